@@ -140,14 +140,17 @@ std::vector<DesktopNotebook> notebooks(const QDBusConnection &bus)
     return out;
 }
 
-ImportDraft read(const QSet<QString> &notebookIDs, const QDBusConnection &bus)
+ImportDraft read(const QSet<QString> &notebookIDs, const QDBusConnection &bus, const CancellationToken &cancel)
 {
+    cancel.throwIfCancelled();
     Remote remote(bus);
     std::vector<ImportCandidate> candidates;
     QStringList labels;
     for (const Note &note : remote.notes()) {
         if (!notebookIDs.contains(note.notebook))
             continue;
+        // Each note is several blocking calls: a cancelled read asks for no more.
+        cancel.throwIfCancelled();
         DesktopNoteSnapshot snapshot;
         snapshot.id = note.uri;
         snapshot.title = remote.call<QString>(QStringLiteral("GetNoteTitle"), {note.uri}).value_or(QString());

@@ -96,7 +96,9 @@ ImportViewModel::Environment ImportViewModel::hubEnvironment(OpHub &hub, ReadCac
     };
     env.discardStaging = [](const QString &draftID) { ImportAssetStore::discardStaging(draftID); };
     env.desktopNotebooks = [] { return DesktopNotesReader::notebooks(); };
-    env.readDesktopNotes = [](const QSet<QString> &ids) { return DesktopNotesReader::read(ids); };
+    env.readDesktopNotes = [](const QSet<QString> &ids, const CancellationToken &cancel) {
+        return DesktopNotesReader::read(ids, QDBusConnection::sessionBus(), cancel);
+    };
     env.desktopTaskLists = [] {
         const DesktopTaskListsReader::Backend store = DesktopTaskListsReader::open();
         std::vector<DesktopNotebook> scope;
@@ -619,7 +621,7 @@ void ImportViewModel::readDesktopNotes()
     }
     if (!m_env.readDesktopNotes)
         return;
-    startReading([reader = m_env.readDesktopNotes, ids = m_chosenNotebooks](const QString &, const CancellationToken &) { return reader(ids); },
+    startReading([reader = m_env.readDesktopNotes, ids = m_chosenNotebooks](const QString &, const CancellationToken &cancel) { return reader(ids, cancel); },
                  GuidedImportSource::notes);
 }
 

@@ -53,7 +53,7 @@ public:
         std::function<void(const QString &draftID)> discardStaging;
         // The desktop's notes app (pool thread): its notebooks, and the notes of some of them.
         std::function<std::vector<DesktopNotebook>()> desktopNotebooks;
-        std::function<ImportDraft(const QSet<QString> &notebookIDs)> readDesktopNotes;
+        std::function<ImportDraft(const QSet<QString> &notebookIDs, const CancellationToken &cancel)> readDesktopNotes;
         // The desktop's task lists (pool thread), as scope items; then the tasks of some of them.
         std::function<std::vector<DesktopNotebook>()> desktopTaskLists;
         std::function<ImportDraft(const QSet<QString> &listIDs, bool includeCompleted)> readDesktopTaskLists;

@@ -3,6 +3,8 @@
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+#include "Ostrel/Shell/SearchFields.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"
 
@@ -118,6 +120,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         const QSize base = QStyledItemDelegate::sizeHint(option, index);
+        if (index.data(Qt::UserRole).toString().isEmpty())
+            return {rowWidth(), base.height()};   // the empty text or "Load more" keeps its own height
         return {rowWidth(), std::max(kAssignRowMinHeight, base.height())};
     }
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -195,9 +199,8 @@ NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actio
     head->addWidget(name);
     layout->addLayout(head);
 
-    m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("ostrel.search.input"));
-    m_search->setPlaceholderText(Strings::Notes::searchNotes());
+    // Return in the field reaches the sheet's own Return (below), which applies once.
+    m_search = new AppSearchField(Strings::Notes::searchNotes(), QStringLiteral("ostrel.search.input"), Typography::font(13), {}, this);
     layout->addWidget(m_search);
 
     m_list = new QListWidget(this);
@@ -207,13 +210,6 @@ NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actio
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setResizeMode(QListView::Adjust);   // rows follow the list's width
     layout->addWidget(m_list);
-    m_empty = new QLabel(this);
-    m_empty->setObjectName(QStringLiteral("ostrel.notes.assignSheet.empty"));
-    m_empty->setMinimumHeight(64);
-    layout->addWidget(m_empty);
-    m_loadMore = new QPushButton(Strings::Common::loadMore(), this);
-    m_loadMore->setObjectName(QStringLiteral("ostrel.notes.assignSheet.loadMore"));
-    layout->addWidget(m_loadMore);
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("ostrel.notes.assignSheet.error"));
     m_error->setWordWrap(true);
@@ -238,32 +234,46 @@ NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actio
     footer->addWidget(m_apply);
     layout->addLayout(footer);
 
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString &text) {
+    connect(m_search, &AppSearchField::textChanged, this, [this](const QString &text) {
         m_state.query = text;
         render();
     });
-    // Return in the search field reaches the sheet's own Return (below), which applies once.
     connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
-        if (m_rendering)
+        if (m_rendering || item->data(Qt::UserRole).toString().isEmpty())
             return;
         m_state.choose(item->data(Qt::UserRole).toString(), item->checkState() == Qt::Checked);
         // The row stays: rebuilding the list would delete the item whose signal runs.
         renderFooter();
     });
-    connect(m_loadMore, &QPushButton::clicked, this, [this] { loadNextPage(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_apply, &QPushButton::clicked, this, &NoteCategoryAssignSheet::applyChoices);
     // Another account's notes are not this sheet's business: close without changing anything.
     m_authObserver = ScopedObserver(center, QStringLiteral("ostrel.authChanged"), [this](const Notification &) { reject(); });
-    m_search->setFocus();
+    m_search->focusInput();
     render();
+}
+
+QLineEdit *NoteCategoryAssignSheet::search() const
+{
+    return m_search->input();
+}
+
+int NoteCategoryAssignSheet::noteRowCount() const
+{
+    int rows = 0;
+    for (int i = 0; i < m_list->count(); ++i)
+        rows += !m_list->item(i)->data(Qt::UserRole).toString().isEmpty();
+    return rows;
 }
 
 void NoteCategoryAssignSheet::render()
 {
     m_rendering = true;
     const auto listed = m_state.listedNotes();
+    // The list owns its row widgets and drops them with its rows.
     m_list->clear();
+    m_empty = nullptr;
+    m_loadMore = nullptr;
     for (const auto &n : listed) {
         auto *item = new QListWidgetItem(n.displayTitle(), m_list);
         item->setData(Qt::UserRole, n.id);
@@ -271,12 +281,33 @@ void NoteCategoryAssignSheet::render()
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(m_state.isIncluded(n) ? Qt::Checked : Qt::Unchecked);
     }
-    m_list->setVisible(!listed.empty());
-    m_empty->setVisible(listed.empty());
-    m_empty->setText(m_state.query.isEmpty() ? Strings::Notes::noNotesYet() : Strings::Notes::noNotesMatch());
+    const auto addRow = [this](QWidget *widget, int height) {
+        auto *item = new QListWidgetItem(m_list);
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setSizeHint(QSize(0, height));
+        m_list->setItemWidget(item, widget);
+        widget->show();
+    };
+    // The empty text and "Load more" are the list's last rows, inside its fixed height.
+    if (listed.empty()) {
+        m_empty = new QLabel(m_state.query.isEmpty() ? Strings::Notes::noNotesYet() : Strings::Notes::noNotesMatch());
+        m_empty->setObjectName(QStringLiteral("ostrel.notes.assignSheet.empty"));
+        m_empty->setMinimumHeight(64);
+        m_empty->setContentsMargins(8, 0, 8, 0);
+        m_empty->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+        m_empty->setWordWrap(true);
+        followMutedTextColor(m_empty);
+        addRow(m_empty, std::max(64, m_empty->sizeHint().height()));
+    }
+    if (m_state.more()) {
+        m_loadMore = new QPushButton(Strings::Common::loadMore());
+        m_loadMore->setObjectName(QStringLiteral("ostrel.notes.assignSheet.loadMore"));
+        m_loadMore->setAutoDefault(false);   // Return stays Apply's
+        connect(m_loadMore, &QPushButton::clicked, this, [this] { loadNextPage(); });
+        addRow(m_loadMore, 40 - 2 * m_list->spacing());
+    }
     const int height = int(listed.size()) * 48 + (m_state.more() ? 40 : 0);
     m_list->setFixedHeight(std::clamp(height, 88, 264));
-    m_loadMore->setVisible(m_state.more());
     m_error->setVisible(!m_error->text().isEmpty());
     renderFooter();
     m_rendering = false;

@@ -23,6 +23,8 @@ class QPushButton;
 
 namespace ostrel {
 
+class AppSearchField;
+
 // The sheet's state without its widgets.
 class NoteCategoryAssignments {
 public:
@@ -81,10 +83,14 @@ public:
 
     NoteCategoryAssignments &state() { return m_state; }
     QListWidget *list() const { return m_list; }
-    QLineEdit *search() const { return m_search; }
+    QLineEdit *search() const;
+    AppSearchField *searchField() const { return m_search; }
+    // The rows of listed notes, without the empty text or "Load more" that share the list.
+    int noteRowCount() const;
     QPushButton *applyButton() const { return m_apply; }
     QPushButton *loadMoreButton() const { return m_loadMore; }
     QLabel *countLabel() const { return m_count; }
+    QLabel *emptyLabel() const { return m_empty; }
     QLabel *errorLabel() const { return m_error; }
 
     QCoro::Task<> loadFirstPage();
@@ -100,7 +106,7 @@ private:
     NoteCategoryAssignments m_state;
     Actions m_actions;
     std::optional<QString> m_owner;
-    QLineEdit *m_search = nullptr;
+    AppSearchField *m_search = nullptr;
     QListWidget *m_list = nullptr;
     QLabel *m_empty = nullptr;
     QPushButton *m_loadMore = nullptr;

@@ -92,8 +92,12 @@ private:
             m_list = false;
         } else if (name == QLatin1String("w:t")) {
             m_collecting = true;
+        } else if (name == QLatin1String("w:tabs")) {
+            m_inTabStops = true;
         } else if (name == QLatin1String("w:tab")) {
-            m_paragraph += QLatin1Char('\t');
+            // Inside w:tabs it only defines a tab stop; a leading tab would make a code block.
+            if (!m_inTabStops)
+                m_paragraph += QLatin1Char('\t');
         } else if (name == QLatin1String("w:br")) {
             m_paragraph += QLatin1Char('\n');
         } else if (name == QLatin1String("w:pStyle")) {
@@ -148,6 +152,8 @@ private:
     {
         if (name == QLatin1String("w:t")) {
             m_collecting = false;
+        } else if (name == QLatin1String("w:tabs")) {
+            m_inTabStops = false;
         } else if (name == QLatin1String("w:p")) {
             if (m_table) {
                 if (!m_cell.isEmpty())
@@ -208,6 +214,7 @@ private:
     QString m_output;
     QString m_paragraph;
     bool m_collecting = false;
+    bool m_inTabStops = false;
     int m_heading = 0;
     bool m_list = false;
     bool m_table = false;

@@ -55,6 +55,9 @@ TEST(ImportDOCX, ConvertsParagraphsAndTables)
         {"<w:p><w:pPr><w:pStyle w:val=\"Heading10\"/></w:pPr><w:r><w:t>Plain</w:t></w:r></w:p>", "Plain", false},
         {"<w:p><w:pPr><w:numPr/></w:pPr><w:r><w:t>Item</w:t></w:r></w:p>", "- Item", false},
         {"<w:p><w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/><w:t>c</w:t></w:r></w:p>", "a\tb\nc", false},
+        // A paragraph's tab stops are no tabs of its text.
+        {"<w:p><w:r><w:t>One</w:t></w:r></w:p><w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs></w:pPr>"
+         "<w:r><w:t>a</w:t><w:tab/><w:t>b</w:t></w:r></w:p>", "One\n\na\tb", false},
         {"<w:p><w:r><w:instrText>HYPERLINK</w:instrText></w:r></w:p>", "", false},
         {"<w:tbl><w:tr><w:tc><w:p><w:r><w:t>H1</w:t></w:r></w:p><w:p><w:r><w:t>more</w:t></w:r></w:p></w:tc>"
          "<w:tc><w:p><w:r><w:t>a|b</w:t></w:r></w:p></w:tc></w:tr>"

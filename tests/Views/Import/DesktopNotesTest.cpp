@@ -8,6 +8,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 
 namespace ostrel {
@@ -76,10 +77,16 @@ public:
         qlonglong created = 0;
     };
     QMap<QString, Note> notes;
+    std::function<void()> titleAsked;
 
 public slots:
     QStringList ListAllNotes() { return notes.keys(); }
-    QString GetNoteTitle(const QString &uri) { return notes.value(uri).title; }
+    QString GetNoteTitle(const QString &uri)
+    {
+        if (titleAsked)
+            titleAsked();
+        return notes.value(uri).title;
+    }
     QString GetNoteContentsXml(const QString &uri) { return notes.value(uri).xml; }
     // As Gnote does: tags answered lower-cased, the note's file keeps them as written.
     QStringList GetTagsForNote(const QString &uri)
@@ -167,6 +174,34 @@ TEST(DesktopNotesReader, WaitsForTheRemoteControlOfAJustStartedGnote)
     const auto notebooks = offThread([&] { return DesktopNotesReader::notebooks(client); });
     ASSERT_EQ(notebooks.size(), 1u);
     EXPECT_EQ(notebooks[0].id, QStringLiteral("Home"));
+    service.unregisterService(QStringLiteral("org.gnome.Gnote"));
+}
+
+// Cancelling the guided import stops the read before the next note's calls: a cancelled token
+// sends nothing, and one cancelled while a note is read asks for no further note.
+TEST(DesktopNotesReader, StopsAtACancellation)
+{
+    test::DBusSession session(false);
+    QDBusConnection service = QDBusConnection::connectToBus(QString::fromUtf8(session.address()), QStringLiteral("cancel-gnote"));
+    QDBusConnection client = QDBusConnection::connectToBus(QString::fromUtf8(session.address()), QStringLiteral("cancel-reader"));
+    FakeGnote gnote;
+    for (const char *id : {"a", "b", "c"})
+        gnote.notes[QStringLiteral("note://gnote/") + QLatin1String(id)] = {QString::fromLatin1(id), QStringLiteral("<note-content>x\ny</note-content>"),
+                                                                          {QStringLiteral("system:notebook:Home")}, 0};
+    ASSERT_TRUE(service.registerObject(QStringLiteral("/org/gnome/Gnote/RemoteControl"), &gnote, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service.registerService(QStringLiteral("org.gnome.Gnote")));
+    int titles = 0;
+    CancellationSource source;
+    gnote.titleAsked = [&] {
+        ++titles;
+        source.cancel();
+    };
+    EXPECT_THROW(offThread([&] { return DesktopNotesReader::read({QStringLiteral("Home")}, client, source.token()); }), CancelledError);
+    EXPECT_EQ(titles, 1);
+
+    titles = 0;
+    EXPECT_THROW(offThread([&] { return DesktopNotesReader::read({QStringLiteral("Home")}, client, source.token()); }), CancelledError);
+    EXPECT_EQ(titles, 0);
     service.unregisterService(QStringLiteral("org.gnome.Gnote"));
 }
 

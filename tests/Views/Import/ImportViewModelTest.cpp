@@ -303,7 +303,7 @@ TEST_F(ImportViewModelTest, ThePreparationPanelStandsInWhileTheChosenFoldersAreR
     ImportViewModel::Environment env = environment();
     env.desktopNotebooks = [] { return std::vector<DesktopNotebook>{{QStringLiteral("b1"), QStringLiteral("Work")}}; };
     auto release = std::make_shared<std::atomic<bool>>(false);
-    env.readDesktopNotes = [release](const QSet<QString> &) {
+    env.readDesktopNotes = [release](const QSet<QString> &, const CancellationToken &) {
         while (!release->load())
             QThread::msleep(5);
         return ImportDraft::make(QStringLiteral("Gnote"), {candidate(QStringLiteral("gnote:1"), QStringLiteral("note"))});
@@ -349,7 +349,7 @@ TEST_F(ImportViewModelTest, TheReviewOffersToChooseAgainWhatTheSourceChoseFrom)
 {
     ImportViewModel::Environment env = environment();
     env.desktopNotebooks = [] { return std::vector<DesktopNotebook>{{QStringLiteral("b1"), QStringLiteral("Work")}}; };
-    env.readDesktopNotes = [](const QSet<QString> &) {
+    env.readDesktopNotes = [](const QSet<QString> &, const CancellationToken &) {
         return ImportDraft::make(QStringLiteral("Gnote"), {candidate(QStringLiteral("gnote:1"), QStringLiteral("note")),
                                                            candidate(QStringLiteral("gnote:2"), QStringLiteral("note"))});
     };
@@ -2176,7 +2176,7 @@ TEST_F(ImportViewModelTest, EarlierImportsAreMarkedAndLeftOutOfTheSelection)
     env.desktopNotebooks = [] {
         return std::vector<DesktopNotebook>{{QStringLiteral("Work"), QStringLiteral("Work")}, {QStringLiteral("Home"), QStringLiteral("Home")}};
     };
-    env.readDesktopNotes = [](const QSet<QString> &) {
+    env.readDesktopNotes = [](const QSet<QString> &, const CancellationToken &) {
         std::vector<ImportCandidate> list{candidate("gnote:a", "note"), candidate("gnote:b", "note"), candidate("gnote:undone", "note"),
                                           candidate("gnote:gone", "note"), candidate("gnote:child", "task", QStringLiteral("gnote:parent"))};
         return ImportDraft::make(QStringLiteral("Gnote"), list);

@@ -8,6 +8,7 @@
 #include "Ostrel/Notes/NotesSidebar.h"
 #include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
+#include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Base/Coro.h"
 
 #include <QtCore/QMimeData>
@@ -455,7 +456,7 @@ TEST(NoteCategoryAssignments, SheetAppliesThroughTheStore)
         EXPECT_TRUE(sheet.applyButton()->isEnabled());
         EXPECT_EQ(sheet.countLabel()->text(), QStringLiteral("0 selected"));   // noteCount 0, +1 -1
         QTest::keyClicks(sheet.search(), QStringLiteral("zzz"));
-        EXPECT_EQ(sheet.list()->isVisible(), false);
+        EXPECT_EQ(sheet.list()->count(), 1);   // only the empty text
         if (switchAccount)
             account = QStringLiteral("acct:2");
         QTest::keyClick(sheet.search(), Qt::Key_Return);
@@ -495,6 +496,82 @@ TEST(NoteCategoryAssignments, ReturnAppliesFromTheList)
     QTest::keyClick(sheet.list(), Qt::Key_Return);
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(categorized, (std::vector<std::pair<QString, bool>>{{"b", true}}));
+}
+
+// The empty text and "Load more" are rows of the list, so the list's fixed height (88 at least,
+// 48 a note, 40 for "Load more") holds them rather than leaving room for what sits below it.
+TEST(NoteCategoryAssignments, EmptyTextAndLoadMoreLiveInsideTheList)
+{
+    NoteCategoryOut category;
+    category.id = "c1";
+    category.name = "Work";
+    std::vector<NoteOut> page;
+    for (int i = 0; i < 100; ++i) {
+        NoteOut n = assignNote("x");
+        n.id = QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0'));
+        n.title = i < 3 ? QStringLiteral("Pick %1").arg(i) : QStringLiteral("Other %1").arg(i);
+        n.updatedAtRaw = QStringLiteral("2026-01-01T00:%1").arg(999 - i);
+        page.push_back(n);
+    }
+    NoteCategoryAssignSheet::Actions actions;
+    std::optional<ServerClient::NoteCursor> asked;
+    actions.listNotes = [&](NotesListQuery query) -> QCoro::Task<std::vector<NoteOut>> {
+        asked = query.before;
+        co_return query.before ? std::vector<NoteOut>{} : page;
+    };
+    actions.account = [] { return std::optional<QString>(QStringLiteral("acct:1")); };
+    NoteCategoryAssignSheet sheet(category, actions);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QListWidget *list = sheet.list();
+    const auto lastRowWidget = [&]() -> QWidget * { return list->count() ? list->itemWidget(list->item(list->count() - 1)) : nullptr; };
+    const auto insideViewport = [&](QWidget *w) {
+        return w && w->isVisible() && list->viewport()->rect().contains(QRect(w->mapTo(list->viewport(), QPoint()), w->size()));
+    };
+
+    // Nothing loaded yet: the empty text fills the 88-point list, padded 8 each side.
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->height(), 88);
+    auto *empty = qobject_cast<QLabel *>(lastRowWidget());
+    ASSERT_TRUE(empty) << "the empty text is not a row of the list";
+    EXPECT_EQ(empty->text(), QStringLiteral("No notes yet"));
+    EXPECT_GE(empty->height(), 64);
+    EXPECT_EQ(empty->contentsMargins().left(), 8);
+    EXPECT_EQ(empty->contentsMargins().right(), 8);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return insideViewport(empty); }));
+
+    // The house search field in 13-point text.
+    auto *field = sheet.findChild<QLineEdit *>(QStringLiteral("ostrel.search.input"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->font().pointSizeF(), Typography::font(13).pointSizeF());
+    EXPECT_TRUE(sheet.findChild<QAction *>(QStringLiteral("ostrel.search.clear"))) << "not the house search field";
+
+    // A full page: three notes listed with "Load more" in the list's own 40-point reserve.
+    runTask(sheet.loadFirstPage());
+    QTest::keyClicks(field, QStringLiteral("pick"));
+    EXPECT_EQ(list->height(), 3 * 48 + 40);
+    auto *more = qobject_cast<QPushButton *>(lastRowWidget());
+    ASSERT_TRUE(more) << "\"Load more\" is not a row of the list";
+    EXPECT_EQ(more->text(), QStringLiteral("Load more"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return insideViewport(more); }));
+    EXPECT_LE(list->verticalScrollBar()->maximum(), 8) << "the reserve does not hold the button";
+
+    // A query that matches nothing: "No notes match" above "Load more", still in 88 points.
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("zzz"));
+    EXPECT_EQ(list->height(), 88);
+    ASSERT_EQ(list->count(), 2);
+    auto *noMatch = qobject_cast<QLabel *>(list->itemWidget(list->item(0)));
+    ASSERT_TRUE(noMatch);
+    EXPECT_EQ(noMatch->text(), QStringLiteral("No notes match"));
+    auto *moreAgain = qobject_cast<QPushButton *>(lastRowWidget());
+    ASSERT_TRUE(moreAgain);
+
+    // The button in the list still asks for the next page; an empty one ends "Load more".
+    QTest::mouseClick(moreAgain, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.has_value(); }));
+    EXPECT_EQ(asked->id, QStringLiteral("n099"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->count() == 1 && qobject_cast<QLabel *>(lastRowWidget()); }));
 }
 
 // A long title wraps to two lines inside the sheet's width; a change of the signed-in account

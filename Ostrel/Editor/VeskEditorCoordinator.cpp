@@ -125,8 +125,15 @@ VeskEditorCoordinator *VeskEditorCoordinator::focusedEditor()
 
 void VeskEditorCoordinator::call(const QString &function, const QStringList &arguments)
 {
-    if (m_view)
-        m_view->evaluate(EditorScript::call(function, arguments));
+    if (!m_view)
+        return;
+    // A call reaching the page while its swap waits for keys would end the wait early: it follows
+    // the swap's answer, as it would have followed the swap.
+    if (m_outgoing) {
+        m_heldCalls << EditorScript::call(function, arguments);
+        return;
+    }
+    m_view->evaluate(EditorScript::call(function, arguments));
 }
 
 void VeskEditorCoordinator::copyCallbacks(const EditorInputs &inputs, const EditorEnvironment &environment)
@@ -212,8 +219,15 @@ void VeskEditorCoordinator::apply()
         call(QStringLiteral("setMode"), {jsonString(rawValue(d.mode))});
     if (!a || a->placeholder != d.placeholder || a->bodyPlaceholder != d.bodyPlaceholder)
         call(QStringLiteral("setPlaceholder"), {jsonString(d.placeholder), jsonString(d.bodyPlaceholder)});
-    if (!a || a->editable != d.editable)
+    // A document left for one that is not editable stays editable until its swap: keys typed just
+    // before it are still on their way to the page.
+    const bool leaving = a && a->documentID != d.documentID && !m_contentDocID.isEmpty();
+    if (!d.editable && (leaving || m_swapInFlight) && (m_editableAfterSwap || (a && a->editable)))
+        m_editableAfterSwap = true;
+    else if (!a || a->editable != d.editable || m_editableAfterSwap) {
+        m_editableAfterSwap = false;
         call(QStringLiteral("setEditable"), {boolean(d.editable)});
+    }
     if (!a || a->titleFirst != d.titleFirst)
         call(QStringLiteral("setTitleFirst"), {boolean(d.titleFirst)});
 
@@ -449,6 +463,12 @@ void VeskEditorCoordinator::finishSwap(const QVariant &reply)
         return;
     const Outgoing outgoing = *std::exchange(m_outgoing, std::nullopt);
     m_swapInFlight = false;
+    if (std::exchange(m_editableAfterSwap, false) && m_view)
+        call(QStringLiteral("setEditable"), {EditorScript::boolean(m_desired && m_desired->editable)});
+    for (const QString &script : std::exchange(m_heldCalls, {})) {
+        if (m_view)
+            m_view->evaluate(script);
+    }
     runPendingCommand();
     if (reply.typeId() == QMetaType::QString && reply.toString() != outgoing.markdown && outgoing.commit)
         outgoing.commit(outgoing.id, reply.toString());
@@ -725,7 +745,9 @@ void VeskEditorCoordinator::dispatchMessage(const EditorPageMessage &m)
     if (type == QLatin1String("ready")) {
         m_ready = true;
         m_keyReleasesAtReady = m_view ? m_view->keyReleasesSent() : 0;
-        // A new page never answers the old one's waiting swap.
+        // A new page never answers the old one's waiting swap; it is given everything afresh.
+        m_heldCalls.clear();
+        m_editableAfterSwap = false;
         if (m_outgoing)
             finishSwap(QVariant());
         m_applied.reset();

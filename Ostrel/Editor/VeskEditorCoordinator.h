@@ -270,6 +270,10 @@ private:
     std::optional<Outgoing> m_outgoing;
     // The view's key releases when its page said it was ready (the page counts from there).
     quint64 m_keyReleasesAtReady = 0;
+    // The page is to become read-only once the swap under way has left its document.
+    bool m_editableAfterSwap = false;
+    // Calls made while a swap is under way, for the page once it has answered.
+    QStringList m_heldCalls;
     // The host raised the shown document's text while a swap was under way.
     bool m_reloadAfterSwap = false;
     QTimer m_coverFailsafe;

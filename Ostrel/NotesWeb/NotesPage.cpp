@@ -289,7 +289,12 @@ BacklinksSection *NotesPage::makeEditorPane()
     });
     connect(m_editor->coordinator(), &VeskEditorCoordinator::scrollLayoutReady, this, &NotesPage::renderDocumentScroll);
     // Under load the page's "swapped" can come before the swap's answer: the place waits for both.
-    connect(m_editor->coordinator(), &VeskEditorCoordinator::swapEnded, this, &NotesPage::renderDocumentScroll);
+    connect(m_editor->coordinator(), &VeskEditorCoordinator::swapEnded, this, [this] {
+        if (m_handingBack)
+            renderDetail();
+        else
+            renderDocumentScroll();
+    });
     connect(m_document->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { QTimer::singleShot(0, this, &NotesPage::renderDocumentScroll); });
     // The word count lies over the column's bottom trailing corner and takes no clicks.
     m_wordCount = new QLabel(m_editorPane);
@@ -514,7 +519,12 @@ void NotesPage::renderDetail()
     } else {
         shown = m_editorPane;
     }
-    m_detail->setCurrentWidget(shown);
+    // The note left hands its text back only once the keys typed into it are in: until then its
+    // editor stays shown and keeps the keyboard, and the waiting state follows.
+    const VeskEditorCoordinator *editor = m_editor ? m_editor->coordinator() : nullptr;
+    m_handingBack = shown == m_opening && m_detail->currentWidget() == m_editorPane && editor && editor->ready()
+                    && (editor->swapInFlight() || (!editor->contentDocID().isEmpty() && editor->contentDocID() != *selection));
+    m_detail->setCurrentWidget(m_handingBack ? m_editorPane : shown);
     renderToolbar(shown == m_editorPane);
     renderWordCount();
     pushEditor();
@@ -528,7 +538,7 @@ void NotesPage::renderDocumentScroll()
     if (!m_editor)
         return;
     const auto &selection = m_model->selection();
-    if (m_detail->currentWidget() != m_editorPane || !selection) {
+    if (m_detail->currentWidget() != m_editorPane || !selection || m_handingBack) {
         m_caretFollower->stop();
         return;
     }

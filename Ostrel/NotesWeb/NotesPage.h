@@ -136,6 +136,8 @@ private:
     QuietStateView *m_opening = nullptr;
     ListSelectionSummary *m_selectionSummary = nullptr;
     QWidget *m_editorPane = nullptr;
+    // The editor stays shown for a note being opened until the note left has handed back its text.
+    bool m_handingBack = false;
     // The open note's document: the column scrolling as a whole, its place kept per note.
     QScrollArea *m_document = nullptr;
     EditorCaretFollower *m_caretFollower = nullptr;

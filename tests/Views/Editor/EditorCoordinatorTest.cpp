@@ -305,6 +305,41 @@ TEST(EditorCoordinator, SwitchingDocumentsCommitsTheLeftTextAndChasesTheNewest)
     EXPECT_EQ(b.page.alpha(), 1);
 }
 
+// Leaving a note for one that cannot be edited yet (its text still on its way), the page turns
+// read-only only after the swap has left the note: keys still coming land in it, not nowhere.
+TEST(EditorCoordinator, ThePageTurnsReadOnlyOnlyAfterTheSwapLeavesTheEditableNote)
+{
+    Bench b;
+    b.ready();
+    b.page.holdReplies = true;
+    b.page.clear();
+    b.inputs.documentID = "";
+    b.inputs.markdown = "";
+    b.inputs.editable = false;
+    b.update();
+    ASSERT_EQ(b.page.held.size(), 1u);
+    EXPECT_TRUE(b.page.held.front().first.startsWith("window.vesk.swapDocument(\"\", 2, \"\""));
+    EXPECT_TRUE(b.page.callsOf("setEditable").isEmpty());
+    // Pushed again while the swap waits: still editable, and the page hears nothing that would
+    // end its wait before the swap has answered.
+    b.inputs.placeholder = "Untitled";
+    b.update();
+    EXPECT_TRUE(b.page.callsOf("setEditable").isEmpty());
+    EXPECT_TRUE(b.page.callsOf("setPlaceholder").isEmpty());
+    b.page.releaseOne(QStringLiteral("Hello, typed just now"));
+    drainEvents();
+    EXPECT_EQ(b.page.callsOf("setPlaceholder").size(), 1);
+    ASSERT_EQ(b.commits.list.size(), 1u);
+    EXPECT_EQ(b.commits.list[0], std::make_pair(QString("A"), QString("Hello, typed just now")));
+    EXPECT_EQ(b.page.callsOf("setEditable"), QStringList{"window.vesk.setEditable(false)"});
+    // A note that can be edited again is told so once.
+    b.inputs.documentID = "B";
+    b.inputs.markdown = "bee";
+    b.inputs.editable = true;
+    b.update();
+    EXPECT_EQ(b.page.callsOf("setEditable"), (QStringList{"window.vesk.setEditable(false)", "window.vesk.setEditable(true)"}));
+}
+
 // Keys sent to the page before a switch may still be on their way: the swap says how many were
 // sent since the page was ready, and a page still waiting for them hands the left text back later,
 // to the note it was typed in.

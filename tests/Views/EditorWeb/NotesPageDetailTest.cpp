@@ -626,6 +626,59 @@ TEST(NotesPageDetail, SwitchingNotesQuicklyKeepsEachNotesText)
     EXPECT_EQ(eval(QStringLiteral("window.vesk.markdown()")).toString(), bodyA + typedA);
 }
 
+// Keys typed just before opening a note whose text is still on its way stay in the note they
+// were typed in, though the note being opened shows its waiting state.
+TEST(NotesPageDetail, KeysTypedBeforeOpeningANoteNotYetHereStayInTheirNote)
+{
+    PageBed bed;
+    NotesFakeService &service = bed.service;
+    const QStringList ids{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
+    for (int i = 0; i < ids.size(); ++i)
+        service.add(longNote(ids[i], QStringLiteral("Note %1").arg(ids[i]), 20, 10 + i));
+    std::map<QString, QString> bodies;
+    for (const QString &id : ids)
+        bodies[id] = *service.notes[id].bodyMD;
+    service.fetchDelayMs = 1500;
+    NotesPage::Options options;
+    options.backend = service.backend();
+    options.backend.saves = bed.saves.get();
+    options.backend.cache = &bed.cache;
+    NotesPage page(options);
+    page.resize(1100, 700);
+    page.show();
+    NotesPageModel &model = page.model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 4; }, 5000));
+    VeskEditorCoordinator *coordinator = page.editor()->coordinator();
+    const auto eval = [&](const QString &script) { return runTask(page.editor()->webView()->pageView()->evaluateAwaited(script)); };
+    const auto shown = [&](const QString &id) {
+        return QTest::qWaitFor([&] { return coordinator->ready() && coordinator->contentDocID() == id && !coordinator->swapInFlight(); }, 30000);
+    };
+    const auto saved = [&](const QString &id) {
+        return bed.saves->pendingContent(SaveHub::Kind::note, id).value_or(service.notes[id].bodyMD.value_or(QString()));
+    };
+    model.setSelection(ids[0]);
+    ASSERT_TRUE(shown(ids[0]));
+    bool openingSeen = false;
+    for (int i = 0; i + 1 < ids.size(); ++i) {
+        page.activateWindow();
+        page.editor()->webView()->setFocus();
+        eval(QStringLiteral("window.vesk.editor.commands.focus('end')"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->focused(); }, 10000));
+        QTest::keyClicks(page.editor()->webView()->focusProxy(), QStringLiteral(" typed in ") + ids[i]);
+        model.setSelection(ids[i + 1]);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const auto states = page.findChildren<QuietStateView *>();
+            openingSeen = openingSeen || (!model.body() && std::any_of(states.begin(), states.end(), [](QuietStateView *v) { return v->isVisible(); }));
+            return coordinator->contentDocID() == ids[i + 1] && !coordinator->swapInFlight();
+        }, 30000));
+    }
+    for (int i = 0; i + 1 < ids.size(); ++i)
+        EXPECT_TRUE(QTest::qWaitFor([&] { return saved(ids[i]) == bodies[ids[i]] + QStringLiteral(" typed in ") + ids[i]; }, 10000))
+            << ids[i].toStdString() << ": " << saved(ids[i]).toStdString();
+    EXPECT_EQ(saved(ids.back()), bodies[ids.back()]);
+    EXPECT_TRUE(openingSeen) << "no note was waiting for its text";
+}
+
 // A Markdown export that cannot be written says so in the house sheet, with the friendly reason
 // and one "OK"; one that can be written leaves the file whole and opens nothing.
 TEST(NotesPageDetail, AMarkdownFileThatCannotBeWrittenOpensTheHouseSheet)

@@ -26,6 +26,7 @@ struct NotesFakeService {
     bool offline = false;
     bool refuseChanges = false;   // pins, archiving, restores and deletions are refused (422)
     int delayMs = 0;   // list answers arrive after this long
+    int fetchDelayMs = 0;   // single notes arrive after this long
     // A delayed answer can outlast the test that asked: it then finds the service gone.
     std::shared_ptr<char> lifetime = std::make_shared<char>();
     int created = 0;
@@ -117,9 +118,19 @@ struct NotesFakeService {
             co_return self->list(q);
         };
         b.fetchNote = [this](QString id) -> QCoro::Task<NoteOut> {
-            failIfOffline();
-            const auto it = notes.find(id);
-            if (it == notes.end())
+            NotesFakeService *self = this;
+            const std::weak_ptr<char> alive = lifetime;
+            if (self->fetchDelayMs > 0) {
+                QTimer timer;
+                timer.setSingleShot(true);
+                timer.start(self->fetchDelayMs);
+                co_await timer;
+                if (alive.expired())
+                    throw ServerError::connectivity(nullptr, QStringLiteral("The service can't be reached."));
+            }
+            self->failIfOffline();
+            const auto it = self->notes.find(id);
+            if (it == self->notes.end())
                 throw ServerError::http(404, QStringLiteral("{\"detail\":\"not found\"}"));
             co_return NoteOut(it->second);
         };

@@ -155,6 +155,10 @@ MeetingTranscriptTurn::MeetingTranscriptTurn(QWidget *parent) : QWidget(parent)
 
 void MeetingTranscriptTurn::setTurn(const TranscriptTurnSpec &turn)
 {
+    // Every refresh hands every turn over again; an unchanged one keeps its texts, and its name
+    // is not announced anew.
+    if (m_styled && turn == m_turn)
+        return;
     const bool styleChanged = turn.provisional != m_turn.provisional || turn.highlighted != m_turn.highlighted;
     m_turn = turn;
     setObjectName(turn.key);

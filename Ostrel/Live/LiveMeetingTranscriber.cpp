@@ -77,20 +77,37 @@ struct WakeableSleep {
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiter)
     {
+        if (!task) {
+            timer = makeTimer();
+            QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [waiter] { waiter.resume(); });
+            timer->start(milliseconds);
+            return;
+        }
+        if (!task->timer) {
+            task->timer = makeTimer();
+            // The flag owns the timer, and a stopped timer never fires, so the flag outlives every timeout.
+            QObject::connect(task->timer.get(), &QTimer::timeout, task->timer.get(), [flag = task.get()] {
+                if (const auto sleeper = std::exchange(flag->sleeper, nullptr))
+                    sleeper.resume();
+            });
+        }
+        task->sleeper = waiter;
+        task->wake = [weak = std::weak_ptr<QTimer>(task->timer)] {
+            if (const auto t = weak.lock())
+                t->start(0);
+        };
+        task->timer->start(milliseconds);
+    }
+    static std::shared_ptr<QTimer> makeTimer()
+    {
         // Deleted from the event loop: the last reference may go while its own signal runs.
-        timer = std::shared_ptr<QTimer>(new QTimer, [](QTimer *t) {
+        auto made = std::shared_ptr<QTimer>(new QTimer, [](QTimer *t) {
             t->stop();
             t->deleteLater();
         });
-        timer->setSingleShot(true);
-        timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [waiter] { waiter.resume(); });
-        if (task)
-            task->wake = [weak = std::weak_ptr<QTimer>(timer)] {
-                if (const auto t = weak.lock())
-                    t->start(0);
-            };
-        timer->start(milliseconds);
+        made->setSingleShot(true);
+        made->setTimerType(Qt::PreciseTimer);
+        return made;
     }
     void await_resume()
     {

@@ -20,12 +20,15 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
+#include <coroutine>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+class QTimer;
 
 namespace ostrel::transcript {
 class LiveTranscriptState;
@@ -41,6 +44,10 @@ struct LiveTaskFlag {
     bool done = false;
     // Set while the loop sleeps: ends that sleep early.
     std::function<void()> wake;
+    // The loop's one sleep timer, made at its first sleep and reused by every later one, and the
+    // sleep it wakes. A loop sleeps at most once at a time.
+    std::shared_ptr<QTimer> timer;
+    std::coroutine_handle<> sleeper;
 
     void cancel()
     {

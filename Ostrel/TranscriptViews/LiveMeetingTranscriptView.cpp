@@ -155,6 +155,10 @@ MeetingTranscriptTurn::MeetingTranscriptTurn(QWidget *parent) : QWidget(parent)
 
 void MeetingTranscriptTurn::setTurn(const TranscriptTurnSpec &turn)
 {
+    // Every refresh hands every turn over again; an unchanged one keeps its texts, and its name
+    // is not announced anew.
+    if (m_styled && turn == m_turn)
+        return;
     const bool styleChanged = turn.provisional != m_turn.provisional || turn.highlighted != m_turn.highlighted;
     m_turn = turn;
     setObjectName(turn.key);
@@ -340,11 +344,18 @@ LiveMeetingTranscriptView::LiveMeetingTranscriptView(LiveTranscriptState *state,
         if (m_onNotes)
             m_onNotes();
     });
-    m_turnBox = new QWidget(this);
-    m_turnLayout = new QVBoxLayout(m_turnBox);
-    m_turnLayout->setContentsMargins(0, 0, 0, 0);
-    m_turnLayout->setSpacing(28);
-    stack->addWidget(m_turnBox);
+    // Side by side in the pane's own layout: a box nested around both would lay itself out at its
+    // old height first, squeezing the finished turns for one pass whenever the interim grows.
+    m_finishedBox = new QWidget(this);
+    m_finishedLayout = new QVBoxLayout(m_finishedBox);
+    m_interimBox = new QWidget(this);
+    m_interimLayout = new QVBoxLayout(m_interimBox);
+    for (QVBoxLayout *rows : {m_finishedLayout, m_interimLayout}) {
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(28);
+    }
+    stack->addWidget(m_finishedBox);
+    stack->addWidget(m_interimBox);
 
     m_gap = new QWidget(this);
     auto *gapRow = new QHBoxLayout(m_gap);
@@ -409,10 +420,36 @@ void LiveMeetingTranscriptView::setOnResume(std::function<void()> onResume)
 std::vector<MeetingTranscriptTurn *> LiveMeetingTranscriptView::turns() const
 {
     std::vector<MeetingTranscriptTurn *> out;
-    for (int i = 0; i < m_turnLayout->count(); ++i)
-        if (auto *turn = qobject_cast<MeetingTranscriptTurn *>(m_turnLayout->itemAt(i)->widget()))
-            out.push_back(turn);
+    for (QVBoxLayout *rows : {m_finishedLayout, m_interimLayout})
+        for (int i = 0; i < rows->count(); ++i)
+            if (auto *turn = qobject_cast<MeetingTranscriptTurn *>(rows->itemAt(i)->widget()))
+                out.push_back(turn);
     return out;
+}
+
+void LiveMeetingTranscriptView::placeRows(QWidget *box, QVBoxLayout *layout, const std::vector<const TranscriptTurnSpec *> &turns,
+                                          std::map<QString, MeetingTranscriptTurn *> &kept)
+{
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+        const TranscriptTurnSpec &turn = *turns[i];
+        MeetingTranscriptTurn *row = nullptr;
+        if (auto it = m_turns.find(turn.key); it != m_turns.end()) {
+            row = it->second;
+            m_turns.erase(it);
+        } else {
+            row = new MeetingTranscriptTurn(box);
+        }
+        row->setTurn(turn);
+        kept.emplace(turn.key, row);
+        if (row->parentWidget() != box || layout->indexOf(row) != int(i)) {
+            if (row->parentWidget() != box)
+                row->setParent(box);
+            else
+                layout->removeWidget(row);
+            layout->insertWidget(int(i), row);
+        }
+        row->show();
+    }
 }
 
 void LiveMeetingTranscriptView::refresh()
@@ -426,30 +463,18 @@ void LiveMeetingTranscriptView::refresh()
         m_empty->setSpec(m_spec);
 
     // Rows are kept by key, so a revised paragraph or a changing interim updates in place.
+    std::vector<const TranscriptTurnSpec *> finished;
+    std::vector<const TranscriptTurnSpec *> interims;
+    for (const TranscriptTurnSpec &turn : m_spec.turns)
+        (turn.provisional ? interims : finished).push_back(&turn);
     std::map<QString, MeetingTranscriptTurn *> kept;
-    for (const TranscriptTurnSpec &turn : m_spec.turns) {
-        MeetingTranscriptTurn *row = nullptr;
-        if (auto it = m_turns.find(turn.key); it != m_turns.end()) {
-            row = it->second;
-            m_turns.erase(it);
-        } else {
-            row = new MeetingTranscriptTurn(m_turnBox);
-        }
-        row->setTurn(turn);
-        kept.emplace(turn.key, row);
-    }
+    placeRows(m_finishedBox, m_finishedLayout, finished, kept);
+    placeRows(m_interimBox, m_interimLayout, interims, kept);
     for (auto &[key, row] : m_turns)
         delete row;
     m_turns = std::move(kept);
-    for (std::size_t i = 0; i < m_spec.turns.size(); ++i) {
-        MeetingTranscriptTurn *row = m_turns.at(m_spec.turns[i].key);
-        if (m_turnLayout->indexOf(row) != int(i)) {
-            m_turnLayout->removeWidget(row);
-            m_turnLayout->insertWidget(int(i), row);
-        }
-        row->show();
-    }
-    m_turnBox->setVisible(!m_spec.turns.empty());
+    m_finishedBox->setVisible(!finished.empty());
+    m_interimBox->setVisible(!interims.empty());
 
     m_gap->setVisible(m_spec.gapNotice.has_value());
     m_gapText->setText(m_spec.gapNotice.value_or(QString()));

@@ -134,6 +134,8 @@ public Q_SLOTS:
 
 private:
     void restyle();
+    void placeRows(QWidget *box, QVBoxLayout *layout, const std::vector<const TranscriptTurnSpec *> &turns,
+                   std::map<QString, MeetingTranscriptTurn *> &kept);
 
     QPointer<LiveTranscriptState> m_state;
     std::optional<Uuid> m_selectedSource;
@@ -143,8 +145,12 @@ private:
 
     MeetingTranscriptStatusView *m_status = nullptr;
     MeetingTranscriptEmptyView *m_empty = nullptr;
-    QWidget *m_turnBox = nullptr;
-    QVBoxLayout *m_turnLayout = nullptr;
+    // Finished turns and provisional rows lay out apart, so a changing interim never re-lays out
+    // the finished turns above it.
+    QWidget *m_finishedBox = nullptr;
+    QVBoxLayout *m_finishedLayout = nullptr;
+    QWidget *m_interimBox = nullptr;
+    QVBoxLayout *m_interimLayout = nullptr;
     std::map<QString, MeetingTranscriptTurn *> m_turns;
     QWidget *m_gap = nullptr;
     QLabel *m_gapIcon = nullptr;

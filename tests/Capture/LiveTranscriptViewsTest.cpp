@@ -313,6 +313,70 @@ TEST(LiveTranscriptViews, RefreshesThatChangeNoMarkDrawNoneAgain)
     EXPECT_NE(statusMark(), liveMark);
 }
 
+// Counts the layout passes a widget's layout makes (requests and resizes).
+struct LayoutPasses : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)
+            ++count;
+        return false;
+    }
+};
+
+// A growing interim re-lays out only itself: the finished turns' layout makes no pass, however
+// long the transcript, while the interim grows under them where it always stood.
+TEST(LiveTranscriptViews, AnInterimUpdateLeavesTheFinishedTurnsLaidOut)
+{
+    for (int length : {3, 40}) {
+        SCOPED_TRACE(length);
+        LiveTranscriptState state;
+        state.setStatus(LiveTranscriptStatus::live);
+        state.applySnapshot(viewsPage(length));
+        state.updateInterim(0, QStringLiteral("still"), viewsId(900), std::int64_t(length) * 48000);
+        LiveTranscriptScrollView view;
+        // The bar stays, so the width, and with it every finished turn's height, holds; the view
+        // is tall enough that the pane never waits squeezed for the scroll view to grow it.
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        auto *pane = new LiveMeetingTranscriptView(&state);
+        view.setWidget(pane);
+        view.resize(500, 4400);
+        view.show();
+        QTest::qWait(100);
+
+        auto rows = pane->turns();
+        ASSERT_EQ(rows.size(), std::size_t(length) + 1);
+        MeetingTranscriptTurn *last = rows[std::size_t(length) - 1];
+        MeetingTranscriptTurn *interim = rows.back();
+        ASSERT_TRUE(interim->turn().provisional);
+        const QRect lastPlace(last->mapTo(pane, QPoint()), last->size());
+        const int firstHeight = interim->height();
+
+        LayoutPasses passes;
+        QWidget *finishedBox = last->parentWidget();
+        finishedBox->installEventFilter(&passes);
+        for (MeetingTranscriptTurn *row : rows)
+            if (row != interim)
+                row->installEventFilter(&passes);
+        QString text = QStringLiteral("still");
+        // Each step a word that keeps the interim's height, then one that adds a line.
+        for (int update = 0; update < 6; ++update) {
+            state.updateInterim(0, text + QStringLiteral(" and"), viewsId(900), std::int64_t(length) * 48000);
+            QTest::qWait(10);
+            text += QStringLiteral(" coming in longer words than one line holds");
+            state.updateInterim(0, text, viewsId(900), std::int64_t(length) * 48000);
+            QTest::qWait(10);
+        }
+
+        EXPECT_EQ(passes.count, 0);
+        EXPECT_EQ(pane->turns(), rows);
+        EXPECT_EQ(QRect(last->mapTo(pane, QPoint()), last->size()), lastPlace);
+        EXPECT_GT(interim->height(), firstHeight);
+        EXPECT_EQ(interim->mapTo(pane, QPoint()).y(), lastPlace.bottom() + 1 + 28);
+        EXPECT_EQ(shownText(interim->textLabel()), text);
+    }
+}
+
 } // namespace
 
 // The latest button fades in and out over 0.12 seconds (ease-out); fading out it takes no clicks,

@@ -145,4 +145,17 @@ void paintFill(QPainter &painter, const QPainterPath &shape, const QWidget *widg
     paintPlainFill(painter, shape, appearance, role, identity);
 }
 
+QImage wholeContentFill(const QWidget *widget)
+{
+    const qreal ratio = widget->devicePixelRatioF();
+    QImage whole((QSizeF(widget->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    whole.setDevicePixelRatio(ratio);
+    whole.fill(Qt::transparent);
+    QPainter painter(&whole);
+    QPainterPath shape;
+    shape.addRect(QRectF(widget->rect()));
+    paintFill(painter, shape, widget, AppSurfaceRole::content, Environment::colorIdentity(widget));
+    return whole;
+}
+
 } // namespace ostrel::AppSurfaces

@@ -7,6 +7,8 @@
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/Environment.h"
 
+#include <QtGui/QImage>
+
 #include <array>
 #include <optional>
 
@@ -45,6 +47,10 @@ void paintPlainFill(QPainter &painter, const QPainterPath &shape, const Appearan
 // allows it, the plain fill otherwise.
 void paintFill(QPainter &painter, const QPainterPath &shape, const QWidget *widget, AppSurfaceRole role,
                std::optional<AppColorIdentity> identity, std::optional<AppSurfaceRole> frostedRole = std::nullopt);
+// The content fill of the whole widget as a picture at its pixel ratio: painted whole, since the
+// frosted picture is laid out over the device it paints on and a gradient drawn for a part rounds
+// apart from the same gradient drawn whole.
+QImage wholeContentFill(const QWidget *widget);
 
 } // namespace AppSurfaces
 } // namespace ostrel

@@ -81,17 +81,7 @@ void MeetingReviewLayout::changeEvent(QEvent *event)
 
 QImage MeetingReviewLayout::surfacePicture() const
 {
-    // Painted whole: the frosted picture is laid out over the device it paints on, and a gradient
-    // drawn for a part rounds apart from the same gradient drawn whole.
-    const qreal ratio = devicePixelRatioF();
-    QImage whole((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    whole.setDevicePixelRatio(ratio);
-    whole.fill(Qt::transparent);
-    QPainter painter(&whole);
-    QPainterPath shape;
-    shape.addRect(QRectF(rect()));
-    AppSurfaces::paintFill(painter, shape, this, AppSurfaceRole::content, Environment::colorIdentity(this));
-    return whole;
+    return AppSurfaces::wholeContentFill(this);
 }
 
 void MeetingReviewLayout::paintEvent(QPaintEvent *)

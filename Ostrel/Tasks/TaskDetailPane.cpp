@@ -1038,17 +1038,7 @@ void TaskDetailPane::paintEvent(QPaintEvent *)
 
 QImage TaskDetailPane::paneFill() const
 {
-    // Painted whole: the frosted picture is laid out over the device it paints on, and a
-    // gradient drawn for one pixel rounds apart from the same gradient drawn whole.
-    const qreal ratio = devicePixelRatioF();
-    QImage whole((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    whole.setDevicePixelRatio(ratio);
-    whole.fill(Qt::transparent);
-    QPainter painter(&whole);
-    QPainterPath shape;
-    shape.addRect(QRectF(rect()));
-    AppSurfaces::paintFill(painter, shape, this, AppSurfaceRole::content, Environment::colorIdentity(this));
-    return whole;
+    return AppSurfaces::wholeContentFill(this);
 }
 
 QColor TaskDetailPane::surfaceColorAt(QPoint point) const

@@ -68,6 +68,9 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
     scroll->setWidget(page);
     page->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
+    // The step's status and buttons stay in view under the scrolled step (made after the scroll
+    // area, so the page goes first when the step is closed).
+    column->addWidget(page->setupFooter());
     // At the source choice the setup goes on without importing; after an import, on to the
     // calendar or to another source.
     // "or" between the sources and going on without one; hidden from assistive technologies.

@@ -203,7 +203,19 @@ SettingsActions::SettingsActions(QWidget *parent) : QWidget(parent), m_layout(ne
 
 void SettingsActions::add(QWidget *button)
 {
-    m_layout->insertWidget(m_layout->count() - 1, button, 0, Qt::AlignLeft);
+    m_layout->insertWidget(m_layout->count() - 1, button, 0, m_stacked ? Qt::AlignHCenter : Qt::AlignLeft);
+    arrange(width());
+}
+
+void SettingsActions::setStacked(bool stacked)
+{
+    if (m_stacked == stacked)
+        return;
+    m_stacked = stacked;
+    m_layout->setSpacing(stacked ? 12 : 10);
+    for (int i = 0; i < m_layout->count(); ++i)
+        if (QWidget *w = m_layout->itemAt(i)->widget())
+            m_layout->setAlignment(w, stacked ? Qt::AlignHCenter : Qt::AlignLeft);
     arrange(width());
 }
 
@@ -237,7 +249,7 @@ void SettingsActions::arrange(int width)
             ++buttons;
         }
     needed += std::max(0, buttons - 1) * m_layout->spacing();
-    const auto direction = needed <= width ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    const auto direction = !m_stacked && needed <= width ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (m_layout->direction() != direction) {
         m_layout->setDirection(direction);
         updateGeometry();

@@ -103,6 +103,8 @@ public:
     explicit SettingsActions(QWidget *parent = nullptr);
     void add(QWidget *button);
     bool vertical() const;
+    // One button under the other, each centred, 12 apart, whatever the width (the setup's footer).
+    void setStacked(bool stacked);
 
 protected:
     bool event(QEvent *event) override;
@@ -111,6 +113,7 @@ protected:
 private:
     void arrange(int width);
     QBoxLayout *m_layout;
+    bool m_stacked = false;
 };
 
 // A settings button: label padded 10/6, at least `minimumWidth` and 30 high, drawn as the subtle

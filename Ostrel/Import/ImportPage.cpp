@@ -471,6 +471,7 @@ void ImportPage::makeAccessFormats(QWidget *accessContent)
 void ImportPage::makeAccessActions(QWidget *accessContent)
 {
     auto *accessActions = new SettingsActions(accessContent);
+    m_accessActions = accessActions;
     m_chooseFiles = new SettingsButton(TextLookup::localizedText("Choose Files\u2026"), false, 0, true, accessActions);
     m_chooseFiles->setObjectName(QStringLiteral("import.choose-files"));
     m_chooseFolder = new SettingsButton(TextLookup::localizedText("Choose Folder\u2026"), false, 0, true, accessActions);
@@ -560,6 +561,7 @@ void ImportPage::makeScopeSection()
     });
     makeScopeOrganization(scopeContent);
     auto *scopeActions = new SettingsActions(scopeContent);
+    m_scopeActions = scopeActions;
     m_scopeReview = new SettingsButton(TextLookup::localizedText("Review"), false, 0, true, scopeActions);
     m_scopeReview->setObjectName(QStringLiteral("import.scope.review"));
     static_cast<SettingsButton *>(m_scopeReview)->setPrimary(true);
@@ -818,13 +820,22 @@ void ImportPage::makeReviewEmptyState()
 
 void ImportPage::makeReviewActions(QWidget *reviewContent)
 {
-    m_notice = wrapped(reviewContent, QStringLiteral("import.review.notice"), 12);
-    reviewContent->layout()->addWidget(m_notice);
-    m_status = wrapped(reviewContent, QStringLiteral("import.status"));
-    reviewContent->layout()->addWidget(m_status);
-    m_statusDetail = wrapped(reviewContent, QStringLiteral("import.status.detail"), 11);
-    reviewContent->layout()->addWidget(m_statusDetail);
-    auto *reviewActions = new SettingsActions(reviewContent);
+    // The selection notice, the run's status and the review's buttons, kept together so that the
+    // setup can stand them in its footer.
+    m_runArea = new QWidget(reviewContent);
+    m_runArea->setObjectName(QStringLiteral("import.review.run"));
+    auto *run = new QVBoxLayout(m_runArea);
+    run->setContentsMargins(Spacing::flush);
+    run->setSpacing(reviewContent->layout()->spacing());
+    reviewContent->layout()->addWidget(m_runArea);
+    m_notice = wrapped(m_runArea, QStringLiteral("import.review.notice"), 12);
+    run->addWidget(m_notice);
+    m_status = wrapped(m_runArea, QStringLiteral("import.status"));
+    run->addWidget(m_status);
+    m_statusDetail = wrapped(m_runArea, QStringLiteral("import.status.detail"), 11);
+    run->addWidget(m_statusDetail);
+    auto *reviewActions = new SettingsActions(m_runArea);
+    m_reviewActions = reviewActions;
     m_start = new SettingsButton(QString(), false, 0, true, reviewActions);
     m_start->setObjectName(QStringLiteral("import.start"));
     static_cast<SettingsButton *>(m_start)->setPrimary(true);
@@ -839,7 +850,7 @@ void ImportPage::makeReviewActions(QWidget *reviewContent)
     for (QWidget *b : {static_cast<QWidget *>(m_start), static_cast<QWidget *>(m_cancel), static_cast<QWidget *>(m_retry),
                        static_cast<QWidget *>(m_replace), static_cast<QWidget *>(m_startOver)})
         reviewActions->add(b);
-    reviewContent->layout()->addWidget(reviewActions);
+    run->addWidget(reviewActions);
 }
 
 QPushButton *ImportPage::makeCompletionSection()
@@ -1754,6 +1765,10 @@ void ImportPage::refreshAccessRegion(const ImportPageSpec &spec)
 
 void ImportPage::refreshStepSections(const ImportPageSpec &spec)
 {
+    // In the setup's footer these stand outside their steps' sections: they follow the step.
+    m_accessActions->setVisible(spec.showsAccess);
+    m_scopeActions->setVisible(spec.showsScope);
+    m_runArea->setVisible(spec.showsReview);
     m_reviewSection->setVisible(spec.showsReview);
     m_rest->setVisible(spec.showsRest);
     m_completionSection->setVisible(spec.showsCompletion);
@@ -1858,6 +1873,30 @@ void ImportPage::sizeList(QWidget *list, int height) const
         list->setFixedHeight(height);
         list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
+}
+
+QWidget *ImportPage::setupFooter()
+{
+    if (m_setupFooter)
+        return m_setupFooter;
+    auto *footer = new QWidget;
+    footer->setObjectName(QStringLiteral("import.setup-footer"));
+    auto *column = new QVBoxLayout(footer);
+    column->setContentsMargins(Spacing::flush);
+    column->setSpacing(12);
+    // The status lines first, then the step's buttons one under the other.
+    for (QWidget *moved : {static_cast<QWidget *>(m_busy), static_cast<QWidget *>(m_stopReading)})
+        column->addWidget(moved, 0, moved == m_busy ? Qt::Alignment() : Qt::AlignHCenter);
+    for (SettingsActions *actions : {m_accessActions, m_scopeActions, m_reviewActions})
+        actions->setStacked(true);
+    column->addWidget(m_accessActions);
+    column->addWidget(m_scopeActions);
+    column->addWidget(m_runArea);
+    m_setupFooter = footer;
+    // The moved widgets live in the footer now: a page left without them does nothing more.
+    connect(footer, &QObject::destroyed, this, [this] { m_model = nullptr; });
+    refresh();
+    return footer;
 }
 
 void ImportPage::setInOnboarding(bool onboarding)

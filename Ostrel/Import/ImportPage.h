@@ -76,6 +76,10 @@ public:
         std::function<void()> continueToCalendar;
     };
     void setOnboardingActions(OnboardingActions actions);
+    // The setup's footer: the reading and run status and each step's buttons, taken out of the
+    // scrolled page and stacked, centred. Made on the first call; whoever lays it out owns it and
+    // keeps it while the page lives.
+    QWidget *setupFooter();
     // The setup's Back: one step back in the import, asking first where choices would be lost;
     // from the source choice back to the account step.
     void goBack();
@@ -201,6 +205,11 @@ private:
     std::map<QString, QStringList> m_loadedDays; // day -> sorted ids its report was loaded for
 
     QWidget *m_accessSection;
+    SettingsActions *m_accessActions = nullptr;
+    SettingsActions *m_scopeActions = nullptr;
+    SettingsActions *m_reviewActions = nullptr;
+    QWidget *m_runArea = nullptr;
+    QPointer<QWidget> m_setupFooter;
     AppDialogPresentation *m_cancelDialog = nullptr;
     QWidget *m_stageHeader = nullptr;
     DetailActionButton *m_stageBack = nullptr;

@@ -3183,7 +3183,8 @@ TEST_F(ImportViewModelTest, TheReviewsButtonsNeverLieOverItsRows)
         const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
         EXPECT_GE(list->viewport()->height(), 60) << at << ": at least one entry shows";
         for (const char *name : {"import.start", "import.replace", "import.start-over"}) {
-            auto *button = page->findChild<QPushButton *>(QString::fromLatin1(name));
+            // In the setup's footer, under the step.
+            auto *button = window.findChild<QPushButton *>(QString::fromLatin1(name));
             ASSERT_TRUE(button && button->isVisible()) << name;
             const QRect shownButton = shownRect(button, button->rect());
             for (int row = 0; row < list->count(); ++row) {
@@ -3193,11 +3194,12 @@ TEST_F(ImportViewModelTest, TheReviewsButtonsNeverLieOverItsRows)
                     << ", row " << shownRow.y() << "+" << shownRow.height() << ")";
             }
         }
-        if (size.width() >= 1180) {
-            auto *start = page->findChild<QPushButton *>(QStringLiteral("import.start"));
-            auto *startOver = page->findChild<QPushButton *>(QStringLiteral("import.start-over"));
-            EXPECT_EQ(start->y(), startOver->y()) << at << ": the shown buttons stand in one row while they fit; the hidden ones take no room";
-        }
+        auto *start = window.findChild<QPushButton *>(QStringLiteral("import.start"));
+        auto *startOver = window.findChild<QPushButton *>(QStringLiteral("import.start-over"));
+        EXPECT_LT(start->mapTo(&window, QPoint(0, 0)).y(), startOver->mapTo(&window, QPoint(0, 0)).y())
+            << at << ": the setup stacks its buttons, whatever the width";
+        EXPECT_LE(std::abs(start->mapTo(&window, start->rect().center()).x() - startOver->mapTo(&window, startOver->rect().center()).x()), 1)
+            << at << ": centred one under the other";
     }
 }
 

@@ -24,6 +24,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -600,6 +601,73 @@ TEST(OnboardingLayout, TheReviewListTakesTheExtraHeight)
     EXPECT_EQ(taller.countToList, shorter.countToList);
     EXPECT_EQ(taller.listToFooter, shorter.listToFooter);
     EXPECT_EQ(taller.listHeight - shorter.listHeight, 200) << "three notes would be 216 high outside the setup";
+}
+
+// In the setup each step's buttons stand in the setup's footer, under the scrolled step where
+// they stay in view, one under the other and centred; the settings page keeps them in its steps.
+TEST(OnboardingLayout, TheImportStepsButtonsStandInTheSetupFooter)
+{
+    FlowSetup s;
+    ReadCache cache{s.temp.file(QStringLiteral("cache"))};
+    ImportViewModel model(importEnvironment(cache, 3));
+    auto flow = s.flow(1);
+    OnboardingLayout layout(1, OnboardingStepPages::importStep(*flow, model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{QStringLiteral("a.md")}; }));
+    layout.resize(1200, 800);
+    layout.show();
+    QTest::qWait(20);
+    auto *holder = layout.findChild<QWidget *>(QStringLiteral("onboarding.import"));
+    auto *scroll = layout.findChild<QScrollArea *>(QStringLiteral("onboarding.import.scroll"));
+    ASSERT_TRUE(holder && scroll);
+    const auto inFooter = [&](const char *name) -> ::testing::AssertionResult {
+        auto *button = layout.findChild<QPushButton *>(QString::fromLatin1(name));
+        if (!button || !button->isVisible())
+            return ::testing::AssertionFailure() << name << " is not shown";
+        if (scroll->isAncestorOf(button))
+            return ::testing::AssertionFailure() << name << " scrolls with the step";
+        const int top = button->mapTo(holder, QPoint(0, 0)).y();
+        if (top < scroll->geometry().bottom())
+            return ::testing::AssertionFailure() << name << " stands above the step's bottom";
+        const int centre = button->mapTo(holder, button->rect().center()).x();
+        if (std::abs(centre - holder->width() / 2) > 1)
+            return ::testing::AssertionFailure() << name << " is not centred: " << centre << " of " << holder->width();
+        return ::testing::AssertionSuccess();
+    };
+    model.selectSource(GuidedImportSource::files);
+    QTest::qWait(20);
+    EXPECT_TRUE(inFooter("import.choose-files"));
+    EXPECT_TRUE(inFooter("import.choose-folder"));
+    auto *files = layout.findChild<QPushButton *>(QStringLiteral("import.choose-files"));
+    auto *folder = layout.findChild<QPushButton *>(QStringLiteral("import.choose-folder"));
+    EXPECT_LE(files->mapTo(holder, QPoint(0, files->height())).y(), folder->mapTo(holder, QPoint(0, 0)).y()) << "stacked";
+    files->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::scope && !model.busy(); }, 5000));
+    QTest::qWait(20);
+    EXPECT_FALSE(files->isVisible()) << "the access step's buttons go with it";
+    EXPECT_TRUE(inFooter("import.scope.review"));
+    layout.findChild<QPushButton *>(QStringLiteral("import.scope.all"))->click();
+    layout.findChild<QPushButton *>(QStringLiteral("import.scope.review"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::review && !model.preparingReview(); }, 5000));
+    QTest::qWait(20);
+    EXPECT_FALSE(layout.findChild<QPushButton *>(QStringLiteral("import.scope.review"))->isVisible());
+    EXPECT_TRUE(inFooter("import.start"));
+    QWidget *hint = nullptr;
+    for (auto *label : layout.findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("You can import notes later in Settings."))
+            hint = label;
+    ASSERT_TRUE(hint);
+    auto *start = layout.findChild<QPushButton *>(QStringLiteral("import.start"));
+    EXPECT_LT(start->mapTo(holder, QPoint(0, 0)).y(), hint->mapTo(holder, QPoint(0, 0)).y()) << "above the setup's closing line";
+
+    // The settings page keeps its buttons inside its steps.
+    ImportViewModel other(importEnvironment(cache, 3));
+    ImportPage page(other, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{QStringLiteral("a.md")}; });
+    page.resize(700, 800);
+    page.show();
+    other.readFiles({QStringLiteral("a.md")}, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.step() == GuidedImportStep::scope && !other.busy(); }, 5000));
+    auto *review = page.findChild<QPushButton *>(QStringLiteral("import.scope.review"));
+    ASSERT_TRUE(review);
+    EXPECT_TRUE(review->isVisible());
 }
 
 TEST(OnboardingLayout, TheHeroPaneFollowsTheWindowSize)

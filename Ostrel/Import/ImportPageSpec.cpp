@@ -160,7 +160,7 @@ QSet<QString> ImportScopeSpec::selectableShown(const ImportViewModel &m, const Q
     const auto choices = m.stepChoices();
     QSet<QString> out;
     for (int index : ImportViewModel::matchingChoices(choices, query))
-        if (!m.alreadyImported(choices[std::size_t(index)].id))
+        if (!choices[std::size_t(index)].blocked && !m.alreadyImported(choices[std::size_t(index)].id))
             out.insert(choices[std::size_t(index)].id);
     return out;
 }
@@ -203,6 +203,8 @@ ImportScopeSpec ImportScopeSpec::make(const ImportViewModel &m, const QString &q
         if (!imported.isEmpty())
             spoken << imported;
         row.spoken = spoken.join(QStringLiteral(", "));
+        if (choice.blocked)
+            row.enabled = false;
         row.chosen = chosen.contains(choice.id);
         spec.rows.push_back(std::move(row));
     }

@@ -824,8 +824,10 @@ void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString 
         emit m.changed();
         return;
     }
-    // Read files go to the scope step with no group chosen yet; a session's reading was chosen there.
-    GuidedImportPlan plan = GuidedImportPlan::make(readFor, *draft, !fromFiles);
+    // Read files go to the scope step with no group chosen yet; a session's reading was chosen
+    // there. A Bear export is chosen note by note, so its groups all stand and choose nothing.
+    const bool byItem = fromFiles && readFor == GuidedImportSource::bear;
+    GuidedImportPlan plan = GuidedImportPlan::make(readFor, *draft, !fromFiles || byItem);
     plan.step = fromFiles ? GuidedImportStep::scope : GuidedImportStep::review;
     // Task lists and connected sources were read with or without their completed tasks already;
     // from files they come only when asked for.
@@ -901,7 +903,12 @@ void ImportViewModel::reviewDraft()
     placeDestination(plan, tasks);
     plan.step = GuidedImportStep::review;
     const bool firstReview = !plan.reviewSelectionInitialized.value_or(false);
-    beginReviewSelection(draft, plan);
+    // Notes chosen one by one on the scope step are what the review starts with; emptying them
+    // would undo the choice just made.
+    if (choosesItemsOnScope())
+        plan.reviewSelectionInitialized = true;
+    else
+        beginReviewSelection(draft, plan);
     refreshPreviousImports();
     applyPreviousImports(draft, plan);
     if (!adopt(std::move(draft), std::move(plan))) {
@@ -925,6 +932,8 @@ bool ImportViewModel::canReview() const
         return false;
     if (!m_notebooks.empty())
         return !m_chosenNotebooks.isEmpty();
+    if (choosesItemsOnScope())
+        return !m_draft->selected.isEmpty();
     return m_draft && m_plan && !m_plan->selectedGroups.empty();
 }
 
@@ -946,6 +955,8 @@ qint64 ImportViewModel::scopeSelectionCount() const
 {
     if (!m_notebooks.empty())
         return m_chosenNotebooks.size();
+    if (choosesItemsOnScope())
+        return m_draft->selected.size();
     // The items the chosen groups hold, not the groups: "Review 1 note" for a folder of forty misleads.
     qint64 count = 0;
     if (m_plan)
@@ -969,15 +980,40 @@ QString ImportViewModel::scopeSelectionKind() const
     return itemKind();
 }
 
+bool ImportViewModel::choosesItemsOnScope() const
+{
+    return m_source == GuidedImportSource::bear && m_notebooks.empty() && m_draft && m_plan
+           && m_plan->source == GuidedImportSource::bear;
+}
+
 std::vector<ImportViewModel::ScopeChoice> ImportViewModel::stepChoices() const
 {
-    return m_notebooks.empty() ? scopeChoices() : sessionChoices();
+    if (!m_notebooks.empty())
+        return sessionChoices();
+    if (!choosesItemsOnScope())
+        return scopeChoices();
+    std::vector<ScopeChoice> out;
+    out.reserve(m_draft->candidates.size());
+    for (const ImportCandidate &c : m_draft->candidates) {
+        // The tags the note came with, as the plan recorded them.
+        const auto origin = m_plan->origins.find(c.item.key);
+        const QStringList &tags = origin != m_plan->origins.end() ? origin->second.tags : c.item.tags;
+        ScopeChoice choice;
+        choice.id = c.item.id;
+        choice.title = c.item.title;
+        choice.context = tags.join(QStringLiteral(", "));
+        choice.blocked = c.blocked;
+        out.push_back(std::move(choice));
+    }
+    return out;
 }
 
 QSet<QString> ImportViewModel::stepSelection() const
 {
     if (!m_notebooks.empty())
         return m_chosenNotebooks;
+    if (choosesItemsOnScope())
+        return m_draft->selected;
     QSet<QString> out;
     if (m_plan)
         for (const QString &id : m_plan->selectedGroups)
@@ -989,6 +1025,8 @@ void ImportViewModel::setStepChoices(const QSet<QString> &ids, bool chosen)
 {
     if (!m_notebooks.empty())
         setNotebooksChosen(ids, chosen);
+    else if (choosesItemsOnScope())
+        setSelected(QList<QString>(ids.cbegin(), ids.cend()), chosen);
     else
         setGroupsSelected(ids, chosen);
 }

@@ -111,6 +111,7 @@ public:
         // Items behind a group of read files (completed tasks only while they come along); none
         // for a listed notebook, list or container.
         std::optional<int> count;
+        bool blocked = false; // an item that cannot be imported
     };
     // The choices whose title, a blank and context contain the query, case and accents ignored;
     // the query is used as typed. Indices in order.
@@ -205,6 +206,9 @@ public:
     // What the scope step lists: a listed session's notebooks, lists or containers, else the
     // groups of the read draft; and which of them are chosen.
     std::vector<ScopeChoice> stepChoices() const;
+    // A Bear export is chosen note by note: each read item is a choice of the scope step, its
+    // selection the draft's (Bear's own note list is not reachable here).
+    bool choosesItemsOnScope() const;
     QSet<QString> stepSelection() const;
     // Chooses or drops choices of the scope step, wherever its selection lives.
     void setStepChoices(const QSet<QString> &ids, bool chosen);

@@ -479,6 +479,59 @@ TEST_F(ImportPageSpecTest, TheScopeOfReadFilesListsTheirGroupsAndWhereTasksGo)
     EXPECT_FALSE(spec.showsIncludeCompleted);
 }
 
+// A Bear export is chosen note by note: its notes are the scope's rows with their tags, the
+// selection is the draft's, and the review opens with the notes chosen there.
+TEST_F(ImportPageSpecTest, ABearExportIsChosenNoteByNote)
+{
+    ImportCandidate tagged = candidate(QStringLiteral("a.md"), "note");
+    tagged.item.tags = {QStringLiteral("work"), QStringLiteral("ideas")};
+    ImportCandidate broken = candidate(QStringLiteral("c.md"), "note");
+    broken.blocked = true;
+    read = {tagged, candidate(QStringLiteral("b.md"), "note"), broken};
+    ImportViewModel model(environment());
+    model.selectSource(GuidedImportSource::bear);
+    scopeFiles(model);
+    ASSERT_EQ(model.draft()->candidates.size(), 3u);
+    const QString a = model.draft()->candidates[0].item.id, b = model.draft()->candidates[1].item.id,
+                  c = model.draft()->candidates[2].item.id;
+
+    ImportScopeSpec spec = ImportScopeSpec::make(model, QString());
+    ASSERT_EQ(spec.rows.size(), 3u) << "one row a note, not one a group";
+    EXPECT_EQ(spec.rows[0].id, a);
+    EXPECT_EQ(spec.rows[0].text, QStringLiteral("Title a.md\nwork, ideas"));
+    EXPECT_EQ(spec.rows[0].spoken, QStringLiteral("Title a.md, work, ideas"));
+    EXPECT_EQ(spec.rows[1].text, QStringLiteral("Title b.md"));
+    EXPECT_FALSE(spec.rows[0].count.has_value());
+    EXPECT_TRUE(spec.rows[0].chosen && spec.rows[1].chosen) << "the export's notes start chosen";
+    EXPECT_FALSE(spec.rows[2].enabled || spec.rows[2].chosen) << "a note that cannot be imported is not offered";
+    EXPECT_EQ(spec.count, QStringLiteral("2 of 3 selected"));
+    EXPECT_EQ(spec.reviewTitle, QStringLiteral("Review 2 notes"));
+    EXPECT_TRUE(spec.reviewEnabled);
+    EXPECT_EQ(ImportScopeSpec::selectableShown(model, QString()), (QSet<QString>{a, b}));
+    EXPECT_EQ(ImportScopeSpec::selectableShown(model, QStringLiteral("IDEAS")), QSet<QString>{a}) << "the tags are searched";
+
+    model.setStepChoices({b}, false);
+    EXPECT_EQ(model.draft()->selected, QSet<QString>{a});
+    spec = ImportScopeSpec::make(model, QString());
+    EXPECT_EQ(spec.reviewTitle, QStringLiteral("Review 1 note"));
+    model.setStepChoices({a}, false);
+    EXPECT_FALSE(ImportScopeSpec::make(model, QString()).reviewEnabled) << "nothing chosen, nothing to review";
+    model.setStepChoices({a, c}, true);
+    EXPECT_EQ(model.draft()->selected, QSet<QString>{a});
+
+    model.prepareReview();
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    EXPECT_EQ(model.draft()->selected, QSet<QString>{a}) << "the review keeps the notes chosen on the scope";
+    EXPECT_EQ(model.plannedCandidates().size(), 3u);
+    model.setSelected({b}, true);
+    ASSERT_TRUE(model.canShowScope());
+    model.showScope();
+    spec = ImportScopeSpec::make(model, QString());
+    EXPECT_TRUE(spec.rows[0].chosen && spec.rows[1].chosen) << "back on the scope, the review's choices show";
+    model.prepareReview();
+    EXPECT_EQ(model.draft()->selected, (QSet<QString>{a, b}));
+}
+
 // The running import's line counts what was handled of all that was sent; a failed part offers
 // Try Again.
 TEST_F(ImportPageSpecTest, TheRunLineCountsAndOffersTryAgainForAFailedPart)

@@ -4,6 +4,7 @@
 
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/LineSpacedText.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -186,7 +187,9 @@ void SettingsWindow::buildPage()
     const auto subtitle = SettingsCatalog::subtitle(category);
     const bool calendars = category == SettingsCategory::calendars || category == SettingsCategory::accounts;
     m_subtitle->setVisible(bool(subtitle));
-    m_subtitle->setText(subtitle.value_or(QString()));
+    // The calendars page spaces its subtitle's lines 3 points further apart.
+    m_subtitle->setTextFormat(calendars ? Qt::RichText : Qt::PlainText);
+    m_subtitle->setText(calendars ? lineSpacedText(subtitle.value_or(QString()), 3) : subtitle.value_or(QString()));
     m_subtitle->setMaximumWidth(calendars ? 480 : QWIDGETSIZE_MAX);
     QPalette sp = m_subtitle->palette();
     sp.setColor(QPalette::WindowText, SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), appearance));

@@ -23,6 +23,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImageWriter>
+#include <QtGui/QTextDocumentFragment>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -114,6 +115,36 @@ TEST(SettingsWindow, StartsAtGeneralAndTakesCategoryRequests)
     QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
     EXPECT_EQ(f.window->model().category(), C::appearance);
     EXPECT_TRUE(f.window->sidebar()->row(C::appearance)->selected());
+}
+
+// The calendars page's subtitle lines stand 3 points further apart than the font's; the
+// vocabulary page's keep the font's own spacing.
+TEST(SettingsWindow, TheCalendarsSubtitleSpacesItsLines)
+{
+    WindowFixture f;
+    const auto subtitle = [&] { return f.window->findChild<QLabel *>(QStringLiteral("ostrel.settings.page-subtitle")); };
+    const auto extra = [&](int width) {
+        QLabel *shown = subtitle();
+        QLabel plain;
+        plain.setWordWrap(true);
+        plain.setFont(shown->font());
+        plain.setTextFormat(Qt::PlainText);
+        plain.setText(QTextDocumentFragment::fromHtml(shown->text()).toPlainText());
+        const int lines = plain.heightForWidth(width) / plain.fontMetrics().lineSpacing();
+        const QMargins room = shown->contentsMargins();
+        return std::pair{shown->heightForWidth(width) - room.top() - room.bottom() - plain.heightForWidth(width), lines};
+    };
+    f.window->model().takeCategoryRequest(C::calendars);
+    QTest::qWait(20);
+    ASSERT_TRUE(subtitle() && subtitle()->isVisible());
+    const auto [calendarsExtra, lines] = extra(160);
+    ASSERT_GE(lines, 2) << "narrow enough to wrap";
+    EXPECT_GE(calendarsExtra, 3 * (lines - 1));
+    EXPECT_LE(calendarsExtra, 3 * lines);
+    f.window->model().takeCategoryRequest(C::vocabulary);
+    QTest::qWait(20);
+    ASSERT_TRUE(subtitle()->isVisible());
+    EXPECT_EQ(extra(160).first, 0);
 }
 
 TEST(SettingsWindow, RevealScrollsHighlightsAndEndsAfterTheHighlight)

@@ -1,5 +1,7 @@
 #include "Ostrel/Shell/RailAccountDropdown.h"
 
+#include <QtGui/QWindow>
+
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/ColorTokens.h"
@@ -20,6 +22,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QVBoxLayout>
@@ -342,6 +345,8 @@ void RailAccountDropdown::open(QWidget *anchor, bool fromKeyboard)
     m_anchor = anchor;
     QWidget *window = anchor->window();
     m_previousFocus = window->focusWidget();
+    // Opened with the pointer, a click into the panel must not give it the keyboard.
+    setTakesKeyboard(fromKeyboard);
     prepareForm(anchor->screen());
     ensurePolished();
     adjustSize();
@@ -358,6 +363,17 @@ void RailAccountDropdown::open(QWidget *anchor, bool fromKeyboard)
     window->installEventFilter(this);
     qApp->installEventFilter(this);
     m_watching = true;
+}
+
+void RailAccountDropdown::setTakesKeyboard(bool takes)
+{
+    const Qt::WindowFlags flags = takes ? windowFlags() & ~Qt::WindowDoesNotAcceptFocus : windowFlags() | Qt::WindowDoesNotAcceptFocus;
+    if (flags == windowFlags() && (!windowHandle() || windowHandle()->flags() == flags))
+        return;
+    // Told to the native window directly: changing the widget's flags would re-create and hide it.
+    overrideWindowFlags(flags);
+    if (QWindow *native = windowHandle())
+        native->setFlags(flags);
 }
 
 void RailAccountDropdown::stopWatching()
@@ -413,7 +429,8 @@ bool RailAccountDropdown::eventFilter(QObject *watched, QEvent *event)
         }
         if (!isActiveWindow()) {
             // The first key after a pointer opening moves the keyboard into the panel and is
-            // handled there.
+            // handled there; the panel keeps that permission until it closes.
+            setTakesKeyboard(true);
             activateWindow();
             QWidget *target = focusWidget() ? focusWidget() : this;
             QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), ushort(key->count()));

@@ -77,6 +77,8 @@ protected:
 
 private:
     void reposition();
+    // Whether a click may give the panel the keyboard (the desktop focuses a window it clicks).
+    void setTakesKeyboard(bool takes);
     QMargins shadowMargins() const;
     void stopWatching();
 

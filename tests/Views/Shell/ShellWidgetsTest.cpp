@@ -48,6 +48,8 @@
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QVBoxLayout>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -446,6 +448,49 @@ TEST(AppRailWidget, TheAccountPanelIsAToolPanelThatAPressOutsideCloses)
     EXPECT_EQ(panel->cardGeometry().left(), anchor.right() + 1 - 2);
     window.close();
     EXPECT_FALSE(panel->isVisible()) << "the window closing closes it";
+}
+
+// Opened with the pointer, the panel cannot take the keyboard by being clicked (the desktop's
+// focus on click is refused); the first key gives it that right until it closes. Opened from the
+// keyboard it has it from the start.
+TEST(AppRailWidget, APointerOpenedAccountPanelTakesTheKeyboardOnlyByAKey)
+{
+    TempFolder folder;
+    UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
+    QWidget window;
+    window.resize(600, 560);
+    AppRail rail(defaults, {}, &window);
+    rail.setGeometry(0, 0, AppRail::kWidth, 560);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    RailAccountDropdown *panel = rail.accountPanel();
+    const auto refusesFocus = [&] {
+        return panel->windowHandle() && panel->windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus)
+               && panel->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus);
+    };
+    const auto panelHasKeyboard = [&] { return QGuiApplication::focusWindow() == panel->windowHandle(); };
+    for (int round = 0; round < 2; ++round) {
+        panel->open(rail.accountButton(), false);
+        ASSERT_TRUE(panel->isVisible());
+        // The offscreen platform activates every window it shows; the desktop leaves the window active.
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window.windowHandle(); }, 1000));
+        EXPECT_TRUE(refusesFocus()) << "round " << round;
+        panel->activateWindow();  // what a click into it asks of the window system
+        QTest::qWait(50);
+        EXPECT_FALSE(panelHasKeyboard()) << "a click does not move the keyboard into it";
+        QTest::keyClick(&window, Qt::Key_Down);
+        ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 1000)) << "the first key does";
+        EXPECT_FALSE(refusesFocus());
+        EXPECT_EQ(panel->focusedRow(), QStringLiteral("gearshape")) << "and is handled there";
+        panel->dismiss(true);
+        // From the keyboard, then the pointer again: each opening sets it afresh.
+        panel->open(rail.accountButton(), true);
+        EXPECT_FALSE(refusesFocus());
+        ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 1000));
+        panel->dismiss(true);
+    }
 }
 
 TEST(AppRailWidget, TheDigitHintSitsOnTheTileCornerClearOfTheArtworkAndTheTitle)

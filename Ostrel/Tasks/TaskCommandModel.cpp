@@ -189,17 +189,21 @@ std::shared_ptr<const std::vector<TaskOut>> TaskCommandModel::sharedVisibleTasks
     QSet<QString> hidden = m_deletion->pendingIDs();
     if (m_visible && m_visible->rows == m_reads.rows().revision() && m_visible->hidden == hidden)
         return m_visible->tasks;
-    std::vector<TaskOut> out;
+    // With nothing hidden the rows themselves are shown: their snapshot, which a later change of
+    // the rows copies away from instead of changing, so no second list of every task is kept.
+    std::shared_ptr<const std::vector<TaskOut>> tasks;
     if (hidden.isEmpty()) {
-        out = m_reads.rows();
+        tasks = m_reads.rows().shared();
     } else {
+        std::vector<TaskOut> out;
         out.reserve(m_reads.rows().size());
         for (const TaskOut &task : m_reads.rows()) {
             if (!hidden.contains(task.id))
                 out.push_back(task);
         }
+        tasks = std::make_shared<const std::vector<TaskOut>>(std::move(out));
     }
-    m_visible = VisibleTasks{m_reads.rows().revision(), std::move(hidden), std::make_shared<const std::vector<TaskOut>>(std::move(out))};
+    m_visible = VisibleTasks{m_reads.rows().revision(), std::move(hidden), std::move(tasks)};
     return m_visible->tasks;
 }
 

@@ -15,6 +15,8 @@
 #include <QtWidgets/QListWidget>
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <random>
 
@@ -260,3 +262,47 @@ static void BM_TaskColumnPatch(benchmark::State &state)
         QCoreApplication::processEvents();
 }
 BENCHMARK(BM_TaskColumnPatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Heap the tasks page keeps for the list of shown tasks (what the calendar's panel and the
+// commands read) over 10,000 loaded rows, against one plain copy of those rows held the same way,
+// measured in the same run: `held_over_copy` near 0 when the shown list is the rows' own.
+static void BM_TaskShownListHeld(benchmark::State &state)
+{
+    using namespace ostrel;
+    const auto heapInUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return double(info.uordblks + info.hblkhd);
+    };
+    const std::vector<TaskOut> tasks = corpus();
+    TasksPageModel::Workspace workspace;
+    workspace.owner = [] { return std::optional<QString>(QStringLiteral("bench")); };
+    workspace.fetchRows = [&tasks](std::optional<QString>) -> QCoro::Task<std::vector<TaskOut>> {
+        co_return std::vector<TaskOut>(tasks);
+    };
+    workspace.fetchLists = []() -> QCoro::Task<std::vector<TaskListOut>> {
+        TaskListOut list;
+        list.id = 1;
+        list.name = QStringLiteral("Work");
+        co_return std::vector<TaskListOut>{list};
+    };
+    double held = 0, copied = 0;
+    for (auto _ : state) {
+        TasksPageModel model(workspace, nullptr);
+        runTask(model.reads().readLists(true));
+        model.select(TasksPageModel::ListSelection::list(1));
+        runTask(model.reads().readRows(true));
+        double before = heapInUse();
+        const std::shared_ptr<const std::vector<TaskOut>> shown = model.commands().sharedVisibleTasks();
+        held += heapInUse() - before;
+        benchmark::DoNotOptimize(shown->size());
+        before = heapInUse();
+        const auto copy = std::make_shared<const std::vector<TaskOut>>(model.reads().rows().get());
+        copied += heapInUse() - before;
+        benchmark::DoNotOptimize(copy->size());
+    }
+    state.counters["rows"] = double(tasks.size());
+    state.counters["held_mb"] = held / double(state.iterations()) / 1e6;
+    state.counters["copy_mb"] = copied / double(state.iterations()) / 1e6;
+    state.counters["held_over_copy"] = held / copied;
+}
+BENCHMARK(BM_TaskShownListHeld)->Unit(benchmark::kMillisecond)->Iterations(3);

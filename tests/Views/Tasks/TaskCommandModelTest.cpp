@@ -213,3 +213,31 @@ TEST(TaskCommandSeams, UndoingAMoveRestoresTheOrderOfAListShownWhole)
             << bed.writes.sent.join(u'|').toStdString();
     }
 }
+
+// The shown tasks are the rows' own list, not a second copy of every task; a list handed out
+// stays as it was when the rows change, and tasks waiting to be deleted are left out of it.
+TEST(TaskCommandSeams, TheShownTasksShareTheRowsAndKeepTheirSnapshot)
+{
+    const auto ids = [](const std::vector<TaskOut> &tasks) {
+        QStringList out;
+        for (const TaskOut &t : tasks)
+            out << t.id + u'=' + t.title;
+        return out.join(u',');
+    };
+    CommandSeamBed bed;
+    const std::shared_ptr<const std::vector<TaskOut>> held = bed.commands.sharedVisibleTasks();
+    EXPECT_EQ(held.get(), bed.reads.rows().shared().get()) << "a copy of the rows was made";
+    EXPECT_EQ(bed.commands.sharedVisibleTasks().get(), held.get()) << "unchanged rows give the same list";
+
+    bed.commands.renameTask(QStringLiteral("other"), QStringLiteral("Renamed"));
+    EXPECT_EQ(ids(*held), QStringLiteral("parent=parent,child=child,other=other")) << "a handed-out list changed under its holder";
+    EXPECT_EQ(ids(bed.commands.visibleTasks()), QStringLiteral("parent=parent,child=child,other=Renamed"));
+
+    // The undo window stays open for the rest of the test.
+    bed.writes.never->start(3600 * 1000);
+    bed.commands.deleteTasks({bed.row("parent")});
+    settleCommands();
+    EXPECT_EQ(bed.reads.rows().size(), 3u) << "a deletion waiting for its undo keeps the rows";
+    EXPECT_EQ(ids(bed.commands.visibleTasks()), QStringLiteral("other=Renamed"));
+    EXPECT_EQ(ids(*held), QStringLiteral("parent=parent,child=child,other=other"));
+}

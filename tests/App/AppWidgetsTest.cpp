@@ -364,9 +364,9 @@ TEST(AppSections, SidePanesSlideInAndOutUnlessMotionIsReduced)
         } else {
             EXPECT_EQ(row.sections->presentationAnimations(), 1);
             EXPECT_TRUE(row.sections->sidebarShown()) << "still sliding out";
-            QTest::qWait(AppSections::kPaneMotionMilliseconds / 2);
-            EXPECT_GT(row.sidebar(), 0);
-            EXPECT_LT(row.sidebar(), open) << "narrowing on its way out";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return row.sections->sidebarShown() && row.sidebar() > 0 && row.sidebar() < open; },
+                                        AppSections::kPaneMotionMilliseconds))
+                << "narrowing on its way out";
         }
         QTest::qWait(AppSections::kPaneMotionMilliseconds + 150);
         EXPECT_FALSE(row.sections->sidebarShown());
@@ -376,11 +376,9 @@ TEST(AppSections, SidePanesSlideInAndOutUnlessMotionIsReduced)
         row.c.sidebar->presented = true;
         row.sections->apply(row.c);
         EXPECT_TRUE(row.sections->sidebarShown());
-        if (!reduce) {
-            QTest::qWait(AppSections::kPaneMotionMilliseconds / 2);
-            EXPECT_GT(row.sidebar(), 0);
-            EXPECT_LT(row.sidebar(), open) << "widening on its way in";
-        }
+        if (!reduce)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return row.sidebar() > 0 && row.sidebar() < open; }, AppSections::kPaneMotionMilliseconds))
+                << "widening on its way in";
         QTest::qWait(AppSections::kPaneMotionMilliseconds + 150);
         EXPECT_EQ(row.sidebar(), open);
 

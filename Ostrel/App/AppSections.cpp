@@ -2,15 +2,20 @@
 
 #include "Ostrel/App/PaneSplitter.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/SectionFocusRestoring.h"
 
 #include "OstrelKit/Base/UserDefaults.h"
 
 #include <QtCore/QTimer>
+#include <QtCore/QVariantAnimation>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QStackedWidget>
+
+#include <algorithm>
+#include <utility>
 
 namespace ostrel::app {
 
@@ -94,11 +99,45 @@ void AppSections::apply(const Configuration &c)
     const bool wasUpdating = m_updating;
     m_updating = true;
     const QString previous = m_selected;
+    const bool switching = previous != c.selection;
 
-    // Widths of the section being left, to come back to.
-    if (m_preserves && !previous.isEmpty() && previous != c.selection && m_content->width() > 0)
-        m_contentWidths[previous] = m_content->width();
+    // Widths of the section being left, to come back to: those still waiting when it was never
+    // laid out with them, else the live ones.
+    std::optional<int> rememberedWidth;
+    std::optional<int> rememberedSidebar;
+    if (switching) {
+        if (m_preserves && !previous.isEmpty()) {
+            const bool waiting = m_pendingWidths && m_pendingWidths->section == previous;
+            const int width = waiting ? m_pendingWidths->width : (laidOut() ? m_content->width() : 0);
+            if (width > 0)
+                m_contentWidths[previous] = width;
+            if (sidebarShown()) {
+                const int sidebar = waiting && m_pendingWidths->sidebarWidth ? *m_pendingWidths->sidebarWidth
+                                                                             : (laidOut() ? m_sidebarHost->width() : 0);
+                if (sidebar > 0)
+                    m_sidebarWidths[previous] = sidebar;
+            }
+        }
+        if (c.preservesContentWidth) {
+            if (const auto it = m_contentWidths.find(c.selection); it != m_contentWidths.end())
+                rememberedWidth = it->second;
+            if (const auto it = m_sidebarWidths.find(c.selection); it != m_sidebarWidths.end())
+                rememberedSidebar = it->second;
+        }
+    }
     m_preserves = c.preservesContentWidth;
+
+    // A layout's first appearance takes the page's preferred widths; later ones what was saved.
+    // A configuration without a name keeps the one in use.
+    bool autosaveChanged = false;
+    if (c.autosaveName && autosaveKey(*c.autosaveName) != m_autosave) {
+        const QString full = autosaveKey(*c.autosaveName);
+        autosaveChanged = true;
+        const bool fresh = !m_initializedLayouts.count(full) && !UserDefaults::standard().data(full);
+        m_pendingSeed = fresh && c.sidebar ? std::optional(PendingSeed{c.sidebar->preferredWidth, c.preferredContentWidth}) : std::nullopt;
+        m_initializedLayouts.insert(full);
+        m_autosave = full;
+    }
 
     // Hosts: made on first listing, kept while listed.
     std::map<QString, QPointer<QWidget>> hosts;
@@ -119,11 +158,12 @@ void AppSections::apply(const Configuration &c)
             widget->deleteLater();
             m_focus.erase(id);
             m_contentWidths.erase(id);
+            m_sidebarWidths.erase(id);
         }
     m_hosts = std::move(hosts);
 
     if (QWidget *selected = sectionWidget(c.selection)) {
-        if (c.selection != previous) {
+        if (switching) {
             QWidget *left = sectionWidget(previous);
             const QWidget *focused = QApplication::focusWidget();
             const bool focusWasInLeft = left && focused && left->isAncestorOf(focused);
@@ -149,63 +189,220 @@ void AppSections::apply(const Configuration &c)
     m_content->setMaximumWidth(c.maximumContentWidth);
     m_content->setVisible(c.contentPresented);
 
-    // Sidebar.
+    // Pane sizes; a pane sliding keeps the small minimum its slide needs until it settles.
     m_hasSidebar = c.sidebar.has_value();
     if (c.sidebar) {
         if (!m_sidebarWidget && c.sidebar->make)
             m_sidebarWidget = c.sidebar->make();
         put(m_sidebarHost, m_sidebarWidget);
-        m_sidebarHost->setMinimumWidth(c.sidebar->minimumWidth);
+        m_sidebarMinimum = c.sidebar->minimumWidth;
+        m_sidebarPreferred = c.sidebar->preferredWidth;
+        if (!m_sidebarMotion)
+            m_sidebarHost->setMinimumWidth(m_sidebarMinimum);
         m_sidebarHost->setMaximumWidth(c.sidebar->maximumWidth);
-        m_sidebarHost->setVisible(c.sidebar->presented);
-        m_requestedSidebar = c.sidebar->presented;
-    } else {
-        m_sidebarHost->hide();
-        m_requestedSidebar = false;
     }
-
-    // Inspector, with focus going back where it was when it hides or shows again.
-    if (c.inspectorPresented != m_requestedInspector) {
-        if (!c.inspectorPresented)
-            captureInspectorFocus();
-        if (c.inspectorPresented && !m_inspectorWidget && c.inspector)
-            m_inspectorWidget = c.inspector();
-        put(m_inspectorHost, m_inspectorWidget);
-        m_inspectorHost->setVisible(c.inspectorPresented);
-        m_requestedInspector = c.inspectorPresented;
-        if (c.inspectorPresented)
-            QTimer::singleShot(0, this, [this] { restoreInspectorFocus(); });
-        else
-            QTimer::singleShot(0, this, [this] { restoreFocus(m_selected); });
-    }
-    markActive();
-    m_inspectorHost->setMinimumWidth(c.inspectorMinimumWidth);
+    m_inspectorMinimum = c.inspectorMinimumWidth;
+    if (!m_inspectorMotion)
+        m_inspectorHost->setMinimumWidth(m_inspectorMinimum);
     m_inspectorHost->setMaximumWidth(c.inspectorMaximumWidth);
     m_inspectorCanCollapse = c.inspectorCanCollapse;
     m_splitter->setCollapsible(2, c.inspectorCanCollapse);
 
-    // Saved widths: the first appearance of a layout takes the page's preferred widths.
-    if (c.autosaveName != m_autosave) {
-        m_autosave = c.autosaveName;
-        if (m_autosave) {
-            const auto saved = UserDefaults::standard().data(autosaveKey(*m_autosave));
-            if (saved && m_splitter->restoreState(*saved)) {
-            } else if (c.sidebar) {
-                m_splitter->setSizes({c.sidebar->preferredWidth, c.preferredContentWidth.value_or(width()), 0});
-            }
-        }
+    if (autosaveChanged)
+        if (const auto saved = UserDefaults::standard().data(*m_autosave))
+            m_splitter->restoreState(*saved);
+
+    // What changed against what was last asked; under a new layout, against what shows.
+    const bool sidebarWanted = c.sidebar && c.sidebar->presented;
+    bool sidebarChange = c.sidebar && sidebarWanted != m_requestedSidebar;
+    bool inspectorChange = c.inspectorPresented != m_requestedInspector;
+    if (autosaveChanged) {
+        sidebarChange = sidebarChange || (c.sidebar && sidebarWanted != sidebarShown());
+        inspectorChange = inspectorChange || c.inspectorPresented != inspectorShown();
     }
-    if (m_preserves && c.selection != previous) {
-        const auto it = m_contentWidths.find(c.selection);
-        if (it != m_contentWidths.end()) {
-            QList<int> sizes = m_splitter->sizes();
-            const int delta = it->second - sizes[1];
-            sizes[1] += delta;
-            sizes[2] = std::max(0, sizes[2] - delta);
-            m_splitter->setSizes(sizes);
-        }
+    if (!c.sidebar) {
+        stopPaneMotion(Pane::sidebar);
+        m_sidebarHost->setMinimumWidth(m_sidebarMinimum);
+        m_sidebarHost->hide();
     }
+    if (inspectorChange) {
+        if (!c.inspectorPresented && m_requestedInspector)
+            captureInspectorFocus();
+        if (c.inspectorPresented && !m_inspectorWidget && c.inspector)
+            m_inspectorWidget = c.inspector();
+        put(m_inspectorHost, m_inspectorWidget);
+    }
+    m_requestedSidebar = sidebarWanted;
+    m_requestedInspector = c.inspectorPresented;
+    markActive();
+    const bool animated = !Motion::reduced(this) && isVisible() && window()->isVisible() && !window()->isMinimized();
+    if (sidebarChange)
+        presentPane(Pane::sidebar, sidebarWanted, animated);
+    if (inspectorChange)
+        presentPane(Pane::inspector, c.inspectorPresented, animated);
+
     m_updating = wasUpdating;
+
+    if (rememberedWidth)
+        m_pendingWidths = PendingWidths{c.selection, *rememberedWidth, rememberedSidebar};
+    else if (switching)
+        m_pendingWidths.reset();
+    applyPendingWidths();
+    scheduleSeed();
+}
+
+bool AppSections::laidOut() const { return isVisible() && m_splitter->width() > 0; }
+
+void AppSections::presentPane(Pane pane, bool shown, bool animated)
+{
+    const bool sidebar = pane == Pane::sidebar;
+    QWidget *host = sidebar ? m_sidebarHost : m_inspectorHost;
+    int &lastWidth = sidebar ? m_sidebarLastWidth : m_inspectorLastWidth;
+    const int index = sidebar ? 0 : 2;
+    const int minimum = sidebar ? m_sidebarMinimum : m_inspectorMinimum;
+    const int from = host->isHidden() ? 0 : m_splitter->sizes().value(index);
+    // Turned back mid-way, the new slide starts where the pane stands.
+    if (!stopPaneMotion(pane) && !shown && from > 0)
+        lastWidth = from;
+    const auto place = [this, index](int width) {
+        QList<int> sizes = m_splitter->sizes();
+        int total = 0;
+        for (const int size : sizes)
+            total += size;
+        sizes[index] = std::max(1, width);
+        sizes[1] = std::max(0, total - sizes[0] - sizes[2]);
+        m_splitter->setSizes(sizes);
+    };
+    // Shown again at the width it was left at, else at its first width.
+    const int to = shown ? std::clamp(lastWidth > 0 ? lastWidth : (sidebar ? m_sidebarPreferred : minimum), minimum,
+                                      std::max(minimum, host->maximumWidth()))
+                         : 0;
+    if (!animated) {
+        host->setMinimumWidth(minimum);
+        host->setVisible(shown);
+        // A pane shown into a laid-out row would otherwise come back folded to nothing.
+        if (shown && laidOut())
+            place(to);
+        paneSettled(pane, shown);
+        return;
+    }
+    // The pane narrows below its least width while it slides; a hidden one opens from nothing.
+    host->setMinimumWidth(1);
+    if (host->isHidden()) {
+        host->show();
+        place(1);
+    }
+    auto *animation = new QVariantAnimation(this);
+    (sidebar ? m_sidebarMotion : m_inspectorMotion) = animation;
+    ++m_presentationAnimations;
+    animation->setStartValue(std::max(1, from));
+    animation->setEndValue(std::max(1, to));
+    animation->setDuration(kPaneMotionMilliseconds);
+    animation->setEasingCurve(Motion::easeOut());
+    connect(animation, &QVariantAnimation::valueChanged, this, [place](const QVariant &v) { place(v.toInt()); });
+    connect(animation, &QVariantAnimation::finished, this, [this, pane, shown, animation, index, minimum, host, to] {
+        QPointer<QVariantAnimation> &running = pane == Pane::sidebar ? m_sidebarMotion : m_inspectorMotion;
+        if (running != animation)
+            return;
+        running = nullptr;
+        animation->deleteLater();
+        --m_presentationAnimations;
+        host->setMinimumWidth(minimum);
+        if (shown) {
+            QList<int> sizes = m_splitter->sizes();
+            sizes[1] -= to - sizes[index];
+            sizes[index] = to;
+            m_splitter->setSizes(sizes);
+        } else {
+            host->hide();
+        }
+        paneSettled(pane, shown);
+        applyPendingWidths();
+        scheduleSeed();
+    });
+    animation->start();
+}
+
+bool AppSections::stopPaneMotion(Pane pane)
+{
+    QPointer<QVariantAnimation> &motion = pane == Pane::sidebar ? m_sidebarMotion : m_inspectorMotion;
+    if (!motion)
+        return false;
+    motion->disconnect(this);
+    motion->stop();
+    motion->deleteLater();
+    motion = nullptr;
+    --m_presentationAnimations;
+    return true;
+}
+
+void AppSections::paneSettled(Pane pane, bool shown)
+{
+    if (pane != Pane::inspector)
+        return;
+    // The keyboard goes back to the pane it was in once the pane is where it will stay.
+    if (shown)
+        QTimer::singleShot(0, this, [this] { restoreInspectorFocus(); });
+    else
+        QTimer::singleShot(0, this, [this] { restoreFocus(m_selected); });
+}
+
+void AppSections::applyPendingWidths()
+{
+    if (m_updating || m_presentationAnimations > 0 || !m_pendingWidths || m_pendingWidths->section != m_selected || !laidOut() ||
+        m_content->isHidden())
+        return;
+    const PendingWidths pending = *std::exchange(m_pendingWidths, std::nullopt);
+    QList<int> sizes = m_splitter->sizes();
+    // The sidebar first, the content giving way; then the content, the inspector giving way.
+    if (pending.sidebarWidth && sidebarShown()) {
+        sizes[1] -= *pending.sidebarWidth - sizes[0];
+        sizes[0] = *pending.sidebarWidth;
+    }
+    if (inspectorShown()) {
+        sizes[2] -= pending.width - sizes[1];
+        sizes[1] = pending.width;
+    }
+    m_splitter->setSizes(sizes);
+}
+
+void AppSections::scheduleSeed()
+{
+    if (m_updating || m_presentationAnimations > 0 || m_seedScheduled || !m_pendingSeed || !laidOut() || !sidebarShown())
+        return;
+    m_seedScheduled = true;
+    QTimer::singleShot(0, this, [this] { seed(); });
+}
+
+void AppSections::seed()
+{
+    m_seedScheduled = false;
+    if (m_updating || m_presentationAnimations > 0 || !m_pendingSeed || !sidebarShown())
+        return;
+    const PendingSeed seed = *std::exchange(m_pendingSeed, std::nullopt);
+    if (seed.content && !m_selected.isEmpty()) {
+        m_pendingWidths = PendingWidths{m_selected, *seed.content, seed.sidebar};
+        applyPendingWidths();
+        return;
+    }
+    QList<int> sizes = m_splitter->sizes();
+    sizes[1] -= seed.sidebar - sizes[0];
+    sizes[0] = seed.sidebar;
+    m_splitter->setSizes(sizes);
+}
+
+void AppSections::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    applyPendingWidths();
+    scheduleSeed();
+}
+
+void AppSections::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    applyPendingWidths();
+    scheduleSeed();
 }
 
 void AppSections::markActive()
@@ -283,7 +480,7 @@ void AppSections::restoreInspectorFocus()
 
 void AppSections::userMovedSplitter()
 {
-    if (m_updating)
+    if (m_updating || m_presentationAnimations > 0)
         return;
     // A side pane dragged shut: the page's state follows the user.
     const QList<int> sizes = m_splitter->sizes();
@@ -305,7 +502,7 @@ void AppSections::userMovedSplitter()
 void AppSections::saveLayout()
 {
     if (m_autosave)
-        UserDefaults::standard().set(autosaveKey(*m_autosave), m_splitter->saveState());
+        UserDefaults::standard().set(*m_autosave, m_splitter->saveState());
 }
 
 } // namespace ostrel::app

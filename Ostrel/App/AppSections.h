@@ -6,10 +6,12 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QSplitter;
 class QStackedWidget;
+class QVariantAnimation;
 
 namespace ostrel::app {
 
@@ -54,8 +56,13 @@ public:
     explicit AppSections(QWidget *parent = nullptr);
 
     // Applies a configuration; section widgets already made are kept, those no longer listed
-    // are destroyed.
+    // are destroyed. Showing or hiding a side pane slides it over kPaneMotionMilliseconds while
+    // the window is on screen, at once under reduce motion.
     void apply(const Configuration &configuration);
+
+    static constexpr int kPaneMotionMilliseconds = 250;
+    // Side-pane slides under way.
+    int presentationAnimations() const { return m_presentationAnimations; }
 
     // Called when the user collapsed or expanded a side pane.
     std::function<void(bool)> onSidebarPresentedChange;
@@ -76,7 +83,23 @@ public:
 Q_SIGNALS:
     void activeSectionChanged(const QString &id);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
+    enum class Pane { sidebar, inspector };
+    // Widths waiting for the section to be laid out: the ones it had when it was left, or a new
+    // layout's first widths.
+    struct PendingWidths {
+        QString section;
+        int width = 0;
+        std::optional<int> sidebarWidth;
+    };
+    struct PendingSeed {
+        int sidebar = 0;
+        std::optional<int> content;
+    };
     void rememberFocus(const QString &section);
     void restoreFocus(const QString &section);
     // After a switch: focus goes back where it was in the section, unless the person put it
@@ -87,6 +110,14 @@ private:
     void restoreInspectorFocus();
     void saveLayout();
     void userMovedSplitter();
+    bool laidOut() const;
+    void presentPane(Pane pane, bool shown, bool animated);
+    void paneSettled(Pane pane, bool shown);
+    // Ends a pane's slide where it stands; false when none ran.
+    bool stopPaneMotion(Pane pane);
+    void applyPendingWidths();
+    void scheduleSeed();
+    void seed();
 
     QSplitter *m_splitter = nullptr;
     QWidget *m_sidebarHost = nullptr;
@@ -97,8 +128,23 @@ private:
     std::map<QString, QPointer<QWidget>> m_hosts;
     std::map<QString, QPointer<QWidget>> m_focus;
     std::map<QString, int> m_contentWidths;
+    std::map<QString, int> m_sidebarWidths;
+    std::optional<PendingWidths> m_pendingWidths;
+    std::optional<PendingSeed> m_pendingSeed;
+    bool m_seedScheduled = false;
+    // Full autosave names this row has configured: each layout is seeded at most once.
+    std::set<QString> m_initializedLayouts;
+    QPointer<QVariantAnimation> m_sidebarMotion;
+    QPointer<QVariantAnimation> m_inspectorMotion;
+    int m_presentationAnimations = 0;
+    int m_sidebarMinimum = 220;
+    int m_inspectorMinimum = 380;
+    int m_sidebarPreferred = 260;
+    int m_sidebarLastWidth = 0;
+    int m_inspectorLastWidth = 0;
     QPointer<QWidget> m_inspectorFocus;
     QString m_selected;
+    // The full name the widths are saved under now.
     std::optional<QString> m_autosave;
     bool m_requestedSidebar = false;
     bool m_requestedInspector = false;

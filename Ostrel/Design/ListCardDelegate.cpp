@@ -295,7 +295,7 @@ std::vector<ListCardDelegate::DetailsItem> ListCardDelegate::detailsItems(const 
     if (index.data(detailsTranscriptRole).toBool())
         out.push_back({K::symbol, QStringLiteral("text.quote"), 10, false});
     if (const QString match = index.data(detailsMatchRole).toString(); !match.isEmpty())
-        out.push_back({K::text, match, 11, true});
+        out.push_back({K::text, match, 11, true, true});
     if (const QString duration = index.data(detailsDurationRole).toString(); !duration.isEmpty())
         out.push_back({K::text, duration, 11, false});
     return out;
@@ -310,7 +310,11 @@ void ListCardDelegate::paintDetails(QPainter &p, const std::vector<DetailsItem> 
     const double dpr = p.device()->devicePixelRatioF();
     const double middle = baseline - metrics.ascent() / 2 + metrics.descent() / 2;
     const QColor accent = AppPrimaryColor::shared().pairColor().resolve(a);
-    const auto width = [&](const DetailsItem &item) { return item.kind == K::symbol ? item.size : metrics.horizontalAdvance(item.content); };
+    const auto width = [&](const DetailsItem &item) {
+        if (item.kind == K::symbol)
+            return item.size;
+        return item.tabularDigits ? Typography::tabularAdvance(item.content, metrics) : metrics.horizontalAdvance(item.content);
+    };
     const auto draw = [&](const DetailsItem &item, double x, double room) {
         if (item.kind == K::symbol) {
             p.drawPixmap(QRectF(x, middle - item.size / 2, item.size, item.size), Icons::pixmap(item.content, int(item.size), muted, false, dpr),
@@ -318,7 +322,10 @@ void ListCardDelegate::paintDetails(QPainter &p, const std::vector<DetailsItem> 
             return;
         }
         p.setPen(item.accent ? accent : muted);
-        p.drawText(QPointF(x, baseline), metrics.elidedText(item.content, Qt::ElideRight, room));
+        if (item.tabularDigits && room >= width(item))
+            Typography::drawTabular(p, QPointF(x, baseline), item.content, metrics);
+        else
+            p.drawText(QPointF(x, baseline), metrics.elidedText(item.content, Qt::ElideRight, room));
     };
     // The trailing items keep their size; the date gives way.
     const auto spacer = std::find_if(items.begin(), items.end(), [](const DetailsItem &i) { return i.kind == K::spacer; });

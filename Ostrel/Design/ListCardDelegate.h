@@ -53,6 +53,7 @@ public:
         QString content;   // the symbol's name or the text
         double size = 11;  // points
         bool accent = false;
+        bool tabularDigits = false;
         friend bool operator==(const DetailsItem &, const DetailsItem &) = default;
     };
     // The line left to right: the calendar symbol and the date, a spacer that takes the room left,

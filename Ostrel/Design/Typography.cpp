@@ -2,6 +2,8 @@
 
 #include <QtCore/QDir>
 #include <QtGui/QFontDatabase>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QPainter>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <algorithm>
@@ -10,6 +12,28 @@ namespace ostrel::Typography {
 
 namespace {
 QString g_family = QStringLiteral("Inter");
+
+bool asciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+double digitCell(const QFontMetricsF &metrics)
+{
+    double cell = 0;
+    for (char d = '0'; d <= '9'; ++d)
+        cell = std::max(cell, metrics.horizontalAdvance(QLatin1Char(d)));
+    return cell;
+}
+
+// Calls `run(start, length, digits)` for each stretch of digits or of other characters.
+template <typename Run>
+void forEachRun(const QString &text, Run run)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 1; i <= text.size(); ++i)
+        if (i == text.size() || asciiDigit(text[i]) != asciiDigit(text[start])) {
+            run(start, i - start, asciiDigit(text[start]));
+            start = i;
+        }
+}
 
 double pixelsPerPoint()
 {
@@ -125,6 +149,35 @@ QFont monospaced(double pointSize)
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     f.setPointSizeF(pointSize * pixelsPerPoint());
     return f;
+}
+
+double tabularAdvance(const QString &text, const QFontMetricsF &metrics)
+{
+    const double cell = digitCell(metrics);
+    double advance = 0;
+    forEachRun(text, [&](qsizetype start, qsizetype length, bool digits) {
+        advance += digits ? cell * double(length) : metrics.horizontalAdvance(text.mid(start, length));
+    });
+    return advance;
+}
+
+void drawTabular(QPainter &painter, const QPointF &baseline, const QString &text, const QFontMetricsF &metrics)
+{
+    const double cell = digitCell(metrics);
+    double x = baseline.x();
+    forEachRun(text, [&](qsizetype start, qsizetype length, bool digits) {
+        if (!digits) {
+            const QString part = text.mid(start, length);
+            painter.drawText(QPointF(x, baseline.y()), part);
+            x += metrics.horizontalAdvance(part);
+            return;
+        }
+        for (qsizetype i = start; i < start + length; ++i) {
+            const double advance = metrics.horizontalAdvance(text[i]);
+            painter.drawText(QPointF(x + (cell - advance) / 2, baseline.y()), QString(text[i]));
+            x += cell;
+        }
+    });
 }
 
 } // namespace ostrel::Typography

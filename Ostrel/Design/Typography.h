@@ -3,6 +3,10 @@
 #include <QtGui/QFont>
 #include <optional>
 
+class QFontMetricsF;
+class QPainter;
+class QPointF;
+
 namespace ostrel {
 
 // The application's text styles. Sizes are design points (one point is one logical pixel at 96
@@ -37,6 +41,13 @@ FontSpec contrastFont(ContrastTextStyle style, QFont::Weight weight, std::option
 QFont font(const FontSpec &spec);
 QFont font(double pointSize, QFont::Weight weight = QFont::Normal);
 QFont monospaced(double pointSize);
+
+// Monospaced digits (tabular figures) for texts that must not shift as their digits change:
+// Qt 6.4 cannot ask a font for its tabular forms, so each ASCII digit takes a cell as wide as the
+// font's widest digit, drawn in its middle. Other characters keep their own advance.
+double tabularAdvance(const QString &text, const QFontMetricsF &metrics);
+// Draws `text` with its left end at `baseline` in the painter's font, which `metrics` measures.
+void drawTabular(QPainter &painter, const QPointF &baseline, const QString &text, const QFontMetricsF &metrics);
 
 } // namespace Typography
 } // namespace ostrel

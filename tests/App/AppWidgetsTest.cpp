@@ -17,6 +17,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "tests/Views/Design/AppearanceRestore.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "OstrelKit/Base/UserDefaults.h"
 #include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/NotificationCard.h"
@@ -47,6 +48,7 @@
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace ostrel::app::test {
 namespace {
@@ -211,6 +213,201 @@ TEST(AppSections, SectionsKeepTheirWidgetsAndFocus)
     c.sidebar.reset();
     sections->apply(c);
     EXPECT_FALSE(sections->sidebarShown());
+}
+
+// A window holding one row of panes: a sidebar, the content and a resizable inspector.
+struct PaneRow {
+    QWidget window;
+    AppSections *sections = new AppSections(&window);
+    AppSections::Configuration c;
+
+    PaneRow()
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(sections);
+        c.sections = {{QStringLiteral("a"), nullptr}, {QStringLiteral("b"), nullptr}};
+        c.selection = QStringLiteral("a");
+        c.sidebar = AppSections::Sidebar{};
+        c.inspectorPresented = true;
+        c.inspector = [] { return new QWidget; };
+        c.inspectorMinimumWidth = 300;
+        c.inspectorMaximumWidth = QWIDGETSIZE_MAX;
+        c.minimumContentWidth = 300;
+        window.resize(1300, 700);
+    }
+    void show()
+    {
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        settle();
+    }
+    void apply()
+    {
+        sections->apply(c);
+        settle();
+    }
+    int sidebar() const { return sections->splitter()->sizes().at(0); }
+    int content() const { return sections->splitter()->sizes().at(1); }
+    // Widths set by the program, not dragged: nothing is saved.
+    void setWidths(int sidebarWidth, int contentWidth)
+    {
+        QList<int> sizes = sections->splitter()->sizes();
+        const int total = sizes[0] + sizes[1] + sizes[2];
+        sections->splitter()->setSizes({sidebarWidth, contentWidth, total - sidebarWidth - contentWidth});
+        settle();
+    }
+};
+
+TEST(AppSections, ALayoutsFirstWidthsAreGivenOnceAndOnlyOnceItIsLaidOut)
+{
+    ostrel::test::AppearanceRestore restore;
+    Appearance still = Appearance::light();
+    still.reduceMotion = true;
+    AppearanceMonitor::shared().setOverride(still);
+    UserDefaults &defaults = UserDefaults::standard();
+    const QString first = QStringLiteral("seed-first");
+    const QString second = QStringLiteral("seed-second");
+    defaults.remove(AppSections::autosaveKey(first));
+    defaults.remove(AppSections::autosaveKey(second));
+
+    PaneRow row;
+    row.c.autosaveName = first;
+    row.c.sidebar->preferredWidth = 260;
+    row.c.preferredContentWidth = 420;
+    // Given before the row has a size: the widths wait for it.
+    row.apply();
+    row.show();
+    EXPECT_EQ(row.sidebar(), 260);
+    EXPECT_EQ(row.content(), 420);
+
+    row.setWidths(300, 400);
+    row.c.autosaveName = second;
+    row.c.sidebar->preferredWidth = 240;
+    row.c.preferredContentWidth.reset();
+    row.apply();
+    EXPECT_EQ(row.sidebar(), 240) << "a new layout takes its first widths";
+
+    // Back to a layout already given its widths, with nothing saved: not seeded again.
+    row.c.autosaveName = first;
+    row.c.sidebar->preferredWidth = 260;
+    row.apply();
+    EXPECT_EQ(row.sidebar(), 240);
+    // A configuration without a name keeps the layout in use.
+    row.c.autosaveName.reset();
+    row.apply();
+    row.c.autosaveName = first;
+    row.apply();
+    EXPECT_EQ(row.sidebar(), 240);
+
+    // Saved widths win over the first ones in a row made later.
+    row.setWidths(330, 400);
+    defaults.set(AppSections::autosaveKey(second), row.sections->splitter()->saveState());
+    PaneRow later;
+    later.c.autosaveName = second;
+    later.c.sidebar->preferredWidth = 240;
+    later.apply();
+    later.show();
+    EXPECT_EQ(later.sidebar(), 330);
+    defaults.remove(AppSections::autosaveKey(first));
+    defaults.remove(AppSections::autosaveKey(second));
+}
+
+TEST(AppSections, EachSectionComesBackToItsOwnSidebarAndContentWidths)
+{
+    ostrel::test::AppearanceRestore restore;
+    Appearance still = Appearance::light();
+    still.reduceMotion = true;
+    AppearanceMonitor::shared().setOverride(still);
+    PaneRow row;
+    row.c.preservesContentWidth = true;
+    row.apply();
+    row.show();
+    row.setWidths(280, 500);
+    row.c.selection = QStringLiteral("b");
+    row.apply();
+    row.setWidths(230, 420);
+    for (const auto &[section, sidebar, content] : {std::tuple{"a", 280, 500}, std::tuple{"b", 230, 420}, std::tuple{"a", 280, 500}}) {
+        SCOPED_TRACE(section);
+        row.c.selection = QString::fromLatin1(section);
+        row.apply();
+        EXPECT_EQ(row.sidebar(), sidebar);
+        EXPECT_EQ(row.content(), content);
+    }
+    // Not kept: every section shares the widths.
+    row.c.preservesContentWidth = false;
+    row.apply();
+    row.setWidths(250, 450);
+    row.c.selection = QStringLiteral("b");
+    row.apply();
+    EXPECT_EQ(row.sidebar(), 250);
+    EXPECT_EQ(row.content(), 450);
+}
+
+TEST(AppSections, SidePanesSlideInAndOutUnlessMotionIsReduced)
+{
+    ostrel::test::AppearanceRestore restore;
+    ostrel::test::forEachMotion([](bool reduce) {
+        PaneRow row;
+        row.c.inspectorPresented = false;
+        row.c.sidebar->preferredWidth = 260;
+        row.apply();
+        row.show();
+        const int open = row.sidebar();
+        ASSERT_GT(open, 0);
+
+        row.c.sidebar->presented = false;
+        row.sections->apply(row.c);
+        if (reduce) {
+            EXPECT_EQ(row.sections->presentationAnimations(), 0);
+            EXPECT_FALSE(row.sections->sidebarShown()) << "hidden at once";
+        } else {
+            EXPECT_EQ(row.sections->presentationAnimations(), 1);
+            EXPECT_TRUE(row.sections->sidebarShown()) << "still sliding out";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return row.sections->sidebarShown() && row.sidebar() > 0 && row.sidebar() < open; },
+                                        AppSections::kPaneMotionMilliseconds))
+                << "narrowing on its way out";
+        }
+        QTest::qWait(AppSections::kPaneMotionMilliseconds + 150);
+        EXPECT_FALSE(row.sections->sidebarShown());
+        EXPECT_EQ(row.sections->presentationAnimations(), 0);
+
+        // Shown again: it comes back to the width it was left at.
+        row.c.sidebar->presented = true;
+        row.sections->apply(row.c);
+        EXPECT_TRUE(row.sections->sidebarShown());
+        if (!reduce)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return row.sidebar() > 0 && row.sidebar() < open; }, AppSections::kPaneMotionMilliseconds))
+                << "widening on its way in";
+        QTest::qWait(AppSections::kPaneMotionMilliseconds + 150);
+        EXPECT_EQ(row.sidebar(), open);
+
+        // The inspector the same way, ending at its width.
+        row.c.inspectorPresented = true;
+        row.sections->apply(row.c);
+        EXPECT_EQ(row.sections->presentationAnimations(), reduce ? 0 : 1);
+        QTest::qWait(AppSections::kPaneMotionMilliseconds + 150);
+        EXPECT_TRUE(row.sections->inspectorShown());
+        EXPECT_GE(row.sections->splitter()->sizes().at(2), 300);
+        EXPECT_EQ(row.sections->presentationAnimations(), 0);
+    });
+}
+
+// Hidden windows change their panes at once: nothing is there to see a slide.
+TEST(AppSections, PanesOfAHiddenWindowChangeAtOnce)
+{
+    ostrel::test::AppearanceRestore restore;
+    Appearance moving = Appearance::light();
+    moving.reduceMotion = false;
+    AppearanceMonitor::shared().setOverride(moving);
+    PaneRow row;
+    row.apply();
+    row.c.sidebar->presented = false;
+    row.c.inspectorPresented = false;
+    row.sections->apply(row.c);
+    EXPECT_EQ(row.sections->presentationAnimations(), 0);
+    EXPECT_FALSE(row.sections->sidebarShown());
+    EXPECT_FALSE(row.sections->inspectorShown());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <iterator>
 
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QListWidget>
 #include <gtest/gtest.h>
@@ -189,7 +190,7 @@ TEST(ListCardDelegate, AMeetingCardsDetailsLineShowsItsSymbolsAndTexts)
     item->setData(ListCardDelegate::detailsMatchRole, QStringLiteral("12:04"));
     EXPECT_EQ(ListCardDelegate::detailsItems(list.model()->index(0, 0)),
               (std::vector<D>{{K::symbol, "calendar", 11, false}, {K::text, "May 9", 11, false}, {K::spacer, "", 4, false},
-                              {K::symbol, "note.text", 10, false}, {K::symbol, "text.quote", 10, false}, {K::text, "12:04", 11, true},
+                              {K::symbol, "note.text", 10, false}, {K::symbol, "text.quote", 10, false}, {K::text, "12:04", 11, true, true},
                               {K::text, "30m", 11, false}}));
 
     // Drawn: the duration ends the line at the card's trailing edge.
@@ -207,6 +208,43 @@ TEST(ListCardDelegate, AMeetingCardsDetailsLineShowsItsSymbolsAndTexts)
         for (int x = right - int(16 * scale); x <= right && !inked; ++x)
             inked = shot.pixelColor(x, y) != background;
     EXPECT_TRUE(inked);
+}
+
+// The hit's time keeps its place as its digits change: each digit sits in a cell of the widest.
+TEST(ListCardDelegate, TheHitTimesDigitsAreAllOneWidth)
+{
+    const QFont font = Typography::font(40);
+    const QFontMetricsF metrics(font);
+    ASSERT_NE(metrics.horizontalAdvance(QStringLiteral("1111")), metrics.horizontalAdvance(QStringLiteral("0000")))
+        << "the house font's own digits are proportional";
+    EXPECT_EQ(Typography::tabularAdvance(QStringLiteral("1111"), metrics), Typography::tabularAdvance(QStringLiteral("0000"), metrics));
+    EXPECT_EQ(Typography::tabularAdvance(QStringLiteral("11:11"), metrics), Typography::tabularAdvance(QStringLiteral("08:40"), metrics));
+    EXPECT_EQ(Typography::tabularAdvance(QStringLiteral("at 1"), metrics),
+              metrics.horizontalAdvance(QStringLiteral("at ")) + Typography::tabularAdvance(QStringLiteral("1"), metrics))
+        << "other characters keep their own advance";
+    EXPECT_EQ(Typography::tabularAdvance(QString(), metrics), 0);
+
+    // Drawn: the ink of "1111" and of "0000" is centred on the same four cells.
+    const auto inkCentre = [&](const QString &text) {
+        QImage image(400, 80, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        Typography::drawTabular(p, QPointF(10, 60), text, metrics);
+        p.end();
+        int left = image.width(), right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        EXPECT_GE(right, left) << text.toStdString() << " drew nothing";
+        return (left + right) / 2.0;
+    };
+    EXPECT_NEAR(inkCentre(QStringLiteral("1111")), inkCentre(QStringLiteral("0000")), 3);
+    EXPECT_NEAR(inkCentre(QStringLiteral("1111")), 10 + Typography::tabularAdvance(QStringLiteral("1111"), metrics) / 2, 3);
 }
 
 } // namespace

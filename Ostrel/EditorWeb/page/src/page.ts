@@ -451,9 +451,13 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     waitingSwap = null;
     waiting?.run();
   }
+  // A typed character is in the page's DOM before its keyup, but the editor reads that change in
+  // a microtask after the keyup's listeners: settling in the listener would hand back the text
+  // without the last key, and the load of the next document would drop it.
+  const allKeysIn = () => waitingSwap != null && keysSeen >= waitingSwap.target;
   win.addEventListener("keyup", () => {
     keysSeen++;
-    if (waitingSwap && keysSeen >= waitingSwap.target) settleSwap();
+    if (allKeysIn()) queueMicrotask(() => { if (allKeysIn()) settleSwap(); });
   }, true);
 
   // A failure inside a page function is reported once per call, then rethrown to the caller.

@@ -29,6 +29,7 @@ test("a swap waits for the keys the host sent before it, so their words stay in 
   page.editor.commands.insertContent("z");
   assert.equal(take("swapLeft").length, 0);
   keyUp();
+  await settle(0);
   assert.deepEqual(take("swapLeft"), [{ type: "swapLeft", markdown: "Az", gen: 2 }]);
   assert.equal(page.flushForHost(), "B");
   // Keys all in: at once, as before.
@@ -41,6 +42,22 @@ test("a swap waits for the keys the host sent before it, so their words stay in 
   page.swapDocument("E", 5, "note-e", 9);
   assert.equal(page.flushForHost(), "E");
   assert.deepEqual(take("swapLeft").slice(2).map((m) => [m.markdown, m.gen]), [["D", 5]]);
+});
+
+// The browser writes a typed character into the page's DOM and fires the key's keyup in the same
+// turn; the editor reads that DOM change only in a microtask after the keyup's listeners.
+test("a swap waiting for the last key hands back that key's character, not the text before it", async () => {
+  const { window, page, take } = await makePage();
+  page.setMarkdown("Note A", 1, "note-a");
+  assert.deepEqual(page.swapDocument("Note B", 2, "note-b", 1), { waiting: true });
+  const text = window.document.querySelector(".ProseMirror p").firstChild;
+  text.data += "z";
+  window.document.dispatchEvent(new window.KeyboardEvent("keyup", { key: "z" }));
+  await settle(50);
+  assert.deepEqual(take("swapLeft"), [{ type: "swapLeft", markdown: "Note Az", gen: 2 }]);
+  // The character stays out of the note swapped in.
+  assert.equal(page.flushForHost(), "Note B");
+  assert.equal(page.markdown(), "Note B");
 });
 
 test("a document nobody changed hands back the host's own text, however it would be written", async () => {

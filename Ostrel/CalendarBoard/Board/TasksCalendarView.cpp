@@ -176,6 +176,7 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     weekLayout->setSpacing(0);
     m_canvas = new TimeGridCanvas(m_model);
     m_dayHeader = new TimeGridHeader(m_model, *m_canvas);
+    connect(m_canvas, &TimeGridCanvas::rebuiltLater, this, &TasksCalendarView::chosenEventMoved);
     // A day with hundreds of all-day items would otherwise make the window taller than any
     // screen: past half the view the lane scrolls on its own.
     m_headerScroll = scroller(m_dayHeader, week);

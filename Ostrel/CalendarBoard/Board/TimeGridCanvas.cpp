@@ -147,6 +147,18 @@ TimeGridCanvas::TimeGridCanvas(TasksCalendarModel &model, QWidget *parent) : QWi
     connect(&m_minuteTick, &QTimer::timeout, this, [this] {
         if (isVisible())
             rebuild();
+        else
+            m_stale = true;
+    });
+    // A timer of its own, not a posted call: it runs in a turn after the one that paints.
+    m_lateRebuild.setSingleShot(true);
+    m_lateRebuild.setInterval(0);
+    connect(&m_lateRebuild, &QTimer::timeout, this, [this] {
+        m_justShown = false;
+        if (!m_stale)
+            return;
+        rebuild();
+        Q_EMIT rebuiltLater();
     });
 
     auto *card = new QuickCreateCard([this] { return appearance(); }, this);
@@ -210,8 +222,8 @@ TimeGridCanvas::TimeGridCanvas(TasksCalendarModel &model, QWidget *parent) : QWi
     connect(m_add, &QPushButton::clicked, this, [this] { m_model.submitCreation(); });
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_model.cancelCreation(); });
 
-    connect(&m_model, &TasksCalendarModel::changed, this, &TimeGridCanvas::rebuild);
-    connect(&m_model, &TasksCalendarModel::slotChanged, this, &TimeGridCanvas::rebuild);
+    connect(&m_model, &TasksCalendarModel::changed, this, &TimeGridCanvas::modelChanged);
+    connect(&m_model, &TasksCalendarModel::slotChanged, this, &TimeGridCanvas::modelChanged);
     installCalendarAccessibility();
     rebuild();
 }
@@ -221,8 +233,33 @@ QSize TimeGridCanvas::sizeHint() const
     return QSize(600, int(grid::height(m_model.standalone())));
 }
 
+void TimeGridCanvas::modelChanged()
+{
+    // Not in view after a showing: nobody reads the spec until it shows again.
+    const bool away = m_shownOnce && !isVisible();
+    // Shown again on the same days: the kept spec paints the first frame, the new one the next.
+    const bool sameDays = m_justShown && m_spec.days == m_model.currentPeriod().days;
+    if (away || sameDays) {
+        m_stale = true;
+        return;
+    }
+    rebuild();
+}
+
+void TimeGridCanvas::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_shownOnce = true;
+    m_justShown = true;
+    if (m_stale && m_spec.days != m_model.currentPeriod().days)
+        rebuild();
+    m_lateRebuild.start();
+}
+
 void TimeGridCanvas::rebuild()
 {
+    m_stale = false;
+    ++m_rebuilds;
     const QFontMetricsF hint(badgeFont(QFont::DemiBold));
     m_spec = timeGridSpec(m_model, width(), appearance(), now(), visibleRegion().boundingRect().top(), hint.height());
     setMinimumHeight(int(m_spec.height));

@@ -35,6 +35,8 @@ public:
     GregorianCalendar calendar() const { return m_model.calendar(); }
     TasksCalendarModel &model() const { return m_model; }
     void rebuild();
+    // How many times the spec was made: lets tests see which changes cost a rebuild.
+    int rebuilds() const { return m_rebuilds; }
     QSize sizeHint() const override;
     QLineEdit *creationField() const { return m_field; }
     StyledButton *addButton() const { return m_add; }
@@ -43,10 +45,13 @@ public:
 
 Q_SIGNALS:
     void eventActivated(const ostrel::calendar::TaskCalendarEvent &event, ostrel::Date day);
+    // The spec was made a turn after the change that asked for it: what reads it reads again.
+    void rebuiltLater();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -61,6 +66,7 @@ private:
     std::optional<CalendarGridPosition> gridPosition(QPointF point);
     void cancelItemDrag();
     void layoutCard();
+    void modelChanged();
 
     TasksCalendarModel &m_model;
     TimeGridSpec m_spec;
@@ -79,6 +85,13 @@ private:
     bool m_itemDragging = false;
     // Moves the current-time line at each new minute, whatever else redraws the grid.
     QTimer m_minuteTick;
+    // A change while another section is in front, or in the turn that shows the grid again, is
+    // made in the turn after: the first frame shows the week as it was left.
+    QTimer m_lateRebuild;
+    bool m_shownOnce = false;
+    bool m_justShown = false;
+    bool m_stale = false;
+    int m_rebuilds = 0;
 };
 
 } // namespace ostrel::calendar

@@ -51,6 +51,10 @@ TimeGridHeader::TimeGridHeader(TasksCalendarModel &model, TimeGridCanvas &canvas
         updateGeometry();
         update();
     });
+    connect(&canvas, &TimeGridCanvas::rebuiltLater, this, [this] {
+        updateGeometry();
+        update();
+    });
 }
 
 double TimeGridHeader::headerHeight() const

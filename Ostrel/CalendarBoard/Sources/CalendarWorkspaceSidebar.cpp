@@ -342,16 +342,14 @@ QWidget *CalendarWorkspaceSidebar::monthBlock()
     grid->setHorizontalSpacing(0);
     grid->setVerticalSpacing(4);
     const std::vector<Date> shown = days();
-    const Date now = m_inputs.now();
-    const Date anchor = m_inputs.anchorDate ? m_inputs.anchorDate() : now;
     for (std::size_t i = 0; i < shown.size(); ++i) {
         if (i < 7) {
             QLabel *weekday = sidebarLabel(m_inputs.calendar.format(shown[i], QStringLiteral("EEEEE")), ContrastTextStyle::caption, QFont::Medium, block);
             weekday->setAlignment(Qt::AlignCenter);
             grid->addWidget(weekday, 0, int(i));
         }
-        const bool today = m_inputs.calendar.isSameDay(shown[i], now);
-        const bool selected = m_inputs.calendar.isSameDay(shown[i], anchor);
+        const bool today = m_inputs.calendar.isSameDay(shown[i], m_shown->today);
+        const bool selected = m_inputs.calendar.isSameDay(shown[i], m_shown->anchor);
         auto *cell = new SidebarDayCell(shown[i], today, selected, block);
         const std::optional<GregorianCalendar::Components> c = m_inputs.calendar.components(shown[i]);
         cell->setText(c ? QString::number(c->day) : QString());
@@ -373,13 +371,13 @@ QWidget *CalendarWorkspaceSidebar::sourceList()
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(20);
-    const QSet<QString> hidden = m_inputs.preferences ? m_inputs.preferences->hiddenSources() : QSet<QString>();
+    const QSet<QString> &hidden = m_shown->hidden;
 
     auto *sources = new QWidget(list);
     auto *sourceColumn = new QVBoxLayout(sources);
     sourceColumn->setContentsMargins(0, 0, 0, 0);
     sourceColumn->setSpacing(8);
-    const auto group = [&](const QString &id, const QString &title, const std::vector<std::tuple<QString, QString, std::optional<QColor>>> &rows) {
+    const auto group = [&](const QString &id, const QString &title, const std::vector<ShownRow> &rows) {
         auto *content = new QWidget;
         auto *rowColumn = new QVBoxLayout(content);
         rowColumn->setContentsMargins(20, 0, 0, 0);
@@ -405,29 +403,9 @@ QWidget *CalendarWorkspaceSidebar::sourceList()
         connect(disclosure, &AppDisclosureGroup::expandedChanged, this, [this, id](bool on) { setGroupExpanded(id, on); });
         sourceColumn->addWidget(disclosure);
     };
-    const QHash<std::int64_t, QColor> colors = m_inputs.sourceColors ? m_inputs.sourceColors() : QHash<std::int64_t, QColor>();
-    const auto groups = sidebarServerGroups(m_inputs.eventStore ? m_inputs.eventStore->sourceEnvelope() : std::nullopt,
-                                            m_inputs.sourceAccounts ? m_inputs.sourceAccounts() : QHash<std::int64_t, QString>());
-    for (const SidebarServerGroup &g : groups) {
-        std::vector<std::tuple<QString, QString, std::optional<QColor>>> rows;
-        for (const CalendarRangeReader::Source &s : g.sources) {
-            const auto color = colors.constFind(s.id);
-            rows.emplace_back(QStringLiteral("server:") + QString::number(s.id), s.name,
-                              color == colors.constEnd() ? std::nullopt : std::optional<QColor>(*color));
-        }
-        group(g.id, g.title, rows);
-    }
-    std::vector<platform::DesktopCalendar> desktop;
-    if (m_inputs.calendarService && m_inputs.calendarService->canReadCalendars())
-        desktop = sidebarDesktopCalendars(m_inputs.calendarService->catalog(), m_inputs.calendarService->watchedCalendarIDs());
-    if (!desktop.empty()) {
-        std::vector<std::tuple<QString, QString, std::optional<QColor>>> rows;
-        for (const platform::DesktopCalendar &c : desktop)
-            rows.emplace_back(QStringLiteral("mac:") + c.id, c.title, c.color ? std::optional<QColor>(QColor(*c.color)) : std::nullopt);
-        group(QStringLiteral("mac"), sidebarText("On this computer"), rows);
-    }
-    m_listsSources = !groups.empty() || !desktop.empty();
-    if (isUpdating()) {
+    for (const ShownGroup &g : m_shown->groups)
+        group(g.id, g.title, g.rows);
+    if (m_shown->updating) {
         auto *progress = new DelayedProgressView(std::chrono::milliseconds(0), true, sources);
         progress->setFixedSize(14, 14);
         progress->setObjectName(QStringLiteral("calendar.sidebar.updating"));
@@ -468,12 +446,12 @@ QWidget *CalendarWorkspaceSidebar::sourceList()
     };
     const auto prefs = m_inputs.preferences;
     legendBox(QStringLiteral("calendar.sidebar.plannedTasks"), sidebarText("Planned tasks"), sidebarText("Scheduled time set aside to work on a task."),
-              !prefs || prefs->showsPlannedTasks(), [prefs](bool on) {
+              m_shown->plannedTasks, [prefs](bool on) {
                   if (prefs)
                       prefs->setShowsPlannedTasks(on);
               });
     legendBox(QStringLiteral("calendar.sidebar.deadlines"), sidebarText("Task deadlines"),
-              sidebarText("When a task is due. A deadline does not reserve work time."), !prefs || prefs->showsDeadlines(), [prefs](bool on) {
+              sidebarText("When a task is due. A deadline does not reserve work time."), m_shown->deadlines, [prefs](bool on) {
                   if (prefs)
                       prefs->setShowsDeadlines(on);
               });
@@ -503,8 +481,60 @@ QWidget *CalendarWorkspaceSidebar::emptyState()
     return block;
 }
 
+CalendarWorkspaceSidebar::Shown CalendarWorkspaceSidebar::shownNow() const
+{
+    Shown shown;
+    const GregorianCalendar &cal = m_inputs.calendar;
+    const Date now = m_inputs.now();
+    shown.month = cal.startOfDay(m_month);
+    shown.today = cal.startOfDay(now);
+    shown.anchor = cal.startOfDay(m_inputs.anchorDate ? m_inputs.anchorDate() : now);
+    if (const auto &prefs = m_inputs.preferences) {
+        shown.hidden = prefs->hiddenSources();
+        shown.plannedTasks = prefs->showsPlannedTasks();
+        shown.deadlines = prefs->showsDeadlines();
+    }
+    shown.collapsed = m_collapsed;
+    const QHash<std::int64_t, QColor> colors = m_inputs.sourceColors ? m_inputs.sourceColors() : QHash<std::int64_t, QColor>();
+    const auto groups = sidebarServerGroups(m_inputs.eventStore ? m_inputs.eventStore->sourceEnvelope() : std::nullopt,
+                                            m_inputs.sourceAccounts ? m_inputs.sourceAccounts() : QHash<std::int64_t, QString>());
+    for (const SidebarServerGroup &g : groups) {
+        ShownGroup out{g.id, g.title, {}};
+        for (const CalendarRangeReader::Source &s : g.sources) {
+            const auto color = colors.constFind(s.id);
+            out.rows.push_back({QStringLiteral("server:") + QString::number(s.id), s.name,
+                                color == colors.constEnd() ? std::nullopt : std::optional<QColor>(*color)});
+        }
+        shown.groups.push_back(std::move(out));
+    }
+    std::vector<platform::DesktopCalendar> desktop;
+    if (m_inputs.calendarService && m_inputs.calendarService->canReadCalendars())
+        desktop = sidebarDesktopCalendars(m_inputs.calendarService->catalog(), m_inputs.calendarService->watchedCalendarIDs());
+    if (!desktop.empty()) {
+        ShownGroup out{QStringLiteral("mac"), sidebarText("On this computer"), {}};
+        for (const platform::DesktopCalendar &c : desktop)
+            out.rows.push_back({QStringLiteral("mac:") + c.id, c.title, c.color ? std::optional<QColor>(QColor(*c.color)) : std::nullopt});
+        shown.groups.push_back(std::move(out));
+    }
+    shown.updating = isUpdating();
+    shown.status = status();
+    return shown;
+}
+
 void CalendarWorkspaceSidebar::refresh()
 {
+    // The page calls this on every show and every change of its calendar; most calls find what is
+    // shown unchanged, and remaking the widgets each time cost the page's first frame milliseconds.
+    Shown shown = shownNow();
+    if (m_shown && *m_shown == shown)
+        return;
+    m_shown = std::move(shown);
+    rebuild();
+}
+
+void CalendarWorkspaceSidebar::rebuild()
+{
+    ++m_rebuilds;
     // The source list's scroll area lives across rebuilds, so its position stays where it was.
     const int kept = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
     while (QLayoutItem *item = m_layout->takeAt(0)) {
@@ -536,7 +566,7 @@ void CalendarWorkspaceSidebar::refresh()
     m_scroll->widget()->adjustSize();
     m_scroll->verticalScrollBar()->setValue(kept);
     m_layout->addWidget(m_scroll, 1);
-    const std::optional<QString> t = status();
+    const std::optional<QString> &t = m_shown->status;
     if (t == kNoCalendarsSelectedStatus) {
         m_layout->addWidget(emptyState());
         return;
@@ -547,7 +577,7 @@ void CalendarWorkspaceSidebar::refresh()
         m_layout->addWidget(line);
     }
     QPointer<CalendarWorkspaceSidebar> self(this);
-    auto *connectButton = new CalendarConnectButton(m_listsSources ? sidebarText("Manage calendars") : sidebarText("Connect your calendar"),
+    auto *connectButton = new CalendarConnectButton(!m_shown->groups.empty() ? sidebarText("Manage calendars") : sidebarText("Connect your calendar"),
                                                     [self] {
                                                         if (self && self->m_inputs.onConnectCalendar)
                                                             self->m_inputs.onConnectCalendar();

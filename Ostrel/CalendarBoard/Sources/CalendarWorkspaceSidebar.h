@@ -19,6 +19,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QLabel;
 class QScrollArea;
@@ -89,14 +91,44 @@ public:
     bool showingTaskLegend() const { return m_showingLegend; }
     // Another account's preferences (the signed-in account changed).
     void setPreferences(std::shared_ptr<CalendarWorkspacePreferenceStore> preferences);
-    // Rebuilds everything from the inputs.
+    // Reads the inputs again and rebuilds when what they give differs from what is shown.
     void refresh();
+    // How many times the widgets were made: equal inputs cost no rebuild.
+    int rebuilds() const { return m_rebuilds; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Everything a rebuild shows, as plain values read from the inputs.
+    struct ShownRow {
+        QString key;
+        QString name;
+        std::optional<QColor> color;
+        friend bool operator==(const ShownRow &, const ShownRow &) = default;
+    };
+    struct ShownGroup {
+        QString id;
+        QString title;
+        std::vector<ShownRow> rows;
+        friend bool operator==(const ShownGroup &, const ShownGroup &) = default;
+    };
+    struct Shown {
+        Date month;
+        Date today;
+        Date anchor;
+        QSet<QString> hidden;
+        QSet<QString> collapsed;
+        bool plannedTasks = true;
+        bool deadlines = true;
+        std::vector<ShownGroup> groups;
+        bool updating = false;
+        std::optional<QString> status;
+        friend bool operator==(const Shown &, const Shown &) = default;
+    };
+    Shown shownNow() const;
+    void rebuild();
     QWidget *monthBlock();
     QWidget *sourceList();
     QWidget *emptyState();
@@ -111,7 +143,8 @@ private:
     SessionScrollMarker *m_scrollMemory = nullptr;
     QPointer<QWidget> m_legendPopup;
     bool m_refreshQueued = false;
-    bool m_listsSources = false;
+    std::optional<Shown> m_shown;
+    int m_rebuilds = 0;
 };
 
 } // namespace ostrel::calendar

@@ -250,6 +250,49 @@ TEST_F(WidgetFixture, ThePointerWithinOneQuarterHourRepaintsNothing)
     canvas().removeEventFilter(&counter);
 }
 
+// With another section in front the grid's changes wait for its return. Back on the same week,
+// the first frame paints the grid as it was left and the new one lands a turn later, the header
+// told; back on another week the new days are made before anything paints.
+TEST_F(WidgetFixture, ChangesWhileAwayLandAfterTheFirstFrameOfTheReturn)
+{
+    const auto titles = [&] {
+        QStringList out;
+        for (const GridItemSpec &item : canvas().spec().items)
+            out << item.title;
+        out.sort();
+        return out;
+    };
+    int later = 0;
+    QObject::connect(&canvas(), &TimeGridCanvas::rebuiltLater, &canvas(), [&] { ++later; });
+    model.setTasks({task("report", at(cal, 2026, 6, 10, 9))});
+    EXPECT_EQ(titles(), QStringList{"report"}) << "in view, a change is made at once";
+
+    view->hide();
+    const int made = canvas().rebuilds();
+    model.setTasks({task("report", at(cal, 2026, 6, 10, 9)), task("review", at(cal, 2026, 6, 11, 10))});
+    model.setHostActive(true);
+    EXPECT_EQ(canvas().rebuilds(), made) << "nothing is made while away";
+
+    // The page's own show changes the model in the same turn.
+    view->show();
+    model.setTasks({task("report", at(cal, 2026, 6, 10, 9)), task("review", at(cal, 2026, 6, 11, 10)),
+                    task("plan", at(cal, 2026, 6, 12, 11))});
+    EXPECT_EQ(canvas().rebuilds(), made);
+    EXPECT_EQ(titles(), QStringList{"report"}) << "the first frame is the grid as it was left";
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(canvas().rebuilds(), made + 1) << "one rebuild for every change made meanwhile";
+    EXPECT_EQ(titles(), (QStringList{"plan", "report", "review"}));
+    EXPECT_EQ(later, 1);
+
+    view->hide();
+    model.setAnchorDate(at(cal, 2026, 6, 17, 12));
+    view->show();
+    EXPECT_EQ(canvas().spec().days, model.currentPeriod().days) << "another week is never painted as the old one";
+    QTest::qWait(0);
+    EXPECT_EQ(canvas().spec().days, model.currentPeriod().days);
+}
+
 TEST_F(WidgetFixture, AllDayChipDragsToAnotherDay)
 {
     model.setTasks({task("errand", at(cal, 2026, 6, 10, 23, 59))});

@@ -113,6 +113,9 @@ struct Host {
     GregorianCalendar calendar{QStringLiteral("Europe/Berlin"), 2};
     Date anchor = *calendar.date(2025, 1, 31, 12);
     QString view = QStringLiteral("year");
+    Date now = *calendar.date(2025, 1, 15, 9);
+    QHash<std::int64_t, QColor> colors{{7, QColor(Qt::red)}};
+    bool refreshing = false;
     int selects = 0;
     int connects = 0;
 
@@ -125,12 +128,12 @@ struct Host {
         in.setSavedView = [this](const QString &v) { view = v; };
         in.preferences = preferences;
         in.eventStore = &store;
-        in.sourceColors = [] { return QHash<std::int64_t, QColor>{{7, QColor(Qt::red)}}; };
-        in.refreshing = [] { return false; };
+        in.sourceColors = [this] { return colors; };
+        in.refreshing = [this] { return refreshing; };
         in.onConnectCalendar = [this] { ++connects; };
         in.onSelectDay = [this] { ++selects; };
         in.calendar = calendar;
-        in.now = [this] { return *calendar.date(2025, 1, 15, 9); };
+        in.now = [this] { return now; };
         return in;
     }
 };
@@ -231,10 +234,109 @@ TEST(CalendarWorkspaceSidebar, SourceListKeepsItsScrollPositionAcrossRebuilds)
     ASSERT_GT(scroll->verticalScrollBar()->maximum(), 200);
     scroll->verticalScrollBar()->setValue(200);
     // A box written to the preferences rebuilds the list under the pointer.
+    const QWidget *list = scroll->widget();
+    host.preferences->setSourceVisible(QStringLiteral("server:3"), false);
     sidebar.refresh();
     QCoreApplication::processEvents();
+    EXPECT_NE(scroll->widget(), list);
     EXPECT_EQ(sidebar.findChild<QScrollArea *>(QStringLiteral("calendar.sidebar.sources")), scroll);
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 200);
+}
+
+QString selectedDay(const CalendarWorkspaceSidebar &sidebar)
+{
+    for (const QAbstractButton *cell : sidebar.findChildren<QAbstractButton *>())
+        if (cell->objectName().startsWith(QStringLiteral("calendar.sidebar.day.")) && !cell->accessibleDescription().isEmpty())
+            return cell->accessibleName();
+    return QString();
+}
+
+// The page refreshes the sidebar on every show and every change of its calendar: with nothing it
+// shows changed the widgets stay, and each input it reads still rebuilds it when it moves.
+TEST(CalendarWorkspaceSidebar, RebuildsOnlyWhenWhatItShowsChanges)
+{
+    Host host;
+    CalendarRangeReader::Envelope envelope;
+    envelope.sources = {source(7, "Team", std::nullopt)};
+    host.store.setSourceEnvelope(envelope);
+    CalendarWorkspaceSidebar sidebar(host.inputs());
+    sidebar.resize(232, 600);
+    sidebar.show();
+    QCoreApplication::processEvents();
+    const int made = sidebar.rebuilds();
+    QPointer<QAbstractButton> cell = sidebar.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.day.0"));
+    ASSERT_TRUE(cell);
+    for (int i = 0; i < 3; ++i) {
+        sidebar.hide();
+        sidebar.show();
+        sidebar.anchorChanged();
+        sidebar.refresh();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(sidebar.rebuilds(), made);
+    EXPECT_TRUE(cell) << "an unchanged sidebar keeps its widgets";
+
+    const auto sourceBox = [&](const char *key) {
+        return sidebar.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.source.") + QLatin1String(key));
+    };
+    const auto dotOf = [&](const char *key) -> std::optional<QColor> {
+        const QAbstractButton *box = sourceBox(key);
+        const QLabel *dot = box ? box->parentWidget()->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+        if (!dot || dot->pixmap().isNull())
+            return std::nullopt;
+        return dot->pixmap().toImage().pixelColor(8, 8);
+    };
+    // Today's circle is filled with the accent: a point inside it, clear of the number.
+    const auto paintedToday = [&](int index) {
+        QWidget *day = sidebar.findChild<QWidget *>(QStringLiteral("calendar.sidebar.day.%1").arg(index));
+        QWidget *plain = sidebar.findChild<QWidget *>(QStringLiteral("calendar.sidebar.day.25"));
+        if (!day || !plain)
+            return false;
+        const QPoint inside(day->width() / 2 - 9, 12);
+        return day->grab().toImage().pixelColor(inside) != plain->grab().toImage().pixelColor(inside);
+    };
+    struct Change {
+        const char *what;
+        std::function<void()> make;
+        std::function<bool()> shown;
+    };
+    const std::vector<Change> changes{
+        {"the anchor moves within the month",
+         [&] { host.anchor = *host.calendar.date(2025, 1, 20, 12); },
+         [&] { return selectedDay(sidebar) == host.calendar.format(host.anchor, QStringLiteral("yMMMMEEEEd")); }},
+        {"today moves", [&] { host.now = *host.calendar.date(2025, 1, 16, 0, 5); },
+         [&] {
+             // The grid of January 2025 starts on Monday 30 December: the 15th is cell 16, the 16th cell 17.
+             return paintedToday(17) && !paintedToday(16);
+         }},
+        {"a source is hidden", [&] { host.preferences->setSourceVisible(QStringLiteral("server:7"), false); },
+         [&] { return sourceBox("server:7") && !sourceBox("server:7")->isChecked(); }},
+        {"deadlines are switched off", [&] { host.preferences->setShowsDeadlines(false); },
+         [&] {
+             auto *box = sidebar.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.deadlines"));
+             return box && !box->isChecked();
+         }},
+        {"a source's colour changes", [&] { host.colors[7] = QColor(Qt::blue); },
+         [&] { return dotOf("server:7") && dotOf("server:7")->blue() > 200; }},
+        {"a source is added",
+         [&] {
+             envelope.sources.push_back(source(8, "Home", std::nullopt));
+             host.store.setSourceEnvelope(envelope);
+         },
+         [&] { return sourceBox("server:8") != nullptr; }},
+        {"the calendar starts refreshing", [&] { host.refreshing = true; },
+         [&] { return sidebar.findChild<DelayedProgressView *>(QStringLiteral("calendar.sidebar.updating")) != nullptr; }},
+    };
+    for (const Change &change : changes) {
+        const int before = sidebar.rebuilds();
+        change.make();
+        sidebar.refresh();
+        // The rebuild the change queued itself finds nothing new; the new widgets are laid out.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(sidebar.rebuilds(), before + 1) << change.what;
+        EXPECT_TRUE(change.shown()) << change.what;
+    }
 }
 
 TEST(CalendarWorkspaceSidebar, StatusBlockAndSettingsButtons)

@@ -441,7 +441,10 @@ void LiveMeetingTranscriptView::placeRows(QWidget *box, QVBoxLayout *layout, con
         }
         row->setTurn(turn);
         kept.emplace(turn.key, row);
-        if (row->parentWidget() != box || layout->indexOf(row) != int(i)) {
+        // The row at its place is checked directly: searching the layout for it on every refresh
+        // walked every finished turn for each one.
+        QLayoutItem *placed = layout->itemAt(int(i));
+        if (row->parentWidget() != box || !placed || placed->widget() != row) {
             if (row->parentWidget() != box)
                 row->setParent(box);
             else

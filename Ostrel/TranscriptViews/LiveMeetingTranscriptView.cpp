@@ -13,6 +13,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
 
 #include <utility>
 #include <vector>
@@ -356,6 +357,7 @@ LiveMeetingTranscriptView::LiveMeetingTranscriptView(LiveTranscriptState *state,
     }
     stack->addWidget(m_finishedBox);
     stack->addWidget(m_interimBox);
+    m_interimBox->installEventFilter(this);
 
     m_gap = new QWidget(this);
     auto *gapRow = new QHBoxLayout(m_gap);
@@ -453,6 +455,22 @@ void LiveMeetingTranscriptView::placeRows(QWidget *box, QVBoxLayout *layout, con
         }
         row->show();
     }
+}
+
+bool LiveMeetingTranscriptView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The interim rows have just laid themselves out. Grown by a line, the pane would lay out
+    // at its old height first, squeezing every finished turn for one pass until its scroll view
+    // grows it: it takes the height the scroll view will give it now, so one pass places all.
+    if (watched == m_interimBox && event->type() == QEvent::LayoutRequest) {
+        auto *area = parentWidget() ? qobject_cast<QScrollArea *>(parentWidget()->parentWidget()) : nullptr;
+        if (area && area->widget() == this && area->widgetResizable()) {
+            const int needed = heightForWidth(width());
+            if (needed > height())
+                resize(width(), needed);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LiveMeetingTranscriptView::refresh()

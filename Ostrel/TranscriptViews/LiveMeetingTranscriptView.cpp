@@ -457,6 +457,16 @@ void LiveMeetingTranscriptView::placeRows(QWidget *box, QVBoxLayout *layout, con
     }
 }
 
+QSize LiveMeetingTranscriptView::sizeHint() const
+{
+    // Qt's own hint lays every paragraph out again at the hint's width, which moves with the
+    // interim's text; its scroll view asks on every change, so a meeting's whole transcript was
+    // shaped anew several times a second. The height is the one for the width the pane has.
+    if (!layout() || width() <= 0 || !layout()->hasHeightForWidth())
+        return QWidget::sizeHint();
+    return {layout()->sizeHint().width(), heightForWidth(width())};
+}
+
 bool LiveMeetingTranscriptView::eventFilter(QObject *watched, QEvent *event)
 {
     // The interim rows have just laid themselves out. Grown by a line, the pane would lay out

@@ -128,6 +128,7 @@ public:
     // The rows in display order.
     std::vector<MeetingTranscriptTurn *> turns() const;
     QWidget *bottomAnchor() const { return m_bottom; }
+    QSize sizeHint() const override;
 
 public Q_SLOTS:
     void refresh();

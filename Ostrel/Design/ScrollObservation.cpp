@@ -135,7 +135,9 @@ void NativeScrollObserver::applyScrollRequest()
     target += bar->minimum();
     if (m_animation)
         m_animation->stop();
-    if (request->duration > 0) {
+    // Already there: nothing to animate. A follower asks for the end on every change of what it
+    // follows, mostly while already at the end, and an animation would tick for nothing.
+    if (request->duration > 0 && target != bar->value()) {
         m_animatingRequest = request->id;
         auto *animation = new QPropertyAnimation(bar, "value", this);
         animation->setDuration(int(request->duration * 1000));

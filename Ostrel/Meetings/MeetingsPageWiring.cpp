@@ -44,6 +44,7 @@
 #include <QtWidgets/QPushButton>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace ostrel::app {
@@ -263,10 +264,24 @@ MeetingCaptureDocument::Services meetingCaptureServices(AppState *state, WindowR
             in.liveTranscript = live->status();
         return in;
     };
-    s.cachedTranscript = [](const QString &meetingID) -> std::optional<QString> {
-        if (const auto content = ReadCache::shared().read<MeetingContent>(ReadCache::Kind::meetingContent, meetingID))
-            return content->transcript;
-        return std::nullopt;
+    // The page asks on every refresh, several times a second while a transcript comes in; the
+    // file is read again only once the cache says a meeting's content may have changed.
+    struct TranscriptMemo {
+        QString meetingID;
+        ReadCache::Revision revision;
+        std::optional<QString> transcript;
+        bool held = false;
+    };
+    s.cachedTranscript = [memo = std::make_shared<TranscriptMemo>()](const QString &meetingID) -> std::optional<QString> {
+        ReadCache &cache = ReadCache::shared();
+        const ReadCache::Revision revision = cache.revision(ReadCache::Kind::meetingContent);
+        if (memo->held && memo->meetingID == meetingID && memo->revision == revision)
+            return memo->transcript;
+        std::optional<QString> transcript;
+        if (const auto content = cache.read<MeetingContent>(ReadCache::Kind::meetingContent, meetingID))
+            transcript = content->transcript;
+        *memo = TranscriptMemo{meetingID, revision, transcript, true};
+        return transcript;
     };
     s.liveTranscript = [alive](const std::optional<QString> &serverMeetingID) -> transcript::LiveTranscriptState * {
         if (!alive)

@@ -13,6 +13,7 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
 
 #include <utility>
 #include <vector>
@@ -356,6 +357,7 @@ LiveMeetingTranscriptView::LiveMeetingTranscriptView(LiveTranscriptState *state,
     }
     stack->addWidget(m_finishedBox);
     stack->addWidget(m_interimBox);
+    m_interimBox->installEventFilter(this);
 
     m_gap = new QWidget(this);
     auto *gapRow = new QHBoxLayout(m_gap);
@@ -441,7 +443,10 @@ void LiveMeetingTranscriptView::placeRows(QWidget *box, QVBoxLayout *layout, con
         }
         row->setTurn(turn);
         kept.emplace(turn.key, row);
-        if (row->parentWidget() != box || layout->indexOf(row) != int(i)) {
+        // The row at its place is checked directly: searching the layout for it on every refresh
+        // walked every finished turn for each one.
+        QLayoutItem *placed = layout->itemAt(int(i));
+        if (row->parentWidget() != box || !placed || placed->widget() != row) {
             if (row->parentWidget() != box)
                 row->setParent(box);
             else
@@ -450,6 +455,32 @@ void LiveMeetingTranscriptView::placeRows(QWidget *box, QVBoxLayout *layout, con
         }
         row->show();
     }
+}
+
+QSize LiveMeetingTranscriptView::sizeHint() const
+{
+    // Qt's own hint lays every paragraph out again at the hint's width, which moves with the
+    // interim's text; its scroll view asks on every change, so a meeting's whole transcript was
+    // shaped anew several times a second. The height is the one for the width the pane has.
+    if (!layout() || width() <= 0 || !layout()->hasHeightForWidth())
+        return QWidget::sizeHint();
+    return {layout()->sizeHint().width(), heightForWidth(width())};
+}
+
+bool LiveMeetingTranscriptView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The interim rows have just laid themselves out. Grown by a line, the pane would lay out
+    // at its old height first, squeezing every finished turn for one pass until its scroll view
+    // grows it: it takes the height the scroll view will give it now, so one pass places all.
+    if (watched == m_interimBox && event->type() == QEvent::LayoutRequest) {
+        auto *area = parentWidget() ? qobject_cast<QScrollArea *>(parentWidget()->parentWidget()) : nullptr;
+        if (area && area->widget() == this && area->widgetResizable()) {
+            const int needed = heightForWidth(width());
+            if (needed > height())
+                resize(width(), needed);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LiveMeetingTranscriptView::refresh()

@@ -128,9 +128,13 @@ public:
     // The rows in display order.
     std::vector<MeetingTranscriptTurn *> turns() const;
     QWidget *bottomAnchor() const { return m_bottom; }
+    QSize sizeHint() const override;
 
 public Q_SLOTS:
     void refresh();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void restyle();

@@ -6,6 +6,7 @@
 #include "Ostrel/Capture/PermissionsService.h"
 #include "Ostrel/Meetings/MeetingsPageWiring.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/SettingsStore.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -13,6 +14,7 @@
 
 #include "tests/support/TempFolder.h"
 
+#include <QtCore/QFile>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -106,6 +108,46 @@ TEST(MeetingsPageWiring, ADesktopSeriesReadsUnderTheRecurringSnapshotsKey)
     settings.setMacCalendarsEnabled(!settings.macCalendarsEnabled());
     EXPECT_EQ(reader->scope(), desktop.recurringSnapshotKey());
     EXPECT_NE(reader->scope(), on) << "the calendars turned on or off";
+}
+
+// The capture page asks for a meeting's cached transcript on every refresh: the answer follows
+// what the cache holds, and the file is read again only once the cache's meeting content moved
+// or the cache was reset (a change made on disk behind the cache's back shows which reads
+// happened).
+TEST(MeetingsPageWiring, TheCapturePagesCachedTranscriptIsReadAgainOnlyWhenTheCacheMoves)
+{
+    ReadCache &cache = ReadCache::shared();
+    const QString meeting = QStringLiteral("wiring-memo-m1");
+    const QString other = QStringLiteral("wiring-memo-m2");
+    cache.write(R"({"transcript":"first words"})", ReadCache::Kind::meetingContent, meeting);
+    cache.write(R"({"transcript":"other meeting"})", ReadCache::Kind::meetingContent, other);
+    const MeetingsPage::Services services = meetingsPageServices(nullptr, nullptr);
+    const auto &read = services.capture.cachedTranscript;
+    ASSERT_TRUE(read);
+
+    EXPECT_EQ(read(meeting), QStringLiteral("first words"));
+    {
+        QFile file(cache.path(ReadCache::Kind::meetingContent, meeting));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(R"({"transcript":"changed on disk"})");
+    }
+    EXPECT_EQ(read(meeting), QStringLiteral("first words")) << "read again with nothing moved in the cache";
+    EXPECT_EQ(read(other), QStringLiteral("other meeting"));
+
+    cache.write(R"({"transcript":"second words"})", ReadCache::Kind::meetingContent, meeting);
+    EXPECT_EQ(read(meeting), QStringLiteral("second words"));
+    cache.remove(ReadCache::Kind::meetingContent, meeting);
+    EXPECT_EQ(read(meeting), std::nullopt);
+    {
+        QFile file(cache.path(ReadCache::Kind::meetingContent, meeting));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(R"({"transcript":"back"})");
+    }
+    EXPECT_EQ(read(meeting), std::nullopt);
+    cache.reset();
+    EXPECT_EQ(read(meeting), QStringLiteral("back")) << "read again after a reset";
+    cache.remove(ReadCache::Kind::meetingContent, meeting);
+    cache.remove(ReadCache::Kind::meetingContent, other);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace ostrel;
 using namespace ostrel::transcript;
 
@@ -325,22 +327,25 @@ struct LayoutPasses : QObject {
 };
 
 // A growing interim re-lays out only itself: the finished turns' layout makes no pass, however
-// long the transcript, while the interim grows under them where it always stood.
+// long the transcript, while the interim grows under them where it always stood, also when the
+// pane must first be made taller to hold the new line.
 TEST(LiveTranscriptViews, AnInterimUpdateLeavesTheFinishedTurnsLaidOut)
 {
-    for (int length : {3, 40}) {
+    // A view taller than the pane, and one the pane outgrows, so that the scroll view must grow
+    // it with each line the interim gains.
+    for (const auto &[length, viewHeight] : {std::pair{3, 4400}, std::pair{40, 4400}, std::pair{3, 200}, std::pair{40, 600}}) {
         SCOPED_TRACE(length);
+        SCOPED_TRACE(viewHeight);
         LiveTranscriptState state;
         state.setStatus(LiveTranscriptStatus::live);
         state.applySnapshot(viewsPage(length));
         state.updateInterim(0, QStringLiteral("still"), viewsId(900), std::int64_t(length) * 48000);
         LiveTranscriptScrollView view;
-        // The bar stays, so the width, and with it every finished turn's height, holds; the view
-        // is tall enough that the pane never waits squeezed for the scroll view to grow it.
+        // The bar stays, so the width, and with it every finished turn's height, holds.
         view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         auto *pane = new LiveMeetingTranscriptView(&state);
         view.setWidget(pane);
-        view.resize(500, 4400);
+        view.resize(500, viewHeight);
         view.show();
         QTest::qWait(100);
 

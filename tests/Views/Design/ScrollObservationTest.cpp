@@ -1,5 +1,6 @@
 #include "Ostrel/Design/ScrollObservation.h"
 
+#include <QtCore/QAbstractAnimation>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -171,6 +172,39 @@ TEST(NativeScrollObserver, UserScrollingStopsAnimationsAndSettles)
     for (const auto &r : s.reports)
         sawUser = sawUser || std::get<2>(r);
     EXPECT_TRUE(sawUser);
+}
+
+// An animated request to where the view already stands starts no animation; one to another
+// place still animates there.
+TEST(NativeScrollObserver, AnAnimatedRequestToWhereItStandsStartsNoAnimation)
+{
+    Scroller s;
+    auto *observer = new NativeScrollObserver(s.area);
+    NativeScrollObserver::Configuration c = s.configuration();
+    s.window.show();
+    s.settle();
+    c.request = AppScrollRequest::toBottom();
+    observer->updateConfiguration(c);
+    s.settle();
+    ASSERT_EQ(s.value(), 800);
+
+    for (const auto &request : {AppScrollRequest::toBottom(0.3), AppScrollRequest::toOffset(800, 0.3)}) {
+        c.request = request;
+        observer->updateConfiguration(c);
+        s.settle();
+        EXPECT_FALSE(observer->animating());
+        EXPECT_TRUE(observer->findChildren<QAbstractAnimation *>().isEmpty());
+        EXPECT_EQ(s.value(), 800);
+    }
+
+    c.request = AppScrollRequest::toOffset(0, 0.3);
+    observer->updateConfiguration(c);
+    s.settle(60);
+    EXPECT_TRUE(observer->animating());
+    EXPECT_LT(s.value(), 800);
+    s.settle(400);
+    EXPECT_EQ(s.value(), 0);
+    EXPECT_FALSE(observer->animating());
 }
 
 TEST(AppScrollObservation, TurningOffDuringAUserScrollSaysItStopped)

@@ -373,10 +373,13 @@ QCoro::Task<> NotesPageModel::refreshAllNotesIndex(std::optional<std::vector<Not
     if (!current())
         co_return;
     if (all) {
+        // The walk repeats every 30 seconds in use: an unchanged index is not written again.
+        const bool unchanged = m_indexWalked && notesListsEqual(*all, m_allNotesIndex);
         m_allNotesIndex = std::move(*all);
         m_indexWalked = true;
         m_keptIndex.reset();
-        keepIndex();
+        if (!unchanged)
+            keepIndex();
         Q_EMIT listChanged();
     } else {
         fillFromCache();

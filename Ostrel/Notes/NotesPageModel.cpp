@@ -26,6 +26,12 @@ namespace {
 const QString kSortKey = QStringLiteral("notesSort");
 const QString kPinnedFirstKey = QStringLiteral("notesPinnedFirst");
 const QString kShowPreviewKey = QStringLiteral("notesShowPreview");
+const QString kKeptIndexKey = QStringLiteral("counted-index");
+
+struct KeptIndex {
+    QString account;
+    std::vector<NoteOut> notes;
+};
 
 bool notesListsEqual(const std::vector<NoteOut> &a, const std::vector<NoteOut> &b)
 {
@@ -238,6 +244,7 @@ QCoro::Task<std::optional<std::vector<NoteOut>>> NotesPageModel::readListPage()
     m_listLoading = true;
     const QString key = listCacheKey();
     const bool pagesEnd = scope.kind == NoteScope::Kind::archived || scope.kind == NoteScope::Kind::deleted;
+    readKeptIndex();
     if (m_notes.empty() && search.isEmpty()) {
         if (auto cached = cachedList(key)) {
             m_canLoadMore = !pagesEnd && NoteListRules::pageMayContinue(*cached);
@@ -332,6 +339,7 @@ QCoro::Task<> NotesPageModel::refreshAllNotesIndex(std::optional<std::vector<Not
         }
     };
     fillFromCache();
+    readKeptIndex();
     const auto current = [self, generation, account] {
         return self && self->m_tagIndexGeneration == generation && self->accountScope() == account;
     };
@@ -365,7 +373,13 @@ QCoro::Task<> NotesPageModel::refreshAllNotesIndex(std::optional<std::vector<Not
     if (!current())
         co_return;
     if (all) {
+        // The walk repeats every 30 seconds in use: an unchanged index is not written again.
+        const bool unchanged = m_indexWalked && notesListsEqual(*all, m_allNotesIndex);
         m_allNotesIndex = std::move(*all);
+        m_indexWalked = true;
+        m_keptIndex.reset();
+        if (!unchanged)
+            keepIndex();
         Q_EMIT listChanged();
     } else {
         fillFromCache();
@@ -391,16 +405,83 @@ std::vector<const NoteOut *> NotesPageModel::tagIndexNotes() const
     for (const auto &n : m_allNotesIndex)
         if (!loaded.contains(n.id))
             out.push_back(&n);
+    if (m_indexWalked || !m_keptIndex)
+        return out;
+    for (const auto &n : m_allNotesIndex)
+        loaded.insert(n.id);
+    for (const auto &n : *m_keptIndex)
+        if (!loaded.contains(n.id))
+            out.push_back(&n);
     return out;
+}
+
+void NotesPageModel::readKeptIndex()
+{
+    if (m_indexWalked || m_keptIndex || !m_backend.cache)
+        return;
+    std::optional<KeptIndex> kept;
+    try {
+        kept = m_backend.cache->read<KeptIndex>(ReadCache::Kind::notes, kKeptIndexKey, [](const JsonNode &node) {
+            KeptIndex k;
+            k.account = node["account"].string();
+            k.notes = node["notes"].list<NoteOut>([](const JsonNode &row) { return NoteOut::decode(row); });
+            return k;
+        });
+    } catch (const std::exception &) {
+        return;
+    }
+    // Another account's counts are no one's here.
+    if (kept && kept->account == accountScope().value_or(QString()))
+        m_keptIndex = std::move(kept->notes);
+}
+
+void NotesPageModel::keepIndex() const
+{
+    if (!m_backend.cache)
+        return;
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (const NoteOut &n : m_allNotesIndex) {
+        if (n.archived || n.deleted)
+            continue;
+        nlohmann::ordered_json row;
+        row["id"] = n.id.toStdString();
+        row["updated_at"] = n.updatedAtRaw.toStdString();
+        if (n.pinned)
+            row["pinned"] = true;
+        if (n.locked)
+            row["locked"] = true;
+        const auto strings = [](const std::vector<QString> &values) {
+            nlohmann::ordered_json list = nlohmann::ordered_json::array();
+            for (const QString &v : values)
+                list.push_back(v.toStdString());
+            return list;
+        };
+        if (!n.categoryIds.empty())
+            row["category_ids"] = strings(n.categoryIds);
+        if (!n.tags.empty())
+            row["tags"] = strings(n.tags);
+        rows.push_back(std::move(row));
+    }
+    nlohmann::ordered_json kept;
+    kept["account"] = accountScope().value_or(QString()).toStdString();
+    kept["notes"] = std::move(rows);
+    try {
+        m_backend.cache->write(QByteArray::fromStdString(kept.dump()), ReadCache::Kind::notes, kKeptIndexKey);
+    } catch (const nlohmann::json::exception &) {
+        // text that cannot be written as JSON: the older kept index stays
+    }
 }
 
 void NotesPageModel::dropFromIndex(const QSet<QString> &ids)
 {
     const auto dropped = [&](const NoteOut &n) { return ids.contains(n.id); };
-    if (std::none_of(m_allNotesIndex.begin(), m_allNotesIndex.end(), dropped))
+    const bool inKept = m_keptIndex && std::any_of(m_keptIndex->begin(), m_keptIndex->end(), dropped);
+    if (std::none_of(m_allNotesIndex.begin(), m_allNotesIndex.end(), dropped) && !inKept)
         return;
     auto &index = m_allNotesIndex.edit();
     index.erase(std::remove_if(index.begin(), index.end(), dropped), index.end());
+    if (inKept)
+        m_keptIndex->erase(std::remove_if(m_keptIndex->begin(), m_keptIndex->end(), dropped), m_keptIndex->end());
     Q_EMIT listChanged();
 }
 

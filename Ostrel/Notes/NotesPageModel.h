@@ -208,12 +208,14 @@ public:
     bool showPreview() const;
     void setShowPreview(bool on);
 
-    // The sidebar's counts over the active notes of the tag index.
+    // The sidebar's counts over the active notes of the tag index. Not `known` while the notes
+    // counted are only the first page of a longer list: no number is better than a wrong one.
     struct SidebarCounts {
         int all = 0;
         int pinned = 0;
         int today = 0;
         int uncategorized = 0;
+        bool known = true;
     };
     SidebarCounts sidebarCounts(Date now = Date::now()) const;
     // The index of all active notes; the loaded rows are fresher.
@@ -382,6 +384,10 @@ private:
     std::optional<QString> accountScope() const { return m_backend.accountScope ? m_backend.accountScope() : std::nullopt; }
     // Trashed or archived here: out of the index at once, whether or not the service answers.
     void dropFromIndex(const QSet<QString> &ids);
+    // The last walked index, kept in the read cache with only what is counted, stands in for the
+    // pages not read yet until this run's walk answers.
+    void readKeptIndex();
+    void keepIndex() const;
     void presentPlace();
     std::optional<std::vector<NoteOut>> cachedList(const QString &key) const;
     // loadNotes; answers the page read when it was the first page of all notes, of the account of now.
@@ -419,6 +425,8 @@ private:
     QSet<QString> m_hidden;
     Revised<std::vector<NoteOut>> m_allNotesIndex;
     Uuid m_tagIndexGeneration = Uuid::random();
+    bool m_indexWalked = false;
+    std::optional<std::vector<NoteOut>> m_keptIndex;
     bool m_listLoading = true;
     std::optional<QString> m_loadError;
     bool m_canLoadMore = false;

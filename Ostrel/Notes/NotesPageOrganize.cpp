@@ -125,6 +125,11 @@ NotesPageModel::SidebarCounts NotesPageModel::sidebarCounts(Date now) const
         counts.today += NoteListRules::isListed(today, n) ? 1 : 0;
         counts.uncategorized += n.categoryIds.empty() && !n.locked ? 1 : 0;
     }
+    // Before the walk, with nothing kept from an earlier one, the notes at hand may be one page.
+    if (!m_indexWalked && !m_keptIndex) {
+        const bool activePlace = m_scope.kind != NoteScope::Kind::archived && m_scope.kind != NoteScope::Kind::deleted;
+        counts.known = !NoteListRules::pageMayContinue(m_allNotesIndex) && !(activePlace && m_canLoadMore);
+    }
     return counts;
 }
 

@@ -227,7 +227,9 @@ void NotesSidebar::render()
     };
     const auto counts = m_model.sidebarCounts();
     using Tint = SidebarRowDelegate::Tint;
-    const auto counted = [](QListWidgetItem *item, int count) {
+    const auto counted = [known = counts.known](QListWidgetItem *item, int count) {
+        if (!known)
+            return;
         item->setData(kCountRole, count);
         item->setData(SidebarRowDelegate::countRole, QString::number(count));
         // Screen readers hear the count with its word.

@@ -120,6 +120,7 @@ CalendarSettingsSource::CalendarSettingsSource(const Content &content, QWidget *
     column->addWidget(m_subtitle);
     column->addWidget(m_status);
     row->addWidget(texts, 1);
+    m_actions = actions;
     if (actions) {
         actions->setParent(m_header);
         row->addWidget(actions, 0, Qt::AlignVCenter);
@@ -217,8 +218,10 @@ bool CalendarSettingsSource::eventFilter(QObject *watched, QEvent *event)
         return SettingsGroup::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonRelease:
+        // A click the controls let through (a caption beside them, a disabled switch) is theirs.
         if (isEnabled() && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
-            m_header->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
+            m_header->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint()) &&
+            !(m_actions && m_actions->geometry().contains(static_cast<QMouseEvent *>(event)->position().toPoint()))) {
             m_header->setFocus(Qt::MouseFocusReason);
             emit expansionRequested(!m_expanded);
             return true;

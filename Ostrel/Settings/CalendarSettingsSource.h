@@ -85,6 +85,7 @@ private:
     QLabel *m_subtitle = nullptr;
     QLabel *m_status = nullptr;
     QLabel *m_chevron = nullptr;
+    QPointer<QWidget> m_actions;
     QWidget *m_bodyHost = nullptr;
     QVBoxLayout *m_bodyLayout = nullptr;
     QPointer<QWidget> m_body;

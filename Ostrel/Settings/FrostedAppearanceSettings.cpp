@@ -685,19 +685,22 @@ void FrostedAppearanceSettings::importImage(const QString &path, std::function<v
     renderChooser();
     const QString root = CustomBackgroundStore::folderPath();
     const QPointer<FrostedAppearanceSettings> self(this);
-    auto finish = [self, path, done = std::move(done)](const QString &identifier, const std::optional<QString> &failure) {
+    // The settings take the picture even when the pane closed while it was prepared.
+    const QPointer<FrostedSettings> settings(&m_settings);
+    auto finish = [self, settings, path, done = std::move(done)](const QString &identifier, const std::optional<QString> &failure) {
+        // The earlier picture, its name and the chosen background stay as they were on a failure.
+        if (!failure && settings) {
+            const QString old = settings->selection().customImage;
+            settings->setCustomImage(identifier, QFileInfo(path).fileName());
+            settings->setBackground(Background::custom);
+            if (old != identifier)
+                CustomBackgroundStore::remove(old, CustomBackgroundStore::folderPath());
+        } else if (!failure) {
+            CustomBackgroundStore::remove(identifier, CustomBackgroundStore::folderPath());
+        }
         if (self) {
             self->m_importing = false;
-            if (failure) {
-                // The earlier picture, its name and the chosen background stay as they were.
-                self->m_importFailure = failure;
-            } else {
-                const QString old = self->m_settings.selection().customImage;
-                self->m_settings.setCustomImage(identifier, QFileInfo(path).fileName());
-                self->m_settings.setBackground(Background::custom);
-                if (old != identifier)
-                    CustomBackgroundStore::remove(old, CustomBackgroundStore::folderPath());
-            }
+            self->m_importFailure = failure;
             self->render();
         }
         if (done)

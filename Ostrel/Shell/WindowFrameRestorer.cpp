@@ -7,9 +7,7 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QWidget>
 
-#include <algorithm>
 #include <cmath>
-#include <tuple>
 
 namespace ostrel {
 
@@ -43,7 +41,7 @@ WindowFrameRestorer::WindowFrameRestorer(QWidget &window, UserDefaults &defaults
         window.setGeometry(*frame);
     m_save.setSingleShot(true);
     m_save.setInterval(kSettleMs);
-    connect(&m_save, &QTimer::timeout, this, [this] { saveFrame(m_defaults, m_window.geometry(), availableScreens()); });
+    connect(&m_save, &QTimer::timeout, this, [this] { saveFrame(m_defaults, m_window.geometry()); });
     window.installEventFilter(this);
 }
 
@@ -55,40 +53,12 @@ std::vector<QRect> WindowFrameRestorer::availableScreens()
     return out;
 }
 
-QString WindowFrameRestorer::screenSetupKey(const std::vector<QRect> &screens)
-{
-    std::vector<QRect> sorted = screens;
-    std::sort(sorted.begin(), sorted.end(), [](const QRect &a, const QRect &b) {
-        return std::make_tuple(a.left(), a.top(), a.width(), a.height()) <
-               std::make_tuple(b.left(), b.top(), b.width(), b.height());
-    });
-    QStringList parts;
-    for (const QRect &r : sorted)
-        parts << QStringLiteral("%1,%2,%3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-    return parts.join(QLatin1Char(';'));
-}
-
 std::optional<QRect> WindowFrameRestorer::frameToRestore(const UserDefaults &defaults, const std::vector<QRect> &screens)
 {
     std::optional<QRect> frame;
-    if (const auto kept = defaults.dictionary(QString::fromLatin1(kFramesByScreenSetupKey))) {
-        const auto it = kept->find(screenSetupKey(screens));
-        if (it != kept->end())
-            if (const auto *list = it->second.get<DefaultsArray>()) {
-                std::vector<double> numbers;
-                for (const DefaultsValue &v : *list) {
-                    if (const auto *d = v.get<double>())
-                        numbers.push_back(*d);
-                    else if (const auto *i = v.get<std::int64_t>())
-                        numbers.push_back(double(*i));
-                }
-                frame = rectFrom(numbers);
-            }
-    }
-    if (!frame)
-        if (const auto json = defaults.string(QString::fromLatin1(kLastLocationKey)))
-            if (const auto location = LastLocation::fromJson(json->toUtf8()); location && location->windowFrame)
-                frame = rectFrom(*location->windowFrame);
+    if (const auto json = defaults.string(QString::fromLatin1(kLastLocationKey)))
+        if (const auto location = LastLocation::fromJson(json->toUtf8()); location && location->windowFrame)
+            frame = rectFrom(*location->windowFrame);
     if (!frame)
         return std::nullopt;
     // Any overlap with a screen's usable area will do; the frame is then applied unchanged.
@@ -98,7 +68,7 @@ std::optional<QRect> WindowFrameRestorer::frameToRestore(const UserDefaults &def
     return std::nullopt;
 }
 
-void WindowFrameRestorer::saveFrame(UserDefaults &defaults, const QRect &frame, const std::vector<QRect> &screens)
+void WindowFrameRestorer::saveFrame(UserDefaults &defaults, const QRect &frame)
 {
     const QString key = QString::fromLatin1(kLastLocationKey);
     LastLocation location;
@@ -107,13 +77,6 @@ void WindowFrameRestorer::saveFrame(UserDefaults &defaults, const QRect &frame, 
             location = *stored;
     location.windowFrame = numbersOf(frame);
     defaults.set(key, QString::fromUtf8(location.toJson()));
-
-    DefaultsMap kept = defaults.dictionary(QString::fromLatin1(kFramesByScreenSetupKey)).value_or(DefaultsMap{});
-    DefaultsArray numbers;
-    for (double n : numbersOf(frame))
-        numbers.emplace_back(n);
-    kept.insert_or_assign(screenSetupKey(screens), DefaultsValue(numbers));
-    defaults.set(QString::fromLatin1(kFramesByScreenSetupKey), DefaultsValue(kept));
 }
 
 bool WindowFrameRestorer::eventFilter(QObject *watched, QEvent *event)

@@ -1,8 +1,7 @@
 #pragma once
 
 // Puts the main window back where the user left it and saves its frame when the user has moved
-// or resized it. The frame lives in the saved last location; a frame is also kept per screen
-// setup, so that docking and undocking a laptop each bring back their own place.
+// or resized it. The frame lives in the saved last location.
 
 #include <QtCore/QObject>
 #include <QtCore/QRect>
@@ -23,15 +22,13 @@ public:
     // Restores at once and saves from then on.
     WindowFrameRestorer(QWidget &window, UserDefaults &defaults, QObject *parent = nullptr);
 
-    // The frame to restore for these screens' available areas: the one kept for this setup,
-    // else the last saved; none when it is missing, malformed, 200 or less either way, or on no
-    // screen (then the window opens at its default place).
+    // The last saved frame, when it overlaps one of these screens' available areas; none when it
+    // is missing, malformed, 200 or less either way, or on no screen (then the window opens at
+    // its default place).
     static std::optional<QRect> frameToRestore(const UserDefaults &defaults, const std::vector<QRect> &screens);
-    static void saveFrame(UserDefaults &defaults, const QRect &frame, const std::vector<QRect> &screens);
-    static QString screenSetupKey(const std::vector<QRect> &screens);
+    // Replaces the record's frame, keeping the rest of it.
+    static void saveFrame(UserDefaults &defaults, const QRect &frame);
     static std::vector<QRect> availableScreens();
-
-    static constexpr auto kFramesByScreenSetupKey = "windowFramesByScreenSetup";
     // Moves and resizes come in bursts; the frame is saved once they settle.
     static constexpr int kSettleMs = 300;
 

@@ -1045,6 +1045,30 @@ TEST(NotesListColumnWidgets, CreateOnlyWhereNotesAreMadeCountInWordsAndAScrollPe
     SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
 }
 
+// While the notes at hand may be only the first page of a longer list, the smart rows carry no
+// count; once every page is read they carry it.
+TEST(NotesOrganizeWidgets, TheSidebarShowsNoCountUntilEveryPageIsRead)
+{
+    PageBed bed;
+    std::vector<NoteOut> firstPage;
+    for (int i = 0; i < 150; ++i) {
+        const NoteOut n = NotesFakeService::note(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("N"), 1000000 + i);
+        bed.service.add(n);
+        if (i >= 50)
+            firstPage.push_back(n);
+    }
+    bed.cacheList(QStringLiteral("all"), firstPage);
+    bed.service.delayMs = 100;
+    NotesPageModel &model = bed.make();
+    NotesSidebar sidebar(model, [] { return std::vector<NoteCategoryOut>{}; });
+    model.reloadNotes();
+    sidebar.render();
+    EXPECT_EQ(sidebar.list()->item(0)->data(Qt::AccessibleDescriptionRole).toString(), QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.sidebarCounts().known; }, 5000));
+    sidebar.render();
+    EXPECT_EQ(sidebar.list()->item(0)->data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("150 notes"));
+}
+
 // The sidebar is drawn again on every change of the list (a reload every 30 seconds); where the
 // person scrolled it stays, and it comes back when the page is made again in this run.
 TEST(NotesOrganizeWidgets, TheSidebarKeepsItsScrollThroughRedrawsAndRemembersIt)

@@ -703,6 +703,71 @@ TEST(NotesAllNotesIndex, AllNotesReadTheirFirstPageOnceForTheListAndTheIndex)
 
 // The index counts the loaded copy of a note in the places of active notes, its own copy in the
 // archive and Recently Deleted.
+// After a restart the sidebar counts every note before this run's walk of all pages answers (the
+// last walk is kept with the cache), never the first page's hundred; with nothing kept, or only
+// another account's, the first page gives no number at all.
+TEST(NotesAllNotesIndex, CountsAfterARestartAreTheLastWalksNotTheFirstPages)
+{
+    PageBed bed;
+    std::vector<NoteOut> firstPage;
+    for (int i = 0; i < 150; ++i) {
+        NoteOut n = NotesFakeService::note(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("N"),
+                                           1000000 + i, false, i < 3 ? std::vector<QString>{QStringLiteral("work")}
+                                                                      : std::vector<QString>{});
+        if (i < 3)
+            n.categoryIds = {QStringLiteral("cat-work")};
+        bed.service.add(n);
+    }
+    for (int i = 149; i >= 50; --i)
+        firstPage.push_back(bed.service.notes[QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0'))]);
+    // What the service client leaves under "all": the first page only.
+    bed.cacheList(QStringLiteral("all"), firstPage);
+    bed.service.delayMs = 150;
+
+    const auto restart = [&]() -> NotesPageModel & {
+        bed.model.reset();
+        NotesPageModel &model = bed.make();
+        model.reloadNotes();
+        return model;
+    };
+    const auto walked = [&](NotesPageModel &model, int all) {
+        return QTest::qWaitFor([&] { return model.sidebarCounts().known && model.sidebarCounts().all == all; }, 5000);
+    };
+
+    NotesPageModel *model = &restart();
+    EXPECT_EQ(model->listedNotes().size(), 100u);   // the cached page is shown at once
+    EXPECT_FALSE(model->sidebarCounts().known);
+    ASSERT_TRUE(walked(*model, 150)) << model->sidebarCounts().all;
+
+    model = &restart();
+    ASSERT_EQ(model->allNotesIndex().size(), 0u);   // the walk has not answered
+    auto counts = model->sidebarCounts();
+    EXPECT_TRUE(counts.known);
+    EXPECT_EQ(counts.all, 150);
+    EXPECT_EQ(counts.uncategorized, 147);
+    EXPECT_EQ(model->tagCounts()[QStringLiteral("work")], 3);
+    // A note trashed before the walk answers leaves the count at once.
+    model->setHiddenIDs({QStringLiteral("n000")});
+    EXPECT_EQ(model->sidebarCounts().all, 149);
+    model->setHiddenIDs({});
+
+    // This run's walk wins over the kept one.
+    bed.service.notes.erase(QStringLiteral("n001"));
+    ASSERT_TRUE(walked(*model, 149)) << model->sidebarCounts().all;
+    EXPECT_EQ(model->tagCounts()[QStringLiteral("work")], 2);
+
+    // Offline, the kept walk still counts; another account's never does.
+    bed.service.offline = true;
+    model = &restart();
+    QTest::qWait(300);
+    EXPECT_TRUE(model->sidebarCounts().known);
+    EXPECT_EQ(model->sidebarCounts().all, 149);
+    bed.accountScope = QStringLiteral("account-b:0");
+    model = &restart();
+    QTest::qWait(300);
+    EXPECT_FALSE(model->sidebarCounts().known);
+}
+
 TEST(NotesAllNotesIndex, TheLoadedCopyCountsExceptInTheArchiveAndTheTrash)
 {
     PageBed bed;

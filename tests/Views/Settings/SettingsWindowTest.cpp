@@ -1153,6 +1153,30 @@ TEST(AppearanceSettings, HostilePicturesShowAMessageWriteNothingAndKeepTheOldBac
     EXPECT_TRUE(root.entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
+// The settings window closed while a picture is prepared: the picture still becomes the background.
+TEST(AppearanceSettings, AnImportOutlivesThePaneThatStartedIt)
+{
+    AppearanceFixture fixture;
+    FrostedSettings &frosted = FrostedSettings::shared();
+    QTemporaryDir dir;
+    QImage photo(1200, 800, QImage::Format_RGB32);
+    photo.fill(QColor(200, 120, 40));
+    const QString path = dir.filePath(QStringLiteral("evening.png"));
+    ASSERT_TRUE(photo.save(path, "PNG"));
+    bool settled = false;
+    {
+        AppearanceSettingsForm form(fixture.defaults);
+        form.frostedPane()->importImage(path, [&] { settled = true; });
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled; }, 30000));
+    const QString stored = frosted.selection().customImage;
+    EXPECT_TRUE(CustomBackgroundStore::isIdentifier(stored)) << stored.toStdString();
+    EXPECT_EQ(frosted.selection().background, FrostedAppearance::Background::custom);
+    EXPECT_EQ(frosted.customName(), QStringLiteral("evening.png"));
+    EXPECT_EQ(QDir(CustomBackgroundStore::folderPath()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{stored});
+    CustomBackgroundStore::remove(stored, CustomBackgroundStore::folderPath());
+}
+
 } // namespace
 } // namespace ostrel::test
 
@@ -1219,11 +1243,17 @@ TEST(CalendarSettingsSource, MarksStatusLineExpansionAndCompactBody)
     QWidget host;
     auto *column = new QVBoxLayout(&host);
     column->setContentsMargins(0, 0, 0, 0);
-    auto *toggle = new SettingsSwitch(true);
+    auto *actions = new QWidget;
+    auto *actionRow = new QHBoxLayout(actions);
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    auto *caption = new QLabel(QStringLiteral("On"), actions);
+    actionRow->addWidget(caption);
+    auto *toggle = new SettingsSwitch(true, actions);
+    actionRow->addWidget(toggle);
     auto *body = new QLabel(QStringLiteral("Work · Personal"));
     CalendarSettingsSource::Content content{QStringLiteral("ana@example.com"), QStringLiteral("Google Calendar"), QStringLiteral("google"), false,
                                             std::nullopt};
-    auto *card = new CalendarSettingsSource(content, toggle, body, &host);
+    auto *card = new CalendarSettingsSource(content, actions, body, &host);
     column->addWidget(card);
     column->addStretch(1);
     bool expanded = false;
@@ -1243,6 +1273,13 @@ TEST(CalendarSettingsSource, MarksStatusLineExpansionAndCompactBody)
     QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
     EXPECT_FALSE(toggle->isOn());
     EXPECT_TRUE(expanded);
+    // Nor does a click the controls let through: their caption, a switch that is disabled.
+    QTest::mouseClick(caption, Qt::LeftButton, {}, caption->rect().center());
+    EXPECT_TRUE(expanded);
+    toggle->setEnabled(false);
+    QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
+    EXPECT_TRUE(expanded);
+    toggle->setEnabled(true);
     EXPECT_EQ(card->header()->accessibleDescription(), QStringLiteral("Expanded"));
     EXPECT_EQ(body->mapTo(card, QPoint(0, 0)).x(), 16 + 44);
     host.resize(439, 400);

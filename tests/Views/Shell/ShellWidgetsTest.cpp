@@ -818,16 +818,25 @@ TEST(WindowFrame, SavedFramesComeBackOnlyOnAScreenAndLargeEnough)
         }
     }
 
-    // Each screen setup keeps its own frame; saving keeps the rest of the record.
+    // The last frame saved comes back on any setup it overlaps; saving keeps the rest of the record.
     TempFolder folder;
     UserDefaults defaults(folder.file(QStringLiteral("d.json")));
-    WindowFrameRestorer::saveFrame(defaults, QRect(1700, 50, 1000, 700), docked);
-    WindowFrameRestorer::saveFrame(defaults, QRect(20, 30, 900, 600), laptop);
-    EXPECT_EQ(WindowFrameRestorer::frameToRestore(defaults, docked), QRect(1700, 50, 1000, 700));
+    WindowFrameRestorer::saveFrame(defaults, QRect(1700, 50, 1000, 700));
+    WindowFrameRestorer::saveFrame(defaults, QRect(20, 30, 900, 600));
+    EXPECT_EQ(WindowFrameRestorer::frameToRestore(defaults, docked), QRect(20, 30, 900, 600));
     EXPECT_EQ(WindowFrameRestorer::frameToRestore(defaults, laptop), QRect(20, 30, 900, 600));
-    const auto stored = LastLocation::fromJson(defaults.string(QStringLiteral("lastLocation"))->toUtf8());
+    auto stored = LastLocation::fromJson(defaults.string(QStringLiteral("lastLocation"))->toUtf8());
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->section, QStringLiteral("meetings"));
+    stored->section = QStringLiteral("tasks");
+    stored->collapsedSidebars = {QStringLiteral("notes")};
+    defaults.set(QStringLiteral("lastLocation"), QString::fromUtf8(stored->toJson()));
+    WindowFrameRestorer::saveFrame(defaults, QRect(40, 30, 900, 600));
+    stored = LastLocation::fromJson(defaults.string(QStringLiteral("lastLocation"))->toUtf8());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->section, QStringLiteral("tasks"));
+    EXPECT_EQ(stored->collapsedSidebars, std::vector<QString>{QStringLiteral("notes")});
+    EXPECT_EQ(stored->windowFrame, (std::vector<double>{40, 30, 900, 600}));
 }
 
 TEST(WindowFrame, AMovedWindowComesBackThereAfterARestart)

@@ -27,8 +27,12 @@ public:
     // The list holding the task, when any list does.
     virtual std::optional<QString> listOfTask(const QString &taskID) = 0;
     // From now on `changed` runs, on this thread, when calendars come, go or change, or when
-    // entries of an event calendar change, from within dispatch().
+    // entries of an event calendar change: from the thread's own event loop, or from within
+    // dispatch() when needsDispatch().
     virtual void watch(std::function<void()> changed) = 0;
+    // False when the thread that made the backend runs its callbacks from its own event loop (a
+    // QThread's GLib loop), as they arrive; true when only dispatch() runs them.
+    virtual bool needsDispatch() const = 0;
     // Runs the store's callbacks that are due; never waits.
     virtual void dispatch() = 0;
 };

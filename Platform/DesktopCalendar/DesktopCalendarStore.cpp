@@ -98,14 +98,17 @@ void DesktopCalendarStore::open()
                         self->m_burst.start();
                 });
             });
-            // The store's callbacks come through the backend's own GLib context.
-            auto *pump = new QTimer(context);
-            pump->setInterval(100);
-            QObject::connect(pump, &QTimer::timeout, pump, [backend] {
-                if (*backend)
-                    (*backend)->dispatch();
-            });
-            pump->start();
+            // This thread's GLib loop runs the store's callbacks as they come; only an event loop
+            // that is not GLib's leaves them to be fetched.
+            if ((*backend)->needsDispatch()) {
+                auto *pump = new QTimer(context);
+                pump->setInterval(100);
+                QObject::connect(pump, &QTimer::timeout, pump, [backend] {
+                    if (*backend)
+                        (*backend)->dispatch();
+                });
+                pump->start();
+            }
         } else {
             backend->reset();
         }

@@ -328,7 +328,18 @@ constexpr const char *kCalendarFactoryName = "org.gnome.evolution.dataserver.Cal
 
 class EdsCalendarBackend final : public DesktopCalendarBackend {
 public:
-    EdsCalendarBackend() : m_context(g_main_context_new()) {}
+    // On a thread whose event loop is GLib's (Qt pushes a context of its own for each QThread) the
+    // store's callbacks come through that loop as they arrive; elsewhere through a context of this
+    // object's, which dispatch() runs.
+    EdsCalendarBackend()
+    {
+        if (GMainContext *loop = g_main_context_get_thread_default()) {
+            m_context = g_main_context_ref(loop);
+        } else {
+            m_context = g_main_context_new();
+            m_ownContext = true;
+        }
+    }
     ~EdsCalendarBackend() override
     {
         {
@@ -364,9 +375,8 @@ public:
                 return false;
             }
         }
-        // The registry and the views announce changes in the context current where they are made:
-        // this object's own, which dispatch() runs.
-        if (!m_pushed) {
+        // The registry and the views announce changes in the context current where they are made.
+        if (m_ownContext && !m_pushed) {
             g_main_context_push_thread_default(m_context);
             m_pushed = true;
         }
@@ -493,8 +503,12 @@ public:
         syncViews();
     }
 
+    bool needsDispatch() const override { return m_ownContext; }
+
     void dispatch() override
     {
+        if (!m_ownContext)
+            return;
         while (g_main_context_iteration(m_context, FALSE)) {
         }
     }
@@ -534,7 +548,7 @@ private:
 
     // The registry may announce a change on another thread: with another registry in the process
     // (one made on the GUI thread, as the contacts module makes its own), the library delivered it
-    // there. The clients and views are this thread's: the change is handled at the next dispatch.
+    // there. The clients and views are this thread's: the change is handled in this thread's context.
     static void registryChanged(EdsCalendarBackend *self)
     {
         const std::lock_guard lock(self->m_pendingLock);
@@ -622,7 +636,8 @@ private:
         m_views = std::move(kept);
     }
 
-    GMainContext *m_context;
+    GMainContext *m_context = nullptr;
+    bool m_ownContext = false;
     bool m_pushed = false;
     GObjectRef<ESourceRegistry> m_registry;
     std::map<QString, Client> m_clients;

@@ -63,6 +63,7 @@ public:
     }
     std::optional<QString> listOfTask(const QString &) override { return std::nullopt; }
     void watch(std::function<void()>) override {}
+    bool needsDispatch() const override { return false; }
     void dispatch() override {}
 
 private:

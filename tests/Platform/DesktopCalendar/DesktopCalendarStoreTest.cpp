@@ -159,7 +159,8 @@ TEST(DesktopCalendarStore, AMovedOccurrenceReadsAtItsOwnTimeAndAnExceptedOneNotA
 }
 
 // A calendar made through another registry of the process, on this thread: the library may
-// announce it there, but the backend takes the change on its own thread, where its clients live.
+// announce it there, but the backend takes the change on its own thread, where its clients live,
+// from that thread's own event loop (nothing calls dispatch()).
 TEST(DesktopCalendarBackend, RegistryChangesAreTakenOnTheBackendsOwnThread)
 {
     auto &session = DesktopCalendarSession::shared();
@@ -178,15 +179,53 @@ TEST(DesktopCalendarBackend, RegistryChangesAreTakenOnTheBackendsOwnThread)
             backend->watch([&] { announcedOn = QThread::currentThread(); });
     });
     ASSERT_TRUE(opened);
+    EXPECT_FALSE(backend->needsDispatch());
     const QString id = session.addCalendar(QStringLiteral("Announced"));
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        onThread([&] { backend->dispatch(); });
-        return announcedOn.load() != nullptr;
-    }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return announcedOn.load() != nullptr; }, 10000));
     EXPECT_EQ(announcedOn.load(), &thread);
     onThread([&] { backend.reset(); });
     thread.quit();
     thread.wait();
+    session.removeCollection(id);
+}
+
+namespace {
+// The voluntary context switches of this process's thread named `name` (as the kernel keeps it,
+// at most 15 bytes), or -1 when there is none.
+long wakeUpsOfThread(const QByteArray &name)
+{
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task)), status(QStringLiteral("/proc/self/task/%1/status").arg(task));
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name.left(15) || !status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                return line.mid(line.indexOf(':') + 1).trimmed().toLong();
+    }
+    return -1;
+}
+} // namespace
+
+// An open store with a watched calendar and nothing changing: its thread sleeps until the store
+// says something, and a change still comes through.
+TEST(DesktopCalendarStore, ItsThreadSleepsWhileNothingChanges)
+{
+    auto &session = DesktopCalendarSession::shared();
+    const QString id = session.addCalendar(QStringLiteral("Quiet"));
+    auto store = openStore();
+    ASSERT_EQ(store->state(), DesktopCalendarStore::State::open);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return calendarNamed(store->calendars(), id) != nullptr; }, 10000));
+    QTest::qWait(500); // the views' first answers
+    const long before = wakeUpsOfThread("ostrel.desktop-calendar");
+    ASSERT_GE(before, 0);
+    QTest::qWait(2000);
+    // A poll of the store every 100 ms would wake it 20 times.
+    EXPECT_LE(wakeUpsOfThread("ostrel.desktop-calendar") - before, 4);
+
+    QSignalSpy changed(store.get(), &DesktopCalendarStore::entriesChanged);
+    session.add(id, false, QStringLiteral("BEGIN:VEVENT\r\nUID:quiet-1\r\nDTSTART:20250402T090000Z\r\n"
+                                          "DTEND:20250402T100000Z\r\nSUMMARY:Walk\r\nEND:VEVENT\r\n"));
+    EXPECT_TRUE(changed.wait(10000));
     session.removeCollection(id);
 }
 

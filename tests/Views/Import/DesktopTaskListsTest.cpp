@@ -39,6 +39,7 @@ public:
         return std::nullopt;
     }
     void watch(std::function<void()>) override {}
+    bool needsDispatch() const override { return false; }
     void dispatch() override {}
 };
 

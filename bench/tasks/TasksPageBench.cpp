@@ -60,6 +60,24 @@ std::vector<ostrel::TaskOut> corpus()
     return tasks;
 }
 
+// A signed-in workspace that reads `tasks` (kept alive by the caller) in one list, "Work".
+ostrel::TasksPageModel::Workspace signedInWorkspace(const std::vector<ostrel::TaskOut> &tasks)
+{
+    using namespace ostrel;
+    TasksPageModel::Workspace workspace;
+    workspace.owner = [] { return std::optional<QString>(QStringLiteral("bench")); };
+    workspace.fetchRows = [&tasks](std::optional<QString>) -> QCoro::Task<std::vector<TaskOut>> {
+        co_return std::vector<TaskOut>(tasks);
+    };
+    workspace.fetchLists = []() -> QCoro::Task<std::vector<TaskListOut>> {
+        TaskListOut list;
+        list.id = 1;
+        list.name = QStringLiteral("Work");
+        co_return std::vector<TaskListOut>{list};
+    };
+    return workspace;
+}
+
 double plainScanSecondsPerKeystroke()
 {
     const auto tasks = corpus();
@@ -144,17 +162,7 @@ static void BM_TaskCommandOnScreen(benchmark::State &state)
     QTimer gate;
     gate.setSingleShot(true);
     gate.start(3600 * 1000);
-    TasksPageModel::Workspace workspace;
-    workspace.owner = [] { return std::optional<QString>(QStringLiteral("bench")); };
-    workspace.fetchRows = [&tasks](std::optional<QString>) -> QCoro::Task<std::vector<TaskOut>> {
-        co_return std::vector<TaskOut>(tasks);
-    };
-    workspace.fetchLists = []() -> QCoro::Task<std::vector<TaskListOut>> {
-        TaskListOut list;
-        list.id = 1;
-        list.name = QStringLiteral("Work");
-        co_return std::vector<TaskListOut>{list};
-    };
+    TasksPageModel::Workspace workspace = signedInWorkspace(tasks);
     workspace.patchTask = [&gate](QString, nlohmann::ordered_json) -> QCoro::Task<std::optional<TaskOut>> {
         co_await &gate;
         co_return std::nullopt;
@@ -208,17 +216,7 @@ static void BM_TaskColumnPatch(benchmark::State &state)
     // All at the top level, so every one of them is a row.
     for (TaskOut &task : tasks)
         task.parentID.reset();
-    TasksPageModel::Workspace workspace;
-    workspace.owner = [] { return std::optional<QString>(QStringLiteral("bench")); };
-    workspace.fetchRows = [&tasks](std::optional<QString>) -> QCoro::Task<std::vector<TaskOut>> {
-        co_return std::vector<TaskOut>(tasks);
-    };
-    workspace.fetchLists = []() -> QCoro::Task<std::vector<TaskListOut>> {
-        TaskListOut list;
-        list.id = 1;
-        list.name = QStringLiteral("Work");
-        co_return std::vector<TaskListOut>{list};
-    };
+    TasksPageModel::Workspace workspace = signedInWorkspace(tasks);
     // The sends never finish within the run: only what the page does on screen is timed.
     QTimer gate;
     gate.setSingleShot(true);
@@ -274,17 +272,7 @@ static void BM_TaskShownListHeld(benchmark::State &state)
         return double(info.uordblks + info.hblkhd);
     };
     const std::vector<TaskOut> tasks = corpus();
-    TasksPageModel::Workspace workspace;
-    workspace.owner = [] { return std::optional<QString>(QStringLiteral("bench")); };
-    workspace.fetchRows = [&tasks](std::optional<QString>) -> QCoro::Task<std::vector<TaskOut>> {
-        co_return std::vector<TaskOut>(tasks);
-    };
-    workspace.fetchLists = []() -> QCoro::Task<std::vector<TaskListOut>> {
-        TaskListOut list;
-        list.id = 1;
-        list.name = QStringLiteral("Work");
-        co_return std::vector<TaskListOut>{list};
-    };
+    TasksPageModel::Workspace workspace = signedInWorkspace(tasks);
     double held = 0, copied = 0;
     for (auto _ : state) {
         TasksPageModel model(workspace, nullptr);

@@ -235,9 +235,9 @@ QSize TimeGridCanvas::sizeHint() const
 
 void TimeGridCanvas::modelChanged()
 {
-    // Not in view after a showing: nobody reads the spec until it shows again.
+    // Not in view after a showing: nobody reads the grid's layout until it shows again.
     const bool away = m_shownOnce && !isVisible();
-    // Shown again on the same days: the kept spec paints the first frame, the new one the next.
+    // Shown again on the same days: the kept layout paints the first frame, the new one the next.
     const bool sameDays = m_justShown && m_spec.days == m_model.currentPeriod().days;
     if (away || sameDays) {
         m_stale = true;

@@ -35,7 +35,7 @@ public:
     GregorianCalendar calendar() const { return m_model.calendar(); }
     TasksCalendarModel &model() const { return m_model; }
     void rebuild();
-    // How many times the spec was made: lets tests see which changes cost a rebuild.
+    // How many times the layout was worked out: lets tests see which changes cost a rebuild.
     int rebuilds() const { return m_rebuilds; }
     QSize sizeHint() const override;
     QLineEdit *creationField() const { return m_field; }
@@ -45,7 +45,7 @@ public:
 
 Q_SIGNALS:
     void eventActivated(const ostrel::calendar::TaskCalendarEvent &event, ostrel::Date day);
-    // The spec was made a turn after the change that asked for it: what reads it reads again.
+    // The layout was worked out a turn after the change that asked for it: what reads it reads again.
     void rebuiltLater();
 
 protected:

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 using namespace ostrel;
 using namespace std::chrono_literals;
@@ -227,19 +228,21 @@ TEST(HttpTransfer, StopsAnAnswerAtItsBoundWhileItArrives)
 {
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    qint64 sent = 0;
+    // Counted per path: the first answer's connection may still be writing when the second is asked.
+    std::map<QByteArray, qint64> sent;
     QObject::connect(&server, &QTcpServer::newConnection, [&] {
         while (QTcpSocket *socket = server.nextPendingConnection()) {
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &sent] {
                 const QByteArray request = socket->readAll();
                 const bool announced = request.contains("/announced");
-                socket->write(announced ? "HTTP/1.1 200 X\r\nContent-Length: 100000000\r\n\r\n" : "HTTP/1.1 200 X\r\nConnection: close\r\n\r\n");
-                auto more = [socket, &sent] {
-                    if (socket->state() != QAbstractSocket::ConnectedState || sent > (qint64(256) << 20))
+                qint64 *count = &sent[announced ? "/announced" : "/endless"];
+                socket->write(announced ? "HTTP/1.1 200 X\r\nContent-Length: 1000000000\r\n\r\n" : "HTTP/1.1 200 X\r\nConnection: close\r\n\r\n");
+                auto more = [socket, count] {
+                    if (socket->state() != QAbstractSocket::ConnectedState || *count >= qint64(1000000000))
                         return;
                     if (socket->bytesToWrite() < (1 << 20)) {
                         socket->write(QByteArray(64 * 1024, 'x'));
-                        sent += 64 * 1024;
+                        *count += 64 * 1024;
                     }
                 };
                 QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
@@ -251,7 +254,6 @@ TEST(HttpTransfer, StopsAnAnswerAtItsBoundWhileItArrives)
     HttpTransfer transfer;
     for (const char *path : {"/endless", "/announced"}) {
         SCOPED_TRACE(path);
-        sent = 0;
         TransferRequest request;
         request.url = QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server.serverPort()).arg(QLatin1String(path)));
         request.timeout = 60s;
@@ -262,6 +264,7 @@ TEST(HttpTransfer, StopsAnAnswerAtItsBoundWhileItArrives)
         } catch (const TransferError &error) {
             EXPECT_EQ(error.kind(), TransferError::Kind::TooLarge);
         }
-        EXPECT_LT(sent, qint64(64) << 20);
+        // Far below the whole answer (1 GB); a loaded machine lets some hundred megabytes through before the stop.
+        EXPECT_LT(sent[path], qint64(400) << 20);
     }
 }

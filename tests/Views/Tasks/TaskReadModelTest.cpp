@@ -168,25 +168,47 @@ TEST(TaskReads, AnAnswerIsDroppedWhenThePageMovedOnMeanwhile)
 // Every thread of the pool waits until `release()`: work handed to the pool meanwhile waits
 // behind them, so what the window does next happens before that work lands.
 struct PoolHold {
-    QSemaphore started, go;
-    int threads = QThreadPool::globalInstance()->maxThreadCount();
+    struct Gate {
+        QSemaphore started, go;
+    };
+    // The jobs share the gate, so one still waking after the hold is gone touches nothing freed.
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    QThreadPool *pool = QThreadPool::globalInstance();
+    int threads = pool->maxThreadCount();
+    int expiry = pool->expiryTimeout();
+    bool held = false;
     bool released = false;
     PoolHold()
     {
+        // No pool thread retires while the hold is handed out and taken back.
+        pool->setExpiryTimeout(-1);
         for (int i = 0; i < threads; ++i)
-            QThreadPool::globalInstance()->start([this] {
-                started.release();
-                go.acquire();
+            pool->start([gate = gate] {
+                gate->started.release();
+                gate->go.acquire();
             });
-        started.acquire(threads);
+        // Held once every thread runs a hold, or once no thread is free (the rest queue before anything else).
+        QElapsedTimer clock;
+        clock.start();
+        while (!held && clock.elapsed() < 60000) {
+            held = gate->started.tryAcquire(threads, 100);
+            if (!held && clock.elapsed() > 2000 && pool->activeThreadCount() >= pool->maxThreadCount())
+                held = true;
+        }
+        if (!held)
+            ADD_FAILURE() << "the pool never filled: " << gate->started.available() << " of " << threads << " started";
     }
     void release()
     {
         if (!released)
-            go.release(threads);
+            gate->go.release(threads);
         released = true;
     }
-    ~PoolHold() { release(); }
+    ~PoolHold()
+    {
+        release();
+        pool->setExpiryTimeout(expiry);
+    }
 };
 
 // On the Calendar page the service's answer is merged and ordered on the pool, over a copy of the
@@ -256,6 +278,7 @@ TEST(TaskReads, TheCalendarPagesAnswerLandsOverWhatTheWindowChangedMeanwhile)
             if (calendarPage) {
                 // The answer reaches the pool and waits there while the window changes the rows.
                 PoolHold hold;
+                ASSERT_TRUE(hold.held);
                 service.release();
                 ASSERT_FALSE(done);
                 c.meanwhile(reads, pending);

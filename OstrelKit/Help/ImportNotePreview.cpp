@@ -1,5 +1,7 @@
 #include "OstrelKit/Help/ImportNotePreview.h"
 
+#include "OstrelKit/Base/HTMLEntities.h"
+
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
 
@@ -128,6 +130,12 @@ std::optional<QString> shownText(const QString &line)
             break;
         case MD_TEXT_HTML:
             break;
+        case MD_TEXT_ENTITY: {
+            // "&amp;" in a title line shows as "&", which is how the title itself is written.
+            const QString reference = QString::fromUtf8(text, qsizetype(size));
+            r->text += HTMLEntities::decode(reference).value_or(reference).toUtf8();
+            break;
+        }
         default:
             r->text.append(text, qsizetype(size));
             break;

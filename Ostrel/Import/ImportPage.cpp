@@ -3,6 +3,7 @@
 
 #include "Ostrel/Import/GuidedImportInformationNotice.h"
 #include "Ostrel/Import/GuidedImportPreparationPanel.h"
+#include "Ostrel/Import/GuidedImportStatusFrame.h"
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Dialogs.h"
@@ -1114,6 +1115,7 @@ void ImportPage::refresh()
     m_scopeSection->setVisible(spec.showsScope);
     if (spec.showsScope)
         refreshScope();
+    refreshStatusFrame();
     refreshStepSections(spec);
     refreshReviewRegion(spec);
     refreshRun();
@@ -1196,12 +1198,15 @@ void ImportPage::refreshStepSections(const ImportPageSpec &spec)
     m_reviewSection->setVisible(spec.showsReview);
     m_rest->setVisible(spec.showsRest);
     m_completionSection->setVisible(spec.showsCompletion);
-    m_busy->setVisible(spec.busy);
+    // The setup's status frame tells of the reading and of the model's message in its place.
+    m_busy->setVisible(spec.busy && !m_statusFrame);
     m_stopReading->setVisible(spec.busy);
     if (spec.preparing)
         m_preparing->setSource(*m_model->source());
     m_preparing->setVisible(spec.preparing);
-    m_messageRow->setVisible(spec.message.has_value());
+    m_messageRow->setVisible(spec.message.has_value()
+                             && !(m_statusFrame && m_statusFrame->isVisibleTo(m_statusFrame->parentWidget())
+                                  && m_statusFrame->status().kind == GuidedImportFooterStatus::Kind::message));
     m_message->setText(spec.message.value_or(QString()));
     m_dismissMessage->setVisible(!m_onboarding);
 }
@@ -1242,9 +1247,10 @@ QWidget *ImportPage::setupFooter()
     auto *column = new QVBoxLayout(footer);
     column->setContentsMargins(Spacing::flush);
     column->setSpacing(12);
-    // The status lines first, then the step's buttons one under the other.
-    for (QWidget *moved : {static_cast<QWidget *>(m_busy), static_cast<QWidget *>(m_stopReading)})
-        column->addWidget(moved, 0, moved == m_busy ? Qt::Alignment() : Qt::AlignHCenter);
+    // The status first, then the step's buttons one under the other.
+    m_statusFrame = new GuidedImportStatusFrame(footer);
+    column->addWidget(m_statusFrame);
+    column->addWidget(m_stopReading, 0, Qt::AlignHCenter);
     for (SettingsActions *actions : {m_accessActions, m_scopeActions, m_reviewActions})
         actions->setStacked(true);
     column->addWidget(m_accessActions);
@@ -1255,6 +1261,18 @@ QWidget *ImportPage::setupFooter()
     connect(footer, &QObject::destroyed, this, [this] { m_model = nullptr; });
     refresh();
     return footer;
+}
+
+void ImportPage::refreshStatusFrame()
+{
+    if (!m_statusFrame || !m_model)
+        return;
+    const ImportViewModel &m = *m_model;
+    // Where the setup offers its own choices (a source, going on after an import) or stands in the
+    // preparation panel, it shows no footer.
+    const bool footerShown = !isChoosingSource(m) && !m.isReadyToContinue()
+                             && !(m.step() == GuidedImportStep::scope && m.preparingReview());
+    m_statusFrame->display(GuidedImportFooterStatus::make(m), footerShown);
 }
 
 void ImportPage::setInOnboarding(bool onboarding)

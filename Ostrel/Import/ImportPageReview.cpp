@@ -3,6 +3,7 @@
 
 #include "Ostrel/Import/ImportPage.h"
 #include "Ostrel/Import/ImportPageParts.h"
+#include "Ostrel/Import/GuidedImportStatusFrame.h"
 
 #include "Ostrel/Import/GuidedImportInformationNotice.h"
 #include "Ostrel/Import/GuidedImportPreparationPanel.h"
@@ -549,7 +550,8 @@ void ImportPage::refreshReviewRegion(const ImportPageSpec &spec)
     } else if (!m_listedDraft.isEmpty()) {
         rebuildList();
     }
-    m_notice->setVisible(spec.notice.has_value());
+    // In the setup the notice heads the status frame's summary.
+    m_notice->setVisible(spec.notice.has_value() && !m_statusFrame);
     m_notice->setText(spec.notice.value_or(QString()));
     m_search->setEnabled(spec.searchEnabled);
     refreshPreview();
@@ -589,9 +591,11 @@ void ImportPage::refreshRun()
 {
     if (!m_model)
         return;
+    refreshStatusFrame();
     const ImportRunSpec spec = ImportRunSpec::make(*m_model);
-    m_status->setVisible(spec.shown);
-    m_statusDetail->setVisible(spec.detail.has_value());
+    // In the setup the status frame tells the run's stage and progress instead of these lines.
+    m_status->setVisible(spec.shown && !m_statusFrame);
+    m_statusDetail->setVisible(spec.detail.has_value() && !m_statusFrame);
     m_cancel->setVisible(spec.shown);
     m_retry->setVisible(spec.showsRetry);
     if (!spec.shown)

@@ -401,7 +401,8 @@ TEST(ImportNotePreview, TitleLineUnderlinesBlankEndsAndNotesApplicationMarkers)
         {"Caf\u00E9 <1>", "Caf&#233; &lt;1&#x3E;\nbody", false, "body"},
         {"Plan B", "Plan&nbsp;B\n===\nbody", false, "body"},
         {"Tom &amp; Jerry", "Tom \\&amp; Jerry\nbody", false, "body"},   // escaped: read as written
-        {"Tom &amp; Jerry", "# Tom &amp; Jerry\nbody", false, "# Tom &amp; Jerry\nbody"},
+        {"Tom &amp; Jerry", "# Tom &amp; Jerry\nbody", false, "body"},   // a title read from the line as written
+        {"Tom &amp; Jerry", "# Tom & Jerry\nbody", false, "# Tom & Jerry\nbody"},
         {"&bogus; x", "&bogus; x\nbody", false, "body"},                   // no such name: kept as written
         {"T", "**\n\n**\ntext", true, "text"},                 // a pair around blank lines goes, the blank stays inside
         {"T", "a\n**\n\n**\nb", true, "a\n\nb"},

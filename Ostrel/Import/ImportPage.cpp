@@ -1,7 +1,9 @@
 #include "Ostrel/Import/ImportPage.h"
+#include "Ostrel/Import/ImportPageParts.h"
 
 #include "Ostrel/Import/GuidedImportInformationNotice.h"
 #include "Ostrel/Import/GuidedImportPreparationPanel.h"
+#include "Ostrel/Import/GuidedImportStatusFrame.h"
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Dialogs.h"
@@ -60,10 +62,10 @@
 namespace ostrel {
 
 using Strings::TextLookup;
+using namespace ImportPageParts;
 
-namespace {
+namespace ImportPageParts {
 
-// A select-all control shows its box (ticked, partly or not at all) and reads out the same state.
 void showSelectionState(QPushButton *control, bool all, bool some)
 {
     static_cast<SettingsButton *>(control)->setLeadingSymbol(all ? QStringLiteral("checkmark.square.fill")
@@ -72,17 +74,20 @@ void showSelectionState(QPushButton *control, bool all, bool some)
     control->setAccessibleDescription(TextLookup::localizedText(all ? "Selected" : some ? "Partially selected" : "Not selected"));
 }
 
-// History rows with room above and below their text, like the settings rows around them.
-class PaddedRowDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        return QStyledItemDelegate::sizeHint(option, index) + QSize(0, Spacing::medium);
-    }
-};
+QLabel *wrapped(QWidget *parent, const QString &name, int size)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setFont(Typography::font(size, QFont::Normal));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
 
-constexpr int idRole = Qt::UserRole + 1;
+} // namespace ImportPageParts
+
+namespace {
+
 constexpr int choiceTaskRole = Qt::UserRole + 7;
 constexpr int choiceCountRole = Qt::UserRole + 8;
 
@@ -204,37 +209,6 @@ void styleChoiceList(QListWidget *list)
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
 }
-// The review's "Already imported" heading (true) and the rows under it (false).
-constexpr int headerRole = Qt::UserRole + 3;
-constexpr int titleRole = Qt::UserRole + 6;
-
-// One review entry in the list: what the row draws is worked out when it is drawn, from the
-// draft's candidate at `candidate` and the page's state then.
-class ReviewItem : public QListWidgetItem {
-public:
-    ReviewItem(std::size_t candidate, GuidedImportReviewEntry entry, bool existing, bool blocked,
-               std::function<QString(const ReviewItem &)> label, QListWidget *list)
-        : QListWidgetItem(list, QListWidgetItem::UserType), candidate(candidate), entry(std::move(entry)), existing(existing),
-          blocked(blocked), m_label(std::move(label))
-    {
-    }
-    QVariant data(int role) const override
-    {
-        // Assistive technologies read the checkbox's name and the context line.
-        if (role == Qt::AccessibleTextRole && m_label)
-            return m_label(*this);
-        return QListWidgetItem::data(role);
-    }
-
-    std::size_t candidate;
-    GuidedImportReviewEntry entry;
-    bool existing;
-    bool blocked;
-
-private:
-    std::function<QString(const ReviewItem &)> m_label;
-};
-
 // One line in the secondary foreground of the appearance shown when it is drawn.
 class MutedLabel : public QLabel {
 public:
@@ -249,16 +223,6 @@ protected:
         p.drawText(contentsRect(), int(Qt::AlignLeft | Qt::AlignVCenter), text());
     }
 };
-
-QLabel *wrapped(QWidget *parent, const QString &name, int size = 13)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setWordWrap(true);
-    label->setFont(Typography::font(size, QFont::Normal));
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
 
 // One name per source for the picker, the access heading, receipts and the history.
 QString sourceName(GuidedImportSource source) { return Strings::App::importSourceTitle(source); }
@@ -289,15 +253,6 @@ QStringList defaultChooser(QWidget *parent, const ImportPage::ChooserRequest &re
     return dialog.selectedFiles();
 }
 
-} // namespace
-
-namespace {
-// The history rows' own data.
-constexpr int dayRole = Qt::UserRole + 2;
-constexpr int receiptsRole = Qt::UserRole + 3;
-constexpr int retryRole = Qt::UserRole + 4;
-constexpr int targetRole = Qt::UserRole + 5;
-constexpr int groupRole = Qt::UserRole + 6;
 } // namespace
 
 ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
@@ -636,19 +591,6 @@ void ImportPage::makeMessageRow()
     add(m_messageRow);
 }
 
-void ImportPage::makeReviewSection()
-{
-    // Review and run.
-    auto *review = new SettingsSection(std::nullopt, this);
-    m_reviewSection = review;
-    auto *reviewGroup = new SettingsGroup(review);
-    QWidget *reviewContent = reviewGroup->addContent();
-    makeReviewList(reviewContent);
-    makeReviewActions(reviewContent);
-    review->add(reviewGroup);
-    add(review);
-}
-
 void ImportPage::makeScopeOrganization(QWidget *scopeContent)
 {
     m_organization = new QWidget(scopeContent);
@@ -690,169 +632,6 @@ void ImportPage::makeScopeOrganization(QWidget *scopeContent)
     });
 }
 
-void ImportPage::makeReviewList(QWidget *reviewContent)
-{
-    makeReviewHeader(reviewContent);
-    makeReviewRows(reviewContent);
-    makeReviewEmptyState();
-}
-
-void ImportPage::makeReviewHeader(QWidget *reviewContent)
-{
-    m_reviewSummary = wrapped(reviewContent, QStringLiteral("import.review.summary"));
-    reviewContent->layout()->addWidget(m_reviewSummary);
-    // Warnings many entries share, said once above the list.
-    m_sharedWarnings = new GuidedImportInformationNotice(reviewContent);
-    reviewContent->layout()->addWidget(m_sharedWarnings);
-    m_search = new AppSearchField(TextLookup::localizedText("Search"), QStringLiteral("ostrel.import.review.search"), Typography::font(13),
-                                  {}, reviewContent);
-    reviewContent->layout()->addWidget(m_search);
-    // Select all over what the search shows, and how many are chosen.
-    auto *reviewBar = new QWidget(reviewContent);
-    auto *reviewBarLayout = new QHBoxLayout(reviewBar);
-    reviewBarLayout->setContentsMargins(Spacing::flush);
-    reviewBarLayout->setSpacing(Spacing::medium);
-    m_reviewAll = new SettingsButton(QString(), false, 0, true, reviewBar);
-    m_reviewAll->setObjectName(QStringLiteral("import.review.all"));
-    reviewBarLayout->addWidget(m_reviewAll);
-    m_reviewCount = new QLabel(reviewBar);
-    m_reviewCount->setObjectName(QStringLiteral("import.review.count"));
-    reviewBarLayout->addWidget(m_reviewCount);
-    reviewBarLayout->addStretch(1);
-    reviewContent->layout()->addWidget(reviewBar);
-    m_reviewBar = reviewBar;
-    connect(m_reviewAll, &QPushButton::clicked, this, [this] {
-        if (!m_model || m_shownSelectable.isEmpty() || !m_model->draft())
-            return;
-        const QSet<QString> &selected = m_model->draft()->selected;
-        const bool all = std::all_of(m_shownSelectable.cbegin(), m_shownSelectable.cend(),
-                                     [&](const QString &id) { return selected.contains(id); });
-        m_model->setSelected(m_shownSelectable, !all);
-    });
-}
-
-void ImportPage::makeReviewRows(QWidget *reviewContent)
-{
-    m_list = new QListWidget(reviewContent);
-    m_list->setObjectName(QStringLiteral("import.review.list"));
-    // Rows grow with their context line and warnings; thousands of them are laid out in steps.
-    m_list->setUniformItemSizes(false);
-    m_list->setResizeMode(QListView::Adjust);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->installEventFilter(this);
-    reviewContent->layout()->addWidget(m_list);
-    m_rowDelegate = new GuidedImportReviewRowDelegate(
-        m_list, [this](const QModelIndex &index) { return reviewRow(index.row()); },
-        [this](const QModelIndex &index) {
-            const QListWidgetItem *item = m_list->item(index.row());
-            return m_model && item && m_model->previewID() == item->data(idRole).toString();
-        },
-        [this](const QModelIndex &index) {
-            // What the row's height follows within one draft and one set of shared warnings
-            // (the page forgets the heights when those change).
-            const auto *item = dynamic_cast<const ReviewItem *>(m_list->item(index.row()));
-            if (!item || !m_model || !m_model->draft() || item->candidate >= m_model->draft()->candidates.size())
-                return QString();
-            const ImportCandidate &c = m_model->draft()->candidates[item->candidate];
-            return QString::number(item->candidate) + QLatin1Char('|') + QString::number(item->entry.depth)
-                 + (item->entry.isContext ? QLatin1String("|c") : QLatin1String("|-")) + (item->existing ? QLatin1String("e") : QLatin1String("-"))
-                 + (c.blocked ? QLatin1String("b|") : QLatin1String("-|")) + QString::number(c.warnings.size()) + QLatin1Char('|')
-                 + item->entry.parentTitle.value_or(QString()) + QLatin1Char('\n') + c.item.title;
-        });
-    m_list->setItemDelegate(m_rowDelegate);
-    connect(m_rowDelegate, &GuidedImportReviewRowDelegate::toggleRequested, this, [this](const QModelIndex &index) {
-        if (QListWidgetItem *item = m_list->item(index.row()))
-            toggleEntry(item->data(idRole).toString());
-    });
-    connect(m_rowDelegate, &GuidedImportReviewRowDelegate::previewRequested, this, [this](const QModelIndex &index) {
-        QListWidgetItem *item = m_list->item(index.row());
-        if (!item || !m_model)
-            return;
-        m_list->setCurrentItem(item);
-        m_model->setPreviewID(item->data(idRole).toString());
-    });
-    // Every row shows a preview button; the current row's is a real one, which the keyboard
-    // reaches (a widget per row would cost one for each of thousands of entries).
-    m_previewButton = new DetailActionButton(QStringLiteral("eye"), QString(), m_list->viewport());
-    m_previewButton->setObjectName(QStringLiteral("import.review.preview-button"));
-    m_previewButton->setTone(ActionTone::neutral);
-    m_previewButton->setStyle(HeaderActionStyle::subtleSolid);
-    m_previewButton->setIconPointSize(13.5);
-    m_previewButton->setTitleInset(9);
-    m_previewButton->installEventFilter(this);
-    m_previewButton->hide();
-    connect(m_previewButton, &QPushButton::clicked, this, [this] {
-        if (QListWidgetItem *current = m_list->currentItem(); current && m_model)
-            m_model->setPreviewID(current->data(idRole).toString());
-    });
-    // The row the keyboard moved to stands in the middle of the list.
-    connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *current) {
-        if (current && !m_filling)
-            m_list->scrollToItem(current, QAbstractItemView::PositionAtCenter);
-        placePreviewButton();
-    });
-    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placePreviewButton(); });
-}
-
-void ImportPage::makeReviewEmptyState()
-{
-    // Over the list while it shows no rows: why, and the way out of a search.
-    m_reviewEmpty = new QWidget(m_list);
-    m_reviewEmpty->setObjectName(QStringLiteral("import.review.empty"));
-    auto *emptyColumn = new QVBoxLayout(m_reviewEmpty);
-    emptyColumn->setSpacing(Spacing::medium);
-    emptyColumn->addStretch(1);
-    m_reviewEmptyText = new QLabel(m_reviewEmpty);
-    m_reviewEmptyText->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(m_reviewEmptyText);
-    m_reviewClear = new SettingsButton(Strings::App::clearSearch(), false, 0, true, m_reviewEmpty);
-    m_reviewClear->setObjectName(QStringLiteral("import.review.clear-search"));
-    emptyColumn->addWidget(m_reviewClear, 0, Qt::AlignHCenter);
-    emptyColumn->addStretch(1);
-    m_reviewEmpty->hide();
-    connect(m_reviewClear, &QPushButton::clicked, this, [this] {
-        m_search->setText(QString());
-        m_search->focusInput();
-    });
-}
-
-void ImportPage::makeReviewActions(QWidget *reviewContent)
-{
-    // The selection notice, the run's status and the review's buttons, kept together so that the
-    // setup can stand them in its footer.
-    m_runArea = new QWidget(reviewContent);
-    m_runArea->setObjectName(QStringLiteral("import.review.run"));
-    auto *run = new QVBoxLayout(m_runArea);
-    run->setContentsMargins(Spacing::flush);
-    run->setSpacing(reviewContent->layout()->spacing());
-    reviewContent->layout()->addWidget(m_runArea);
-    m_notice = wrapped(m_runArea, QStringLiteral("import.review.notice"), 12);
-    run->addWidget(m_notice);
-    m_status = wrapped(m_runArea, QStringLiteral("import.status"));
-    run->addWidget(m_status);
-    m_statusDetail = wrapped(m_runArea, QStringLiteral("import.status.detail"), 11);
-    run->addWidget(m_statusDetail);
-    auto *reviewActions = new SettingsActions(m_runArea);
-    m_reviewActions = reviewActions;
-    m_start = new SettingsButton(QString(), false, 0, true, reviewActions);
-    m_start->setObjectName(QStringLiteral("import.start"));
-    static_cast<SettingsButton *>(m_start)->setPrimary(true);
-    m_cancel = new SettingsButton(TextLookup::localizedText("Cancel Import"), true, 0, true, reviewActions);
-    m_cancel->setObjectName(QStringLiteral("import.cancel"));
-    m_retry = new SettingsButton(TextLookup::localizedText("Try Again"), false, 0, true, reviewActions);
-    m_retry->setObjectName(QStringLiteral("import.retry"));
-    m_replace = new SettingsButton(ImportPageSpec::replaceTitleFor(std::nullopt), false, 0, true, reviewActions);
-    m_replace->setObjectName(QStringLiteral("import.replace"));
-    m_startOver = new SettingsButton(TextLookup::localizedText("Start Over"), false, 0, true, reviewActions);
-    m_startOver->setObjectName(QStringLiteral("import.start-over"));
-    for (QWidget *b : {static_cast<QWidget *>(m_start), static_cast<QWidget *>(m_cancel), static_cast<QWidget *>(m_retry),
-                       static_cast<QWidget *>(m_replace), static_cast<QWidget *>(m_startOver)})
-        reviewActions->add(b);
-    run->addWidget(reviewActions);
-}
-
 QPushButton *ImportPage::makeCompletionSection()
 {
     // What arrived.
@@ -889,44 +668,6 @@ QPushButton *ImportPage::makeCompletionSection()
     completion->add(completionGroup);
     add(completion);
     return another;
-}
-
-void ImportPage::makeHistorySection()
-{
-    auto *history = new SettingsSection(Strings::App::importHistory(), this);
-    m_historySection = history;
-    auto *historyGroup = new SettingsGroup(history);
-    // Only as tall as its rows: room the page has over goes below it.
-    historyGroup->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    QWidget *historyContent = historyGroup->addContent();
-    m_history = new QTreeWidget(historyContent);
-    m_history->setObjectName(QStringLiteral("import.history"));
-    m_history->setHeaderHidden(true);
-    // The day's or group's name, its summary, and a group's open button.
-    m_history->setColumnCount(3);
-    m_history->setIconSize(QSize(28, 28));
-    m_history->setExpandsOnDoubleClick(false);
-    // Rows on the settings card itself: no frame or white field of its own, room around each row.
-    m_history->setFrameShape(QFrame::NoFrame);
-    QPalette clear = m_history->palette();
-    clear.setColor(QPalette::Base, Qt::transparent);
-    m_history->setPalette(clear);
-    m_history->viewport()->setAutoFillBackground(false);
-    m_history->setItemDelegate(new PaddedRowDelegate(m_history));
-    m_history->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_history->setMouseTracking(true);
-    historyContent->layout()->addWidget(m_history);
-    history->add(historyGroup);
-    add(history);
-    connect(m_history, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { historyActivated(item); });
-    connect(m_history, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
-        historyGroupToggled(item, true);
-        fitHistory();
-    });
-    connect(m_history, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) {
-        historyGroupToggled(item, false);
-        fitHistory();
-    });
 }
 
 void ImportPage::makeDestinationOpener(ImportViewModel &model)
@@ -1265,299 +1006,6 @@ void ImportPage::dropFiles(const QStringList &paths)
     m_model->readFiles(paths, false);
 }
 
-QString ImportPage::listedKey() const
-{
-    // What decides the review's rows besides the draft and the query: the groups taken, completed
-    // tasks, and what earlier imports brought in.
-    QString key;
-    if (!m_model || !m_model->draft())
-        return key;
-    if (const auto &plan = m_model->plan()) {
-        for (const QString &group : plan->selectedGroups)
-            key += group + QLatin1Char('\n');
-        key += plan->includeCompleted ? QStringLiteral("+") : QStringLiteral("-");
-    }
-    int imported = 0;
-    for (const ImportCandidate &c : m_model->draft()->candidates)
-        imported += m_model->importedBefore(c) ? 1 : 0;
-    return key + QString::number(imported);
-}
-
-void ImportPage::rebuildList()
-{
-    if (!m_model)
-        return;
-    const auto &draft = m_model->draft();
-    if ((draft ? draft->id : QString()) != m_listedDraft)
-        m_importedExpanded = false;
-    m_listedDraft = draft ? draft->id : QString();
-    const bool queryChanged = m_listedQuery != m_search->text();
-    m_listedQuery = m_search->text();
-    m_listedKey = listedKey();
-    m_filling = true;
-    m_list->setUpdatesEnabled(false);
-    m_list->clear();
-    m_sharedWarnings->hide();
-    m_shownSelectable.clear();
-    m_shownRows = m_plannedCount = m_selectableCount = 0;
-    if (draft) {
-        const ImportViewModel::ReviewList review = m_model->reviewList(m_listedQuery);
-        m_shownRows = qint64(review.projection.rows.size());
-        m_plannedCount = qint64(review.planned.size());
-        m_selectableCount = 0;
-        bool anyImported = false;
-        for (const ImportCandidate *c : review.planned) {
-            const bool before = m_model->importedBefore(*c);
-            anyImported = anyImported || before;
-            m_selectableCount += !c->blocked && !before ? 1 : 0;
-        }
-        for (const GuidedImportReviewEntry &entry : review.sections.available)
-            if (review.projection.matching[entry.index] && !review.candidate(entry).blocked)
-                m_shownSelectable << review.candidate(entry).item.id;
-        sizeList(m_list, ImportReviewBarSpec::listHeight(qint64(review.planned.size()), anyImported));
-        QSet<QString> sharedWarnings(review.sections.sharedWarnings.begin(), review.sections.sharedWarnings.end());
-        // Another draft or other warnings in the notice change what rows say: measure them again.
-        if (m_sizedDraft != draft->id || sharedWarnings != m_sharedWarningSet)
-            m_rowDelegate->forgetSizes();
-        m_sizedDraft = draft->id;
-        m_sharedWarningSet = std::move(sharedWarnings);
-        if (!m_sharedWarningSet.isEmpty()) {
-            m_sharedWarnings->setMessages(review.sections.sharedWarnings);
-            m_sharedWarnings->show();
-        }
-        const bool editable = m_editable = reviewEditable();
-        // The checkbox of a row to choose from; the title and its context line of one that is not.
-        const auto accessibleLabel = [this](const ReviewItem &item) {
-            const std::optional<GuidedImportReviewRow> row = reviewRow(m_list->row(&item));
-            if (!row)
-                return QString();
-            if (row->interactive)
-                return row->accessibleLabel;
-            return row->context.isEmpty() ? row->title : row->title + QStringLiteral(", ") + row->context;
-        };
-        const auto add = [&](const GuidedImportReviewEntry &entry, bool existing) {
-            const ImportCandidate &c = review.candidate(entry);
-            auto *item = new ReviewItem(std::size_t(&c - draft->candidates.data()), entry, existing, c.blocked, accessibleLabel, m_list);
-            item->setText(c.item.title);
-            item->setData(idRole, c.item.id);
-            item->setData(titleRole, c.item.title);
-            item->setData(headerRole, false);
-            Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-            if (!existing && !c.blocked && editable)
-                flags |= Qt::ItemIsUserCheckable;
-            item->setFlags(flags);
-            if (!existing && !c.blocked)
-                item->setCheckState(draft->selected.contains(c.item.id) ? Qt::Checked : Qt::Unchecked);
-        };
-        for (const GuidedImportReviewEntry &entry : review.sections.available)
-            add(entry, false);
-        // Items earlier imports brought in: listed apart, closed unless they are all there is or
-        // a search finds them; they cannot be chosen and show no warnings.
-        const std::vector<GuidedImportReviewEntry> &imported = review.sections.imported;
-        if (!imported.empty()) {
-            if (m_model->allPlannedAlreadyImported() || (queryChanged && !m_listedQuery.isEmpty()))
-                m_importedExpanded = true;
-            auto *header = new QListWidgetItem(
-                QStringLiteral("%1 %2").arg(m_importedExpanded ? QStringLiteral("\u25BE") : QStringLiteral("\u25B8"),
-                                            TextLookup::localizedText("Already imported (%1)").arg(imported.size())),
-                m_list);
-            header->setData(headerRole, true);
-            header->setFlags(Qt::ItemIsEnabled);
-            if (m_importedExpanded)
-                for (const GuidedImportReviewEntry &entry : imported)
-                    add(entry, true);
-        }
-    }
-    m_list->setUpdatesEnabled(true);
-    m_filling = false;
-    refreshReviewBar();
-}
-
-std::optional<GuidedImportReviewRow> ImportPage::reviewRow(int row) const
-{
-    const auto *item = dynamic_cast<const ReviewItem *>(m_list->item(row));
-    if (!item || !m_model || !m_model->draft())
-        return std::nullopt;
-    const ImportDraft &draft = *m_model->draft();
-    if (item->candidate >= draft.candidates.size() || draft.candidates[item->candidate].item.id != item->data(idRole).toString())
-        return std::nullopt;
-    const ImportCandidate &c = draft.candidates[item->candidate];
-    // An earlier import's row repeats none of its warnings; the others leave out what the notice says.
-    QSet<QString> hidden;
-    if (item->existing)
-        for (const QString &warning : c.warnings)
-            hidden.insert(GuidedImportReviewSections::shownWarning(warning));
-    return GuidedImportReviewRow::make(item->entry, c, !item->existing && draft.selected.contains(c.item.id),
-                                       !item->existing && !c.blocked && m_editable, item->existing,
-                                       item->existing ? hidden : m_sharedWarningSet);
-}
-
-bool ImportPage::reviewEditable() const
-{
-    return m_model && !m_model->busy() && !m_model->running() && m_model->pendingEntries().empty();
-}
-
-void ImportPage::toggleEntry(const QString &id)
-{
-    if (!m_model || !m_model->draft() || !reviewEditable())
-        return;
-    const ImportDraft &draft = *m_model->draft();
-    const auto found = std::find_if(draft.candidates.cbegin(), draft.candidates.cend(),
-                                    [&](const ImportCandidate &c) { return c.item.id == id; });
-    if (found == draft.candidates.cend() || found->blocked || m_model->importedBefore(*found))
-        return;
-    m_model->setSelected({id}, !draft.selected.contains(id));
-}
-
-bool ImportPage::eventFilter(QObject *watched, QEvent *event)
-{
-    if ((watched != m_list && watched != m_previewButton) || event->type() != QEvent::KeyPress || !m_model)
-        return SettingsForm::eventFilter(watched, event);
-    auto *key = static_cast<QKeyEvent *>(event);
-    QListWidgetItem *current = m_list->currentItem();
-    const QString id = current ? current->data(idRole).toString() : QString();
-    if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
-        // Through the entries only (the group's heading is passed over), stopping at both ends;
-        // the keyboard lands on the preview button of the row it reaches.
-        std::vector<QListWidgetItem *> entries;
-        for (int row = 0; row < m_list->count(); ++row)
-            if (!m_list->item(row)->data(idRole).toString().isEmpty())
-                entries.push_back(m_list->item(row));
-        const auto at = std::find(entries.begin(), entries.end(), current);
-        if (!id.isEmpty() && at != entries.end()) {
-            const auto position = std::clamp<std::ptrdiff_t>((at - entries.begin()) + (key->key() == Qt::Key_Down ? 1 : -1), 0,
-                                                             std::ptrdiff_t(entries.size()) - 1);
-            m_list->setCurrentItem(entries[std::size_t(position)], QItemSelectionModel::ClearAndSelect);
-            if (m_previewButton->isVisible())
-                m_previewButton->setFocus(Qt::OtherFocusReason);
-        }
-        return true;
-    }
-    // Return opens the preview, held down too (each repeat asks again; the open one stays).
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || id.isEmpty())
-            return false;
-        m_model->setPreviewID(id);
-        return true;
-    }
-    // Within a row the keyboard goes from the checkbox to the preview button and back.
-    if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier && watched == m_list && !id.isEmpty()
-        && m_previewButton->isVisible()) {
-        m_previewButton->setFocus(Qt::TabFocusReason);
-        return true;
-    }
-    if ((key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && key->modifiers() == Qt::ShiftModifier))
-        && watched == m_previewButton && current && (current->flags() & Qt::ItemIsUserCheckable)) {
-        m_list->setFocus(Qt::BacktabFocusReason);
-        return true;
-    }
-    return SettingsForm::eventFilter(watched, event);
-}
-
-void ImportPage::placePreviewButton()
-{
-    QListWidgetItem *current = m_list->currentItem();
-    const QString id = current ? current->data(idRole).toString() : QString();
-    const std::optional<GuidedImportReviewRow> row = current ? reviewRow(m_list->row(current)) : std::nullopt;
-    if (id.isEmpty() || !m_model || !row) {
-        m_previewButton->hide();
-        return;
-    }
-    m_previewButton->setToolTip(row->previewHelp);
-    m_previewButton->setAccessibleName(row->previewHelp);
-    m_previewButton->setPresented(m_model->previewID() == id);
-    const QRectF place = m_rowDelegate->geometry(m_list->visualItemRect(current), *row).preview;
-    m_previewButton->setGeometry(place.toRect());
-    m_previewButton->show();
-    m_previewButton->raise();
-}
-
-void ImportPage::refreshPreview()
-{
-    placePreviewButton();
-    const std::optional<QString> wanted = m_model && m_reviewSection->isVisibleTo(this) ? m_model->previewID() : std::nullopt;
-    if (m_preview && (!wanted || *wanted != m_previewShown)) {
-        QPointer<QWidget> old = m_preview;
-        m_preview = nullptr;
-        QWidget *focused = QApplication::focusWidget();
-        const bool hadFocus = focused && (focused == old || old->isAncestorOf(focused));
-        old->hide();
-        old->deleteLater();
-        // The keyboard goes back to the row the preview was opened from.
-        if (hadFocus && m_reviewSection->isVisibleTo(this)) {
-            window()->activateWindow();
-            QWidget *back = m_previewButton->isVisible() ? static_cast<QWidget *>(m_previewButton) : m_list;
-            back->setFocus(Qt::PopupFocusReason);
-        }
-    }
-    if (!wanted || m_preview)
-        return;
-    QListWidgetItem *row = nullptr;
-    for (int index = 0; index < m_list->count() && !row; ++index)
-        if (m_list->item(index)->data(idRole).toString() == *wanted)
-            row = m_list->item(index);
-    if (!row)
-        return;
-    const ImportViewModel::ReviewList review = m_model->reviewList(m_listedQuery);
-    const ImportCandidate *candidate = nullptr;
-    std::optional<QString> parentTitle;
-    for (const auto *section : {&review.sections.available, &review.sections.imported})
-        for (const GuidedImportReviewEntry &entry : *section)
-            if (!candidate && review.candidate(entry).item.id == *wanted) {
-                candidate = &review.candidate(entry);
-                parentTitle = entry.parentTitle;
-            }
-    if (!candidate)
-        return;
-    m_previewShown = *wanted;
-    // Closing clears the id only while it is still this entry's: another row may have opened meanwhile.
-    auto *panel = new GuidedImportNotePreviewPanel(GuidedImportNotePreview::make(*candidate, parentTitle), [this, id = *wanted] {
-        if (m_model && m_model->previewID() == id)
-            m_model->setPreviewID(std::nullopt);
-    }, this);
-    m_preview = panel;
-    panel->adjustSize();
-    // Beside the row's preview button, on its trailing side while the screen has room there.
-    QRect button = m_list->visualItemRect(row);
-    if (const std::optional<GuidedImportReviewRow> shown = reviewRow(m_list->row(row)))
-        button = m_rowDelegate->geometry(button, *shown).preview.toRect();
-    const QRect anchor(m_list->viewport()->mapToGlobal(button.topLeft()), button.size());
-    QPoint at(anchor.right() + Spacing::small, anchor.center().y() - panel->height() / 2);
-    if (const QScreen *screen = m_list->screen()) {
-        const QRect room = screen->availableGeometry();
-        if (at.x() + panel->width() > room.right())
-            at.setX(anchor.left() - Spacing::small - panel->width());
-        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - panel->width())));
-        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - panel->height())));
-    }
-    panel->move(at);
-    panel->show();
-}
-
-void ImportPage::refreshReviewBar()
-{
-    const auto &draft = m_model ? m_model->draft() : std::nullopt;
-    ImportReviewBarSpec::Input input;
-    if (draft)
-        input.selected = draft->selected;
-    input.shownSelectable = m_shownSelectable;
-    input.shownRows = m_shownRows;
-    input.planned = m_plannedCount;
-    input.selectable = m_selectableCount;
-    input.query = m_listedQuery;
-    input.editable = m_model && !m_model->busy() && m_model->pendingEntries().empty();
-    const ImportReviewBarSpec spec = ImportReviewBarSpec::make(input);
-    m_reviewBar->setVisible(spec.showsBar);
-    m_reviewAll->setText(spec.selectionTitle);
-    m_reviewAll->setEnabled(spec.selectionEnabled);
-    showSelectionState(m_reviewAll, spec.allSelected, spec.someSelected);
-    m_reviewCount->setText(spec.count);
-    m_reviewEmpty->setVisible(spec.showsEmpty);
-    m_reviewEmptyText->setText(spec.emptyText);
-    m_reviewClear->setVisible(spec.showsClearSearch);
-    m_reviewEmpty->setGeometry(m_list->viewport()->geometry());
-}
-
 void ImportPage::refreshScope()
 {
     if (!m_model)
@@ -1667,6 +1115,7 @@ void ImportPage::refresh()
     m_scopeSection->setVisible(spec.showsScope);
     if (spec.showsScope)
         refreshScope();
+    refreshStatusFrame();
     refreshStepSections(spec);
     refreshReviewRegion(spec);
     refreshRun();
@@ -1677,29 +1126,6 @@ void ImportPage::refresh()
     }
     if (stepChanged || step == GuidedImportStep::scope)
         relayoutSoon();
-}
-
-void ImportPage::refreshHistoryRegion(const ImportPageSpec &spec)
-{
-    ImportViewModel &m = *m_model;
-    m_historySection->setVisible(spec.showsHistory);
-    if (const std::optional<QString> requested = m.requestedHistoryBatchID();
-        requested && !m_onboarding && requested != m_revealing) {
-        m_revealing = requested;
-        // After this pass: the reveal changes the model, which draws the page again.
-        QTimer::singleShot(0, this, [this, id = *requested] { revealRequested(id); });
-    }
-    if (m.selectedHistoryID() != m_seenSelectedHistoryID) {
-        // A newly pointed-at import: its day opens (once per change, so the user can close it).
-        m_seenSelectedHistoryID = m.selectedHistoryID();
-        if (m_seenSelectedHistoryID)
-            m.openHistoryDay(*m_seenSelectedHistoryID);
-    }
-    if (m_historySection->isVisibleTo(this)) {
-        rebuildHistory();
-        if (m_loadsData)
-            reloadOpenDays(false);
-    }
 }
 
 void ImportPage::loadProvenanceForSource()
@@ -1772,64 +1198,17 @@ void ImportPage::refreshStepSections(const ImportPageSpec &spec)
     m_reviewSection->setVisible(spec.showsReview);
     m_rest->setVisible(spec.showsRest);
     m_completionSection->setVisible(spec.showsCompletion);
-    m_busy->setVisible(spec.busy);
+    // The setup's status frame tells of the reading and of the model's message in its place.
+    m_busy->setVisible(spec.busy && !m_statusFrame);
     m_stopReading->setVisible(spec.busy);
     if (spec.preparing)
         m_preparing->setSource(*m_model->source());
     m_preparing->setVisible(spec.preparing);
-    m_messageRow->setVisible(spec.message.has_value());
+    m_messageRow->setVisible(spec.message.has_value()
+                             && !(m_statusFrame && m_statusFrame->isVisibleTo(m_statusFrame->parentWidget())
+                                  && m_statusFrame->status().kind == GuidedImportFooterStatus::Kind::message));
     m_message->setText(spec.message.value_or(QString()));
     m_dismissMessage->setVisible(!m_onboarding);
-}
-
-void ImportPage::refreshReviewRegion(const ImportPageSpec &spec)
-{
-    const auto &draft = m_model->draft();
-    if (draft) {
-        if (draft->id != m_listedDraft || m_search->text() != m_listedQuery || listedKey() != m_listedKey)
-            rebuildList();
-        else
-            refreshReviewChecks();
-        // What was read; how many are chosen stands by the list.
-        m_reviewSummary->setText(spec.reviewSummary.value_or(QString()));
-        m_start->setText(spec.startTitle.value_or(QString()));
-    } else if (!m_listedDraft.isEmpty()) {
-        rebuildList();
-    }
-    m_notice->setVisible(spec.notice.has_value());
-    m_notice->setText(spec.notice.value_or(QString()));
-    m_search->setEnabled(spec.searchEnabled);
-    refreshPreview();
-
-    m_start->setVisible(spec.showsRunChoices);
-    m_start->setEnabled(spec.startEnabled);
-    m_replace->setText(spec.replaceTitle);
-    m_replace->setVisible(spec.showsRunChoices);
-    m_replace->setEnabled(spec.choicesEnabled);
-    m_startOver->setVisible(spec.showsRunChoices);
-    m_startOver->setEnabled(spec.choicesEnabled);
-}
-
-void ImportPage::refreshReviewChecks()
-{
-    // Same entries: only the check marks (the model may have added parents or removed subtasks).
-    const auto &draft = m_model->draft();
-    m_filling = true;
-    const bool editable = m_editable = reviewEditable();
-    for (int row = 0; row < m_list->count(); ++row) {
-        auto *item = dynamic_cast<ReviewItem *>(m_list->item(row));
-        if (!item || item->existing || item->blocked)
-            continue;
-        const bool on = draft->selected.contains(item->data(idRole).toString());
-        if ((item->checkState() == Qt::Checked) != on)
-            item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
-        const Qt::ItemFlags flags = editable ? item->flags() | Qt::ItemIsUserCheckable : item->flags() & ~Qt::ItemIsUserCheckable;
-        if (flags != item->flags())
-            item->setFlags(flags);
-    }
-    m_filling = false;
-    m_list->viewport()->update();
-    refreshReviewBar();
 }
 
 void ImportPage::relayoutSoon()
@@ -1843,22 +1222,6 @@ void ImportPage::relayoutSoon()
         layout()->invalidate();
         layout()->activate();
     });
-}
-
-void ImportPage::refreshRun()
-{
-    if (!m_model)
-        return;
-    const ImportRunSpec spec = ImportRunSpec::make(*m_model);
-    m_status->setVisible(spec.shown);
-    m_statusDetail->setVisible(spec.detail.has_value());
-    m_cancel->setVisible(spec.shown);
-    m_retry->setVisible(spec.showsRetry);
-    if (!spec.shown)
-        return;
-    m_status->setText(spec.status);
-    m_statusDetail->setText(spec.detail.value_or(QString()));
-    m_cancel->setEnabled(spec.cancelEnabled);
 }
 
 void ImportPage::sizeList(QWidget *list, int height) const
@@ -1884,9 +1247,10 @@ QWidget *ImportPage::setupFooter()
     auto *column = new QVBoxLayout(footer);
     column->setContentsMargins(Spacing::flush);
     column->setSpacing(12);
-    // The status lines first, then the step's buttons one under the other.
-    for (QWidget *moved : {static_cast<QWidget *>(m_busy), static_cast<QWidget *>(m_stopReading)})
-        column->addWidget(moved, 0, moved == m_busy ? Qt::Alignment() : Qt::AlignHCenter);
+    // The status first, then the step's buttons one under the other.
+    m_statusFrame = new GuidedImportStatusFrame(footer);
+    column->addWidget(m_statusFrame);
+    column->addWidget(m_stopReading, 0, Qt::AlignHCenter);
     for (SettingsActions *actions : {m_accessActions, m_scopeActions, m_reviewActions})
         actions->setStacked(true);
     column->addWidget(m_accessActions);
@@ -1899,6 +1263,18 @@ QWidget *ImportPage::setupFooter()
     return footer;
 }
 
+void ImportPage::refreshStatusFrame()
+{
+    if (!m_statusFrame || !m_model)
+        return;
+    const ImportViewModel &m = *m_model;
+    // Where the setup offers its own choices (a source, going on after an import) or stands in the
+    // preparation panel, it shows no footer.
+    const bool footerShown = !isChoosingSource(m) && !m.isReadyToContinue()
+                             && !(m.step() == GuidedImportStep::scope && m.preparingReview());
+    m_statusFrame->display(GuidedImportFooterStatus::make(m), footerShown);
+}
+
 void ImportPage::setInOnboarding(bool onboarding)
 {
     m_onboarding = onboarding;
@@ -1909,66 +1285,6 @@ void ImportPage::setInOnboarding(bool onboarding)
     refresh();
 }
 
-QCoro::Task<> ImportPage::revealRequested(QString id)
-{
-    QPointer<ImportPage> self(this);
-    QPointer<ImportViewModel> model(m_model);
-    const std::optional<QString> scope = model->scope();
-    model->setSelectedHistoryID(id);
-    if (m_loadsData && !model->hasHistoryReceipt(id)) {
-        // Not in the history yet: ask the service for it.
-        co_await model->fetchHistoryReceipt(id);
-    }
-    if (!self || !model)
-        co_return;
-    // A newer request, or another account, has the last word.
-    if (model->requestedHistoryBatchID() != id || model->scope() != scope) {
-        if (m_revealing == id)
-            m_revealing.reset();
-        co_return;
-    }
-    model->changeSource();
-    const std::optional<QString> day = model->openHistoryDay(id);
-    model->setRequestedHistoryBatchID(std::nullopt);
-    m_revealing.reset();
-    if (!day)
-        co_return;
-    rebuildHistory();
-    for (int i = 0; i < m_history->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *row = m_history->topLevelItem(i);
-        if (row->data(0, dayRole).toString() == *day) {
-            m_history->setCurrentItem(row);
-            m_history->scrollToItem(row, QAbstractItemView::PositionAtTop);
-            m_history->setFocus(Qt::OtherFocusReason);
-        }
-    }
-    if (m_revealHistory)
-        m_revealHistory(*day);
-}
-
-void ImportPage::reloadOpenDays(bool all)
-{
-    if (!m_model)
-        return;
-    ImportViewModel &m = *m_model;
-    std::map<QString, QStringList> open;
-    for (const ImportReceiptReport::HistoryDay &day : ImportReceiptReport::days(m.historyReceipts(), GregorianCalendar::current())) {
-        if (!m.historyDetails(day.id))
-            continue;
-        QStringList ids;
-        for (const ImportReceipt &receipt : day.receipts)
-            ids << receipt.id;
-        QStringList sorted = ids;
-        sorted.sort();
-        const auto seen = m_loadedDays.find(day.id);
-        // Opening a day loaded it already; later its imports may change.
-        if (all || (seen != m_loadedDays.end() && seen->second != sorted))
-            m.loadHistoryDay(day.id, ids);
-        open[day.id] = std::move(sorted);
-    }
-    m_loadedDays = std::move(open);
-}
-
 void ImportPage::hideEvent(QHideEvent *event)
 {
     // An opening still waiting for the service acts on nothing once the page is gone.
@@ -1976,198 +1292,6 @@ void ImportPage::hideEvent(QHideEvent *event)
     if (m_model)
         m_model->setPreviewID(std::nullopt);
     SettingsForm::hideEvent(event);
-}
-
-void ImportPage::rebuildDestinations(const ImportReceipt &receipt)
-{
-    const QString key = QString::fromUtf8(receipt.encode());
-    if (key == m_destinationsShown)
-        return;
-    m_destinationsShown = key;
-    for (QWidget *old : m_destinations->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        delete old;
-    if (receipt.count(QStringLiteral("imported")) < 1)
-        return;
-    for (const ImportReceiptReport::Destination &destination : ImportReceiptReport::destinations(receipt)) {
-        auto *button = new QPushButton(destination.title + QStringLiteral("  \u00b7  ") +
-                                           Strings::App::importItemCountText(qint64(destination.entryIDs.size()), destination.kind) +
-                                           QStringLiteral("  \u2197"),
-                                       m_destinations);
-        button->setObjectName(QStringLiteral("import.destination.") + destination.id);
-        button->setFlat(true);
-        button->setIcon(QIcon::fromTheme(destination.kind == QLatin1String("task") ? QStringLiteral("view-list-details")
-                                                                                   : QStringLiteral("folder")));
-        connect(button, &QPushButton::clicked, this, [this, destination, receipt] { m_opener->open(destination, receipt); });
-        m_destinations->layout()->addWidget(button);
-    }
-}
-
-void ImportPage::rebuildHistory()
-{
-    if (!m_model)
-        return;
-    const std::vector<ImportReceiptReport::HistoryDay> days =
-        ImportReceiptReport::days(m_model->historyReceipts(), GregorianCalendar::current());
-    // One text of everything shown: the list is rebuilt only when it changed.
-    QStringList shown;
-    for (const ImportReceiptReport::HistoryDay &day : days) {
-        shown << day.id;
-        if (GuidedImportHistory *details = m_model->historyDetails(day.id)) {
-            shown << QString::number(details->loading()) << details->error().value_or(QString());
-            if (details->receipt())
-                shown << QString::fromUtf8(details->receipt()->encode());
-        }
-        for (const ImportReceipt &receipt : day.receipts)
-            shown << receipt.id << receipt.state;
-    }
-    const QString key = shown.join(QLatin1Char('\n'));
-    if (key == m_historyShown)
-        return;
-    m_historyShown = key;
-    const QScopedValueRollback<bool> rebuilding(m_rebuildingHistory, true);
-    m_history->clear();
-    m_historyTargets.clear();
-    for (const ImportReceiptReport::HistoryDay &day : days) {
-        auto *row = new QTreeWidgetItem(m_history);
-        row->setIcon(0, QIcon(Icons::pixmap(GuidedImportSourceGlyph::symbol(day.source), 28,
-                                            SystemAppearance::secondaryLabel().resolve(Environment::appearance(this)), false,
-                                            devicePixelRatioF())));
-        row->setText(0, ImportReceiptReport::dayTitle(day));
-        row->setText(1, ImportReceiptReport::daySummary(day.receipts)
-                            + (day.date ? QStringLiteral(" \u00b7 ") + Strings::CatalogueDates::abbreviatedDate(*day.date) : QString()));
-        row->setData(0, dayRole, day.id);
-        // The host scrolls to this anchor to show the day.
-        auto *anchor = new QWidget;
-        anchor->setObjectName(QStringLiteral("import.history.") + day.id);
-        anchor->setAttribute(Qt::WA_TransparentForMouseEvents);
-        anchor->setAttribute(Qt::WA_NoSystemBackground);
-        m_history->setItemWidget(row, 0, anchor);
-        QStringList ids;
-        for (const ImportReceipt &receipt : day.receipts)
-            ids << receipt.id;
-        row->setData(0, receiptsRole, ids);
-        GuidedImportHistory *details = m_model->historyDetails(day.id);
-        if (!details)
-            continue;
-        if (details->loading() && !details->receipt())
-            new QTreeWidgetItem(row, QStringList{Strings::App::loadingEllipsis()});
-        if (details->error()) {
-            new QTreeWidgetItem(row, QStringList{*details->error()});
-            auto *retry = new QTreeWidgetItem(row, QStringList{Strings::App::tryAgain()});
-            retry->setData(0, retryRole, true);
-        }
-        if (const auto &receipt = details->receipt()) {
-            const QColor glyph = SystemAppearance::secondaryLabel().resolve(Environment::appearance(this));
-            for (const ImportReceiptReport::ReportGroup &group : ImportReceiptReport::groups(*receipt)) {
-                const QString count = Strings::App::importItemCountText(qint64(group.entries.size()), group.kind);
-                auto *groupRow = new QTreeWidgetItem(row, QStringList{group.title, count});
-                const bool task = group.kind == QLatin1String("task");
-                groupRow->setIcon(0, QIcon(Icons::pixmap(task ? QStringLiteral("checklist") : QStringLiteral("folder"), 13, glyph, false,
-                                                         devicePixelRatioF())));
-                groupRow->setData(0, Qt::AccessibleTextRole, group.title + QStringLiteral(", ") + count);
-                groupRow->setData(0, groupRole, group.id);
-                groupRow->setData(0, targetRole, qulonglong(m_historyTargets.size()));
-                // A group whose items can no longer be reached, or that spans lists, opens nothing.
-                const bool openable = group.canOpen();
-                auto *open = new RowActionButton(QStringLiteral("arrow.up.right"), Strings::App::openImportGroupText(group.title));
-                open->setObjectName(QStringLiteral("import.history.open.") + group.id);
-                open->setTone(ActionTone::neutral);
-                open->setSide(22);
-                open->setEnabled(openable);
-                connect(open, &QAbstractButton::clicked, this,
-                        [this, destination = ImportReceiptReport::Destination::of(group), source = *receipt] {
-                            m_opener->open(destination, source);
-                        });
-                // At the trailing edge of the row, whatever width the column takes.
-                auto *trailing = new QWidget;
-                trailing->setAttribute(Qt::WA_NoSystemBackground);
-                auto *trailingRow = new QHBoxLayout(trailing);
-                trailingRow->setContentsMargins(Spacing::flush);
-                trailingRow->addStretch(1);
-                trailingRow->addWidget(open, 0, Qt::AlignVCenter);
-                m_history->setItemWidget(groupRow, 2, trailing);
-                m_historyTargets.push_back({ImportReceiptReport::Destination::of(group), std::nullopt, *receipt, openable});
-                for (const ImportReceipt::Entry &entry : group.entries) {
-                    const QString title = ImportReceiptReport::entryTitle(entry);
-                    const std::optional<QString> status = ImportReceiptReport::entryStatus(entry);
-                    auto *entryRow = new QTreeWidgetItem(groupRow, QStringList{title, status.value_or(QString())});
-                    const bool entryTask = entry.kind == QLatin1String("task");
-                    if (entryTask)
-                        entryRow->setIcon(0, QIcon(Icons::pixmap(QStringLiteral("checklist"), 13, glyph, false, devicePixelRatioF())));
-                    QStringList spoken{entryTask ? QStringLiteral("Task") : QStringLiteral("Note"), title};
-                    if (status)
-                        spoken << *status;
-                    entryRow->setData(0, Qt::AccessibleTextRole, spoken.join(QStringLiteral(", ")));
-                    entryRow->setData(0, targetRole, qulonglong(m_historyTargets.size()));
-                    m_historyTargets.push_back({std::nullopt, entry, *receipt, ImportReceiptReport::entryOpenable(entry)});
-                }
-                groupRow->setExpanded(!details->collapsedGroups().contains(group.id));
-            }
-        }
-        row->setExpanded(true);
-    }
-    m_history->resizeColumnToContents(0);
-    // Room between a day's or group's name and its summary.
-    m_history->setColumnWidth(0, m_history->columnWidth(0) + Spacing::xxLarge);
-    fitHistory();
-}
-
-void ImportPage::fitHistory()
-{
-    int rows = 0;
-    const std::function<void(QTreeWidgetItem *)> count = [&](QTreeWidgetItem *item) {
-        ++rows;
-        if (item->isExpanded())
-            for (int i = 0; i < item->childCount(); ++i)
-                count(item->child(i));
-    };
-    for (int i = 0; i < m_history->topLevelItemCount(); ++i)
-        count(m_history->topLevelItem(i));
-    const int rowHeight = m_history->topLevelItemCount() > 0 ? m_history->sizeHintForRow(0)
-                                                              : QFontMetrics(m_history->font()).height() + Spacing::medium;
-    constexpr int kTallest = 480;
-    m_history->setFixedHeight(std::min(kTallest, std::max(1, rows) * rowHeight + 2 * m_history->frameWidth()));
-}
-
-void ImportPage::historyGroupToggled(QTreeWidgetItem *item, bool expanded)
-{
-    // The history keeps which groups the reader closed, so a redrawn report keeps them closed.
-    if (m_rebuildingHistory || !m_model || !item || !item->parent() || item->data(0, groupRole).toString().isEmpty())
-        return;
-    GuidedImportHistory *details = m_model->historyDetails(item->parent()->data(0, dayRole).toString());
-    if (!details)
-        return;
-    QSet<QString> collapsed = details->collapsedGroups();
-    if (expanded)
-        collapsed.remove(item->data(0, groupRole).toString());
-    else
-        collapsed.insert(item->data(0, groupRole).toString());
-    details->setCollapsedGroups(std::move(collapsed));
-}
-
-void ImportPage::historyActivated(QTreeWidgetItem *item)
-{
-    if (!m_model || !item)
-        return;
-    QTreeWidgetItem *day = item;
-    while (day->parent())
-        day = day->parent();
-    const QString dayID = day->data(0, dayRole).toString();
-    const QStringList ids = day->data(0, receiptsRole).toStringList();
-    if (item == day) {
-        m_model->toggleHistoryDay(dayID, ids);
-    } else if (item->data(0, retryRole).toBool()) {
-        m_model->loadHistoryDay(dayID, ids);
-    } else if (const QVariant target = item->data(0, targetRole); target.isValid() && target.toULongLong() < m_historyTargets.size()) {
-        const HistoryTarget chosen = m_historyTargets[target.toULongLong()];
-        // A group's row opens and closes it; its own button opens what it filled.
-        if (chosen.destination) {
-            item->setExpanded(!item->isExpanded());
-        } else if (chosen.entry && ImportReceiptReport::entryOpenable(*chosen.entry)) {
-            if (const std::optional<QString> scope = m_model->scope())
-                ImportNavigation::postItem(*scope, *chosen.entry);
-        }
-    }
 }
 
 } // namespace ostrel

@@ -76,9 +76,9 @@ public:
         std::function<void()> continueToCalendar;
     };
     void setOnboardingActions(OnboardingActions actions);
-    // The setup's footer: the reading and run status and each step's buttons, taken out of the
-    // scrolled page and stacked, centred. Made on the first call; whoever lays it out owns it and
-    // keeps it while the page lives.
+    // The setup's footer: the import's status in a frame of its own over each step's buttons,
+    // taken out of the scrolled page and stacked, centred. Made on the first call; whoever lays
+    // it out owns it and keeps it while the page lives.
     QWidget *setupFooter();
     // The setup's Back: one step back in the import, asking first where choices would be lost;
     // from the source choice back to the account step.
@@ -161,6 +161,8 @@ private:
     void relayoutSoon();
     // The running import's status line, cancel and retry.
     void refreshRun();
+    // The setup's status frame over its footer's buttons, where the setup shows that footer.
+    void refreshStatusFrame();
     void rebuildList();
     QString listedKey() const;
     void itemToggled(QListWidgetItem *item);
@@ -210,6 +212,7 @@ private:
     SettingsActions *m_reviewActions = nullptr;
     QWidget *m_runArea = nullptr;
     QPointer<QWidget> m_setupFooter;
+    class GuidedImportStatusFrame *m_statusFrame = nullptr;
     AppDialogPresentation *m_cancelDialog = nullptr;
     QWidget *m_stageHeader = nullptr;
     DetailActionButton *m_stageBack = nullptr;

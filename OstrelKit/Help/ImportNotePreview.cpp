@@ -1,5 +1,7 @@
 #include "OstrelKit/Help/ImportNotePreview.h"
 
+#include "OstrelKit/Base/HTMLEntities.h"
+
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
 
@@ -103,11 +105,18 @@ QStringList withoutEmptyEmphasis(const QStringList &lines)
     return out;
 }
 
-// What a line shows when read as Markdown; nullopt when it cannot be read.
-std::optional<QString> shownText(const QString &line)
+// What a line shows when read as Markdown, and the same with its character references as
+// written; nullopt when it cannot be read.
+struct ShownText {
+    QString decoded;
+    QString written;
+};
+
+std::optional<ShownText> shownText(const QString &line)
 {
     struct Reader {
         QByteArray text;
+        QByteArray written;
     } reader;
     MD_PARSER md{};
     md.abi_version = 0;
@@ -122,14 +131,24 @@ std::optional<QString> shownText(const QString &line)
         case MD_TEXT_BR:
         case MD_TEXT_SOFTBR:
             r->text += ' ';
+            r->written += ' ';
             break;
         case MD_TEXT_NULLCHAR:
             r->text += "\xEF\xBF\xBD";
+            r->written += "\xEF\xBF\xBD";
             break;
         case MD_TEXT_HTML:
             break;
+        case MD_TEXT_ENTITY: {
+            // "&amp;" shows as "&".
+            const QString reference = QString::fromUtf8(text, qsizetype(size));
+            r->text += HTMLEntities::decode(reference).value_or(reference).toUtf8();
+            r->written.append(text, qsizetype(size));
+            break;
+        }
         default:
             r->text.append(text, qsizetype(size));
+            r->written.append(text, qsizetype(size));
             break;
         }
         return 0;
@@ -137,7 +156,7 @@ std::optional<QString> shownText(const QString &line)
     const QByteArray utf8 = line.toUtf8();
     if (md_parse(utf8.constData(), MD_SIZE(utf8.size()), &md, &reader) != 0)
         return std::nullopt;
-    return QString::fromUtf8(reader.text);
+    return ShownText{QString::fromUtf8(reader.text), QString::fromUtf8(reader.written)};
 }
 
 QString normalised(QString text)
@@ -163,8 +182,11 @@ QString importNotePreviewMarkdown(const ImportItem &item)
         ++first;
     if (first < lines.size() && !indentedCode(lines[first])) {
         const QString line = lines[first];
-        const QString shown = shownText(line).value_or(line);
-        if (normalised(shown) == normalised(item.title)) {
+        // A title taken from the same line by the file reader keeps its references as written, so
+        // either reading of the line is the title.
+        const ShownText shown = shownText(line).value_or(ShownText{line, line});
+        const QString title = normalised(item.title);
+        if (normalised(shown.decoded) == title || normalised(shown.written) == title) {
             lines.erase(lines.begin(), lines.begin() + first + 1);
             static const QRegularExpression underline(QStringLiteral("^\\s*(?:=+|-+)\\s*$"));
             if (!trimmed(line).startsWith(QLatin1Char('#')) && !lines.isEmpty() && underline.match(trimmed(lines.first())).hasMatch())

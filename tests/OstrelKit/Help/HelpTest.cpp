@@ -396,6 +396,14 @@ TEST(ImportNotePreview, TitleLineUnderlinesBlankEndsAndNotesApplicationMarkers)
         {"Plan", "# Plan\r\n\r\nbody\r\nmore\r\n", false, "body\nmore"},
         {"Plan x", "## Plan **x**\nbody", false, "body"},
         {"Caf\u00E9", "Cafe\u0301\nbody", false, "body"},       // compared composed
+        // The first line is compared as it shows: its character references read.
+        {"Tom & Jerry", "# Tom &amp; Jerry\nbody", false, "body"},
+        {"Caf\u00E9 <1>", "Caf&#233; &lt;1&#x3E;\nbody", false, "body"},
+        {"Plan B", "Plan&nbsp;B\n===\nbody", false, "body"},
+        {"Tom &amp; Jerry", "Tom \\&amp; Jerry\nbody", false, "body"},   // escaped: read as written
+        {"Tom &amp; Jerry", "# Tom &amp; Jerry\nbody", false, "body"},   // a title read from the line as written
+        {"Tom &amp; Jerry", "# Tom & Jerry\nbody", false, "# Tom & Jerry\nbody"},
+        {"&bogus; x", "&bogus; x\nbody", false, "body"},                   // no such name: kept as written
         {"T", "**\n\n**\ntext", true, "text"},                 // a pair around blank lines goes, the blank stays inside
         {"T", "a\n**\n\n**\nb", true, "a\n\nb"},
         {"T", "a\n** **\nb", true, "a\nb"},

@@ -1,4 +1,5 @@
 #include "Ostrel/Import/ConnectedImportSession.h"
+#include "Ostrel/Import/GuidedImportFooterStatus.h"
 #include "Ostrel/Import/ImportPageSpec.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -24,6 +25,7 @@ public:
     std::optional<QString> account = QStringLiteral("account-1");
     std::vector<SyncOp::ImportMutation> queue;
     QMap<QString, QString> failures;  // by batch
+    ImportViewModel::Activity activity;
     std::vector<ImportCandidate> read{candidate(QStringLiteral("a.md"), "note"), candidate(QStringLiteral("b.md"), "note")};
     std::vector<DesktopNotebook> notebooks{{QStringLiteral("w"), QStringLiteral("Work")}};
     std::optional<QString> desktopRefusal;
@@ -36,7 +38,7 @@ public:
         ImportViewModel::Environment env;
         env.scopeProvider = [this] { return account; };
         env.pendingRead = [this] { return queue; };
-        env.activityRead = [] { return ImportViewModel::Activity(); };
+        env.activityRead = [this] { return activity; };
         env.failureRead = [this](const SyncOp::ImportMutation &m) -> std::optional<QString> {
             if (failures.contains(m.batchID))
                 return failures.value(m.batchID);
@@ -553,6 +555,127 @@ TEST_F(ImportPageSpecTest, TheRunLineCountsAndOffersTryAgainForAFailedPart)
     model.finishImportIfComplete();
     spec = ImportRunSpec::make(model);
     EXPECT_TRUE(spec.showsRetry);
+}
+
+// The footer's status follows the run: reading, then each stage of the queued import with its
+// counter, bar and caption; a failed part's text replaces the caption; a message when idle.
+TEST_F(ImportPageSpecTest, TheFooterStatusFollowsTheRunStage)
+{
+    using Kind = GuidedImportFooterStatus::Kind;
+    using Bar = GuidedImportFooterStatus::Bar;
+    ImportViewModel model(environment());
+    EXPECT_EQ(GuidedImportFooterStatus::make(model), GuidedImportFooterStatus()) << "nothing to tell";
+
+    model.readFiles({QStringLiteral("/x")}, false);
+    ASSERT_TRUE(model.busy());
+    GuidedImportFooterStatus status = GuidedImportFooterStatus::make(model);
+    EXPECT_EQ(status.kind, Kind::progress);
+    EXPECT_TRUE(status.present);
+    EXPECT_EQ(status.stageTitle, QStringLiteral("Preparing your import"));
+    EXPECT_EQ(status.bar, Bar::indeterminate);
+    EXPECT_EQ(status.counter, std::nullopt) << "no counter before anything is queued";
+    EXPECT_EQ(status.counterLabel, QString()) << "no draft yet";
+    EXPECT_EQ(status.caption, std::nullopt);
+    waitIdle(model);
+
+    model.setMessage(QStringLiteral("Some files were skipped."));
+    status = GuidedImportFooterStatus::make(model);
+    EXPECT_EQ(status.kind, Kind::message);
+    EXPECT_TRUE(status.present);
+    EXPECT_EQ(status.message, QStringLiteral("Some files were skipped."));
+    model.setMessage(std::nullopt);
+
+    readFiles(model);
+    model.startImport();
+    ASSERT_FALSE(queue.empty());
+    status = GuidedImportFooterStatus::make(model);
+    EXPECT_EQ(status.kind, Kind::progress);
+    EXPECT_EQ(status.stageTitle, QStringLiteral("Queued"));
+    EXPECT_EQ(status.counter, QStringLiteral("0 / 2"));
+    EXPECT_EQ(status.counterLabel, QStringLiteral("0 of 2 items processed"));
+    EXPECT_EQ(status.bar, Bar::none);
+    EXPECT_EQ(status.caption, QStringLiteral("Your import is saved and waiting to start."));
+
+    activity.waiting = true;
+    status = GuidedImportFooterStatus::make(model);
+    EXPECT_EQ(status.stageTitle, QStringLiteral("Waiting for connection"));
+    EXPECT_EQ(status.caption, QStringLiteral("Your import is saved. It will continue when the connection returns."));
+
+    // One item handled while the import's part is sent.
+    activity = {queue.front().batchID, false};
+    cache.replace(R"({"id":"r","label":"notes.zip","state":"running","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":1}})",
+                  ReadCache::Kind::importReceipt, *account + queue.front().batchID);
+    status = GuidedImportFooterStatus::make(model);
+    EXPECT_EQ(status.stageTitle, QStringLiteral("Importing\u2026"));
+    EXPECT_EQ(status.counter, QStringLiteral("1 / 2"));
+    EXPECT_EQ(status.bar, Bar::determinate);
+    EXPECT_EQ(status.barValue, 1);
+    EXPECT_EQ(status.barTotal, 2);
+    EXPECT_EQ(status.caption, std::nullopt);
+
+    failures[queue.front().batchID] = QStringLiteral("The service refused this part.");
+    status = GuidedImportFooterStatus::make(model);
+    EXPECT_EQ(status.stageTitle, QStringLiteral("Needs attention"));
+    EXPECT_EQ(status.failure, QStringLiteral("The service refused this part."));
+    EXPECT_EQ(status.caption, std::nullopt);
+    EXPECT_EQ(status.bar, Bar::none);
+
+    // Everything sent: the outbox holds nothing more, and the review's summary comes back.
+    failures.clear();
+    queue.clear();
+    status = GuidedImportFooterStatus::make(model);
+    EXPECT_EQ(status.kind, Kind::summary);
+}
+
+// At the review the footer sums up where the selection goes: a task import names its lists (two
+// at most) and counts them past that; the short form counts categories and lists.
+TEST_F(ImportPageSpecTest, TheFooterSummaryNamesTaskListsAndCountsDestinations)
+{
+    const auto note = [](const char *key, const char *destination) {
+        ImportCandidate c = candidate(QString::fromLatin1(key), "note");
+        c.item.sourceMetadata[QStringLiteral("destination")] = QString::fromLatin1(destination);
+        return c;
+    };
+    const auto blocked = [](ImportCandidate c) {
+        c.blocked = true;
+        return c;
+    };
+    struct Case {
+        const char *what;
+        std::vector<ImportCandidate> read;
+        bool selectAll;
+        const char *longSummary;
+        const char *shortSummary;
+    };
+    const Case cases[] = {
+        {"two lists", {candidate("w.csv", "task", "Work"), candidate("i.csv", "task", "Inbox")}, true,
+         "Tasks: Inbox \u00B7 Tasks: Work", "2 task lists"},
+        {"three lists", {candidate("a.csv", "task", "A"), candidate("b.csv", "task", "B"), candidate("c.csv", "task", "C")}, true,
+         "3 task lists", "3 task lists"},
+        {"one list twice", {candidate("a.csv", "task", "A"), candidate("b.csv", "task", "A")}, true, "Tasks: A", "1 task list"},
+        {"nothing selected", {candidate("a.csv", "task", "A")}, false, "", ""},
+        {"notes", {note("a.md", "Work"), note("b.md", "Home"), note("c.md", "Work")}, true, "", "2 note categories"},
+        {"all blocked", {blocked(candidate("a.md", "note")), blocked(candidate("b.md", "note"))}, true,
+         "None of these items can be imported. Open their details or choose different content.",
+         "None of these items can be imported. Open their details or choose different content."},
+    };
+    for (const Case &c : cases) {
+        read = c.read;
+        ImportViewModel model(environment());
+        readFiles(model);
+        if (!c.selectAll) {
+            QList<QString> all;
+            for (const ImportCandidate &candidate : model.draft()->candidates)
+                all.append(candidate.item.id);
+            model.setSelected(all, false);
+        }
+        ASSERT_FALSE(model.selectionNotice()) << c.what;
+        const GuidedImportFooterStatus status = GuidedImportFooterStatus::make(model);
+        EXPECT_EQ(status.kind, GuidedImportFooterStatus::Kind::summary) << c.what;
+        EXPECT_EQ(status.longSummary, QString::fromUtf8(c.longSummary)) << c.what;
+        EXPECT_EQ(status.shortSummary, QString::fromUtf8(c.shortSummary)) << c.what;
+        EXPECT_EQ(status.present, *c.longSummary != 0) << c.what;
+    }
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <gtest/gtest.h>
@@ -668,6 +669,110 @@ TEST(OnboardingLayout, TheImportStepsButtonsStandInTheSetupFooter)
     auto *review = page.findChild<QPushButton *>(QStringLiteral("import.scope.review"));
     ASSERT_TRUE(review);
     EXPECT_TRUE(review->isVisible());
+}
+
+// In the setup the import's status stands in a frame 64 points high over the step's buttons: the
+// stage with its counter and bar while parts wait in the outbox, the model's message in place of
+// the page's, nothing while there is nothing to tell. The settings page keeps its status line.
+TEST(OnboardingLayout, TheSetupsImportStatusStandsInAFrameOverItsButtons)
+{
+    FlowSetup s;
+    ReadCache cache{s.temp.file(QStringLiteral("cache"))};
+    std::vector<SyncOp::ImportMutation> queue;
+    ImportViewModel::Activity activity;
+    ImportViewModel::Environment env = importEnvironment(cache, 3);
+    env.pendingRead = [&queue] { return queue; };
+    env.enqueueImports = [&queue](const std::vector<SyncOp::ImportMutation> &m) { queue.insert(queue.end(), m.begin(), m.end()); };
+    env.activityRead = [&activity] { return activity; };
+    ImportViewModel model(env);
+    auto flow = s.flow(1);
+    OnboardingLayout layout(1, OnboardingStepPages::importStep(*flow, model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{QStringLiteral("a.md")}; }));
+    layout.resize(1200, 900);
+    layout.show();
+    QTest::qWait(20);
+    auto *frame = layout.findChild<QWidget *>(QStringLiteral("import.setup-status"));
+    auto *scroll = layout.findChild<QScrollArea *>(QStringLiteral("onboarding.import.scroll"));
+    auto *holder = layout.findChild<QWidget *>(QStringLiteral("onboarding.import"));
+    ASSERT_TRUE(frame && scroll && holder);
+    EXPECT_FALSE(frame->isVisible()) << "nothing to tell while a source is chosen";
+
+    model.readFiles({QStringLiteral("a.md")}, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::scope && !model.busy(); }, 5000));
+    model.setMessage(QStringLiteral("Two files could not be read."));
+    QTest::qWait(20);
+    auto *message = layout.findChild<QLabel *>(QStringLiteral("import.setup-status.message"));
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(), QStringLiteral("Two files could not be read."));
+    EXPECT_FALSE(layout.findChild<QWidget *>(QStringLiteral("import.message"))->isVisible()) << "told once, in the frame";
+    model.setMessage(std::nullopt);
+
+    layout.findChild<QPushButton *>(QStringLiteral("import.scope.all"))->click();
+    layout.findChild<QPushButton *>(QStringLiteral("import.scope.review"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::review && !model.preparingReview(); }, 5000));
+    QTest::qWait(20);
+    EXPECT_FALSE(frame->isVisible()) << "a note import without a notice has no summary to show";
+
+    const auto selectAll = [](ImportViewModel &m) {
+        QList<QString> ids;
+        for (const ImportCandidate &c : m.draft()->candidates)
+            ids.append(c.item.id);
+        m.setSelected(ids, true);
+    };
+    selectAll(model);
+    model.startImport();
+    ASSERT_FALSE(queue.empty());
+    QTest::qWait(20);
+    auto *title = layout.findChild<QLabel *>(QStringLiteral("import.setup-status.title"));
+    auto *counter = layout.findChild<QWidget *>(QStringLiteral("import.setup-status.counter"));
+    auto *bar = layout.findChild<QProgressBar *>(QStringLiteral("import.setup-status.bar"));
+    auto *caption = layout.findChild<QLabel *>(QStringLiteral("import.setup-status.caption"));
+    ASSERT_TRUE(title && counter && bar && caption);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(frame->height(), 64);
+    EXPECT_FALSE(scroll->isAncestorOf(frame));
+    EXPECT_GE(frame->mapTo(holder, QPoint(0, 0)).y(), scroll->geometry().bottom()) << "under the scrolled step";
+    EXPECT_EQ(title->text(), QStringLiteral("Queued"));
+    EXPECT_TRUE(counter->isVisible());
+    EXPECT_EQ(counter->accessibleName(), QStringLiteral("0 of 3 items processed"));
+    EXPECT_FALSE(bar->isVisible()) << "no bar while queued";
+    EXPECT_EQ(caption->text(), QStringLiteral("Your import is saved and waiting to start."));
+    EXPECT_FALSE(layout.findChild<QWidget *>(QStringLiteral("import.status"))->isVisible()) << "the plain line gave way to the frame";
+    auto *cancel = layout.findChild<QPushButton *>(QStringLiteral("import.cancel"));
+    ASSERT_TRUE(cancel && cancel->isVisible());
+    EXPECT_LE(frame->mapTo(holder, QPoint(0, frame->height())).y(), cancel->mapTo(holder, QPoint(0, 0)).y()) << "over the buttons";
+
+    // The outbox sends one of the import's parts: the bar counts the selection's items.
+    activity.active = queue.front().batchID;
+    model.finishImportIfComplete();
+    QTest::qWait(20);
+    EXPECT_EQ(title->text(), QStringLiteral("Importing\u2026"));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 3);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(caption->isVisible());
+
+    // The settings page keeps its own status line and has no frame.
+    std::vector<SyncOp::ImportMutation> otherQueue;
+    ImportViewModel::Environment otherEnv = importEnvironment(cache, 3);
+    otherEnv.pendingRead = [&otherQueue] { return otherQueue; };
+    otherEnv.enqueueImports = [&otherQueue](const std::vector<SyncOp::ImportMutation> &m) { otherQueue.insert(otherQueue.end(), m.begin(), m.end()); };
+    ImportViewModel other(otherEnv);
+    ImportPage page(other, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{QStringLiteral("a.md")}; });
+    page.resize(700, 800);
+    page.show();
+    other.readFiles({QStringLiteral("a.md")}, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.step() == GuidedImportStep::scope && !other.busy(); }, 5000));
+    page.findChild<QPushButton *>(QStringLiteral("import.scope.all"))->click();
+    page.findChild<QPushButton *>(QStringLiteral("import.scope.review"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.step() == GuidedImportStep::review && !other.preparingReview(); }, 5000));
+    selectAll(other);
+    other.startImport();
+    QTest::qWait(20);
+    EXPECT_EQ(page.findChild<QWidget *>(QStringLiteral("import.setup-status")), nullptr);
+    EXPECT_TRUE(page.findChild<QWidget *>(QStringLiteral("import.status"))->isVisible());
 }
 
 TEST(OnboardingLayout, TheHeroPaneFollowsTheWindowSize)

@@ -1,0 +1,49 @@
+#pragma once
+
+// The setup's import status: a frame 64 points high over the step's buttons that shows the
+// running stage (title, counter, bar and caption or failure), the model's message, or the review's
+// summary, whichever applies. Hidden, taking no space, while there is nothing to tell.
+
+#include "Ostrel/Import/GuidedImportFooterStatus.h"
+
+#include <QtWidgets/QWidget>
+
+class QLabel;
+class QProgressBar;
+class QScrollArea;
+
+namespace ostrel {
+
+class GuidedImportStatusFrame : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int frameHeight = 64;
+
+    explicit GuidedImportStatusFrame(QWidget *parent = nullptr);
+    // Draws the status; `shown` false keeps the frame out whatever the status says.
+    void display(const GuidedImportFooterStatus &status, bool shown);
+    const GuidedImportFooterStatus &status() const { return m_status; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    // The long summary where it fits the frame's height at the width given, else the short one.
+    void fitSummary();
+    void restyle();
+
+    GuidedImportFooterStatus m_status;
+    QWidget *m_progress;
+    QLabel *m_stageTitle;
+    class GuidedImportStatusCounter *m_counter;
+    QProgressBar *m_bar;
+    QScrollArea *m_failureScroll;
+    QLabel *m_failure;
+    QLabel *m_caption;
+    QScrollArea *m_messageScroll;
+    QLabel *m_message;
+    QLabel *m_summary;
+};
+
+} // namespace ostrel

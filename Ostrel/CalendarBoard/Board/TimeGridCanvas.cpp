@@ -159,7 +159,8 @@ TimeGridCanvas::TimeGridCanvas(TasksCalendarModel &model, QWidget *parent) : QWi
     m_lateRebuild.setInterval(0);
     connect(&m_lateRebuild, &QTimer::timeout, this, [this] {
         m_justShown = false;
-        if (!m_stale)
+        // Hidden since: it is made when it shows again.
+        if (!m_stale || !isVisible())
             return;
         rebuild();
         Q_EMIT rebuiltLater();
@@ -245,6 +246,14 @@ void TimeGridCanvas::modelChanged()
     const bool sameDays = m_justShown && m_spec.days == m_model.currentPeriod().days;
     if (away || sameDays) {
         m_stale = true;
+        return;
+    }
+    // The page going away tells the model before it hides the grid: a layout made now would
+    // never be seen, so it waits a turn, by when the grid is hidden (in the background it is
+    // only a turn late).
+    if (m_shownOnce && !m_model.isActive()) {
+        m_stale = true;
+        m_lateRebuild.start();
         return;
     }
     rebuild();

@@ -294,6 +294,34 @@ TEST_F(WidgetFixture, ChangesWhileAwayLandAfterTheFirstFrameOfTheReturn)
     EXPECT_EQ(canvas().spec().days, model.currentPeriod().days);
 }
 
+// The page tells the model it is leaving before the grid is hidden: nothing is laid out for a
+// grid about to go, and the return lays it out once. Still in view with the program in the
+// background, a change lands a turn later.
+TEST_F(WidgetFixture, LeavingThePageLaysOutNothing)
+{
+    model.setTasks({task("report", at(cal, 2026, 6, 10, 9))});
+    QTest::qWait(0);
+    const int made = canvas().rebuilds();
+    model.setHostActive(false);
+    view->hide();
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(canvas().rebuilds(), made);
+
+    view->show();
+    model.setHostActive(true);
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(canvas().rebuilds(), made + 1) << "made once on the return";
+
+    model.setAppActive(false);
+    model.setTasks({task("report", at(cal, 2026, 6, 10, 9)), task("review", at(cal, 2026, 6, 11, 10))});
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(canvas().spec().items.size(), 2u);
+    model.setAppActive(true);
+}
+
 // What the canvas was asked to paint, summed over its paint events.
 struct PaintedArea : QObject {
     QRegion painted;

@@ -99,7 +99,7 @@ private:
     bool m_justShown = false;
     bool m_stale = false;
     int m_rebuilds = 0;
-    // The width the spec was laid out for.
+    // The width the drawn layout was made for.
     int m_specWidth = -1;
 };
 

@@ -425,7 +425,7 @@ TEST_F(WidgetFixture, AChangedBlockRepaintsOnlyItsPlaces)
     EXPECT_FALSE(area.painted.intersects(report)) << "the block that stayed is not painted again";
 }
 
-// Which part of the grid a new spec paints again: only the places of what changed, or all of it
+// Which part of the grid a new layout paints again: only the places of what changed, or all of it
 // when the columns or colours change.
 TEST(TimeGridChange, CoversWhatChangedAndSparesTheRest)
 {

@@ -3,16 +3,24 @@
 // in a plain QPainter loop. A year of 20,000 events and 3,000 sessions: overview content and the
 // year's spec, against bucketing the same records by day. Both report `ratio`. The Calendar
 // page shown over 10,000 tasks against 1,000: the window's hold from showing to the painted grid
-// and header, and how many changes the widgets heard.
+// and header, and how many changes the widgets heard. The page in a window: each turn of the
+// event loop after it is brought back, and the frames of the requested day's fading flash against
+// a repaint of the whole week.
 
 #include "Ostrel/CalendarBoard/Board/CalendarViewSpec.h"
 #include "Ostrel/CalendarBoard/Board/OverviewGrids.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridHeader.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtGui/QImage>
+#include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QStackedWidget>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -303,5 +311,201 @@ void BM_CalendarPageShown(benchmark::State &state)
     state.counters["changes_heard"] = large.changes;
 }
 BENCHMARK(BM_CalendarPageShown)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Paints of one widget: each paint's cost and the area it was asked to cover.
+struct PaintMeter : QObject {
+    double seconds = 0;
+    double area = 0;
+    int paints = 0;
+    void reset()
+    {
+        seconds = area = 0;
+        paints = 0;
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+            area += double(r.width()) * r.height();
+        ++paints;
+        const auto start = std::chrono::steady_clock::now();
+        // Handled here, past the filters, so that the paint itself is what is timed.
+        watched->event(event);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return true;
+    }
+};
+
+// The Calendar page in a window beside another section, over a large account: a week of events
+// and sessions and ten weeks of due tasks.
+struct PageWindow {
+    World world;
+    std::unique_ptr<TasksCalendarModel> model;
+    QStackedWidget window;
+    QWidget *other = nullptr;
+    TasksCalendarView *view = nullptr;
+
+    explicit PageWindow(int taskCount)
+    {
+        const Date monday = *cal.date(2026, 6, 8);
+        world.fill(monday.addingSeconds(-4 * 7 * 86400.0), 70, 300, 60, 0);
+        std::mt19937 rng(7);
+        for (int i = 0; i < taskCount; ++i) {
+            TaskOut t;
+            t.id = QStringLiteral("task-%1").arg(i);
+            t.title = QStringLiteral("Plan the review of item %1").arg(i);
+            t.dueAt = monday.addingSeconds(-4 * 7 * 86400.0 + double(rng() % 70) * 86400 + double(rng() % 96) * 900);
+            world.tasks.push_back(t);
+        }
+        world.store.announces = true;
+        world.planning.announces = true;
+        model = std::make_unique<TasksCalendarModel>(world.environment());
+        model->setStandalone(true);
+        model->setAnchorDate(*cal.date(2026, 6, 10, 12));
+        model->setSources(&world.store, nullptr, &world.planning);
+        model->setTasks(world.tasks);
+        model->setAppActive(true);
+        other = new QWidget(&window);
+        view = new TasksCalendarView(*model, &window);
+        view->setClock([] { return *cal.date(2026, 6, 10, 8); });
+        window.addWidget(other);
+        window.addWidget(view);
+        window.setCurrentWidget(view);
+        window.resize(1280, 820);
+        window.show();
+        model->setHostActive(true);
+        settle();
+    }
+    static void settle(int ms = 150)
+    {
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    // The part of the grid in view.
+    QRect shownGrid() const { return view->canvas()->visibleRegion().boundingRect(); }
+};
+
+struct Turns {
+    std::vector<double> turnMs;     // per turn index, the median over the showings
+    std::vector<double> maxMs;      // per turn index, the longest
+    std::vector<double> gridShare;  // per turn index, the median share of the shown grid painted
+    double rebuildsPerShowing = 0;
+};
+
+// Another section in front, the page's data changed meanwhile, the page brought back: the turns
+// of the event loop from the switch until the page is quiet, over several showings.
+Turns pageTurns(int taskCount, int showings, std::size_t turns)
+{
+    PageWindow page(taskCount);
+    PaintMeter grid;
+    page.view->canvas()->installEventFilter(&grid);
+    std::vector<std::vector<double>> times(turns), shares(turns);
+    const double shown = std::max(1, page.shownGrid().width() * page.shownGrid().height());
+    const int rebuildsBefore = page.view->canvas()->rebuilds();
+    for (int showing = 0; showing < showings; ++showing) {
+        page.model->setHostActive(false);
+        page.window.setCurrentWidget(page.other);
+        PageWindow::settle();
+        ++page.world.revision;
+        // Due tasks edited elsewhere while away: one moved within the week shown.
+        page.world.tasks[std::size_t(showing)].dueAt = *cal.date(2026, 6, 9 + showing % 5, 9 + showing % 8);
+        page.model->setTasks(page.world.tasks);
+        // The first turn counts from the switch itself.
+        auto start = std::chrono::steady_clock::now();
+        page.window.setCurrentWidget(page.view);
+        page.model->setHostActive(true);
+        for (std::size_t turn = 0; turn < turns; ++turn) {
+            grid.area = 0;
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            const auto end = std::chrono::steady_clock::now();
+            times[turn].push_back(std::chrono::duration<double, std::milli>(end - start).count());
+            shares[turn].push_back(grid.area / shown);
+            start = std::chrono::steady_clock::now();
+        }
+        PageWindow::settle();
+    }
+    page.view->canvas()->removeEventFilter(&grid);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    Turns out;
+    for (std::size_t turn = 0; turn < turns; ++turn) {
+        out.turnMs.push_back(median(times[turn]));
+        out.maxMs.push_back(*std::max_element(times[turn].begin(), times[turn].end()));
+        out.gridShare.push_back(median(shares[turn]));
+    }
+    out.rebuildsPerShowing = double(page.view->canvas()->rebuilds() - rebuildsBefore) / showings;
+    return out;
+}
+
+void BM_CalendarPageTurns(benchmark::State &state)
+{
+    Turns small, large;
+    for (auto _ : state) {
+        small = pageTurns(1000, 7, 4);
+        large = pageTurns(10000, 7, 4);
+    }
+    for (std::size_t turn = 0; turn < large.turnMs.size(); ++turn) {
+        const std::string n = std::to_string(turn + 1);
+        state.counters["turn" + n + "_ms_10k"] = large.turnMs[turn];
+        state.counters["turn" + n + "_max_ms_10k"] = large.maxMs[turn];
+        // How much of the grid in view the turn painted (1: all of it).
+        state.counters["turn" + n + "_grid_share"] = large.gridShare[turn];
+    }
+    state.counters["turn2_vs_1k"] = large.turnMs[1] / small.turnMs[1];
+    // The grid's layouts for one showing; the change made while away needs one.
+    state.counters["layouts_per_showing"] = large.rebuildsPerShowing;
+}
+BENCHMARK(BM_CalendarPageTurns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The requested day's flash fading on the page at 10,000 tasks: each frame's paint of the grid,
+// against a repaint of the whole week in view, in the same window.
+void BM_CalendarDayFlashFrames(benchmark::State &state)
+{
+    PageWindow page(10000);
+    CalendarDayHighlight &flash = page.model->dayHighlight();
+    flash.setTiming(20, 250);
+    TimeGridCanvas &canvas = *page.view->canvas();
+    PaintMeter grid;
+    canvas.installEventFilter(&grid);
+    double frameSeconds = 0, frameArea = 0, weekSeconds = 0, weekArea = 0;
+    int frames = 0, weeks = 0;
+    for (auto _ : state) {
+        grid.reset();
+        page.model->requestDayHighlight();
+        PageWindow::settle(400);
+        if (flash.opacity() != 0 || grid.paints == 0) {
+            state.SkipWithError("the flash never faded on the grid");
+            break;
+        }
+        frames += grid.paints;
+        frameSeconds += grid.seconds;
+        frameArea += grid.area;
+        // The whole week in view, painted as often as the fade's frames.
+        const int paints = grid.paints;
+        grid.reset();
+        for (int i = 0; i < paints; ++i) {
+            canvas.update();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        }
+        weeks += grid.paints;
+        weekSeconds += grid.seconds;
+        weekArea += grid.area;
+    }
+    canvas.removeEventFilter(&grid);
+    if (frames == 0 || weeks == 0)
+        return;
+    state.counters["frames"] = double(frames) / double(state.iterations());
+    state.counters["frame_ms"] = 1000 * frameSeconds / frames;
+    state.counters["week_ms"] = 1000 * weekSeconds / weeks;
+    // A frame's paint over a whole week's (bar: near one day's share of the week, never near 1).
+    state.counters["frame_vs_week"] = (frameSeconds / frames) / (weekSeconds / weeks);
+    state.counters["frame_area_vs_week"] = (frameArea / frames) / (weekArea / weeks);
+}
+BENCHMARK(BM_CalendarDayFlashFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace

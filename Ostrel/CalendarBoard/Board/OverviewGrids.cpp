@@ -6,6 +6,7 @@
 #include "Ostrel/Design/Typography.h"
 
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QApplication>
@@ -26,7 +27,7 @@ MonthGridWidget::MonthGridWidget(TasksCalendarModel &model, QWidget *parent) : Q
     setObjectName(QStringLiteral("calendar.monthGrid"));
     appearance = [] { return AppearanceMonitor::shared().current(); };
     connect(&m_model, &TasksCalendarModel::changed, this, &MonthGridWidget::rebuild);
-    connect(&m_model.dayHighlight(), &CalendarDayHighlight::opacityChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_model.dayHighlight(), &CalendarDayHighlight::opacityChanged, this, &MonthGridWidget::highlightChanged);
     m_numberClick.setSingleShot(true);
     m_numberClick.setInterval(QApplication::doubleClickInterval());
     connect(&m_numberClick, &QTimer::timeout, this, [this] {
@@ -50,6 +51,13 @@ void MonthGridWidget::rebuild()
     update();
 }
 
+void MonthGridWidget::highlightChanged()
+{
+    for (const MonthCellSpec &cell : m_spec.cells)
+        if (cell.selected)
+            update(cell.frame.toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
 void MonthGridWidget::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -66,8 +74,9 @@ QRectF MonthGridWidget::chipRect(const MonthCellSpec &cell, int chip) const
     return QRectF(cell.frame.left() + 5, cell.frame.top() + 5 + 28 + 4 + chip * 22, cell.frame.width() - 10, 18);
 }
 
-void MonthGridWidget::paintEvent(QPaintEvent *)
+void MonthGridWidget::paintEvent(QPaintEvent *event)
 {
+    const QRectF exposed(event->rect());
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const MonthSpec &s = m_spec;
@@ -87,6 +96,9 @@ void MonthGridWidget::paintEvent(QPaintEvent *)
     QColor flash = s.accent;
     flash.setAlphaF(float(0.07 * m_model.dayHighlight().opacity()));
     for (const MonthCellSpec &cell : s.cells) {
+        // Its border reaches just past its frame.
+        if (!cell.frame.adjusted(-1, -1, 1, 1).intersects(exposed))
+            continue;
         if (cell.weekend)
             p.fillRect(cell.frame, s.weekendShade);
         if (cell.selected && flash.alpha() > 0)

@@ -45,6 +45,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    // The flashed day's cell, the only part a step of its fade changes.
+    void highlightChanged();
+
     TasksCalendarModel &m_model;
     MonthSpec m_spec;
     double m_available = 700;

@@ -30,6 +30,10 @@
 #include <QtWidgets/QToolTip>
 #include <QtWidgets/QVBoxLayout>
 
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtGui/QRegion>
+
 #include <algorithm>
 
 namespace ostrel::calendar {
@@ -142,7 +146,7 @@ TimeGridCanvas::TimeGridCanvas(TasksCalendarModel &model, QWidget *parent) : QWi
     setMouseTracking(true);
     setFocusPolicy(Qt::ClickFocus);
     appearance = [] { return AppearanceMonitor::shared().current(); };
-    connect(&m_model.dayHighlight(), &CalendarDayHighlight::opacityChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_model.dayHighlight(), &CalendarDayHighlight::opacityChanged, this, &TimeGridCanvas::highlightChanged);
     m_minuteTick.setSingleShot(true);
     connect(&m_minuteTick, &QTimer::timeout, this, [this] {
         if (isVisible())
@@ -155,7 +159,8 @@ TimeGridCanvas::TimeGridCanvas(TasksCalendarModel &model, QWidget *parent) : QWi
     m_lateRebuild.setInterval(0);
     connect(&m_lateRebuild, &QTimer::timeout, this, [this] {
         m_justShown = false;
-        if (!m_stale)
+        // Hidden since: it is made when it shows again.
+        if (!m_stale || !isVisible())
             return;
         rebuild();
         Q_EMIT rebuiltLater();
@@ -243,6 +248,14 @@ void TimeGridCanvas::modelChanged()
         m_stale = true;
         return;
     }
+    // The page going away tells the model before it hides the grid: a layout made now would
+    // never be seen, so it waits a turn, by when the grid is hidden (in the background it is
+    // only a turn late).
+    if (m_shownOnce && !m_model.isActive()) {
+        m_stale = true;
+        m_lateRebuild.start();
+        return;
+    }
     rebuild();
 }
 
@@ -261,12 +274,18 @@ void TimeGridCanvas::rebuild()
     m_stale = false;
     ++m_rebuilds;
     const QFontMetricsF hint(badgeFont(QFont::DemiBold));
-    m_spec = timeGridSpec(m_model, width(), appearance(), now(), visibleRegion().boundingRect().top(), hint.height());
+    TimeGridSpec next = timeGridSpec(m_model, width(), appearance(), now(), visibleRegion().boundingRect().top(), hint.height());
+    // Only what changed is painted again: most changes move a block or the pointer's ghost, and
+    // a whole grid of blocks and titles costs a frame of its own.
+    const QRegion changed = m_specWidth == width() ? timeGridChange(m_spec, next, rect()) : QRegion(rect());
+    m_spec = std::move(next);
+    m_specWidth = width();
     setMinimumHeight(int(m_spec.height));
     setMaximumHeight(int(m_spec.height));
     m_model.setLaneWidth(std::max(0.0, width() - grid::gutter));
     layoutCard();
-    update();
+    if (!changed.isEmpty())
+        update(changed);
     // The next tick at the start of the next minute, while today is shown.
     if (m_spec.nowLine) {
         const double second = std::fmod(now().unixSeconds(), 60.0);
@@ -274,6 +293,135 @@ void TimeGridCanvas::rebuild()
     } else {
         m_minuteTick.stop();
     }
+}
+
+void TimeGridCanvas::highlightChanged()
+{
+    if (!m_spec.selectedColumn)
+        return;
+    // The column as the opaque fill covers it, on whole pixels, a pixel wider each side.
+    const double left = grid::gutter + *m_spec.selectedColumn * m_spec.dayWidth;
+    update(QRect(int(std::floor(left)) - 1, 0, int(std::ceil(m_spec.dayWidth)) + 3, height()));
+}
+
+namespace {
+
+QRect around(const QRectF &frame)
+{
+    // Antialiased edges and strokes up to two points wide reach just past the frame.
+    return frame.toAlignedRect().adjusted(-2, -2, 2, 2);
+}
+
+bool drawnAlike(const GridItemSpec &a, const GridItemSpec &b)
+{
+    return a.kind == b.kind && a.frame == b.frame && a.title == b.title && a.titleLines == b.titleLines && a.timeText == b.timeText &&
+           a.statusText == b.statusText && a.fill == b.fill && a.bar == b.bar && a.outline == b.outline &&
+           a.dashedOutline == b.dashedOutline && a.strikeThrough == b.strikeThrough && a.opacity == b.opacity;
+}
+
+// Adds the frames of whatever of one optional marker differs.
+void addChanged(QRegion &region, const std::optional<QRectF> &a, const std::optional<QRectF> &b, bool alike = true)
+{
+    if (a == b && alike)
+        return;
+    if (a)
+        region += around(*a);
+    if (b)
+        region += around(*b);
+}
+
+} // namespace
+
+QRegion timeGridChange(const TimeGridSpec &before, const TimeGridSpec &after, const QRect &whole)
+{
+    const auto &a = before;
+    const auto &b = after;
+    // What every column or row is drawn with.
+    if (a.dayWidth != b.dayWidth || a.hourHeight != b.hourHeight || a.height != b.height || a.days != b.days ||
+        a.hourLabels != b.hourLabels || a.todayTint != b.todayTint || a.todayTintColor != b.todayTintColor ||
+        a.weekendColumns != b.weekendColumns || a.selectedColumn != b.selectedColumn || a.accent != b.accent ||
+        a.contrastAccent != b.contrastAccent || a.label != b.label || a.secondaryLabel != b.secondaryLabel ||
+        a.separator != b.separator || a.background != b.background)
+        return QRegion(whole);
+
+    QRegion region;
+    // Blocks are matched by their layout and day; one drawn twice the same way is not told apart.
+    QHash<QPair<QString, int>, const GridItemSpec *> old;
+    old.reserve(qsizetype(a.items.size()));
+    for (const GridItemSpec &item : a.items)
+        if (!old.contains({item.layoutID, item.dayIndex}))
+            old.insert({item.layoutID, item.dayIndex}, &item);
+        else
+            return QRegion(whole);
+    QSet<QPair<QString, int>> kept;
+    kept.reserve(qsizetype(b.items.size()));
+    for (const GridItemSpec &item : b.items) {
+        const QPair<QString, int> key{item.layoutID, item.dayIndex};
+        if (kept.contains(key))
+            return QRegion(whole);
+        kept.insert(key);
+        const GridItemSpec *was = old.value(key);
+        if (was && drawnAlike(*was, item))
+            continue;
+        if (was)
+            region += around(was->frame);
+        region += around(item.frame);
+    }
+    for (const GridItemSpec &item : a.items)
+        if (!kept.contains({item.layoutID, item.dayIndex}))
+            region += around(item.frame);
+    // Blocks are drawn one over another in their order: those kept that changed places there.
+    std::vector<const GridItemSpec *> keptBefore, keptAfter;
+    for (const GridItemSpec &item : a.items)
+        if (kept.contains({item.layoutID, item.dayIndex}))
+            keptBefore.push_back(&item);
+    for (const GridItemSpec &item : b.items)
+        if (old.contains({item.layoutID, item.dayIndex}))
+            keptAfter.push_back(&item);
+    for (std::size_t i = 0; i < keptBefore.size() && i < keptAfter.size(); ++i)
+        if (keptBefore[i]->layoutID != keptAfter[i]->layoutID || keptBefore[i]->dayIndex != keptAfter[i]->dayIndex) {
+            region += around(keptBefore[i]->frame);
+            region += around(keptAfter[i]->frame);
+        }
+
+    const auto lineFrame = [](const std::optional<QLineF> &line) -> std::optional<QRectF> {
+        if (!line)
+            return std::nullopt;
+        // The line and the dot at its start.
+        return QRectF(line->p1(), line->p2()).normalized().adjusted(-3, -3, 3, 3);
+    };
+    addChanged(region, lineFrame(a.nowLine), lineFrame(b.nowLine));
+    addChanged(region, a.dropMarker, b.dropMarker, a.dropMarkerLabel == b.dropMarkerLabel);
+    const bool ghostAlike = a.ghostHintLines == b.ghostHintLines && a.ghostHintFrame == b.ghostHintFrame && a.ghostConflict == b.ghostConflict;
+    addChanged(region, a.ghost, b.ghost, ghostAlike);
+    if (!ghostAlike || a.ghost != b.ghost) {
+        if (a.ghost && !a.ghostHintLines.isEmpty())
+            region += around(a.ghostHintFrame);
+        if (b.ghost && !b.ghostHintLines.isEmpty())
+            region += around(b.ghostHintFrame);
+    }
+    if (a.dragPreview != b.dragPreview || a.dragPreviewLabel != b.dragPreviewLabel) {
+        for (const QRectF &frame : a.dragPreview)
+            region += around(frame);
+        for (const QRectF &frame : b.dragPreview)
+            region += around(frame);
+    }
+    const auto blocksAlike = [](const SessionDropBlock &x, const SessionDropBlock &y) {
+        return x.frame == y.frame && x.title == y.title && x.hintLines == y.hintLines && x.conflict == y.conflict && x.hintFrame == y.hintFrame;
+    };
+    if (!std::equal(a.sessionDrop.begin(), a.sessionDrop.end(), b.sessionDrop.begin(), b.sessionDrop.end(), blocksAlike)) {
+        for (const auto *drop : {&a.sessionDrop, &b.sessionDrop})
+            for (const SessionDropBlock &block : *drop) {
+                region += around(block.frame);
+                region += around(block.hintFrame);
+            }
+    }
+    addChanged(region, a.capturePlaceholder, b.capturePlaceholder);
+    addChanged(region, a.placeholder, b.placeholder);
+    // Past a few dozen pieces one rectangle paints faster than the pieces.
+    if (region.rectCount() > 48)
+        return QRegion(whole);
+    return region & whole;
 }
 
 void TimeGridCanvas::layoutCard()

@@ -22,6 +22,11 @@ namespace ostrel::calendar {
 
 class QuickCreateDateChip;
 
+// Where a grid drawn from `before` must be painted again to show `after`, on a canvas of `whole`:
+// all of it when the columns, rows or colours differ, else the blocks and markers that moved,
+// came, went or changed, each at its old and its new place.
+QRegion timeGridChange(const TimeGridSpec &before, const TimeGridSpec &after, const QRect &whole);
+
 class TimeGridCanvas : public QWidget {
     Q_OBJECT
 public:
@@ -67,6 +72,8 @@ private:
     void cancelItemDrag();
     void layoutCard();
     void modelChanged();
+    // The flashed day's column, the only part a step of its fade changes.
+    void highlightChanged();
 
     TasksCalendarModel &m_model;
     TimeGridSpec m_spec;
@@ -92,6 +99,8 @@ private:
     bool m_justShown = false;
     bool m_stale = false;
     int m_rebuilds = 0;
+    // The width the drawn layout was made for.
+    int m_specWidth = -1;
 };
 
 } // namespace ostrel::calendar

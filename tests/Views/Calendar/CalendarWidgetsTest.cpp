@@ -25,6 +25,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPaintEvent>
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 
@@ -291,6 +292,204 @@ TEST_F(WidgetFixture, ChangesWhileAwayLandAfterTheFirstFrameOfTheReturn)
     EXPECT_EQ(canvas().spec().days, model.currentPeriod().days) << "another week is never painted as the old one";
     QTest::qWait(0);
     EXPECT_EQ(canvas().spec().days, model.currentPeriod().days);
+}
+
+// The page tells the model it is leaving before the grid is hidden: nothing is laid out for a
+// grid about to go, and the return lays it out once. Still in view with the program in the
+// background, a change lands a turn later.
+TEST_F(WidgetFixture, LeavingThePageLaysOutNothing)
+{
+    model.setTasks({task("report", at(cal, 2026, 6, 10, 9))});
+    QTest::qWait(0);
+    const int made = canvas().rebuilds();
+    model.setHostActive(false);
+    view->hide();
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(canvas().rebuilds(), made);
+
+    view->show();
+    model.setHostActive(true);
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(canvas().rebuilds(), made + 1) << "made once on the return";
+
+    model.setAppActive(false);
+    model.setTasks({task("report", at(cal, 2026, 6, 10, 9)), task("review", at(cal, 2026, 6, 11, 10))});
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(canvas().spec().items.size(), 2u);
+    model.setAppActive(true);
+}
+
+// What the canvas was asked to paint, summed over its paint events.
+struct PaintedArea : QObject {
+    QRegion painted;
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent *>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+};
+
+// The requested day's flash shows at once and fades, painting only its own column each step; with
+// reduced motion it ends in one step, again only there.
+TEST_F(WidgetFixture, TheDayFlashRepaintsOnlyItsColumn)
+{
+    CalendarDayHighlight &flash = model.dayHighlight();
+    flash.setTiming(60, 120);
+    model.setStandalone(true);
+    model.setHostActive(true);
+    model.setAppActive(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flash.opacity() == 0 && !flash.isFading(); }, 3000));
+    QTest::qWait(20);
+    const TimeGridSpec &s = canvas().spec();
+    ASSERT_EQ(s.selectedColumn, std::optional<int>(2));
+    const QRect column = QRectF(54 + 2 * s.dayWidth, 0, s.dayWidth, s.height).toAlignedRect().adjusted(-2, 0, 2, 0);
+    // An empty spot of the flashed day, between two hour rules.
+    const QPoint spot(column.center().x(), int(3.5 * s.hourHeight));
+    const QColor resting = canvas().grab().toImage().pixelColor(spot);
+
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "fading");
+        flash.reduceMotion = [reduced] { return reduced; };
+        model.requestDayHighlight();
+        EXPECT_EQ(flash.opacity(), 1);
+        EXPECT_NE(canvas().grab().toImage().pixelColor(spot), resting) << "the flash shows at once";
+        PaintedArea area;
+        canvas().installEventFilter(&area);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return flash.opacity() == 0 && !flash.isFading(); }, 3000));
+        QTest::qWait(30);
+        canvas().removeEventFilter(&area);
+        EXPECT_GT(area.paints, 0);
+        if (reduced)
+            EXPECT_LE(area.paints, 2) << "on, then off in one step";
+        EXPECT_TRUE((area.painted - QRegion(column)).isEmpty()) << "painted past the flashed day: " << area.painted.boundingRect().width();
+        EXPECT_EQ(canvas().grab().toImage().pixelColor(spot), resting) << "faded out";
+    }
+}
+
+// In the month the flash paints only its day's cell.
+TEST_F(WidgetFixture, TheMonthFlashRepaintsOnlyItsCell)
+{
+    CalendarDayHighlight &flash = model.dayHighlight();
+    flash.setTiming(40, 80);
+    model.setStandalone(true);
+    model.setViewMode(CalendarViewMode::month);
+    model.setHostActive(true);
+    model.setAppActive(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flash.opacity() == 0 && !flash.isFading(); }, 3000));
+    QTest::qWait(20);
+    MonthGridWidget &month = *view->monthGrid();
+    ASSERT_TRUE(month.isVisible());
+    QRect cell;
+    for (const MonthCellSpec &c : month.spec().cells)
+        if (c.selected)
+            cell = c.frame.toAlignedRect().adjusted(-1, -1, 1, 1);
+    ASSERT_FALSE(cell.isEmpty());
+    PaintedArea area;
+    month.installEventFilter(&area);
+    model.requestDayHighlight();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flash.opacity() == 0 && !flash.isFading(); }, 3000));
+    QTest::qWait(30);
+    month.removeEventFilter(&area);
+    EXPECT_GT(area.paints, 1);
+    EXPECT_TRUE((area.painted - QRegion(cell)).isEmpty()) << "painted past the flashed day";
+}
+
+// A block that comes or moves repaints where it was and where it is, not the rest of the week.
+TEST_F(WidgetFixture, AChangedBlockRepaintsOnlyItsPlaces)
+{
+    model.setTasks({task("report", at(cal, 2026, 6, 10, 9)), task("review", at(cal, 2026, 6, 12, 14))});
+    QTest::qWait(20);
+    const auto frameOf = [&](const QString &title) {
+        for (const GridItemSpec &item : canvas().spec().items)
+            if (item.title == title)
+                return item.frame.toAlignedRect();
+        return QRect();
+    };
+    const QRect report = frameOf("report"), reviewBefore = frameOf("review");
+    ASSERT_FALSE(report.isEmpty());
+    PaintedArea area;
+    canvas().installEventFilter(&area);
+    model.setTasks({task("report", at(cal, 2026, 6, 10, 9)), task("review", at(cal, 2026, 6, 11, 11))});
+    QTest::qWait(20);
+    canvas().removeEventFilter(&area);
+    const QRect reviewAfter = frameOf("review");
+    EXPECT_GT(area.paints, 0);
+    EXPECT_TRUE(area.painted.contains(reviewBefore.center()) && area.painted.contains(reviewAfter.center()));
+    EXPECT_FALSE(area.painted.intersects(report)) << "the block that stayed is not painted again";
+}
+
+// Which part of the grid a new layout paints again: only the places of what changed, or all of it
+// when the columns or colours change.
+TEST(TimeGridChange, CoversWhatChangedAndSparesTheRest)
+{
+    TimeGridSpec base;
+    base.dayWidth = 100;
+    for (int d = 0; d < 7; ++d)
+        base.days.push_back(at(cal, 2026, 6, 8 + d));
+    base.hourLabels = std::vector<QString>(24, QStringLiteral("9 AM"));
+    base.background = Qt::white;
+    base.label = Qt::black;
+    const auto block = [](const QString &id, int day, QRectF frame) {
+        GridItemSpec item;
+        item.layoutID = id;
+        item.dayIndex = day;
+        item.frame = frame;
+        item.title = id;
+        item.fill = QColor(200, 220, 255);
+        return item;
+    };
+    const QRectF a(56, 100, 96, 40), b(356, 300, 96, 40), elsewhere(656, 500, 96, 40);
+    base.items = {block("task-a", 0, a), block("task-b", 3, b)};
+    base.ghost = QRectF(456, 600, 96, 16);
+    const QRect whole(0, 0, 754, 1152);
+
+    struct Case {
+        const char *name;
+        std::function<void(TimeGridSpec &)> change;
+        std::vector<QRectF> covered;
+        std::vector<QRectF> spared;
+        bool everything = false;
+    };
+    const Case cases[] = {
+        {"nothing", [](TimeGridSpec &) {}, {}, {a, b, *base.ghost}},
+        {"a block moved", [&](TimeGridSpec &s) { s.items[0].frame = elsewhere; }, {a, elsewhere}, {b}},
+        {"a block came", [&](TimeGridSpec &s) { s.items.push_back(block("event-0", 6, elsewhere)); }, {elsewhere}, {a, b}},
+        {"a block went", [](TimeGridSpec &s) { s.items.erase(s.items.begin() + 1); }, {b}, {a}},
+        {"a title", [](TimeGridSpec &s) { s.items[1].title = QStringLiteral("renamed"); }, {b}, {a}},
+        {"a block's fill", [](TimeGridSpec &s) { s.items[0].fill = Qt::red; }, {a}, {b}},
+        {"the blocks' order", [](TimeGridSpec &s) { std::swap(s.items[0], s.items[1]); }, {a, b}, {}},
+        {"the ghost moved", [](TimeGridSpec &s) { s.ghost = QRectF(456, 700, 96, 16); }, {*base.ghost, QRectF(456, 700, 96, 16)}, {a, b}},
+        {"the ghost's hint", [](TimeGridSpec &s) {
+             s.ghostHintLines = {QStringLiteral("9:00 - 9:15")};
+             s.ghostHintFrame = QRectF(456, 560, 90, 30);
+         }, {*base.ghost, QRectF(456, 560, 90, 30)}, {a, b}},
+        {"the current time", [](TimeGridSpec &s) { s.nowLine = QLineF(256, 420, 356, 420); }, {QRectF(256, 419, 100, 2)}, {a, b}},
+        {"the selected day", [](TimeGridSpec &s) { s.selectedColumn = 2; }, {}, {}, true},
+        {"the colours", [](TimeGridSpec &s) { s.background = Qt::black; }, {}, {}, true},
+        {"the week", [](TimeGridSpec &s) { s.days[0] = at(cal, 2026, 6, 15); }, {}, {}, true},
+    };
+    for (const Case &c : cases) {
+        TimeGridSpec after = base;
+        c.change(after);
+        const QRegion region = timeGridChange(base, after, whole);
+        if (c.everything) {
+            EXPECT_EQ(region, QRegion(whole)) << c.name;
+            continue;
+        }
+        for (const QRectF &frame : c.covered)
+            EXPECT_TRUE((QRegion(frame.toAlignedRect()) - region).isEmpty()) << c.name << ": leaves part of a changed place";
+        for (const QRectF &frame : c.spared)
+            EXPECT_FALSE(region.intersects(frame.toAlignedRect())) << c.name << ": paints an unchanged place";
+        if (c.covered.empty())
+            EXPECT_TRUE(region.isEmpty()) << c.name;
+    }
 }
 
 TEST_F(WidgetFixture, AllDayChipDragsToAnotherDay)

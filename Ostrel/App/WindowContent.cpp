@@ -17,6 +17,7 @@
 #include "Ostrel/Shell/RailChrome.h"
 #include "Ostrel/Shell/SectionHost.h"
 #include "Ostrel/Shell/WindowFrameRestorer.h"
+#include "OstrelKit/Base/HeapTrim.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Strings/TextLookup.h"
@@ -58,6 +59,8 @@ WindowContent::WindowContent(Options options, QWidget *parent)
             return true;
         };
     m_state = new WindowState(environment, this);
+    // A section switch frees what the last page read; a few quiet seconds later its pages go back.
+    connect(m_state, &WindowState::changed, this, &HeapTrim::notice);
     m_meetings = new MeetingsSection(*m_state, center, this);
 
     m_gate = new QStackedLayout(this);

@@ -1,5 +1,7 @@
 #include "HttpTransfer.h"
 
+#include "OstrelKit/Base/HeapTrim.h"
+
 #include <QCoro/QCoroSignal>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -197,6 +199,8 @@ QCoro::Task<TransferReply> HttpTransfer::sendOnce(const TransferRequest &request
         co_await qCoro(reply.data(), &QNetworkReply::finished);
     timer.stop();
     cancellation.removeCallback(callbackId);
+    // Decoding the answer frees the copy it replaces; the allocator's pages go back once it is quiet.
+    HeapTrim::notice();
 
     if (*stop == Stop::Cancelled || cancellation.isCancelled())
         throw CancelledError();

@@ -122,6 +122,7 @@ MeetingSessionPopover::MeetingSessionPopover(MeetingSessionStatus status, Meetin
     setFixedWidth(320);
     if (!m_write)
         m_write = copyToDesktopClipboard;
+    m_copiedReset.setObjectName(QStringLiteral("ostrel.meeting.status.copied-reset"));
     m_copiedReset.setSingleShot(true);
     connect(&m_copiedReset, &QTimer::timeout, this, [this] { setConsentCopied(false); });
     auto *outer = new QVBoxLayout(this);

@@ -91,7 +91,8 @@ private:
     bool m_consentCopied = false;
     bool m_canDismissConsent = false;
     bool m_reminderOnScreen = false;
-    QTimer m_copiedReset;
+    // A child, named, so a test can read how long "Copied" has left.
+    QTimer m_copiedReset{this};
     QWidget *m_content = nullptr;
     QPointer<AppDialogPresentation> m_confirmation;
 };

@@ -220,7 +220,12 @@ std::optional<QString> chooseWithDialog(const QString &proposedName)
 
 void alertInSheet(const QString &message)
 {
-    appAlert(message, QString(), QApplication::activeWindow())->exec();
+    // The active window may still be a dismissed sheet waiting to be deleted; an alert over it
+    // would go with it, unseen.
+    QWidget *owner = QApplication::activeWindow();
+    if (owner && !owner->isVisible())
+        owner = nullptr;
+    appAlert(message, QString(), owner)->exec();
 }
 
 bool save(const audio::AudioCaptureDiagnostics *given, Presentation presentation)

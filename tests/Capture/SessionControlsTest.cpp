@@ -9,6 +9,9 @@
 #include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace ostrel::capture {
 namespace {
 
@@ -238,10 +241,19 @@ TEST_F(SessionPopover, CopyReadsCopiedForTwoSecondsOnlyWhenTheWriteWorked)
     settle();
     EXPECT_TRUE(popover->consentCopied());
     EXPECT_EQ(copyTitle(), QStringLiteral("Copied"));
-    QTest::qWait(1200);
+    // Time passes without events, so "Copied" cannot end meanwhile, however slow the machine:
+    // a copy that restarted the two seconds would leave more of them than before it. The wait
+    // outlasts the timer's own slack (a twentieth), so a restart always shows.
+    const auto *reset = popover->findChild<QTimer *>(QStringLiteral("ostrel.meeting.status.copied-reset"));
+    ASSERT_TRUE(reset && reset->isActive());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int left = reset->remainingTime();
     popover->copyConsentMessage(); // writes again, does not extend
     EXPECT_EQ(written, 3);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !popover->consentCopied(); }, 1500));
+    EXPECT_TRUE(popover->consentCopied());
+    EXPECT_LE(reset->remainingTime(), left);
+    EXPECT_LT(left, 1900);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !popover->consentCopied(); }, 10000));
     settle();
     EXPECT_EQ(copyTitle(), QStringLiteral("Copy consent message"));
 }

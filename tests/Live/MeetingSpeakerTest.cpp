@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using namespace ostrel;
 using namespace ostrel::live;
@@ -145,10 +147,24 @@ public:
     }
 };
 
+// Waits for `done` against the clock, generously: a loaded machine may run the observer's thread
+// late, and only a look that never comes should fail.
+template <typename Done>
+bool waitFor(Done done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 TEST(MeetingSpeakerObserver, RunsDeliverEveryLookAndStopEndsThem)
 {
     auto source = std::make_shared<ScriptedSource>();
-    MeetingSpeakerObserver observer(source, QUuid::createUuid(), std::nullopt);
+    MeetingSpeakerObserver observer(source, QUuid::createUuid(), std::nullopt, std::chrono::milliseconds(20));
     observer.stop();
     EXPECT_EQ(observer.currentStatus(), MeetingSpeakerStatus::noMeeting);
 
@@ -157,16 +173,19 @@ TEST(MeetingSpeakerObserver, RunsDeliverEveryLookAndStopEndsThem)
         EXPECT_EQ(s.status, MeetingSpeakerStatus::accessibilityUnavailable);
         ++first;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(first.load(), 1);   // the first look does not wait a period
+    ASSERT_TRUE(waitFor([&] { return first.load() >= 1; }));
     observer.start([&](const MeetingSpeakerSnapshot &) { ++second; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // A new run replaces the callback: the first one hears nothing more.
+    const int firstHeard = first.load();
+    ASSERT_TRUE(waitFor([&] { return second.load() >= 3; }));
+    EXPECT_EQ(observer.currentStatus(), MeetingSpeakerStatus::accessibilityUnavailable);
     observer.stop();
     const int delivered = second.load();
-    EXPECT_EQ(first.load(), 1);
-    EXPECT_GE(delivered, 2);
+    EXPECT_EQ(first.load(), firstHeard);
+    EXPECT_FALSE(observer.isRunning());
     EXPECT_EQ(observer.currentStatus(), MeetingSpeakerStatus::noMeeting);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // Many periods later, still nothing after the stop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(second.load(), delivered);
 
     // Stopping from inside the callback does not block; that snapshot is the last.
@@ -175,8 +194,24 @@ TEST(MeetingSpeakerObserver, RunsDeliverEveryLookAndStopEndsThem)
         ++third;
         observer.stop();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ASSERT_TRUE(waitFor([&] { return third.load() >= 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(third.load(), 1);
+    EXPECT_FALSE(observer.isRunning());
+}
+
+// The first look of a run follows at once, not a period later.
+TEST(MeetingSpeakerObserver, TheFirstLookOfARunDoesNotWaitAPeriod)
+{
+    auto source = std::make_shared<ScriptedSource>();
+    MeetingSpeakerObserver observer(source, QUuid::createUuid(), std::nullopt, std::chrono::hours(1));
+    for (int run = 1; run <= 2; ++run) {
+        std::atomic<int> looks{0};
+        observer.start([&](const MeetingSpeakerSnapshot &) { ++looks; });
+        ASSERT_TRUE(waitFor([&] { return looks.load() == 1; })) << "run " << run;
+        observer.stop();
+        EXPECT_EQ(source->reads.load(), run);
+    }
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 namespace ostrel::live {
 
 MeetingSpeakerObserver::MeetingSpeakerObserver(std::shared_ptr<MeetingSpeakerAXSource> source, QUuid nameSpace,
-                                               std::optional<QString> profileName)
-    : m_source(std::move(source)), m_interpreter(nameSpace, MeetingSpeakerAXLimits{}, std::move(profileName))
+                                               std::optional<QString> profileName, std::chrono::milliseconds period)
+    : m_source(std::move(source)), m_period(period), m_interpreter(nameSpace, MeetingSpeakerAXLimits{}, std::move(profileName))
 {
     m_thread = std::thread([this] { run(); });
 }
@@ -79,7 +79,7 @@ void MeetingSpeakerObserver::run()
             continue;
         }
         // Looks missed while a slow one ran are not made up.
-        m_next = std::chrono::steady_clock::now() + kPeriod;
+        m_next = std::chrono::steady_clock::now() + m_period;
         const std::uint64_t generation = m_generation;
         m_ticking = true;
         guard.unlock();

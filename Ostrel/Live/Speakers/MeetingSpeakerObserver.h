@@ -6,6 +6,7 @@
 
 #include "Ostrel/Live/Speakers/MeetingSpeakerInterpreter.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -26,7 +27,9 @@ public:
     using Callback = std::function<void(const MeetingSpeakerSnapshot &)>;
     static constexpr auto kPeriod = std::chrono::milliseconds(300);
 
-    MeetingSpeakerObserver(std::shared_ptr<MeetingSpeakerAXSource> source, QUuid nameSpace, std::optional<QString> profileName);
+    // `period` other than kPeriod is for tests, which cannot rely on the scheduler keeping time.
+    MeetingSpeakerObserver(std::shared_ptr<MeetingSpeakerAXSource> source, QUuid nameSpace, std::optional<QString> profileName,
+                           std::chrono::milliseconds period = kPeriod);
     ~MeetingSpeakerObserver();
 
     // Starts a new run (ending any running one); the first look follows at once.
@@ -45,6 +48,7 @@ private:
     void tick(std::uint64_t generation);
 
     std::shared_ptr<MeetingSpeakerAXSource> m_source;
+    const std::chrono::milliseconds m_period;
     MeetingSpeakerInterpreter m_interpreter;
     mutable std::mutex m_lock;
     std::condition_variable m_wake;

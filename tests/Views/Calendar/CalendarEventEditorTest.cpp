@@ -238,6 +238,9 @@ TEST(CalendarEventEditor, LoadFailuresAndAccountSwitchesKeepTheEditorHonest)
 // the switch turns on the calendars load and saving is offered.
 TEST(CalendarEventEditor, CalendarsLoadOnceEditingTurnsOnAfterOpening)
 {
+    // The recorded switch is the process's: off to begin with, whatever ran before (this case
+    // itself leaves it on), so turning it on below is a change.
+    CalendarEventEditingPolicy::record(QStringLiteral("scope-a"), false);
     EditorFake f;
     f.sources = {editorSource(6, "Team")};
     bool enabled = false;

@@ -89,6 +89,12 @@ private:
 class PortalThread : public QThread {
 public:
     explicit PortalThread(QString address) : m_address(std::move(address)) {}
+    // A case that stops early still ends the thread before it goes.
+    ~PortalThread() override
+    {
+        quit();
+        wait();
+    }
     FakePortal *portal = nullptr;
     QSemaphore ready;
 
@@ -113,6 +119,18 @@ private:
     QString m_address;
 };
 
+// A named connection lives as long as the process unless it is closed: a repeated case would
+// otherwise get back the connection to the bus of its first run, long gone.
+struct ClientBus {
+    ClientBus(const QByteArray &address, QString name)
+        : name(std::move(name)), connection(QDBusConnection::connectToBus(QString::fromUtf8(address), this->name))
+    {
+    }
+    ~ClientBus() { QDBusConnection::disconnectFromBus(name); }
+    QString name;
+    QDBusConnection connection;
+};
+
 } // namespace
 
 TEST(AppearanceMonitor, FollowsThePortal)
@@ -124,7 +142,8 @@ TEST(AppearanceMonitor, FollowsThePortal)
     thread.ready.acquire();
     FakePortal &portal = *thread.portal;
 
-    QDBusConnection client = QDBusConnection::connectToBus(QString::fromUtf8(session.address()), QStringLiteral("portal-client"));
+    ClientBus bus(session.address(), QStringLiteral("portal-client"));
+    QDBusConnection client = bus.connection;
     AppearanceMonitor monitor(client);
     EXPECT_TRUE(monitor.portalAvailable());
     EXPECT_TRUE(monitor.current().dark);
@@ -173,7 +192,8 @@ TEST(AppearanceMonitor, FollowsThePortalsChangeSignal)
     thread.start();
     thread.ready.acquire();
 
-    QDBusConnection client = QDBusConnection::connectToBus(QString::fromUtf8(session.address()), QStringLiteral("signal-client"));
+    ClientBus bus(session.address(), QStringLiteral("signal-client"));
+    QDBusConnection client = bus.connection;
     AppearanceMonitor monitor(client);
     ASSERT_TRUE(monitor.current().dark);
     QSignalSpy changed(&monitor, &AppearanceMonitor::changed);
@@ -232,7 +252,8 @@ TEST(AppearanceMonitor, FollowsThePortalsChangeSignal)
         PortalThread thread(QString::fromUtf8(session.address()));
         thread.start();
         thread.ready.acquire();
-        QDBusConnection client = QDBusConnection::connectToBus(QString::fromUtf8(session.address()), QStringLiteral("fresh-client"));
+        ClientBus bus(session.address(), QStringLiteral("fresh-client"));
+        QDBusConnection client = bus.connection;
         AppearanceMonitor monitor(client);
         QSignalSpy changed(&monitor, &AppearanceMonitor::changed);
         QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/portal/desktop"),
@@ -259,7 +280,8 @@ TEST(AppearanceMonitorDeathTest, FollowsTheChangeSignalInAFreshProcess)
 TEST(AppearanceMonitor, WithoutPortalIsLightAndNormal)
 {
     DBusSession session(false);
-    QDBusConnection client = QDBusConnection::connectToBus(QString::fromUtf8(session.address()), QStringLiteral("no-portal"));
+    ClientBus bus(session.address(), QStringLiteral("no-portal"));
+    QDBusConnection client = bus.connection;
     AppearanceMonitor monitor(client);
     EXPECT_FALSE(monitor.portalAvailable());
     EXPECT_EQ(monitor.current(), Appearance::light());

@@ -1202,6 +1202,9 @@ TEST(TasksPageWidget, APressOnARowFoldsTheQuickAddBoxOnlyWhenItEnds)
     QTest::keyClicks(quickAdd, QStringLiteral("Half typed"));
     settlePage();
     ASSERT_TRUE(page.capture()->expanded());
+    // The rows' places once the second line has unfolded: the unfolding itself moves them.
+    page.capture()->expansion().finish();
+    settlePage();
     QListWidgetItem *beta = nullptr;
     for (int i = 0; i < rows->count(); ++i)
         if (rows->item(i)->data(Qt::UserRole + 4).toString() == QStringLiteral("b"))

@@ -15,17 +15,42 @@
 #include <QtWidgets/QStackedWidget>
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace ostrel::app {
 
 namespace {
+// A side pane: never narrower than its configured least width nor than its content needs, so
+// content that grows after it shows is not cut at the pane's edge.
+class PaneHost : public QWidget {
+public:
+    using QWidget::QWidget;
+    int least = 0;
+    QSize minimumSizeHint() const override
+    {
+        const QSize hint = QWidget::minimumSizeHint();
+        return {std::max(hint.width(), least), hint.height()};
+    }
+};
+
 QWidget *makeHost(QWidget *parent)
 {
-    auto *host = new QWidget(parent);
+    auto *host = new PaneHost(parent);
     auto *layout = new QHBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     return host;
+}
+
+// Back to its least width once a slide no longer narrows it below.
+void holdLeast(QWidget *host, int least)
+{
+    auto *pane = static_cast<PaneHost *>(host);
+    if (pane->least == least && pane->minimumWidth() == 0)
+        return;
+    pane->least = least;
+    pane->setMinimumWidth(0);
+    pane->updateGeometry();
 }
 
 void put(QWidget *host, QWidget *child)
@@ -57,7 +82,7 @@ void setActive(QWidget *host, bool active)
 }
 } // namespace
 
-AppSections::AppSections(QWidget *parent) : QWidget(parent)
+AppSections::AppSections(QWidget *parent, UserDefaults *defaults) : QWidget(parent), m_defaults(defaults)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -82,6 +107,16 @@ AppSections::AppSections(QWidget *parent) : QWidget(parent)
 }
 
 QString AppSections::autosaveKey(const QString &name) { return QStringLiteral("ostrel-split-") + name; }
+
+void AppSections::adoptSavedLayout(UserDefaults &defaults, const QString &earlierName, const QString &name)
+{
+    if (defaults.data(autosaveKey(name)))
+        return;
+    if (const auto earlier = defaults.data(autosaveKey(earlierName)))
+        defaults.set(autosaveKey(name), *earlier);
+}
+
+UserDefaults &AppSections::defaults() const { return m_defaults ? *m_defaults : UserDefaults::standard(); }
 
 QWidget *AppSections::sectionWidget(const QString &id) const
 {
@@ -133,7 +168,7 @@ void AppSections::apply(const Configuration &c)
     if (c.autosaveName && autosaveKey(*c.autosaveName) != m_autosave) {
         const QString full = autosaveKey(*c.autosaveName);
         autosaveChanged = true;
-        const bool fresh = !m_initializedLayouts.count(full) && !UserDefaults::standard().data(full);
+        const bool fresh = !m_initializedLayouts.count(full) && !defaults().data(full);
         m_pendingSeed = fresh && c.sidebar ? std::optional(PendingSeed{c.sidebar->preferredWidth, c.preferredContentWidth}) : std::nullopt;
         m_initializedLayouts.insert(full);
         m_autosave = full;
@@ -198,19 +233,33 @@ void AppSections::apply(const Configuration &c)
         m_sidebarMinimum = c.sidebar->minimumWidth;
         m_sidebarPreferred = c.sidebar->preferredWidth;
         if (!m_sidebarMotion)
-            m_sidebarHost->setMinimumWidth(m_sidebarMinimum);
+            holdLeast(m_sidebarHost, m_sidebarMinimum);
         m_sidebarHost->setMaximumWidth(c.sidebar->maximumWidth);
     }
     m_inspectorMinimum = c.inspectorMinimumWidth;
     if (!m_inspectorMotion)
-        m_inspectorHost->setMinimumWidth(m_inspectorMinimum);
+        holdLeast(m_inspectorHost, m_inspectorMinimum);
     m_inspectorHost->setMaximumWidth(c.inspectorMaximumWidth);
     m_inspectorCanCollapse = c.inspectorCanCollapse;
     m_splitter->setCollapsible(2, c.inspectorCanCollapse);
 
+    // Which panes take the spare width: those holding theirs least, the content first among equals.
+    const int sidebarHolding = c.sidebarIsContentList ? c.contentHoldingPriority + 1 : 250;
+    const int inspectorHolding = 250;
+    const int least = std::min({c.sidebar ? sidebarHolding : INT_MAX, c.contentHoldingPriority, inspectorHolding});
+    const bool contentTakes = c.contentHoldingPriority == least;
+    m_splitter->setStretchFactor(0, !contentTakes && c.sidebar && sidebarHolding == least ? 1 : 0);
+    m_splitter->setStretchFactor(1, contentTakes ? 1 : 0);
+    m_splitter->setStretchFactor(2, !contentTakes && inspectorHolding == least ? 1 : 0);
+
     if (autosaveChanged)
-        if (const auto saved = UserDefaults::standard().data(*m_autosave))
+        if (const auto saved = defaults().data(*m_autosave)) {
+            // Widths only: a state saved by another splitter brings its own divider width.
+            const int handle = m_splitter->handleWidth();
             m_splitter->restoreState(*saved);
+            m_splitter->setHandleWidth(handle);
+            m_splitter->setChildrenCollapsible(false);
+        }
 
     // What changed against what was last asked; under a new layout, against what shows.
     const bool sidebarWanted = c.sidebar && c.sidebar->presented;
@@ -222,7 +271,7 @@ void AppSections::apply(const Configuration &c)
     }
     if (!c.sidebar) {
         stopPaneMotion(Pane::sidebar);
-        m_sidebarHost->setMinimumWidth(m_sidebarMinimum);
+        holdLeast(m_sidebarHost, m_sidebarMinimum);
         m_sidebarHost->hide();
     }
     if (inspectorChange) {
@@ -278,7 +327,7 @@ void AppSections::presentPane(Pane pane, bool shown, bool animated)
                                       std::max(minimum, host->maximumWidth()))
                          : 0;
     if (!animated) {
-        host->setMinimumWidth(minimum);
+        holdLeast(host, minimum);
         host->setVisible(shown);
         // A pane shown into a laid-out row would otherwise come back folded to nothing.
         if (shown && laidOut())
@@ -307,7 +356,7 @@ void AppSections::presentPane(Pane pane, bool shown, bool animated)
         running = nullptr;
         animation->deleteLater();
         --m_presentationAnimations;
-        host->setMinimumWidth(minimum);
+        holdLeast(host, minimum);
         if (shown) {
             QList<int> sizes = m_splitter->sizes();
             sizes[1] -= to - sizes[index];
@@ -502,7 +551,7 @@ void AppSections::userMovedSplitter()
 void AppSections::saveLayout()
 {
     if (m_autosave)
-        UserDefaults::standard().set(*m_autosave, m_splitter->saveState());
+        defaults().set(*m_autosave, m_splitter->saveState());
 }
 
 } // namespace ostrel::app

@@ -13,6 +13,10 @@ class QSplitter;
 class QStackedWidget;
 class QVariantAnimation;
 
+namespace ostrel {
+class UserDefaults;
+}
+
 namespace ostrel::app {
 
 // One row of panes a page is built from: an optional sidebar, a content pane that shows one of
@@ -43,6 +47,10 @@ public:
         int minimumContentWidth = 360;
         int maximumContentWidth = QWIDGETSIZE_MAX;
         std::optional<int> preferredContentWidth;
+        // Of the panes, those holding their width least take the row's spare width first.
+        int contentHoldingPriority = 250;
+        // A content-list sidebar holds its width just over the content's; a plain one at 250.
+        bool sidebarIsContentList = false;
         bool preservesContentWidth = false;
         bool contentPresented = true;
         std::optional<QString> autosaveName;
@@ -53,7 +61,8 @@ public:
         std::function<QWidget *()> inspector;
     };
 
-    explicit AppSections(QWidget *parent = nullptr);
+    // Widths are saved in `defaults`, the standard ones when none are given.
+    explicit AppSections(QWidget *parent = nullptr, UserDefaults *defaults = nullptr);
 
     // Applies a configuration; section widgets already made are kept, those no longer listed
     // are destroyed. Showing or hiding a side pane slides it over kPaneMotionMilliseconds while
@@ -79,6 +88,8 @@ public:
     bool isActive(const QString &id) const { return id == m_selected && isVisible(); }
     // The key under which the widths of an autosave name are kept.
     static QString autosaveKey(const QString &name);
+    // Widths saved under an earlier name serve a name that has none of its own yet.
+    static void adoptSavedLayout(UserDefaults &defaults, const QString &earlierName, const QString &name);
 
 Q_SIGNALS:
     void activeSectionChanged(const QString &id);
@@ -108,6 +119,7 @@ private:
     void markActive();
     void captureInspectorFocus();
     void restoreInspectorFocus();
+    UserDefaults &defaults() const;
     void saveLayout();
     void userMovedSplitter();
     bool laidOut() const;
@@ -119,6 +131,7 @@ private:
     void scheduleSeed();
     void seed();
 
+    UserDefaults *m_defaults = nullptr;
     QSplitter *m_splitter = nullptr;
     QWidget *m_sidebarHost = nullptr;
     QStackedWidget *m_content = nullptr;

@@ -390,7 +390,8 @@ void WindowContent::keepSplitPositions()
     auto *split = qobject_cast<QSplitter *>(page);
     if (!split)
         split = page->findChild<QSplitter *>();
-    if (!split)
+    // A page laid out as a row of panes saves its widths under its own names.
+    if (!split || qobject_cast<app::AppSections *>(split->parentWidget()))
         return;
     UserDefaults &defaults = m_options.environment.defaults ? *m_options.environment.defaults : UserDefaults::standard();
     (new SplitViewAutosave(split, defaults))->apply(SectionHost::autosaveName(*m_state));

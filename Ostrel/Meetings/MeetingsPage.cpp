@@ -29,12 +29,11 @@
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Shell/SortCommands.h"
 #include "OstrelKit/Base/UserDefaults.h"
-#include "Ostrel/Design/SplitViewAutosave.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Tasks/TaskTree.h"
 #include "OstrelKit/Support/FriendlyError.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
-#include "Ostrel/App/PaneSplitter.h"
+#include "Ostrel/App/AppSections.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorMath.h"
@@ -92,7 +91,6 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtGui/QMouseEvent>
-#include <QtWidgets/QSplitter>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
@@ -219,19 +217,17 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(Spacing::flush);
-    // The window's divider rules: a thin line in a 12-point grab band, still only where it resizes.
-    auto *split = new app::PaneSplitter(this);
-    split->setObjectName(QStringLiteral("meetings-organizer-v1"));
-    split->setChildrenCollapsible(false);
-    split->addWidget(makeSidebar());
-    split->addWidget(makeListColumn());
-    split->addWidget(makeDetailColumn());
-    split->setStretchFactor(2, 1);
-    split->setSizes({220, 300, 600});
-    // The columns keep the widths the person gave them across launches.
-    if (m_services.defaults)
-        (new SplitViewAutosave(split, *m_services.defaults))->apply(QStringLiteral("meetings-organizer-v1"));
-    layout->addWidget(split);
+    makeSidebar();
+    m_listColumn = makeListColumn();
+    m_detailColumn = makeDetailColumn();
+    m_sections = new app::AppSections(this, m_services.defaults);
+    m_sections->setObjectName(QStringLiteral("meetings.sections"));
+    // Dragging the sidebar shut is the window's sidebar command.
+    m_sections->onSidebarPresentedChange = [this](bool presented) {
+        m_section.state().setSectionSidebarCollapsed(AppSection::meetings, !presented);
+    };
+    layoutRow();
+    layout->addWidget(m_sections);
 
     m_searchDelay.setSingleShot(true);
     m_searchDelay.setInterval(250);
@@ -1221,7 +1217,7 @@ void MeetingsPage::watchListSelection(const WindowState::MeetingsPlace &place)
 void MeetingsPage::renderListTitle(const WindowState::MeetingsPlace &place)
 {
     m_listTitle->setText(place.archived ? pageText("Archived") : pageText("Past meetings"));
-    m_sidebar->setVisible(!m_section.state().sectionSidebarCollapsed(AppSection::meetings));
+    layoutRow();
     const QString shownKey = place.archived ? QStringLiteral("archived") : place.collection.key();
     for (int i = 0; i < m_collections->count(); ++i)
         if (m_collections->item(i)->data(kCollectionRole).toString() == shownKey)
@@ -1230,6 +1226,34 @@ void MeetingsPage::renderListTitle(const WindowState::MeetingsPlace &place)
         if (QListWidgetItem *current = m_collections->currentItem())
             m_listTitle->setText(current->text());
     }
+}
+
+void MeetingsPage::layoutRow()
+{
+    if (!m_sections)
+        return;
+    app::AppSections::Configuration c;
+    c.selection = QStringLiteral("0");
+    c.sections = {{QStringLiteral("0"), [this] { return m_listColumn; }}};
+    c.minimumContentWidth = 240;
+    c.preferredContentWidth = 280;
+    c.contentHoldingPriority = 300;
+    c.preservesContentWidth = true;
+    c.autosaveName = QStringLiteral("meetings-organizer-v1");
+    c.inspectorPresented = true;
+    c.inspectorMinimumWidth = 360;
+    c.inspectorMaximumWidth = QWIDGETSIZE_MAX;
+    c.inspectorCanCollapse = false;
+    c.inspector = [this] { return m_detailColumn; };
+    app::AppSections::Sidebar sidebar;
+    sidebar.presented = !m_section.state().sectionSidebarCollapsed(AppSection::meetings);
+    sidebar.make = [this] { return m_sidebar; };
+    sidebar.minimumWidth = 188;
+    sidebar.maximumWidth = QWIDGETSIZE_MAX;
+    sidebar.preferredWidth = 220;
+    c.sidebar = sidebar;
+    c.sidebarIsContentList = true;
+    m_sections->apply(c);
 }
 
 MeetingsPlainList::Input MeetingsPage::plainListInput() const

@@ -54,6 +54,9 @@ class QUndoStack;
 
 namespace ostrel {
 class AppDialogPresentation;
+namespace app {
+class AppSections;
+}
 class SessionScrollMarker;
 
 namespace capture {
@@ -276,6 +279,8 @@ private:
     // The parts of the list column, drawn in this order.
     void watchListSelection(const WindowState::MeetingsPlace &place);
     void renderListTitle(const WindowState::MeetingsPlace &place);
+    // The collections sidebar, the list and the detail as one row of panes.
+    void layoutRow();
     MeetingsPlainList::Input plainListInput() const;
     // An upcoming event's row, under its day's header when it begins a day.
     std::vector<MeetingsListRow> eventRows(const MeetingsPlainList::Event &event, bool dayStart, Date now) const;
@@ -366,6 +371,9 @@ private:
     GregorianCalendar m_calendar = GregorianCalendar::current();
 
     QWidget *m_sidebar = nullptr;
+    app::AppSections *m_sections = nullptr;
+    QWidget *m_listColumn = nullptr;
+    QWidget *m_detailColumn = nullptr;
     MeetingCollectionsList *m_collections = nullptr;
     MeetingsStatusBlock *m_statusBlock = nullptr;
     QTimer m_statusClock;

@@ -27,6 +27,7 @@
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/Notes/NoteSelectionPane.h"
 #include "Ostrel/Notes/NotesSidebar.h"
+#include "Ostrel/App/AppSections.h"
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/QuietStateView.h"
@@ -51,7 +52,6 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
-#include <QtWidgets/QSplitter>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QFrame>
@@ -78,25 +78,53 @@ NotesPage::NotesPage(Options options, QWidget *parent)
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *split = new QSplitter(Qt::Horizontal, this);
-    split->setObjectName(QStringLiteral("notes-organizer-v5"));
-    split->setChildrenCollapsible(false);
-    layout->addWidget(split);
-
-    makeSidebarAndList(split);
-    const DetailParts detail = makeDetailPane(split);
-
-    split->addWidget(m_sidebar);
-    split->addWidget(m_list);
-    split->addWidget(detail.pane);
-    split->setStretchFactor(0, 0);
-    split->setStretchFactor(1, 0);
-    split->setStretchFactor(2, 1);
-    split->setSizes({200, 280, 600});
+    makeSidebarAndList();
+    const DetailParts detail = makeDetailPane();
+    m_detailPane = detail.pane;
+    m_sections = new app::AppSections(this, m_options.backend.defaults);
+    m_sections->setObjectName(QStringLiteral("ostrel.notes.sections"));
+    // Widths kept before the row had a name of its own.
+    if (m_options.backend.defaults)
+        app::AppSections::adoptSavedLayout(*m_options.backend.defaults, QStringLiteral("apps-notes-v1"), QStringLiteral("notes-organizer-v5"));
+    m_sections->onSidebarPresentedChange = [this](bool presented) {
+        m_sidebarCollapsed = !presented;
+        if (presented)
+            m_focusMode = false;
+        layoutRow();
+    };
+    layout->addWidget(m_sections);
+    layoutRow();
 
     connectDetail(detail, categories, lock);
     observeNotifications();
     renderDetail();
+}
+
+void NotesPage::layoutRow()
+{
+    app::AppSections::Configuration c;
+    c.selection = QStringLiteral("0");
+    c.sections = {{QStringLiteral("0"), [this] { return static_cast<QWidget *>(m_list); }}};
+    c.minimumContentWidth = 200;
+    c.preferredContentWidth = 240;
+    c.contentHoldingPriority = 300;
+    c.preservesContentWidth = true;
+    c.contentPresented = !m_focusMode;
+    c.autosaveName = QStringLiteral("notes-organizer-v5");
+    c.inspectorPresented = true;
+    c.inspectorMinimumWidth = 360;
+    c.inspectorMaximumWidth = QWIDGETSIZE_MAX;
+    c.inspectorCanCollapse = false;
+    c.inspector = [this] { return m_detailPane; };
+    app::AppSections::Sidebar sidebar;
+    sidebar.presented = !m_sidebarCollapsed && !m_focusMode;
+    sidebar.make = [this] { return static_cast<QWidget *>(m_sidebar); };
+    sidebar.minimumWidth = 160;
+    sidebar.maximumWidth = QWIDGETSIZE_MAX;
+    sidebar.preferredWidth = 220;
+    c.sidebar = sidebar;
+    c.sidebarIsContentList = true;
+    m_sections->apply(c);
 }
 
 // The backend's defaults for what the options leave out, and the page model over it. Answers the
@@ -138,11 +166,11 @@ NoteCategoryStore *NotesPage::makeModel(NoteLock *lock)
     return categories;
 }
 
-void NotesPage::makeSidebarAndList(QSplitter *split)
+void NotesPage::makeSidebarAndList()
 {
     m_checklistTasks = new NoteChecklistTasks(*m_model, NoteChecklistTasks::Backend::live(), this);
     connect(m_checklistTasks, &NoteChecklistTasks::linksChanged, this, &NotesPage::pushEditor);
-    m_sidebar = new NotesSidebar(*m_model, m_options.backend.categories, split);
+    m_sidebar = new NotesSidebar(*m_model, m_options.backend.categories, this);
     if (m_options.backend.defaults)
         m_sidebar->setOrganizer(*m_options.backend.defaults, [] { return OpHub::currentAccountScope(); });
     m_sidebar->setAssignNotes([this](QWidget *parent, const NoteCategoryOut &category) {
@@ -160,13 +188,13 @@ void NotesPage::makeSidebarAndList(QSplitter *split)
         sheet->open();
         sheet->loadFirstPage();
     });
-    m_list = new NotesListColumn(*m_model, split);
+    m_list = new NotesListColumn(*m_model, this);
 }
 
-NotesPage::DetailParts NotesPage::makeDetailPane(QSplitter *split)
+NotesPage::DetailParts NotesPage::makeDetailPane()
 {
     DetailParts parts;
-    auto *detailPane = new QWidget(split);
+    auto *detailPane = new QWidget(this);
     detailPane->setObjectName(QStringLiteral("ostrel.notes.detail"));
     auto *detailLayout = new QVBoxLayout(detailPane);
     detailLayout->setContentsMargins(0, 0, 0, 0);

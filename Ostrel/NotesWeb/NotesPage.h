@@ -17,7 +17,6 @@ class QLabel;
 class QStackedWidget;
 class QToolButton;
 class QPushButton;
-class QSplitter;
 class QScrollArea;
 class QUndoStack;
 
@@ -32,6 +31,9 @@ class VeskEditor;
 class ImageDropProxy;
 class NoteLock;
 class WindowState;
+namespace app {
+class AppSections;
+}
 class ActionFeedbackStore;
 class NoteCategorySuggester;
 class NoteEditingTools;
@@ -108,8 +110,10 @@ private:
     // The constructor's parts.
     struct DetailParts;
     NoteCategoryStore *makeModel(NoteLock *lock);
-    void makeSidebarAndList(QSplitter *split);
-    DetailParts makeDetailPane(QSplitter *split);
+    void makeSidebarAndList();
+    DetailParts makeDetailPane();
+    // Categories, list and detail as one row of panes; focus mode leaves the detail alone.
+    void layoutRow();
     void makeDetailStates(DetailParts &parts);
     BacklinksSection *makeEditorPane();
     void connectDetail(const DetailParts &detail, NoteCategoryStore *categories, NoteLock *lock);
@@ -159,6 +163,10 @@ private:
     NoteEditingTools *m_tools = nullptr;
     NoteCategorySuggester *m_suggester = nullptr;
     bool m_focusMode = false;
+    // The categories pane dragged shut.
+    bool m_sidebarCollapsed = false;
+    app::AppSections *m_sections = nullptr;
+    QWidget *m_detailPane = nullptr;
     // The organizer's undo steps (suggested categories), on the sidebar's and list's keys.
     QUndoStack *m_organizerUndo = nullptr;
     QPointer<NotificationCard> m_trashReceipt;

@@ -137,8 +137,9 @@ void NotesPage::toggleFocusMode()
 {
     // Focus mode folds the organizer away; showing the organizer again ends it.
     m_focusMode = !m_focusMode;
-    m_sidebar->setVisible(!m_focusMode);
-    m_list->setVisible(!m_focusMode);
+    if (!m_focusMode)
+        m_sidebarCollapsed = false;
+    layoutRow();
     renderToolbar(m_detail->currentWidget() == m_editorPane);
 }
 

@@ -1,4 +1,6 @@
 #include "Ostrel/Tasks/TasksPage.h"
+
+#include "Ostrel/App/AppSections.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
 
 #include "Ostrel/CalendarBoard/Events/CalendarSearchRequests.h"
@@ -84,6 +86,11 @@
 namespace ostrel {
 
 namespace {
+// The middle column's sections and the names their widths are saved under.
+const QString kListSection = QStringLiteral("list");
+const QString kCalendarSection = QStringLiteral("calendar");
+constexpr const char *kListLayout = "tasks-organizer-v3";
+constexpr const char *kCalendarLayout = "tasks-calendar-v3";
 
 enum Role { kindRole = Qt::UserRole + 1, listRole, tagRole, taskRole, titleRole, dropTargetRole = Qt::UserRole + 11, depthRole, meetingRole, reordersRole };
 
@@ -437,13 +444,16 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     setObjectName(QStringLiteral("tasks.page"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto *split = new QSplitter(Qt::Horizontal, this);
-    m_split = split;
-    layout->addWidget(split);
+    m_sections = new app::AppSections(this, defaults);
+    m_sections->setObjectName(QStringLiteral("tasks.sections"));
+    // Widths kept before the list and the week had layouts of their own.
+    if (defaults)
+        app::AppSections::adoptSavedLayout(*defaults, QStringLiteral("apps-tasks-v1"), QString::fromLatin1(kListLayout));
+    layout->addWidget(m_sections);
 
-    buildSidebar(split, defaults);
+    buildSidebar(defaults);
 
-    auto *column = new QWidget(split);
+    auto *column = new QWidget(this);
     m_listColumn = column;
     column->setMinimumWidth(240);
     auto *v = new QVBoxLayout(column);
@@ -453,30 +463,36 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     buildRowList(column, v);
     buildEmptyState(column, v);
     buildToastAndUndo();
-    buildDetailColumn(split);
-    buildWeekCalendar(split);
+    buildDetailColumn();
+    buildWeekCalendar();
     buildCalendarPlanning();
     connectCalendarCallbacks();
-    // The detail and the week take the window's extra width; the sidebar and the list keep theirs.
-    split->setStretchFactor(0, 0);
-    split->setStretchFactor(1, 0);
-    split->setStretchFactor(2, 1);
-    split->setStretchFactor(3, 1);
-    connect(split, &QSplitter::splitterMoved, this, [this] {
+    // The list has a section of its own; beside the week it moves into the week's.
+    const auto section = [](QWidget *inside) {
+        auto *host = new QWidget;
+        auto *row = new QHBoxLayout(host);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        if (inside)
+            row->addWidget(inside, 1);
+        return host;
+    };
+    m_listSection = section(m_listColumn);
+    m_calendarSection = section(nullptr);
+    static_cast<QHBoxLayout *>(m_calendarSection->layout())->addWidget(m_calendarColumn, 1);
+    connect(m_sections->splitter(), &QSplitter::splitterMoved, this, [this] {
         if (m_calendarColumn->isVisible())
             return;
-        const QList<int> sizes = m_split->sizes();
-        m_sidebarWidth = sizes.value(0);
-        m_listWidth = sizes.value(1);
+        m_listWidth = m_sections->splitter()->sizes().value(1);
     });
 
     connectControls();
     render();
 }
 
-void TasksPage::buildSidebar(QSplitter *split, UserDefaults *defaults)
+void TasksPage::buildSidebar(UserDefaults *defaults)
 {
-    auto *sidebar = new OrganizerDragList(split);
+    auto *sidebar = new OrganizerDragList(this);
     m_sidebar = sidebar;
     m_sidebar->setObjectName(QStringLiteral("tasks.sidebar"));
     // The person's lists and the tags are organizer rows: dragged onto each other to order them.
@@ -757,10 +773,10 @@ void TasksPage::buildEmptyState(QWidget *column, QVBoxLayout *v)
     v->addWidget(m_empty, 1, Qt::AlignTop);
 }
 
-void TasksPage::buildDetailColumn(QSplitter *split)
+void TasksPage::buildDetailColumn()
 {
-    // One column of the split: the open task's detail, or the summary of picked rows.
-    m_detailColumn = new DetailColumn(split);
+    // The row's right-hand pane: the open task's detail, or the summary of picked rows.
+    m_detailColumn = new DetailColumn(this);
     m_detail = new TaskDetailPane(m_model.get(), m_detailColumn);
     TaskPageParts::connectOriginLinks(this, m_detail);
     // A meeting group's "Open meeting" opens it in the window.
@@ -807,7 +823,7 @@ void TasksPage::buildDetailColumn(QSplitter *split)
     });
 }
 
-void TasksPage::buildWeekCalendar(QSplitter *split)
+void TasksPage::buildWeekCalendar()
 {
     calendar::TasksCalendarPane::Host calendarHost;
     calendarHost.selectTask = [this](const QString &id) { m_model->setSelectedTaskID(id); };
@@ -817,7 +833,7 @@ void TasksPage::buildWeekCalendar(QSplitter *split)
     calendarHost.taskCreated = [this](const TaskOut &) { m_model->reads().reloadAll(true); };
     // The calendar column: a banner for a task the calendar could not add, one for tasks that
     // could not load, and the week under them.
-    m_calendarColumn = new QWidget(split);
+    m_calendarColumn = new QWidget(this);
     auto *calendarStack = new QVBoxLayout(m_calendarColumn);
     calendarStack->setContentsMargins(0, 0, 0, 0);
     calendarStack->setSpacing(0);
@@ -838,7 +854,6 @@ void TasksPage::buildWeekCalendar(QSplitter *split)
     // The placement bar floats over the week, so the week needs only its own room: beside the
     // sidebar and the list it still fits the narrowest window.
     m_calendar->setMinimumWidth(360);
-    m_calendarColumn->hide();
 }
 
 void TasksPage::buildCalendarPlanning()
@@ -1063,7 +1078,7 @@ void TasksPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     fitCalendarColumns();
-    placeColumns();
+    layoutRow();
     m_toastHost->place();
 }
 
@@ -1075,34 +1090,10 @@ void TasksPage::fitCalendarColumns()
     const bool taskOpen = calendarChosen && m_model->selectedTaskID().has_value();
     // As the splitter counts them: a minimum width set outweighs the hint.
     const auto least = [](const QWidget *w) { return w->minimumWidth() > 0 ? w->minimumWidth() : w->minimumSizeHint().width(); };
-    const int need = least(m_listColumn) + least(m_calendarColumn) + least(m_detailColumn) + 2 * m_split->handleWidth();
+    const int need = least(m_listColumn) + least(m_calendarColumn) + least(m_detailColumn) + 2 * m_sections->splitter()->handleWidth();
     const bool showsList = !taskOpen || width() >= need;
-    if (m_listColumn->isVisibleTo(this) != showsList)
+    if (m_listColumn->isHidden() == showsList)
         m_listColumn->setVisible(showsList);
-}
-
-void TasksPage::placeColumns()
-{
-    // Beside the list the detail gives way first when the window narrows, then the sidebar,
-    // then the list; the week's layout is the splitter's own.
-    if (!m_split || m_calendarColumn->isVisible() || !m_sidebar->isVisible() || m_split->width() <= 0)
-        return;
-    const int handles = 2 * m_split->handleWidth();
-    const int room = m_split->width() - handles;
-    const int sidebarMinimum = m_sidebar->minimumWidth();
-    const int listMinimum = m_listColumn->minimumWidth();
-    const int detailMinimum = m_detailColumn->minimumSizeHint().width();
-    int sidebar = std::max(m_sidebarWidth, sidebarMinimum);
-    int list = std::max(m_listWidth, listMinimum);
-    int over = sidebar + list + detailMinimum - room;
-    if (over > 0) {
-        const int fromSidebar = std::min(over, sidebar - sidebarMinimum);
-        sidebar -= fromSidebar;
-        over -= fromSidebar;
-        list -= std::min(over, list - listMinimum);
-    }
-    const int detail = std::max(room - sidebar - list, 0);
-    m_split->setSizes({sidebar, list, detail, 0});
 }
 
 void TasksPage::hideEvent(QHideEvent *event)
@@ -1231,23 +1222,53 @@ void TasksPage::render()
         m_retryCreate->setEnabled(!m_calendar->model().creatingTask());
         m_loadFailedBanner->setVisible(m_model->reads().loadError().has_value());
         m_weekCalendar->setVisible(!(m_window && m_window->calendarAppEnabled()));
-        // Beside the calendar the detail column shows only an open task, and the sidebar steps
-        // aside meanwhile, so that list, week and detail fit the window.
-        const bool taskOpen = m_model->selectedTaskID().has_value();
         if (m_sessionStatus)
             m_sessionStatus->showTask(m_model->selectedTaskID().value_or(QString()));
-        m_detailColumn->setVisible(!calendarChosen || taskOpen);
         m_closeCalendarDetail->setVisible(calendarChosen);
         m_closeCalendarDetail->raise();
-        m_sidebar->setVisible(!(calendarChosen && taskOpen));
-        m_sidebar->setMinimumWidth(calendarChosen ? 220 : 188);
-        // The detail is 360 wide at least; beside the week it is the compact one, at most 480.
         static_cast<DetailColumn *>(m_detailColumn)->setLeastWidth(360);
-        m_detailColumn->setMaximumWidth(calendarChosen ? 480 : QWIDGETSIZE_MAX);
     }
     fitCalendarColumns();
-    placeColumns();
+    layoutRow();
     m_rendering = false;
+}
+
+void TasksPage::layoutRow()
+{
+    const bool calendarChosen = m_model->selection() && m_model->selection()->kind == TasksPageModel::ListSelection::Kind::calendar;
+    const bool taskOpen = m_model->selectedTaskID().has_value();
+    // Beside the week the list keeps the width it had, the week taking the rest.
+    QWidget *listHome = calendarChosen ? m_calendarSection : m_listSection;
+    if (m_listColumn->parentWidget() != listHome)
+        static_cast<QBoxLayout *>(listHome->layout())->insertWidget(0, m_listColumn, calendarChosen ? 0 : 1);
+    m_listColumn->setMaximumWidth(calendarChosen ? std::max(m_listWidth, m_listColumn->minimumWidth()) : QWIDGETSIZE_MAX);
+
+    app::AppSections::Configuration c;
+    c.selection = calendarChosen ? kCalendarSection : kListSection;
+    c.sections = {{kListSection, [this] { return m_listSection; }}, {kCalendarSection, [this] { return m_calendarSection; }}};
+    const auto least = [](const QWidget *w) { return w->minimumWidth() > 0 ? w->minimumWidth() : w->minimumSizeHint().width(); };
+    c.minimumContentWidth = calendarChosen ? std::max(360, least(m_calendarColumn) + (m_listColumn->isHidden() ? 0 : least(m_listColumn)))
+                                           : 240;
+    c.preferredContentWidth = calendarChosen ? std::nullopt : std::optional(300);
+    c.contentHoldingPriority = calendarChosen ? 250 : 300;
+    c.preservesContentWidth = !calendarChosen;
+    c.autosaveName = QString::fromLatin1(calendarChosen ? kCalendarLayout : kListLayout);
+    // Beside the week the detail shows only an open task, at most 480 wide, and the sidebar
+    // steps aside meanwhile, so that list, week and detail fit the window.
+    c.inspectorPresented = !calendarChosen || taskOpen;
+    c.inspectorMinimumWidth = 360;
+    c.inspectorMaximumWidth = calendarChosen ? 480 : QWIDGETSIZE_MAX;
+    c.inspectorCanCollapse = calendarChosen;
+    c.inspector = [this] { return m_detailColumn; };
+    app::AppSections::Sidebar sidebar;
+    sidebar.presented = !(calendarChosen && taskOpen);
+    sidebar.make = [this] { return static_cast<QWidget *>(m_sidebar); };
+    sidebar.minimumWidth = calendarChosen ? 220 : 188;
+    sidebar.maximumWidth = QWIDGETSIZE_MAX;
+    sidebar.preferredWidth = 220;
+    c.sidebar = sidebar;
+    c.sidebarIsContentList = true;
+    m_sections->apply(c);
 }
 
 QStringList TasksPage::sidebarTags() const

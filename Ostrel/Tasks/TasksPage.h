@@ -20,7 +20,6 @@ class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QBoxLayout;
-class QSplitter;
 class QVBoxLayout;
 class QHBoxLayout;
 class QToolButton;
@@ -34,6 +33,9 @@ namespace ostrel {
 
 class WindowState;
 class OrganizerPreferences;
+namespace app {
+class AppSections;
+}
 class OrganizerRowRename;
 class SessionScrollMarker;
 
@@ -80,14 +82,14 @@ protected:
 private:
     // The page's parts, built in this order: the sidebar, the list column from its header down,
     // the detail column and the week calendar beside the list; then the controls' reactions.
-    void buildSidebar(QSplitter *split, UserDefaults *defaults);
+    void buildSidebar(UserDefaults *defaults);
     void buildListHeader(QWidget *column, QVBoxLayout *v);
     void buildCaptureRow(QWidget *column, QVBoxLayout *v);
     void buildListNotices(QWidget *column, QVBoxLayout *v);
     void buildRowList(QWidget *column, QVBoxLayout *v);
     void buildEmptyState(QWidget *column, QVBoxLayout *v);
-    void buildDetailColumn(QSplitter *split);
-    void buildWeekCalendar(QSplitter *split);
+    void buildDetailColumn();
+    void buildWeekCalendar();
     void buildCalendarPlanning();
     void connectCalendarCallbacks();
     void connectControls();
@@ -151,7 +153,9 @@ private:
     void copyChecklist(const std::vector<TaskOut> &tasks);
     // A task typed into a slot of the calendar, or the failed one tried again.
     void createCalendarTask(const QString &title, Date due);
-    void placeColumns();
+    // The row's panes for the list chosen: the list or the week in the middle, with their widths
+    // and the name they are saved under.
+    void layoutRow();
     void fitCalendarColumns();
 
     std::unique_ptr<TasksPageModel> m_model;
@@ -200,9 +204,11 @@ private:
     std::optional<QString> m_tagError;
     TaskToastHost *m_toastHost = nullptr;
     QWidget *m_listColumn = nullptr;
-    QSplitter *m_split = nullptr;
-    // The sidebar's and the list's widths as last placed or dragged; the detail takes the rest.
-    int m_sidebarWidth = 220;
+    app::AppSections *m_sections = nullptr;
+    // The section the list sits in: its own, or beside the week.
+    QWidget *m_listSection = nullptr;
+    QWidget *m_calendarSection = nullptr;
+    // The list's width as last dragged beside the detail; beside the week it keeps that width.
     int m_listWidth = 300;
     QUndoStack *m_undo = nullptr;
     TaskDetailPane *m_detail = nullptr;

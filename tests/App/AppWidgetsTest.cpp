@@ -18,6 +18,7 @@
 #include "tests/Views/Design/AppearanceRestore.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "tests/support/TempFolder.h"
 #include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/NotificationCard.h"
@@ -42,6 +43,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QSplitter>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -311,6 +313,91 @@ TEST(AppSections, ALayoutsFirstWidthsAreGivenOnceAndOnlyOnceItIsLaidOut)
     EXPECT_EQ(later.sidebar(), 330);
     defaults.remove(AppSections::autosaveKey(first));
     defaults.remove(AppSections::autosaveKey(second));
+}
+
+// A wider window goes to the panes holding their width least; the others keep theirs.
+TEST(AppSections, TheSpareWidthGoesToThePanesHoldingTheirsLeast)
+{
+    ostrel::test::AppearanceRestore restore;
+    Appearance still = Appearance::light();
+    still.reduceMotion = true;
+    AppearanceMonitor::shared().setOverride(still);
+    struct Case {
+        const char *name;
+        int contentHolding;
+        bool contentListSidebar;
+        bool sidebarGrows, contentGrows, inspectorGrows;
+    };
+    for (const Case &k : {Case{"content over a content-list sidebar", 300, true, false, false, true},
+                          Case{"content at the inspector's", 250, true, false, true, false},
+                          Case{"plain sidebar beside a holding content", 300, false, true, false, true},
+                          Case{"content below both", 200, false, false, true, false}}) {
+        SCOPED_TRACE(k.name);
+        PaneRow row;
+        row.c.contentHoldingPriority = k.contentHolding;
+        row.c.sidebarIsContentList = k.contentListSidebar;
+        row.apply();
+        row.show();
+        row.setWidths(250, 400);
+        const QList<int> before = row.sections->splitter()->sizes();
+        row.window.resize(1600, 700);
+        settle();
+        const QList<int> after = row.sections->splitter()->sizes();
+        EXPECT_EQ(after[0] > before[0], k.sidebarGrows);
+        EXPECT_EQ(after[1] > before[1], k.contentGrows);
+        EXPECT_EQ(after[2] > before[2], k.inspectorGrows);
+    }
+}
+
+// Widths saved under a row's earlier name serve its new one until it has its own.
+TEST(AppSections, ANewNameTakesTheWidthsSavedUnderTheEarlierOne)
+{
+    ostrel::test::AppearanceRestore restore;
+    Appearance still = Appearance::light();
+    still.reduceMotion = true;
+    AppearanceMonitor::shared().setOverride(still);
+    ostrel::test::TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("d.json")));
+    QSplitter earlier;
+    earlier.addWidget(new QWidget);
+    earlier.addWidget(new QWidget);
+    earlier.addWidget(new QWidget);
+    earlier.setHandleWidth(3);
+    earlier.resize(1300, 100);
+    earlier.setSizes({310, 420, 570});
+    defaults.set(AppSections::autosaveKey(QStringLiteral("old")), earlier.saveState());
+    AppSections::adoptSavedLayout(defaults, QStringLiteral("old"), QStringLiteral("new"));
+
+    QWidget window;
+    auto *sections = new AppSections(&window, &defaults);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(sections);
+    const int handle = sections->splitter()->handleWidth();
+    AppSections::Configuration c;
+    c.sections = {{QStringLiteral("a"), nullptr}};
+    c.selection = QStringLiteral("a");
+    c.sidebar = AppSections::Sidebar{};
+    c.sidebar->preferredWidth = 240;
+    c.inspectorPresented = true;
+    c.inspector = [] { return new QWidget; };
+    c.inspectorMaximumWidth = QWIDGETSIZE_MAX;
+    c.minimumContentWidth = 300;
+    c.autosaveName = QStringLiteral("new");
+    sections->apply(c);
+    window.resize(1300, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    settle();
+    EXPECT_NEAR(sections->splitter()->sizes().value(0), 310, 10) << "the saved width, not the first 240";
+    EXPECT_EQ(sections->splitter()->handleWidth(), handle) << "the row keeps its own dividers";
+
+    // A name with widths of its own keeps them.
+    earlier.setSizes({200, 500, 600});
+    defaults.set(AppSections::autosaveKey(QStringLiteral("old")), earlier.saveState());
+    const auto own = defaults.data(AppSections::autosaveKey(QStringLiteral("new")));
+    AppSections::adoptSavedLayout(defaults, QStringLiteral("old"), QStringLiteral("new"));
+    EXPECT_EQ(defaults.data(AppSections::autosaveKey(QStringLiteral("new"))), own);
 }
 
 TEST(AppSections, EachSectionComesBackToItsOwnSidebarAndContentWidths)

@@ -1,5 +1,6 @@
 // The notes page's detail over a service in memory, with the real editor page.
 
+#include "Ostrel/App/AppSections.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/ListCardDelegate.h"
@@ -13,9 +14,12 @@
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Notes/NoteConflictBanner.h"
 #include "Ostrel/Notes/NoteLock.h"
+#include "Ostrel/Notes/NoteToolbar.h"
+#include "Ostrel/Notes/NotesSidebar.h"
 #include "Ostrel/NotesWeb/NotesPage.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/UserDefaults.h"
 #include "tests/Views/Notes/NotesPageBed.h"
 
 #include <QCoro/QCoroTimer>
@@ -33,6 +37,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QSplitter>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -49,6 +54,46 @@ QCoro::Task<NoteOut> answerWhenReleased(std::shared_ptr<bool> released, NoteOut 
         co_await timer;
     }
     co_return note;
+}
+
+// The categories, the list and the detail open first at the page's own widths and afterwards as
+// dragged, in the next page too; focus mode leaves the detail alone until it is turned off.
+TEST(NotesPageDetail, ThePanesOpenAtTheirFirstWidthsThenAsDragged)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    NotesFakeService service;
+    NotesPage::Options options;
+    options.backend = service.backend();
+    options.backend.defaults = &defaults;
+    const auto split = [](NotesPage &page) { return page.findChild<app::AppSections *>()->splitter(); };
+    const auto widths = [&](NotesPage &page) { return split(page)->sizes().mid(0, 2); };
+    {
+        NotesPage page(options);
+        page.resize(1100, 700);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        ASSERT_TRUE(page.findChild<app::AppSections *>());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return widths(page) == QList<int>({220, 240}); }, 2000))
+            << widths(page).value(0) << " " << widths(page).value(1);
+        QList<int> moved = split(page)->sizes();
+        moved[2] += moved[0] + moved[1] - 560;
+        moved[0] = 260;
+        moved[1] = 300;
+        split(page)->setSizes(moved);
+        emit split(page)->splitterMoved(560, 2);
+
+        emit page.toolbar()->focusToggled();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !page.sidebar()->isVisible() && !page.listColumn()->isVisible(); }, 2000));
+        emit page.toolbar()->focusToggled();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page.sidebar()->isVisible() && page.listColumn()->isVisible(); }, 2000));
+    }
+    NotesPage again(options);
+    again.resize(1100, 700);
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return widths(again) == QList<int>({260, 300}); }, 2000))
+        << widths(again).value(0) << " " << widths(again).value(1);
 }
 
 // A note not cached here whose text is still on its way shows that it is opening, never an

@@ -74,6 +74,8 @@
 #include "Ostrel/Design/BacklinksSection.h"
 #include "Ostrel/Design/SmallViews.h"
 
+#include "Ostrel/App/AppSections.h"
+
 #include <QtWidgets/QSplitter>
 
 #include <gtest/gtest.h>
@@ -2602,7 +2604,10 @@ TEST(MeetingsPage, TheColumnWidthsAreKeptAcrossLaunches)
 {
     test::TempFolder folder;
     UserDefaults defaults{folder.file(QStringLiteral("widths.json"))};
-    const auto columns = [](MeetingsPage &page) { return page.findChild<QSplitter *>(QStringLiteral("meetings-organizer-v1")); };
+    const auto columns = [](MeetingsPage &page) -> QSplitter * {
+        auto *row = page.findChild<app::AppSections *>();
+        return row ? row->splitter() : nullptr;
+    };
     QList<int> moved;
     {
         PageBed b([&](MeetingsPage::Services &p) { p.defaults = &defaults; });
@@ -2611,6 +2616,9 @@ TEST(MeetingsPage, TheColumnWidthsAreKeptAcrossLaunches)
         QCoreApplication::processEvents();
         QSplitter *split = columns(*b.page);
         ASSERT_NE(split, nullptr);
+        // Nothing saved yet: the sidebar and the list open at the page's own widths.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return split->sizes().mid(0, 2) == QList<int>({220, 280}); }, 1000))
+            << split->sizes().value(0) << " " << split->sizes().value(1);
         split->setSizes({260, 420, 700});
         moved = split->sizes();
         ASSERT_NE(moved, (QList<int>{220, 300, 600}));

@@ -76,6 +76,8 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>
 #include <QtGui/QImage>
+#include "Ostrel/App/AppSections.h"
+
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QApplication>
@@ -1396,8 +1398,9 @@ TEST(TasksPageWidget, TheDetailTakesTheExtraWidthAndTheListKeepsItsOwn)
     runTask(page.model().reads().reloadAll(true));
     page.model().setSelectedTaskID(QStringLiteral("s"));
     settlePage();
-    auto *split = page.findChild<QSplitter *>(QString(), Qt::FindDirectChildrenOnly);
-    ASSERT_TRUE(split);
+    auto *row = page.findChild<app::AppSections *>();
+    ASSERT_TRUE(row);
+    QSplitter *split = row->splitter();
     const auto widths = [split] {
         QList<int> shown;
         for (int i = 0; i < split->count(); ++i) {
@@ -2632,9 +2635,16 @@ TEST_P(CalendarBesideTheList, FitsTheWindow)
     settlePage();
     QWidget *calendar = page.calendarPane();
     auto *detail = page.findChild<TaskDetailPane *>();
-    ASSERT_TRUE(calendar && detail);
-    const auto fits = [&](const char *when) {
+    auto *row = page.findChild<app::AppSections *>();
+    ASSERT_TRUE(calendar && detail && row);
+    // Side panes slide in and out; the layout is judged once they are where they stay.
+    const auto settleRow = [row] {
         settlePage();
+        EXPECT_TRUE(QTest::qWaitFor([row] { return row->presentationAnimations() == 0; }, 1000));
+        settlePage();
+    };
+    const auto fits = [&](const char *when) {
+        settleRow();
         EXPECT_LE(page.minimumSizeHint().width(), pageWidth) << when;
         EXPECT_LE(page.width(), pageWidth) << when;
         EXPECT_TRUE(calendar->isVisible()) << when;
@@ -2658,7 +2668,7 @@ TEST_P(CalendarBesideTheList, FitsTheWindow)
     EXPECT_FALSE(sidebar->isVisible()) << "the sidebar steps aside for the detail";
     EXPECT_EQ(rows->isVisible(), pageWidth >= 1100);
     page.model().setSelectedTaskID(std::nullopt);
-    settlePage();
+    settleRow();
     EXPECT_TRUE(sidebar->isVisible());
     EXPECT_TRUE(rows->isVisible());
     EXPECT_FALSE(detail->isVisible());
@@ -2685,7 +2695,7 @@ TEST_P(CalendarBesideTheList, FitsTheWindow)
     settlePage();
 
     page.model().select(TasksPageModel::ListSelection::list(1));
-    settlePage();
+    settleRow();
     EXPECT_TRUE(detail->isVisible()) << "beside a list the detail column is always there";
     EXPECT_FALSE(calendar->isVisible());
 }
@@ -3917,6 +3927,81 @@ TEST(TasksPageWidget, AnImportsListLinkOpensThatList)
         settlePage();
         EXPECT_EQ(*page->model().selection(), TasksPageModel::ListSelection::today());
     }
+}
+
+// Through the window: the list and the week each open first at the page's own widths, and
+// afterwards at the widths last dragged there, across section switches and the next launch.
+TEST(TasksPageWidget, TheListAndTheWeekEachKeepTheWidthsDraggedThere)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("s", QStringLiteral("Buy sunscreen"))};
+    service.rows[QStringLiteral("all")] = service.rows[QStringLiteral("1")];
+    const auto calendar = TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}};
+    const QString listKey = QStringLiteral("ostrel-split-tasks-organizer-v3");
+    const QString weekKey = QStringLiteral("ostrel-split-tasks-calendar-v3");
+    const auto sizes = [](TasksPage *page) {
+        auto *row = page->findChild<app::AppSections *>();
+        return row ? row->splitter()->sizes() : QList<int>();
+    };
+    const auto drag = [](TasksPage *page, int sidebar, int middle) {
+        QSplitter *split = page->findChild<app::AppSections *>()->splitter();
+        QList<int> moved = split->sizes();
+        moved[2] += moved[0] + moved[1] - sidebar - middle;
+        moved[0] = sidebar;
+        moved[1] = middle;
+        split->setSizes(moved);
+        emit split->splitterMoved(sidebar + middle, 2);
+    };
+    // Once the side panes stopped sliding.
+    const auto settled = [](TasksPage *page, auto &&done) {
+        return QTest::qWaitFor([&] {
+            settlePage();
+            auto *row = page->findChild<app::AppSections *>();
+            return row && row->presentationAnimations() == 0 && done();
+        }, 2000);
+    };
+    {
+        TasksWindowBed bed(service, defaults, center);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(bed.window.get()));
+        bed.window->state().switchSection(AppSection::tasks);
+        settlePage();
+        ASSERT_TRUE(bed.page);
+        bed.page->model().select(TasksPageModel::ListSelection::list(1));
+        ASSERT_TRUE(settled(bed.page, [&] { return sizes(bed.page).value(0) == 220; })) << "first seen at the page's widths";
+        EXPECT_EQ(sizes(bed.page).value(1), 300);
+        drag(bed.page, 260, 380);
+        EXPECT_TRUE(defaults.data(listKey).has_value());
+
+        // The week's layout is new: the page's sidebar width, not the list's dragged one.
+        bed.page->model().select(calendar);
+        ASSERT_TRUE(settled(bed.page, [&] { return sizes(bed.page).value(0) == 220; })) << sizes(bed.page).value(0);
+        drag(bed.page, 240, sizes(bed.page).value(1));
+        EXPECT_TRUE(defaults.data(weekKey).has_value());
+
+        // Another section and back: each layout comes back as it was left.
+        bed.window->state().switchSection(AppSection::meetings);
+        settlePage();
+        bed.window->state().switchSection(AppSection::tasks);
+        bed.page->model().select(TasksPageModel::ListSelection::list(1));
+        EXPECT_TRUE(settled(bed.page, [&] { return sizes(bed.page).mid(0, 2) == QList<int>({260, 380}); })) << sizes(bed.page).value(0);
+        bed.page->model().select(calendar);
+        EXPECT_TRUE(settled(bed.page, [&] { return sizes(bed.page).value(0) == 240; })) << sizes(bed.page).value(0);
+        bed.page->model().select(TasksPageModel::ListSelection::list(1));
+        settlePage();
+    }
+    // The next launch opens the list where it was dragged, not at the first widths.
+    TasksWindowBed again(service, defaults, center);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(again.window.get()));
+    again.window->state().switchSection(AppSection::tasks);
+    settlePage();
+    ASSERT_TRUE(again.page);
+    again.page->model().select(TasksPageModel::ListSelection::list(1));
+    EXPECT_TRUE(settled(again.page, [&] { return sizes(again.page).mid(0, 2) == QList<int>({260, 380}); }))
+        << sizes(again.page).value(0) << " " << sizes(again.page).value(1);
 }
 
 // The window's show/hide command reaches the Calendar page's sources sidebar: beside the board it

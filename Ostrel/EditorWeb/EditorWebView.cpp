@@ -343,6 +343,14 @@ bool EditorWebView::handleSelectAllShortcut(QKeyEvent *event)
 
 void EditorWebView::matchSurface()
 {
+    // A hidden view's page is left as it is until the view shows again: a new background given
+    // to a hidden page can keep the engine's compositor drawing frames for it sixty times a
+    // second, for as long as the view lives.
+    if (!isVisible()) {
+        m_surfaceStale = true;
+        return;
+    }
+    m_surfaceStale = false;
     // The page shows the surface it sits on in its own colour: a see-through page makes the web
     // engine draw this view above every widget of the window (quick open, toasts, sheets).
     // The view's own palette is see-through (its style sheet): the colour is its host's.
@@ -390,6 +398,8 @@ void EditorWebView::matchSurface()
 
 void EditorWebView::followSurface()
 {
+    if (m_surfaceStale)
+        return;
     if (m_surfacePicture.isNull() || !m_surfaceOwner)
         return;
     const QPoint offset = mapTo(m_surfaceOwner, QPoint(0, 0));
@@ -521,6 +531,13 @@ void EditorWebView::resumeSectionFocus()
 bool EditorWebView::sessionScrollLayoutReady() const
 {
     return m_pageView->scrollLayoutReady;
+}
+
+void EditorWebView::showEvent(QShowEvent *event)
+{
+    QWebEngineView::showEvent(event);
+    if (m_surfaceStale)
+        matchSurface();
 }
 
 void EditorWebView::hideEvent(QHideEvent *event)

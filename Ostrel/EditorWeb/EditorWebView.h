@@ -63,6 +63,7 @@ signals:
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -92,6 +93,8 @@ private:
     QImage m_surfacePicture;
     QPoint m_surfaceOffset;
     QPointer<QWidget> m_surfaceOwner;
+    // The surface changed while the view was hidden: matched when it shows.
+    bool m_surfaceStale = true;
     QList<QPointer<QWidget>> m_surfaceMovers;
 };
 

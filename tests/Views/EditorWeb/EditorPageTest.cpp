@@ -570,6 +570,42 @@ TEST(EditorPage, WidgetsOverTheEditorStayAboveIt)
     EXPECT_FALSE(view->focusProxy()->testAttribute(Qt::WA_AlwaysStackOnTop));
 }
 
+// A page given a new background while its view is hidden can keep the web engine drawing frames
+// for it sixty times a second: a hidden editor takes its surface's colour only once it shows.
+TEST(EditorPage, AHiddenEditorTakesItsSurfaceWhenItShows)
+{
+    for (const bool shownBefore : {false, true}) {
+        SCOPED_TRACE(shownBefore ? "shown, then hidden" : "never shown");
+        QWidget window;
+        window.resize(720, 480);
+        auto *layout = new QVBoxLayout(&window);
+        auto *host = new QWidget(&window);
+        layout->addWidget(host);
+        auto *hostLayout = new QVBoxLayout(host);
+        auto *view = new EditorWebView(host);
+        hostLayout->addWidget(view);
+        if (!shownBefore)
+            host->hide();
+        window.show();
+        QCoreApplication::processEvents();
+        if (shownBefore) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->page()->backgroundColor() == host->palette().color(QPalette::Window); }, 10000));
+            host->hide();
+        }
+        const QColor before = view->page()->backgroundColor();
+        for (const QColor &surface : {QColor(30, 30, 32), QColor(200, 40, 40)}) {
+            QPalette palette = host->palette();
+            palette.setColor(QPalette::Window, surface);
+            host->setPalette(palette);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(view->page()->backgroundColor(), before) << "a hidden page was given a new background";
+        host->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->page()->backgroundColor(), QColor(200, 40, 40));
+    }
+}
+
 // A look at the page in light and dark, kept as PNG files for a person to see.
 TEST(EditorPage, GrabsInLightAndDark)
 {

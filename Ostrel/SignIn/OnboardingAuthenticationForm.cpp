@@ -3,6 +3,8 @@
 
 #include "Ostrel/SignIn/OnboardingStore.h"
 #include "OstrelKit/Auth/AuthError.h"
+#include "OstrelKit/Auth/CleanupError.h"
+#include "OstrelKit/Auth/Keychain.h"
 #include "OstrelKit/Auth/PasswordResetFlow.h"
 #include "Ostrel/SignIn/SignInTexts.h"
 #include "OstrelKit/Strings/TextLookup.h"
@@ -27,6 +29,27 @@ QString signInFailedText(const QString &provider)
 }
 
 bool blank(const QString &s) { return s.trimmed().isEmpty(); }
+
+bool isCleanupFailure(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PurgeExecutor::CleanupError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The previous account's data was not all removed, so nobody is signed in. A locked keyring is
+// the usual reason on a desktop, and its state is only asked once, hence the restart.
+QString cleanupFailureMessage()
+{
+    if (Keychain::state() == Keychain::State::locked)
+        return text("The keyring is locked, so Ostrel keeps nothing in it for now. Unlock it, then restart Ostrel.");
+    return text("Some account data could not be removed from this device. Try again before signing in. If this "
+                "continues, restart Ostrel.");
+}
 
 std::optional<AuthError> authError(const std::exception_ptr &error)
 {
@@ -304,7 +327,9 @@ QCoro::Task<void> OnboardingAuthenticationForm::runSubmit(QPointer<OnboardingAut
         self->m_pendingEmail = self->m_email;
     } else {
         QString message = FriendlyError::message(failure);
-        if (error && error->kind() == AuthError::Kind::Rejected) {
+        if (isCleanupFailure(failure))
+            message = cleanupFailureMessage();
+        else if (error && error->kind() == AuthError::Kind::Rejected) {
             if (error->message().startsWith(QLatin1String("request failed (")))
                 message = text("That didn't work, and Ostrel couldn't tell why. Try again in a moment.");
             else if (mode == Mode::logIn

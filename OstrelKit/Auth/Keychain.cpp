@@ -198,8 +198,12 @@ void deleteAll(const QString &service)
         qCInfo(Log::app, "keyring wipe skipped: no secret service");
         return;
     }
+    // No default keyring yet (a new user's first desktop session): a removal neither unlocks nor
+    // creates a keyring, so it puts up no prompt, and any other unlocked keyring holding the
+    // service's items is still emptied. A locked keyring stays refused: removing from it would
+    // need a prompt.
     SecretStore::Outcome refusal;
-    const auto s = usableStore(refusal);
+    const auto s = g_state.load() == State::missing ? store() : usableStore(refusal);
     if (!s)
         throw PurgeExecutor::CleanupError();
     for (int round = 0; round < kMaxDeleteAllRounds; ++round) {

@@ -42,8 +42,9 @@ bool save(const QString &value, const QString &service, const QString &account);
 std::optional<QString> read(const QString &service, const QString &account);
 // A missing item is success; a failure is reported, not returned.
 void remove(const QString &service, const QString &account);
-// Throws PurgeExecutor::CleanupError when it cannot remove every item (a locked or missing
-// keyring included). Nothing to do once the check found no Secret Service at all. Not reported here.
+// Throws PurgeExecutor::CleanupError when it cannot remove every item (a locked keyring
+// included). Without a default keyring the items are still removed from wherever they lie;
+// nothing to do once the check found no Secret Service at all. Not reported here.
 void deleteAll(const QString &service);
 
 inline constexpr int kMaxDeleteAllRounds = 10000;

@@ -20,7 +20,8 @@ public:
 
     // Whether the store can be used without asking the person anything: its default keyring
     // exists and is unlocked. Nothing else may be asked of a store that is not ready: a locked or
-    // missing keyring would put a prompt up and hold the caller until it goes.
+    // missing keyring would put a prompt up and hold the caller until it goes. The one exception
+    // is removeSome without a default keyring, which asks for no keyring to be unlocked or made.
     enum class State { unknown, ready, locked, missing, unavailable };
     using StateCallback = std::function<void(State state, const QString &message)>;
 
@@ -33,7 +34,8 @@ public:
     virtual Outcome read(const QString &service, const QString &account) = 0;
     // NotFound when there was no such item.
     virtual Outcome remove(const QString &service, const QString &account) = 0;
-    // Removes items of the service (at least one); NotFound when there are none left.
+    // Removes items of the service (at least one) from unlocked keyrings, without a prompt;
+    // NotFound when there are none left.
     virtual Outcome removeSome(const QString &service) = 0;
 };
 

@@ -21,7 +21,7 @@ bool secretsNameOwned()
 
 } // namespace
 
-SecretServiceSession::SecretServiceSession()
+SecretServiceSession::SecretServiceSession(bool withLoginKeyring)
 {
     const QString home = m_home.path();
     QDir(home).mkpath(QStringLiteral("data"));
@@ -34,13 +34,17 @@ SecretServiceSession::SecretServiceSession()
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/run"));
     m_daemon.setProcessEnvironment(env);
     m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_daemon.start(QStringLiteral("gnome-keyring-daemon"),
-                   {QStringLiteral("--foreground"), QStringLiteral("--unlock"), QStringLiteral("--components=secrets")});
+    QStringList arguments{QStringLiteral("--foreground"), QStringLiteral("--components=secrets")};
+    if (withLoginKeyring)
+        arguments << QStringLiteral("--unlock");
+    m_daemon.start(QStringLiteral("gnome-keyring-daemon"), arguments);
     if (!m_daemon.waitForStarted(10000))
         throw std::runtime_error("gnome-keyring-daemon did not start");
     // The login keyring's password, then end of input: the keyring is created unlocked.
-    m_daemon.write("test-keyring-password");
-    m_daemon.waitForBytesWritten(5000);
+    if (withLoginKeyring) {
+        m_daemon.write("test-keyring-password");
+        m_daemon.waitForBytesWritten(5000);
+    }
     m_daemon.closeWriteChannel();
     for (int i = 0; i < 100; ++i) {
         if (secretsNameOwned())

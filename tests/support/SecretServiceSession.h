@@ -8,12 +8,14 @@
 
 namespace ostrel::test {
 
-// A Secret Service for tests: gnome-keyring-daemon, unlocked, with its keyrings in a temp
-// folder, on a private session bus without service activation. The client library keeps its
+// A Secret Service for tests: gnome-keyring-daemon with an unlocked login keyring (or none) and
+// its keyrings in a temp folder, on a private session bus without service activation. The client library keeps its
 // bus connection for the life of the process, so a test program uses one session: shared().
 class SecretServiceSession {
 public:
-    SecretServiceSession();
+    // `withLoginKeyring` false: the service as a new user's first desktop session has it, with no
+    // keyring at all, so no default one.
+    explicit SecretServiceSession(bool withLoginKeyring = true);
     ~SecretServiceSession();
 
     static SecretServiceSession &shared();

@@ -424,6 +424,43 @@ TEST(KeychainState, AskedOnceAndALockedStoreIsLeftAlone)
     Keychain::setStore({});
 }
 
+// A Secret Service without a default keyring (a new user's first desktop session) does not stop
+// the sign-in's purge: the service's items are still removed from the keyrings that are
+// unlocked. A locked keyring does stop it, since its items could not be removed.
+TEST_F(AuthClientTest, TheSignInPurgeWorksWithoutADefaultKeyringButNotWithALockedOne)
+{
+    AuthClient::localDataCleanup() = []() -> QCoro::Task<void> {
+        Keychain::deleteAll(Keychain::appService());
+        co_return;
+    };
+    struct Case {
+        Keychain::State state;
+        bool signsIn;
+    };
+    for (const Case c : {Case{Keychain::State::missing, true}, Case{Keychain::State::locked, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.state));
+        auto keyring = std::make_shared<MemorySecretStore>();
+        keyring->answer = c.state;
+        keyring->items[{Keychain::appService(), QStringLiteral("note-1")}] = "body";
+        keyring->items[{Keychain::appService(), QStringLiteral("note-2")}] = "body";
+        keyring->items[{QStringLiteral("other.app"), QStringLiteral("x")}] = "kept";
+        Keychain::setStore(keyring);
+        storage->clear();
+        state->remove(QStringLiteral("authLocalDataOwner"));
+        client = makeClient();
+        if (c.signsIn) {
+            ASSERT_NO_THROW(signIn());
+            EXPECT_TRUE(client->isSignedIn());
+            EXPECT_EQ(keyring->items.size(), 1u);
+            EXPECT_EQ(keyring->items.count({QStringLiteral("other.app"), QStringLiteral("x")}), 1u);
+        } else {
+            EXPECT_THROW(signIn(), PurgeExecutor::CleanupError);
+            EXPECT_FALSE(client->isSignedIn());
+            EXPECT_EQ(keyring->items.size(), 3u);
+        }
+    }
+}
+
 TEST_F(AuthClientTest, FinishesAProviderSignInOnlyForItsOwnCallback)
 {
     transport.answer = [](const TransferRequest &r) {

@@ -102,7 +102,8 @@ public:
     bool refuseWrites = false;
     int writes = 0;
     int reads = 0;
-    // The state question: answered at once (ready) unless held for answerCheck.
+    // The state question: answered at once (with `answer`) unless held for answerCheck.
+    State answer = State::ready;
     bool holdCheck = false;
     int checks = 0;
     StateCallback heldCheck;
@@ -112,7 +113,7 @@ public:
         if (holdCheck)
             heldCheck = std::move(done);
         else
-            done(State::ready, {});
+            done(answer, {});
     }
     void answerCheck(State state, const QString &message = {})
     {

@@ -9,6 +9,7 @@
 #include "Ostrel/SignIn/SignInFormView.h"
 #include "OstrelKit/Auth/PasswordResetFlow.h"
 #include "Platform/WebAuth/SystemBrowserSession.h"
+#include "tests/OstrelKit/Auth/AuthFakes.h"
 #include "tests/e2e/auth/AuthFixture.h"
 
 #include <QtTest/QTest>
@@ -216,6 +217,47 @@ TEST_F(SignInForm, SignUpConfirmByMailedLinkThenSignIn)
     EXPECT_TRUE(client->isSignedIn());
     EXPECT_EQ(onboarding->storedStep(), 1);
     EXPECT_TRUE(form->password().isEmpty());
+}
+
+// Signing in as another account purges the keyring's items first. Without a default keyring
+// (a new user's first desktop session) that still signs in; a locked keyring stops it and the
+// form names the keyring instead of an unknown failure.
+TEST_F(SignInForm, AnotherAccountSignsInWithoutADefaultKeyringAndALockedOneIsNamed)
+{
+    const QString email = QStringLiteral("second@example.com");
+    const QString password = QStringLiteral("second password 1");
+    signUpAndIn(email, password);
+    signUpAndIn(QStringLiteral("first@example.com"), QStringLiteral("first password 1"));
+    AuthClient::localDataCleanup() = []() -> QCoro::Task<void> {
+        Keychain::deleteAll(Keychain::appService());
+        co_return;
+    };
+    const auto restore = qScopeGuard([] { AuthClient::localDataCleanup() = []() -> QCoro::Task<void> { co_return; }; });
+    const auto signInWith = [&](Keychain::State state) {
+        auto keyring = std::make_shared<MemorySecretStore>();
+        keyring->answer = state;
+        keyring->items[{Keychain::appService(), QStringLiteral("note")}] = "body";
+        Keychain::setStore(keyring);
+        auto form = makeForm(Mode::logIn);
+        form->setEmail(email);
+        form->setPassword(password);
+        form->submit();
+        waitUntil([&] { return !form->working(); });
+        return std::make_pair(form->errorMessage(), keyring->items.size());
+    };
+
+    const auto [lockedMessage, lockedItems] = signInWith(Keychain::State::locked);
+    EXPECT_EQ(lockedMessage, QStringLiteral("The keyring is locked, so Ostrel keeps nothing in it for now. Unlock it, "
+                                            "then restart Ostrel."));
+    EXPECT_EQ(lockedItems, 1u);
+    EXPECT_EQ(signedIn, 0);
+    EXPECT_FALSE(client->isSignedIn());
+
+    const auto [missingMessage, missingItems] = signInWith(Keychain::State::missing);
+    EXPECT_FALSE(missingMessage) << missingMessage.value_or(QString()).toStdString();
+    EXPECT_EQ(missingItems, 0u);
+    EXPECT_EQ(signedIn, 1);
+    EXPECT_TRUE(client->isSignedIn());
 }
 
 TEST_F(SignInForm, ProviderSignInAsksForAnInviteAndCancelsQuietly)

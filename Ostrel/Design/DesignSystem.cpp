@@ -5,6 +5,7 @@
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/OverlayScrollers.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Typography.h"
@@ -227,6 +228,7 @@ void install(QApplication &app)
     if (QStyle *style = makeStyle())
         app.setStyle(style);
     SystemAppearance::apply(SystemAppearance::storedMode(UserDefaults::standard()));
+    OverlayScrollers::install();
     auto repaint = [&app] { applyPalette(app); };
     repaint();
     QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, &app, repaint);

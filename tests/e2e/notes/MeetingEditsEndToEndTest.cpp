@@ -36,6 +36,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
+#include <QtGui/QCursor>
 #include <QtGui/QTextBlock>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -65,11 +66,21 @@ const QString kEdited = QStringLiteral("**Ann** [0:04]: We ship the beta on Frid
 
 // ---- the life (the child) ----
 
-void doubleClickAt(QPoint at)
+// Double-clicks the row once the pointer is seen over it: the page around the list may still
+// settle after it was opened (its header dropping empty lines moves the list up), and a place
+// read before that would send the clicks to the next row.
+void doubleClickRow(QListWidget *list, QListWidgetItem *item)
 {
-    xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("sleep"), QStringLiteral("0.2"),
-             QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"),
-             QStringLiteral("1")});
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const QPoint at = rowCentre(list, item);
+        xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("sleep"), QStringLiteral("0.2")});
+        QTest::qWait(150);
+        if (list->itemAt(list->viewport()->mapFromGlobal(QCursor::pos())) != item || rowCentre(list, item) != at)
+            continue;
+        xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+        return;
+    }
+    FAIL() << "the row never stood still under the pointer";
 }
 
 QListWidgetItem *itemTitled(QListWidget *list, const QString &text)
@@ -183,7 +194,7 @@ TEST(MeetingEditsLife, Run)
         ASSERT_TRUE(QTest::qWaitFor([&] { return turns->isVisible() && turns->count() == 3; }, 10000)) << turns->count();
         QListWidgetItem *ben = itemTitled(turns, QStringLiteral("release notes"));
         ASSERT_NE(ben, nullptr);
-        ASSERT_NO_FATAL_FAILURE(doubleClickAt(rowCentre(turns, ben)));
+        ASSERT_NO_FATAL_FAILURE(doubleClickRow(turns, ben));
         QPlainTextEdit *editor = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = turns->findChild<QPlainTextEdit *>(QStringLiteral("meetings.transcript.editor.text"))) && editor->isVisible(); }, 10000))
             << "no editor for the turn";

@@ -39,7 +39,19 @@ void clickOnScreen(QPoint at, int button)
 
 QPoint rowCentre(QListWidget *list, QListWidgetItem *item)
 {
-    return list->viewport()->mapToGlobal(list->visualItemRect(item).center());
+    // Where the row stands once the page around the list has settled: a layout still pending
+    // (a header that has just dropped a line) moves the list on the screen after the row's place
+    // was read, and the pointer would land on the next row.
+    const auto place = [&] { return QRect(list->viewport()->mapToGlobal(list->visualItemRect(item).topLeft()), list->visualItemRect(item).size()); };
+    QRect seen = place();
+    for (int i = 0; i < 20; ++i) {
+        QTest::qWait(120);
+        const QRect now = place();
+        if (now == seen)
+            break;
+        seen = now;
+    }
+    return seen.center();
 }
 
 MenuClick::MenuClick(QString title) : m_title(std::move(title))

@@ -128,11 +128,16 @@ void MeetingTextTabs::resizeEvent(QResizeEvent *event)
 void MeetingTextTabs::refresh()
 {
     place();
-    update();
+    // Called on every change of the page around it, several times a second while recording: a
+    // repaint here also repaints the frosted background under the row.
+    if (selected() != m_paintedSelection || Environment::appearance(this) != m_paintedAppearance)
+        update();
 }
 
 void MeetingTextTabs::paintEvent(QPaintEvent *)
 {
+    m_paintedSelection = selected();
+    m_paintedAppearance = Environment::appearance(this);
     const Look l = look();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -12,6 +12,7 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QAbstractButton;
@@ -51,7 +52,7 @@ public:
     // What the control shows at `width` (the row's, overhang included) with `selected` chosen.
     static Look look(const std::vector<QString> &titles, int selected, const Appearance &appearance, qreal width, const QFont &base);
     Look look() const;
-    // Draws the caller's current value again.
+    // Draws the caller's current value again, when it is not the one drawn.
     void refresh();
     // The tab's button, for accessibility and tests.
     QAbstractButton *tab(int index) const;
@@ -70,6 +71,9 @@ private:
     std::vector<QString> m_titles;
     Binding m_selection;
     std::vector<QAbstractButton *> m_tabs;
+    // What the last paint showed: a refresh that changes neither paints nothing.
+    int m_paintedSelection = -2;
+    std::optional<Appearance> m_paintedAppearance;
 };
 
 // "Notes" and "Transcript" over the caller's pane.

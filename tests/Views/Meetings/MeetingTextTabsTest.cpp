@@ -1,6 +1,8 @@
 #include "Ostrel/Meetings/MeetingTextTabs.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SystemColors.h"
 
+#include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 
 #include <gtest/gtest.h>
@@ -63,4 +65,42 @@ TEST(MeetingTextTabs, AClickWritesTheCallersPane)
     EXPECT_TRUE(tabs.tab(0)->isChecked());
     EXPECT_FALSE(tabs.tab(1)->isChecked());
     EXPECT_TRUE(tabs.look().tabs[0].selected);
+}
+
+// The page calls refresh on each of its changes, several a second while a meeting records: only a
+// change of the chosen tab or of the appearance paints the row again.
+TEST(MeetingTextTabs, ARefreshPaintsOnlyWhatChanged)
+{
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } count;
+    MeetingDetailPane pane = MeetingDetailPane::transcript;
+    MeetingDocumentTabs tabs({[&] { return pane; }, [&](MeetingDetailPane p) { pane = p; }});
+    tabs.resize(400, tabs.sizeHint().height());
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    QTest::qWait(50);
+    tabs.installEventFilter(&count);
+    const auto paintsAfterRefresh = [&] {
+        count.paints = 0;
+        tabs.refresh();
+        QTest::qWait(30);
+        return count.paints;
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(paintsAfterRefresh(), 0);
+    pane = MeetingDetailPane::notes;
+    EXPECT_GT(paintsAfterRefresh(), 0);
+    EXPECT_TRUE(tabs.tab(0)->isChecked());
+    EXPECT_EQ(paintsAfterRefresh(), 0);
+    AppearanceMonitor::shared().setOverride(Appearance::darkAppearance());
+    EXPECT_GT(paintsAfterRefresh(), 0);
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    EXPECT_GT(paintsAfterRefresh(), 0);
+    tabs.removeEventFilter(&count);
 }

@@ -111,7 +111,9 @@ QBrush opaqueCopy(const QBrush &brush)
     const QImage image = brush.textureImage();
     if (image.isNull() || !image.hasAlphaChannel())
         return brush;
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    // Premultiplied or not, the alpha is the same byte: no copy to look at it.
+    const bool direct = image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
+    const QImage argb = direct ? image : image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < argb.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
         for (int x = 0; x < argb.width(); ++x)

@@ -514,6 +514,17 @@ void LiveMeetingTranscriptView::refresh()
     m_closing->setVisible(m_spec.showsClosingLine);
     m_end->setVisible(m_spec.endOfTranscript);
     m_speakers->setText(m_spec.speakerCount);
+    // The interim rows are laid out now: left to the event loop, each level of the layout takes
+    // a turn of its own, and a new interim text painted once before the levels settled and once
+    // after.
+    if (!interims.empty()) {
+        for (int i = 0; i < m_interimLayout->count(); ++i)
+            if (QWidget *row = m_interimLayout->itemAt(i)->widget(); row && row->layout())
+                row->layout()->activate();
+        m_interimLayout->activate();
+        if (layout())
+            layout()->activate();
+    }
 }
 
 void LiveMeetingTranscriptView::restyle()

@@ -475,6 +475,51 @@ TEST(MeetingCaptureDocument, InterimWordsRefreshOnlyThePaneAndNewContentRefreshe
     EXPECT_GT(b.jobReads, reads) << "a new finished turn changes the dock's sources";
 }
 
+namespace {
+
+// Counts the paints a widget receives.
+struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
+// A new interim text paints the pane once: its layout settles before the paint, not a level per
+// turn of the event loop with a paint between.
+TEST(MeetingCaptureDocument, AnInterimTextPaintsThePaneOnce)
+{
+    CaptureBed b;
+    b.status = sessionStatus(app::MeetingStatusKind::capture, QStringLiteral("Recording"));
+    b.live = std::make_unique<transcript::LiveTranscriptState>();
+    b.live->setStatus(transcript::LiveTranscriptStatus::live);
+    b.live->applySnapshot(liveTurns(3));
+    b.document->resize(900, 640);
+    b.document->show();
+    b.document->refresh();
+    b.document->setPane(MeetingDetailPane::transcript);
+    QString text = QStringLiteral("and");
+    // The first interim brings its row and a scroll to it.
+    b.live->updateInterim(0, text, wordID(900), 3 * 144000);
+    QTest::qWait(600);
+    ASSERT_NE(b.document->transcriptView(), nullptr);
+    PaintCount count;
+    b.document->transcriptView()->installEventFilter(&count);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        count.paints = 0;
+        text += QStringLiteral(" more");
+        b.live->updateInterim(0, text, wordID(900), 3 * 144000);
+        QTest::qWait(150);
+        EXPECT_EQ(count.paints, 1);
+    }
+    b.document->transcriptView()->removeEventFilter(&count);
+}
+
 TEST(MeetingCaptureDocument, TheDockAsksAboutTheCaptureAndALiveSourceOpensTheTranscriptAtIt)
 {
     CaptureBed b;

@@ -375,6 +375,11 @@ void MeetingCaptureDocument::runSourceJump()
     });
 }
 
+MeetingCaptureDocument::LiveShape MeetingCaptureDocument::liveShape(const transcript::LiveTranscriptState &live)
+{
+    return {live.hasContent(), live.presentation(), !live.words().empty(), live.sourceIDs()};
+}
+
 void MeetingCaptureDocument::renderLive(const std::optional<app::Job> &job, bool isCurrent)
 {
     transcript::LiveTranscriptState *live =
@@ -389,9 +394,16 @@ void MeetingCaptureDocument::renderLive(const std::optional<app::Job> &job, bool
             m_liveView->setOnNotes([this] { setPane(MeetingDetailPane::notes); });
             m_liveScroll->setWidget(m_liveView);
             m_liveScroll->setWidgetResizable(true);
-            m_liveConnection = connect(live, &transcript::LiveTranscriptState::changed, this, [this] { m_changed.start(); });
+            // The pane and its scroll view follow the state themselves; the page refreshes only
+            // when what it reads from the state changes, not on every interim word.
+            m_liveConnection = connect(live, &transcript::LiveTranscriptState::changed, this, [this] {
+                if (m_liveState && liveShape(*m_liveState) != m_liveShape)
+                    m_changed.start();
+            });
         }
     }
+    if (live)
+        m_liveShape = liveShape(*live);
     const bool hasContent = live && live->hasContent();
     // Nothing to read: back to the notes, the tabs go.
     if (!hasContent)

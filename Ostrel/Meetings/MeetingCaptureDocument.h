@@ -10,6 +10,7 @@
 #include "Ostrel/Meetings/MeetingProcessingState.h"
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Shell/ShellPlaces.h"
+#include "Ostrel/Transcript/LiveTranscriptState.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -156,6 +157,16 @@ private:
     transcript::LiveMeetingTranscriptView *m_liveView = nullptr;
     QPointer<transcript::LiveTranscriptState> m_liveState;
     QMetaObject::Connection m_liveConnection;
+    // What the page outside the pane reads from the live transcript, as of its last refresh.
+    struct LiveShape {
+        bool hasContent = false;
+        transcript::MeetingTranscriptPresentation presentation{};
+        bool hasWords = false;
+        QSet<Uuid> sourceIDs;
+        friend bool operator==(const LiveShape &, const LiveShape &) = default;
+    };
+    static LiveShape liveShape(const transcript::LiveTranscriptState &live);
+    LiveShape m_liveShape;
     std::optional<Uuid> m_selectedSource;
     std::optional<Uuid> m_sourceJump;
     std::unique_ptr<MeetingChatStore> m_localChat;

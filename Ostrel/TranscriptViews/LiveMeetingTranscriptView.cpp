@@ -472,15 +472,19 @@ bool LiveMeetingTranscriptView::eventFilter(QObject *watched, QEvent *event)
     // The interim rows have just laid themselves out. Grown by a line, the pane would lay out
     // at its old height first, squeezing every finished turn for one pass until its scroll view
     // grows it: it takes the height the scroll view will give it now, so one pass places all.
-    if (watched == m_interimBox && event->type() == QEvent::LayoutRequest) {
-        auto *area = parentWidget() ? qobject_cast<QScrollArea *>(parentWidget()->parentWidget()) : nullptr;
-        if (area && area->widget() == this && area->widgetResizable()) {
-            const int needed = heightForWidth(width());
-            if (needed > height())
-                resize(width(), needed);
-        }
-    }
+    if (watched == m_interimBox && event->type() == QEvent::LayoutRequest)
+        growToContent();
     return QWidget::eventFilter(watched, event);
+}
+
+void LiveMeetingTranscriptView::growToContent()
+{
+    auto *area = parentWidget() ? qobject_cast<QScrollArea *>(parentWidget()->parentWidget()) : nullptr;
+    if (area && area->widget() == this && area->widgetResizable()) {
+        const int needed = heightForWidth(width());
+        if (needed > height())
+            resize(width(), needed);
+    }
 }
 
 void LiveMeetingTranscriptView::refresh()
@@ -514,6 +518,18 @@ void LiveMeetingTranscriptView::refresh()
     m_closing->setVisible(m_spec.showsClosingLine);
     m_end->setVisible(m_spec.endOfTranscript);
     m_speakers->setText(m_spec.speakerCount);
+    // The interim rows are laid out now: left to the event loop, each level of the layout takes
+    // a turn of its own, and a new interim text painted once before the levels settled and once
+    // after.
+    if (!interims.empty()) {
+        for (int i = 0; i < m_interimLayout->count(); ++i)
+            if (QWidget *row = m_interimLayout->itemAt(i)->widget(); row && row->layout())
+                row->layout()->activate();
+        m_interimLayout->activate();
+        growToContent();
+        if (layout())
+            layout()->activate();
+    }
 }
 
 void LiveMeetingTranscriptView::restyle()

@@ -138,6 +138,8 @@ protected:
 
 private:
     void restyle();
+    // In its scroll view, takes at once the taller height the scroll view will give it.
+    void growToContent();
     void placeRows(QWidget *box, QVBoxLayout *layout, const std::vector<const TranscriptTurnSpec *> &turns,
                    std::map<QString, MeetingTranscriptTurn *> &kept);
 

@@ -6,6 +6,7 @@
 #include "Ostrel/Transcript/LiveTranscriptState.h"
 
 #include <QtCore/QVariantAnimation>
+#include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QGraphicsDropShadowEffect>
@@ -99,6 +100,33 @@ void LiveTranscriptLatestButton::paintEvent(QPaintEvent *)
     painter.drawPixmap(QPointF((width() - side) / 2.0, (height() - side) / 2.0 + m_arrowOffset), arrow);
 }
 
+namespace {
+
+// The same brush without an alpha channel when its picture has no see-through pixel (else the
+// brush itself).
+QBrush opaqueCopy(const QBrush &brush)
+{
+    if (brush.style() != Qt::TexturePattern)
+        return brush;
+    const QImage image = brush.textureImage();
+    if (image.isNull() || !image.hasAlphaChannel())
+        return brush;
+    // Premultiplied or not, the alpha is the same byte: no copy to look at it.
+    const bool direct = image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
+    const QImage argb = direct ? image : image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return brush;
+    }
+    QBrush opaque(argb.convertToFormat(QImage::Format_RGB32));
+    opaque.setColor(brush.color());
+    return opaque;
+}
+
+} // namespace
+
 // --- LiveTranscriptScrollView ------------------------------------------------------------------
 
 LiveTranscriptScrollView::LiveTranscriptScrollView(QWidget *parent) : QScrollArea(parent)
@@ -122,6 +150,28 @@ LiveTranscriptScrollView::LiveTranscriptScrollView(QWidget *parent) : QScrollAre
     });
     m_follower.setReduceMotion(AppearanceMonitor::shared().current().reduceMotion);
     m_latest->setReduceMotion(AppearanceMonitor::shared().current().reduceMotion);
+    keepPaneOpaque();
+}
+
+void LiveTranscriptScrollView::changeEvent(QEvent *event)
+{
+    QScrollArea::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        keepPaneOpaque();
+}
+
+void LiveTranscriptScrollView::keepPaneOpaque()
+{
+    // The meeting page hands its surface down as a picture in a format with alpha, every pixel
+    // opaque: the pane filled with it counts as see-through, and each step of a follow scroll
+    // repaints the whole viewport. The same picture without alpha shows the same and lets the
+    // scroll move the painted pixels, repainting only the strip it uncovers.
+    QPalette own = viewport()->palette();
+    const QBrush window = opaqueCopy(palette().brush(QPalette::Window));
+    if (own.brush(QPalette::Window) == window && viewport()->testAttribute(Qt::WA_SetPalette))
+        return;
+    own.setBrush(QPalette::Window, window);
+    viewport()->setPalette(own);
 }
 
 void LiveTranscriptScrollView::configureObserver()

@@ -66,8 +66,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void keepPaneOpaque();
     void scrollToEnd(double seconds);
     void placeButton();
     void followState();

@@ -5,6 +5,12 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
+#include <QtGui/QImage>
+#include <QtGui/QLinearGradient>
+#include <QtGui/QPaintEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPalette>
+#include <QtWidgets/QScrollBar>
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -77,6 +83,104 @@ double liveSeconds(int turns, double seconds)
     loop.exec();
     return cpuNow() - begin;
 }
+
+// The page's surface as the meeting page hands it to what its column holds: a picture of the
+// frosted background behind the column, drawn over the surface colour (every pixel opaque, in a
+// format with alpha).
+QPalette pageSurface(QSize size)
+{
+    QImage behind(size, QImage::Format_ARGB32_Premultiplied);
+    behind.fill(QColor(236, 238, 242));
+    {
+        QPainter painter(&behind);
+        QLinearGradient gradient(0, 0, size.width(), size.height());
+        gradient.setColorAt(0, QColor(210, 222, 240));
+        gradient.setColorAt(1, QColor(240, 226, 214));
+        painter.fillRect(behind.rect(), gradient);
+    }
+    QPalette palette;
+    QBrush window(behind);
+    window.setColor(QColor(236, 238, 242));
+    palette.setBrush(QPalette::Window, window);
+    return palette;
+}
+
+// Sums the area the pane paints in the paints that follow a step of the scroll position.
+class ScrollPaintMeter : public QObject {
+public:
+    ScrollPaintMeter(QWidget *pane, QScrollBar *bar) : m_pane(pane)
+    {
+        pane->installEventFilter(this);
+        QObject::connect(bar, &QScrollBar::valueChanged, this, [this] {
+            m_stepped = true;
+            ++steps;
+        });
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_pane && event->type() == QEvent::Paint && m_stepped) {
+            m_stepped = false;
+            for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+                area += double(r.width()) * r.height();
+        }
+        return false;
+    }
+    double area = 0;
+    int steps = 0;
+
+private:
+    QWidget *m_pane;
+    bool m_stepped = false;
+};
+
+// The pane following new lines over the page's surface: the area painted per step of a follow
+// scroll against the viewport's (1 when every frame repaints all of it).
+void BM_LiveTranscriptFollowScrollPaint(benchmark::State &state)
+{
+    double ratio = 0;
+    int steps = 0;
+    for (auto _ : state) {
+        LiveTranscriptState transcript;
+        transcript.setStatus(LiveTranscriptStatus::live);
+        transcript.applySnapshot(meeting(300));
+        QWidget page;
+        page.setPalette(pageSurface(QSize(640, 800)));
+        auto *view = new LiveTranscriptScrollView(&page);
+        auto *pane = new LiveMeetingTranscriptView(&transcript);
+        view->setWidget(pane);
+        view->follow(&transcript, QStringLiteral("bench"));
+        view->setGeometry(0, 0, 640, 800);
+        page.resize(640, 800);
+        page.show();
+        QEventLoop settle;
+        QTimer::singleShot(500, &settle, &QEventLoop::quit);
+        settle.exec();
+
+        ScrollPaintMeter meter(pane, view->verticalScrollBar());
+        const std::int64_t first = std::int64_t(300) * 160000;
+        QString text = QStringLiteral("and");
+        int update = 0;
+        QTimer lines;
+        lines.setInterval(400);
+        QObject::connect(&lines, &QTimer::timeout, [&] {
+            // Each update wraps onto a new line or two, so the content grows and the pane follows.
+            text += QStringLiteral(" meanwhile the notes page and the calendar page still wait for review %1").arg(++update);
+            transcript.updateInterim(0, text, benchId(90000), first);
+        });
+        QEventLoop loop;
+        QTimer::singleShot(4000, &loop, &QEventLoop::quit);
+        lines.start();
+        loop.exec();
+        const QSize vp = view->viewport()->size();
+        steps = meter.steps;
+        ratio = meter.steps > 0 ? meter.area / (double(meter.steps) * vp.width() * vp.height()) : 0;
+    }
+    if (steps == 0)
+        state.SkipWithError("the pane never scrolled");
+    state.counters["scroll_steps"] = steps;
+    state.counters["painted_vs_viewport"] = ratio;
+}
+BENCHMARK(BM_LiveTranscriptFollowScrollPaint)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Late in a meeting (300 finished turns) against early (10): a share of a core each, and how
 // much the later costs more.

@@ -3,6 +3,9 @@
 #include "Ostrel/TranscriptViews/LiveTranscriptScrollView.h"
 #include "Ostrel/Design/ActionButtons.h"
 
+#include <QtGui/QImage>
+#include <QtGui/QPaintEvent>
+#include <QtGui/QPalette>
 #include <QtGui/QTextDocumentFragment>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
@@ -429,4 +432,82 @@ TEST(LiveTranscriptViews, TheLatestButtonFadesInAndOutAndIsNeverLeftHalfShown)
     button->setShown(true);
     EXPECT_EQ(button->fade().value(), 1.0);
     EXPECT_TRUE(button->isVisible());
+}
+
+namespace {
+
+// The page's surface as a picture brush in a format with alpha, as the meeting page hands it
+// down; `alpha` below 255 makes it see-through.
+QPalette surfacePalette(QSize size, int alpha)
+{
+    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixelColor(x, y, QColor(200 + x % 40, 210, 220 + y % 30, alpha));
+    QPalette palette;
+    QBrush window(picture);
+    window.setColor(QColor(220, 210, 230));
+    palette.setBrush(QPalette::Window, window);
+    return palette;
+}
+
+// Sums the area the pane paints.
+struct PaintedArea : QObject {
+    double area = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+                area += double(r.width()) * r.height();
+        return false;
+    }
+};
+
+} // namespace
+
+// Over an opaque picture of the page's surface the pane shows the same pixels, and a step of the
+// scroll moves what is painted, repainting only the uncovered strip; a see-through picture is
+// kept as it is.
+TEST(LiveTranscriptViews, AScrollStepOverThePagesSurfaceRepaintsOnlyTheUncoveredStrip)
+{
+    for (int alpha : {255, 128}) {
+        SCOPED_TRACE(alpha);
+        LiveTranscriptState state;
+        state.setStatus(LiveTranscriptStatus::live);
+        state.applySnapshot(viewsPage(40));
+        QWidget page;
+        const QPalette surface = surfacePalette(QSize(60, 50), alpha);
+        page.setPalette(surface);
+        auto *view = new LiveTranscriptScrollView(&page);
+        view->setReduceMotion(true);
+        auto *pane = new LiveMeetingTranscriptView(&state);
+        view->setWidget(pane);
+        view->setGeometry(0, 0, 500, 300);
+        page.resize(500, 300);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        QScrollBar *bar = view->verticalScrollBar();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 600; }, 3000));
+
+        const QImage shown = pane->palette().brush(QPalette::Window).textureImage();
+        const QImage given = surface.brush(QPalette::Window).textureImage();
+        ASSERT_EQ(shown.size(), given.size());
+        EXPECT_EQ(shown.hasAlphaChannel(), alpha < 255);
+        for (const QPoint p : {QPoint(0, 0), QPoint(37, 21), QPoint(59, 49)})
+            EXPECT_EQ(shown.pixel(p), given.pixel(p)) << p.x() << "," << p.y();
+
+        PaintedArea painted;
+        pane->installEventFilter(&painted);
+        QCoreApplication::processEvents();
+        painted.area = 0;
+        bar->setValue(bar->value() + 12);
+        QTest::qWait(30);
+        const QSize vp = view->viewport()->size();
+        const double whole = double(vp.width()) * vp.height();
+        if (alpha == 255)
+            EXPECT_LT(painted.area, whole / 2) << "the step repainted " << painted.area / whole << " of the viewport";
+        else
+            EXPECT_GE(painted.area, whole) << "a see-through pane must repaint under what moved";
+        pane->removeEventFilter(&painted);
+    }
 }

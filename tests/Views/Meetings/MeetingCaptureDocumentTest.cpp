@@ -56,6 +56,7 @@ struct CaptureBed {
     std::optional<app::Job> current;
     bool busy = false;
     std::unique_ptr<transcript::LiveTranscriptState> live;
+    int jobReads = 0;
     QTemporaryDir root;
     MeetingChatArchive archive{root.path() + QStringLiteral("/meeting-chat"), [] { return std::optional<QString>(QStringLiteral("s")); }};
     MeetingChatStore chat{archive};
@@ -70,7 +71,10 @@ struct CaptureBed {
         job = j;
         notes[j.id] = QStringLiteral("written before");
         MeetingCaptureDocument::Services s;
-        s.job = [this](const std::optional<QString> &) { return job; };
+        s.job = [this](const std::optional<QString> &) {
+            ++jobReads;
+            return job;
+        };
         s.currentJob = [this] { return current ? current : job; };
         s.captureBusy = [this] { return busy; };
         s.status = [this] { return status; };
@@ -431,6 +435,89 @@ TEST(MeetingCaptureDocument, TheLiveTranscriptsNewestTurnShowsAboveTheDock)
         EXPECT_LE(newestBottom(), b.document->height()) << count << " turns: the newest turn lies below the page";
     }
     EXPECT_FALSE(b.document->transcriptScroll()->verticalScrollBar()->isVisible()) << "the transcript shows no scroll bar";
+}
+
+// Interim words reach the pane without the page reading its job again; a change the page shows
+// (the first words, a new finished turn for the dock's sources) still refreshes it.
+TEST(MeetingCaptureDocument, InterimWordsRefreshOnlyThePaneAndNewContentRefreshesThePage)
+{
+    CaptureBed b;
+    b.status = sessionStatus(app::MeetingStatusKind::capture, QStringLiteral("Recording"));
+    b.live = std::make_unique<transcript::LiveTranscriptState>();
+    b.live->setStatus(transcript::LiveTranscriptStatus::live);
+    b.document->resize(900, 640);
+    b.document->show();
+    b.document->refresh();
+    ASSERT_TRUE(b.document->tabs()->isHidden());
+    b.live->applySnapshot(liveTurns(3));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(b.document->tabs()->isHidden()) << "the first words bring the tabs";
+    b.document->setPane(MeetingDetailPane::transcript);
+    QCoreApplication::processEvents();
+
+    const int reads = b.jobReads;
+    QString text = QStringLiteral("and");
+    for (int i = 0; i < 5; ++i) {
+        text += QStringLiteral(" more");
+        b.live->updateInterim(0, text, wordID(900), 3 * 144000);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(b.jobReads, reads) << "an interim word ran the page's whole refresh";
+    const auto turns = b.document->transcriptView()->turns();
+    ASSERT_FALSE(turns.empty());
+    EXPECT_TRUE(turns.back()->turn().text.contains(text)) << "the pane shows the interim";
+
+    live::LiveSnapshot more = liveTurns(4);
+    more.revision = 2;
+    more.replacesAll = true;
+    b.live->applySnapshot(more);
+    QCoreApplication::processEvents();
+    EXPECT_GT(b.jobReads, reads) << "a new finished turn changes the dock's sources";
+}
+
+namespace {
+
+// Counts the paints a widget receives.
+struct PaintCount : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
+// A new interim text paints the pane once: its layout settles before the paint, not a level per
+// turn of the event loop with a paint between.
+TEST(MeetingCaptureDocument, AnInterimTextPaintsThePaneOnce)
+{
+    CaptureBed b;
+    b.status = sessionStatus(app::MeetingStatusKind::capture, QStringLiteral("Recording"));
+    b.live = std::make_unique<transcript::LiveTranscriptState>();
+    b.live->setStatus(transcript::LiveTranscriptStatus::live);
+    b.live->applySnapshot(liveTurns(3));
+    b.document->resize(900, 640);
+    b.document->show();
+    b.document->refresh();
+    b.document->setPane(MeetingDetailPane::transcript);
+    QString text = QStringLiteral("and");
+    // The first interim brings its row and a scroll to it.
+    b.live->updateInterim(0, text, wordID(900), 3 * 144000);
+    QTest::qWait(600);
+    ASSERT_NE(b.document->transcriptView(), nullptr);
+    PaintCount count;
+    b.document->transcriptView()->installEventFilter(&count);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        count.paints = 0;
+        text += QStringLiteral(" more");
+        b.live->updateInterim(0, text, wordID(900), 3 * 144000);
+        QTest::qWait(150);
+        EXPECT_EQ(count.paints, 1);
+    }
+    b.document->transcriptView()->removeEventFilter(&count);
 }
 
 TEST(MeetingCaptureDocument, TheDockAsksAboutTheCaptureAndALiveSourceOpensTheTranscriptAtIt)

@@ -153,6 +153,22 @@ struct World {
             tasks.push_back(t);
         }
     }
+
+    // Ten weeks of due dates around the week of 8 June, as a large account spreads them: a tenth
+    // in the week shown.
+    void fillLargeAccount(int taskCount)
+    {
+        const Date monday = *cal.date(2026, 6, 8);
+        fill(monday.addingSeconds(-4 * 7 * 86400.0), 70, 300, 60, 0);
+        std::mt19937 rng(7);
+        for (int i = 0; i < taskCount; ++i) {
+            TaskOut t;
+            t.id = QStringLiteral("task-%1").arg(i);
+            t.title = QStringLiteral("Plan the review of item %1").arg(i);
+            t.dueAt = monday.addingSeconds(-4 * 7 * 86400.0 + double(rng() % 70) * 86400 + double(rng() % 96) * 900);
+            tasks.push_back(t);
+        }
+    }
 };
 
 double seconds(std::chrono::steady_clock::time_point start)
@@ -251,17 +267,7 @@ struct PageShowing {
 PageShowing showCalendarPage(int taskCount)
 {
     World world;
-    const Date monday = *cal.date(2026, 6, 8);
-    // Ten weeks of due dates, as a large account spreads them: a tenth in the week shown.
-    world.fill(monday.addingSeconds(-4 * 7 * 86400.0), 70, 300, 60, 0);
-    std::mt19937 rng(7);
-    for (int i = 0; i < taskCount; ++i) {
-        TaskOut t;
-        t.id = QStringLiteral("task-%1").arg(i);
-        t.title = QStringLiteral("Plan the review of item %1").arg(i);
-        t.dueAt = monday.addingSeconds(-4 * 7 * 86400.0 + double(rng() % 70) * 86400 + double(rng() % 96) * 900);
-        world.tasks.push_back(t);
-    }
+    world.fillLargeAccount(taskCount);
     world.store.announces = true;
     world.planning.announces = true;
     int changes = 0;
@@ -348,16 +354,7 @@ struct PageWindow {
 
     explicit PageWindow(int taskCount)
     {
-        const Date monday = *cal.date(2026, 6, 8);
-        world.fill(monday.addingSeconds(-4 * 7 * 86400.0), 70, 300, 60, 0);
-        std::mt19937 rng(7);
-        for (int i = 0; i < taskCount; ++i) {
-            TaskOut t;
-            t.id = QStringLiteral("task-%1").arg(i);
-            t.title = QStringLiteral("Plan the review of item %1").arg(i);
-            t.dueAt = monday.addingSeconds(-4 * 7 * 86400.0 + double(rng() % 70) * 86400 + double(rng() % 96) * 900);
-            world.tasks.push_back(t);
-        }
+        world.fillLargeAccount(taskCount);
         world.store.announces = true;
         world.planning.announces = true;
         model = std::make_unique<TasksCalendarModel>(world.environment());

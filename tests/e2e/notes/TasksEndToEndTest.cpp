@@ -64,6 +64,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
+#include <QtCore/QElapsedTimer>
 #include <QtGui/QAction>
 #include <QtGui/QKeySequence>
 #include <QtCore/QFile>
@@ -94,6 +95,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <optional>
 #include <tuple>
 
 namespace ostrel::test {
@@ -207,6 +209,33 @@ bool outboxSent()
 QPoint onScreen(QWidget *widget, QPoint at)
 {
     return widget->mapToGlobal(at);
+}
+
+// Where the checkbox of the row titled `title` is once nothing has moved it for a moment: the
+// page goes on laying out after the pane beside the list opens and after a tick, and xdotool
+// clicks well after the place is read when the machine is busy.
+bool settledCheckbox(QListWidget *rows, const QString &title, QPoint &at)
+{
+    std::optional<QPoint> last;
+    QElapsedTimer still;
+    const bool settled = QTest::qWaitFor([&] {
+        QListWidgetItem *row = itemTitled(rows, title);
+        if (!row) {
+            last.reset();
+            return false;
+        }
+        const QRectF box = TaskRowDelegate::checkboxRect(QRectF(rows->visualItemRect(row)), row->data(TaskRowDelegate::rowDepthRole).toInt());
+        const QPoint now = onScreen(rows->viewport(), box.center().toPoint());
+        if (now != last) {
+            last = now;
+            still.start();
+            return false;
+        }
+        return still.elapsed() >= 500;
+    }, 20000);
+    if (settled)
+        at = *last;
+    return settled;
 }
 
 // The pane's time grid scrolled to 09:00, and the middle of `slot`'s day column on it.
@@ -1290,10 +1319,8 @@ TEST(TasksLife, Run)
         ASSERT_TRUE(toastText);
         for (const auto &[title, shown] : {std::pair{QStringLiteral("File expenses"), Strings::Tasks::taskCompleted()},
                                            std::pair{QStringLiteral("Write report"), Strings::App::taskCompletedFutureTimeFreed()}}) {
-            QListWidgetItem *row = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&, &title = title] { return (row = itemTitled(rows, title)) != nullptr; }, 20000));
-            const QRectF box = TaskRowDelegate::checkboxRect(QRectF(rows->visualItemRect(row)), row->data(TaskRowDelegate::rowDepthRole).toInt());
-            const QPoint at = onScreen(rows->viewport(), box.center().toPoint());
+            QPoint at;
+            ASSERT_TRUE(settledCheckbox(rows, title, at)) << title.toStdString() << " kept moving";
             ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
                                              QStringLiteral("click"), QStringLiteral("1")}));
             QString seen;

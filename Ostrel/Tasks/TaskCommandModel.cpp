@@ -187,22 +187,22 @@ std::optional<TaskOut> TaskCommandModel::loadedTask(const QString &taskID) const
 std::shared_ptr<const std::vector<TaskOut>> TaskCommandModel::sharedVisibleTasks() const
 {
     QSet<QString> hidden = m_deletion->pendingIDs();
-    if (m_visible && m_visible->rows == m_reads.rows().revision() && m_visible->hidden == hidden)
-        return m_visible->tasks;
     // With nothing hidden the rows themselves are shown: their snapshot, which a later change of
     // the rows copies away from instead of changing, so no second list of every task is kept.
-    std::shared_ptr<const std::vector<TaskOut>> tasks;
+    // It is not kept here: held, every change of the rows would copy them whole first.
     if (hidden.isEmpty()) {
-        tasks = m_reads.rows().shared();
-    } else {
-        std::vector<TaskOut> out;
-        out.reserve(m_reads.rows().size());
-        for (const TaskOut &task : m_reads.rows()) {
-            if (!hidden.contains(task.id))
-                out.push_back(task);
-        }
-        tasks = std::make_shared<const std::vector<TaskOut>>(std::move(out));
+        m_visible.reset();
+        return m_reads.rows().shared();
     }
+    if (m_visible && m_visible->rows == m_reads.rows().revision() && m_visible->hidden == hidden)
+        return m_visible->tasks;
+    std::vector<TaskOut> out;
+    out.reserve(m_reads.rows().size());
+    for (const TaskOut &task : m_reads.rows()) {
+        if (!hidden.contains(task.id))
+            out.push_back(task);
+    }
+    auto tasks = std::make_shared<const std::vector<TaskOut>>(std::move(out));
     m_visible = VisibleTasks{m_reads.rows().revision(), std::move(hidden), std::move(tasks)};
     return m_visible->tasks;
 }
@@ -237,6 +237,61 @@ TaskTree TaskCommandModel::fullTree() const
     return TaskTree(std::move(all));
 }
 
+QSet<QString> TaskCommandModel::descendantIDs(const QString &taskID) const
+{
+    // The child links by their parent's hash, sorted once: a tree of every task (a copy of each
+    // record's links and two tables of texts) cost a completion more than ordering the list.
+    struct Link {
+        std::size_t parentHash;
+        const TaskOut *task;
+        bool fromIndex;
+    };
+    std::vector<Link> links;
+    const std::vector<TaskOut> &rows = m_reads.rows().get();
+    const std::vector<TaskOut> &index = m_reads.index().get();
+    links.reserve(rows.size() + index.size());
+    for (const std::vector<TaskOut> *tasks : {&rows, &index}) {
+        for (const TaskOut &task : *tasks) {
+            if (task.parentID)
+                links.push_back({qHash(*task.parentID), &task, tasks == &index});
+        }
+    }
+    // The rows' links first within a hash, so that the index's copies of them are passed over.
+    std::sort(links.begin(), links.end(), [](const Link &a, const Link &b) {
+        return a.parentHash != b.parentHash ? a.parentHash < b.parentHash : a.fromIndex < b.fromIndex;
+    });
+
+    // An index record counts only where the rows lack its id, as in the tree.
+    std::optional<QSet<QString>> rowIDs;
+    const auto inRows = [&](const QString &id) {
+        if (!rowIDs) {
+            rowIDs.emplace();
+            rowIDs->reserve(qsizetype(rows.size()));
+            for (const TaskOut &task : rows)
+                rowIDs->insert(task.id);
+        }
+        return rowIDs->contains(id);
+    };
+    QSet<QString> below;
+    std::vector<QString> pending{taskID};
+    while (!pending.empty()) {
+        const QString parent = std::move(pending.back());
+        pending.pop_back();
+        const std::size_t hash = qHash(parent);
+        auto it = std::lower_bound(links.begin(), links.end(), hash, [](const Link &link, std::size_t h) { return link.parentHash < h; });
+        for (; it != links.end() && it->parentHash == hash; ++it) {
+            const TaskOut &child = *it->task;
+            if (*child.parentID != parent || child.id == taskID || below.contains(child.id))
+                continue;
+            if (it->fromIndex && inRows(child.id))
+                continue;
+            below.insert(child.id);
+            pending.push_back(child.id);
+        }
+    }
+    return below;
+}
+
 void TaskCommandModel::setTasksArranged(std::vector<TaskOut> tasks)
 {
     m_reads.rows() = m_reads.ordered(std::move(tasks));
@@ -250,12 +305,22 @@ void TaskCommandModel::completeTask(const QString &taskID, bool done)
     const std::optional<TaskOut> task = loadedTask(taskID);
     if (!task || task->done == done)
         return;
-    const TaskTree tree = fullTree();
     QStringList ids{taskID};
-    const QSet<QString> below = tree.descendantIDs(taskID, false);
-    for (const TaskOut &t : tree.ordered()) {
-        if (below.contains(t.id) && t.done == task->done)
-            ids << t.id;
+    const QSet<QString> below = descendantIDs(taskID);
+    if (!below.isEmpty()) {
+        // In the tree's order: the rows, then the index's records the rows lack.
+        QSet<QString> inRows;
+        for (const TaskOut &t : m_reads.rows()) {
+            if (!below.contains(t.id))
+                continue;
+            inRows.insert(t.id);
+            if (t.done == task->done)
+                ids << t.id;
+        }
+        for (const TaskOut &t : m_reads.index()) {
+            if (t.done == task->done && below.contains(t.id) && !inRows.contains(t.id))
+                ids << t.id;
+        }
     }
     setCompletion(ids, done, *task, nullptr);
 }
@@ -279,7 +344,8 @@ std::shared_ptr<TaskCommandModel::SpawnedOccurrence> TaskCommandModel::setComple
         if (const std::optional<std::int64_t> revision = m_reads.scheduleDisplay().record(id, fields, at))
             revisions.emplace_back(id, *revision);
     }
-    m_reads.rows() = m_reads.ordered(m_reads.scheduleDisplay().applied(m_reads.rows(), std::nullopt));
+    // Changed where they are (a copy only while a snapshot of them is held), not copied whole.
+    m_reads.rows() = m_reads.ordered(m_reads.scheduleDisplay().applied(std::move(m_reads.rows().edit()), std::nullopt));
     m_reads.index() = m_reads.scheduleDisplay().applied(std::move(m_reads.index().edit()), std::nullopt);
 
     auto occurrence = std::make_shared<SpawnedOccurrence>();

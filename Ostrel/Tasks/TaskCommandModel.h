@@ -113,6 +113,8 @@ public:
     const std::vector<TaskOut> &visibleTasks() const { return *sharedVisibleTasks(); }
     // The rows and the all-tasks index as one tree of links (id, parent, completion).
     TaskTree fullTree() const;
+    // The ids below `taskID` in that tree (any depth, a cycle walked once), without building it.
+    QSet<QString> descendantIDs(const QString &taskID) const;
     // The rows replaced, in the selection's order.
     void setTasksArranged(std::vector<TaskOut> tasks);
 

@@ -37,6 +37,30 @@ void removeAll(std::vector<int> &list, int value)
 std::optional<Plan> plan(const std::vector<TaskOut> &tasks, const QString &taskID, const std::optional<QString> &parentID,
                          int index, bool openSiblingsOnly)
 {
+    std::optional<Order> planned = order(tasks, taskID, parentID, index, openSiblingsOnly);
+    if (!planned)
+        return std::nullopt;
+    Plan result;
+    result.arranged = arranged(std::vector<TaskOut>(tasks), *planned);
+    result.changes = std::move(planned->changes);
+    result.moves = planned->moves;
+    return result;
+}
+
+std::vector<TaskOut> arranged(std::vector<TaskOut> &&tasks, const Order &order)
+{
+    std::vector<TaskOut> out;
+    out.reserve(order.from.size());
+    for (const std::size_t i : order.from)
+        out.push_back(std::move(tasks[i]));
+    for (const auto &[at, parent] : order.reparented)
+        out[at].parentID = parent;
+    return out;
+}
+
+std::optional<Order> order(const std::vector<TaskOut> &tasks, const QString &taskID, const std::optional<QString> &parentID,
+                           int index, bool openSiblingsOnly)
+{
     // Tasks by index: the ids are hashed once, the tree is walked over indices.
     const int n = int(tasks.size());
     QHash<QString, int> byID;
@@ -159,9 +183,9 @@ std::optional<Plan> plan(const std::vector<TaskOut> &tasks, const QString &taskI
     target.insert(target.begin() + std::ptrdiff_t(insertAt) + 1, lifted.begin(), lifted.end());
 
     // The new order: the open top-level tasks depth first, then what was not reached (the done
-    // top-level tasks with their subtrees) as it stood.
-    Plan result;
-    result.arranged.reserve(tasks.size());
+    // top-level tasks with their subtrees) as it stood. Records are named by place, not copied.
+    Order result;
+    result.from.reserve(tasks.size());
     std::vector<char> visited(size_t(n), 0);
     std::vector<std::pair<int, int>> order;   // task, its parent in the new arrangement (-1: top level)
     for (auto root = topLevel.crbegin(); root != topLevel.crend(); ++root)
@@ -173,25 +197,26 @@ std::optional<Plan> plan(const std::vector<TaskOut> &tasks, const QString &taskI
         if (visited[size_t(id)])
             continue;
         visited[size_t(id)] = 1;
-        TaskOut copy = tasks[size_t(id)];
+        const TaskOut &task = tasks[size_t(id)];
         // A top-level task whose parent lies outside the list keeps that parent: the move did
         // not touch it.
-        const bool orphan = parent < 0 && copy.parentID && parentOf[size_t(id)] < 0;
-        const bool sameParent = parent < 0 ? !copy.parentID : copy.parentID == tasks[size_t(parent)].id;
+        const bool orphan = parent < 0 && task.parentID && parentOf[size_t(id)] < 0;
+        const bool sameParent = parent < 0 ? !task.parentID : task.parentID == tasks[size_t(parent)].id;
         if (!sameParent && !orphan) {
-            copy.parentID = parent < 0 ? std::nullopt : std::optional<QString>(tasks[size_t(parent)].id);
-            result.changes.push_back({copy.id, copy.parentID});
+            std::optional<QString> newParent = parent < 0 ? std::nullopt : std::optional<QString>(tasks[size_t(parent)].id);
+            result.reparented.emplace_back(result.from.size(), newParent);
+            result.changes.push_back({task.id, std::move(newParent)});
         }
-        result.arranged.push_back(std::move(copy));
+        result.from.push_back(std::size_t(id));
         const std::vector<int> &below = children[size_t(id)];
         for (auto child = below.crbegin(); child != below.crend(); ++child)
             order.emplace_back(*child, id);
     }
     for (int i = 0; i < n; ++i) {
         if (!visited[size_t(i)])
-            result.arranged.push_back(tasks[size_t(i)]);
+            result.from.push_back(std::size_t(i));
     }
-    if (result.arranged.size() != tasks.size())
+    if (result.from.size() != tasks.size())
         return std::nullopt;
     if (result.changes.empty()) {
         // With every parent kept and the new parent's row shown (itself and all above it open,
@@ -213,7 +238,7 @@ std::optional<Plan> plan(const std::vector<TaskOut> &tasks, const QString &taskI
             }
             return out;
         };
-        result.moves = shown ? open(before) != open(target) : openSequence(result.arranged) != openSequence(tasks);
+        result.moves = shown ? open(before) != open(target) : openSequence(arranged(std::vector<TaskOut>(tasks), result)) != openSequence(tasks);
     }
     return result;
 }

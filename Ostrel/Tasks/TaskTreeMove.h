@@ -35,6 +35,19 @@ struct Plan {
 std::optional<Plan> plan(const std::vector<TaskOut> &tasks, const QString &taskID, const std::optional<QString> &parentID,
                          int index, bool openSiblingsOnly);
 
+// The same plan without the records: `from[i]` is the place in `tasks` of the arranged list's
+// i-th task, `reparented` the arranged places whose parent changes (as `changes` says).
+struct Order {
+    std::vector<std::size_t> from;
+    std::vector<std::pair<std::size_t, std::optional<QString>>> reparented;
+    std::vector<Change> changes;
+    bool moves = true;
+};
+std::optional<Order> order(const std::vector<TaskOut> &tasks, const QString &taskID, const std::optional<QString> &parentID,
+                           int index, bool openSiblingsOnly);
+// The arranged list made of `tasks` (the list the order was planned over), moved from it.
+std::vector<TaskOut> arranged(std::vector<TaskOut> &&tasks, const Order &order);
+
 // The ids of the open rows, depth first from the open top-level tasks, as a list shows them.
 QStringList openSequence(const std::vector<TaskOut> &tasks);
 

@@ -90,28 +90,50 @@ void TasksPageModel::moveTask(const QString &taskID, const std::optional<QString
     // Read until the planned arrangement replaces the rows; the rows are not copied for it.
     std::vector<TaskOut> storage;
     const std::vector<TaskOut> &current = listTasks(storage);
-    std::optional<TaskTreeMove::Plan> plan = TaskTreeMove::plan(current, taskID, parentID, index, fromDrop);
-    if (!plan)
+    std::optional<TaskTreeMove::Order> order = TaskTreeMove::order(current, taskID, parentID, index, fromDrop);
+    if (!order)
         return;
-    if (!plan->moves)
+    if (!order->moves)
         return;
-    const TaskArrangement snapshot = TaskArrangement::of(current, plan->arranged);
-    std::vector<TaskTreeMove::Change> changes = plan->changes;
-    if (changes.size() > 1) {
+    // What undo writes back: the order before, and the earlier parent of each task given a new
+    // one, shallowest first.
+    TaskArrangement snapshot;
+    snapshot.ids.reserve(current.size());
+    for (const TaskOut &task : current)
+        snapshot.ids.push_back(task.id);
+    std::vector<TaskTreeMove::Change> changes = order->changes;
+    if (!changes.empty()) {
         const TaskTree before(current);
-        std::stable_sort(changes.begin(), changes.end(), [&](const TaskTreeMove::Change &a, const TaskTreeMove::Change &b) {
-            return before.depth(b.taskID) < before.depth(a.taskID);
-        });
+        QSet<QString> moved;
+        for (const TaskTreeMove::Change &change : changes)
+            moved.insert(change.taskID);
+        std::vector<std::pair<int, TaskParentChange>> byDepth;
+        for (const TaskOut &task : current) {
+            if (moved.contains(task.id))
+                byDepth.push_back({before.depth(task.id), TaskParentChange{task.id, task.parentID}});
+        }
+        std::stable_sort(byDepth.begin(), byDepth.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (auto &[depth, change] : byDepth)
+            snapshot.parents.push_back(std::move(change));
+        if (changes.size() > 1)
+            std::stable_sort(changes.begin(), changes.end(), [&](const TaskTreeMove::Change &a, const TaskTreeMove::Change &b) {
+                return before.depth(b.taskID) < before.depth(a.taskID);
+            });
     }
+    // The rows' records are moved into the new arrangement rather than copied, unless the page
+    // shows a list of its own (a sort or hidden deletions).
+    std::vector<TaskOut> arranged = &current == &m_reads.rows().get()
+        ? TaskTreeMove::arranged(std::move(m_reads.rows().edit()), *order)
+        : TaskTreeMove::arranged(std::vector<TaskOut>(current), *order);
 
     // Every task takes its 1-based place in the new arrangement.
     QStringList ids;
-    ids.reserve(qsizetype(plan->arranged.size()));
-    for (std::size_t i = 0; i < plan->arranged.size(); ++i) {
-        plan->arranged[i].sortOrder = std::int64_t(i) + 1;
-        ids << plan->arranged[i].id;
+    ids.reserve(qsizetype(arranged.size()));
+    for (std::size_t i = 0; i < arranged.size(); ++i) {
+        arranged[i].sortOrder = std::int64_t(i) + 1;
+        ids << arranged[i].id;
     }
-    m_reads.rows() = std::move(plan->arranged);
+    m_reads.rows() = std::move(arranged);
     const std::optional<TaskListOut> list = selectedList();
     if (!(list && list->systemKey == kFromMeetingsKey)) {
         const std::optional<TaskListSort> sort = ListSorts::taskSort(taskSortRaw());

@@ -105,11 +105,23 @@ std::vector<TaskOut> sorted(std::vector<TaskOut> tasks, Scope scope)
         inOrder = order[i] == i;
     if (inOrder)
         return tasks;
-    std::vector<TaskOut> out;
-    out.reserve(tasks.size());
-    for (std::size_t i : order)
-        out.push_back(std::move(tasks[i]));
-    return out;
+    // Permuted in place along each cycle, one record held aside per cycle: a second vector of
+    // every record was fresh memory to fault in on each completion.
+    std::vector<char> placed(order.size(), 0);
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (placed[start] || order[start] == start)
+            continue;
+        TaskOut held = std::move(tasks[start]);
+        std::size_t at = start;
+        while (order[at] != start) {
+            tasks[at] = std::move(tasks[order[at]]);
+            placed[at] = 1;
+            at = order[at];
+        }
+        tasks[at] = std::move(held);
+        placed[at] = 1;
+    }
+    return tasks;
 }
 
 std::vector<TaskOut> ordered(const std::vector<TaskOut> &tasks, Scope scope, const QSet<QString> &keep)

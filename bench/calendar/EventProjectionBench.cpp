@@ -1,6 +1,6 @@
 // A month of 5,000 events (4,000 from the service, 1,000 from the desktop) with 250 recorded
 // writes and 250 queued operations still pending: merged and projected, against merging the
-// same lists with nothing pending. Reports `ratio`.
+// same lists with nothing pending. Reports `ratio` (bar: <= 3).
 
 #include "OstrelKit/Calendar/PendingEventProjection.h"
 

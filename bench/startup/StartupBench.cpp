@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -132,6 +133,17 @@ double spread(const std::vector<double> &v)
         return -1;
     const auto [low, high] = std::minmax_element(v.begin(), v.end());
     return *high - *low;
+}
+
+// The least and the greatest, as "min-max".
+std::string range(const std::vector<double> &v)
+{
+    if (v.empty())
+        return "-";
+    const auto [low, high] = std::minmax_element(v.begin(), v.end());
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f-%.1f", *low, *high);
+    return text;
 }
 
 // The window opens where it was left: the next start opens `section` (its first list).
@@ -280,13 +292,14 @@ int main(int argc, char **argv)
     const double l = median(largeProgram);
     std::printf("large_rss_kib %ld\n", largeRss);
     std::printf("large_startup_ms %.1f\n", l);
+    // Bar: <= 1.5, here and on the tasks page.
     std::printf("large_ratio %.2f\n", p > 0 ? l / p : -1.0);
-    std::printf("startup_spread_ms %.1f\n", spread(program));
-    std::printf("large_spread_ms %.1f\n", spread(largeProgram));
+    std::printf("startup_spread_ms %.1f (%s)\n", spread(program), range(program).c_str());
+    std::printf("large_spread_ms %.1f (%s)\n", spread(largeProgram), range(largeProgram).c_str());
     const double tp = median(tasksProgram);
     const double tl = median(tasksLarge);
-    std::printf("tasks_startup_ms %.1f (spread %.1f)\n", tp, spread(tasksProgram));
-    std::printf("tasks_large_startup_ms %.1f (spread %.1f)\n", tl, spread(tasksLarge));
+    std::printf("tasks_startup_ms %.1f (spread %.1f, %s)\n", tp, spread(tasksProgram), range(tasksProgram).c_str());
+    std::printf("tasks_large_startup_ms %.1f (spread %.1f, %s)\n", tl, spread(tasksLarge), range(tasksLarge).c_str());
     std::printf("tasks_large_ratio %.2f\n", tp > 0 ? tl / tp : -1.0);
     // The program's own process (the web engine's are not counted), settled, large over empty.
     const double rp = median(tasksRss);

@@ -173,17 +173,22 @@ static void BM_TaskCommandOnScreen(benchmark::State &state)
     model.select(TasksPageModel::ListSelection::list(1));
     runTask(model.reads().readRows(true));
 
+    // The ordering pass is timed beside the commands in every iteration too, so that a machine
+    // whose load changes during the run slows the baseline as it slows them.
     double ordering = 1e9;
-    for (int round = 0; round < 5; ++round) {
+    const auto orderOnce = [&] {
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(TaskListOrdering::ordered(model.tasks(), TaskListOrdering::Scope::list, {}).size());
         ordering = std::min(ordering, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    };
+    for (int round = 0; round < 5; ++round)
+        orderOnce();
     double complete = 1e9;
     double move = 1e9;
     bool done = true;
     int index = 10;
     for (auto _ : state) {
+        orderOnce();
         auto start = std::chrono::steady_clock::now();
         model.commands().completeTask(QStringLiteral("task-4000"), done);
         complete = std::min(complete, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

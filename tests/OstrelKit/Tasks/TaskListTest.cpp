@@ -11,6 +11,8 @@
 #include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace ostrel;
 
 namespace {
@@ -208,6 +210,32 @@ TEST(TaskListOrdering, ScopesTable)
     }
     EXPECT_EQ(TaskListOrdering::scopeFromRaw(QStringLiteral("today")), Scope::today);
     EXPECT_FALSE(TaskListOrdering::scopeFromRaw(QStringLiteral("Today")));
+}
+
+// Shuffled lists with many equal positions, against a stable sort of the same records: every
+// record lands once in its place, whatever cycles the new order makes of the old one.
+TEST(TaskListOrdering, SortingMovesEveryRecordToItsPlace)
+{
+    using TaskListOrdering::Scope;
+    std::mt19937 rng(68);
+    for (int round = 0; round < 50; ++round) {
+        std::vector<TaskOut> tasks;
+        const int count = 1 + int(rng() % 60);
+        for (int i = 0; i < count; ++i) {
+            const bool done = rng() % 4 == 0;
+            TaskOut t = ordered("", std::int64_t(rng() % 8), double(rng() % 3), done, done ? std::optional<double>(double(rng() % 5)) : std::nullopt);
+            t.id = QStringLiteral("t%1").arg(i);
+            t.title = QStringLiteral("title %1").arg(i);
+            tasks.push_back(std::move(t));
+        }
+        for (const Scope scope : {Scope::list, Scope::all}) {
+            std::vector<TaskOut> expected = tasks;
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](const TaskOut &a, const TaskOut &b) { return TaskListOrdering::areInIncreasingOrder(a, b, scope); });
+            const std::vector<TaskOut> got = TaskListOrdering::sorted(tasks, scope);
+            ASSERT_EQ(got, expected) << "round " << round;
+        }
+    }
 }
 
 TEST(TaskListOrdering, KeptTasksStayInPlace)

@@ -118,6 +118,42 @@ TEST(TaskCompletion, ParentWithOpenSubtasksAndItsUndo)
     EXPECT_TRUE(bed.service.sent.isEmpty());
 }
 
+// A completion takes along every task below in the same state, at any depth and through a done
+// one, each once where the links run in a circle, those only the all-tasks index holds after
+// the rows; an index copy of a row counts by the row's own parent.
+TEST(TaskCompletion, TakesEveryTaskBelowInTheSameStateOnce)
+{
+    TaskOut p = task("p", {}, QStringLiteral("c"));
+    TaskOut a = task("a", {}, QStringLiteral("p"));
+    TaskOut a1 = task("a1", {}, QStringLiteral("a"));
+    TaskOut a2 = task("a2", {}, QStringLiteral("a1"));
+    TaskOut b = task("b", {}, QStringLiteral("p"));
+    b.done = true;
+    TaskOut b1 = task("b1", {}, QStringLiteral("b"));
+    TaskOut c = task("c", {}, QStringLiteral("p"));
+    TaskOut x = task("x");
+    TaskOut z = task("z", {}, QStringLiteral("x"));
+    CommandBed bed({p, a, a1, a2, b, b1, c, x, z});
+    // The index: another list's subtask of a, a stale copy of a1 under x, z under a.
+    TaskOut other = task("o", {}, QStringLiteral("a"));
+    other.listID = 2;
+    TaskOut staleA1 = a1;
+    staleA1.parentID = QStringLiteral("x");
+    TaskOut staleZ = z;
+    staleZ.parentID = QStringLiteral("a");
+    bed.service.rows[QStringLiteral("all")] = {p, a, staleA1, a2, b, b1, c, x, staleZ, other};
+    runTask(bed.model.reads().reloadAll(true));
+    bed.service.sent.clear();
+
+    bed.model.commands().completeTask(QStringLiteral("p"), true);
+    QStringList patched;
+    for (const QString &sent : bed.service.sent)
+        patched << sent.section(QLatin1Char(' '), 1, 1);
+    EXPECT_EQ(patched, QStringList({QStringLiteral("p"), QStringLiteral("a"), QStringLiteral("a1"), QStringLiteral("a2"),
+                                    QStringLiteral("b1"), QStringLiteral("c"), QStringLiteral("o")}))
+        << bed.service.sent.join('\n').toStdString();
+}
+
 // A stored session's account is learnt at the first renewal after a start (or lost when a renewal
 // names none): within that one sign-in the commands made before it still belong to the account,
 // while another sign-in with another account keeps them from acting.

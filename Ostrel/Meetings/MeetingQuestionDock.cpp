@@ -1457,8 +1457,8 @@ bool MeetingQuestionDock::canSend() const
     if (!k || !canAsk())
         return false;
     const MeetingChatStore::Conversation c = m_store.conversation(*k);
-    const QString question = c.draft.trimmed();
-    return !c.busy && !question.isEmpty() && MeetingChatStore::questionLength(question) <= MeetingChatStore::kMaxQuestionLength;
+    // The limit counts the draft as typed, like the warning under the field.
+    return !c.busy && !c.draft.trimmed().isEmpty() && MeetingChatStore::questionLength(c.draft) <= MeetingChatStore::kMaxQuestionLength;
 }
 
 void MeetingQuestionDock::send()

@@ -586,13 +586,20 @@ QWidget *MeetingsPage::makeListColumn()
             m_list->setFocus(Qt::OtherFocusReason);
     });
     v->addWidget(m_timeline, 1);
-    m_listEmpty = new QLabel(column);
+    // An empty list gives its place to the message and its button, centred together in the
+    // column rather than under an empty box.
+    m_listEmptyHost = new QWidget(column);
+    auto *emptyColumn = new QVBoxLayout(m_listEmptyHost);
+    emptyColumn->setContentsMargins(Spacing::flush);
+    emptyColumn->setSpacing(Spacing::medium);
+    emptyColumn->addStretch(1);
+    m_listEmpty = new QLabel(m_listEmptyHost);
     m_listEmpty->setObjectName(QStringLiteral("meetings.list.empty"));
     m_listEmpty->setWordWrap(true);
     m_listEmpty->setAlignment(Qt::AlignCenter);
-    // An empty list gives its place to the message, centred in the column rather than under an empty box.
-    v->addWidget(m_listEmpty, 1);
-    m_listEmptyAction = new QPushButton(pageText("Show all events"), column);
+    emptyColumn->addWidget(m_listEmpty);
+    v->addWidget(m_listEmptyHost, 1);
+    m_listEmptyAction = new QPushButton(pageText("Show all events"), m_listEmptyHost);
     m_listEmptyAction->setObjectName(QStringLiteral("meetings.list.empty.action"));
     m_listEmptyAction->hide();
     connect(m_listEmptyAction, &QPushButton::clicked, this, [this] {
@@ -612,7 +619,8 @@ QWidget *MeetingsPage::makeListColumn()
             break;
         }
     });
-    v->addWidget(m_listEmptyAction, 0, Qt::AlignHCenter);
+    emptyColumn->addWidget(m_listEmptyAction, 0, Qt::AlignHCenter);
+    emptyColumn->addStretch(1);
     // Out of the archive, back to all meetings.
     m_backToMeetings = new SidebarFooterButton(pageText("Back to meetings"), QStringLiteral("chevron.backward"), true, column);
     m_backToMeetings->setObjectName(QStringLiteral("meetings.list.backToMeetings"));
@@ -1478,6 +1486,7 @@ void MeetingsPage::renderListEmpty(const MeetingsPlainList::Result &result)
     if (const std::optional<MeetingsListEmptySpec> empty = MeetingsPageSpec::listEmpty(result.empty)) {
         m_listEmpty->setText(empty->text);
         m_listEmpty->show();
+        m_listEmptyHost->show();
         if (empty->action != MeetingsListEmptySpec::Action::none) {
             m_listEmptyActionKind = empty->action;
             m_listEmptyAction->setText(empty->actionTitle);
@@ -1485,6 +1494,7 @@ void MeetingsPage::renderListEmpty(const MeetingsPlainList::Result &result)
         }
     } else {
         m_listEmpty->hide();
+        m_listEmptyHost->hide();
     }
 }
 
@@ -2183,6 +2193,7 @@ void MeetingsPage::renderSeriesTimeline(const MeetingRecurringTimeline::Key &key
     };
     m_list->hide();
     m_listEmpty->hide();
+    m_listEmptyHost->hide();
     m_timeline->setNow(key.now);
     m_timeline->setInput(std::move(input));
     m_timeline->show();

@@ -402,6 +402,7 @@ private:
     SidebarFooterButton *m_backToMeetings = nullptr;
     std::optional<QString> m_sortRaw;
     QListWidget *m_list = nullptr;
+    QWidget *m_listEmptyHost = nullptr;
     QLabel *m_listEmpty = nullptr;
     QTimer m_searchDelay;
 

@@ -383,6 +383,11 @@ void MeetingsSection::setMode(DetailMode mode)
 
 void MeetingsSection::confirmUpcomingSelection()
 {
+    // The check runs as the event's detail comes into view: after another section it runs again.
+    if (m_state.displayedAppSection() != AppSection::meetings) {
+        m_confirmedUpcoming.reset();
+        return;
+    }
     const std::optional<QString> chosen = m_state.meetingsPlace().upcoming;
     if (!chosen || m_confirmedUpcoming == chosen || m_mode == DetailMode::recording || !m_services.upcomingEventKnown
         || !m_services.refreshUpcomingSelection || !m_services.upcomingEventKnown(*chosen))

@@ -5,6 +5,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SessionScroll.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
@@ -124,6 +125,7 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
     m_people->setObjectName(QStringLiteral("ostrel.meeting.upcoming.people"));
     m_saved->setObjectName(QStringLiteral("ostrel.meeting.upcoming.saved"));
     m_saved->setText(upcomingDetailText("Showing saved event details. Check Calendar for updates."));
+    m_saved->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
 
     m_notesSection = new QWidget(this);
     auto *notes = new QVBoxLayout(m_notesSection);

@@ -69,7 +69,9 @@ const RouteRegistrar planningRoutes([](Router &router, Store &store) {
 
     router.add("GET", QStringLiteral("/api/calendar/occurrences/{occurrence}/preparation"), authed([](RouteContext &ctx) {
         const auto preparation = preparationTable().get(ctx.store, ctx.owner, ctx.param(QStringLiteral("occurrence")));
-        return preparation ? jsonReply(200, *preparation) : notFound();
+        // An occurrence nobody prepared yet answers null, as the hosted service does: the program
+        // then shows an empty draft rather than a read that failed.
+        return jsonReply(200, preparation ? *preparation : Json());
     }));
 
     router.add("POST", QStringLiteral("/api/calendar/occurrences/{occurrence}/preparation"), authed([](RouteContext &ctx) {

@@ -325,6 +325,8 @@ TEST(MeetingQuestionDock, TheComposerSendsQuestionsOfAtMostTwoThousandCharacters
         {family.repeated(2000), true, false},
         {family.repeated(2001), false, true},
         {QStringLiteral("  \n\t "), false, false},
+        // The limit counts the draft as typed: the warning and the send button agree.
+        {QString(2000, QLatin1Char('a')) + QStringLiteral("  "), false, true},
     };
     for (const Case &c : cases) {
         b.dock->composer()->setPlainText(c.draft);

@@ -1367,6 +1367,17 @@ TEST(MeetingsPage, MeetingsOnlyHidesAvailabilityEntriesUntilAllEventsAreAsked)
         << empty->text().toStdString();
     ASSERT_TRUE(showAll->isVisibleTo(b.page.get()));
     EXPECT_FALSE(b.page->list()->isVisibleTo(b.page.get())) << "the message takes the empty list's place";
+    {
+        // The offer sits right under the message it belongs to, not at the foot of the column.
+        b.page->resize(1200, 800);
+        b.page->show();
+        QCoreApplication::processEvents();
+        const int textBottom = empty->mapTo(b.page.get(), empty->rect().center()).y() + empty->heightForWidth(empty->width()) / 2;
+        const int gap = showAll->mapTo(b.page.get(), QPoint(0, 0)).y() - textBottom;
+        EXPECT_GE(gap, 0);
+        EXPECT_LE(gap, 2 * empty->fontMetrics().height()) << "the action is " << gap << " px below its message";
+        b.page->hide();
+    }
     EXPECT_EQ(showAll->text(), QStringLiteral("Show all events"));
     showAll->click();
     EXPECT_TRUE(b.page->showsAvailabilityEvents());

@@ -3,6 +3,7 @@
 // agenda goes in only while the meeting lies ahead.
 
 #include "Ostrel/Design/SessionScroll.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Meetings/UpcomingMeetingDetail.h"
 #include "Ostrel/Meetings/UpcomingPreparationNotes.h"
 #include "OstrelKit/Meetings/MeetingPreparationDrafts.h"
@@ -372,6 +373,8 @@ TEST(UpcomingMeetingDetail, OffersTheWayBackTheConsentReminderAndKeepsItsPlacePe
     auto *saved = detail.findChild<QLabel *>(QStringLiteral("ostrel.meeting.upcoming.saved"));
     ASSERT_TRUE(saved && saved->isVisibleTo(&detail));
     EXPECT_EQ(saved->text(), QStringLiteral("Showing saved event details. Check Calendar for updates."));
+    EXPECT_EQ(saved->font(), Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)))
+        << "the notice is a caption";
     QStringList buttons;
     for (QPushButton *b : detail.findChildren<QPushButton *>())
         if (b->isVisibleTo(&detail))

@@ -741,6 +741,15 @@ TEST(MeetingsSection, AChosenUpcomingEventIsCheckedOnceTheStoreHoldsIt)
     s->setMode(Mode::meeting);
     EXPECT_EQ(s.fakes.upcomingChecked.last(), QStringLiteral("E1")) << "chosen again after another, checked again";
     EXPECT_EQ(s.fakes.upcomingChecked.size(), 3);
+
+    // Its detail coming into view again checks it again: a check whose answer was dropped (the
+    // calendars changed meanwhile) does not leave "saved details" standing for good.
+    s.state->switchSection(AppSection::notes);
+    s->upcomingEventsChanged();
+    EXPECT_EQ(s.fakes.upcomingChecked.size(), 3) << "not while another section shows";
+    s.state->switchSection(AppSection::meetings);
+    EXPECT_EQ(s.fakes.upcomingChecked.size(), 4);
+    EXPECT_EQ(s.fakes.upcomingChecked.last(), QStringLiteral("E1"));
 }
 
 // The section, not the page drawing it, reads a series overview's open items: once each time

@@ -215,8 +215,8 @@ std::vector<Family> families()
              return QStringLiteral("a-occ");
          },
          {}, QStringLiteral("/api/calendar/occurrences/{id}/preparation"),
-         {{"GET", QStringLiteral("/api/calendar/occurrences/{id}/preparation"), {}},
-          {"PATCH", QStringLiteral("/api/calendar/occurrences/{id}/preparation"), R"({"body_md":"B","base_updated_at":"x"})"}}},
+         // B's read is checked below: an occurrence B never prepared reads as nothing.
+         {{"PATCH", QStringLiteral("/api/calendar/occurrences/{id}/preparation"), R"({"body_md":"B","base_updated_at":"x"})"}}},
         {"sign-in sessions",
          [](StandInService &s, const StandInAccount &a) {
              const QJsonObject account = call(s.baseUrl(), "GET", QStringLiteral("/api/auth/account"), a.accessToken).json().object();
@@ -329,4 +329,24 @@ TEST(WrongBodies, NoWriteRouteFailsOnAWrongShapedBody)
         const int status = call(service.baseUrl(), method, QString::fromLatin1(path), fresh.accessToken, "{}").status;
         EXPECT_TRUE(status == 400 || status == 422) << method.toStdString() << ' ' << path << ": " << status;
     }
+}
+
+// An occurrence nobody has prepared yet reads as JSON null, which the program shows as an empty
+// draft; another account's preparation of the same occurrence reads as null too, never as A's.
+TEST(AccountIsolation, AnUnpreparedOccurrenceReadsAsNullForEveryAccount)
+{
+    StandInService service;
+    const StandInAccount a = StandInAccount::signUp(service, QStringLiteral("a@example.com"));
+    const StandInAccount b = StandInAccount::signUp(service, QStringLiteral("b@example.com"));
+    const QString path = QStringLiteral("/api/calendar/occurrences/occ-1/preparation");
+    const Call before = call(service.baseUrl(), "GET", path, a.accessToken);
+    EXPECT_EQ(before.status, 200);
+    EXPECT_EQ(before.body.trimmed(), QByteArray("null"));
+    ASSERT_EQ(call(service.baseUrl(), "POST", path, a.accessToken, R"({"id":"a-prep","body_md":"A"})").status, 201);
+    const Call mine = call(service.baseUrl(), "GET", path, a.accessToken);
+    EXPECT_EQ(mine.status, 200);
+    EXPECT_EQ(mine.json().object().value(QStringLiteral("body_md")).toString(), QStringLiteral("A"));
+    const Call theirs = call(service.baseUrl(), "GET", path, b.accessToken);
+    EXPECT_EQ(theirs.status, 200);
+    EXPECT_EQ(theirs.body.trimmed(), QByteArray("null")) << theirs.body.toStdString();
 }

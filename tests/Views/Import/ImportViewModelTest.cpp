@@ -1394,6 +1394,10 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     const int oneDay = tree->height();
     EXPECT_LT(oneDay, 3 * tree->sizeHintForRow(0));
     EXPECT_GE(tree->columnWidth(0), tree->fontMetrics().horizontalAdvance(day->text(0)) + tree->indentation() + 24);
+    // In a settings-wide page the summary is shown whole, not cut to a default column.
+    page.resize(720, page.height());
+    QApplication::processEvents();
+    EXPECT_GE(tree->columnWidth(1), tree->fontMetrics().horizontalAdvance(day->text(1))) << tree->columnWidth(1);
 
     emit tree->itemClicked(day, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItem(0)->childCount() == 2; }, 3000));

@@ -79,12 +79,12 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
     auto *dividerRow = new QHBoxLayout(divider);
     dividerRow->setContentsMargins(0, 0, 0, 0);
     dividerRow->setSpacing(14);
-    const QColor separator = SystemColors::color(SystemColor::separator, AppearanceMonitor::shared().current());
+    QList<QFrame *> rules;
     for (int i = 0; i < 2; ++i) {
         auto *rule = new QFrame(divider);
         rule->setFixedHeight(1);
-        rule->setStyleSheet(QStringLiteral("background: %1;").arg(separator.name(QColor::HexArgb)));
         rule->setAccessibleName(QString());
+        rules << rule;
         dividerRow->addWidget(rule, 1);
         if (i == 0) {
             auto *orText = new QLabel(Strings::TextLookup::localizedText("or"), divider);
@@ -93,6 +93,14 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
         }
     }
     column->addWidget(divider);
+    // The rules take the separator colour of the appearance shown, also after a switch.
+    const auto paintRules = [rules] {
+        const QColor separator = SystemColors::color(SystemColor::separator, AppearanceMonitor::shared().current());
+        for (QFrame *rule : rules)
+            rule->setStyleSheet(QStringLiteral("background: %1;").arg(separator.name(QColor::HexArgb)));
+    };
+    paintRules();
+    QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, divider, paintRules);
     auto *fresh = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::primary, holder);
     fresh->setObjectName(QStringLiteral("onboarding.import.start-fresh"));
     fresh->setText(Strings::TextLookup::localizedText("Start fresh"));

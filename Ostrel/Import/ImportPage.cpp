@@ -1279,6 +1279,10 @@ void ImportPage::setInOnboarding(bool onboarding)
 {
     m_onboarding = onboarding;
     m_sourcePicker->setOnboarding(onboarding);
+    // A review listed before the page joined the setup (the step opening on the review it left)
+    // keeps the settings' fixed height unless sized again; its rows are not listed again.
+    if (m_list && !m_listedDraft.isEmpty())
+        sizeList(m_list, m_reviewListHeight);
     // The first-run setup titles the same picker by where the notes come from.
     if (QLabel *heading = static_cast<SettingsSection *>(m_sourceSection)->heading())
         heading->setText(onboarding ? Strings::App::importFrom() : TextLookup::localizedText("Choose a source"));

@@ -305,6 +305,7 @@ private:
     QString m_listedDraft;
     QString m_listedQuery;
     QString m_listedKey;
+    int m_reviewListHeight = 0; // the review list's height in settings, for its rows
     bool m_importedExpanded = false;
     bool m_filling = false;
     std::optional<QString> m_seenSelectedHistoryID;

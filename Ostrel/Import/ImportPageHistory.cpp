@@ -43,6 +43,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QLineEdit>
@@ -100,6 +101,10 @@ void ImportPage::makeHistorySection()
     m_history->setHeaderHidden(true);
     // The day's or group's name, its summary, and a group's open button.
     m_history->setColumnCount(3);
+    // The summary takes the width the names leave; the open button's column only its button.
+    m_history->header()->setStretchLastSection(false);
+    m_history->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_history->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     m_history->setIconSize(QSize(28, 28));
     m_history->setExpandsOnDoubleClick(false);
     // Rows on the settings card itself: no frame or white field of its own, room around each row.

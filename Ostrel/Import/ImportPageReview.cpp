@@ -292,7 +292,8 @@ void ImportPage::rebuildList()
         for (const GuidedImportReviewEntry &entry : review.sections.available)
             if (review.projection.matching[entry.index] && !review.candidate(entry).blocked)
                 m_shownSelectable << review.candidate(entry).item.id;
-        sizeList(m_list, ImportReviewBarSpec::listHeight(qint64(review.planned.size()), anyImported));
+        m_reviewListHeight = ImportReviewBarSpec::listHeight(qint64(review.planned.size()), anyImported);
+        sizeList(m_list, m_reviewListHeight);
         QSet<QString> sharedWarnings(review.sections.sharedWarnings.begin(), review.sections.sharedWarnings.end());
         // Another draft or other warnings in the notice change what rows say: measure them again.
         if (m_sizedDraft != draft->id || sharedWarnings != m_sharedWarningSet)

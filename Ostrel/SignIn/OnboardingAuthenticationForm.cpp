@@ -42,11 +42,13 @@ bool isCleanupFailure(const std::exception_ptr &error)
 }
 
 // The previous account's data was not all removed, so nobody is signed in. A locked keyring is
-// the usual reason on a desktop, and its state is only asked once, hence the restart.
+// the usual reason on a desktop: said as why this sign-in stopped, not as the window's status
+// line says it; its state is only asked once a run, hence the restart.
 QString cleanupFailureMessage()
 {
     if (Keychain::state() == Keychain::State::locked)
-        return text("The keyring is locked, so Ostrel keeps nothing in it for now. Unlock it, then restart Ostrel.");
+        return text("The keyring is locked, so Ostrel can't remove the previous account's items from it. Unlock the keyring, "
+                    "then restart Ostrel and sign in.");
     return text("Some account data could not be removed from this device. Try again before signing in. If this "
                 "continues, restart Ostrel.");
 }

@@ -53,6 +53,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QTextEdit>
 #include <gtest/gtest.h>
@@ -1392,6 +1394,10 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     const int oneDay = tree->height();
     EXPECT_LT(oneDay, 3 * tree->sizeHintForRow(0));
     EXPECT_GE(tree->columnWidth(0), tree->fontMetrics().horizontalAdvance(day->text(0)) + tree->indentation() + 24);
+    // In a settings-wide page the summary is shown whole, not cut to a default column.
+    page.resize(720, page.height());
+    QApplication::processEvents();
+    EXPECT_GE(tree->columnWidth(1), tree->fontMetrics().horizontalAdvance(day->text(1))) << tree->columnWidth(1);
 
     emit tree->itemClicked(day, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItem(0)->childCount() == 2; }, 3000));
@@ -3142,6 +3148,64 @@ QRect shownRect(const QWidget *w, QRect local)
         shown &= QRect(parent->mapTo(parent->window(), QPoint(0, 0)), parent->size());
     }
     return shown;
+}
+
+// After a restart the setup's import step opens straight onto the review it left: it stands as
+// the review reached step by step does, the card whole within the step, nothing to scroll.
+TEST_F(ImportViewModelTest, TheSetupsReviewStandsTheSameWhenTheStepOpensOnIt)
+{
+    std::vector<ImportCandidate> notes;
+    for (int i = 0; i < 80; ++i)
+        notes.push_back(candidate(QStringLiteral("n%1.md").arg(i), QStringLiteral("note")));
+    useCandidates(notes);
+    UserDefaults defaults(temp.file(QStringLiteral("defaults.json")));
+    const std::optional<QString> account = QStringLiteral("https://s|u");
+    OnboardingStore store(defaults, [&] { return account; });
+    struct Shown {
+        int listHeight = 0;
+        int scrollRange = 0;
+        bool listWhole = false;
+    };
+    const auto walk = [&](bool reviewFirst) {
+        Shown out;
+        ImportViewModel model(environment());
+        const auto toReview = [&] {
+            model.selectSource(GuidedImportSource::files);
+            model.readFiles({QStringLiteral("/x/notes.enex")}, false);
+            waitIdle(model);
+            reviewAllGroups(model);
+        };
+        if (reviewFirst)
+            toReview();
+        OnboardingFlow setup(store, *account, 1, true, [] {});
+        OnboardingFlowView::Steps steps;
+        steps.importPage = [&model](OnboardingFlow &flow) { return OnboardingStepPages::importStep(flow, model); };
+        QWidget window;
+        window.resize(1180, 790);
+        auto *content = new OnboardingLayout(1, new OnboardingFlowView(setup, steps), &window);
+        content->setGeometry(window.rect());
+        window.show();
+        if (!reviewFirst)
+            toReview();
+        auto *list = window.findChild<QListWidget *>(QStringLiteral("import.review.list"));
+        auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("onboarding.import.scroll"));
+        if (!list || !scroll || !QTest::qWaitFor([&] { return list->isVisible() && list->count() == 80; }, 5000)) {
+            ADD_FAILURE() << "no review";
+            return out;
+        }
+        QTest::qWait(100);
+        out.listHeight = list->height();
+        out.scrollRange = scroll->verticalScrollBar()->maximum();
+        out.listWhole = shownRect(list, list->rect()).size() == list->size();
+        return out;
+    };
+    const Shown stepped = walk(false);
+    const Shown restored = walk(true);
+    EXPECT_EQ(stepped.scrollRange, 0);
+    EXPECT_TRUE(stepped.listWhole);
+    EXPECT_EQ(restored.scrollRange, 0);
+    EXPECT_TRUE(restored.listWhole);
+    EXPECT_EQ(restored.listHeight, stepped.listHeight);
 }
 
 // The first-run setup's import step in the smallest window and a usual one: the review's run

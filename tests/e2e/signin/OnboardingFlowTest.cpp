@@ -5,6 +5,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Import/ImportViewModel.h"
@@ -19,9 +20,11 @@
 #include "OstrelKit/Strings/AppTexts.h"
 #include "tests/support/TempFolder.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QThread>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
@@ -337,6 +340,22 @@ TEST(OnboardingFlow, TheImportStepStepsBackInsideTheImportFirst)
     EXPECT_EQ(title->font(), Typography::font(28, QFont::Bold));
     EXPECT_FALSE(subtitle->isVisible());
     EXPECT_TRUE(divider->isVisible());
+    // Its rules follow a switch of appearance while the step shows.
+    const auto ruleColours = [&] {
+        QStringList sheets;
+        for (const QFrame *rule : divider->findChildren<QFrame *>(QString(), Qt::FindDirectChildrenOnly))
+            if (!qobject_cast<const QLabel *>(rule))
+                sheets << rule->styleSheet();
+        return sheets;
+    };
+    const auto separatorSheet = [](const Appearance &a) {
+        return QStringLiteral("background: %1;").arg(SystemColors::color(SystemColor::separator, a).name(QColor::HexArgb));
+    };
+    const auto noOverride = qScopeGuard([] { AppearanceMonitor::shared().setOverride(std::nullopt); });
+    for (const Appearance &a : {Appearance::darkAppearance(), Appearance::light()}) {
+        AppearanceMonitor::shared().setOverride(a);
+        EXPECT_EQ(ruleColours(), QStringList(2, separatorSheet(a)));
+    }
 
     model.readFiles({QStringLiteral("a.md")}, true);
     for (int i = 0; i < 500 && model.busy(); ++i)

@@ -8,6 +8,7 @@
 #include "Ostrel/SignIn/AuthenticationControls.h"
 #include "Ostrel/SignIn/SignInFormView.h"
 #include "OstrelKit/Auth/PasswordResetFlow.h"
+#include "OstrelKit/Strings/Strings.h"
 #include "Platform/WebAuth/SystemBrowserSession.h"
 #include "tests/OstrelKit/Auth/AuthFakes.h"
 #include "tests/e2e/auth/AuthFixture.h"
@@ -243,12 +244,15 @@ TEST_F(SignInForm, AnotherAccountSignsInWithoutADefaultKeyringAndALockedOneIsNam
         form->setPassword(password);
         form->submit();
         waitUntil([&] { return !form->working(); });
+        EXPECT_EQ(form->feedbackTitle(), QStringLiteral("Couldn't sign in"));
         return std::make_pair(form->errorMessage(), keyring->items.size());
     };
 
+    // Why this sign-in stopped and what to do, not the status line's word on what is kept.
     const auto [lockedMessage, lockedItems] = signInWith(Keychain::State::locked);
-    EXPECT_EQ(lockedMessage, QStringLiteral("The keyring is locked, so Ostrel keeps nothing in it for now. Unlock it, "
-                                            "then restart Ostrel."));
+    EXPECT_EQ(lockedMessage, QStringLiteral("The keyring is locked, so Ostrel can't remove the previous account's items from it. "
+                                            "Unlock the keyring, then restart Ostrel and sign in."));
+    EXPECT_NE(lockedMessage, Strings::App::keyringLocked());
     EXPECT_EQ(lockedItems, 1u);
     EXPECT_EQ(signedIn, 0);
     EXPECT_FALSE(client->isSignedIn());

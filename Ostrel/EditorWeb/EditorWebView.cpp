@@ -213,7 +213,11 @@ EditorWebView::EditorWebView(QWidget *parent) : QWebEngineView(parent)
     matchSurface();
     m_pageView = new PageView(this, m_page);
     // A new document has none of the background the old one was given.
-    connect(m_page, &QWebEnginePage::loadFinished, this, [this] { showSurfacePicture(); });
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this] {
+        showSurfacePicture();
+        if (m_documentTop)
+            m_pageView->evaluate(EditorScript::optionalCall(QStringLiteral("showFrom"), {QString::number(*m_documentTop)}));
+    });
     setAcceptDrops(true);
     setAttribute(Qt::WA_TranslucentBackground);
     setStyleSheet(QStringLiteral("background: transparent"));
@@ -531,6 +535,14 @@ void EditorWebView::resumeSectionFocus()
 bool EditorWebView::sessionScrollLayoutReady() const
 {
     return m_pageView->scrollLayoutReady;
+}
+
+void EditorWebView::showDocumentFrom(int top)
+{
+    if (m_documentTop == top)
+        return;
+    m_documentTop = top;
+    m_pageView->evaluate(EditorScript::optionalCall(QStringLiteral("showFrom"), {QString::number(top)}));
 }
 
 void EditorWebView::showEvent(QShowEvent *event)

@@ -8,6 +8,7 @@
 #include <QtGui/QImage>
 #include <QtWebEngineWidgets/QWebEngineView>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QMimeData;
@@ -56,6 +57,10 @@ public:
     void resumeSectionFocus() override;
     // Whether a remembered scroll position may be applied now.
     bool sessionScrollLayoutReady() const;
+    // The view shows the document from `top` down (a view smaller than a tall document shows
+    // only its visible part); kept across page loads.
+    void showDocumentFrom(int top);
+    std::optional<int> documentTop() const { return m_documentTop; }
 
 signals:
     void messagePosted(const QJsonValue &body);
@@ -96,6 +101,7 @@ private:
     // The surface changed while the view was hidden: matched when it shows.
     bool m_surfaceStale = true;
     QList<QPointer<QWidget>> m_surfaceMovers;
+    std::optional<int> m_documentTop;
 };
 
 } // namespace ostrel

@@ -8,9 +8,12 @@
 #include "Ostrel/EditorWeb/EditorWebView.h"
 
 #include <QtCore/QMimeData>
+#include <algorithm>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
@@ -110,6 +113,60 @@ void VeskEditor::appearanceChanged()
 QSize VeskEditor::sizeHint() const
 {
     return m_webView->sizeHint();
+}
+
+void VeskEditor::showOnlyWhatIsVisibleIn(QScrollArea *area)
+{
+    if (!area || m_visibleArea)
+        return;
+    m_visibleArea = area;
+    // The view is placed by hand from now on; its size hint still makes this editor's height.
+    delete layout();
+    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &VeskEditor::placeWebView);
+    area->viewport()->installEventFilter(this);
+    placeWebView();
+}
+
+void VeskEditor::placeWebView()
+{
+    if (!m_visibleArea)
+        return;
+    const QWidget *viewport = m_visibleArea->viewport();
+    if (!viewport->isAncestorOf(this)) {
+        m_webView->setGeometry(rect());
+        m_webView->showDocumentFrom(0);
+        return;
+    }
+    const QRect shown = rect().intersected(QRect(mapFrom(viewport, QPoint(0, 0)), viewport->size()));
+    // Scrolled out of sight, the view keeps one line at the nearer edge instead of no size.
+    int top = shown.top();
+    int height = shown.height();
+    if (shown.isEmpty()) {
+        height = 1;
+        // The viewport's top above this editor's: the editor lies below what is shown.
+        top = mapFrom(viewport, QPoint(0, 0)).y() < 0 ? 0 : std::max(0, this->height() - 1);
+    }
+    m_webView->setGeometry(0, top, width(), height);
+    m_webView->showDocumentFrom(top);
+}
+
+bool VeskEditor::event(QEvent *event)
+{
+    if (m_visibleArea) {
+        // Without a layout of its own the view's new size hint reaches this editor directly.
+        if (event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::Show)
+            placeWebView();
+    }
+    return QWidget::event(event);
+}
+
+bool VeskEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_visibleArea && watched == m_visibleArea->viewport() && event->type() == QEvent::Resize)
+        placeWebView();
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace ostrel

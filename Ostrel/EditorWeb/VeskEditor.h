@@ -3,9 +3,12 @@
 #include "Ostrel/Editor/EditorState.h"
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 #include <memory>
 #include <optional>
+
+class QScrollArea;
 
 namespace ostrel {
 
@@ -32,7 +35,18 @@ public:
 
     QSize sizeHint() const override;
 
+    // The editor stands as tall as its text in `area`, which scrolls it; its web view covers
+    // only the part of it the area shows and draws the text from there. A view as tall as a
+    // long note held its pixels for every line, in the engine and in the window, three times.
+    void showOnlyWhatIsVisibleIn(QScrollArea *area);
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void placeWebView();
+
     EditorEnvironment inAppearance(EditorEnvironment environment) const;
     void appearanceChanged();
 
@@ -42,6 +56,7 @@ private:
     // What the host last gave, shown again in a new appearance.
     std::optional<EditorInputs> m_inputs;
     EditorEnvironment m_environment;
+    QPointer<QScrollArea> m_visibleArea;
 };
 
 } // namespace ostrel

@@ -306,8 +306,11 @@ BacklinksSection *NotesPage::makeEditorPane()
     editorLayout->addWidget(backlinks);
     editorLayout->addStretch(1);
     m_document->setWidget(content);
+    m_editor->showOnlyWhatIsVisibleIn(m_document);
     content->installEventFilter(this);
-    m_caretFollower = new EditorCaretFollower(m_document, m_editor->webView());
+    // The page tells its caret in the document's coordinates, which are the editor's own: its
+    // view covers only the part shown.
+    m_caretFollower = new EditorCaretFollower(m_document, m_editor);
     m_documentMemory = new SessionScrollMarker(m_document, SessionScrollMemory::shared());
     // Where typing took the document is where the note is left.
     m_caretFollower->scrolled = [this] { m_documentMemory->save(); };

@@ -479,7 +479,7 @@ struct DocumentBed {
     }
     QVariant eval(const QString &script) { return runTask(page->editor()->webView()->pageView()->evaluateAwaited(script)); }
     QScrollBar *bar() { return page->document()->verticalScrollBar(); }
-    int textHeight() { return eval(QStringLiteral("document.scrollingElement.scrollHeight")).toInt(); }
+    int textHeight() { return eval(QStringLiteral("document.getElementById('editor').scrollHeight")).toInt(); }
     bool open(const QString &id)
     {
         page->model().setSelection(id);
@@ -548,6 +548,47 @@ TEST(NotesPageDetail, TheNoteColumnScrollsAsOneDocument)
     bed.bar()->triggerAction(QAbstractSlider::SliderToMaximum);
     EXPECT_EQ(words->geometry(), before);
     EXPECT_TRUE(words->isVisible());
+}
+
+// A long note's web view covers only what the document shows of the editor, and draws there the
+// part of the text the document puts there: the text under a point of the view is the paragraph
+// laid out at that point of the column, wherever the document is scrolled.
+TEST(NotesPageDetail, ALongNotesViewCoversOnlyTheShownPartOfItsText)
+{
+    DocumentBed bed({longNote(QStringLiteral("a"), QStringLiteral("Alpha"), 200, 10)});
+    ASSERT_TRUE(bed.open(QStringLiteral("a")));
+    VeskEditor *editor = bed.page->editor();
+    EditorWebView *view = editor->webView();
+    QWidget *viewport = bed.page->document()->viewport();
+    ASSERT_GT(bed.textHeight(), 3 * viewport->height());
+    // The paragraph under a point of the view, and where the column lays that paragraph out.
+    const auto shownAt = [&](int y) {
+        const QVariantList r = bed.eval(QStringLiteral("(() => { const root = document.getElementById('editor');"
+                                                       " const p = document.elementFromPoint(200, %1)?.closest('p');"
+                                                       " if (!p) return []; const r = p.getBoundingClientRect();"
+                                                       " return [p.textContent, r.top - root.getBoundingClientRect().top, r.height]; })()")
+                                            .arg(y))
+                                   .toList();
+        return r;
+    };
+    for (const int value : {0, bed.bar()->maximum() / 3, bed.bar()->maximum() / 2 + 37, bed.bar()->maximum()}) {
+        bed.bar()->setValue(value);
+        const QRect shown = QRect(editor->mapTo(viewport, QPoint(0, 0)), editor->size()).intersected(viewport->rect());
+        EXPECT_EQ(QRect(view->mapTo(viewport, QPoint(0, 0)), view->size()), shown) << "at " << value;
+        EXPECT_LE(view->height(), viewport->height());
+        // The paragraph under the middle of the view lies there in the column too.
+        const int y = view->height() / 2;
+        QVariantList p;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            p = shownAt(y);
+            if (p.size() != 3)
+                return false;
+            const int top = view->mapFrom(editor, QPoint(0, p[1].toInt())).y();
+            return top <= y && y < top + p[2].toInt();
+        }, 5000)) << "at " << value << ": " << (p.isEmpty() ? std::string("no paragraph") : p[0].toString().toStdString());
+    }
+    // The page itself never scrolls, so what it tells in its own coordinates is the view's.
+    EXPECT_EQ(bed.eval(QStringLiteral("window.scrollY")).toInt(), 0);
 }
 
 // Typing at the foot of a long note and moving the caret with keys keep the caret in view of

@@ -53,6 +53,8 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
   let keysSeen = 0;
   let waitingSwap: { target: number; run: () => void } | null = null;
   let lastHeight = -1;
+  // Where the part of the document the view shows starts (see showFrom).
+  let windowTop = 0;
   let secure = false;
   let linkHover = true;
   let promoteEnabled = false;
@@ -97,7 +99,8 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
         if (root.dataset.mode != "inline") return false;
         try {
           const c = view.coordsAtPos(view.state.selection.head);
-          post({ type: "caret", anchor: { x: c.left + win.scrollX, y: c.top + win.scrollY, width: Math.max(1, c.right - c.left), height: Math.max(1, c.bottom - c.top) }, gen });
+          // In the document's coordinates: a view showing part of it adds where that part starts.
+          post({ type: "caret", anchor: { x: c.left + win.scrollX, y: c.top + win.scrollY + windowTop, width: Math.max(1, c.right - c.left), height: Math.max(1, c.bottom - c.top) }, gen });
         } catch {
           // A position without coordinates (the document is being replaced) asks for nothing.
         }
@@ -816,6 +819,18 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     },
     outdent: () => {
       editor.commands.liftListItem(editor.isActive("taskItem") ? "taskItem" : "listItem");
+    },
+    // The host shows only the visible part of a tall document: the view is that part's height
+    // and the text is drawn from `top` of the document down. The page itself never scrolls, so
+    // every rectangle it tells stays in the view's coordinates.
+    showFrom: (top: number) => {
+      const px = Math.max(0, Math.round(Number(top) || 0));
+      doc.documentElement.classList.toggle("windowed", true);
+      windowTop = px;
+      root.dataset.windowTop = String(px);
+      root.style.transform = px ? `translateY(${-px}px)` : "";
+      // The host's scroll moved the text under the view: open popups move with it.
+      popups.reanchor(popupAnchor);
     },
     // For tests and the host's checks: what the page would flush now.
     markdown,

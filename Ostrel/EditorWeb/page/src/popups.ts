@@ -194,7 +194,7 @@ export class PopupController {
       menu.element = el;
     }
     el.innerHTML = `<style>${menuCSS}</style>` + this.html(menu);
-    Object.assign(el.style, { position: "absolute", left: `${rect.x}px`, top: `${rect.y + (this.win.scrollY || 0)}px`, display: menu.kind == "toolbar" ? "flex" : "block" });
+    Object.assign(el.style, { position: "absolute", left: `${rect.x}px`, top: `${rect.y + (this.win.scrollY || 0) + Number(this.root.dataset.windowTop || 0)}px`, display: menu.kind == "toolbar" ? "flex" : "block" });
   }
 }
 

@@ -923,7 +923,8 @@ WindowContent *OstrelApp::makeShell()
                             id, NoteScope{deleted ? NoteScope::Kind::deleted : NoteScope::Kind::archived, {}});
                 });
         const auto &make = installedSectionPages().make;
-        QWidget *page = make ? make(section) : nullptr;
+        // The notes page follows the window's sidebar state of its section.
+        QWidget *page = make ? make(section, *meetingsWindow ? &(*meetingsWindow)->state() : nullptr) : nullptr;
         // The tasks page's week opens an event's details as the Calendar page does: notes
         // taken through the capture, the meeting opened in the meetings section.
         if (auto *tasks = qobject_cast<TasksPage *>(page); tasks && tasks->calendarPane())

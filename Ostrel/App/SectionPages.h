@@ -8,6 +8,7 @@ class QWidget;
 
 namespace ostrel {
 enum class AppSection;
+class WindowState;
 }
 
 namespace ostrel::app {
@@ -15,8 +16,9 @@ namespace ostrel::app {
 // Section pages that live above this library (they need the web engine), installed by the
 // program's entry before the application starts.
 struct SectionPages {
-    // A section's page; none when the section has no page here.
-    std::function<QWidget *(AppSection)> make;
+    // A section's page in the window with that state (none outside a window); none when the
+    // section has no page here.
+    std::function<QWidget *(AppSection, WindowState *window)> make;
     // "Export All Notes": Markdown (false) or plain text (true).
     std::function<void(bool asPlainText, QWidget *window)> exportAllNotes;
     // The rich editor of a meeting's notes; none leaves the meetings page its plain fields.

@@ -1,5 +1,6 @@
 #include "Ostrel/App/WebPagesModule.h"
 
+#include "Ostrel/App/WindowState.h"
 #include "Ostrel/Shell/AppSection.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -7,6 +8,7 @@
 #include "OstrelKit/Support/ProgramModule.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtWidgets/QVBoxLayout>
 
 #include <map>
@@ -45,7 +47,8 @@ SectionPages *webModulePages(const QString &path)
 // when it opens, but the module is loaded only when this one is first shown.
 class DeferredWebPage : public QWidget {
 public:
-    DeferredWebPage(QString path, AppSection section) : m_path(std::move(path)), m_section(section)
+    DeferredWebPage(QString path, AppSection section, WindowState *window)
+        : m_path(std::move(path)), m_section(section), m_window(window)
     {
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -59,7 +62,7 @@ protected:
             return;
         m_made = true;
         SectionPages *module = webModulePages(m_path);
-        QWidget *page = module && module->make ? module->make(m_section) : nullptr;
+        QWidget *page = module && module->make ? module->make(m_section, m_window) : nullptr;
         if (!page)
             page = new QuietStateView({ostrel::AppSections::menuTitle(m_section), Strings::Shell::sectionNotInThisVersion()},
                                       ostrel::AppSections::symbol(m_section), QuietStateView::Placement::detail, false);
@@ -70,6 +73,7 @@ protected:
 private:
     QString m_path;
     AppSection m_section;
+    QPointer<WindowState> m_window;
     bool m_made = false;
 };
 
@@ -83,10 +87,10 @@ QString WebPagesModule::defaultPath()
 SectionPages WebPagesModule::deferred(const QString &path)
 {
     SectionPages pages;
-    pages.make = [path](AppSection section) -> QWidget * {
+    pages.make = [path](AppSection section, WindowState *window) -> QWidget * {
         if (section != AppSection::notes && section != AppSection::tasks)
             return nullptr;
-        return new DeferredWebPage(path, section);
+        return new DeferredWebPage(path, section, window);
     };
     pages.exportAllNotes = [path](bool asPlainText, QWidget *window) {
         SectionPages *module = webModulePages(path);

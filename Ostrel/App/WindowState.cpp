@@ -99,8 +99,8 @@ bool WindowState::sectionSidebarCollapsed(AppSection section) const
         const bool visible = m_calendarSidebarCanInline ? m_calendarSourcesSidebarVisible : m_calendarSidebarCompactPresented;
         return !visible;
     }
-    if (section == AppSection::tasks && m_tasksShowsCalendar)
-        return m_calendarSidebarCollapsed || (m_calendarSidebarYieldingToTask && m_tasksSelectedTaskID.has_value());
+    if (section == AppSection::tasks && tasksWeekShown())
+        return m_calendarSidebarCollapsed || (m_calendarSidebarYieldingToTask && tasksTaskOpen());
     if (m_collapsed.count(section))
         return true;
     return section == AppSection::notes && m_notesFocusMode;
@@ -108,7 +108,7 @@ bool WindowState::sectionSidebarCollapsed(AppSection section) const
 
 void WindowState::setSectionSidebarCollapsed(AppSection section, bool collapsed)
 {
-    if (section == AppSection::tasks && m_tasksShowsCalendar) {
+    if (section == AppSection::tasks && tasksWeekShown()) {
         if (!collapsed)
             m_calendarSidebarYieldingToTask = false;
         m_calendarSidebarCollapsed = collapsed;
@@ -139,10 +139,6 @@ void WindowState::toggleSidebar()
     if (m_showHelp) {
         m_helpSidebarCollapsed = !m_helpSidebarCollapsed;
         settle();
-        return;
-    }
-    if (m_section == AppSection::tasks && m_tasksShowsCalendar && !m_tasksCalendarSidebarCanInline) {
-        Q_EMIT tasksCalendarSidebarToggled();
         return;
     }
     setSectionSidebarCollapsed(m_section, !sectionSidebarCollapsed(m_section));
@@ -196,6 +192,20 @@ void WindowState::setTasksSelectedTaskID(std::optional<QString> id)
     // The calendar beside the tasks gives way to an opened task.
     if (changed && m_tasksShowsCalendar)
         m_calendarSidebarYieldingToTask = m_tasksSelectedTaskID.has_value() && !m_showHelp;
+    settle();
+}
+
+void WindowState::followTasksPage(bool showsCalendar, bool taskOpen)
+{
+    const bool calendarChanged = showsCalendar != tasksWeekShown();
+    const bool taskChanged = taskOpen != tasksTaskOpen();
+    m_tasksPageShowsCalendar = showsCalendar;
+    m_tasksPageTaskOpen = taskOpen;
+    if (!calendarChanged && !taskChanged)
+        return;
+    // The week's sidebar gives way to a task opened there, and comes back when it closes.
+    if (calendarChanged || showsCalendar)
+        m_calendarSidebarYieldingToTask = showsCalendar && taskOpen && !m_showHelp;
     settle();
 }
 

@@ -127,10 +127,11 @@ public:
     // Kept under "calendarSourcesSidebarVisible", which the Calendar page reads too.
     bool calendarSourcesSidebarVisible() const { return m_calendarSourcesSidebarVisible; }
     bool calendarSidebarCompactPresented() const { return m_calendarSidebarCompactPresented; }
-    // Whether the tasks page's calendar has room for its sources sidebar inline; without room the
-    // show/hide command goes to that calendar, which opens or closes the sidebar over itself.
-    void setTasksCalendarSidebarCanInline(bool canInline) { m_tasksCalendarSidebarCanInline = canInline; }
     void setTasksSelectedTaskID(std::optional<QString> id);
+    // The tasks page tells what it shows: its week (or a list) and whether a task is open. The
+    // week keeps a sidebar state of its own, which gives way to a task opened there; neither
+    // enters the history.
+    void followTasksPage(bool showsCalendar, bool taskOpen);
     const std::optional<QString> &tasksSelectedTaskID() const { return m_tasksSelectedTaskID; }
     // Shows one task: the tasks section, its list (the Today list when it names none), the task.
     void revealTask(const QString &taskID, std::optional<std::int64_t> listID);
@@ -241,8 +242,6 @@ public:
 Q_SIGNALS:
     // Any change of what the window shows.
     void changed();
-    // The show/hide command while the tasks page's calendar has no room for its sidebar inline.
-    void tasksCalendarSidebarToggled();
     // The show/hide command changed the Calendar page's sidebar (inline or its popover).
     void calendarSidebarChanged();
 
@@ -264,6 +263,8 @@ private:
     void setTaskListDirect(std::optional<TaskListSelection> value);
     void showTasksCalendarList();
     void setDisplayed(AppSection section);
+    bool tasksWeekShown() const { return m_tasksPageShowsCalendar.value_or(m_tasksShowsCalendar); }
+    bool tasksTaskOpen() const { return m_tasksPageTaskOpen.value_or(m_tasksSelectedTaskID.has_value()); }
 
     Environment m_env;
     AppSection m_section = AppSection::meetings;
@@ -304,7 +305,9 @@ private:
     bool m_calendarSidebarCompactPresented = false;
     bool m_calendarSidebarCollapsed = true;
     bool m_calendarSidebarYieldingToTask = false;
-    bool m_tasksCalendarSidebarCanInline = true;
+    // What the tasks page last told it shows; before it has, the window's own list and task count.
+    std::optional<bool> m_tasksPageShowsCalendar;
+    std::optional<bool> m_tasksPageTaskOpen;
 
     std::optional<TaskListSelection> m_taskList = TaskListSelection::today();
     bool m_tasksShowsCalendar = false;

@@ -13,9 +13,10 @@ namespace ostrel {
 
 namespace {
 
-NotesPage::Options notesPageOptions()
+NotesPage::Options notesPageOptions(WindowState *window = nullptr)
 {
     NotesPage::Options options;
+    options.window = window;
     options.postNotice = [](const QString &title, const QString &body) { OpHub::postNotice(title, body); };
     return options;
 }
@@ -25,12 +26,12 @@ NotesPage::Options notesPageOptions()
 app::SectionPages notesSectionPages()
 {
     app::SectionPages pages;
-    pages.make = [](AppSection section) -> QWidget * {
+    pages.make = [](AppSection section, WindowState *window) -> QWidget * {
         if (section == AppSection::tasks)
             return makeTasksSectionPage();
         if (section != AppSection::notes)
             return nullptr;
-        return new NotesPage(notesPageOptions());
+        return new NotesPage(notesPageOptions(window));
     };
     pages.exportAllNotes = [](bool asPlainText, QWidget *window) {
         NotesPage::exportAll(window, asPlainText, notesPageOptions());

@@ -29,6 +29,7 @@
 #include "Ostrel/Notes/NotesSidebar.h"
 #include "Ostrel/App/AppSections.h"
 #include "Ostrel/App/WindowContent.h"
+#include "Ostrel/App/WindowState.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/SessionScroll.h"
@@ -56,6 +57,8 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QVBoxLayout>
+
+#include <utility>
 
 namespace ostrel {
 
@@ -86,14 +89,16 @@ NotesPage::NotesPage(Options options, QWidget *parent)
     // Widths kept before the row had a name of its own.
     if (m_options.backend.defaults)
         app::AppSections::adoptSavedLayout(*m_options.backend.defaults, QStringLiteral("apps-notes-v1"), QStringLiteral("notes-organizer-v5"));
-    m_sections->onSidebarPresentedChange = [this](bool presented) {
-        m_sidebarCollapsed = !presented;
-        if (presented)
-            m_focusMode = false;
-        layoutRow();
-    };
+    m_sections->onSidebarPresentedChange = [this](bool presented) { setSidebarPresented(presented); };
     layout->addWidget(m_sections);
     layoutRow();
+    if (m_options.window)
+        connect(m_options.window, &WindowState::changed, this, [this, focus = focusMode()]() mutable {
+            layoutRow();
+            const bool was = std::exchange(focus, focusMode());
+            if (was != focus)
+                renderToolbar(m_detail->currentWidget() == m_editorPane);
+        });
 
     connectDetail(detail, categories, lock);
     observeNotifications();
@@ -109,7 +114,8 @@ void NotesPage::layoutRow()
     c.preferredContentWidth = 240;
     c.contentHoldingPriority = 300;
     c.preservesContentWidth = true;
-    c.contentPresented = !m_focusMode;
+    const bool focus = focusMode();
+    c.contentPresented = !focus;
     c.autosaveName = QStringLiteral("notes-organizer-v5");
     c.inspectorPresented = true;
     c.inspectorMinimumWidth = 360;
@@ -117,7 +123,7 @@ void NotesPage::layoutRow()
     c.inspectorCanCollapse = false;
     c.inspector = [this] { return m_detailPane; };
     app::AppSections::Sidebar sidebar;
-    sidebar.presented = !m_sidebarCollapsed && !m_focusMode;
+    sidebar.presented = !sidebarCollapsed() && !focus;
     sidebar.make = [this] { return static_cast<QWidget *>(m_sidebar); };
     sidebar.minimumWidth = 160;
     sidebar.maximumWidth = QWIDGETSIZE_MAX;
@@ -125,6 +131,48 @@ void NotesPage::layoutRow()
     c.sidebar = sidebar;
     c.sidebarIsContentList = true;
     m_sections->apply(c);
+}
+
+bool NotesPage::focusMode() const
+{
+    return m_options.window ? m_options.window->notesFocusMode() : m_focusMode;
+}
+
+bool NotesPage::sidebarCollapsed() const
+{
+    return m_options.window ? m_options.window->collapsedSidebars().count(AppSection::notes) > 0 : m_sidebarCollapsed;
+}
+
+void NotesPage::setFocusMode(bool on)
+{
+    if (focusMode() == on)
+        return;
+    if (m_options.window) {
+        m_options.window->setNotesFocusMode(on);
+        return;
+    }
+    m_focusMode = on;
+    layoutRow();
+}
+
+void NotesPage::setSidebarCollapsed(bool collapsed)
+{
+    if (sidebarCollapsed() == collapsed)
+        return;
+    if (m_options.window) {
+        // Focus mode is off by now, so this is the window's own flag of the notes sidebar.
+        m_options.window->setSectionSidebarCollapsed(AppSection::notes, collapsed);
+        return;
+    }
+    m_sidebarCollapsed = collapsed;
+    layoutRow();
+}
+
+void NotesPage::setSidebarPresented(bool presented)
+{
+    if (presented)
+        setFocusMode(false);
+    setSidebarCollapsed(!presented);
 }
 
 // The backend's defaults for what the options leave out, and the page model over it. Answers the

@@ -58,6 +58,9 @@ public:
         std::function<void(const QString &title, const QString &body)> postNotice;
         // The window's result cards; none: the store of the window the page is shown in.
         ActionFeedbackStore *feedback = nullptr;
+        // The window whose notes sidebar and focus mode the page shows and changes (the window's
+        // sidebar command reaches the page through it); none: the page keeps both itself.
+        WindowState *window = nullptr;
     };
     explicit NotesPage(Options options, QWidget *parent = nullptr);
     ~NotesPage() override;
@@ -81,7 +84,9 @@ public:
     NoteToolbar *toolbar() const { return m_toolbar; }
     NoteEditingTools &editingTools() const { return *m_tools; }
     NoteCategorySuggester &categorySuggester() const { return *m_suggester; }
-    bool focusMode() const { return m_focusMode; }
+    bool focusMode() const;
+    // The person hid the categories pane (apart from focus mode).
+    bool sidebarCollapsed() const;
     QUndoStack *organizerUndo() const { return m_organizerUndo; }
     void exportAllNotes(bool asPlainText) { exportAll(this, asPlainText, m_options); }
     // Asks for a folder, writes every note into it and posts the outcome as a notice.
@@ -120,6 +125,10 @@ private:
     void observeNotifications();
     void renderToolbar(bool shown);
     void toggleFocusMode();
+    void setFocusMode(bool on);
+    void setSidebarCollapsed(bool collapsed);
+    // The categories pane shown or hidden by the person: showing it ends focus mode too.
+    void setSidebarPresented(bool presented);
     void showTemplateSheet();
     void attachFeedback();
     // The receipt of notes waiting in their undo window: a card in the page's bottom trailing corner.
@@ -162,8 +171,8 @@ private:
     NoteToolbar *m_toolbar = nullptr;
     NoteEditingTools *m_tools = nullptr;
     NoteCategorySuggester *m_suggester = nullptr;
+    // Without a window: focus mode and the categories pane hidden.
     bool m_focusMode = false;
-    // The categories pane dragged shut.
     bool m_sidebarCollapsed = false;
     app::AppSections *m_sections = nullptr;
     QWidget *m_detailPane = nullptr;

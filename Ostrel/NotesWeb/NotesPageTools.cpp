@@ -103,7 +103,7 @@ void NotesPage::renderToolbar(bool shown)
     const auto &note = m_model->currentNote();
     const bool locked = selection && note && note->id == *selection && note->locked;
     m_toolbar->setVisible(shown);
-    m_toolbar->setState(m_focusMode, locked);
+    m_toolbar->setState(focusMode(), locked);
     m_toolbar->focusButton()->setVisible(true);
     if (!shown || !selection)
         return;
@@ -136,10 +136,10 @@ void NotesPage::renderToolbar(bool shown)
 void NotesPage::toggleFocusMode()
 {
     // Focus mode folds the organizer away; showing the organizer again ends it.
-    m_focusMode = !m_focusMode;
-    if (!m_focusMode)
-        m_sidebarCollapsed = false;
-    layoutRow();
+    if (focusMode())
+        setSidebarPresented(true);
+    else
+        setFocusMode(true);
     renderToolbar(m_detail->currentWidget() == m_editorPane);
 }
 

@@ -446,6 +446,14 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     layout->setContentsMargins(0, 0, 0, 0);
     m_sections = new app::AppSections(this, defaults);
     m_sections->setObjectName(QStringLiteral("tasks.sections"));
+    // Dragging a side pane shut is the window's sidebar command; closing the detail beside the
+    // week closes the task.
+    m_sections->onSidebarPresentedChange = [this](bool presented) { setSidebarCollapsed(!presented); };
+    m_sections->onInspectorPresentedChange = [this](bool presented) {
+        const bool calendarChosen = m_model->selection() && m_model->selection()->kind == TasksPageModel::ListSelection::Kind::calendar;
+        if (!presented && calendarChosen && sidebarCollapsed())
+            m_model->setSelectedTaskID(std::nullopt);
+    };
     // Widths kept before the list and the week had layouts of their own.
     if (defaults)
         app::AppSections::adoptSavedLayout(*defaults, QStringLiteral("apps-tasks-v1"), QString::fromLatin1(kListLayout));
@@ -1043,17 +1051,14 @@ void TasksPage::followWindow()
                 m_calendar->model().setSearchSelection(std::move(picked));
     };
     connect(m_window, &WindowState::changed, this, follow);
+    // The window's sidebar command (and what it decides for the week) reaches the row.
+    connect(m_window, &WindowState::changed, this, [this] {
+        fitCalendarColumns();
+        layoutRow();
+    });
     connect(&calendar::CalendarSearchRequests::shared(), &calendar::CalendarSearchRequests::requested, this, follow);
     follow();
-    // The window's show/hide command reaches the calendar's sidebar while it has no room inline.
-    calendar::CalendarSidebarPresentation *presentation = m_calendar->sidebarPresentation();
-    const auto report = [this, presentation] {
-        if (m_window)
-            m_window->setTasksCalendarSidebarCanInline(presentation->canInline());
-    };
-    connect(presentation, &calendar::CalendarSidebarPresentation::changed, this, report);
-    report();
-    connect(m_window, &WindowState::tasksCalendarSidebarToggled, m_calendar, &calendar::TasksCalendarPane::toggleSidebar);
+    layoutRow();
 }
 
 void TasksPage::scheduleRevealScroll()
@@ -1084,10 +1089,10 @@ void TasksPage::resizeEvent(QResizeEvent *event)
 
 void TasksPage::fitCalendarColumns()
 {
-    // With a task open beside the week, the week and the detail have the room first; the list
+    // With a task's detail beside the week, the week and the detail have the room first; the list
     // stays beside them only where they both keep their least widths.
     const bool calendarChosen = m_model->selection() && m_model->selection()->kind == TasksPageModel::ListSelection::Kind::calendar;
-    const bool taskOpen = calendarChosen && m_model->selectedTaskID().has_value();
+    const bool taskOpen = calendarChosen && m_model->selectedTaskID().has_value() && sidebarCollapsed();
     // As the splitter counts them: a minimum width set outweighs the hint.
     const auto least = [](const QWidget *w) { return w->minimumWidth() > 0 ? w->minimumWidth() : w->minimumSizeHint().width(); };
     const int need = least(m_listColumn) + least(m_calendarColumn) + least(m_detailColumn) + 2 * m_sections->splitter()->handleWidth();
@@ -1243,6 +1248,10 @@ void TasksPage::layoutRow()
         static_cast<QBoxLayout *>(listHome->layout())->insertWidget(0, m_listColumn, calendarChosen ? 0 : 1);
     m_listColumn->setMaximumWidth(calendarChosen ? std::max(m_listWidth, m_listColumn->minimumWidth()) : QWIDGETSIZE_MAX);
 
+    if (m_window)
+        m_window->followTasksPage(calendarChosen, calendarChosen && taskOpen);
+    const bool collapsed = sidebarCollapsed();
+
     app::AppSections::Configuration c;
     c.selection = calendarChosen ? kCalendarSection : kListSection;
     c.sections = {{kListSection, [this] { return m_listSection; }}, {kCalendarSection, [this] { return m_calendarSection; }}};
@@ -1253,15 +1262,15 @@ void TasksPage::layoutRow()
     c.contentHoldingPriority = calendarChosen ? 250 : 300;
     c.preservesContentWidth = !calendarChosen;
     c.autosaveName = QString::fromLatin1(calendarChosen ? kCalendarLayout : kListLayout);
-    // Beside the week the detail shows only an open task, at most 480 wide, and the sidebar
-    // steps aside meanwhile, so that list, week and detail fit the window.
-    c.inspectorPresented = !calendarChosen || taskOpen;
+    // Beside the week the detail shows an open task, at most 480 wide, while the sidebar is
+    // hidden, so that list, week and detail fit the window.
+    c.inspectorPresented = !calendarChosen || (taskOpen && collapsed);
     c.inspectorMinimumWidth = 360;
     c.inspectorMaximumWidth = calendarChosen ? 480 : QWIDGETSIZE_MAX;
     c.inspectorCanCollapse = calendarChosen;
     c.inspector = [this] { return m_detailColumn; };
     app::AppSections::Sidebar sidebar;
-    sidebar.presented = !(calendarChosen && taskOpen);
+    sidebar.presented = !collapsed;
     sidebar.make = [this] { return static_cast<QWidget *>(m_sidebar); };
     sidebar.minimumWidth = calendarChosen ? 220 : 188;
     sidebar.maximumWidth = QWIDGETSIZE_MAX;
@@ -1269,6 +1278,26 @@ void TasksPage::layoutRow()
     c.sidebar = sidebar;
     c.sidebarIsContentList = true;
     m_sections->apply(c);
+}
+
+bool TasksPage::sidebarCollapsed() const
+{
+    if (m_window)
+        return m_window->sectionSidebarCollapsed(AppSection::tasks);
+    const bool calendarChosen = m_model->selection() && m_model->selection()->kind == TasksPageModel::ListSelection::Kind::calendar;
+    return m_sidebarCollapsed || (calendarChosen && m_model->selectedTaskID().has_value());
+}
+
+void TasksPage::setSidebarCollapsed(bool collapsed)
+{
+    if (sidebarCollapsed() == collapsed)
+        return;
+    if (m_window) {
+        m_window->setSectionSidebarCollapsed(AppSection::tasks, collapsed);
+        return;
+    }
+    m_sidebarCollapsed = collapsed;
+    layoutRow();
 }
 
 QStringList TasksPage::sidebarTags() const

@@ -157,6 +157,10 @@ private:
     // and the name they are saved under.
     void layoutRow();
     void fitCalendarColumns();
+    // The sidebar's state: the window's for the tasks section (the list's or the week's); without
+    // a window the page's own, the week's sidebar giving way to an open task.
+    bool sidebarCollapsed() const;
+    void setSidebarCollapsed(bool collapsed);
 
     std::unique_ptr<TasksPageModel> m_model;
     TasksPageSpec m_spec;
@@ -171,6 +175,7 @@ private:
     SessionScrollMarker *m_rowsScroll = nullptr;
     SessionScrollMarker *m_sidebarScroll = nullptr;
     QPointer<WindowState> m_window;
+    bool m_sidebarCollapsed = false;
     // The rows in rename mode, by their objectName.
     QHash<QString, QPointer<OrganizerRowRename>> m_renames;
     // A key press in the sidebar is under way: the row it makes current is chosen.

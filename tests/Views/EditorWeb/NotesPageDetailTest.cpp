@@ -1,6 +1,7 @@
 // The notes page's detail over a service in memory, with the real editor page.
 
 #include "Ostrel/App/AppSections.h"
+#include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/ListCardDelegate.h"
@@ -94,6 +95,80 @@ TEST(NotesPageDetail, ThePanesOpenAtTheirFirstWidthsThenAsDragged)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
     EXPECT_TRUE(QTest::qWaitFor([&] { return widths(again) == QList<int>({260, 300}); }, 2000))
         << widths(again).value(0) << " " << widths(again).value(1);
+}
+
+// In the window: its sidebar command (F9, the toolbar's button) slides the categories away and
+// back through the window's state of the notes section, and a pane dragged shut and focus mode
+// are that state too.
+TEST(NotesPageDetail, TheWindowsSidebarCommandHidesAndShowsTheCategories)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    NotesFakeService service;
+    NotesPage *page = nullptr;
+    WindowContent *content = nullptr;
+    WindowContent::Options options;
+    options.environment.signedIn = [] { return true; };
+    options.environment.defaults = &defaults;
+    options.center = &center;
+    options.makePage = [&](AppSection section) -> QWidget * {
+        if (section != AppSection::notes)
+            return nullptr;
+        NotesPage::Options notes;
+        notes.backend = service.backend();
+        notes.backend.defaults = &defaults;
+        notes.window = &content->state();
+        page = new NotesPage(notes);
+        return page;
+    };
+    WindowContent window(options);
+    content = &window;
+    window.resize(1300, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    WindowState &state = window.state();
+    state.switchSection(AppSection::notes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page && page->isVisible(); }, 2000));
+    auto *row = page->findChild<app::AppSections *>();
+    ASSERT_TRUE(row);
+    const auto settled = [row] { return QTest::qWaitFor([row] { return row->presentationAnimations() == 0; }, 2000); };
+    const auto shown = [row] { return row->sidebarShown() && row->splitter()->sizes().value(0) > 0; };
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(shown());
+
+    state.toggleSidebar();
+    EXPECT_GT(row->presentationAnimations(), 0) << "the categories slide away";
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(shown());
+    EXPECT_TRUE(page->listColumn()->isVisible());
+    EXPECT_TRUE(state.sectionSidebarCollapsed(AppSection::notes));
+    EXPECT_FALSE(state.sectionSidebarCollapsed(AppSection::meetings)) << "kept per section";
+    state.toggleSidebar();
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(shown());
+
+    // Dragged shut: the window's state, so one command brings it back.
+    QList<int> moved = row->splitter()->sizes();
+    moved[1] += moved[0];
+    moved[0] = 0;
+    row->splitter()->setSizes(moved);
+    emit row->splitter()->splitterMoved(0, 1);
+    EXPECT_TRUE(state.sectionSidebarCollapsed(AppSection::notes));
+    state.toggleSidebar();
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(shown());
+
+    // Focus mode is the window's too: the command ends it and brings both panes back.
+    emit page->toolbar()->focusToggled();
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(state.notesFocusMode());
+    EXPECT_TRUE(state.sectionSidebarCollapsed(AppSection::notes));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown() && !page->listColumn()->isVisible(); }, 2000));
+    state.toggleSidebar();
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(state.notesFocusMode());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() && page->listColumn()->isVisible(); }, 2000));
 }
 
 // A note not cached here whose text is still on its way shows that it is opening, never an

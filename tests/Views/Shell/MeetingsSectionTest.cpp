@@ -310,24 +310,26 @@ TEST(SectionHost, TheTasksCalendarYieldsToAChosenTaskOnly)
     EXPECT_FALSE(state.calendarSidebarYieldingToTask());
 }
 
-TEST(SectionHost, WithoutRoomTheSidebarCommandGoesToTheTasksCalendar)
+// The sidebar command works on what the tasks page shows: a list's state, or the week's own.
+TEST(SectionHost, TheSidebarCommandFollowsWhatTheTasksPageShows)
 {
     WindowState state(signedInOnly());
     state.switchSection(S::tasks);
+    // The week asked for (a search pick) while the page still shows a list: the list's state.
     state.setTaskListSelection(TaskListSelection::calendar());
-    int toggles = 0;
-    QObject::connect(&state, &WindowState::tasksCalendarSidebarToggled, [&] { ++toggles; });
-    const bool collapsed = state.sectionSidebarCollapsed(S::tasks);
+    state.followTasksPage(false, false);
+    EXPECT_FALSE(state.sectionSidebarCollapsed(S::tasks));
     state.toggleSidebar();
-    EXPECT_EQ(toggles, 0) << "with room the window keeps its own state";
-    EXPECT_NE(state.sectionSidebarCollapsed(S::tasks), collapsed);
-    state.setTasksCalendarSidebarCanInline(false);
+    EXPECT_TRUE(state.sectionSidebarCollapsed(S::tasks));
+    // The page on its week: the week's state, hidden at first, flipped by the command.
+    state.followTasksPage(true, false);
+    EXPECT_TRUE(state.sectionSidebarCollapsed(S::tasks));
     state.toggleSidebar();
-    EXPECT_EQ(toggles, 1);
-    EXPECT_NE(state.sectionSidebarCollapsed(S::tasks), collapsed) << "and leaves it alone meanwhile";
-    state.setTaskListSelection(TaskListSelection::list(4));
-    state.toggleSidebar();
-    EXPECT_EQ(toggles, 1) << "another list: the list's sidebar";
+    EXPECT_FALSE(state.sectionSidebarCollapsed(S::tasks));
+    EXPECT_EQ(state.collapsedSidebars().count(S::tasks), 1u) << "the list's is left as it was";
+    EXPECT_TRUE(state.tasksShowsCalendar()) << "the page's report leaves the window's list alone";
+    state.followTasksPage(false, false);
+    EXPECT_TRUE(state.sectionSidebarCollapsed(S::tasks));
 }
 
 TEST(MeetingsSection, OpeningAMeetingUsesTheListThenTheCacheThenTheService)

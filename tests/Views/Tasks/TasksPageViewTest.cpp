@@ -3976,8 +3976,11 @@ TEST(TasksPageWidget, TheListAndTheWeekEachKeepTheWidthsDraggedThere)
         drag(bed.page, 260, 380);
         EXPECT_TRUE(defaults.data(listKey).has_value());
 
-        // The week's layout is new: the page's sidebar width, not the list's dragged one.
+        // The week's layout is new: the page's sidebar width, not the list's dragged one (its
+        // sidebar starts hidden).
         bed.page->model().select(calendar);
+        ASSERT_TRUE(settled(bed.page, [&] { return sizes(bed.page).value(0) == 0; })) << sizes(bed.page).value(0);
+        bed.window->state().toggleSidebar();
         ASSERT_TRUE(settled(bed.page, [&] { return sizes(bed.page).value(0) == 220; })) << sizes(bed.page).value(0);
         drag(bed.page, 240, sizes(bed.page).value(1));
         EXPECT_TRUE(defaults.data(weekKey).has_value());
@@ -4002,6 +4005,107 @@ TEST(TasksPageWidget, TheListAndTheWeekEachKeepTheWidthsDraggedThere)
     again.page->model().select(TasksPageModel::ListSelection::list(1));
     EXPECT_TRUE(settled(again.page, [&] { return sizes(again.page).mid(0, 2) == QList<int>({260, 380}); }))
         << sizes(again.page).value(0) << " " << sizes(again.page).value(1);
+}
+
+// The window's sidebar command (F9, the toolbar's button) slides the page's sidebar away and
+// back, and a sidebar dragged shut is the window's state too. The week keeps a state of its own,
+// hidden at first, and shows an open task's detail beside it only while its sidebar is hidden.
+TEST(TasksPageWidget, TheWindowsSidebarCommandHidesAndShowsTheSidebarOfTheListAndOfTheWeek)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("s", QStringLiteral("Buy sunscreen"))};
+    service.rows[QStringLiteral("all")] = service.rows[QStringLiteral("1")];
+    const auto calendar = TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}};
+    TasksWindowBed bed(service, defaults, center);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(bed.window.get()));
+    WindowState &state = bed.window->state();
+    state.switchSection(AppSection::tasks);
+    settlePage();
+    ASSERT_TRUE(bed.page);
+    TasksPage &page = *bed.page;
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    settlePage();
+    const std::size_t entries = state.history().stack().size();
+    auto *row = page.findChild<app::AppSections *>();
+    ASSERT_TRUE(row);
+    const auto settled = [row] {
+        return QTest::qWaitFor([row] {
+            settlePage();
+            return row->presentationAnimations() == 0;
+        }, 2000);
+    };
+    const auto dragShut = [row](int pane) {
+        QList<int> moved = row->splitter()->sizes();
+        moved[1] += moved[pane];
+        moved[pane] = 0;
+        row->splitter()->setSizes(moved);
+        emit row->splitter()->splitterMoved(pane == 0 ? 0 : moved[0] + moved[1], pane == 0 ? 1 : 2);
+        settlePage();
+    };
+    // A pane is out when it is neither hidden nor dragged to nothing.
+    const auto shown = [row](int pane) {
+        return (pane == 0 ? row->sidebarShown() : row->inspectorShown()) && row->splitter()->sizes().value(pane) > 0;
+    };
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(shown(0));
+
+    state.toggleSidebar();
+    EXPECT_GT(row->presentationAnimations(), 0) << "the sidebar slides away";
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(shown(0));
+    EXPECT_TRUE(state.sectionSidebarCollapsed(AppSection::tasks));
+    state.toggleSidebar();
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(shown(0));
+
+    dragShut(0);
+    EXPECT_TRUE(state.sectionSidebarCollapsed(AppSection::tasks)) << "dragged shut";
+    bed.window->resize(1150, 700);
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(shown(0)) << "and kept shut when the row is laid out again";
+    state.toggleSidebar();
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(shown(0));
+
+    // The week: its own state, hidden at first; no detail without an open task.
+    page.model().select(calendar);
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(shown(0));
+    EXPECT_FALSE(shown(2));
+    state.toggleSidebar();
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(shown(0));
+    // A task opened there: the sidebar gives way to its detail.
+    page.model().setSelectedTaskID(QStringLiteral("s"));
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(shown(0));
+    EXPECT_TRUE(shown(2));
+    // The command brings the sidebar back in place of the detail; the task stays open.
+    state.toggleSidebar();
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(shown(0));
+    EXPECT_FALSE(shown(2));
+    EXPECT_EQ(page.model().selectedTaskID(), std::optional<QString>(QStringLiteral("s")));
+    state.toggleSidebar();
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(shown(0));
+    EXPECT_TRUE(shown(2));
+    // The detail dragged shut closes the task; the sidebar stays as the person left it.
+    dragShut(2);
+    ASSERT_TRUE(settled());
+    EXPECT_FALSE(page.model().selectedTaskID());
+    EXPECT_FALSE(shown(2));
+    EXPECT_FALSE(shown(0));
+
+    // The list's sidebar is where it was left, whatever the week's did; neither entered the history.
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(shown(0));
+    EXPECT_EQ(state.history().stack().size(), entries);
 }
 
 // The window's show/hide command reaches the Calendar page's sources sidebar: beside the board it

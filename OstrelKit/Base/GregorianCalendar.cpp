@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 namespace ostrel {
 
@@ -274,11 +276,10 @@ QString GregorianCalendar::format(Date date, const QString &skeleton) const
     if (it == cache.end()) {
         UErrorCode status = U_ZERO_ERROR;
         const icu::Locale locale = localeOf(m_locale);
-        std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
-        if (U_FAILURE(status))
+        const std::optional<QString> pattern = bestDatePattern(m_locale, skeleton);
+        if (!pattern)
             return {};
-        const icu::UnicodeString pattern = generator->getBestPattern(toICU(skeleton), status);
-        auto formatter = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+        auto formatter = std::make_unique<icu::SimpleDateFormat>(toICU(*pattern), locale, status);
         if (U_FAILURE(status))
             return {};
         auto cal = makeCalendar(m_zone, m_firstWeekday, m_locale);
@@ -293,6 +294,28 @@ QString GregorianCalendar::format(Date date, const QString &skeleton) const
     icu::UnicodeString out;
     it->formatter->format(toUDate(date), out);
     return fromICU(out);
+}
+
+std::optional<QString> bestDatePattern(const QString &locale, const QString &skeleton)
+{
+    thread_local std::unordered_map<std::string, std::unique_ptr<icu::DateTimePatternGenerator>> generators;
+    // The default locale is looked up now, so a changed default never meets an old generator.
+    const icu::Locale resolved = localeOf(locale);
+    auto it = generators.find(resolved.getName());
+    if (it == generators.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::DateTimePatternGenerator> made(icu::DateTimePatternGenerator::createInstance(resolved, status));
+        if (U_FAILURE(status))
+            made.reset();
+        it = generators.emplace(resolved.getName(), std::move(made)).first;
+    }
+    if (!it->second)
+        return std::nullopt;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString pattern = it->second->getBestPattern(toICU(skeleton), status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return fromICU(pattern);
 }
 
 } // namespace ostrel

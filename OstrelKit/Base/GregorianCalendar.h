@@ -82,4 +82,9 @@ private:
     QString m_locale;
 };
 
+// The locale's date pattern for an ICU skeleton (an empty locale: the default one), or none when
+// ICU makes none. The locale's pattern generator is made once per thread: making one reads the
+// locale's data and costs milliseconds, far more than the pattern.
+std::optional<QString> bestDatePattern(const QString &locale, const QString &skeleton);
+
 } // namespace ostrel

@@ -1,6 +1,5 @@
 #include "OstrelKit/Calendar/CalendarFormat.h"
 
-#include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -51,11 +50,9 @@ QString formatDate(const GregorianCalendar &calendar, Date date, const QString &
     if (it == formatters.end()) {
         UErrorCode status = U_ZERO_ERROR;
         const icu::Locale locale = localeOf(calendar.locale());
-        std::unique_ptr<icu::DateTimePatternGenerator> generator(icu::DateTimePatternGenerator::createInstance(locale, status));
         std::unique_ptr<icu::SimpleDateFormat> formatter;
-        if (U_SUCCESS(status)) {
-            const icu::UnicodeString pattern = generator->getBestPattern(toICU(skeleton), status);
-            formatter = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+        if (const std::optional<QString> pattern = bestDatePattern(calendar.locale(), skeleton)) {
+            formatter = std::make_unique<icu::SimpleDateFormat>(toICU(*pattern), locale, status);
             if (U_FAILURE(status))
                 formatter.reset();
             else if (auto cal = makeCalendar(calendar))

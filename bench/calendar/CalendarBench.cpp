@@ -5,8 +5,11 @@
 // page shown over 10,000 tasks against 1,000: the window's hold from showing to the painted grid
 // and header, and how many changes the widgets heard. The page in a window: each turn of the
 // event loop after it is brought back, and the frames of the requested day's fading flash against
-// a repaint of the whole week.
+// a repaint of the whole week. The Calendar page made and shown the first time, as the window
+// does on the first visit: the longest turn of the event loop until it is quiet, at 10,000 tasks
+// against 1,000, and the grid's layouts made before its first frame.
 
+#include "Ostrel/CalendarBoard/Board/CalendarPage.h"
 #include "Ostrel/CalendarBoard/Board/CalendarViewSpec.h"
 #include "Ostrel/CalendarBoard/Board/OverviewGrids.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
@@ -15,6 +18,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
@@ -34,6 +39,14 @@ using namespace ostrel::calendar;
 namespace {
 
 const GregorianCalendar cal(QStringLiteral("UTC"), 2, QStringLiteral("en_US"));
+
+// The page keeps its choices in the program's defaults and caches: never the runner's own.
+[[maybe_unused]] const bool privateFolders = [] {
+    static QTemporaryDir home;
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, home.path().toUtf8() + '/' + name);
+    return true;
+}();
 
 class BenchStore : public CalendarEventStore {
 public:
@@ -504,5 +517,89 @@ void BM_CalendarDayFlashFrames(benchmark::State &state)
     state.counters["frame_area_vs_week"] = (frameArea / frames) / (weekArea / weeks);
 }
 BENCHMARK(BM_CalendarDayFlashFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+struct FirstOpen {
+    double longestMs = 0;
+    int layoutsBeforeFrame = 0;
+};
+
+// The window shows another section; the page is made and put in front in one turn, as a key
+// press does; its tasks land a few turns later, as the cached rows read off the window's thread
+// do. The longest turn from the key until the page has been quiet for a while.
+FirstOpen firstOpen(int taskCount)
+{
+    World world;
+    world.fillLargeAccount(taskCount);
+    QStackedWidget window;
+    auto *other = new QWidget(&window);
+    window.addWidget(other);
+    window.resize(1280, 820);
+    window.show();
+    PageWindow::settle();
+    TasksCalendarModel::Environment environment = world.environment();
+    // Nothing reaches for a service.
+    environment.signedIn = [] { return false; };
+    FirstOpen out;
+    CalendarPage *page = nullptr;
+    int layoutsAtFrame = -1;
+    struct FirstFrame : QObject {
+        std::function<void()> seen;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && seen)
+                std::exchange(seen, nullptr)();
+            return false;
+        }
+    } frame;
+    QElapsedTimer turn;
+    turn.start();
+    page = new CalendarPage(std::move(environment));
+    TimeGridCanvas *canvas = page->findChild<TimeGridCanvas *>();
+    frame.seen = [&] { layoutsAtFrame = canvas->rebuilds(); };
+    canvas->installEventFilter(&frame);
+    window.addWidget(page);
+    window.setCurrentWidget(page);
+    QTimer::singleShot(30, page, [&] { page->model().setTasks(world.tasks); });
+    out.longestMs = double(turn.nsecsElapsed()) / 1e6;
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 400) {
+        turn.restart();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const double ms = double(turn.nsecsElapsed()) / 1e6;
+        out.longestMs = std::max(out.longestMs, ms);
+        if (ms > 1)
+            quiet.restart();
+    }
+    canvas->removeEventFilter(&frame);
+    out.layoutsBeforeFrame = layoutsAtFrame;
+    return out;
+}
+
+void BM_CalendarPageFirstOpen(benchmark::State &state)
+{
+    std::vector<double> small, large;
+    int layouts = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round) {
+            small.push_back(firstOpen(1000).longestMs);
+            const FirstOpen opened = firstOpen(10000);
+            large.push_back(opened.longestMs);
+            layouts = opened.layoutsBeforeFrame;
+        }
+    }
+    const auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    state.counters["longest_turn_ms_1k"] = median(small);
+    state.counters["longest_turn_ms_10k"] = median(large);
+    // The window's longest hold over the same first open at 1k (bar: near 1; the page's own making
+    // does not grow with the tasks).
+    state.counters["longest_vs_1k"] = median(large) / median(small);
+    // Layouts of the grid before its first frame (bar: 1; the page is made inactive).
+    state.counters["layouts_before_first_frame"] = layouts;
+}
+BENCHMARK(BM_CalendarPageFirstOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

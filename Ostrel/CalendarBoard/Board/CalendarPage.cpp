@@ -123,6 +123,8 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     m_dayReview.undo = [](const CalendarDayReviewUndo &undo, Date now) { SyncEngine::planning().undoDayReview(undo, now); };
     m_dayReview.cachedTasks = [] { return OpHub::shared().allTasks(); };
     m_model = new TasksCalendarModel(std::move(environment), this);
+    // Not in use until shown: the sources attached below read nothing before then.
+    m_model->setHostActive(false);
     // The days follow the system's zone when it changes under the running program.
     TimeZoneWatcher::shared();
     m_model->setStandalone(true);
@@ -234,6 +236,13 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     m_eventDetails = new CalendarEventDetailsHost(m_model, m_owner, std::move(details), this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { m_model->setAppActive(state == Qt::ApplicationActive); });
+    // A timer of its own, not a posted call: it runs in a turn after the one that paints.
+    m_firstActivation.setSingleShot(true);
+    m_firstActivation.setInterval(0);
+    connect(&m_firstActivation, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            activate();
+    });
     refreshBar();
 }
 
@@ -311,7 +320,10 @@ void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_pt
     if (m_planning) {
         connect(m_planning, &CalendarPlanningModel::changed, m_taskPanel, feed);
         connect(m_planning, &CalendarPlanningModel::changed, this, &CalendarPage::refreshReview);
-        m_planning->reload();
+        if (isVisible())
+            m_planning->reload();
+        else
+            m_planningReloadWaits = true;
     }
     feed();
 }
@@ -707,15 +719,28 @@ void CalendarPage::openComposer(CalendarEventEditorModel::Inputs inputs)
 void CalendarPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        m_firstActivation.start();
+        return;
+    }
+    activate();
+}
+
+void CalendarPage::activate()
+{
     m_model->setHostActive(true);
     if (m_planner)
         followSessionScope();
+    if (std::exchange(m_planningReloadWaits, false) && m_planning)
+        m_planning->reload();
     reloadTasks();
 }
 
 void CalendarPage::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    m_firstActivation.stop();
     m_model->setHostActive(false);
 }
 

@@ -13,6 +13,7 @@
 #include "OstrelKit/Models/CalendarEventEditContext.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -150,6 +151,8 @@ private:
     void showEventPanel(QWidget *panel);
     void followSessionScope();
     void placePlacementBar();
+    // The calendar in use: its period read, its sessions and tasks loaded.
+    void activate();
 
     TasksCalendarModel *m_model = nullptr;
     TasksCalendarView *m_view = nullptr;
@@ -189,6 +192,11 @@ private:
     std::function<std::optional<QString>()> m_sessionScope;
     ScopedObserver m_authObserver;
     Date m_storedAnchor;
+    // The page is made in the turn that first shows it: its reads wait for the turn after that
+    // frame, so that neither holds the window long.
+    QTimer m_firstActivation;
+    bool m_shownOnce = false;
+    bool m_planningReloadWaits = false;
 };
 
 // The anchor the page opens on: the one stored under "calendarAppAnchorDate" (seconds since 1970),

@@ -11,6 +11,7 @@
 #include <QtGui/QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ostrel::calendar {
 
@@ -47,14 +48,118 @@ TimeGridHeader::TimeGridHeader(TasksCalendarModel &model, TimeGridCanvas &canvas
     setMouseTracking(true);
     // The cells follow the canvas's day width, which a resize of the canvas alone changes.
     canvas.installEventFilter(this);
-    connect(&m_model, &TasksCalendarModel::changed, this, [this] {
-        updateGeometry();
-        update();
+    connect(&m_model, &TasksCalendarModel::changed, this, &TimeGridHeader::specChanged);
+    connect(&canvas, &TimeGridCanvas::rebuiltLater, this, &TimeGridHeader::specChanged);
+    connect(&m_model.dayHighlight(), &CalendarDayHighlight::opacityChanged, this, &TimeGridHeader::highlightChanged);
+}
+
+namespace {
+
+bool chipsAlike(const std::vector<LaneChipSpec> &a, const std::vector<LaneChipSpec> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const LaneChipSpec &x, const LaneChipSpec &y) {
+        return x.title == y.title && x.timeText == y.timeText && x.fill == y.fill && x.bar == y.bar && x.outline == y.outline
+               && x.opacity == y.opacity && x.task.has_value() == y.task.has_value();
     });
-    connect(&canvas, &TimeGridCanvas::rebuiltLater, this, [this] {
+}
+
+bool headersAlike(const DayHeaderSpec &a, const DayHeaderSpec &b)
+{
+    return a.weekday == b.weekday && a.narrowWeekday == b.narrowWeekday && a.number == b.number && a.today == b.today
+           && a.overlapWarning == b.overlapWarning;
+}
+
+std::size_t tallestColumn(const std::vector<std::vector<LaneChipSpec>> &columns)
+{
+    std::size_t most = 0;
+    for (const auto &column : columns)
+        most = std::max(most, column.size());
+    return most;
+}
+
+// The part of a grid's layout the header draws, without the grid's blocks.
+TimeGridSpec headerPart(const TimeGridSpec &s)
+{
+    TimeGridSpec part;
+    part.dayWidth = s.dayWidth;
+    part.days = s.days;
+    part.headers = s.headers;
+    part.allDay = s.allDay;
+    part.showsDueRow = s.showsDueRow;
+    part.dueRow = s.dueRow;
+    part.weekendColumns = s.weekendColumns;
+    part.selectedColumn = s.selectedColumn;
+    part.allDayTarget = s.allDayTarget;
+    part.background = s.background;
+    part.label = s.label;
+    part.secondaryLabel = s.secondaryLabel;
+    part.accent = s.accent;
+    part.contrastAccent = s.contrastAccent;
+    part.separator = s.separator;
+    return part;
+}
+
+template <typename T>
+const T *at(const std::vector<T> &list, std::size_t i)
+{
+    return i < list.size() ? &list[i] : nullptr;
+}
+
+} // namespace
+
+QRegion timeGridHeaderChange(const TimeGridSpec &before, const TimeGridSpec &after, const QRect &whole)
+{
+    // What spans every column: the row heights, the shading, the colours and the drop outline.
+    const bool sameFrame = before.dayWidth == after.dayWidth && before.days.size() == after.days.size()
+                           && before.headers.size() == after.headers.size() && before.showsDueRow == after.showsDueRow
+                           && tallestColumn(before.allDay) == tallestColumn(after.allDay)
+                           && (!after.showsDueRow || tallestColumn(before.dueRow) == tallestColumn(after.dueRow))
+                           && before.weekendColumns == after.weekendColumns && before.selectedColumn == after.selectedColumn
+                           && before.allDayTarget == after.allDayTarget && before.background == after.background
+                           && before.label == after.label && before.secondaryLabel == after.secondaryLabel
+                           && before.accent == after.accent && before.contrastAccent == after.contrastAccent
+                           && before.separator == after.separator;
+    if (!sameFrame)
+        return QRegion(whole);
+    QRegion changed;
+    const std::vector<std::vector<LaneChipSpec>> none;
+    for (std::size_t i = 0; i < after.headers.size(); ++i) {
+        const auto *lane = at(before.allDay, i), *laneAfter = at(after.allDay, i);
+        const auto *due = at(before.dueRow, i), *dueAfter = at(after.dueRow, i);
+        const bool alike = headersAlike(before.headers[i], after.headers[i]) && (lane != nullptr) == (laneAfter != nullptr)
+                           && (!lane || chipsAlike(*lane, *laneAfter)) && (!after.showsDueRow || ((due != nullptr) == (dueAfter != nullptr)
+                                                                                               && (!due || chipsAlike(*due, *dueAfter))));
+        if (alike)
+            continue;
+        // The column on whole pixels, a pixel wider each side for antialiased edges.
+        const double left = grid::gutter + double(i) * after.dayWidth;
+        changed += QRect(int(std::floor(left)) - 1, whole.top(), int(std::ceil(after.dayWidth)) + 3, whole.height()) & whole;
+    }
+    return changed;
+}
+
+void TimeGridHeader::specChanged()
+{
+    const QSize hint = sizeHint();
+    if (hint != m_drawnSize) {
+        m_drawnSize = hint;
         updateGeometry();
-        update();
-    });
+    }
+    const TimeGridSpec &now = m_canvas.spec();
+    const QRegion changed = m_drawnStandalone == m_model.standalone() ? timeGridHeaderChange(m_drawn, now, rect()) : QRegion(rect());
+    if (changed.isEmpty())
+        return;
+    update(changed);
+}
+
+void TimeGridHeader::highlightChanged()
+{
+    const TimeGridSpec &s = m_canvas.spec();
+    if (!s.selectedColumn)
+        return;
+    // The day header row and the all-day lane carry the day's background; the due row does not.
+    const double left = grid::gutter + *s.selectedColumn * s.dayWidth;
+    update(QRect(int(std::floor(left)) - 1, 0, int(std::ceil(s.dayWidth)) + 3, int(std::ceil(laneTop() + laneHeight()))));
 }
 
 double TimeGridHeader::headerHeight() const
@@ -153,8 +258,15 @@ void TimeGridHeader::paintEvent(QPaintEvent *event)
     const TimeGridSpec &s = m_canvas.spec();
     p.fillRect(rect(), s.background);
     const double dw = s.dayWidth;
+    m_drawn = headerPart(s);
+    m_drawnStandalone = m_model.standalone();
     for (int column : s.weekendColumns)
         p.fillRect(QRectF(grid::gutter + column * dw, 0, dw, height()), QColor(s.label.red(), s.label.green(), s.label.blue(), 8));
+    // The requested day's flash behind its day header and all-day lane, as the grid's column
+    // draws it below them.
+    if (const int flash = int(std::lround(18 * m_model.dayHighlight().opacity())); s.selectedColumn && flash > 0)
+        p.fillRect(QRectF(grid::gutter + *s.selectedColumn * dw, 0, dw, laneTop() + laneHeight()),
+                   QColor(s.contrastAccent.red(), s.contrastAccent.green(), s.contrastAccent.blue(), flash));
     p.setFont(headerFont(ContrastTextStyle::caption, QFont::Medium));
     const QStringList weekdays = weekdayNamesFitting(s.headers, QFontMetricsF(p.font()), dw);
     for (std::size_t i = 0; i < s.headers.size(); ++i) {

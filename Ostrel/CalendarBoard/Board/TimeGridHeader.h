@@ -14,6 +14,11 @@ namespace ostrel::calendar {
 
 class TimeGridCanvas;
 
+// Where a header drawn from `before` must be painted again to show `after`, on a header of
+// `whole`: nothing when what it draws is alike, the columns whose day cell or chips differ, or
+// all of it when the columns, the rows' heights or the colours differ.
+QRegion timeGridHeaderChange(const TimeGridSpec &before, const TimeGridSpec &after, const QRect &whole);
+
 // The weekday names a row of header cells `width` wide can hold with a gap between them: every
 // short name, else every one-letter name, else none, so names never run together.
 QStringList weekdayNamesFitting(const std::vector<DayHeaderSpec> &headers, const QFontMetricsF &metrics, double width);
@@ -79,6 +84,10 @@ private:
     double dueHeight() const;
     const LaneChipSpec *chipAt(QPointF point, int *day = nullptr) const;
     void activate(const LaneChipSpec &chip, int day);
+    // The grid's layout changed: paint again only what the header draws differently.
+    void specChanged();
+    // The flashed day's column of the day header and the all-day lane, as its fade steps.
+    void highlightChanged();
 
     TasksCalendarModel &m_model;
     TimeGridCanvas &m_canvas;
@@ -86,6 +95,10 @@ private:
     std::optional<TaskOut> m_pressedTask;
     bool m_dragging = false;
     ElidedTextCache m_texts;
+    // What the header last drew from, and for which width and height.
+    TimeGridSpec m_drawn;
+    QSize m_drawnSize;
+    bool m_drawnStandalone = false;
 };
 
 } // namespace ostrel::calendar

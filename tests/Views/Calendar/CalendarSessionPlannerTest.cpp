@@ -24,6 +24,7 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QStackedWidget>
 #include <stdexcept>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QScrollArea>
@@ -301,6 +302,56 @@ TEST_F(PlannerFixture, ThePagesTasksKeepTheListsTheHostGaveThePanel)
     page.model().setTasks({write, task(QStringLiteral("read"), t(27, 9))});
     EXPECT_EQ(page.taskPanel()->scope(), (CalendarTaskScope{CalendarTaskScope::List{7}}));
     EXPECT_EQ(page.taskPanel()->summaryText(), QStringLiteral("Work \u00B7 1 task"));
+}
+
+// The page is made in the turn that first shows it: it reads nothing before it is shown, paints
+// its first frame, and only in a later turn loads its period and sessions and lays them out.
+TEST_F(PlannerFixture, TheCalendarPageReadsItsPeriodOnlyAfterItsFirstFrame)
+{
+    // As in the window: another section in front, then the page made and put in front.
+    QStackedWidget window;
+    window.addWidget(new QWidget);
+    window.resize(1300, 800);
+    window.show();
+    QTest::qWait(20);
+    const int reloadsBefore = planning.reloads;
+    auto *made = new CalendarPage(environment());
+    CalendarPage &page = *made;
+    page.setPlanning(services());
+    page.setMode(CalendarViewMode::week);
+    TimeGridCanvas &canvas = *page.view()->canvas();
+    EXPECT_EQ(planning.reloads, reloadsBefore) << "nothing is read for a page never shown";
+    EXPECT_FALSE(page.model().isActive());
+    int layoutsAtFirstFrame = -1;
+    bool activeAtFirstFrame = true;
+    struct FirstPaint : QObject {
+        std::function<void()> seen;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && seen)
+                std::exchange(seen, nullptr)();
+            return false;
+        }
+    } paint;
+    paint.seen = [&] {
+        layoutsAtFirstFrame = canvas.rebuilds();
+        activeAtFirstFrame = page.model().isActive();
+    };
+    canvas.installEventFilter(&paint);
+    window.addWidget(made);
+    window.setCurrentWidget(made);
+    EXPECT_FALSE(page.model().isActive()) << "not in the turn that shows it";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.model().isActive(); }, 2000));
+    canvas.removeEventFilter(&paint);
+    ASSERT_GE(layoutsAtFirstFrame, 0) << "the grid painted a frame";
+    EXPECT_FALSE(activeAtFirstFrame) << "the first frame came before the reads";
+    EXPECT_GT(planning.reloads, reloadsBefore) << "the sessions are read once it is in use";
+    EXPECT_GT(canvas.rebuilds(), layoutsAtFirstFrame) << "laid out again with what was read";
+    // Back from another section: in use again at once, as before.
+    window.setCurrentIndex(0);
+    EXPECT_FALSE(page.model().isActive());
+    window.setCurrentWidget(made);
+    EXPECT_TRUE(page.model().isActive());
 }
 
 TEST_F(PlannerFixture, CalendarPageShowsThePanelAndHandsItsDropsToTheGrid)

@@ -31,6 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+
 using namespace ostrel;
 using namespace ostrel::calendar;
 using namespace ostrel::calendar::testing;
@@ -399,6 +402,124 @@ TEST_F(WidgetFixture, TheMonthFlashRepaintsOnlyItsCell)
     month.removeEventFilter(&area);
     EXPECT_GT(area.paints, 1);
     EXPECT_TRUE((area.painted - QRegion(cell)).isEmpty()) << "painted past the flashed day";
+}
+
+// The flash stands behind the flashed day's header and all-day lane too, as a column with the
+// grid's below, and its fade repaints only that column of them.
+TEST_F(WidgetFixture, TheDayFlashShowsBehindTheDayHeaderAndTheAllDayLane)
+{
+    CalendarDayHighlight &flash = model.dayHighlight();
+    flash.setTiming(60, 120);
+    model.setStandalone(true);
+    model.setHostActive(true);
+    model.setAppActive(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flash.opacity() == 0 && !flash.isFading(); }, 3000));
+    QTest::qWait(20);
+    TimeGridHeader &header = *view->dayHeader();
+    const TimeGridSpec &s = canvas().spec();
+    ASSERT_EQ(s.selectedColumn, std::optional<int>(2));
+    // Empty spots at the left edge of a day's header cell and of its all-day lane, clear of text.
+    const auto spots = [&](int day) {
+        const QRectF cell = header.headerCell(day);
+        const QRectF chip = header.chipRect(day, 0);
+        return std::array<QPoint, 2>{QPoint(int(cell.left() + 3), int(cell.top() + 3)), QPoint(int(chip.left() + 2), int(chip.bottom() - 2))};
+    };
+    const auto colours = [&](const std::array<QPoint, 2> &at) {
+        const QImage image = header.grab().toImage();
+        return std::array<QColor, 2>{image.pixelColor(at[0]), image.pixelColor(at[1])};
+    };
+    const auto flashed = spots(2), other = spots(4);
+    const auto flashedAtRest = colours(flashed), otherAtRest = colours(other);
+    const QRect column = QRectF(54 + 2 * s.dayWidth, 0, s.dayWidth, header.height()).toAlignedRect().adjusted(-2, 0, 2, 0);
+
+    flash.reduceMotion = [] { return false; };
+    PaintedArea area;
+    header.installEventFilter(&area);
+    model.requestDayHighlight();
+    ASSERT_EQ(flash.opacity(), 1);
+    const auto flashedLit = colours(flashed);
+    EXPECT_NE(flashedLit[0], flashedAtRest[0]) << "the day header shows the flash";
+    EXPECT_NE(flashedLit[1], flashedAtRest[1]) << "the all-day lane shows the flash";
+    EXPECT_EQ(colours(other), otherAtRest) << "another day stays as it was";
+    area.painted = QRegion();
+    area.paints = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flash.opacity() == 0 && !flash.isFading(); }, 3000));
+    QTest::qWait(30);
+    header.removeEventFilter(&area);
+    EXPECT_GT(area.paints, 0) << "the fade is painted";
+    EXPECT_TRUE((area.painted - QRegion(column)).isEmpty()) << "painted past the flashed day: " << area.painted.boundingRect().width();
+    EXPECT_EQ(colours(flashed), flashedAtRest) << "faded out";
+}
+
+// A change the header does not draw repaints none of it; one day's new chip repaints that day's
+// column only.
+TEST_F(WidgetFixture, TheHeaderRepaintsOnlyTheDaysWhoseCellsChanged)
+{
+    model.setTasks({task("errand", at(cal, 2026, 6, 10, 23, 59))});
+    QTest::qWait(20);
+    TimeGridHeader &header = *view->dayHeader();
+    const double dw = canvas().spec().dayWidth;
+    PaintedArea area;
+    header.installEventFilter(&area);
+    // A timed due is drawn on the grid, not in the lane.
+    model.setTasks({task("errand", at(cal, 2026, 6, 10, 23, 59)), task("call", at(cal, 2026, 6, 11, 10))});
+    QTest::qWait(20);
+    EXPECT_EQ(area.paints, 0) << "painted " << area.painted.boundingRect().x() << "+" << area.painted.boundingRect().width();
+    EXPECT_EQ(canvas().spec().items.size(), 1u);
+    // A second date-only task on Friday: one more chip in a column whose lane has room for it.
+    model.setTasks({task("errand", at(cal, 2026, 6, 10, 23, 59)), task("call", at(cal, 2026, 6, 11, 10)),
+                    task("post", at(cal, 2026, 6, 12, 23, 59))});
+    QTest::qWait(20);
+    header.removeEventFilter(&area);
+    const QRect friday = QRectF(54 + 4 * dw, 0, dw, header.height()).toAlignedRect().adjusted(-2, 0, 2, 0);
+    EXPECT_GT(area.paints, 0);
+    EXPECT_TRUE(area.painted.intersects(header.chipRect(4, 0).toAlignedRect()));
+    EXPECT_TRUE((area.painted - QRegion(friday)).isEmpty()) << "painted past Friday: " << area.painted.boundingRect().x() << "+"
+                                                           << area.painted.boundingRect().width();
+}
+
+// Which part of the header a new layout paints again.
+TEST(TimeGridHeaderChange, CoversTheChangedDaysOrAllOfItWhenTheFrameChanges)
+{
+    const auto chip = [](const char *title) {
+        LaneChipSpec c;
+        c.title = QString::fromLatin1(title);
+        return c;
+    };
+    TimeGridSpec before;
+    before.dayWidth = 100;
+    for (int i = 0; i < 7; ++i) {
+        DayHeaderSpec h;
+        h.weekday = QStringLiteral("D%1").arg(i);
+        h.number = QString::number(i + 1);
+        before.headers.push_back(h);
+        before.days.push_back(Date::fromUnixSeconds(86400.0 * i));
+    }
+    before.allDay.resize(7);
+    before.allDay[1].push_back(chip("errand"));
+    const QRect whole(0, 0, 754, 120);
+    const auto column = [&](int day) { return QRect(54 + day * 100 - 1, 0, 103, 120); };
+    struct Case {
+        const char *name;
+        std::function<void(TimeGridSpec &)> change;
+        QRegion expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing drawn changes", [](TimeGridSpec &s) { s.items.push_back(GridItemSpec{}); }, QRegion()},
+        {"a chip's title", [](TimeGridSpec &s) { s.allDay[1][0].title = QStringLiteral("errands"); }, QRegion(column(1))},
+        {"a day becomes today", [](TimeGridSpec &s) { s.headers[5].today = true; }, QRegion(column(5))},
+        {"a chip in a column with room", [&](TimeGridSpec &s) { s.allDay[3].push_back(chip("post")); }, QRegion(column(3))},
+        {"the lane grows", [&](TimeGridSpec &s) { s.allDay[1].push_back(chip("more")); }, QRegion(whole)},
+        {"the day width", [](TimeGridSpec &s) { s.dayWidth = 90; }, QRegion(whole)},
+        {"the flashed day", [](TimeGridSpec &s) { s.selectedColumn = 2; }, QRegion(whole)},
+        {"the colours", [](TimeGridSpec &s) { s.label = Qt::white; }, QRegion(whole)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TimeGridSpec after = before;
+        c.change(after);
+        EXPECT_EQ(timeGridHeaderChange(before, after, whole), c.expected);
+    }
 }
 
 // A block that comes or moves repaints where it was and where it is, not the rest of the week.

@@ -3,7 +3,7 @@
 #include "Ostrel/Live/LiveMeetingTranscriber.h"
 
 #include <QCoro/QCoroTimer>
-#include <QtCore/QBuffer>
+#include <QtCore/QIODevice>
 #include <QtCore/QPointer>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -18,27 +18,61 @@ namespace {
 constexpr double kFrameLifetime = 120.0;
 constexpr std::int64_t kLastSample = 691200000;
 
-// The request body: the range's samples copied out of the ring before the request starts.
-// The relay may confirm part of the range on the live connection while the upload runs, and
-// the ring then lets those frames go; a body read from the ring as it goes would find them
-// missing and give the whole upload up as expired. At most 120 seconds (7.68 MB) are held.
-std::optional<QByteArray> ringSamples(LiveAudioSource &ring, audio::LiveSampleRange range, double now)
-{
-    QByteArray bytes;
-    bytes.reserve(qsizetype(range.end - range.start) * 4);
-    std::int64_t cursor = range.start;
-    while (cursor < range.end) {
-        const auto frame = ring.frameAfter(cursor, now);
-        if (!frame || frame->range.start > cursor || now >= frame->capturedAt + kFrameLifetime)
-            return std::nullopt;
-        const std::int64_t end = std::min(range.end, frame->range.end);
-        const auto from = std::size_t(cursor - frame->range.start) * 4;
-        const auto to = std::size_t(end - frame->range.start) * 4;
-        bytes.append(reinterpret_cast<const char *>(frame->pcm.data()) + from, qsizetype(to - from));
-        cursor = end;
+// The request body, read from the ring as the request takes it, at most 16384 bytes at a time:
+// an upload cut short after its first seconds (a new epoch cancels it) has read no more than it
+// sent, and none holds the range whole. A frame gone from the ring (expired, or confirmed by the
+// live stream meanwhile) or past its 120 seconds ends the body; the upload then ends expired.
+class RingBody : public QIODevice {
+public:
+    static constexpr qint64 kChunk = 16384;
+
+    RingBody(LiveAudioSource &ring, audio::LiveSampleRange range) : m_ring(ring), m_range(range) {}
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + (failed() ? 0 : total() - m_sent); }
+    bool atEnd() const override { return m_sent >= total() || failed(); }
+    bool failed() const { return m_failed; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        qint64 done = 0;
+        maxSize = std::min(maxSize, kChunk);
+        while (done < maxSize && m_sent < total() && !m_failed) {
+            const qint64 at = m_range.start * 4 + m_sent;   // absolute byte position
+            if (!m_frame || m_frame->range.end * 4 <= at) {
+                const double now = LiveMeetingTranscriber::uptime();
+                try {
+                    m_frame = m_ring.frameAfter(at / 4, now);
+                } catch (...) {
+                    m_frame.reset();
+                }
+                if (!m_frame || m_frame->range.start * 4 > at || now >= m_frame->capturedAt + kFrameLifetime) {
+                    m_failed = true;
+                    break;
+                }
+            }
+            const qint64 stop = std::min(m_frame->range.end, m_range.end) * 4;
+            const qint64 n = std::min(maxSize - done, stop - at);
+            std::memcpy(data + done, m_frame->pcm.data() + (at - m_frame->range.start * 4), std::size_t(n));
+            done += n;
+            m_sent += n;
+        }
+        if (done == 0 && m_failed)
+            return -1;
+        return done;
     }
-    return bytes;
-}
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    qint64 total() const { return (m_range.end - m_range.start) * 4; }
+
+    LiveAudioSource &m_ring;
+    const audio::LiveSampleRange m_range;
+    std::optional<audio::LiveAudioFrame> m_frame;
+    qint64 m_sent = 0;
+    bool m_failed = false;
+};
 
 } // namespace
 
@@ -88,15 +122,9 @@ QCoro::Task<LiveRecoveryReceipt> LiveRecoveryUpload::upload(std::shared_ptr<Live
         tls.addCaCertificates(extraCertificates);
     request.setSslConfiguration(tls);
 
-    std::optional<QByteArray> samples;
-    try {
-        samples = ringSamples(*ring, range, now);
-    } catch (...) {
-        samples.reset();
-    }
-    if (!samples)
-        throw LiveMeetingError(LiveMeetingErrorKind::expired);
-    QBuffer body(&*samples);
+    // Streamed as it is read: without this the manager reads a sequential body whole first.
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    RingBody body(*ring, range);
     body.open(QIODevice::ReadOnly);
     QPointer<QNetworkReply> reply = network.post(request, &body);
     QByteArray received;
@@ -119,13 +147,16 @@ QCoro::Task<LiveRecoveryReceipt> LiveRecoveryUpload::upload(std::shared_ptr<Live
             reply->abort();
             break;
         }
-        if (LiveMeetingTranscriber::uptime() >= deadline) {
+        if (body.failed() || LiveMeetingTranscriber::uptime() >= deadline) {
             expired = true;
             reply->abort();
             break;
         }
         co_await QCoro::sleepFor(std::chrono::milliseconds(20));
     }
+    // The body can end short while the request is still open, or with the manager's own error.
+    if (!cancelled && body.failed())
+        expired = true;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply->error();
     const QString errorText = reply->errorString();

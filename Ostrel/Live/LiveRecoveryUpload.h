@@ -1,8 +1,8 @@
 #pragma once
 
 // Uploads a stretch of retained audio to the relay's catch-up endpoint in one POST. The body is
-// copied out of the ring when the upload starts (the relay may confirm, and the ring drop, parts
-// of it meanwhile); the upload ends expired once its oldest audio passes its 120 seconds.
+// read from the ring as it is sent; audio that has left the ring by then (expired, or confirmed by
+// the live stream meanwhile), or the oldest audio passing its 120 seconds, ends the upload expired.
 
 #include "Ostrel/Live/LiveAudioSource.h"
 #include "Ostrel/Live/LiveMeetingRecords.h"

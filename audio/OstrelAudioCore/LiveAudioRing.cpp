@@ -42,15 +42,12 @@ bool LiveRangeSet::covers(std::int64_t start, std::int64_t end) const
 
 void LiveRangeSet::trim(std::int64_t low)
 {
-    std::vector<LiveSampleRange> kept;
-    kept.reserve(m_ranges.size());
-    for (auto range : m_ranges) {
-        if (range.end <= low)
-            continue;
-        range.start = std::max(range.start, low);
-        kept.push_back(range);
-    }
-    m_ranges = std::move(kept);
+    // Sorted and apart: what lies below `low` is a prefix, and only the next range can straddle
+    // it. Every ring call trims, so this allocates nothing.
+    const auto kept = std::partition_point(m_ranges.begin(), m_ranges.end(), [low](const LiveSampleRange &r) { return r.end <= low; });
+    m_ranges.erase(m_ranges.begin(), kept);
+    if (!m_ranges.empty())
+        m_ranges.front().start = std::max(m_ranges.front().start, low);
 }
 
 bool LiveAudioRing::isConfirmed(const LiveAudioFrame &frame) const
@@ -80,6 +77,16 @@ void LiveAudioRing::compact()
         m_entries.erase(m_entries.begin(), m_entries.begin() + std::ptrdiff_t(m_head));
         m_head = 0;
     }
+}
+
+std::size_t LiveAudioRing::firstEndingAfter(std::int64_t cursor) const
+{
+    // Frames are appended in sample order, so their ends rise: a search, not a walk over
+    // everything retained (up to 12000 frames while the relay is away, at every send pass).
+    const auto first = m_entries.begin() + std::ptrdiff_t(m_head);
+    const auto at = std::partition_point(first, m_entries.end(),
+                                         [cursor](const std::optional<LiveAudioFrame> &f) { return f->range.end <= cursor; });
+    return std::size_t(at - m_entries.begin());
 }
 
 void LiveAudioRing::prune(double now)
@@ -155,7 +162,7 @@ std::optional<LiveSampleRange> LiveAudioRing::nextRange(std::int64_t cursor, std
     if (maximum <= 0)
         ringError(LiveAudioErrorKind::invalidFrame);
     std::optional<LiveSampleRange> result;
-    for (auto i = m_head; i < m_entries.size(); ++i) {
+    for (auto i = firstEndingAfter(cursor); i < m_entries.size(); ++i) {
         const auto &frame = *m_entries[i];
         if (!result) {
             if (frame.range.end <= cursor)
@@ -178,9 +185,8 @@ std::optional<LiveAudioFrame> LiveAudioRing::frameAfter(std::int64_t cursor, dou
 {
     std::lock_guard guard(m_lock);
     prune(now);
-    for (auto i = m_head; i < m_entries.size(); ++i)
-        if (m_entries[i]->range.end > cursor)
-            return *m_entries[i];
+    if (const auto i = firstEndingAfter(cursor); i < m_entries.size())
+        return *m_entries[i];
     return std::nullopt;
 }
 

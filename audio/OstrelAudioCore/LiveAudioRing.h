@@ -65,6 +65,8 @@ public:
 private:
     std::size_t retainedCount() const { return m_entries.size() - m_head; }
     bool isConfirmed(const LiveAudioFrame &frame) const;
+    // Index of the first retained frame ending after `cursor`; the entries' size when none does.
+    std::size_t firstEndingAfter(std::int64_t cursor) const;
     void prune(double now);
     void evictOldest(bool record);
     void compact();

@@ -156,6 +156,43 @@ TEST(LiveAudioRing, NextRangeJoinsContiguousFramesAndStopsAtAHole)
     EXPECT_EQ(ringErrorOf([&] { ring.skip(700, 800, 1); }), LiveAudioErrorKind::invalidFrame);
 }
 
+// Lookups after the oldest frames left (the slots compact once 1024 are consumed) and across a
+// hole: a cursor before what is held finds the oldest frame, one inside a frame finds that frame.
+TEST(LiveAudioRing, LookupsFindTheFirstHeldFrameEndingAfterTheCursor)
+{
+    LiveAudioRing ring;
+    for (std::int64_t i = 0; i < 1500; ++i)
+        ring.append(ringFrame(std::uint64_t(i), i * 10, i * 10 + 10, 1), 1);
+    ring.skip(15000, 15100, 1);
+    ring.append(ringFrame(1500, 15100, 15110, 1), 1);
+    ring.confirm(0, 0, 11005, 1);
+    ring.confirm(1, 0, 11000, 1);   // the frame at 11000 is confirmed on one list only: it stays
+    EXPECT_EQ(ring.state(1).retained, (LiveSampleRange{11000, 15110}));
+    struct Case {
+        std::int64_t cursor;
+        std::optional<std::int64_t> frameStart;
+        std::optional<LiveSampleRange> run;
+    };
+    const Case cases[] = {
+        {0, 11000, LiveSampleRange{11000, 11100}},       {10999, 11000, LiveSampleRange{11000, 11100}},
+        {11000, 11000, LiveSampleRange{11000, 11100}},   {11005, 11000, LiveSampleRange{11005, 11105}},
+        {11010, 11010, LiveSampleRange{11010, 11110}},   {14995, 14990, LiveSampleRange{14995, 15000}},
+        {15000, 15100, LiveSampleRange{15100, 15110}},   {15105, 15100, LiveSampleRange{15105, 15110}},
+        {15110, std::nullopt, std::nullopt},             {99999, std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        const auto frame = ring.frameAfter(c.cursor, 1);
+        EXPECT_EQ(frame ? std::optional(frame->range.start) : std::nullopt, c.frameStart) << c.cursor;
+        EXPECT_EQ(ring.nextRange(c.cursor, 100, 1), c.run) << c.cursor;
+    }
+    // List 0 still lacks half of the frame at 11000: it stays until list 0 has the rest, and what
+    // list 0 confirmed of it before the trims still counts then.
+    ring.confirm(1, 11000, 11020, 1);
+    EXPECT_EQ(ring.state(1).retained, (LiveSampleRange{11000, 15110}));
+    ring.confirm(0, 11005, 11020, 1);
+    EXPECT_EQ(ring.state(1).retained, (LiveSampleRange{11020, 15110}));
+}
+
 TEST(LiveRangeSet, MergesTouchingRangesAndKeepsAtMost4096)
 {
     LiveRangeSet set;

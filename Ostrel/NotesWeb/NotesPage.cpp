@@ -845,7 +845,9 @@ void NotesPage::showCategoryPicker(const QString &noteID, const QRectF &anchor)
     connect(m_model.get(), &NotesPageModel::listChanged, picker, refresh);
     if (NoteCategoryStore *store = m_options.backend.categoryStore)
         connect(store, &NoteCategoryStore::categoriesChanged, picker, refresh);
-    const QPoint at = m_editor ? m_editor->mapToGlobal(anchor.bottomLeft().toPoint()) : QCursor::pos();
+    // The page tells the anchor in its view, which covers only the shown part of a long note.
+    QWidget *from = m_editor ? static_cast<QWidget *>(m_editor->webView()) : nullptr;
+    const QPoint at = from ? from->mapToGlobal(anchor.bottomLeft().toPoint()) : QCursor::pos();
     popup->adjustSize();
     popup->move(at);
     popup->show();

@@ -666,6 +666,35 @@ TEST(NotesPageDetail, ALongNotesViewCoversOnlyTheShownPartOfItsText)
     EXPECT_EQ(bed.eval(QStringLiteral("window.scrollY")).toInt(), 0);
 }
 
+// The category picker opens under the note's "+" chip also when the note is scrolled, so the
+// view that tells the chip's place no longer starts at the editor's top.
+TEST(NotesPageDetail, TheCategoryPickerOpensUnderItsChipInAScrolledNote)
+{
+    DocumentBed bed({longNote(QStringLiteral("a"), QStringLiteral("Alpha"), 200, 10)});
+    ASSERT_TRUE(bed.open(QStringLiteral("a")));
+    VeskEditor *editor = bed.page->editor();
+    EditorWebView *view = editor->webView();
+    bed.bar()->setValue(40);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->mapTo(editor, QPoint(0, 0)).y() > 0; }, 5000));
+    QVariantList r;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        r = bed.eval(QStringLiteral("(() => { const add = document.querySelector('.tag-add'); if (!add) return [];"
+                                    " const b = add.getBoundingClientRect(); add.click(); return [Math.round(b.left), Math.round(b.bottom)]; })()"))
+                .toList();
+        return r.size() == 2;
+    }, 5000));
+    QWidget *popup = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("ostrel.notes.categoryPicker") && w->isVisible())
+                popup = w;
+        return popup != nullptr;
+    }, 5000));
+    const QPoint expected = view->mapToGlobal(QPoint(r[0].toInt(), r[1].toInt()));
+    EXPECT_LE((popup->pos() - expected).manhattanLength(), 6) << popup->pos().y() << " against " << expected.y();
+    popup->close();
+}
+
 // Typing at the foot of a long note and moving the caret with keys keep the caret in view of
 // the scrolling document, with what was typed in the note.
 TEST(NotesPageDetail, TypingAtTheFootOfALongNoteKeepsTheCaretInView)

@@ -100,6 +100,11 @@ void addCommands(QMenu *menu, const std::vector<Command> &commands, const QStrin
         }
         menu->addAction(item);
     }
+    // The style gives the check marks a column of their own where a checked item has an icon.
+    const QList<QAction *> items = menu->actions();
+    menu->setProperty("ostrelMenuCheckColumn", std::any_of(items.begin(), items.end(), [](const QAction *a) {
+        return a->isChecked() && !a->icon().isNull();
+    }));
 }
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "OstrelKit/Base/UserDefaults.h"
 
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 
 #include <algorithm>
 #include <QtWidgets/QApplication>
@@ -64,6 +65,8 @@ public:
     QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size, const QWidget *widget) const override
     {
         QSize out = QProxyStyle::sizeFromContents(type, option, size, widget);
+        if (type == CT_MenuItem && hasCheckColumn(widget))
+            out.setWidth(out.width() + checkColumnWidth);
         if (type == CT_MenuItem && widget) {
             const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option);
             const QVariant line = widget->property("ostrelMenuLineHeight");
@@ -77,6 +80,17 @@ public:
     // over what lies beneath. Fusion drew a plain one in the text colour: black in light, white in dark.
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override
     {
+        if (element == CE_MenuItem) {
+            if (const auto *item = qstyleoption_cast<const QStyleOptionMenuItem *>(option)) {
+                QStyleOptionMenuItem tinted = *item;
+                tinted.icon = inkedMaskIcon(*item, painter, widget);
+                if (hasCheckColumn(widget))
+                    drawMenuItemWithCheckColumn(tinted, painter, widget);
+                else
+                    QProxyStyle::drawControl(element, &tinted, painter, widget);
+                return;
+            }
+        }
         const auto *frame = element == CE_ShapedFrame ? qstyleoption_cast<const QStyleOptionFrame *>(option) : nullptr;
         if (!frame || (frame->frameShape != QFrame::HLine && frame->frameShape != QFrame::VLine)) {
             QProxyStyle::drawControl(element, option, painter, widget);
@@ -110,6 +124,89 @@ public:
     }
 
 private:
+    // Fusion draws a checked item's icon in place of its check mark, so a checked command with an
+    // icon looked like any other. A menu that holds one (CommandMenus marks it) gets a column of
+    // its own for the marks, leading the icon column.
+    static constexpr int checkColumnWidth = 16;
+
+    // A mask icon takes the item's text colour; Fusion drew its black pixels as they are, which
+    // vanished on a dark menu.
+    QIcon inkedMaskIcon(const QStyleOptionMenuItem &item, QPainter *painter, const QWidget *widget) const
+    {
+        if (item.icon.isNull() || !item.icon.isMask())
+            return item.icon;
+        const bool enabled = item.state & State_Enabled;
+        const bool selected = item.state & State_Selected;
+        const int size = proxy()->pixelMetric(PM_SmallIconSize, &item, widget);
+        QPixmap pixmap = item.icon.pixmap(QSize(size, size), painter->device()->devicePixelRatio(), QIcon::Normal,
+                                          item.checked ? QIcon::On : QIcon::Off);
+        {
+            QPainter ink(&pixmap);
+            ink.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            ink.fillRect(QRect(QPoint(), pixmap.size()),
+                         item.palette.color(enabled ? QPalette::Normal : QPalette::Disabled,
+                                            selected && enabled ? QPalette::HighlightedText : QPalette::Text));
+        }
+        QIcon icon;
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Active, QIcon::Disabled, QIcon::Selected})
+            icon.addPixmap(pixmap, mode, item.checked ? QIcon::On : QIcon::Off);
+        return icon;
+    }
+
+    static bool hasCheckColumn(const QWidget *widget)
+    {
+        return widget && widget->property("ostrelMenuCheckColumn").toBool();
+    }
+
+    void drawMenuItemWithCheckColumn(const QStyleOptionMenuItem &item, QPainter *painter, const QWidget *widget) const
+    {
+        if (item.menuItemType == QStyleOptionMenuItem::Separator) {
+            QProxyStyle::drawControl(CE_MenuItem, &item, painter, widget);
+            return;
+        }
+        // Fusion's icon column: as tall as most of the row, at least 21, and its 4-pixel offset.
+        const int iconColumn = std::max({int(item.rect.height() * 0.79), item.maxIconWidth, 21});
+        const int offset = 4;
+        QStyleOptionMenuItem rest = item;
+        rest.icon = QIcon();
+        rest.checkType = QStyleOptionMenuItem::NotCheckable;
+        rest.checked = false;
+        rest.state &= ~(State_On | State_Off);
+        rest.maxIconWidth = iconColumn + checkColumnWidth;
+        QProxyStyle::drawControl(CE_MenuItem, &rest, painter, widget);
+
+        const bool enabled = item.state & State_Enabled;
+        const bool selected = item.state & State_Selected;
+        if (item.checked) {
+            const QRect column = visualRect(item.direction, item.rect,
+                                            QRect(item.rect.left() + offset, item.rect.top(), checkColumnWidth, item.rect.height()));
+            const QColor ink = item.palette.color(selected && enabled ? QPalette::HighlightedText : QPalette::Text);
+            const QPointF c = QRectF(column).center();
+            QPainterPath tick;
+            tick.moveTo(c + QPointF(-4.5, 0.5));
+            tick.lineTo(c + QPointF(-1.5, 3.5));
+            tick.lineTo(c + QPointF(4.5, -3.5));
+            painter->save();
+            painter->setRenderHint(QPainter::Antialiasing, true);
+            painter->setPen(QPen(ink, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawPath(tick);
+            painter->restore();
+        }
+        if (!item.icon.isNull()) {
+            const int size = proxy()->pixelMetric(PM_SmallIconSize, &item, widget);
+            const QIcon::Mode mode = !enabled ? QIcon::Disabled : (selected ? QIcon::Active : QIcon::Normal);
+            const QPixmap pixmap = item.icon.pixmap(QSize(size, size), painter->device()->devicePixelRatio(), mode,
+                                                    item.checked ? QIcon::On : QIcon::Off);
+            const QRect column = visualRect(item.direction, item.rect,
+                                            QRect(item.rect.left() + offset + checkColumnWidth, item.rect.top(), iconColumn,
+                                                  item.rect.height()));
+            QRect target(QPoint(), pixmap.deviceIndependentSize().toSize());
+            target.moveCenter(column.center());
+            painter->drawPixmap(target, pixmap);
+        }
+    }
+
     static bool drawHighContrastOutline(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                                         const Appearance &appearance)
     {

@@ -9,7 +9,10 @@
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
-#include <QtWidgets/QListWidget>
+#include "Ostrel/Design/ListNavigation.h"
+
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QFrame>
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -43,6 +46,49 @@ QWidget *failureRow(const char *text, QWidget *parent, std::function<void()> ret
     h->addWidget(button);
     return row;
 }
+
+// One meeting of "Notes from this event": its title beside the arrow that says it opens, its
+// date, its preview; the whole row clicks.
+class HistoryRow final : public QAbstractButton {
+public:
+    HistoryRow(const QString &title, const QString &when, const QString &preview, QWidget *parent) : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(upcomingDetailText("Open meeting"));
+        setAccessibleName(title);
+        auto *v = new QVBoxLayout(this);
+        v->setContentsMargins(Spacing::none, Spacing::small, Spacing::none, Spacing::small);
+        v->setSpacing(Spacing::small);
+        auto *top = new QHBoxLayout;
+        top->setSpacing(Spacing::medium);
+        auto *titleLabel = new QLabel(title, this);
+        titleLabel->setObjectName(QStringLiteral("ostrel.meeting.upcoming.history.title"));
+        titleLabel->setWordWrap(true);
+        titleLabel->setMaximumHeight(titleLabel->fontMetrics().lineSpacing() * 2);
+        top->addWidget(titleLabel, 1, Qt::AlignTop);
+        auto *arrow = new QLabel(this);
+        arrow->setObjectName(QStringLiteral("ostrel.meeting.upcoming.history.open"));
+        arrow->setPixmap(Icons::symbolIcon(QStringLiteral("arrow.up.right")).pixmap(11, 11));
+        top->addWidget(arrow, 0, Qt::AlignTop);
+        v->addLayout(top);
+        auto *date = new QLabel(when, this);
+        QFont caption = date->font();
+        caption.setPointSizeF(caption.pointSizeF() * 0.85);
+        date->setFont(caption);
+        v->addWidget(date);
+        if (!preview.trimmed().isEmpty()) {
+            auto *body = new QLabel(preview, this);
+            body->setWordWrap(true);
+            body->setMaximumHeight(body->fontMetrics().lineSpacing() * 3);
+            v->addWidget(body);
+        }
+        for (QLabel *label : findChildren<QLabel *>())
+            label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {}
+};
 
 } // namespace
 
@@ -78,7 +124,7 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
     auto *content = new QWidget(m_scroll);
     auto *v = new QVBoxLayout(content);
     v->setContentsMargins(Spacing::xxLarge, Spacing::xLarge, Spacing::xxLarge, Spacing::xLarge);
-    v->setSpacing(Spacing::small);
+    v->setSpacing(Spacing::xxLarge);
     auto *back = new DetailActionButton(QStringLiteral("chevron.left"), upcomingDetailText("Back to Calendar"), content);
     back->setTitle(upcomingDetailText("Back to Calendar"));
     back->setObjectName(QStringLiteral("ostrel.meeting.back-calendar"));
@@ -91,7 +137,11 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
     m_back = back;
     m_back->hide();
     v->addWidget(m_back, 0, Qt::AlignLeft);
-    auto *header = new QHBoxLayout;
+    // The header: the document header, then the take-notes action over the consent reminder.
+    auto *header = new QVBoxLayout;
+    header->setSpacing(Spacing::large);
+    auto *documentHeader = new QVBoxLayout;
+    documentHeader->setSpacing(Spacing::xSmall);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("ostrel.meeting.upcoming.title"));
     m_title->setWordWrap(true);
@@ -100,26 +150,28 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 1.5);
     m_title->setFont(font);
-    header->addWidget(m_title, 1);
-    // The take-notes action over the reminder to ask everyone's consent.
+    documentHeader->addWidget(m_title);
+    header->addLayout(documentHeader);
     auto *actionColumn = new QVBoxLayout;
     actionColumn->setSpacing(Spacing::xSmall);
     m_takeNotes = new QPushButton(upcomingDetailText("Take notes"), content);
     m_takeNotes->setObjectName(QStringLiteral("ostrel.meeting.upcoming.take-notes"));
     m_takeNotes->setDefault(true);
     connect(m_takeNotes, &QPushButton::clicked, this, [this] { m_notes->beginTakingNotes(); });
-    actionColumn->addWidget(m_takeNotes, 0, Qt::AlignRight);
+    actionColumn->addWidget(m_takeNotes, 0, Qt::AlignLeft);
     auto *consent = new capture::MeetingConsentReminder(content);
     consent->setObjectName(QStringLiteral("ostrel.meeting.upcoming.consent"));
-    actionColumn->addWidget(consent, 0, Qt::AlignRight);
-    header->addLayout(actionColumn);
-    v->addLayout(header);
+    actionColumn->addWidget(consent, 0, Qt::AlignLeft);
     for (QLabel **label : {&m_when, &m_where, &m_people, &m_saved}) {
         *label = new QLabel(this);
         (*label)->setWordWrap(true);
         (*label)->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        v->addWidget(*label);
+        if (label != &m_saved)
+            documentHeader->addWidget(*label);
     }
+    header->addLayout(actionColumn);
+    v->addLayout(header);
+    v->addWidget(m_saved);
     m_when->setObjectName(QStringLiteral("ostrel.meeting.upcoming.when"));
     m_where->setObjectName(QStringLiteral("ostrel.meeting.upcoming.where"));
     m_people->setObjectName(QStringLiteral("ostrel.meeting.upcoming.people"));
@@ -129,7 +181,7 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
 
     m_notesSection = new QWidget(this);
     auto *notes = new QVBoxLayout(m_notesSection);
-    notes->setContentsMargins(Spacing::none, Spacing::medium, Spacing::none, Spacing::none);
+    notes->setContentsMargins(Spacing::flush);
     notes->setSpacing(Spacing::medium);
     auto *titleRow = new QHBoxLayout;
     auto *notesTitle = new QLabel(upcomingDetailText("My notes"), m_notesSection);
@@ -171,34 +223,23 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
     m_historySection = new QWidget(this);
     m_historySection->setObjectName(QStringLiteral("ostrel.meeting.upcoming.history"));
     auto *history = new QVBoxLayout(m_historySection);
-    history->setContentsMargins(Spacing::none, Spacing::medium, Spacing::none, Spacing::none);
-    history->setSpacing(Spacing::medium);
+    history->setContentsMargins(Spacing::flush);
+    history->setSpacing(Spacing::large);
     auto *historyTitle = new QLabel(upcomingDetailText("Notes from this event"), m_historySection);
     historyTitle->setFont(titleFont);
     history->addWidget(historyTitle);
-    m_historyList = new QListWidget(m_historySection);
-    m_historyList->setObjectName(QStringLiteral("ostrel.meeting.upcoming.history.rows"));
-    m_historyList->setWordWrap(true);
-    connect(m_historyList, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        const QString id = item->data(Qt::UserRole).toString();
-        if (!m_history || !m_actions.openMeeting)
-            return;
-        for (const MeetingOut &meeting : m_history->meetings())
-            if (meeting.id == id) {
-                const MeetingOut chosen = meeting;
-                m_actions.openMeeting(chosen);
-                return;
-            }
-    });
-    history->addWidget(m_historyList);
+    // Rows and their dividers, rebuilt with every change of the store.
+    m_historyRows = new QVBoxLayout;
+    m_historyRows->setSpacing(Spacing::none);
+    history->addLayout(m_historyRows);
     m_historyFailure = failureRow("Couldn’t refresh this event’s notes. Try again.", m_historySection, [this] {
         if (m_history)
             m_history->refresh();
     });
     history->addWidget(m_historyFailure);
-    m_historyMore = new QPushButton(upcomingDetailText("Load more"), m_historySection);
+    m_historyMore = new LoadMoreRow(upcomingDetailText("Load more"), m_historySection);
     m_historyMore->setObjectName(QStringLiteral("ostrel.meeting.upcoming.history.more"));
-    connect(m_historyMore, &QPushButton::clicked, this, [this] {
+    connect(m_historyMore, &QAbstractButton::clicked, this, [this] {
         if (m_history)
             m_history->loadMore();
     });
@@ -231,6 +272,15 @@ void UpcomingMeetingDetail::renderScroll()
     m_scrollMarker->update(SessionScrollContext{scrollKey(*m_event), draft && !draft->isLoading(), true, QPointF(0, 0)});
 }
 
+QList<QAbstractButton *> UpcomingMeetingDetail::historyRows() const
+{
+    QList<QAbstractButton *> rows;
+    for (int i = 0; i < m_historyRows->count(); ++i)
+        if (auto *row = qobject_cast<QAbstractButton *>(m_historyRows->itemAt(i)->widget()))
+            rows << row;
+    return rows;
+}
+
 void UpcomingMeetingDetail::renderHistory()
 {
     const bool resolved = m_event && m_event->identityResolution == QLatin1String("resolved") && m_event->occurrenceID;
@@ -238,20 +288,38 @@ void UpcomingMeetingDetail::renderHistory()
     m_historySection->setVisible(shown);
     if (!shown)
         return;
-    m_historyList->clear();
+    // Later: the row that was clicked may be the one whose action brought this change.
+    while (QLayoutItem *item = m_historyRows->takeAt(0)) {
+        item->widget()->hide();
+        item->widget()->deleteLater();
+        delete item;
+    }
     for (const MeetingOut &meeting : m_history->meetings()) {
-        QString text = meeting.title.trimmed().isEmpty() ? upcomingDetailText("Untitled meeting") : meeting.title;
+        const QString title = meeting.title.trimmed().isEmpty() ? upcomingDetailText("Untitled meeting") : meeting.title;
         // The date with its year and the time: "Dec 1, 2026, 10:00 AM".
-        text += QLatin1Char('\n') + m_calendar.format(meeting.startedAt, QStringLiteral("yMMMdjmm"));
-        if (!meeting.personalPreview.trimmed().isEmpty())
-            text += QLatin1Char('\n') + meeting.personalPreview;
-        auto *item = new QListWidgetItem(text, m_historyList);
-        item->setData(Qt::UserRole, meeting.id);
-        item->setToolTip(upcomingDetailText("Open meeting"));
+        auto *row = new HistoryRow(title, m_calendar.format(meeting.startedAt, QStringLiteral("yMMMdjmm")), meeting.personalPreview,
+                                   m_historySection);
+        row->setObjectName(QStringLiteral("ostrel.meeting.upcoming.history.row"));
+        connect(row, &QAbstractButton::clicked, this, [this, id = meeting.id] {
+            if (!m_history || !m_actions.openMeeting)
+                return;
+            for (const MeetingOut &m : m_history->meetings())
+                if (m.id == id) {
+                    const MeetingOut chosen = m;
+                    m_actions.openMeeting(chosen);
+                    return;
+                }
+        });
+        m_historyRows->addWidget(row);
+        auto *divider = new QFrame(m_historySection);
+        divider->setObjectName(QStringLiteral("ostrel.meeting.upcoming.history.divider"));
+        divider->setFrameShape(QFrame::HLine);
+        divider->setFixedHeight(1);
+        m_historyRows->addWidget(divider);
     }
     m_historyFailure->setVisible(m_history->error() != nullptr);
     m_historyMore->setVisible(m_history->hasMore());
-    m_historyMore->setEnabled(!m_history->isLoading());
+    m_historyMore->setLoading(m_history->isLoading());
 }
 
 void UpcomingMeetingDetail::render()

@@ -18,7 +18,8 @@
 #include <optional>
 
 class QLabel;
-class QListWidget;
+class QAbstractButton;
+class QVBoxLayout;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -27,6 +28,7 @@ class QScrollArea;
 namespace ostrel {
 
 class SessionScrollMarker;
+class LoadMoreRow;
 
 class UpcomingMeetingDetail : public QWidget {
     Q_OBJECT
@@ -54,7 +56,9 @@ public:
     UpcomingPreparationNotes &notes() { return *m_notes; }
     QPlainTextEdit *notesEditor() const { return m_editor; }
     MeetingHistoryStore *history() const { return m_history.get(); }
-    QListWidget *historyList() const { return m_historyList; }
+    // The rows of "Notes from this event", one button per meeting, in the store's order.
+    QList<QAbstractButton *> historyRows() const;
+    LoadMoreRow *historyMore() const { return m_historyMore; }
     QScrollArea *scrollArea() const { return m_scroll; }
     // "meetings:occurrence:" and the event's identity: where its scroll place is kept.
     static QString scrollKey(const UpcomingEvent &event);
@@ -87,9 +91,9 @@ private:
     std::unique_ptr<MeetingHistoryStore> m_history;
     QString m_historyKey;
     QWidget *m_historySection = nullptr;
-    QListWidget *m_historyList = nullptr;
+    QVBoxLayout *m_historyRows = nullptr;
     QWidget *m_historyFailure = nullptr;
-    QPushButton *m_historyMore = nullptr;
+    LoadMoreRow *m_historyMore = nullptr;
     QUuid m_appliedInsert;
     bool m_rendering = false;
 };

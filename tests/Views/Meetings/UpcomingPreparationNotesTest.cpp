@@ -2,6 +2,7 @@
 // capture starts, a press with unsaved notes or after an account change does nothing, and the
 // agenda goes in only while the meeting lies ahead.
 
+#include "Ostrel/Design/ListNavigation.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Meetings/UpcomingMeetingDetail.h"
@@ -18,7 +19,7 @@
 #include <QtCore/QFileInfo>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QListWidget>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -304,23 +305,95 @@ TEST(UpcomingMeetingDetail, NotesFromThisEventListTheOccurrencesMeetings)
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], QStringLiteral("6f1c2a4e-0000-4000-8000-00000000abcd"));
     EXPECT_FALSE(section->isHidden());
-    ASSERT_EQ(detail.historyList()->count(), 1);
-    EXPECT_EQ(detail.historyList()->item(0)->text().split(QLatin1Char('\n')),
-              (QStringList{QStringLiteral("Design review"), GregorianCalendar::current().format(detail.history()->meetings().front().startedAt, QStringLiteral("yMMMdjmm")),
-                           QStringLiteral("Ship it")}));
-    EXPECT_TRUE(detail.historyList()->item(0)->text().contains(QStringLiteral("2026"))) << "the date carries its year";
-    Q_EMIT detail.historyList()->itemClicked(detail.historyList()->item(0));
+    ASSERT_EQ(detail.historyRows().size(), 1);
+    QAbstractButton *row = detail.historyRows().front();
+    QStringList texts;
+    for (QLabel *label : row->findChildren<QLabel *>())
+        if (!label->text().isEmpty())
+            texts << label->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Design review"),
+                                  GregorianCalendar::current().format(detail.history()->meetings().front().startedAt, QStringLiteral("yMMMdjmm")),
+                                  QStringLiteral("Ship it")}));
+    EXPECT_TRUE(texts.value(1).contains(QStringLiteral("2026"))) << "the date carries its year";
+    EXPECT_EQ(row->toolTip(), QStringLiteral("Open meeting"));
+    auto *arrow = row->findChild<QLabel *>(QStringLiteral("ostrel.meeting.upcoming.history.open"));
+    ASSERT_TRUE(arrow);
+    EXPECT_FALSE(arrow->pixmap().isNull()) << "the row says it opens";
+    QCoreApplication::processEvents();
+    int dividers = 0;
+    for (QFrame *divider : section->findChildren<QFrame *>(QStringLiteral("ostrel.meeting.upcoming.history.divider")))
+        dividers += divider->isVisibleTo(&detail) && divider->geometry().top() >= row->geometry().bottom();
+    EXPECT_EQ(dividers, 1) << "a divider follows the row";
+    row->click();
     EXPECT_EQ(opened, std::vector<QString>{QStringLiteral("m1")});
 
     failing = true;
     runTask(detail.history()->refresh());
     QCoreApplication::processEvents();
-    EXPECT_EQ(detail.historyList()->count(), 1);
+    EXPECT_EQ(detail.historyRows().size(), 1);
     bool failureShown = false;
     for (QLabel *label : section->findChildren<QLabel *>())
         failureShown = failureShown || (label->text() == QStringLiteral("Couldn’t refresh this event’s notes. Try again.") &&
                                          label->isVisibleTo(&detail));
     EXPECT_TRUE(failureShown);
+}
+
+// A full page of meetings offers "Load more", which shows its progress while the next page loads.
+TEST(UpcomingMeetingDetail, LoadMoreShowsProgressWhileTheNextPageLoads)
+{
+    test::TempFolder folder;
+    ReadCache cache(folder.file(QStringLiteral("cache")));
+    bool holding = false;
+    int fetches = 0;
+    MeetingHistoryStore::Environment history;
+    history.cache = &cache;
+    history.fetch = [&](std::optional<MeetingHistoryStore::Cursor> cursor, std::optional<QString>,
+                        std::optional<QString>) -> QCoro::Task<QByteArray> {
+        ++fetches;
+        while (holding)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        if (cursor)
+            co_return QByteArray("[]");
+        QByteArray page("[");
+        for (std::size_t i = 0; i < MeetingHistoryStore::kFullPage; ++i)
+            page += (i ? "," : "") + QStringLiteral(R"({"id":"m%1","title":"Review %1","started_at":"2026-11-%2T10:00:00Z",)"
+                                                    R"("occurrence_id":"6f1c2a4e-0000-4000-8000-00000000abcd"})")
+                                         .arg(i)
+                                         .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                                         .toUtf8();
+        co_return page + "]";
+    };
+    UpcomingMeetingDetail::Actions actions;
+    actions.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
+    actions.now = [] { return kNow; };
+    actions.history = history;
+    actions.openMeeting = [](const MeetingOut &) {};
+    UpcomingMeetingDetail detail(actions);
+    detail.QWidget::show();
+    UpcomingEvent event;
+    event.title = QStringLiteral("Review");
+    event.startsAt = kNow.addingSeconds(3600);
+    event.endsAt = event.startsAt.addingSeconds(1800);
+    event.occurrenceID = QUuid(QStringLiteral("{6F1C2A4E-0000-4000-8000-00000000ABCD}"));
+    event.identityResolution = QStringLiteral("resolved");
+    event.sourceID = 1;
+    detail.show(event, false, kNow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.history()->isLoading() && detail.history()->hasMore(); }, 3000));
+    LoadMoreRow *more = detail.historyMore();
+    ASSERT_TRUE(more && more->isVisibleTo(&detail));
+    EXPECT_FALSE(more->loading());
+    EXPECT_EQ(detail.historyRows().size(), int(MeetingHistoryStore::kFullPage));
+
+    holding = true;
+    more->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fetches == 2; }, 2000));
+    EXPECT_TRUE(detail.history()->isLoading());
+    EXPECT_TRUE(more->loading()) << "the row shows its progress";
+    EXPECT_TRUE(more->isVisibleTo(&detail));
+    holding = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.history()->isLoading(); }, 2000));
+    EXPECT_FALSE(more->loading());
+    EXPECT_FALSE(more->isVisibleTo(&detail)) << "an empty next page ends the list";
 }
 
 // The page's frame: "Back to Calendar" only for an event opened from the calendar, the consent
@@ -369,6 +442,18 @@ TEST(UpcomingMeetingDetail, OffersTheWayBackTheConsentReminderAndKeepsItsPlacePe
     EXPECT_EQ(back->toolTip(), QStringLiteral("Back to Calendar"));
     back->click();
     EXPECT_EQ(returns, 1);
+    // The page's parts 24 apart; in the header, the actions 16 under the document header.
+    const auto top = [&](const char *name) {
+        auto *w = detail.findChild<QWidget *>(QString::fromLatin1(name));
+        return w->mapTo(&detail, QPoint(0, 0)).y();
+    };
+    const auto bottom = [&](const char *name) {
+        auto *w = detail.findChild<QWidget *>(QString::fromLatin1(name));
+        return w->mapTo(&detail, QPoint(0, w->height())).y();
+    };
+    EXPECT_EQ(top("ostrel.meeting.upcoming.title") - bottom("ostrel.meeting.back-calendar"), 24);
+    EXPECT_EQ(top("ostrel.meeting.upcoming.take-notes") - bottom("ostrel.meeting.upcoming.when"), 16);
+    EXPECT_EQ(top("ostrel.meeting.upcoming.saved") - bottom("ostrel.meeting.upcoming.consent"), 24);
     EXPECT_TRUE(shownTo("ostrel.meeting.upcoming.consent"));
     auto *saved = detail.findChild<QLabel *>(QStringLiteral("ostrel.meeting.upcoming.saved"));
     ASSERT_TRUE(saved && saved->isVisibleTo(&detail));

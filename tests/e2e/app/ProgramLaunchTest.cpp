@@ -41,6 +41,8 @@ QProcessEnvironment programEnvironment(const TempFolder &temp, const QUrl &serve
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.insert(QStringLiteral("HOME"), temp.path());
+    // Not the per-user temp folder, which every running program of the machine shares.
+    env.insert(QStringLiteral("OSTREL_TEMP_DIR"), temp.file(QStringLiteral("tmp")));
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     env.insert(QStringLiteral("OSTREL_REPORT_STARTUP"), QStringLiteral("1"));

@@ -284,6 +284,8 @@ protected:
         QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         env.insert(QStringLiteral("HOME"), m_temp.path());
+        // Not the per-user temp folder, which every running program of the machine shares.
+        env.insert(QStringLiteral("OSTREL_TEMP_DIR"), m_temp.file(QStringLiteral("tmp")));
         env.insert(QStringLiteral("DISPLAY"), m_display);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         keepGlDriverLoaded(env);

@@ -30,7 +30,7 @@ namespace ostrel::test {
 
 void makeLifeHome(const TempFolder &home)
 {
-    for (const char *name : {"data", "config", "cache", "state", "runtime", "service"})
+    for (const char *name : {"data", "config", "cache", "state", "runtime", "service", "tmp"})
         QDir().mkpath(home.file(QString::fromLatin1(name)));
     QFile::setPermissions(home.file(QStringLiteral("runtime")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
@@ -44,6 +44,10 @@ QProcessEnvironment lifeEnvironment(const TempFolder &home, const QString &serve
     env.insert(QStringLiteral("XDG_STATE_HOME"), home.file(QStringLiteral("state")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.file(QStringLiteral("runtime")));
     env.insert(QStringLiteral("HOME"), home.path());
+    // The program's private temp folder is otherwise one per user, shared by every life on the
+    // machine: a sign-in's purge in one life removed it under the others, or failed when another
+    // life made it again in between.
+    env.insert(QStringLiteral("OSTREL_TEMP_DIR"), home.file(QStringLiteral("tmp")));
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(SecretServiceSession::shared().busAddress()));
     env.insert(QStringLiteral("OSTREL_INFO_QSTServerURL"), serverURL);
     return env;

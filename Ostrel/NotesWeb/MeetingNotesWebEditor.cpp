@@ -57,8 +57,9 @@ void MeetingNotesWebEditor::setInputs(const Inputs &inputs)
     if (inputs.commandID)
         in.commandRequest = EditorCommand{*inputs.commandID, inputs.commandName, std::nullopt};
     if (const auto context = inputs.onMeetingContext) {
-        // The page reports the passage's rectangle in the editor's own coordinates.
-        in.onMeetingContext = [context, view = QPointer<VeskEditor>(m_editor)](QString passage, QRectF rect) {
+        // The page reports the passage's rectangle in its web view's coordinates, which may
+        // cover only the shown part of the notes.
+        in.onMeetingContext = [context, view = QPointer<EditorWebView>(m_editor->webView())](QString passage, QRectF rect) {
             const QPoint at = view ? view->mapToGlobal(rect.bottomLeft().toPoint()) : QPoint();
             context(std::move(passage), at);
         };
@@ -76,7 +77,11 @@ void MeetingNotesWebEditor::takeDropsOn(QWidget *host)
 void MeetingNotesWebEditor::keepCaretIn(QScrollArea *document)
 {
     delete m_caret;
-    m_caret = document ? new EditorCaretFollower(document, m_editor->webView()) : nullptr;
+    // Long notes in a scrolling document: the web view covers only what the document shows of
+    // them, so the page tells its caret in the notes' own coordinates.
+    if (document)
+        m_editor->showOnlyWhatIsVisibleIn(document);
+    m_caret = document ? new EditorCaretFollower(document, m_editor) : nullptr;
     if (!m_caret || !m_editor->coordinator())
         return;
     // Goes with the notes, not with the document they may leave.

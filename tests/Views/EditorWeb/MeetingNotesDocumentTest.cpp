@@ -16,10 +16,12 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <memory>
+#include <optional>
 
 namespace ostrel::test {
 namespace {
@@ -97,7 +99,7 @@ struct MeetingDocumentBed {
         return rich ? rich->editor() : nullptr;
     }
     static QVariant eval(VeskEditor *e, const QString &script) { return runTask(e->webView()->pageView()->evaluateAwaited(script)); }
-    static int textHeight(VeskEditor *e) { return eval(e, QStringLiteral("document.scrollingElement.scrollHeight")).toInt(); }
+    static int textHeight(VeskEditor *e) { return eval(e, QStringLiteral("document.getElementById('editor').scrollHeight")).toInt(); }
     QScrollArea *scroll() const
     {
         for (QScrollArea *area : page->findChildren<QScrollArea *>(QStringLiteral("meetings.review.scroll")))
@@ -162,6 +164,111 @@ TEST(MeetingNotesDocument, TypingAtTheFootOfEitherNotesKeepsTheCaretInView)
     bar->triggerAction(QAbstractSlider::SliderToMinimum);
     QTest::qWait(300);
     EXPECT_EQ(bar->value(), 0);
+}
+
+// Each of the meeting's long notes has a web view covering only what the meeting's document
+// shows of it, and the text under a point of that view is the paragraph the document lays out
+// there, wherever the document is scrolled.
+TEST(MeetingNotesDocument, EachNotesViewCoversOnlyTheShownPartOfItsText)
+{
+    MeetingDocumentBed bed;
+    ASSERT_TRUE(bed.open());
+    QScrollBar *bar = bed.scroll()->verticalScrollBar();
+    QWidget *viewport = bed.scroll()->viewport();
+    const int max = bar->maximum();
+    for (MeetingNotesEditor *notes : {bed.page->summaryEditor(), bed.page->personalNotesEditor()}) {
+        SCOPED_TRACE(notes->objectName().toStdString());
+        VeskEditor *editor = MeetingDocumentBed::editor(notes);
+        EditorWebView *view = editor->webView();
+        ASSERT_GT(MeetingDocumentBed::textHeight(editor), 2 * viewport->height());
+        // The first paragraph under a point of the view from `y` down (a point may fall between
+        // two): the point, its text, its top in the notes and its height.
+        const auto shownAt = [&](int y) {
+            return MeetingDocumentBed::eval(editor, QStringLiteral("(() => { const root = document.getElementById('editor');"
+                                                                  " for (let y = %1; y < %1 + 60 && y < innerHeight; y += 4) {"
+                                                                  " const p = document.elementFromPoint(200, y)?.closest('p'); if (!p) continue;"
+                                                                  " const r = p.getBoundingClientRect();"
+                                                                  " return [y, p.textContent, r.top - root.getBoundingClientRect().top, r.height]; }"
+                                                                  " return []; })()")
+                                                       .arg(y))
+                .toList();
+        };
+        int seen = 0;
+        for (const int value : {0, max / 4, max / 2 + 37, 3 * max / 4, max}) {
+            bar->setValue(value);
+            const QRect shown = QRect(editor->mapTo(viewport, QPoint(0, 0)), editor->size()).intersected(viewport->rect());
+            if (shown.isEmpty()) {
+                // Scrolled out of sight, the view keeps a single line.
+                EXPECT_LE(view->height(), 1) << "at " << value;
+                continue;
+            }
+            ++seen;
+            EXPECT_EQ(QRect(view->mapTo(viewport, QPoint(0, 0)), view->size()), shown) << "at " << value;
+            QVariantList p;
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                p = shownAt(view->height() / 2);
+                if (p.size() != 4)
+                    return false;
+                const int y = p[0].toInt();
+                const int top = view->mapFrom(editor, QPoint(0, p[2].toInt())).y();
+                return top <= y && y < top + p[3].toInt();
+            }, 5000)) << "at " << value << ": " << (p.isEmpty() ? std::string("no paragraph") : p[1].toString().toStdString());
+        }
+        EXPECT_GE(seen, 2);
+        EXPECT_EQ(MeetingDocumentBed::eval(editor, QStringLiteral("window.scrollY")).toInt(), 0);
+    }
+}
+
+// "More context" on a passage of notes scrolled down their document opens at that passage: the
+// page tells the passage's place in its view, which covers only the shown part of the notes.
+TEST(MeetingNotesDocument, MoreContextOpensAtThePassageInScrolledNotes)
+{
+    QScrollArea scroll;
+    scroll.setWidgetResizable(true);
+    scroll.resize(720, 360);
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    auto *notes = new MeetingNotesWebEditor(column);
+    layout->addWidget(notes);
+    layout->addStretch(1);
+    scroll.setWidget(column);
+    notes->keepCaretIn(&scroll);
+    std::optional<QPoint> opened;
+    MeetingNotesEditor::Inputs in;
+    in.markdown = paragraphs(QStringLiteral("the summary"), 40);
+    in.documentID = QStringLiteral("M1");
+    in.saveKind = server::SaveKind::meetingNotes;
+    in.onCommit = [](QString, QString) {};
+    in.onMeetingContext = [&](QString passage, QPoint at) {
+        if (!passage.isEmpty())
+            opened = at;
+    };
+    notes->setInputs(in);
+    scroll.show();
+    VeskEditor *editor = notes->editor();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->coordinator()->ready() && editor->coordinator()->generation() >= 1; }, 30000));
+    QScrollBar *bar = scroll.verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 1000; }, 15000)) << bar->maximum();
+    bar->setValue(bar->maximum() / 2);
+    EditorWebView *view = editor->webView();
+    ASSERT_GT(view->y(), 0) << "the view covers the shown part";
+    // What the page sends for the paragraph under the middle of its view: the selection's
+    // rectangle in the view, and the same passage's foot in the notes.
+    QVariantList r;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        r = MeetingDocumentBed::eval(editor, QStringLiteral("(() => { const v = window.vesk.editor.view; const root = document.getElementById('editor');"
+                                                           " const p = document.elementFromPoint(200, %1)?.closest('p'); if (!p) return [];"
+                                                           " const from = v.posAtDOM(p, 0), to = from + p.textContent.length;"
+                                                           " const a = v.coordsAtPos(from), b = v.coordsAtPos(to);"
+                                                           " const anchor = { x: a.left, y: a.top, width: Math.max(1, b.right - a.left), height: Math.max(1, b.bottom - a.top) };"
+                                                           " window.webkit.messageHandlers.vesk.postMessage({ type: 'meetingContext', markdown: p.textContent, anchor, gen: window.vesk.generation });"
+                                                           " return [Math.round(a.left), Math.round(b.bottom - root.getBoundingClientRect().top)]; })()")
+                                                .arg(view->height() / 2))
+                .toList();
+        return r.size() == 2;
+    }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.has_value(); }, 5000));
+    EXPECT_EQ(*opened, editor->mapToGlobal(QPoint(r[0].toInt(), r[1].toInt())));
 }
 
 } // namespace

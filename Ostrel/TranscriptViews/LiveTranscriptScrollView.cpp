@@ -7,7 +7,9 @@
 
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QImage>
+#include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QRegion>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QGraphicsDropShadowEffect>
 #include <QtWidgets/QScrollBar>
@@ -102,15 +104,11 @@ void LiveTranscriptLatestButton::paintEvent(QPaintEvent *)
 
 namespace {
 
-// The same brush without an alpha channel when its picture has no see-through pixel (else the
-// brush itself).
-QBrush opaqueCopy(const QBrush &brush)
+// The picture without an alpha channel, or a null image when it has a see-through pixel.
+QImage opaquePicture(const QImage &image)
 {
-    if (brush.style() != Qt::TexturePattern)
-        return brush;
-    const QImage image = brush.textureImage();
     if (image.isNull() || !image.hasAlphaChannel())
-        return brush;
+        return image;
     // Premultiplied or not, the alpha is the same byte: no copy to look at it.
     const bool direct = image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
     const QImage argb = direct ? image : image.convertToFormat(QImage::Format_ARGB32);
@@ -118,11 +116,9 @@ QBrush opaqueCopy(const QBrush &brush)
         const auto *line = reinterpret_cast<const QRgb *>(argb.constScanLine(y));
         for (int x = 0; x < argb.width(); ++x)
             if (qAlpha(line[x]) != 255)
-                return brush;
+                return {};
     }
-    QBrush opaque(argb.convertToFormat(QImage::Format_RGB32));
-    opaque.setColor(brush.color());
-    return opaque;
+    return argb.convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -150,28 +146,73 @@ LiveTranscriptScrollView::LiveTranscriptScrollView(QWidget *parent) : QScrollAre
     });
     m_follower.setReduceMotion(AppearanceMonitor::shared().current().reduceMotion);
     m_latest->setReduceMotion(AppearanceMonitor::shared().current().reduceMotion);
-    keepPaneOpaque();
+    matchSurface();
+}
+
+void LiveTranscriptScrollView::setWidget(QWidget *widget)
+{
+    QScrollArea::setWidget(widget);
+    matchSurface();
 }
 
 void LiveTranscriptScrollView::changeEvent(QEvent *event)
 {
     QScrollArea::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
-        keepPaneOpaque();
+        matchSurface();
 }
 
-void LiveTranscriptScrollView::keepPaneOpaque()
+void LiveTranscriptScrollView::matchSurface()
 {
-    // The meeting page hands its surface down as a picture in a format with alpha, every pixel
-    // opaque: the pane filled with it counts as see-through, and each step of a follow scroll
-    // repaints the whole viewport. The same picture without alpha shows the same and lets the
-    // scroll move the painted pixels, repainting only the strip it uncovers.
-    QPalette own = viewport()->palette();
-    const QBrush window = opaqueCopy(palette().brush(QPalette::Window));
-    if (own.brush(QPalette::Window) == window && viewport()->testAttribute(Qt::WA_SetPalette))
+    // The page hands its surface down as the window brush. A plain colour fills the pane, so a
+    // step of a follow scroll moves the painted pixels and repaints only the strip it uncovers.
+    // A picture filled into the pane would start at the pane's corner, repeat down the
+    // transcript and scroll with it: the viewport paints it instead, fixed where the page has it,
+    // and the text moves over it (each step repaints the viewport: one copy of the picture and
+    // the visible text). A see-through surface is left to the page under it.
+    const QBrush surface = palette().brush(QPalette::Window);
+    const bool picture = surface.style() == Qt::TexturePattern;
+    if (!picture) {
+        m_picture = QImage();
+        m_givenPicture = 0;
+    } else if (const QImage given = surface.textureImage(); given.cacheKey() != m_givenPicture) {
+        m_givenPicture = given.cacheKey();
+        m_picture = opaquePicture(given);
+    }
+    const bool flat = !picture && surface.isOpaque();
+    viewport()->setAutoFillBackground(flat);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent, !m_picture.isNull());
+    if (QWidget *pane = widget())
+        pane->setAutoFillBackground(flat);
+    viewport()->update();
+}
+
+QPoint LiveTranscriptScrollView::pictureOffset() const
+{
+    const QBrush surface = palette().brush(QPalette::Window);
+    const QWidget *owner = this;
+    while (owner->parentWidget() && !owner->isWindow() && owner->parentWidget()->palette().brush(QPalette::Window) == surface)
+        owner = owner->parentWidget();
+    return viewport()->mapTo(owner, QPoint(0, 0));
+}
+
+void LiveTranscriptScrollView::paintEvent(QPaintEvent *event)
+{
+    if (m_picture.isNull())
         return;
-    own.setBrush(QPalette::Window, window);
-    viewport()->setPalette(own);
+    QPainter painter(viewport());
+    const QRect dirty = event->rect();
+    const QPoint offset = pictureOffset();
+    const qreal ratio = m_picture.devicePixelRatio();
+    const QRectF placed(QPointF(-offset), m_picture.deviceIndependentSize());
+    // Past the picture's edge (a column scrolled beyond the page's), the surface's colour.
+    QColor colour = palette().color(QPalette::Window);
+    colour.setAlpha(255);
+    for (const QRect &r : QRegion(dirty).subtracted(QRegion(placed.toAlignedRect())))
+        painter.fillRect(r, colour);
+    const QRectF shown = placed.intersected(QRectF(dirty));
+    if (!shown.isEmpty())
+        painter.drawImage(shown, m_picture, QRectF((shown.topLeft() + QPointF(offset)) * ratio, shown.size() * ratio));
 }
 
 void LiveTranscriptScrollView::configureObserver()

@@ -10,6 +10,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QImage>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QScrollArea>
 
@@ -54,6 +55,9 @@ public:
 
     explicit LiveTranscriptScrollView(QWidget *parent = nullptr);
 
+    // QScrollArea's, then the pane is set to the page's surface (see matchSurface).
+    void setWidget(QWidget *widget);
+
     // Follows `state` (its display revision, and active while its presentation is ongoing) for
     // the capture `contextID`; null stops following.
     void follow(LiveTranscriptState *state, const std::optional<QString> &contextID);
@@ -67,9 +71,15 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
-    void keepPaneOpaque();
+    // Who paints the page's surface under the text: the pane itself for a plain colour, the
+    // viewport for a picture (fixed where the page has it), or nobody when it is see-through.
+    void matchSurface();
+    // Where the viewport lies on the picture: the picture is laid out from the highest widget
+    // that holds it.
+    QPoint pictureOffset() const;
     void scrollToEnd(double seconds);
     void placeButton();
     void followState();
@@ -84,6 +94,9 @@ private:
     std::optional<QString> m_contextID;
     std::optional<AppScrollRequest> m_request;
     bool m_active = false;
+    // The page's picture without an alpha channel (null unless the page hands an opaque one).
+    QImage m_picture;
+    qint64 m_givenPicture = 0;
 };
 
 } // namespace ostrel::transcript

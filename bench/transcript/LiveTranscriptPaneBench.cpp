@@ -134,7 +134,10 @@ private:
 };
 
 // The pane following new lines over the page's surface: the area painted per step of a follow
-// scroll against the viewport's (1 when every frame repaints all of it).
+// scroll against the viewport's (1 when every frame repaints all of it). Over a picture it is
+// about 1 by design: the picture stays where the page has it and the text moves over it, so each
+// step paints the viewport again (one copy of the picture and the visible text); over a plain
+// colour the step moves the painted pixels and the figure is small.
 void BM_LiveTranscriptFollowScrollPaint(benchmark::State &state)
 {
     double ratio = 0;

@@ -6,6 +6,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPaintEvent>
 #include <QtGui/QPalette>
+#include <QtGui/QScreen>
 #include <QtGui/QTextDocumentFragment>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
@@ -436,19 +437,20 @@ TEST(LiveTranscriptViews, TheLatestButtonFadesInAndOutAndIsNeverLeftHalfShown)
 
 namespace {
 
-// The page's surface as a picture brush in a format with alpha, as the meeting page hands it
-// down; `alpha` below 255 makes it see-through.
-QPalette surfacePalette(QSize size, int alpha)
+// A brush of the page's surface as the meeting page hands it down: a colour, or a picture in a
+// format with alpha (every pixel opaque) whose pixels all differ, so a part of it shown in the
+// wrong place is told apart.
+QBrush surfaceBrush(QSize size)
 {
+    QBrush window(QColor(220, 210, 230));
+    if (size.isEmpty())
+        return window;
     QImage picture(size, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x)
-            picture.setPixelColor(x, y, QColor(200 + x % 40, 210, 220 + y % 30, alpha));
-    QPalette palette;
-    QBrush window(picture);
-    window.setColor(QColor(220, 210, 230));
-    palette.setBrush(QPalette::Window, window);
-    return palette;
+            picture.setPixel(x, y, qRgb(x & 255, y & 255, 16 * (x >> 8) + (y >> 8)));
+    window.setTextureImage(picture);
+    return window;
 }
 
 // Sums the area the pane paints.
@@ -463,51 +465,112 @@ struct PaintedArea : QObject {
     }
 };
 
+// A window that paints the page's surface and hands it down, with the transcript's scroll view
+// inside a column that sits away from the window's corner (as the reading column does).
+struct SurfacePage {
+    QWidget window;
+    QWidget *column = nullptr;
+    LiveTranscriptScrollView *view = nullptr;
+    LiveMeetingTranscriptView *pane = nullptr;
+
+    SurfacePage(LiveTranscriptState &state, const QBrush &surface)
+    {
+        window.resize(560, 400);
+        QPalette palette;
+        palette.setBrush(QPalette::Window, surface);
+        window.setPalette(palette);
+        column = new QWidget(&window);
+        column->setGeometry(40, 30, 480, 340);
+        view = new LiveTranscriptScrollView(column);
+        view->setReduceMotion(true);
+        pane = new LiveMeetingTranscriptView(&state);
+        view->setWidget(pane);
+        view->setGeometry(0, 10, 480, 300);
+        window.show();
+    }
+    // What the window shows on screen now.
+    QImage shown()
+    {
+        QCoreApplication::processEvents();
+        QTest::qWait(20);
+        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    // The viewport's rectangle in the window.
+    QRect viewportArea() const { return QRect(view->viewport()->mapTo(&window, QPoint(0, 0)), view->viewport()->size()); }
+    // Where the pane draws something of its own (texts, marks, buttons), a little widened.
+    QRegion drawn() const
+    {
+        QRegion region;
+        for (QWidget *w : view->findChildren<QWidget *>())
+            if (w->isVisible() && (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w)))
+                region += QRect(w->mapTo(&window, QPoint(0, 0)), w->size()).adjusted(-12, -12, 12, 12);
+        return region;
+    }
+};
+
 } // namespace
 
-// Over an opaque picture of the page's surface the pane shows the same pixels, and a step of the
-// scroll moves what is painted, repainting only the uncovered strip; a see-through picture is
-// kept as it is.
-TEST(LiveTranscriptViews, AScrollStepOverThePagesSurfaceRepaintsOnlyTheUncoveredStrip)
+// The page's picture stays where the page has it while the transcript scrolls over it: every
+// pixel of the viewport outside the pane's texts is the page's own pixel at that place, at the
+// top, in the middle and at the end of a long transcript.
+TEST(LiveTranscriptViews, ThePagesPictureStaysBehindTheTextAsItScrolls)
 {
-    for (int alpha : {255, 128}) {
-        SCOPED_TRACE(alpha);
-        LiveTranscriptState state;
-        state.setStatus(LiveTranscriptStatus::live);
-        state.applySnapshot(viewsPage(40));
-        QWidget page;
-        const QPalette surface = surfacePalette(QSize(60, 50), alpha);
-        page.setPalette(surface);
-        auto *view = new LiveTranscriptScrollView(&page);
-        view->setReduceMotion(true);
-        auto *pane = new LiveMeetingTranscriptView(&state);
-        view->setWidget(pane);
-        view->setGeometry(0, 0, 500, 300);
-        page.resize(500, 300);
-        page.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-        QScrollBar *bar = view->verticalScrollBar();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 600; }, 3000));
+    LiveTranscriptState state;
+    state.setStatus(LiveTranscriptStatus::live);
+    state.applySnapshot(viewsPage(60));
+    const QBrush surface = surfaceBrush(QSize(560, 400));
+    const QImage picture = surface.textureImage().convertToFormat(QImage::Format_RGB32);
+    SurfacePage page(state, surface);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window));
+    QScrollBar *bar = page.view->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 1000; }, 3000));
 
-        const QImage shown = pane->palette().brush(QPalette::Window).textureImage();
-        const QImage given = surface.brush(QPalette::Window).textureImage();
-        ASSERT_EQ(shown.size(), given.size());
-        EXPECT_EQ(shown.hasAlphaChannel(), alpha < 255);
-        for (const QPoint p : {QPoint(0, 0), QPoint(37, 21), QPoint(59, 49)})
-            EXPECT_EQ(shown.pixel(p), given.pixel(p)) << p.x() << "," << p.y();
-
-        PaintedArea painted;
-        pane->installEventFilter(&painted);
-        QCoreApplication::processEvents();
-        painted.area = 0;
-        bar->setValue(bar->value() + 12);
-        QTest::qWait(30);
-        const QSize vp = view->viewport()->size();
-        const double whole = double(vp.width()) * vp.height();
-        if (alpha == 255)
-            EXPECT_LT(painted.area, whole / 2) << "the step repainted " << painted.area / whole << " of the viewport";
-        else
-            EXPECT_GE(painted.area, whole) << "a see-through pane must repaint under what moved";
-        pane->removeEventFilter(&painted);
+    // Stepped as a follow scroll steps, then jumped, so both moved and fresh paints are seen.
+    for (int value : {0, 7, 19, bar->maximum() / 2, bar->maximum() / 2 + 5, bar->maximum()}) {
+        SCOPED_TRACE(value);
+        bar->setValue(value);
+        const QImage shown = page.shown();
+        const QRect area = page.viewportArea();
+        const QRegion drawn = page.drawn();
+        int checked = 0;
+        int wrong = 0;
+        QPoint first;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (drawn.contains(QPoint(x, y)))
+                    continue;
+                ++checked;
+                if (shown.pixel(x, y) != picture.pixel(x, y) && wrong++ == 0)
+                    first = QPoint(x, y);
+            }
+        ASSERT_GT(checked, area.width() * area.height() / 10) << "too little background left to look at";
+        EXPECT_EQ(wrong, 0) << "of " << checked << " background pixels; first at " << first.x() << "," << first.y()
+                            << ": shown " << QColor(shown.pixel(first)).name().toStdString() << ", page "
+                            << QColor(picture.pixel(first)).name().toStdString();
     }
+}
+
+// Over a plain colour the pane is filled with it, and a step of the scroll moves what is painted,
+// repainting only the uncovered strip.
+TEST(LiveTranscriptViews, AScrollStepOverAPlainSurfaceRepaintsOnlyTheUncoveredStrip)
+{
+    LiveTranscriptState state;
+    state.setStatus(LiveTranscriptStatus::live);
+    state.applySnapshot(viewsPage(40));
+    SurfacePage page(state, surfaceBrush(QSize()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window));
+    QScrollBar *bar = page.view->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 600; }, 3000));
+
+    PaintedArea painted;
+    page.pane->installEventFilter(&painted);
+    QCoreApplication::processEvents();
+    painted.area = 0;
+    bar->setValue(bar->value() + 12);
+    QTest::qWait(30);
+    const QSize vp = page.view->viewport()->size();
+    const double whole = double(vp.width()) * vp.height();
+    EXPECT_GT(painted.area, 0);
+    EXPECT_LT(painted.area, whole / 2) << "the step repainted " << painted.area / whole << " of the viewport";
+    page.pane->removeEventFilter(&painted);
 }

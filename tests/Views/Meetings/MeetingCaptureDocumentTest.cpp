@@ -1,4 +1,7 @@
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Meetings/MeetingReviewLayout.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
@@ -11,6 +14,7 @@
 #include <QtCore/QTemporaryDir>
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QScreen>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -435,6 +439,70 @@ TEST(MeetingCaptureDocument, TheLiveTranscriptsNewestTurnShowsAboveTheDock)
         EXPECT_LE(newestBottom(), b.document->height()) << count << " turns: the newest turn lies below the page";
     }
     EXPECT_FALSE(b.document->transcriptScroll()->verticalScrollBar()->isVisible()) << "the transcript shows no scroll bar";
+}
+
+// The live transcript lies on the page's own surface: scrolled anywhere, every pixel of it outside
+// its texts is the page's frosted picture at that place, in light and in dark.
+TEST(MeetingCaptureDocument, TheLiveTranscriptScrollsOverThePagesOwnSurface)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppearanceMonitor::shared().setOverride(dark ? Appearance::darkAppearance() : Appearance::light());
+        CaptureBed b;
+        b.status = sessionStatus(app::MeetingStatusKind::capture, QStringLiteral("Recording"));
+        b.live = std::make_unique<transcript::LiveTranscriptState>();
+        b.live->setStatus(transcript::LiveTranscriptStatus::live);
+        b.live->applySnapshot(liveTurns(40));
+        b.document->resize(900, 640);
+        b.document->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(b.document.get()));
+        b.document->refresh();
+        b.document->transcriptScroll()->setReduceMotion(true);
+        b.document->setPane(MeetingDetailPane::transcript);
+        transcript::LiveTranscriptScrollView *scroll = b.document->transcriptScroll();
+        QScrollBar *bar = scroll->verticalScrollBar();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 600 && scroll->isAtEnd(); }, 3000));
+
+        auto *layout = b.document->findChild<MeetingReviewLayout *>();
+        ASSERT_NE(layout, nullptr);
+        const QImage page = AppSurfaces::wholeContentFill(layout).convertToFormat(QImage::Format_RGB32);
+        const QPoint pageAt = layout->mapTo(b.document.get(), QPoint(0, 0));
+        const QRect area(scroll->viewport()->mapTo(b.document.get(), QPoint(0, 0)), scroll->viewport()->size());
+        ASSERT_NE(page.pixel(area.topLeft() - pageAt), page.pixel(area.bottomLeft() - pageAt))
+            << "the page's surface is one colour here: nothing to tell apart";
+
+        for (int value : {bar->maximum(), bar->maximum() - 9, bar->maximum() / 2, 0}) {
+            SCOPED_TRACE(value);
+            bar->setValue(value);
+            QCoreApplication::processEvents();
+            QTest::qWait(20);
+            const QImage shown = b.document->screen()->grabWindow(b.document->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            // The texts and buttons of the pane, and the question dock over the page's bottom.
+            QRegion drawn(QRect(b.document->dock()->mapTo(b.document.get(), QPoint(0, 0)), b.document->dock()->size()).adjusted(-24, -24, 24, 24));
+            for (QWidget *w : scroll->findChildren<QWidget *>())
+                if (w->isVisible() && (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w)))
+                    drawn += QRect(w->mapTo(b.document.get(), QPoint(0, 0)), w->size()).adjusted(-12, -12, 12, 12);
+            int checked = 0;
+            int wrong = 0;
+            QPoint first;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    if (drawn.contains(QPoint(x, y)))
+                        continue;
+                    ++checked;
+                    const QColor s = shown.pixelColor(x, y);
+                    const QColor p = page.pixelColor(QPoint(x, y) - pageAt);
+                    if ((std::abs(s.red() - p.red()) > 1 || std::abs(s.green() - p.green()) > 1 || std::abs(s.blue() - p.blue()) > 1)
+                        && wrong++ == 0)
+                        first = QPoint(x, y);
+                }
+            ASSERT_GT(checked, area.width() * area.height() / 10) << "too little background left to look at";
+            EXPECT_EQ(wrong, 0) << "of " << checked << " background pixels; first at " << first.x() << "," << first.y() << ": shown "
+                                << shown.pixelColor(first).name().toStdString() << ", page "
+                                << page.pixelColor(first - pageAt).name().toStdString();
+        }
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 // Interim words reach the pane without the page reading its job again; a change the page shows

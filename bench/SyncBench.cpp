@@ -199,3 +199,27 @@ static void BM_FoldPending(benchmark::State &state)
     state.counters["vs_decode"] = fastest / decode;
 }
 BENCHMARK(BM_FoldPending)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Nothing pending, as right after a sign-in: the 10,000-row answer is handed on, not walked.
+static void BM_FoldNothingPending(benchmark::State &state)
+{
+    Hub h;
+    const QByteArray bytes = taskList();
+    double copy = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        QByteArray copied(bytes.constData(), bytes.size());
+        benchmark::DoNotOptimize(copied.data());
+        copy = std::min(copy, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    double fastest = 1e9;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const QByteArray folded = h.hub->foldPending(bytes, ostrel::ReadCache::Kind::tasks, QStringLiteral("all"));
+        benchmark::DoNotOptimize(folded.constData());
+        fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    // The fold's time over one copy of the answer's bytes in this run (target: at most 1).
+    state.counters["vs_copy"] = fastest / copy;
+}
+BENCHMARK(BM_FoldNothingPending)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -129,7 +129,7 @@ void ReadCache::write(const QByteArray &bytes, Kind kind, const QString &id)
     invalidate(kind, id);
 }
 
-void ReadCache::replace(const QByteArray &bytes, Kind kind, const QString &id)
+void ReadCache::replace(const QByteArray &bytes, Kind kind, const QString &id, WriteDurability durability)
 {
     if (data(kind, id) == bytes)
         return;
@@ -139,7 +139,7 @@ void ReadCache::replace(const QByteArray &bytes, Kind kind, const QString &id)
         throw error;
     }
     try {
-        writeFileAtomically(path(kind, id), bytes);
+        writeFileAtomically(path(kind, id), bytes, 0600, durability);
     } catch (const std::exception &error) {
         FailureScope::shared().report(FailureOperation::cacheWrite, error);
         throw;

@@ -6,6 +6,7 @@
 // account's lists, are not kept); each kind carries a version that rises whenever one of its
 // files may have changed. Main thread only.
 
+#include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/JsonReader.h"
 
 #include <QtCore/QByteArray>
@@ -87,7 +88,7 @@ public:
     // Never throws; a failed write is reported and still raises the version.
     void write(const QByteArray &bytes, Kind kind, const QString &id);
     // Throws the write's error; the version rises only after a successful write.
-    void replace(const QByteArray &bytes, Kind kind, const QString &id);
+    void replace(const QByteArray &bytes, Kind kind, const QString &id, WriteDurability durability = WriteDurability::synced);
     void remove(Kind kind, const QString &id);
     // Sorted by file name, so that look-ups over several files answer the same on every run.
     QStringList ids(Kind kind) const;

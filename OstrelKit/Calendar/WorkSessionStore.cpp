@@ -299,7 +299,9 @@ Sessions WorkSessionStore::storeFetched(const QByteArray &bytes, const DateInter
         const auto current = cached ? WorkSessionRecords::decodeValid(*cached, std::nullopt, std::nullopt) : std::nullopt;
         if (current && current->version > session.version)
             continue;
-        m_host.cacheReplace(session.cacheJsonData(), CacheKind::workSession, recordID);
+        // Copies of what the service holds, read again if lost: a flush each (thousands after a
+        // sign-in) held the window for seconds. Each is still replaced whole or not at all.
+        m_host.cacheReplace(session.cacheJsonData(), CacheKind::workSession, recordID, WriteDurability::deferred);
     }
     std::set<QString> changing;
     for (const auto &mutation : m_fold.pendingSessionMutations(scope))

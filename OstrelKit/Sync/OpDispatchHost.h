@@ -3,6 +3,7 @@
 // What the drain needs of the operation hub, the read cache and the document saves. The hub
 // implements it; tests use a small in-memory host. Main thread only.
 
+#include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Server/Neighbours/SaveHub.h"
 #include "OstrelKit/Sync/SyncOp.h"
 
@@ -89,8 +90,9 @@ public:
 
     // Read cache, by kind prefix and id.
     virtual std::optional<QByteArray> cacheData(const QString &kind, const QString &id) const = 0;
-    // Throws when the file cannot be written.
-    virtual void cacheReplace(const QByteArray &bytes, const QString &kind, const QString &id) = 0;
+    // Throws when the file cannot be written. A deferred write is atomic but not flushed to disk.
+    virtual void cacheReplace(const QByteArray &bytes, const QString &kind, const QString &id,
+                              WriteDurability durability = WriteDurability::synced) = 0;
     // Best effort; a missing file is fine.
     virtual void cacheRemove(const QString &kind, const QString &id) = 0;
     virtual QStringList cacheIDs(const QString &kind) const = 0;

@@ -147,12 +147,12 @@ std::optional<QByteArray> OpHubDispatch::cacheData(const QString &kind, const QS
     return cache ? cache->data(cacheKind(kind), id) : std::nullopt;
 }
 
-void OpHubDispatch::cacheReplace(const QByteArray &bytes, const QString &kind, const QString &id)
+void OpHubDispatch::cacheReplace(const QByteArray &bytes, const QString &kind, const QString &id, WriteDurability durability)
 {
     ReadCache *cache = m_hub.readCache();
     if (!cache)
         throw std::runtime_error("no read cache");
-    cache->replace(bytes, cacheKind(kind), id);
+    cache->replace(bytes, cacheKind(kind), id, durability);
 }
 
 void OpHubDispatch::cacheRemove(const QString &kind, const QString &id)

@@ -54,7 +54,7 @@ public:
     void remapTaskListInCache(std::int64_t from, std::int64_t to) override;
     void remapNoteCategory(const QString &from, const NoteCategoryOut &to) override;
     std::optional<QByteArray> cacheData(const QString &kind, const QString &id) const override;
-    void cacheReplace(const QByteArray &bytes, const QString &kind, const QString &id) override;
+    void cacheReplace(const QByteArray &bytes, const QString &kind, const QString &id, WriteDurability durability) override;
     void cacheRemove(const QString &kind, const QString &id) override;
     QStringList cacheIDs(const QString &kind) const override;
     QByteArray stagedImportAsset(const QString &stagingBatch, const QString &assetID) override;

@@ -30,6 +30,11 @@ std::optional<QByteArray> serialise(const Json &value)
 
 QByteArray OpHub::foldPending(const QByteArray &json, ReadCache::Kind kind, const QString &id)
 {
+    // Nothing pending (the usual case right after a sign-in): a long answer is handed on as it
+    // came, without a walk over every row. Only today's list is rebuilt whatever is pending.
+    const bool today = kind == ReadCache::Kind::tasks && id == QLatin1String("today");
+    if (m_deferred.empty() && m_queue.empty() && !today)
+        return json;
     if (kind == ReadCache::Kind::tasks) {
         if (auto folded = OpFold::foldTaskRows(json, id, {&m_deferred, &m_queue}))
             return *std::move(folded);
@@ -43,7 +48,7 @@ QByteArray OpHub::foldPending(const QByteArray &json, ReadCache::Kind kind, cons
         for (const SyncOp &op : *list)
             changed = OpFold::fold(op, kindName, id, value, false, *m_foldStore) || changed;
     }
-    if (kind == ReadCache::Kind::tasks && id == QLatin1String("today") && isListOfObjects(value)) {
+    if (today && isListOfObjects(value)) {
         Json rebuilt = rebuildTodayRows(value, {});
         if (rebuilt != value) {
             value = std::move(rebuilt);

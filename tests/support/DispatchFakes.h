@@ -283,13 +283,15 @@ public:
         const auto it = cache.find(key(kind, id));
         return it == cache.end() ? std::nullopt : std::optional<QByteArray>(it->second);
     }
-    void cacheReplace(const QByteArray &bytes, const QString &kind, const QString &id) override
+    void cacheReplace(const QByteArray &bytes, const QString &kind, const QString &id, WriteDurability durability) override
     {
         if (failCacheWrites)
             throw std::runtime_error("disk full");
         cache[key(kind, id)] = bytes;
+        durabilities.emplace_back(kind, durability);
     }
     void cacheRemove(const QString &kind, const QString &id) override { cache.erase(key(kind, id)); }
+    std::vector<std::pair<QString, WriteDurability>> durabilities;   // kind of each replace, in order
     std::map<QString, QByteArray> staged;   // "batch/asset"
     std::vector<std::pair<QString, QString>> indexed;   // asset id, reference
     QByteArray stagedImportAsset(const QString &batch, const QString &assetID) override

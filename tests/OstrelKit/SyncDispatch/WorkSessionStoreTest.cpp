@@ -198,3 +198,51 @@ TEST_F(StoreFixture, AnswersThatCannotBeTrustedWriteNothing)
     scope = kScope;
     EXPECT_TRUE(store->isRangeFresh(week, 300));
 }
+
+namespace {
+
+// Sees how each record is written, and writes it.
+struct RecordingDispatch : OpHubDispatch {
+    using OpHubDispatch::OpHubDispatch;
+    std::vector<std::pair<QString, WriteDurability>> writes;
+    void cacheReplace(const QByteArray &bytes, const QString &kind, const QString &id, WriteDurability durability) override
+    {
+        writes.emplace_back(kind, durability);
+        OpHubDispatch::cacheReplace(bytes, kind, id, durability);
+    }
+};
+
+} // namespace
+
+// A fresh sign-in fetches thousands of sessions: each fetched copy is replaced whole but without
+// a flush of its own, and only the range's record is flushed.
+TEST_F(StoreFixture, FetchedSessionsAreNotFlushedOneByOne)
+{
+    RecordingDispatch recording(*hub);
+    WorkSessionStore fetching(
+        *hub, recording, [this] { return scope; },
+        [this](DateInterval) -> QCoro::Task<QByteArray> { co_return QByteArray::fromStdString(answer.dump()); },
+        [this] { return now; });
+    const DateInterval week{at("2030-03-09T00:00:00Z"), at("2030-03-16T00:00:00Z")};
+    answer = Json::array({session(sid(1), kTask, "2030-03-10T09:00:00.000000Z", "2030-03-10T10:00:00.000000Z"),
+                          session(sid(2), kTask, "2030-03-11T09:00:00.000000Z", "2030-03-11T10:00:00.000000Z"),
+                          session(sid(3), kTask, "2030-03-12T09:00:00.000000Z", "2030-03-12T10:00:00.000000Z")});
+    EXPECT_EQ(sessionIDs(runTask(fetching.load(week, true))), (QStringList{sid(1), sid(2), sid(3)}));
+
+    int sessions = 0, ranges = 0;
+    for (const auto &[kind, durability] : recording.writes) {
+        if (kind == CacheKind::workSession) {
+            ++sessions;
+            EXPECT_EQ(durability, WriteDurability::deferred);
+        } else if (kind == CacheKind::workSessionRange) {
+            ++ranges;
+            EXPECT_EQ(durability, WriteDurability::synced);
+        }
+    }
+    EXPECT_EQ(sessions, 3);
+    EXPECT_EQ(ranges, 1);
+    for (int n : {1, 2, 3})
+        EXPECT_TRUE(cached(sid(n))) << "still written: " << n;
+    ASSERT_FALSE(recording.writes.empty());
+    EXPECT_EQ(recording.writes.back().first, CacheKind::workSessionRange) << "the range's record comes last";
+}

@@ -3,6 +3,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QGraphicsDropShadowEffect>
+#include <QtWidgets/QGraphicsScene>
+#include <QtWidgets/QGraphicsPathItem>
 
 #include <algorithm>
 
@@ -59,39 +61,141 @@ ToolbarSearchAnchor::~ToolbarSearchAnchor()
 }
 
 namespace {
-// The panel's silhouette, lying under the panel: only its drop shadow shows around it.
+// The panel's drop shadow, lying under the panel: its silhouette and the blurred shadow around it.
+// The blurred picture is made once for a corner radius and then painted as it is: a blur on every
+// paint under the panel cost each letter typed in it a blur of the panel's whole area.
 class PanelShadow : public QWidget {
 public:
     explicit PanelShadow(QWidget *parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("ostrel.search.shadow"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        // The blur radius is twice the shadow's radius, as for the house's other shadows.
-        m_effect = new QGraphicsDropShadowEffect(this);
-        m_effect->setBlurRadius(60);
-        m_effect->setOffset(0, 12);
-        setGraphicsEffect(m_effect);
     }
-    void setLook(double radius, double opacity)
+    // The blur radius is twice the shadow's radius, as for the house's other shadows.
+    static constexpr double kBlurRadius = 60;
+    static constexpr double kOffsetY = 12;
+
+    // How far the shadow reaches past the panel on each side.
+    static QMargins reach()
     {
-        m_radius = radius;
-        m_effect->setColor(QColor::fromRgbF(0, 0, 0, float(std::clamp(opacity, 0.0, 1.0))));
-        update();
+        static const QMargins margins = [] {
+            QGraphicsDropShadowEffect effect;
+            effect.setBlurRadius(kBlurRadius);
+            effect.setOffset(0, kOffsetY);
+            const QRectF panel(0, 0, 100, 100);
+            const QRect outer = effect.boundingRectFor(panel).toAlignedRect();
+            return QMargins(-outer.left(), -outer.top(), outer.right() - 99, outer.bottom() - 99);
+        }();
+        return margins;
     }
+
+    void setLook(const QRect &panelInParent, double radius, double opacity)
+    {
+        // A look that stays the same paints nothing: each letter typed in the panel asks again.
+        const QRect outer = panelInParent.marginsAdded(reach());
+        if (geometry() != outer)
+            setGeometry(outer);
+        if (radius != m_radius || opacity != m_opacity) {
+            m_radius = radius;
+            m_opacity = opacity;
+            update();
+        }
+    }
+    int picturesMade() const { return m_picturesMade; }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        const QRect panel = rect().marginsRemoved(reach());
+        const qreal ratio = devicePixelRatioF();
+        // A panel at least the template's size takes the template's corners and edges, its
+        // middle row and column stretched: the shadow there is the same along each edge, so the
+        // picture is made once whatever height the rows give the panel.
+        const bool stretched = panel.width() >= kTemplate && panel.height() >= kTemplate;
+        const QSize made = stretched ? QSize(kTemplate, kTemplate) : panel.size();
+        if (m_picture.isNull() || m_pictureSize != made || m_pictureRadius != m_radius || m_picture.devicePixelRatio() != ratio) {
+            m_picture = picture(made, m_radius, ratio);
+            m_pictureSize = made;
+            m_pictureRadius = m_radius;
+            ++m_picturesMade;
+        }
         QPainter painter(this);
+        painter.setOpacity(std::clamp(m_opacity, 0.0, 1.0));
+        if (stretched)
+            drawStretched(painter, rect(), made);
+        else
+            painter.drawImage(QPoint(0, 0), m_picture);
+        // The silhouette itself stays black under the panel, as the shadow's source.
+        painter.setOpacity(1);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), m_radius, m_radius);
-        painter.fillPath(shape, Qt::black);
+        painter.fillPath(silhouette(panel, m_radius), Qt::black);
     }
 
 private:
-    QGraphicsDropShadowEffect *m_effect = nullptr;
+    static QPainterPath silhouette(const QRect &panel, double radius)
+    {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(panel).adjusted(1, 1, -1, -1), radius, radius);
+        return shape;
+    }
+
+    // The template's side: its middle row and column lie farther from each rounded corner than the
+    // blur reaches (the toolkit's blur fades to under a hundredth of its weight in 100 pixels).
+    static constexpr int kTemplate = 2 * (16 + 100) + 1;
+
+    // The picture of a template-sized panel drawn over `target`: the parts before and after the
+    // middle row and column as they are, those two stretched along the edges.
+    void drawStretched(QPainter &painter, const QRect &target, const QSize &made) const
+    {
+        const QMargins margins = reach();
+        const int middle = kTemplate / 2;
+        const int xs[] = {0, margins.left() + middle, margins.left() + middle + 1, made.width() + margins.left() + margins.right()};
+        const int ys[] = {0, margins.top() + middle, margins.top() + middle + 1, made.height() + margins.top() + margins.bottom()};
+        const int txs[] = {0, xs[1], target.width() - (xs[3] - xs[2]), target.width()};
+        const int tys[] = {0, ys[1], target.height() - (ys[3] - ys[2]), target.height()};
+        const qreal ratio = m_picture.devicePixelRatio();
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 3; ++column) {
+                // The middle lies inside the silhouette, which is painted over it.
+                if (row == 1 && column == 1)
+                    continue;
+                const QRectF to(txs[column], tys[row], txs[column + 1] - txs[column], tys[row + 1] - tys[row]);
+                const QRectF from(xs[column] * ratio, ys[row] * ratio, (xs[column + 1] - xs[column]) * ratio,
+                                  (ys[row + 1] - ys[row]) * ratio);
+                if (!to.isEmpty())
+                    painter.drawImage(to, m_picture, from);
+            }
+        }
+    }
+
+    // The shadow of a panel of `size`, opaque black, placed as in the widget (the panel at the
+    // reach's top left), drawn by the toolkit's own drop shadow.
+    static QImage picture(const QSize &size, double radius, qreal ratio)
+    {
+        const QMargins margins = reach();
+        const QSize outer = size.grownBy(margins);
+        QImage image(outer * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QGraphicsScene scene;
+        auto *shape = scene.addPath(silhouette(QRect(QPoint(0, 0), size), radius), Qt::NoPen, Qt::black);
+        auto *effect = new QGraphicsDropShadowEffect;
+        effect->setBlurRadius(kBlurRadius);
+        effect->setOffset(0, kOffsetY);
+        effect->setColor(Qt::black);
+        shape->setGraphicsEffect(effect);
+        QPainter painter(&image);
+        const QRectF source(-margins.left(), -margins.top(), outer.width(), outer.height());
+        scene.render(&painter, QRectF(QPointF(0, 0), QSizeF(outer)), source, Qt::IgnoreAspectRatio);
+        return image;
+    }
+
     double m_radius = 8;
+    double m_opacity = 0;
+    QImage m_picture;
+    QSize m_pictureSize;
+    double m_pictureRadius = 0;
+    int m_picturesMade = 0;
 };
 } // namespace
 
@@ -105,10 +209,14 @@ void ToolbarSearchAnchor::placeShadow(const QRect &panelInWindow, const ContentL
     }
     if (!m_shadow)
         m_shadow = new PanelShadow(m_host->parentWidget());
-    static_cast<PanelShadow *>(m_shadow.data())->setLook(look.cornerRadius, look.shadowOpacity);
-    m_shadow->setGeometry(panelInWindow);
+    static_cast<PanelShadow *>(m_shadow.data())->setLook(panelInWindow, look.cornerRadius, look.shadowOpacity);
     m_shadow->show();
     m_shadow->stackUnder(m_host);
+}
+
+int ToolbarSearchAnchor::shadowPicturesMade() const
+{
+    return m_shadow ? static_cast<const PanelShadow *>(m_shadow.data())->picturesMade() : 0;
 }
 
 void ToolbarSearchAnchor::setPresented(bool presented)

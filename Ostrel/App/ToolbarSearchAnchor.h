@@ -42,8 +42,10 @@ public:
     };
     using Look = std::function<ContentLook(QWidget *content)>;
     void setContentLook(Look look) { m_look = std::move(look); }
-    // The shadow under the panel; it takes no clicks.
+    // The shadow under the panel, reaching past it by its blur; it takes no clicks.
     QWidget *shadow() const { return m_shadow; }
+    // How often the shadow's blurred picture was made (read by tests).
+    int shadowPicturesMade() const;
 
     bool isPresented() const { return m_presented; }
     void setPresented(bool presented);

@@ -1,3 +1,4 @@
+#include "Ostrel/App/ToolbarSearchAnchor.h"
 #include "Ostrel/QuickOpen/QuickOpenPalette.h"
 #include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
 #include "OstrelKit/Base/OffThread.h"
@@ -16,6 +17,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
 
 #include <malloc.h>
 
@@ -568,3 +570,87 @@ static void BM_QuickOpenHeldWhileClosed(benchmark::State &state)
     state.counters["held_over_records"] = held / records;
 }
 BENCHMARK(BM_QuickOpenHeldWhileClosed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A letter typed into the palette as the window holds it: in the toolbar's overlay over a page of
+// rows, the overlay's shadow under the panel, from the key to the frame painted, at 10,000 tasks
+// and 5,000 notes; against the same letters with the overlay casting no shadow, in the same run.
+// `with_shadow_vs_without` (bar: <= 1.2): the shadow's blur is made once, not on every letter.
+static void BM_QuickOpenLetterInTheWindow(benchmark::State &state)
+{
+    Account large(10000, 5000, 2000);
+    const QString letters = QStringLiteral("trpbnsmk");
+    int pictures = 0;
+    const auto typed = [&](bool shadow) {
+        QuickOpenPalette palette(large.answeringPorts(), large.defaults);
+        QElapsedTimer clock;
+        clock.start();
+        palette.prepareCorpus();
+        while (palette.corpusBuilding() && clock.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QWidget window;
+        window.resize(1200, 800);
+        // The page under the panel: rows painted wherever the panel's region is painted again.
+        auto *page = new QListWidget(&window);
+        page->setGeometry(0, 60, 1200, 740);
+        for (int row = 0; row < 400; ++row)
+            page->addItem(QStringLiteral("Task %1 review budget and planning for the quarter").arg(row));
+        QuickOpenPaletteView *view = nullptr;
+        auto *anchor = new app::ToolbarSearchAnchor([&](int resting, int expanded, int available) -> QWidget * {
+            view = new QuickOpenPaletteView(palette, resting, expanded, available);
+            return view;
+        }, &window);
+        anchor->setContentLook([shadow](QWidget *content) {
+            app::ToolbarSearchAnchor::ContentLook look;
+            if (const auto *v = qobject_cast<QuickOpenPaletteView *>(content))
+                look = {v->cornerRadius(), shadow ? v->shadowOpacity() : 0.0, v->reveal().isRunning()};
+            return look;
+        });
+        anchor->setGeometry(400, 14, 400, 32);
+        QObject::connect(anchor, &app::ToolbarSearchAnchor::presentedChanged, &palette, &QuickOpenPalette::setPresented);
+        QObject::connect(&palette, &QuickOpenPalette::presentedChanged, anchor, &app::ToolbarSearchAnchor::setPresented);
+        QObject::connect(&palette, &QuickOpenPalette::stateChanged, anchor, &app::ToolbarSearchAnchor::refreshContent);
+        window.show();
+        QCoreApplication::processEvents();
+        if (!view)
+            return 0.0;
+        QObject::connect(view, &QuickOpenPaletteView::revealStepped, anchor, &app::ToolbarSearchAnchor::refreshContent);
+        anchor->setPresented(true);
+        clock.restart();
+        while ((!palette.loaded() || view->reveal().isRunning()) && clock.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
+        const int picturesBefore = anchor->shadowPicturesMade();
+        std::vector<double> shown;
+        for (int round = 0; round < 3; ++round) {
+            for (const QChar letter : letters) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (letter.unicode() - u'a'), Qt::NoModifier, QString(letter));
+                clock.restart();
+                QCoreApplication::sendEvent(view->field(), &press);
+                // The queued render of the rows, then the frame it asked for.
+                QCoreApplication::processEvents();
+                QCoreApplication::processEvents();
+                shown.push_back(double(clock.nsecsElapsed()) / 1e9);
+                QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+                QCoreApplication::sendEvent(view->field(), &erase);
+                while (palette.searching() && clock.elapsed() < 20000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                QCoreApplication::processEvents();
+            }
+        }
+        pictures = anchor->shadowPicturesMade() - picturesBefore;
+        return median(shown);
+    };
+    double with = 0, without = 0;
+    int picturesWhileTyping = 0;
+    for (auto _ : state) {
+        with = typed(true);
+        picturesWhileTyping = pictures;
+        without = typed(false);
+    }
+    state.counters["letter_ms_10k"] = with * 1000.0;
+    state.counters["letter_without_shadow_ms_10k"] = without * 1000.0;
+    state.counters["with_shadow_vs_without"] = with / without;
+    // The shadow's blurred pictures made over the 48 keys typed (bar: 0 once open).
+    state.counters["shadow_pictures_typing"] = double(picturesWhileTyping);
+}
+BENCHMARK(BM_QuickOpenLetterInTheWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

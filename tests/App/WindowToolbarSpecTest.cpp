@@ -80,8 +80,13 @@ TEST(WindowToolbarSpec, TopBarIconHover)
 
 #include "Ostrel/App/ToolbarSearchAnchor.h"
 
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtWidgets/QGraphicsDropShadowEffect>
 #include <QtWidgets/QPushButton>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace ostrel::app {
 namespace {
@@ -149,13 +154,112 @@ TEST(ToolbarSearchAnchor, TheRestingFieldFollowsTheSlotsWidth)
 }
 
 // The open panel casts its shadow from a silhouette under it that takes no clicks: a press
-// beside the panel still reaches what lies there. No shadow is left once the look has none.
+// beside the panel still reaches what lies there. It looks as the toolkit's drop shadow (black,
+// blur 60, 12 down) cast by the panel's silhouette, pixel for pixel, for a short panel and for a
+// tall one (whose picture is stretched from a smaller one). No shadow is left once the look has none.
 TEST(ToolbarSearchAnchor, ThePanelsShadowLiesUnderItAndTakesNoClicks)
 {
+  for (const QSize size : {QSize(400, 120), QSize(400, 300)}) {
+    SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
     QWidget window;
     window.resize(900, 500);
     auto *below = new QPushButton(QStringLiteral("below"), &window);
     below->setGeometry(0, 100, 900, 400);
+    QWidget *panel = nullptr;
+    auto *anchor = new ToolbarSearchAnchor([&panel, size](int, int, int) {
+        panel = new RestingField;
+        panel->setFixedSize(size);
+        return panel;
+    }, &window);
+    ToolbarSearchAnchor::ContentLook look{12, 0.45, false};
+    anchor->setContentLook([&look](QWidget *) { return look; });
+    anchor->setGeometry(250, 10, 400, 32);
+    window.show();
+    anchor->setPresented(true);
+    QApplication::processEvents();
+    ASSERT_TRUE(panel && anchor->shadow());
+    QWidget *shadow = anchor->shadow();
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_TRUE(shadow->testAttribute(Qt::WA_TransparentForMouseEvents));
+    const QRect panelInWindow(panel->mapTo(&window, QPoint(0, 0)), panel->size());
+    EXPECT_TRUE(shadow->geometry().contains(panelInWindow.adjusted(-40, -20, 40, 60))) << "reaches past the panel";
+    const QList<QWidget *> stack = window.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    EXPECT_LT(stack.indexOf(shadow), stack.indexOf(anchor->host())) << "under the panel";
+    const QPoint beside = panel->mapTo(&window, QPoint(panel->width() / 2, panel->height() + 10));
+    EXPECT_EQ(window.childAt(beside), below);
+
+    // The same window with the toolkit's shadow effect on a silhouette of the panel's place.
+    const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QWidget reference;
+    reference.resize(window.size());
+    auto *referenceBelow = new QPushButton(QStringLiteral("below"), &reference);
+    referenceBelow->setGeometry(below->geometry());
+    class Silhouette : public QWidget {
+    public:
+        using QWidget::QWidget;
+        void paintEvent(QPaintEvent *) override
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+            painter.fillPath(shape, Qt::black);
+        }
+    };
+    auto *silhouette = new Silhouette(&reference);
+    silhouette->setGeometry(panelInWindow);
+    auto *effect = new QGraphicsDropShadowEffect(silhouette);
+    effect->setBlurRadius(60);
+    effect->setOffset(0, 12);
+    effect->setColor(QColor::fromRgbF(0, 0, 0, 0.45f));
+    silhouette->setGraphicsEffect(effect);
+    const QImage expected = reference.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), expected.size());
+    int worst = 0, darkened = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (panelInWindow.contains(x, y))
+                continue;
+            const QRgb a = shown.pixel(x, y), b = expected.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            if (qGray(b) + 8 < qGray(expected.pixel(450, 480)))
+                ++darkened;
+        }
+    }
+    EXPECT_GT(darkened, 1000) << "the reference casts a shadow";
+    EXPECT_LE(worst, 2);
+
+    look = {8, 0, false};
+    anchor->refreshContent();
+    EXPECT_FALSE(shadow->isVisible());
+  }
+}
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *watched) { watched->installEventFilter(this); }
+    int paints = 0;
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            painted += static_cast<QPaintEvent *>(event)->region();
+        }
+        return false;
+    }
+};
+
+// Every letter typed in the open panel asks the overlay to follow its content: with the look and
+// the size the same, the shadow is not painted again, and a repaint of the panel's rows reuses
+// the blurred picture. A new look repaints it; only a new size makes the picture again.
+TEST(ToolbarSearchAnchor, ALetterInThePanelLeavesItsShadowAsItWas)
+{
+    QWidget window;
+    window.resize(900, 500);
     QWidget *panel = nullptr;
     auto *anchor = new ToolbarSearchAnchor([&panel](int, int, int) {
         panel = new RestingField;
@@ -169,22 +273,34 @@ TEST(ToolbarSearchAnchor, ThePanelsShadowLiesUnderItAndTakesNoClicks)
     anchor->setPresented(true);
     QApplication::processEvents();
     ASSERT_TRUE(panel && anchor->shadow());
-    QWidget *shadow = anchor->shadow();
-    EXPECT_TRUE(shadow->isVisible());
-    EXPECT_TRUE(shadow->testAttribute(Qt::WA_TransparentForMouseEvents));
-    EXPECT_EQ(shadow->geometry(), QRect(panel->mapTo(&window, QPoint(0, 0)), panel->size()));
-    const auto *effect = qobject_cast<QGraphicsDropShadowEffect *>(shadow->graphicsEffect());
-    ASSERT_TRUE(effect);
-    EXPECT_NEAR(effect->color().alphaF(), 0.45, 0.01);
-    EXPECT_EQ(effect->offset(), QPointF(0, 12));
-    const QList<QWidget *> stack = window.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-    EXPECT_LT(stack.indexOf(shadow), stack.indexOf(anchor->host())) << "under the panel";
-    const QPoint beside = panel->mapTo(&window, QPoint(panel->width() / 2, panel->height() + 10));
-    EXPECT_EQ(window.childAt(beside), below);
+    PaintCounter counter(anchor->shadow());
+    for (int letter = 0; letter < 5; ++letter) {
+        anchor->refreshContent();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(counter.paints, 0);
+    panel->update();
+    QApplication::processEvents();
+    const QRect underPanel = QRect(panel->mapTo(&window, QPoint(0, 0)), panel->size()).translated(-anchor->shadow()->pos());
+    EXPECT_TRUE(counter.painted.subtracted(QRegion(underPanel)).isEmpty()) << "only under the panel";
+    EXPECT_EQ(anchor->shadowPicturesMade(), 1);
 
-    look = {8, 0, false};
+    look = {12, 0.3, false};
     anchor->refreshContent();
-    EXPECT_FALSE(shadow->isVisible());
+    QApplication::processEvents();
+    EXPECT_EQ(counter.painted.boundingRect(), anchor->shadow()->visibleRegion().boundingRect());
+    EXPECT_EQ(anchor->shadowPicturesMade(), 1);
+    panel->setFixedSize(400, 200);
+    anchor->refreshContent();
+    QApplication::processEvents();
+    EXPECT_EQ(anchor->shadowPicturesMade(), 2);
+    // Tall enough for the stretched picture: made once for every such height.
+    for (const int height : {300, 340, 260}) {
+        panel->setFixedSize(400, height);
+        anchor->refreshContent();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(anchor->shadowPicturesMade(), 3);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "Ostrel/Design/Icons.h"
 
+#include <QtCore/QCache>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QHash>
 #include <QtGui/QGuiApplication>
@@ -69,8 +71,41 @@ QString resourcePath(const QString &symbol, bool navigation)
     return QStringLiteral(":/icons/%1/%2.svg").arg(navigation ? QStringLiteral("bold") : QStringLiteral("regular"), symbol);
 }
 
+namespace {
+// Everything that changes the drawn picture; the appearance reaches it only through the colour.
+struct DrawnKey {
+    QString symbol;
+    int side;
+    quint64 color;
+    bool navigation;
+    double dpr;
+    bool operator==(const DrawnKey &) const = default;
+};
+
+size_t qHash(const DrawnKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.symbol, key.side, key.color, key.navigation, key.dpr);
+}
+
+// Views draw the same few icons on every paint (a palette's rows on every letter), and parsing
+// and rendering an SVG each time showed in typing; bounded by the pixels kept.
+QCache<DrawnKey, QPixmap> &drawn()
+{
+    // Emptied while the application still stands: pixmaps outlive it badly.
+    static auto *cache = [] {
+        auto *made = new QCache<DrawnKey, QPixmap>(4 * 1024 * 1024);
+        qAddPostRoutine([] { drawn().clear(); });
+        return made;
+    }();
+    return *cache;
+}
+} // namespace
+
 QPixmap pixmap(const QString &symbol, int side, const QColor &color, bool navigation, double dpr)
 {
+    const DrawnKey key{symbol, side, quint64(color.rgba64()), navigation, dpr};
+    if (const QPixmap *kept = drawn().object(key))
+        return *kept;
     const QSize size(qMax(1, int(side * dpr)), qMax(1, int(side * dpr)));
     QImage image;
     if (has(symbol))
@@ -85,6 +120,7 @@ QPixmap pixmap(const QString &symbol, int side, const QColor &color, bool naviga
     }
     QPixmap out = QPixmap::fromImage(image);
     out.setDevicePixelRatio(dpr);
+    drawn().insert(key, new QPixmap(out), qMax<qsizetype>(1, qsizetype(size.width()) * size.height() * 4));
     return out;
 }
 

@@ -391,7 +391,12 @@ void QuickOpenPaletteView::showReveal()
     Motion::setOpacity(m_panelClip, p);
     updateGeometry();
     adjustSize();
-    update();
+    // The panel is not opaque (its corners are round): painting it again paints the page under
+    // all of it, so a letter's render, which changes neither size nor radius, does not.
+    if (p != m_drawnReveal) {
+        m_drawnReveal = p;
+        update();
+    }
     Q_EMIT revealStepped();
 }
 

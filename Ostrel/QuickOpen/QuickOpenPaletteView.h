@@ -123,6 +123,8 @@ private:
     // A letter is being handled: its renders are folded into one after the field has painted.
     bool m_typing = false;
     bool m_renderQueued = false;
+    // The reveal step last drawn: its corner radius is the only look a step changes in place.
+    double m_drawnReveal = -1;
 };
 
 } // namespace ostrel

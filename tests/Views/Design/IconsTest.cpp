@@ -6,6 +6,8 @@
 #include <QtSvg/QSvgRenderer>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace ostrel::test {
 
 // Every symbol name of the table has both weights compiled in, and they draw.
@@ -67,6 +69,57 @@ TEST(Icons, PixmapsAndMenuImages)
     const QIcon icon = Icons::symbolIcon(QStringLiteral("chevron.right"));
     EXPECT_EQ(icon.name(), QStringLiteral("chevron.right"));
     EXPECT_EQ(icon.pixmap(QSize(24, 24)).size(), QSize(24, 24));
+}
+
+// The same request hands back the picture already drawn; anything that changes the picture draws
+// a new one, in the size and colour asked for.
+TEST(Icons, PixmapsAreKeptPerLook)
+{
+    const QString symbol = QStringLiteral("chevron.right");
+    const QPixmap first = Icons::pixmap(symbol, 14, QColor(10, 20, 30), false, 2);
+    const QPixmap again = Icons::pixmap(symbol, 14, QColor(10, 20, 30), false, 2);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(again.cacheKey(), first.cacheKey());
+
+    struct Case {
+        const char *what;
+        QString symbol;
+        int side;
+        QColor color;
+        bool navigation;
+        double dpr;
+    };
+    const Case changed[] = {
+        {"colour", symbol, 14, QColor(200, 0, 0), false, 2},
+        {"size", symbol, 15, QColor(10, 20, 30), false, 2},
+        {"pixel ratio", symbol, 14, QColor(10, 20, 30), false, 1},
+        {"weight", symbol, 14, QColor(10, 20, 30), true, 2},
+        {"symbol", QStringLiteral("checkmark"), 14, QColor(10, 20, 30), false, 2},
+    };
+    for (const Case &c : changed) {
+        const QPixmap other = Icons::pixmap(c.symbol, c.side, c.color, c.navigation, c.dpr);
+        EXPECT_NE(other.cacheKey(), first.cacheKey()) << c.what;
+        EXPECT_EQ(other.size(), QSize(int(c.side * c.dpr), int(c.side * c.dpr))) << c.what;
+        EXPECT_DOUBLE_EQ(other.devicePixelRatio(), c.dpr) << c.what;
+        const QImage image = other.toImage().convertToFormat(QImage::Format_ARGB32);
+        int inColour = 0, otherColour = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb px = image.pixel(x, y);
+                if (qAlpha(px) < 160)
+                    continue;
+                const bool near = std::abs(qRed(px) - c.color.red()) <= 8 && std::abs(qGreen(px) - c.color.green()) <= 8 &&
+                                  std::abs(qBlue(px) - c.color.blue()) <= 8;
+                ++(near ? inColour : otherColour);
+            }
+        EXPECT_GT(inColour, 3) << c.what;
+        EXPECT_EQ(otherColour, 0) << c.what;
+    }
+
+    // Changing a handed-out picture leaves the kept one as drawn.
+    QPixmap scribbled = Icons::pixmap(symbol, 14, QColor(10, 20, 30), false, 2);
+    scribbled.fill(Qt::green);
+    EXPECT_EQ(Icons::pixmap(symbol, 14, QColor(10, 20, 30), false, 2).toImage(), first.toImage());
 }
 
 } // namespace ostrel::test

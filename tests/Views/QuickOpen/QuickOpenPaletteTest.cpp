@@ -12,13 +12,16 @@
 
 #include <QCoro/QCoroSignal>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QEnterEvent>
 #include <QtGui/QImage>
+#include <QtGui/QPaintEvent>
 #include <QtTest/QTest>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolButton>
@@ -823,6 +826,68 @@ TEST_F(QuickOpenPaletteData, KeysMoveChooseAndEscape)
     palette.setPresented(true);
     EXPECT_EQ(view.field()->text(), QStringLiteral("pl"));
     EXPECT_EQ(palette.session().query(), QStringLiteral("pl"));
+}
+
+// Counts where a widget is painted.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *watched) { watched->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+// A letter typed into the open panel paints its field and its new rows again, not the rest of
+// the panel: the panel's round corners make it not opaque, so painting all of it again paints the
+// page under all of it too.
+TEST_F(QuickOpenPaletteData, ALetterPaintsThePageOnlyUnderTheFieldAndTheRows)
+{
+    service.cached = {noteRecord("n1", "Plan A"), noteRecord("n2", "Plan B")};
+    service.fresh = service.cached;
+    QuickOpenPalette palette(service.ports(), defaults);
+    QWidget window;
+    window.resize(900, 600);
+    auto *page = new QWidget(&window);
+    page->setGeometry(window.rect());
+    PaintCounter under(page);
+    auto *view = new QuickOpenPaletteView(palette, 240, 520, 560, &window);
+    view->move(190, 10);
+    window.show();
+    palette.setPresented(true);
+    QTest::keyClicks(view->field(), QStringLiteral("pla"));
+    QElapsedTimer clock;
+    clock.start();
+    while (view->reveal().isRunning() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+    auto *scroll = view->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(scroll->isVisible());
+    QWidget *rowsBefore = scroll->widget();
+    const QRect panel = view->geometry();
+
+    under.painted = QRegion();
+    QTest::keyClick(view->field(), Qt::Key_N);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_NE(scroll->widget(), rowsBefore) << "the letter's rows were made";
+    EXPECT_EQ(view->geometry(), panel);
+    EXPECT_FALSE((under.painted & panel).isEmpty()) << "the page's paints are seen";
+    const QRect rows(scroll->mapTo(&window, QPoint(0, 0)), scroll->size());
+    const QRect field(view->field()->mapTo(&window, QPoint(0, 0)), view->field()->size());
+    QRegion rest = (under.painted & panel) - rows - field;
+    // The footer's count follows the rows.
+    for (const QLabel *label : view->findChildren<QLabel *>())
+        if (!scroll->isAncestorOf(label))
+            rest -= QRect(label->mapTo(&window, QPoint(0, 0)), label->size());
+    EXPECT_TRUE(rest.isEmpty()) << "page painted under the rest of the panel: " << rest.boundingRect().x() - panel.x() << "," << rest.boundingRect().y() - panel.y() << " " << rest.boundingRect().width() << "x"
+                                << rest.boundingRect().height();
 }
 
 // In a window, as the top bar holds it: the field opens the palette only when the person moves

@@ -98,6 +98,27 @@ double secondsOf(const std::function<void()> &work)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The fastest of a few runs: a baseline taken beside the measured work in the same run.
+double fastestOf(int runs, const std::function<void()> &work)
+{
+    double fastest = 1e9;
+    for (int i = 0; i < runs; ++i)
+        fastest = std::min(fastest, secondsOf(work));
+    return fastest;
+}
+
+// The fastest fold of the answer over the bench's iterations.
+double fastestFold(benchmark::State &state, Hub &h, const QByteArray &bytes)
+{
+    double fastest = 1e9;
+    for (auto _ : state)
+        fastest = std::min(fastest, secondsOf([&] {
+            const QByteArray folded = h.hub->foldPending(bytes, ostrel::ReadCache::Kind::tasks, QStringLiteral("all"));
+            benchmark::DoNotOptimize(folded.constData());
+        }));
+    return fastest;
+}
+
 } // namespace
 
 // Writing the bytes of a 1,000-op outbox once, atomically, with fsync: the floor of a durable enqueue.
@@ -181,20 +202,11 @@ static void BM_FoldPending(benchmark::State &state)
     Hub h;
     h.hub->setQueue(pendingOps());
     const QByteArray bytes = taskList();
-    double decode = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+    const double decode = fastestOf(3, [&] {
         auto records = ostrel::decodeWireList<ostrel::TaskOut>(bytes);
         benchmark::DoNotOptimize(records.data());
-        decode = std::min(decode, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    double fastest = 1e9;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const QByteArray folded = h.hub->foldPending(bytes, ostrel::ReadCache::Kind::tasks, QStringLiteral("all"));
-        benchmark::DoNotOptimize(folded.constData());
-        fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    });
+    const double fastest = fastestFold(state, h, bytes);
     // The fold's time over the decode's in this run (target: at most 0.5).
     state.counters["vs_decode"] = fastest / decode;
 }
@@ -205,20 +217,11 @@ static void BM_FoldNothingPending(benchmark::State &state)
 {
     Hub h;
     const QByteArray bytes = taskList();
-    double copy = 1e9;
-    for (int i = 0; i < 3; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+    const double copy = fastestOf(3, [&] {
         QByteArray copied(bytes.constData(), bytes.size());
         benchmark::DoNotOptimize(copied.data());
-        copy = std::min(copy, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
-    double fastest = 1e9;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const QByteArray folded = h.hub->foldPending(bytes, ostrel::ReadCache::Kind::tasks, QStringLiteral("all"));
-        benchmark::DoNotOptimize(folded.constData());
-        fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    }
+    });
+    const double fastest = fastestFold(state, h, bytes);
     // The fold's time over one copy of the answer's bytes in this run (target: at most 1).
     state.counters["vs_copy"] = fastest / copy;
 }

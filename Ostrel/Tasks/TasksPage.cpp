@@ -450,7 +450,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     // week closes the task.
     m_sections->onSidebarPresentedChange = [this](bool presented) { setSidebarCollapsed(!presented); };
     m_sections->onInspectorPresentedChange = [this](bool presented) {
-        const bool calendarChosen = m_model->selection() && m_model->selection()->kind == TasksPageModel::ListSelection::Kind::calendar;
+        const bool calendarChosen = showsWeek();
         if (!presented && calendarChosen && sidebarCollapsed())
             m_model->setSelectedTaskID(std::nullopt);
     };
@@ -1091,7 +1091,7 @@ void TasksPage::fitCalendarColumns()
 {
     // With a task's detail beside the week, the week and the detail have the room first; the list
     // stays beside them only where they both keep their least widths.
-    const bool calendarChosen = m_model->selection() && m_model->selection()->kind == TasksPageModel::ListSelection::Kind::calendar;
+    const bool calendarChosen = showsWeek();
     const bool taskOpen = calendarChosen && m_model->selectedTaskID().has_value() && sidebarCollapsed();
     // As the splitter counts them: a minimum width set outweighs the hint.
     const auto least = [](const QWidget *w) { return w->minimumWidth() > 0 ? w->minimumWidth() : w->minimumSizeHint().width(); };
@@ -1215,7 +1215,7 @@ void TasksPage::render()
     renderListEditor();
     scheduleRevealScroll();
     {
-        const bool calendarChosen = m_model->selection() && m_model->selection()->kind == TasksPageModel::ListSelection::Kind::calendar;
+        const bool calendarChosen = showsWeek();
         if (calendarChosen) {
             m_calendar->setTasks(m_model->tasks());
             m_calendar->setSelectedTaskID(m_model->selectedTaskID());
@@ -1240,7 +1240,7 @@ void TasksPage::render()
 
 void TasksPage::layoutRow()
 {
-    const bool calendarChosen = m_model->selection() && m_model->selection()->kind == TasksPageModel::ListSelection::Kind::calendar;
+    const bool calendarChosen = showsWeek();
     const bool taskOpen = m_model->selectedTaskID().has_value();
     // Beside the week the list keeps the width it had, the week taking the rest.
     QWidget *listHome = calendarChosen ? m_calendarSection : m_listSection;
@@ -1280,11 +1280,16 @@ void TasksPage::layoutRow()
     m_sections->apply(c);
 }
 
+bool TasksPage::showsWeek() const
+{
+    return m_model->selection() && m_model->selection()->kind == TasksPageModel::ListSelection::Kind::calendar;
+}
+
 bool TasksPage::sidebarCollapsed() const
 {
     if (m_window)
         return m_window->sectionSidebarCollapsed(AppSection::tasks);
-    const bool calendarChosen = m_model->selection() && m_model->selection()->kind == TasksPageModel::ListSelection::Kind::calendar;
+    const bool calendarChosen = showsWeek();
     return m_sidebarCollapsed || (calendarChosen && m_model->selectedTaskID().has_value());
 }
 

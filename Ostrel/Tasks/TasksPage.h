@@ -157,6 +157,8 @@ private:
     // and the name they are saved under.
     void layoutRow();
     void fitCalendarColumns();
+    // The week calendar is chosen in the sidebar, so the list stands beside it.
+    bool showsWeek() const;
     // The sidebar's state: the window's for the tasks section (the list's or the week's); without
     // a window the page's own, the week's sidebar giving way to an open task.
     bool sidebarCollapsed() const;

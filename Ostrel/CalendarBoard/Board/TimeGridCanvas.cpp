@@ -299,9 +299,8 @@ void TimeGridCanvas::highlightChanged()
 {
     if (!m_spec.selectedColumn)
         return;
-    // The column as the opaque fill covers it, on whole pixels, a pixel wider each side.
-    const double left = grid::gutter + *m_spec.selectedColumn * m_spec.dayWidth;
-    update(QRect(int(std::floor(left)) - 1, 0, int(std::ceil(m_spec.dayWidth)) + 3, height()));
+    // The column as the opaque fill covers it.
+    update(grid::columnPixels(*m_spec.selectedColumn, m_spec.dayWidth, 0, height()));
 }
 
 namespace {

@@ -131,9 +131,7 @@ QRegion timeGridHeaderChange(const TimeGridSpec &before, const TimeGridSpec &aft
                                                                                                && (!due || chipsAlike(*due, *dueAfter))));
         if (alike)
             continue;
-        // The column on whole pixels, a pixel wider each side for antialiased edges.
-        const double left = grid::gutter + double(i) * after.dayWidth;
-        changed += QRect(int(std::floor(left)) - 1, whole.top(), int(std::ceil(after.dayWidth)) + 3, whole.height()) & whole;
+        changed += grid::columnPixels(double(i), after.dayWidth, whole.top(), whole.height()) & whole;
     }
     return changed;
 }
@@ -158,8 +156,7 @@ void TimeGridHeader::highlightChanged()
     if (!s.selectedColumn)
         return;
     // The day header row and the all-day lane carry the day's background; the due row does not.
-    const double left = grid::gutter + *s.selectedColumn * s.dayWidth;
-    update(QRect(int(std::floor(left)) - 1, 0, int(std::ceil(s.dayWidth)) + 3, int(std::ceil(laneTop() + laneHeight()))));
+    update(grid::columnPixels(*s.selectedColumn, s.dayWidth, 0, int(std::ceil(laneTop() + laneHeight()))));
 }
 
 double TimeGridHeader::headerHeight() const

@@ -13,9 +13,11 @@
 #include "OstrelKit/Models/WorkSessionOut.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QRect>
 #include <QtCore/QRectF>
 #include <QtCore/QUuid>
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -30,6 +32,12 @@ inline constexpr double cardHeight = 150;
 inline constexpr double cardMargin = 8;
 inline double hourHeight(bool standalone) { return standalone ? 64 : 48; }
 inline double height(bool standalone) { return 24 * hourHeight(standalone); }
+// A day's column on whole pixels, a pixel wider each side for antialiased edges.
+inline QRect columnPixels(double column, double dayWidth, int top, int height)
+{
+    const double left = gutter + column * dayWidth;
+    return QRect(int(std::floor(left)) - 1, top, int(std::ceil(dayWidth)) + 3, height);
+}
 } // namespace grid
 
 struct GridSlot {

@@ -224,16 +224,16 @@ DetailActionButtonSpec detailActionButtonSpec(const DetailActionButtonInput &in)
 
 DetailActionButton::DetailActionButton(const QString &icon, const QString &help, QWidget *parent) : StyledButton(parent)
 {
+    // A hidden busy button (such as a busy stand-in kept for later) wakes nobody.
+    m_spinner = new SpinnerClock(this, [this] {
+        m_phase = (m_phase + 1) % 12;
+        update();
+    });
     setIconName(icon);
     setToolTip(help);
     setAccessibleName(help);
     m_iconPointSize = 13.5;
     m_fixedHeight = 30;
-    m_spinner.setInterval(80);
-    connect(&m_spinner, &QTimer::timeout, this, [this] {
-        m_phase = (m_phase + 1) % 12;
-        update();
-    });
     refresh();
 }
 
@@ -272,30 +272,9 @@ void DetailActionButton::refresh()
         m_square = 30;
     setSizePolicy(m_input.expands ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_showsSpinner = s.showsSpinner;
-    updateSpinner();
+    m_spinner->setTurning(m_showsSpinner);
     updateGeometry();
     update();
-}
-
-void DetailActionButton::updateSpinner()
-{
-    // A hidden busy button (such as a busy stand-in kept for later) wakes nobody.
-    if (m_showsSpinner && isVisible())
-        m_spinner.start();
-    else
-        m_spinner.stop();
-}
-
-void DetailActionButton::showEvent(QShowEvent *event)
-{
-    StyledButton::showEvent(event);
-    updateSpinner();
-}
-
-void DetailActionButton::hideEvent(QHideEvent *event)
-{
-    StyledButton::hideEvent(event);
-    updateSpinner();
 }
 
 void DetailActionButton::changeEvent(QEvent *event)

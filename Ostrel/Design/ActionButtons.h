@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/ButtonStyles.h"
+#include "Ostrel/Design/SpinnerClock.h"
 #include "Ostrel/Design/Typography.h"
 
 #include <QtCore/QTimer>
@@ -117,7 +118,7 @@ public:
 
     bool busy() const { return m_input.busy; }
     // The busy spinner turns only while the button is on screen.
-    bool spinning() const { return m_spinner.isActive(); }
+    bool spinning() const { return m_spinner->isActive(); }
     DetailActionButtonSpec spec() const;
 
 protected:
@@ -127,15 +128,12 @@ protected:
     bool showsLeading() const override { return true; }
     void titleChanged() override { refresh(); }
     void changeEvent(QEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     void refresh();
-    void updateSpinner();
     DetailActionButtonInput m_input;
     bool m_showsSpinner = false;
-    QTimer m_spinner;
+    SpinnerClock *m_spinner = nullptr;
     int m_phase = 0;
 };
 

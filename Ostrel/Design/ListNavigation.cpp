@@ -113,8 +113,7 @@ LoadMoreRow::LoadMoreRow(const QString &title, QWidget *parent) : QAbstractButto
     setAccessibleName(title);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    m_spinner.setInterval(80);
-    connect(&m_spinner, &QTimer::timeout, this, [this] {
+    m_spinner = new SpinnerClock(this, [this] {
         m_phase = (m_phase + 1) % 12;
         update();
     });
@@ -125,10 +124,7 @@ void LoadMoreRow::setLoading(bool loading)
 {
     m_loading = loading;
     setEnabled(!loading);
-    if (loading)
-        m_spinner.start();
-    else
-        m_spinner.stop();
+    m_spinner->setTurning(loading);
     update();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/SpinnerClock.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QVariant>
@@ -84,6 +85,8 @@ public:
     LoadMoreRow(const QString &title, QWidget *parent = nullptr);
     void setLoading(bool loading);
     bool loading() const { return m_loading; }
+    // The spinner turns only while the row loads and is on screen.
+    bool spinning() const { return m_spinner->isActive(); }
     QSize sizeHint() const override;
 
 protected:
@@ -91,7 +94,7 @@ protected:
 
 private:
     bool m_loading = false;
-    QTimer m_spinner;
+    SpinnerClock *m_spinner = nullptr;
     int m_phase = 0;
 };
 

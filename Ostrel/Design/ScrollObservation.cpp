@@ -198,6 +198,9 @@ void NativeScrollObserver::finishUserScroll()
 
 bool NativeScrollObserver::eventFilter(QObject *watched, QEvent *event)
 {
+    // Every object of the main thread passes here: the event is looked at before its receiver.
+    if (event->type() != QEvent::Wheel && event->type() != QEvent::KeyPress)
+        return false;
     QAbstractScrollArea *observed = area();
     if (!observed || !m_configuration.active || !watched->isWidgetType())
         return false;

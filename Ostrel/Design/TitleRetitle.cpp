@@ -259,6 +259,24 @@ void TitleRetitleSelection::takeKeyboardFocus()
 
 bool TitleRetitleSelection::eventFilter(QObject *watched, QEvent *event)
 {
+    // Every object of the main thread passes here, the web engine's own among them (built
+    // without run-time type information, which the sanitized build stops at): look at the event
+    // first and touch only the receivers of the events handled below.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::Close:
+    case QEvent::WindowStateChange:
+    case QEvent::WindowDeactivate:
+        break;
+    default:
+        return false;
+    }
     if (!m_title || !watched->isWidgetType())
         return false;
     auto *widget = static_cast<QWidget *>(watched);

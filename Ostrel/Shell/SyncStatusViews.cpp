@@ -121,8 +121,7 @@ SyncRailButton::SyncRailButton(QWidget *parent)
 {
     setObjectName(QStringLiteral("ostrel.rail.sync"));
     setMutedAtRest(false);
-    m_spin.setInterval(80);
-    connect(&m_spin, &QTimer::timeout, this, [this] {
+    m_spin = new SpinnerClock(this, [this] {
         m_spinStep = (m_spinStep + 1) % 12;
         update();
     });
@@ -136,12 +135,8 @@ void SyncRailButton::setInputs(const SyncPendingSummary &summary, const SyncStat
     if (RailTooltip *tip = RailTooltip::attached(this))
         tip->setTitle(presentation.title());
     setAccessibleDescription(SyncStatusTexts::accessibilityValue(summary.total()));
-    const bool spinning = presentation.state == SyncStatusPresentation::State::syncing &&
-                          !AppearanceMonitor::shared().current().reduceMotion;
-    if (spinning && !m_spin.isActive())
-        m_spin.start();
-    else if (!spinning)
-        m_spin.stop();
+    m_spin->setTurning(presentation.state == SyncStatusPresentation::State::syncing &&
+                       !AppearanceMonitor::shared().current().reduceMotion);
     update();
 }
 

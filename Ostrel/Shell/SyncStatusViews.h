@@ -5,6 +5,7 @@
 // stands, a retry and the way to the connected accounts.
 
 #include "Ostrel/Design/Appearance.h"
+#include "Ostrel/Design/SpinnerClock.h"
 #include "Ostrel/Shell/AppRail.h"
 #include "OstrelKit/Calendar/CalendarSourceChoice.h"
 #include "Ostrel/Shell/SyncStatus.h"
@@ -37,6 +38,8 @@ public:
     explicit SyncRailButton(QWidget *parent = nullptr);
     void setInputs(const SyncPendingSummary &summary, const SyncStatusPresentation &presentation);
     SyncStatusPresentation presentation() const { return m_presentation; }
+    // The syncing spinner turns only while the rail is on screen.
+    bool spinning() const { return m_spin->isActive(); }
 
 protected:
     QPixmap iconPixmap(const QColor &faceColor) const override;
@@ -44,7 +47,7 @@ protected:
 
 private:
     SyncStatusPresentation m_presentation;
-    QTimer m_spin;
+    SpinnerClock *m_spin = nullptr;
     int m_spinStep = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/FieldChrome.h"
+#include "Ostrel/Design/ListNavigation.h"
 #include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -194,6 +195,37 @@ TEST(DetailActionButton, TheBusySpinnerTurnsOnlyWhileShown)
     EXPECT_TRUE(button->spinning());
     button->setBusy(false);
     EXPECT_FALSE(button->spinning());
+}
+
+// A loading row's spinner, like the busy button's, turns only while the row is on screen: a row
+// loading behind a hidden page or window wakes nobody, and neither does one whose page came in.
+TEST(LoadMoreRow, TheSpinnerTurnsOnlyWhileLoadingAndShown)
+{
+    QWidget window;
+    auto *page = new QWidget(&window);
+    auto *row = new LoadMoreRow(QStringLiteral("Load more"), page);
+    row->setLoading(true);
+    EXPECT_FALSE(row->spinning()) << "not on screen yet";
+    window.show();
+    EXPECT_TRUE(row->spinning());
+    EXPECT_FALSE(row->isEnabled());
+    page->hide();
+    EXPECT_FALSE(row->spinning()) << "its page switched away";
+    row->setLoading(false);
+    row->setLoading(true);
+    EXPECT_FALSE(row->spinning()) << "loading again while away";
+    page->show();
+    EXPECT_TRUE(row->spinning());
+    window.hide();
+    EXPECT_FALSE(row->spinning()) << "its window hidden";
+    window.show();
+    EXPECT_TRUE(row->spinning());
+    row->setLoading(false);
+    EXPECT_FALSE(row->spinning()) << "the page came in";
+    EXPECT_TRUE(row->isEnabled());
+    page->hide();
+    page->show();
+    EXPECT_FALSE(row->spinning()) << "shown again with nothing loading";
 }
 
 TEST(FieldChrome, OutlinePaddingAndHeight)

@@ -396,6 +396,74 @@ TEST(UpcomingMeetingDetail, LoadMoreShowsProgressWhileTheNextPageLoads)
     EXPECT_FALSE(more->isVisibleTo(&detail)) << "an empty next page ends the list";
 }
 
+// A next page still loading when another event is chosen, one with no past meetings: the history
+// goes away with the row, and nothing keeps turning its spinner (it woke the program 12 times a
+// second for as long as the window stayed open).
+TEST(UpcomingMeetingDetail, AnotherEventChosenWhileTheNextPageLoadsLeavesNoSpinnerTurning)
+{
+    test::TempFolder folder;
+    ReadCache cache(folder.file(QStringLiteral("cache")));
+    bool holding = false;
+    int fetches = 0;
+    int answered = 0;
+    MeetingHistoryStore::Environment history;
+    history.cache = &cache;
+    history.fetch = [&](std::optional<MeetingHistoryStore::Cursor> cursor, std::optional<QString>,
+                        std::optional<QString>) -> QCoro::Task<QByteArray> {
+        ++fetches;
+        while (holding)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        ++answered;
+        if (cursor)
+            co_return QByteArray("[]");
+        QByteArray page("[");
+        for (std::size_t i = 0; i < MeetingHistoryStore::kFullPage; ++i)
+            page += (i ? "," : "") + QStringLiteral(R"({"id":"m%1","title":"Review %1","started_at":"2026-11-%2T10:00:00Z",)"
+                                                    R"("occurrence_id":"6f1c2a4e-0000-4000-8000-00000000abcd"})")
+                                         .arg(i)
+                                         .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                                         .toUtf8();
+        co_return page + "]";
+    };
+    UpcomingMeetingDetail::Actions actions;
+    actions.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
+    actions.now = [] { return kNow; };
+    actions.history = history;
+    actions.openMeeting = [](const MeetingOut &) {};
+    UpcomingMeetingDetail detail(actions);
+    detail.QWidget::show();
+    UpcomingEvent event;
+    event.title = QStringLiteral("Review");
+    event.startsAt = kNow.addingSeconds(3600);
+    event.endsAt = event.startsAt.addingSeconds(1800);
+    event.occurrenceID = QUuid(QStringLiteral("{6F1C2A4E-0000-4000-8000-00000000ABCD}"));
+    event.identityResolution = QStringLiteral("resolved");
+    event.sourceID = 1;
+    detail.show(event, false, kNow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.history()->isLoading() && detail.history()->hasMore(); }, 3000));
+    LoadMoreRow *more = detail.historyMore();
+    ASSERT_TRUE(more && more->isVisible());
+
+    holding = true;
+    more->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fetches == 2; }, 2000));
+    EXPECT_TRUE(more->spinning()) << "the next page loads";
+
+    UpcomingEvent other = event;
+    other.title = QStringLiteral("Lunch");
+    other.occurrenceID.reset();
+    other.identityResolution = QStringLiteral("unresolved");
+    detail.show(other, false, kNow);
+    EXPECT_FALSE(detail.history()->isLoading());
+    EXPECT_FALSE(more->isVisible()) << "no past meetings for this event";
+    EXPECT_FALSE(more->spinning()) << "the spinner of a load that ended, on a hidden row";
+
+    holding = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 2; }, 2000));
+    QTest::qWait(20);
+    EXPECT_FALSE(more->spinning());
+}
+
 // The page's frame: "Back to Calendar" only for an event opened from the calendar, the consent
 // reminder under "Take notes" (which joins the call itself: no separate "Join"), the whole
 // stale notice, and the scroll place kept per event once its notes are there.

@@ -383,6 +383,29 @@ TEST(SyncStatusRailItem, TheDemoBuildShowsOnlyOverdueChangesAndNeverChecks)
     EXPECT_EQ(f.item->button()->presentation().state, P::waiting);
 }
 
+// The rail's syncing spinner turns only while the button is on screen: the rail item hides itself
+// without handing the button a new state, so a spinner started before turned on behind it.
+TEST(SyncRailButton, TheSyncingSpinnerTurnsOnlyWhileShown)
+{
+    QWidget window;
+    auto *button = new SyncRailButton(&window);
+    SyncPendingSummary summary;
+    summary.tasks = 1;
+    summary.state = Pending::syncing;
+    const SyncStatusPresentation syncing(Pending::syncing, Conn::available, std::nullopt);
+    ASSERT_EQ(syncing.state, P::syncing);
+    button->setInputs(summary, syncing);
+    EXPECT_FALSE(button->spinning()) << "not on screen yet";
+    window.show();
+    EXPECT_TRUE(button->spinning());
+    button->hide();
+    EXPECT_FALSE(button->spinning()) << "hidden with its state still syncing";
+    button->show();
+    EXPECT_TRUE(button->spinning());
+    button->setInputs({}, SyncStatusPresentation(Pending::synced, Conn::available, std::nullopt));
+    EXPECT_FALSE(button->spinning());
+}
+
 TEST(RailChrome, ArtworkTooltipAndInnerCorner)
 {
     const Appearance light = Appearance::light();

@@ -4,6 +4,7 @@
 
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/App/AppDelegate.h"
+#include "Ostrel/App/AppSections.h"
 #include "Ostrel/App/AppState.h"
 #include "Ostrel/Tasks/TaskTitleField.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
@@ -204,6 +205,15 @@ Page *shownPage(app::MainWindow *window)
 bool outboxSent()
 {
     return OpHub::shared().queue().empty();
+}
+
+// The week beside the list is on screen and the panes around it have stopped sliding: opening
+// it slides the sidebar away over a quarter of a second, far longer on a busy machine, and a place
+// read on screen meanwhile is off by the distance still to go when the pointer gets there.
+bool weekSettled(TasksPage *page)
+{
+    const auto *sections = page->findChild<app::AppSections *>();
+    return page->calendarPane()->isVisible() && sections && sections->presentationAnimations() == 0;
 }
 
 QPoint onScreen(QWidget *widget, QPoint at)
@@ -429,7 +439,7 @@ TEST(TasksLife, Run)
         ASSERT_TRUE(week && week->isVisible()) << "the window has no calendar section of its own";
         QTest::mouseClick(week, Qt::LeftButton);
         calendar::TasksCalendarPane *pane = page->calendarPane();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return weekSettled(page); }, 5000));
         calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::week);
         pane->model().setAnchorDate(slot);
         calendar::CalendarPlanningModel *planning = pane->model().planningSource();
@@ -491,7 +501,7 @@ TEST(TasksLife, Run)
         ASSERT_TRUE(week && week->isVisible());
         QTest::mouseClick(week, Qt::LeftButton);
         calendar::TasksCalendarPane *pane = page->calendarPane();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return weekSettled(page); }, 5000));
         calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::week);
         pane->model().setAnchorDate(slot);
         auto *source = qobject_cast<calendar::WorkSessionPlanningModel *>(pane->model().planningSource());
@@ -1304,7 +1314,7 @@ TEST(TasksLife, Run)
         ASSERT_TRUE(week && week->isVisible());
         QTest::mouseClick(week, Qt::LeftButton);
         calendar::TasksCalendarPane *pane = page->calendarPane();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return weekSettled(page); }, 5000));
         calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::week);
         calendar::CalendarPlanningModel *planning = pane->model().planningSource();
         ASSERT_TRUE(planning);

@@ -110,7 +110,17 @@ QCoro::Task<> LiveMeetingTranscriber::sendControl(QString state)
     body["gaps"] = std::move(gaps);
     body["generation"] = m_generation;
     body["state"] = state.toStdString();
-    co_await m_api->request<LiveSessionReply>(QStringLiteral("/control"), "POST", liveJson(body));
+    std::exception_ptr refusal;
+    try {
+        co_await m_api->request<LiveSessionReply>(QStringLiteral("/control"), "POST", liveJson(body));
+    } catch (...) {
+        refusal = std::current_exception();
+    }
+    if (refusal) {
+        if (refusedAsStale(refusal))
+            co_await followServiceGeneration();
+        std::rethrow_exception(refusal);
+    }
     m_pendingGaps.erase(m_pendingGaps.begin(), m_pendingGaps.begin() + std::ptrdiff_t(std::min(taken, m_pendingGaps.size())));
 }
 
@@ -216,6 +226,7 @@ QCoro::Task<bool> LiveMeetingTranscriber::postSpeakers()
         co_return true;
     auto self = shared_from_this();
     m_publishingSpeakers = true;
+    std::exception_ptr refusal;
     try {
         nlohmann::json body = nlohmann::json::parse(file->toJson().dump());
         body.erase("version");
@@ -227,10 +238,13 @@ QCoro::Task<bool> LiveMeetingTranscriber::postSpeakers()
         m_publishingSpeakers = false;
         co_return true;
     } catch (...) {
+        refusal = std::current_exception();
         if (m_environment.report)
-            m_environment.report("liveConnection", std::current_exception(), std::nullopt);
+            m_environment.report("liveConnection", refusal, std::nullopt);
     }
     m_publishingSpeakers = false;
+    if (refusedAsStale(refusal))
+        co_await followServiceGeneration();
     co_return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Live/LiveRelaySocket.h"
 #include "Ostrel/Transcript/LiveTranscriptState.h"
+#include "OstrelKit/Server/ServerError.h"
 #include "audio/OstrelAudioCore/MonotonicClock.h"
 
 #include <QCoro/QCoroTimer>
@@ -23,6 +24,7 @@ constexpr double kReadyWait = 12.0;
 constexpr qsizetype kLargestRelayMessage = 262144;
 constexpr std::int64_t kLargestSample = 691200000;
 constexpr qsizetype kLongestInterim = 8192;
+constexpr double kGenerationReadInterval = 1.0;
 
 std::string lowerUuid(const Uuid &uuid)
 {
@@ -280,7 +282,21 @@ QCoro::Task<> LiveMeetingTranscriber::openEpoch(std::int64_t firstSample, std::v
     body["first_sample"] = firstSample;
     body["generation"] = m_generation;
     body["role"] = "live";
-    const LiveEpochReply reply = co_await m_api->request<LiveEpochReply>(QStringLiteral("/epochs"), "POST", liveJson(body));
+    std::optional<LiveEpochReply> granted;
+    std::exception_ptr refusal;
+    m_epochRequested = true;
+    try {
+        granted = co_await m_api->request<LiveEpochReply>(QStringLiteral("/epochs"), "POST", liveJson(body));
+    } catch (...) {
+        refusal = std::current_exception();
+    }
+    m_epochRequested = false;
+    if (refusal) {
+        if (refusedAsStale(refusal))
+            co_await followServiceGeneration();
+        std::rethrow_exception(refusal);
+    }
+    const LiveEpochReply reply = *granted;
 
     const auto origin = acceptableOrigin(reply.relayOrigin);
     if (reply.version != 1 || !m_sessionID || reply.sessionID != *m_sessionID || reply.generation != m_generation + 1 || !origin)
@@ -407,6 +423,54 @@ QCoro::Task<> LiveMeetingTranscriber::receiveLoop(std::shared_ptr<LiveRelaySocke
         m_environment.report("liveConnection", failure, std::nullopt);
     m_failed = true;
     m_ready = false;
+}
+
+bool LiveMeetingTranscriber::refusedAsStale(std::exception_ptr error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const ServerError &e) {
+        return e.kind() == ServerError::Kind::http && e.status() == 409 && e.body().contains(QLatin1String("stale_generation"));
+    } catch (...) {
+        return false;
+    }
+}
+
+QCoro::Task<> LiveMeetingTranscriber::followServiceGeneration()
+{
+    // At most one read a second: the refused requests come from loops with their own pauses.
+    if (m_readingGeneration || !m_api || !m_job.liveCaptureID || !m_sessionID || uptime() - m_lastGenerationRead < kGenerationReadInterval)
+        co_return;
+    auto self = shared_from_this();
+    m_readingGeneration = true;
+    m_lastGenerationRead = uptime();
+    std::optional<LiveSessionReply> session;
+    try {
+        // The start of the same capture answers its running session and carries no generation
+        // that could itself be refused.
+        const QByteArray body = liveJson({{"capture_id", lowerUuid(*m_job.liveCaptureID)}});
+        session = co_await m_api->request<LiveSessionReply>(QStringLiteral("/start"), "POST", body);
+    } catch (const std::exception &e) {
+        qCDebug(liveTranscriberLog, "the session could not be read again: %s", e.what());
+    } catch (...) {
+        // The next refusal reads it again.
+    }
+    m_readingGeneration = false;
+    if (!session || session->version != 1 || session->sessionID != *m_sessionID || session->captureID != *m_job.liveCaptureID)
+        co_return;
+    // An epoch request sent meanwhile settles the generation by its own answer.
+    if (m_epochRequested || m_cancelled || session->generation <= m_generation)
+        co_return;
+    qCDebug(liveTranscriberLog, "the service is at generation %u, the client at %u: taking the service's", session->generation,
+            m_generation);
+    m_generation = session->generation;
+    // The relay connection of an older epoch is no longer the session's: the send pump opens a new one.
+    if (m_socket && (!m_epoch || m_epoch->generation < m_generation)) {
+        m_failed = true;
+        m_ready = false;
+    }
 }
 
 void LiveMeetingTranscriber::invalidateSession()

@@ -144,6 +144,10 @@ private:
     void startCatchup(std::int64_t from, std::int64_t to);
     void invalidateSession();
     bool endUnfinished();
+    // Reads the session again after a refusal as stale and takes the service's generation when
+    // it is ahead of ours (an epoch granted whose answer was lost).
+    QCoro::Task<> followServiceGeneration();
+    static bool refusedAsStale(std::exception_ptr error);
 
     // Runs `body` as one of the object's loops; its flag says when it ended.
     LiveTask spawn(std::function<QCoro::Task<>(LiveTask)> body);
@@ -191,6 +195,10 @@ private:
     double m_lastSnapshot = 0;
     double m_lastControl = 0;
     int m_epochsOpened = 0;
+    // A live epoch request is on the wire: its answer, not a session read, moves the generation.
+    bool m_epochRequested = false;
+    bool m_readingGeneration = false;
+    double m_lastGenerationRead = -std::numeric_limits<double>::infinity();
 };
 
 } // namespace ostrel::live

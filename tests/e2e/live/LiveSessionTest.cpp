@@ -7,6 +7,7 @@
 #include "tests/support/TestCertificates.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
@@ -107,6 +108,7 @@ protected:
     }
 
     void catchUpAfterADrop(bool earlyCoverage);
+    void loseAnEpochGrant(live::LiveMeetingTranscriber &live);
 
     std::shared_ptr<live::LiveMeetingTranscriber> transcriber()
     {
@@ -255,6 +257,95 @@ TEST_F(LiveSessionFixture, AClosingAnsweredAfterItsWaitReopensAndKeepsEveryWordO
     expectNoSpeechHeardTwice(state);
     const QString text = transcriptText(state);
     EXPECT_GE(wordsHeard(text, kContentWords), 3) << text.toStdString();
+}
+
+// An epoch request the service answers only after the client gave up on it, as when the service
+// stalls: the service grants the epoch, the client keeps the generation before it.
+void LiveSessionFixture::loseAnEpochGrant(live::LiveMeetingTranscriber &live)
+{
+    const QString epochs = QStringLiteral("/api/meetings/") + *live.job().serverMeetingID + QStringLiteral("/live/epochs");
+    bed.service.injectFault("POST", epochs, QJsonObject{{QStringLiteral("delay_ms"), 1500}});
+    ServerClient::setTimeoutCeiling(1s);
+    EXPECT_ANY_THROW(runTask(live.openEpoch(0, {0, 0})));
+    ServerClient::setTimeoutCeiling(std::nullopt);
+    // Past the delay: the service has granted it by now.
+    runTask([]() -> QCoro::Task<> { co_await QCoro::sleepFor(1500ms); }());
+}
+
+// Refused as stale, a request makes the client read the session again and take the service's
+// generation, but only one ahead of its own.
+struct StaleRefusal {
+    const char *name;
+    bool grantLost;        // the service moved a generation ahead before the refusal
+    const char *refused;   // the request refused: "epochs" (by the service itself), "control", "speakers"
+};
+
+class StaleGenerationFixture : public LiveSessionFixture, public ::testing::WithParamInterface<StaleRefusal> {};
+
+TEST_P(StaleGenerationFixture, ARefusalAsStaleTakesTheServicesGenerationOnlyWhenItIsAhead)
+{
+    const StaleRefusal row = GetParam();
+    auto live = transcriber();
+    runTask(live->start());
+    const std::uint32_t first = live->generation();
+    if (row.grantLost) {
+        loseAnEpochGrant(*live);
+        EXPECT_EQ(live->generation(), first);
+    }
+    const QString refused = QString::fromLatin1(row.refused);
+    const QString base = QStringLiteral("/api/meetings/") + *live->job().serverMeetingID + QStringLiteral("/live/");
+    // The stand-in checks the generation of epochs only; a service that checks the others refuses them so.
+    if (refused != QLatin1String("epochs"))
+        bed.service.injectFault("POST", base + refused,
+                                QJsonObject{{QStringLiteral("status"), 409},
+                                            {QStringLiteral("body"), QJsonObject{{QStringLiteral("detail"), QStringLiteral("stale_generation")}}}});
+    if (refused == QLatin1String("epochs")) {
+        EXPECT_ANY_THROW(runTask(live->openEpoch(0, {0, 0})));
+    } else if (refused == QLatin1String("control")) {
+        EXPECT_ANY_THROW(runTask(live->sendControl(QStringLiteral("live"))));
+    } else {
+        audio::SpeakerAttributionFile evidence;
+        evidence.segments.push_back({0.5, 2.5, "accessibility", "meet", "p-1", "Dana Whit", false});
+        EXPECT_TRUE(live->speakers().enqueue(evidence.version, evidence.segments, {}));
+        EXPECT_FALSE(runTask(live->postSpeakers()));
+    }
+    const std::uint32_t expected = row.grantLost ? first + 1 : first;
+    EXPECT_EQ(live->generation(), expected);
+    // The next epoch asks with that generation and is granted.
+    EXPECT_NO_THROW(runTask(live->openEpoch(0, {0, 0})));
+    EXPECT_EQ(live->generation(), expected + 1);
+    runTask(live->cancel(false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, StaleGenerationFixture,
+                         ::testing::Values(StaleRefusal{"LostGrantThenEpoch", true, "epochs"},
+                                           StaleRefusal{"LostGrantThenControl", true, "control"},
+                                           StaleRefusal{"LostGrantThenSpeakers", true, "speakers"},
+                                           StaleRefusal{"InStepControl", false, "control"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The walk's fault: after a lost grant the send pump's reconnections were refused for the rest of
+// the recording. The stream must come back and the speech held meanwhile must be heard.
+TEST_F(LiveSessionFixture, AStreamWhoseEpochGrantWasLostComesBackAndHearsTheHeldSpeech)
+{
+    auto live = transcriber();
+    runTask(live->start());
+    const std::uint32_t firstGeneration = live->generation();
+    loseAnEpochGrant(*live);
+    ring->appendMono(spoken(kSentence, 1.5), live::LiveMeetingTranscriber::uptime());
+    runTask(live->beginStreaming());
+    awaitWords(state, 60);
+    const bool heard = !state.words().empty();
+    if (!heard)
+        runTask(live->cancel(false));
+    ASSERT_TRUE(heard) << "status " << int(state.status());
+    EXPECT_TRUE(runTask(live->finish()));
+
+    // One generation for the lost grant, one for the epoch that streams again.
+    EXPECT_GE(live->generation(), firstGeneration + 2);
+    EXPECT_EQ(state.status(), transcript::LiveTranscriptStatus::complete);
+    expectNoSpeechHeardTwice(state);
+    EXPECT_GE(wordsHeard(transcriptText(state), kContentWords), 3) << transcriptText(state).toStdString();
 }
 
 TEST_F(LiveSessionFixture, ADroppedRelayIsRejoinedWithANewEpochAndNoWordIsHeardTwice)

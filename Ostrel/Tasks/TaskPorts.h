@@ -21,10 +21,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace ostrel {
+
+class TaskRecordPool;
 
 struct TaskReadPort {
     std::function<std::optional<QString>()> owner;
@@ -63,6 +66,8 @@ struct TaskReadPort {
     std::optional<MeetingSeriesStore::Environment> followUpSeries;
     std::function<std::optional<QString>()> accountUserID;
     std::function<std::vector<TaskOut>(const QSet<QString> &meetingIDs)> queuedMeetingTasks;
+    // Shared by every reader of all the account's tasks, so that they hold one list of them.
+    std::shared_ptr<TaskRecordPool> records;
 };
 
 struct TaskWritePort {

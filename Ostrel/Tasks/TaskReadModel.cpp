@@ -6,6 +6,7 @@
 
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarFollowUpContext.h"
+#include "Ostrel/Tasks/TaskRecordPool.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/OffThread.h"
 #include "OstrelKit/Base/ReleaseOffThread.h"
@@ -43,6 +44,8 @@ struct LandingInputs {
     // No drafts of the window: the rows are put in the selection's order.
     bool orders = true;
     TaskListOrdering::Scope scope = TaskListOrdering::Scope::all;
+    // The list of all tasks another reader holds, whose equal records the answer takes.
+    std::shared_ptr<TaskRecordPool::Tasks> pooled;
 
     bool sameAs(const LandingInputs &other) const
     {
@@ -56,6 +59,7 @@ struct Landed {
     std::vector<TaskOut> rows;
     bool unchanged = false;
     int answeredDone = 0;
+    bool equalsPooled = false;
 };
 
 Landed landedRows(std::vector<TaskOut> answer, const LandingInputs &in)
@@ -84,6 +88,8 @@ Landed landedRows(std::vector<TaskOut> answer, const LandingInputs &in)
     if (in.orders)
         merged = TaskListOrdering::ordered(std::move(merged), in.scope, in.pending);
     out.unchanged = merged == previous;
+    if (in.pooled && !out.unchanged)
+        out.equalsPooled = TaskRecordPool::interned(merged, *in.pooled);
     out.rows = std::move(merged);
     return out;
 }
@@ -191,7 +197,41 @@ void TaskReadModel::showCachedSelection()
     m_loadedListID = cached ? std::optional<QString>(target->key) : std::nullopt;
     if (!cached)
         m_loadedFetchIDs.remove(target->key);
-    m_rows = ordered(m_scheduleDisplay.applied(cached ? std::move(*cached) : std::vector<TaskOut>{}, std::nullopt));
+    std::vector<TaskOut> rows = ordered(m_scheduleDisplay.applied(cached ? std::move(*cached) : std::vector<TaskOut>{}, std::nullopt));
+    if (pools(target->key))
+        m_port.records->land(m_rows, std::move(rows));
+    else
+        m_rows = std::move(rows);
+}
+
+bool TaskReadModel::pools(const QString &key) const
+{
+    return m_port.records && key == QStringLiteral("all");
+}
+
+void TaskReadModel::setRowsOf(const QString &key, std::vector<TaskOut> tasks)
+{
+    if (!pools(key)) {
+        setRows(std::move(tasks));
+        return;
+    }
+    if (tasks == m_rows.get())
+        return;
+    m_port.records->land(m_rows, std::move(tasks));
+    Q_EMIT changed();
+}
+
+void TaskReadModel::setIndex(std::vector<TaskOut> tasks)
+{
+    // In the order the Calendar page shows all tasks in, so that its rows and this index can be one list.
+    tasks = TaskListOrdering::ordered(std::move(tasks), TaskListOrdering::Scope::all, pendingIDs());
+    // An answer equal to what is held keeps it: the cached list is not kept beside its equal.
+    if (tasks == m_index.get())
+        return;
+    if (m_port.records)
+        m_port.records->land(m_index, std::move(tasks));
+    else
+        m_index = std::move(tasks);
 }
 
 std::optional<calendar::CalendarTaskReadFreshness::Key> TaskReadModel::readIdentity(ReadCache::Kind kind, const QString &key) const
@@ -258,14 +298,14 @@ QCoro::Task<> TaskReadModel::readSelectionRows(bool force)
         const std::optional<ReadTarget> now = readTarget(selection());
         // Another read may have shown this target (or the service's answer) meanwhile.
         if (cached && now && now->key == target->key && epoch == m_readEpoch && !dragging() && !shownFromCache()) {
-            setRows(ordered(m_scheduleDisplay.applied(std::move(*cached), std::nullopt)));
+            setRowsOf(target->key, ordered(m_scheduleDisplay.applied(std::move(*cached), std::nullopt)));
             m_loadedListID = target->key;
         }
     } else if (!dragging() && !shownFromCache() && m_port.cachedRows) {
         if (std::optional<std::vector<TaskOut>> cached = std::move(cachedRows())) {
             const bool isList = selectionIsList();
             m_canLoadMoreDone = isList && completedCount(*cached) >= kCompletedPage;
-            setRows(ordered(m_scheduleDisplay.applied(std::move(*cached), std::nullopt)));
+            setRowsOf(target->key, ordered(m_scheduleDisplay.applied(std::move(*cached), std::nullopt)));
             m_loadedListID = target->key;
         }
     }
@@ -298,6 +338,8 @@ QCoro::Task<> TaskReadModel::readSelectionRows(bool force)
             in.keepsOlderDone = m_loadedListID == target->key && isList;
             in.orders = m_draftIDs.isEmpty();
             in.scope = orderingScope();
+            if (pools(target->key))
+                in.pooled = m_port.records->held();
             return in;
         };
         LandingInputs in = inputs();
@@ -337,7 +379,10 @@ QCoro::Task<> TaskReadModel::readSelectionRows(bool force)
         m_canLoadMoreDone = isList && landed.answeredDone >= kCompletedPage;
         if (!landed.unchanged) {
             std::shared_ptr<const std::vector<TaskOut>> old = m_rows.shared();
-            m_rows = std::move(landed.rows);
+            if (pools(target->key))
+                m_port.records->landInterned(m_rows, std::move(landed.rows), in.pooled, landed.equalsPooled);
+            else
+                m_rows = std::move(landed.rows);
             Q_EMIT changed();
             in.previous.reset();
             releaseOffThread(std::move(old));
@@ -345,6 +390,7 @@ QCoro::Task<> TaskReadModel::readSelectionRows(bool force)
             releaseOffThread(std::make_shared<std::vector<TaskOut>>(std::move(landed.rows)));
         }
         in.previous.reset();
+        in.pooled.reset();
         m_loadedListID = target->key;
         if (m_port.adoptBaseVersions)
             m_port.adoptBaseVersions(m_rows);
@@ -367,7 +413,7 @@ QCoro::Task<> TaskReadModel::readSelectionRows(bool force)
         const bool connectivity = FriendlyError::isConnectivityFailure(error);
         if (connectivity && !dragging() && !editingRow() && m_port.cachedRows) {
             if (std::optional<std::vector<TaskOut>> cached = m_port.cachedRows(target->key)) {
-                setRows(ordered(m_scheduleDisplay.applied(std::move(*cached), mark)));
+                setRowsOf(target->key, ordered(m_scheduleDisplay.applied(std::move(*cached), mark)));
                 m_loadedListID = target->key;
                 m_loadedFetchIDs.insert(target->key);
                 co_return;
@@ -436,7 +482,7 @@ QCoro::Task<> TaskReadModel::readAllTasks()
     const TaskScheduleDisplay::ReadMark mark = m_scheduleDisplay.readMark();
     if (m_index.empty() && m_port.cachedRows) {
         if (std::optional<std::vector<TaskOut>> cached = m_port.cachedRows(QStringLiteral("all"))) {
-            m_index = m_scheduleDisplay.applied(std::move(*cached), std::nullopt);
+            setIndex(m_scheduleDisplay.applied(std::move(*cached), std::nullopt));
             Q_EMIT changed();
         }
     }
@@ -446,13 +492,13 @@ QCoro::Task<> TaskReadModel::readAllTasks()
         std::vector<TaskOut> answer = co_await m_port.fetchRows(std::nullopt);
         if (!self || !demand().tags)
             co_return;
-        m_index = m_scheduleDisplay.applied(std::move(answer), mark);
+        setIndex(m_scheduleDisplay.applied(std::move(answer), mark));
         Q_EMIT changed();
     } catch (const std::exception &error) {
         if (!self || !demand().tags || isCancellation(error) || !m_port.cachedRows)
             co_return;
         if (std::optional<std::vector<TaskOut>> cached = m_port.cachedRows(QStringLiteral("all"))) {
-            m_index = m_scheduleDisplay.applied(std::move(*cached), mark);
+            setIndex(m_scheduleDisplay.applied(std::move(*cached), mark));
             Q_EMIT changed();
         }
     }

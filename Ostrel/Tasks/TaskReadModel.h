@@ -152,6 +152,12 @@ private:
     // The rows cached for the current selection, at once; nothing cached is no rows.
     void showCachedSelection();
     QCoro::Task<> readSelectionRows(bool force);
+    // Whether a target's rows are all the account's tasks, held with the other readers of them.
+    bool pools(const QString &key) const;
+    // The rows of a target; all the account's tasks share the pool's records.
+    void setRowsOf(const QString &key, std::vector<TaskOut> tasks);
+    // The all-tasks index, kept when an equal list arrives.
+    void setIndex(std::vector<TaskOut> tasks);
     std::optional<TaskViewSelection> selection() const
     {
         return m_context.selection ? m_context.selection() : std::optional<TaskViewSelection>(TaskViewSelection::today());

@@ -1,6 +1,7 @@
 #include "Ostrel/Tasks/TasksWorkspace.h"
 
 #include "Ostrel/CalendarBoard/Planning/LiveWorkSessions.h"
+#include "Ostrel/Tasks/TaskRecordPool.h"
 #include "Ostrel/Tasks/TaskReminderRefresh.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/AtomicFile.h"
@@ -193,6 +194,9 @@ TaskReadPort liveReads()
     w.followUpSeries = MeetingSeriesStore::Environment::production();
     w.accountUserID = [] { return AuthClient::shared().accountUserID(); };
     w.queuedMeetingTasks = [](const QSet<QString> &meetingIDs) { return OpHub::shared().tasks(meetingIDs); };
+    // One for the program: the Tasks section and the Calendar page each take their reads from here.
+    static const std::shared_ptr<TaskRecordPool> records = std::make_shared<TaskRecordPool>();
+    w.records = records;
     return w;
 }
 

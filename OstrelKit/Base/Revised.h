@@ -56,6 +56,17 @@ public:
             m_value = std::make_shared<T>(std::as_const(*m_value));
         return *m_value;
     }
+    // Holds another holder's value in place of an equal one of its own, under a new revision: the
+    // two keep one copy, which an edit through either copies first (as for a snapshot).
+    void adopt(const std::shared_ptr<T> &value)
+    {
+        if (!value || value == m_value)
+            return;
+        m_value = value;
+        m_revision = newRevision();
+    }
+    // The value's storage, for a holder that shares it later without keeping it alive.
+    std::weak_ptr<T> storage() const { return m_value; }
     std::uint64_t revision() const { return m_revision; }
     // The value as it is now, safe to read on any thread: later changes here never reach it.
     std::shared_ptr<const T> shared() const { return m_value; }

@@ -3,6 +3,7 @@
 
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/Tasks/TaskReadModel.h"
+#include "Ostrel/Tasks/TaskRecordPool.h"
 #include "Ostrel/Tasks/TaskReadRefresh.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/Coro.h"
@@ -406,6 +407,122 @@ TEST(TaskReads, ListsAndTheIndexFallBackToTheCache)
     bed.service.fetched.clear();
     runTask(bed.reads.readAllTasks());
     EXPECT_TRUE(bed.service.fetched.isEmpty());
+}
+
+namespace {
+
+// Each read of the service decodes its own texts, as a real answer does.
+std::vector<TaskOut> decodedAgain(std::vector<TaskOut> tasks)
+{
+    for (TaskOut &t : tasks) {
+        t.id = QString(t.id.constData(), t.id.size());
+        t.title = QString(t.title.constData(), t.title.size());
+    }
+    return tasks;
+}
+
+} // namespace
+
+// The Tasks section's index of all tasks and the Calendar page's rows are one list when they
+// hold the same tasks; when they differ, the tasks they share keep one copy of their texts. An
+// edit through one copies the list first, so the other reader never sees it change under it.
+TEST(TaskReads, TheTasksSectionAndTheCalendarPageHoldOneListOfAllTasks)
+{
+    struct Case {
+        const char *name;
+        bool pooled;
+        bool calendarHasMore;
+        bool oneList;
+        bool sharedTexts;
+    };
+    const std::vector<Case> cases = {
+        {"the same tasks", true, false, true, true},
+        {"the Calendar page holds one more", true, true, false, true},
+        {"no pool", false, false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+        ReadCache cache(dir.filePath(QStringLiteral("cache")));
+        CalendarPageState::Environment environment;
+        environment.defaults = &defaults;
+        environment.scope = [] { return std::optional<QString>(QStringLiteral("acct")); };
+        environment.cache = &cache;
+        CalendarPageState state(std::move(environment));
+
+        const std::vector<TaskOut> all = {task("a"), task("b"), task("c")};
+        const auto records = c.pooled ? std::make_shared<TaskRecordPool>() : nullptr;
+        ReadSeamService tasksService, calendarService;
+        tasksService.rows[QStringLiteral("all")] = all;
+        calendarService.rows[QStringLiteral("all")] = all;
+        if (c.calendarHasMore)
+            calendarService.rows[QStringLiteral("all")].push_back(task("d"));
+        const auto decodingPort = [&records](ReadSeamService &service) {
+            TaskReadPort port = service.port();
+            port.fetchRows = [inner = port.fetchRows](std::optional<QString> listID) -> QCoro::Task<std::vector<TaskOut>> {
+                co_return decodedAgain(co_await inner(listID));
+            };
+            port.records = records;
+            return port;
+        };
+        ReadSeamPage tasksPage;
+        tasksPage.selection = TaskViewSelection::today();
+        TaskReadModel tasks{decodingPort(tasksService), tasksPage.context()};
+        ReadSeamPage calendarPage;
+        calendarPage.selection = TaskViewSelection{TaskViewSelection::Kind::calendar, 0, {}};
+        calendarPage.demand = {true, true, false};
+        TaskReadModel calendar{decodingPort(calendarService), calendarPage.context()};
+        calendar.setCalendarPage(&state);
+
+        runTask(tasks.readAllTasks());
+        bool done = false;
+        [](TaskReadModel &reads, bool &done) -> QCoro::Task<> {
+            co_await reads.readRows(true);
+            done = true;
+        }(calendar, done);
+        QElapsedTimer clock;
+        clock.start();
+        while (!done && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_TRUE(done);
+
+        ASSERT_EQ(readSeamIDs(tasks.index()), QStringList({"a", "b", "c"}));
+        ASSERT_EQ(readSeamIDs(calendar.rows()), c.calendarHasMore ? QStringList({"a", "b", "c", "d"}) : QStringList({"a", "b", "c"}));
+        EXPECT_EQ(&tasks.index().get() == &calendar.rows().get(), c.oneList);
+        EXPECT_EQ(tasks.index().get()[1].title.constData() == calendar.rows().get()[1].title.constData(), c.sharedTexts);
+
+        tasks.index().edit()[1].title = QStringLiteral("renamed");
+        EXPECT_EQ(tasks.index().get()[1].title, QStringLiteral("renamed"));
+        EXPECT_EQ(calendar.rows().get()[1].title, QStringLiteral("b"));
+    }
+}
+
+// An answer equal to the cached index keeps the list held: what is derived from it stays.
+TEST(TaskReads, AnAnswerEqualToTheCachedIndexKeepsIt)
+{
+    ReadSeamBed bed;
+    bed.service.cached[QStringLiteral("all")] = {task("a"), task("b")};
+    bed.service.rows[QStringLiteral("all")] = bed.service.cached[QStringLiteral("all")];
+    bed.service.hold = true;
+    bool done = false;
+    [](ReadSeamBed &bed, bool &done) -> QCoro::Task<> {
+        co_await bed.reads.readAllTasks();
+        done = true;
+    }(bed, done);
+    ASSERT_EQ(readSeamIDs(bed.reads.index()), QStringList({"a", "b"}));
+    const std::uint64_t cachedRevision = bed.reads.index().revision();
+    const std::vector<TaskOut> *cachedList = &bed.reads.index().get();
+    bed.service.release();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(bed.reads.index().revision(), cachedRevision);
+    EXPECT_EQ(&bed.reads.index().get(), cachedList);
+
+    bed.service.rows[QStringLiteral("all")].push_back(task("c"));
+    bed.service.hold = false;
+    runTask(bed.reads.readAllTasks());
+    EXPECT_EQ(readSeamIDs(bed.reads.index()), QStringList({"a", "b", "c"}));
+    EXPECT_NE(bed.reads.index().revision(), cachedRevision);
 }
 
 namespace {

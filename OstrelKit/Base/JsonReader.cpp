@@ -13,6 +13,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__clang__) || defined(__GNUC__))
+#include <immintrin.h>
+#define OSTREL_WIDE_LIST_SCAN 1
+#endif
 
 namespace ostrel {
 
@@ -204,6 +208,49 @@ std::uint64_t prefixXor(std::uint64_t x)
     return x;
 }
 
+#if defined(OSTREL_WIDE_LIST_SCAN)
+// The same masks 32 bytes at a time, and the quote ranges by one carry-less product, where the
+// processor has them (chosen once at run time): the split pass over a long list takes half as long.
+__attribute__((target("avx2"))) BlockMasks wideTextMasks(const char *block)
+{
+    BlockMasks m;
+    const __m256i quote = _mm256_set1_epi8('"'), escape = _mm256_set1_epi8('\\');
+    for (int half = 0; half < 2; ++half) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32 * half));
+        const int shift = 32 * half;
+        m.quote |= std::uint64_t(std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, quote)))) << shift;
+        m.escape |= std::uint64_t(std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, escape)))) << shift;
+    }
+    return m;
+}
+
+__attribute__((target("avx2"))) void addWideStructureMasks(const char *block, BlockMasks &m)
+{
+    const __m256i comma = _mm256_set1_epi8(','), open = _mm256_set1_epi8('{'), close = _mm256_set1_epi8('}'),
+                  fold = _mm256_set1_epi8(0x20);
+    for (int half = 0; half < 2; ++half) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(block + 32 * half));
+        const __m256i folded = _mm256_or_si256(bytes, fold);
+        const __m256i brackets = _mm256_or_si256(_mm256_cmpeq_epi8(folded, open), _mm256_cmpeq_epi8(folded, close));
+        const int shift = 32 * half;
+        m.comma |= std::uint64_t(std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, comma)))) << shift;
+        m.bracket |= std::uint64_t(std::uint32_t(_mm256_movemask_epi8(brackets))) << shift;
+    }
+}
+
+__attribute__((target("pclmul"))) std::uint64_t widePrefixXor(std::uint64_t x)
+{
+    const __m128i product = _mm_clmulepi64_si128(_mm_set_epi64x(0, std::int64_t(x)), _mm_set1_epi8(char(0xFF)), 0);
+    return std::uint64_t(_mm_cvtsi128_si64(product));
+}
+
+bool wideListScan()
+{
+    static const bool supported = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("pclmul");
+    return supported;
+}
+#endif
+
 // A run of whole elements of the list: bytes [begin, end), the first being element `first`.
 struct ListPiece {
     std::size_t begin;
@@ -222,6 +269,9 @@ class ListSplitter {
 public:
     explicit ListSplitter(std::string_view bytes) : s(bytes.data()), n(bytes.size())
     {
+#if defined(OSTREL_WIDE_LIST_SCAN)
+        wide = wideListScan();
+#endif
         std::size_t start = 0;
         while (start < n && isSpace(s[start]))
             ++start;
@@ -236,8 +286,27 @@ public:
     // The next piece, or false once the list has ended or failed.
     bool next(ListPiece &piece)
     {
+#if defined(OSTREL_WIDE_LIST_SCAN)
+        if (wide)
+            return wideNext(*this, piece);
+#endif
+        return nextWith<false>(piece);
+    }
+    bool ended() const { return state == State::ended; }
+
+private:
+#if defined(OSTREL_WIDE_LIST_SCAN)
+    // Compiled for the wider instructions, with the whole scan inlined into it.
+    __attribute__((target("avx2,pclmul"))) static bool wideNext(ListSplitter &splitter, ListPiece &piece)
+    {
+        return splitter.nextWith<true>(piece);
+    }
+#endif
+
+    template <bool Wide> __attribute__((always_inline)) bool nextWith(ListPiece &piece)
+    {
         while (state == State::open) {
-            if (!hits && !loadBlock())
+            if (!hits && !loadBlock<Wide>())
                 return fail();
             while (hits) {
                 const int at = __builtin_ctzll(hits);
@@ -281,9 +350,7 @@ public:
         }
         return false;
     }
-    bool ended() const { return state == State::ended; }
 
-private:
     enum class State { open, ended, failed };
     bool fail()
     {
@@ -298,7 +365,7 @@ private:
         return k == lastSeparator + 1;
     }
     // The brackets and top-level commas of the next block that holds any; false at the end.
-    bool loadBlock()
+    template <bool Wide> __attribute__((always_inline)) bool loadBlock()
     {
         while (base < n) {
             const char *block = s + base;
@@ -308,11 +375,11 @@ private:
                 std::memcpy(tail, block, n - base);
                 block = tail;
             }
-            BlockMasks m = textMasks(block);
+            BlockMasks m = textMasksOf<Wide>(block);
             // A block that a text runs through without a quote holds no commas or brackets that
             // count: most of a list of long texts is skipped at half the work.
             if (m.quote != 0 || inTextCarry == 0)
-                addStructureMasks(block, m);
+                addStructureMasksOf<Wide>(block, m);
             std::uint64_t inText = inTextCarry;
             if (m.quote == 0) {
                 // Most blocks of long texts: the state goes on, and only a backslash run at the
@@ -323,7 +390,7 @@ private:
                     escapeCarry = 0;
             } else {
                 const std::uint64_t escaped = m.escape || escapeCarry ? escapedBytes(m.escape, escapeCarry) : 0;
-                inText = prefixXor(m.quote & ~escaped) ^ inTextCarry;
+                inText = prefixXorOf<Wide>(m.quote & ~escaped) ^ inTextCarry;
                 inTextCarry = std::uint64_t(std::int64_t(inText) >> 63);
             }
             // Inside an element only its brackets count; its commas come in at the top level.
@@ -337,8 +404,36 @@ private:
         return false;  // the list or a text is never closed
     }
 
+    template <bool Wide> static BlockMasks textMasksOf(const char *block)
+    {
+#if defined(OSTREL_WIDE_LIST_SCAN)
+        if constexpr (Wide)
+            return wideTextMasks(block);
+#endif
+        return textMasks(block);
+    }
+    template <bool Wide> static void addStructureMasksOf(const char *block, BlockMasks &m)
+    {
+#if defined(OSTREL_WIDE_LIST_SCAN)
+        if constexpr (Wide)
+            return addWideStructureMasks(block, m);
+#endif
+        addStructureMasks(block, m);
+    }
+    template <bool Wide> static std::uint64_t prefixXorOf(std::uint64_t x)
+    {
+#if defined(OSTREL_WIDE_LIST_SCAN)
+        if constexpr (Wide)
+            return widePrefixXor(x);
+#endif
+        return prefixXor(x);
+    }
+
     const char *s;
     std::size_t n;
+#if defined(OSTREL_WIDE_LIST_SCAN)
+    bool wide = false;
+#endif
     State state = State::open;
     std::size_t base = 0;        // the next block to load
     std::size_t blockBase = 0;   // the block `hits` are of

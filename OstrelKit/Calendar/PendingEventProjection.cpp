@@ -4,11 +4,14 @@
 
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Models/APIDate.h"
+#include "OstrelKit/Models/WireRead.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 
 #include <algorithm>
+#include <bitset>
+#include <limits>
 
 namespace ostrel::calendar {
 
@@ -46,47 +49,35 @@ bool hasText(const JsonNode &object, std::string_view key, std::string_view valu
 }
 
 // The draft under "fields", read by the same rules as the draft's own JSON form: every text but
-// the two day texts required, guests a list of texts, the all-day flag a Boolean.
+// the two day texts required, guests a list of texts, the all-day flag a Boolean. One pass over
+// the members; the texts nothing here shows are only checked.
 std::optional<CalendarEventDraft> readDraft(const JsonNode &fields)
 {
     if (!fields.isObject())
         return std::nullopt;
     CalendarEventDraft draft;
-    const auto text = [&](std::string_view key, QString &into) {
-        const JsonNode node = fields[key];
-        if (!node.isString())
-            return false;
-        into = node.string();
-        return true;
+    const auto checkedText = [](const JsonNode &value) {
+        if (!value.isString())
+            value.fail(QStringLiteral("expected text"));
     };
-    const auto optionalText = [&](std::string_view key, std::optional<QString> &into) {
-        const JsonNode node = fields[key];
-        if (node.isNull())
-            return true;
-        if (!node.isString())
-            return false;
-        into = node.string();
-        return true;
-    };
-    if (!text("title", draft.title) || !text("location", draft.location) || !text("description", draft.description)
-        || !text("availability", draft.availability) || !text("visibility", draft.visibility) || !text("conference", draft.conference)
-        || !text("starts_at", draft.startsAt) || !text("ends_at", draft.endsAt) || !text("time_zone", draft.timeZone)
-        || !optionalText("start_date", draft.startDate) || !optionalText("end_date", draft.endDate))
+    try {
+        wire::readObject(fields,
+                         wire::required("title", draft.title),
+                         wire::required("location", draft.location),
+                         wire::required("description", draft.description),
+                         wire::required("availability", draft.availability),
+                         wire::custom("visibility", checkedText),
+                         wire::custom("conference", checkedText),
+                         wire::required("starts_at", draft.startsAt),
+                         wire::required("ends_at", draft.endsAt),
+                         wire::custom("time_zone", checkedText),
+                         wire::field("start_date", draft.startDate),
+                         wire::field("end_date", draft.endDate),
+                         wire::required("guests", draft.guests),
+                         wire::required("is_all_day", draft.isAllDay));
+    } catch (const JsonError &) {
         return std::nullopt;
-    const JsonNode guests = fields["guests"];
-    if (!guests.isArray())
-        return std::nullopt;
-    bool guestsOK = true;
-    guests.forEach([&](const JsonNode &guest) {
-        if (guest.isString())
-            draft.guests.push_back(guest.string());
-        else
-            guestsOK = false;
-    });
-    const JsonNode allDay = fields["is_all_day"];
-    if (!guestsOK || !allDay.isPresent() || allDay.isNull() || !allDay.element().is_bool())
-        return std::nullopt;
-    draft.isAllDay = allDay.boolean();
+    }
     return draft;
 }
 
@@ -117,25 +108,34 @@ std::vector<CalendarEventAttendee> projectedAttendees(const std::vector<QString>
     return out;
 }
 
-// The list being projected, with sorted lookups by server event number and by provider id (one
-// allocation each; events appended by entries are searched directly, they are few). Removed
-// events are only marked until the end, so that no entry moves the others; a removal by id
-// notes how many events there were, since an id is removed far less often than the list is
-// long and sorting every id for it cost more than the projection itself.
+// The list being projected, with a lookup by server event number (a hash of chains in list
+// order, appended events included: sorting the list's keys cost more than the projection's
+// reads) and a sorted one by provider id (appended events are searched directly, they are few).
+// Appended events are held apart, so that the list is moved once, into the result. Removed
+// events are only marked until the end, so that no entry moves the others; a removal by id notes
+// how many events there were, since an id is removed far less often than the list is long.
 class Projection {
 public:
     Projection(std::vector<TaskCalendarEvent> events, std::size_t additions) : m_events(std::move(events)), m_indexed(m_events.size())
     {
-        m_events.reserve(m_events.size() + additions);
+        m_added.reserve(additions);
         m_removed.assign(m_events.size(), false);
+        std::size_t withServerID = 0;
         for (std::size_t i = 0; i < m_indexed; ++i) {
             const TaskCalendarEvent &e = m_events[i];
             if (e.sourceID && e.serverID)
-                m_byServer.push_back({*e.sourceID, *e.serverID, i});
+                ++withServerID;
             if (e.sourceID && e.providerEventID)
                 m_byProvider.push_back(i);
         }
-        std::sort(m_byServer.begin(), m_byServer.end());
+        // Room for every appended event's key too, at most half full.
+        std::size_t slotCount = 16;
+        while (slotCount < 2 * (withServerID + additions))
+            slotCount *= 2;
+        m_serverSlots.assign(slotCount, ServerSlot{});
+        m_nextSameServerKey.assign(m_indexed, kNone);
+        for (std::size_t i = 0; i < m_indexed; ++i)
+            link(i);
         std::sort(m_byProvider.begin(), m_byProvider.end(), [this](std::size_t a, std::size_t b) { return providerLess(a, b); });
     }
 
@@ -147,11 +147,9 @@ public:
                 best = i;
         };
         if (eventID) {
-            const ServerKey low{sourceID, *eventID, 0};
-            for (auto it = std::lower_bound(m_byServer.begin(), m_byServer.end(), low);
-                 it != m_byServer.end() && it->source == sourceID && it->event == *eventID; ++it) {
-                if (!isRemoved(it->index)) {
-                    offer(it->index);
+            for (std::size_t i = findServerSlot(sourceID, *eventID).first; i != kNone; i = m_nextSameServerKey[i]) {
+                if (!isRemoved(i)) {
+                    offer(i);
                     break;
                 }
             }
@@ -172,28 +170,32 @@ public:
                 }
             }
         }
-        for (std::size_t i = m_indexed; i < m_events.size(); ++i) {
-            const TaskCalendarEvent &e = m_events[i];
-            if (e.sourceID == sourceID && ((eventID && e.serverID == eventID) || (providerID && e.providerEventID == providerID)))
-                offer(i);
+        // Appended events with the server key are in its chain.
+        if (providerID) {
+            for (std::size_t k = 0; k < m_added.size(); ++k) {
+                const TaskCalendarEvent &e = m_added[k];
+                if (e.sourceID == sourceID && e.providerEventID == providerID)
+                    offer(m_indexed + k);
+            }
         }
         return best;
     }
 
-    const TaskCalendarEvent &at(std::size_t i) const { return m_events[i]; }
+    const TaskCalendarEvent &at(std::size_t i) const { return i < m_indexed ? m_events[i] : m_added[i - m_indexed]; }
 
     // Every event there is now with this id; one appended later with it stays.
     void removeID(const QString &id)
     {
         std::size_t &before = m_removedIDs[id];
-        before = std::max(before, m_events.size());
+        before = std::max(before, size());
+        m_removedIDFilter.set(idFilterBit(id));
     }
 
     // Only events settled as occurrences of the series are its members.
     void removeSeries(std::int64_t sourceID, const QUuid &series)
     {
-        for (std::size_t i = 0; i < m_events.size(); ++i) {
-            const TaskCalendarEvent &e = m_events[i];
+        for (std::size_t i = 0; i < size(); ++i) {
+            const TaskCalendarEvent &e = at(i);
             if (e.sourceID == sourceID && e.meetingIdentity && e.meetingIdentity->resolvedSeriesID() == series)
                 m_removed[i] = true;
         }
@@ -201,31 +203,101 @@ public:
 
     void append(TaskCalendarEvent event)
     {
-        m_events.push_back(std::move(event));
+        m_added.push_back(std::move(event));
         m_removed.push_back(false);
+        m_nextSameServerKey.push_back(kNone);
+        link(size() - 1);
     }
 
+    // The events left, in list order, then those appended; each is looked at and moved once.
     std::vector<TaskCalendarEvent> result() &&
     {
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < m_events.size(); ++i) {
+        // Each id removed takes off at least the event it was removed from.
+        const std::size_t keptAtMost = size() - std::min(size(), std::size_t(m_removedIDs.size()));
+        if (keptAtMost > m_events.capacity()) {
+            std::vector<TaskCalendarEvent> out;
+            out.reserve(keptAtMost);
+            for (std::size_t i = 0; i < size(); ++i) {
+                if (!isRemoved(i))
+                    out.push_back(std::move(i < m_indexed ? m_events[i] : m_added[i - m_indexed]));
+            }
+            return out;
+        }
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < m_indexed; ++i) {
             if (isRemoved(i))
                 continue;
-            if (kept != i)
-                m_events[kept] = std::move(m_events[i]);
-            ++kept;
+            if (next != i)
+                m_events[next] = std::move(m_events[i]);
+            ++next;
         }
-        m_events.resize(kept);
+        m_events.resize(next);
+        for (std::size_t k = 0; k < m_added.size(); ++k) {
+            if (!isRemoved(m_indexed + k))
+                m_events.push_back(std::move(m_added[k]));
+        }
         return std::move(m_events);
     }
 
 private:
-    struct ServerKey {
-        std::int64_t source;
-        std::int64_t event;
-        std::size_t index;
-        friend auto operator<=>(const ServerKey &, const ServerKey &) = default;
+    static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    struct ServerSlot {
+        std::int64_t source = 0;
+        std::int64_t event = 0;
+        std::size_t first = kNone;  // the first event with the key, kNone for a free slot
+        std::size_t last = kNone;
     };
+
+    // Puts event i, the last so far with its key, at the end of its key's chain.
+    void link(std::size_t i)
+    {
+        const TaskCalendarEvent &e = at(i);
+        if (!e.sourceID || !e.serverID)
+            return;
+        ServerSlot &slot = serverSlot(*e.sourceID, *e.serverID);
+        if (slot.first == kNone) {
+            slot.source = *e.sourceID;
+            slot.event = *e.serverID;
+            slot.first = i;
+        } else {
+            m_nextSameServerKey[slot.last] = i;
+        }
+        slot.last = i;
+    }
+
+    std::size_t size() const { return m_indexed + m_added.size(); }
+
+    static std::size_t serverKeyHash(std::int64_t source, std::int64_t event)
+    {
+        const std::uint64_t h = (std::uint64_t(event) * 0x9E3779B97F4A7C15ull) ^ (std::uint64_t(source) * 0xC2B2AE3D27D4EB4Full);
+        return std::size_t(h ^ (h >> 29));
+    }
+    // The slot of the key, or the free slot where it would go.
+    std::size_t slotIndex(std::int64_t source, std::int64_t event) const
+    {
+        const std::size_t mask = m_serverSlots.size() - 1;
+        std::size_t at = serverKeyHash(source, event) & mask;
+        while (m_serverSlots[at].first != kNone && (m_serverSlots[at].source != source || m_serverSlots[at].event != event))
+            at = (at + 1) & mask;
+        return at;
+    }
+    ServerSlot &serverSlot(std::int64_t source, std::int64_t event) { return m_serverSlots[slotIndex(source, event)]; }
+    const ServerSlot &findServerSlot(std::int64_t source, std::int64_t event) const
+    {
+        return m_serverSlots[slotIndex(source, event)];
+    }
+
+    // A cheap fingerprint of an id (its length and last characters) that rules most events out
+    // before the removed ids are looked up.
+    static constexpr std::size_t kIDFilterBits = 8192;
+    static std::size_t idFilterBit(const QString &id)
+    {
+        const qsizetype n = id.size();
+        std::uint64_t h = std::uint64_t(n) * 0x9E3779B97F4A7C15ull;
+        for (qsizetype k = std::max<qsizetype>(0, n - 6); k < n; ++k)
+            h = (h ^ id.at(k).unicode()) * 0x100000001B3ull;
+        return std::size_t(h ^ (h >> 32)) & (kIDFilterBits - 1);
+    }
 
     bool isRemoved(std::size_t i) const
     {
@@ -233,7 +305,10 @@ private:
             return true;
         if (m_removedIDs.isEmpty())
             return false;
-        const auto it = m_removedIDs.constFind(m_events[i].id);
+        const QString &id = at(i).id;
+        if (!m_removedIDFilter.test(idFilterBit(id)))
+            return false;
+        const auto it = m_removedIDs.constFind(id);
         return it != m_removedIDs.cend() && i < *it;
     }
 
@@ -248,9 +323,12 @@ private:
 
     std::vector<TaskCalendarEvent> m_events;
     std::size_t m_indexed;
+    std::vector<TaskCalendarEvent> m_added;
     std::vector<bool> m_removed;
     QHash<QString, std::size_t> m_removedIDs;  // id: events before this index with it are removed
-    std::vector<ServerKey> m_byServer;
+    std::bitset<kIDFilterBits> m_removedIDFilter;
+    std::vector<ServerSlot> m_serverSlots;
+    std::vector<std::size_t> m_nextSameServerKey;  // the next event with the same server key
     std::vector<std::size_t> m_byProvider;
 };
 

@@ -91,6 +91,15 @@ private:
     std::size_t m_i = 0;
 };
 
+Date fromParts(int year, int month, int day, int hour, int minute, int second, std::int64_t micros, std::int64_t offsetSeconds)
+{
+    const std::int64_t unixSeconds = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400
+        + hour * 3600 + minute * 60 + second - offsetSeconds;
+    // Whole seconds relative to the reference date are exact in a double; adding the fraction
+    // last keeps the value within half a microsecond of the text.
+    return Date(double(unixSeconds - kUnixToReference) + double(micros) / 1e6);
+}
+
 template <typename Char>
 std::optional<Date> parseTimestamp(const Char *p, std::size_t n)
 {
@@ -115,8 +124,21 @@ std::optional<Date> parseTimestamp(const Char *p, std::size_t n)
         || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
 
-    // The fraction is kept to the microsecond, rounded half up on the seventh digit.
     std::int64_t micros = 0;
+    std::int64_t offsetSeconds = 0;
+    // The service's own form, ".ffffffZ", read at fixed places.
+    if (n == 27 && p[19] == Char('.') && p[26] == Char('Z')) {
+        const unsigned f[] = {at(20), at(21), at(22), at(23), at(24), at(25)};
+        unsigned largestF = 0;
+        for (const unsigned v : f)
+            largestF = v > largestF ? v : largestF;
+        if (largestF > 9)
+            return std::nullopt;
+        micros = std::int64_t(((((f[0] * 10 + f[1]) * 10 + f[2]) * 10 + f[3]) * 10 + f[4]) * 10 + f[5]);
+        return fromParts(year, month, day, hour, minute, second, micros, offsetSeconds);
+    }
+
+    // The fraction is kept to the microsecond, rounded half up on the seventh digit.
     if (s.literal('.')) {
         if (!s.isDigit())
             return std::nullopt;
@@ -136,7 +158,6 @@ std::optional<Date> parseTimestamp(const Char *p, std::size_t n)
             ++micros;
     }
 
-    std::int64_t offsetSeconds = 0;
     if (!s.literal('Z')) {
         int sign;
         if (s.literal('+'))
@@ -152,12 +173,7 @@ std::optional<Date> parseTimestamp(const Char *p, std::size_t n)
     }
     if (!s.atEnd())
         return std::nullopt;
-
-    const std::int64_t unixSeconds = daysFromCivil(year, unsigned(month), unsigned(day)) * 86400
-        + hour * 3600 + minute * 60 + second - offsetSeconds;
-    // Whole seconds relative to the reference date are exact in a double; adding the fraction
-    // last keeps the value within half a microsecond of the text.
-    return Date(double(unixSeconds - kUnixToReference) + double(micros) / 1e6);
+    return fromParts(year, month, day, hour, minute, second, micros, offsetSeconds);
 }
 
 } // namespace

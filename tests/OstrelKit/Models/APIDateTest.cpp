@@ -24,7 +24,8 @@ TEST(APIDateTest, RefusesWhatIsNotAnInternetTimestamp)
                              "2024-05-01T10:00:00.Z", "2024-05-01T10:00:00+0200", "2024-05-01T10:00:00Zjunk",
                              "２０２４-05-01T10:00:00Z", "2024-0a-01T10:00:00Z", "2024-05-01T1:00:00Z",
                              " 024-05-01T10:00:00Z", "2024-05-01T10:00:0/Z", "2024-05-01T10:00:0:Z",
-                             "2024-05-01T10:é:00Z", "2024-05-01T10:00:00\xff"}) {
+                             "2024-05-01T10:é:00Z", "2024-05-01T10:00:00\xff", "2024-05-01T10:00:00.12345aZ",
+                             "2024-05-01T10:00:00.1234/6Z", "2024-05-01T10:00:00.123456z"}) {
         EXPECT_FALSE(APIDate::parse(QString::fromUtf8(text))) << text;
         EXPECT_FALSE(APIDate::parse(std::string_view(text))) << text;
     }

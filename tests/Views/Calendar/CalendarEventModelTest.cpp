@@ -341,6 +341,55 @@ TEST(PendingEventProjection, LaysOpenWritesAndQueuedOpsOverTheEvents)
     EXPECT_TRUE(projectPendingEventWrites({moved, again, cancelled}, {}, {existing}, week, c).empty());
 }
 
+// Several writes on one event number: each lays over the first copy still shown, sources with the
+// same number stay apart, and the result keeps the list's order with the projected events after it.
+TEST(PendingEventProjection, WritesOnOneEventNumberFollowEachOtherInListOrder)
+{
+    const GregorianCalendar &c = modelBerlin();
+    const DateInterval week{*c.date(2026, 3, 2), *c.date(2026, 3, 9)};
+    const auto event = [&](const char *id, std::int64_t source, std::int64_t number) {
+        TaskCalendarEvent e;
+        e.id = QString::fromLatin1(id);
+        e.title = QStringLiteral("Original");
+        e.sourceID = source;
+        e.serverID = number;
+        e.startDate = *c.date(2026, 3, 4, 9);
+        e.endDate = *c.date(2026, 3, 4, 10);
+        return e;
+    };
+    const std::vector<TaskCalendarEvent> events = {event("server:7:42", 7, 42), event("server:8:42", 8, 42),
+                                                   event("copy:7:42", 7, 42), event("server:7:43", 7, 43)};
+    int written = 0;
+    const auto write = [&](std::int64_t source, std::int64_t number, const char *title) {
+        CalendarEventWrite w;
+        w.operationID = QStringLiteral("w%1").arg(++written);
+        w.objectID = QStringLiteral("obj-%1").arg(written);
+        w.state = QStringLiteral("pending");
+        w.request = R"({"source_id":)" + QByteArray::number(source) + R"(,"event_id":)" + QByteArray::number(number)
+            + R"(,"action":"update","fields":{"title":")" + title
+            + R"(","starts_at":"2026-03-05T08:00:00Z","ends_at":"2026-03-05T09:00:00Z","time_zone":"UTC","is_all_day":false,)"
+              R"("location":"","description":"","guests":[],"availability":"busy","visibility":"private","conference":"keep"}})";
+        return w;
+    };
+    std::vector<CalendarEventWrite> writes = {write(7, 42, "First"), write(7, 42, "Second"), write(8, 42, "Third"),
+                                              write(7, 42, "Fourth")};
+    const auto shown = [&] {
+        QStringList out;
+        for (const TaskCalendarEvent &e : projectPendingEventWrites(writes, {}, events, week, c))
+            out << e.id + QLatin1Char('=') + e.title;
+        return out;
+    };
+    // "Second" lays over the copy, "Fourth" over "First"'s event, which came after both copies.
+    EXPECT_EQ(shown(), QStringList({"server:7:43=Original", "copy:7:42=Second", "server:8:42=Third", "server:7:42=Fourth"}));
+
+    CalendarEventWrite cancelled;
+    cancelled.operationID = QStringLiteral("c1");
+    cancelled.state = QStringLiteral("synced");
+    cancelled.request = R"({"source_id":7,"event_id":43,"action":"cancel"})";
+    writes.push_back(cancelled);
+    EXPECT_EQ(shown(), QStringList({"copy:7:42=Second", "server:8:42=Third", "server:7:42=Fourth"}));
+}
+
 TEST(PendingEventProjection, ACarriedOutSeriesCancellationTakesOffOnlyTheSeriesSettledOccurrences)
 {
     using R = CalendarMeetingIdentity::Resolution;

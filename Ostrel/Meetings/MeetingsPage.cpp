@@ -73,6 +73,7 @@
 #include <QtCore/QSignalBlocker>
 #include <QtGui/QAction>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QResizeEvent>
 #include <QtGui/QUndoStack>
 #include <QtGui/QWheelEvent>
 #include <QtGui/QPainter>
@@ -159,6 +160,14 @@ public:
     using QListWidget::QListWidget;
 
 protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QListWidget::resizeEvent(event);
+        // A day-grouped row's height follows how its title wraps at this width; the list lays its
+        // rows out again by itself only when its height changes.
+        if (event->size().width() != event->oldSize().width())
+            scheduleDelayedItemsLayout();
+    }
     void focusInEvent(QFocusEvent *event) override
     {
         if (currentIndex().isValid()) {

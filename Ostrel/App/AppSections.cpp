@@ -222,6 +222,17 @@ void AppSections::apply(const Configuration &c)
 
     m_content->setMinimumWidth(c.minimumContentWidth);
     m_content->setMaximumWidth(c.maximumContentWidth);
+    // The content hidden (the sidebar often with it) leaves the row to the inspector; the widths
+    // it had come back with it, not what is left beside the widened inspector.
+    const bool contentHiding = !c.contentPresented && !m_content->isHidden();
+    const bool contentReturning = c.contentPresented && m_content->isHidden();
+    if (contentHiding) {
+        if (m_pendingWidths && m_pendingWidths->section == m_selected)
+            m_hiddenContentWidths = m_pendingWidths;
+        else if (laidOut())
+            m_hiddenContentWidths = PendingWidths{m_selected, m_content->width(),
+                                                  sidebarShown() ? std::optional(m_sidebarHost->width()) : std::nullopt};
+    }
     m_content->setVisible(c.contentPresented);
 
     // Pane sizes; a pane sliding keeps the small minimum its slide needs until it settles.
@@ -296,6 +307,15 @@ void AppSections::apply(const Configuration &c)
         m_pendingWidths = PendingWidths{c.selection, *rememberedWidth, rememberedSidebar};
     else if (switching)
         m_pendingWidths.reset();
+    if (contentReturning && m_hiddenContentWidths && m_hiddenContentWidths->section == m_selected && !rememberedWidth) {
+        PendingWidths back = *m_hiddenContentWidths;
+        // A sidebar that does not come back with the content keeps nothing of its width.
+        if (!sidebarWanted)
+            back.sidebarWidth.reset();
+        m_pendingWidths = back;
+    }
+    if (c.contentPresented)
+        m_hiddenContentWidths.reset();
     applyPendingWidths();
     scheduleSeed();
 }

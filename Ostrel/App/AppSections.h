@@ -143,6 +143,8 @@ private:
     std::map<QString, int> m_contentWidths;
     std::map<QString, int> m_sidebarWidths;
     std::optional<PendingWidths> m_pendingWidths;
+    // The widths of the content and sidebar when the content was hidden, to come back to.
+    std::optional<PendingWidths> m_hiddenContentWidths;
     std::optional<PendingSeed> m_pendingSeed;
     bool m_seedScheduled = false;
     // Full autosave names this row has configured: each layout is seeded at most once.

@@ -17,6 +17,7 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QTextLayout>
 #include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QListView>
 #include <cmath>
 
 namespace ostrel {
@@ -110,9 +111,12 @@ int ListCardDelegate::headingRowHeight()
 
 QSize ListCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    // As wide as the viewport (never wider): the list has no sideways scrolling.
+    // As wide as a row is drawn (never wider): the viewport less a list's spacing on both sides.
+    // Measured wider, a title that wraps where it is drawn would not have room for its lines.
     const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
-    const int width = view ? view->viewport()->width() : option.rect.width();
+    int width = view ? view->viewport()->width() : option.rect.width();
+    if (const auto *list = qobject_cast<const QListView *>(view))
+        width -= 2 * list->spacing();
     if (!index.data(dayHeadingRole).toString().isEmpty())
         return {std::max(0, width), kDayHeadingHeight};
     if (!index.data(headingRole).toString().isEmpty())

@@ -177,6 +177,12 @@ bool MeetingDetailModel::hasSummary(const MeetingContent &content, const std::op
     return !content.notes.trimmed().isEmpty();
 }
 
+bool MeetingDetailModel::hasTranscript(const MeetingContent &content)
+{
+    const QString text = content.transcript.value_or(QString());
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return !c.isSpace(); });
+}
+
 std::optional<QString> MeetingDetailModel::activeText(const std::optional<MeetingOut> &meeting) const
 {
     if (!m_content)

@@ -88,6 +88,8 @@ public:
     // Whether the meeting has service-written notes: a notes model, an enhanced meeting, or notes
     // with visible text.
     static bool hasSummary(const MeetingContent &content, const std::optional<MeetingOut> &meeting);
+    // Whether the meeting has a transcript to read: one with a character that is not white space.
+    static bool hasTranscript(const MeetingContent &content);
     // The text the detail copies: the transcript on its pane, else the summary when there is one,
     // else the person's notes; none when that is empty.
     std::optional<QString> activeText(const std::optional<MeetingOut> &meeting) const;

@@ -73,6 +73,7 @@
 #include <QtCore/QSignalBlocker>
 #include <QtGui/QAction>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QResizeEvent>
 #include <QtGui/QUndoStack>
 #include <QtGui/QWheelEvent>
 #include <QtGui/QPainter>
@@ -159,6 +160,14 @@ public:
     using QListWidget::QListWidget;
 
 protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QListWidget::resizeEvent(event);
+        // A day-grouped row's height follows how its title wraps at this width; the list lays its
+        // rows out again by itself only when its height changes.
+        if (event->size().width() != event->oldSize().width())
+            scheduleDelayedItemsLayout();
+    }
     void focusInEvent(QFocusEvent *event) override
     {
         if (currentIndex().isValid()) {
@@ -798,6 +807,11 @@ void MeetingsPage::makeDetailToolbar(QHBoxLayout *toolbar)
              m_detail->setPane(pane == MeetingDetailPane::transcript ? MeetingDetailModel::Pane::transcript : MeetingDetailModel::Pane::notes);
          }},
         m_body);
+    m_tabs->setObjectName(QStringLiteral("meetings.detail.tabs"));
+    // Hidden without a transcript, the tabs keep their place: the buttons beside them stay put.
+    QSizePolicy tabsPolicy = m_tabs->sizePolicy();
+    tabsPolicy.setRetainSizeWhenHidden(true);
+    m_tabs->setSizePolicy(tabsPolicy);
     // Opened from the Calendar page, the meeting offers the way back there.
     m_backToCalendar = new DetailActionButton(QStringLiteral("chevron.left"), pageText("Back to Calendar"), m_body);
     m_backToCalendar->setObjectName(QStringLiteral("meetings.detail.backToCalendar"));
@@ -2619,6 +2633,8 @@ void MeetingsPage::renderDetailView()
         return;
     }
     const auto &content = d.content();
+    if (!followTranscriptPresence(*content))
+        return;   // drawn again on the notes
     m_rendering = true;
     m_detailStack->setCurrentWidget(m_body);
     const auto meeting = meetingOut(content->id);
@@ -2717,6 +2733,8 @@ void MeetingsPage::renderDetailToolbar(const std::optional<MeetingContent> &cont
         if (writing.noteBody != shown.noteBody || writing.feedbackKey != shown.feedbackKey)
             m_writing->model().setInputs(std::move(writing));
     }
+    // Only a meeting with a transcript has a second pane to switch to.
+    m_tabs->setVisible(MeetingDetailModel::hasTranscript(*content));
     m_tabs->refresh();
     m_panes->setCurrentIndex(transcriptPane ? 1 : 0);
     // The stack takes the shown pane's height only: long notes behind the transcript would
@@ -2725,6 +2743,21 @@ void MeetingsPage::renderDetailToolbar(const std::optional<MeetingContent> &cont
         const QSizePolicy::Policy policy = i == m_panes->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
         m_panes->widget(i)->setSizePolicy(policy, policy);
     }
+}
+
+bool MeetingsPage::followTranscriptPresence(const MeetingContent &content)
+{
+    // The meeting's pane is first shown when the body comes up or shows another meeting; then,
+    // and whenever the transcript goes away, a meeting without one is read on its notes.
+    const bool firstShown = m_detailStack->currentWidget() != m_body || !m_transcriptPresence || m_transcriptPresence->first != content.id;
+    const bool has = MeetingDetailModel::hasTranscript(content);
+    const bool changed = !firstShown && m_transcriptPresence->second != has;
+    m_transcriptPresence = std::make_pair(content.id, has);
+    if ((firstShown || changed) && !has && m_detail->pane() == MeetingDetailModel::Pane::transcript) {
+        m_detail->setPane(MeetingDetailModel::Pane::notes);
+        return false;
+    }
+    return true;
 }
 
 bool MeetingsPage::landPendingSource(const std::optional<MeetingContent> &content)

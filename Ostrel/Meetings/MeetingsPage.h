@@ -315,6 +315,9 @@ private:
     void renderPlaceholder();
     void renderMeetingHeader(const std::optional<MeetingContent> &content, const std::optional<MeetingOut> &meeting);
     void renderDetailToolbar(const std::optional<MeetingContent> &content, const std::optional<MeetingOut> &meeting);
+    // Puts the pane back on the notes when the meeting has no transcript as it is first shown or
+    // loses it; false when that drew the page again.
+    bool followTranscriptPresence(const MeetingContent &content);
     // Brings a cited source into view; false when it switched to the transcript pane, which draws
     // the detail again.
     bool landPendingSource(const std::optional<MeetingContent> &content);
@@ -512,6 +515,8 @@ private:
     QString m_placeholderKey;
     int m_shownRevision = -1;
     std::optional<QString> m_shownContentID;
+    // The meeting whose pane was last drawn, and whether it had a transcript.
+    std::optional<std::pair<QString, bool>> m_transcriptPresence;
     bool m_rendering = false;
     bool m_shownOnce = false;
     bool m_listStale = false;

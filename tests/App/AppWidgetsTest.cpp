@@ -480,6 +480,45 @@ TEST(AppSections, SidePanesSlideInAndOutUnlessMotionIsReduced)
     });
 }
 
+// Focus mode hides the sidebar and the content together and leaves the inspector the row; on
+// leaving it both come back at the widths they had.
+TEST(AppSections, HidingTheSidebarAndContentTogetherGivesTheirWidthsBack)
+{
+    ostrel::test::AppearanceRestore restore;
+    ostrel::test::forEachMotion([](bool reduce) {
+        SCOPED_TRACE(reduce ? "reduced motion" : "motion");
+        PaneRow row;
+        // The notes page's row: a content-list sidebar and a list holding its width over the detail's.
+        row.c.sidebar->minimumWidth = 160;
+        row.c.sidebar->maximumWidth = QWIDGETSIZE_MAX;
+        row.c.sidebar->preferredWidth = 220;
+        row.c.sidebarIsContentList = true;
+        row.c.minimumContentWidth = 200;
+        row.c.preferredContentWidth = 240;
+        row.c.contentHoldingPriority = 300;
+        row.c.preservesContentWidth = true;
+        row.c.inspectorMinimumWidth = 360;
+        row.c.inspectorCanCollapse = false;
+        row.apply();
+        row.show();
+        row.setWidths(250, 310);
+        const QList<int> before = row.sections->splitter()->sizes();
+
+        row.c.sidebar->presented = false;
+        row.c.contentPresented = false;
+        row.apply();
+        QTest::qWait(AppSections::kPaneMotionMilliseconds + 150);
+        ASSERT_FALSE(row.sections->sidebarShown());
+
+        row.c.sidebar->presented = true;
+        row.c.contentPresented = true;
+        row.apply();
+        QTest::qWait(AppSections::kPaneMotionMilliseconds + 150);
+        settle();
+        EXPECT_EQ(row.sections->splitter()->sizes(), before);
+    });
+}
+
 // Hidden windows change their panes at once: nothing is there to see a slide.
 TEST(AppSections, PanesOfAHiddenWindowChangeAtOnce)
 {

@@ -6,6 +6,7 @@
 #include "Ostrel/Design/Typography.h"
 
 #include <iterator>
+#include <map>
 
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
@@ -134,6 +135,65 @@ TEST(ListCardDelegate, ACompactRowPutsItsTimeBesideTheTitle)
     EXPECT_TRUE(inked(band(firstLine, rect.width() - padding.right() - 30, rect.width() - padding.right()))) << "the time on the first line";
     EXPECT_TRUE(inked(band(secondLine, padding.left(), padding.left() + 20))) << "the duration on the second line";
     EXPECT_FALSE(inked(band(secondLine, 80, rect.width() - 80))) << "no details line on the second line";
+}
+
+// The widths the rows were drawn at, by row.
+class DrawnWidths : public ListCardDelegate {
+public:
+    using ListCardDelegate::ListCardDelegate;
+    mutable std::map<int, int> widths;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        widths[index.row()] = option.rect.width();
+        ListCardDelegate::paint(painter, option, index);
+    }
+};
+
+// A compact row is measured at the width it is drawn at: inside the list's spacing on both sides,
+// so a title that wraps where it is drawn has the room for its lines, at every width of the list.
+TEST(ListCardDelegate, ACompactRowHasRoomForTheLinesItsTitleIsDrawnOn)
+{
+    QListWidget list;
+    auto *delegate = new DrawnWidths(&list);
+    list.setItemDelegate(delegate);
+    // As the meetings list lays its rows out.
+    list.setSpacing(4);
+    list.setResizeMode(QListView::Adjust);
+    list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const char *titles[] = {"backlog draft backlog", "design travel backlog", "report demo research", "notes hiring migration",
+                            "travel launch hiring",  "launch sprint notes",   "invoice call retro",   "meeting notes travel"};
+    for (const char *title : titles) {
+        auto *item = new QListWidgetItem(&list);
+        item->setData(ListCardDelegate::titleRole, QString::fromLatin1(title));
+        item->setData(ListCardDelegate::timeRole, QStringLiteral("11:46 AM"));
+        item->setData(ListCardDelegate::compactRole, true);
+    }
+    list.resize(300, 900);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const QMarginsF padding = RowPill::listRowCard({}).contentPadding;
+    int mismatched = 0;
+    int wrapsChanged = 0;
+    std::map<int, int> lines;
+    for (int width = 220; width <= 320; width += 4) {
+        list.resize(width, 900);
+        QTest::qWait(120);
+        delegate->widths.clear();
+        list.viewport()->repaint();
+        for (int row = 0; row < list.count(); ++row) {
+            SCOPED_TRACE(std::string(titles[row]) + " at " + std::to_string(width));
+            ASSERT_TRUE(delegate->widths.count(row));
+            const QString title = QString::fromLatin1(titles[row]);
+            const double drawn = delegate->widths[row] - padding.left() - padding.right();
+            const int height = list.visualItemRect(list.item(row)).height();
+            mismatched += height != ListCardDelegate::compactRowHeight(title, QStringLiteral("11:46 AM"), drawn);
+            const int now = ListCardDelegate::compactLayout(title, QStringLiteral("11:46 AM"), drawn).titleLines;
+            wrapsChanged += lines.count(row) && lines[row] != now;
+            lines[row] = now;
+        }
+    }
+    EXPECT_GT(wrapsChanged, 0) << "the widths tried wrap some titles differently";
+    EXPECT_EQ(mismatched, 0) << "rows not as tall as the title drawn in them";
 }
 
 // A spinner's tick repaints the spinning rows in sight, not the whole list: a long list with one

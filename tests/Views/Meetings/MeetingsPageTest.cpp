@@ -783,6 +783,88 @@ TEST(MeetingsPage, AMeetingBeingProcessedShowsItsStagesAsAChecklist)
     EXPECT_TRUE(host->isHidden());
 }
 
+// The Notes and Transcript tabs are there only for a meeting with a transcript: without one the
+// meeting opens on its notes, whichever pane was asked for, and a meeting still being processed
+// shows its stages there.
+TEST(MeetingsPage, OnlyAMeetingWithATranscriptHasTabsAndOneWithoutOpensOnItsNotes)
+{
+    const struct {
+        const char *name;
+        std::optional<QString> transcript;
+        bool has;
+    } transcripts[] = {
+        {"absent", std::nullopt, false},
+        {"white space", QStringLiteral(" \n\t\u00a0"), false},
+        {"present", QStringLiteral("**Ana** [0:01]: Hello"), true},
+    };
+    for (const auto &t : transcripts)
+        for (const bool inProgress : {false, true}) {
+            SCOPED_TRACE(std::string(t.name) + (inProgress ? ", queued" : ", complete"));
+            PageBed b;
+            b.page->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(b.page.get()));
+            MeetingOut m = meeting(QStringLiteral("M1"), 800000000 - 600);
+            if (inProgress)
+                m.status = MeetingStatus(QStringLiteral("queued"));
+            b.section->setMeetings({m});
+            b.state->setMeetingSelection(QStringLiteral("M1"));
+            QCoreApplication::processEvents();
+            ASSERT_EQ(b.fetches.size(), 1u);
+            // Asked for before the meeting is read, as a cited turn or a capture's jump does.
+            b.page->detail().setPane(MeetingDetailModel::Pane::transcript);
+            MeetingContent content;
+            content.id = QStringLiteral("M1");
+            content.transcript = t.transcript;
+            b.fetches.back().second(content, nullptr);
+            QCoreApplication::processEvents();
+
+            auto *tabs = b.page->findChild<QWidget *>(QStringLiteral("meetings.detail.tabs"));
+            auto *stages = b.page->findChild<QWidget *>(QStringLiteral("meetings.detail.processing"));
+            ASSERT_TRUE(tabs && stages);
+            EXPECT_EQ(tabs->isVisible(), t.has);
+            EXPECT_EQ(b.page->detail().pane(), t.has ? MeetingDetailModel::Pane::transcript : MeetingDetailModel::Pane::notes);
+            if (!t.has)
+                EXPECT_EQ(stages->isVisible(), inProgress) << "the stages stay within reach on the notes";
+            b.page->detail().setPane(MeetingDetailModel::Pane::notes);
+            EXPECT_EQ(stages->isVisible(), inProgress);
+        }
+}
+
+// A transcript that goes away on a later read takes the tabs with it and brings the reader back
+// to the notes; one that comes back brings the tabs back.
+TEST(MeetingsPage, ATranscriptThatGoesAwayReturnsTheMeetingToItsNotes)
+{
+    PageBed b;
+    b.page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(b.page.get()));
+    b.openTranscript(QStringLiteral("**Ana** [0:01]: Hello"), MeetingDetailModel::Pane::transcript);
+    auto *tabs = b.page->findChild<QWidget *>(QStringLiteral("meetings.detail.tabs"));
+    ASSERT_TRUE(tabs);
+    ASSERT_TRUE(tabs->isVisible());
+    ASSERT_EQ(b.page->detail().pane(), MeetingDetailModel::Pane::transcript);
+
+    MeetingContent content;
+    content.id = QStringLiteral("M2");
+    content.transcript = QStringLiteral("  \n");
+    b.page->detail().reload();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(b.fetches.empty());
+    b.fetches.back().second(content, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(tabs->isVisible());
+    EXPECT_EQ(b.page->detail().pane(), MeetingDetailModel::Pane::notes);
+
+    const std::size_t reads = b.fetches.size();
+    content.transcript = QStringLiteral("**Ana** [0:01]: Hello again");
+    b.page->detail().reload();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.fetches.size(), reads + 1);
+    b.fetches.back().second(content, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(tabs->isVisible());
+    EXPECT_EQ(b.page->detail().pane(), MeetingDetailModel::Pane::notes) << "the notes stay until a tab is chosen";
+}
+
 // Notes written before and being written again stay under an "Updating…" banner instead of the
 // stages; the banner goes when processing ends.
 TEST(MeetingsPage, AMeetingWithNotesBeingProcessedAgainShowsUpdating)

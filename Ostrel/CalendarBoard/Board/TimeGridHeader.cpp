@@ -48,7 +48,9 @@ TimeGridHeader::TimeGridHeader(TasksCalendarModel &model, TimeGridCanvas &canvas
     setMouseTracking(true);
     // The cells follow the canvas's day width, which a resize of the canvas alone changes.
     canvas.installEventFilter(this);
-    connect(&m_model, &TasksCalendarModel::changed, this, &TimeGridHeader::specChanged);
+    // What it draws is the canvas's layout, which a model change reaches once the canvas lays out
+    // (reading it sooner would lay the grid out once per change).
+    connect(&canvas, &TimeGridCanvas::laidOut, this, &TimeGridHeader::specChanged);
     connect(&canvas, &TimeGridCanvas::rebuiltLater, this, &TimeGridHeader::specChanged);
     connect(&m_model.dayHighlight(), &CalendarDayHighlight::opacityChanged, this, &TimeGridHeader::highlightChanged);
 }

@@ -1,6 +1,7 @@
 #include "OstrelKit/Calendar/WorkSessionStore.h"
 
 #include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/OffThread.h"
 #include "OstrelKit/Calendar/WorkSessionScope.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -156,6 +157,39 @@ Sessions WorkSessionStore::sessions(const std::optional<QString> &taskID, bool a
     }
     sortSessions(result);
     return result;
+}
+
+QCoro::Task<std::optional<Sessions>> WorkSessionStore::sessionsOffThread(Revision at)
+{
+    ReadCache *cache = m_hub.readCache();
+    if (!cache || revision() != at)
+        co_return std::nullopt;
+    if (!(m_snapshot && m_snapshot->first == at)) {
+        // With nothing in the outbox a session is its file as the fold reads it, so a reader of
+        // its own over the same folder decodes them without the hub.
+        const QString directory = cache->directory();
+        const QString prefix = at.owner + QLatin1Char('-');
+        const std::weak_ptr<bool> alive = m_alive;
+        std::map<QString, WorkSessionOut> byID = co_await offThread([directory, prefix] {
+            const ReadCache files(directory);
+            std::map<QString, WorkSessionOut> read;
+            for (const QString &id : files.ids(ReadCache::Kind::workSession)) {
+                if (!id.startsWith(prefix))
+                    continue;
+                const std::optional<QByteArray> bytes = files.data(ReadCache::Kind::workSession, id);
+                if (auto session = bytes ? WorkSessionRecords::decodeValid(*bytes, id.mid(prefix.size()), std::nullopt) : std::nullopt)
+                    read.emplace(session->id, std::move(*session));   // a second file naming the same session is passed over
+            }
+            return read;
+        });
+        if (alive.expired() || revision() != at)
+            co_return std::nullopt;
+        // The fold reads no session for another account than the host's, as here.
+        if (m_host.sessionScope() != at.owner)
+            byID.clear();
+        m_snapshot.emplace(at, std::move(byID));
+    }
+    co_return sessions(std::nullopt, true);
 }
 
 Sessions WorkSessionStore::sessions(const DateInterval &in, bool allStates)

@@ -257,7 +257,12 @@ void TimeGridHeader::paintEvent(QPaintEvent *event)
     const TimeGridSpec &s = m_canvas.spec();
     p.fillRect(rect(), s.background);
     const double dw = s.dayWidth;
-    m_drawn = headerPart(s);
+    // The copy is made once per layout, not per frame: the due row of a large account holds a
+    // task in each of its chips.
+    if (const int layout = m_canvas.rebuilds(); layout != m_drawnLayout) {
+        m_drawn = headerPart(s);
+        m_drawnLayout = layout;
+    }
     m_drawnStandalone = m_model.standalone();
     for (int column : s.weekendColumns)
         p.fillRect(QRectF(grid::gutter + column * dw, 0, dw, height()), QColor(s.label.red(), s.label.green(), s.label.blue(), 8));

@@ -301,21 +301,36 @@ QCoro::Task<Sessions> WorkSessionStore::load(DateInterval range, bool force)
 QCoro::Task<Sessions> WorkSessionStore::fetch(DateInterval range, QString scope, std::int64_t generation,
                                               std::int64_t operations)
 {
+    std::optional<Sessions> kept;
     try {
         const QByteArray bytes = co_await m_read(range);
         if (m_scope() != scope || m_hub.generation() != generation)
             throw Failure(Failure::Kind::scopeChanged);
-        co_return storeFetched(bytes, range, scope, operations);
+        kept = storeFetched(bytes, range, scope, operations);
     } catch (...) {
         // Only the proof of freshness goes; the cached sessions stay readable.
         if (m_scope() == scope && m_hub.generation() == generation)
             dropRangeSnapshots(scope);
         throw;
     }
+    if (kept)
+        co_return std::move(*kept);
+    // The answer is written: the range's sessions are read back off the main thread (thousands
+    // after a sign-in), at once only when changes wait in the outbox.
+    if (const std::optional<Revision> current = revision()) {
+        if (std::optional<Sessions> all = co_await sessionsOffThread(*current)) {
+            Sessions result;
+            for (WorkSessionOut &session : *all)
+                if (keepsState(session, false) && liesIn(session, range))
+                    result.push_back(std::move(session));
+            co_return result;
+        }
+    }
+    co_return sessions(range, false);
 }
 
-Sessions WorkSessionStore::storeFetched(const QByteArray &bytes, const DateInterval &range, const QString &scope,
-                                        std::int64_t operations)
+std::optional<Sessions> WorkSessionStore::storeFetched(const QByteArray &bytes, const DateInterval &range, const QString &scope,
+                                                       std::int64_t operations)
 {
     const Sessions fetched = ServerClient::decodeWorkSessions(bytes);
     QStringList ids;
@@ -332,6 +347,16 @@ Sessions WorkSessionStore::storeFetched(const QByteArray &bytes, const DateInter
     if (m_hub.workSessionRevision() != operations)
         return sessions(range, false);
 
+    // The cached sessions of the range the answer no longer holds, found before it is written:
+    // the writes leave them as they are, and a read after them would decode every file again.
+    std::set<QString> changing;
+    for (const auto &mutation : m_fold.pendingSessionMutations(scope))
+        changing.insert(mutation.id);
+    QStringList dropped;
+    for (const WorkSessionOut &session : sessions(range, true)) {
+        if (!seen.contains(session.id) && !changing.count(session.id))
+            dropped << session.id;
+    }
     for (const WorkSessionOut &session : fetched) {
         const QString recordID = WorkSessionRecords::recordID(scope, session.id);
         const auto cached = m_host.cacheData(CacheKind::workSession, recordID);
@@ -342,18 +367,13 @@ Sessions WorkSessionStore::storeFetched(const QByteArray &bytes, const DateInter
         // sign-in) held the window for seconds. Each is still replaced whole or not at all.
         m_host.cacheReplace(session.cacheJsonData(), CacheKind::workSession, recordID, WriteDurability::deferred);
     }
-    std::set<QString> changing;
-    for (const auto &mutation : m_fold.pendingSessionMutations(scope))
-        changing.insert(mutation.id);
-    for (const WorkSessionOut &session : sessions(range, true)) {
-        if (!seen.contains(session.id) && !changing.count(session.id))
-            m_host.cacheRemove(CacheKind::workSession, WorkSessionRecords::recordID(scope, session.id));
-    }
+    for (const QString &id : dropped)
+        m_host.cacheRemove(CacheKind::workSession, WorkSessionRecords::recordID(scope, id));
     const RangeSnapshot snapshot{scope, range.start, range.end, m_now(), ids};
     m_host.cacheReplace(snapshot.encode(), CacheKind::workSessionRange,
                         WorkSessionScope::rangeKey(scope, range.start.unixSeconds(), range.end.unixSeconds()));
     m_hub.bumpWorkSessionRevision();
-    return sessions(range, false);
+    return std::nullopt;
 }
 
 } // namespace ostrel

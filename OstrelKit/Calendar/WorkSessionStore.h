@@ -83,8 +83,9 @@ private:
     QStringList cachedSessionIDs(const QString &scope) const;
     QCoro::Task<std::vector<WorkSessionOut>> fetch(DateInterval range, QString scope, std::int64_t generation,
                                                    std::int64_t operations);
-    // Checks the whole answer before writing any of it.
-    std::vector<WorkSessionOut> storeFetched(const QByteArray &bytes, const DateInterval &range, const QString &scope,
+    // Checks the whole answer before writing any of it; none once it is written (the caller reads
+    // the range back), else the sessions that stand because local changes won over it.
+    std::optional<std::vector<WorkSessionOut>> storeFetched(const QByteArray &bytes, const DateInterval &range, const QString &scope,
                                              std::int64_t operations);
     void dropRangeSnapshots(const QString &scope);
 

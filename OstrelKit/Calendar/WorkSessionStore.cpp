@@ -1,9 +1,12 @@
 #include "OstrelKit/Calendar/WorkSessionStore.h"
 
 #include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/OffThread.h"
 #include "OstrelKit/Calendar/WorkSessionScope.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Sync/OpHub.h"
+
+#include <QtCore/QSet>
 
 #include <algorithm>
 #include <set>
@@ -158,6 +161,39 @@ Sessions WorkSessionStore::sessions(const std::optional<QString> &taskID, bool a
     return result;
 }
 
+QCoro::Task<std::optional<Sessions>> WorkSessionStore::sessionsOffThread(Revision at)
+{
+    ReadCache *cache = m_hub.readCache();
+    if (!cache || revision() != at)
+        co_return std::nullopt;
+    if (!(m_snapshot && m_snapshot->first == at)) {
+        // With nothing in the outbox a session is its file as the fold reads it, so a reader of
+        // its own over the same folder decodes them without the hub.
+        const QString directory = cache->directory();
+        const QString prefix = at.owner + QLatin1Char('-');
+        const std::weak_ptr<bool> alive = m_alive;
+        std::map<QString, WorkSessionOut> byID = co_await offThread([directory, prefix] {
+            const ReadCache files(directory);
+            std::map<QString, WorkSessionOut> read;
+            for (const QString &id : files.ids(ReadCache::Kind::workSession)) {
+                if (!id.startsWith(prefix))
+                    continue;
+                const std::optional<QByteArray> bytes = files.data(ReadCache::Kind::workSession, id);
+                if (auto session = bytes ? WorkSessionRecords::decodeValid(*bytes, id.mid(prefix.size()), std::nullopt) : std::nullopt)
+                    read.emplace(session->id, std::move(*session));   // a second file naming the same session is passed over
+            }
+            return read;
+        });
+        if (alive.expired() || revision() != at)
+            co_return std::nullopt;
+        // The fold reads no session for another account than the host's, as here.
+        if (m_host.sessionScope() != at.owner)
+            byID.clear();
+        m_snapshot.emplace(at, std::move(byID));
+    }
+    co_return sessions(std::nullopt, true);
+}
+
 Sessions WorkSessionStore::sessions(const DateInterval &in, bool allStates)
 {
     Sessions result;
@@ -265,34 +301,62 @@ QCoro::Task<Sessions> WorkSessionStore::load(DateInterval range, bool force)
 QCoro::Task<Sessions> WorkSessionStore::fetch(DateInterval range, QString scope, std::int64_t generation,
                                               std::int64_t operations)
 {
+    std::optional<Sessions> kept;
     try {
         const QByteArray bytes = co_await m_read(range);
         if (m_scope() != scope || m_hub.generation() != generation)
             throw Failure(Failure::Kind::scopeChanged);
-        co_return storeFetched(bytes, range, scope, operations);
+        kept = storeFetched(bytes, range, scope, operations);
     } catch (...) {
         // Only the proof of freshness goes; the cached sessions stay readable.
         if (m_scope() == scope && m_hub.generation() == generation)
             dropRangeSnapshots(scope);
         throw;
     }
+    if (kept)
+        co_return std::move(*kept);
+    // The answer is written: the range's sessions are read back off the main thread (thousands
+    // after a sign-in), at once only when changes wait in the outbox.
+    if (const std::optional<Revision> current = revision()) {
+        if (std::optional<Sessions> all = co_await sessionsOffThread(*current)) {
+            Sessions result;
+            for (WorkSessionOut &session : *all)
+                if (keepsState(session, false) && liesIn(session, range))
+                    result.push_back(std::move(session));
+            co_return result;
+        }
+    }
+    co_return sessions(range, false);
 }
 
-Sessions WorkSessionStore::storeFetched(const QByteArray &bytes, const DateInterval &range, const QString &scope,
-                                        std::int64_t operations)
+std::optional<Sessions> WorkSessionStore::storeFetched(const QByteArray &bytes, const DateInterval &range, const QString &scope,
+                                                       std::int64_t operations)
 {
     const Sessions fetched = ServerClient::decodeWorkSessions(bytes);
     QStringList ids;
+    // Thousands of sessions after a sign-in: a list searched for each would be quadratic.
+    QSet<QString> seen;
     for (const WorkSessionOut &session : fetched) {
         WorkSessionRecords::validate(session, std::nullopt, std::nullopt);
-        if (ids.contains(session.id) || !liesIn(session, range))
+        if (seen.contains(session.id) || !liesIn(session, range))
             throw Failure(Failure::Kind::invalidSession);
+        seen.insert(session.id);
         ids << session.id;
     }
     // Local changes made during the request win over the older answer.
     if (m_hub.workSessionRevision() != operations)
         return sessions(range, false);
 
+    // The cached sessions of the range the answer no longer holds, found before it is written:
+    // the writes leave them as they are, and a read after them would decode every file again.
+    std::set<QString> changing;
+    for (const auto &mutation : m_fold.pendingSessionMutations(scope))
+        changing.insert(mutation.id);
+    QStringList dropped;
+    for (const WorkSessionOut &session : sessions(range, true)) {
+        if (!seen.contains(session.id) && !changing.count(session.id))
+            dropped << session.id;
+    }
     for (const WorkSessionOut &session : fetched) {
         const QString recordID = WorkSessionRecords::recordID(scope, session.id);
         const auto cached = m_host.cacheData(CacheKind::workSession, recordID);
@@ -303,18 +367,13 @@ Sessions WorkSessionStore::storeFetched(const QByteArray &bytes, const DateInter
         // sign-in) held the window for seconds. Each is still replaced whole or not at all.
         m_host.cacheReplace(session.cacheJsonData(), CacheKind::workSession, recordID, WriteDurability::deferred);
     }
-    std::set<QString> changing;
-    for (const auto &mutation : m_fold.pendingSessionMutations(scope))
-        changing.insert(mutation.id);
-    for (const WorkSessionOut &session : sessions(range, true)) {
-        if (!ids.contains(session.id) && !changing.count(session.id))
-            m_host.cacheRemove(CacheKind::workSession, WorkSessionRecords::recordID(scope, session.id));
-    }
+    for (const QString &id : dropped)
+        m_host.cacheRemove(CacheKind::workSession, WorkSessionRecords::recordID(scope, id));
     const RangeSnapshot snapshot{scope, range.start, range.end, m_now(), ids};
     m_host.cacheReplace(snapshot.encode(), CacheKind::workSessionRange,
                         WorkSessionScope::rangeKey(scope, range.start.unixSeconds(), range.end.unixSeconds()));
     m_hub.bumpWorkSessionRevision();
-    return sessions(range, false);
+    return std::nullopt;
 }
 
 } // namespace ostrel

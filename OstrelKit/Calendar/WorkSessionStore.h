@@ -67,6 +67,11 @@ public:
     std::optional<WorkSessionSyncState> syncState(const QString &id);
     std::vector<WorkSessionOut> sessions(const std::optional<QString> &taskID, bool allStates);
     std::vector<WorkSessionOut> sessions(const DateInterval &in, bool allStates);
+    // Every state's sessions as sessions(nullopt, true) gives them, their files read and decoded
+    // off the main thread; none when nothing is cached for the revision's account in one piece
+    // (the outbox holds changes: those are laid over on the main thread) or the store no longer
+    // stands at `revision` when the read is done. The map it leaves makes the next queries cheap.
+    QCoro::Task<std::optional<std::vector<WorkSessionOut>>> sessionsOffThread(Revision revision);
 
     bool isRangeFresh(const DateInterval &range, double maxAge) const;
     // The planned sessions of the range, fetched unless a fresh answer is cached. Throws
@@ -78,8 +83,9 @@ private:
     QStringList cachedSessionIDs(const QString &scope) const;
     QCoro::Task<std::vector<WorkSessionOut>> fetch(DateInterval range, QString scope, std::int64_t generation,
                                                    std::int64_t operations);
-    // Checks the whole answer before writing any of it.
-    std::vector<WorkSessionOut> storeFetched(const QByteArray &bytes, const DateInterval &range, const QString &scope,
+    // Checks the whole answer before writing any of it; none once it is written (the caller reads
+    // the range back), else the sessions that stand because local changes won over it.
+    std::optional<std::vector<WorkSessionOut>> storeFetched(const QByteArray &bytes, const DateInterval &range, const QString &scope,
                                              std::int64_t operations);
     void dropRangeSnapshots(const QString &scope);
 
@@ -91,6 +97,8 @@ private:
     std::function<Date()> m_now;
     std::map<QString, std::shared_ptr<SingleFlight<std::vector<WorkSessionOut>>>> m_inFlight;   // one fetch per range key
     std::optional<std::pair<Revision, std::map<QString, WorkSessionOut>>> m_snapshot;
+    // Lets a read resuming after the store is gone know it.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 } // namespace ostrel

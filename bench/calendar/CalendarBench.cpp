@@ -521,6 +521,8 @@ BENCHMARK(BM_CalendarDayFlashFrames)->Unit(benchmark::kMillisecond)->UseRealTime
 struct FirstOpen {
     double longestMs = 0;
     int layoutsBeforeFrame = 0;
+    // Layouts of the grid made for the turn in which tasks, sessions and events land together.
+    int layoutsForLanding = 0;
 };
 
 // The window shows another section; the page is made and put in front in one turn, as a key
@@ -554,12 +556,20 @@ FirstOpen firstOpen(int taskCount)
     QElapsedTimer turn;
     turn.start();
     page = new CalendarPage(std::move(environment));
+    // Sessions and events that say so in the turn the tasks land, as the program's do.
+    page->model().setSources(&world.store, nullptr, &world.planning);
     TimeGridCanvas *canvas = page->findChild<TimeGridCanvas *>();
     frame.seen = [&] { layoutsAtFrame = canvas->rebuilds(); };
     canvas->installEventFilter(&frame);
     window.addWidget(page);
     window.setCurrentWidget(page);
-    QTimer::singleShot(30, page, [&] { page->model().setTasks(world.tasks); });
+    int layoutsAtLanding = -1;
+    QTimer::singleShot(30, page, [&] {
+        layoutsAtLanding = canvas->rebuilds();
+        page->model().setTasks(world.tasks);
+        Q_EMIT world.planning.changed();
+        Q_EMIT world.store.changed();
+    });
     out.longestMs = double(turn.nsecsElapsed()) / 1e6;
     QElapsedTimer quiet;
     quiet.start();
@@ -573,6 +583,7 @@ FirstOpen firstOpen(int taskCount)
     }
     canvas->removeEventFilter(&frame);
     out.layoutsBeforeFrame = layoutsAtFrame;
+    out.layoutsForLanding = layoutsAtLanding < 0 ? -1 : canvas->rebuilds() - layoutsAtLanding;
     return out;
 }
 
@@ -580,12 +591,14 @@ void BM_CalendarPageFirstOpen(benchmark::State &state)
 {
     std::vector<double> small, large;
     int layouts = 0;
+    int landing = 0;
     for (auto _ : state) {
         for (int round = 0; round < 5; ++round) {
             small.push_back(firstOpen(1000).longestMs);
             const FirstOpen opened = firstOpen(10000);
             large.push_back(opened.longestMs);
             layouts = opened.layoutsBeforeFrame;
+            landing = opened.layoutsForLanding;
         }
     }
     const auto median = [](std::vector<double> values) {
@@ -599,6 +612,8 @@ void BM_CalendarPageFirstOpen(benchmark::State &state)
     state.counters["longest_vs_1k"] = median(large) / median(small);
     // Layouts of the grid before its first frame (bar: 1; the page is made inactive).
     state.counters["layouts_before_first_frame"] = layouts;
+    // Layouts for tasks, sessions and events landing in one turn (bar: 1, not one per change).
+    state.counters["layouts_for_landing"] = landing;
 }
 BENCHMARK(BM_CalendarPageFirstOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

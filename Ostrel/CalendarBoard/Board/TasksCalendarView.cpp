@@ -200,6 +200,12 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
         for (QScrollBar *bar : {scroll->verticalScrollBar(), scroll->horizontalScrollBar()})
             connect(bar, &QScrollBar::valueChanged, this, &TasksCalendarView::chosenEventMoved);
     connect(&m_model, &TasksCalendarModel::changed, this, &TasksCalendarView::refreshChrome);
+    connect(m_canvas, &TimeGridCanvas::laidOut, this, [this] {
+        if (m_model.viewMode() == CalendarViewMode::week || m_model.viewMode() == CalendarViewMode::day) {
+            m_dayHeader->updateGeometry();
+            fitDayHeader();
+        }
+    });
     refreshChrome();
 }
 
@@ -331,8 +337,11 @@ void TasksCalendarView::refreshChrome()
     case CalendarViewMode::week:
     case CalendarViewMode::day:
         m_stack->setCurrentIndex(2);
-        m_dayHeader->updateGeometry();
-        fitDayHeader();
+        // A layout still to come fits the header when it lands: measuring now would make it.
+        if (!m_canvas->layoutPending()) {
+            m_dayHeader->updateGeometry();
+            fitDayHeader();
+        }
         break;
     }
 }

@@ -256,7 +256,44 @@ void TimeGridCanvas::modelChanged()
         m_lateRebuild.start();
         return;
     }
-    rebuild();
+    // The quick-create card opening or closing is a person's own step, shown with it.
+    if (m_model.creationDraft().has_value() != m_card->isVisible()) {
+        rebuild();
+        return;
+    }
+    // Tasks, sessions and events landing in one turn each say so: one layout serves them all,
+    // worked out after the turn's changes and before its frame (a posted call runs ahead of the
+    // window's paint), or at once by whatever reads it first.
+    m_layoutPending = true;
+    if (m_layoutPosted)
+        return;
+    m_layoutPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_layoutPosted = false;
+            if (!m_layoutPending)
+                return;
+            if (m_shownOnce && !isVisible()) {
+                // Hidden since: made when it shows again.
+                m_layoutPending = false;
+                m_stale = true;
+                return;
+            }
+            rebuild();
+            Q_EMIT laidOut();
+        },
+        Qt::QueuedConnection);
+}
+
+void TimeGridCanvas::layOutPending() const
+{
+    if (!m_layoutPending)
+        return;
+    // Laziness is not a state a reader may see: the object is never made const.
+    auto *self = const_cast<TimeGridCanvas *>(this);
+    self->rebuild();
+    Q_EMIT self->laidOut();
 }
 
 void TimeGridCanvas::showEvent(QShowEvent *event)
@@ -272,6 +309,7 @@ void TimeGridCanvas::showEvent(QShowEvent *event)
 void TimeGridCanvas::rebuild()
 {
     m_stale = false;
+    m_layoutPending = false;
     ++m_rebuilds;
     const QFontMetricsF hint(badgeFont(QFont::DemiBold));
     TimeGridSpec next = timeGridSpec(m_model, width(), appearance(), now(), visibleRegion().boundingRect().top(), hint.height());
@@ -297,6 +335,7 @@ void TimeGridCanvas::rebuild()
 
 void TimeGridCanvas::highlightChanged()
 {
+    layOutPending();
     if (!m_spec.selectedColumn)
         return;
     // The column as the opaque fill covers it.
@@ -700,6 +739,7 @@ void paintDragFeedback(QPainter &p, const TimeGridSpec &s)
 
 void TimeGridCanvas::paintEvent(QPaintEvent *event)
 {
+    layOutPending();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const TimeGridSpec &s = m_spec;
@@ -717,6 +757,7 @@ void TimeGridCanvas::paintEvent(QPaintEvent *event)
 
 const GridItemSpec *TimeGridCanvas::itemAt(QPointF point) const
 {
+    layOutPending();
     // The topmost drawn item wins: tasks over sessions over events.
     for (auto it = m_spec.items.rbegin(); it != m_spec.items.rend(); ++it)
         if (it->frame.contains(point))
@@ -756,6 +797,7 @@ void TimeGridCanvas::cancelItemDrag()
 
 void TimeGridCanvas::mouseMoveEvent(QMouseEvent *event)
 {
+    layOutPending();
     const QPointF point = event->position();
     if (m_pressPoint && m_pressedItem) {
         if (!m_itemDragging && QLineF(*m_pressPoint, point).length() >= 4) {
@@ -798,6 +840,7 @@ void TimeGridCanvas::mouseMoveEvent(QMouseEvent *event)
 
 void TimeGridCanvas::mousePressEvent(QMouseEvent *event)
 {
+    layOutPending();
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
     m_pressPoint = event->position();
@@ -815,6 +858,7 @@ void TimeGridCanvas::mousePressEvent(QMouseEvent *event)
 
 void TimeGridCanvas::mouseReleaseEvent(QMouseEvent *event)
 {
+    layOutPending();
     if (event->button() != Qt::LeftButton || !m_pressPoint)
         return QWidget::mouseReleaseEvent(event);
     const QPointF point = event->position();
@@ -852,6 +896,7 @@ void TimeGridCanvas::mouseReleaseEvent(QMouseEvent *event)
 
 void TimeGridCanvas::activateItem(int index)
 {
+    layOutPending();
     if (index < 0 || std::size_t(index) >= m_spec.items.size())
         return;
     const GridItemSpec item = m_spec.items[std::size_t(index)];

@@ -36,15 +36,34 @@ public:
     std::function<Date()> now = [] { return Date::now(); };
     std::function<Appearance()> appearance;
 
-    const TimeGridSpec &spec() const { return m_spec; }
+    // The layout as the model stands now: a change waiting for its layout is laid out first.
+    const TimeGridSpec &spec() const
+    {
+        layOutPending();
+        return m_spec;
+    }
     GregorianCalendar calendar() const { return m_model.calendar(); }
     TasksCalendarModel &model() const { return m_model; }
     void rebuild();
+    // Whether a change waits for its layout (reading the layout makes it).
+    bool layoutPending() const { return m_layoutPending; }
     // How many times the layout was worked out: lets tests see which changes cost a rebuild.
-    int rebuilds() const { return m_rebuilds; }
+    int rebuilds() const
+    {
+        layOutPending();
+        return m_rebuilds;
+    }
     QSize sizeHint() const override;
-    QLineEdit *creationField() const { return m_field; }
-    StyledButton *addButton() const { return m_add; }
+    QLineEdit *creationField() const
+    {
+        layOutPending();
+        return m_field;
+    }
+    StyledButton *addButton() const
+    {
+        layOutPending();
+        return m_add;
+    }
     // What a click on the item does: select its task or open its event.
     void activateItem(int index);
 
@@ -52,6 +71,9 @@ Q_SIGNALS:
     void eventActivated(const ostrel::calendar::TaskCalendarEvent &event, ostrel::Date day);
     // The layout was worked out a turn after the change that asked for it: what reads it reads again.
     void rebuiltLater();
+    // The layout of the model's latest changes was worked out, after the turn that made them or
+    // when something read it first.
+    void laidOut();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -72,6 +94,9 @@ private:
     void cancelItemDrag();
     void layoutCard();
     void modelChanged();
+    // Works out the layout a change asked for when it has not been yet; every reader of the
+    // layout (painting, hit tests, drags, geometry) calls it first.
+    void layOutPending() const;
     // The flashed day's column, the only part a step of its fade changes.
     void highlightChanged();
 
@@ -98,6 +123,9 @@ private:
     bool m_shownOnce = false;
     bool m_justShown = false;
     bool m_stale = false;
+    // A change of the model waits for its layout, posted to run once this turn's changes are in.
+    bool m_layoutPending = false;
+    bool m_layoutPosted = false;
     int m_rebuilds = 0;
     // The width the drawn layout was made for.
     int m_specWidth = -1;

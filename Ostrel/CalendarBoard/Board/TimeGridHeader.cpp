@@ -48,7 +48,9 @@ TimeGridHeader::TimeGridHeader(TasksCalendarModel &model, TimeGridCanvas &canvas
     setMouseTracking(true);
     // The cells follow the canvas's day width, which a resize of the canvas alone changes.
     canvas.installEventFilter(this);
-    connect(&m_model, &TasksCalendarModel::changed, this, &TimeGridHeader::specChanged);
+    // What it draws is the canvas's layout, which a model change reaches once the canvas lays out
+    // (reading it sooner would lay the grid out once per change).
+    connect(&canvas, &TimeGridCanvas::laidOut, this, &TimeGridHeader::specChanged);
     connect(&canvas, &TimeGridCanvas::rebuiltLater, this, &TimeGridHeader::specChanged);
     connect(&m_model.dayHighlight(), &CalendarDayHighlight::opacityChanged, this, &TimeGridHeader::highlightChanged);
 }
@@ -255,7 +257,12 @@ void TimeGridHeader::paintEvent(QPaintEvent *event)
     const TimeGridSpec &s = m_canvas.spec();
     p.fillRect(rect(), s.background);
     const double dw = s.dayWidth;
-    m_drawn = headerPart(s);
+    // The copy is made once per layout, not per frame: the due row of a large account holds a
+    // task in each of its chips.
+    if (const int layout = m_canvas.rebuilds(); layout != m_drawnLayout) {
+        m_drawn = headerPart(s);
+        m_drawnLayout = layout;
+    }
     m_drawnStandalone = m_model.standalone();
     for (int column : s.weekendColumns)
         p.fillRect(QRectF(grid::gutter + column * dw, 0, dw, height()), QColor(s.label.red(), s.label.green(), s.label.blue(), 8));

@@ -97,6 +97,8 @@ private:
     ElidedTextCache m_texts;
     // What the header last drew from, and for which width and height.
     TimeGridSpec m_drawn;
+    // The canvas layout m_drawn was copied from.
+    int m_drawnLayout = -1;
     QSize m_drawnSize;
     bool m_drawnStandalone = false;
 };

@@ -42,6 +42,7 @@ WorkSessionPlanningModel::Dependencies WorkSessionPlanningModel::storeDependenci
         co_return Capability{answer.supported, answer.enabled};
     };
     deps.readSessions = [&store] { return store.sessions(std::optional<QString>(), true); };
+    deps.readSessionsOffThread = [&store](WorkSessionStore::Revision revision) { return store.sessionsOffThread(std::move(revision)); };
     deps.readRevision = [&store] { return store.revision(); };
     deps.syncState = [&store](const QString &id) { return store.syncState(id); };
     deps.isFresh = [&store](const DateInterval &window, double maxAge) { return store.isRangeFresh(window, maxAge); };
@@ -155,6 +156,7 @@ void WorkSessionPlanningModel::reset()
     m_error.reset();
     m_sessionStates.clear();
     m_projectedRevision.reset();
+    m_readingRevision.reset();
     m_capabilityRequestID = QUuid::createUuid();
     m_canSchedule = false;
     m_supported = false;
@@ -166,11 +168,17 @@ void WorkSessionPlanningModel::reset()
 
 void WorkSessionPlanningModel::reload()
 {
+    reload(false);
+}
+
+void WorkSessionPlanningModel::reload(bool changed)
+{
     if (m_owner != m_deps.scope())
         reset();
-    if (!m_owner)
+    if (!m_owner) {
+        emitIfChanged(changed);
         return;
-    bool changed = false;
+    }
     if (!m_restoredCapability) {
         if (const auto bytes = m_deps.readCapability(*m_owner)) {
             const auto json = nlohmann::json::parse(bytes->constData(), bytes->constData() + bytes->size(), nullptr, false);
@@ -192,22 +200,12 @@ void WorkSessionPlanningModel::reload()
     const std::optional<DateInterval> today = WorkPlanning::dayInterval(m_deps.now(), calendar);
     const std::optional<WorkSessionStore::Revision> revision = m_deps.readRevision();
     if (!revision || revision != m_projectedRevision) {
-        std::vector<WorkSessionOut> list = m_deps.readSessions();
-        std::stable_sort(list.begin(), list.end(), [](const WorkSessionOut &a, const WorkSessionOut &b) {
-            return a.startsAt != b.startsAt ? a.startsAt < b.startsAt : a.id < b.id;
-        });
-        std::map<QString, std::vector<WorkSessionOut>> byTask;
-        std::map<QString, ostrel::WorkSessionSyncState> states;
-        for (const WorkSessionOut &session : list) {
-            byTask[session.taskID].push_back(session);
-            if (const auto state = m_deps.syncState(session.id))
-                states.emplace(session.id, *state);
-        }
-        changed = changed || !(list == m_cachedTaskSessions) || states != m_sessionStates;
-        m_cachedTaskSessions = std::move(list);
-        m_sessionsByTask = std::move(byTask);
-        m_sessionStates = std::move(states);
-        m_projectedRevision = revision;
+        // Thousands of cached sessions are read off the window's thread; what was read before
+        // stands until they land.
+        if (revision && m_deps.readSessionsOffThread)
+            readOffThread(*revision);
+        else
+            changed = project(m_deps.readSessions(), revision) || changed;
     }
     std::vector<WorkSessionOut> visible;
     for (const WorkSessionOut &session : m_cachedTaskSessions)
@@ -218,6 +216,56 @@ void WorkSessionPlanningModel::reload()
         changed = true;
     }
     emitIfChanged(changed);
+}
+
+bool WorkSessionPlanningModel::project(std::vector<WorkSessionOut> list, const std::optional<WorkSessionStore::Revision> &revision)
+{
+    // A read of an older revision still under way is moot now.
+    m_readingRevision.reset();
+    std::stable_sort(list.begin(), list.end(), [](const WorkSessionOut &a, const WorkSessionOut &b) {
+        return a.startsAt != b.startsAt ? a.startsAt < b.startsAt : a.id < b.id;
+    });
+    std::map<QString, std::vector<WorkSessionOut>> byTask;
+    std::map<QString, ostrel::WorkSessionSyncState> states;
+    for (const WorkSessionOut &session : list) {
+        byTask[session.taskID].push_back(session);
+        if (const auto state = m_deps.syncState(session.id))
+            states.emplace(session.id, *state);
+    }
+    const bool changed = !(list == m_cachedTaskSessions) || states != m_sessionStates;
+    m_cachedTaskSessions = std::move(list);
+    m_sessionsByTask = std::move(byTask);
+    m_sessionStates = std::move(states);
+    m_projectedRevision = revision;
+    return changed;
+}
+
+void WorkSessionPlanningModel::readOffThread(const WorkSessionStore::Revision &revision)
+{
+    if (m_readingRevision == revision)
+        return;
+    m_readingRevision = revision;
+    const auto land = [](QPointer<WorkSessionPlanningModel> self, WorkSessionStore::Revision revision,
+                         QCoro::Task<std::optional<std::vector<WorkSessionOut>>> read) -> QCoro::Task<void> {
+        std::optional<std::vector<WorkSessionOut>> list = co_await std::move(read);
+        // Overtaken: a reset, another account, a newer read or one made at once.
+        if (!self || self->m_readingRevision != revision || self->m_owner != revision.owner)
+            co_return;
+        if (!list || self->m_deps.readRevision() != revision) {
+            self->m_readingRevision.reset();
+            // Not read although the store still stands there: read at once rather than again.
+            if (self->m_deps.readRevision() == revision) {
+                self->reload(self->project(self->m_deps.readSessions(), revision));
+                co_return;
+            }
+            // The store moved on while it was read: read what it holds now.
+            self->reload();
+            co_return;
+        }
+        // The shown sessions follow from the new projection; one change for both.
+        self->reload(self->project(std::move(*list), revision));
+    };
+    land(QPointer<WorkSessionPlanningModel>(this), revision, m_deps.readSessionsOffThread(revision));
 }
 
 QCoro::Task<void> WorkSessionPlanningModel::refreshCapability(bool force)

@@ -32,6 +32,10 @@ public:
         std::function<std::optional<QString>()> scope;
         std::function<QCoro::Task<Capability>()> capability;
         std::function<std::vector<WorkSessionOut>()> readSessions;
+        // The sessions of a revision read off the main thread, delivered a turn or more later;
+        // none when the store moved on meanwhile. Absent, or for no revision (changes wait in the
+        // outbox), readSessions reads them at once.
+        std::function<QCoro::Task<std::optional<std::vector<WorkSessionOut>>>(WorkSessionStore::Revision)> readSessionsOffThread;
         std::function<std::optional<WorkSessionStore::Revision>()> readRevision;
         std::function<std::optional<ostrel::WorkSessionSyncState>(const QString &)> syncState;
         std::function<bool(const DateInterval &, double)> isFresh;
@@ -75,6 +79,11 @@ private:
     void finishLoad(const QUuid &token);
     void failLoad(const QUuid &token, const std::optional<QString> &owner, std::exception_ptr error);
     void emitIfChanged(bool changed);
+    // Takes a read of the store's sessions as the projection of `revision`; whether it changed.
+    // reload(), saying a change when `changed` or anything it finds moved.
+    void reload(bool changed);
+    bool project(std::vector<WorkSessionOut> list, const std::optional<WorkSessionStore::Revision> &revision);
+    void readOffThread(const WorkSessionStore::Revision &revision);
 
     Dependencies m_deps;
     std::vector<WorkSessionOut> m_sessions;
@@ -87,6 +96,8 @@ private:
     std::map<QString, std::vector<WorkSessionOut>> m_sessionsByTask;
     std::map<QString, ostrel::WorkSessionSyncState> m_sessionStates;
     std::optional<WorkSessionStore::Revision> m_projectedRevision;
+    // The revision whose read is under way off the main thread.
+    std::optional<WorkSessionStore::Revision> m_readingRevision;
     std::optional<QString> m_owner;
     QUuid m_requestID = QUuid::createUuid();
     std::optional<Date> m_capabilityReadAt;

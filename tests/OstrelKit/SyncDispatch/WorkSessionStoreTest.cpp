@@ -105,6 +105,37 @@ TEST_F(StoreFixture, QueriesLayTheOutboxOverTheCacheAndNameEachSessionsState)
     EXPECT_FALSE(store->revision());
 }
 
+// The sessions read off the main thread are the fold's, for the account of the revision only; a
+// read the cache moved under gives none, and so does a revision that no longer stands.
+TEST_F(StoreFixture, SessionsReadOffTheMainThreadAreTheFoldsUntilTheStoreMovesOn)
+{
+    storeSession(session(sid(2), kTask, "2030-03-10T10:00:00.000000Z", "2030-03-10T11:00:00.000000Z"));
+    storeSession(session(sid(1), kTask, "2030-03-10T10:00:00.000000Z", "2030-03-10T11:00:00.000000Z"));
+    storeSession(session(sid(3), kOtherTask, "2030-03-10T08:00:00.000000Z", "2030-03-10T09:00:00.000000Z", "cancelled"));
+    cache.write(QByteArray::fromStdString(session(sid(9), kTask, "2030-03-10T07:00:00.000000Z", "2030-03-10T08:00:00.000000Z").dump()),
+                ReadCache::Kind::workSession, WorkSessionRecords::recordID(QStringLiteral("scopeB"), sid(9)));
+    cache.write("not a session", ReadCache::Kind::workSession, WorkSessionRecords::recordID(kScope, sid(5)));
+    const std::optional<WorkSessionStore::Revision> revision = store->revision();
+    ASSERT_TRUE(revision);
+    const std::optional<std::vector<WorkSessionOut>> read = runTask(store->sessionsOffThread(*revision));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(sessionIDs(*read), (QStringList{sid(3), sid(1), sid(2)}));
+    EXPECT_EQ(*read, store->sessions(std::nullopt, true));
+
+    // Another store over the same cache, its read out while a session is written.
+    WorkSessionStore other(*hub, *dispatch, [this] { return scope; }, {}, [this] { return now; });
+    QCoro::Task<std::optional<std::vector<WorkSessionOut>>> pending = other.sessionsOffThread(*revision);
+    storeSession(session(sid(4), kTask, "2030-03-11T10:00:00.000000Z", "2030-03-11T11:00:00.000000Z"));
+    EXPECT_FALSE(runTask(std::move(pending))) << "read under a cache that moved";
+    EXPECT_FALSE(runTask(other.sessionsOffThread(*revision))) << "a revision gone by";
+    ASSERT_TRUE(other.revision());
+    EXPECT_EQ(sessionIDs(*runTask(other.sessionsOffThread(*other.revision()))), (QStringList{sid(3), sid(1), sid(2), sid(4)}));
+
+    // A change waiting in the outbox leaves no revision to read off the main thread.
+    hub->setQueue({SyncOp::TaskPatch{kTask, R"({"done":false})"}});
+    EXPECT_FALSE(other.revision());
+}
+
 TEST_F(StoreFixture, RangeLoadsAreBoundedFreshForFiveMinutesAndShared)
 {
     const DateInterval month{at("2030-03-01T00:00:00Z"), at("2030-04-01T00:00:00Z")};   // exactly 31 days

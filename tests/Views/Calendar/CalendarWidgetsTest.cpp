@@ -297,6 +297,43 @@ TEST_F(WidgetFixture, ChangesWhileAwayLandAfterTheFirstFrameOfTheReturn)
     EXPECT_EQ(canvas().spec().days, model.currentPeriod().days);
 }
 
+// Tasks, sessions and events landing in one turn are laid out once, after the turn; whatever
+// reads the grid before then (a click, a frame) finds the new layout already.
+TEST_F(WidgetFixture, ChangesOfOneTurnAreLaidOutOnceAndReadFresh)
+{
+    std::vector<QString> selected;
+    TasksCalendarModel::Callbacks callbacks = model.callbacks();
+    callbacks.onSelectTask = [&](const QString &id) { selected.push_back(id); };
+    model.setCallbacks(callbacks);
+    const TaskOut report = task("report", at(cal, 2026, 6, 10, 9));
+    model.setTasks({report});
+    QTest::qWait(0);
+    // The columns stay as they are: where a Friday block will be is known before it is made.
+    const QPoint friday = slotPoint(4, 11 * 60 + 10);
+    const int made = canvas().rebuilds();
+    model.setTasks({report, task("review", at(cal, 2026, 6, 11, 10))});
+    model.setSelectedTaskID(QStringLiteral("report"));
+    model.setCreatingTask(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(canvas().rebuilds(), made + 1) << "one layout for the turn's three changes";
+
+    // Nothing has run since the change: the click still lands on the block it made.
+    model.setTasks({report, task("plan", at(cal, 2026, 6, 12, 11))});
+    const QPointF global = canvas().mapToGlobal(QPointF(friday));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(friday), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&canvas(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(friday), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&canvas(), &release);
+    EXPECT_EQ(selected, std::vector<QString>{QStringLiteral("plan")});
+
+    // A frame painted straight after a change shows it, as the settled grid does.
+    model.setTasks({report});
+    const QImage soon = canvas().grab().toImage();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(soon, canvas().grab().toImage());
+    EXPECT_EQ(canvas().spec().items.size(), 1u);
+}
+
 // The page tells the model it is leaving before the grid is hidden: nothing is laid out for a
 // grid about to go, and the return lays it out once. Still in view with the program in the
 // background, a change lands a turn later.

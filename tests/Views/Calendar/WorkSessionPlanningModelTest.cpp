@@ -6,10 +6,13 @@
 #include "Ostrel/CalendarBoard/Planning/CalendarPlanningRules.h"
 #include "Ostrel/CalendarBoard/Planning/WorkSessionPlanningModel.h"
 #include "OstrelKit/Base/Cancellation.h"
+#include "OstrelKit/Base/OffThread.h"
 #include "OstrelKit/Server/ServerError.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
+#include <QtCore/QThread>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -233,6 +236,71 @@ TEST(WorkSessionPlanningModel, WindowLoadsFailuresAndStaleAnswers)
     secondGate.open();
     QCoro::waitFor(second);
     EXPECT_FALSE(model.isLoading());
+}
+
+// With nothing waiting in the outbox the store's sessions are read off the window's thread: the
+// reload returns at once, they land later with one change, and a read overtaken by a newer
+// revision never shows. With changes waiting they are read at once, as before.
+TEST(WorkSessionPlanningModel, ARevisionsSessionsAreReadOffTheWindowsThreadAndLandInOrder)
+{
+    Store store;
+    const auto revision = [](std::int64_t operations) { return WorkSessionStore::Revision{QStringLiteral("scope-a"), 1, operations, {}}; };
+    const WorkSessionOut a = session(QStringLiteral("a"), QStringLiteral("t1"), d(11, 9), d(11, 10));
+    const WorkSessionOut b = session(QStringLiteral("b"), QStringLiteral("t2"), d(12, 9), d(12, 10));
+    std::map<std::int64_t, std::vector<WorkSessionOut>> held{{1, {a}}, {2, {b, a}}};
+    std::map<std::int64_t, Gate *> gates;
+    std::vector<Qt::HANDLE> readers;
+    std::vector<std::int64_t> landed;
+    WorkSessionPlanningModel::Dependencies deps = store.deps();
+    deps.readSessionsOffThread = [&](WorkSessionStore::Revision at) -> QCoro::Task<std::optional<std::vector<WorkSessionOut>>> {
+        if (Gate *gate = gates[at.operations])
+            co_await qCoro(gate, &Gate::opened);
+        std::vector<WorkSessionOut> list = held[at.operations];
+        auto [reader, read] = co_await offThread([list] { return std::pair(QThread::currentThreadId(), list); });
+        readers.push_back(reader);
+        landed.push_back(at.operations);
+        co_return read;
+    };
+    WorkSessionPlanningModel model(std::move(deps));
+    model.setRange({d(8), d(15)});
+    int changes = 0;
+    QObject::connect(&model, &CalendarPlanningModel::changed, &model, [&] { ++changes; });
+
+    Gate first, second;
+    gates = {{1, &first}, {2, &second}};
+    store.revision = revision(1);
+    model.reload();
+    store.revision = revision(2);
+    model.reload();
+    EXPECT_TRUE(model.taskSessions().empty()) << "nothing is read in the reload's own turn";
+    EXPECT_EQ(store.reads, 0);
+
+    second.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.taskSessions().empty(); }, 2000));
+    EXPECT_EQ(changes, 1) << "one change for the sessions and what they show";
+    first.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return landed.size() == 2; }, 2000));
+    QCoreApplication::processEvents();
+    QStringList shown;
+    for (const WorkSessionOut &s : model.taskSessions())
+        shown << s.id;
+    EXPECT_EQ(shown, (QStringList{"a", "b"})) << "the older read landing last changes nothing";
+    EXPECT_EQ(model.sessions().size(), 2u);
+    EXPECT_EQ(changes, 1);
+    for (Qt::HANDLE reader : readers)
+        EXPECT_NE(reader, QThread::currentThreadId());
+
+    // The same revision again: nothing is read.
+    model.reload();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(landed.size(), 2u);
+
+    // A change waits in the outbox (no revision): the fold's sessions are read at once.
+    store.revision.reset();
+    store.sessions = {a};
+    model.reload();
+    EXPECT_EQ(store.reads, 1);
+    EXPECT_EQ(model.taskSessions().size(), 1u);
 }
 
 TEST(NextPlannedSession, RunningOrNextElseLatest)

@@ -5,6 +5,8 @@
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Sync/OpHub.h"
 
+#include <QtCore/QSet>
+
 #include <algorithm>
 #include <set>
 
@@ -283,10 +285,12 @@ Sessions WorkSessionStore::storeFetched(const QByteArray &bytes, const DateInter
 {
     const Sessions fetched = ServerClient::decodeWorkSessions(bytes);
     QStringList ids;
+    QSet<QString> seen;
     for (const WorkSessionOut &session : fetched) {
         WorkSessionRecords::validate(session, std::nullopt, std::nullopt);
-        if (ids.contains(session.id) || !liesIn(session, range))
+        if (seen.contains(session.id) || !liesIn(session, range))
             throw Failure(Failure::Kind::invalidSession);
+        seen.insert(session.id);
         ids << session.id;
     }
     // Local changes made during the request win over the older answer.
@@ -307,7 +311,7 @@ Sessions WorkSessionStore::storeFetched(const QByteArray &bytes, const DateInter
     for (const auto &mutation : m_fold.pendingSessionMutations(scope))
         changing.insert(mutation.id);
     for (const WorkSessionOut &session : sessions(range, true)) {
-        if (!ids.contains(session.id) && !changing.count(session.id))
+        if (!seen.contains(session.id) && !changing.count(session.id))
             m_host.cacheRemove(CacheKind::workSession, WorkSessionRecords::recordID(scope, session.id));
     }
     const RangeSnapshot snapshot{scope, range.start, range.end, m_now(), ids};

@@ -429,6 +429,11 @@ double QuickOpenPaletteView::shadowOpacity() const
     return 0.45 * m_reveal->value();
 }
 
+bool QuickOpenPaletteView::paintsOpaque() const
+{
+    return palette().color(QPalette::Base).alpha() == 255;
+}
+
 void QuickOpenPaletteView::showReveal()
 {
     const double p = m_reveal->value();

@@ -91,6 +91,8 @@ public:
     MotionProgress &reveal() const { return *m_reveal; }
     double cornerRadius() const;
     double shadowOpacity() const;
+    // Every pixel inside the rounded frame is painted with an opaque fill.
+    bool paintsOpaque() const;
     QWidget *panel() const { return m_panelClip; }
 
 Q_SIGNALS:

@@ -644,6 +644,9 @@ static void BM_QuickOpenLetterInTheWindow(benchmark::State &state)
     };
     double with = 0, without = 0;
     int picturesWhileTyping = 0, drawsWhileTyping = 0;
+    // The first pass fills the process's caches (glyphs, icon pictures, the allocator): run once
+    // unmeasured, so that neither side of the ratio pays for them.
+    typed(false);
     for (auto _ : state) {
         with = typed(true);
         picturesWhileTyping = pictures;

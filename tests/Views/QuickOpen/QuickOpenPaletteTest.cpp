@@ -15,6 +15,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QCursor>
 #include <QtGui/QEnterEvent>
 #include <QtGui/QImage>
 #include <QtGui/QPaintEvent>
@@ -908,6 +909,51 @@ TEST_F(QuickOpenPaletteData, ALetterKeepsTheRowsOfTheResultsItKeeps)
         if (auto *row = qobject_cast<QuickOpenRowButton *>(child); row && !row->isHidden())
             childOrder.push_back(row->line().item.id);
     EXPECT_EQ(childOrder, shownIDs(view));
+}
+
+// One row at most shows the hover, the one under the pointer, also when the rows move under a
+// pointer that stays where it was.
+TEST_F(QuickOpenPaletteData, TheHoverStaysWithTheRowUnderThePointer)
+{
+    service.cached = {noteRecord("n1", "Qxa alpha"), noteRecord("n2", "Qxb beta"), noteRecord("n3", "Qxb memo")};
+    service.fresh = service.cached;
+    QuickOpenPalette palette(service.ports(), defaults);
+    QWidget window;
+    window.resize(900, 600);
+    auto *view = new QuickOpenPaletteView(palette, 240, 520, 560, &window);
+    view->move(190, 10);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    palette.setPresented(true);
+    QTest::keyClicks(view->field(), QStringLiteral("qx"));
+    QElapsedTimer clock;
+    clock.start();
+    while (view->reveal().isRunning() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shownIDs(*view), (std::vector<QString>{"n1", "n2", "n3"}));
+    const auto hovered = [&] {
+        std::vector<QString> ids;
+        for (const auto *row : shownRows(*view))
+            if (row->isHovered())
+                ids.push_back(row->line().item.id);
+        return ids;
+    };
+    QuickOpenRowButton *second = shownRows(*view)[1];
+    const QPoint pointer = second->rect().center();
+    QCursor::setPos(second->mapToGlobal(pointer));
+    QTest::mouseMove(second, pointer);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(hovered(), std::vector<QString>{"n2"});
+
+    // "qxb": the first result goes, the others move up a row; the pointer now lies on the third.
+    QTest::keyClick(view->field(), Qt::Key_B);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shownIDs(*view), (std::vector<QString>{"n2", "n3"}));
+    EXPECT_EQ(hovered(), std::vector<QString>{"n3"});
+    QTest::mouseMove(&window, QPoint(5, 590));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hovered().empty()) << "the pointer left the list";
 }
 
 // Counts where a widget is painted.

@@ -239,7 +239,7 @@ void installQuickOpen(MainWindow &window, WindowContent &shell, std::function<ca
     anchor->setContentLook([](QWidget *content) {
         ToolbarSearchAnchor::ContentLook look;
         if (const auto *view = qobject_cast<QuickOpenPaletteView *>(content))
-            look = {view->cornerRadius(), view->shadowOpacity(), view->reveal().isRunning()};
+            look = {view->cornerRadius(), view->shadowOpacity(), view->reveal().isRunning(), view->paintsOpaque()};
         return look;
     });
     anchor->setObjectName(QStringLiteral("ostrel.toolbar.search"));

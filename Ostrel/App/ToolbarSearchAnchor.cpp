@@ -1,5 +1,6 @@
 #include "Ostrel/App/ToolbarSearchAnchor.h"
 
+#include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QGraphicsDropShadowEffect>
@@ -7,6 +8,7 @@
 #include <QtWidgets/QGraphicsPathItem>
 
 #include <algorithm>
+#include <cmath>
 
 #include <QtCore/QTimer>
 #include <QtGui/QMouseEvent>
@@ -14,6 +16,7 @@
 #include <QtWidgets/QLineEdit>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ostrel::app {
 
@@ -89,8 +92,9 @@ public:
         return margins;
     }
 
-    void setLook(const QRect &panelInParent, double radius, double opacity)
+    void setLook(const QRect &panelInParent, double radius, double opacity, bool opaque)
     {
+        m_opaquePanel = opaque;
         // A look that stays the same paints nothing: each letter typed in the panel asks again.
         const QRect outer = panelInParent.marginsAdded(reach());
         if (geometry() != outer)
@@ -102,11 +106,20 @@ public:
         }
     }
     int picturesMade() const { return m_picturesMade; }
+    int draws() const { return m_draws; }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
         const QRect panel = rect().marginsRemoved(reach());
+        QRegion region = event->region();
+        if (m_opaquePanel) {
+            // Under an opaque panel only its rounded corners and its anti-aliased edge show what
+            // lies beneath: the rest is covered, so nothing is drawn there.
+            region -= covered(panel);
+            if (region.isEmpty())
+                return;
+        }
         const qreal ratio = devicePixelRatioF();
         // A panel at least the template's size takes the template's corners and edges, its
         // middle row and column stretched: the shadow there is the same along each edge, so the
@@ -119,7 +132,9 @@ protected:
             m_pictureRadius = m_radius;
             ++m_picturesMade;
         }
+        ++m_draws;
         QPainter painter(this);
+        painter.setClipRegion(region);
         painter.setOpacity(std::clamp(m_opacity, 0.0, 1.0));
         if (stretched)
             drawStretched(painter, rect(), made);
@@ -132,6 +147,19 @@ protected:
     }
 
 private:
+    // What an opaque panel covers for certain: its rounded rectangle 2 pixels in, as a polygon
+    // inside the curves (made again only when the panel's size or radius changes).
+    const QRegion &covered(const QRect &panel)
+    {
+        if (m_coveredFor != std::pair(panel, m_radius)) {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(panel).adjusted(2, 2, -2, -2), m_radius, m_radius);
+            m_covered = QRegion(shape.toFillPolygon().toPolygon());
+            m_coveredFor = {panel, m_radius};
+        }
+        return m_covered;
+    }
+
     static QPainterPath silhouette(const QRect &panel, double radius)
     {
         QPainterPath shape;
@@ -192,10 +220,14 @@ private:
 
     double m_radius = 8;
     double m_opacity = 0;
+    bool m_opaquePanel = false;
+    QRegion m_covered;
+    std::pair<QRect, double> m_coveredFor;
     QImage m_picture;
     QSize m_pictureSize;
     double m_pictureRadius = 0;
     int m_picturesMade = 0;
+    int m_draws = 0;
 };
 } // namespace
 
@@ -209,9 +241,14 @@ void ToolbarSearchAnchor::placeShadow(const QRect &panelInWindow, const ContentL
     }
     if (!m_shadow)
         m_shadow = new PanelShadow(m_host->parentWidget());
-    static_cast<PanelShadow *>(m_shadow.data())->setLook(panelInWindow, look.cornerRadius, look.shadowOpacity);
+    static_cast<PanelShadow *>(m_shadow.data())->setLook(panelInWindow, look.cornerRadius, look.shadowOpacity, look.opaque);
     m_shadow->show();
     m_shadow->stackUnder(m_host);
+}
+
+int ToolbarSearchAnchor::shadowDraws() const
+{
+    return m_shadow ? static_cast<const PanelShadow *>(m_shadow.data())->draws() : 0;
 }
 
 int ToolbarSearchAnchor::shadowPicturesMade() const

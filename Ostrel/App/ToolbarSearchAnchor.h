@@ -39,6 +39,9 @@ public:
         double cornerRadius = 8;
         double shadowOpacity = 0;
         bool moving = false;
+        // The content fills every pixel inside its rounded rectangle: the shadow under it is
+        // hidden there, and a paint of the content's middle (a row, a letter) leaves it alone.
+        bool opaque = false;
     };
     using Look = std::function<ContentLook(QWidget *content)>;
     void setContentLook(Look look) { m_look = std::move(look); }
@@ -46,6 +49,8 @@ public:
     QWidget *shadow() const { return m_shadow; }
     // How often the shadow's blurred picture was made (read by tests).
     int shadowPicturesMade() const;
+    // How often the shadow drew anything when asked to paint (read by tests).
+    int shadowDraws() const;
 
     bool isPresented() const { return m_presented; }
     void setPresented(bool presented);

@@ -12,7 +12,9 @@
 #include "Ostrel/Design/QuietStateView.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QTimer>
+#include <QtGui/QCursor>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -28,6 +30,7 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ostrel {
@@ -47,21 +50,59 @@ QColor withAlpha(QColor color, double alpha)
 QuickOpenRowButton::QuickOpenRowButton(const QuickOpenPanelSpec::Line &line, QWidget *parent)
     : QAbstractButton(parent), m_line(line)
 {
-    setToolTip(line.tooltip);
-    setAccessibleName(line.text);
-    setAccessibleDescription(line.detail);
     setCheckable(false);
     setFocusPolicy(Qt::NoFocus);
     setFixedHeight(QuickOpenPanelSpec::kRowHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    showLine();
+}
+
+void QuickOpenRowButton::showLine()
+{
+    const QuickOpenPanelSpec::Line &line = m_line;
+    QString tooltip = line.tooltip;
+    QString description = line.detail;
+    SettingTrailing trailing;
     if (line.item.isSetting()) {
         const SettingsStore &store = SettingsStore::shared();
-        m_trailing = settingTrailing(std::get<QuickOpenItem::Setting>(line.item.kind).destination, store.meetingNudgeEnabled(),
-                                     store.callDetectionEnabled(), store.callNudgeCooldownMinutes(), store.autoStopEnabled(),
-                                     UserDefaults::standard().string(QStringLiteral("macAppearanceMode")).value_or(QString()));
-        if (m_trailing.hasSwitch)
-            setToolTip(line.text + QLatin1Char('\n') + line.detail);
+        trailing = settingTrailing(std::get<QuickOpenItem::Setting>(line.item.kind).destination, store.meetingNudgeEnabled(),
+                                   store.callDetectionEnabled(), store.callNudgeCooldownMinutes(), store.autoStopEnabled(),
+                                   UserDefaults::standard().string(QStringLiteral("macAppearanceMode")).value_or(QString()));
+        if (trailing.hasSwitch)
+            tooltip = line.text + QLatin1Char('\n') + line.detail;
     }
+    // Each setter tells accessibility only of a real change.
+    if (toolTip() != tooltip)
+        setToolTip(tooltip);
+    if (accessibleName() != line.text)
+        setAccessibleName(line.text);
+    if (accessibleDescription() != description)
+        setAccessibleDescription(description);
+    const bool trailingMoved = trailing.hasSwitch != m_trailing.hasSwitch || trailing.on != m_trailing.on || trailing.value != m_trailing.value;
+    m_trailing = trailing;
+    if (trailingMoved)
+        update();
+}
+
+void QuickOpenRowButton::setLine(const QuickOpenPanelSpec::Line &line)
+{
+    if (line == m_line) {
+        // A setting's value may have changed elsewhere since it was drawn.
+        if (line.item.isSetting())
+            showLine();
+        return;
+    }
+    m_line = line;
+    showLine();
+    update();
+}
+
+void QuickOpenRowButton::setHovered(bool hovered)
+{
+    if (hovered == m_hovered)
+        return;
+    m_hovered = hovered;
+    update();
 }
 
 QuickOpenRowButton::SettingTrailing QuickOpenRowButton::settingTrailing(SettingsDestination destination, bool reminders, bool callDetection,
@@ -127,15 +168,19 @@ QSize QuickOpenRowButton::sizeHint() const
 
 void QuickOpenRowButton::enterEvent(QEnterEvent *event)
 {
-    m_hovered = true;
-    update();
+    if (m_onHover)
+        m_onHover(true);
+    else
+        setHovered(true);
     QAbstractButton::enterEvent(event);
 }
 
 void QuickOpenRowButton::leaveEvent(QEvent *event)
 {
-    m_hovered = false;
-    update();
+    if (m_onHover)
+        m_onHover(false);
+    else
+        setHovered(false);
     QAbstractButton::leaveEvent(event);
 }
 
@@ -286,6 +331,10 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_content = new QWidget;
+    m_content->installEventFilter(this);
+    m_scroll->setWidget(m_content);
+    m_scroll->viewport()->installEventFilter(this);
     panel->addWidget(m_scroll);
     m_footer = new QWidget(m_panel);
     m_footer->setFixedHeight(QuickOpenPanelSpec::kFooterHeight);
@@ -380,6 +429,11 @@ double QuickOpenPaletteView::shadowOpacity() const
     return 0.45 * m_reveal->value();
 }
 
+bool QuickOpenPaletteView::paintsOpaque() const
+{
+    return palette().color(QPalette::Base).alpha() == 255;
+}
+
 void QuickOpenPaletteView::showReveal()
 {
     const double p = m_reveal->value();
@@ -438,6 +492,10 @@ bool QuickOpenPaletteView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_panelClip && event->type() == QEvent::Resize)
         m_panel->resize(m_panelClip->width(), m_panel->height());
+    if (m_content && watched == m_content && event->type() == QEvent::Resize)
+        placeLines();
+    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Leave)
+        setHoveredRow(nullptr);
     // A press on the field opens it even while the window is not active yet (its focus then
     // arrives later, as the window's).
     if (watched == m_field && event->type() == QEvent::MouseButtonPress && !m_palette.isPresented())
@@ -514,19 +572,73 @@ void QuickOpenPaletteView::render()
     showReveal();
 }
 
+QWidget *QuickOpenPaletteView::makeLine(const QuickOpenPanelSpec::Line &line)
+{
+    if (line.kind == QuickOpenPanelSpec::Line::Kind::row) {
+        auto *button = new QuickOpenRowButton(line, m_content);
+        button->setObjectName(QStringLiteral("ostrel.global-search.row"));
+        // The row's result is read when it is clicked: a kept row may show a newer copy of it.
+        connect(button, &QAbstractButton::clicked, this, [this, button] { m_palette.chooseRow(button->line().item); });
+        button->setSwitchHandler([this, button](bool) {
+            m_palette.flipSettingRow(button->line().item);
+            m_field->setFocus();
+        });
+        button->setHoverHandler([this, button](bool entered) {
+            if (entered)
+                setHoveredRow(button);
+            else if (m_hoveredRow == button)
+                setHoveredRow(nullptr);
+        });
+        return button;
+    }
+    auto *label = new QLabel(line.text, m_content);
+    if (line.kind == QuickOpenPanelSpec::Line::Kind::header) {
+        label->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::caption), QFont::DemiBold));
+        label->setFixedHeight(26);
+        label->setContentsMargins(10, 0, 10, 0);
+    } else {
+        label->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::metadata)));
+        label->setContentsMargins(8, 8, 8, 8);
+    }
+    return label;
+}
+
+// The state view fills the list; the lines stack from the top, 8 in from every side, 2 apart.
+void QuickOpenPaletteView::placeLines()
+{
+    const int width = std::max(0, m_content->width() - 16);
+    if (m_state) {
+        const QRect place(8, 8, width, std::max(0, m_content->height() - 16));
+        if (m_state->geometry() != place)
+            m_state->setGeometry(place);
+    }
+    int y = 8;
+    for (const ShownLine &shown : m_lines) {
+        const int height = qobject_cast<QuickOpenRowButton *>(shown.widget) ? QuickOpenPanelSpec::kRowHeight
+                                                                             : shown.widget->sizeHint().height();
+        const QRect place(8, y, width, height);
+        if (shown.widget->geometry() != place)
+            shown.widget->setGeometry(place);
+        y += height + 2;
+    }
+}
+
 void QuickOpenPaletteView::renderPanel(const QuickOpenPanelSpec &spec)
 {
     m_panel->setFixedHeight(spec.panelHeight);
     m_panel->resize(std::max(m_panelClip->width(), width()), spec.panelHeight);
     m_scroll->setFixedHeight(spec.listHeight);
-    auto *content = new QWidget;
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(2);
+    // The state view is made anew each time, as its loading grace starts with it; it goes later,
+    // as one of its buttons may be what led here.
+    if (m_state) {
+        m_state->hide();
+        m_state->deleteLater();
+        m_state = nullptr;
+    }
     if (spec.state != QuickOpenPanelSpec::State::none) {
         const bool loading = spec.state == QuickOpenPanelSpec::State::loading;
         auto *state = new QuietStateView(loading ? QuietStateContent{} : spec.content, spec.symbol,
-                                         QuietStateView::Placement::compact, loading, content);
+                                         QuietStateView::Placement::compact, loading, m_content);
         state->setObjectName(QStringLiteral("ostrel.global-search.state"));
         if (loading)
             state->setAccessibleName(spec.content.title);
@@ -553,42 +665,106 @@ void QuickOpenPaletteView::renderPanel(const QuickOpenPanelSpec &spec)
             });
             state->addAction(clear);
         }
-        layout->addWidget(state, 1);
+        m_state = state;
     }
+
+    // Each line takes the widget that showed the same result (or header) before, if any: a letter
+    // that keeps a result keeps its row and repaints it only if its look changed.
+    QHash<QString, std::vector<QWidget *>> kept;
+    for (const ShownLine &shown : m_lines)
+        kept[shown.key].push_back(shown.widget);
+    for (auto &widgets : kept)
+        std::reverse(widgets.begin(), widgets.end());
+    std::vector<ShownLine> lines;
+    lines.reserve(spec.lines.size());
     QWidget *activeRow = nullptr;
+    bool moved = false;
     for (const auto &line : spec.lines) {
-        if (line.kind == QuickOpenPanelSpec::Line::Kind::row) {
-            auto *button = new QuickOpenRowButton(line, content);
-            button->setObjectName(QStringLiteral("ostrel.global-search.row"));
-            const QuickOpenItem item = line.item;
-            connect(button, &QAbstractButton::clicked, this, [this, item] { m_palette.chooseRow(item); });
-            if (button->trailing().hasSwitch)
-                button->setSwitchHandler([this, item](bool) {
-                    m_palette.flipSettingRow(item);
-                    m_field->setFocus();
-                });
-            if (line.active)
-                activeRow = button;
-            layout->addWidget(button);
-            continue;
-        }
-        auto *label = new QLabel(line.text, content);
-        if (line.kind == QuickOpenPanelSpec::Line::Kind::header) {
-            label->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::caption), QFont::DemiBold));
-            label->setFixedHeight(26);
-            label->setContentsMargins(10, 0, 10, 0);
+        const bool row = line.kind == QuickOpenPanelSpec::Line::Kind::row;
+        const QString key = row ? QStringLiteral("row:") + line.item.id
+                                : (line.kind == QuickOpenPanelSpec::Line::Kind::header ? QStringLiteral("header:") : QStringLiteral("note:"))
+                                      + line.text;
+        QWidget *widget = nullptr;
+        if (auto it = kept.find(key); it != kept.end() && !it->empty()) {
+            widget = it->back();
+            it->pop_back();
+            if (auto *button = qobject_cast<QuickOpenRowButton *>(widget))
+                button->setLine(line);
+        } else if (row && !m_spareRows.empty()) {
+            // A row put aside earlier shows the new result: no widget made, nothing polished.
+            QuickOpenRowButton *spare = m_spareRows.back();
+            m_spareRows.pop_back();
+            spare->setDown(false);
+            spare->setHovered(false);
+            spare->setLine(line);
+            widget = spare;
+            moved = true;
         } else {
-            label->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::metadata)));
-            label->setContentsMargins(8, 8, 8, 8);
+            widget = makeLine(line);
+            moved = true;
         }
-        layout->addWidget(label);
+        if (row && line.active)
+            activeRow = widget;
+        lines.push_back({key, widget});
     }
-    if (spec.state == QuickOpenPanelSpec::State::none)
-        layout->addStretch(1);
-    // The old rows go later: one of them may be the button whose click led here.
-    if (QWidget *old = m_scroll->takeWidget())
-        old->deleteLater();
-    m_scroll->setWidget(content);
+    for (const auto &widgets : std::as_const(kept)) {
+        for (QWidget *widget : widgets) {
+            widget->hide();
+            moved = true;
+            // Rows wait hidden for the next results (the one whose click led here among them);
+            // headers and notes go later.
+            auto *button = qobject_cast<QuickOpenRowButton *>(widget);
+            if (button && m_spareRows.size() < kSpareRows) {
+                if (m_hoveredRow == button)
+                    setHoveredRow(nullptr);
+                m_spareRows.push_back(button);
+            } else {
+                widget->deleteLater();
+            }
+        }
+    }
+    if (!moved) {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            moved = moved || lines[i].widget != m_lines[i].widget;
+    }
+    m_lines = std::move(lines);
+    if (moved) {
+        // Accessibility reads the rows in the content's child order: kept in the order shown,
+        // raising only the lines from the first one out of place.
+        QSet<QObject *> shown;
+        for (const ShownLine &line : m_lines)
+            shown.insert(line.widget);
+        std::size_t first = 0;
+        for (QObject *child : m_content->children()) {
+            if (!shown.contains(child))
+                continue;
+            if (first < m_lines.size() && m_lines[first].widget == child)
+                ++first;
+            else
+                break;
+        }
+        for (std::size_t i = first; i < m_lines.size(); ++i)
+            m_lines[i].widget->raise();
+    }
+
+    int height = 0;
+    if (!m_state) {
+        height = 16;
+        for (const ShownLine &shown : m_lines)
+            height += (qobject_cast<QuickOpenRowButton *>(shown.widget) ? QuickOpenPanelSpec::kRowHeight
+                                                                        : shown.widget->sizeHint().height());
+        if (!m_lines.empty())
+            height += 2 * int(m_lines.size() - 1);
+    }
+    m_content->setMinimumHeight(height);
+    const QSize viewport = m_scroll->viewport()->size();
+    m_content->resize(viewport.width(), std::max(height, viewport.height()));
+    placeLines();
+    for (const ShownLine &shown : m_lines)
+        if (shown.widget->isHidden())
+            shown.widget->show();
+    if (m_state)
+        m_state->show();
     m_footer->setVisible(spec.showsFooter);
     m_clearRecents->setVisible(spec.showsClearRecents);
     m_count->setText(spec.footerText);
@@ -597,9 +773,38 @@ void QuickOpenPaletteView::renderPanel(const QuickOpenPanelSpec &spec)
         m_renderedQuery = m_palette.session().query();
         m_scroll->verticalScrollBar()->setValue(0);
     } else if (activeRow) {
-        content->adjustSize();
         m_scroll->ensureWidgetVisible(activeRow, 0, 0);
     }
+    hoverRowUnderPointer();
+}
+
+// One row at most shows the hover. A kept row that moved under a still pointer, or away from it,
+// shows so: the toolkit sends no enter or leave for a widget that moves while the pointer stays.
+void QuickOpenPaletteView::hoverRowUnderPointer()
+{
+    QuickOpenRowButton *under = nullptr;
+    if (m_scroll->viewport()->underMouse()) {
+        const QPoint pointer = QCursor::pos();
+        for (const ShownLine &shown : m_lines) {
+            auto *button = qobject_cast<QuickOpenRowButton *>(shown.widget);
+            if (button && button->rect().contains(button->mapFromGlobal(pointer))) {
+                under = button;
+                break;
+            }
+        }
+    }
+    setHoveredRow(under);
+}
+
+void QuickOpenPaletteView::setHoveredRow(QuickOpenRowButton *row)
+{
+    if (m_hoveredRow == row)
+        return;
+    if (m_hoveredRow)
+        m_hoveredRow->setHovered(false);
+    m_hoveredRow = row;
+    if (row)
+        row->setHovered(true);
 }
 
 } // namespace ostrel

@@ -32,6 +32,11 @@ class QuickOpenRowButton : public QAbstractButton {
 public:
     QuickOpenRowButton(const QuickOpenPanelSpec::Line &line, QWidget *parent = nullptr);
     const QuickOpenPanelSpec::Line &line() const { return m_line; }
+    // The same result shown again with what may have changed (its selection, subtitle, a
+    // setting's value): repaints only when something did.
+    void setLine(const QuickOpenPanelSpec::Line &line);
+    bool isHovered() const { return m_hovered; }
+    void setHovered(bool hovered);
     QSize sizeHint() const override;
 
     // The trailing side of a settings result: an in-place switch (the two reminder settings), or
@@ -46,6 +51,8 @@ public:
     const SettingTrailing &trailing() const { return m_trailing; }
     // A settings row's switch: flips it (the palette writes the setting) and tells `toggled`.
     void setSwitchHandler(std::function<void(bool on)> handler) { m_onSwitch = std::move(handler); }
+    // The pointer entered (true) or left the row: the list decides which row shows the hover.
+    void setHoverHandler(std::function<void(bool entered)> handler) { m_onHover = std::move(handler); }
     QRect switchRect() const;
 
 protected:
@@ -55,10 +62,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void showLine();
+
     QuickOpenPanelSpec::Line m_line;
     bool m_hovered = false;
     SettingTrailing m_trailing;
     std::function<void(bool on)> m_onSwitch;
+    std::function<void(bool entered)> m_onHover;
 };
 
 class QuickOpenPaletteView : public QWidget {
@@ -81,6 +91,8 @@ public:
     MotionProgress &reveal() const { return *m_reveal; }
     double cornerRadius() const;
     double shadowOpacity() const;
+    // Every pixel inside the rounded frame is painted with an opaque fill.
+    bool paintsOpaque() const;
     QWidget *panel() const { return m_panelClip; }
 
 Q_SIGNALS:
@@ -100,6 +112,10 @@ private:
     void renderPanel(const QuickOpenPanelSpec &spec);
     void showTypes();
     void showReveal();
+    QWidget *makeLine(const QuickOpenPanelSpec::Line &line);
+    void placeLines();
+    void hoverRowUnderPointer();
+    void setHoveredRow(QuickOpenRowButton *row);
 
     QuickOpenPalette &m_palette;
     int m_restingWidth;
@@ -115,6 +131,19 @@ private:
     MotionProgress *m_reveal = nullptr;
     TabPressWatcher *m_tabWatcher = nullptr;
     QScrollArea *m_scroll = nullptr;
+    // The scroll area's one content: the state view or the lines, kept across renders so that a
+    // letter changes only the rows whose result or look changed.
+    QWidget *m_content = nullptr;
+    QuietStateView *m_state = nullptr;
+    struct ShownLine {
+        QString key;   // the row's item id, or the header's or note's text
+        QWidget *widget = nullptr;
+    };
+    std::vector<ShownLine> m_lines;
+    // Rows no result needs now, hidden, taken first for the next new results.
+    std::vector<QuickOpenRowButton *> m_spareRows;
+    static constexpr std::size_t kSpareRows = 64;
+    QPointer<QuickOpenRowButton> m_hoveredRow;
     QWidget *m_footer = nullptr;
     QPushButton *m_clearRecents = nullptr;
     QLabel *m_count = nullptr;

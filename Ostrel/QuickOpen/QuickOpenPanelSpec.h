@@ -18,6 +18,7 @@ struct QuickOpenPanelSpec {
         QString symbol;
         QuickOpenItem item; // rows only
         bool active = false;
+        friend bool operator==(const Line &, const Line &) = default;
     };
 
     State state = State::none;

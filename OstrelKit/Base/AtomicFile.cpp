@@ -88,8 +88,12 @@ void writeFileAtomically(const QString &path, const QByteArray &data, mode_t mod
     }
     if (injectedFailure("sync", tempPath))
         fail(QStringLiteral("injected sync failure"));
-    if (durability == WriteDurability::synced && ::fsync(fd) != 0)
-        fail(errnoText(errno));
+    if (durability == WriteDurability::synced) {
+        if (injectedFailure("flush", tempPath))
+            fail(QStringLiteral("injected flush failure"));
+        if (::fsync(fd) != 0)
+            fail(errnoText(errno));
+    }
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(tempNative.constData());

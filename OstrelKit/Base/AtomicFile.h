@@ -34,7 +34,8 @@ bool readWholeFile(const QString &path, QByteArray &out);
 QString keepFileAside(const QString &path);
 
 // Fault injection for tests: called before each step with the step's name ("write", "sync",
-// "rename") and the temporary path; returning true makes that step fail.
+// "rename"; "flush" just before the file waits for the disk, for synced writes only) and the
+// temporary path; returning true makes that step fail.
 namespace AtomicFileFaults {
 using Injector = std::function<bool(const char *step, const QString &tempPath)>;
 void set(Injector injector);

@@ -116,13 +116,13 @@ const std::any *ReadCache::readErased(Kind kind, const QString &id, std::type_in
     return &it->second.value;
 }
 
-void ReadCache::write(const QByteArray &bytes, Kind kind, const QString &id)
+void ReadCache::write(const QByteArray &bytes, Kind kind, const QString &id, WriteDurability durability)
 {
     if (data(kind, id) == bytes)
         return;
     QDir().mkpath(m_directory);
     try {
-        writeFileAtomically(path(kind, id), bytes);
+        writeFileAtomically(path(kind, id), bytes, 0600, durability);
     } catch (const std::exception &error) {
         FailureScope::shared().report(FailureOperation::cacheWrite, error);
     }

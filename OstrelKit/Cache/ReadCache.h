@@ -86,7 +86,7 @@ public:
     }
 
     // Never throws; a failed write is reported and still raises the version.
-    void write(const QByteArray &bytes, Kind kind, const QString &id);
+    void write(const QByteArray &bytes, Kind kind, const QString &id, WriteDurability durability = WriteDurability::synced);
     // Throws the write's error; the version rises only after a successful write.
     void replace(const QByteArray &bytes, Kind kind, const QString &id, WriteDurability durability = WriteDurability::synced);
     void remove(Kind kind, const QString &id);

@@ -196,7 +196,9 @@ void CalendarRangeReader::store(const Snapshot &snapshot, ReadCache &cache)
     for (const Snapshot &entry : list)
         array.push_back(snapshotJson(entry));
     try {
-        cache.write(QByteArray::fromStdString(array.dump()), ReadCache::Kind::calendarRange, cacheKey(snapshot.scope));
+        // The service's own pages, fetched again if lost: replaced whole, not flushed.
+        cache.write(QByteArray::fromStdString(array.dump()), ReadCache::Kind::calendarRange, cacheKey(snapshot.scope),
+                    WriteDurability::deferred);
     } catch (const nlohmann::json::exception &) {
         // Text that cannot be written as JSON: nothing is stored.
     }

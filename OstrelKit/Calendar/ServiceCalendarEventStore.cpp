@@ -543,13 +543,17 @@ QCoro::Task<> ServiceCalendarEventStore::pollWrites(std::uint64_t generation, QS
                 seen.insert(write.operationID);
             }
         }
+        // What the service reports of each write, or the copy already on disk: read again on the
+        // next poll if lost, so replaced whole without a flush on the window's thread.
         for (const CalendarEventWrite &write : merged)
-            m_disk.write(write.jsonData(), ReadCache::Kind::calendarEventWrite, owner + write.operationID);
+            m_disk.write(write.jsonData(), ReadCache::Kind::calendarEventWrite, owner + write.operationID,
+                         WriteDurability::deferred);
         const QSet<QString> oldTokens = settlingTokens(currentEventWrites());
         const QSet<QString> newTokens = settlingTokens(merged);
         m_writes = merged;
         m_writesReadAt = m_env.now();
-        m_disk.write(CalendarEventWrite::encodeList(merged), ReadCache::Kind::calendarEventWrite, kListPrefix + owner);
+        m_disk.write(CalendarEventWrite::encodeList(merged), ReadCache::Kind::calendarEventWrite, kListPrefix + owner,
+                     WriteDurability::deferred);
         touchProjection();
         if (!(newTokens - oldTokens).isEmpty())
             NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.calendarEventsChanged"));

@@ -159,7 +159,9 @@ bool SaveHub::persistBases()
         array.push_back(Json{{"kind", rawValue(entry->first.kind).toStdString()}, {"id", entry->first.id.toStdString()},
                              {"version", entry->second.toStdString()}});
     try {
-        writeFileAtomically(basesPath(), QByteArray::fromStdString(array.dump()));
+        // The service's versions of documents with nothing pending (a pending one's base is in
+        // the flushed outbox), adopted again from the next read if lost: no flush of its own.
+        writeFileAtomically(basesPath(), QByteArray::fromStdString(array.dump()), 0600, WriteDurability::deferred);
         return true;
     } catch (const std::exception &error) {
         FailureScope::shared().report(FailureOperation::saveQueueWrite, error);

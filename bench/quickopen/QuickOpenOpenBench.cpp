@@ -579,7 +579,7 @@ static void BM_QuickOpenLetterInTheWindow(benchmark::State &state)
 {
     Account large(10000, 5000, 2000);
     const QString letters = QStringLiteral("trpbnsmk");
-    int pictures = 0;
+    int pictures = 0, draws = 0;
     const auto typed = [&](bool shadow) {
         QuickOpenPalette palette(large.answeringPorts(), large.defaults);
         QElapsedTimer clock;
@@ -602,7 +602,7 @@ static void BM_QuickOpenLetterInTheWindow(benchmark::State &state)
         anchor->setContentLook([shadow](QWidget *content) {
             app::ToolbarSearchAnchor::ContentLook look;
             if (const auto *v = qobject_cast<QuickOpenPaletteView *>(content))
-                look = {v->cornerRadius(), shadow ? v->shadowOpacity() : 0.0, v->reveal().isRunning()};
+                look = {v->cornerRadius(), shadow ? v->shadowOpacity() : 0.0, v->reveal().isRunning(), v->paintsOpaque()};
             return look;
         });
         anchor->setGeometry(400, 14, 400, 32);
@@ -620,6 +620,7 @@ static void BM_QuickOpenLetterInTheWindow(benchmark::State &state)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::processEvents();
         const int picturesBefore = anchor->shadowPicturesMade();
+        const int drawsBefore = anchor->shadowDraws();
         std::vector<double> shown;
         for (int round = 0; round < 3; ++round) {
             for (const QChar letter : letters) {
@@ -638,13 +639,18 @@ static void BM_QuickOpenLetterInTheWindow(benchmark::State &state)
             }
         }
         pictures = anchor->shadowPicturesMade() - picturesBefore;
+        draws = anchor->shadowDraws() - drawsBefore;
         return median(shown);
     };
     double with = 0, without = 0;
-    int picturesWhileTyping = 0;
+    int picturesWhileTyping = 0, drawsWhileTyping = 0;
+    // The first pass fills the process's caches (glyphs, icon pictures, the allocator): run once
+    // unmeasured, so that neither side of the ratio pays for them.
+    typed(false);
     for (auto _ : state) {
         with = typed(true);
         picturesWhileTyping = pictures;
+        drawsWhileTyping = draws;
         without = typed(false);
     }
     state.counters["letter_ms_10k"] = with * 1000.0;
@@ -652,5 +658,8 @@ static void BM_QuickOpenLetterInTheWindow(benchmark::State &state)
     state.counters["with_shadow_vs_without"] = with / without;
     // The shadow's blurred pictures made over the 48 keys typed (bar: 0 once open).
     state.counters["shadow_pictures_typing"] = double(picturesWhileTyping);
+    // How often the shadow drew anything over those keys (bar: 0, the rows lie in the panel's
+    // opaque middle).
+    state.counters["shadow_draws_typing"] = double(drawsWhileTyping);
 }
 BENCHMARK(BM_QuickOpenLetterInTheWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

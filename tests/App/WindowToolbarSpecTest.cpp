@@ -253,6 +253,58 @@ protected:
     }
 };
 
+// Under a panel that fills its rounded frame opaquely, the shadow is hidden but for the corners
+// and the edge: a paint of the panel's middle (its rows) draws no shadow, one at a corner does, and
+// the window looks the same as with the shadow drawn under all of it.
+TEST(ToolbarSearchAnchor, AnOpaquePanelsMiddleDrawsNoShadowUnderIt)
+{
+    class OpaquePanel : public QWidget {
+    public:
+        using QWidget::QWidget;
+        QSize sizeHint() const override { return minimumSize(); }
+        void paintEvent(QPaintEvent *) override
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+            painter.fillPath(shape, QColor(250, 250, 250));
+        }
+    };
+    const auto shown = [](bool opaque, int *middleDraws, int *cornerDraws) {
+        QWidget window;
+        window.resize(900, 500);
+        auto *page = new QPushButton(QStringLiteral("below"), &window);
+        page->setGeometry(0, 40, 900, 460);
+        QWidget *panel = nullptr;
+        auto *anchor = new ToolbarSearchAnchor([&panel](int, int, int) {
+            panel = new OpaquePanel;
+            panel->setFixedSize(400, 300);
+            return panel;
+        }, &window);
+        ToolbarSearchAnchor::ContentLook look{12, 0.45, false, opaque};
+        anchor->setContentLook([&look](QWidget *) { return look; });
+        anchor->setGeometry(250, 10, 400, 32);
+        window.show();
+        anchor->setPresented(true);
+        QApplication::processEvents();
+        int before = anchor->shadowDraws();
+        panel->repaint(QRect(20, 60, 360, 44));
+        *middleDraws = anchor->shadowDraws() - before;
+        before = anchor->shadowDraws();
+        panel->repaint(QRect(0, 0, 6, 6));
+        *cornerDraws = anchor->shadowDraws() - before;
+        return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    int middle = 0, corner = 0;
+    const QImage drawnUnder = shown(false, &middle, &corner);
+    EXPECT_EQ(middle, 1) << "a panel that is not opaque shows the shadow through";
+    const QImage opaque = shown(true, &middle, &corner);
+    EXPECT_EQ(middle, 0);
+    EXPECT_EQ(corner, 1);
+    EXPECT_TRUE(opaque == drawnUnder) << "the same pixels";
+}
+
 // Every letter typed in the open panel asks the overlay to follow its content: with the look and
 // the size the same, the shadow is not painted again, and a repaint of the panel's rows reuses
 // the blurred picture. A new look repaints it; only a new size makes the picture again.

@@ -38,7 +38,7 @@ TEST(AtomicFile, FailedWriteAtAnyStepKeepsTheOldFile)
     writeFileAtomically(path, "old contents", 0600);
 
     FaultGuard guard;
-    for (const char *failing : {"write", "sync", "rename"}) {
+    for (const char *failing : {"write", "sync", "flush", "rename"}) {
         AtomicFileFaults::set([failing](const char *step, const QString &) { return qstrcmp(step, failing) == 0; });
         EXPECT_THROW(writeFileAtomically(path, QByteArray(100000, 'x'), 0600), FileWriteError) << failing;
         EXPECT_EQ(contents(path), QByteArray("old contents")) << failing;
@@ -63,7 +63,7 @@ TEST(AtomicFile, PrivateFileIsNeverReadableByOthers)
     });
     writeFileAtomically(path, "token", 0600);
     ::umask(oldMask);
-    ASSERT_EQ(seen.size(), 3);
+    ASSERT_EQ(seen.size(), 4);   // before writing, before the sync and the flush, before the rename
     for (mode_t m : seen)
         EXPECT_EQ(m, mode_t(0600));
     EXPECT_EQ(modeOf(path), mode_t(0600));

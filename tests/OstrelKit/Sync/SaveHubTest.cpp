@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include "OstrelKit/Base/Json.h"
 
+#include <string_view>
 #include <variant>
 
 using namespace ostrel;
@@ -147,6 +148,31 @@ TEST_F(Saves, ListedVersionsAreTakenExceptUnderAWaitingWrite)
         hub.reset();
         open();
     }
+}
+
+// The outbox holds what a person could lose and waits for the disk on every write; the base
+// versions are the service's, read again with the next list, and are replaced without a flush.
+TEST_F(Saves, OnlyTheOutboxWaitsForTheDisk)
+{
+    std::map<QString, int> flushes;
+    AtomicFileFaults::set([&](const char *step, const QString &temp) {
+        if (std::string_view(step) == "flush")
+            ++flushes[QFileInfo(temp).fileName().section(QStringLiteral(".tmp-"), 0, 0)];
+        return false;
+    });
+    hub->adoptBaseVersions({{QStringLiteral("a"), QStringLiteral("v1")}, {QStringLiteral("b"), QStringLiteral("v1")}},
+                           SaveKind::taskDetail);
+    ScriptedWriter writer;
+    writer.answers = {status(503)};
+    hub->save(QStringLiteral("draft"), SaveKind::note, QStringLiteral("n"), std::nullopt, writer.writer());
+    ASSERT_TRUE(settle([&] { return !writer.calls.empty(); }));
+    AtomicFileFaults::clear();
+    EXPECT_EQ(flushes[QStringLiteral(".bases.json")], 0);
+    EXPECT_GE(flushes[QStringLiteral(".pending-saves.json")], 1);
+    hub.reset();
+    open();
+    EXPECT_EQ(hub->baseVersion(SaveKind::taskDetail, QStringLiteral("b")), QStringLiteral("v1")) << "still written whole";
+    EXPECT_EQ(hub->pendingContent(SaveKind::note, QStringLiteral("n")), QStringLiteral("draft"));
 }
 
 TEST_F(Saves, TransientFailuresDeferAndTheNextConfirmedSendSaysBackOnline)

@@ -1,6 +1,7 @@
 #include "CalendarFakes.h"
 #include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
 #include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "tests/support/TempFolder.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string_view>
 
 using namespace ostrel;
 using namespace ostrel::calendar;
@@ -475,6 +477,45 @@ TEST(ServiceCalendarEventStoreTest, PendingWritesArePolledWithBackOffUntilTheySe
     bed.store->refreshEventWrites(true, false);
     EXPECT_EQ(bed.writeReads, reads + 1);
     EXPECT_EQ(bed.settled, 2);
+}
+
+// The pages of a window and the service's account of each event write are copies of what the
+// service holds, read again if lost: replaced whole, without waiting for the disk on the window's
+// thread each time.
+TEST(ServiceCalendarEventStoreTest, WhatTheServiceHoldsIsStoredWithoutAFlush)
+{
+    int flushes = 0;
+    AtomicFileFaults::set([&](const char *step, const QString &) {
+        flushes += std::string_view(step) == "flush";
+        return false;
+    });
+    {
+        Bed bed;
+        const Date day = at(bed.cal, 2025, 1, 15);
+        const DateInterval range{day, day.addingSeconds(86400)};
+        bed.served = {item(7, day.addingSeconds(9 * 3600), day.addingSeconds(10 * 3600))};
+        bed.store->setScope(bed.scope);
+        QCoro::waitFor(bed.store->loadRange(range, bed.scope, false));
+        EXPECT_FALSE(bed.disk.ids(ReadCache::Kind::calendarRange).isEmpty());
+    }
+    EXPECT_EQ(flushes, 0) << "a window's pages";
+    flushes = 0;
+    {
+        WritesBed bed;
+        AtomicFileFaults::clear();
+        bed.saveList({write("op1", "pending")});
+        AtomicFileFaults::set([&](const char *step, const QString &) {
+            flushes += std::string_view(step) == "flush";
+            return false;
+        });
+        bed.answers = {{write("op1", "pending")}, {write("op1", "synced", 2, false)}};
+        bed.store->refreshEventWrites(true, false);
+        EXPECT_EQ(bed.writeReads, 2);
+        EXPECT_EQ(states(bed.store->currentEventWrites()), std::vector<QString>{QStringLiteral("op1=synced")});
+        EXPECT_TRUE(bed.disk.data(ReadCache::Kind::calendarEventWrite, QStringLiteral("scope-aop1")));
+    }
+    AtomicFileFaults::clear();
+    EXPECT_EQ(flushes, 0) << "the polled event writes";
 }
 
 TEST(ServiceCalendarEventStoreTest, MergeKeepsLocalWritesAndDropsOnesTheServiceFinished)

@@ -15,6 +15,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QCursor>
 #include <QtGui/QEnterEvent>
 #include <QtGui/QImage>
 #include <QtGui/QPaintEvent>
@@ -27,6 +28,8 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <stdexcept>
 
@@ -145,6 +148,25 @@ std::vector<QString> rowIDs(QuickOpenPalette &palette)
     for (const auto &row : palette.visibleRows())
         out.push_back(row.item.id);
     return out;
+}
+
+// The result rows the panel shows, top to bottom.
+std::vector<QuickOpenRowButton *> shownRows(const QWidget &view)
+{
+    std::vector<QuickOpenRowButton *> rows;
+    for (auto *row : view.findChildren<QuickOpenRowButton *>(QStringLiteral("ostrel.global-search.row")))
+        if (!row->isHidden())
+            rows.push_back(row);
+    std::sort(rows.begin(), rows.end(), [](const QWidget *a, const QWidget *b) { return a->y() < b->y(); });
+    return rows;
+}
+
+std::vector<QString> shownIDs(const QWidget &view)
+{
+    std::vector<QString> ids;
+    for (const auto *row : shownRows(view))
+        ids.push_back(row->line().item.id);
+    return ids;
 }
 
 class QuickOpenPaletteData : public ::testing::Test {
@@ -787,7 +809,7 @@ TEST_F(QuickOpenPaletteData, PanelStatesSectionsAndFooter)
 
 TEST_F(QuickOpenPaletteData, KeysMoveChooseAndEscape)
 {
-    service.cached = {noteRecord("n1", "Plan A"), noteRecord("n2", "Plan B")};
+    service.cached = {noteRecord("n1", "Qxa alpha"), noteRecord("n2", "Qxa beta"), noteRecord("n3", "Qxb memo")};
     service.fresh = service.cached;
     QuickOpenPalette palette(service.ports(), defaults);
     QuickOpenPaletteView view(palette, 240, 520, 600);
@@ -796,20 +818,16 @@ TEST_F(QuickOpenPaletteData, KeysMoveChooseAndEscape)
     bool dismissed = false;
     QObject::connect(&view, &QuickOpenPaletteView::dismissed, [&] { dismissed = true; });
     palette.setPresented(true);
-    QTest::keyClicks(view.field(), QStringLiteral("pla"));
+    QTest::keyClicks(view.field(), QStringLiteral("qx"));
     // A letter: the field and the query at once, the panel's rows once the key's work is done.
-    auto *scroll = view.findChild<QScrollArea *>();
-    ASSERT_NE(scroll, nullptr);
     QCoreApplication::processEvents();
-    QWidget *shownBefore = scroll->widget();
-    QTest::keyClick(view.field(), Qt::Key_N);
-    EXPECT_EQ(view.field()->text(), QStringLiteral("plan"));
-    EXPECT_EQ(palette.session().query(), QStringLiteral("plan"));
-    EXPECT_EQ(scroll->widget(), shownBefore) << "no panel is built before the letter paints";
+    EXPECT_EQ(shownRows(view).size(), 3u);
+    QTest::keyClick(view.field(), Qt::Key_A);
+    EXPECT_EQ(view.field()->text(), QStringLiteral("qxa"));
+    EXPECT_EQ(palette.session().query(), QStringLiteral("qxa"));
+    EXPECT_EQ(shownRows(view).size(), 3u) << "no rows change before the letter paints";
     QCoreApplication::processEvents();
-    EXPECT_NE(scroll->widget(), shownBefore);
-    const auto rows = view.findChildren<QuickOpenRowButton *>(QStringLiteral("ostrel.global-search.row"));
-    EXPECT_EQ(rows.size(), 2);
+    EXPECT_EQ(shownRows(view).size(), 2u);
     QTest::keyClick(view.field(), Qt::Key_Down);
     QTest::keyClick(view.field(), Qt::Key_Return);
     EXPECT_EQ(opened, std::vector<QString>{"n2"});
@@ -826,6 +844,116 @@ TEST_F(QuickOpenPaletteData, KeysMoveChooseAndEscape)
     palette.setPresented(true);
     EXPECT_EQ(view.field()->text(), QStringLiteral("pl"));
     EXPECT_EQ(palette.session().query(), QStringLiteral("pl"));
+}
+
+// A letter that keeps results keeps their rows: the same widgets, in the order of the results, in
+// that order for accessibility too, and the selection on the row of the result it was on when the
+// service's hits join them.
+TEST_F(QuickOpenPaletteData, ALetterKeepsTheRowsOfTheResultsItKeeps)
+{
+    service.cached = {noteRecord("n1", "Qxa alpha"), noteRecord("n2", "Qxa beta"), noteRecord("n3", "Qxb memo")};
+    service.fresh = service.cached;
+    QuickOpenPalette palette(service.ports(), defaults);
+    QuickOpenPaletteView view(palette, 240, 520, 600);
+    palette.setPresented(true);
+    QTest::keyClicks(view.field(), QStringLiteral("qx"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shownIDs(view), (std::vector<QString>{"n1", "n2", "n3"}));
+    const std::vector<QuickOpenRowButton *> before = shownRows(view);
+    // Marked, so that a new row made where an old one was freed is not taken for it.
+    for (auto *row : before)
+        row->setProperty("shownBefore", row->line().item.id);
+    const auto kept = [](const QuickOpenRowButton *row) { return row->property("shownBefore").toString() == row->line().item.id; };
+
+    service.gate.held = true;
+    QTest::keyClick(view.field(), Qt::Key_A);
+    QCoreApplication::processEvents();
+    const std::vector<QuickOpenRowButton *> after = shownRows(view);
+    ASSERT_EQ(shownIDs(view), (std::vector<QString>{"n1", "n2"}));
+    EXPECT_TRUE(kept(after[0]) && kept(after[1])) << "the same rows";
+
+    QTest::keyClick(view.field(), Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(after[0]->line().active);
+    EXPECT_TRUE(after[1]->line().active);
+
+    // The service's hits: a row more, under a header; the kept rows stay, the selection with them.
+    service.hits = {noteRecord("n9", "Qxa zeta")};
+    service.gate.held = false;
+    service.gate.release();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shownIDs(view), (std::vector<QString>{"n1", "n2", "n9"}));
+    const std::vector<QuickOpenRowButton *> hits = shownRows(view);
+    EXPECT_TRUE(hits[0] == after[0] && hits[1] == after[1] && kept(hits[0]) && kept(hits[1]));
+    EXPECT_TRUE(hits[1]->line().active) << "the selection stays on the result it was on";
+    EXPECT_FALSE(hits[0]->line().active);
+    EXPECT_FALSE(hits[2]->line().active);
+    EXPECT_LT(hits[1]->geometry().bottom(), hits[2]->y());
+
+    // Accessibility and painting read the content's children: they follow the rows' order.
+    std::vector<QString> childOrder;
+    for (QObject *child : hits[0]->parentWidget()->children())
+        if (auto *row = qobject_cast<QuickOpenRowButton *>(child); row && !row->isHidden())
+            childOrder.push_back(row->line().item.id);
+    EXPECT_EQ(childOrder, shownIDs(view));
+
+    // Back to "qx": the dropped result comes back with a row of its own, placed in order.
+    QTest::keyClick(view.field(), Qt::Key_Backspace);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shownIDs(view), (std::vector<QString>{"n1", "n2", "n3", "n9"}));
+    EXPECT_TRUE(kept(shownRows(view)[0]) && kept(shownRows(view)[1]));
+    EXPECT_EQ(shownRows(view)[3]->line().item.id, QStringLiteral("n9"));
+    EXPECT_EQ(shownRows(view)[3], hits[2]);
+    childOrder.clear();
+    for (QObject *child : hits[0]->parentWidget()->children())
+        if (auto *row = qobject_cast<QuickOpenRowButton *>(child); row && !row->isHidden())
+            childOrder.push_back(row->line().item.id);
+    EXPECT_EQ(childOrder, shownIDs(view));
+}
+
+// One row at most shows the hover, the one under the pointer, also when the rows move under a
+// pointer that stays where it was.
+TEST_F(QuickOpenPaletteData, TheHoverStaysWithTheRowUnderThePointer)
+{
+    service.cached = {noteRecord("n1", "Qxa alpha"), noteRecord("n2", "Qxb beta"), noteRecord("n3", "Qxb memo")};
+    service.fresh = service.cached;
+    QuickOpenPalette palette(service.ports(), defaults);
+    QWidget window;
+    window.resize(900, 600);
+    auto *view = new QuickOpenPaletteView(palette, 240, 520, 560, &window);
+    view->move(190, 10);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    palette.setPresented(true);
+    QTest::keyClicks(view->field(), QStringLiteral("qx"));
+    QElapsedTimer clock;
+    clock.start();
+    while (view->reveal().isRunning() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shownIDs(*view), (std::vector<QString>{"n1", "n2", "n3"}));
+    const auto hovered = [&] {
+        std::vector<QString> ids;
+        for (const auto *row : shownRows(*view))
+            if (row->isHovered())
+                ids.push_back(row->line().item.id);
+        return ids;
+    };
+    QuickOpenRowButton *second = shownRows(*view)[1];
+    const QPoint pointer = second->rect().center();
+    QCursor::setPos(second->mapToGlobal(pointer));
+    QTest::mouseMove(second, pointer);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(hovered(), std::vector<QString>{"n2"});
+
+    // "qxb": the first result goes, the others move up a row; the pointer now lies on the third.
+    QTest::keyClick(view->field(), Qt::Key_B);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shownIDs(*view), (std::vector<QString>{"n2", "n3"}));
+    EXPECT_EQ(hovered(), std::vector<QString>{"n3"});
+    QTest::mouseMove(&window, QPoint(5, 590));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hovered().empty()) << "the pointer left the list";
 }
 
 // Counts where a widget is painted.
@@ -848,7 +976,7 @@ protected:
 // page under all of it too.
 TEST_F(QuickOpenPaletteData, ALetterPaintsThePageOnlyUnderTheFieldAndTheRows)
 {
-    service.cached = {noteRecord("n1", "Plan A"), noteRecord("n2", "Plan B")};
+    service.cached = {noteRecord("n1", "Qxa alpha"), noteRecord("n2", "Qxa beta"), noteRecord("n3", "Qxb memo")};
     service.fresh = service.cached;
     QuickOpenPalette palette(service.ports(), defaults);
     QWidget window;
@@ -860,7 +988,7 @@ TEST_F(QuickOpenPaletteData, ALetterPaintsThePageOnlyUnderTheFieldAndTheRows)
     view->move(190, 10);
     window.show();
     palette.setPresented(true);
-    QTest::keyClicks(view->field(), QStringLiteral("pla"));
+    QTest::keyClicks(view->field(), QStringLiteral("qx"));
     QElapsedTimer clock;
     clock.start();
     while (view->reveal().isRunning() && clock.elapsed() < 5000)
@@ -869,14 +997,14 @@ TEST_F(QuickOpenPaletteData, ALetterPaintsThePageOnlyUnderTheFieldAndTheRows)
     auto *scroll = view->findChild<QScrollArea *>();
     ASSERT_NE(scroll, nullptr);
     ASSERT_TRUE(scroll->isVisible());
-    QWidget *rowsBefore = scroll->widget();
+    ASSERT_EQ(shownRows(*view).size(), 3u);
     const QRect panel = view->geometry();
 
     under.painted = QRegion();
-    QTest::keyClick(view->field(), Qt::Key_N);
+    QTest::keyClick(view->field(), Qt::Key_A);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    ASSERT_NE(scroll->widget(), rowsBefore) << "the letter's rows were made";
+    ASSERT_EQ(shownIDs(*view), (std::vector<QString>{"n1", "n2"})) << "the letter's rows are shown";
     EXPECT_EQ(view->geometry(), panel);
     EXPECT_FALSE((under.painted & panel).isEmpty()) << "the page's paints are seen";
     const QRect rows(scroll->mapTo(&window, QPoint(0, 0)), scroll->size());

@@ -172,7 +172,7 @@ QCoro::Task<std::optional<Sessions>> WorkSessionStore::sessionsOffThread(Revisio
         const QString directory = cache->directory();
         const QString prefix = at.owner + QLatin1Char('-');
         const std::weak_ptr<bool> alive = m_alive;
-        std::map<QString, WorkSessionOut> byID = co_await offThread([directory, prefix] {
+        auto readAll = [directory, prefix] {
             const ReadCache files(directory);
             std::map<QString, WorkSessionOut> read;
             for (const QString &id : files.ids(ReadCache::Kind::workSession)) {
@@ -183,7 +183,8 @@ QCoro::Task<std::optional<Sessions>> WorkSessionStore::sessionsOffThread(Revisio
                     read.emplace(session->id, std::move(*session));   // a second file naming the same session is passed over
             }
             return read;
-        });
+        };
+        std::map<QString, WorkSessionOut> byID = co_await offThread(std::move(readAll));
         if (alive.expired() || revision() != at)
             co_return std::nullopt;
         // The fold reads no session for another account than the host's, as here.

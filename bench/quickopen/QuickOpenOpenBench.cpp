@@ -574,7 +574,7 @@ BENCHMARK(BM_QuickOpenHeldWhileClosed)->Unit(benchmark::kMillisecond)->UseRealTi
 // A letter typed into the palette as the window holds it: in the toolbar's overlay over a page of
 // rows, the overlay's shadow under the panel, from the key to the frame painted, at 10,000 tasks
 // and 5,000 notes; against the same letters with the overlay casting no shadow, in the same run.
-// `with_shadow_vs_without` (bar: <= 1.2): the shadow's blur is made once, not on every letter.
+// `with_shadow_vs_without`: ~1.2 with the shadow's blur made once; redone on every letter it read 1.5-1.6.
 static void BM_QuickOpenLetterInTheWindow(benchmark::State &state)
 {
     Account large(10000, 5000, 2000);
@@ -658,8 +658,8 @@ static void BM_QuickOpenLetterInTheWindow(benchmark::State &state)
     state.counters["with_shadow_vs_without"] = with / without;
     // The shadow's blurred pictures made over the 48 keys typed (bar: 0 once open).
     state.counters["shadow_pictures_typing"] = double(picturesWhileTyping);
-    // How often the shadow drew anything over those keys (bar: 0, the rows lie in the panel's
-    // opaque middle).
+    // How often the shadow drew anything over those keys: not under the rows (the panel's opaque
+    // middle), but each change of the panel's height repaints the overlay around it.
     state.counters["shadow_draws_typing"] = double(drawsWhileTyping);
 }
 BENCHMARK(BM_QuickOpenLetterInTheWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

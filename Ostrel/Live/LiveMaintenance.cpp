@@ -10,6 +10,8 @@
 
 #include <QtCore/QLoggingCategory>
 
+#include <limits>
+
 namespace ostrel::live {
 namespace {
 
@@ -23,6 +25,7 @@ constexpr std::size_t kMostPendingGaps = 4096;
 constexpr double kSnapshotInterval = 1.0;
 constexpr std::int64_t kCatchupPiece = 480000;
 constexpr std::int64_t kHighestSample = 691200000;
+constexpr double kPieceFrameLifetime = 120.0;
 
 std::string lowerCaptureID(const app::Job &job)
 {
@@ -248,8 +251,13 @@ QCoro::Task<bool> LiveMeetingTranscriber::postSpeakers()
     co_return false;
 }
 
-bool LiveMeetingTranscriber::pieceStartLetGo(std::int64_t pieceStart) const
+bool LiveMeetingTranscriber::pieceStartLetGo(std::int64_t pieceStart, double firstFrameExpires) const
 {
+    // A frame past its lifetime left the ring unheard: asking again would start at the next frame
+    // about to age out, a request and a connection each time the oldest frame expires, for as long
+    // as the relay stays behind.
+    if (uptime() >= firstFrameExpires)
+        return false;
     const auto held = m_ring->nextRange(pieceStart, kCatchupPiece, uptime());
     return !held || held->start > pieceStart;
 }
@@ -281,6 +289,9 @@ QCoro::Task<> LiveMeetingTranscriber::catchUp(std::int64_t from, std::int64_t to
                 cursor = pieceEnd;
                 continue;
             }
+            const auto firstFrame = m_ring->frameAfter(pieceStart, uptime());
+            const double firstFrameExpires =
+                firstFrame ? firstFrame->capturedAt + kPieceFrameLifetime : -std::numeric_limits<double>::infinity();
             nlohmann::json body;
             body["capture_id"] = lowerCaptureID(m_job);
             body["captured_through"] = m_ring->state(uptime()).capturedThrough;
@@ -301,7 +312,7 @@ QCoro::Task<> LiveMeetingTranscriber::catchUp(std::int64_t from, std::int64_t to
             } catch (const LiveMeetingError &error) {
                 // The live stream's coverage can reach the ring while the grant is asked for and let
                 // the piece's first frames go: they were heard, so only the rest still needs sending.
-                if (error.kind != LiveMeetingErrorKind::expired || !pieceStartLetGo(pieceStart))
+                if (error.kind != LiveMeetingErrorKind::expired || !pieceStartLetGo(pieceStart, firstFrameExpires))
                     throw;
             }
             if (task->cancelled || m_generation != generation)

@@ -121,8 +121,9 @@ public:
     QCoro::Task<> reportPendingGaps();
     QCoro::Task<bool> refreshSnapshot();
     QCoro::Task<bool> postSpeakers();
-    // Whether the ring no longer holds the first frames of a catch-up piece that starts at `pieceStart`.
-    bool pieceStartLetGo(std::int64_t pieceStart) const;
+    // Whether the ring let the first frames of a catch-up piece that starts at `pieceStart` go as
+    // heard: it no longer holds them, and the first one, alive until `firstFrameExpires`, had not expired.
+    bool pieceStartLetGo(std::int64_t pieceStart, double firstFrameExpires) const;
     QCoro::Task<> catchUp(std::int64_t from, std::int64_t to, LiveTask task);
     void applyCoverage(const nlohmann::json &message);
     void recordGaps(const std::vector<LiveGap> &gaps);

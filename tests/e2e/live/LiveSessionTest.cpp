@@ -6,10 +6,14 @@
 #include "tests/support/ServerTestBed.h"
 #include "tests/support/TestCertificates.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QUuid>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlQuery>
 #include <gtest/gtest.h>
 
 #include <QCoro/QCoroTimer>
@@ -411,6 +415,59 @@ TEST_F(LiveSessionFixture, TenSecondsHeldAtADropAreCaughtUpBesideTheLiveEdge)
 TEST_F(LiveSessionFixture, ACatchupWhoseFirstFramesWereHeardMeanwhileSendsTheRest)
 {
     catchUpAfterADrop(true);
+}
+
+// How many catch-up epochs the service granted, read from its database.
+int catchupEpochs(const QString &dataFolder)
+{
+    const QString name = QUuid::createUuid().toString();
+    int count = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QDir(dataFolder).filePath(QStringLiteral("service.sqlite")));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("SELECT COUNT(*) FROM live_epochs WHERE role = 'catchup'")) && query.next())
+                count = query.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return count;
+}
+
+// A relay behind for two minutes leaves the ring holding audio at the end of its lifetime, and a
+// catch-up of it starts at frames that age out one after another. Asking again after each one
+// made a catch-up epoch, a new connection and an upload every time the oldest frame expired, for
+// as long as the relay stayed behind. One expired upload ends the run, reported and shown.
+TEST_F(LiveSessionFixture, ACatchupWhoseAudioAgesOutEndsInsteadOfChasingTheOldestFrame)
+{
+    auto live = transcriber();
+    runTask(live->start());
+    // Four seconds captured almost two minutes ago, a frame expiring every tenth of a second from
+    // one second on, then eight fresh seconds: over ten seconds held, so the drop resumes at the
+    // live edge and catches up from the old frames.
+    const double now = live::LiveMeetingTranscriber::uptime();
+    const auto old = spoken(kSentence, 0.0);
+    for (std::size_t frame = 0; frame * 1600 < std::min<std::size_t>(old.size(), 4 * 16000); ++frame) {
+        const auto from = old.begin() + std::ptrdiff_t(frame * 1600);
+        const auto to = old.begin() + std::ptrdiff_t(std::min(old.size(), (frame + 1) * 1600));
+        ring->appendMono(std::vector<std::int16_t>(from, to), now - 119.0 + 0.1 * double(frame));
+    }
+    ring->appendMono(std::vector<std::int16_t>(8 * 16000, 0), now);
+    ASSERT_GE(ring->nextSample(), 10 * 16000 + 16000);
+    runTask(live->beginStreaming());
+    EXPECT_EQ(bed.service.request("POST", QStringLiteral("/__test__/relay/drop")).status, 202);
+    // The old frames are gone after five seconds; what was asked meanwhile is what counts.
+    const double until = live::LiveMeetingTranscriber::uptime() + 7.0;
+    while (live::LiveMeetingTranscriber::uptime() < until)
+        runTask([]() -> QCoro::Task<> { co_await QCoro::sleepFor(100ms); }());
+
+    EXPECT_GE(live->epochsOpened(), 2);
+    EXPECT_LE(catchupEpochs(bed.service.dataFolder()), 2);
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), QStringLiteral("liveUpload")), 1);
+    EXPECT_FALSE(state.warning().value_or(QString()).isEmpty());
+    runTask(live->cancel(false));
 }
 
 } // namespace

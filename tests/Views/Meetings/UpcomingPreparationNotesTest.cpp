@@ -99,6 +99,59 @@ void settle(const std::shared_ptr<MeetingPreparationDraft> &draft)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
 }
 
+
+// An occurrence's history whose first page is full and whose next one is empty; a fetch waits while
+// `holding` is set.
+struct HeldHistory {
+    test::TempFolder folder;
+    ReadCache cache{folder.file(QStringLiteral("cache"))};
+    bool holding = false;
+    int fetches = 0;
+    int answered = 0;
+
+    UpcomingMeetingDetail::Actions actions()
+    {
+        MeetingHistoryStore::Environment history;
+        history.cache = &cache;
+        history.fetch = [this](std::optional<MeetingHistoryStore::Cursor> cursor, std::optional<QString>,
+                               std::optional<QString>) -> QCoro::Task<QByteArray> {
+            HeldHistory *self = this;
+            ++self->fetches;
+            while (self->holding)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            ++self->answered;
+            if (cursor)
+                co_return QByteArray("[]");
+            QByteArray page("[");
+            for (std::size_t i = 0; i < MeetingHistoryStore::kFullPage; ++i)
+                page += (i ? "," : "") + QStringLiteral(R"({"id":"m%1","title":"Review %1","started_at":"2026-11-%2T10:00:00Z",)"
+                                                        R"("occurrence_id":"6f1c2a4e-0000-4000-8000-00000000abcd"})")
+                                             .arg(i)
+                                             .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+                                             .toUtf8();
+            co_return page + "]";
+        };
+        UpcomingMeetingDetail::Actions actions;
+        actions.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
+        actions.now = [] { return kNow; };
+        actions.history = history;
+        actions.openMeeting = [](const MeetingOut &) {};
+        return actions;
+    }
+
+    static UpcomingEvent event()
+    {
+        UpcomingEvent event;
+        event.title = QStringLiteral("Review");
+        event.startsAt = kNow.addingSeconds(3600);
+        event.endsAt = event.startsAt.addingSeconds(1800);
+        event.occurrenceID = QUuid(QStringLiteral("{6F1C2A4E-0000-4000-8000-00000000ABCD}"));
+        event.identityResolution = QStringLiteral("resolved");
+        event.sourceID = 1;
+        return event;
+    }
+};
+
 } // namespace
 
 TEST(UpcomingPreparationNotes, TakeNotesWaitsForTheNotesAndTheAccount)
@@ -341,42 +394,10 @@ TEST(UpcomingMeetingDetail, NotesFromThisEventListTheOccurrencesMeetings)
 // A full page of meetings offers "Load more", which shows its progress while the next page loads.
 TEST(UpcomingMeetingDetail, LoadMoreShowsProgressWhileTheNextPageLoads)
 {
-    test::TempFolder folder;
-    ReadCache cache(folder.file(QStringLiteral("cache")));
-    bool holding = false;
-    int fetches = 0;
-    MeetingHistoryStore::Environment history;
-    history.cache = &cache;
-    history.fetch = [&](std::optional<MeetingHistoryStore::Cursor> cursor, std::optional<QString>,
-                        std::optional<QString>) -> QCoro::Task<QByteArray> {
-        ++fetches;
-        while (holding)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-        if (cursor)
-            co_return QByteArray("[]");
-        QByteArray page("[");
-        for (std::size_t i = 0; i < MeetingHistoryStore::kFullPage; ++i)
-            page += (i ? "," : "") + QStringLiteral(R"({"id":"m%1","title":"Review %1","started_at":"2026-11-%2T10:00:00Z",)"
-                                                    R"("occurrence_id":"6f1c2a4e-0000-4000-8000-00000000abcd"})")
-                                         .arg(i)
-                                         .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
-                                         .toUtf8();
-        co_return page + "]";
-    };
-    UpcomingMeetingDetail::Actions actions;
-    actions.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
-    actions.now = [] { return kNow; };
-    actions.history = history;
-    actions.openMeeting = [](const MeetingOut &) {};
-    UpcomingMeetingDetail detail(actions);
+    HeldHistory pages;
+    UpcomingMeetingDetail detail(pages.actions());
     detail.QWidget::show();
-    UpcomingEvent event;
-    event.title = QStringLiteral("Review");
-    event.startsAt = kNow.addingSeconds(3600);
-    event.endsAt = event.startsAt.addingSeconds(1800);
-    event.occurrenceID = QUuid(QStringLiteral("{6F1C2A4E-0000-4000-8000-00000000ABCD}"));
-    event.identityResolution = QStringLiteral("resolved");
-    event.sourceID = 1;
+    const UpcomingEvent event = HeldHistory::event();
     detail.show(event, false, kNow);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.history()->isLoading() && detail.history()->hasMore(); }, 3000));
     LoadMoreRow *more = detail.historyMore();
@@ -384,13 +405,13 @@ TEST(UpcomingMeetingDetail, LoadMoreShowsProgressWhileTheNextPageLoads)
     EXPECT_FALSE(more->loading());
     EXPECT_EQ(detail.historyRows().size(), int(MeetingHistoryStore::kFullPage));
 
-    holding = true;
+    pages.holding = true;
     more->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fetches == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pages.fetches == 2; }, 2000));
     EXPECT_TRUE(detail.history()->isLoading());
     EXPECT_TRUE(more->loading()) << "the row shows its progress";
     EXPECT_TRUE(more->isVisibleTo(&detail));
-    holding = false;
+    pages.holding = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.history()->isLoading(); }, 2000));
     EXPECT_FALSE(more->loading());
     EXPECT_FALSE(more->isVisibleTo(&detail)) << "an empty next page ends the list";
@@ -401,52 +422,18 @@ TEST(UpcomingMeetingDetail, LoadMoreShowsProgressWhileTheNextPageLoads)
 // second for as long as the window stayed open).
 TEST(UpcomingMeetingDetail, AnotherEventChosenWhileTheNextPageLoadsLeavesNoSpinnerTurning)
 {
-    test::TempFolder folder;
-    ReadCache cache(folder.file(QStringLiteral("cache")));
-    bool holding = false;
-    int fetches = 0;
-    int answered = 0;
-    MeetingHistoryStore::Environment history;
-    history.cache = &cache;
-    history.fetch = [&](std::optional<MeetingHistoryStore::Cursor> cursor, std::optional<QString>,
-                        std::optional<QString>) -> QCoro::Task<QByteArray> {
-        ++fetches;
-        while (holding)
-            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-        ++answered;
-        if (cursor)
-            co_return QByteArray("[]");
-        QByteArray page("[");
-        for (std::size_t i = 0; i < MeetingHistoryStore::kFullPage; ++i)
-            page += (i ? "," : "") + QStringLiteral(R"({"id":"m%1","title":"Review %1","started_at":"2026-11-%2T10:00:00Z",)"
-                                                    R"("occurrence_id":"6f1c2a4e-0000-4000-8000-00000000abcd"})")
-                                         .arg(i)
-                                         .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
-                                         .toUtf8();
-        co_return page + "]";
-    };
-    UpcomingMeetingDetail::Actions actions;
-    actions.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
-    actions.now = [] { return kNow; };
-    actions.history = history;
-    actions.openMeeting = [](const MeetingOut &) {};
-    UpcomingMeetingDetail detail(actions);
+    HeldHistory pages;
+    UpcomingMeetingDetail detail(pages.actions());
     detail.QWidget::show();
-    UpcomingEvent event;
-    event.title = QStringLiteral("Review");
-    event.startsAt = kNow.addingSeconds(3600);
-    event.endsAt = event.startsAt.addingSeconds(1800);
-    event.occurrenceID = QUuid(QStringLiteral("{6F1C2A4E-0000-4000-8000-00000000ABCD}"));
-    event.identityResolution = QStringLiteral("resolved");
-    event.sourceID = 1;
+    const UpcomingEvent event = HeldHistory::event();
     detail.show(event, false, kNow);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !detail.history()->isLoading() && detail.history()->hasMore(); }, 3000));
     LoadMoreRow *more = detail.historyMore();
     ASSERT_TRUE(more && more->isVisible());
 
-    holding = true;
+    pages.holding = true;
     more->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fetches == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pages.fetches == 2; }, 2000));
     EXPECT_TRUE(more->spinning()) << "the next page loads";
 
     UpcomingEvent other = event;
@@ -458,8 +445,8 @@ TEST(UpcomingMeetingDetail, AnotherEventChosenWhileTheNextPageLoadsLeavesNoSpinn
     EXPECT_FALSE(more->isVisible()) << "no past meetings for this event";
     EXPECT_FALSE(more->spinning()) << "the spinner of a load that ended, on a hidden row";
 
-    holding = false;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered == 2; }, 2000));
+    pages.holding = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pages.answered == 2; }, 2000));
     QTest::qWait(20);
     EXPECT_FALSE(more->spinning());
 }

@@ -20,6 +20,8 @@
 
 #include <set>
 
+#include <csignal>
+
 using namespace ostrel;
 using namespace std::chrono_literals;
 
@@ -350,6 +352,84 @@ TEST_F(LiveSessionFixture, AStreamWhoseEpochGrantWasLostComesBackAndHearsTheHeld
     EXPECT_EQ(state.status(), transcript::LiveTranscriptStatus::complete);
     expectNoSpeechHeardTwice(state);
     EXPECT_GE(wordsHeard(transcriptText(state), kContentWords), 3) << transcriptText(state).toStdString();
+}
+
+// Turns are told apart by where they start; two turns over the same stretch would show one
+// utterance twice, whatever their words.
+void expectNoTurnsOverlap(const transcript::LiveTranscriptState &state)
+{
+    const auto &turns = state.paragraphs();
+    for (std::size_t i = 0; i < turns.size(); ++i)
+        for (std::size_t j = i + 1; j < turns.size(); ++j)
+            EXPECT_FALSE(turns[i].firstSample < turns[j].endSample && turns[j].firstSample < turns[i].endSample)
+                << "turns " << turns[i].firstSample << "-" << turns[i].endSample << " \"" << turns[i].text.toStdString()
+                << "\" and " << turns[j].firstSample << "-" << turns[j].endSample << " \"" << turns[j].text.toStdString() << "\"";
+}
+
+// Stops the stand-in (service and relay) as a frozen host would, and lets it go on however the test ends.
+struct FrozenService {
+    qint64 pid;
+    explicit FrozenService(qint64 id) : pid(id) { ::kill(pid_t(pid), SIGSTOP); }
+    ~FrozenService() { ::kill(pid_t(pid), SIGCONT); }
+};
+
+// Speech captured in real time while the whole service stops for 22 s, longer
+// than an epoch request waits. The grant of the epoch asked meanwhile arrives after the client
+// gave up on it; the stream comes back at the live edge and the stalled stretch is caught up.
+// Each stretch of speech must be heard once: no two words and no two turns over the same samples.
+TEST_F(LiveSessionFixture, SpeechCapturedWhileTheServiceStalledIsHeardOnceAfterItComesBack)
+{
+    auto live = transcriber();
+    runTask(live->start());
+    std::vector<std::int16_t> speech;
+    for (const QString &sentence :
+         {kSentence, QStringLiteral("The second item is the budget for the new office in spring."),
+          QStringLiteral("We will hire two engineers and one designer next quarter."),
+          QStringLiteral("Please review the travel plan and the hotel costs by Monday."),
+          QStringLiteral("The customer asked for a demo of the new calendar next week."),
+          QStringLiteral("Let us close the meeting and meet again on Thursday morning.")}) {
+        const auto part = spoken(sentence, 2.0);
+        speech.insert(speech.end(), part.begin(), part.end());
+    }
+    const auto quiet = std::vector<std::int16_t>(16000 * 4, 0);
+    speech.insert(speech.end(), quiet.begin(), quiet.end());
+    // Fed as a microphone would: a tenth of a second at a time, as the clock passes.
+    const double began = live::LiveMeetingTranscriber::uptime();
+    std::size_t fed = 0;
+    const auto feedUntil = [&](double seconds) {
+        while (live::LiveMeetingTranscriber::uptime() - began < seconds && fed < speech.size()) {
+            const double now = live::LiveMeetingTranscriber::uptime();
+            const std::size_t due = std::min(speech.size(), std::size_t((now - began) * 16000.0) / 1600 * 1600);
+            if (due > fed) {
+                ring->appendMono(std::vector<std::int16_t>(speech.begin() + std::ptrdiff_t(fed), speech.begin() + std::ptrdiff_t(due)), now);
+                fed = due;
+            }
+            runTask([]() -> QCoro::Task<> { co_await QCoro::sleepFor(50ms); }());
+        }
+    };
+    runTask(live->beginStreaming());
+    feedUntil(8.0);
+    {
+        FrozenService frozen(bed.service.processId());
+        feedUntil(30.0);
+    }
+    feedUntil(double(speech.size()) / 16000.0);
+    EXPECT_TRUE(runTask(live->finish()));
+
+    EXPECT_GE(live->epochsOpened(), 2);
+    EXPECT_EQ(state.status(), transcript::LiveTranscriptStatus::complete);
+    expectNoSpeechHeardTwice(state);
+    expectNoTurnsOverlap(state);
+    // Words from before, during and after the stall.
+    const QString text = transcriptText(state);
+    EXPECT_GE(wordsHeard(text, kContentWords), 2) << text.toStdString();
+    EXPECT_GE(wordsHeard(text, {QStringLiteral("budget"), QStringLiteral("office"), QStringLiteral("spring"), QStringLiteral("hire"),
+                                QStringLiteral("engineers"), QStringLiteral("designer"), QStringLiteral("quarter"), QStringLiteral("travel"),
+                                QStringLiteral("hotel"), QStringLiteral("monday"), QStringLiteral("customer"), QStringLiteral("demo")}),
+              2)
+        << text.toStdString();
+    EXPECT_GE(wordsHeard(text, {QStringLiteral("close"), QStringLiteral("thursday"), QStringLiteral("morning")}), 1)
+        << text.toStdString();
 }
 
 TEST_F(LiveSessionFixture, ADroppedRelayIsRejoinedWithANewEpochAndNoWordIsHeardTwice)

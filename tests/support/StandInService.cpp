@@ -85,6 +85,8 @@ ControlReply StandInService::request(const QByteArray &method, const QString &pa
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     loop.exec();
+    if (!reply->isFinished())
+        qWarning("the stand-in gave no answer to %s %s within 30 s", method.constData(), qPrintable(path.left(q < 0 ? path.size() : q)));
     ControlReply out;
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     out.body = reply->readAll();

@@ -19,13 +19,19 @@ XvfbDisplay::XvfbDisplay(QSize screen)
     if (!m_server.waitForStarted(10000))
         return;
     QByteArray display;
-    const QDeadlineTimer deadline(15000);
+    // Servers started together are slow to name their displays: on a busy machine a dozen started
+    // at once all named theirs after 13 s, where one alone took about one.
+    const QDeadlineTimer deadline(60000);
     while (!display.contains('\n') && !deadline.hasExpired() && m_server.state() == QProcess::Running) {
         m_server.waitForReadyRead(50);
         display += m_server.readAllStandardOutput();
     }
     if (display.contains('\n'))
         m_name = QLatin1Char(':') + QString::fromLatin1(display.trimmed());
+    else if (m_server.state() == QProcess::Running)
+        qWarning("Xvfb named no display within 60 s");
+    else
+        qWarning("Xvfb ended before it named a display: %s", m_server.readAllStandardError().right(2000).constData());
 }
 
 XvfbDisplay::~XvfbDisplay()

@@ -248,6 +248,64 @@ bool settledCheckbox(QListWidget *rows, const QString &title, QPoint &at)
     return settled;
 }
 
+// The pane's time grid once nothing has moved it on the screen for a moment, with no read or
+// write under way: a read's status line stands above the grid while it runs, in place of the
+// empty week's hint, which goes once the week holds something, so the grid moves 8 to 23 px as
+// they come and go - enough to turn a press on a block's edge into one on its body. xdotool
+// presses well after the place is read when the machine is busy.
+bool settledGrid(calendar::TasksCalendarPane *pane, QWidget *canvas)
+{
+    const QPoint first = canvas->mapToGlobal(QPoint());
+    bool busy = false;
+    std::optional<QPoint> last;
+    QElapsedTimer still;
+    const bool settled = QTest::qWaitFor([&] {
+        if (pane->model().isLoading() || !outboxSent()) {
+            busy = true;
+            last.reset();
+            return false;
+        }
+        const QPoint now = canvas->mapToGlobal(QPoint());
+        if (now != last) {
+            last = now;
+            still.start();
+            return false;
+        }
+        return still.elapsed() >= 500;
+    }, 20000);
+    if (busy || (last && *last != first))
+        std::cout << "grid settled at " << (last ? last->y() - first.y() : 0) << " px from where it first stood"
+                  << (busy ? ", after a read or write" : "") << std::endl;
+    return settled;
+}
+
+// Where a widget stood on the screen when each press reached it, to tell a press that missed
+// because the page moved under the pointer from one the program took wrongly.
+class PressOrigins : public QObject {
+public:
+    explicit PressOrigins(QWidget *target) : m_target(target) { target->installEventFilter(this); }
+    QPoint now() const { return m_target->mapToGlobal(QPoint()); }
+    std::string since(QPoint aimed) const
+    {
+        if (!m_atPress)
+            return "no press reached the grid";
+        return QStringLiteral("the grid stood at %1,%2 when aimed at and at %3,%4 when pressed")
+            .arg(aimed.x()).arg(aimed.y()).arg(m_atPress->x()).arg(m_atPress->y()).toStdString();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_target && event->type() == QEvent::MouseButtonPress)
+            m_atPress = now();
+        return false;
+    }
+
+private:
+    QWidget *m_target;
+    std::optional<QPoint> m_atPress;
+};
+
 // The pane's time grid scrolled to 09:00, and the middle of `slot`'s day column on it.
 struct DayColumn {
     calendar::TimeGridCanvas *canvas = nullptr;
@@ -456,6 +514,9 @@ TEST(TasksLife, Run)
         const int x = column.x;
         const auto gridPoint = [&](double hours) { return onScreen(canvas, QPoint(x, int(hours * hour))); };
 
+        PressOrigins presses(canvas);
+        ASSERT_TRUE(settledGrid(pane, canvas)) << "the grid kept moving";
+        QPoint aimed = presses.now();
         const QRect rowRect = rows->visualItemRect(report);
         ASSERT_NO_FATAL_FAILURE(dragOnScreen(onScreen(rows->viewport(), rowRect.center()), gridPoint(10.05)));
         const auto sessionStart = [&]() -> std::optional<Date> {
@@ -465,14 +526,18 @@ TEST(TasksLife, Run)
             return std::nullopt;
         };
         ASSERT_TRUE(QTest::qWaitFor([&] { return sessionStart() == slot; }, 20000))
-            << "toast: " << page->findChild<QLabel *>(QStringLiteral("tasks.toast.text"))->text().toStdString();
+            << "toast: " << page->findChild<QLabel *>(QStringLiteral("tasks.toast.text"))->text().toStdString() << "; "
+            << presses.since(aimed);
         ASSERT_TRUE(QTest::qWaitFor(outboxSent, 20000));
 
         // The block, grabbed in its middle, moved four hours later.
         ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->isVisible(); }, 5000));
-        QTest::qWait(500);
+        ASSERT_TRUE(settledGrid(pane, canvas)) << "the grid kept moving";
+        aimed = presses.now();
         ASSERT_NO_FATAL_FAILURE(dragOnScreen(gridPoint(10.25), gridPoint(14.25)));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return sessionStart() == slot.addingSeconds(4 * 3600); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sessionStart() == slot.addingSeconds(4 * 3600); }, 20000))
+            << "starts " << (sessionStart() ? sessionStart()->unixSeconds() - slot.unixSeconds() : -1.0) << " s after the slot; "
+            << presses.since(aimed);
         auto *undo = page->findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
         ASSERT_TRUE(undo);
         ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isVisible(); }, 5000));
@@ -489,10 +554,12 @@ TEST(TasksLife, Run)
                     return s.endsAt;
             return std::nullopt;
         };
-        QTest::qWait(500);
+        ASSERT_TRUE(settledGrid(pane, canvas)) << "the grid kept moving";
+        aimed = presses.now();
         ASSERT_NO_FATAL_FAILURE(dragOnScreen(gridPoint(10.5) - QPoint(0, 3), gridPoint(11.0) + QPoint(0, 1)));
         ASSERT_TRUE(QTest::qWaitFor([&] { return sessionStart() == slot && sessionEnd() == slot.addingSeconds(3600); }, 20000))
-            << "ends " << (sessionEnd() ? sessionEnd()->unixSeconds() - slot.unixSeconds() : -1.0) << " s after the slot";
+            << "starts " << (sessionStart() ? sessionStart()->unixSeconds() - slot.unixSeconds() : -1.0) << " s and ends "
+            << (sessionEnd() ? sessionEnd()->unixSeconds() - slot.unixSeconds() : -1.0) << " s after the slot; " << presses.since(aimed);
     } else if (step == QLatin1String("calendar-plain")) {
         // An account whose service plans no work: the calendar beside the list is the plain one,
         // and an empty Tuesday 10:00 clicked, a title typed and Return make a task due then.
@@ -516,6 +583,7 @@ TEST(TasksLife, Run)
         calendar::TimeGridCanvas *canvas = column.canvas;
         const double hour = column.hour;
         const int x = column.x;
+        ASSERT_TRUE(settledGrid(pane, canvas)) << "the grid kept moving";
         ASSERT_NO_FATAL_FAILURE(clickOnScreen(onScreen(canvas, QPoint(x, int(10.1 * hour)))));
         auto *card = canvas->findChild<QFrame *>(QStringLiteral("calendar.quickCreateCard"));
         ASSERT_TRUE(card);
@@ -542,7 +610,7 @@ TEST(TasksLife, Run)
                     return true;
             return false;
         }, 10000)) << "the new task shows on the grid";
-        QTest::qWait(300);
+        ASSERT_TRUE(settledGrid(pane, canvas)) << "the grid kept moving";
         const auto gridPoint = [&](double hours) { return onScreen(canvas, QPoint(x, int(hours * hour))); };
         ASSERT_NO_FATAL_FAILURE(dragOnScreen(gridPoint(10.1), gridPoint(14.1)));
         ASSERT_TRUE(QTest::qWaitFor([&] { return booked() && booked()->dueAt == slot.addingSeconds(4 * 3600); }, 20000))
@@ -1418,7 +1486,11 @@ protected:
         env.insert(QStringLiteral("OSTREL_TASKS_LIFE"), step);
         env.insert(QStringLiteral("OSTREL_TASKS_EMAIL"), account.email);
         env.insert(QStringLiteral("OSTREL_TASKS_PASSWORD"), account.password);
-        runLife(env, QStringLiteral("TasksLife.Run"), step);
+        const QString out = runLife(env, QStringLiteral("TasksLife.Run"), step);
+        // Told here too, as a passing life's output is not shown.
+        for (const QString &line : out.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1String("grid settled")))
+                std::cout << step.toStdString() << ": " << line.toStdString() << std::endl;
     }
 
     QUrl api(const QString &path) const { return QUrl(service->baseUrl().toString() + path); }

@@ -3,6 +3,7 @@
 #include "tests/support/StandInService.h"
 
 #include <QtCore/QUrlQuery>
+#include <gtest/gtest.h>
 
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
@@ -40,20 +41,31 @@ public:
     static QByteArray signIn(StandInService &service, const QString &email)
     {
         const QByteArray password = "correct horse battery";
-        auto json = [](const ControlReply &reply) { return Json::parse(reply.body.toStdString(), nullptr, false); };
+        // Each step's status, so that a sign-in that came to nothing says where, rather than
+        // leaving the test to fail later on an empty token's 401.
+        QStringList steps;
+        const auto step = [&](const char *name, const ControlReply &reply) {
+            steps << QStringLiteral("%1 %2").arg(QLatin1String(name)).arg(reply.status);
+            return Json::parse(reply.body.toStdString(), nullptr, false);
+        };
         const Json login{{"email", email.toStdString()}, {"password", password.toStdString()}, {"device_name", "Test Box"}};
-        Json session = json(service.request("POST", QStringLiteral("/api/auth/login"), QByteArray::fromStdString(login.dump())));
+        Json session = step("login", service.request("POST", QStringLiteral("/api/auth/login"), QByteArray::fromStdString(login.dump())));
         if (!session.contains("access_token")) {
-            const std::string invite = json(service.request("POST", QStringLiteral("/__test__/auth/invites")))["code"];
-            const Json signup{{"email", email.toStdString()}, {"password", password.toStdString()}, {"invite_code", invite},
+            const Json invite = step("invite", service.request("POST", QStringLiteral("/__test__/auth/invites")));
+            const Json signup{{"email", email.toStdString()}, {"password", password.toStdString()},
+                              {"invite_code", invite.is_object() ? invite.value("code", std::string()) : std::string()},
                               {"display_name", "Test User"}};
-            service.request("POST", QStringLiteral("/api/auth/signup"), QByteArray::fromStdString(signup.dump()));
+            step("signup", service.request("POST", QStringLiteral("/api/auth/signup"), QByteArray::fromStdString(signup.dump())));
             const QJsonArray mails = service.mail(email);
-            const QUrl link(mails.last().toObject().value(QStringLiteral("link")).toString());
-            service.request("GET", link.path() + QLatin1Char('?') + link.query());
-            session = json(service.request("POST", QStringLiteral("/api/auth/login"), QByteArray::fromStdString(login.dump())));
+            steps << QStringLiteral("mails %1").arg(mails.size());
+            const QUrl link(mails.isEmpty() ? QString() : mails.last().toObject().value(QStringLiteral("link")).toString());
+            step("verify", service.request("GET", link.path() + QLatin1Char('?') + link.query()));
+            session = step("login", service.request("POST", QStringLiteral("/api/auth/login"), QByteArray::fromStdString(login.dump())));
         }
-        return QByteArray::fromStdString(session.value("access_token", std::string()));
+        const std::string token = session.is_object() ? session.value("access_token", std::string()) : std::string();
+        if (token.empty())
+            ADD_FAILURE() << "no session for " << email.toStdString() << ": " << steps.join(QStringLiteral(", ")).toStdString();
+        return QByteArray::fromStdString(token);
     }
 
     DataReply send(const QByteArray &method, const QString &path, const QByteArray &body = {}, bool authorised = true,

@@ -40,12 +40,42 @@ bool notesListsEqual(const std::vector<NoteOut> &a, const std::vector<NoteOut> &
            });
 }
 
-// The index is counted and dated, never read for words: at a large account the bodies of every
-// note would be most of the program's memory.
+// The list shows titles and previews; an open note's text comes from its own cache file or the
+// service. A page of a large account's notes with their bodies is megabytes of UTF-16.
 std::vector<NoteOut> withoutBodies(std::vector<NoteOut> notes)
 {
     for (NoteOut &n : notes)
         n.bodyMD.reset();
+    return notes;
+}
+
+// The index is counted, dated and titled, never shown as rows: at a large account every note's
+// preview would be megabytes no view reads.
+std::vector<NoteOut> indexRows(std::vector<NoteOut> notes)
+{
+    for (NoteOut &n : notes) {
+        n.bodyMD.reset();
+        n.snippet = QString();
+    }
+    return notes;
+}
+
+// Thousands of index rows name the same few dozen categories and tags: each text is held once.
+std::vector<NoteOut> sharingLabels(std::vector<NoteOut> notes)
+{
+    QSet<QString> held;
+    const auto once = [&held](QString &text) {
+        if (const auto it = held.constFind(text); it != held.cend())
+            text = *it;
+        else
+            held.insert(text);
+    };
+    for (NoteOut &n : notes) {
+        for (QString &c : n.categoryIds)
+            once(c);
+        for (QString &t : n.tags)
+            once(t);
+    }
     return notes;
 }
 
@@ -197,7 +227,15 @@ std::optional<std::vector<NoteOut>> NotesPageModel::cachedList(const QString &ke
     if (!m_backend.cache)
         return std::nullopt;
     try {
-        return m_backend.cache->readList<NoteOut>(ReadCache::Kind::notes, key);
+        // Memoised without bodies under its own decoding, so the cache's memo holds rows only.
+        return m_backend.cache->read<std::vector<NoteOut>>(
+            ReadCache::Kind::notes, key,
+            [](const JsonNode &node) {
+                if (!node.isArray())
+                    node.fail(QStringLiteral("expected an array"));
+                return withoutBodies(node.list<NoteOut>([](const JsonNode &row) { return NoteOut::decode(row); }));
+            },
+            QStringLiteral("rows"));
     } catch (const std::exception &) {
         return std::nullopt;
     }
@@ -207,8 +245,13 @@ std::optional<NoteOut> NotesPageModel::cachedNote(const QString &id) const
 {
     if (!m_backend.cache)
         return std::nullopt;
+    // Decoded on each ask, not memoised: the memo would keep the body of every note opened this run.
     try {
-        return m_backend.cache->read<NoteOut>(ReadCache::Kind::note, id);
+        const std::optional<QByteArray> bytes = m_backend.cache->data(ReadCache::Kind::note, id);
+        if (!bytes)
+            return std::nullopt;
+        const JsonDocument document(*bytes);
+        return NoteOut::decode(document.root());
     } catch (const std::exception &) {
         return std::nullopt;
     }
@@ -221,6 +264,7 @@ std::optional<QString> NotesPageModel::pendingBody(const QString &id) const
 
 void NotesPageModel::setNotes(std::vector<NoteOut> notes)
 {
+    notes = withoutBodies(std::move(notes));
     if (notesListsEqual(notes, m_notes))
         return;
     m_notes = std::move(notes);
@@ -334,7 +378,7 @@ QCoro::Task<> NotesPageModel::refreshAllNotesIndex(std::optional<std::vector<Not
         if (!m_allNotesIndex.empty())
             return;
         if (auto cached = cachedList(QStringLiteral("all")); cached && !cached->empty()) {
-            m_allNotesIndex = withoutBodies(std::move(*cached));
+            m_allNotesIndex = sharingLabels(indexRows(std::move(*cached)));
             Q_EMIT listChanged();
         }
     };
@@ -348,13 +392,13 @@ QCoro::Task<> NotesPageModel::refreshAllNotesIndex(std::optional<std::vector<Not
         co_return;
     std::optional<std::vector<NoteOut>> all;
     try {
-        // Each page leaves its bodies at once: the walk never holds more than one page's.
+        // Each page leaves its bodies and previews at once: the walk never holds more than one page's.
         std::vector<NoteOut> first;
         if (firstPage)
             first = std::move(*firstPage);
         else
             first = co_await list(NotesListQuery{});
-        first = withoutBodies(std::move(first));
+        first = indexRows(std::move(first));
         const auto unpinned = [](const NoteOut &n) { return !n.pinned; };
         const auto key = [](const NoteOut &n) { return n.updatedAtRaw; };
         const auto id = [](const NoteOut &n) { return n.id; };
@@ -364,7 +408,7 @@ QCoro::Task<> NotesPageModel::refreshAllNotesIndex(std::optional<std::vector<Not
             NotesListQuery query;
             query.before = ServerClient::NoteCursor{std::move(before), std::move(beforeID)};
             std::vector<NoteOut> page = co_await list(std::move(query));
-            co_return withoutBodies(std::move(page));
+            co_return indexRows(std::move(page));
         };
         all = co_await ListPages::loadAll(std::move(first), unpinned, key, id, ListPages::pageSize, fetch);
     } catch (...) {
@@ -375,7 +419,7 @@ QCoro::Task<> NotesPageModel::refreshAllNotesIndex(std::optional<std::vector<Not
     if (all) {
         // The walk repeats every 30 seconds in use: an unchanged index is not written again.
         const bool unchanged = m_indexWalked && notesListsEqual(*all, m_allNotesIndex);
-        m_allNotesIndex = std::move(*all);
+        m_allNotesIndex = sharingLabels(std::move(*all));
         m_indexWalked = true;
         m_keptIndex.reset();
         if (!unchanged)
@@ -419,14 +463,19 @@ void NotesPageModel::readKeptIndex()
 {
     if (m_indexWalked || m_keptIndex || !m_backend.cache)
         return;
+    // Read past the cache's memo: the kept index stands in only until the walk answers, and a memo
+    // of it would outlive it for the whole run.
     std::optional<KeptIndex> kept;
     try {
-        kept = m_backend.cache->read<KeptIndex>(ReadCache::Kind::notes, kKeptIndexKey, [](const JsonNode &node) {
-            KeptIndex k;
-            k.account = node["account"].string();
-            k.notes = node["notes"].list<NoteOut>([](const JsonNode &row) { return NoteOut::decode(row); });
-            return k;
-        });
+        const std::optional<QByteArray> bytes = m_backend.cache->data(ReadCache::Kind::notes, kKeptIndexKey);
+        if (!bytes)
+            return;
+        const JsonDocument document(*bytes);
+        const JsonNode node = document.root();
+        KeptIndex k;
+        k.account = node["account"].string();
+        k.notes = sharingLabels(node["notes"].list<NoteOut>([](const JsonNode &row) { return NoteOut::decode(row); }));
+        kept = std::move(k);
     } catch (const std::exception &) {
         return;
     }

@@ -6,6 +6,7 @@
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 
 #include <algorithm>
@@ -59,6 +60,20 @@ std::vector<QuickOpenItem> build(const std::vector<NoteOut> &notes, const std::v
     for (const TaskOut &task : tasks) {
         if (search || !task.done)
             out.push_back(taskItem(task));
+    }
+    // Thousands of items read "Due Jan 3" or name the same few tags, and the corpus outlives the
+    // lists it was built from: each such text is held once.
+    QSet<QString> held;
+    const auto once = [&held](QString &text) {
+        if (const auto it = held.constFind(text); it != held.cend())
+            text = *it;
+        else
+            held.insert(text);
+    };
+    for (QuickOpenItem &item : out) {
+        once(item.subtitle);
+        for (QString &tag : item.tags)
+            once(tag);
     }
     return out;
 }

@@ -685,9 +685,13 @@ TEST(NotesAllNotesIndex, AllNotesReadTheirFirstPageOnceForTheListAndTheIndex)
         EXPECT_EQ(model.allNotesIndex().size(), 150u);
         EXPECT_EQ(model.sidebarCounts().all, 150);
         EXPECT_EQ(model.tagCounts()[QStringLiteral("work")], 3);
-        // The index keeps no bodies.
+        // The index keeps no bodies and no previews; the listed rows keep their previews.
         EXPECT_TRUE(std::none_of(model.allNotesIndex().begin(), model.allNotesIndex().end(),
-                                 [](const NoteOut &n) { return n.bodyMD.has_value(); }));
+                                 [](const NoteOut &n) { return n.bodyMD.has_value() || !n.snippet.isEmpty(); }));
+        EXPECT_TRUE(std::all_of(model.allNotesIndex().begin(), model.allNotesIndex().end(),
+                                [](const NoteOut &n) { return n.title == QStringLiteral("N"); }));
+        EXPECT_TRUE(std::all_of(model.notes().begin(), model.notes().end(),
+                                [](const NoteOut &n) { return n.snippet == QStringLiteral("N snippet"); }));
     }
 
     // A search's page is not the first page of all notes.
@@ -699,6 +703,75 @@ TEST(NotesAllNotesIndex, AllNotesReadTheirFirstPageOnceForTheListAndTheIndex)
     runTask(model.reloadNotes());
     EXPECT_EQ(firstPages(), 1);
     EXPECT_EQ(laterPages(), 1);
+}
+
+// The list's rows carry no bodies, whether read from the cache or from the service; an open or
+// copied note's words come from its own cached copy (offline) or the service.
+TEST(NotesHeldRows, ListRowsHoldNoBodiesAndNotesStillOpenWithTheirWords)
+{
+    PageBed bed;
+    bed.cache.write(R"([{"id":"a","title":"Alpha","snippet":"alpha words","body_md":"listed body 7301",)"
+                    R"("updated_at":"2026-01-02T10:00:00Z"},{"id":"b","title":"Beta","snippet":"beta words",)"
+                    R"("body_md":"listed body 7302","updated_at":"2026-01-01T10:00:00Z"}])",
+                    ReadCache::Kind::notes, QStringLiteral("all"));
+    bed.cache.write(R"({"id":"a","title":"Alpha","snippet":"alpha words","body_md":"own body 7303",)"
+                    R"("updated_at":"2026-01-02T10:00:00Z"})",
+                    ReadCache::Kind::note, QStringLiteral("a"));
+    bed.service.offline = true;
+    NotesPageModel &model = bed.make();
+    const auto noBodies = [&] {
+        return std::none_of(model.notes().begin(), model.notes().end(), [](const NoteOut &n) { return n.bodyMD.has_value(); });
+    };
+    runTask(model.loadNotes());
+    ASSERT_EQ(ids(model.notes()), (std::vector<QString>{"a", "b"}));
+    EXPECT_TRUE(noBodies());
+    EXPECT_EQ(model.notes()[0].snippet, QStringLiteral("alpha words"));
+
+    // An opened note's words are read when asked, not kept in the cache's memo for the run.
+    const std::size_t memo = bed.cache.memoSize();
+    model.setSelection(QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.body().has_value(); }, 2000));
+    EXPECT_EQ(model.body(), QStringLiteral("own body 7303"));
+    EXPECT_EQ(bed.cache.memoSize(), memo);
+    model.copySelectedNotes(model.selectedNotes({"a"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.copied.empty(); }, 2000));
+    EXPECT_EQ(bed.copied[0], QStringLiteral("own body 7303"));
+
+    // Online: the service's page carries bodies; the rows still hold none, the open note reads its own.
+    bed.service.offline = false;
+    NoteOut fresh = NotesFakeService::note("c", "Gamma", 2000000000);
+    fresh.bodyMD = QStringLiteral("served body 7304");
+    bed.service.add(fresh);
+    runTask(model.loadNotes());
+    ASSERT_EQ(ids(model.notes()), std::vector<QString>{"c"});
+    EXPECT_TRUE(noBodies());
+    EXPECT_EQ(model.notes()[0].snippet, QStringLiteral("Gamma snippet"));
+    model.setSelection(QStringLiteral("c"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.body() == QStringLiteral("served body 7304"); }, 2000)) << model.body().value_or("none").toStdString();
+}
+
+// The index holds no previews, so an untitled note with words that only the index knows looks
+// blank there: the new note's reuse must still read it before taking it as the blank one.
+TEST(NotesHeldRows, AnUntitledNoteWithWordsKnownOnlyToTheIndexIsNotReusedAsBlank)
+{
+    PageBed bed;
+    NoteOut worded = NotesFakeService::note("worded", QString(), 500);
+    worded.createdAt = worded.updatedAt;
+    worded.bodyMD = QStringLiteral("words without a heading");
+    worded.snippet = QStringLiteral("words without a heading");
+    bed.service.add(worded);
+    bed.service.add(NotesFakeService::note("old", "Old", 10));
+    NotesPageModel &model = bed.make();
+    // A search for another note does not list it; the index does, without its preview.
+    model.setSearchText(QStringLiteral("Old"));
+    runTask(model.reloadNotes());
+    ASSERT_EQ(ids(model.notes()), std::vector<QString>{"old"});
+    ASSERT_EQ(model.allNotesIndex().size(), 2u);
+
+    runTask(model.createOrReuseNote(true));
+    EXPECT_EQ(bed.service.created, 1);
+    EXPECT_EQ(model.selection(), QStringLiteral("new-1"));
+    EXPECT_EQ(bed.service.notes["worded"].bodyMD, QStringLiteral("words without a heading"));
 }
 
 // The index counts the loaded copy of a note in the places of active notes, its own copy in the

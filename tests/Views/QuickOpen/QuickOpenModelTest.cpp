@@ -157,6 +157,50 @@ TEST_F(QuickOpenModel, ItemsFromServiceRecords)
     EXPECT_EQ(QuickOpenItems::taskSubtitle(bare), QStringLiteral("Completed"));
 }
 
+// The corpus outlives the lists it is built from: equal subtitles and tags of separately decoded
+// records end up as one text, and an edit of one item leaves the others as they were.
+TEST_F(QuickOpenModel, RepeatedSubtitlesAndTagsAreHeldOnce)
+{
+    const Date jan5 = Date::fromUnixSeconds(1767614400); // 2026-01-05 12:00 UTC
+    const Date jan6 = jan5.addingSeconds(86400);
+    const auto task = [](const char *id, Date due, const char *tag) {
+        TaskOut t;
+        t.id = QString::fromLatin1(id);
+        t.dueAt = due;
+        t.tags = {QString::fromLatin1(tag)};   // its own storage, as a decoded record has
+        return t;
+    };
+    NoteOut note;
+    note.id = QStringLiteral("n1");
+    note.updatedAt = jan5;
+    note.tags = {QString::fromLatin1("home")};
+    auto local = QuickOpenItems::localItems({note}, {}, {task("t1", jan5, "home"), task("t2", jan5, "home"), task("t3", jan6, "work")});
+    ASSERT_EQ(local.size(), 4u);
+    struct Row {
+        const char *id;
+        const char *subtitle;
+        const char *tag;
+    };
+    const Row rows[] = {{"n1", "Updated Jan 5", "home"}, {"t1", "Due Jan 5, 2026", "home"}, {"t2", "Due Jan 5, 2026", "home"},
+                        {"t3", "Due Jan 6, 2026", "work"}};
+    for (std::size_t i = 0; i < local.size(); ++i) {
+        SCOPED_TRACE(rows[i].id);
+        EXPECT_EQ(local[i].id, QString::fromLatin1(rows[i].id));
+        EXPECT_EQ(local[i].subtitle, QString::fromUtf8(rows[i].subtitle));
+        EXPECT_EQ(local[i].tags, std::vector<QString>{QString::fromLatin1(rows[i].tag)});
+    }
+    EXPECT_TRUE(local[1].subtitle.isSharedWith(local[2].subtitle));
+    EXPECT_TRUE(local[0].tags[0].isSharedWith(local[1].tags[0]));
+    EXPECT_TRUE(local[1].tags[0].isSharedWith(local[2].tags[0]));
+    EXPECT_FALSE(local[2].subtitle.isSharedWith(local[3].subtitle));
+
+    local[1].tags[0].append(QStringLiteral("-edited"));
+    local[1].subtitle.clear();
+    EXPECT_EQ(local[0].tags[0], QStringLiteral("home"));
+    EXPECT_EQ(local[2].tags[0], QStringLiteral("home"));
+    EXPECT_EQ(local[2].subtitle, QStringLiteral("Due Jan 5, 2026"));
+}
+
 // The service's calendar search answer as rows: an event stands for a meeting only once its
 // identity is resolved, by the most recently started meeting of its occurrence, else by the
 // meeting the service linked it to.

@@ -181,4 +181,13 @@ TEST(ReminderSchedule, ATableReadBackHoldsRepeatedTextsOnce)
     for (auto a = first.userInfo.begin(), b = last.userInfo.begin(); a != first.userInfo.end(); ++a, ++b)
         EXPECT_TRUE(a->first.isSharedWith(b->first)) << a->first.toStdString();
     EXPECT_EQ(last.userInfo.at(QStringLiteral("taskID")), QStringLiteral("t299"));
+
+    // Every one still fires on time with its own texts, and the table written after it reads empty.
+    NoticeSchedule firing(dir.path());
+    EXPECT_TRUE(firing.takeDue(wallClock(2026, 6, 12, 8, 59), scheduleCalendar()).size() == 1u) << "only the snooze";
+    const auto due = firing.takeDue(wallClock(2026, 6, 12, 9), scheduleCalendar());
+    ASSERT_EQ(due.size(), 300u);
+    EXPECT_EQ(due[299].identifier, QStringLiteral("task-due-t299"));
+    EXPECT_EQ(due[299].title, QStringLiteral("Pay rent"));
+    EXPECT_TRUE(NoticeSchedule(dir.path()).pending().empty());
 }

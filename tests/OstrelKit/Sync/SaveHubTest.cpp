@@ -168,12 +168,18 @@ TEST_F(Saves, AVersionReadAgainSharesTheRowsText)
     ASSERT_TRUE(held);
     EXPECT_TRUE(held->isSharedWith(rowVersion));
     EXPECT_EQ(hub->baseVersion(kind, QStringLiteral("b")), QStringLiteral("v1"));
-    // The entry still changes and persists like any other.
+    // The entry still changes and persists like any other, and a save still goes out against it.
     EXPECT_TRUE(hub->adoptBaseVersion(QString::fromUtf8("v2"), kind, rowID));
     hub->persistBases();
+    ScriptedWriter writer;
+    writer.answers = {QStringLiteral("v3")};
+    hub->save(QStringLiteral("details"), kind, QStringLiteral("a"), std::nullopt, writer.writer());
+    ASSERT_TRUE(settle([&] { return !hub->pendingContent(kind, QStringLiteral("a")); }));
+    ASSERT_EQ(writer.calls.size(), 1u);
+    EXPECT_EQ(writer.calls[0].second, QStringLiteral("v2"));
     hub.reset();
     open();
-    EXPECT_EQ(hub->baseVersion(kind, QStringLiteral("a")), QStringLiteral("v2"));
+    EXPECT_EQ(hub->baseVersion(kind, QStringLiteral("a")), QStringLiteral("v3"));
     EXPECT_EQ(hub->baseVersion(kind, QStringLiteral("b")), QStringLiteral("v1"));
 }
 

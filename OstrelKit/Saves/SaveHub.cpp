@@ -354,9 +354,19 @@ bool SaveHub::adoptBaseVersion(const std::optional<QString> &version, Kind kind,
         return false;
     // The version already held is the common answer (every read of a large list hands them all
     // again): one lookup settles it before the outbox is asked.
-    const auto held = m_baseVersions.find(key);
-    if (held != m_baseVersions.end() && held->second == *version)
+    auto held = m_baseVersions.find(key);
+    if (held != m_baseVersions.end() && held->second == *version) {
+        // Equal texts read again (from the bases file at start, then from each list read) are
+        // held once: the row's copies are taken, so the held ones can go.
+        if (!held->second.isSharedWith(*version))
+            held->second = *version;
+        if (!held->first.id.isSharedWith(id)) {
+            auto node = m_baseVersions.extract(held);
+            node.key().id = id;
+            m_baseVersions.insert(std::move(node));
+        }
         return false;
+    }
     if (m_queued.count(key) || m_inFlight.count(key))
         return false;
     if (OpHub *ops = opHub(); ops && ops->hasPendingCreate(kind, id))

@@ -7,6 +7,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -175,14 +176,23 @@ NoticeSchedule::NoticeSchedule(QString directory) : m_path(QDir(directory).fileP
         const JsonNode root = document.root();
         if (root["format"].integer(0) != kFormat)
             root["format"].fail(QStringLiteral("unknown format"));
+        // Thousands of reminders repeat the same category, keys and times of day: each text is
+        // held once for the whole table.
+        QSet<QString> seen;
+        const auto shared = [&seen](QString text) {
+            if (const auto found = seen.constFind(text); found != seen.cend())
+                return *found;
+            seen.insert(text);
+            return text;
+        };
         root["pending"].forEach([&](const JsonNode &node) {
             PendingNotice notice;
             notice.identifier = node["identifier"].string();
-            notice.title = node["title"].string();
-            notice.body = node["body"].string();
-            notice.category = node["category"].string();
+            notice.title = shared(node["title"].string());
+            notice.body = shared(node["body"].string());
+            notice.category = shared(node["category"].string());
             node["userInfo"].forEachMember([&](std::string_view key, const JsonNode &value) {
-                notice.userInfo[QString::fromUtf8(key.data(), qsizetype(key.size()))] = value.string();
+                notice.userInfo[shared(QString::fromUtf8(key.data(), qsizetype(key.size())))] = value.string();
             });
             const JsonNode trigger = node["components"];
             if (trigger.isObject())
@@ -195,6 +205,8 @@ NoticeSchedule::NoticeSchedule(QString directory) : m_path(QDir(directory).fileP
             if (!notice.identifier.isEmpty())
                 m_pending.push_back(std::move(notice));
         });
+        // The table grows by doubling while it reads: the spare room would stay for the run.
+        m_pending.shrink_to_fit();
     } catch (const JsonError &) {
         m_pending.clear();
         keepFileAside(m_path);
@@ -239,6 +251,8 @@ bool NoticeSchedule::add(std::vector<PendingNotice> notices)
 {
     if (notices.empty())
         return true;
+    // Room for exactly what may come, not a doubled table.
+    m_pending.reserve(m_pending.size() + notices.size());
     for (PendingNotice &notice : notices) {
         const auto same = std::find_if(m_pending.begin(), m_pending.end(),
                                        [&](const PendingNotice &p) { return p.identifier == notice.identifier; });

@@ -150,6 +150,39 @@ TEST_F(Saves, ListedVersionsAreTakenExceptUnderAWaitingWrite)
     }
 }
 
+// Versions read back from disk at start and then handed again by a list read are held once: the
+// row's text is kept and the copy from disk goes, and the version still answers after a restart.
+TEST_F(Saves, AVersionReadAgainSharesTheRowsText)
+{
+    const auto kind = SaveKind::taskDetail;
+    hub->adoptBaseVersions({{QStringLiteral("a"), QStringLiteral("v1")}, {QStringLiteral("b"), QStringLiteral("v1")}}, kind);
+    hub.reset();
+    open();
+    // Texts made at run time, as a decoder makes them (not literals).
+    const QString rowID = QString::fromUtf8("a");
+    const QString rowVersion = QString::fromUtf8("v1");
+    const QString fromDisk = *hub->baseVersion(kind, rowID);
+    ASSERT_FALSE(fromDisk.isSharedWith(rowVersion));
+    EXPECT_FALSE(hub->adoptBaseVersion(rowVersion, kind, rowID)) << "an equal version is no change";
+    const auto held = hub->baseVersion(kind, QStringLiteral("a"));
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(held->isSharedWith(rowVersion));
+    EXPECT_EQ(hub->baseVersion(kind, QStringLiteral("b")), QStringLiteral("v1"));
+    // The entry still changes and persists like any other, and a save still goes out against it.
+    EXPECT_TRUE(hub->adoptBaseVersion(QString::fromUtf8("v2"), kind, rowID));
+    hub->persistBases();
+    ScriptedWriter writer;
+    writer.answers = {QStringLiteral("v3")};
+    hub->save(QStringLiteral("details"), kind, QStringLiteral("a"), std::nullopt, writer.writer());
+    ASSERT_TRUE(settle([&] { return !hub->pendingContent(kind, QStringLiteral("a")); }));
+    ASSERT_EQ(writer.calls.size(), 1u);
+    EXPECT_EQ(writer.calls[0].second, QStringLiteral("v2"));
+    hub.reset();
+    open();
+    EXPECT_EQ(hub->baseVersion(kind, QStringLiteral("a")), QStringLiteral("v3"));
+    EXPECT_EQ(hub->baseVersion(kind, QStringLiteral("b")), QStringLiteral("v1"));
+}
+
 // The outbox holds what a person could lose and waits for the disk on every write; the base
 // versions are the service's, read again with the next list, and are replaced without a flush.
 TEST_F(Saves, OnlyTheOutboxWaitsForTheDisk)

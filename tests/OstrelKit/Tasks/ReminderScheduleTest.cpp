@@ -150,3 +150,44 @@ TEST(ReminderSchedule, TheTableSurvivesRestartsAndFiresRepeatsAgain)
     EXPECT_TRUE(damaged.pending().empty());
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("pending-notices.json.corrupt-*")}).size(), 1);
 }
+
+// A large table read back at start holds each repeated text (category, keys, time of day) once
+// and no spare room, and still reads back every field.
+TEST(ReminderSchedule, ATableReadBackHoldsRepeatedTextsOnce)
+{
+    const TempFolder dir(false);
+    const Components once{2026, 6, 12, 9, 0, std::nullopt};
+    const Date now = wallClock(2026, 6, 10, 8);
+    std::vector<PendingNotice> notices;
+    for (int i = 0; i < 300; ++i)
+        notices.push_back(reminderNotice(reminderPlan(("t" + std::to_string(i)).c_str(), once), now, scheduleCalendar()));
+    notices.push_back(otherNotice("task-snooze-x"));
+    {
+        NoticeSchedule table(dir.path());
+        ASSERT_TRUE(table.add(notices));
+        EXPECT_EQ(table.pending().capacity(), notices.size());
+    }
+    const NoticeSchedule table(dir.path());
+    const auto &read = table.pending();
+    ASSERT_EQ(read, notices);
+    EXPECT_EQ(read.capacity(), read.size());
+    const PendingNotice &first = read.front();
+    const PendingNotice &last = read[299];
+    EXPECT_TRUE(last.category.isSharedWith(first.category));
+    EXPECT_TRUE(last.body.isSharedWith(first.body));
+    EXPECT_TRUE(last.title.isSharedWith(first.title));
+    EXPECT_FALSE(last.identifier.isSharedWith(first.identifier));
+    ASSERT_EQ(first.userInfo.size(), 2u);
+    for (auto a = first.userInfo.begin(), b = last.userInfo.begin(); a != first.userInfo.end(); ++a, ++b)
+        EXPECT_TRUE(a->first.isSharedWith(b->first)) << a->first.toStdString();
+    EXPECT_EQ(last.userInfo.at(QStringLiteral("taskID")), QStringLiteral("t299"));
+
+    // Every one still fires on time with its own texts, and the table written after it reads empty.
+    NoticeSchedule firing(dir.path());
+    EXPECT_TRUE(firing.takeDue(wallClock(2026, 6, 12, 8, 59), scheduleCalendar()).size() == 1u) << "only the snooze";
+    const auto due = firing.takeDue(wallClock(2026, 6, 12, 9), scheduleCalendar());
+    ASSERT_EQ(due.size(), 300u);
+    EXPECT_EQ(due[299].identifier, QStringLiteral("task-due-t299"));
+    EXPECT_EQ(due[299].title, QStringLiteral("Pay rent"));
+    EXPECT_TRUE(NoticeSchedule(dir.path()).pending().empty());
+}

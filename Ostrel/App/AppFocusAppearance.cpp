@@ -3,10 +3,15 @@
 #include "Ostrel/Design/Icons.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtGui/QIconEngine>
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QStyleOption>
 #include "OstrelKit/Strings/TextLookup.h"
+
+#include <optional>
 
 namespace ostrel::app {
 
@@ -25,6 +30,45 @@ template <typename Option, typename Draw> bool drawnWithoutFocus(const QStyleOpt
     return true;
 }
 
+// An icon of the base style, asked of it when first drawn: the line edits' clear button is a PNG
+// whose reading loads every image format plugin, and it shows only once a field holds text.
+class BaseStyleIconEngine final : public QIconEngine {
+public:
+    BaseStyleIconEngine(const QProxyStyle *style, QStyle::StandardPixmap icon, const QWidget *widget)
+        : m_style(style), m_icon(icon), m_widget(widget)
+    {
+    }
+    QIconEngine *clone() const override
+    {
+        auto *copy = new BaseStyleIconEngine(m_style, m_icon, m_widget);
+        copy->m_resolved = m_resolved;
+        return copy;
+    }
+    QString key() const override { return QStringLiteral("ostrel.baseStyleIcon"); }
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        resolved().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    // `size` is in device pixels already: the base icon is asked at a ratio of one.
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override { return resolved().pixmap(size, 1.0, mode, state); }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override { return resolved().actualSize(size, mode, state); }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override { return resolved().availableSizes(mode, state); }
+    bool isNull() override { return false; }
+
+private:
+    const QIcon &resolved()
+    {
+        if (!m_resolved)
+            m_resolved = m_style->QProxyStyle::standardIcon(m_icon, nullptr, m_widget.data());
+        return *m_resolved;
+    }
+
+    const QProxyStyle *m_style;
+    QStyle::StandardPixmap m_icon;
+    QPointer<const QWidget> m_widget;
+    std::optional<QIcon> m_resolved;
+};
+
 // The base style marks focus not only with focus frames: framed line edits, buttons, combo and
 // spin boxes draw a highlighted outline of their own. Each is drawn as if it had no focus.
 class NoFocusFrameStyle final : public QProxyStyle {
@@ -39,6 +83,8 @@ public:
             return Icons::symbolIcon(QStringLiteral("chevron.right"));
         if (icon == SP_ToolBarVerticalExtensionButton)
             return Icons::symbolIcon(QStringLiteral("chevron.down"));
+        if (icon == SP_LineEditClearButton)
+            return QIcon(new BaseStyleIconEngine(this, icon, widget));
         return QProxyStyle::standardIcon(icon, option, widget);
     }
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,

@@ -6,7 +6,6 @@
 #include "OstrelKit/Base/UserDefaults.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QLinearGradient>
@@ -15,7 +14,9 @@
 #include <QtGui/QRadialGradient>
 #include <QtWidgets/QWidget>
 
+#include <array>
 #include <cmath>
+#include <optional>
 #include <random>
 
 namespace ostrel {
@@ -159,6 +160,20 @@ void paintLines(QPainter &p, const QSize &size, unsigned base, unsigned line, in
             p.drawLine(0, y, size.width(), y);
 }
 
+struct ScaledPicture {
+    qint64 picture = 0;
+    QSize size;
+    QImage image;
+};
+
+constexpr int kScaledPictures = 4;
+
+std::array<ScaledPicture, kScaledPictures> &scaledPictures()
+{
+    static std::array<ScaledPicture, kScaledPictures> held;
+    return held;
+}
+
 } // namespace
 
 QImage builtInPicture(Background background, QSize size)
@@ -198,15 +213,18 @@ QImage frostedPicture(const Selection &selection)
         return CustomBackgroundStore::cachedPicture(CustomBackgroundStore::folderPath() + QLatin1Char('/') + selection.customImage +
                                                     QStringLiteral("/frosted.jpg"));
     }
-    static QHash<int, QImage> made;
-    if (const auto it = made.constFind(int(selection.background)); it != made.cend())
-        return *it;
+    // Only the chosen background is shown at a time: the last one made is kept, not every one
+    // ever chosen.
+    static std::optional<Background> madeFor;
+    static QImage made;
+    if (madeFor == selection.background)
+        return made;
     // Blurred at a quarter of the size: the blur hides the difference and costs a sixteenth. Drawn
     // at that size: the full picture would be kept for nothing.
     const QImage small = builtInPicture(selection.background, QSize(400, 250));
-    const QImage frosted = CustomBackgroundStore::blurred(small, CustomBackgroundStore::kBlurRadius / 4);
-    made.insert(int(selection.background), frosted);
-    return frosted;
+    made = CustomBackgroundStore::blurred(small, CustomBackgroundStore::kBlurRadius / 4);
+    madeFor = selection.background;
+    return made;
 }
 
 void paintPicture(QPainter &painter, const Selection &selection, const QRectF &frame)
@@ -223,57 +241,47 @@ void paintPicture(QPainter &painter, const Selection &selection, const QRectF &f
         rect.moveLeft(frame.center().x() - rect.width() / 2);
     // Every surface of a window draws the same picture at the same window-sized scale: scale it
     // once per picture and size, and let each surface copy its part.
-    struct Scaled {
-        qint64 picture = 0;
-        QSize size;
-        QImage image;
-        quint64 lastUse = 0;
-    };
-    static Scaled scaled[4];
-    static int next = 0;
-    static quint64 uses = 0;
     const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QSize size = (rect.size() * dpr).toSize();
     if (size.isEmpty())
         return;
-    Scaled *hit = nullptr;
-    for (Scaled &s : scaled)
+    ScaledPicture *hit = nullptr;
+    for (ScaledPicture &s : scaledPictures())
         if (s.picture == picture.cacheKey() && s.size == size)
             hit = &s;
     if (!hit) {
-        hit = &scaled[next];
-        next = (next + 1) % 4;
+        static int next = 0;
+        hit = &scaledPictures()[next];
+        next = (next + 1) % kScaledPictures;
         hit->picture = picture.cacheKey();
         hit->size = size;
         hit->image = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         hit->image.setDevicePixelRatio(dpr);
-        // A window resized leaves its picture at the sizes it had: a while after the last new
-        // size, a picture not drawn since is let go, unless it is its own picture's latest.
-        static quint64 sinceNewest = 0;
-        sinceNewest = uses;
-        static QPointer<QTimer> sweep;
-        if (!sweep && QCoreApplication::instance()) {
-            sweep = new QTimer(QCoreApplication::instance());
-            sweep->setSingleShot(true);
-            sweep->setInterval(3000);
-            QObject::connect(sweep, &QTimer::timeout, [] {
-                for (Scaled &s : scaled) {
-                    if (s.image.isNull() || s.lastUse > sinceNewest)
-                        continue;
-                    bool latest = true;
-                    for (const Scaled &other : scaled)
-                        if (&other != &s && !other.image.isNull() && other.picture == s.picture && other.lastUse > s.lastUse)
-                            latest = false;
-                    if (!latest)
-                        s = Scaled{};
-                }
-            });
-        }
-        if (sweep)
-            sweep->start();
     }
-    hit->lastUse = ++uses;
+    // A window-sized copy is several megabytes: it is needed only while surfaces paint, since
+    // the window keeps what they painted. A while after the last paint every copy is let go; the
+    // next paint scales the picture again, to the same pixels.
+    static QPointer<QTimer> release;
+    if (!release && QCoreApplication::instance()) {
+        release = new QTimer(QCoreApplication::instance());
+        release->setSingleShot(true);
+        release->setInterval(kScaledPictureHoldMs);
+        QObject::connect(release, &QTimer::timeout, [] {
+            for (ScaledPicture &s : scaledPictures())
+                s = ScaledPicture{};
+        });
+    }
+    if (release)
+        release->start();
     painter.drawImage(rect.topLeft(), hit->image);
+}
+
+qsizetype scaledPictureBytes()
+{
+    qsizetype bytes = 0;
+    for (const ScaledPicture &s : scaledPictures())
+        bytes += s.image.sizeInBytes();
+    return bytes;
 }
 
 double roleOpacity(AppSurfaceRole role, double op)

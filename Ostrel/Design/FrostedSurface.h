@@ -63,6 +63,10 @@ bool paint(QPainter &painter, const QPainterPath &shape, const QWidget *widget, 
 // Draws the picture layer of a selection into `frame` (the window's rectangle): the plain colour
 // or the blurred picture, covering it.
 void paintPicture(QPainter &painter, const FrostedAppearance::Selection &selection, const QRectF &frame);
+// How long the window-sized copies paintPicture draws from are kept after the last paint, and
+// the bytes they hold now.
+inline constexpr int kScaledPictureHoldMs = 3000;
+qsizetype scaledPictureBytes();
 // The blurred picture of a background (none for plain colours, or a missing custom picture).
 QImage frostedPicture(const FrostedAppearance::Selection &selection);
 // The sharp picture of a built-in background, drawn by the program at `size` (its full size

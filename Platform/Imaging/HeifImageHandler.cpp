@@ -5,40 +5,20 @@
 #include <QtCore/QVariant>
 #include <QtGui/QImage>
 
-#include <libheif/heif.h>
+#include "OstrelKit/Support/ProgramModule.h"
+#include "Platform/Imaging/HeifDecoderModule.h"
 
-#include <cstring>
-#include <memory>
+#include <QtCore/QCoreApplication>
+
+#include <dlfcn.h>
+
+#include <atomic>
 
 namespace ostrel {
 namespace {
 
-// A bigger side is refused by libheif itself before decoding.
-constexpr int kMaximumSide = 40'000;
 // Pictures come from outside: a file larger than this is not read into memory at all.
 constexpr qint64 kMaximumFileBytes = 256 * 1024 * 1024;
-
-struct Context {
-    std::unique_ptr<heif_context, decltype(&heif_context_free)> context{heif_context_alloc(), &heif_context_free};
-    std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)> primary{nullptr, &heif_image_handle_release};
-    QByteArray bytes;
-
-    bool open(QByteArray data)
-    {
-        bytes = std::move(data);
-        if (!context)
-            return false;
-        heif_context_set_maximum_image_size_limit(context.get(), kMaximumSide);
-        if (heif_context_read_from_memory_without_copy(context.get(), bytes.constData(), size_t(bytes.size()), nullptr).code !=
-            heif_error_Ok)
-            return false;
-        heif_image_handle *handle = nullptr;
-        if (heif_context_get_primary_image_handle(context.get(), &handle).code != heif_error_Ok || !handle)
-            return false;
-        primary.reset(handle);
-        return true;
-    }
-};
 
 // The whole file without moving the device (option() may be asked before read()).
 QByteArray peekAll(QIODevice *device)
@@ -60,9 +40,12 @@ bool HeifImageHandler::canRead(QIODevice *device)
     if (!device)
         return false;
     const QByteArray head = device->peek(32);
-    if (head.size() < 12)
+    // Every HEIF file opens with its file-type box: other pictures are told apart here, without
+    // loading the decoder.
+    if (head.size() < 12 || head.mid(4, 4) != "ftyp")
         return false;
-    return heif_check_filetype(reinterpret_cast<const uint8_t *>(head.constData()), int(head.size())) == heif_filetype_yes_supported;
+    const HeifDecoderModule::Functions *decoder = HeifDecoderModule::functions();
+    return decoder && decoder->canRead(head);
 }
 
 bool HeifImageHandler::canRead() const
@@ -75,29 +58,12 @@ bool HeifImageHandler::canRead() const
 
 bool HeifImageHandler::read(QImage *image)
 {
-    Context heif;
-    if (!heif.open(peekAll(device())))
+    const HeifDecoderModule::Functions *decoder = HeifDecoderModule::functions();
+    if (!decoder)
         return false;
-    const bool alpha = heif_image_handle_has_alpha_channel(heif.primary.get()) != 0;
-    heif_image *decoded = nullptr;
-    if (heif_decode_image(heif.primary.get(), &decoded, heif_colorspace_RGB,
-                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, nullptr)
-            .code != heif_error_Ok ||
-        !decoded)
+    QImage out = decoder->decode(peekAll(device()));
+    if (out.isNull())
         return false;
-    const std::unique_ptr<heif_image, decltype(&heif_image_release)> owned(decoded, &heif_image_release);
-    const int width = heif_image_get_width(decoded, heif_channel_interleaved);
-    const int height = heif_image_get_height(decoded, heif_channel_interleaved);
-    int stride = 0;
-    const uint8_t *pixels = heif_image_get_plane_readonly(decoded, heif_channel_interleaved, &stride);
-    if (!pixels || width < 1 || height < 1)
-        return false;
-    QImage out;
-    if (!QImageIOHandler::allocateImage(QSize(width, height), alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888, &out))
-        return false;
-    const size_t row = size_t(width) * (alpha ? 4 : 3);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(out.scanLine(y), pixels + size_t(y) * size_t(stride), row);
     device()->readAll();
     *image = std::move(out);
     return true;
@@ -112,10 +78,41 @@ QVariant HeifImageHandler::option(ImageOption option) const
 {
     if (option != Size)
         return {};
-    Context heif;
-    if (!heif.open(peekAll(device())))
+    const HeifDecoderModule::Functions *decoder = HeifDecoderModule::functions();
+    if (!decoder)
         return {};
-    return QSize(heif_image_handle_get_width(heif.primary.get()), heif_image_handle_get_height(heif.primary.get()));
+    const QSize size = decoder->size(peekAll(device()));
+    return size.isValid() ? QVariant(size) : QVariant();
+}
+
+QString HeifDecoderModule::defaultPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/libostrel-heif.so");
+}
+
+namespace {
+std::atomic<bool> heifDecoderLoaded{false};
+} // namespace
+
+const HeifDecoderModule::Functions *HeifDecoderModule::functions()
+{
+    // Kept for the life of the process, like every module of the program.
+    static const Functions *const loadedFunctions = [] {
+        QString error;
+        const auto entry = reinterpret_cast<Entry>(ProgramModule::entry(kEntry, defaultPath(), true, &error));
+        if (!entry) {
+            qWarning("the HEIF module %s", qPrintable(error));
+            return static_cast<const Functions *>(nullptr);
+        }
+        heifDecoderLoaded = true;
+        return entry();
+    }();
+    return loadedFunctions;
+}
+
+bool HeifDecoderModule::loaded()
+{
+    return heifDecoderLoaded || dlsym(RTLD_DEFAULT, kEntry) != nullptr;
 }
 
 } // namespace ostrel

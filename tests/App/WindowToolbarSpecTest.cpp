@@ -363,8 +363,11 @@ TEST(ToolbarSearchAnchor, ALetterInThePanelLeavesItsShadowAsItWas)
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/SystemColors.h"
 
+#include <QtCore/QFile>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -397,6 +400,36 @@ TEST(AppFocusAppearance, ExtensionButtonIconsAreTheDesignsSymbols)
         EXPECT_EQ(icon.name(), QString::fromLatin1(symbol));
         EXPECT_FALSE(icon.pixmap(QSize(16, 16)).isNull()) << symbol;
     }
+}
+
+bool imageFormatPluginLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
+}
+
+// A line edit's clear button takes the base style's icon only when the button is first drawn
+// (reading that PNG loads every image format plugin), and draws exactly the base style's picture.
+TEST(AppFocusAppearance, TheClearButtonIconIsTheBaseStylesReadWhenDrawn)
+{
+    QApplication::setStyle(DesignSystem::makeStyle());
+    AppFocusAppearance::install();
+    const bool loadedBefore = imageFormatPluginLoaded();
+    QLineEdit field;
+    field.setClearButtonEnabled(true);
+    field.resize(240, 32);
+    field.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+    if (!loadedBefore)
+        EXPECT_FALSE(imageFormatPluginLoaded());
+    const auto *program = qobject_cast<const QProxyStyle *>(QApplication::style());
+    ASSERT_NE(program, nullptr);
+    const QIcon base = program->baseStyle()->standardIcon(QStyle::SP_LineEditClearButton, nullptr, &field);
+    const QIcon given = QApplication::style()->standardIcon(QStyle::SP_LineEditClearButton, nullptr, &field);
+    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active})
+        for (const int side : {16, 32})
+            EXPECT_EQ(given.pixmap(QSize(side, side), mode).toImage(), base.pixmap(QSize(side, side), mode).toImage()) << side;
+    EXPECT_EQ(given.actualSize(QSize(16, 16)), base.actualSize(QSize(16, 16)));
 }
 
 // Installed over the design system's style, the program keeps that style's drawing under it: a

@@ -23,6 +23,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImageWriter>
+#include <QtGui/QPainter>
 #include <QtGui/QTextDocumentFragment>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -500,6 +501,34 @@ TEST(FrostedAppearance, ABuiltInPictureDrawnSmallIsTheWholePictureMadeSmall)
             }
         EXPECT_LT(difference / (160 * 100 * 3), 6.0) << int(b);
     }
+}
+
+// The window-sized copy of the frosted picture is let go a while after the last paint, and the
+// next paint draws the same pixels from a fresh copy.
+TEST(FrostedAppearance, TheScaledPictureIsLetGoAfterPaintsAndDrawnAgainTheSame)
+{
+    const auto draw = [](FrostedAppearance::Background background) {
+        FrostedAppearance::Selection selection;
+        selection.background = background;
+        QImage image(QSize(640, 420), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        FrostedSurface::paintPicture(painter, selection, QRectF(-30, -10, 700, 440));
+        return image;
+    };
+    using B = FrostedAppearance::Background;
+    const QImage first = draw(B::lake);
+    EXPECT_GT(FrostedSurface::scaledPictureBytes(), 0);
+    const QImage other = draw(B::dunes);
+    EXPECT_NE(other, first);
+    // Each paint holds the copies a while longer: past the first paint's while, they are held.
+    QTest::qWait(FrostedSurface::kScaledPictureHoldMs * 6 / 10);
+    EXPECT_EQ(draw(B::lake), first);
+    QTest::qWait(FrostedSurface::kScaledPictureHoldMs * 6 / 10);
+    EXPECT_GT(FrostedSurface::scaledPictureBytes(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([] { return FrostedSurface::scaledPictureBytes() == 0; }, FrostedSurface::kScaledPictureHoldMs * 2));
+    EXPECT_EQ(draw(B::lake), first);
+    EXPECT_EQ(draw(B::dunes), other);
 }
 
 QByteArray encoded(const QImage &image, const char *format)

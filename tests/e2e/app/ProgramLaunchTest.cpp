@@ -164,7 +164,7 @@ TEST_F(ProgramLaunch, CaptureWorkerRoleOpensNoWindowAndEndsWithItsInput)
 
 // The libraries the dynamic loader maps before main(): the sound server's client, resampling and
 // echo cancelling come only with the audio module, the Secret Service client and GIO only with
-// the keychain module.
+// the keychain module, the HEIF decoder and its codecs only with the HEIF module.
 TEST(ProgramStart, ModuleLibrariesAreNotLoadedWithTheProgram)
 {
     QProcess loader;
@@ -176,7 +176,8 @@ TEST(ProgramStart, ModuleLibrariesAreNotLoadedWithTheProgram)
     const QByteArray loaded = loader.readAllStandardOutput();
     ASSERT_TRUE(loaded.contains("libQt6Widgets")) << loaded.constData();
     for (const char *library : {"libpulse", "libsoxr", "libwebrtc_audio_processing", "libsndfile", "libostrel-audio",
-                                "libsecret", "libgio", "libostrel-keychain", "libebook", "libostrel-contacts"})
+                                "libsecret", "libgio", "libostrel-keychain", "libebook", "libostrel-contacts", "libheif",
+                                "libx265", "libde265", "libaom", "libdav1d", "libostrel-heif"})
         EXPECT_FALSE(loaded.contains(library)) << library;
 }
 
@@ -214,7 +215,7 @@ TEST(ProgramStart, WebEngineAndMediaLibrariesStayOutOfTheStart)
     EXPECT_FALSE(started.contains("libQt6WebEngineCore"));
     EXPECT_FALSE(started.contains("libostrel-web.so"));
     // Nor the previews' and text recognition's libraries: they come with their module on first use.
-    for (const char *library : {"libostrel-media.so", "libpoppler", "libtesseract", "libQt6Multimedia"})
+    for (const char *library : {"libostrel-media.so", "libpoppler", "libtesseract", "libQt6Multimedia", "libostrel-heif.so", "libheif"})
         EXPECT_FALSE(started.contains(library)) << library;
 
     QProcess second;

@@ -16,7 +16,7 @@ set(editor_page_files "${editor_page_out}/editor.html" "${editor_page_out}/edito
 add_custom_command(
   OUTPUT ${editor_page_files} "${editor_page_out}/editor-testing.mjs"
   COMMAND "${OSTREL_NODE}" "${editor_page_dir}/build.mjs" "${editor_page_out}"
-  DEPENDS ${editor_page_sources} "${editor_page_dir}/build.mjs" "${editor_page_dir}/package-lock.json"
+  DEPENDS ${editor_page_sources} "${editor_page_dir}/build.mjs" "${editor_page_dir}/options.mjs" "${editor_page_dir}/package-lock.json"
   WORKING_DIRECTORY "${editor_page_dir}"
   COMMENT "Bundling the editor page"
   VERBATIM)

@@ -4,6 +4,7 @@
 
 #include "Ostrel/Shell/ShellCommand.h"
 
+#include "OstrelKit/Base/SharedTexts.h"
 #include "OstrelKit/Base/UndoableDeletion.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -63,18 +64,12 @@ std::vector<NoteOut> indexRows(std::vector<NoteOut> notes)
 // Thousands of index rows name the same few dozen categories and tags: each text is held once.
 std::vector<NoteOut> sharingLabels(std::vector<NoteOut> notes)
 {
-    QSet<QString> held;
-    const auto once = [&held](QString &text) {
-        if (const auto it = held.constFind(text); it != held.cend())
-            text = *it;
-        else
-            held.insert(text);
-    };
+    SharedTexts held;
     for (NoteOut &n : notes) {
         for (QString &c : n.categoryIds)
-            once(c);
+            held.share(c);
         for (QString &t : n.tags)
-            once(t);
+            held.share(t);
     }
     return notes;
 }

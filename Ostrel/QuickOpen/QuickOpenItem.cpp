@@ -1,12 +1,12 @@
 #include "Ostrel/QuickOpen/QuickOpenItem.h"
 
 #include "OstrelKit/Base/GregorianCalendar.h"
+#include "OstrelKit/Base/SharedTexts.h"
 #include "OstrelKit/Calendar/TaskCalendarEventPage.h"
 #include "OstrelKit/Settings/SettingsCatalog.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
-#include <QtCore/QSet>
 #include <QtCore/QStringList>
 
 #include <algorithm>
@@ -63,17 +63,11 @@ std::vector<QuickOpenItem> build(const std::vector<NoteOut> &notes, const std::v
     }
     // Thousands of items read "Due Jan 3" or name the same few tags, and the corpus outlives the
     // lists it was built from: each such text is held once.
-    QSet<QString> held;
-    const auto once = [&held](QString &text) {
-        if (const auto it = held.constFind(text); it != held.cend())
-            text = *it;
-        else
-            held.insert(text);
-    };
+    SharedTexts held;
     for (QuickOpenItem &item : out) {
-        once(item.subtitle);
+        held.share(item.subtitle);
         for (QString &tag : item.tags)
-            once(tag);
+            held.share(tag);
     }
     return out;
 }

@@ -3,11 +3,11 @@
 #include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/Json.h"
 #include "OstrelKit/Base/JsonReader.h"
+#include "OstrelKit/Base/SharedTexts.h"
 #include "OstrelKit/Support/Log.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -178,13 +178,8 @@ NoticeSchedule::NoticeSchedule(QString directory) : m_path(QDir(directory).fileP
             root["format"].fail(QStringLiteral("unknown format"));
         // Thousands of reminders repeat the same category, keys and times of day: each text is
         // held once for the whole table.
-        QSet<QString> seen;
-        const auto shared = [&seen](QString text) {
-            if (const auto found = seen.constFind(text); found != seen.cend())
-                return *found;
-            seen.insert(text);
-            return text;
-        };
+        SharedTexts texts;
+        const auto shared = [&texts](QString text) { return texts.take(std::move(text)); };
         root["pending"].forEach([&](const JsonNode &node) {
             PendingNotice notice;
             notice.identifier = node["identifier"].string();

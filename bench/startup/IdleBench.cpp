@@ -7,7 +7,7 @@
 // from a Release build: ostrel-idle-bench [seconds]. The program's figure should stay at most
 // 0.1 CPU seconds for 10 seconds (1% of a core).
 
-#include "OstrelKit/Auth/TokenStore.h"
+#include "bench/startup/StartupBenchSetup.h"
 #include "tests/support/SecretServiceSession.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
@@ -155,13 +155,7 @@ double idleCost(const QString &binary, const QStringList &args, const QProcessEn
 int main(int argc, char **argv)
 {
     TempFolder home;
-    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString path = home.file(QString::fromLatin1(name));
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv(name, path.toUtf8());
-    }
-    qputenv("HOME", home.path().toUtf8());
+    ostrel::bench::usePrivateHome(home);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
@@ -181,12 +175,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "idle bench: signing up failed\n");
         return 1;
     }
-    const QString support = home.file(QStringLiteral("support"));
-    QDir().mkpath(support);
-    ostrel::TokenStore::Stored session;
-    session.refreshToken = account.refreshToken;
-    session.userID = account.userID;
-    ostrel::TokenStore::FileStorage(support + QStringLiteral("/auth.json")).save(session);
+    const QString support = ostrel::bench::supportFolderWithSession(home, QStringLiteral("support"), account);
     service.seed(QStringLiteral("notes"),
                  QJsonArray{QJsonObject{{QStringLiteral("id"), kNoteID},
                                         {QStringLiteral("title"), QStringLiteral("Left open")},

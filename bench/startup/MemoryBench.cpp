@@ -12,7 +12,7 @@
 // It starts a private Xvfb for the window; with QT_QPA_PLATFORM set it uses that platform (and
 // DISPLAY) instead. Figures are MiB (1,048,576 bytes), as /proc counts them.
 
-#include "OstrelKit/Auth/TokenStore.h"
+#include "bench/startup/StartupBenchSetup.h"
 #include "tests/support/SecretServiceSession.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
@@ -170,41 +170,6 @@ std::optional<ProcessMemory> memoryOf(qint64 pid)
     return m;
 }
 
-// Whether the stand-in has been sent a request with an access token since its log was cleared:
-// only a program that found its session and refreshed it has one.
-bool sawSignedInRequest(StandInService &service)
-{
-    for (const auto &value : service.receivedRequests()) {
-        const QJsonObject headers = value.toObject().value(QStringLiteral("headers")).toObject();
-        for (auto it = headers.begin(); it != headers.end(); ++it)
-            if (it.key().compare(QLatin1String("authorization"), Qt::CaseInsensitive) == 0
-                && it.value().toString().startsWith(QLatin1String("Bearer ")))
-                return true;
-    }
-    return false;
-}
-
-// The window opens where it was left: every start begins on the meetings page, as after sign-in.
-void leaveWindowAt(const QString &configFolder, const QString &section)
-{
-    QFile file(configFolder + QStringLiteral("/defaults.json"));
-    QJsonObject root;
-    if (file.open(QIODevice::ReadOnly))
-        root = QJsonDocument::fromJson(file.readAll()).object();
-    file.close();
-    QJsonObject values = root.value(QStringLiteral("values")).toObject();
-    const QJsonObject location{{QStringLiteral("section"), section}};
-    values.insert(QStringLiteral("lastLocation"),
-                  QJsonObject{{QStringLiteral("type"), QStringLiteral("string")},
-                              {QStringLiteral("value"), QString::fromUtf8(QJsonDocument(location).toJson(QJsonDocument::Compact))}});
-    root.insert(QStringLiteral("values"), values);
-    if (!root.contains(QStringLiteral("version")))
-        root.insert(QStringLiteral("version"), 1);
-    QDir().mkpath(configFolder);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
-}
-
 // The started program with all it printed so far.
 class Program {
 public:
@@ -284,7 +249,7 @@ private:
 Measured measure(const Account &account)
 {
     Measured result;
-    leaveWindowAt(g_setup.configFolder, QStringLiteral("meetings"));
+    ostrel::bench::leaveWindowAt(g_setup.configFolder, QJsonObject{{QStringLiteral("section"), QStringLiteral("meetings")}});
     g_setup.service->request("DELETE", QStringLiteral("/__test__/requests"));
     Program program(account.env);
     if (!program.start() || !program.waitFor("main window shown", 60000)) {
@@ -293,10 +258,10 @@ Measured measure(const Account &account)
     }
     QElapsedTimer waited;
     waited.start();
-    bool signedIn = sawSignedInRequest(*g_setup.service);
+    bool signedIn = ostrel::bench::sawSignedInRequest(*g_setup.service);
     while (!signedIn && program.running() && waited.elapsed() < 30000) {
         QThread::msleep(100);
-        signedIn = sawSignedInRequest(*g_setup.service);
+        signedIn = ostrel::bench::sawSignedInRequest(*g_setup.service);
     }
     if (!signedIn) {
         result.error = account.name.toStdString() + ": the program was not signed in";
@@ -427,17 +392,6 @@ int seedLargeAccount(const QUrl &base, const QString &owner)
     return status;
 }
 
-QString supportFolderFor(const TempFolder &home, const QString &name, const StandInAccount &account)
-{
-    const QString support = home.file(name);
-    QDir().mkpath(support);
-    ostrel::TokenStore::Stored session;
-    session.refreshToken = account.refreshToken;
-    session.userID = account.userID;
-    ostrel::TokenStore::FileStorage(support + QStringLiteral("/auth.json")).save(session);
-    return support;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -447,13 +401,7 @@ int main(int argc, char **argv)
         return std::strncmp(a, "--benchmark_repetitions", 23) == 0;
     });
     TempFolder home;
-    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString path = home.file(QString::fromLatin1(name));
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv(name, path.toUtf8());
-    }
-    qputenv("HOME", home.path().toUtf8());
+    ostrel::bench::usePrivateHome(home);
     // A display of its own unless told otherwise: offscreen, the window and the page paint less
     // and read some 20 MB lower than on a display.
     std::optional<XvfbDisplay> display;
@@ -510,9 +458,9 @@ int main(int argc, char **argv)
     env.insert(QStringLiteral("OSTREL_INFO_OSTREL_FEATURE_FLAGS_HOST"), service.baseUrl().toString());
     env.insert(QStringLiteral("OSTREL_INFO_OSTREL_FEATURE_FLAGS_PROJECT_TOKEN"), QStringLiteral("otk_memory_bench"));
     g_setup.small = {QStringLiteral("empty account"), env, kSmallNoteID};
-    g_setup.small.env.insert(QStringLiteral("OSTREL_SUPPORT_DIR"), supportFolderFor(home, QStringLiteral("support-small"), small));
+    g_setup.small.env.insert(QStringLiteral("OSTREL_SUPPORT_DIR"), ostrel::bench::supportFolderWithSession(home, QStringLiteral("support-small"), small));
     g_setup.large = {QStringLiteral("large account"), env, kLargeNoteID};
-    g_setup.large.env.insert(QStringLiteral("OSTREL_SUPPORT_DIR"), supportFolderFor(home, QStringLiteral("support-large"), large));
+    g_setup.large.env.insert(QStringLiteral("OSTREL_SUPPORT_DIR"), ostrel::bench::supportFolderWithSession(home, QStringLiteral("support-large"), large));
 
     // A first run of each reads its account from the service and caches it, as a person's first
     // day does; the measured runs start warm.

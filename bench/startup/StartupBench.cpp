@@ -9,7 +9,7 @@
 // and then with both windows left on the tasks page. Run it from a Release
 // build: ostrel-startup-bench [runs]
 
-#include "OstrelKit/Auth/TokenStore.h"
+#include "bench/startup/StartupBenchSetup.h"
 #include "tests/support/SecretServiceSession.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
@@ -45,20 +45,6 @@ struct Run {
     long settledRssKiB = -1;
     bool signedIn = false;
 };
-
-// Whether the stand-in has been sent a request with an access token since its log was cleared:
-// only a program that found its session and refreshed it has one.
-bool sawSignedInRequest(StandInService &service)
-{
-    for (const auto &value : service.receivedRequests()) {
-        const QJsonObject headers = value.toObject().value(QStringLiteral("headers")).toObject();
-        for (auto it = headers.begin(); it != headers.end(); ++it)
-            if (it.key().compare(QLatin1String("authorization"), Qt::CaseInsensitive) == 0
-                && it.value().toString().startsWith(QLatin1String("Bearer ")))
-                return true;
-    }
-    return false;
-}
 
 long residentKiB(qint64 pid)
 {
@@ -101,10 +87,10 @@ Run launch(const QString &binary, const QProcessEnvironment &env, StandInService
         if (service) {
             QElapsedTimer waited;
             waited.start();
-            run.signedIn = sawSignedInRequest(*service);
+            run.signedIn = ostrel::bench::sawSignedInRequest(*service);
             while (!run.signedIn && process.state() == QProcess::Running && waited.elapsed() < 15000) {
                 QThread::msleep(50);
-                run.signedIn = sawSignedInRequest(*service);
+                run.signedIn = ostrel::bench::sawSignedInRequest(*service);
             }
         }
         if (settle > 0 && process.state() == QProcess::Running) {
@@ -146,38 +132,12 @@ std::string range(const std::vector<double> &v)
     return text;
 }
 
-// The window opens where it was left: the next start opens `section` (its first list).
-void leaveWindowAt(const QString &configFolder, const QString &section)
-{
-    QFile file(configFolder + QStringLiteral("/defaults.json"));
-    QJsonObject root;
-    if (file.open(QIODevice::ReadOnly))
-        root = QJsonDocument::fromJson(file.readAll()).object();
-    file.close();
-    QJsonObject values = root.value(QStringLiteral("values")).toObject();
-    const QJsonObject location{{QStringLiteral("section"), section}, {QStringLiteral("tasksList"), QStringLiteral("today")}};
-    values.insert(QStringLiteral("lastLocation"),
-                  QJsonObject{{QStringLiteral("type"), QStringLiteral("string")},
-                              {QStringLiteral("value"), QString::fromUtf8(QJsonDocument(location).toJson(QJsonDocument::Compact))}});
-    root.insert(QStringLiteral("values"), values);
-    if (!root.contains(QStringLiteral("version")))
-        root.insert(QStringLiteral("version"), 1);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     TempFolder home;
-    for (const char *name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString path = home.file(QString::fromLatin1(name));
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv(name, path.toUtf8());
-    }
-    qputenv("HOME", home.path().toUtf8());
+    ostrel::bench::usePrivateHome(home);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication app(argc, argv);
     // The session's secrets are kept in a keyring the program can reach: a private one, as a desktop's.
@@ -198,12 +158,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "startup bench: signing up failed\n");
         return 1;
     }
-    const QString support = home.file(QStringLiteral("support"));
-    QDir().mkpath(support);
-    ostrel::TokenStore::Stored session;
-    session.refreshToken = account.refreshToken;
-    session.userID = account.userID;
-    ostrel::TokenStore::FileStorage(support + QStringLiteral("/auth.json")).save(session);
+    const QString support = ostrel::bench::supportFolderWithSession(home, QStringLiteral("support"), account);
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("OSTREL_REPORT_STARTUP"), QStringLiteral("1"));
@@ -216,12 +171,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "startup bench: making the large account failed\n");
         return 1;
     }
-    const QString largeSupport = home.file(QStringLiteral("support-large"));
-    QDir().mkpath(largeSupport);
-    ostrel::TokenStore::Stored largeSession;
-    largeSession.refreshToken = large.refreshToken;
-    largeSession.userID = large.userID;
-    ostrel::TokenStore::FileStorage(largeSupport + QStringLiteral("/auth.json")).save(largeSession);
+    const QString largeSupport = ostrel::bench::supportFolderWithSession(home, QStringLiteral("support-large"), large);
     QProcessEnvironment largeEnv = env;
     largeEnv.insert(QStringLiteral("OSTREL_SUPPORT_DIR"), largeSupport);
     // A first run reads the account from the service and caches it.
@@ -264,11 +214,12 @@ int main(int argc, char **argv)
     std::vector<double> tasksRss;
     std::vector<double> tasksLargeRss;
     const QString configFolder = home.file(QStringLiteral("XDG_CONFIG_HOME")) + QStringLiteral("/Ostrel");
+    const QJsonObject tasksToday{{QStringLiteral("section"), QStringLiteral("tasks")}, {QStringLiteral("tasksList"), QStringLiteral("today")}};
     for (int i = 0; i < runs; ++i) {
-        leaveWindowAt(configFolder, QStringLiteral("tasks"));
+        ostrel::bench::leaveWindowAt(configFolder, tasksToday);
         // Resident memory a few seconds in, once the reads begun at start have settled.
         const Run a = launch(QStringLiteral(OSTREL_APP_BINARY), env, &service, 0, 3000);
-        leaveWindowAt(configFolder, QStringLiteral("tasks"));
+        ostrel::bench::leaveWindowAt(configFolder, tasksToday);
         const Run c = launch(QStringLiteral(OSTREL_APP_BINARY), largeEnv, &service, 0, 3000);
         if (a.ms < 0 || c.ms < 0 || !a.signedIn || !c.signedIn) {
             std::fprintf(stderr, "startup bench: a start on the tasks page failed or was not signed in\n");

@@ -34,35 +34,11 @@ namespace {
 using ostrel::test::SecretServiceSession;
 using ostrel::test::StandInAccount;
 using ostrel::test::StandInService;
+using ostrel::bench::hasPageProcess;
+using ostrel::bench::processTree;
 using ostrel::test::TempFolder;
 
 const QString kNoteID = QStringLiteral("5b0f3c3e-9a51-4d2e-8f3a-1c7b2e4d6a90");
-
-// Every process below `root` (the web engine's helpers and zygotes), with the root.
-std::set<qint64> processTree(qint64 root)
-{
-    std::set<qint64> tree{root};
-    bool grew = true;
-    while (grew) {
-        grew = false;
-        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            bool number = false;
-            const qint64 pid = entry.toLongLong(&number);
-            if (!number || tree.count(pid))
-                continue;
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray line = stat.readAll();
-            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() > 1 && tree.count(fields[1].toLongLong())) {
-                tree.insert(pid);
-                grew = true;
-            }
-        }
-    }
-    return tree;
-}
 
 // User and system CPU seconds of the processes (their own, not their reaped children's).
 double cpuSeconds(const std::set<qint64> &pids)
@@ -126,10 +102,10 @@ double idleCost(const QString &binary, const QStringList &args, const QProcessEn
         // The editor's page runs in a process of its own.
         QElapsedTimer waited;
         waited.start();
-        while (processTree(process.processId()).size() < 3 && waited.elapsed() < 60000)
+        while (!hasPageProcess(processTree(process.processId())) && waited.elapsed() < 60000)
             QThread::msleep(100);
-        // Without the page's processes there is no editor to measure: no figure rather than a wrong one.
-        if (processTree(process.processId()).size() < 3) {
+        // Without the page's process there is no editor to measure: no figure rather than a wrong one.
+        if (!hasPageProcess(processTree(process.processId()))) {
             std::fprintf(stderr, "idle bench: the editor's page never started\n");
             ::kill(pid_t(process.processId()), SIGTERM);
             process.waitForFinished(10000);

@@ -49,6 +49,9 @@ namespace {
 using ostrel::test::SecretServiceSession;
 using ostrel::test::StandInAccount;
 using ostrel::test::StandInService;
+using ostrel::bench::commandLine;
+using ostrel::bench::hasPageProcess;
+using ostrel::bench::processTree;
 using ostrel::test::TempFolder;
 using ostrel::test::XvfbDisplay;
 
@@ -101,49 +104,6 @@ struct Measured {
         return sum;
     }
 };
-
-QByteArray commandLine(qint64 pid)
-{
-    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray text = file.readAll();
-    text.replace('\0', ' ');
-    return text.trimmed();
-}
-
-// Every process below `root` (the web engine's zygotes, page and helper processes), with the root.
-std::set<qint64> processTree(qint64 root)
-{
-    std::map<qint64, qint64> parents;
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            parents[pid] = fields[1].toLongLong();
-    }
-    std::set<qint64> tree{root};
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const auto &[pid, parent] : parents)
-            if (tree.count(parent) && tree.insert(pid).second)
-                grew = true;
-    }
-    return tree;
-}
-
-// The web engine's page process, which exists only while a page (the editor) is loaded.
-bool hasPageProcess(const std::set<qint64> &tree)
-{
-    return std::any_of(tree.begin(), tree.end(), [](qint64 pid) { return commandLine(pid).contains("--type=renderer"); });
-}
 
 // Rss and Pss in KiB from smaps_rollup: every mapping, shared and private, as the kernel counts it.
 std::optional<ProcessMemory> memoryOf(qint64 pid)

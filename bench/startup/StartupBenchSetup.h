@@ -1,7 +1,7 @@
 #pragma once
 
 // What the benches that start the program share: a private home, a stored session, the sign-in
-// check and where the window opens.
+// check, where the window opens, and the processes it starts.
 
 #include "OstrelKit/Auth/TokenStore.h"
 #include "tests/support/StandInAccount.h"
@@ -13,6 +13,10 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+
+#include <algorithm>
+#include <map>
+#include <set>
 
 namespace ostrel::bench {
 
@@ -72,6 +76,50 @@ inline void leaveWindowAt(const QString &configFolder, const QJsonObject &locati
     QDir().mkpath(configFolder);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
+}
+
+// A process's command line, its arguments joined by spaces.
+inline QByteArray commandLine(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray text = file.readAll();
+    text.replace('\0', ' ');
+    return text.trimmed();
+}
+
+// Every process below `root` (the web engine's zygotes, page and helper processes), with the root.
+inline std::set<qint64> processTree(qint64 root)
+{
+    std::map<qint64, qint64> parents;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            parents[pid] = fields[1].toLongLong();
+    }
+    std::set<qint64> tree{root};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto &[pid, parent] : parents)
+            if (tree.count(parent) && tree.insert(pid).second)
+                grew = true;
+    }
+    return tree;
+}
+
+// The web engine's page process, which exists only while a page (the editor) is loaded.
+inline bool hasPageProcess(const std::set<qint64> &tree)
+{
+    return std::any_of(tree.begin(), tree.end(), [](qint64 pid) { return commandLine(pid).contains("--type=renderer"); });
 }
 
 } // namespace ostrel::bench

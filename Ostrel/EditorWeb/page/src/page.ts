@@ -816,9 +816,13 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
       if (typed == "" || !editor.isEditable) return;
       if (caretPlaced) editor.commands.focus();
       else editor.commands.focus(titleFirst && editor.state.doc.textContent == "" ? "start" : "end");
+      caretPlaced = true;
+      // One character at a time, as keys come: "# " still makes a heading, "- " a list.
       const view = editor.view;
-      const { from, to } = view.state.selection;
-      if (!view.someProp("handleTextInput", (f) => f(view, from, to, typed))) view.dispatch(view.state.tr.insertText(typed, from, to));
+      for (const ch of typed) {
+        const { from, to } = view.state.selection;
+        if (!view.someProp("handleTextInput", (f) => f(view, from, to, ch))) view.dispatch(view.state.tr.insertText(ch, from, to));
+      }
     },
     insertMarkdown: (text: string) => {
       editor.chain().focus().insertContent(fragmentOf(String(text ?? ""))).run();

@@ -4,7 +4,7 @@
 
 #include "Ostrel/App/AboutWindow.h"
 #include "Ostrel/App/AppDelegate.h"
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/Recording/AppState.h"
 #include "Ostrel/App/TopBarIcon.h"
 #include "Ostrel/App/WindowToolbarScrim.h"
 #include "Ostrel/App/WindowToolbarSpec.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Ostrel/App/CapturePorts.h"
+#include "Ostrel/Recording/CapturePorts.h"
 #include "Ostrel/App/WindowRequests.h"
 
 #include <QtCore/QObject>

@@ -1,6 +1,6 @@
 #include "Ostrel/Calendar/CalendarSectionPage.h"
 
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/Recording/AppState.h"
 #include "Ostrel/App/WindowPolicy.h"
 #include "Ostrel/App/WindowRequests.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPage.h"

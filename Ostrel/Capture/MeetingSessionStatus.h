@@ -4,7 +4,7 @@
 // condensed from the app state. Rebuilt whenever a view is drawn; none when there is nothing to
 // show.
 
-#include "Ostrel/App/CapturePorts.h"
+#include "Ostrel/Recording/CapturePorts.h"
 #include "Ostrel/App/WindowToolbarSpec.h"
 
 #include <optional>

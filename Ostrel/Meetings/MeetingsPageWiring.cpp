@@ -7,7 +7,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QUuid>
 
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/Recording/AppState.h"
 #include "Ostrel/App/SectionPages.h"
 #include "Ostrel/App/WindowPolicy.h"
 #include "Ostrel/App/WindowRequests.h"

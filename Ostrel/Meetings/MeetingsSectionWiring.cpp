@@ -2,7 +2,7 @@
 
 #include "OstrelKit/Calendar/UpcomingMeetingStore.h"
 
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/Recording/AppState.h"
 #include "Ostrel/App/WindowPolicy.h"
 #include "Ostrel/App/WindowRequests.h"
 #include "Ostrel/Capture/JobStore.h"

@@ -1,7 +1,7 @@
 #include "Ostrel/Notifications/AppNotificationHooks.h"
 
-#include "Ostrel/App/AppState.h"
-#include "Ostrel/App/CapturePorts.h"
+#include "Ostrel/Recording/AppState.h"
+#include "Ostrel/Recording/CapturePorts.h"
 #include "Ostrel/App/NotificationActions.h"
 #include "Ostrel/Capture/CallDetector.h"
 #include "Ostrel/Capture/MeetingCompletionCenter.h"

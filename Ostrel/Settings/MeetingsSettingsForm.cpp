@@ -4,7 +4,7 @@
 
 #include "Ostrel/Design/AppDisclosureGroup.h"
 
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/Recording/AppState.h"
 #include "Ostrel/Capture/PermissionsService.h"
 #include "Ostrel/Live/MeetingPermissionsSettings.h"
 #include "Ostrel/Design/SettingsAnchor.h"

@@ -3,7 +3,7 @@
 #include "Platform/DesktopSettings/NotificationSettings.h"
 #include "Platform/DesktopSettings/SoundSettings.h"
 
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/Recording/AppState.h"
 #include "Ostrel/App/UpdateReadiness.h"
 #include "Platform/Autostart/LoginItem.h"
 #include "Ostrel/Settings/AccountsSettingsForm.h"

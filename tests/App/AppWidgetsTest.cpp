@@ -9,7 +9,7 @@
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/Meetings/MeetingChooser.h"
 #include "Ostrel/App/PaneSplitter.h"
-#include "Ostrel/App/RecordNudge.h"
+#include "Ostrel/Recording/RecordNudge.h"
 #include "Ostrel/App/TopBarIcon.h"
 #include "Ostrel/Shell/RailChrome.h"
 #include "Ostrel/App/UpdateReadiness.h"

@@ -1,7 +1,7 @@
 // The running capture's clock: pauses open once and close no earlier than they began, and the
 // recorded time it gives (the time base of system-audio gaps and of the too-short check) never
 // goes below zero.
-#include "Ostrel/App/CapturePorts.h"
+#include "Ostrel/Recording/CapturePorts.h"
 
 #include <gtest/gtest.h>
 

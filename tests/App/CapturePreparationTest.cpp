@@ -1,7 +1,7 @@
 // A chosen meeting's preparation document as a new capture takes it: the cached copy with its
 // unsent edit, else the service's; nothing for events that have none to give.
 
-#include "Ostrel/App/CapturePorts.h"
+#include "Ostrel/Recording/CapturePorts.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Saves/PreparationStore.h"

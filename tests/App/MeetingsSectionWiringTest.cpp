@@ -2,7 +2,7 @@
 // from the service's meetings route, a return to the section reads it again, the window's
 // requests and capture changes reach it, and an account change leaves nothing of the list.
 
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/Recording/AppState.h"
 #include "Ostrel/Meetings/MeetingsSectionWiring.h"
 #include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Base/UserDefaults.h"

@@ -5,7 +5,7 @@
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/AppSections.h"
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/Recording/AppState.h"
 #include "Ostrel/Tasks/TaskTitleField.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/Editor/EditorPageView.h"

@@ -1,7 +1,7 @@
 // The record nudges: offering to record when a meeting starts or a call is detected, and to stop
 // when the recorded meeting seems to have ended.
 
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/Recording/AppState.h"
 
 #include <QtCore/QPointer>
 #include "OstrelKit/Strings/TextLookup.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Ostrel/App/AppTask.h"
-#include "Ostrel/App/CapturePorts.h"
+#include "Ostrel/Recording/AppTask.h"
+#include "Ostrel/Recording/CapturePorts.h"
 #include "Ostrel/App/WindowRequests.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 

@@ -1,4 +1,4 @@
-#include "Ostrel/App/RecordNudge.h"
+#include "Ostrel/Recording/RecordNudge.h"
 
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Design/PopupWindow.h"

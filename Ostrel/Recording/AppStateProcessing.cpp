@@ -1,7 +1,7 @@
 // Following a captured meeting through the service's processing, reprocessing, linking the
 // capture notes, the account-change reset and the quit work.
 
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/Recording/AppState.h"
 
 #include "OstrelKit/Calendar/UpcomingMeetingStore.h"
 #include "OstrelKit/Meetings/MeetingHistoryStore.h"

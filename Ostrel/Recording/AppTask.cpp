@@ -1,4 +1,4 @@
-#include "Ostrel/App/AppTask.h"
+#include "Ostrel/Recording/AppTask.h"
 
 #include "OstrelKit/Support/Log.h"
 

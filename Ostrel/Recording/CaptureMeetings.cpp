@@ -1,4 +1,4 @@
-#include "Ostrel/App/CapturePorts.h"
+#include "Ostrel/Recording/CapturePorts.h"
 
 #include "OstrelKit/Models/PreparationOut.h"
 #include "OstrelKit/Saves/PreparationStore.h"

@@ -1,6 +1,6 @@
 // Stopping, pausing, resuming, discarding and ending a capture.
 
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/Recording/AppState.h"
 
 #include "OstrelKit/Meetings/MeetingHistoryStore.h"
 

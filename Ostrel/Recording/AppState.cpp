@@ -1,4 +1,4 @@
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/Recording/AppState.h"
 
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Calendar/MeetingLink.h"

@@ -5,7 +5,7 @@
 // show.
 
 #include "Ostrel/Recording/CapturePorts.h"
-#include "Ostrel/App/WindowToolbarSpec.h"
+#include "Ostrel/Window/WindowToolbarSpec.h"
 
 #include <optional>
 

@@ -4,7 +4,7 @@
 // it ended, and the title and detail lines of each stage. Pure functions, QtCore only.
 
 #include "Ostrel/Recording/CapturePorts.h"
-#include "Ostrel/App/WindowToolbarSpec.h"
+#include "Ostrel/Window/WindowToolbarSpec.h"
 #include "OstrelKit/Base/Date.h"
 
 #include <QtCore/QString>

@@ -2,7 +2,7 @@
 
 #include "Ostrel/Recording/AppState.h"
 #include "Ostrel/Recording/CapturePorts.h"
-#include "Ostrel/App/NotificationActions.h"
+#include "Ostrel/Notifications/NotificationActions.h"
 #include "Ostrel/Capture/CallDetector.h"
 #include "Ostrel/Capture/MeetingCompletionCenter.h"
 #include "Ostrel/Notifications/NotificationManager.h"

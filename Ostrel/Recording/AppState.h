@@ -2,7 +2,7 @@
 
 #include "Ostrel/Recording/AppTask.h"
 #include "Ostrel/Recording/CapturePorts.h"
-#include "Ostrel/App/WindowRequests.h"
+#include "Ostrel/Window/WindowRequests.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 
 #include <QtCore/QObject>

@@ -8,7 +8,7 @@
 #include "Ostrel/Capture/PermissionsService.h"
 #include "Ostrel/Live/MeetingPermissionsSettings.h"
 #include "Ostrel/Design/SettingsAnchor.h"
-#include "Ostrel/Settings/SettingsWindowModel.h"
+#include "Ostrel/Window/SettingsWindowModel.h"
 #include "OstrelKit/Support/SettingsStore.h"
 #include "OstrelKit/Strings/TextLookup.h"
 

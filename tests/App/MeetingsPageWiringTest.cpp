@@ -2,7 +2,7 @@
 // goes to the window's requests it was given, with no capture behind the page.
 
 #include "Ostrel/Recording/AppState.h"
-#include "Ostrel/App/WindowRequests.h"
+#include "Ostrel/Window/WindowRequests.h"
 #include "Ostrel/Capture/PermissionsService.h"
 #include "Ostrel/Meetings/MeetingsPageWiring.h"
 #include "OstrelKit/Base/UserDefaults.h"

@@ -1,6 +1,6 @@
 // Every form of URL the program can be handed, with the route it must take.
 
-#include "Ostrel/App/UrlRouter.h"
+#include "Ostrel/Window/UrlRouter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Ostrel/App/WindowRequests.h"
+#include "Ostrel/Window/WindowRequests.h"
 
 #include <QtCore/QStringList>
 #include <gtest/gtest.h>

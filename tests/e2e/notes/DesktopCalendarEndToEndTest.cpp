@@ -14,7 +14,7 @@
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Shell/AppSection.h"
-#include "Ostrel/App/WindowState.h"
+#include "Ostrel/Window/WindowState.h"
 #include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Support/SettingsStore.h"
 

@@ -8,7 +8,7 @@
 #include "Ostrel/Recording/AppState.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
-#include "Ostrel/App/UpdateReadiness.h"
+#include "Ostrel/Window/UpdateReadiness.h"
 
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Design/Dialogs.h"

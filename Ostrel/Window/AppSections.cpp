@@ -1,6 +1,6 @@
-#include "Ostrel/App/AppSections.h"
+#include "Ostrel/Window/AppSections.h"
 
-#include "Ostrel/App/PaneSplitter.h"
+#include "Ostrel/Window/PaneSplitter.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/SectionFocusRestoring.h"

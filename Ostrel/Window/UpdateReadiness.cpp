@@ -1,4 +1,4 @@
-#include "Ostrel/App/UpdateReadiness.h"
+#include "Ostrel/Window/UpdateReadiness.h"
 
 #include "OstrelKit/Strings/Strings.h"
 

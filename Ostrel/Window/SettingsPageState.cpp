@@ -1,4 +1,4 @@
-#include "Ostrel/App/SettingsPageState.h"
+#include "Ostrel/Window/SettingsPageState.h"
 
 #include "OstrelKit/Base/UserDefaults.h"
 

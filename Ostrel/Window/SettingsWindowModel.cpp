@@ -1,4 +1,4 @@
-#include "Ostrel/Settings/SettingsWindowModel.h"
+#include "Ostrel/Window/SettingsWindowModel.h"
 
 #include "OstrelKit/Strings/TextLookup.h"
 

@@ -1,4 +1,4 @@
-#include "Ostrel/App/WindowToolbarSpec.h"
+#include "Ostrel/Window/WindowToolbarSpec.h"
 
 #include "OstrelKit/Strings/Strings.h"
 

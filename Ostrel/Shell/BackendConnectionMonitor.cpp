@@ -1,4 +1,4 @@
-#include "Ostrel/App/BackendConnectionMonitor.h"
+#include "Ostrel/Shell/BackendConnectionMonitor.h"
 
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Support/FriendlyError.h"

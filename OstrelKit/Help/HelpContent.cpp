@@ -1,4 +1,4 @@
-#include "Ostrel/Help/HelpContent.h"
+#include "OstrelKit/Help/HelpContent.h"
 
 #include "OstrelKit/Help/HelpInventory.h"
 #include "OstrelKit/Support/FailureReporting.h"

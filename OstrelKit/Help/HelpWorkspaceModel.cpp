@@ -1,4 +1,4 @@
-#include "Ostrel/Help/HelpWorkspaceModel.h"
+#include "OstrelKit/Help/HelpWorkspaceModel.h"
 
 namespace ostrel {
 

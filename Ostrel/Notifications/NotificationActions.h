@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Ostrel/Recording/CapturePorts.h"
-#include "Ostrel/App/WindowRequests.h"
+#include "Ostrel/Window/WindowRequests.h"
 
 #include <QtCore/QObject>
 

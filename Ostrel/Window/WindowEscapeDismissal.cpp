@@ -1,4 +1,4 @@
-#include "Ostrel/App/WindowEscapeDismissal.h"
+#include "Ostrel/Window/WindowEscapeDismissal.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>

@@ -1,4 +1,4 @@
-#include "Ostrel/App/PaneSplitter.h"
+#include "Ostrel/Window/PaneSplitter.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SystemColors.h"

@@ -1,4 +1,4 @@
-#include "Ostrel/App/WindowPolicy.h"
+#include "Ostrel/Window/WindowPolicy.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Ostrel/App/MeetingNotesEditor.h"
+#include "Ostrel/Window/MeetingNotesEditor.h"
 
 #include <functional>
 
@@ -25,9 +25,7 @@ struct SectionPages {
     MeetingNotesEditor::Factory makeMeetingNotesEditor;
 };
 
-// The installed pages (empty ones until the entry installs them).
+// The installed pages (empty ones until the entry installs them; App/SectionPagesInstall.h).
 SectionPages &installedSectionPages();
-// Installs them, with the settings' export of all notes.
-void installSectionPages(SectionPages pages);
 
 } // namespace ostrel::app

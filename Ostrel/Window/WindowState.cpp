@@ -1,12 +1,14 @@
-#include "Ostrel/App/WindowState.h"
+#include "Ostrel/Window/WindowState.h"
 
-#include "Ostrel/Help/HelpContent.h"
+#include "OstrelKit/Help/HelpContent.h"
 #include "Ostrel/Shell/NavigationGuard.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Help/HelpInventory.h"
 #include "OstrelKit/Help/URLSchemes.h"
 #include "OstrelKit/Support/Log.h"
+
+#include <QtWidgets/QWidget>
 
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
@@ -25,6 +27,14 @@ QString settingsCategoryName(HelpRoute::SettingsPane pane)
     return HelpRoute::rawValue(pane);
 }
 } // namespace
+
+WindowState *WindowState::of(const QWidget *widget)
+{
+    for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto *state = w->findChild<WindowState *>(QString(), Qt::FindDirectChildrenOnly))
+            return state;
+    return nullptr;
+}
 
 WindowState::WindowState(Environment environment, QObject *parent)
     : QObject(parent), m_env(std::move(environment)),

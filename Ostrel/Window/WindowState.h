@@ -8,7 +8,7 @@
 #include "Ostrel/Shell/AppSection.h"
 #include "Ostrel/Shell/ShellCommand.h"
 #include "Ostrel/Shell/ShellPlaces.h"
-#include "Ostrel/Help/HelpWorkspaceModel.h"
+#include "OstrelKit/Help/HelpWorkspaceModel.h"
 #include "OstrelKit/Help/HelpNavigationState.h"
 #include "OstrelKit/Help/HelpRoute.h"
 #include "OstrelKit/Navigation/LastLocation.h"
@@ -17,6 +17,8 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QVariantMap>
+
+class QWidget;
 
 #include <functional>
 #include <optional>
@@ -81,6 +83,9 @@ public:
     static constexpr auto kOpenImportedItemNotification = "ostrelOpenImportedItem";
 
     explicit WindowState(Environment environment, QObject *parent = nullptr);
+    // The state of the window whose content holds `widget` (the state is a direct child of that
+    // content); none outside a window.
+    static WindowState *of(const QWidget *widget);
 
     // Section, overlays and sidebars.
     AppSection displayedAppSection() const { return m_section; }

@@ -1,14 +1,8 @@
-#include "Ostrel/App/SectionPages.h"
+#include "Ostrel/App/SectionPagesInstall.h"
 
 #include "Ostrel/Settings/SettingsSection.h"
 
 namespace ostrel::app {
-
-SectionPages &installedSectionPages()
-{
-    static SectionPages pages;
-    return pages;
-}
 
 void installSectionPages(SectionPages pages)
 {

@@ -1,5 +1,5 @@
-#include "Ostrel/App/NotificationActions.h"
-#include "Ostrel/App/UrlRouter.h"
+#include "Ostrel/Notifications/NotificationActions.h"
+#include "Ostrel/Window/UrlRouter.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 
 #include <QtCore/QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Ostrel/App/WindowRequests.h"
+#include "Ostrel/Window/WindowRequests.h"
 #include "Ostrel/Design/NotificationCardContent.h"
 
 #include <QtCore/QPointer>

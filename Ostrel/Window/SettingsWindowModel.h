@@ -4,7 +4,7 @@
 // the reveal in progress (scroll to its row once that row is laid out, highlight 1.8 seconds) and
 // the toast in the corner. QtCore only; the window renders it.
 
-#include "Ostrel/App/SettingsPageState.h"
+#include "Ostrel/Window/SettingsPageState.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>

@@ -1,4 +1,4 @@
-#include "Ostrel/App/UrlRouter.h"
+#include "Ostrel/Window/UrlRouter.h"
 
 #include "OstrelKit/Help/HelpRoute.h"
 #include "OstrelKit/Help/URLSchemes.h"

@@ -1,4 +1,4 @@
-#include "Ostrel/App/WindowRequests.h"
+#include "Ostrel/Window/WindowRequests.h"
 
 namespace ostrel::app {
 

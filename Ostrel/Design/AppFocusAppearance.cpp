@@ -1,4 +1,4 @@
-#include "Ostrel/App/AppFocusAppearance.h"
+#include "Ostrel/Design/AppFocusAppearance.h"
 
 #include "Ostrel/Design/Icons.h"
 

@@ -498,8 +498,40 @@ void VeskEditorCoordinator::uncover()
     m_view->setAlpha(1);
 }
 
+bool VeskEditorCoordinator::typeIntoDocument(const QString &text)
+{
+    if (!m_view || !m_desired || !m_desired->editable || m_desired->documentID.isEmpty() || text.isEmpty())
+        return false;
+    if (m_typingDocID != m_desired->documentID) {
+        m_typing.clear();
+        m_typingDocID = m_desired->documentID;
+    }
+    m_typing += text;
+    serveTyping();
+    return true;
+}
+
+// The page takes the keys only once every typed text has reached it: keys go to the page by
+// another road than calls, and could overtake text still on its way.
+void VeskEditorCoordinator::serveTyping()
+{
+    if (m_typing.isEmpty() || !m_ready || m_swapInFlight || m_outgoing || !m_view || !m_desired
+        || m_desired->documentID != m_contentDocID || m_typingDocID != m_contentDocID)
+        return;
+    ++m_typingInFlight;
+    QPointer<VeskEditorCoordinator> self(this);
+    m_view->evaluate(EditorScript::call(QStringLiteral("typeText"), {EditorScript::jsonString(std::exchange(m_typing, {}))}),
+                     [self, document = m_contentDocID](const QVariant &) {
+                         if (!self || --self->m_typingInFlight > 0 || !self->m_typing.isEmpty() || !self->m_view)
+                             return;
+                         if (self->m_desired && self->m_desired->documentID == document && self->m_contentDocID == document)
+                             self->m_view->focusView();
+                     });
+}
+
 void VeskEditorCoordinator::serveFocusRequest()
 {
+    serveTyping();
     if (m_servedFocusRequest >= m_pendingFocusRequest || !m_ready || m_swapInFlight || m_focusScheduled || !m_desired
         || m_desired->documentID != m_contentDocID || !m_view)
         return;

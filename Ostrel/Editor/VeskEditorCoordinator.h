@@ -110,6 +110,12 @@ public:
     // Flushes the focused editor when it edits meeting notes, then takes focus from it.
     static void flushFocusedMeetingNotes();
 
+    // Text typed while the host's list held the keys: written into the shown document (at its
+    // caret, else at its end) and then the page takes the keys. Held while the wanted document
+    // is still being swapped in; dropped when another is wanted meanwhile. False when the
+    // wanted document cannot be written in.
+    bool typeIntoDocument(const QString &text);
+
     // Pushes what changed since the last push.
     void apply();
     // The page drawn in another appearance; the content and everything else stay as they are.
@@ -223,6 +229,7 @@ private:
     void finishSwap(const QVariant &reply);
     void uncover();
     void serveFocusRequest();
+    void serveTyping();
     void performBodyFocus();
     void runPendingCommand();
     void serveInsert(const std::optional<EditorInsert> &request);
@@ -252,6 +259,9 @@ private:
     qint64 m_servedFocusRequest = 0;
     qint64 m_pendingFocusRequest = 0;
     bool m_focusScheduled = false;
+    QString m_typing;
+    QString m_typingDocID;
+    int m_typingInFlight = 0;
     std::optional<QUuid> m_lastInsertID;
     std::optional<QUuid> m_lastCommandID;
     std::optional<std::pair<EditorCommand, QString>> m_pendingCommand;

@@ -32,6 +32,7 @@
 #include <QtCore/QLineF>
 #include <QtGui/QCursor>
 #include <QtGui/QDrag>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QActionGroup>
 #include <QtWidgets/QFrame>
@@ -46,6 +47,8 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+
 namespace ostrel {
 
 namespace {
@@ -58,8 +61,22 @@ constexpr int kDraggableRole = Qt::UserRole + 2;
 class NoteRowsWidget : public QListWidget {
 public:
     using QListWidget::QListWidget;
+    std::function<bool(const QString &)> typingTarget;
 
 protected:
+    // The rows take the keys on a press, yet a person who chose a note and types means to write
+    // in it: printable text goes to the typing target; every other key stays the list's.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const QString text = event->text();
+        const bool typed = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint(); })
+            && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (typed && typingTarget && typingTarget(text)) {
+            event->accept();
+            return;
+        }
+        QListWidget::keyPressEvent(event);
+    }
     // A plain press only arms: released, it chooses the row; moved 12 points first, it drags the
     // note and chooses nothing (choosing would open the note, and its loading would clear what
     // the drop reports). Presses with modifiers select as the list always does.
@@ -407,6 +424,11 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
         presentSelectionError();
     });
     render();
+}
+
+void NotesListColumn::setTypingTarget(std::function<bool(const QString &)> target)
+{
+    static_cast<NoteRowsWidget *>(m_list)->typingTarget = std::move(target);
 }
 
 QStringList NotesListColumn::rowIDs() const

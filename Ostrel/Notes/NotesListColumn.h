@@ -12,6 +12,7 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -59,6 +60,9 @@ public:
     SidebarFooterButton *backToNotesButton() const { return m_backToNotes; }
 
     QListWidget *list() const { return m_list; }
+    // Where text typed while the rows have the keys goes (the open note); it answers whether it
+    // took the text. Arrows, Return, Delete and shortcuts stay the list's.
+    void setTypingTarget(std::function<bool(const QString &)> target);
     DetailActionButton *newNoteButton() const { return m_newNote; }
     QLineEdit *searchField() const { return m_search; }
     // The "Load more" row closing the list; none while no more pages of the place may be asked for.

@@ -363,6 +363,10 @@ BacklinksSection *NotesPage::makeEditorPane()
     // The page tells its caret in the document's coordinates, which are the editor's own: its
     // view covers only the part shown.
     m_caretFollower = new EditorCaretFollower(m_document, m_editor);
+    // Text typed after choosing a row is written into the note it opened.
+    m_list->setTypingTarget([this](const QString &text) {
+        return m_editor->isVisibleTo(this) && m_editor->coordinator()->typeIntoDocument(text);
+    });
     m_documentMemory = new SessionScrollMarker(m_document, SessionScrollMemory::shared());
     // Where typing took the document is where the note is left.
     m_caretFollower->scrolled = [this] { m_documentMemory->save(); };

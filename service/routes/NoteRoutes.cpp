@@ -2,6 +2,7 @@
 #include "routes/NoteTables.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTextBoundaryFinder>
 #include <algorithm>
 #include <cctype>
 
@@ -447,53 +448,96 @@ std::optional<Doc> loadNote(Store &store, const QString &owner, const QString &i
     return full;
 }
 
-// The text after the title line (the first line that holds anything), as lists show it under the
-// title: a snippet that started with the title would repeat it.
-QString noteSnippet(const std::string &body)
+namespace {
+
+// One line of a body as plain words. Marks count only where they are Markdown (a heading's or a
+// quote's lead, a pair around words, a link's brackets), so a person's own "#", "*", "_" or
+// brackets stay: "[[Alpha plan#Goals]]" reads "Alpha plan#Goals", as the program's own lists do.
+QString plainSnippetLine(const QString &line)
 {
-    QStringList lines = QString::fromStdString(body).split(QLatin1Char('\n'));
-    while (!lines.isEmpty() && lines.front().trimmed().isEmpty())
-        lines.removeFirst();
-    if (!lines.isEmpty())
-        lines.removeFirst();
+    const QString row = line.trimmed();
     // A table reads as its cells' words; its rule line under the header holds none.
     static const QRegularExpression tableRule(QStringLiteral("^\\|?(?:[ \\t]*:?-+:?[ \\t]*\\|)+[ \\t]*(?::?-+:?[ \\t]*)?$"));
-    for (QString &line : lines) {
-        const QString row = line.trimmed();
-        if (row.size() < 2 || !row.startsWith(QLatin1Char('|')) || !row.endsWith(QLatin1Char('|')))
-            continue;
-        if (tableRule.match(row).hasMatch()) {
-            line.clear();
-            continue;
-        }
+    if (row.size() >= 2 && row.startsWith(QLatin1Char('|')) && row.endsWith(QLatin1Char('|'))) {
+        if (tableRule.match(row).hasMatch())
+            return {};
         QStringList cells = row.mid(1, row.size() - 2).split(QLatin1Char('|'));
         for (QString &cell : cells)
             cell = cell.trimmed();
-        line = cells.join(QLatin1Char(' '));
+        return cells.join(QLatin1Char(' '));
     }
-    QString plain = lines.join(QLatin1Char('\n'));
-    // A list item or checklist item reads as its words, without its marker.
-    static const QRegularExpression marker(QStringLiteral("^[ \\t]*(?:[-*+]|\\d+[.)])[ \\t]+(?:\\[[ xX]\\][ \\t]+)?"),
-                                           QRegularExpression::MultilineOption);
-    plain.replace(marker, QString());
+    static const QRegularExpression thematicBreak(QStringLiteral("^([-*_])([ \\t]*\\1){2,}$"));
+    if (thematicBreak.match(row).hasMatch())
+        return {};
+    // Leading marks: a heading's, a quote's, then a list or checklist item's.
+    static const QRegularExpression lead(
+        QStringLiteral("^(?:#{1,6}[ \\t]+|#{1,6}$)?(?:>[ \\t]?)*(?:(?:[-*+]|\\d+[.)])[ \\t]+(?:\\[[ xX]\\][ \\t]+)?)?"));
+    QString plain = row;
+    plain.remove(lead);
     // A link or picture reads as its text: a note link's address is no text a person wrote.
     // Escaped brackets are the person's own ("\\[x\\](y)"), no link.
     static const QRegularExpression link(QStringLiteral("(?<!\\\\)!?\\[([^\\]]*?)(?<!\\\\)\\]\\([^)]*\\)"));
+    static const QRegularExpression wikiAlias(QStringLiteral("(?<!\\\\)\\[\\[([^\\[\\]|]+)\\|([^\\[\\]]+)\\]\\]"));
+    static const QRegularExpression wiki(QStringLiteral("(?<!\\\\)\\[\\[([^\\[\\]]+)\\]\\]"));
     plain.replace(link, QStringLiteral("\\1"));
+    plain.replace(wikiAlias, QStringLiteral("\\2"));
+    plain.replace(wiki, QStringLiteral("\\1"));
     // An address typed as it is reads as the address, without its angle brackets.
     static const QRegularExpression autolink(QStringLiteral("<([A-Za-z][A-Za-z0-9+.-]*:[^<>\\s]+)>"));
     plain.replace(autolink, QStringLiteral("\\1"));
-    // A backslash at a line's end is a line break, not a character; one before punctuation keeps
-    // that character as written, so it outlives the markup stripped below.
-    static const QRegularExpression lineBreak(QStringLiteral("\\\\$"), QRegularExpression::MultilineOption);
-    plain.replace(lineBreak, QString());
-    static const QRegularExpression markup(QStringLiteral("(?<!\\\\)[#*_>`\\[\\]]"));
-    plain.replace(markup, QString());
+    // Emphasis, highlight, strike-through and code read as the words between their marks.
+    static const QRegularExpression pairs[] = {
+        QRegularExpression(QStringLiteral("(?<!\\\\)\\*\\*(.+?)(?<!\\\\)\\*\\*")),
+        QRegularExpression(QStringLiteral("(?<![\\\\\\w])__(.+?)(?<!\\\\)__(?!\\w)")),
+        QRegularExpression(QStringLiteral("(?<!\\\\)\\*(?! )(.+?)(?<![\\\\ ])\\*")),
+        QRegularExpression(QStringLiteral("(?<![\\\\\\w])_(?! )(.+?)(?<![\\\\ ])_(?!\\w)")),
+        QRegularExpression(QStringLiteral("==(.+?)==")),
+        QRegularExpression(QStringLiteral("(?<!\\\\)~~(.+?)(?<!\\\\)~~")),
+        QRegularExpression(QStringLiteral("(?<!\\\\)`([^`]+)`")),
+    };
+    for (const QRegularExpression &pair : pairs)
+        plain.replace(pair, QStringLiteral("\\1"));
+    // A backslash at a line's end is the editor's line break, not a character; one before
+    // punctuation keeps that character as written.
+    if (plain.endsWith(QLatin1Char('\\')) && !plain.endsWith(QLatin1String("\\\\")))
+        plain.chop(1);
     static const QRegularExpression escaped(QStringLiteral("\\\\([!-/:-@\\[-`{-~])"));
     plain.replace(escaped, QStringLiteral("\\1"));
     // Imported text keeps a "<" as "&lt;", which the note shows as "<".
     plain.replace(QLatin1String("&lt;"), QLatin1String("<")).replace(QLatin1String("&gt;"), QLatin1String(">"));
-    return plain.simplified().left(kSnippetLength);
+    return plain.trimmed();
+}
+
+} // namespace
+
+// The text after the title line (the first line that reads as anything), as lists show it under
+// the title: a snippet that started with the title would repeat it. A code block's lines are kept
+// as written, its fence lines dropped.
+QString noteSnippet(const std::string &body)
+{
+    QStringList kept;
+    bool fenced = false;
+    for (const QString &line : QString::fromStdString(body).split(QLatin1Char('\n'))) {
+        const QString row = line.trimmed();
+        if (row.startsWith(QLatin1String("```")) || row.startsWith(QLatin1String("~~~"))) {
+            fenced = !fenced;
+            continue;
+        }
+        const QString plain = fenced ? row : plainSnippetLine(row);
+        if (!plain.isEmpty())
+            kept.append(plain);
+    }
+    if (!kept.isEmpty())
+        kept.removeFirst();
+    const QString plain = kept.join(QLatin1Char(' ')).simplified();
+    // Cut between characters a person sees, never inside one.
+    if (plain.size() <= kSnippetLength)
+        return plain;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, plain);
+    qsizetype cut = 0;
+    for (int n = 0; n < kSnippetLength && graphemes.toNextBoundary() != -1; ++n)
+        cut = graphemes.position();
+    return plain.left(cut);
 }
 
 Doc storeNote(Store &store, const QString &owner, Doc note)

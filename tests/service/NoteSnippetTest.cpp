@@ -27,6 +27,15 @@ TEST(NoteSnippet, ReadsTheWordsUnderTheTitleWithoutMarkup)
         {"# Sums\n\n2 \\* 3 \\# and \\_id\\_ \\[x\\]", "2 * 3 # and _id_ [x]"},
         // Imported page text: escaped brackets are no link, and a kept "<" reads as one.
         {"# Book\n\n\\[not a link\\](https://evil.example) \\*stars\\*, 3 &lt; 4", "[not a link](https://evil.example) *stars*, 3 < 4"},
+        // A person's own marks stay; only Markdown's go. A link to a heading keeps its "#".
+        {"# Alpha\n\nSee [[Alpha plan#Goals]] and [Alpha plan#Goals]", "See Alpha plan#Goals and [Alpha plan#Goals]"},
+        {"# Alpha\n\n[[Alpha plan#Goals|the goals]], issue #12, C# and snake_case_name", "the goals, issue #12, C# and snake_case_name"},
+        {"# Sums\n\n2 * 3 * 4 > 20, a_b", "2 * 3 * 4 > 20, a_b"},
+        {"# Marks\n\n## Goals\n> **Ship** it, *soon*, _really_ ==now== ~~late~~ `make`", "Goals Ship it, soon, really now late make"},
+        // A code block keeps its lines as written; its fences are no text.
+        {"# Code\n\n```cpp\n# not a heading *x*\n```\nafter", "# not a heading *x* after"},
+        // The title is the first line that reads as anything: a rule above it is not it.
+        {"---\n# Title\nbody", "body"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(noteSnippet(c.body), QString::fromUtf8(c.snippet)) << c.body;

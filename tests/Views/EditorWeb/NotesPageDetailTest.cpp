@@ -523,6 +523,49 @@ TEST(NotesPageDetail, NewNoteRightAfterTypingKeepsTheWordsInTheNoteTypedIn)
     EXPECT_EQ(saved(QStringLiteral("new-2")), QString());
 }
 
+// A row clicked takes the keys, yet text typed next is written into the note it opened: at its
+// end, in the order typed, the later keys reaching the editor itself. The arrows stay the list's.
+TEST(NotesPageDetail, TextTypedAfterChoosingARowIsWrittenIntoTheNote)
+{
+    PageBed bed;
+    NotesFakeService &service = bed.service;
+    service.add(NotesFakeService::note("a", "Alpha", 20));
+    service.add(NotesFakeService::note("b", "Beta", 10));
+    NotesPage::Options options;
+    options.backend = service.backend();
+    options.backend.saves = bed.saves.get();
+    options.backend.cache = &bed.cache;
+    NotesPage page(options);
+    page.resize(1100, 700);
+    page.show();
+    page.activateWindow();
+    NotesPageModel &model = page.model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 2; }, 5000));
+    VeskEditorCoordinator *coordinator = page.editor()->coordinator();
+    const auto shows = [&](const QString &id) {
+        return coordinator->ready() && coordinator->contentDocID() == id && !coordinator->swapInFlight();
+    };
+    const auto eval = [&](const QString &script) { return runTask(page.editor()->webView()->pageView()->evaluateAwaited(script)); };
+    QListWidget *list = page.listColumn()->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(page.listColumn()->rowItem("a")).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(QStringLiteral("a")); }, 30000));
+    ASSERT_TRUE(list->hasFocus()) << "the row's press gave the list the keys";
+
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(model.selection(), QStringLiteral("b")) << "the down arrow moves through the rows";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shows(QStringLiteral("b")); }, 30000));
+    // Each key goes where the keys are at that moment, as a person's would.
+    for (const QChar c : QStringLiteral(" More words")) {
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        QTest::qWait(15);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator->focused(); }, 10000)) << "the editor never took the keys";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.markdown()")).toString() == "# Beta\n\nbody of b More words"; }, 10000))
+        << eval(QStringLiteral("window.vesk.markdown()")).toString().toStdString();
+    EXPECT_EQ(model.selection(), QStringLiteral("b"));
+    EXPECT_TRUE(eval(QStringLiteral("window.vesk.markdown()")).toString().startsWith("# Beta")) << "the title was left as it was";
+}
+
 // A note of the given number of paragraphs.
 NoteOut longNote(const QString &id, const QString &title, int paragraphs, double updated)
 {

@@ -157,6 +157,8 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
   // click, which would select a word or the paragraph of the note just loaded: the count starts
   // afresh at each load, and later presses of the same run are counted from there.
   let pressedSinceLoad = false;
+  // The person put the caret in this document (typed text from the host goes there).
+  let caretPlaced = false;
   let staleClicks = 0;
   function freshClickCount(event: MouseEvent) {
     const count = typeof event.detail == "number" ? event.detail : 1;
@@ -170,6 +172,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
   function load(text: string) {
     cancelChange();
     pressedSinceLoad = false;
+    caretPlaced = false;
     applying = true;
     try {
       const next = EditorState.create({ doc: codec.parse(text), plugins: editor.state.plugins });
@@ -201,6 +204,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     if (editor.isFocused) caret.restart();
   });
   editor.on("focus", () => {
+    caretPlaced = true;
     caret.restart();
     post({ type: "focus", gen });
   });
@@ -803,6 +807,21 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
         case "image": post({ type: "pickImage" }); break;
         case "pdf": post({ type: "pickMedia", mediaKind: "pdf" }); break;
         case "audio": post({ type: "pickMedia", mediaKind: "audio" }); break;
+      }
+    },
+    // Text the host's list took before the page had the keys: typed where the caret is, or at
+    // the end of the note (its title when empty), as keys typed there would be.
+    typeText: (text: string) => {
+      const typed = String(text ?? "");
+      if (typed == "" || !editor.isEditable) return;
+      if (caretPlaced) editor.commands.focus();
+      else editor.commands.focus(titleFirst && editor.state.doc.textContent == "" ? "start" : "end");
+      caretPlaced = true;
+      // One character at a time, as keys come: "# " still makes a heading, "- " a list.
+      const view = editor.view;
+      for (const ch of typed) {
+        const { from, to } = view.state.selection;
+        if (!view.someProp("handleTextInput", (f) => f(view, from, to, ch))) view.dispatch(view.state.tr.insertText(ch, from, to));
       }
     },
     insertMarkdown: (text: string) => {

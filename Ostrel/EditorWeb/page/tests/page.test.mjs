@@ -133,6 +133,25 @@ test("block commands, insertion and reference rewrites change the document", asy
   assert.match(page.flushForHost(), /\*\*bold\*\* text/);
 });
 
+test("text the host's list took is typed at the note's end, or where the person put the caret", async () => {
+  const { window, page } = await makePage();
+  page.setMarkdown("# Plan\n\nFirst", 1, "a");
+  page.typeText(" more");
+  page.typeText("!");
+  assert.equal(page.flushForHost(), "# Plan\n\nFirst more!");
+  page.editor.commands.setTextSelection(3);
+  page.editor.view.dom.dispatchEvent(new window.FocusEvent("focus"));
+  page.typeText("X");
+  assert.equal(page.flushForHost(), "# PlXan\n\nFirst more!");
+  // A note loaded afresh has no caret of the person's yet; a typed "# " still starts a heading.
+  page.swapDocument("Line", 2, "b");
+  page.typeText("s");
+  assert.equal(page.flushForHost(), "Lines");
+  page.setMarkdown("", 3, "c");
+  page.typeText("# Title");
+  assert.equal(page.flushForHost(), "# Title");
+});
+
 test("blocks that need native files ask the host", async () => {
   const { page, take } = await makePage();
   page.executeBlock("image");

@@ -577,7 +577,7 @@ void ImportViewModel::resetForAccountChange()
     m_availability.clear();
     m_serviceReceipts.reset();
     m_cachedAtAnswer.clear();
-    m_supportsBatching.reset();
+    m_supportsBatching = false;
     m_serverAvailable = false;
     m_unsupported = false;
     clearProvenance();
@@ -1484,7 +1484,7 @@ void ImportViewModel::startImport()
         } else {
             parts = ImportBatching::parts(items, draft.label, draft.id, draft.assets, ImportBatching::maximumItems,
                                           ImportBatching::maximumBytes, m_previousTaskKeys);
-            if (parts.size() != 1 && m_supportsBatching == false) {
+            if (parts.size() != 1 && !m_supportsBatching) {
                 fail(TextLookup::localizedText(
                     "The server needs an update before it can process this large import. Your selection is saved."));
                 return;
@@ -1817,6 +1817,37 @@ void ImportViewModel::removeSnapshot(const QString &scope)
         m_env.cache->remove(ReadCache::Kind::importDraft, scope);
 }
 
+// An import saved before it started comes back as a fresh review would make it: a review left
+// before its first selection starts empty, and notes never keep one destination.
+void ImportViewModel::normalizeRestoredSelection()
+{
+    ImportDraft draft = *m_draft;
+    GuidedImportPlan plan = *m_plan;
+    bool changedAny = false;
+    if (m_step == GuidedImportStep::review && !plan.reviewSelectionInitialized.value_or(false)) {
+        beginReviewSelection(draft, plan);
+        changedAny = true;
+    }
+    if (itemKind() != QLatin1String("task") && plan.singleDestination) {
+        plan.singleDestination = false;
+        plan.destination.clear();
+        draft.selected = plan.plannedDraft(draft, m_previousTaskKeys).selected;
+        plan.refreshChoices(draft);
+        changedAny = true;
+    }
+    if (!changedAny)
+        return;
+    try {
+        saveSnapshot(draft, plan);
+    } catch (const std::exception &error) {
+        FailureScope::shared().report(FailureOperation::importWrite, error);
+        m_message = TextLookup::localizedText("Your import couldn\u2019t be saved. Try again.");
+        return;
+    }
+    m_draft = std::move(draft);
+    m_plan = std::move(plan);
+}
+
 void ImportViewModel::restoreSnapshot()
 {
     const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
@@ -1848,12 +1879,14 @@ void ImportViewModel::restoreSnapshot()
         m_plan->step = GuidedImportStep::review;
     }
     m_source = m_plan->source;
-    m_singleDestination = m_plan->singleDestination;
-    m_destinationName = m_plan->destination;
     // Files whose groups were being chosen come back to that; every other plan to its review.
     m_step = m_plan->step == GuidedImportStep::completed ? GuidedImportStep::completed
              : m_plan->step == GuidedImportStep::scope   ? GuidedImportStep::scope
                                                          : GuidedImportStep::review;
+    if (!m_plan->batches && pendingEntries().empty())
+        normalizeRestoredSelection();
+    m_singleDestination = m_plan->singleDestination;
+    m_destinationName = m_plan->destination;
     emit changed();
     finishImportIfComplete();
 }

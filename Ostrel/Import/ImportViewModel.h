@@ -310,9 +310,10 @@ public:
     // Asks the service for the import list: its imports replace the cached ones (and are cached),
     // and its answer says whether an import may go in several parts.
     QCoro::Task<> loadHistory();
-    // What the service's last answer said; none before it answered (then an import may go in
-    // parts: it waits in the outbox for a service that may take them).
-    std::optional<bool> supportsBatching() const { return m_supportsBatching; }
+    // Whether the service said it takes an import in parts; false until it said so, so a large
+    // import offline or before the first answer is held back rather than queued for a service
+    // that may refuse it.
+    bool supportsBatching() const { return m_supportsBatching; }
     bool serverAvailable() const { return m_serverAvailable; }
     bool unsupported() const { return m_unsupported; }
     const QSet<QString> &expandedHistoryDays() const { return m_expandedHistoryDays; }
@@ -357,6 +358,7 @@ private:
     // The held draft's choices, by item key, and its one destination for tasks, onto a new reading.
     void carryChoices(ImportDraft &draft, GuidedImportPlan &plan) const;
     static void beginReviewSelection(ImportDraft &draft, GuidedImportPlan &plan);
+    void normalizeRestoredSelection();
     // A new plan's one destination: the model's choice for tasks, none for anything else.
     void placeDestination(GuidedImportPlan &plan, bool tasks) const;
     void resetDestination();
@@ -407,7 +409,7 @@ private:
     std::optional<std::vector<ImportReceipt>> m_serviceReceipts;
     // The cached receipts when it answered: those cached later show beside its list.
     QSet<QString> m_cachedAtAnswer;
-    std::optional<bool> m_supportsBatching;
+    bool m_supportsBatching = false;
     bool m_serverAvailable = false;
     bool m_unsupported = false;
     // What the running import's status line last showed, to tell only of real changes.

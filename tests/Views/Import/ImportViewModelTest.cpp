@@ -636,16 +636,106 @@ TEST_F(ImportViewModelTest, ALargeImportWaitsForAServiceThatTakesParts)
     model.startImport();
     EXPECT_EQ(fakes->queue.size(), 2u);
 
-    // Offline, before the service ever answered: the parts wait in the outbox.
-    fakes->queue.clear();
-    ImportViewModel offline(environment());
-    offline.readFiles({QStringLiteral("/x")}, false);
-    waitIdle(offline);
-    reviewAllGroups(offline);
-    chooseAll(offline);
-    offline.startImport();
-    EXPECT_EQ(fakes->queue.size(), 2u);
-    EXPECT_FALSE(offline.message());
+    // Just after launch (no answer yet) or offline (the list failed), the service has not said
+    // it takes parts: the import is held back, and one that fits one part still goes.
+    for (const bool offline : {false, true}) {
+        SCOPED_TRACE(offline ? "offline" : "before the first answer");
+        fakes->queue.clear();
+        fakes->historyRefusal.reset();
+        if (offline)
+            fakes->historyRefusal = ServerError::connectivity(nullptr, QStringLiteral("The network connection was lost."));
+        useCandidates(list);
+        ImportViewModel early(environment());
+        if (offline)
+            early.loadHistory();
+        early.readFiles({QStringLiteral("/x")}, false);
+        waitIdle(early);
+        reviewAllGroups(early);
+        chooseAll(early);
+        early.startImport();
+        EXPECT_TRUE(fakes->queue.empty());
+        EXPECT_EQ(early.message(), "The server needs an update before it can process this large import. Your selection is saved.");
+        ASSERT_TRUE(early.plan());
+        EXPECT_FALSE(early.plan()->batches);
+
+        useCandidates({candidate("small.md", "note")});
+        ImportViewModel small(environment());
+        small.readFiles({QStringLiteral("/y")}, false);
+        waitIdle(small);
+        reviewAllGroups(small);
+        chooseAll(small);
+        small.startImport();
+        EXPECT_EQ(fakes->queue.size(), 1u);
+        EXPECT_FALSE(small.message());
+    }
+}
+
+// An import saved before it started comes back as a review would make it, and is saved so;
+// a started one comes back as it was saved.
+TEST_F(ImportViewModelTest, ARestoredImportGetsTheReviewSelectionItWouldHaveHad)
+{
+    struct Case {
+        const char *name;
+        GuidedImportStep step;
+        bool initialized;
+        const char *kind;
+        bool single;
+        bool started;
+        bool expectEmpty;
+        bool expectSingle;
+    };
+    const Case cases[] = {
+        {"review before its first selection", GuidedImportStep::review, false, "note", false, false, true, false},
+        {"review already begun", GuidedImportStep::review, true, "note", false, false, false, false},
+        {"scope step", GuidedImportStep::scope, false, "note", false, false, false, false},
+        {"notes with one destination", GuidedImportStep::review, true, "note", true, false, false, false},
+        {"tasks with one destination", GuidedImportStep::review, true, "task", true, false, false, true},
+        {"started import", GuidedImportStep::review, false, "note", true, true, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportCandidate one = candidate("Work/a", c.kind);
+        ImportCandidate two = candidate("Work/b", c.kind);
+        one.item.sourceMetadata["file"] = two.item.sourceMetadata["file"] = QStringLiteral("Work/x.md");
+        ImportDraft draft = ImportDraft::make(QStringLiteral("notes.zip"), {one, two});
+        draft.selected = {draft.candidates[0].item.id, draft.candidates[1].item.id};
+        GuidedImportPlan plan = GuidedImportPlan::make(GuidedImportSource::files, draft, true);
+        plan.step = c.step;
+        if (c.initialized)
+            plan.reviewSelectionInitialized = true;
+        plan.singleDestination = c.single;
+        plan.destination = c.single ? QStringLiteral("Inbox") : QString();
+        if (c.started) {
+            GuidedImportPlan::Batch batch;
+            batch.id = QStringLiteral("batch-1");
+            batch.operationID = draft.id;
+            batch.keys = {one.item.key, two.item.key};
+            plan.batches = std::vector<GuidedImportPlan::Batch>{batch};
+        }
+        const QByteArray saved = GuidedImportSnapshot{draft, plan}.encode();
+        cache.replace(saved, ReadCache::Kind::importDraft, scope);
+
+        ImportViewModel model(environment());
+        model.restoreSnapshot();
+        ASSERT_TRUE(model.draft() && model.plan());
+        EXPECT_EQ(model.draft()->selected.isEmpty(), c.expectEmpty);
+        EXPECT_EQ(model.plan()->singleDestination, c.expectSingle);
+        EXPECT_EQ(model.singleDestination(), c.expectSingle);
+        EXPECT_EQ(model.plan()->destination.isEmpty(), !c.expectSingle);
+        if (c.expectEmpty) {
+            EXPECT_EQ(model.plan()->reviewSelectionInitialized, std::optional<bool>(true));
+            for (const auto &[key, chosen] : model.plan()->choices)
+                EXPECT_FALSE(chosen) << key.toStdString();
+        }
+        // What came back is what the account's snapshot now holds.
+        const auto again = cache.read<GuidedImportSnapshot>(ReadCache::Kind::importDraft, scope);
+        ASSERT_TRUE(again && again->plan);
+        EXPECT_EQ(again->draft.selected, model.draft()->selected);
+        EXPECT_EQ(again->plan->singleDestination, c.expectSingle);
+        if (c.started)
+            EXPECT_EQ(*cache.data(ReadCache::Kind::importDraft, scope), saved) << "a started import is left as saved";
+        cache.remove(ReadCache::Kind::importDraft, scope);
+    }
 }
 
 // The history shows the cached imports, latest first, until the service's list replaces them;

@@ -7,6 +7,8 @@
 
 #include "Ostrel/Import/ConnectedImportSession.h"
 #include "Ostrel/Import/GuidedImportHistory.h"
+#include "Ostrel/Import/ImportHistoryBrowser.h"
+#include "Ostrel/Import/ImportHubEnvironment.h"
 #include "Ostrel/Import/DesktopNotesReader.h"
 #include "Ostrel/Import/DesktopTaskListsReader.h"
 #include "Platform/DesktopCalendar/DesktopCalendarBackend.h"
@@ -58,99 +60,19 @@ QString errorText(const std::exception &error)
 
 } // namespace
 
-ImportViewModel::ImportViewModel(Environment environment, QObject *parent) : QObject(parent), m_env(std::move(environment))
+ImportViewModel::ImportViewModel(Environment environment, QObject *parent)
+    : QObject(parent), m_env(std::move(environment)),
+      m_history(new ImportHistoryBrowser(m_env.scopeProvider, m_env.cache, m_env.readImport, [this] { return m_completion; }, this))
 {
+    connect(m_history, &ImportHistoryBrowser::changed, this, &ImportViewModel::changed);
     if (m_env.scopeProvider)
         m_observedScope = m_env.scopeProvider();
-}
-
-ImportViewModel::Environment ImportViewModel::hubEnvironment(OpHub &hub, ReadCache &cache)
-{
-    QPointer<OpHub> h(&hub);
-    Environment env;
-    env.scopeProvider = [h] { return h ? h->sessionScope() : std::nullopt; };
-    env.pendingRead = [h] { return h ? h->pendingImports() : std::vector<SyncOp::ImportMutation>{}; };
-    env.activityRead = [h] {
-        Activity activity;
-        if (h) {
-            activity.active = h->inFlightImportBatchID();
-            activity.waiting = h->parked();
-        }
-        return activity;
-    };
-    env.failureRead = [h](const SyncOp::ImportMutation &m) { return h ? h->importFailure(m) : std::nullopt; };
-    env.enqueueImports = [h](const std::vector<SyncOp::ImportMutation> &mutations) {
-        if (h)
-            h->enqueueImports(mutations);
-    };
-    env.cancelImports = [h](const QSet<QString> &ids, const QString &label) {
-        if (h)
-            h->cancelImports(ids, label);
-    };
-    env.retryImport = [h](const QString &id) {
-        if (h)
-            h->retryImport(id);
-    };
-    env.readFiles = [](const QStringList &paths, const QString &draftID, bool vault, const CancellationToken &cancel) {
-        return ImportFileReader::read(paths, draftID, std::nullopt, vault, cancel);
-    };
-    env.discardStaging = [](const QString &draftID) { ImportAssetStore::discardStaging(draftID); };
-    env.desktopNotebooks = [] { return DesktopNotesReader::notebooks(); };
-    env.readDesktopNotes = [](const QSet<QString> &ids, const CancellationToken &cancel) {
-        return DesktopNotesReader::read(ids, QDBusConnection::sessionBus(), cancel);
-    };
-    env.desktopTaskLists = [] {
-        const DesktopTaskListsReader::Backend store = DesktopTaskListsReader::open();
-        std::vector<DesktopNotebook> scope;
-        for (const DesktopTaskListsReader::TaskList &list : DesktopTaskListsReader::lists(*store))
-            scope.push_back({list.id, list.path.isEmpty() ? list.title : list.title + QStringLiteral(" \u2014 ") + list.path});
-        return scope;
-    };
-    env.readDesktopTaskLists = [](const QSet<QString> &ids, bool includeCompleted) {
-        const DesktopTaskListsReader::Backend store = DesktopTaskListsReader::open();
-        std::vector<DesktopTaskListsReader::TaskList> chosen;
-        for (const QString &id : ids)
-            chosen.push_back({id, {}, {}});
-        return DesktopTaskListsReader::read(*store, chosen, includeCompleted);
-    };
-    env.desktopTaskListsHolding = [](const QSet<QString> &ids) {
-        const DesktopTaskListsReader::Backend store = DesktopTaskListsReader::open();
-        return DesktopTaskListsReader::listsHolding(*store, ids);
-    };
-    env.readImport = [](QString id) -> QCoro::Task<ImportReceipt> {
-        const ServerClient client;
-        co_return co_await client.importReport(id);
-    };
-    env.provenanceRead = []() -> QCoro::Task<std::vector<ImportReceipt::Entry>> {
-        const ServerClient client;
-        const ImportProvenance provenance = co_await client.importProvenance();
-        co_return provenance.items;
-    };
-    env.historyRead = []() -> QCoro::Task<ImportHistory> {
-        const ServerClient client;
-        co_return co_await client.importHistory();
-    };
-    env.importRevision = [h] { return h ? h->importRevision() : std::int64_t(0); };
-    env.sourceAvailability = []() -> QCoro::Task<std::map<QString, bool>> {
-        const ServerClient client;
-        co_return co_await client.importSourcesAvailable();
-    };
-    env.watchImport = [](const QString &batchID, const std::vector<ImportItem> &items) {
-        ImportActivityStore::shared().watch(batchID, items);
-    };
-    env.recordImport = [](const ImportReceipt &receipt, const std::vector<ImportItem> &items, const QString &scope) {
-        // The store's own task; nobody waits for it.
-        ImportActivityStore::shared().record(receipt, items, scope);
-    };
-    env.destinations = std::make_shared<ImportActivityReader>();
-    env.cache = &cache;
-    return env;
 }
 
 ImportViewModel &ImportViewModel::shared()
 {
     static auto *model = [] {
-        Environment env = hubEnvironment(OpHub::shared(), ReadCache::shared());
+        Environment env = importHubEnvironment(OpHub::shared(), ReadCache::shared());
         // The browser attempt and the connection live as long as the program's model.
         auto *browser = new OAuthSession();
         auto *connected = new ConnectedImportSession(*browser, std::make_shared<ServerImportSourceTransport>());
@@ -575,19 +497,12 @@ void ImportViewModel::resetForAccountChange()
     m_chosenNotebooks.clear();
     m_accessProblem.reset();
     m_availability.clear();
-    m_serviceReceipts.reset();
-    m_cachedAtAnswer.clear();
     m_supportsBatching = false;
     m_serverAvailable = false;
     m_unsupported = false;
     clearProvenance();
     m_completedInSession = false;
-    m_expandedHistoryDays.clear();
-    for (auto &[day, history] : m_historyDetails)
-        if (history)
-            history->reset();
-    m_requestedHistoryBatchID.reset();
-    m_selectedHistoryID.reset();
+    m_history->reset();
     m_observedScope = scope();
     emit changed();
     restoreSnapshot();
@@ -1781,7 +1696,7 @@ void ImportViewModel::resetAfterCompletion()
     m_completion.reset();
     m_step = GuidedImportStep::source;
     m_message.reset();
-    m_selectedHistoryID.reset();
+    m_history->setSelectedID(std::nullopt);
     emit changed();
 }
 
@@ -1897,47 +1812,7 @@ namespace ostrel {
 
 std::vector<ImportReceipt> ImportViewModel::historyReceipts() const
 {
-    std::vector<ImportReceipt> out;
-    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
-    if (!scope)
-        return out;
-    QSet<QString> listed;
-    if (m_serviceReceipts) {
-        out = *m_serviceReceipts;
-        for (const ImportReceipt &receipt : out)
-            listed.insert(receipt.id);
-    }
-    // Receipts cached since the service answered (a part this device just sent, an import
-    // fetched for a report) show until the next answer lists them.
-    if (m_env.cache)
-        for (const QString &id : m_env.cache->ids(ReadCache::Kind::importReceipt))
-            if (id.startsWith(*scope) && !m_cachedAtAnswer.contains(id))
-                if (std::optional<ImportReceipt> receipt = m_env.cache->read<ImportReceipt>(ReadCache::Kind::importReceipt, id))
-                    if (!listed.contains(receipt->id))
-                        out.push_back(std::move(*receipt));
-    // Creation times are written in one form, so text order is time order.
-    std::stable_sort(out.begin(), out.end(), [](const ImportReceipt &a, const ImportReceipt &b) { return a.createdAt > b.createdAt; });
-    // An import that brought nothing over (every entry failed, skipped or was left out) is not
-    // history, unless it is the one selected: that one is listed first.
-    std::optional<ImportReceipt> selected;
-    if (m_selectedHistoryID) {
-        for (const ImportReceipt &receipt : out)
-            if (receipt.id == *m_selectedHistoryID) {
-                selected = receipt;
-                break;
-            }
-        if (!selected && m_completion && m_completion->id == *m_selectedHistoryID)
-            selected = m_completion;
-    }
-    std::erase_if(out, [](const ImportReceipt &receipt) {
-        std::int64_t shown = 0;
-        for (const char *state : {"imported", "protected", "undone", "duplicate"})
-            shown += receipt.count(QString::fromLatin1(state));
-        return shown <= 0;
-    });
-    if (selected && std::none_of(out.begin(), out.end(), [&](const ImportReceipt &r) { return r.id == selected->id; }))
-        out.insert(out.begin(), std::move(*selected));
-    return out;
+    return m_history->receipts();
 }
 
 QCoro::Task<> ImportViewModel::loadHistory()
@@ -1983,11 +1858,7 @@ QCoro::Task<> ImportViewModel::loadHistory()
             co_return;
         }
     }
-    self->m_serviceReceipts = std::move(answer.batches);
-    self->m_cachedAtAnswer.clear();
-    if (self->m_env.cache)
-        for (const QString &id : self->m_env.cache->ids(ReadCache::Kind::importReceipt))
-            self->m_cachedAtAnswer.insert(id);
+    self->m_history->takeServiceList(std::move(answer.batches));
     emit self->changed();
     if (self->m_step == GuidedImportStep::source || self->m_step == GuidedImportStep::scope)
         co_await self->loadProvenance();
@@ -1997,95 +1868,7 @@ QCoro::Task<> ImportViewModel::loadHistory()
 
 bool ImportViewModel::receiptOnScreen(const QString &receiptID) const
 {
-    if (m_completion && m_completion->id == receiptID)
-        return true;
-    for (const QString &day : m_expandedHistoryDays) {
-        const auto found = m_historyDetails.find(day);
-        if (found != m_historyDetails.end() && found->second && found->second->receipt() && found->second->receipt()->id == receiptID)
-            return true;
-    }
-    return false;
-}
-
-GuidedImportHistory *ImportViewModel::historyDetails(const QString &dayID) const
-{
-    if (!m_expandedHistoryDays.contains(dayID))
-        return nullptr;
-    const auto found = m_historyDetails.find(dayID);
-    return found == m_historyDetails.end() ? nullptr : found->second;
-}
-
-void ImportViewModel::toggleHistoryDay(const QString &dayID, const QStringList &receiptIDs)
-{
-    if (m_expandedHistoryDays.remove(dayID)) {
-        emit changed();
-        return;
-    }
-    m_expandedHistoryDays.insert(dayID);
-    loadHistoryDay(dayID, receiptIDs);
-    emit changed();
-}
-
-void ImportViewModel::setSelectedHistoryID(std::optional<QString> id)
-{
-    if (m_selectedHistoryID == id)
-        return;
-    m_selectedHistoryID = std::move(id);
-    emit changed();
-}
-
-void ImportViewModel::setRequestedHistoryBatchID(std::optional<QString> id)
-{
-    if (m_requestedHistoryBatchID == id)
-        return;
-    m_requestedHistoryBatchID = std::move(id);
-    emit changed();
-}
-
-std::optional<QString> ImportViewModel::openHistoryDay(const QString &importID)
-{
-    for (const ImportReceiptReport::HistoryDay &day : ImportReceiptReport::days(historyReceipts(), GregorianCalendar::current())) {
-        QStringList ids;
-        for (const ImportReceipt &receipt : day.receipts)
-            ids << receipt.id;
-        if (!ids.contains(importID))
-            continue;
-        if (!m_expandedHistoryDays.contains(day.id)) {
-            m_expandedHistoryDays.insert(day.id);
-            loadHistoryDay(day.id, ids);
-            emit changed();
-        }
-        return day.id;
-    }
-    return std::nullopt;
-}
-
-bool ImportViewModel::hasHistoryReceipt(const QString &importID) const
-{
-    for (const ImportReceipt &receipt : historyReceipts())
-        if (receipt.id == importID)
-            return true;
-    return false;
-}
-
-QCoro::Task<> ImportViewModel::fetchHistoryReceipt(QString importID)
-{
-    QPointer<ImportViewModel> self(this);
-    const std::optional<QString> scope = this->scope();
-    if (!scope || !m_env.readImport || !m_env.cache)
-        co_return;
-    const auto read = m_env.readImport;
-    ReadCache *cache = m_env.cache;
-    std::optional<ImportReceipt> receipt;
-    try {
-        receipt = co_await read(importID);
-    } catch (const std::exception &error) {
-        FailureScope::shared().report(FailureOperation::importRead, error);
-    }
-    if (!self || !receipt || self->scope() != scope || receipt->id != importID)
-        co_return;
-    cache->replace(receipt->encode(), ReadCache::Kind::importReceipt, *scope + importID);
-    emit self->changed();
+    return (m_completion && m_completion->id == receiptID) || m_history->showsReceipt(receiptID);
 }
 
 QByteArray ImportViewModel::csvTemplate()
@@ -2104,18 +1887,6 @@ void ImportViewModel::saveTemplate(const QString &path)
         FailureScope::shared().report(FailureOperation::importWrite, error);
         fail(errorText(error));
     }
-}
-
-void ImportViewModel::loadHistoryDay(const QString &dayID, const QStringList &receiptIDs)
-{
-    if (receiptIDs.isEmpty() || !m_env.readImport)
-        return;
-    GuidedImportHistory *&history = m_historyDetails[dayID];
-    if (!history) {
-        history = new GuidedImportHistory(m_env.scopeProvider, m_env.cache, m_env.readImport, this);
-        connect(history, &GuidedImportHistory::changed, this, &ImportViewModel::changed);
-    }
-    history->load(receiptIDs, receiptIDs.front());
 }
 
 } // namespace ostrel

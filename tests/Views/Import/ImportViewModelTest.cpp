@@ -1016,8 +1016,8 @@ TEST_F(ImportViewModelTest, CompletionDetailsOpenTheImportInTheHistory)
     // Heard before the page, which answers (and clears) the request at once.
     QStringList requested;
     QObject::connect(&model, &ImportViewModel::changed, &model, [&] {
-        if (model.requestedHistoryBatchID())
-            requested << *model.requestedHistoryBatchID();
+        if (model.history().requestedBatchID())
+            requested << *model.history().requestedBatchID();
     });
     ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
     page.show();
@@ -1038,7 +1038,7 @@ TEST_F(ImportViewModelTest, CompletionDetailsOpenTheImportInTheHistory)
     QTest::mouseClick(details, Qt::LeftButton);
     EXPECT_EQ(requested, QStringList{model.completion()->id});
     QApplication::processEvents();
-    EXPECT_FALSE(model.requestedHistoryBatchID()) << "the page answered the request";
+    EXPECT_FALSE(model.history().requestedBatchID()) << "the page answered the request";
 }
 
 // One completion notice per import: a single part is watched when queued, an import of several
@@ -1550,7 +1550,7 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     ASSERT_TRUE(model.message());
     EXPECT_EQ(*model.message(), QStringLiteral("This destination isn\u2019t available. Open the import in History to review its items."));
     EXPECT_TRUE(posted.empty());
-    EXPECT_EQ(model.selectedHistoryID(), QStringLiteral("r1")) << "the history points at the import";
+    EXPECT_EQ(model.history().selectedID(), QStringLiteral("r1")) << "the history points at the import";
     cache.write(QByteArray(R"([{"id":"c-work","key":"work","name":"Work","note_count":2,"created_at":"2024-01-01T00:00:00Z","updated_at":"2024-01-01T00:00:00Z"}])"),
                 ReadCache::Kind::noteCategories, QStringLiteral("all"));
     openGroup();
@@ -1567,25 +1567,25 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     emit tree->itemClicked(tree->topLevelItem(0), 0);
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0) << "closed again";
     // Pointing the history at the import again opens its day; the same value again does nothing.
-    model.setSelectedHistoryID(std::nullopt);
-    model.setSelectedHistoryID(QStringLiteral("r1"));
-    EXPECT_EQ(model.expandedHistoryDays().size(), 1);
+    model.history().setSelectedID(std::nullopt);
+    model.history().setSelectedID(QStringLiteral("r1"));
+    EXPECT_EQ(model.history().expandedDays().size(), 1);
     emit tree->itemClicked(tree->topLevelItem(0), 0);
-    model.setSelectedHistoryID(QStringLiteral("r1"));
-    EXPECT_TRUE(model.expandedHistoryDays().isEmpty());
+    model.history().setSelectedID(QStringLiteral("r1"));
+    EXPECT_TRUE(model.history().expandedDays().isEmpty());
 
     // Asked by the window to show the import: its day opens and is the current row; the request
     // is answered once.
-    model.setRequestedHistoryBatchID(QStringLiteral("r1"));
+    model.history().setRequestedBatchID(QStringLiteral("r1"));
     QApplication::processEvents();
-    EXPECT_FALSE(model.requestedHistoryBatchID());
-    EXPECT_EQ(model.expandedHistoryDays().size(), 1);
+    EXPECT_FALSE(model.history().requestedBatchID());
+    EXPECT_EQ(model.history().expandedDays().size(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItem(0)->childCount() == 1; }, 3000));
     EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
-    model.setRequestedHistoryBatchID(QStringLiteral("unknown"));
+    model.history().setRequestedBatchID(QStringLiteral("unknown"));
     QApplication::processEvents();
-    EXPECT_FALSE(model.requestedHistoryBatchID());
-    EXPECT_EQ(model.expandedHistoryDays().size(), 1);
+    EXPECT_FALSE(model.history().requestedBatchID());
+    EXPECT_EQ(model.history().expandedDays().size(), 1);
 }
 
 
@@ -1659,8 +1659,8 @@ TEST_F(ImportViewModelTest, HistoryReportKeepsClosedGroupsAndOpensOnlyReachableO
     emit tree->itemClicked(home, 0);
     EXPECT_FALSE(home->isExpanded());
     EXPECT_FALSE(model.message());
-    ASSERT_EQ(model.expandedHistoryDays().size(), 1);
-    GuidedImportHistory *details = model.historyDetails(*model.expandedHistoryDays().begin());
+    ASSERT_EQ(model.history().expandedDays().size(), 1);
+    GuidedImportHistory *details = model.history().details(*model.history().expandedDays().begin());
     ASSERT_TRUE(details);
     EXPECT_EQ(details->collapsedGroups(), QSet<QString>{QStringLiteral("note:category:home")});
     // A page drawn afresh shows the group still closed, the other one open.
@@ -2017,15 +2017,15 @@ TEST_F(ImportViewModelTest, ARequestedImportIsRevealedOnceKnown)
     page.setRevealHistory([&](const QString &day) { revealed << day; });
     page.show();
 
-    model.setRequestedHistoryBatchID(QStringLiteral("r7"));
+    model.history().setRequestedBatchID(QStringLiteral("r7"));
     QApplication::processEvents();
-    EXPECT_EQ(model.selectedHistoryID(), QStringLiteral("r7"));
+    EXPECT_EQ(model.history().selectedID(), QStringLiteral("r7"));
     *gate = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !revealed.isEmpty(); }, 3000));
-    EXPECT_FALSE(model.requestedHistoryBatchID());
-    ASSERT_EQ(model.expandedHistoryDays().size(), 1);
-    EXPECT_EQ(revealed, QStringList{*model.expandedHistoryDays().begin()});
-    EXPECT_TRUE(model.hasHistoryReceipt(QStringLiteral("r7"))) << "kept with the history";
+    EXPECT_FALSE(model.history().requestedBatchID());
+    ASSERT_EQ(model.history().expandedDays().size(), 1);
+    EXPECT_EQ(revealed, QStringList{*model.history().expandedDays().begin()});
+    EXPECT_TRUE(model.history().hasReceipt(QStringLiteral("r7"))) << "kept with the history";
     auto *tree = page.findChild<QTreeWidget *>(QStringLiteral("import.history"));
     ASSERT_TRUE(tree);
     EXPECT_TRUE(tree->findChild<QWidget *>(QStringLiteral("import.history.") + revealed.front())) << "the host's anchor";
@@ -2033,16 +2033,16 @@ TEST_F(ImportViewModelTest, ARequestedImportIsRevealedOnceKnown)
     // Another account while the import is fetched: nothing is revealed, the request is gone.
     *gate = false;
     revealed.clear();
-    model.setRequestedHistoryBatchID(QStringLiteral("r8"));
+    model.history().setRequestedBatchID(QStringLiteral("r8"));
     QApplication::processEvents();
     f->scope = QStringLiteral("account-2");
     NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.authChanged"));
-    EXPECT_FALSE(model.requestedHistoryBatchID());
-    EXPECT_FALSE(model.selectedHistoryID());
+    EXPECT_FALSE(model.history().requestedBatchID());
+    EXPECT_FALSE(model.history().selectedID());
     *gate = true;
     QTest::qWait(200);
     EXPECT_TRUE(revealed.isEmpty());
-    EXPECT_FALSE(model.hasHistoryReceipt(QStringLiteral("r8")));
+    EXPECT_FALSE(model.history().hasReceipt(QStringLiteral("r8")));
 }
 
 // An open day's report loads again when its imports change and when the program comes back.
@@ -2064,7 +2064,7 @@ TEST_F(ImportViewModelTest, OpenDaysReloadWhenTheirImportsChangeOrTheProgramRetu
     ImportPage page(model);
     page.show();
     const QString day = ImportReceiptReport::days(model.historyReceipts(), GregorianCalendar::current()).front().id;
-    model.toggleHistoryDay(day, {QStringLiteral("r1")});
+    model.history().toggleDay(day, {QStringLiteral("r1")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return reads->size() == 1; }, 2000));
     QApplication::processEvents();
     EXPECT_EQ(reads->size(), 1) << "opening loads once";
@@ -2180,6 +2180,8 @@ TEST_F(ImportViewModelTest, Gallery)
         model.setMessage(QStringLiteral("No supported notes or tasks were found in these files."));
         grab(page, QStringLiteral("error"), appearance);
         model.setMessage(std::nullopt);
+        // The service says it takes an import in parts: the large one goes.
+        model.loadHistory();
         model.readFiles({QStringLiteral("/x")}, false);
         grab(page, QStringLiteral("reading"), appearance);
         waitIdle(model);
@@ -2869,9 +2871,9 @@ TEST_F(ImportViewModelTest, ThePageSpecFollowsTheStepsOfAnImport)
     sources.sourcesEnabled = true;
     sources.replaceTitle = QStringLiteral("Choose another file\u2026");
     EXPECT_EQ(ImportPageSpec::make(model, false), sources) << "no history box without an import to list";
-    model.setSelectedHistoryID(QStringLiteral("b1"));
+    model.history().setSelectedID(QStringLiteral("b1"));
     EXPECT_TRUE(ImportPageSpec::make(model, false).showsHistory) << "an import pointed at is looked for there";
-    model.setSelectedHistoryID(std::nullopt);
+    model.history().setSelectedID(std::nullopt);
     cacheReceipt(QStringLiteral("b1"), R"({"id":"b1","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":1}})");
     sources.showsHistory = true;
     EXPECT_EQ(ImportPageSpec::make(model, false), sources);
@@ -3209,7 +3211,7 @@ TEST_F(ImportViewModelTest, TheNextImportStartsWithoutTheLastReviewsSearchPrevie
     fakes->queue.clear();
     model.finishImportIfComplete();
     ASSERT_EQ(model.step(), GuidedImportStep::completed);
-    model.setSelectedHistoryID(draftID);
+    model.history().setSelectedID(draftID);
 
     model.resetAfterCompletion();
     QApplication::processEvents();
@@ -3217,7 +3219,7 @@ TEST_F(ImportViewModelTest, TheNextImportStartsWithoutTheLastReviewsSearchPrevie
     EXPECT_EQ(model.reviewQuery(), QString());
     EXPECT_EQ(search->text(), QString()) << "the next review would list only what matched the last search";
     EXPECT_FALSE(model.previewID());
-    EXPECT_FALSE(model.selectedHistoryID());
+    EXPECT_FALSE(model.history().selectedID());
 
     model.readFiles({QStringLiteral("/y")}, false);
     waitIdle(model);
@@ -3249,9 +3251,9 @@ TEST_F(ImportViewModelTest, TheHistoryListsImportsThatBroughtSomethingAndTheSele
         return out;
     };
     EXPECT_EQ(ids(), (QStringList{"r3", "r2", "r5"}));
-    model.setSelectedHistoryID(QStringLiteral("r1"));
+    model.history().setSelectedID(QStringLiteral("r1"));
     EXPECT_EQ(ids(), (QStringList{"r1", "r3", "r2", "r5"}));
-    model.setSelectedHistoryID(QStringLiteral("r2"));
+    model.history().setSelectedID(QStringLiteral("r2"));
     EXPECT_EQ(ids(), (QStringList{"r3", "r2", "r5"})) << "a listed selection keeps its place";
 }
 

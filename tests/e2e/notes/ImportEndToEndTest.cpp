@@ -294,7 +294,7 @@ TEST(ImportLife, Run)
         open->click();
         if (action == QLatin1String("Review import")) {
             // A mixed import opens its day in the history.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !model.expandedHistoryDays().isEmpty(); }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !model.history().expandedDays().isEmpty(); }, 10000));
         } else {
             WindowState &shell = window->shell()->state();
             ASSERT_TRUE(QTest::qWaitFor([&] { return shell.displayedAppSection() != AppSection::settings; }, 10000)) << action.toStdString();

@@ -1000,7 +1000,7 @@ void OstrelApp::fillShellEnvironment(WindowState::Environment &env)
             if (raw == QLatin1String(name))
                 m_requests->setSettingsCategory(category);
     };
-    env.requestImportHistory = [](const QString &id) { ImportViewModel::shared().setRequestedHistoryBatchID(id); };
+    env.requestImportHistory = [](const QString &id) { ImportViewModel::shared().history().setRequestedBatchID(id); };
     env.defaults = &UserDefaults::standard();
     env.openSettings = [this](SettingsDestination destination) { m_requests->openSettings(destination); };
 }

@@ -663,7 +663,7 @@ QPushButton *ImportPage::makeCompletionSection()
     connect(details, &QAbstractButton::clicked, this, [this] {
         // The page answers the request by opening the import's day in its history.
         if (m_model && m_model->completion())
-            m_model->setRequestedHistoryBatchID(m_model->completion()->id);
+            m_model->history().setRequestedBatchID(m_model->completion()->id);
     });
     auto *another = new SettingsButton(TextLookup::localizedText("Done"), false, 0, true, completionActions);
     another->setObjectName(QStringLiteral("import.another"));
@@ -688,7 +688,7 @@ void ImportPage::makeDestinationOpener(ImportViewModel &model)
         if (!owner)
             return;
         owner->setMessage(Strings::App::thisDestinationIsntAvailableOpen());
-        owner->setSelectedHistoryID(receiptID);
+        owner->history().setSelectedID(receiptID);
     };
     m_opener = new ImportDestinationOpener(std::move(ports), this);
     m_rest = new QWidget(this);
@@ -768,7 +768,7 @@ void ImportPage::observeModel(ImportViewModel &model)
         ImportViewModel &m = *self->m_model;
         m.resetForAccountChange();
         self->m_opener->renew();
-        m.setSelectedHistoryID(std::nullopt);
+        m.history().setSelectedID(std::nullopt);
         self->m_loadedDays.clear();
         m.loadSourceAvailability();
         // The new account's history, whether or not this page loads on its own.

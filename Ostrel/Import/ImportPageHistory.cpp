@@ -135,17 +135,17 @@ void ImportPage::refreshHistoryRegion(const ImportPageSpec &spec)
 {
     ImportViewModel &m = *m_model;
     m_historySection->setVisible(spec.showsHistory);
-    if (const std::optional<QString> requested = m.requestedHistoryBatchID();
+    if (const std::optional<QString> requested = m.history().requestedBatchID();
         requested && !m_onboarding && requested != m_revealing) {
         m_revealing = requested;
         // After this pass: the reveal changes the model, which draws the page again.
         QTimer::singleShot(0, this, [this, id = *requested] { revealRequested(id); });
     }
-    if (m.selectedHistoryID() != m_seenSelectedHistoryID) {
+    if (m.history().selectedID() != m_seenSelectedHistoryID) {
         // A newly pointed-at import: its day opens (once per change, so the user can close it).
-        m_seenSelectedHistoryID = m.selectedHistoryID();
+        m_seenSelectedHistoryID = m.history().selectedID();
         if (m_seenSelectedHistoryID)
-            m.openHistoryDay(*m_seenSelectedHistoryID);
+            m.history().openDay(*m_seenSelectedHistoryID);
     }
     if (m_historySection->isVisibleTo(this)) {
         rebuildHistory();
@@ -159,22 +159,22 @@ QCoro::Task<> ImportPage::revealRequested(QString id)
     QPointer<ImportPage> self(this);
     QPointer<ImportViewModel> model(m_model);
     const std::optional<QString> scope = model->scope();
-    model->setSelectedHistoryID(id);
-    if (m_loadsData && !model->hasHistoryReceipt(id)) {
+    model->history().setSelectedID(id);
+    if (m_loadsData && !model->history().hasReceipt(id)) {
         // Not in the history yet: ask the service for it.
-        co_await model->fetchHistoryReceipt(id);
+        co_await model->history().fetchReceipt(id);
     }
     if (!self || !model)
         co_return;
     // A newer request, or another account, has the last word.
-    if (model->requestedHistoryBatchID() != id || model->scope() != scope) {
+    if (model->history().requestedBatchID() != id || model->scope() != scope) {
         if (m_revealing == id)
             m_revealing.reset();
         co_return;
     }
     model->changeSource();
-    const std::optional<QString> day = model->openHistoryDay(id);
-    model->setRequestedHistoryBatchID(std::nullopt);
+    const std::optional<QString> day = model->history().openDay(id);
+    model->history().setRequestedBatchID(std::nullopt);
     m_revealing.reset();
     if (!day)
         co_return;
@@ -198,7 +198,7 @@ void ImportPage::reloadOpenDays(bool all)
     ImportViewModel &m = *m_model;
     std::map<QString, QStringList> open;
     for (const ImportReceiptReport::HistoryDay &day : ImportReceiptReport::days(m.historyReceipts(), GregorianCalendar::current())) {
-        if (!m.historyDetails(day.id))
+        if (!m.history().details(day.id))
             continue;
         QStringList ids;
         for (const ImportReceipt &receipt : day.receipts)
@@ -208,7 +208,7 @@ void ImportPage::reloadOpenDays(bool all)
         const auto seen = m_loadedDays.find(day.id);
         // Opening a day loaded it already; later its imports may change.
         if (all || (seen != m_loadedDays.end() && seen->second != sorted))
-            m.loadHistoryDay(day.id, ids);
+            m.history().loadDay(day.id, ids);
         open[day.id] = std::move(sorted);
     }
     m_loadedDays = std::move(open);
@@ -248,7 +248,7 @@ void ImportPage::rebuildHistory()
     QStringList shown;
     for (const ImportReceiptReport::HistoryDay &day : days) {
         shown << day.id;
-        if (GuidedImportHistory *details = m_model->historyDetails(day.id)) {
+        if (GuidedImportHistory *details = m_model->history().details(day.id)) {
             shown << QString::number(details->loading()) << details->error().value_or(QString());
             if (details->receipt())
                 shown << QString::fromUtf8(details->receipt()->encode());
@@ -282,7 +282,7 @@ void ImportPage::rebuildHistory()
         for (const ImportReceipt &receipt : day.receipts)
             ids << receipt.id;
         row->setData(0, receiptsRole, ids);
-        GuidedImportHistory *details = m_model->historyDetails(day.id);
+        GuidedImportHistory *details = m_model->history().details(day.id);
         if (!details)
             continue;
         if (details->loading() && !details->receipt())
@@ -389,7 +389,7 @@ void ImportPage::historyGroupToggled(QTreeWidgetItem *item, bool expanded)
     // The history keeps which groups the reader closed, so a redrawn report keeps them closed.
     if (m_rebuildingHistory || !m_model || !item || !item->parent() || item->data(0, groupRole).toString().isEmpty())
         return;
-    GuidedImportHistory *details = m_model->historyDetails(item->parent()->data(0, dayRole).toString());
+    GuidedImportHistory *details = m_model->history().details(item->parent()->data(0, dayRole).toString());
     if (!details)
         return;
     QSet<QString> collapsed = details->collapsedGroups();
@@ -410,9 +410,9 @@ void ImportPage::historyActivated(QTreeWidgetItem *item)
     const QString dayID = day->data(0, dayRole).toString();
     const QStringList ids = day->data(0, receiptsRole).toStringList();
     if (item == day) {
-        m_model->toggleHistoryDay(dayID, ids);
+        m_model->history().toggleDay(dayID, ids);
     } else if (item->data(0, retryRole).toBool()) {
-        m_model->loadHistoryDay(dayID, ids);
+        m_model->history().loadDay(dayID, ids);
     } else if (const QVariant target = item->data(0, targetRole); target.isValid() && target.toULongLong() < m_historyTargets.size()) {
         const HistoryTarget chosen = m_historyTargets[target.toULongLong()];
         // A group's row opens and closes it; its own button opens what it filled.

@@ -284,7 +284,7 @@ ImportPageSpec ImportPageSpec::make(const ImportViewModel &m, bool onboarding)
     spec.showsSource = step == GuidedImportStep::source;
     // No empty history box: the section waits for an import to list or one pointed at.
     spec.showsHistory = !onboarding && (step == GuidedImportStep::source || step == GuidedImportStep::completed) &&
-                        (m.selectedHistoryID() || !m.historyReceipts().empty());
+                        (m.history().selectedID() || !m.historyReceipts().empty());
     spec.showsAccess = step == GuidedImportStep::access && m.source();
     spec.preparing = step == GuidedImportStep::scope && m.preparingReview() && m.source();
     spec.showsScope = step == GuidedImportStep::scope && !spec.preparing;

@@ -7,6 +7,8 @@
 
 #include "Ostrel/Import/ConnectedImportSession.h"
 #include "Ostrel/Import/GuidedImportHistory.h"
+#include "Ostrel/Import/ImportHistoryBrowser.h"
+#include "Ostrel/Import/ImportHubEnvironment.h"
 #include "Ostrel/Import/DesktopNotesReader.h"
 #include "Ostrel/Import/DesktopTaskListsReader.h"
 #include "Platform/DesktopCalendar/DesktopCalendarBackend.h"
@@ -44,9 +46,6 @@ using Strings::TextLookup;
 
 namespace {
 
-const QString importedTasks = Strings::App::importedTasks();
-constexpr const char *noteLinkPattern = R"(\]\(ostrel://note/([A-Za-z0-9-]+)\))";
-
 QString errorText(const std::exception &error)
 {
     if (const auto *csv = dynamic_cast<const ImportCSV::Failure *>(&error))
@@ -58,99 +57,19 @@ QString errorText(const std::exception &error)
 
 } // namespace
 
-ImportViewModel::ImportViewModel(Environment environment, QObject *parent) : QObject(parent), m_env(std::move(environment))
+ImportViewModel::ImportViewModel(Environment environment, QObject *parent)
+    : QObject(parent), m_env(std::move(environment)),
+      m_history(new ImportHistoryBrowser(m_env.scopeProvider, m_env.cache, m_env.readImport, [this] { return m_completion; }, this))
 {
+    connect(m_history, &ImportHistoryBrowser::changed, this, &ImportViewModel::changed);
     if (m_env.scopeProvider)
         m_observedScope = m_env.scopeProvider();
-}
-
-ImportViewModel::Environment ImportViewModel::hubEnvironment(OpHub &hub, ReadCache &cache)
-{
-    QPointer<OpHub> h(&hub);
-    Environment env;
-    env.scopeProvider = [h] { return h ? h->sessionScope() : std::nullopt; };
-    env.pendingRead = [h] { return h ? h->pendingImports() : std::vector<SyncOp::ImportMutation>{}; };
-    env.activityRead = [h] {
-        Activity activity;
-        if (h) {
-            activity.active = h->inFlightImportBatchID();
-            activity.waiting = h->parked();
-        }
-        return activity;
-    };
-    env.failureRead = [h](const SyncOp::ImportMutation &m) { return h ? h->importFailure(m) : std::nullopt; };
-    env.enqueueImports = [h](const std::vector<SyncOp::ImportMutation> &mutations) {
-        if (h)
-            h->enqueueImports(mutations);
-    };
-    env.cancelImports = [h](const QSet<QString> &ids, const QString &label) {
-        if (h)
-            h->cancelImports(ids, label);
-    };
-    env.retryImport = [h](const QString &id) {
-        if (h)
-            h->retryImport(id);
-    };
-    env.readFiles = [](const QStringList &paths, const QString &draftID, bool vault, const CancellationToken &cancel) {
-        return ImportFileReader::read(paths, draftID, std::nullopt, vault, cancel);
-    };
-    env.discardStaging = [](const QString &draftID) { ImportAssetStore::discardStaging(draftID); };
-    env.desktopNotebooks = [] { return DesktopNotesReader::notebooks(); };
-    env.readDesktopNotes = [](const QSet<QString> &ids, const CancellationToken &cancel) {
-        return DesktopNotesReader::read(ids, QDBusConnection::sessionBus(), cancel);
-    };
-    env.desktopTaskLists = [] {
-        const DesktopTaskListsReader::Backend store = DesktopTaskListsReader::open();
-        std::vector<DesktopNotebook> scope;
-        for (const DesktopTaskListsReader::TaskList &list : DesktopTaskListsReader::lists(*store))
-            scope.push_back({list.id, list.path.isEmpty() ? list.title : list.title + QStringLiteral(" \u2014 ") + list.path});
-        return scope;
-    };
-    env.readDesktopTaskLists = [](const QSet<QString> &ids, bool includeCompleted) {
-        const DesktopTaskListsReader::Backend store = DesktopTaskListsReader::open();
-        std::vector<DesktopTaskListsReader::TaskList> chosen;
-        for (const QString &id : ids)
-            chosen.push_back({id, {}, {}});
-        return DesktopTaskListsReader::read(*store, chosen, includeCompleted);
-    };
-    env.desktopTaskListsHolding = [](const QSet<QString> &ids) {
-        const DesktopTaskListsReader::Backend store = DesktopTaskListsReader::open();
-        return DesktopTaskListsReader::listsHolding(*store, ids);
-    };
-    env.readImport = [](QString id) -> QCoro::Task<ImportReceipt> {
-        const ServerClient client;
-        co_return co_await client.importReport(id);
-    };
-    env.provenanceRead = []() -> QCoro::Task<std::vector<ImportReceipt::Entry>> {
-        const ServerClient client;
-        const ImportProvenance provenance = co_await client.importProvenance();
-        co_return provenance.items;
-    };
-    env.historyRead = []() -> QCoro::Task<ImportHistory> {
-        const ServerClient client;
-        co_return co_await client.importHistory();
-    };
-    env.importRevision = [h] { return h ? h->importRevision() : std::int64_t(0); };
-    env.sourceAvailability = []() -> QCoro::Task<std::map<QString, bool>> {
-        const ServerClient client;
-        co_return co_await client.importSourcesAvailable();
-    };
-    env.watchImport = [](const QString &batchID, const std::vector<ImportItem> &items) {
-        ImportActivityStore::shared().watch(batchID, items);
-    };
-    env.recordImport = [](const ImportReceipt &receipt, const std::vector<ImportItem> &items, const QString &scope) {
-        // The store's own task; nobody waits for it.
-        ImportActivityStore::shared().record(receipt, items, scope);
-    };
-    env.destinations = std::make_shared<ImportActivityReader>();
-    env.cache = &cache;
-    return env;
 }
 
 ImportViewModel &ImportViewModel::shared()
 {
     static auto *model = [] {
-        Environment env = hubEnvironment(OpHub::shared(), ReadCache::shared());
+        Environment env = importHubEnvironment(OpHub::shared(), ReadCache::shared());
         // The browser attempt and the connection live as long as the program's model.
         auto *browser = new OAuthSession();
         auto *connected = new ConnectedImportSession(*browser, std::make_shared<ServerImportSourceTransport>());
@@ -575,19 +494,12 @@ void ImportViewModel::resetForAccountChange()
     m_chosenNotebooks.clear();
     m_accessProblem.reset();
     m_availability.clear();
-    m_serviceReceipts.reset();
-    m_cachedAtAnswer.clear();
-    m_supportsBatching.reset();
+    m_supportsBatching = false;
     m_serverAvailable = false;
     m_unsupported = false;
     clearProvenance();
     m_completedInSession = false;
-    m_expandedHistoryDays.clear();
-    for (auto &[day, history] : m_historyDetails)
-        if (history)
-            history->reset();
-    m_requestedHistoryBatchID.reset();
-    m_selectedHistoryID.reset();
+    m_history->reset();
     m_observedScope = scope();
     emit changed();
     restoreSnapshot();
@@ -1339,452 +1251,6 @@ bool ImportViewModel::destinationNameIsValid() const
     return !name.isEmpty() && NoteCategoryName::isValid(name);
 }
 
-// --- run ---
-
-QSet<QString> ImportViewModel::draftBatchIDs() const
-{
-    QSet<QString> ids;
-    if (!m_draft)
-        return ids;
-    if (m_plan && m_plan->batches) {
-        for (const auto &batch : *m_plan->batches)
-            ids.insert(batch.id);
-        return ids;
-    }
-    ids.insert(m_draft->id);
-    return ids;
-}
-
-std::vector<SyncOp::ImportMutation> ImportViewModel::pendingEntries() const
-{
-    std::vector<SyncOp::ImportMutation> out;
-    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
-    if (!m_draft || !scope || !m_env.pendingRead)
-        return out;
-    const QSet<QString> ids = draftBatchIDs();
-    for (auto &m : m_env.pendingRead())
-        if (m.scope == *scope && ids.contains(m.batchID))
-            out.push_back(std::move(m));
-    return out;
-}
-
-bool ImportViewModel::canStartImport() const
-{
-    if (m_busy || !pendingEntries().empty())
-        return false;
-    if (m_plan && m_plan->cancelling())
-        return false;
-    if (m_step != GuidedImportStep::review || !m_draft || m_draft->selected.isEmpty() || !destinationNameIsValid())
-        return false;
-    // Only for the account the model holds this import for.
-    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
-    return scope.has_value() && scope == m_observedScope;
-}
-
-ImportItem ImportViewModel::rewriteNoteLinks(ImportItem item, const QRegularExpression &pattern,
-                                            const QHash<QString, QString> &replacements)
-{
-    std::vector<QRegularExpressionMatch> matches;
-    for (auto it = pattern.globalMatch(item.body); it.hasNext();)
-        matches.push_back(it.next());
-    for (auto m = matches.rbegin(); m != matches.rend(); ++m) {
-        const auto found = replacements.constFind(m->captured(1));
-        if (found != replacements.constEnd())
-            item.body.replace(m->capturedStart(0), m->capturedLength(0), *found);
-    }
-    return item;
-}
-
-std::vector<ImportItem> ImportViewModel::itemsToImport() const
-{
-    std::vector<ImportItem> out;
-    if (!m_draft)
-        return out;
-    // Each item as the plan places it (its group's list or category, or the one destination);
-    // the review's selection decides what goes.
-    std::optional<ImportDraft> planned;
-    if (m_plan) {
-        GuidedImportPlan plan = *m_plan;
-        if (itemKind() != QLatin1String("task")) {
-            plan.singleDestination = false;
-            plan.destination.clear();
-        }
-        planned = plan.plannedDraft(*m_draft, m_previousTaskKeys);
-    }
-    const std::vector<ImportCandidate> &placed = planned ? planned->candidates : m_draft->candidates;
-    QHash<QString, QString> replacements;
-    for (const ImportCandidate &c : m_draft->candidates) {
-        if (c.item.kind == QLatin1String("note") && !m_draft->selected.contains(c.item.id) && !replacements.contains(c.item.id))
-            replacements.insert(c.item.id, QStringLiteral("]"));
-    }
-    static const QRegularExpression pattern(QString::fromLatin1(noteLinkPattern));
-    for (const ImportCandidate &c : placed) {
-        if (m_draft->selected.contains(c.item.id) && !c.blocked)
-            out.push_back(rewriteNoteLinks(c.item, pattern, replacements));
-    }
-    return out;
-}
-
-void ImportViewModel::startImport()
-{
-    if (!m_draft || !canStartImport())
-        return;
-    const ImportDraft &draft = *m_draft;
-    // Nothing already in the library is sent again: the selection loses it and says why.
-    for (const ImportCandidate &c : draft.candidates) {
-        if (draft.selected.contains(c.item.id) && importedBefore(c)) {
-            reapplyPreviousSelection();
-            fail(TextLookup::localizedText("Already in your library"));
-            return;
-        }
-    }
-    std::vector<ImportItem> items = itemsToImport();
-    if (items.empty())
-        return;
-    QSet<QString> keys = m_previousTaskKeys;
-    for (const ImportItem &item : items)
-        keys.insert(item.key);
-    for (const ImportItem &item : items) {
-        if (item.parentKey && !keys.contains(*item.parentKey)) {
-            fail(TextLookup::localizedText("Select the parent tasks too."));
-            return;
-        }
-    }
-    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
-    if (!scope || !m_plan)
-        return;
-    for (ImportItem &item : items) {
-        item.sourceMetadata[QStringLiteral("_ostrel_job")] = draft.id.toLower();
-        if (item.kind == QLatin1String("task"))
-            item.sourceMetadata[QStringLiteral("_ostrel_list")] = item.list.value_or(importedTasks);
-    }
-    std::vector<ImportPart> parts;
-    try {
-        if (m_plan->batches) {
-            // A second start sends the very parts (and operation ids) the first one recorded.
-            QHash<QString, const ImportItem *> byKey;
-            for (const ImportItem &item : items)
-                byKey.insert(item.key, &item);
-            for (const auto &batch : *m_plan->batches) {
-                ImportPart part;
-                part.id = batch.id;
-                part.assets = batch.assets;
-                part.command.operationID = batch.operationID;
-                part.command.action = QStringLiteral("import");
-                part.command.label = draft.label;
-                part.command.noteKeys = batch.noteKeys;
-                for (const QString &key : batch.keys) {
-                    const ImportItem *item = byKey.value(key);
-                    if (!item)
-                        throw ImportBatching::Failure(ImportBatching::Failure::Kind::invalidHierarchy);
-                    part.command.items.push_back(*item);
-                }
-                parts.push_back(std::move(part));
-            }
-        } else {
-            parts = ImportBatching::parts(items, draft.label, draft.id, draft.assets, ImportBatching::maximumItems,
-                                          ImportBatching::maximumBytes, m_previousTaskKeys);
-            if (parts.size() != 1 && m_supportsBatching == false) {
-                fail(TextLookup::localizedText(
-                    "The server needs an update before it can process this large import. Your selection is saved."));
-                return;
-            }
-            GuidedImportPlan plan = *m_plan;
-            std::vector<GuidedImportPlan::Batch> batches;
-            for (const ImportPart &part : parts) {
-                GuidedImportPlan::Batch batch;
-                batch.noteKeys = part.command.noteKeys;
-                batch.id = part.id;
-                batch.operationID = part.command.operationID;
-                for (const ImportItem &item : part.command.items)
-                    batch.keys.push_back(item.key);
-                batch.assets = part.assets;
-                batches.push_back(std::move(batch));
-            }
-            plan.batches = std::move(batches);
-            saveSnapshot(draft, plan);
-            m_plan = std::move(plan);
-        }
-        std::vector<SyncOp::ImportMutation> mutations;
-        for (const ImportPart &part : parts)
-            mutations.push_back({*scope, part.id, part.assets, part.command.operationID, part.command.encode(), draft.id});
-        if (!m_env.enqueueImports)
-            throw std::runtime_error("no outbox");
-        m_env.enqueueImports(mutations);
-        // A single part is followed until its receipt says where its items went; an import of
-        // several parts is told once, whole, when its last part is in.
-        if (m_env.watchImport && parts.size() == 1)
-            m_env.watchImport(parts.front().id, parts.front().command.items);
-    } catch (const std::exception &error) {
-        fail(errorText(error));
-        return;
-    }
-    // What was read is on its way: the service's connection to the provider is not needed any more.
-    if (m_env.connected)
-        m_env.connected->reset();
-    m_message.reset();
-    emit changed();
-}
-
-bool ImportViewModel::canCancelImport() const
-{
-    if (!m_plan || !m_plan->cancelling())
-        return true;
-    const std::optional<QString> active = m_env.activityRead ? m_env.activityRead().active : std::nullopt;
-    for (const auto &m : pendingEntries()) {
-        if (active && m.batchID == *active)
-            continue;
-        try {
-            const JsonDocument document(m.fields);
-            if (ImportCommand::decode(document.root()).action == QLatin1String("import"))
-                return true;
-        } catch (...) {
-            // an entry that does not decode is not an import that could be cancelled
-        }
-    }
-    return false;
-}
-
-void ImportViewModel::requestCancellation()
-{
-    if (!m_draft || !m_plan)
-        return;
-    QSet<QString> ids;
-    if (m_plan->batches)
-        for (const auto &batch : *m_plan->batches)
-            ids.insert(batch.id);
-    try {
-        if (m_env.cancelImports)
-            m_env.cancelImports(ids, m_draft->label);
-        m_plan->cancellationRequested = true;
-        saveSnapshot(*m_draft, m_plan);
-    } catch (const std::exception &) {
-        fail(TextLookup::localizedText("The import is finishing a request. Try cancelling again in a moment."));
-        return;
-    }
-    emit changed();
-}
-
-void ImportViewModel::retryImport()
-{
-    if (m_plan && m_plan->cancelling()) {
-        requestCancellation();
-        return;
-    }
-    for (const auto &m : pendingEntries())
-        if (m_env.retryImport)
-            m_env.retryImport(m.batchID);
-    emit changed();
-}
-
-GuidedImportStatus ImportViewModel::importStatus() const
-{
-    if (m_busy)
-        return GuidedImportStatus::preparing;
-    if (m_plan && m_plan->cancelling())
-        return GuidedImportStatus::stopping;
-    const auto pending = pendingEntries();
-    if (m_env.failureRead)
-        for (const auto &m : pending)
-            if (m_env.failureRead(m))
-                return GuidedImportStatus::needsAttention;
-    const Activity activity = m_env.activityRead ? m_env.activityRead() : Activity{};
-    if (activity.waiting)
-        return GuidedImportStatus::waitingForConnection;
-    if (activity.active && draftBatchIDs().contains(*activity.active))
-        return GuidedImportStatus::importing;
-    return GuidedImportStatus::queued;
-}
-
-QString ImportViewModel::statusText(GuidedImportStatus status)
-{
-    switch (status) {
-    case GuidedImportStatus::preparing: return TextLookup::localizedText("Preparing your import");
-    case GuidedImportStatus::queued: return TextLookup::localizedText("Queued");
-    case GuidedImportStatus::waitingForConnection: return TextLookup::localizedText("Waiting for connection");
-    case GuidedImportStatus::importing: return TextLookup::localizedText("Importing\u2026");
-    case GuidedImportStatus::needsAttention: return TextLookup::localizedText("Needs attention");
-    case GuidedImportStatus::stopping: return TextLookup::localizedText("Stopping import");
-    }
-    return {};
-}
-
-std::optional<QString> ImportViewModel::failedPartText() const
-{
-    if (m_env.failureRead)
-        for (const auto &m : pendingEntries())
-            if (std::optional<QString> failure = m_env.failureRead(m))
-                return failure;
-    return std::nullopt;
-}
-
-std::optional<QString> ImportViewModel::statusDetail(GuidedImportStatus status) const
-{
-    if (std::optional<QString> failure = failedPartText())
-        return failure;
-    switch (status) {
-    case GuidedImportStatus::queued: return Strings::App::yourImportIsSavedAnd();
-    case GuidedImportStatus::waitingForConnection: return Strings::App::yourImportIsSavedIt();
-    case GuidedImportStatus::stopping: return Strings::App::anythingAlreadyCopiedStaysIn();
-    default: return std::nullopt;
-    }
-}
-
-std::optional<ImportReceipt> ImportViewModel::receipt(const QString &scope, const QString &batchID) const
-{
-    if (!m_env.cache)
-        return std::nullopt;
-    return m_env.cache->read<ImportReceipt>(ReadCache::Kind::importReceipt, scope + batchID);
-}
-
-std::int64_t ImportViewModel::processedCount() const
-{
-    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
-    if (!scope)
-        return 0;
-    std::int64_t total = 0;
-    for (const QString &id : draftBatchIDs()) {
-        if (const auto r = receipt(*scope, id))
-            for (const char *state : {"imported", "duplicate", "protected", "undone"})
-                total += r->count(QString::fromLatin1(state));
-    }
-    return total;
-}
-
-ImportViewModel::RunState ImportViewModel::runState() const
-{
-    RunState state;
-    state.status = importStatus();
-    state.processed = processedCount();
-    state.pending = pendingEntries().size();
-    state.canCancel = canCancelImport();
-    return state;
-}
-
-void ImportViewModel::finishImportIfComplete()
-{
-    // Called on every change of the outbox: only the running import's own progress is told.
-    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
-    if (!m_draft || !scope || !m_plan || !m_plan->batches) {
-        m_shownRun.reset();
-        return;
-    }
-    const auto progress = [this] {
-        const RunState now = runState();
-        if (m_shownRun == now)
-            return;
-        m_shownRun = now;
-        emit runChanged();
-    };
-    const QSet<QString> ids = draftBatchIDs();
-    if (ids.isEmpty() || !pendingEntries().empty()) {
-        progress();
-        return;
-    }
-    std::vector<ImportReceipt> found;
-    for (const auto &batch : *m_plan->batches)
-        if (auto r = receipt(*scope, batch.id))
-            found.push_back(std::move(*r));
-    if (found.size() < std::size_t(ids.size())) {
-        progress();
-        return;
-    }
-    m_shownRun.reset();
-    ImportReceipt combined;
-    combined.id = m_draft->id;
-    combined.label = m_draft->label;
-    std::map<QString, std::int64_t> counts;
-    bool cancelled = m_plan->cancelling();
-    for (const ImportReceipt &r : found) {
-        combined.items.insert(combined.items.end(), r.items.begin(), r.items.end());
-        if (r.createdAt > combined.createdAt)
-            combined.createdAt = r.createdAt;
-        if (r.state == QLatin1String("cancelled"))
-            cancelled = true;
-        if (r.counts) {
-            for (const auto &[key, value] : *r.counts)
-                counts[key] += value;
-        } else {
-            for (const auto &entry : r.items) {
-                counts[entry.state] += 1;
-                counts[entry.kind + QLatin1Char('_') + entry.state] += 1;
-            }
-        }
-    }
-    combined.counts = std::move(counts);
-    combined.state = cancelled ? QStringLiteral("cancelled") : QStringLiteral("imported");
-    if (found.size() >= 2 && m_env.recordImport) {
-        std::vector<ImportItem> sent;
-        for (const ImportCandidate &c : m_draft->candidates)
-            if (m_draft->selected.contains(c.item.id))
-                sent.push_back(c.item);
-        m_env.recordImport(combined, sent, *scope);
-    }
-    if (m_env.discardStaging)
-        m_env.discardStaging(m_draft->id);
-    m_completion = std::move(combined);
-    m_completedInSession = true;
-    m_step = GuidedImportStep::completed;
-    m_plan.reset();
-    resetDestination();
-    m_draft.reset();
-    m_selectionNotice.reset();
-    removeSnapshot(*scope);
-    m_message.reset();
-    emit changed();
-    // The record of earlier imports now holds this one.
-    loadProvenance();
-}
-
-bool ImportViewModel::isReadyToContinue() const
-{
-    const std::optional<QString> now = scope();
-    return canChangeSource() && now && now == m_observedScope && m_step == GuidedImportStep::completed && m_completion && !m_draft;
-}
-
-bool ImportViewModel::hasImportedContent() const
-{
-    const std::optional<QString> now = scope();
-    if (now && now == m_observedScope && m_completedInSession)
-        return true;
-    if (isReadyToContinue())
-        return true;
-    for (const ImportReceipt &receipt : historyReceipts())
-        if (receipt.count(QStringLiteral("imported")) > 0)
-            return true;
-    return false;
-}
-
-void ImportViewModel::resetReviewState()
-{
-    m_connectionRecoveryRequired = false;
-    m_reviewQuery.clear();
-    m_previewID.reset();
-    m_selectionNotice.reset();
-}
-
-void ImportViewModel::resetAfterCompletion()
-{
-    if (m_draft)
-        return;
-    resetReviewState();
-    // The finished import's connection and listed sources are not the next import's.
-    ++m_generation;
-    if (m_env.connected)
-        m_env.connected->reset();
-    m_notebooks.clear();
-    m_chosenNotebooks.clear();
-    m_accessProblem.reset();
-    m_source.reset();
-    m_plan.reset();
-    resetDestination();
-    m_completion.reset();
-    m_step = GuidedImportStep::source;
-    m_message.reset();
-    m_selectedHistoryID.reset();
-    emit changed();
-}
-
 // --- saved import ---
 
 // The snapshot goes first: a choice that could not be kept is not shown as made.
@@ -1815,6 +1281,37 @@ void ImportViewModel::removeSnapshot(const QString &scope)
 {
     if (m_env.cache)
         m_env.cache->remove(ReadCache::Kind::importDraft, scope);
+}
+
+// An import saved before it started comes back as a fresh review would make it: a review left
+// before its first selection starts empty, and notes never keep one destination.
+void ImportViewModel::normalizeRestoredSelection()
+{
+    ImportDraft draft = *m_draft;
+    GuidedImportPlan plan = *m_plan;
+    bool changedAny = false;
+    if (m_step == GuidedImportStep::review && !plan.reviewSelectionInitialized.value_or(false)) {
+        beginReviewSelection(draft, plan);
+        changedAny = true;
+    }
+    if (itemKind() != QLatin1String("task") && plan.singleDestination) {
+        plan.singleDestination = false;
+        plan.destination.clear();
+        draft.selected = plan.plannedDraft(draft, m_previousTaskKeys).selected;
+        plan.refreshChoices(draft);
+        changedAny = true;
+    }
+    if (!changedAny)
+        return;
+    try {
+        saveSnapshot(draft, plan);
+    } catch (const std::exception &error) {
+        FailureScope::shared().report(FailureOperation::importWrite, error);
+        m_message = TextLookup::localizedText("Your import couldn\u2019t be saved. Try again.");
+        return;
+    }
+    m_draft = std::move(draft);
+    m_plan = std::move(plan);
 }
 
 void ImportViewModel::restoreSnapshot()
@@ -1848,12 +1345,14 @@ void ImportViewModel::restoreSnapshot()
         m_plan->step = GuidedImportStep::review;
     }
     m_source = m_plan->source;
-    m_singleDestination = m_plan->singleDestination;
-    m_destinationName = m_plan->destination;
     // Files whose groups were being chosen come back to that; every other plan to its review.
     m_step = m_plan->step == GuidedImportStep::completed ? GuidedImportStep::completed
              : m_plan->step == GuidedImportStep::scope   ? GuidedImportStep::scope
                                                          : GuidedImportStep::review;
+    if (!m_plan->batches && pendingEntries().empty())
+        normalizeRestoredSelection();
+    m_singleDestination = m_plan->singleDestination;
+    m_destinationName = m_plan->destination;
     emit changed();
     finishImportIfComplete();
 }
@@ -1864,47 +1363,7 @@ namespace ostrel {
 
 std::vector<ImportReceipt> ImportViewModel::historyReceipts() const
 {
-    std::vector<ImportReceipt> out;
-    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
-    if (!scope)
-        return out;
-    QSet<QString> listed;
-    if (m_serviceReceipts) {
-        out = *m_serviceReceipts;
-        for (const ImportReceipt &receipt : out)
-            listed.insert(receipt.id);
-    }
-    // Receipts cached since the service answered (a part this device just sent, an import
-    // fetched for a report) show until the next answer lists them.
-    if (m_env.cache)
-        for (const QString &id : m_env.cache->ids(ReadCache::Kind::importReceipt))
-            if (id.startsWith(*scope) && !m_cachedAtAnswer.contains(id))
-                if (std::optional<ImportReceipt> receipt = m_env.cache->read<ImportReceipt>(ReadCache::Kind::importReceipt, id))
-                    if (!listed.contains(receipt->id))
-                        out.push_back(std::move(*receipt));
-    // Creation times are written in one form, so text order is time order.
-    std::stable_sort(out.begin(), out.end(), [](const ImportReceipt &a, const ImportReceipt &b) { return a.createdAt > b.createdAt; });
-    // An import that brought nothing over (every entry failed, skipped or was left out) is not
-    // history, unless it is the one selected: that one is listed first.
-    std::optional<ImportReceipt> selected;
-    if (m_selectedHistoryID) {
-        for (const ImportReceipt &receipt : out)
-            if (receipt.id == *m_selectedHistoryID) {
-                selected = receipt;
-                break;
-            }
-        if (!selected && m_completion && m_completion->id == *m_selectedHistoryID)
-            selected = m_completion;
-    }
-    std::erase_if(out, [](const ImportReceipt &receipt) {
-        std::int64_t shown = 0;
-        for (const char *state : {"imported", "protected", "undone", "duplicate"})
-            shown += receipt.count(QString::fromLatin1(state));
-        return shown <= 0;
-    });
-    if (selected && std::none_of(out.begin(), out.end(), [&](const ImportReceipt &r) { return r.id == selected->id; }))
-        out.insert(out.begin(), std::move(*selected));
-    return out;
+    return m_history->receipts();
 }
 
 QCoro::Task<> ImportViewModel::loadHistory()
@@ -1950,11 +1409,7 @@ QCoro::Task<> ImportViewModel::loadHistory()
             co_return;
         }
     }
-    self->m_serviceReceipts = std::move(answer.batches);
-    self->m_cachedAtAnswer.clear();
-    if (self->m_env.cache)
-        for (const QString &id : self->m_env.cache->ids(ReadCache::Kind::importReceipt))
-            self->m_cachedAtAnswer.insert(id);
+    self->m_history->takeServiceList(std::move(answer.batches));
     emit self->changed();
     if (self->m_step == GuidedImportStep::source || self->m_step == GuidedImportStep::scope)
         co_await self->loadProvenance();
@@ -1964,95 +1419,7 @@ QCoro::Task<> ImportViewModel::loadHistory()
 
 bool ImportViewModel::receiptOnScreen(const QString &receiptID) const
 {
-    if (m_completion && m_completion->id == receiptID)
-        return true;
-    for (const QString &day : m_expandedHistoryDays) {
-        const auto found = m_historyDetails.find(day);
-        if (found != m_historyDetails.end() && found->second && found->second->receipt() && found->second->receipt()->id == receiptID)
-            return true;
-    }
-    return false;
-}
-
-GuidedImportHistory *ImportViewModel::historyDetails(const QString &dayID) const
-{
-    if (!m_expandedHistoryDays.contains(dayID))
-        return nullptr;
-    const auto found = m_historyDetails.find(dayID);
-    return found == m_historyDetails.end() ? nullptr : found->second;
-}
-
-void ImportViewModel::toggleHistoryDay(const QString &dayID, const QStringList &receiptIDs)
-{
-    if (m_expandedHistoryDays.remove(dayID)) {
-        emit changed();
-        return;
-    }
-    m_expandedHistoryDays.insert(dayID);
-    loadHistoryDay(dayID, receiptIDs);
-    emit changed();
-}
-
-void ImportViewModel::setSelectedHistoryID(std::optional<QString> id)
-{
-    if (m_selectedHistoryID == id)
-        return;
-    m_selectedHistoryID = std::move(id);
-    emit changed();
-}
-
-void ImportViewModel::setRequestedHistoryBatchID(std::optional<QString> id)
-{
-    if (m_requestedHistoryBatchID == id)
-        return;
-    m_requestedHistoryBatchID = std::move(id);
-    emit changed();
-}
-
-std::optional<QString> ImportViewModel::openHistoryDay(const QString &importID)
-{
-    for (const ImportReceiptReport::HistoryDay &day : ImportReceiptReport::days(historyReceipts(), GregorianCalendar::current())) {
-        QStringList ids;
-        for (const ImportReceipt &receipt : day.receipts)
-            ids << receipt.id;
-        if (!ids.contains(importID))
-            continue;
-        if (!m_expandedHistoryDays.contains(day.id)) {
-            m_expandedHistoryDays.insert(day.id);
-            loadHistoryDay(day.id, ids);
-            emit changed();
-        }
-        return day.id;
-    }
-    return std::nullopt;
-}
-
-bool ImportViewModel::hasHistoryReceipt(const QString &importID) const
-{
-    for (const ImportReceipt &receipt : historyReceipts())
-        if (receipt.id == importID)
-            return true;
-    return false;
-}
-
-QCoro::Task<> ImportViewModel::fetchHistoryReceipt(QString importID)
-{
-    QPointer<ImportViewModel> self(this);
-    const std::optional<QString> scope = this->scope();
-    if (!scope || !m_env.readImport || !m_env.cache)
-        co_return;
-    const auto read = m_env.readImport;
-    ReadCache *cache = m_env.cache;
-    std::optional<ImportReceipt> receipt;
-    try {
-        receipt = co_await read(importID);
-    } catch (const std::exception &error) {
-        FailureScope::shared().report(FailureOperation::importRead, error);
-    }
-    if (!self || !receipt || self->scope() != scope || receipt->id != importID)
-        co_return;
-    cache->replace(receipt->encode(), ReadCache::Kind::importReceipt, *scope + importID);
-    emit self->changed();
+    return (m_completion && m_completion->id == receiptID) || m_history->showsReceipt(receiptID);
 }
 
 QByteArray ImportViewModel::csvTemplate()
@@ -2071,18 +1438,6 @@ void ImportViewModel::saveTemplate(const QString &path)
         FailureScope::shared().report(FailureOperation::importWrite, error);
         fail(errorText(error));
     }
-}
-
-void ImportViewModel::loadHistoryDay(const QString &dayID, const QStringList &receiptIDs)
-{
-    if (receiptIDs.isEmpty() || !m_env.readImport)
-        return;
-    GuidedImportHistory *&history = m_historyDetails[dayID];
-    if (!history) {
-        history = new GuidedImportHistory(m_env.scopeProvider, m_env.cache, m_env.readImport, this);
-        connect(history, &GuidedImportHistory::changed, this, &ImportViewModel::changed);
-    }
-    history->load(receiptIDs, receiptIDs.front());
 }
 
 } // namespace ostrel

@@ -5,6 +5,7 @@
 // those parts until the service has settled every one. Main thread only; reading runs on the
 // thread pool and its result is dropped when the import changed meanwhile.
 
+#include "Ostrel/Import/ImportHistoryBrowser.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Import/DesktopNoteConversion.h"
 #include "OstrelKit/Import/GuidedImportPlan.h"
@@ -85,7 +86,6 @@ public:
     explicit ImportViewModel(Environment environment, QObject *parent = nullptr);
     // The program's model over the shared outbox and read cache (made on first use).
     static ImportViewModel &shared();
-    static Environment hubEnvironment(OpHub &hub, ReadCache &cache);
 
     GuidedImportStep step() const { return m_step; }
     std::optional<GuidedImportSource> source() const { return m_source; }
@@ -310,33 +310,17 @@ public:
     // Asks the service for the import list: its imports replace the cached ones (and are cached),
     // and its answer says whether an import may go in several parts.
     QCoro::Task<> loadHistory();
-    // What the service's last answer said; none before it answered (then an import may go in
-    // parts: it waits in the outbox for a service that may take them).
-    std::optional<bool> supportsBatching() const { return m_supportsBatching; }
+    // Whether the service said it takes an import in parts; false until it said so, so a large
+    // import offline or before the first answer is held back rather than queued for a service
+    // that may refuse it.
+    bool supportsBatching() const { return m_supportsBatching; }
     bool serverAvailable() const { return m_serverAvailable; }
     bool unsupported() const { return m_unsupported; }
-    const QSet<QString> &expandedHistoryDays() const { return m_expandedHistoryDays; }
-    // The report of an open day; none for a closed one.
-    GuidedImportHistory *historyDetails(const QString &dayID) const;
-    // Opens a closed day (loading its report) or closes an open one.
-    void toggleHistoryDay(const QString &dayID, const QStringList &receiptIDs);
-    void loadHistoryDay(const QString &dayID, const QStringList &receiptIDs);
-    // Another window asks the page to show one import of the history; the page answers with
-    // openHistoryDay() and clears the request.
-    // The import the history points at (a destination of it was not available): the page opens
-    // its day whenever a new one is set.
-    const std::optional<QString> &selectedHistoryID() const { return m_selectedHistoryID; }
-    void setSelectedHistoryID(std::optional<QString> id);
-    const std::optional<QString> &requestedHistoryBatchID() const { return m_requestedHistoryBatchID; }
-    void setRequestedHistoryBatchID(std::optional<QString> id);
-    bool hasHistoryReceipt(const QString &importID) const;
-    // Asks the service for one import and keeps it with the history (the read cache).
-    QCoro::Task<> fetchHistoryReceipt(QString importID);
+    // The open days, their reports and the import the page points at.
+    ImportHistoryBrowser &history() const { return *m_history; }
     // Writes the CSV template of notes and tasks; a failure shows as the message.
     void saveTemplate(const QString &path);
     static QByteArray csvTemplate();
-    // Opens (and loads) the day that holds the import; its id, none when no day holds it.
-    std::optional<QString> openHistoryDay(const QString &importID);
 
 signals:
     void changed();
@@ -357,6 +341,7 @@ private:
     // The held draft's choices, by item key, and its one destination for tasks, onto a new reading.
     void carryChoices(ImportDraft &draft, GuidedImportPlan &plan) const;
     static void beginReviewSelection(ImportDraft &draft, GuidedImportPlan &plan);
+    void normalizeRestoredSelection();
     // A new plan's one destination: the model's choice for tasks, none for anything else.
     void placeDestination(GuidedImportPlan &plan, bool tasks) const;
     void resetDestination();
@@ -371,6 +356,7 @@ private:
     void fail(const QString &text);
 
     Environment m_env;
+    ImportHistoryBrowser *m_history;
     GuidedImportStep m_step = GuidedImportStep::source;
     std::optional<GuidedImportSource> m_source;
     std::optional<ImportDraft> m_draft;
@@ -397,17 +383,9 @@ private:
         ~ReadCancellation() { source.cancel(); }
     };
     ReadCancellation m_reading;
-    QSet<QString> m_expandedHistoryDays;
-    std::optional<QString> m_requestedHistoryBatchID;
-    std::optional<QString> m_selectedHistoryID;
-    std::map<QString, GuidedImportHistory *> m_historyDetails;
     std::optional<QString> m_accessProblem;
     std::map<QString, bool> m_availability;
-    // The service's import list, once it answered for this account.
-    std::optional<std::vector<ImportReceipt>> m_serviceReceipts;
-    // The cached receipts when it answered: those cached later show beside its list.
-    QSet<QString> m_cachedAtAnswer;
-    std::optional<bool> m_supportsBatching;
+    bool m_supportsBatching = false;
     bool m_serverAvailable = false;
     bool m_unsupported = false;
     // What the running import's status line last showed, to tell only of real changes.

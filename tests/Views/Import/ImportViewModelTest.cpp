@@ -636,16 +636,106 @@ TEST_F(ImportViewModelTest, ALargeImportWaitsForAServiceThatTakesParts)
     model.startImport();
     EXPECT_EQ(fakes->queue.size(), 2u);
 
-    // Offline, before the service ever answered: the parts wait in the outbox.
-    fakes->queue.clear();
-    ImportViewModel offline(environment());
-    offline.readFiles({QStringLiteral("/x")}, false);
-    waitIdle(offline);
-    reviewAllGroups(offline);
-    chooseAll(offline);
-    offline.startImport();
-    EXPECT_EQ(fakes->queue.size(), 2u);
-    EXPECT_FALSE(offline.message());
+    // Just after launch (no answer yet) or offline (the list failed), the service has not said
+    // it takes parts: the import is held back, and one that fits one part still goes.
+    for (const bool offline : {false, true}) {
+        SCOPED_TRACE(offline ? "offline" : "before the first answer");
+        fakes->queue.clear();
+        fakes->historyRefusal.reset();
+        if (offline)
+            fakes->historyRefusal = ServerError::connectivity(nullptr, QStringLiteral("The network connection was lost."));
+        useCandidates(list);
+        ImportViewModel early(environment());
+        if (offline)
+            early.loadHistory();
+        early.readFiles({QStringLiteral("/x")}, false);
+        waitIdle(early);
+        reviewAllGroups(early);
+        chooseAll(early);
+        early.startImport();
+        EXPECT_TRUE(fakes->queue.empty());
+        EXPECT_EQ(early.message(), "The server needs an update before it can process this large import. Your selection is saved.");
+        ASSERT_TRUE(early.plan());
+        EXPECT_FALSE(early.plan()->batches);
+
+        useCandidates({candidate("small.md", "note")});
+        ImportViewModel small(environment());
+        small.readFiles({QStringLiteral("/y")}, false);
+        waitIdle(small);
+        reviewAllGroups(small);
+        chooseAll(small);
+        small.startImport();
+        EXPECT_EQ(fakes->queue.size(), 1u);
+        EXPECT_FALSE(small.message());
+    }
+}
+
+// An import saved before it started comes back as a review would make it, and is saved so;
+// a started one comes back as it was saved.
+TEST_F(ImportViewModelTest, ARestoredImportGetsTheReviewSelectionItWouldHaveHad)
+{
+    struct Case {
+        const char *name;
+        GuidedImportStep step;
+        bool initialized;
+        const char *kind;
+        bool single;
+        bool started;
+        bool expectEmpty;
+        bool expectSingle;
+    };
+    const Case cases[] = {
+        {"review before its first selection", GuidedImportStep::review, false, "note", false, false, true, false},
+        {"review already begun", GuidedImportStep::review, true, "note", false, false, false, false},
+        {"scope step", GuidedImportStep::scope, false, "note", false, false, false, false},
+        {"notes with one destination", GuidedImportStep::review, true, "note", true, false, false, false},
+        {"tasks with one destination", GuidedImportStep::review, true, "task", true, false, false, true},
+        {"started import", GuidedImportStep::review, false, "note", true, true, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ImportCandidate one = candidate("Work/a", c.kind);
+        ImportCandidate two = candidate("Work/b", c.kind);
+        one.item.sourceMetadata["file"] = two.item.sourceMetadata["file"] = QStringLiteral("Work/x.md");
+        ImportDraft draft = ImportDraft::make(QStringLiteral("notes.zip"), {one, two});
+        draft.selected = {draft.candidates[0].item.id, draft.candidates[1].item.id};
+        GuidedImportPlan plan = GuidedImportPlan::make(GuidedImportSource::files, draft, true);
+        plan.step = c.step;
+        if (c.initialized)
+            plan.reviewSelectionInitialized = true;
+        plan.singleDestination = c.single;
+        plan.destination = c.single ? QStringLiteral("Inbox") : QString();
+        if (c.started) {
+            GuidedImportPlan::Batch batch;
+            batch.id = QStringLiteral("batch-1");
+            batch.operationID = draft.id;
+            batch.keys = {one.item.key, two.item.key};
+            plan.batches = std::vector<GuidedImportPlan::Batch>{batch};
+        }
+        const QByteArray saved = GuidedImportSnapshot{draft, plan}.encode();
+        cache.replace(saved, ReadCache::Kind::importDraft, scope);
+
+        ImportViewModel model(environment());
+        model.restoreSnapshot();
+        ASSERT_TRUE(model.draft() && model.plan());
+        EXPECT_EQ(model.draft()->selected.isEmpty(), c.expectEmpty);
+        EXPECT_EQ(model.plan()->singleDestination, c.expectSingle);
+        EXPECT_EQ(model.singleDestination(), c.expectSingle);
+        EXPECT_EQ(model.plan()->destination.isEmpty(), !c.expectSingle);
+        if (c.expectEmpty) {
+            EXPECT_EQ(model.plan()->reviewSelectionInitialized, std::optional<bool>(true));
+            for (const auto &[key, chosen] : model.plan()->choices)
+                EXPECT_FALSE(chosen) << key.toStdString();
+        }
+        // What came back is what the account's snapshot now holds.
+        const auto again = cache.read<GuidedImportSnapshot>(ReadCache::Kind::importDraft, scope);
+        ASSERT_TRUE(again && again->plan);
+        EXPECT_EQ(again->draft.selected, model.draft()->selected);
+        EXPECT_EQ(again->plan->singleDestination, c.expectSingle);
+        if (c.started)
+            EXPECT_EQ(*cache.data(ReadCache::Kind::importDraft, scope), saved) << "a started import is left as saved";
+        cache.remove(ReadCache::Kind::importDraft, scope);
+    }
 }
 
 // The history shows the cached imports, latest first, until the service's list replaces them;
@@ -926,8 +1016,8 @@ TEST_F(ImportViewModelTest, CompletionDetailsOpenTheImportInTheHistory)
     // Heard before the page, which answers (and clears) the request at once.
     QStringList requested;
     QObject::connect(&model, &ImportViewModel::changed, &model, [&] {
-        if (model.requestedHistoryBatchID())
-            requested << *model.requestedHistoryBatchID();
+        if (model.history().requestedBatchID())
+            requested << *model.history().requestedBatchID();
     });
     ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
     page.show();
@@ -948,7 +1038,7 @@ TEST_F(ImportViewModelTest, CompletionDetailsOpenTheImportInTheHistory)
     QTest::mouseClick(details, Qt::LeftButton);
     EXPECT_EQ(requested, QStringList{model.completion()->id});
     QApplication::processEvents();
-    EXPECT_FALSE(model.requestedHistoryBatchID()) << "the page answered the request";
+    EXPECT_FALSE(model.history().requestedBatchID()) << "the page answered the request";
 }
 
 // One completion notice per import: a single part is watched when queued, an import of several
@@ -1460,7 +1550,7 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     ASSERT_TRUE(model.message());
     EXPECT_EQ(*model.message(), QStringLiteral("This destination isn\u2019t available. Open the import in History to review its items."));
     EXPECT_TRUE(posted.empty());
-    EXPECT_EQ(model.selectedHistoryID(), QStringLiteral("r1")) << "the history points at the import";
+    EXPECT_EQ(model.history().selectedID(), QStringLiteral("r1")) << "the history points at the import";
     cache.write(QByteArray(R"([{"id":"c-work","key":"work","name":"Work","note_count":2,"created_at":"2024-01-01T00:00:00Z","updated_at":"2024-01-01T00:00:00Z"}])"),
                 ReadCache::Kind::noteCategories, QStringLiteral("all"));
     openGroup();
@@ -1477,25 +1567,25 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     emit tree->itemClicked(tree->topLevelItem(0), 0);
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0) << "closed again";
     // Pointing the history at the import again opens its day; the same value again does nothing.
-    model.setSelectedHistoryID(std::nullopt);
-    model.setSelectedHistoryID(QStringLiteral("r1"));
-    EXPECT_EQ(model.expandedHistoryDays().size(), 1);
+    model.history().setSelectedID(std::nullopt);
+    model.history().setSelectedID(QStringLiteral("r1"));
+    EXPECT_EQ(model.history().expandedDays().size(), 1);
     emit tree->itemClicked(tree->topLevelItem(0), 0);
-    model.setSelectedHistoryID(QStringLiteral("r1"));
-    EXPECT_TRUE(model.expandedHistoryDays().isEmpty());
+    model.history().setSelectedID(QStringLiteral("r1"));
+    EXPECT_TRUE(model.history().expandedDays().isEmpty());
 
     // Asked by the window to show the import: its day opens and is the current row; the request
     // is answered once.
-    model.setRequestedHistoryBatchID(QStringLiteral("r1"));
+    model.history().setRequestedBatchID(QStringLiteral("r1"));
     QApplication::processEvents();
-    EXPECT_FALSE(model.requestedHistoryBatchID());
-    EXPECT_EQ(model.expandedHistoryDays().size(), 1);
+    EXPECT_FALSE(model.history().requestedBatchID());
+    EXPECT_EQ(model.history().expandedDays().size(), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItem(0)->childCount() == 1; }, 3000));
     EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
-    model.setRequestedHistoryBatchID(QStringLiteral("unknown"));
+    model.history().setRequestedBatchID(QStringLiteral("unknown"));
     QApplication::processEvents();
-    EXPECT_FALSE(model.requestedHistoryBatchID());
-    EXPECT_EQ(model.expandedHistoryDays().size(), 1);
+    EXPECT_FALSE(model.history().requestedBatchID());
+    EXPECT_EQ(model.history().expandedDays().size(), 1);
 }
 
 
@@ -1569,8 +1659,8 @@ TEST_F(ImportViewModelTest, HistoryReportKeepsClosedGroupsAndOpensOnlyReachableO
     emit tree->itemClicked(home, 0);
     EXPECT_FALSE(home->isExpanded());
     EXPECT_FALSE(model.message());
-    ASSERT_EQ(model.expandedHistoryDays().size(), 1);
-    GuidedImportHistory *details = model.historyDetails(*model.expandedHistoryDays().begin());
+    ASSERT_EQ(model.history().expandedDays().size(), 1);
+    GuidedImportHistory *details = model.history().details(*model.history().expandedDays().begin());
     ASSERT_TRUE(details);
     EXPECT_EQ(details->collapsedGroups(), QSet<QString>{QStringLiteral("note:category:home")});
     // A page drawn afresh shows the group still closed, the other one open.
@@ -1927,15 +2017,15 @@ TEST_F(ImportViewModelTest, ARequestedImportIsRevealedOnceKnown)
     page.setRevealHistory([&](const QString &day) { revealed << day; });
     page.show();
 
-    model.setRequestedHistoryBatchID(QStringLiteral("r7"));
+    model.history().setRequestedBatchID(QStringLiteral("r7"));
     QApplication::processEvents();
-    EXPECT_EQ(model.selectedHistoryID(), QStringLiteral("r7"));
+    EXPECT_EQ(model.history().selectedID(), QStringLiteral("r7"));
     *gate = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !revealed.isEmpty(); }, 3000));
-    EXPECT_FALSE(model.requestedHistoryBatchID());
-    ASSERT_EQ(model.expandedHistoryDays().size(), 1);
-    EXPECT_EQ(revealed, QStringList{*model.expandedHistoryDays().begin()});
-    EXPECT_TRUE(model.hasHistoryReceipt(QStringLiteral("r7"))) << "kept with the history";
+    EXPECT_FALSE(model.history().requestedBatchID());
+    ASSERT_EQ(model.history().expandedDays().size(), 1);
+    EXPECT_EQ(revealed, QStringList{*model.history().expandedDays().begin()});
+    EXPECT_TRUE(model.history().hasReceipt(QStringLiteral("r7"))) << "kept with the history";
     auto *tree = page.findChild<QTreeWidget *>(QStringLiteral("import.history"));
     ASSERT_TRUE(tree);
     EXPECT_TRUE(tree->findChild<QWidget *>(QStringLiteral("import.history.") + revealed.front())) << "the host's anchor";
@@ -1943,16 +2033,16 @@ TEST_F(ImportViewModelTest, ARequestedImportIsRevealedOnceKnown)
     // Another account while the import is fetched: nothing is revealed, the request is gone.
     *gate = false;
     revealed.clear();
-    model.setRequestedHistoryBatchID(QStringLiteral("r8"));
+    model.history().setRequestedBatchID(QStringLiteral("r8"));
     QApplication::processEvents();
     f->scope = QStringLiteral("account-2");
     NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.authChanged"));
-    EXPECT_FALSE(model.requestedHistoryBatchID());
-    EXPECT_FALSE(model.selectedHistoryID());
+    EXPECT_FALSE(model.history().requestedBatchID());
+    EXPECT_FALSE(model.history().selectedID());
     *gate = true;
     QTest::qWait(200);
     EXPECT_TRUE(revealed.isEmpty());
-    EXPECT_FALSE(model.hasHistoryReceipt(QStringLiteral("r8")));
+    EXPECT_FALSE(model.history().hasReceipt(QStringLiteral("r8")));
 }
 
 // An open day's report loads again when its imports change and when the program comes back.
@@ -1974,7 +2064,7 @@ TEST_F(ImportViewModelTest, OpenDaysReloadWhenTheirImportsChangeOrTheProgramRetu
     ImportPage page(model);
     page.show();
     const QString day = ImportReceiptReport::days(model.historyReceipts(), GregorianCalendar::current()).front().id;
-    model.toggleHistoryDay(day, {QStringLiteral("r1")});
+    model.history().toggleDay(day, {QStringLiteral("r1")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return reads->size() == 1; }, 2000));
     QApplication::processEvents();
     EXPECT_EQ(reads->size(), 1) << "opening loads once";
@@ -2090,6 +2180,8 @@ TEST_F(ImportViewModelTest, Gallery)
         model.setMessage(QStringLiteral("No supported notes or tasks were found in these files."));
         grab(page, QStringLiteral("error"), appearance);
         model.setMessage(std::nullopt);
+        // The service says it takes an import in parts: the large one goes.
+        model.loadHistory();
         model.readFiles({QStringLiteral("/x")}, false);
         grab(page, QStringLiteral("reading"), appearance);
         waitIdle(model);
@@ -2779,9 +2871,9 @@ TEST_F(ImportViewModelTest, ThePageSpecFollowsTheStepsOfAnImport)
     sources.sourcesEnabled = true;
     sources.replaceTitle = QStringLiteral("Choose another file\u2026");
     EXPECT_EQ(ImportPageSpec::make(model, false), sources) << "no history box without an import to list";
-    model.setSelectedHistoryID(QStringLiteral("b1"));
+    model.history().setSelectedID(QStringLiteral("b1"));
     EXPECT_TRUE(ImportPageSpec::make(model, false).showsHistory) << "an import pointed at is looked for there";
-    model.setSelectedHistoryID(std::nullopt);
+    model.history().setSelectedID(std::nullopt);
     cacheReceipt(QStringLiteral("b1"), R"({"id":"b1","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":1}})");
     sources.showsHistory = true;
     EXPECT_EQ(ImportPageSpec::make(model, false), sources);
@@ -3119,7 +3211,7 @@ TEST_F(ImportViewModelTest, TheNextImportStartsWithoutTheLastReviewsSearchPrevie
     fakes->queue.clear();
     model.finishImportIfComplete();
     ASSERT_EQ(model.step(), GuidedImportStep::completed);
-    model.setSelectedHistoryID(draftID);
+    model.history().setSelectedID(draftID);
 
     model.resetAfterCompletion();
     QApplication::processEvents();
@@ -3127,7 +3219,7 @@ TEST_F(ImportViewModelTest, TheNextImportStartsWithoutTheLastReviewsSearchPrevie
     EXPECT_EQ(model.reviewQuery(), QString());
     EXPECT_EQ(search->text(), QString()) << "the next review would list only what matched the last search";
     EXPECT_FALSE(model.previewID());
-    EXPECT_FALSE(model.selectedHistoryID());
+    EXPECT_FALSE(model.history().selectedID());
 
     model.readFiles({QStringLiteral("/y")}, false);
     waitIdle(model);
@@ -3159,9 +3251,9 @@ TEST_F(ImportViewModelTest, TheHistoryListsImportsThatBroughtSomethingAndTheSele
         return out;
     };
     EXPECT_EQ(ids(), (QStringList{"r3", "r2", "r5"}));
-    model.setSelectedHistoryID(QStringLiteral("r1"));
+    model.history().setSelectedID(QStringLiteral("r1"));
     EXPECT_EQ(ids(), (QStringList{"r1", "r3", "r2", "r5"}));
-    model.setSelectedHistoryID(QStringLiteral("r2"));
+    model.history().setSelectedID(QStringLiteral("r2"));
     EXPECT_EQ(ids(), (QStringList{"r3", "r2", "r5"})) << "a listed selection keeps its place";
 }
 

@@ -294,7 +294,7 @@ TEST(ImportLife, Run)
         open->click();
         if (action == QLatin1String("Review import")) {
             // A mixed import opens its day in the history.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !model.expandedHistoryDays().isEmpty(); }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !model.history().expandedDays().isEmpty(); }, 10000));
         } else {
             WindowState &shell = window->shell()->state();
             ASSERT_TRUE(QTest::qWaitFor([&] { return shell.displayedAppSection() != AppSection::settings; }, 10000)) << action.toStdString();
@@ -359,14 +359,23 @@ TEST(ImportLife, Run)
         auto *start = page->findChild<QPushButton *>(QStringLiteral("import.start"));
         ASSERT_TRUE(start && start->isEnabled());
         clickCentre(start);
+        // The service never said it takes an import in parts: nothing is queued, the choice is kept.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.message().has_value(); }, 30000));
+        EXPECT_EQ(*model.message(), QStringLiteral("The server needs an update before it can process this large import. Your selection is saved."));
+        EXPECT_FALSE(model.running());
+        EXPECT_FALSE(model.plan()->batches);
+        EXPECT_TRUE(OpHub::shared().pendingImports().empty());
+    } else if (step == QLatin1String("online")) {
+        // The saved selection comes back; once the service said it takes parts, it goes as three.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.supportsBatching() && model.step() == GuidedImportStep::review; }, 60000));
+        ASSERT_EQ(model.draft()->selected.size(), 3000);
+        auto *start = page->findChild<QPushButton *>(QStringLiteral("import.start"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, 30000));
+        clickCentre(start);
         ASSERT_TRUE(QTest::qWaitFor([&] { return model.running(); }, 30000));
         ASSERT_EQ(model.plan()->batches->size(), 3u) << "3,000 notes go as three parts";
         for (const auto &batch : *model.plan()->batches)
             std::printf("batch: %s\n", qPrintable(batch.id));
-        // Nobody answers: the parts wait in the outbox.
-        QTest::qWait(1500);
-        EXPECT_NE(model.step(), GuidedImportStep::completed);
-    } else if (step == QLatin1String("online")) {
         // The import taken up after the restart finishes by itself once the stand-in has every
         // part. Only looked at: asking the page to finish redraws it each time, and polling that
         // starved the sends of the event loop on a loaded machine.
@@ -660,13 +669,13 @@ TEST_F(ImportEndToEnd, ADroppedFolderOfEveryKindArrivesAndALargeOneStartedOfflin
     const QUrl address(serverURL);
     service->stop();
     service.reset();
-    const QStringList queued = batchesOf(life(QStringLiteral("offline"), large));
-    ASSERT_EQ(queued.size(), 3);
+    ASSERT_TRUE(batchesOf(life(QStringLiteral("offline"), large)).isEmpty());
 
     service = std::make_unique<StandInService>(home.file(QStringLiteral("service")),
                                                QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(address.port())});
     ASSERT_TRUE(service->isRunning());
-    life(QStringLiteral("online"), large);
+    const QStringList queued = batchesOf(life(QStringLiteral("online"), large));
+    ASSERT_EQ(queued.size(), 3);
 
     // Each part once, under the id it was queued with.
     std::map<QString, int> receipts;

@@ -422,7 +422,9 @@ QCoro::Task<> AppState::launchCaptureSession(Uuid requestID, std::optional<QStri
         if (session->hasLive())
             co_await session->cancelLive(false);
     };
-    if (!failure && m_startingRequest != requestID) {
+    // A start withdrawn meanwhile (Cancel, an account reset) ends quietly however its session
+    // ended: a newer capture may own the phase, the job and the live transcript by now.
+    if (m_startingRequest != requestID) {
         co_await tearDown();
         if (self) {
             removeCreatedJob();

@@ -745,6 +745,44 @@ TEST_F(Capture, FailedStartsSayWhatFailedAndLeaveNoFolderBehind)
     EXPECT_EQ(jobs->created, 2);
 }
 
+// Start, Cancel while it starts, start again: the first start's session fails only after the
+// second capture is recording. Its failure belongs to a start nobody waits for any more.
+TEST_F(Capture, AStartCancelledWhileStartingThatFailsLaterLeavesTheNextCaptureAlone)
+{
+    auto gate = std::make_unique<Gate>();
+    int reported = 0;
+    adjust = [&reported](CaptureNeighbours &n) { n.reportStartFailure = [&reported](std::exception_ptr) { ++reported; }; };
+    make();
+    configure = [&gate](FakeSession &s) {
+        s.startGate = gate.get();
+        s.startThrows = true;
+    };
+    state->requestCaptureStart(std::nullopt, true, std::nullopt);
+    settle();
+    ASSERT_TRUE(state->isStarting());
+    const QString first = sessions.back()->job.id;
+    state->cancelPendingStart();
+
+    configure = nullptr;
+    startRecording();
+    const QString second = state->activeJob()->id;
+    const auto live = state->liveTranscriptState();
+    ASSERT_TRUE(live);
+
+    gate->open();
+    settle();
+    EXPECT_EQ(state->phase().kind, AppPhase::Case::recording);
+    ASSERT_TRUE(state->lastJob());
+    EXPECT_EQ(state->lastJob()->id, second);
+    EXPECT_EQ(state->liveTranscriptState(), live);
+    EXPECT_TRUE(state->session());
+    EXPECT_EQ(reported, 0);
+    // The withdrawn start leaves nothing behind; the recording keeps its folder.
+    EXPECT_FALSE(jobs->stored.contains(first));
+    EXPECT_TRUE(jobs->stored.contains(second));
+    EXPECT_TRUE(sessions.front()->calls.contains(QStringLiteral("stopRecorder")));
+}
+
 TEST_F(Capture, WithoutACaptureBackendRecordingSaysItIsUnavailable)
 {
     AppState bare(CaptureBackend{}, CaptureNeighbours{}, nullptr, nullptr, requests);

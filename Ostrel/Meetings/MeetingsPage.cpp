@@ -1,4 +1,6 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
+
+#include "Ostrel/Meetings/MeetingsListHeader.h"
 #include "Ostrel/Meetings/MeetingsDetailColumn.h"
 #include "Ostrel/Design/MnemonicText.h"
 #include "Ostrel/Design/Spacing.h"
@@ -408,15 +410,17 @@ QWidget *MeetingsPage::makeSidebar()
     auto *column = new QWidget(this);
     m_sidebar = column;
     column->setMinimumWidth(188);
-    auto *v = new QVBoxLayout(column);
-    auto *title = new QLabel(pageText("Meetings"), column);
-    title->setObjectName(QStringLiteral("meetings.sidebar.title"));
-    QFont font = title->font();
-    font.setBold(true);
-    title->setFont(font);
-    auto *heading = new QHBoxLayout;
-    heading->addWidget(title, 1);
-    v->addLayout(heading);
+    // The shared header spans the column; what follows keeps the column's usual margins.
+    auto *outer = new QVBoxLayout(column);
+    const QMargins margins = outer->contentsMargins();
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *heading = new AppSidebarHeader(pageText("Meetings"), SidebarHeaderRole::app, true, {}, QString(), HeaderActionStyle::subtleSolid, column);
+    heading->titleLabel()->setObjectName(QStringLiteral("meetings.sidebar.title"));
+    outer->addWidget(heading);
+    auto *v = new QVBoxLayout;
+    v->setContentsMargins(margins.left(), 0, margins.right(), margins.bottom());
+    outer->addLayout(v, 1);
     if (m_services.sessionStatus.status) {
         MeetingsStatusBlock::Source source = m_services.sessionStatus;
         source.actions.onOpen = [this] { m_section.openCapture(); };
@@ -484,33 +488,25 @@ QWidget *MeetingsPage::makeListColumn()
 {
     auto *column = new QWidget(this);
     column->setMinimumWidth(240);
-    auto *v = new QVBoxLayout(column);
-    auto *header = new QHBoxLayout;
-    m_listTitle = new QLabel(column);
-    m_listTitle->setObjectName(QStringLiteral("meetings.list.title"));
-    QFont font = m_listTitle->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.2);
-    m_listTitle->setFont(font);
-    header->addWidget(m_listTitle, 1);
-    // The list's order, kept between runs: newest or oldest day first, or by title.
-    m_sort = new DetailCommandMenu(QStringLiteral("slider.horizontal.3"), pageText("Sort"), column);
-    m_sort->setAccessibilityID(QStringLiteral("meetings.list.sort"));
-    header->addWidget(m_sort);
-    m_filter = new DetailCommandMenu(QStringLiteral("line.3.horizontal.decrease"), pageText("Meeting filters"), column);
-    m_filter->setObjectName(QStringLiteral("meetings.list.filter"));
-    header->addWidget(m_filter);
-    // An icon in the primary look: a title would push the list's title out of a narrow column.
-    auto *takeNotes = new DetailActionButton(QStringLiteral("square.and.pencil"), pageText("Take notes"), column);
-    takeNotes->setStyle(HeaderActionStyle::appPrimary);
-    takeNotes->setObjectName(QStringLiteral("meetings.takeNotes"));
-    m_takeNotes = takeNotes;
+    column->setObjectName(QStringLiteral("meetings.list.column"));
+    // The shared header spans the column; what follows keeps the column's usual margins.
+    auto *outer = new QVBoxLayout(column);
+    const QMargins margins = outer->contentsMargins();
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *header = new MeetingsListHeader(column);
+    outer->addWidget(header);
+    m_listTitle = header->titleLabel();
+    m_sort = header->sortMenu();
+    m_filter = header->filterMenu();
+    m_takeNotes = header->takeNotesButton();
     connect(m_takeNotes, &QAbstractButton::clicked, this, [this] {
         if (m_services.takeNotes && (!m_services.canTakeNotes || m_services.canTakeNotes()))
             m_services.takeNotes();
     });
-    header->addWidget(m_takeNotes);
-    v->addLayout(header);
+    auto *v = new QVBoxLayout;
+    v->setContentsMargins(margins.left(), 0, margins.right(), margins.bottom());
+    outer->addLayout(v, 1);
 
     // The design's rounded field, as every other search of the window.
     auto *search = new AppSearchField(pageText("Search meetings"), QStringLiteral("meetings.search"), Typography::font(13), {}, column);

@@ -1,6 +1,6 @@
 #include "Ostrel/Meetings/MeetingsSidebarColumn.h"
 
-#include "Ostrel/App/WindowState.h"
+#include "Ostrel/Window/WindowState.h"
 #include "Ostrel/Design/SidebarRowDelegate.h"
 #include "Ostrel/Meetings/MeetingCollectionsList.h"
 #include "Ostrel/Meetings/MeetingsSection.h"

@@ -8,7 +8,7 @@
 #include "Ostrel/App/SingleInstance.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "Ostrel/App/WebPagesModule.h"
-#include "Ostrel/App/WindowPolicy.h"
+#include "Ostrel/Window/WindowPolicy.h"
 #include "Ostrel/Design/CompositedWindow.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/MediaModule.h"

@@ -1,6 +1,6 @@
 #include "Ostrel/App/AppDelegate.h"
 
-#include "Ostrel/App/UpdateReadiness.h"
+#include "Ostrel/Window/UpdateReadiness.h"
 #include "OstrelKit/Support/Log.h"
 
 #include <QtCore/QCoreApplication>

@@ -2,7 +2,7 @@
 
 // The desktop's calendars as the capture's meeting sources and as meeting-starting nudges.
 
-#include "Ostrel/App/CapturePorts.h"
+#include "Ostrel/Recording/CapturePorts.h"
 
 namespace ostrel::calendar {
 class DesktopCalendarService;

@@ -6,21 +6,22 @@
 
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/AppNotices.h"
+#include "Ostrel/App/SectionPagesInstall.h"
 #include "Ostrel/App/OnboardingStepPages.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "Ostrel/Import/ImportCompletionOverlay.h"
 #include "Ostrel/Import/ImportPage.h"
 #include "OstrelKit/Support/SettingsStore.h"
 #include "Ostrel/App/ServerCalendarNudger.h"
-#include "Ostrel/App/AppFocusAppearance.h"
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/Design/AppFocusAppearance.h"
+#include "Ostrel/Recording/AppState.h"
 #include "Ostrel/Settings/SettingsSection.h"
 #include "Ostrel/Account/ProfileSettingsForm.h"
 #include "Ostrel/Vocabulary/VocabularySettingsForm.h"
 #include "Ostrel/SignIn/OnboardingPermissions.h"
-#include "Ostrel/App/BackendConnectionMonitor.h"
+#include "Ostrel/Shell/BackendConnectionMonitor.h"
 #include "Ostrel/App/MainWindow.h"
-#include "Ostrel/App/NotificationActions.h"
+#include "Ostrel/Notifications/NotificationActions.h"
 #include "Ostrel/Archive/ArchiveSectionPage.h"
 #include "Ostrel/App/QuickOpenWiring.h"
 #include "Ostrel/Meetings/MeetingChooser.h"
@@ -29,14 +30,14 @@
 #include "Platform/Imaging/HeifImagePlugin.h"
 #include "Ostrel/Meetings/MeetingsPageWiring.h"
 #include "Ostrel/Meetings/MeetingsSectionWiring.h"
-#include "Ostrel/App/RecordNudge.h"
+#include "Ostrel/Recording/RecordNudge.h"
 #include "Ostrel/Meetings/ServerMeetingService.h"
 #include "Ostrel/App/UpdateRailItem.h"
 #include "Ostrel/Shell/UpcomingMeetingStatus.h"
-#include "Ostrel/App/UpdateReadiness.h"
-#include "Ostrel/App/UrlRouter.h"
-#include "Ostrel/App/WindowPolicy.h"
-#include "Ostrel/App/WindowRequests.h"
+#include "Ostrel/Window/UpdateReadiness.h"
+#include "Ostrel/Window/UrlRouter.h"
+#include "Ostrel/Window/WindowPolicy.h"
+#include "Ostrel/Window/WindowRequests.h"
 #include "Ostrel/Calendar/CalendarSectionPage.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
 #include "OstrelKit/Calendar/TaskCalendarEventPage.h"
@@ -954,7 +955,7 @@ WindowContent *OstrelApp::makeShell()
     connect(&OnboardingStore::shared(), &OnboardingStore::revisionChanged, shell, &WindowContent::refreshGate);
     // A reset link opened at any time brings the reset pages up, signed in or not.
     connect(&PasswordResetFlow::shared(), &PasswordResetFlow::changed, shell, &WindowContent::refreshGate);
-    connectMeetingsSection(*shell, *m_state, *m_requests, MeetingsSectionSources::program(m_state.get(), m_requests.get()));
+    connectMeetingsSection(shell->meetings(), *shell, *m_state, *m_requests, MeetingsSectionSources::program(m_state.get(), m_requests.get()));
     if (SignOutCoordinator *coordinator = SharedSignOut::shared()) {
         new SignOutFlowOverlay(*coordinator, shell, [] {
             const std::optional<QString> account = AuthClient::shared().accountUserID();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Ostrel/App/SectionPages.h"
-#include "Ostrel/App/UrlRouter.h"
+#include "Ostrel/Window/SectionPages.h"
+#include "Ostrel/Window/UrlRouter.h"
 #include "Ostrel/App/WindowContent.h"
 #include <QtCore/QObject>
 #include <QtCore/QPointer>

@@ -2,7 +2,7 @@
 
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/ToolbarSearchAnchor.h"
-#include "Ostrel/App/UpdateReadiness.h"
+#include "Ostrel/Window/UpdateReadiness.h"
 #include "Ostrel/CalendarBoard/Events/CalendarSearchRequests.h"
 #include "Ostrel/CalendarBoard/Events/CalendarSearchSnapshotReader.h"
 #include "OstrelKit/Calendar/CalendarSourceChoice.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Ostrel/App/CapturePorts.h"
+#include "Ostrel/Recording/CapturePorts.h"
 #include "OstrelKit/Base/Date.h"
 #include "OstrelKit/Calendar/CalendarReminderReadBudget.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Ostrel/App/WindowToolbarSpec.h"
+#include "Ostrel/Window/WindowToolbarSpec.h"
 
 #include <QtCore/QPointer>
 #include <QtWidgets/QToolButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Ostrel/App/UpdateReadiness.h"
+#include "Ostrel/Window/UpdateReadiness.h"
 
 #include <QtWidgets/QToolButton>
 

@@ -1,6 +1,6 @@
 #include "Ostrel/App/WebPagesModule.h"
 
-#include "Ostrel/App/WindowState.h"
+#include "Ostrel/Window/WindowState.h"
 #include "Ostrel/Shell/AppSection.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "OstrelKit/Strings/Strings.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Ostrel/App/SectionPages.h"
+#include "Ostrel/Window/SectionPages.h"
 
 #include <QtCore/QString>
 

@@ -1,6 +1,6 @@
 #include "Ostrel/App/WindowContent.h"
 
-#include "Ostrel/App/AppSections.h"
+#include "Ostrel/Window/AppSections.h"
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Invites/InvitesSheet.h"

@@ -6,7 +6,7 @@
 
 #include "Ostrel/Invites/InvitesModel.h"
 #include "Ostrel/Shell/AppRail.h"
-#include "Ostrel/App/WindowState.h"
+#include "Ostrel/Window/WindowState.h"
 #include "Ostrel/Shell/SyncStatusViews.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 

@@ -4,7 +4,7 @@
 // (the service out of reach, a sign-in of another server, the keyring, no recording). When all is
 // well it is empty and the line hides; who is signed in and the server's address are not news.
 
-#include "Ostrel/App/BackendConnectionMonitor.h"
+#include "Ostrel/Shell/BackendConnectionMonitor.h"
 #include "OstrelKit/Auth/Keychain.h"
 
 #include <QtCore/QString>

@@ -1,6 +1,6 @@
 #include "Ostrel/AppWeb/WebSectionPages.h"
 
-#include "Ostrel/App/SectionPages.h"
+#include "Ostrel/App/SectionPagesInstall.h"
 #include "Ostrel/NotesWeb/MeetingNotesWebEditor.h"
 #include "Ostrel/NotesWeb/NotesPage.h"
 #include "Ostrel/Shell/AppSection.h"

@@ -1,8 +1,8 @@
 #include "Ostrel/Calendar/CalendarSectionPage.h"
 
-#include "Ostrel/App/AppState.h"
-#include "Ostrel/App/WindowPolicy.h"
-#include "Ostrel/App/WindowRequests.h"
+#include "Ostrel/Recording/AppState.h"
+#include "Ostrel/Window/WindowPolicy.h"
+#include "Ostrel/Window/WindowRequests.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPage.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarFollowUpContext.h"

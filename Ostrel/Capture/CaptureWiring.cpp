@@ -1,6 +1,6 @@
 #include "Ostrel/Capture/CaptureWiring.h"
 
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/Recording/AppState.h"
 #include "Ostrel/Capture/CallDetector.h"
 #include "Ostrel/Capture/JobStore.h"
 #include "OstrelKit/Support/SettingsStore.h"

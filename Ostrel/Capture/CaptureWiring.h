@@ -4,7 +4,7 @@
 // recording sessions over the capture worker with the given live transcription client, and the
 // call detector driving the app state's nudges and automatic stop.
 
-#include "Ostrel/App/CapturePorts.h"
+#include "Ostrel/Recording/CapturePorts.h"
 #include "Ostrel/Capture/LiveTranscriber.h"
 #include "Ostrel/Capture/RecordingSession.h"
 

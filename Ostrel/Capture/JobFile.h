@@ -3,7 +3,7 @@
 // The stored form of a capture job (job.json): keys in lower camel case, the capture selection
 // in its own snake_case form, dates as whole-second ISO-8601 UTC text.
 
-#include "Ostrel/App/CapturePorts.h"
+#include "Ostrel/Recording/CapturePorts.h"
 
 #include <QtCore/QByteArray>
 

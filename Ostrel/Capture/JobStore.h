@@ -5,7 +5,7 @@
 // was made for. Every write replaces a whole file atomically; a record is read from disk again
 // only once its file has changed.
 
-#include "Ostrel/App/CapturePorts.h"
+#include "Ostrel/Recording/CapturePorts.h"
 
 #include <QtCore/QString>
 

@@ -4,7 +4,7 @@
 // ring the capture's audio goes into and the queue of speaker evidence, streams, pauses, and
 // ends. The transcription side implements it; tests use a small fake.
 
-#include "Ostrel/App/CapturePorts.h"
+#include "Ostrel/Recording/CapturePorts.h"
 #include "audio/OstrelAudioCore/LiveAudioRing.h"
 #include "audio/OstrelAudioCore/LiveSpeakerQueue.h"
 

@@ -1,6 +1,6 @@
 #include "Ostrel/Capture/MeetingSessionStatus.h"
 
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/Recording/AppState.h"
 #include "Ostrel/Shell/ElapsedTime.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"

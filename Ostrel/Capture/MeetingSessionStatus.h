@@ -4,8 +4,8 @@
 // condensed from the app state. Rebuilt whenever a view is drawn; none when there is nothing to
 // show.
 
-#include "Ostrel/App/CapturePorts.h"
-#include "Ostrel/App/WindowToolbarSpec.h"
+#include "Ostrel/Recording/CapturePorts.h"
+#include "Ostrel/Window/WindowToolbarSpec.h"
 
 #include <optional>
 

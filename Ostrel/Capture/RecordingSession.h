@@ -5,7 +5,7 @@
 // evidence goes to its queue and the worker's notices become the owner's callbacks. The worker
 // client's calls block, so they run on the thread pool and are awaited.
 
-#include "Ostrel/App/CapturePorts.h"
+#include "Ostrel/Recording/CapturePorts.h"
 #include "Ostrel/Capture/LiveTranscriber.h"
 
 #include <memory>

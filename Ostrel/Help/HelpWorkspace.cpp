@@ -7,7 +7,7 @@
 #include "Ostrel/Design/SplitViewAutosave.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Typography.h"
-#include "Ostrel/Help/HelpContent.h"
+#include "OstrelKit/Help/HelpContent.h"
 #include "Ostrel/Help/HelpPanel.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Shell/SearchFields.h"

@@ -4,7 +4,7 @@
 // title, a search field and either the topics with their articles or the search results, and
 // the article pane with its topic crumb and the article. Where the user is lives in the model.
 
-#include "Ostrel/Help/HelpWorkspaceModel.h"
+#include "OstrelKit/Help/HelpWorkspaceModel.h"
 #include "OstrelKit/Help/HelpRoute.h"
 
 #include <QtCore/QPointer>

@@ -1,6 +1,6 @@
 #include "Ostrel/Import/ImportNavigation.h"
 
-#include "Ostrel/App/WindowState.h"
+#include "Ostrel/Window/WindowState.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Notes/NoteCategoryName.h"

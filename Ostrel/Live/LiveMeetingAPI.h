@@ -3,7 +3,7 @@
 // The requests of a live session to the service: the capture's meeting, and the live requests
 // under "/api/meetings/{id}/live", all built by one builder and sent once, without retries.
 
-#include "Ostrel/App/CapturePorts.h"
+#include "Ostrel/Recording/CapturePorts.h"
 #include "Ostrel/Live/LiveMeetingRecords.h"
 #include "OstrelKit/Models/MeetingOut.h"
 #include "OstrelKit/Server/ServerClient.h"

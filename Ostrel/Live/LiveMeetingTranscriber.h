@@ -10,7 +10,7 @@
 // flags again, and a loop started for an older generation or socket stops without touching
 // anything. Each loop holds the object alive until it ends; finish() or cancel() ends them all.
 
-#include "Ostrel/App/CapturePorts.h"
+#include "Ostrel/Recording/CapturePorts.h"
 #include "Ostrel/Live/LiveAudioSource.h"
 #include "Ostrel/Live/LiveMeetingAPI.h"
 #include "Ostrel/Live/LiveMeetingRecords.h"

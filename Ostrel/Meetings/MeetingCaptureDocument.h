@@ -6,7 +6,7 @@
 // through Services.
 
 #include "Ostrel/Meetings/MeetingCaptureStatusBlock.h"
-#include "Ostrel/App/MeetingNotesEditor.h"
+#include "Ostrel/Window/MeetingNotesEditor.h"
 #include "Ostrel/Meetings/MeetingProcessingState.h"
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Shell/ShellPlaces.h"

@@ -5,7 +5,7 @@
 // occurrence remembers it, and once uploaded its job knows the meeting's id. Captures made
 // before the series key was stored are matched by the calendar event and its scheduled end.
 
-#include "Ostrel/App/CapturePorts.h"
+#include "Ostrel/Recording/CapturePorts.h"
 #include "OstrelKit/Calendar/UpcomingEvent.h"
 
 #include <QtCore/QHash>

@@ -3,8 +3,8 @@
 // The stage a capture document shows after a recording: what the service is doing with it, how
 // it ended, and the title and detail lines of each stage. Pure functions, QtCore only.
 
-#include "Ostrel/App/CapturePorts.h"
-#include "Ostrel/App/WindowToolbarSpec.h"
+#include "Ostrel/Recording/CapturePorts.h"
+#include "Ostrel/Window/WindowToolbarSpec.h"
 #include "OstrelKit/Base/Date.h"
 
 #include <QtCore/QString>

@@ -35,7 +35,7 @@
 #include "OstrelKit/Tasks/TaskTree.h"
 #include "OstrelKit/Support/FriendlyError.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
-#include "Ostrel/App/AppSections.h"
+#include "Ostrel/Window/AppSections.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorMath.h"

@@ -7,10 +7,10 @@
 #include <QtCore/QPointer>
 #include <QtCore/QUuid>
 
-#include "Ostrel/App/AppState.h"
-#include "Ostrel/App/SectionPages.h"
-#include "Ostrel/App/WindowPolicy.h"
-#include "Ostrel/App/WindowRequests.h"
+#include "Ostrel/Recording/AppState.h"
+#include "Ostrel/Window/SectionPages.h"
+#include "Ostrel/Window/WindowPolicy.h"
+#include "Ostrel/Window/WindowRequests.h"
 #include "Platform/DesktopCalendar/DesktopCalendarService.h"
 #include "Ostrel/Capture/JobStore.h"
 #include "Ostrel/Capture/MeetingSessionStatus.h"

@@ -7,7 +7,7 @@
 // left empty, so the section runs before and without its page. QtCore only, main thread only.
 
 #include "OstrelKit/Calendar/UpcomingEvent.h"
-#include "Ostrel/App/WindowState.h"
+#include "Ostrel/Window/WindowState.h"
 #include "OstrelKit/Base/Date.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Meetings/MeetingsPollRhythm.h"

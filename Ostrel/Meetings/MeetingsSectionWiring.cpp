@@ -2,13 +2,13 @@
 
 #include "OstrelKit/Calendar/UpcomingMeetingStore.h"
 
-#include "Ostrel/App/AppState.h"
-#include "Ostrel/App/WindowPolicy.h"
-#include "Ostrel/App/WindowRequests.h"
+#include "Ostrel/Recording/AppState.h"
+#include "Ostrel/Window/WindowPolicy.h"
+#include "Ostrel/Window/WindowRequests.h"
 #include "Ostrel/Capture/JobStore.h"
 #include "Ostrel/Capture/MeetingSessionStatus.h"
 #include "Ostrel/Design/SmallViews.h"
-#include "Ostrel/App/WindowContent.h"
+#include "Ostrel/Window/WindowState.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -493,9 +493,9 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
     return s;
 }
 
-void connectMeetingsSection(WindowContent &view, AppState &state, WindowRequests &requests, MeetingsSectionSources sources)
+void connectMeetingsSection(MeetingsSection &section, const QWidget &view, AppState &state, WindowRequests &requests,
+                            MeetingsSectionSources sources)
 {
-    MeetingsSection &section = view.meetings();
     NotificationCenter *center = sources.center ? sources.center : &NotificationCenter::defaultCenter();
     sources.state = &state;
     sources.requests = &requests;

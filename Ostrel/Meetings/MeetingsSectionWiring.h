@@ -8,7 +8,6 @@
 
 namespace ostrel {
 class MeetingChatArchive;
-class WindowContent;
 class NotificationCenter;
 class OpHub;
 class ReadCache;
@@ -48,6 +47,6 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
 // Hands the section its services and feeds it the window's reveal requests and the app state's
 // changes: the end of a capture start, a capture turning busy, phase changes, the session status
 // and discarded meetings ("ostrel.meetingDiscarded").
-void connectMeetingsSection(WindowContent &view, AppState &state, WindowRequests &requests, MeetingsSectionSources sources);
+void connectMeetingsSection(MeetingsSection &section, const QWidget &view, AppState &state, WindowRequests &requests, MeetingsSectionSources sources);
 
 } // namespace ostrel::app

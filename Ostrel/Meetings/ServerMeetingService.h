@@ -3,7 +3,7 @@
 // The app state's meeting requests and document saves in the running program: the service
 // client and the shared save queue.
 
-#include "Ostrel/App/CapturePorts.h"
+#include "Ostrel/Recording/CapturePorts.h"
 
 namespace ostrel {
 class SaveHub;

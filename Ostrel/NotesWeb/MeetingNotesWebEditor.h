@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Ostrel/App/MeetingNotesEditor.h"
+#include "Ostrel/Window/MeetingNotesEditor.h"
 
 namespace ostrel {
 

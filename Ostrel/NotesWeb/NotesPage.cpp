@@ -27,9 +27,9 @@
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/Notes/NoteSelectionPane.h"
 #include "Ostrel/Notes/NotesSidebar.h"
-#include "Ostrel/App/AppSections.h"
-#include "Ostrel/App/WindowContent.h"
-#include "Ostrel/App/WindowState.h"
+#include "Ostrel/Window/AppSections.h"
+#include "Ostrel/Window/WindowState.h"
+#include "Ostrel/Window/WindowState.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/QuietStateView.h"
@@ -499,11 +499,7 @@ void NotesPage::linkWindowHistory()
     if (m_history)
         return;
     // The window's back and forward history keeps the open note, and going back opens it again.
-    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
-        if (auto *view = qobject_cast<WindowContent *>(w)) {
-            m_history = &view->state();
-            break;
-        }
+    m_history = WindowState::of(this);
     if (!m_history)
         return;
     connect(m_model.get(), &NotesPageModel::selectionChanged, m_history, [this] {

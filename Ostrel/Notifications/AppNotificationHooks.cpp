@@ -1,8 +1,8 @@
 #include "Ostrel/Notifications/AppNotificationHooks.h"
 
-#include "Ostrel/App/AppState.h"
-#include "Ostrel/App/CapturePorts.h"
-#include "Ostrel/App/NotificationActions.h"
+#include "Ostrel/Recording/AppState.h"
+#include "Ostrel/Recording/CapturePorts.h"
+#include "Ostrel/Notifications/NotificationActions.h"
 #include "Ostrel/Capture/CallDetector.h"
 #include "Ostrel/Capture/MeetingCompletionCenter.h"
 #include "Ostrel/Notifications/NotificationManager.h"

@@ -1,6 +1,6 @@
 #include "Ostrel/Settings/FrostedAppearanceSettings.h"
 
-#include "Ostrel/App/AppFocusAppearance.h"
+#include "Ostrel/Design/AppFocusAppearance.h"
 #include "Ostrel/Design/CustomBackgroundStore.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/FrostedSurface.h"

@@ -3,7 +3,7 @@
 // The General page: start at login, notifications, software updates (when the updater is set up)
 // and usage analytics.
 
-#include "Ostrel/App/UpdateReadiness.h"
+#include "Ostrel/Window/UpdateReadiness.h"
 #include "Ostrel/Design/SettingsControls.h"
 
 #include <QtCore/QPointer>

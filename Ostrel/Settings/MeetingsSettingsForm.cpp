@@ -4,11 +4,11 @@
 
 #include "Ostrel/Design/AppDisclosureGroup.h"
 
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/Recording/AppState.h"
 #include "Ostrel/Capture/PermissionsService.h"
 #include "Ostrel/Live/MeetingPermissionsSettings.h"
 #include "Ostrel/Design/SettingsAnchor.h"
-#include "Ostrel/Settings/SettingsWindowModel.h"
+#include "Ostrel/Window/SettingsWindowModel.h"
 #include "OstrelKit/Support/SettingsStore.h"
 #include "OstrelKit/Strings/TextLookup.h"
 

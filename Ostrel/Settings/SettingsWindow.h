@@ -7,7 +7,7 @@
 #include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Design/SettingsPages.h"
-#include "Ostrel/Settings/SettingsWindowModel.h"
+#include "Ostrel/Window/SettingsWindowModel.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 
 #include <QtCore/QPointer>

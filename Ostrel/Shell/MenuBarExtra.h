@@ -4,7 +4,7 @@
 // the next one, and the program's commands. It exists for the whole run, with or without the
 // main window; without a tray on the desktop the program works without it.
 
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/Recording/AppState.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>

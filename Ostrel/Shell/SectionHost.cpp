@@ -1,6 +1,6 @@
 #include "Ostrel/Shell/SectionHost.h"
 
-#include "Ostrel/App/WindowState.h"
+#include "Ostrel/Window/WindowState.h"
 
 namespace ostrel::SectionHost {
 

@@ -3,7 +3,7 @@
 // What of the user's work has not reached the service yet, since when, and the one state the
 // rail's sync item and its popover show for it.
 
-#include "Ostrel/App/BackendConnectionMonitor.h"
+#include "Ostrel/Shell/BackendConnectionMonitor.h"
 #include "OstrelKit/Server/Neighbours/SaveHub.h"
 
 #include "OstrelKit/Base/Date.h"

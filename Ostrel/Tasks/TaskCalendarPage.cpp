@@ -4,8 +4,8 @@
 
 #include "Ostrel/Tasks/TaskCalendarPage.h"
 
-#include "Ostrel/App/WindowContent.h"
-#include "Ostrel/App/WindowEscapeDismissal.h"
+#include "Ostrel/Window/WindowState.h"
+#include "Ostrel/Window/WindowEscapeDismissal.h"
 #include "Ostrel/CalendarBoard/Board/CalendarAppHeader.h"
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReviewModel.h"
@@ -162,9 +162,7 @@ void TaskCalendarPage::followWindow()
 {
     if (m_window)
         return;
-    for (QWidget *w = parentWidget(); w && !m_window; w = w->parentWidget())
-        if (auto *view = qobject_cast<WindowContent *>(w))
-            m_window = &view->state();
+    m_window = WindowState::of(this);
     if (!m_window)
         return;
     // The window reads the sidebar as the page places it, and its command changes it here.

@@ -1,6 +1,6 @@
 #include "Ostrel/Tasks/TaskPageParts.h"
 
-#include "Ostrel/App/WindowContent.h"
+#include "Ostrel/Window/WindowState.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
 #include "Ostrel/Tasks/TaskCalendarCreate.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
@@ -18,11 +18,7 @@ namespace {
 
 WindowState *windowStateOf(const QWidget *page)
 {
-    for (QWidget *w = page ? page->parentWidget() : nullptr; w; w = w->parentWidget()) {
-        if (auto *view = qobject_cast<WindowContent *>(w))
-            return &view->state();
-    }
-    return nullptr;
+    return WindowState::of(page);
 }
 
 } // namespace

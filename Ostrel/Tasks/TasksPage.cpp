@@ -1,6 +1,6 @@
 #include "Ostrel/Tasks/TasksPage.h"
 
-#include "Ostrel/App/AppSections.h"
+#include "Ostrel/Window/AppSections.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
 
 #include "Ostrel/CalendarBoard/Events/CalendarSearchRequests.h"
@@ -29,7 +29,7 @@
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "OstrelKit/Navigation/ListSorts.h"
-#include "Ostrel/App/WindowContent.h"
+#include "Ostrel/Window/WindowState.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
 #include "Ostrel/Tasks/TaskCalendarColumn.h"
 #include "Ostrel/Tasks/TaskDetailPane.h"
@@ -992,11 +992,7 @@ void TasksPage::showEvent(QShowEvent *event)
 
 WindowState *TasksPage::windowState() const
 {
-    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto *view = qobject_cast<WindowContent *>(w))
-            return &view->state();
-    }
-    return nullptr;
+    return WindowState::of(this);
 }
 
 bool TasksPage::showMeetingHeaderMenu(QListWidgetItem *item, const QPoint &globalAt)
@@ -1026,12 +1022,7 @@ void TasksPage::followWindow()
 {
     if (m_window)
         return;
-    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto *view = qobject_cast<WindowContent *>(w)) {
-            m_window = &view->state();
-            break;
-        }
-    }
+    m_window = WindowState::of(this);
     if (!m_window)
         return;
     // A task the window was asked to show (from a notification, say) opens here.

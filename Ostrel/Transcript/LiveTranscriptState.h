@@ -4,7 +4,7 @@
 // the service confirms and revises them, each channel's interim text, the gaps and the speaker
 // turns the transcript pane shows. Lives on the main thread; the live client is its only writer.
 
-#include "Ostrel/App/CapturePorts.h"
+#include "Ostrel/Recording/CapturePorts.h"
 #include "Ostrel/Live/LiveMeetingRecords.h"
 
 #include <QtCore/QHash>

@@ -11,7 +11,7 @@
 #include "Ostrel/Design/SettingsAnchor.h"
 #include "Ostrel/Design/SettingsPages.h"
 #include "Ostrel/Design/Dialogs.h"
-#include "Ostrel/Settings/SettingsWindowModel.h"
+#include "Ostrel/Window/SettingsWindowModel.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Vocabulary/VocabImportSheet.h"
 #include "OstrelKit/Strings/Catalogue.h"

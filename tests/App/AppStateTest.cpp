@@ -5,11 +5,11 @@
 
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/MainWindow.h"
-#include "Ostrel/App/NotificationActions.h"
+#include "Ostrel/Notifications/NotificationActions.h"
 #include "Ostrel/App/QuickOpenWiring.h"
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/QuickOpen/QuickOpenPalette.h"
-#include "Ostrel/App/UpdateReadiness.h"
+#include "Ostrel/Window/UpdateReadiness.h"
 #include "Ostrel/App/WindowToolbarScrim.h"
 #include "Ostrel/Design/MediaPreviewModel.h"
 #include "Ostrel/Capture/MeetingSessionControl.h"

@@ -8,12 +8,12 @@
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/Meetings/MeetingChooser.h"
-#include "Ostrel/App/PaneSplitter.h"
-#include "Ostrel/App/RecordNudge.h"
+#include "Ostrel/Window/PaneSplitter.h"
+#include "Ostrel/Recording/RecordNudge.h"
 #include "Ostrel/App/TopBarIcon.h"
 #include "Ostrel/Shell/RailChrome.h"
-#include "Ostrel/App/UpdateReadiness.h"
-#include "Ostrel/App/WindowEscapeDismissal.h"
+#include "Ostrel/Window/UpdateReadiness.h"
+#include "Ostrel/Window/WindowEscapeDismissal.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "tests/Views/Design/AppearanceRestore.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -133,7 +133,7 @@ TEST(TopBarIcon, TheTooltipShowsBelowWhileTheHoverIsActive)
 } // namespace
 } // namespace ostrel::app::test
 
-#include "Ostrel/App/AppSections.h"
+#include "Ostrel/Window/AppSections.h"
 
 namespace ostrel::app::test {
 namespace {

@@ -4,7 +4,7 @@
 // recording session whose steps the test controls, the service's meeting requests and the
 // document saver.
 
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/Recording/AppState.h"
 #include "OstrelKit/Server/ServerError.h"
 
 #include <QtCore/QCoreApplication>

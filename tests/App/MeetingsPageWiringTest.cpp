@@ -1,8 +1,8 @@
 // What the meetings page asks of the window (the meeting settings, planning a series' follow-ups)
 // goes to the window's requests it was given, with no capture behind the page.
 
-#include "Ostrel/App/AppState.h"
-#include "Ostrel/App/WindowRequests.h"
+#include "Ostrel/Recording/AppState.h"
+#include "Ostrel/Window/WindowRequests.h"
 #include "Ostrel/Capture/PermissionsService.h"
 #include "Ostrel/Meetings/MeetingsPageWiring.h"
 #include "OstrelKit/Base/UserDefaults.h"

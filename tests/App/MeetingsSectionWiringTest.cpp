@@ -2,7 +2,7 @@
 // from the service's meetings route, a return to the section reads it again, the window's
 // requests and capture changes reach it, and an account change leaves nothing of the list.
 
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/Recording/AppState.h"
 #include "Ostrel/Meetings/MeetingsSectionWiring.h"
 #include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -68,7 +68,7 @@ TEST(MeetingsSectionWiring, TheListComesFromTheServiceFollowsTheCaptureAndAnAcco
     AppState app({}, {}, nullptr, nullptr, requests);
     // A reveal asked for before the window is shown is served once it is.
     requests.setRevealMeetingID(QStringLiteral("M1"));
-    connectMeetingsSection(*shell, app, requests, sources);
+    connectMeetingsSection(shell->meetings(), *shell, app, requests, sources);
     MeetingsSection &section = shell->meetings();
     window.resize(1100, 700);
     window.show();
@@ -157,7 +157,7 @@ TEST(MeetingsSectionWiring, TheCalendarOpensAScheduledMeetingAmongTheUpcomingOne
     sources.accountUserID = [] { return std::optional<QString>(QStringLiteral("user-1")); };
     sources.cache = &cache;
     sources.center = &center;
-    connectMeetingsSection(*shell, app, requests, sources);
+    connectMeetingsSection(shell->meetings(), *shell, app, requests, sources);
     shell->state().setCalendarAppEnabled(true);
     shell->state().switchSection(AppSection::calendar);
 

@@ -1,4 +1,4 @@
-#include "Ostrel/App/AppFocusAppearance.h"
+#include "Ostrel/Design/AppFocusAppearance.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/OverlayScrollers.h"
 

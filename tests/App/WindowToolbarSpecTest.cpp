@@ -1,4 +1,4 @@
-#include "Ostrel/App/WindowToolbarSpec.h"
+#include "Ostrel/Window/WindowToolbarSpec.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -358,7 +358,7 @@ TEST(ToolbarSearchAnchor, ALetterInThePanelLeavesItsShadowAsItWas)
 } // namespace
 } // namespace ostrel::app
 
-#include "Ostrel/App/AppFocusAppearance.h"
+#include "Ostrel/Design/AppFocusAppearance.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/SystemColors.h"

@@ -3,7 +3,7 @@
 // recording role: the product's app state, job store, recording session, capture worker (over
 // the fake devices) and live client, against the stand-in and its wss relay.
 #include "EventLoop.h"
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/Recording/AppState.h"
 #include "Ostrel/Meetings/ServerMeetingService.h"
 #include "Ostrel/Capture/CaptureWiring.h"
 #include "Ostrel/Capture/JobStore.h"

@@ -1,4 +1,4 @@
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/Recording/AppState.h"
 #include "Ostrel/Capture/MeetingSessionStatus.h"
 
 #include <gtest/gtest.h>

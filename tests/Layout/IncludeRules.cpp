@@ -69,6 +69,12 @@ std::string includeBreach(const std::string& includer, const std::string& includ
         return "only main.cpp includes the composition root";
     const std::string source = windowFolder(from);
     const std::string target = windowFolder(to);
+    // App/ is the composition root alone: only it, AppWeb/ and main.cpp reach into it.
+    if (target == "App" && !isComposition(source) && includer != "Ostrel/main.cpp") {
+        if (source.empty())
+            return "only main.cpp includes App/";
+        return sectionOf(source).empty() ? source + " includes App/" : "a section includes App/";
+    }
     if (source.empty() || target.empty())
         return {};
     const std::string sourceSection = sectionOf(source);

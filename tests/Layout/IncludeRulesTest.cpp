@@ -19,11 +19,13 @@ TEST(IncludeRules, EachEdgeOfTheRule) {
     };
     // Made-up file names, so that no move in the tree changes what a case means.
     const Case cases[] = {
-        // A section builds on Design/, Shell/, App/'s ports, the kit and its own folder.
+        // A section builds on Design/, Shell/, the window's state, the recording, the kit and its
+        // own folder.
         {"Ostrel/Tasks/Page.cpp", "Ostrel/Tasks/PageModel.h", false},
         {"Ostrel/Tasks/Page.cpp", "Ostrel/Design/Tokens.h", false},
         {"Ostrel/Tasks/Page.cpp", "Ostrel/Shell/Host.h", false},
-        {"Ostrel/Tasks/Page.cpp", "Ostrel/App/Ports.h", false},
+        {"Ostrel/Tasks/Page.cpp", "Ostrel/Window/State.h", false},
+        {"Ostrel/Tasks/Page.cpp", "Ostrel/Recording/Ports.h", false},
         {"Ostrel/Tasks/Page.cpp", "Ostrel/Board/Grid.h", false},
         {"Ostrel/Tasks/Page.cpp", "OstrelKit/Models/Task.h", false},
         {"Ostrel/Tasks/Page.cpp", "Ostrel/Calendar/Page.h", true},
@@ -37,6 +39,23 @@ TEST(IncludeRules, EachEdgeOfTheRule) {
         {"Ostrel/App/OstrelApp.cpp", "Ostrel/App/OstrelApp.h", false},
         {"Ostrel/App/Module.h", "Ostrel/App/OstrelApp.h", true},
         {"Ostrel/NotesWeb/Section.h", "Ostrel/App/OstrelApp.h", true},
+        // App/ is the composition root alone: App/, AppWeb/ and main.cpp include its other
+        // headers; a section, a component or another root file does not.
+        {"Ostrel/main.cpp", "Ostrel/App/Instance.h", false},
+        {"Ostrel/App/Wiring.cpp", "Ostrel/App/Content.h", false},
+        {"Ostrel/AppWeb/Pages.cpp", "Ostrel/App/Install.h", false},
+        {"Ostrel/Tasks/Page.cpp", "Ostrel/App/Ports.h", true},
+        {"Ostrel/Meetings/Page.cpp", "Ostrel/App/WindowState.h", true},
+        {"Ostrel/NotesWeb/Page.cpp", "Ostrel/App/Content.h", true},
+        {"Ostrel/Shell/Menu.h", "Ostrel/App/AppState.h", true},
+        {"Ostrel/Window/State.h", "Ostrel/App/Content.h", true},
+        {"Ostrel/Recording/State.h", "Ostrel/App/Task.h", true},
+        {"Ostrel/Roles.cpp", "Ostrel/App/Roles.h", true},
+        // The window's state and the recording sit below the sections: they include no section.
+        {"Ostrel/Window/State.h", "Ostrel/Help/Model.h", true},
+        {"Ostrel/Window/Pages.cpp", "Ostrel/Settings/Section.h", true},
+        {"Ostrel/Recording/State.h", "Ostrel/Window/Requests.h", false},
+        {"Ostrel/Capture/Wiring.h", "Ostrel/Recording/Ports.h", false},
         // Design/ and Shell/ sit below every section; Design/ also below Shell/ and Editor/.
         {"Ostrel/Shell/Status.h", "Ostrel/Calendar/Choice.h", true},
         {"Ostrel/Shell/Status.h", "OstrelKit/Calendar/Choice.h", false},

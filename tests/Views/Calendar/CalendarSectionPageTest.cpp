@@ -1,7 +1,7 @@
 // The window's Calendar section page: the Calendar page of tasks around the board, made without a
 // tasks page (none is built, none sits inside it), its requests going to the window's requests.
 
-#include "Ostrel/App/WindowRequests.h"
+#include "Ostrel/Window/WindowRequests.h"
 #include "Ostrel/Calendar/CalendarSectionPage.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPage.h"
 #include "Ostrel/Tasks/TaskCalendarDrawer.h"

@@ -1,4 +1,4 @@
-#include "Ostrel/App/WindowState.h"
+#include "Ostrel/Window/WindowState.h"
 #include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
 #include "Ostrel/EditorWeb/EditorWebView.h"

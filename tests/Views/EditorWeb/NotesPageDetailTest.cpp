@@ -1,6 +1,6 @@
 // The notes page's detail over a service in memory, with the real editor page.
 
-#include "Ostrel/App/AppSections.h"
+#include "Ostrel/Window/AppSections.h"
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Design/Dialogs.h"

@@ -21,7 +21,7 @@
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Typography.h"
-#include "Ostrel/App/RecordNudge.h"
+#include "Ostrel/Recording/RecordNudge.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QBuffer>

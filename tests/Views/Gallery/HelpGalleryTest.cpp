@@ -3,7 +3,7 @@
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
-#include "Ostrel/Help/HelpContent.h"
+#include "OstrelKit/Help/HelpContent.h"
 #include "Ostrel/Help/HelpWorkspace.h"
 
 #include <QtCore/QDir>

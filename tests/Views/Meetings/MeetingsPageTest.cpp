@@ -75,7 +75,7 @@
 #include "Ostrel/Design/BacklinksSection.h"
 #include "Ostrel/Design/SmallViews.h"
 
-#include "Ostrel/App/AppSections.h"
+#include "Ostrel/Window/AppSections.h"
 
 #include <QtWidgets/QSplitter>
 

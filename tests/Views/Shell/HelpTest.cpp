@@ -2,7 +2,7 @@
 // the shipped library, and the help page's sidebar, crumb, links and article text view.
 
 #include "Ostrel/Help/HelpArticleDocument.h"
-#include "Ostrel/Help/HelpContent.h"
+#include "OstrelKit/Help/HelpContent.h"
 #include "Ostrel/Help/HelpHeadingMarker.h"
 #include "Ostrel/Help/HelpPanel.h"
 #include "Ostrel/Help/HelpWorkspace.h"

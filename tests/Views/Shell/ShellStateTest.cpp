@@ -1,5 +1,5 @@
 #include "Ostrel/App/QuickOpenWiring.h"
-#include "Ostrel/App/WindowState.h"
+#include "Ostrel/Window/WindowState.h"
 #include "Ostrel/CalendarBoard/Events/CalendarSearchRequests.h"
 #include "Ostrel/QuickOpen/QuickOpenItem.h"
 #include "OstrelKit/Calendar/CalendarSources.h"

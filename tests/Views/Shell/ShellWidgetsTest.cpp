@@ -3,7 +3,7 @@
 #include "Ostrel/Shell/RailItemFace.h"
 #include "Ostrel/Shell/AppSegmentedControl.h"
 #include "Ostrel/Help/HelpWorkspace.h"
-#include "Ostrel/App/AppSections.h"
+#include "Ostrel/Window/AppSections.h"
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Design/Environment.h"
 #include "OstrelKit/Help/URLSchemes.h"

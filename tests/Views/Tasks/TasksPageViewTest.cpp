@@ -38,7 +38,7 @@
 #include "Ostrel/Tasks/TaskRowDelegate.h"
 #include "Ostrel/Tasks/TaskRowRoom.h"
 #include "Ostrel/App/QuickOpenWiring.h"
-#include "Ostrel/App/WindowRequests.h"
+#include "Ostrel/Window/WindowRequests.h"
 #include "Ostrel/Calendar/CalendarSectionPage.h"
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/QuickOpen/QuickOpenItem.h"
@@ -76,7 +76,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>
 #include <QtGui/QImage>
-#include "Ostrel/App/AppSections.h"
+#include "Ostrel/Window/AppSections.h"
 
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QLayout>

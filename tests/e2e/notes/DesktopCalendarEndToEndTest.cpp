@@ -6,7 +6,7 @@
 
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
-#include "Ostrel/App/RecordNudge.h"
+#include "Ostrel/Recording/RecordNudge.h"
 #include "Ostrel/CalendarBoard/Board/CalendarNavigationState.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPage.h"
 #include "Platform/DesktopCalendar/DesktopCalendarService.h"
@@ -14,7 +14,7 @@
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Shell/AppSection.h"
-#include "Ostrel/App/WindowState.h"
+#include "Ostrel/Window/WindowState.h"
 #include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Support/SettingsStore.h"
 

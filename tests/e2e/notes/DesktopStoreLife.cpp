@@ -1,9 +1,9 @@
 #include "tests/e2e/notes/DesktopStoreLife.h"
 
 #include "Ostrel/App/MainWindow.h"
-#include "Ostrel/App/UrlRouter.h"
+#include "Ostrel/Window/UrlRouter.h"
 #include "Ostrel/Settings/SettingsWindow.h"
-#include "Ostrel/App/WindowState.h"
+#include "Ostrel/Window/WindowState.h"
 #include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Support/SettingsStore.h"

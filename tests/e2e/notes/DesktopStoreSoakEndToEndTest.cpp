@@ -10,7 +10,7 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
 #include "Ostrel/Shell/AppSection.h"
-#include "Ostrel/App/WindowState.h"
+#include "Ostrel/Window/WindowState.h"
 #include "Ostrel/App/WindowContent.h"
 
 #include "tests/e2e/notes/DesktopStoreLife.h"

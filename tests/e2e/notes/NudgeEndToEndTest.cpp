@@ -3,7 +3,7 @@
 
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
-#include "Ostrel/App/RecordNudge.h"
+#include "Ostrel/Recording/RecordNudge.h"
 #include "Ostrel/Design/NotificationCard.h"
 
 #include "tests/e2e/notes/ProgramLife.h"

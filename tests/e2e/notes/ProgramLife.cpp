@@ -1,7 +1,7 @@
 #include "tests/e2e/notes/ProgramLife.h"
 
 #include "Ostrel/App/AppDelegate.h"
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/Recording/AppState.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/Design/DesignSystem.h"

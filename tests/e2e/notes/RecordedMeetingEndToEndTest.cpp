@@ -6,7 +6,7 @@
 // given to a new speaker, and the meeting exported to a file from the list's menu. The file and
 // the service hold what the window showed.
 
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/Recording/AppState.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/Capture/JobStore.h"

@@ -4,10 +4,10 @@
 // card; more notes typed while it records; then stopped. The service's meeting holds all of the
 // notes, and no conflicted copy is made.
 
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/Recording/AppState.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
-#include "Ostrel/App/RecordNudge.h"
+#include "Ostrel/Recording/RecordNudge.h"
 #include "Ostrel/Capture/JobStore.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Meetings/MeetingsPage.h"

@@ -4,7 +4,7 @@
 // occurrence still chosen. "Take notes" on the occurrence asks for consent once and records the
 // meeting through the program's capture worker over a private sound server, for that occurrence.
 
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/Recording/AppState.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/Capture/JobStore.h"

@@ -8,7 +8,7 @@
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
-#include "Ostrel/App/UrlRouter.h"
+#include "Ostrel/Window/UrlRouter.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/CustomBackgroundStore.h"
 #include "Ostrel/Design/DesignSystem.h"

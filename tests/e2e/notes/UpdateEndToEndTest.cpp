@@ -5,10 +5,10 @@
 // once the old process has gone. While a meeting is being recorded (for real, through the
 // program's capture worker over a private sound server) the offer waits.
 
-#include "Ostrel/App/AppState.h"
+#include "Ostrel/Recording/AppState.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
-#include "Ostrel/App/UpdateReadiness.h"
+#include "Ostrel/Window/UpdateReadiness.h"
 
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Design/Dialogs.h"

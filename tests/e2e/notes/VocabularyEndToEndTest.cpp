@@ -9,7 +9,7 @@
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Settings/SettingsSidebar.h"
 #include "Ostrel/Settings/SettingsWindow.h"
-#include "Ostrel/Settings/SettingsWindowModel.h"
+#include "Ostrel/Window/SettingsWindowModel.h"
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Vocabulary/VocabImportSheet.h"
 #include "Ostrel/Vocabulary/VocabularySettingsForm.h"

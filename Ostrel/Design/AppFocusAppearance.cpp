@@ -1,0 +1,148 @@
+#include "Ostrel/Design/AppFocusAppearance.h"
+
+#include "Ostrel/Design/Icons.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtGui/QIconEngine>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QProxyStyle>
+#include <QtWidgets/QStyleOption>
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <optional>
+
+namespace ostrel::app {
+
+namespace {
+
+// Draws with a copy of the option that has no keyboard focus, when the option is of that type
+// and has focus; false leaves the drawing to the caller.
+template <typename Option, typename Draw> bool drawnWithoutFocus(const QStyleOption *option, Draw draw)
+{
+    const auto *typed = qstyleoption_cast<const Option *>(option);
+    if (!typed || !(typed->state & QStyle::State_HasFocus))
+        return false;
+    Option copy(*typed);
+    copy.state &= ~QStyle::State_HasFocus;
+    draw(&copy);
+    return true;
+}
+
+// An icon of the base style, asked of it when first drawn: the line edits' clear button is a PNG
+// whose reading loads every image format plugin, and it shows only once a field holds text.
+class BaseStyleIconEngine final : public QIconEngine {
+public:
+    BaseStyleIconEngine(const QProxyStyle *style, QStyle::StandardPixmap icon, const QWidget *widget)
+        : m_style(style), m_icon(icon), m_widget(widget)
+    {
+    }
+    QIconEngine *clone() const override
+    {
+        auto *copy = new BaseStyleIconEngine(m_style, m_icon, m_widget);
+        copy->m_resolved = m_resolved;
+        return copy;
+    }
+    QString key() const override { return QStringLiteral("ostrel.baseStyleIcon"); }
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        resolved().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    // `size` is in device pixels already: the base icon is asked at a ratio of one.
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override { return resolved().pixmap(size, 1.0, mode, state); }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override { return resolved().actualSize(size, mode, state); }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override { return resolved().availableSizes(mode, state); }
+    bool isNull() override { return false; }
+
+private:
+    const QIcon &resolved()
+    {
+        if (!m_resolved)
+            m_resolved = m_style->QProxyStyle::standardIcon(m_icon, nullptr, m_widget.data());
+        return *m_resolved;
+    }
+
+    const QProxyStyle *m_style;
+    QStyle::StandardPixmap m_icon;
+    QPointer<const QWidget> m_widget;
+    std::optional<QIcon> m_resolved;
+};
+
+// The base style marks focus not only with focus frames: framed line edits, buttons, combo and
+// spin boxes draw a highlighted outline of their own. Each is drawn as if it had no focus.
+class NoFocusFrameStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    // The menu bar asks for its extension button's icon as it is made; the base style's answer
+    // is a PNG whose reading loads every image format plugin, at start, for a button that shows
+    // only when the menus overflow. The design's own symbols are drawn when first shown.
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (icon == SP_ToolBarHorizontalExtensionButton)
+            return Icons::symbolIcon(QStringLiteral("chevron.right"));
+        if (icon == SP_ToolBarVerticalExtensionButton)
+            return Icons::symbolIcon(QStringLiteral("chevron.down"));
+        if (icon == SP_LineEditClearButton)
+            return QIcon(new BaseStyleIconEngine(this, icon, widget));
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_FrameFocusRect)
+            return;
+        const auto draw = [&](const QStyleOption *o) { QProxyStyle::drawPrimitive(element, o, painter, widget); };
+        if (drawnWithoutFocus<QStyleOptionFrame>(option, draw) || drawnWithoutFocus<QStyleOptionButton>(option, draw))
+            return;
+        draw(option);
+    }
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override
+    {
+        const auto draw = [&](const QStyleOption *o) { QProxyStyle::drawControl(element, o, painter, widget); };
+        if (drawnWithoutFocus<QStyleOptionButton>(option, draw))
+            return;
+        draw(option);
+    }
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override
+    {
+        const auto draw = [&](const QStyleOption *o) {
+            QProxyStyle::drawComplexControl(control, static_cast<const QStyleOptionComplex *>(o), painter, widget);
+        };
+        if (drawnWithoutFocus<QStyleOptionComboBox>(option, draw) || drawnWithoutFocus<QStyleOptionSpinBox>(option, draw)
+            || drawnWithoutFocus<QStyleOptionToolButton>(option, draw))
+            return;
+        draw(option);
+    }
+};
+} // namespace
+
+namespace AppFocusAppearance {
+void install()
+{
+    if (installed())
+        return;
+    // Around the style in use, not a fresh one of its name: the design system's own style (the
+    // outlines it draws on dark palettes) stays under it. The proxy takes the style over.
+    QApplication::setStyle(new NoFocusFrameStyle(QApplication::style()));
+}
+bool installed() { return dynamic_cast<const NoFocusFrameStyle *>(QApplication::style()) != nullptr; }
+} // namespace AppFocusAppearance
+
+QString accentColorName(const QString &choice)
+{
+    if (choice == QLatin1String("blue"))
+        return Strings::TextLookup::localizedText("Blue");
+    if (choice == QLatin1String("forest"))
+        return Strings::TextLookup::localizedText("Forest green");
+    if (choice == QLatin1String("plum"))
+        return Strings::TextLookup::localizedText("Plum");
+    if (choice == QLatin1String("amber"))
+        return Strings::TextLookup::localizedText("Amber");
+    if (choice == QLatin1String("rose"))
+        return Strings::TextLookup::localizedText("Rose");
+    return choice;
+}
+
+} // namespace ostrel::app

@@ -1,0 +1,11 @@
+#include "Ostrel/Window/SectionPages.h"
+
+namespace ostrel::app {
+
+SectionPages &installedSectionPages()
+{
+    static SectionPages pages;
+    return pages;
+}
+
+} // namespace ostrel::app

@@ -1,5 +1,6 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/Meetings/MeetingsDetailColumn.h"
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/MnemonicText.h"
 #include "Ostrel/Design/Spacing.h"
 
@@ -231,6 +232,8 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
     makeSidebar();
     m_listColumn = makeListColumn();
     m_detailColumn = makeDetailColumn();
+    AppSurface::apply(m_sidebar, AppSurfaceRole::navigationSidebar);
+    AppSurface::apply(m_listColumn, AppSurfaceRole::sidebar);
     m_sections = new app::AppSections(this, m_services.defaults);
     m_sections->setObjectName(QStringLiteral("meetings.sections"));
     // Dragging the sidebar shut is the window's sidebar command.

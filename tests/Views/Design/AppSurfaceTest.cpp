@@ -155,8 +155,21 @@ TEST(AppSurface, RegionsPaintTheirRoleAndJoinAcrossTheWindow)
         AppSurface::apply(list, R::sidebar);
         window.show();
         const QImage image = shot(window);
-        EXPECT_TRUE(near(image.pixelColor(99, 200), image.pixelColor(100, 200)));
-        EXPECT_TRUE(near(image.pixelColor(0, 0), AppSurfaces::tintedSurfaceColor(R::rail, 0).resolve(appearance)));
+        // The gradient as the whole window would show it.
+        QImage reference(window.size(), QImage::Format_RGB32);
+        {
+            QPainter p(&reference);
+            QLinearGradient g(QPointF(0, 0), QPointF(window.width(), window.height()));
+            for (double stop : {0.0, 0.45, 1.0})
+                g.setColorAt(stop, AppSurfaces::tintedSurfaceColor(R::rail, stop).resolve(appearance));
+            p.fillRect(reference.rect(), g);
+        }
+        int apart = 0;
+        for (int y = 0; y < 400; y += 3)
+            for (int x = 0; x < 200; x += 3)
+                if (!near(image.pixelColor(x, y), reference.pixelColor(x, y), 1))
+                    ++apart;
+        EXPECT_EQ(apart, 0) << "the rail regions do not show the window's gradient";
         EXPECT_NE(image.pixelColor(0, 0), image.pixelColor(199, 399)) << "the rail is flat";
         // The list's empty part, below its rows.
         const QColor listFill = image.pixelColor(400, 390);

@@ -34,21 +34,25 @@ AppSurface *AppSurface::apply(QWidget *host, AppSurfaceRole role, std::optional<
 {
     // A list draws in its viewport, which would fill itself with the base colour and, being
     // opaque, scroll by moving its pixels: the picture would travel with the rows.
+    bool viewport = false;
     if (auto *area = qobject_cast<QAbstractScrollArea *>(host)) {
         host = area->viewport();
         host->setAutoFillBackground(false);
+        viewport = true;
     }
-    // The region's lists stand on its surface.
+    // The region's lists stand on its surface: they paint it themselves, joining it seamlessly.
     for (QAbstractScrollArea *area : host->findChildren<QAbstractScrollArea *>())
-        if (qobject_cast<QAbstractItemView *>(area) || qobject_cast<QScrollArea *>(area))
-            area->viewport()->setAutoFillBackground(false);
+        if ((qobject_cast<QAbstractItemView *>(area) || qobject_cast<QScrollArea *>(area)) && !of(area))
+            apply(area, role, frostedRole);
     if (AppSurface *surface = of(host)) {
         surface->m_role = role;
         surface->m_frostedRole = frostedRole;
         surface->repaint();
         return surface;
     }
-    return new AppSurface(host, role, frostedRole);
+    auto *surface = new AppSurface(host, role, frostedRole);
+    surface->m_viewport = viewport;
+    return surface;
 }
 
 AppSurface *AppSurface::of(const QWidget *host)
@@ -90,6 +94,9 @@ bool AppSurface::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_host) {
         switch (event->type()) {
         case QEvent::Paint: {
+            // A viewport filled by the style again would scroll by moving its pixels.
+            if (m_viewport && m_host->autoFillBackground())
+                m_host->setAutoFillBackground(false);
             // Before the host's own painting, which draws over it.
             QPainter painter(m_host);
             QPainterPath shape;

@@ -20,7 +20,7 @@ class AppSurface : public QObject {
     Q_OBJECT
 public:
     // Paints `host` as `role` (a second call changes the role); a list or scroll area is painted
-    // in its viewport, and the lists and scroll areas already inside `host` show it through. The
+    // in its viewport, and the lists and scroll areas already inside `host` paint it too. The
     // colour identity is the one of the host's environment unless
     // setIdentity fixes one.
     static AppSurface *apply(QWidget *host, AppSurfaceRole role, std::optional<AppSurfaceRole> frostedRole = std::nullopt);
@@ -46,6 +46,7 @@ private:
     std::optional<AppSurfaceRole> m_frostedRole;
     std::optional<std::optional<AppColorIdentity>> m_identity;
     QPointer<QWidget> m_window;
+    bool m_viewport = false;
 };
 
 } // namespace ostrel

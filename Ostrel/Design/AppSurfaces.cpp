@@ -209,10 +209,4 @@ QImage wholeContentFill(const QWidget *widget)
     return whole;
 }
 
-void paintPopupBackground(QPainter &painter, const QPainterPath &shape, const QWidget *widget)
-{
-    painter.fillPath(shape, SystemColors::color(SystemColor::textBackground, Environment::appearance(widget)));
-    paintFill(painter, shape, widget, AppSurfaceRole::content, std::nullopt, AppSurfaceRole::search);
-}
-
 } // namespace ostrel::AppSurfaces

@@ -74,9 +74,5 @@ void paintFill(QPainter &painter, const QPainterPath &shape, const QWidget *widg
 // apart from the same gradient drawn whole.
 QImage wholeContentFill(const QWidget *widget);
 
-// A popup's background: the content fill, frosted like a search surface, over the text
-// background colour.
-void paintPopupBackground(QPainter &painter, const QPainterPath &shape, const QWidget *widget);
-
 } // namespace AppSurfaces
 } // namespace ostrel

@@ -3,6 +3,7 @@
 #include "Ostrel/Meetings/MeetingsListHeader.h"
 #include "Ostrel/Meetings/MeetingsSidebarColumn.h"
 #include "Ostrel/Meetings/MeetingsDetailColumn.h"
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/MnemonicText.h"
 #include "Ostrel/Design/Spacing.h"
 
@@ -242,6 +243,8 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
     m_sidebar = new MeetingsSidebarColumn(m_section, std::move(sidebar), this);
     m_listColumn = makeListColumn();
     m_detailColumn = makeDetailColumn();
+    AppSurface::apply(m_sidebar, AppSurfaceRole::navigationSidebar);
+    AppSurface::apply(m_listColumn, AppSurfaceRole::sidebar);
     m_sections = new app::AppSections(this, m_services.defaults);
     m_sections->setObjectName(QStringLiteral("meetings.sections"));
     // Dragging the sidebar shut is the window's sidebar command.

@@ -1,6 +1,7 @@
 #include "Ostrel/Tasks/TasksPage.h"
 
 #include "Ostrel/Window/AppSections.h"
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
 
 #include "Ostrel/CalendarBoard/Events/CalendarSearchRequests.h"
@@ -470,6 +471,8 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     buildListNotices(column, v);
     buildRowList(column, v);
     buildEmptyState(column, v);
+    AppSurface::apply(m_sidebar, AppSurfaceRole::navigationSidebar);
+    AppSurface::apply(column, AppSurfaceRole::sidebar);
     buildToastAndUndo();
     buildDetailColumn();
     buildWeekCalendar();

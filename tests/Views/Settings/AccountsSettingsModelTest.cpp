@@ -60,6 +60,20 @@ struct Service {
     std::vector<std::pair<QString, QString>> added;
     bool signedIn = true;
     std::function<void()> onSleep;
+    // Answers still waiting: a read the model left running must end while this fake lives.
+    int waiting = 0;
+
+    QCoro::Task<void> pause()
+    {
+        ++waiting;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        --waiting;
+    }
+
+    void drain()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return waiting == 0; }, 5000)) << "a read never ended";
+    }
 
     AccountsSettingsModel::Services services()
     {
@@ -76,7 +90,7 @@ struct Service {
         s.rollout = []() -> QCoro::Task<bool> { co_return true; };
         s.connections = [this]() -> QCoro::Task<std::vector<ConnectionOut>> {
             ++connectionReads;
-            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+            co_await pause();
             if (connectionsError)
                 std::rethrow_exception(connectionsError);
             co_return std::vector<ConnectionOut>(connections);
@@ -92,7 +106,7 @@ struct Service {
         };
         s.runConsent = [this](QUrl url, QString) -> QCoro::Task<QMap<QString, QString>> {
             consentURLs.push_back(url);
-            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+            co_await pause();
             if (consentError)
                 std::rethrow_exception(consentError);
             if (onConsent)
@@ -125,7 +139,7 @@ struct Service {
             now = now.addingSeconds(double(duration.count()) / 1000);
             if (onSleep)
                 onSleep();
-            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+            co_await pause();
         };
         return s;
     }
@@ -836,6 +850,7 @@ TEST(AccountsSettingsForm, AnAccountBeingLookedThroughOrSyncedShowsItsProgressRo
     QTest::qWait(20);
     EXPECT_EQ(progressText(), QStringLiteral("Syncing\u2026")) << "a sync under way wins over the look-through";
     settle([&] { return model.refreshingConnections().isEmpty(); });
+    service.drain();
 }
 
 // The settings window keeps a card's expansion per server and account; onboarding forgets it.
@@ -903,7 +918,9 @@ TEST(AccountsSettingsForm, ARequestedEventAccessOpensThatAccountsSheetOnce)
         QCoro::waitFor(other.reload(false));
         EXPECT_FALSE(other.eventAccessSelection()) << c.scope << " " << c.connection;
         CalendarEventAccessRequest::take(QStringLiteral("scope"));
+        service.drain();
     }
+    service.drain();
 }
 
 } // namespace accounts_model_test

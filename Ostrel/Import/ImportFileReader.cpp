@@ -477,7 +477,8 @@ private:
         QStringList warnings;
 
         if (isText(ext)) {
-            const QString text = decodeText(bytes);
+            // Line ends written elsewhere: a carriage return would stand as a line of its own.
+            const QString text = decodeText(bytes).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
             const auto imported = NoteExport::importedFile(text, item.title, folderTag(key));
             item.body = imported.body;
             item.tags = imported.tags;

@@ -226,6 +226,38 @@ TEST_F(ImportFileReaderTest, ReadsAVaultAsItsAppShowsIt)
     }
 }
 
+// Text files saved with Windows (or old Mac) line ends read as the same files with plain ones: a
+// carriage return is never a title, and front matter and an opening heading are still seen.
+TEST_F(ImportFileReaderTest, ReadsTextFilesWithOtherLineEndsAsTheirPlainSelves)
+{
+    const struct {
+        const char *name;
+        const char *plain;
+        const char *title;
+    } cases[] = {
+        {"Kickoff.md", "\n# Kickoff meeting\n\nAgenda.\n", "Kickoff meeting"},
+        {"Front.md", "---\ntitle: Plan\n---\nBody line\n", "Plan"},
+        {"Plain.md", "First line\nSecond\n", "Plain"},
+        {"Old.txt", "Old title\nNext line\n", "Old title"},
+    };
+    for (const auto &c : cases) {
+        for (const char *ending : {"\r\n", "\r"}) {
+            SCOPED_TRACE(std::string(c.name) + (ending[1] ? " CRLF" : " CR"));
+            QByteArray other(c.plain);
+            other.replace("\n", ending);
+            const QString name = QString::fromLatin1(c.name);
+            const ImportDraft plainDraft = read({write("plain/" + name, c.plain)});
+            const ImportDraft otherDraft = read({write(QString::fromLatin1(ending[1] ? "crlf/" : "cr/") + name, other)});
+            const ImportCandidate *plain = find(plainDraft, name);
+            const ImportCandidate *found = find(otherDraft, name);
+            ASSERT_TRUE(plain && found);
+            EXPECT_EQ(plain->item.title, QString::fromLatin1(c.title));
+            EXPECT_EQ(found->item.title, plain->item.title);
+            EXPECT_EQ(found->item.body, plain->item.body);
+        }
+    }
+}
+
 // An export with a stray "<" and page text that looks like Markdown, and the export's dates; its
 // title heads the body, where the note's title is read from.
 TEST_F(ImportFileReaderTest, ReadsEvernoteTextAsTextWithItsDates)

@@ -60,19 +60,20 @@ struct Service {
     std::vector<std::pair<QString, QString>> added;
     bool signedIn = true;
     std::function<void()> onSleep;
-    // Answers still waiting: a read the model left running must end while this fake lives.
+    // Answers still waiting: a read a test's model left running ends while this fake lives (the
+    // model, made after it, is gone by then and drops what it is handed).
     int waiting = 0;
+
+    ~Service()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return waiting == 0; }, 5000)) << "a read never ended";
+    }
 
     QCoro::Task<void> pause()
     {
         ++waiting;
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));
         --waiting;
-    }
-
-    void drain()
-    {
-        ASSERT_TRUE(QTest::qWaitFor([this] { return waiting == 0; }, 5000)) << "a read never ended";
     }
 
     AccountsSettingsModel::Services services()
@@ -850,7 +851,6 @@ TEST(AccountsSettingsForm, AnAccountBeingLookedThroughOrSyncedShowsItsProgressRo
     QTest::qWait(20);
     EXPECT_EQ(progressText(), QStringLiteral("Syncing\u2026")) << "a sync under way wins over the look-through";
     settle([&] { return model.refreshingConnections().isEmpty(); });
-    service.drain();
 }
 
 // The settings window keeps a card's expansion per server and account; onboarding forgets it.
@@ -918,9 +918,7 @@ TEST(AccountsSettingsForm, ARequestedEventAccessOpensThatAccountsSheetOnce)
         QCoro::waitFor(other.reload(false));
         EXPECT_FALSE(other.eventAccessSelection()) << c.scope << " " << c.connection;
         CalendarEventAccessRequest::take(QStringLiteral("scope"));
-        service.drain();
     }
-    service.drain();
 }
 
 } // namespace accounts_model_test

@@ -4,6 +4,7 @@
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/OrganizerSortMenu.h"
 #include "Ostrel/Design/SidebarRowDelegate.h"
+#include "Ostrel/Design/UndoShortcuts.h"
 #include "Ostrel/Meetings/MeetingCollectionsList.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
 #include "Ostrel/Shell/SidebarControls.h"
@@ -107,15 +108,7 @@ MeetingsSidebarColumn::MeetingsSidebarColumn(MeetingsSection &section, Services 
             m_section.seriesActivityInputsChanged();
             renderCollections();
         });
-        m_undo = new QUndoStack(this);
-        auto *undo = m_undo->createUndoAction(this);
-        undo->setShortcut(QKeySequence::Undo);
-        undo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(undo);
-        auto *redo = m_undo->createRedoAction(this);
-        redo->setShortcut(QKeySequence::Redo);
-        redo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(redo);
+        m_undo = undoStackWithShortcuts(this);
         m_collections->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(m_collections, &QWidget::customContextMenuRequested, this, &MeetingsSidebarColumn::seriesMenu);
         if (m_services.organizerActivity) {

@@ -10,6 +10,7 @@
 #include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/OrganizerSortMenu.h"
 #include "Ostrel/Design/SessionScroll.h"
+#include "Ostrel/Design/UndoShortcuts.h"
 #include "Ostrel/Notes/NoteCategoryNameSheet.h"
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "OstrelKit/Notes/NoteCategoryName.h"
@@ -135,15 +136,7 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
             moveCategory(key, moved, target, after);
         }};
     };
-    m_undo = new QUndoStack(this);
-    auto *undo = m_undo->createUndoAction(this);
-    undo->setShortcut(QKeySequence::Undo);
-    undo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(undo);
-    auto *redo = m_undo->createRedoAction(this);
-    redo->setShortcut(QKeySequence::Redo);
-    redo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(redo);
+    m_undo = undoStackWithShortcuts(this);
     // A place is chosen by a click or by the arrow keys; the view's own moves of its current row
     // (on focus, after a rebuild) choose nothing.
     connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {

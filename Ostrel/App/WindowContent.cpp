@@ -332,6 +332,8 @@ void WindowContent::render()
     m_rail->setCalendarAppEnabled(s.calendarAppEnabled());
     m_rail->setHelpVisible(s.showHelp());
     m_rail->setSelection(s.displayedAppSection());
+    if (auto *corner = m_sections->findChild<ChromeInnerCorner *>())
+        corner->setIdentity(SectionHost::cornerIdentity(s));
     m_closeHelp->setEnabled(s.showHelp());
     m_quickOpenKey->setEnabled(!s.showHelp() && s.displayedAppSection() == AppSection::meetings);
     if (m_fittedSection != s.displayedAppSection()) {

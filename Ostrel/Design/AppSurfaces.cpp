@@ -8,6 +8,7 @@
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QMainWindow>
 #include <QtWidgets/QWidget>
 
 #include <cmath>
@@ -134,14 +135,64 @@ void paintPlainFill(QPainter &painter, const QPainterPath &shape, const Appearan
     painter.fillPath(shape, gradient);
 }
 
+FillKind fillKind(AppSurfaceRole role, bool frostedEnabled, const Appearance &appearance)
+{
+    if (role == R::sidebarHeader)
+        return FillKind::clear;
+    if (frostedEnabled && !appearance.reduceTransparency && !appearance.increasedContrast && !appearance.highContrast)
+        return FillKind::frosted;
+    if (role == R::rail || role == R::navigationSidebar || role == R::sidebar)
+        return FillKind::windowGradient;
+    return FillKind::roleGradient;
+}
+
+std::optional<WindowGeometry> windowGeometry(const QWidget *widget)
+{
+    if (!widget)
+        return std::nullopt;
+    const QWidget *window = widget->window();
+    WindowGeometry geometry;
+    geometry.frame = QRectF(QPointF(widget->mapFrom(window, QPoint(0, 0))), QSizeF(window->size()));
+    geometry.contentTop = geometry.frame.top();
+    if (const auto *main = qobject_cast<const QMainWindow *>(window); main && main->centralWidget())
+        geometry.contentTop += main->centralWidget()->mapTo(window, QPoint(0, 0)).y();
+    return geometry;
+}
+
+QLineF windowGradientLine(AppSurfaceRole role, const WindowGeometry &window)
+{
+    if (role == R::navigationSidebar || role == R::sidebar)
+        return QLineF(window.frame.left(), window.contentTop, window.frame.left(), window.contentTop + 200);
+    return QLineF(window.frame.topLeft(), window.frame.bottomRight());
+}
+
+void paintWindowSurface(QPainter &painter, const QPainterPath &shape, const QWidget *widget, const Appearance &appearance,
+                        AppSurfaceRole role, std::optional<AppColorIdentity> identity)
+{
+    const auto window = windowGeometry(widget);
+    if (!window)
+        return;
+    const QLineF line = windowGradientLine(role, *window);
+    // Padded: constant before the start and after the end.
+    QLinearGradient gradient(line.p1(), line.p2());
+    for (double stop : {0.0, 0.45, 1.0})
+        gradient.setColorAt(stop, (identity ? tintedSurfaceColor(role, stop) : neutralColor(role)).resolve(appearance));
+    painter.fillPath(shape, gradient);
+}
+
 void paintFill(QPainter &painter, const QPainterPath &shape, const QWidget *widget, AppSurfaceRole role,
                std::optional<AppColorIdentity> identity, std::optional<AppSurfaceRole> frostedRole)
 {
-    if (role == R::sidebarHeader)
-        return;
     const Appearance appearance = Environment::appearance(widget);
-    if (FrostedSurface::paint(painter, shape, widget, frostedRole.value_or(role), appearance))
-        return;
+    switch (fillKind(role, FrostedSettings::shared().selection().enabled, appearance)) {
+    case FillKind::clear: return;
+    case FillKind::frosted:
+        if (FrostedSurface::paint(painter, shape, widget, frostedRole.value_or(role), appearance))
+            return;
+        break;
+    case FillKind::windowGradient: paintWindowSurface(painter, shape, widget, appearance, role, identity); return;
+    case FillKind::roleGradient: break;
+    }
     paintPlainFill(painter, shape, appearance, role, identity);
 }
 

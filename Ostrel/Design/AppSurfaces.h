@@ -7,6 +7,7 @@
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/Environment.h"
 
+#include <QtCore/QLineF>
 #include <QtGui/QImage>
 
 #include <array>
@@ -39,12 +40,33 @@ DynamicColor tintBaseColor(AppSurfaceRole role);
 // then toward black, by the curves at `amount`; the neutral colour in high contrast.
 DynamicColor tintedSurfaceColor(AppSurfaceRole role, double amount);
 
+// What the fill of a role shows: the sidebar header nothing; the frosted picture when it is
+// switched on and the appearance asks neither for more contrast nor for less transparency;
+// otherwise the rail and the sidebars one gradient laid over the whole window, and every other
+// role its own colour (a diagonal gradient, flat without an identity).
+enum class FillKind { clear, frosted, windowGradient, roleGradient };
+FillKind fillKind(AppSurfaceRole role, bool frostedEnabled, const Appearance &appearance);
+
+// The window a widget stands in, in the widget's coordinates: its whole rectangle, and the top of
+// its content (below a main window's menu and tool bars; the frame's top elsewhere).
+struct WindowGeometry {
+    QRectF frame;
+    double contentTop = 0;
+};
+std::optional<WindowGeometry> windowGeometry(const QWidget *widget);
+// Where the window gradient runs: for the rail the window's diagonal, top-left to bottom-right;
+// for the sidebars down the top 200 points of the content, constant above and below.
+QLineF windowGradientLine(AppSurfaceRole role, const WindowGeometry &window);
+// The window gradient of a role into `shape`: since every piece measures from the window, the
+// rail and the sidebars drawn apart join into one gradient. Nothing without a window.
+void paintWindowSurface(QPainter &painter, const QPainterPath &shape, const QWidget *widget, const Appearance &appearance,
+                        AppSurfaceRole role, std::optional<AppColorIdentity> identity);
+
 // The plain (not frosted) fill: a diagonal gradient with stops at 0, 0.45 and 1 (flat without an
 // identity); the sidebar header is clear.
 void paintPlainFill(QPainter &painter, const QPainterPath &shape, const Appearance &appearance, AppSurfaceRole role,
                     std::optional<AppColorIdentity> identity);
-// The fill a widget stands on: the frosted picture when it is switched on and the appearance
-// allows it, the plain fill otherwise.
+// The fill a widget stands on, as fillKind decides.
 void paintFill(QPainter &painter, const QPainterPath &shape, const QWidget *widget, AppSurfaceRole role,
                std::optional<AppColorIdentity> identity, std::optional<AppSurfaceRole> frostedRole = std::nullopt);
 // The content fill of the whole widget as a picture at its pixel ratio: painted whole, since the

@@ -15,7 +15,11 @@
 #include "Ostrel/Design/ScrollObservation.h"
 #include "Ostrel/Design/Surfaces.h"
 #include "Ostrel/Meetings/MeetingChatClickBoundary.h"
+#include "Ostrel/Meetings/MeetingDockHandle.h"
 #include "Ostrel/Meetings/MeetingDockPopover.h"
+#include "Ostrel/Meetings/MeetingDockQuestionBubble.h"
+#include "Ostrel/Meetings/MeetingDockQuickActions.h"
+#include "Ostrel/Meetings/MeetingDockSuggestion.h"
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
 #include "Ostrel/Meetings/MeetingQuotePill.h"
 #include "Ostrel/Meetings/SeriesSourceRow.h"
@@ -98,119 +102,6 @@ QLabel *noteLabel(const QString &text, QFont::Weight weight, QWidget *parent)
     label->setPalette(muted);
     return label;
 }
-
-// The question as a bubble on the raised surface, right of a space of at least 28.
-class QuestionBubble : public QLabel {
-public:
-    QuestionBubble(const QString &text, QWidget *parent) : QLabel(parent)
-    {
-        setObjectName(QStringLiteral("meetings.dock.question"));
-        setWordWrap(true);
-        // Rich text only to space the lines; the question itself is escaped.
-        setTextFormat(Qt::RichText);
-        setText(MeetingQuoteCard::passageHtml(text, MeetingQuestionDock::kQuestionLineSpacing));
-        setTextInteractionFlags(Qt::TextSelectableByMouse);
-        setFont(Typography::font(14, QFont::Medium));
-        setContentsMargins(13, 10, 13, 10);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        {
-            QPainter p(this);
-            p.setRenderHint(QPainter::Antialiasing);
-            const Appearance appearance = Environment::appearance(this);
-            // In high contrast the raised surface is the window's own colour: an edge shows the bubble.
-            if (appearance.highContrast)
-                p.setPen(QPen(SystemColors::color(SystemColor::separator, appearance), 1));
-            else
-                p.setPen(Qt::NoPen);
-            p.setBrush(SystemColors::color(SystemColor::controlBackground, appearance));
-            p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        }
-        QLabel::paintEvent(event);
-    }
-};
-
-// The open panel's first row: a short capsule that closes the dock on a click and follows a
-// downward drag, closing it when pulled far or flicked. A button to assistive technology, whose
-// press closes the dock at once; the pointer's own handling is below.
-class DockHandle : public QAbstractButton {
-public:
-    DockHandle(MeetingQuestionDock *dock, QWidget *parent) : QAbstractButton(parent), m_dock(dock)
-    {
-        setObjectName(QStringLiteral("meeting.chat.handle"));
-        const QString help = dockText("Close chat, or drag down to close");
-        setToolTip(help);
-        setAccessibleName(help);
-        setFixedHeight(20);
-        setFocusPolicy(Qt::NoFocus);
-        setCursor(Qt::OpenHandCursor);
-        connect(this, &QAbstractButton::clicked, dock, [dock] { dock->closeDock(false, true); });
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(SystemColors::color(SystemColor::separator, Environment::appearance(this)));
-        const QRectF capsule((width() - 32) / 2.0, (height() - 3) / 2.0, 32, 3);
-        p.drawRoundedRect(capsule, 1.5, 1.5);
-    }
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        if (event->button() != Qt::LeftButton)
-            return QWidget::mousePressEvent(event);
-        m_start = event->globalPosition();
-        m_pressed = true;
-        m_dragging = false;
-        m_lastY = 0;
-        m_velocity = 0;
-        m_clock.start();
-    }
-    void mouseMoveEvent(QMouseEvent *event) override
-    {
-        if (!m_pressed)
-            return;
-        const QPointF moved = event->globalPosition() - m_start;
-        if (!m_dragging && std::hypot(moved.x(), moved.y()) < 4)
-            return;
-        m_dragging = true;
-        const double dy = moved.y();
-        const double seconds = std::max<qint64>(m_clock.restart(), 1) / 1000.0;
-        m_velocity = (dy - m_lastY) / seconds;
-        m_lastY = dy;
-        m_dock->dragHandle(dy);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (!m_pressed || event->button() != Qt::LeftButton)
-            return QWidget::mouseReleaseEvent(event);
-        m_pressed = false;
-        if (!m_dragging) {
-            if (rect().contains(event->position().toPoint()))
-                m_dock->closeDock(m_dock->motionAllowed(), true);
-            return;
-        }
-        const double dy = event->globalPosition().y() - m_start.y();
-        // Where the drag would come to rest if let go at its speed: a quarter second further.
-        // A pointer held still before it lets go has no speed left.
-        const double velocity = m_clock.elapsed() > 100 ? 0 : m_velocity;
-        m_dock->endHandleDrag(dy, dy + velocity * 0.25);
-    }
-
-private:
-    MeetingQuestionDock *m_dock;
-    QPointF m_start;
-    QElapsedTimer m_clock;
-    double m_lastY = 0;
-    double m_velocity = 0;
-    bool m_pressed = false;
-    bool m_dragging = false;
-};
 
 // The composer's bar: the question field and its button on the text background, in a rounded
 // rectangle with a hairline edge. A press on the bar itself, beside the field, puts the keyboard
@@ -359,74 +250,6 @@ private:
     QString m_prompt;
 };
 
-// The two quick actions side by side while they fit the width, else one above the other. Placed
-// by hand: a layout's own height would stand in for the height this width needs.
-class QuickActions : public QWidget {
-public:
-    explicit QuickActions(QWidget *parent) : QWidget(parent)
-    {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-    void add(QAbstractButton *button) { m_buttons.push_back(button); }
-    bool fits(int width) const
-    {
-        int taken = kAcross * (int(m_buttons.size()) - 1);
-        for (QAbstractButton *b : m_buttons)
-            taken += b->sizeHint().width();
-        return taken <= width;
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        int tallest = 0, stacked = kDown * (int(m_buttons.size()) - 1);
-        for (QAbstractButton *b : m_buttons) {
-            tallest = std::max(tallest, b->sizeHint().height());
-            stacked += b->sizeHint().height();
-        }
-        return fits(width) ? tallest : stacked;
-    }
-    QSize sizeHint() const override
-    {
-        int width = kAcross * (int(m_buttons.size()) - 1);
-        for (QAbstractButton *b : m_buttons)
-            width += b->sizeHint().width();
-        return QSize(width, heightForWidth(width));
-    }
-    QSize minimumSizeHint() const override
-    {
-        int width = 0;
-        for (QAbstractButton *b : m_buttons)
-            width = std::max(width, b->sizeHint().width());
-        return QSize(width, heightForWidth(width));
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        const bool side = fits(width());
-        const int row = heightForWidth(width());
-        int x = 0, y = 0;
-        for (QAbstractButton *b : m_buttons) {
-            const QSize size(std::min(b->sizeHint().width(), width()), b->sizeHint().height());
-            if (side) {
-                b->setGeometry(x, (row - size.height()) / 2, size.width(), size.height());
-                x += size.width() + kAcross;
-            } else {
-                b->setGeometry(0, y, size.width(), size.height());
-                y += size.height() + kDown;
-            }
-        }
-    }
-
-private:
-    static constexpr int kAcross = 10;
-    static constexpr int kDown = 8;
-    std::vector<QAbstractButton *> m_buttons;
-};
-
 // Lays its widget out `overhang` points past both sides of the room its layout gives it.
 class OverhangItem : public QWidgetItem {
 public:
@@ -440,59 +263,6 @@ public:
 private:
     QSize narrower(QSize size) const { return QSize(std::max(0, size.width() - 2 * m_overhang), size.height()); }
     int m_overhang;
-};
-
-// A suggested question: its text in the link colour, wrapped, at the leading edge of the full
-// width, padded 12 x 6, with a fill under the pointer.
-class SuggestionButton : public QPushButton {
-public:
-    SuggestionButton(const QString &text, QWidget *parent) : QPushButton(text, parent)
-    {
-        setObjectName(QStringLiteral("meetings.dock.suggestion"));
-        setFont(Typography::font(14));
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        const QRect text = fontMetrics().boundingRect(QRect(0, 0, std::max(1, width - 2 * kPadX), 100000), flags(), this->text());
-        return text.height() + 2 * kPadY;
-    }
-    QSize sizeHint() const override
-    {
-        const int width = fontMetrics().horizontalAdvance(text()) + 2 * kPadX + 1;
-        return QSize(width, heightForWidth(width));
-    }
-    QSize minimumSizeHint() const override { return QSize(2 * kPadX, fontMetrics().height() + 2 * kPadY); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        ButtonState state;
-        state.enabled = isEnabled();
-        state.pressed = isDown();
-        state.hovered = underMouse();
-        state.appearance = Environment::appearance(this);
-        const ButtonSpec spec = ButtonStyles::inlineAction(InlineActionStyle{6, true}, state);
-        p.setPen(Qt::NoPen);
-        p.setBrush(spec.fill);
-        p.drawRoundedRect(QRectF(rect()), spec.cornerRadius, spec.cornerRadius);
-        QColor ink = ColorTokens::readableLinkColor().resolve(state.appearance);
-        ink.setAlphaF(ink.alphaF() * spec.labelOpacity);
-        p.setPen(ink);
-        p.drawText(rect().adjusted(kPadX, kPadY, -kPadX, -kPadY), flags(), text());
-    }
-
-private:
-    static constexpr int kPadX = 12;
-    static constexpr int kPadY = 6;
-    static int flags() { return int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap); }
 };
 
 // The question field grows from one line to three, then scrolls.
@@ -703,7 +473,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     auto *pv = new QVBoxLayout(m_panel);
     pv->setContentsMargins(Spacing::flush);
     pv->setSpacing(0);
-    m_handle = new DockHandle(this, m_panel);
+    m_handle = new MeetingDockHandle(this, m_panel);
     pv->addWidget(m_handle);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(kSideInset, Spacing::none, kSideInset, Spacing::medium);
@@ -780,7 +550,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     items->setContentsMargins(kSideInset, Spacing::small, kSideInset, Spacing::large);
     items->setSpacing(Spacing::xxLarge);
 
-    auto *quick = new QuickActions(m_content);
+    auto *quick = new MeetingDockQuickActions(m_content);
     m_quick = quick;
     m_quick->setObjectName(QStringLiteral("meetings.dock.quick"));
     m_catchUp = new QuietActionButton(dockText("Catch me up"), std::nullopt, ActionTone::neutral, m_quick);
@@ -1187,7 +957,7 @@ QWidget *MeetingQuestionDock::messageRow(const MeetingChatMessage &m)
     auto *questionRow = new QHBoxLayout;
     questionRow->addSpacing(28);
     questionRow->addStretch(1);
-    questionRow->addWidget(new QuestionBubble(m.question, row), 0, Qt::AlignVCenter);
+    questionRow->addWidget(new MeetingDockQuestionBubble(m.question, row), 0, Qt::AlignVCenter);
     v->addLayout(questionRow);
     const Uuid message = m.id;
     if (!m.result) {
@@ -1298,7 +1068,7 @@ void MeetingQuestionDock::renderSuggestions(bool series)
     for (QPushButton *b : m_suggestions->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
         delete b;
     for (const QString &question : questions) {
-        auto *button = new SuggestionButton(question, m_suggestions);
+        auto *button = new MeetingDockSuggestion(question, m_suggestions);
         connect(button, &QPushButton::clicked, this, [this, question] {
             // The suggestion becomes the draft; it is sent when it may be.
             if (const auto k = key()) {

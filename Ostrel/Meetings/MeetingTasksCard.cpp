@@ -16,7 +16,7 @@
 #include "Ostrel/Design/DuePickerPopover.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/TaskCapturePriorityPicker.h"
-#include "Ostrel/Tasks/TasksPageSpec.h"
+#include "OstrelKit/Tasks/TaskRowMaker.h"
 #include "OstrelKit/Calendar/MeetingListSection.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Strings/TextLookup.h"
@@ -475,7 +475,7 @@ QWidget *MeetingTasksCard::makeRow(const VisibleRow &visible, const Group &group
 
     // What the task pages show on a row: title, then the due date and the tags.
     const Date now = m_actions.now ? m_actions.now() : Date::now();
-    const TaskColumnRow shown = TasksPageSpecs::TaskRowMaker::plain(visible, now, GregorianCalendar::current());
+    const TaskColumnRow shown = TaskRowMaker::plain(visible, now, GregorianCalendar::current());
 
     auto *grip = new RowDragHandle(m_space, row);
     grip->setObjectName(QStringLiteral("meetings.detail.task.handle"));

@@ -1,5 +1,9 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
+
+#include "Ostrel/Meetings/MeetingsListHeader.h"
+#include "Ostrel/Meetings/MeetingsSidebarColumn.h"
 #include "Ostrel/Meetings/MeetingsDetailColumn.h"
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/MnemonicText.h"
 #include "Ostrel/Design/Spacing.h"
 
@@ -151,7 +155,7 @@ QString pageText(const char *key)
 
 constexpr int kRowIDRole = Qt::UserRole + 1;
 constexpr int kTurnRole = Qt::UserRole + 2;
-constexpr int kCollectionRole = Qt::UserRole + 3;
+constexpr int kCollectionRole = MeetingsSidebarColumn::kCollectionRole;
 // The topic group an action-item row was drawn in (its identity: the topic, or empty).
 constexpr int kSwipeDistance = 240;
 
@@ -228,9 +232,19 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(Spacing::flush);
-    makeSidebar();
+    MeetingsSidebarColumn::Services sidebar;
+    sidebar.upcoming = m_services.upcoming;
+    sidebar.defaults = m_services.defaults;
+    sidebar.accountScope = m_services.accountScope;
+    sidebar.organizerActivity = m_services.organizerActivity;
+    sidebar.sessionStatus = m_services.sessionStatus;
+    sidebar.observeSession = m_services.observeSession;
+    sidebar.collectionChosen = [this] { m_search->clear(); };
+    m_sidebar = new MeetingsSidebarColumn(m_section, std::move(sidebar), this);
     m_listColumn = makeListColumn();
     m_detailColumn = makeDetailColumn();
+    AppSurface::apply(m_sidebar, AppSurfaceRole::navigationSidebar);
+    AppSurface::apply(m_listColumn, AppSurfaceRole::sidebar);
     m_sections = new app::AppSections(this, m_services.defaults);
     m_sections->setObjectName(QStringLiteral("meetings.sections"));
     // Dragging the sidebar shut is the window's sidebar command.
@@ -293,7 +307,7 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
     if (m_services.upcoming)
         connect(m_services.upcoming, &UpcomingMeetingStore::changed, this, [this] {
             m_section.seriesActivityInputsChanged();
-            renderCollections();
+            m_sidebar->renderCollections();
             renderList();
             renderDetail();
         });
@@ -310,31 +324,11 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
             connect(store, &MeetingSeriesCalendarStore::changed, &m_occurrencesChanged, qOverload<>(&QTimer::start));
     }
     if (m_services.defaults) {
-        auto scope = m_services.accountScope ? m_services.accountScope : [] { return std::optional<QString>(); };
-        m_organizer = new OrganizerPreferences(*m_services.defaults, std::move(scope), this);
-        connect(m_organizer, &OrganizerPreferences::changed, this, [this] {
-            m_section.seriesActivityInputsChanged();
-            renderCollections();
-        });
-        m_undo = new QUndoStack(this);
-        auto *undo = m_undo->createUndoAction(m_sidebar);
-        undo->setShortcut(QKeySequence::Undo);
-        undo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        m_sidebar->addAction(undo);
-        auto *redo = m_undo->createRedoAction(m_sidebar);
-        redo->setShortcut(QKeySequence::Redo);
-        redo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        m_sidebar->addAction(redo);
-        m_collections->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(m_collections, &QWidget::customContextMenuRequested, this, &MeetingsPage::seriesMenu);
-        if (m_services.organizerActivity) {
-            m_activity = new MeetingOrganizerActivity(*m_services.organizerActivity, std::nullopt, this);
-            connect(m_activity, &MeetingOrganizerActivity::datesChanged, this, &MeetingsPage::renderCollections);
-        }
-        // The section says when the series' activity is to be read again; a page gone since reads nothing.
+        // The section says when the series' activity is to be read again; a page gone or
+        // hidden since reads nothing.
         m_section.setSeriesActivity([self = QPointer<MeetingsPage>(this)](const std::vector<MeetingOut> &meetings) {
-            if (self)
-                self->updateSeriesActivity(meetings);
+            if (self && self->isVisible())
+                self->m_sidebar->updateSeriesActivity(meetings);
         });
     }
     // A capture starting or ending, a new policy or microphone changes no list.
@@ -366,7 +360,7 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
         if (backlinks)
             backlinks->model().setTarget(BacklinksModel::Target::meeting, meetingID);
     });
-    renderCollections();
+    m_sidebar->renderCollections();
     syncSelection();
     renderList();
     renderDetail();
@@ -380,8 +374,7 @@ MeetingsPage::~MeetingsPage()
 void MeetingsPage::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    if (m_activity)
-        m_activity->stop();
+    m_sidebar->stopActivity();
 }
 
 void MeetingsPage::showEvent(QShowEvent *event)
@@ -403,114 +396,29 @@ void MeetingsPage::showEvent(QShowEvent *event)
 
 // --- columns ---------------------------------------------------------------------------------
 
-QWidget *MeetingsPage::makeSidebar()
-{
-    auto *column = new QWidget(this);
-    m_sidebar = column;
-    column->setMinimumWidth(188);
-    auto *v = new QVBoxLayout(column);
-    auto *title = new QLabel(pageText("Meetings"), column);
-    title->setObjectName(QStringLiteral("meetings.sidebar.title"));
-    QFont font = title->font();
-    font.setBold(true);
-    title->setFont(font);
-    auto *heading = new QHBoxLayout;
-    heading->addWidget(title, 1);
-    v->addLayout(heading);
-    if (m_services.sessionStatus.status) {
-        MeetingsStatusBlock::Source source = m_services.sessionStatus;
-        source.actions.onOpen = [this] { m_section.openCapture(); };
-        m_statusBlock = new MeetingsStatusBlock(std::move(source), column);
-        v->addWidget(m_statusBlock);
-        if (m_services.observeSession)
-            m_services.observeSession(m_statusBlock, [block = QPointer<MeetingsStatusBlock>(m_statusBlock)] {
-                if (block)
-                    block->refresh();
-            });
-        // The running time and the service's policy change without a state change.
-        m_statusClock.setInterval(1000);
-        connect(&m_statusClock, &QTimer::timeout, m_statusBlock, &MeetingsStatusBlock::refresh);
-        m_statusClock.start();
-    }
-    m_collections = new MeetingCollectionsList(column);
-    // A series row is an organizer row of the account's series order; dropped on another one it
-    // moves there. The order's key is read as the row is asked for, so a drag begun under
-    // another account names another scope and is not taken.
-    m_collections->organizerRow = [this](QListWidgetItem *item) -> std::optional<OrganizerDragConfiguration> {
-        const QString target = item ? item->data(MeetingCollectionsList::kItemRole).toString() : QString();
-        if (!m_organizer || target.isEmpty())
-            return std::nullopt;
-        const QString list = QString::fromLatin1(kSeriesOrganizerList);
-        const QString key = m_organizer->storageKey(list);
-        return OrganizerDragConfiguration{key, list, target, item->text(), [this, key, list, target](const QString &moved, bool after) {
-            if (m_organizer)
-                m_organizer->moveDropped(moved, after, list, key, m_undo, target, seriesItems(nullptr));
-        }};
-    };
-    m_collections->setObjectName(QStringLiteral("meetings.collections"));
-    // Long series titles end in an ellipsis (the whole title is the row's tooltip).
-    m_collections->setTextElideMode(Qt::ElideRight);
-    m_collections->setIconSize(QSize(15, 15));
-    m_collections->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Sidebar rows with their symbols in the row pill; no frame around the list.
-    m_collections->setItemDelegate(new SidebarRowDelegate(m_collections));
-    m_collections->setFrameShape(QFrame::NoFrame);
-    m_collections->setMouseTracking(true);
-    // On the sidebar's own surface, not in a field of its own.
-    QPalette clear = m_collections->palette();
-    clear.setColor(QPalette::Base, Qt::transparent);
-    m_collections->setPalette(clear);
-    m_collections->viewport()->setAutoFillBackground(false);
-    connect(m_collections, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        const QString key = item->data(kCollectionRole).toString();
-        if (key.isEmpty())
-            return;
-        const bool archived = key == QLatin1String("archived");
-        std::optional<MeetingsCollection> collection = archived ? std::nullopt : MeetingsCollection::fromKey(key);
-        if (!collection) {
-            collection = MeetingsCollection{};
-            collection->kind = MeetingsCollection::Kind::all;
-        }
-        m_section.setMeetingCollection(*collection, archived);
-        m_search->clear();
-        if (collection->kind != MeetingsCollection::Kind::upcoming)
-            m_section.reloadMeetings();
-    });
-    v->addWidget(m_collections, 1);
-    return column;
-}
-
 QWidget *MeetingsPage::makeListColumn()
 {
     auto *column = new QWidget(this);
     column->setMinimumWidth(240);
-    auto *v = new QVBoxLayout(column);
-    auto *header = new QHBoxLayout;
-    m_listTitle = new QLabel(column);
-    m_listTitle->setObjectName(QStringLiteral("meetings.list.title"));
-    QFont font = m_listTitle->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.2);
-    m_listTitle->setFont(font);
-    header->addWidget(m_listTitle, 1);
-    // The list's order, kept between runs: newest or oldest day first, or by title.
-    m_sort = new DetailCommandMenu(QStringLiteral("slider.horizontal.3"), pageText("Sort"), column);
-    m_sort->setAccessibilityID(QStringLiteral("meetings.list.sort"));
-    header->addWidget(m_sort);
-    m_filter = new DetailCommandMenu(QStringLiteral("line.3.horizontal.decrease"), pageText("Meeting filters"), column);
-    m_filter->setObjectName(QStringLiteral("meetings.list.filter"));
-    header->addWidget(m_filter);
-    // An icon in the primary look: a title would push the list's title out of a narrow column.
-    auto *takeNotes = new DetailActionButton(QStringLiteral("square.and.pencil"), pageText("Take notes"), column);
-    takeNotes->setStyle(HeaderActionStyle::appPrimary);
-    takeNotes->setObjectName(QStringLiteral("meetings.takeNotes"));
-    m_takeNotes = takeNotes;
+    column->setObjectName(QStringLiteral("meetings.list.column"));
+    // The shared header spans the column; what follows keeps the column's usual margins.
+    auto *outer = new QVBoxLayout(column);
+    const QMargins margins = outer->contentsMargins();
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *header = new MeetingsListHeader(column);
+    outer->addWidget(header);
+    m_listTitle = header->titleLabel();
+    m_sort = header->sortMenu();
+    m_filter = header->filterMenu();
+    m_takeNotes = header->takeNotesButton();
     connect(m_takeNotes, &QAbstractButton::clicked, this, [this] {
         if (m_services.takeNotes && (!m_services.canTakeNotes || m_services.canTakeNotes()))
             m_services.takeNotes();
     });
-    header->addWidget(m_takeNotes);
-    v->addLayout(header);
+    auto *v = new QVBoxLayout;
+    v->setContentsMargins(margins.left(), 0, margins.right(), margins.bottom());
+    outer->addLayout(v, 1);
 
     // The design's rounded field, as every other search of the window.
     auto *search = new AppSearchField(pageText("Search meetings"), QStringLiteral("meetings.search"), Typography::font(13), {}, column);
@@ -1264,12 +1172,10 @@ void MeetingsPage::renderListTitle(const WindowState::MeetingsPlace &place)
     m_listTitle->setText(place.archived ? pageText("Archived") : pageText("Past meetings"));
     layoutRow();
     const QString shownKey = place.archived ? QStringLiteral("archived") : place.collection.key();
-    for (int i = 0; i < m_collections->count(); ++i)
-        if (m_collections->item(i)->data(kCollectionRole).toString() == shownKey)
-            m_collections->setCurrentRow(i);
+    m_sidebar->showCollection(shownKey);
     if (!place.archived && place.collection.kind != MeetingsCollection::Kind::all) {
-        if (QListWidgetItem *current = m_collections->currentItem())
-            m_listTitle->setText(current->text());
+        if (const std::optional<QString> current = m_sidebar->currentTitle())
+            m_listTitle->setText(*current);
     }
 }
 
@@ -1630,142 +1536,6 @@ void MeetingsPage::reconcileUpcomingSelection()
         return;
     const std::vector<UpcomingEvent> visible = visibleUpcomingEvents();
     m_section.selectUpcoming(visible.empty() ? std::nullopt : std::optional<QString>(visible.front().id()));
-}
-
-void MeetingsPage::renderCollections()
-{
-    const QString current = m_collections->currentItem() ? m_collections->currentItem()->data(kCollectionRole).toString()
-                                                         : QString();
-    QStringList keys{QStringLiteral("all"), QStringLiteral("upcoming"), QStringLiteral("archived")};
-    QStringList labels{pageText("Past meetings"), pageText("Upcoming meetings"), pageText("Archived")};
-    std::map<QString, std::pair<QString, QString>> rows;
-    std::vector<OrganizerItem> items = seriesItems(&rows);
-    if (m_organizer)
-        items = m_organizer->orderedItems(items, QString::fromLatin1(kSeriesOrganizerList));
-    QStringList itemIDs;
-    for (const OrganizerItem &item : items) {
-        keys << rows[item.id].first;
-        labels << rows[item.id].second;
-        itemIDs << item.id;
-    }
-    if (m_seriesSort)
-        m_seriesSort->refresh();
-    // Made again only when the rows change, so a click in progress keeps its item.
-    bool same = m_collections->count() == keys.size() + (keys.size() > 3 ? 1 : 0);
-    for (int i = 0, row = 0; same && i < keys.size(); ++i, ++row) {
-        if (i == 3)
-            ++row;   // the series heading
-        const QListWidgetItem *item = m_collections->item(row);
-        same = item->data(kCollectionRole).toString() == keys[i] && item->text() == labels[i];
-    }
-    if (same)
-        return;
-    const QSignalBlocker blocker(m_collections);
-    m_collections->clear();
-    for (int i = 0; i < keys.size(); ++i) {
-        if (i == 3) {
-            auto *heading = new QListWidgetItem(m_organizer ? QString() : pageText("Recurring meetings"), m_collections);
-            heading->setFlags(Qt::NoItemFlags);
-            heading->setData(SidebarRowDelegate::headingRole, true);
-            if (m_organizer) {
-                // The header carries the series' sort button.
-                auto *header = new OrganizerSectionHeader(pageText("Recurring meetings"));
-                header->setObjectName(QStringLiteral("meetings.collections.seriesHeader"));
-                m_seriesSort = new OrganizerSortMenu(*m_organizer, QString::fromLatin1(kSeriesOrganizerList), m_undo, header);
-                header->addTrailing(m_seriesSort);
-                heading->setSizeHint(header->sizeHint());
-                m_collections->setItemWidget(heading, header);
-            }
-        }
-        auto *item = new QListWidgetItem(labels[i], m_collections);
-        item->setData(kCollectionRole, keys[i]);
-        if (i >= 3)
-            item->setData(MeetingCollectionsList::kItemRole, itemIDs[i - 3]);
-        item->setToolTip(labels[i]);
-        // Past meetings show a waveform, the archive its box, upcoming meetings and every series a calendar.
-        const QString symbol = keys[i] == QLatin1String("all")        ? QStringLiteral("waveform")
-                               : keys[i] == QLatin1String("archived") ? QStringLiteral("archivebox")
-                                                                      : QStringLiteral("calendar");
-        item->setData(SidebarRowDelegate::symbolRole, symbol);
-        if (keys[i] == current)
-            m_collections->setCurrentItem(item);
-    }
-}
-
-std::vector<OrganizerItem> MeetingsPage::seriesItems(std::map<QString, std::pair<QString, QString>> *rows) const
-{
-    std::vector<OrganizerItem> items;
-    UpcomingMeetingStore *store = m_services.upcoming;
-    if (!store)
-        return items;
-    const auto add = [&](const QString &id, const QString &key, const QString &title) {
-        OrganizerItem item{id, title.trimmed().isEmpty() ? pageText("Untitled series") : title};
-        if (m_activity) {
-            const auto &dates = m_activity->dates();
-            if (const auto it = dates.find(id); it != dates.end()) {
-                item.created = it->second.created;
-                item.updated = it->second.updated;
-            }
-        }
-        if (rows)
-            (*rows)[id] = {key, item.name};
-        items.push_back(std::move(item));
-    };
-    for (const CalendarBrowsePage::Series &series : store->series())
-        add(MeetingOrganizerActivity::remoteKey(series.id.toString(QUuid::WithoutBraces)),
-            QStringLiteral("series:") + series.id.toString(QUuid::WithoutBraces).toUpper(), series.title);
-    for (const UpcomingMeetingStore::LocalSeries &series : store->localSeries())
-        add(MeetingOrganizerActivity::localKey(series.id), QStringLiteral("mac-series:") + series.id, series.title);
-    return items;
-}
-
-void MeetingsPage::updateSeriesActivity(const std::vector<MeetingOut> &meetings)
-{
-    if (!m_activity || !m_organizer || !isVisible())
-        return;
-    MeetingOrganizerActivity::Input input;
-    input.scope = m_services.accountScope ? m_services.accountScope() : std::nullopt;
-    if (ReadCache *cache = m_services.organizerActivity->cache) {
-        input.revision = cache->revision(ReadCache::Kind::meetings);
-        input.contentRevision = cache->revision(ReadCache::Kind::meetingContent);
-    }
-    input.meetings = meetings;
-    if (UpcomingMeetingStore *store = m_services.upcoming) {
-        input.events = store->events();
-        for (const UpcomingEvent &event : store->recurringEvents())
-            input.events.push_back(event);
-    }
-    input.sort = m_organizer->order(QString::fromLatin1(kSeriesOrganizerList)).sort;
-    m_activity->update(std::move(input));
-}
-
-std::vector<OrganizerMoveCommand> MeetingsPage::seriesMoveCommands(const QString &collectionKey)
-{
-    if (!m_organizer)
-        return {};
-    std::map<QString, std::pair<QString, QString>> rows;
-    const std::vector<OrganizerItem> items = seriesItems(&rows);
-    for (const auto &[id, row] : rows)
-        if (row.first == collectionKey)
-            return m_organizer->moveCommands(id, QString::fromLatin1(kSeriesOrganizerList), items, m_undo);
-    return {};
-}
-
-void MeetingsPage::seriesMenu(const QPoint &at)
-{
-    QListWidgetItem *item = m_collections->itemAt(at);
-    if (!item)
-        return;
-    const auto commands = seriesMoveCommands(item->data(kCollectionRole).toString());
-    if (commands.empty())
-        return;
-    QMenu menu(this);
-    for (const OrganizerMoveCommand &command : commands) {
-        QAction *action = menu.addAction(command.title);
-        action->setEnabled(command.enabled);
-        connect(action, &QAction::triggered, this, command.run);
-    }
-    menu.exec(m_collections->viewport()->mapToGlobal(at));
 }
 
 bool MeetingsPage::renderRecurringTimeline()
@@ -2524,8 +2294,8 @@ void MeetingsPage::renderSeriesOverview()
     // The section scopes and reads the store as the overview opens; this only shows it.
     MeetingSeriesOverview::Inputs in;
     in.title = pageText("Untitled series");
-    if (QListWidgetItem *item = m_collections->currentItem(); item && item->data(kCollectionRole).toString() == place.collection.key())
-        in.title = item->text();
+    if (const std::optional<QString> title = m_sidebar->currentTitle(place.collection.key()))
+        in.title = *title;
     for (const MeetingOut &meeting : m_section.meetings())
         if (meeting.seriesID && meeting.seriesID->compare(seriesID, Qt::CaseInsensitive) == 0)
             in.meetings.push_back(meeting);

@@ -13,6 +13,7 @@
 #include "Ostrel/Meetings/MeetingOrganizerActivity.h"
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Meetings/MeetingsPageSpec.h"
+#include "Ostrel/Meetings/MeetingsSidebarColumn.h"
 #include "Ostrel/Meetings/MeetingsStatusBlock.h"
 #include "Ostrel/Window/MeetingNotesEditor.h"
 #include "Ostrel/Meetings/MeetingRetitle.h"
@@ -188,7 +189,7 @@ public:
         // A new empty note, for the empty section's "Start a written note"; none leaves it out.
         std::function<QCoro::Task<QString>()> createNote;
     };
-    static constexpr auto kSeriesOrganizerList = "meeting-series";
+    static constexpr auto kSeriesOrganizerList = MeetingsSidebarColumn::kSeriesOrganizerList;
     static constexpr auto kSortKey = "meetingsSort";
 
     MeetingsPage(MeetingsSection &section, Services services, QWidget *parent = nullptr);
@@ -221,20 +222,21 @@ public:
     MeetingSeriesStore *seriesStore() const { return m_seriesStore.get(); }
     MeetingSeriesCalendarStore *upcomingOccurrences() const { return m_upcomingOccurrences.get(); }
     MeetingSeriesCalendarStore *pastOccurrences() const { return m_pastOccurrences.get(); }
-    MeetingCollectionsList *collections() const { return m_collections; }
+    MeetingsSidebarColumn *sidebarColumn() const { return m_sidebar; }
+    MeetingCollectionsList *collections() const { return m_sidebar->collections(); }
     // The sidebar's capture status; none without a status source.
-    MeetingsStatusBlock *statusBlock() const { return m_statusBlock; }
+    MeetingsStatusBlock *statusBlock() const { return m_sidebar->statusBlock(); }
     // The list header's filter menu and whether availability entries are listed.
     DetailCommandMenu *filterMenu() const { return m_filter; }
     // The commands of a right-click or of the selection summary for these rows.
     std::vector<Command> rowCommands(const QSet<QString> &rowIDs);
     bool showsAvailabilityEvents() const { return m_showAvailabilityEvents; }
     void setShowAvailabilityEvents(bool show);
-    OrganizerPreferences *organizer() const { return m_organizer; }
-    MeetingOrganizerActivity *organizerActivity() const { return m_activity; }
-    QUndoStack *organizerUndo() const { return m_undo; }
+    OrganizerPreferences *organizer() const { return m_sidebar->organizer(); }
+    MeetingOrganizerActivity *organizerActivity() const { return m_sidebar->organizerActivity(); }
+    QUndoStack *organizerUndo() const { return m_sidebar->organizerUndo(); }
     // "Move up" and "Move down" of one series row (its collection key), as its menu offers them.
-    std::vector<OrganizerMoveCommand> seriesMoveCommands(const QString &collectionKey);
+    std::vector<OrganizerMoveCommand> seriesMoveCommands(const QString &collectionKey) { return m_sidebar->seriesMoveCommands(collectionKey); }
 
     // The rows chosen for the bulk commands: every listed meeting and event by Ctrl+A; Escape,
     // a click on a row or a change of the list's rows clears or prunes it.
@@ -258,7 +260,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QWidget *makeSidebar();
     QWidget *makeListColumn();
     QWidget *makeDetailColumn();
     // The detail column's parts, made in this order.
@@ -270,11 +271,6 @@ private:
     void makeNotesPane();
     void makeTranscriptPane();
     void makeUpcomingDetail();
-    void renderCollections();
-    // The series as organizer items, dated by the activity pass, and the keys of their rows.
-    std::vector<OrganizerItem> seriesItems(std::map<QString, std::pair<QString, QString>> *rows = nullptr) const;
-    void updateSeriesActivity(const std::vector<MeetingOut> &meetings);
-    void seriesMenu(const QPoint &at);
     void renderList();
     // The parts of the list column, drawn in this order.
     void watchListSelection(const WindowState::MeetingsPlace &place);
@@ -373,17 +369,10 @@ private:
     QString m_transcriptSource;
     GregorianCalendar m_calendar = GregorianCalendar::current();
 
-    QWidget *m_sidebar = nullptr;
+    MeetingsSidebarColumn *m_sidebar = nullptr;
     app::AppSections *m_sections = nullptr;
     QWidget *m_listColumn = nullptr;
     QWidget *m_detailColumn = nullptr;
-    MeetingCollectionsList *m_collections = nullptr;
-    MeetingsStatusBlock *m_statusBlock = nullptr;
-    QTimer m_statusClock;
-    OrganizerPreferences *m_organizer = nullptr;
-    MeetingOrganizerActivity *m_activity = nullptr;
-    QUndoStack *m_undo = nullptr;
-    QPointer<OrganizerSortMenu> m_seriesSort;
     QLabel *m_listTitle = nullptr;
     QLineEdit *m_search = nullptr;
     QAbstractButton *m_takeNotes = nullptr;

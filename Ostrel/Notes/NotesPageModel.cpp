@@ -718,7 +718,10 @@ bool NotesPageModel::followRevealedNote()
     if (!note)
         return false;
     m_revealedNote.reset();
-    if (NoteListRules::isListed(place(), *note))
+    // The archive and the trash list only what the service keeps there, so a note that is
+    // neither archived nor deleted never shows in them.
+    const bool archiveOrTrash = m_scope.kind == NoteScope::Kind::archived || m_scope.kind == NoteScope::Kind::deleted;
+    if (NoteListRules::isListed(place(), *note) && !(archiveOrTrash && !note->archived && !note->deleted))
         return false;
     showPlace(NoteScope{NoteScope::Kind::active, {}}, SmartScope::all);
     return true;

@@ -3,6 +3,7 @@
 #include "Ostrel/Editor/EditorCaretFollower.h"
 #include "Ostrel/Editor/ImageDropProxy.h"
 
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/BacklinksSection.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/ActionFeedbackHost.h"
@@ -241,6 +242,8 @@ void NotesPage::makeSidebarAndList()
         sheet->loadFirstPage();
     });
     m_list = new NotesListColumn(*m_model, this);
+    AppSurface::apply(m_sidebar, AppSurfaceRole::navigationSidebar);
+    AppSurface::apply(m_list, AppSurfaceRole::sidebar);
 }
 
 NotesPage::DetailParts NotesPage::makeDetailPane()

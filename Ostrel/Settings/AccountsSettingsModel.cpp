@@ -252,6 +252,8 @@ QCoro::Task<void> AccountsSettingsModel::reload(bool respectingPause)
         }
         m_loadError = message;
         m_loading = false;
+        if (m_showsPreferences && fetchedConnections)
+            openRequestedEventAccess();
         emitChanged();
         if (advanced)
             postCalendarsChanged();
@@ -1070,6 +1072,18 @@ void AccountsSettingsModel::answerRemoval(bool confirmed)
         removeSource(*pending);
     else
         emitChanged();
+}
+
+void AccountsSettingsModel::openRequestedEventAccess()
+{
+    if (!m_services.takeEventAccessRequest)
+        return;
+    const std::optional<std::int64_t> id = m_services.takeEventAccessRequest(m_services.scope ? m_services.scope() : std::nullopt);
+    if (!id)
+        return;
+    const auto found = std::find_if(m_connections.begin(), m_connections.end(), [&](const ConnectionOut &c) { return c.id == *id; });
+    if (found != m_connections.end())
+        openEventAccess(*found);
 }
 
 void AccountsSettingsModel::openEventAccess(const ConnectionOut &connection)

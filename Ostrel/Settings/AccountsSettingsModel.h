@@ -6,6 +6,7 @@
 // calendar links, and the polling that follows discovery and syncs. Every task remembers the
 // account epoch it started in and changes nothing once that has moved on. Main thread only.
 
+#include "OstrelKit/Calendar/CalendarEventAccessRequest.h"
 #include "OstrelKit/Calendar/CalendarSettingsRules.h"
 #include "Ostrel/Settings/CalendarEventAccessSheet.h"
 #include "OstrelKit/Server/ServerClient.h"
@@ -60,6 +61,9 @@ public:
         std::function<QCoro::Task<QString>(QString, QString)> addSource;
         std::function<bool()> signedIn;
         std::function<std::optional<QString>()> scope;
+        // The account whose event access a new event sent the person to give, taken once.
+        std::function<std::optional<std::int64_t>(const std::optional<QString> &scope)> takeEventAccessRequest =
+            [](const std::optional<QString> &scope) { return CalendarEventAccessRequest::take(scope); };
         std::function<Date()> now = [] { return Date::now(); };
         std::function<QCoro::Task<void>(std::chrono::milliseconds)> sleep;
         // Whether periodic re-reads may run now (the program in front and in use).
@@ -232,6 +236,7 @@ private:
     bool m_pollingOffline = false;
     std::optional<ConnectionOut> m_pendingDisconnect;
     std::optional<CalendarSourceOut> m_pendingRemoval;
+    void openRequestedEventAccess();
     std::optional<CalendarEventAccessSelection> m_eventAccessSelection;
     QByteArray m_expansion;   // onboarding, or no defaults
 };

@@ -3,6 +3,7 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/Icons.h"
@@ -12,6 +13,7 @@
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Shell/RailChrome.h"
 #include "Ostrel/Shell/RailItemFace.h"
+#include "Ostrel/Shell/SectionHost.h"
 #include "OstrelKit/Auth/AvatarSettingsModel.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Strings/TextLookup.h"
@@ -450,6 +452,8 @@ AppRail::AppRail(UserDefaults &defaults, Remote remote, Account ports, QWidget *
 {
     setObjectName(QStringLiteral("ostrel.rail"));
     setFixedWidth(kWidth);
+    AppSurface::apply(this, AppSurfaceRole::rail);
+    showIdentity();
     m_hintReveal.setSingleShot(true);
     m_hintReveal.setInterval(RailHints::kRevealDelayMs);
     m_hintFade = new MotionProgress(this, 0);
@@ -591,7 +595,17 @@ void AppRail::setSelection(AppSection section)
     if (m_selection == section)
         return;
     m_selection = section;
+    showIdentity();
     layoutItems();
+}
+
+void AppRail::showIdentity()
+{
+    // The rail's surface is tinted for the section it selects.
+    if (const auto identity = SectionHost::pageIdentity(m_selection))
+        Environment::set(this, Environment::appColorIdentity, int(*identity));
+    else
+        Environment::clear(this, Environment::appColorIdentity);
 }
 
 void AppRail::setCalendarAppEnabled(bool enabled)
@@ -889,7 +903,6 @@ void AppRail::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const Appearance a = railAppearance();
-    painter.fillRect(rect(), ColorTokens::railSurface().resolve(a));
     RailBrandTile::paint(painter, QRectF(0, 12, width(), RailBrandTile::kSide), a);
 }
 

@@ -209,6 +209,7 @@ public:
     void dragEnded(AppSection section);
     void setHovered(AppSection section, bool hovered);
     void layoutItems();
+    void showIdentity();
 
 Q_SIGNALS:
     // A section the user picked (click, Return, Space, accessibility action, archive, settings).

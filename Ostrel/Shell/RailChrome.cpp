@@ -2,7 +2,9 @@
 #include "Ostrel/Shell/RailItemFace.h"
 
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/FrostedSurface.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -295,17 +297,30 @@ ChromeInnerCorner::ChromeInnerCorner(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, qOverload<>(&QWidget::update));
+    connect(&FrostedSettings::shared(), &FrostedSettings::changed, this, qOverload<>(&QWidget::update));
+    connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, this, qOverload<>(&QWidget::update));
 }
 
-QImage ChromeInnerCorner::render(const Appearance &appearance, double devicePixelRatio)
+void ChromeInnerCorner::setIdentity(std::optional<AppColorIdentity> identity)
 {
-    const int px = int(std::ceil(kSide * devicePixelRatio));
+    if (m_identity == identity)
+        return;
+    m_identity = identity;
+    update();
+}
+
+QImage ChromeInnerCorner::render() const
+{
+    const double ratio = devicePixelRatioF();
+    const int px = int(std::ceil(kSide * ratio));
     QImage image(px, px, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    image.setDevicePixelRatio(devicePixelRatio);
+    image.setDevicePixelRatio(ratio);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(QRectF(0, 0, kSide, kSide), ColorTokens::railSurface().resolve(appearance));
+    QPainterPath square;
+    square.addRect(QRectF(0, 0, kSide, kSide));
+    AppSurfaces::paintFill(painter, square, this, AppSurfaceRole::rail, m_identity);
     // The circle of the panel's corner, centred on the square's bottom-right point, is cut away.
     painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
     painter.setBrush(Qt::black);
@@ -314,10 +329,30 @@ QImage ChromeInnerCorner::render(const Appearance &appearance, double devicePixe
     return image;
 }
 
+void ChromeInnerCorner::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The rail's fill is laid over the window: a wider or taller window changes this piece of it.
+    if (window() == m_window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window();
+    if (m_window != this)
+        m_window->installEventFilter(this);
+}
+
+bool ChromeInnerCorner::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Resize)
+        update();
+    return QWidget::eventFilter(watched, event);
+}
+
 void ChromeInnerCorner::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), render(AppearanceMonitor::shared().current(), devicePixelRatioF()));
+    painter.drawImage(QPointF(0, 0), render());
 }
 
 } // namespace ostrel

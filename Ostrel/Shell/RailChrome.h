@@ -4,6 +4,7 @@
 // tile, the rail's own tooltip card and the corner piece that rounds the content panel.
 
 #include "Ostrel/Design/Appearance.h"
+#include "Ostrel/Design/Environment.h"
 #include "Ostrel/Shell/AppSection.h"
 
 #include <QtCore/QPointer>
@@ -83,16 +84,27 @@ private:
 };
 
 // A 14-point square of rail surface whose inner part is cut away by a quarter circle, laid over
-// the content panel's top-left corner so that the panel looks rounded against the rail.
+// the content panel's top-left corner so that the panel looks rounded against the rail. Its fill
+// is the rail's where it stands in the window (the picture or the window gradient), tinted for the
+// shown section's identity.
 class ChromeInnerCorner : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kSide = 14;
     explicit ChromeInnerCorner(QWidget *parent = nullptr);
-    static QImage render(const Appearance &appearance, double devicePixelRatio = 1);
+    void setIdentity(std::optional<AppColorIdentity> identity);
+    std::optional<AppColorIdentity> identity() const { return m_identity; }
+    // The corner as it is drawn, at the widget's pixel ratio.
+    QImage render() const;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::optional<AppColorIdentity> m_identity;
+    QPointer<QWidget> m_window;
 };
 
 } // namespace ostrel

@@ -7,8 +7,8 @@
 // Main thread only.
 
 #include "Ostrel/Tasks/ListDraft.h"
-#include "Ostrel/Tasks/TaskPorts.h"
-#include "Ostrel/Tasks/TaskReadModel.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskPorts.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskReadModel.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>

@@ -1,6 +1,7 @@
 #include "Ostrel/Tasks/TasksPage.h"
 
 #include "Ostrel/Window/AppSections.h"
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
 
 #include "Ostrel/CalendarBoard/Events/CalendarSearchRequests.h"
@@ -31,16 +32,16 @@
 #include "OstrelKit/Navigation/ListSorts.h"
 #include "Ostrel/Window/WindowState.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
-#include "Ostrel/Tasks/TaskCalendarColumn.h"
-#include "Ostrel/Tasks/TaskDetailPane.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskCalendarColumn.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskDetailPane.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/Tasks/OrganizerRenameField.h"
 #include "Ostrel/Tasks/OrganizerRowRename.h"
 #include "Ostrel/Tasks/TaskRowRoom.h"
 #include "Ostrel/Tasks/TaskSelectionSummary.h"
 #include "Ostrel/Tasks/TaskSidebarAccessibility.h"
-#include "Ostrel/Tasks/TaskPageParts.h"
-#include "Ostrel/Tasks/TaskToastHost.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskPageParts.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskToastHost.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -470,6 +471,8 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     buildListNotices(column, v);
     buildRowList(column, v);
     buildEmptyState(column, v);
+    AppSurface::apply(m_sidebar, AppSurfaceRole::navigationSidebar);
+    AppSurface::apply(column, AppSurfaceRole::sidebar);
     buildToastAndUndo();
     buildDetailColumn();
     buildWeekCalendar();
@@ -1118,7 +1121,7 @@ bool TasksPage::patchRows(const QSet<QString> &ids)
         || static_cast<RowTitleDelegate *>(m_rows->itemDelegate())->editing() || m_rows->count() != int(m_shownRows.size())
         || m_shownRows.size() != m_spec.rows.size())
         return false;
-    const TasksPageSpecs::TaskRowMaker maker(*m_model, Date::now(), GregorianCalendar::current());
+    const TaskRowMaker maker = TasksPageSpecs::rowMaker(*m_model, Date::now(), GregorianCalendar::current());
     const QSignalBlocker block(m_rows);
     for (std::size_t i = 0; i < m_spec.rows.size(); ++i) {
         TaskColumnRow &row = m_spec.rows[i];

@@ -5,7 +5,7 @@
 // hands every intent to the page model.
 
 #include "Ostrel/Design/CommandMenu.h"
-#include "Ostrel/Tasks/TaskCalendarPlanning.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskCalendarPlanning.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
 

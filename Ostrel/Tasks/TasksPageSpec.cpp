@@ -31,45 +31,17 @@ TaskColumnRow header(const QString &title, const QString &id)
 
 } // namespace
 
-TaskRowMaker::TaskRowMaker(const TasksPageModel &model, Date now, const GregorianCalendar &calendar)
-    : m_now(now)
-    , m_calendar(calendar)
-    , m_selectedTaskID(model.selectedTaskID())
+TaskRowMaker rowMaker(const TasksPageModel &model, Date now, const GregorianCalendar &calendar)
 {
     const std::optional<Selection> &selection = model.selection();
     // Only where tasks of several lists meet: Today, or a filter (a tag is one).
-    m_showListName = (selection && selection->kind == Selection::Kind::today) || model.effectiveFilter().has_value();
-    for (const TaskListOut &list : model.lists())
-        m_listNames.insert(list.id, list.name);
-}
-
-TaskColumnRow TaskRowMaker::make(const VisibleRow &visible, bool separator) const
-{
-    const TaskOut &task = visible.task;
-    TaskColumnRow row;
-    row.taskID = task.id;
-    row.title = task.title;
-    row.depth = visible.depth;
-    row.done = task.done;
-    row.priority = task.priority;
-    // The list's rows offer no scheduling of their own: no schedule entry.
-    const std::optional<QString> listName =
-        m_showListName && m_listNames.contains(task.listID) ? std::optional<QString>(m_listNames.value(task.listID)) : std::nullopt;
-    TaskRowMetadata line = taskRowMetadata(task, listName, false, std::nullopt, m_now, m_calendar);
-    row.meta = std::move(line.entries);
-    row.repeatEntry = line.repeatEntry;
-    row.dueEntry = line.dueEntry;
-    // Red from the due moment on, as the detail colours it (the Today sections split by day).
-    row.overdue = task.dueAt && !task.done && *task.dueAt < m_now;
-    row.selected = m_selectedTaskID == task.id;
-    row.separator = separator;
-    row.objectName = QStringLiteral("tasks.row.") + task.id;
-    return row;
-}
-
-TaskColumnRow TaskRowMaker::plain(const VisibleRow &visible, Date now, const GregorianCalendar &calendar)
-{
-    return TaskRowMaker(now, calendar).make(visible, true);
+    std::optional<QHash<std::int64_t, QString>> listNames;
+    if ((selection && selection->kind == Selection::Kind::today) || model.effectiveFilter().has_value()) {
+        listNames.emplace();
+        for (const TaskListOut &list : model.lists())
+            listNames->insert(list.id, list.name);
+    }
+    return TaskRowMaker(now, calendar, model.selectedTaskID(), std::move(listNames));
 }
 
 std::vector<OrganizerItem> listOrganizerItems(const TasksPageModel &model)
@@ -266,7 +238,7 @@ void addTaskColumn(TasksPageSpec &spec, TasksPageModel &model, Date now, const G
 {
     const std::optional<Selection> &selection = model.selection();
     const QSet<QString> noSeparator = model.noSeparatorIDs();
-    const TaskRowMaker maker(model, now, calendar);
+    const TaskRowMaker maker = rowMaker(model, now, calendar);
     auto taskRow = [&](const VisibleRow &visible) { return maker.make(visible, !noSeparator.contains(visible.task.id)); };
     auto addRows = [&](const std::vector<VisibleRow> &rows) {
         for (const VisibleRow &row : rows)

@@ -9,6 +9,8 @@
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "OstrelKit/Strings/QuietStateContent.h"
+#include "OstrelKit/Tasks/TaskColumnRow.h"
+#include "OstrelKit/Tasks/TaskRowMaker.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QString>
@@ -38,28 +40,6 @@ struct TasksSidebarRow {
     bool reorders = false;  // the person's own list or a tag: dragged and moved among its section
     int titleLines = 1;     // lines the title may wrap onto
     friend bool operator==(const TasksSidebarRow &, const TasksSidebarRow &) = default;
-};
-
-struct TaskColumnRow {
-    enum class Kind { header, task, loadMore };
-    Kind kind = Kind::task;
-    QString taskID;
-    QString title;
-    QStringList meta;  // the second line's entries: list, repeat, due, starts
-    std::optional<int> repeatEntry;  // index into meta, drawn after a repeat symbol
-    std::optional<int> dueEntry;     // index into meta, red while overdue
-    int depth = 0;
-    bool done = false;
-    bool overdue = false;
-    std::int64_t priority = 0;
-    bool selected = false;
-    bool separator = true;
-    QString objectName;
-    QString help;  // a section header's tool tip: what a click on it does
-    std::optional<QString> meetingID;  // a meeting group's header: the meeting it opens
-    std::optional<bool> expanded;      // a foldable section's header: whether its rows show
-    bool meetingGroup = false;         // the header of a group of tasks from one meeting
-    friend bool operator==(const TaskColumnRow &, const TaskColumnRow &) = default;
 };
 
 struct QuickAddChip {
@@ -117,22 +97,9 @@ struct TasksPageSpec {
 };
 
 namespace TasksPageSpecs {
-// One task row of the column, from what the model shows around it.
-class TaskRowMaker {
-public:
-    TaskRowMaker(const TasksPageModel &model, Date now, const GregorianCalendar &calendar);
-    TaskRowMaker(Date now, const GregorianCalendar &calendar) : m_now(now), m_calendar(calendar), m_showListName(false) {}
-    TaskColumnRow make(const VisibleRow &visible, bool separator) const;
-    // A row outside the page (a meeting's action items): no list name, nothing selected.
-    static TaskColumnRow plain(const VisibleRow &visible, Date now, const GregorianCalendar &calendar);
-
-private:
-    Date m_now;
-    GregorianCalendar m_calendar;
-    std::optional<QString> m_selectedTaskID;
-    bool m_showListName = true;
-    QHash<std::int64_t, QString> m_listNames;
-};
+// The task rows of the column, from what the model shows around them: the selected task, and
+// the list names where tasks of several lists meet (Today, or a filter; a tag is one).
+TaskRowMaker rowMaker(const TasksPageModel &model, Date now, const GregorianCalendar &calendar);
 
 // The organizer lists' ids: a task list's number in decimal, a tag's text.
 inline constexpr auto kListsOrganizer = "task-lists";

@@ -1,8 +1,8 @@
 #include "Ostrel/TasksWeb/TasksSection.h"
 
-#include "Ostrel/Tasks/TaskReminderRefresh.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskReminderRefresh.h"
 #include "Ostrel/Tasks/TasksPage.h"
-#include "Ostrel/Tasks/TasksWorkspace.h"
+#include "Ostrel/CalendarBoard/Tasks/TasksWorkspace.h"
 #include "Ostrel/TasksWeb/WebTaskNotesEditor.h"
 #include "OstrelKit/Base/UserDefaults.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Ostrel/Tasks/TaskNotesEditor.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskNotesEditor.h"
 
 namespace ostrel {
 

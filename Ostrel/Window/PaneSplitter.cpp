@@ -1,5 +1,6 @@
 #include "Ostrel/Window/PaneSplitter.h"
 
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SystemColors.h"
 
@@ -108,7 +109,10 @@ PaneSplitter::PaneSplitter(QWidget *parent) : QSplitter(Qt::Horizontal, parent)
 
 QSplitterHandle *PaneSplitter::createHandle()
 {
-    return new PaneSplitterHandle(orientation(), this);
+    // The grab band between two panes shows a pane's surface, not the window behind.
+    auto *handle = new PaneSplitterHandle(orientation(), this);
+    AppSurface::apply(handle, AppSurfaceRole::sidebar);
+    return handle;
 }
 
 std::vector<PaneDividers::Pane> PaneSplitter::panes() const

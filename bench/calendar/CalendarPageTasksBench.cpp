@@ -8,8 +8,8 @@
 // `landing_vs_on_thread` and `landing_vs_1k`.
 
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
-#include "Ostrel/Tasks/TaskCalendarPageModel.h"
-#include "Ostrel/Tasks/TaskReadModel.h"
+#include "Ostrel/Calendar/TaskCalendarPageModel.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskReadModel.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Base/OffThread.h"
 #include "OstrelKit/Base/UserDefaults.h"

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <set>
 #include <sstream>
 
 using ostrel::layout::includeBreach;
@@ -89,36 +87,12 @@ TEST(IncludeRules, EachEdgeOfTheRule) {
     }
 }
 
-// The tree holds the rule, save for the listed lines still waiting for their move; a listed line
-// that no longer breaks it must leave the list, so the list only shrinks.
+// The tree holds the rule: no include breaks it.
 TEST(IncludeRules, TheTreeHoldsTheRule) {
-    std::set<std::string> allowed;
-    std::ifstream list(OSTREL_INCLUDE_ALLOWLIST);
-    ASSERT_TRUE(list.good()) << OSTREL_INCLUDE_ALLOWLIST;
-    std::string line;
-    while (std::getline(list, line)) {
-        if (line.empty() || line[0] == '#')
-            continue;
-        allowed.insert(line);
-    }
-
-    const auto breaches = treeBreaches(OSTREL_SOURCE_DIR);
-    std::set<std::string> seen;
-    std::ostringstream unlisted;
-    for (const auto& breach : breaches) {
-        const std::string entry = breach.includer + " " + breach.included;
-        seen.insert(entry);
-        if (!allowed.count(entry))
-            unlisted << "  " << entry << "  (" << breach.why << ")\n";
-    }
-    std::ostringstream stale;
-    for (const auto& entry : allowed) {
-        if (!seen.count(entry))
-            stale << "  " << entry << "\n";
-    }
-    EXPECT_TRUE(unlisted.str().empty()) << "includes that break the layout rule:\n" << unlisted.str();
-    EXPECT_TRUE(stale.str().empty()) << "listed includes that no longer break it; drop them from "
-                                     << OSTREL_INCLUDE_ALLOWLIST << ":\n" << stale.str();
+    std::ostringstream found;
+    for (const auto& breach : treeBreaches(OSTREL_SOURCE_DIR))
+        found << "  " << breach.includer << " " << breach.included << "  (" << breach.why << ")\n";
+    EXPECT_TRUE(found.str().empty()) << "includes that break the layout rule:\n" << found.str();
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include "OstrelKit/Calendar/TaskCalendarEvent.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Calendar/CalendarEventCommands.h"
+#include "OstrelKit/Calendar/CalendarEventAccessRequest.h"
 #include "OstrelKit/Calendar/CalendarEventDates.h"
 #include "OstrelKit/Calendar/CalendarEventEditingPolicy.h"
+#include "OstrelKit/Calendar/WorkSessionScope.h"
 #include "OstrelKit/Models/APIDate.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -125,6 +127,8 @@ void CalendarEventEditorModel::fillServices()
         };
     if (!s.postOpenConnections)
         s.postOpenConnections = [] { NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.openConnections")); };
+    if (!s.requestEventAccess)
+        s.requestEventAccess = [](std::int64_t id) { CalendarEventAccessRequest::record(WorkSessionScope::current(), id); };
 }
 
 // ---- Derived values ------------------------------------------------------------------------
@@ -635,10 +639,32 @@ void CalendarEventEditorModel::close(bool discard)
         navigation();
 }
 
+std::optional<std::int64_t> CalendarEventEditorModel::eventAccessConnection() const
+{
+    if (!showsUnavailable() || m_failed)
+        return std::nullopt;
+    // A connected account's calendar that cannot take new events yet: its event access is where
+    // that changes. An enabled calendar first.
+    std::optional<std::int64_t> found;
+    for (const CalendarSourceOut &source : m_sources) {
+        if (source.kind != CalendarKind::google || source.writable || !source.connection)
+            continue;
+        if (source.enabled)
+            return source.connection->id;
+        if (!found)
+            found = source.connection->id;
+    }
+    return found;
+}
+
 void CalendarEventEditorModel::openCalendarSettings()
 {
     auto post = m_services.postOpenConnections;
-    requestLeave([post] {
+    auto request = m_services.requestEventAccess;
+    const std::optional<std::int64_t> connection = eventAccessConnection();
+    requestLeave([post, request, connection] {
+        if (connection && request)
+            request(*connection);
         if (post)
             post();
     });

@@ -67,6 +67,8 @@ public:
         std::function<QCoro::Task<>(double seconds)> sleep;
         std::function<void()> postEventsChanged;
         std::function<void()> postOpenConnections;
+        // Asks the accounts settings to open this connected account's event access once shown.
+        std::function<void(std::int64_t connectionID)> requestEventAccess;
         std::function<void(const QUrl &)> openURL;
         // Calls back on every change of the outbox while `context` lives.
         std::function<void(QObject *context, std::function<void()> changed)> watchOutbox;
@@ -144,7 +146,10 @@ public:
     void saveFromLeaveDialog();
     void dismissLeaveDialog() { setConfirmLeaving(false); }
     void close(bool discard);
+    // Leaves the editor for the calendar settings; with a connected calendar that cannot take
+    // new events, they open that account's event access.
     void openCalendarSettings();
+    std::optional<std::int64_t> eventAccessConnection() const;
 
     // The status panel once a write is queued.
     struct StatusView {

@@ -638,3 +638,61 @@ TEST(CalendarEventEditor, StatusRowsFollowTheOutbox)
 }
 
 #pragma GCC diagnostic pop
+
+// A connected account whose calendars cannot take new events yet: "Calendar settings" leaves
+// the editor, then asks for that account's event access before it opens the settings.
+TEST(CalendarEventEditor, CalendarSettingsLeadsToTheEventAccessOfAConnectedAccount)
+{
+    const auto connected = [](std::int64_t id, std::int64_t connection, bool enabled) {
+        CalendarSourceOut s = editorSource(id, "Work", false);
+        s.connection = CalendarConnectionRef{};
+        s.connection->id = connection;
+        s.enabled = enabled;
+        return s;
+    };
+    CalendarSourceOut link = editorSource(1, "Holidays", false);
+    link.kind = CalendarKind::ics;
+    const struct {
+        const char *name;
+        std::vector<CalendarSourceOut> sources;
+        std::optional<std::int64_t> asked;
+    } cases[] = {
+        {"an enabled calendar's account first", {link, connected(2, 5, false), connected(3, 6, true)}, 6},
+        {"else a turned-off one's", {connected(2, 5, false)}, 5},
+        {"no connected account: only the settings", {link}, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        EditorFake f;
+        f.sources = c.sources;
+        std::vector<QString> steps;
+        CalendarEventEditorModel::Services services = editorServices(f);
+        services.requestEventAccess = [&](std::int64_t id) { steps.push_back(QStringLiteral("access %1").arg(id)); };
+        services.postOpenConnections = [&] { steps.push_back(QStringLiteral("open")); };
+        CalendarEventEditorModel model({.initialDraft = editorDraft(), .onClose = [&] { steps.push_back(QStringLiteral("close")); }},
+                                       services);
+        model.appear();
+        ASSERT_TRUE(settleEditor([&] { return !model.loading(); })) << c.name;
+        ASSERT_TRUE(model.showsUnavailable()) << c.name;
+        model.openCalendarSettings();
+        std::vector<QString> expected{QStringLiteral("close")};
+        if (c.asked)
+            expected.push_back(QStringLiteral("access %1").arg(*c.asked));
+        expected.push_back(QStringLiteral("open"));
+        EXPECT_EQ(steps, expected) << c.name;
+    }
+
+    // With unsaved changes the leave dialog comes first; keeping on editing asks for nothing.
+    EditorFake f;
+    f.sources = {connected(2, 5, true)};
+    int asks = 0;
+    CalendarEventEditorModel::Services services = editorServices(f);
+    services.requestEventAccess = [&](std::int64_t) { ++asks; };
+    CalendarEventEditorModel model({.initialDraft = editorDraft()}, services);
+    model.appear();
+    ASSERT_TRUE(settleEditor([&] { return !model.loading(); }));
+    model.editDraft([](CalendarEventDraft &d) { d.title = QStringLiteral("Changed"); });
+    model.openCalendarSettings();
+    EXPECT_TRUE(model.confirmLeaving());
+    model.keepEditing();
+    EXPECT_EQ(asks, 0);
+}

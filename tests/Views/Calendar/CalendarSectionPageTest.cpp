@@ -4,9 +4,9 @@
 #include "Ostrel/Window/WindowRequests.h"
 #include "Ostrel/Calendar/CalendarSectionPage.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPage.h"
-#include "Ostrel/Tasks/TaskCalendarDrawer.h"
-#include "Ostrel/Tasks/TaskCalendarPage.h"
-#include "Ostrel/Tasks/TaskDetailPane.h"
+#include "Ostrel/Calendar/TaskCalendarDrawer.h"
+#include "Ostrel/Calendar/TaskCalendarPage.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Calendar/TaskCalendarEvent.h"
 

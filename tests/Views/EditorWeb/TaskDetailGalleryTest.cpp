@@ -10,7 +10,7 @@
 #include "Ostrel/EditorWeb/VeskEditor.h"
 #include "Ostrel/EditorWeb/EditorWebView.h"
 #include "Ostrel/Editor/EditorPageView.h"
-#include "Ostrel/Tasks/TaskDetailPane.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/TasksWeb/WebTaskNotesEditor.h"
 #include "OstrelKit/Base/Coro.h"

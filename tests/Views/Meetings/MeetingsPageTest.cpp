@@ -1,4 +1,5 @@
 #include "Ostrel/Shell/SearchFields.h"
+#include "Ostrel/Shell/SidebarControls.h"
 #include "Ostrel/Meetings/MeetingCollectionsList.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Design/ActionButtons.h"
@@ -2919,12 +2920,42 @@ TEST(MeetingsPage, TheListTitleStaysWholeInTheNarrowestListColumn)
     b.section->setMeetings({});
     auto *title = b.page->findChild<QLabel *>(QStringLiteral("meetings.list.title"));
     ASSERT_TRUE(title);
-    QWidget *column = title->parentWidget();
+    auto *column = b.page->findChild<QWidget *>(QStringLiteral("meetings.list.column"));
+    ASSERT_TRUE(column && column->isAncestorOf(title));
     column->setFixedWidth(column->minimumWidth());
     column->show();
     QCoreApplication::processEvents();
     ASSERT_EQ(title->text(), QStringLiteral("Past meetings"));
     EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text()));
+}
+
+// Both columns are titled by the shared sidebar header: the page's own title over the
+// collections, the collection's over the list with the controls at its trailing end.
+TEST(MeetingsPage, BothColumnsAreTitledByTheSharedSidebarHeader)
+{
+    PageBed b([](MeetingsPage::Services &p) { p.takeNotes = [] {}; });
+    b.section->setMeetings({});
+    auto *sidebarTitle = b.page->findChild<QLabel *>(QStringLiteral("meetings.sidebar.title"));
+    auto *listTitle = b.page->findChild<QLabel *>(QStringLiteral("meetings.list.title"));
+    ASSERT_TRUE(sidebarTitle && listTitle);
+    auto *sidebarHeader = qobject_cast<AppSidebarHeader *>(sidebarTitle->parentWidget());
+    auto *listHeader = qobject_cast<AppSidebarHeader *>(listTitle->parentWidget());
+    ASSERT_TRUE(sidebarHeader && listHeader);
+    EXPECT_EQ(sidebarTitle->text(), QStringLiteral("Meetings"));
+    EXPECT_EQ(sidebarTitle->font(), Typography::font(19, QFont::Bold));
+    EXPECT_EQ(sidebarHeader->layout()->contentsMargins(), sidebarHeaderPadding(SidebarHeaderRole::app, true));
+    EXPECT_EQ(listTitle->text(), QStringLiteral("Past meetings"));
+    EXPECT_EQ(listTitle->font(), Typography::font(15, QFont::DemiBold));
+    EXPECT_EQ(listHeader->layout()->contentsMargins(), sidebarHeaderPadding(SidebarHeaderRole::collection, false));
+    for (const char *control : {"meetings.list.sort", "meetings.list.filter", "meetings.takeNotes"}) {
+        auto *button = b.page->findChild<QAbstractButton *>(QLatin1String(control));
+        ASSERT_TRUE(button) << control;
+        EXPECT_TRUE(listHeader->isAncestorOf(button)) << control;
+        EXPECT_FALSE(button->isHidden()) << control;
+    }
+    // Each header spans its column.
+    EXPECT_EQ(sidebarHeader->parentWidget()->layout()->contentsMargins(), QMargins());
+    EXPECT_EQ(listHeader->parentWidget()->layout()->contentsMargins(), QMargins());
 }
 
 // A microphone that comes after the page was made turns "Take notes" on: the page reads the

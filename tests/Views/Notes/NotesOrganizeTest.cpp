@@ -1552,6 +1552,42 @@ TEST(NotesCategories, ANoteOpenedFromElsewhereShowsWhenTheCategoryInViewLacksIt)
     EXPECT_EQ(model.selection(), QStringLiteral("p2"));
 }
 
+// Opened from elsewhere while the archive or the trash is in view: a note kept there stays in
+// that list; any other note opens over All notes rather than beside a list that lacks it.
+TEST(NotesCategories, ANoteOpenedFromElsewhereLeavesAnArchiveOrTrashThatLacksIt)
+{
+    CategoryBed bed;
+    bed.service.add(NotesFakeService::note(QStringLiteral("a1"), QStringLiteral("Active note"), 2000000));
+    bed.service.add(NotesFakeService::note(QStringLiteral("r1"), QStringLiteral("Archived note"), 2000100));
+    bed.service.notes[QStringLiteral("r1")].archived = true;
+    bed.service.add(NotesFakeService::note(QStringLiteral("d1"), QStringLiteral("Deleted note"), 2000200));
+    bed.service.notes[QStringLiteral("d1")].deleted = true;
+    NotesPageModel &model = bed.makeWith({});
+    const NoteScope archived{NoteScope::Kind::archived, {}};
+    const NoteScope trash{NoteScope::Kind::deleted, {}};
+    const struct {
+        NoteScope shown;
+        QString opened;
+        NoteScope::Kind expected;
+    } cases[] = {
+        {trash, QStringLiteral("a1"), NoteScope::Kind::active},
+        {archived, QStringLiteral("a1"), NoteScope::Kind::active},
+        {trash, QStringLiteral("d1"), NoteScope::Kind::deleted},
+        {archived, QStringLiteral("r1"), NoteScope::Kind::archived},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.opened.toStdString() + " from " + std::to_string(int(c.shown.kind)));
+        model.showPlace(c.shown);
+        runTask(model.loadNotes());
+        model.setSelection(std::nullopt);
+        model.revealNote(c.opened);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote() && model.currentNote()->id == c.opened; }, 5000));
+        runTask(model.loadNotes());
+        EXPECT_EQ(model.scope().kind, c.expected);
+        EXPECT_EQ(model.selection(), c.opened);
+    }
+}
+
 TEST(NoteActions, TheMenuFollowsTheOpenNoteItsLockAndThePlace)
 {
     CategoryBed bed;

@@ -11,6 +11,7 @@
 #include "Ostrel/Settings/CalendarSetupRow.h"
 #include "OstrelKit/Base/HttpTransfer.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Calendar/CalendarEventAccessRequest.h"
 #include "tests/support/TempFolder.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Models/CalendarSourceOut.h"
@@ -861,6 +862,48 @@ TEST(AccountsSettingsModel, ExpansionIsKeptPerServerAndAccount)
     EXPECT_TRUE(onboarding.sourceExpanded(QStringLiteral("link:9"), false));
     EXPECT_FALSE(AccountsSettingsModel(services, false).sourceExpanded(QStringLiteral("link:9"), false));
     EXPECT_FALSE(defaults.data(QStringLiteral("calendarSettings.sourceExpansion")).value_or(QByteArray()).contains("link"));
+}
+
+// A new event that found no calendar to create it in sends the person here for one account's
+// event access: the settings window opens that account's sheet once, for its own account only.
+TEST(AccountsSettingsForm, ARequestedEventAccessOpensThatAccountsSheetOnce)
+{
+    Service service;
+    ConnectionOut first = reading(3, "me@example.com");
+    ConnectionOut second = reading(4, "team@example.com");
+    first.eventManagementSupported = second.eventManagementSupported = true;
+    service.connections = {first, second};
+    service.sources = {calendarOf(30, 3, "ok"), calendarOf(40, 4, "ok")};
+    AccountsSettingsModel::Services services = service.services();
+
+    CalendarEventAccessRequest::record(QStringLiteral("scope"), 4);
+    AccountsSettingsModel model(services, true);
+    QCoro::waitFor(model.reload(false));
+    ASSERT_TRUE(model.eventAccessSelection());
+    EXPECT_EQ(model.eventAccessSelection()->connectionID, 4);
+    EXPECT_EQ(model.eventAccessSelection()->sourceID, std::optional<std::int64_t>(40));
+    AccountsSettingsForm form(&model);
+    form.show();
+    EXPECT_TRUE(form.eventAccessSheet());
+
+    // Taken once: the next read of the accounts leaves a closed sheet closed.
+    model.closeEventAccess();
+    QCoro::waitFor(model.reload(false));
+    EXPECT_FALSE(model.eventAccessSelection());
+
+    // Another account's request, one for an account that is gone, and onboarding open nothing.
+    const struct {
+        const char *scope;
+        std::int64_t connection;
+        bool settingsWindow;
+    } ignored[] = {{"other-scope", 3, true}, {"scope", 9, true}, {"scope", 3, false}};
+    for (const auto &c : ignored) {
+        CalendarEventAccessRequest::record(QString::fromUtf8(c.scope), c.connection);
+        AccountsSettingsModel other(services, c.settingsWindow);
+        QCoro::waitFor(other.reload(false));
+        EXPECT_FALSE(other.eventAccessSelection()) << c.scope << " " << c.connection;
+        CalendarEventAccessRequest::take(QStringLiteral("scope"));
+    }
 }
 
 } // namespace accounts_model_test

@@ -483,7 +483,7 @@ TEST(RailChrome, ArtworkTooltipAndInnerCorner)
     EXPECT_GT(tip->width(), shortWidth);
 
     // The corner keeps the rail's fill at its outer point and is cut away toward the panel.
-    const QImage corner = ChromeInnerCorner::render(light);
+    const QImage corner = ChromeInnerCorner().render();
     EXPECT_EQ(qAlpha(corner.pixel(0, 0)), 255);
     EXPECT_EQ(qAlpha(corner.pixel(13, 13)), 0);
     EXPECT_EQ(qAlpha(corner.pixel(7, 7)), 0);

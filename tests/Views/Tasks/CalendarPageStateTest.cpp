@@ -441,7 +441,7 @@ TEST(CalendarPageState, LoadKeyAndAccountReset)
 } // namespace
 } // namespace ostrel
 
-#include "Ostrel/Tasks/TaskCalendarPageModel.h"
+#include "Ostrel/Calendar/TaskCalendarPageModel.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 
 namespace ostrel {

@@ -1,7 +1,7 @@
 // The task lists read back from the read cache offline: the outbox's changes are in the cached
 // file already, so each counts once.
 
-#include "Ostrel/Tasks/TasksWorkspace.h"
+#include "Ostrel/CalendarBoard/Tasks/TasksWorkspace.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Sync/OpHub.h"
 #include "tests/support/TempFolder.h"

@@ -3,7 +3,7 @@
 
 #include "Ostrel/Tasks/TaskSearchProjection.h"
 #include "Ostrel/Tasks/TaskTodaySectionsCache.h"
-#include "Ostrel/Tasks/TaskWorkspaceReadDemand.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskWorkspaceReadDemand.h"
 #include "TaskFixtures.h"
 
 #include <gtest/gtest.h>

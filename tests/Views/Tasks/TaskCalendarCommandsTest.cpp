@@ -1,7 +1,7 @@
 // The Calendar page's task intents over the task commands alone, without a tasks page: a fake
 // write port records what is sent, the rows are held in memory.
 
-#include "Ostrel/Tasks/TaskCalendarCommands.h"
+#include "Ostrel/Calendar/TaskCalendarCommands.h"
 #include "TaskFixtures.h"
 
 #include <QCoro/QCoroTimer>

@@ -1,7 +1,7 @@
 // A task typed into a calendar slot, over a workspace of plain values: where it goes, when the
 // lists are read first, and which failures are kept for the person to retry.
 
-#include "Ostrel/Tasks/TaskCalendarCreate.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskCalendarCreate.h"
 #include "OstrelKit/Base/Coro.h"
 #include "TaskFixtures.h"
 

@@ -5,8 +5,8 @@
 // placement's notices into the commands' toasts, with Undo where they offer it.
 
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
-#include "Ostrel/Tasks/TaskCalendarPageModel.h"
-#include "Ostrel/Tasks/TaskToastHost.h"
+#include "Ostrel/Calendar/TaskCalendarPageModel.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskToastHost.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"

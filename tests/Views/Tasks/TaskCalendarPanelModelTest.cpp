@@ -4,7 +4,7 @@
 
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarFollowUpContext.h"
-#include "Ostrel/Tasks/TaskCalendarPanelModel.h"
+#include "Ostrel/Calendar/TaskCalendarPanelModel.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"

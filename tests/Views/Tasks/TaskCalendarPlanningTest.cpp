@@ -6,9 +6,9 @@
 #include "Ostrel/CalendarBoard/Planning/CalendarPlacementAvailability.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarPlanningEditor.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
-#include "Ostrel/Tasks/TaskCalendarColumn.h"
-#include "Ostrel/Tasks/TaskCalendarPlanning.h"
-#include "Ostrel/Tasks/TaskPlacementAvailability.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskCalendarColumn.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskCalendarPlanning.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskPlacementAvailability.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QCoro/QCoroTimer>

@@ -2,7 +2,7 @@
 // values: what a command asks of the page around it (closing the open task, letting go of picked
 // rows), and what it reports back (changes that only touched a row's content).
 
-#include "Ostrel/Tasks/TaskCommandModel.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskCommandModel.h"
 #include "OstrelKit/Base/Coro.h"
 #include "TaskFixtures.h"
 

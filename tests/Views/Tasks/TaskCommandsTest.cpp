@@ -4,7 +4,7 @@
 
 #include "OstrelKit/Navigation/ListSorts.h"
 #include "Ostrel/Tasks/TaskSelectionCommands.h"
-#include "Ostrel/Tasks/TaskTreeMove.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskTreeMove.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/URLError.h"

@@ -4,7 +4,7 @@
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/DuePickerPopover.h"
 #include "Ostrel/Design/TaskCapturePriorityPicker.h"
-#include "Ostrel/Tasks/TaskDetailPane.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskDetailPane.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"

@@ -2,9 +2,9 @@
 // saved, and the detail around it (the text goes to its own task, the footer of a task's origin).
 
 #include "Ostrel/CalendarBoard/Planning/CalendarTaskReservations.h"
-#include "Ostrel/Tasks/MarkdownDetailField.h"
-#include "Ostrel/Tasks/TaskDetailPane.h"
-#include "Ostrel/Tasks/TaskNotesEditor.h"
+#include "Ostrel/CalendarBoard/Tasks/MarkdownDetailField.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskDetailPane.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskNotesEditor.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/Writing/AIActionsButton.h"
 #include "OstrelKit/Base/Coro.h"

@@ -1,7 +1,7 @@
 // The quick-add row's model alone: its parse over the lists it is handed, and the choices made
 // over the parse (a picked due or priority, a part turned off) that hold only while their words do.
 
-#include "Ostrel/Tasks/TaskQuickAddModel.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskQuickAddModel.h"
 #include "TaskFixtures.h"
 
 #include <QtCore/QCoreApplication>

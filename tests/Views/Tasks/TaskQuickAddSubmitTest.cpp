@@ -3,7 +3,7 @@
 // tasks page makes in its own scope.
 
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
-#include "Ostrel/Tasks/TaskQuickAddSubmit.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskQuickAddSubmit.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"

@@ -2,9 +2,9 @@
 // are shown, which are dropped, and what the cache stands in for when the service fails.
 
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
-#include "Ostrel/Tasks/TaskReadModel.h"
-#include "Ostrel/Tasks/TaskRecordPool.h"
-#include "Ostrel/Tasks/TaskReadRefresh.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskReadModel.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskRecordPool.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskReadRefresh.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"

@@ -1,7 +1,7 @@
 // The reminder refresh: joined reads, the 30-second quiet period, sleep, scope changes.
 
 #include "Platform/Sleep/SystemSleepMonitor.h"
-#include "Ostrel/Tasks/TaskReminderRefresh.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskReminderRefresh.h"
 #include "TaskFixtures.h"
 #include "tests/support/DBusSession.h"
 

@@ -1,7 +1,7 @@
 // The overlay of pending schedule edits: record, settle, roll back and the read marks that decide
 // which settled edits a late read still gets.
 
-#include "Ostrel/Tasks/TaskScheduleDisplay.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskScheduleDisplay.h"
 #include "TaskFixtures.h"
 
 #include <gtest/gtest.h>

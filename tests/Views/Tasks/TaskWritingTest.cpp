@@ -3,7 +3,7 @@
 // account it was made in.
 
 #include "Ostrel/Design/ActionFeedbackStore.h"
-#include "Ostrel/Tasks/TaskWriting.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskWriting.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"

@@ -22,16 +22,16 @@
 #include "Ostrel/Tasks/ListEditorSheet.h"
 #include "Ostrel/Tasks/OrganizerRowRename.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
-#include "Ostrel/Tasks/TaskCalendarColumn.h"
-#include "Ostrel/Tasks/TaskCalendarDrawer.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskCalendarColumn.h"
+#include "Ostrel/Calendar/TaskCalendarDrawer.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarPlanningEditor.h"
 #include "Ostrel/CalendarBoard/Board/CalendarNavigationState.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
-#include "Ostrel/Tasks/TaskCalendarPanelHeader.h"
-#include "Ostrel/Tasks/TaskDetailPane.h"
-#include "Ostrel/Tasks/TaskTitleField.h"
+#include "Ostrel/Calendar/TaskCalendarPanelHeader.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskDetailPane.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskTitleField.h"
 #include "Ostrel/Design/SessionScroll.h"
-#include "Ostrel/Tasks/TaskNotesEditor.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskNotesEditor.h"
 #include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
 #include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
@@ -43,7 +43,7 @@
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/QuickOpen/QuickOpenItem.h"
 #include "OstrelKit/Sync/OpHub.h"
-#include "Ostrel/Tasks/TaskCalendarPage.h"
+#include "Ostrel/Calendar/TaskCalendarPage.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Navigation/ListSorts.h"
@@ -4525,7 +4525,7 @@ TEST(TasksPageSpec, ARowsSecondLineHoldsRepeatDueAndStartsInTurn)
         t.tags = {QStringLiteral("green")};
         if (c.daily)
             t.recurrence = QStringLiteral("FREQ=DAILY");
-        const TaskColumnRow row = TasksPageSpecs::TaskRowMaker(now, cal).make(VisibleRow{t, 0}, true);
+        const TaskColumnRow row = TaskRowMaker(now, cal).make(VisibleRow{t, 0}, true);
         QStringList meta = row.meta;
         for (QString &entry : meta)
             entry.replace(QChar(0x202F), QLatin1Char(' '));

@@ -1,0 +1,109 @@
+#include "Ostrel/Calendar/TaskCalendarDrawer.h"
+
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskDetailPane.h"
+#include "OstrelKit/Strings/Strings.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+TaskCalendarDrawer::TaskCalendarDrawer(TaskPanelModel *model, CalendarPageState *state, QWidget *parent)
+    : QWidget(parent), m_model(model), m_state(state)
+{
+    setObjectName(QStringLiteral("calendar.task-drawer"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(14, 10, 14, 10);
+    const QColor tint = SystemAppearance::secondaryTextColor().resolve(Environment::appearance(this));
+    const auto button = [this, tint](const char *name, const QString &symbol) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setIcon(Icons::symbolIcon(symbol, tint));
+        b->setAutoRaise(true);
+        return b;
+    };
+    m_back = button("calendar.drawer.back", QStringLiteral("chevron.left"));
+    m_back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    header->addWidget(m_back);
+    header->addStretch(1);
+    m_openInTasks = button("calendar.task.open-in-tasks", QStringLiteral("arrow.up.right"));
+    m_openInTasks->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_openInTasks->setText(Strings::App::openInTasks());
+    m_openInTasks->setToolTip(Strings::App::openInTasks());
+    header->addWidget(m_openInTasks);
+    m_close = button("calendar.drawer.close", QStringLiteral("xmark"));
+    m_close->setToolTip(Strings::Common::close());
+    m_close->setAccessibleName(Strings::Common::close());
+    header->addWidget(m_close);
+    column->addLayout(header);
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    column->addWidget(divider);
+    m_detail = new TaskDetailPane(m_model, this);
+    // Under the drawer's header, on the drawer's surface, in the planning form.
+    m_detail->setForm({true, 12, false, true});
+    column->addWidget(m_detail, 1);
+    connect(m_close, &QToolButton::clicked, this, &TaskCalendarDrawer::closeRequested);
+    connect(m_back, &QToolButton::clicked, this, [this] { m_state->setDetailPresented(false); });
+    connect(m_openInTasks, &QToolButton::clicked, this, [this] {
+        // The task as the header showed it.
+        const std::optional<QString> &id = m_model->selectedTaskID();
+        if (const std::optional<TaskOut> task = id ? m_model->commands().loadedTask(*id) : std::nullopt; task && m_openTask)
+            m_openTask(*task);
+    });
+    connect(m_model, &TaskPanelModel::changed, this, &TaskCalendarDrawer::render);
+    connect(m_state, &CalendarPageState::changed, this, &TaskCalendarDrawer::render);
+    render();
+}
+
+TaskCalendarDrawer::~TaskCalendarDrawer()
+{
+    // The pane commits typed text to the model on its way out, so it goes first.
+    delete m_detail;
+}
+
+void TaskCalendarDrawer::setOpenTask(std::function<void(const TaskOut &)> open)
+{
+    m_openTask = std::move(open);
+    render();
+}
+
+void TaskCalendarDrawer::render()
+{
+    const bool reviewing = m_state->reviewDate().has_value();
+    m_back->setText(reviewing ? Strings::App::backToSummary() : Strings::App::backToTasks());
+    m_back->setToolTip(reviewing ? Strings::App::backToReview() : Strings::App::backToTasks());
+    const std::optional<QString> &id = m_model->selectedTaskID();
+    m_openInTasks->setVisible(m_openTask && id && m_model->commands().loadedTask(*id));
+    m_detail->render();
+}
+
+void TaskCalendarDrawer::showTask(const std::optional<QString> &taskID)
+{
+    m_model->setSelectedTaskID(taskID);
+    render();
+    if (taskID && !m_model->commands().loadedTask(*taskID))
+        load(*taskID);
+}
+
+QCoro::Task<> TaskCalendarDrawer::load(QString taskID)
+{
+    QPointer<TaskCalendarDrawer> self(this);
+    co_await m_model->reads().readAllTasks();
+    if (self && m_model->selectedTaskID() == taskID)
+        render();
+}
+
+} // namespace ostrel
+
+#include "moc_TaskCalendarDrawer.cpp"

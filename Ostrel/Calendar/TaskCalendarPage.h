@@ -1,0 +1,154 @@
+#pragma once
+
+// The Calendar page: the calendar board (header, grid, task panel, day review and event pages),
+// which it takes over, with the calendar sidebar beside it or in its popover, the task drawer and
+// the panel's title row, the placement bar, the banner of a task the board could not add and the
+// tasks' toast with its undo stack. Renders its page state (CalendarPageState) and its tasks
+// (TaskCalendarPageModel, which it makes); every task edit goes through the task commands.
+
+#include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
+#include "Ostrel/Calendar/TaskCalendarPageModel.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QPointer>
+#include <QtCore/QUuid>
+#include <QtGui/QColor>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QHBoxLayout;
+class QPushButton;
+class QToolButton;
+class QUndoStack;
+class QVBoxLayout;
+
+namespace ostrel {
+
+class TaskCalendarColumn;
+class WindowState;
+class TaskCalendarCommands;
+class TaskCalendarDrawer;
+class TaskCalendarPanelHeader;
+class TaskToastHost;
+namespace calendar {
+class CalendarPage;
+class CalendarWorkspacePreferenceFollower;
+class CalendarWorkspaceSidebar;
+}
+
+class TaskCalendarPage : public QWidget {
+    Q_OBJECT
+public:
+    TaskCalendarPage(TaskCalendarPageModel::Workspace workspace, calendar::CalendarPage *board, CalendarPageState::Environment environment,
+                     QWidget *parent = nullptr);
+    ~TaskCalendarPage() override;
+
+    TaskCalendarPageModel &model() { return *m_model; }
+    CalendarPageState *calendarState() const { return m_calendarState; }
+    calendar::CalendarPage *calendarBoard() const { return m_board; }
+    TaskCalendarDrawer *calendarDrawer() const { return m_calendarDrawer; }
+    TaskCalendarPanelHeader *calendarPanelHeader() const { return m_calendarPanelHeader; }
+    TaskCalendarColumn *calendarPlanning() const { return m_calendarPlanning; }
+    // Completion steps, for the window's Edit menu; Ctrl+Z and Ctrl+Shift+Z reach it on the page.
+    QUndoStack *undoStack() const;
+    // Opens a task of the drawer on the Tasks section.
+    void setOpenTask(std::function<void(const TaskOut &)> open);
+    // What the drawer's links open in the window's other sections: the meeting or note a task
+    // came from, and a tag (the Tasks section on it, with the task chosen here selected).
+    struct OpenLinks {
+        std::function<void(const QString &meetingID)> openMeeting;
+        std::function<void(const QString &noteID)> openNote;
+        std::function<void(const QString &tag, std::optional<QString> selectedTaskID)> openTaskTag;
+    };
+    void setOpenLinks(OpenLinks links);
+    // The "schedule" of a task (its panel row, the day review): the placement bar on a move of its
+    // next planned session, else on 30 minutes at the default start.
+    void planCalendarTask(const QString &taskID);
+    // Escape: an open escape-dismissal of the window closes first; else the placement, the
+    // detail, the day under review, then the drawer itself, one per press.
+    void handleCalendarEscape();
+
+    // The calendar sidebar's width beside the board, and the popover's size when it does not fit.
+    static constexpr int kCalendarSidebarWidth = 232;
+    static constexpr int kCalendarSidebarPopoverWidth = 280;
+    static constexpr int kCalendarSidebarPopoverHeight = 560;
+    static constexpr int kTaskPanelWidth = 260;
+    calendar::CalendarWorkspaceSidebar *calendarSidebar() const { return m_calendarSidebar; }
+    QWidget *calendarSidebarPopover() const { return m_sidebarPopover; }
+    QToolButton *calendarSidebarButton() const { return m_sidebarButton; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The board's and task panel's task intents, over the task commands.
+    TaskCalendarCommands calendarCommands() const;
+    // A task typed into a slot of the board, or the failed one tried again.
+    void createCalendarTask(const QString &title, Date due);
+    // The page's parts: the banner of a task the board could not add, the board's callbacks, the
+    // placement bar and the drawer, the page state's flows, the task panel, the page's reactions.
+    void buildCalendarCreateBanner(QVBoxLayout *layout);
+    void connectBoardCallbacks();
+    void buildCalendarPlanningAndDrawer();
+    void connectCalendarState();
+    void buildCalendarTaskPanel();
+    void connectCalendarOnlyControls();
+    void scheduleRender();
+    void render();
+    void applyCalendarState();
+    // The day review's events of the visible range, its range and its coverage note, from what
+    // the calendar holds now; queued to run once after a burst of changes.
+    void refreshDayReview();
+    void queueDayReviewRefresh();
+    QCoro::Task<> loadCalendarPlan(std::uint64_t generation);
+    void openComposerFromState();
+    void calendarAccountChanged();
+    // The calendar sidebar beside the board when it fits, else in its popover.
+    void buildCalendarSidebar(QHBoxLayout *row);
+    void placeCalendarSidebar();
+    QCoro::Task<> refreshCalendarSources();
+
+    calendar::CalendarPage *m_board = nullptr;
+    CalendarPageState *m_calendarState = nullptr;
+    OpenLinks m_links;
+    std::unique_ptr<TaskCalendarPageModel> m_model;
+    bool m_renderScheduled = false;
+    bool m_rendering = false;
+    TaskToastHost *m_toastHost = nullptr;
+    QWidget *m_createFailedBanner = nullptr;
+    QPushButton *m_retryCreate = nullptr;
+    TaskCalendarColumn *m_calendarPlanning = nullptr;
+    TaskCalendarDrawer *m_calendarDrawer = nullptr;
+    TaskCalendarPanelHeader *m_calendarPanelHeader = nullptr;
+    QUuid m_shownComposerID;
+    bool m_composerShown = false;
+    bool m_claimedDraft = false;
+    // The window this page is shown in: its show/hide command reaches the calendar sidebar.
+    void followWindow();
+    QPointer<WindowState> m_window;
+    std::vector<ScopedObserver> m_calendarObservers;
+    calendar::CalendarWorkspacePreferenceFollower *m_calendarPreferences = nullptr;
+    calendar::CalendarWorkspaceSidebar *m_calendarSidebar = nullptr;
+    QHBoxLayout *m_calendarRow = nullptr;
+    // The calendar plan's read over a hidden board: its key, and the token a reload renews.
+    QString m_calendarLoadKey;
+    std::uint64_t m_calendarLoadGeneration = 0;
+    bool m_reviewTokenMissing = false;
+    bool m_reviewRefreshQueued = false;
+    QUuid m_calendarRefreshID = QUuid::createUuid();
+    QWidget *m_sidebarStrip = nullptr;
+    QToolButton *m_sidebarButton = nullptr;
+    QWidget *m_sidebarPopover = nullptr;
+    QHash<std::int64_t, QString> m_sourceAccounts;
+    QHash<std::int64_t, QColor> m_sourceColors;
+};
+
+} // namespace ostrel

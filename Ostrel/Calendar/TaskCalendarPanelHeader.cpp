@@ -1,0 +1,291 @@
+#include "Ostrel/Calendar/TaskCalendarPanelHeader.h"
+
+#include "Ostrel/CalendarBoard/DayReview/CalendarDayReviewModel.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPage.h"
+#include "OstrelKit/Calendar/CalendarSources.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
+#include "Ostrel/Design/TaskInlineCapture.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskPanelModel.h"
+#include "OstrelKit/Strings/CatalogueDates.h"
+#include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Support/FriendlyError.h"
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyleOptionToolButton>
+#include <QtWidgets/QStylePainter>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+namespace {
+
+// A menu button without the style's menu arrow; a style sheet hiding it would fix the button's
+// colours at its first show.
+class MenuButtonWithoutArrow : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.features &= ~(QStyleOptionToolButton::HasMenu | QStyleOptionToolButton::MenuButtonPopup);
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+};
+
+// Another scope is another context for the quick-add box, which folds on a change.
+QString scopeKey(const calendar::CalendarTaskScope &scope)
+{
+    QString key = QString::number(scope.value.index());
+    if (const auto *list = std::get_if<calendar::CalendarTaskScope::List>(&scope.value))
+        key += QLatin1Char(':') + QString::number(list->id);
+    else if (const auto *series = std::get_if<calendar::CalendarTaskScope::Series>(&scope.value))
+        key += QLatin1Char(':') + series->id;
+    else if (const auto *due = std::get_if<calendar::CalendarTaskScope::Due>(&scope.value))
+        key += QLatin1Char(':') + QString::number(due->date.unixSeconds());
+    return key;
+}
+
+} // namespace
+
+TaskCalendarPanelHeader::TaskCalendarPanelHeader(TaskPanelModel *model, CalendarPageState *state, calendar::CalendarPage *board,
+                                                 QWidget *parent)
+    : QWidget(parent), m_model(model), m_state(state), m_board(board)
+{
+    setObjectName(QStringLiteral("calendar.tasks.header"));
+    // Its rows take their own height; the panel's list below takes the rest.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(14, 10, 14, 10);
+    auto *title = new QLabel(Strings::App::planTasks(), this);
+    QFont font = title->font();
+    font.setPointSizeF(15);
+    font.setWeight(QFont::DemiBold);
+    title->setFont(font);
+    row->addWidget(title);
+    row->addStretch(1);
+    const auto button = [this, row](const char *name, const QString &symbol, const QString &help) {
+        auto *b = name == QLatin1String("calendar.tasks.more") ? new MenuButtonWithoutArrow(this) : new QToolButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setProperty("symbol", symbol);
+        b->setToolTip(help);
+        b->setAccessibleName(help);
+        b->setAutoRaise(true);
+        row->addWidget(b);
+        return b;
+    };
+    m_add = button("calendar.tasks.add", QStringLiteral("plus"), Strings::Tasks::addTask());
+    m_more = button("calendar.tasks.more", QStringLiteral("ellipsis"), Strings::App::morePlanningActions());
+    m_more->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(m_more);
+    QAction *summary = menu->addAction(Icons::symbolIcon(QStringLiteral("text.alignleft")), Strings::App::daySummary());
+    summary->setObjectName(QStringLiteral("Day summary"));
+    m_more->setMenu(menu);
+    m_close = button("calendar.drawer.close", QStringLiteral("xmark"), Strings::Common::close());
+    // The symbols' tint follows the appearance.
+    const auto tintButtons = [this] {
+        const QColor tint = SystemAppearance::secondaryTextColor().resolve(Environment::appearance(this));
+        for (QToolButton *b : {m_add, m_more, m_close})
+            b->setIcon(Icons::symbolIcon(b->property("symbol").toString(), tint));
+    };
+    tintButtons();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, tintButtons);
+    column->addLayout(row);
+
+    // The capture row: the quick-add box, then the chosen time with its checkbox.
+    auto *capture = new QWidget(this);
+    capture->setObjectName(QStringLiteral("calendar.tasks.capture"));
+    auto *captureColumn = new QVBoxLayout(capture);
+    captureColumn->setContentsMargins(14, 0, 14, 12);
+    captureColumn->setSpacing(6);
+    m_capture = new TaskInlineCapture(nullptr, capture);
+    m_capture->field()->setObjectName(QStringLiteral("calendar.tasks.quick-add"));
+    // Escape, a click outside the capture row or leaving the program folds it back to "Add task".
+    m_capture->setFoldsAway(capture);
+    captureColumn->addWidget(m_capture);
+    auto *timeRow = new QWidget(capture);
+    // The time above its checkbox: side by side they do not fit the panel's width.
+    auto *timeLayout = new QVBoxLayout(timeRow);
+    timeLayout->setContentsMargins(0, 0, 0, 0);
+    timeLayout->setSpacing(4);
+    // The capture bar: the time, how long the task's block lasts, and a way out of the capture.
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(6);
+    m_captureDate = new QLabel(timeRow);
+    m_captureDate->setObjectName(QStringLiteral("calendar.tasks.capture.date"));
+    m_captureMinutes = new QComboBox(timeRow);
+    m_captureMinutes->setObjectName(QStringLiteral("calendar.tasks.capture.minutes"));
+    m_captureMinutes->setAccessibleName(Strings::App::duration());
+    for (const int minutes : {15, 30, 45, 60, 90, 120})
+        m_captureMinutes->addItem(Strings::App::minutesText(minutes), minutes);
+    m_captureMinutes->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_cancelCapture = new QToolButton(timeRow);
+    m_cancelCapture->setObjectName(QStringLiteral("calendar.tasks.capture.cancel"));
+    m_cancelCapture->setAutoRaise(true);
+    m_cancelCapture->setFixedSize(22, 22);
+    m_cancelCapture->setIcon(Icons::symbolIcon(QStringLiteral("xmark")));
+    m_cancelCapture->setToolTip(Strings::Common::cancel());
+    m_cancelCapture->setAccessibleName(Strings::Common::cancel());
+    bar->addWidget(m_captureDate, 1);
+    bar->addWidget(m_captureMinutes);
+    bar->addWidget(m_cancelCapture);
+    m_accept = new QCheckBox(Strings::App::scheduleAtThisTime(), timeRow);
+    m_accept->setObjectName(QStringLiteral("calendar.tasks.capture.accept"));
+    QFont caption = m_accept->font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.9);
+    caption.setWeight(QFont::Medium);
+    m_accept->setFont(caption);
+    timeLayout->addLayout(bar);
+    timeLayout->addWidget(m_accept);
+    captureColumn->addWidget(timeRow);
+    m_captureRow = capture;
+    column->addWidget(capture);
+
+    // A series whose action items could not be read again offers another try.
+    QFont captionMedium = this->font();
+    captionMedium.setPointSizeF(this->font().pointSizeF() * 0.9);
+    captionMedium.setWeight(QFont::Medium);
+    m_followUpBanner = new QWidget(this);
+    m_followUpBanner->setObjectName(QStringLiteral("calendar.tasks.followups.error"));
+    auto *banner = new QVBoxLayout(m_followUpBanner);
+    banner->setContentsMargins(14, 0, 14, 12);
+    banner->setSpacing(8);
+    auto *bannerText = new QLabel(Strings::App::couldntUpdateActionItemsTry(), m_followUpBanner);
+    bannerText->setFont(captionMedium);
+    bannerText->setWordWrap(true);
+    m_followUpRetry = new QPushButton(Strings::Common::tryAgain(), m_followUpBanner);
+    m_followUpRetry->setObjectName(QStringLiteral("calendar.tasks.followups.retry"));
+    banner->addWidget(bannerText);
+    banner->addWidget(m_followUpRetry, 0, Qt::AlignLeading);
+    column->addWidget(m_followUpBanner);
+    connect(m_followUpRetry, &QPushButton::clicked, this, [this] { m_model->reads().refreshFollowUps(); });
+
+    m_loadError = new QLabel(this);
+    m_loadError->setObjectName(QStringLiteral("calendar.tasks.load-error"));
+    m_loadError->setContentsMargins(14, 0, 14, 12);
+    m_loadError->setFont(captionMedium);
+    m_loadError->setWordWrap(true);
+    column->addWidget(m_loadError);
+
+    connect(m_add, &QToolButton::clicked, this, [this] { m_state->addTask(m_model->reads().lists()); });
+    connect(summary, &QAction::triggered, this, [this] {
+        const Date day = m_state->anchorDate();
+        m_state->showDaySummary(day);
+        if (m_board)
+            m_board->reviewDay(day);
+    });
+    connect(m_close, &QToolButton::clicked, this, [this] { m_state->closeDrawer(); });
+    connect(m_capture->field(), &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (!m_rendering)
+            m_model->quickAdd().setNewTaskTitle(text);
+    });
+    connect(m_capture, &TaskInlineCapture::submitted, this, [this] { m_model->submitQuickAdd(); });
+    connect(m_capture, &TaskInlineCapture::foldedAway, this, [this] { m_state->setCapturePresented(false); });
+    connect(m_capture, &TaskInlineCapture::rejectParsedDate, this, [this] { m_model->quickAdd().rejectParsedQuickAddDate(); });
+    connect(m_capture, &TaskInlineCapture::dueSet, this, [this](std::optional<Date> due) { m_model->quickAdd().setQuickAddDue(due); });
+    connect(m_capture, &TaskInlineCapture::prioritySet, this, [this](std::int64_t level) { m_model->quickAdd().setQuickAddPriority(level); });
+    connect(m_accept, &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_rendering)
+            m_state->setCaptureAccepted(on);
+    });
+    connect(m_captureMinutes, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!m_rendering && index >= 0)
+            m_state->setCaptureMinutes(m_captureMinutes->itemData(index).toInt());
+    });
+    // Ends the capture; the chosen length stays for the next one.
+    connect(m_cancelCapture, &QToolButton::clicked, this, [this] { m_state->setCaptureDate(std::nullopt); });
+    connect(m_model, &TaskPanelModel::changed, this, &TaskCalendarPanelHeader::render);
+    connect(m_state, &CalendarPageState::changed, this, &TaskCalendarPanelHeader::render);
+    // A chosen time collides with the events the page gathered for the review.
+    if (m_board)
+        connect(m_board->dayReviewModel(), &calendar::CalendarDayReviewModel::changed, this, &TaskCalendarPanelHeader::render);
+    render();
+}
+
+QSet<QString> TaskCalendarPanelHeader::conflicts() const
+{
+    std::vector<std::pair<Date, Date>> events;
+    std::vector<WorkSessionOut> sessions;
+    if (m_board) {
+        for (const calendar::TaskCalendarEvent &event : m_board->dayReviewModel()->events())
+            if (!event.isAllDay)
+                events.emplace_back(event.startDate, event.endDate);
+        if (calendar::CalendarPlanningModel *planning = m_board->model().planning())
+            sessions = planning->taskSessions();
+    }
+    return CalendarPageState::captureConflicts(m_state->captureDate(), m_state->captureMinutes(), sessions, m_model->quickAdd().quickAddDue(), events);
+}
+
+void TaskCalendarPanelHeader::render()
+{
+    m_rendering = true;
+    const bool shown = m_state->capturePresented() && !m_state->isMeetingScope(m_model->reads().lists());
+    m_captureRow->setVisible(shown);
+    if (shown) {
+        TaskInlineCapture::Content content;
+        content.dueAt = m_model->quickAdd().quickAddDue();
+        content.priority = m_model->quickAdd().quickAddPriority();
+        const QuickAddParser::Result parse = m_model->quickAdd().quickAddParse();
+        for (const QuickAddParser::Token &token : parse.tokens) {
+            content.tokenRanges.push_back(token.range);
+            if (token.category == QuickAddParser::Category::due)
+                content.dateTokenRanges.push_back(token.range);
+        }
+        content.inputHelp = Strings::App::newTask();
+        TaskInlineCapture::labelChips(content, Date::now());
+        m_capture->setContent(content);
+        m_capture->setContextID(scopeKey(m_state->taskScope()));
+        if (m_capture->field()->text() != m_model->quickAdd().newTaskTitle())
+            m_capture->field()->setText(m_model->quickAdd().newTaskTitle());
+        if (m_state->quickAddFocusRequest()) {
+            m_state->setQuickAddFocusRequest(false);
+            m_capture->field()->requestFocus();
+        }
+    }
+    const std::optional<Date> &date = m_state->captureDate();
+    m_captureDate->parentWidget()->setVisible(shown && date);
+    if (shown && date) {
+        m_captureDate->setText(Strings::CatalogueDates::abbreviatedDateShortTime(*date));
+        m_captureMinutes->setCurrentIndex(m_captureMinutes->findData(m_state->captureMinutes()));
+        // A new set of collisions asks again.
+        const QSet<QString> found = conflicts();
+        if (found != m_shownConflicts) {
+            m_shownConflicts = found;
+            m_state->setCaptureAccepted(false);
+        }
+        m_accept->setVisible(!found.isEmpty());
+        m_accept->setChecked(m_state->captureAccepted());
+    }
+    const MeetingSeriesStore *series = m_model->reads().followUpStore();
+    const bool seriesScope = std::holds_alternative<calendar::CalendarTaskScope::Series>(m_state->taskScope().value);
+    m_followUpBanner->setVisible(seriesScope && series && series->error());
+    m_followUpRetry->setEnabled(series && !series->isLoading());
+    const std::optional<QString> &error = m_model->reads().loadError();
+    m_loadError->setVisible(error.has_value());
+    if (error)
+        m_loadError->setText(m_model->reads().rows().get().empty() ? FriendlyError::messageFromText(*error) : Strings::App::showingSavedDataUpdatesAre());
+    m_rendering = false;
+}
+
+} // namespace ostrel
+
+#include "moc_TaskCalendarPanelHeader.cpp"

@@ -1,0 +1,75 @@
+#include "Ostrel/CalendarBoard/Tasks/TaskPageParts.h"
+
+#include "Ostrel/Window/WindowState.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskCalendarCreate.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskDetailPane.h"
+#include "OstrelKit/Strings/Strings.h"
+
+#include <QtCore/QPointer>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QWidget>
+
+namespace ostrel::TaskPageParts {
+
+namespace {
+
+WindowState *windowStateOf(const QWidget *page)
+{
+    return WindowState::of(page);
+}
+
+} // namespace
+
+void connectOriginLinks(QWidget *page, TaskDetailPane *detail)
+{
+    const auto window = [page = QPointer<QWidget>(page)] { return windowStateOf(page); };
+    QObject::connect(detail, &TaskDetailPane::openMeetingRequested, page, [window](const QString &id) {
+        if (WindowState *state = window())
+            state->openMeetingFromTasks(id);
+    });
+    QObject::connect(detail, &TaskDetailPane::openNoteRequested, page, [window](const QString &id) {
+        if (WindowState *state = window())
+            state->openNoteFromTasks(id);
+    });
+}
+
+QWidget *makeRetryBanner(QWidget *parent, const QString &name, const QString &text, QPushButton *&retry)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(name);
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(12, 12, 12, 12);
+    h->setSpacing(8);
+    auto *label = new QLabel(text, row);
+    QFont font = label->font();
+    font.setWeight(QFont::Medium);
+    font.setPointSizeF(font.pointSizeF() * 0.9);
+    label->setFont(font);
+    label->setWordWrap(true);
+    retry = new QPushButton(Strings::Common::tryAgain(), row);
+    retry->setObjectName(name + QStringLiteral(".retry"));
+    h->addWidget(label, 1);
+    h->addWidget(retry);
+    row->hide();
+    return row;
+}
+
+void createAtCalendarTime(QWidget *page, TaskCalendarCreate &create, calendar::TasksCalendarModel &board, const QString &title,
+                          Date due, std::function<void()> changed)
+{
+    if (board.creatingTask())
+        return;
+    QPointer<QWidget> self(page);
+    QPointer<calendar::TasksCalendarModel> model(&board);
+    create.create(title, due, [self, model, changed = std::move(changed)](bool running) {
+        if (!self || !model)
+            return;
+        model->setCreatingTask(running);
+        changed();
+    });
+}
+
+} // namespace ostrel::TaskPageParts

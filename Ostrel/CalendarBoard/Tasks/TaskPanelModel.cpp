@@ -1,0 +1,56 @@
+#include "Ostrel/CalendarBoard/Tasks/TaskPanelModel.h"
+
+#include "Ostrel/Design/ActionFeedbackStore.h"
+#include "OstrelKit/Strings/Strings.h"
+
+#include <QtCore/QHash>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace ostrel {
+
+std::vector<std::pair<QString, int>> TaskPanelModel::tagCounts() const
+{
+    QHash<QString, int> counts;
+    auto count = [&](const std::vector<TaskOut> &tasks) {
+        for (const TaskOut &task : tasks) {
+            for (const QString &tag : task.tags)
+                counts[tag] += task.done ? 0 : 1;
+        }
+    };
+    const TaskReadModel &read = reads();
+    count(read.index().empty() ? read.rows().get() : read.index().get());
+    std::vector<std::pair<QString, int>> result;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        result.emplace_back(it.key(), it.value());
+    std::sort(result.begin(), result.end(), [](const auto &a, const auto &b) {
+        const int order = QString::localeAwareCompare(a.first, b.first);
+        return order != 0 ? order < 0 : a.first < b.first;
+    });
+    return result;
+}
+
+void TaskPanelModel::applyWritingPatch(const QString &taskID, const QMap<QString, QString> &fields,
+                                       const QMap<QString, QString> &expected)
+{
+    const std::optional<TaskOut> task = commands().loadedTask(taskID);
+    if (!task || selectedTaskID() != taskID)
+        throw WritingChangeError(WritingChangeError::Kind::unavailable);
+    const auto current = [&](const QString &key) { return key == QLatin1String("title") ? task->title : task->detailMD.toString(); };
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        if (current(it.key()) != it.value())
+            throw WritingChangeError(WritingChangeError::Kind::changed);
+    }
+    if (fields.contains(QStringLiteral("detail_md")) && !commands().saveTaskNotes(taskID, fields.value(QStringLiteral("detail_md"))))
+        throw std::runtime_error(Strings::App::couldntSaveThisChangeKeep().toStdString());
+    if (fields.contains(QStringLiteral("title"))) {
+        nlohmann::ordered_json patch = nlohmann::ordered_json::object();
+        patch["title"] = fields.value(QStringLiteral("title")).toStdString();
+        commands().patchTaskFields(taskID, std::move(patch));
+    }
+}
+
+} // namespace ostrel
+
+#include "moc_TaskPanelModel.cpp"

@@ -1,0 +1,126 @@
+#include "Ostrel/Design/AppSurface.h"
+
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FrostedSurface.h"
+
+#include <QtCore/QEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QAbstractScrollArea>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QWidget>
+
+namespace ostrel {
+
+namespace {
+const char *const kSurfaceName = "ostrel.surface";
+}
+
+AppSurface::AppSurface(QWidget *host, AppSurfaceRole role, std::optional<AppSurfaceRole> frostedRole)
+    : QObject(host), m_host(host), m_role(role), m_frostedRole(frostedRole)
+{
+    setObjectName(QString::fromLatin1(kSurfaceName));
+    host->installEventFilter(this);
+    connect(&FrostedSettings::shared(), &FrostedSettings::changed, this, &AppSurface::repaint);
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &AppSurface::repaint);
+    connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, this, &AppSurface::repaint);
+    watchWindow();
+}
+
+AppSurface *AppSurface::apply(QWidget *host, AppSurfaceRole role, std::optional<AppSurfaceRole> frostedRole)
+{
+    // A list draws in its viewport, which would fill itself with the base colour and, being
+    // opaque, scroll by moving its pixels: the picture would travel with the rows.
+    bool viewport = false;
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(host)) {
+        host = area->viewport();
+        host->setAutoFillBackground(false);
+        viewport = true;
+    }
+    // The region's lists stand on its surface: they paint it themselves, joining it seamlessly.
+    for (QAbstractScrollArea *area : host->findChildren<QAbstractScrollArea *>())
+        if ((qobject_cast<QAbstractItemView *>(area) || qobject_cast<QScrollArea *>(area)) && !of(area))
+            apply(area, role, frostedRole);
+    if (AppSurface *surface = of(host)) {
+        surface->m_role = role;
+        surface->m_frostedRole = frostedRole;
+        surface->repaint();
+        return surface;
+    }
+    auto *surface = new AppSurface(host, role, frostedRole);
+    surface->m_viewport = viewport;
+    return surface;
+}
+
+AppSurface *AppSurface::of(const QWidget *host)
+{
+    if (const auto *area = qobject_cast<const QAbstractScrollArea *>(host))
+        host = area->viewport();
+    return host ? host->findChild<AppSurface *>(QString::fromLatin1(kSurfaceName), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void AppSurface::setIdentity(std::optional<std::optional<AppColorIdentity>> identity)
+{
+    if (m_identity == identity)
+        return;
+    m_identity = identity;
+    repaint();
+}
+
+std::optional<AppColorIdentity> AppSurface::identity() const
+{
+    return m_identity ? *m_identity : Environment::colorIdentity(m_host);
+}
+
+void AppSurface::repaint() { m_host->update(); }
+
+void AppSurface::watchWindow()
+{
+    QWidget *window = m_host->window();
+    if (window == m_window)
+        return;
+    if (m_window && m_window != m_host)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    if (m_window && m_window != m_host)
+        m_window->installEventFilter(this);
+}
+
+bool AppSurface::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_host) {
+        switch (event->type()) {
+        case QEvent::Paint: {
+            // A viewport filled by the style again would scroll by moving its pixels.
+            if (m_viewport && m_host->autoFillBackground())
+                m_host->setAutoFillBackground(false);
+            // Before the host's own painting, which draws over it.
+            QPainter painter(m_host);
+            QPainterPath shape;
+            shape.addRect(QRectF(m_host->rect()));
+            AppSurfaces::paintFill(painter, shape, m_host, m_role, identity(), m_frostedRole);
+            break;
+        }
+        // The gradient and the picture are laid over the window: where the region sits in it
+        // changes what it shows.
+        case QEvent::Move: repaint(); break;
+        // A region is often made before it is put in its window.
+        case QEvent::Show: watchWindow(); break;
+        case QEvent::ParentChange:
+            watchWindow();
+            repaint();
+            break;
+        default: break;
+        }
+    } else if (watched == m_window && event->type() == QEvent::Resize) {
+        repaint();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace ostrel
+
+#include "moc_AppSurface.cpp"

@@ -1,0 +1,52 @@
+#pragma once
+
+// The background of a region of the window, painted as one surface role: under everything the
+// region draws itself, over its whole area, following its size and place in the window, the
+// window's size, the appearance, the accent and the frosted settings. A page gives a pane its
+// surface with one call.
+
+#include "Ostrel/Design/AppSurfaces.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+
+#include <optional>
+
+class QWidget;
+
+namespace ostrel {
+
+class AppSurface : public QObject {
+    Q_OBJECT
+public:
+    // Paints `host` as `role` (a second call changes the role); a list or scroll area is painted
+    // in its viewport, and the lists and scroll areas already inside `host` paint it too. The
+    // colour identity is the one of the host's environment unless
+    // setIdentity fixes one.
+    static AppSurface *apply(QWidget *host, AppSurfaceRole role, std::optional<AppSurfaceRole> frostedRole = std::nullopt);
+    // The surface applied to `host`, if any.
+    static AppSurface *of(const QWidget *host);
+
+    AppSurfaceRole role() const { return m_role; }
+    std::optional<AppSurfaceRole> frostedRole() const { return m_frostedRole; }
+    // A fixed identity in place of the environment's, or back to the environment's (nullopt).
+    void setIdentity(std::optional<std::optional<AppColorIdentity>> identity);
+    std::optional<AppColorIdentity> identity() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    AppSurface(QWidget *host, AppSurfaceRole role, std::optional<AppSurfaceRole> frostedRole);
+    void watchWindow();
+    void repaint();
+
+    QWidget *m_host;
+    AppSurfaceRole m_role;
+    std::optional<AppSurfaceRole> m_frostedRole;
+    std::optional<std::optional<AppColorIdentity>> m_identity;
+    QPointer<QWidget> m_window;
+    bool m_viewport = false;
+};
+
+} // namespace ostrel

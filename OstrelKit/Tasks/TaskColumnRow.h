@@ -1,0 +1,37 @@
+#pragma once
+
+// One row of a column of tasks as plain values: a task, a section header or the "load more"
+// row, with the accessibility id its widget carries. The tasks page's column and a meeting's
+// action items both draw these.
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <cstdint>
+#include <optional>
+
+namespace ostrel {
+
+struct TaskColumnRow {
+    enum class Kind { header, task, loadMore };
+    Kind kind = Kind::task;
+    QString taskID;
+    QString title;
+    QStringList meta;  // the second line's entries: list, repeat, due, starts
+    std::optional<int> repeatEntry;  // index into meta, drawn after a repeat symbol
+    std::optional<int> dueEntry;     // index into meta, red while overdue
+    int depth = 0;
+    bool done = false;
+    bool overdue = false;
+    std::int64_t priority = 0;
+    bool selected = false;
+    bool separator = true;
+    QString objectName;
+    QString help;  // a section header's tool tip: what a click on it does
+    std::optional<QString> meetingID;  // a meeting group's header: the meeting it opens
+    std::optional<bool> expanded;      // a foldable section's header: whether its rows show
+    bool meetingGroup = false;         // the header of a group of tasks from one meeting
+    friend bool operator==(const TaskColumnRow &, const TaskColumnRow &) = default;
+};
+
+} // namespace ostrel

@@ -13,6 +13,7 @@
 #include "tests/support/FakeServerNeighbours.h"
 #include "tests/support/TempFolder.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -269,6 +270,55 @@ TEST_F(AuthClientTest, NeverRenewsASessionOfAnotherServer)
     storage->stored->serverURL.reset();
     EXPECT_EQ(runTask(client->validAccessToken()), QStringLiteral("access-2"));
     EXPECT_EQ(client->sessionOfAnotherServer(), std::nullopt);
+}
+
+// A caller that started a renewal and went away (a cancelled start) must not leave its renewal
+// behind: a later request renews afresh instead of getting the old answer or waiting for good.
+TEST_F(AuthClientTest, ARenewalWhoseStarterWentAwayDoesNotAnswerLaterRequests)
+{
+    struct Case {
+        const char *name;
+        TransferReply firstReply;
+    };
+    const std::vector<Case> cases{
+        {"the dropped renewal failed", json(503, {})},
+        {"the dropped renewal succeeded", json(200, pairJson(QStringLiteral("access-2"), QStringLiteral("refresh-2")))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        transport.seen.clear();
+        transport.delay = {};
+        signIn();
+        now = now.addingSeconds(900);
+        refreshReply = c.firstReply;
+        transport.delay = std::chrono::milliseconds(40);
+        {
+            auto starter = [](AuthClient *a) -> QCoro::Task<QString> { co_return co_await a->validAccessToken(); };
+            auto dropped = starter(client.get());
+            ASSERT_EQ(transport.inFlight, 1);
+        }   // the starter's task is destroyed mid-renewal
+        ASSERT_TRUE(QTest::qWaitFor([&] { return transport.inFlight == 0; }, 5000));
+        // The renewal's end reaches its waiters through posted events: let them be delivered.
+        QCoreApplication::sendPostedEvents();
+
+        // Past the lifetime of whatever the dropped renewal got.
+        now = now.addingSeconds(900);
+        refreshReply = json(200, pairJson(QStringLiteral("access-3"), QStringLiteral("refresh-3")));
+        std::optional<QString> token;
+        bool failed = false;
+        auto later = [&]() -> QCoro::Task<> {
+            try {
+                token = co_await client->validAccessToken();
+            } catch (...) {
+                failed = true;
+            }
+        };
+        auto running = later();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return token || failed; }, 5000)) << "the later request never ended";
+        EXPECT_FALSE(failed);
+        EXPECT_EQ(token, std::optional<QString>(QStringLiteral("access-3")));
+        EXPECT_EQ(transport.count(QStringLiteral("/api/auth/refresh")), 2);
+    }
 }
 
 TEST_F(AuthClientTest, ARenewalOvertakenBySignOutStoresNothing)

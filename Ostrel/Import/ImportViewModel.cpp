@@ -44,9 +44,7 @@ namespace ostrel {
 
 using Strings::TextLookup;
 
-namespace {
-
-QString errorText(const std::exception &error)
+QString ImportViewModel::errorText(const std::exception &error)
 {
     if (const auto *csv = dynamic_cast<const ImportCSV::Failure *>(&error))
         return csv->message;
@@ -54,8 +52,6 @@ QString errorText(const std::exception &error)
         return batching->message;
     return FriendlyError::messageFromText(FriendlyError::localizedDescription(error));
 }
-
-} // namespace
 
 ImportViewModel::ImportViewModel(Environment environment, QObject *parent)
     : QObject(parent), m_env(std::move(environment)),

@@ -341,6 +341,8 @@ private:
     // The held draft's choices, by item key, and its one destination for tasks, onto a new reading.
     void carryChoices(ImportDraft &draft, GuidedImportPlan &plan) const;
     static void beginReviewSelection(ImportDraft &draft, GuidedImportPlan &plan);
+    // What a failed step tells the person: a reader's own message, else the friendly one.
+    static QString errorText(const std::exception &error);
     void normalizeRestoredSelection();
     // A new plan's one destination: the model's choice for tasks, none for anything else.
     void placeDestination(GuidedImportPlan &plan, bool tasks) const;

@@ -52,15 +52,6 @@ namespace {
 const QString importedTasksList = Strings::App::importedTasks();
 constexpr const char *runNoteLinkPattern = R"(\]\(ostrel://note/([A-Za-z0-9-]+)\))";
 
-QString runErrorText(const std::exception &error)
-{
-    if (const auto *csv = dynamic_cast<const ImportCSV::Failure *>(&error))
-        return csv->message;
-    if (const auto *batching = dynamic_cast<const ImportBatching::Failure *>(&error))
-        return batching->message;
-    return FriendlyError::messageFromText(FriendlyError::localizedDescription(error));
-}
-
 } // namespace
 
 // --- run ---
@@ -240,7 +231,7 @@ void ImportViewModel::startImport()
         if (m_env.watchImport && parts.size() == 1)
             m_env.watchImport(parts.front().id, parts.front().command.items);
     } catch (const std::exception &error) {
-        fail(runErrorText(error));
+        fail(errorText(error));
         return;
     }
     // What was read is on its way: the service's connection to the provider is not needed any more.

@@ -676,7 +676,7 @@ void MeetingsPage::makeDetailPlaceholder()
                 co_return;
             WindowState &state = self->m_section.state();
             state.setNotesPlace(NoteScope{});
-            state.openNoteFromTasks(id);
+            state.openNewNote(id);
         }(QPointer<MeetingsPage>(this), m_services.createNote);
     });
     m_placeholder->addAction(m_writtenNote);

@@ -696,6 +696,12 @@ void NotesPageModel::setShowPreview(bool on)
     Q_EMIT listChanged();
 }
 
+void NotesPageModel::revealNewNote(const QString &id)
+{
+    m_autofocusNoteID = id;
+    revealNote(id);
+}
+
 void NotesPageModel::revealNote(const std::optional<QString> &id)
 {
     m_revealedNote = id;

@@ -283,6 +283,8 @@ public:
     // A note the window asks for (quick open, a link, going back): selected even when the place
     // in view does not list it (another category, say), the list then showing All notes.
     void revealNote(const std::optional<QString> &id);
+    // A note made elsewhere a moment ago: shown with its editor taking the keyboard.
+    void revealNewNote(const QString &id);
     const std::optional<NoteOut> &currentNote() const { return m_currentNote; }
     const std::optional<QString> &body() const { return m_body; }
     qint64 bodyRevision() const { return m_bodyRevision; }

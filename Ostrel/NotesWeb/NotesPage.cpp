@@ -518,6 +518,8 @@ void NotesPage::linkWindowHistory()
             return;
         if (const auto place = m_history->takeNotesPlaceRequest())
             m_model->showPlace(*place);
+        if (const auto fresh = m_history->takeNewNoteRequest())
+            m_model->revealNewNote(*fresh);
         if (m_history->notesSelection() != m_model->selection())
             m_model->revealNote(m_history->notesSelection());
     };

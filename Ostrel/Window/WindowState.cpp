@@ -245,6 +245,12 @@ void WindowState::openNoteFromTasks(const QString &noteID)
     switchSection(AppSection::notes);
 }
 
+void WindowState::openNewNote(const QString &noteID)
+{
+    m_newNoteRequest = noteID;
+    openNoteFromTasks(noteID);
+}
+
 void WindowState::setNotesFocusMode(bool on)
 {
     m_notesFocusMode = on;

@@ -153,6 +153,9 @@ public:
     // What the tasks page's meeting and note links open.
     void openMeetingFromTasks(const QString &meetingID);
     void openNoteFromTasks(const QString &noteID);
+    // A note just made elsewhere opens with the keyboard in its editor, as a new note does.
+    void openNewNote(const QString &noteID);
+    std::optional<QString> takeNewNoteRequest() { return std::exchange(m_newNoteRequest, std::nullopt); }
     std::optional<QString> meetingSelection() const { return m_meeting; }
     std::optional<QString> notesSelection() const { return m_notesSelection; }
     void setNotesFocusMode(bool on);
@@ -322,6 +325,7 @@ private:
     std::optional<std::int64_t> m_taskListRequest;
 
     std::optional<QString> m_notesSelection;
+    std::optional<QString> m_newNoteRequest;
     bool m_notesFocusMode = false;
     NoteScope m_notesPlace;
     NotesSidebarMode m_notesTab = NotesSidebarMode::notes;

@@ -171,6 +171,46 @@ TEST(NotesPageDetail, TheWindowsSidebarCommandHidesAndShowsTheCategories)
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown() && page->listColumn()->isVisible(); }, 2000));
 }
 
+// A note made from another section ("Start a written note") opens with the keyboard in its
+// editor, as a new note made here does: the words typed at once are not lost.
+TEST(NotesPageDetail, ANoteMadeElsewhereOpensReadyForTyping)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    NotesFakeService service;
+    service.add(NotesFakeService::note("old", "Old", 10));
+    service.add(NotesFakeService::note("fresh", "", 20));
+    NotesPage *page = nullptr;
+    WindowContent *content = nullptr;
+    WindowContent::Options options;
+    options.environment.signedIn = [] { return true; };
+    options.environment.defaults = &defaults;
+    options.center = &center;
+    options.makePage = [&](AppSection section) -> QWidget * {
+        if (section != AppSection::notes)
+            return nullptr;
+        NotesPage::Options notes;
+        notes.backend = service.backend();
+        notes.backend.defaults = &defaults;
+        notes.window = &content->state();
+        page = new NotesPage(notes);
+        return page;
+    };
+    WindowContent window(options);
+    content = &window;
+    window.resize(1300, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    WindowState &state = window.state();
+    state.switchSection(AppSection::meetings);
+    state.openNewNote(QStringLiteral("fresh"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page && page->isVisible(); }, 5000));
+    VeskEditorCoordinator *coordinator = page->editor()->coordinator();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->contentDocID() == "fresh"; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator->focused(); }, 10000)) << "the editor never took the keys";
+}
+
 // A note not cached here whose text is still on its way shows that it is opening, never an
 // empty editor (it read as an empty "Untitled" note); its text follows in the editor.
 TEST(NotesPageDetail, ANoteWhoseTextIsOnItsWayShowsOpeningNotAnEmptyEditor)

@@ -97,37 +97,48 @@ TEST(NotesPageDetail, ThePanesOpenAtTheirFirstWidthsThenAsDragged)
         << widths(again).value(0) << " " << widths(again).value(1);
 }
 
+// A window whose notes section is the real notes page over a fake service; a test adds its
+// notes to `service` before it opens the window.
+struct NotesWindowBed {
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
+    NotificationCenter center;
+    NotesFakeService service;
+    NotesPage *page = nullptr;
+    std::unique_ptr<WindowContent> window;
+
+    bool open()
+    {
+        WindowContent::Options options;
+        options.environment.signedIn = [] { return true; };
+        options.environment.defaults = &defaults;
+        options.center = &center;
+        options.makePage = [this](AppSection section) -> QWidget * {
+            if (section != AppSection::notes)
+                return nullptr;
+            NotesPage::Options notes;
+            notes.backend = service.backend();
+            notes.backend.defaults = &defaults;
+            notes.window = &window->state();
+            page = new NotesPage(notes);
+            return page;
+        };
+        window = std::make_unique<WindowContent>(options);
+        window->resize(1300, 800);
+        window->show();
+        return QTest::qWaitForWindowExposed(window.get());
+    }
+};
+
 // In the window: its sidebar command (F9, the toolbar's button) slides the categories away and
 // back through the window's state of the notes section, and a pane dragged shut and focus mode
 // are that state too.
 TEST(NotesPageDetail, TheWindowsSidebarCommandHidesAndShowsTheCategories)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    NotificationCenter center;
-    NotesFakeService service;
-    NotesPage *page = nullptr;
-    WindowContent *content = nullptr;
-    WindowContent::Options options;
-    options.environment.signedIn = [] { return true; };
-    options.environment.defaults = &defaults;
-    options.center = &center;
-    options.makePage = [&](AppSection section) -> QWidget * {
-        if (section != AppSection::notes)
-            return nullptr;
-        NotesPage::Options notes;
-        notes.backend = service.backend();
-        notes.backend.defaults = &defaults;
-        notes.window = &content->state();
-        page = new NotesPage(notes);
-        return page;
-    };
-    WindowContent window(options);
-    content = &window;
-    window.resize(1300, 800);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    WindowState &state = window.state();
+    NotesWindowBed bed;
+    ASSERT_TRUE(bed.open());
+    NotesPage *&page = bed.page;
+    WindowState &state = bed.window->state();
     state.switchSection(AppSection::notes);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page && page->isVisible(); }, 2000));
     auto *row = page->findChild<app::AppSections *>();
@@ -175,34 +186,12 @@ TEST(NotesPageDetail, TheWindowsSidebarCommandHidesAndShowsTheCategories)
 // editor, as a new note made here does: the words typed at once are not lost.
 TEST(NotesPageDetail, ANoteMadeElsewhereOpensReadyForTyping)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    NotificationCenter center;
-    NotesFakeService service;
-    service.add(NotesFakeService::note("old", "Old", 10));
-    service.add(NotesFakeService::note("fresh", "", 20));
-    NotesPage *page = nullptr;
-    WindowContent *content = nullptr;
-    WindowContent::Options options;
-    options.environment.signedIn = [] { return true; };
-    options.environment.defaults = &defaults;
-    options.center = &center;
-    options.makePage = [&](AppSection section) -> QWidget * {
-        if (section != AppSection::notes)
-            return nullptr;
-        NotesPage::Options notes;
-        notes.backend = service.backend();
-        notes.backend.defaults = &defaults;
-        notes.window = &content->state();
-        page = new NotesPage(notes);
-        return page;
-    };
-    WindowContent window(options);
-    content = &window;
-    window.resize(1300, 800);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    WindowState &state = window.state();
+    NotesWindowBed bed;
+    bed.service.add(NotesFakeService::note("old", "Old", 10));
+    bed.service.add(NotesFakeService::note("fresh", "", 20));
+    ASSERT_TRUE(bed.open());
+    NotesPage *&page = bed.page;
+    WindowState &state = bed.window->state();
     state.switchSection(AppSection::meetings);
     state.openNewNote(QStringLiteral("fresh"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page && page->isVisible(); }, 5000));

@@ -136,7 +136,7 @@ void QuickCapture::handOverHeldKeys()
     m_hotKey->handOverHeldKeys([panel](const GlobalHotKey::HeldKey &held) {
         if (!panel || !panel->isVisible())
             return;
-        // Where the panel's keys go now: the task line, or the note once Tab has switched to it.
+        // As the panel's own keys go: to its field with the focus.
         QWidget *target = panel->focusWidget();
         if (!target)
             target = panel;

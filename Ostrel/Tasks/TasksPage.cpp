@@ -62,6 +62,11 @@
 #include <QtGui/QUndoStack>
 #include "Ostrel/Design/SidebarRowDelegate.h"
 #include "Ostrel/Tasks/TaskRowDelegate.h"
+#include "Ostrel/Tasks/ColumnTitle.h"
+#include "Ostrel/Tasks/DetailColumn.h"
+#include "Ostrel/Tasks/RowTitleDelegate.h"
+#include "Ostrel/Tasks/TaskItemRoles.h"
+#include "Ostrel/Tasks/TaskRowList.h"
 
 #include <QtWidgets/QAbstractItemDelegate>
 #include <QtWidgets/QApplication>
@@ -92,349 +97,6 @@ const QString kListSection = QStringLiteral("list");
 const QString kCalendarSection = QStringLiteral("calendar");
 constexpr const char *kListLayout = "tasks-organizer-v3";
 constexpr const char *kCalendarLayout = "tasks-calendar-v3";
-
-enum Role { kindRole = Qt::UserRole + 1, listRole, tagRole, taskRole, titleRole, dropTargetRole = Qt::UserRole + 11, depthRole, meetingRole, reordersRole };
-
-// Edits a row's title alone (the row shows indent and details around it) and hands the typed
-// title to the page instead of writing it into the item.
-// Return commits and asks for a new row below; Escape leaves the title as it was.
-class RowTitleDelegate : public TaskRowDelegate {
-public:
-    RowTitleDelegate(std::function<void(QString)> began, std::function<void(QString, QString, bool)> commit,
-                     std::function<void(QString)> revert, QObject *parent)
-        : TaskRowDelegate(parent), m_began(std::move(began)), m_commit(std::move(commit)), m_revert(std::move(revert))
-    {
-        connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
-            if (hint == QAbstractItemDelegate::RevertModelCache && !m_editing.isEmpty())
-                m_revert(m_editing);
-        });
-    }
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            m_addSibling = key == Qt::Key_Return || key == Qt::Key_Enter;
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        if (auto *line = qobject_cast<QLineEdit *>(editor))
-            line->setText(index.data(titleRole).toString());
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
-    {
-        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
-            const bool addSibling = m_addSibling;
-            m_addSibling = false;
-            m_commit(index.data(taskRole).toString(), line->text(), addSibling);
-        }
-    }
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        ++m_open;
-        m_addSibling = false;
-        m_editing = index.data(taskRole).toString();
-        m_began(m_editing);
-        return QStyledItemDelegate::createEditor(parent, option, index);
-    }
-    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
-    {
-        --m_open;
-        QStyledItemDelegate::destroyEditor(editor, index);
-    }
-    bool editing() const { return m_open > 0; }
-
-private:
-    std::function<void(QString)> m_began;
-    std::function<void(QString, QString, bool)> m_commit;
-    std::function<void(QString)> m_revert;
-    mutable int m_open = 0;
-    mutable bool m_addSibling = false;
-    mutable QString m_editing;
-};
-
-// The column's title gives way to the column's width: a long list name ends in an ellipsis
-// rather than widening the page.
-class ColumnTitle : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return {fontMetrics().horizontalAdvance(QStringLiteral("W…")), QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const QRect area = contentsRect();
-        painter.setFont(font());
-        painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
-    }
-};
-
-// Task rows leave the list as a move-only drag of a private type. The payload names the task
-// for other programs' sake only: a target learns which task moves from the page's drag state.
-const QString kTaskDragType = QStringLiteral("application/x-ostrel-task-reference");
-
-class TaskRowList : public QListWidget {
-public:
-    TaskRowList(TasksPageModel *model, QWidget *parent) : QListWidget(parent), m_model(model) {}
-
-    // Refills one item. The list lays every row out again on any change of an item's data; when
-    // the item keeps its size, it is only repainted.
-    void refreshItem(QListWidgetItem *item, const std::function<void()> &fill)
-    {
-        const QModelIndex index = indexFromItem(item);
-        const QSize before = sizeHintForIndex(index);
-        m_keepingLayout = true;
-        fill();
-        m_keepingLayout = false;
-        if (sizeHintForIndex(index) != before)
-            scheduleDelayedItemsLayout();
-    }
-
-protected:
-    // A press becomes a row drag only once the pointer is 12 points away from where it went
-    // down, measured straight; a shorter wobble is still a click that opens the task.
-    static constexpr double kRowDragDistance = 12;
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        m_pressAt = event->button() == Qt::LeftButton ? std::optional<QPointF>(event->position()) : std::nullopt;
-        QListWidget::mousePressEvent(event);
-    }
-    void mouseMoveEvent(QMouseEvent *event) override
-    {
-        if (m_pressAt && event->buttons().testFlag(Qt::LeftButton)) {
-            const QPointF moved = event->position() - *m_pressAt;
-            if (std::hypot(moved.x(), moved.y()) < kRowDragDistance) {
-                event->accept();
-                return;
-            }
-        }
-        // The view arms a drag on one move and starts it on the next: past the distance it
-        // starts on this one.
-        const bool armed = state() == DraggingState;
-        QListWidget::mouseMoveEvent(event);
-        if (m_pressAt && !armed && state() == DraggingState)
-            QListWidget::mouseMoveEvent(event);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        m_pressAt.reset();
-        QListWidget::mouseReleaseEvent(event);
-    }
-    // A row of this list dragged onto another of its rows: where it would land, or none.
-    std::optional<std::pair<QString, TasksPageModel::RowDropPlace>> dropPlace(const QDropEvent *event) const
-    {
-        if (event->source() != this || !event->mimeData()->hasFormat(kTaskDragType) || !m_model->draggedTaskID()
-            || !m_model->acceptsRowDrops())
-            return std::nullopt;
-        const QPoint at = event->position().toPoint();
-        QListWidgetItem *item = itemAt(at);
-        if (!item || item->data(kindRole).toInt() != int(TaskColumnRow::Kind::task))
-            return std::nullopt;
-        const QString target = item->data(taskRole).toString();
-        if (target == *m_model->draggedTaskID())
-            return std::nullopt;
-        const QRect rect = visualItemRect(item);
-        if (at.y() < rect.center().y())
-            return std::make_pair(target, TasksPageModel::RowDropPlace::before);
-        // The lower half nests when the row's children show below it, or when the pointer is
-        // pushed to the right.
-        const int depth = item->data(depthRole).toInt();
-        QListWidgetItem *next = this->item(row(item) + 1);
-        const bool childrenShown = next && next->data(kindRole).toInt() == int(TaskColumnRow::Kind::task)
-            && next->data(depthRole).toInt() > depth;
-        const bool pushedRight = at.x() - rect.left() > rect.width() * 3 / 5;
-        return std::make_pair(target, childrenShown || pushedRight ? TasksPageModel::RowDropPlace::inside
-                                                                   : TasksPageModel::RowDropPlace::after);
-    }
-    void showDropPlace(const std::optional<std::pair<QString, TasksPageModel::RowDropPlace>> &place)
-    {
-        if (place == m_dropPlace)
-            return;
-        m_dropPlace = place;
-        m_room = roomFor(place);
-        viewport()->update();
-    }
-    // Before or after a row, the rows make room for the dragged one; nesting only outlines the
-    // new parent.
-    std::optional<TaskRowRoom> roomFor(const std::optional<std::pair<QString, TasksPageModel::RowDropPlace>> &place) const
-    {
-        if (!place || place->second == TasksPageModel::RowDropPlace::inside || !m_model->draggedTaskID())
-            return std::nullopt;
-        std::vector<TaskRowRoom::Row> rows;
-        rows.reserve(std::size_t(count()));
-        int target = -1;
-        for (int i = 0; i < count(); ++i) {
-            const QListWidgetItem *it = item(i);
-            const bool task = it->data(kindRole).toInt() == int(TaskColumnRow::Kind::task);
-            const QRect rect = visualItemRect(it);
-            rows.push_back({task ? it->data(taskRole).toString() : QString(), it->data(depthRole).toInt(), rect.top(), rect.height()});
-            if (task && rows.back().taskID == place->first)
-                target = i;
-        }
-        if (target < 0)
-            return std::nullopt;
-        const int insertAt = place->second == TasksPageModel::RowDropPlace::before ? target : target + 1;
-        return TaskRowRoom::make(rows, *m_model->draggedTaskID(), insertAt);
-    }
-    void dragEnterEvent(QDragEnterEvent *event) override
-    {
-        // Entering is accepted for a drag of ours, so the moves over the rows are heard.
-        if (event->source() == this && event->mimeData()->hasFormat(kTaskDragType) && m_model->draggedTaskID()) {
-            event->setDropAction(Qt::MoveAction);
-            event->accept();
-        } else {
-            event->ignore();
-        }
-    }
-    void dragMoveEvent(QDragMoveEvent *event) override
-    {
-        const auto place = dropPlace(event);
-        showDropPlace(place);
-        if (place) {
-            event->setDropAction(Qt::MoveAction);
-            event->accept();
-        } else {
-            event->ignore();
-        }
-    }
-    void dragLeaveEvent(QDragLeaveEvent *) override { showDropPlace(std::nullopt); }
-    void dropEvent(QDropEvent *event) override
-    {
-        const auto place = dropPlace(event);
-        showDropPlace(std::nullopt);
-        // The drag ends before the drop's move runs, so the reads the move starts are shown.
-        const std::optional<QString> dragged = m_model->draggedTaskID();
-        m_model->setDraggedTaskID(std::nullopt);
-        if (place && dragged && m_model->dropTaskOnRow(*dragged, place->first, place->second)) {
-            event->setDropAction(Qt::MoveAction);
-            event->accept();
-        } else {
-            event->ignore();
-        }
-    }
-    void paintEvent(QPaintEvent *event) override
-    {
-        if (m_room) {
-            paintWithRoom(*m_room);
-            return;
-        }
-        QListWidget::paintEvent(event);
-        if (!m_dropPlace)
-            return;
-        for (int i = 0; i < count(); ++i) {
-            if (item(i)->data(taskRole).toString() != m_dropPlace->first)
-                continue;
-            const QRect rect = visualItemRect(item(i));
-            QPainter painter(viewport());
-            painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-            switch (m_dropPlace->second) {
-            case TasksPageModel::RowDropPlace::before: painter.drawLine(rect.topLeft(), rect.topRight()); break;
-            case TasksPageModel::RowDropPlace::after: painter.drawLine(rect.bottomLeft(), rect.bottomRight()); break;
-            case TasksPageModel::RowDropPlace::inside: painter.drawRect(rect.adjusted(1, 1, -1, -1)); break;
-            }
-            break;
-        }
-    }
-    // The rows at their offsets, the dragged block lifted out and an empty slot where it lands.
-    void paintWithRoom(const TaskRowRoom &room)
-    {
-        QPainter painter(viewport());
-        const QRect visible = viewport()->rect();
-        for (int i = 0; i < count() && std::size_t(i) < room.offsets.size(); ++i) {
-            if (room.lifted[std::size_t(i)])
-                continue;
-            const QModelIndex index = indexFromItem(item(i));
-            const QRect rect = visualRect(index).translated(0, room.offsets[std::size_t(i)]);
-            if (!rect.intersects(visible))
-                continue;
-            QStyleOptionViewItem option;
-            initViewItemOption(&option);
-            option.rect = rect;
-            if (selectionModel() && selectionModel()->isSelected(index))
-                option.state |= QStyle::State_Selected;
-            if (!(model()->flags(index) & Qt::ItemIsEnabled))
-                option.state &= ~QStyle::State_Enabled;
-            itemDelegateForIndex(index)->paint(&painter, option, index);
-        }
-        const QRect slot(visible.left() + 4, room.slotTop + 2, visible.width() - 8, std::max(0, room.slotHeight - 4));
-        QColor fill = palette().color(QPalette::Highlight);
-        fill.setAlphaF(0.12);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(slot, 6, 6);
-    }
-    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override
-    {
-        if (m_keepingLayout && topLeft == bottomRight) {
-            QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
-            return;
-        }
-        QListWidget::dataChanged(topLeft, bottomRight, roles);
-    }
-
-    void startDrag(Qt::DropActions) override
-    {
-        QListWidgetItem *item = currentItem();
-        if (!item || item->data(kindRole).toInt() != int(TaskColumnRow::Kind::task) || m_model->isSearching())
-            return;
-        const QString id = item->data(taskRole).toString();
-        auto *mime = new QMimeData;
-        mime->setData(kTaskDragType, id.toUtf8());
-        auto *drag = new QDrag(this);
-        drag->setMimeData(mime);
-        const QRect rect = visualItemRect(item);
-        drag->setPixmap(viewport()->grab(rect));
-        drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - rect.topLeft());
-        m_model->setDraggedTaskID(id);
-        drag->exec(Qt::MoveAction);
-        // Dropped, refused or cancelled with Escape: the drag state ends either way.
-        m_model->setDraggedTaskID(std::nullopt);
-        showDropPlace(std::nullopt);
-        // The press that began the drag marked its row, but a drag opens no task: the mark goes
-        // back to the task the detail shows.
-        if (!m_model->rowSelectionEngaged()) {
-            const std::optional<QString> open = m_model->selectedTaskID();
-            for (int i = 0; i < count(); ++i) {
-                QListWidgetItem *row = this->item(i);
-                const bool isOpen = open && row->data(taskRole).toString() == *open;
-                if (row->isSelected() != isOpen)
-                    row->setSelected(isOpen);
-            }
-        }
-    }
-
-private:
-    TasksPageModel *m_model;
-    bool m_keepingLayout = false;
-    std::optional<QPointF> m_pressAt;
-    std::optional<std::pair<QString, TasksPageModel::RowDropPlace>> m_dropPlace;
-    std::optional<TaskRowRoom> m_room;
-};
-
-// The detail's column: never narrower than its content, nor than the least width it is given.
-class DetailColumn : public QStackedWidget {
-public:
-    using QStackedWidget::QStackedWidget;
-    void setLeastWidth(int width)
-    {
-        if (width == m_leastWidth)
-            return;
-        m_leastWidth = width;
-        updateGeometry();
-    }
-    QSize minimumSizeHint() const override
-    {
-        const QSize hint = QStackedWidget::minimumSizeHint();
-        return {std::max(hint.width(), m_leastWidth), hint.height()};
-    }
-
-private:
-    int m_leastWidth = 0;
-};
 
 } // namespace
 
@@ -512,17 +174,17 @@ void TasksPage::buildSidebar(UserDefaults *defaults)
         connect(m_organizer, &OrganizerPreferences::changed, this, &TasksPage::scheduleRender);
     }
     sidebar->organizerRow = [this](QListWidgetItem *item) -> std::optional<OrganizerDragConfiguration> {
-        if (!m_organizer || !item->data(reordersRole).toBool() || !(item->flags() & Qt::ItemIsEnabled))
+        if (!m_organizer || !item->data(TaskItemRole::reorders).toBool() || !(item->flags() & Qt::ItemIsEnabled))
             return std::nullopt;
-        const auto kind = TasksSidebarRow::Kind(item->data(kindRole).toInt());
+        const auto kind = TasksSidebarRow::Kind(item->data(TaskItemRole::kind).toInt());
         QString list;
         QString id;
         if (kind == TasksSidebarRow::Kind::list) {
             list = QString::fromLatin1(TasksPageSpecs::kListsOrganizer);
-            id = QString::number(item->data(listRole).toLongLong());
+            id = QString::number(item->data(TaskItemRole::list).toLongLong());
         } else if (kind == TasksSidebarRow::Kind::tag) {
             list = QString::fromLatin1(TasksPageSpecs::kTagsOrganizer);
-            id = item->data(tagRole).toString();
+            id = item->data(TaskItemRole::tag).toString();
         } else {
             return std::nullopt;
         }
@@ -549,7 +211,7 @@ void TasksPage::buildSidebar(UserDefaults *defaults)
     m_sidebar->viewport()->setAcceptDrops(true);
     m_sidebar->viewport()->installEventFilter(this);
     m_sidebarScroll = new SessionScrollMarker(m_sidebar, SessionScrollMemory::shared());
-    TaskSidebarAccessibility::attach(m_sidebar, kindRole, int(TasksSidebarRow::Kind::list), [this](QListWidgetItem *item) { startRowRename(item); });
+    TaskSidebarAccessibility::attach(m_sidebar, TaskItemRole::kind, int(TasksSidebarRow::Kind::list), [this](QListWidgetItem *item) { startRowRename(item); });
 }
 
 void TasksPage::buildListHeader(QWidget *column, QVBoxLayout *v)
@@ -734,7 +396,7 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
             m_model->setRowSelection({}, false);
             m_model->setSelectedTaskID(id.toString());
             for (int i = 0; i < m_rows->count(); ++i) {
-                if (m_rows->item(i)->data(taskRole).toString() == id.toString()) {
+                if (m_rows->item(i)->data(TaskItemRole::task).toString() == id.toString()) {
                     // The key's own row only: a current change alone extends a pick begun by a click.
                     m_rows->setCurrentItem(m_rows->item(i), QItemSelectionModel::ClearAndSelect);
                     m_rows->scrollToItem(m_rows->item(i));
@@ -747,7 +409,7 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
     m_rows->viewport()->installEventFilter(this);
     v->addWidget(m_rows, 1);
     // A task row's menu: the pick it belongs to, or that row alone; a meeting's heading has its own.
-    auto *rowMenu = new ListSelectionContextMenu(m_rows, taskRole);
+    auto *rowMenu = new ListSelectionContextMenu(m_rows, TaskItemRole::task);
     rowMenu->prepareRow = [this](const QString &taskID) { prepareRowMenu(taskID); };
     rowMenu->rowCommands = [this](const QString &) { return rowMenuCommands(); };
     connect(m_rows, &QListWidget::customContextMenuRequested, this,
@@ -826,8 +488,8 @@ void TasksPage::buildDetailColumn()
     connect(m_rows, &QListWidget::itemSelectionChanged, this, [this] {
         QSet<QString> ids;
         for (QListWidgetItem *item : m_rows->selectedItems()) {
-            if (item->data(kindRole).toInt() == int(TaskColumnRow::Kind::task))
-                ids.insert(item->data(taskRole).toString());
+            if (item->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task))
+                ids.insert(item->data(TaskItemRole::task).toString());
         }
         const bool engaged = ids.size() > 1;
         m_model->setRowSelection(std::move(ids), engaged);
@@ -871,7 +533,7 @@ void TasksPage::buildCalendarPlanning()
 {
     TaskCalendarColumn::Page planningPage;
     planningPage.rows = m_rows;
-    planningPage.dragType = kTaskDragType;
+    planningPage.dragType = TaskRowList::dragType();
     planningPage.draggedTaskID = [this] { return m_model->draggedTaskID(); };
     planningPage.tasks = [this] { return m_model->tasks(); };
     planningPage.notify = [this](TaskCalendarPlanning::Notice notice) { TaskToastHost::showPlanningNotice(m_model->commands(), std::move(notice)); };
@@ -1000,9 +662,9 @@ WindowState *TasksPage::windowState() const
 
 bool TasksPage::showMeetingHeaderMenu(QListWidgetItem *item, const QPoint &globalAt)
 {
-    if (!item || item->data(kindRole).toInt() != int(TaskColumnRow::Kind::header) || !item->data(meetingRole).isValid())
+    if (!item || item->data(TaskItemRole::kind).toInt() != int(TaskColumnRow::Kind::header) || !item->data(TaskItemRole::meeting).isValid())
         return false;
-    const QString meetingID = item->data(meetingRole).toString();
+    const QString meetingID = item->data(TaskItemRole::meeting).toString();
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("tasks.section.meeting.menu"));
     menu.addAction(Icons::symbolIcon(QStringLiteral("waveform")), Strings::Tasks::openMeeting(), this,
@@ -1014,11 +676,11 @@ bool TasksPage::showMeetingHeaderMenu(QListWidgetItem *item, const QPoint &globa
 std::optional<QString> TasksPage::openMeetingButtonAt(const QPoint &at) const
 {
     QListWidgetItem *item = m_rows ? m_rows->itemAt(at) : nullptr;
-    if (!item || item->data(kindRole).toInt() != int(TaskColumnRow::Kind::header) || !item->data(meetingRole).isValid())
+    if (!item || item->data(TaskItemRole::kind).toInt() != int(TaskColumnRow::Kind::header) || !item->data(TaskItemRole::meeting).isValid())
         return std::nullopt;
     if (!TaskRowDelegate::openMeetingRect(QRectF(m_rows->visualItemRect(item))).contains(at))
         return std::nullopt;
-    return item->data(meetingRole).toString();
+    return item->data(TaskItemRole::meeting).toString();
 }
 
 void TasksPage::followWindow()
@@ -1065,7 +727,7 @@ void TasksPage::scheduleRevealScroll()
         if (!m_model->finishReveal(request))
             return;
         for (int i = 0; i < m_rows->count(); ++i) {
-            if (m_rows->item(i)->data(taskRole).toString() == id) {
+            if (m_rows->item(i)->data(TaskItemRole::task).toString() == id) {
                 m_rows->scrollToItem(m_rows->item(i), QAbstractItemView::PositionAtCenter);
                 break;
             }
@@ -1135,7 +797,7 @@ bool TasksPage::patchRows(const QSet<QString> &ids)
             continue;
         row = std::move(fresh);
         QListWidgetItem *item = m_rows->item(int(i));
-        static_cast<TaskRowList *>(m_rows)->refreshItem(item, [&] { fillRowItem(item, row); });
+        m_rows->refreshItem(item, [&] { fillRowItem(item, row); });
         m_shownRows[i] = row;
     }
     m_detail->render();
@@ -1193,7 +855,7 @@ void TasksPage::render()
     if (!m_model->rowSelectionEngaged() && m_rows->selectedItems().size() > 1) {
         const QSignalBlocker block(m_rows);
         for (QListWidgetItem *item : m_rows->selectedItems()) {
-            if (!m_model->selectedTaskID() || item->data(taskRole).toString() != *m_model->selectedTaskID())
+            if (!m_model->selectedTaskID() || item->data(TaskItemRole::task).toString() != *m_model->selectedTaskID())
                 item->setSelected(false);
         }
     }
@@ -1377,7 +1039,7 @@ Qt::ItemFlags sidebarRowFlags(const TasksSidebarRow &row)
 QListWidgetItem *TasksPage::sidebarItem(const QString &objectName) const
 {
     for (int i = 0; i < m_sidebar->count(); ++i)
-        if (m_sidebar->item(i)->data(Qt::UserRole + 10).toString() == objectName)
+        if (m_sidebar->item(i)->data(TaskItemRole::objectName).toString() == objectName)
             return m_sidebar->item(i);
     return nullptr;
 }
@@ -1463,12 +1125,12 @@ void TasksPage::startRowRename(QListWidgetItem *item)
 {
     if (!item || !(item->flags() & Qt::ItemIsEnabled) || !(item->flags() & Qt::ItemIsEditable))
         return;
-    switch (TasksSidebarRow::Kind(item->data(kindRole).toInt())) {
+    switch (TasksSidebarRow::Kind(item->data(TaskItemRole::kind).toInt())) {
     case TasksSidebarRow::Kind::list:
-        m_model->listEditing().setRenamingTaskListID(item->data(listRole).toLongLong());
+        m_model->listEditing().setRenamingTaskListID(item->data(TaskItemRole::list).toLongLong());
         break;
     case TasksSidebarRow::Kind::tag:
-        m_model->listEditing().setRenamingTag(item->data(tagRole).toString());
+        m_model->listEditing().setRenamingTag(item->data(TaskItemRole::tag).toString());
         break;
     default:
         return;
@@ -1526,13 +1188,13 @@ void TasksPage::renderSidebar()
     m_sidebar->clear();
     for (const TasksSidebarRow &row : m_spec.sidebar) {
         auto *item = new QListWidgetItem(row.title, m_sidebar);
-        item->setData(kindRole, int(row.kind));
-        item->setData(listRole, qlonglong(row.listID));
-        item->setData(tagRole, row.tag);
+        item->setData(TaskItemRole::kind, int(row.kind));
+        item->setData(TaskItemRole::list, qlonglong(row.listID));
+        item->setData(TaskItemRole::tag, row.tag);
         item->setData(Qt::AccessibleTextRole, row.title);
         if (row.kind == TasksSidebarRow::Kind::list || row.kind == TasksSidebarRow::Kind::tag)
             item->setData(Qt::ToolTipRole, row.title);
-        item->setData(Qt::UserRole + 10, row.objectName);
+        item->setData(TaskItemRole::objectName, row.objectName);
         item->setData(SidebarRowDelegate::titleRole, row.title);
         item->setData(SidebarRowDelegate::headingRole, row.kind == TasksSidebarRow::Kind::header);
         item->setData(SidebarRowDelegate::symbolRole, row.icon);
@@ -1580,8 +1242,8 @@ void TasksPage::renderSidebar()
             ring.setAlphaF(0.35f);
             item->setBackground(ring);
         }
-        item->setData(dropTargetRole, row.dropTarget);
-        item->setData(reordersRole, row.reorders);
+        item->setData(TaskItemRole::dropTarget, row.dropTarget);
+        item->setData(TaskItemRole::reorders, row.reorders);
         item->setData(SidebarRowDelegate::titleLinesRole, row.titleLines);
     }
     renderRenames();
@@ -1684,14 +1346,14 @@ void TasksPage::renderToast()
 
 void TasksPage::fillRowItem(QListWidgetItem *item, const TaskColumnRow &row)
 {
-    item->setData(kindRole, int(row.kind));
-    item->setData(taskRole, row.taskID);
-    item->setData(Qt::UserRole + 10, row.objectName);
+    item->setData(TaskItemRole::kind, int(row.kind));
+    item->setData(TaskItemRole::task, row.taskID);
+    item->setData(TaskItemRole::objectName, row.objectName);
     item->setData(TaskRowDelegate::headerRole, row.kind != TaskColumnRow::Kind::task);
     if (row.kind == TaskColumnRow::Kind::header || row.kind == TaskColumnRow::Kind::loadMore) {
         item->setText(row.title);
         item->setToolTip(row.help);
-        item->setData(meetingRole, row.meetingID ? QVariant(*row.meetingID) : QVariant());
+        item->setData(TaskItemRole::meeting, row.meetingID ? QVariant(*row.meetingID) : QVariant());
         item->setData(TaskRowDelegate::headerExpandedRole, row.expanded ? QVariant(*row.expanded) : QVariant());
         item->setData(TaskRowDelegate::headerMeetingRole, row.meetingGroup ? (row.meetingID ? 2 : 1) : 0);
         item->setFlags(Qt::ItemIsEnabled);
@@ -1699,8 +1361,8 @@ void TasksPage::fillRowItem(QListWidgetItem *item, const TaskColumnRow &row)
     }
     // The text stays the row's summary (accessibility, searches); the delegate draws the row.
     item->setText(row.title + (row.meta.isEmpty() ? QString() : QStringLiteral("\n") + row.meta.join(QStringLiteral(" \u00B7 "))));
-    item->setData(titleRole, row.title);
-    item->setData(depthRole, row.depth);
+    item->setData(TaskItemRole::title, row.title);
+    item->setData(TaskItemRole::depth, row.depth);
     item->setData(TaskRowDelegate::rowTitleRole, row.title);
     item->setData(TaskRowDelegate::metaRole, row.meta);
     item->setData(TaskRowDelegate::rowDepthRole, row.depth);
@@ -1769,13 +1431,13 @@ void TasksPage::renderRows()
     resolveHoveredRow();
     if (const std::optional<QString> focus = m_model->focusTaskID(); focus && m_model->isDraft(*focus)) {
         for (int i = 0; i < m_rows->count(); ++i) {
-            if (m_rows->item(i)->data(taskRole).toString() == *focus) {
+            if (m_rows->item(i)->data(TaskItemRole::task).toString() == *focus) {
                 m_model->setFocusTaskID(std::nullopt);
                 m_model->setEditingRowTaskID(*focus);
                 m_rows->setCurrentItem(m_rows->item(i));
                 QTimer::singleShot(0, m_rows, [this, id = *focus] {
                     for (int j = 0; j < m_rows->count(); ++j) {
-                        if (m_rows->item(j)->data(taskRole).toString() == id)
+                        if (m_rows->item(j)->data(TaskItemRole::task).toString() == id)
                             m_rows->editItem(m_rows->item(j));
                     }
                 });
@@ -1819,15 +1481,15 @@ void TasksPage::sidebarActivated(QListWidgetItem *item)
     if (!item || !(item->flags() & Qt::ItemIsEnabled))
         return;
     m_tagError.reset();
-    switch (TasksSidebarRow::Kind(item->data(kindRole).toInt())) {
+    switch (TasksSidebarRow::Kind(item->data(TaskItemRole::kind).toInt())) {
     case TasksSidebarRow::Kind::today:
         m_model->select(TasksPageModel::ListSelection::today());
         break;
     case TasksSidebarRow::Kind::list:
-        m_model->select(TasksPageModel::ListSelection::list(item->data(listRole).toLongLong()));
+        m_model->select(TasksPageModel::ListSelection::list(item->data(TaskItemRole::list).toLongLong()));
         break;
     case TasksSidebarRow::Kind::tag:
-        m_model->select(TasksPageModel::ListSelection::forTag(item->data(tagRole).toString()));
+        m_model->select(TasksPageModel::ListSelection::forTag(item->data(TaskItemRole::tag).toString()));
         break;
     case TasksSidebarRow::Kind::header:
         break;
@@ -1854,34 +1516,34 @@ bool TasksPage::fillSidebarMenu(QMenu *menu, QListWidgetItem *item)
 {
     if (!item)
         return false;
-    const auto kind = TasksSidebarRow::Kind(item->data(kindRole).toInt());
+    const auto kind = TasksSidebarRow::Kind(item->data(TaskItemRole::kind).toInt());
     if (kind != TasksSidebarRow::Kind::list && kind != TasksSidebarRow::Kind::tag)
         return false;
     // A system list is never deleted or moved.
-    const bool userEntry = item->data(reordersRole).toBool();
+    const bool userEntry = item->data(TaskItemRole::reorders).toBool();
     if (!userEntry && kind != TasksSidebarRow::Kind::list)
         return false;
     // A tag in rename mode has no menu.
-    if (kind == TasksSidebarRow::Kind::tag && m_model->listEditing().renamingTag() == item->data(tagRole).toString())
+    if (kind == TasksSidebarRow::Kind::tag && m_model->listEditing().renamingTag() == item->data(TaskItemRole::tag).toString())
         return false;
     if (userEntry && m_organizer) {
         if (kind == TasksSidebarRow::Kind::list)
-            OrganizerMoveActions::add(menu, *m_organizer, QString::number(item->data(listRole).toLongLong()),
+            OrganizerMoveActions::add(menu, *m_organizer, QString::number(item->data(TaskItemRole::list).toLongLong()),
                                       QString::fromLatin1(TasksPageSpecs::kListsOrganizer), TasksPageSpecs::listOrganizerItems(*m_model), m_undo);
         else
-            OrganizerMoveActions::add(menu, *m_organizer, item->data(tagRole).toString(),
+            OrganizerMoveActions::add(menu, *m_organizer, item->data(TaskItemRole::tag).toString(),
                                       QString::fromLatin1(TasksPageSpecs::kTagsOrganizer), TasksPageSpecs::tagOrganizerItems(*m_model), m_undo);
         menu->addSeparator();
     }
     // One tag change at a time: while one is on its way no tag is renamed or deleted.
     const bool tagBusy = kind == TasksSidebarRow::Kind::tag && m_model->listEditing().changingTag();
     if (kind == TasksSidebarRow::Kind::list) {
-        const std::int64_t id = item->data(listRole).toLongLong();
+        const std::int64_t id = item->data(TaskItemRole::list).toLongLong();
         menu->addAction(Strings::App::edit(), this, [this, id] { m_model->listEditing().editList(id); });
         if (userEntry)
             menu->addAction(Strings::App::deleteText(), this, [this, id] { confirmDeleteList(id); });
     } else {
-        const QString tag = item->data(tagRole).toString();
+        const QString tag = item->data(TaskItemRole::tag).toString();
         QAction *rename = menu->addAction(Strings::Common::rename(), this, [this, tag] {
             m_model->select(TasksPageModel::ListSelection::forTag(tag));
             m_model->listEditing().setRenamingTag(tag);
@@ -1946,21 +1608,21 @@ void TasksPage::confirmDeleteList(std::int64_t listID)
 
 void TasksPage::rowChanged(QListWidgetItem *item)
 {
-    if (!item || m_rendering || item->data(kindRole).toInt() != int(TaskColumnRow::Kind::task))
+    if (!item || m_rendering || item->data(TaskItemRole::kind).toInt() != int(TaskColumnRow::Kind::task))
         return;
-    m_model->commands().completeTask(item->data(taskRole).toString(), item->checkState() == Qt::Checked);
+    m_model->commands().completeTask(item->data(TaskItemRole::task).toString(), item->checkState() == Qt::Checked);
 }
 
 void TasksPage::rowActivated(QListWidgetItem *item)
 {
     if (!item)
         return;
-    const auto kind = TaskColumnRow::Kind(item->data(kindRole).toInt());
+    const auto kind = TaskColumnRow::Kind(item->data(TaskItemRole::kind).toInt());
     if (kind == TaskColumnRow::Kind::task) {
         // Ctrl- and Shift-clicks pick rows; only a plain click opens one, and lets go of a pick.
         if (!(QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier))) {
             m_model->setRowSelection({}, false);
-            m_model->setSelectedTaskID(item->data(taskRole).toString());
+            m_model->setSelectedTaskID(item->data(TaskItemRole::task).toString());
         }
         return;
     }
@@ -1968,7 +1630,7 @@ void TasksPage::rowActivated(QListWidgetItem *item)
         m_model->reads().loadMoreDone();
         return;
     }
-    const QString name = item->data(Qt::UserRole + 10).toString();
+    const QString name = item->data(TaskItemRole::objectName).toString();
     if (name == QStringLiteral("tasks.section.overdue"))
         m_model->setShowOverdue(!m_model->showOverdue());
     else if (name == QStringLiteral("tasks.section.completed"))
@@ -1986,13 +1648,13 @@ std::vector<TaskOut> TasksPage::selectedTasks() const
         return tasks;
     for (int i = 0; i < m_rows->count(); ++i) {
         QListWidgetItem *item = m_rows->item(i);
-        if (!item->isSelected() || item->data(kindRole).toInt() != int(TaskColumnRow::Kind::task))
+        if (!item->isSelected() || item->data(TaskItemRole::kind).toInt() != int(TaskColumnRow::Kind::task))
             continue;
-        if (std::optional<TaskOut> task = m_model->commands().loadedTask(item->data(taskRole).toString()))
+        if (std::optional<TaskOut> task = m_model->commands().loadedTask(item->data(TaskItemRole::task).toString()))
             tasks.push_back(*task);
     }
     if (tasks.empty() && m_rows->currentItem()) {
-        if (std::optional<TaskOut> task = m_model->commands().loadedTask(m_rows->currentItem()->data(taskRole).toString()))
+        if (std::optional<TaskOut> task = m_model->commands().loadedTask(m_rows->currentItem()->data(TaskItemRole::task).toString()))
             tasks.push_back(*task);
     }
     return tasks;
@@ -2038,7 +1700,7 @@ void TasksPage::prepareRowMenu(const QString &taskID)
 {
     for (int i = 0; i < m_rows->count(); ++i) {
         QListWidgetItem *item = m_rows->item(i);
-        if (item->data(kindRole).toInt() != int(TaskColumnRow::Kind::task) || item->data(taskRole).toString() != taskID)
+        if (item->data(TaskItemRole::kind).toInt() != int(TaskColumnRow::Kind::task) || item->data(TaskItemRole::task).toString() != taskID)
             continue;
         // A picked row keeps the pick; another row becomes the only one.
         if (!item->isSelected())
@@ -2107,11 +1769,11 @@ std::optional<std::int64_t> TasksPage::sidebarDropTarget(const QPoint &at) const
     QListWidgetItem *item = m_sidebar->itemAt(at);
     if (!item)
         return std::nullopt;
-    switch (TasksSidebarRow::Kind(item->data(kindRole).toInt())) {
+    switch (TasksSidebarRow::Kind(item->data(TaskItemRole::kind).toInt())) {
     case TasksSidebarRow::Kind::today:
         return TasksPageModel::kTodayDropTarget;
     case TasksSidebarRow::Kind::list:
-        return item->data(listRole).toLongLong();
+        return item->data(TaskItemRole::list).toLongLong();
     default:
         return std::nullopt;
     }
@@ -2125,7 +1787,7 @@ bool TasksPage::sidebarDragEvent(QEvent *event)
     }
     auto *drop = static_cast<QDropEvent *>(event);
     // Only a row of this page's list, and only the task the page itself is dragging.
-    const bool ours = drop->source() == m_rows && drop->mimeData()->hasFormat(kTaskDragType)
+    const bool ours = drop->source() == m_rows && drop->mimeData()->hasFormat(TaskRowList::dragType())
         && m_model->draggedTaskID().has_value();
     const std::optional<std::int64_t> target = ours ? sidebarDropTarget(drop->position().toPoint()) : std::nullopt;
     const bool acceptable = target && m_model->canDropTask(*target);
@@ -2208,7 +1870,7 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_sidebar->viewport() && event->type() == QEvent::MouseButtonDblClick
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         QListWidgetItem *item = m_sidebar->itemAt(static_cast<QMouseEvent *>(event)->position().toPoint());
-        if (item && TasksSidebarRow::Kind(item->data(kindRole).toInt()) == TasksSidebarRow::Kind::today)
+        if (item && TasksSidebarRow::Kind(item->data(TaskItemRole::kind).toInt()) == TasksSidebarRow::Kind::today)
             sidebarActivated(item);
         else
             startRowRename(item);
@@ -2240,8 +1902,8 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
         }
         QSet<QString> ids;
         for (QListWidgetItem *item : m_rows->selectedItems()) {
-            if (item->data(kindRole).toInt() == int(TaskColumnRow::Kind::task))
-                ids.insert(item->data(taskRole).toString());
+            if (item->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task))
+                ids.insert(item->data(TaskItemRole::task).toString());
         }
         const bool engaged = !ids.isEmpty();
         m_model->setRowSelection(std::move(ids), engaged);

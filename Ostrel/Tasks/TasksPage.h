@@ -45,6 +45,7 @@ class QuietStateView;
 class QuietActionButton;
 class TaskSelectionSummary;
 class TaskCalendarColumn;
+class TaskRowList;
 class TaskInlineCapture;
 class TaskToastHost;
 namespace calendar {
@@ -201,7 +202,7 @@ private:
     QHBoxLayout *m_chipsLayout = nullptr;
     std::vector<QuickAddChip> m_shownChips;
     QLabel *m_error = nullptr;
-    QListWidget *m_rows = nullptr;
+    TaskRowList *m_rows = nullptr;
     std::vector<TaskColumnRow> m_shownRows;  // what the row items show, index for index
     // Where the pointer last moved in the rows; none once it left.
     std::optional<QPoint> m_rowsPointer;

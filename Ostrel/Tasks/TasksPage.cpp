@@ -67,6 +67,7 @@
 #include "Ostrel/Tasks/RowTitleDelegate.h"
 #include "Ostrel/Tasks/TaskItemRoles.h"
 #include "Ostrel/Tasks/TaskRowList.h"
+#include "Ostrel/Tasks/TasksSidebar.h"
 
 #include <QtWidgets/QAbstractItemDelegate>
 #include <QtWidgets/QApplication>
@@ -122,7 +123,8 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
         app::AppSections::adoptSavedLayout(*defaults, QStringLiteral("apps-tasks-v1"), QString::fromLatin1(kListLayout));
     layout->addWidget(m_sections);
 
-    buildSidebar(defaults);
+    m_sidebar = new TasksSidebar(m_model.get(), defaults, this);
+    connect(m_sidebar, &TasksSidebar::renderRequested, this, &TasksPage::scheduleRender);
 
     auto *column = new QWidget(this);
     m_listColumn = column;
@@ -161,57 +163,6 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
 
     connectControls();
     render();
-}
-
-void TasksPage::buildSidebar(UserDefaults *defaults)
-{
-    auto *sidebar = new OrganizerDragList(this);
-    m_sidebar = sidebar;
-    m_sidebar->setObjectName(QStringLiteral("tasks.sidebar"));
-    // The person's lists and the tags are organizer rows: dragged onto each other to order them.
-    if (defaults) {
-        m_organizer = new OrganizerPreferences(*defaults, [] { return OpHub::currentAccountScope(); }, this);
-        connect(m_organizer, &OrganizerPreferences::changed, this, &TasksPage::scheduleRender);
-    }
-    sidebar->organizerRow = [this](QListWidgetItem *item) -> std::optional<OrganizerDragConfiguration> {
-        if (!m_organizer || !item->data(TaskItemRole::reorders).toBool() || !(item->flags() & Qt::ItemIsEnabled))
-            return std::nullopt;
-        const auto kind = TasksSidebarRow::Kind(item->data(TaskItemRole::kind).toInt());
-        QString list;
-        QString id;
-        if (kind == TasksSidebarRow::Kind::list) {
-            list = QString::fromLatin1(TasksPageSpecs::kListsOrganizer);
-            id = QString::number(item->data(TaskItemRole::list).toLongLong());
-        } else if (kind == TasksSidebarRow::Kind::tag) {
-            list = QString::fromLatin1(TasksPageSpecs::kTagsOrganizer);
-            id = item->data(TaskItemRole::tag).toString();
-        } else {
-            return std::nullopt;
-        }
-        const QString key = m_organizer->storageKey(list);
-        return OrganizerDragConfiguration{key, list, id, item->data(Qt::AccessibleTextRole).toString(),
-                                          [this, list, key, id](const QString &moved, bool after) {
-                                              const auto items = list == QLatin1String(TasksPageSpecs::kListsOrganizer)
-                                                  ? TasksPageSpecs::listOrganizerItems(*m_model)
-                                                  : TasksPageSpecs::tagOrganizerItems(*m_model);
-                                              m_organizer->moveDropped(moved, after, list, key, m_undo, id, items);
-                                          }};
-    };
-    // Rows with their symbols and padding, no wider than the list: a long name ends in an
-    // ellipsis instead of pushing the section headers' buttons out of sight.
-    sidebar->setItemDelegate(new SidebarRowDelegate(sidebar));
-    sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    sidebar->setFrameShape(QFrame::NoFrame);
-    sidebar->setMouseTracking(true);
-    m_sidebar->setContextMenuPolicy(Qt::CustomContextMenu);
-    // Rows rename in fields of their own (double click, Return, the menu), not the view's editor.
-    m_sidebar->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_sidebar->setMinimumWidth(188);
-    m_sidebar->setAcceptDrops(true);
-    m_sidebar->viewport()->setAcceptDrops(true);
-    m_sidebar->viewport()->installEventFilter(this);
-    m_sidebarScroll = new SessionScrollMarker(m_sidebar, SessionScrollMemory::shared());
-    TaskSidebarAccessibility::attach(m_sidebar, TaskItemRole::kind, int(TasksSidebarRow::Kind::list), [this](QListWidgetItem *item) { startRowRename(item); });
 }
 
 void TasksPage::buildListHeader(QWidget *column, QVBoxLayout *v)
@@ -345,6 +296,7 @@ void TasksPage::buildListNotices(QWidget *column, QVBoxLayout *v)
 void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
 {
     m_rows = new TaskRowList(m_model.get(), column);
+    m_sidebar->setTaskRows(m_rows);
     m_rows->setDragEnabled(true);
     m_rows->setDragDropMode(QAbstractItemView::DragOnly);
     m_rows->setDefaultDropAction(Qt::MoveAction);
@@ -600,15 +552,6 @@ void TasksPage::connectCalendarCallbacks()
 void TasksPage::connectControls()
 {
     connect(m_model.get(), &TasksPageModel::changed, this, &TasksPage::scheduleRender);
-    connect(m_sidebar, &QListWidget::itemClicked, this, &TasksPage::sidebarActivated);
-    // The arrow keys and typing a row's first letters choose it; the view's own moves of its
-    // current row (on focus, after a rebuild) choose nothing.
-    m_sidebar->installEventFilter(this);
-    connect(m_sidebar, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
-        if (m_sidebarKeyChoosing && item && (item->flags() & Qt::ItemIsSelectable))
-            sidebarActivated(item);
-    });
-    connect(m_sidebar, &QListWidget::customContextMenuRequested, this, &TasksPage::sidebarMenu);
     connect(m_search, &QLineEdit::textChanged, m_model.get(), &TasksPageModel::setSearchText);
     connect(m_completed, &QToolButton::toggled, this, [this](bool on) {
         if (!m_rendering)
@@ -809,7 +752,7 @@ void TasksPage::render()
     // A full render covers whatever row patches were pending.
     m_model->takeRowPatch();
     m_model->pruneRowSelection();
-    m_spec = TasksPageSpecs::make(*m_model, Date::now(), GregorianCalendar::current(), m_organizer);
+    m_spec = TasksPageSpecs::make(*m_model, Date::now(), GregorianCalendar::current(), m_sidebar->organizer());
     m_rendering = true;
     m_title->setText(m_spec.title);
     m_search->setPlaceholderText(m_spec.searchPlaceholder);
@@ -841,14 +784,14 @@ void TasksPage::render()
     m_completed->setChecked(m_spec.showCompleted);
     if (m_search->text() != m_model->searchText())
         m_search->setText(m_model->searchText());
-    const std::optional<QString> error = m_tagError ? m_tagError : m_spec.errorLine;
+    const std::optional<QString> error = m_sidebar->tagError() ? m_sidebar->tagError() : m_spec.errorLine;
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
-    renderSidebar();
+    m_sidebar->render(m_spec.sidebar);
     renderChips();
     renderSummary();
     renderRows();
-    m_sidebarScroll->update(SessionScrollContext{QStringLiteral("tasks:organizer"), true, true, QPointF(0, 0)});
+    m_sidebar->updateScroll();
     // A reveal scrolls to its own row: no remembered place is put back meanwhile.
     m_rowsScroll->update(SessionScrollContext{m_model->listScrollKey(), m_model->listScrollReady(), !m_model->revealTask(), QPointF(0, 0)});
     // A pick the model let go of leaves the list too; the open task stays marked.
@@ -961,16 +904,6 @@ void TasksPage::setSidebarCollapsed(bool collapsed)
     layoutRow();
 }
 
-QStringList TasksPage::sidebarTags() const
-{
-    QStringList tags;
-    for (const TasksSidebarRow &row : m_spec.sidebar) {
-        if (row.kind == TasksSidebarRow::Kind::tag)
-            tags << row.tag;
-    }
-    return tags;
-}
-
 void TasksPage::showQuickAddTitle()
 {
     if (m_quickAdd->text() == m_model->quickAdd().newTaskTitle())
@@ -994,7 +927,7 @@ void TasksPage::renderSelectionSummary()
         m_selectionSummary->setContent(
             Strings::App::tasksSelectedText(ids.size()),
             TaskSelectionCommands::summaryActions(TaskSelectionCommands::commands(
-                *m_model, ids, [this](std::vector<TaskOut> tasks) { copyChecklist(tasks); }, sidebarTags())),
+                *m_model, ids, [this](std::vector<TaskOut> tasks) { copyChecklist(tasks); }, m_sidebar->tags())),
             m_model->commands().selectionBusy());
     } else {
         m_detail->render();
@@ -1020,233 +953,6 @@ void TasksPage::renderListEditor()
             m_model->listEditing().saveList(**confirmed);
     });
     sheet->open();
-}
-
-namespace {
-
-Qt::ItemFlags sidebarRowFlags(const TasksSidebarRow &row)
-{
-    if (row.kind == TasksSidebarRow::Kind::header)
-        return Qt::ItemIsEnabled;
-    // Disabled as a whole: not picked, renamed nor dragged until the tag change is done.
-    if (row.busy)
-        return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | (row.editable ? Qt::ItemIsEditable : Qt::NoItemFlags);
-}
-
-} // namespace
-
-QListWidgetItem *TasksPage::sidebarItem(const QString &objectName) const
-{
-    for (int i = 0; i < m_sidebar->count(); ++i)
-        if (m_sidebar->item(i)->data(TaskItemRole::objectName).toString() == objectName)
-            return m_sidebar->item(i);
-    return nullptr;
-}
-
-void TasksPage::refreshSidebarRowsInPlace()
-{
-    const QSignalBlocker block(m_sidebar);
-    for (const TasksSidebarRow &row : m_spec.sidebar) {
-        QListWidgetItem *item = sidebarItem(row.objectName);
-        if (!item || row.kind == TasksSidebarRow::Kind::header)
-            continue;
-        item->setFlags(sidebarRowFlags(row));
-        item->setSelected(row.selected);
-        if (QWidget *field = m_sidebar->itemWidget(item))
-            field->setEnabled(!row.busy);
-    }
-}
-
-void TasksPage::renderRenames()
-{
-    QSet<QString> wanted;
-    if (const auto &id = m_model->listEditing().renamingTaskListID())
-        wanted.insert(QStringLiteral("tasks.sidebar.list.%1").arg(*id));
-    if (const auto &tag = m_model->listEditing().renamingTag())
-        wanted.insert(QStringLiteral("tasks.sidebar.tag.") + *tag);
-    for (auto it = m_renames.begin(); it != m_renames.end();) {
-        if (wanted.contains(it.key()) && *it && (*it)->renaming()) {
-            ++it;
-            continue;
-        }
-        if (QListWidgetItem *item = sidebarItem(it.key())) {
-            m_sidebar->removeItemWidget(item);
-            item->setData(Qt::SizeHintRole, QVariant());
-            item->setData(SidebarRowDelegate::editorRole, QVariant());
-        }
-        if (*it)
-            (*it)->deleteLater();
-        it = m_renames.erase(it);
-        // The rows were kept as they were under the field: drawn anew now.
-        m_sidebar->setProperty("signature", QString());
-    }
-    for (const QString &name : wanted) {
-        if (m_renames.contains(name))
-            continue;
-        QListWidgetItem *item = sidebarItem(name);
-        const auto row = std::find_if(m_spec.sidebar.begin(), m_spec.sidebar.end(), [&](const TasksSidebarRow &r) { return r.objectName == name; });
-        if (!item || row == m_spec.sidebar.end())
-            continue;
-        const bool list = row->kind == TasksSidebarRow::Kind::list;
-        QPointer<TasksPage> self(this);
-        OrganizerRowRename::Rename rename;
-        if (list)
-            rename = [self, id = row->listID](QString name) { return renameListRow(self, id, std::move(name)); };
-        else
-            rename = [self, from = row->tag](QString name) { return renameTagRow(self, from, std::move(name)); };
-        auto *state = new OrganizerRowRename(list ? OrganizerRowRename::Kind::list : OrganizerRowRename::Kind::tag, row->title,
-                                             std::move(rename), this);
-        // The row writes its renaming flag back when its rename mode ends.
-        connect(state, &OrganizerRowRename::ended, this, [this, list, id = row->listID, tag = row->tag] {
-            if (list && m_model->listEditing().renamingTaskListID() == id)
-                m_model->listEditing().setRenamingTaskListID(std::nullopt);
-            else if (!list && m_model->listEditing().renamingTag() == tag)
-                m_model->listEditing().setRenamingTag(std::nullopt);
-            scheduleRender();
-        });
-        const QMarginsF padding = SidebarRowDelegate::contentPadding();
-        OrganizerRenameField::Look look{row->icon, SidebarRowDelegate::symbolColor(m_sidebar->model()->index(m_sidebar->row(item), 0), Environment::appearance(m_sidebar)),
-                                        row->selected, padding.toMargins()};
-        const int rowHeight = m_sidebar->itemDelegate()->sizeHint(QStyleOptionViewItem(), m_sidebar->model()->index(m_sidebar->row(item), 0)).height();
-        auto *field = new OrganizerRenameField(state, look);
-        field->setEnabled(!row->busy);
-        const auto fit = [item, field, rowHeight] { item->setData(Qt::SizeHintRole, QSize(0, std::max(rowHeight, field->sizeHint().height()))); };
-        connect(field, &OrganizerRenameField::heightChanged, this, fit);
-        item->setData(SidebarRowDelegate::editorRole, true);
-        fit();
-        m_sidebar->setItemWidget(item, field);
-        m_renames.insert(name, state);
-        field->field()->setFocus(Qt::OtherFocusReason);
-    }
-}
-
-void TasksPage::startRowRename(QListWidgetItem *item)
-{
-    if (!item || !(item->flags() & Qt::ItemIsEnabled) || !(item->flags() & Qt::ItemIsEditable))
-        return;
-    switch (TasksSidebarRow::Kind(item->data(TaskItemRole::kind).toInt())) {
-    case TasksSidebarRow::Kind::list:
-        m_model->listEditing().setRenamingTaskListID(item->data(TaskItemRole::list).toLongLong());
-        break;
-    case TasksSidebarRow::Kind::tag:
-        m_model->listEditing().setRenamingTag(item->data(TaskItemRole::tag).toString());
-        break;
-    default:
-        return;
-    }
-    scheduleRender();
-}
-
-QCoro::Task<> TasksPage::renameListRow(QPointer<TasksPage> self, std::int64_t id, QString name)
-{
-    if (self)
-        co_await self->m_model->listEditing().renameList(id, std::move(name));
-}
-
-QCoro::Task<> TasksPage::renameTagRow(QPointer<TasksPage> self, QString from, QString to)
-{
-    if (!self)
-        co_return;
-    const bool changed = co_await self->m_model->listEditing().changeTag(from, to);
-    // The renamed tag keeps its place among the tags; a change that did not run (another one
-    // was under way) moves nothing.
-    if (changed && self && self->m_organizer)
-        self->m_organizer->replaceID(from, TaskTagName::validated(to), QString::fromLatin1(TasksPageSpecs::kTagsOrganizer));
-}
-
-void TasksPage::renderSidebar()
-{
-    // Rebuilt only when something in it changed, so an edit in place is not thrown away.
-    QStringList signature;
-    for (const TasksSidebarRow &row : m_spec.sidebar)
-        signature << row.objectName + row.title + (row.selected ? QStringLiteral("*") : QString())
-                + (row.count ? QString::number(*row.count) : QString()) + (row.dropTarget ? QStringLiteral("^") : QString())
-                + (row.busy ? QStringLiteral("~") : QString()) + QChar(0x1E) + row.icon + QChar(0x1E) + row.listColor.value_or(QString());
-    // A change of sort alone may leave the rows as they were, but not the sort buttons' checks.
-    if (m_organizer)
-        for (const char *section : {TasksPageSpecs::kListsOrganizer, TasksPageSpecs::kTagsOrganizer})
-            signature << OrganizerSorts::stored(m_organizer->order(QString::fromLatin1(section)).sort);
-    const QString joined = signature.join(QChar(0x1F));
-    renderRenames();
-    // A field in rename mode stays over its row: the rows are brought up to date in place.
-    if (!m_renames.isEmpty()) {
-        refreshSidebarRowsInPlace();
-        return;
-    }
-    if (m_sidebar->property("signature").toString() == joined)
-        return;
-    // So does an open sort menu: its button would go from under the pointer. (Buttons of earlier
-    // drawings may still wait for their deletion: any of them counts.)
-    for (QToolButton *sort : m_sidebar->findChildren<QToolButton *>())
-        if (sort->objectName().startsWith(QStringLiteral("organizer.sort.")) && sort->menu() && sort->menu()->isVisible()) {
-            connect(sort->menu(), &QMenu::aboutToHide, this, &TasksPage::scheduleRender, Qt::UniqueConnection);
-            return;
-        }
-    m_sidebar->setProperty("signature", joined);
-    const QSignalBlocker block(m_sidebar);
-    m_sidebar->clear();
-    for (const TasksSidebarRow &row : m_spec.sidebar) {
-        auto *item = new QListWidgetItem(row.title, m_sidebar);
-        item->setData(TaskItemRole::kind, int(row.kind));
-        item->setData(TaskItemRole::list, qlonglong(row.listID));
-        item->setData(TaskItemRole::tag, row.tag);
-        item->setData(Qt::AccessibleTextRole, row.title);
-        if (row.kind == TasksSidebarRow::Kind::list || row.kind == TasksSidebarRow::Kind::tag)
-            item->setData(Qt::ToolTipRole, row.title);
-        item->setData(TaskItemRole::objectName, row.objectName);
-        item->setData(SidebarRowDelegate::titleRole, row.title);
-        item->setData(SidebarRowDelegate::headingRole, row.kind == TasksSidebarRow::Kind::header);
-        item->setData(SidebarRowDelegate::symbolRole, row.icon);
-        if (row.listColor)
-            item->setData(SidebarRowDelegate::listColorRole, *row.listColor);
-        if (row.kind == TasksSidebarRow::Kind::today)
-            item->setData(SidebarRowDelegate::tintRole, int(SidebarRowDelegate::Tint::todayYellow));
-        if (row.count) {
-            item->setText(row.title + QStringLiteral("    ") + QString::number(*row.count));
-            item->setData(SidebarRowDelegate::countRole, QString::number(*row.count));
-        }
-        if (row.kind == TasksSidebarRow::Kind::header) {
-            QFont font = item->font();
-            font.setBold(true);
-            item->setFont(font);
-            const QString section = row.objectName == QLatin1String("tasks.sidebar.lists") ? QString::fromLatin1(TasksPageSpecs::kListsOrganizer)
-                : row.objectName == QLatin1String("tasks.sidebar.tags")                  ? QString::fromLatin1(TasksPageSpecs::kTagsOrganizer)
-                                                                                          : QString();
-            if (m_organizer && !section.isEmpty()) {
-                auto *header = new OrganizerSectionHeader(row.title);
-                header->addTrailing(new OrganizerSortMenu(*m_organizer, section, m_undo, header));
-                if (section == QLatin1String(TasksPageSpecs::kListsOrganizer)) {
-                    auto *newList = new DetailActionButton(QStringLiteral("plus"), Strings::Tasks::newList(), header);
-                    newList->setObjectName(QStringLiteral("ostrel.tasks.newList"));
-                    connect(newList, &QAbstractButton::clicked, this, [this] { m_model->listEditing().beginNewList(); });
-                    header->addTrailing(newList);
-                    header->addAccessibleAction(Strings::Tasks::newList(), [self = QPointer<TasksPage>(this)] {
-                        if (self)
-                            self->m_model->listEditing().beginNewList();
-                    });
-                }
-                item->setText(QString());
-                item->setSizeHint(header->sizeHint());
-                m_sidebar->setItemWidget(item, header);
-            }
-        }
-        item->setFlags(sidebarRowFlags(row));
-        if (row.selected) {
-            // Current as well, so the keyboard starts from the place shown.
-            m_sidebar->setCurrentItem(item);
-            item->setSelected(true);
-        }
-        if (row.dropTarget) {
-            QColor ring = palette().color(QPalette::Highlight);
-            ring.setAlphaF(0.35f);
-            item->setBackground(ring);
-        }
-        item->setData(TaskItemRole::dropTarget, row.dropTarget);
-        item->setData(TaskItemRole::reorders, row.reorders);
-        item->setData(SidebarRowDelegate::titleLinesRole, row.titleLines);
-    }
-    renderRenames();
 }
 
 void TasksPage::renderChips()
@@ -1337,6 +1043,7 @@ void TasksPage::buildToastAndUndo()
 {
     m_toastHost = new TaskToastHost(this, m_model->commands());
     m_undo = m_toastHost->undoStack();
+    m_sidebar->setUndoStack(m_undo);
 }
 
 void TasksPage::renderToast()
@@ -1474,136 +1181,6 @@ void TasksPage::resolveHoveredRow()
     for (const int above : {before - 1, row - 1})
         if (above >= 0 && above < m_rows->count())
             m_rows->viewport()->update(m_rows->visualRect(m_rows->model()->index(above, 0)));
-}
-
-void TasksPage::sidebarActivated(QListWidgetItem *item)
-{
-    if (!item || !(item->flags() & Qt::ItemIsEnabled))
-        return;
-    m_tagError.reset();
-    switch (TasksSidebarRow::Kind(item->data(TaskItemRole::kind).toInt())) {
-    case TasksSidebarRow::Kind::today:
-        m_model->select(TasksPageModel::ListSelection::today());
-        break;
-    case TasksSidebarRow::Kind::list:
-        m_model->select(TasksPageModel::ListSelection::list(item->data(TaskItemRole::list).toLongLong()));
-        break;
-    case TasksSidebarRow::Kind::tag:
-        m_model->select(TasksPageModel::ListSelection::forTag(item->data(TaskItemRole::tag).toString()));
-        break;
-    case TasksSidebarRow::Kind::header:
-        break;
-    }
-}
-
-void TasksPage::showTagError(const std::exception_ptr &error)
-{
-    // A failed delete: its friendly message on the page's error line.
-    m_tagError = FriendlyError::message(error);
-    m_sidebar->setProperty("signature", QString());
-    scheduleRender();
-}
-
-void TasksPage::sidebarMenu(const QPoint &at)
-{
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("tasks.sidebar.menu"));
-    if (fillSidebarMenu(&menu, m_sidebar->itemAt(at)))
-        menu.exec(m_sidebar->viewport()->mapToGlobal(at));
-}
-
-bool TasksPage::fillSidebarMenu(QMenu *menu, QListWidgetItem *item)
-{
-    if (!item)
-        return false;
-    const auto kind = TasksSidebarRow::Kind(item->data(TaskItemRole::kind).toInt());
-    if (kind != TasksSidebarRow::Kind::list && kind != TasksSidebarRow::Kind::tag)
-        return false;
-    // A system list is never deleted or moved.
-    const bool userEntry = item->data(TaskItemRole::reorders).toBool();
-    if (!userEntry && kind != TasksSidebarRow::Kind::list)
-        return false;
-    // A tag in rename mode has no menu.
-    if (kind == TasksSidebarRow::Kind::tag && m_model->listEditing().renamingTag() == item->data(TaskItemRole::tag).toString())
-        return false;
-    if (userEntry && m_organizer) {
-        if (kind == TasksSidebarRow::Kind::list)
-            OrganizerMoveActions::add(menu, *m_organizer, QString::number(item->data(TaskItemRole::list).toLongLong()),
-                                      QString::fromLatin1(TasksPageSpecs::kListsOrganizer), TasksPageSpecs::listOrganizerItems(*m_model), m_undo);
-        else
-            OrganizerMoveActions::add(menu, *m_organizer, item->data(TaskItemRole::tag).toString(),
-                                      QString::fromLatin1(TasksPageSpecs::kTagsOrganizer), TasksPageSpecs::tagOrganizerItems(*m_model), m_undo);
-        menu->addSeparator();
-    }
-    // One tag change at a time: while one is on its way no tag is renamed or deleted.
-    const bool tagBusy = kind == TasksSidebarRow::Kind::tag && m_model->listEditing().changingTag();
-    if (kind == TasksSidebarRow::Kind::list) {
-        const std::int64_t id = item->data(TaskItemRole::list).toLongLong();
-        menu->addAction(Strings::App::edit(), this, [this, id] { m_model->listEditing().editList(id); });
-        if (userEntry)
-            menu->addAction(Strings::App::deleteText(), this, [this, id] { confirmDeleteList(id); });
-    } else {
-        const QString tag = item->data(TaskItemRole::tag).toString();
-        QAction *rename = menu->addAction(Strings::Common::rename(), this, [this, tag] {
-            m_model->select(TasksPageModel::ListSelection::forTag(tag));
-            m_model->listEditing().setRenamingTag(tag);
-        });
-        rename->setEnabled(!tagBusy);
-        QAction *remove = menu->addAction(Strings::App::deleteText(), this, [this, tag] { confirmDeleteTag(tag); });
-        remove->setEnabled(!tagBusy);
-    }
-    return true;
-}
-
-void TasksPage::confirmDeleteTag(const QString &tag)
-{
-    // The tag leaves every task that has it, done ones too: asked first.
-    const auto [title, message] = TasksPageSpecs::deleteTagConfirmation(tag);
-    // Return does not delete: only a click or a key on the button itself does.
-    auto *box = new AppDialogPresentation(title, false, false, this);
-    box->setObjectName(QStringLiteral("tasks.delete-tag"));
-    box->setMessageText(message);
-    box->addAction(Strings::Common::cancel(), ButtonRole::cancel, [] {});
-    QPointer<TasksPage> page(this);
-    DialogActionButton *remove = box->addAction(Strings::App::deleteText(), ButtonRole::destructive, [page, tag] {
-        if (!page)
-            return;
-        // Another tag change still on its way makes this one return without a change.
-        [](QPointer<TasksPage> self, QString tag) -> QCoro::Task<> {
-            try {
-                const bool changed = co_await self->m_model->listEditing().changeTag(tag, std::nullopt);
-                if (changed && self && self->m_organizer)
-                    self->m_organizer->replaceID(tag, std::nullopt, QString::fromLatin1(TasksPageSpecs::kTagsOrganizer));
-            } catch (...) {
-                if (self)
-                    self->showTagError(std::current_exception());
-            }
-        }(page, tag);
-    });
-    remove->setObjectName(QStringLiteral("tasks.delete-tag.confirm"));
-    connect(box, &AppDialogPresentation::dismissed, box, &QObject::deleteLater);
-    box->open();
-}
-
-void TasksPage::confirmDeleteList(std::int64_t listID)
-{
-    const auto it = std::find_if(m_model->lists().begin(), m_model->lists().end(),
-                                 [&](const TaskListOut &l) { return l.id == listID; });
-    if (it == m_model->lists().end())
-        return;
-    const auto [title, message] = TasksPageSpecs::deleteListConfirmation(*it);
-    auto *box = new AppDialogPresentation(title, false, false, this);
-    box->setObjectName(QStringLiteral("tasks.delete-list"));
-    box->setMessageText(message);
-    box->addAction(Strings::Common::cancel(), ButtonRole::cancel, [] {});
-    QPointer<TasksPageModel> model(m_model.get());
-    DialogActionButton *remove = box->addAction(Strings::Tasks::deleteListAndTasks(), ButtonRole::destructive, [model, listID] {
-        if (model)
-            model->listEditing().deleteList(listID);
-    });
-    remove->setObjectName(QStringLiteral("tasks.delete-list.confirm"));
-    connect(box, &AppDialogPresentation::dismissed, box, &QObject::deleteLater);
-    box->open();
 }
 
 void TasksPage::rowChanged(QListWidgetItem *item)
@@ -1758,60 +1335,10 @@ std::vector<Command> TasksPage::rowMenuCommands()
             out.push_back(Command::separatorLine());
     }
     std::vector<Command> picked = menuCommands(
-        TaskSelectionCommands::commands(*m_model, ids, [this](std::vector<TaskOut> chosen) { copyChecklist(chosen); }, sidebarTags()),
+        TaskSelectionCommands::commands(*m_model, ids, [this](std::vector<TaskOut> chosen) { copyChecklist(chosen); }, m_sidebar->tags()),
         appearance);
     std::move(picked.begin(), picked.end(), std::back_inserter(out));
     return out;
-}
-
-std::optional<std::int64_t> TasksPage::sidebarDropTarget(const QPoint &at) const
-{
-    QListWidgetItem *item = m_sidebar->itemAt(at);
-    if (!item)
-        return std::nullopt;
-    switch (TasksSidebarRow::Kind(item->data(TaskItemRole::kind).toInt())) {
-    case TasksSidebarRow::Kind::today:
-        return TasksPageModel::kTodayDropTarget;
-    case TasksSidebarRow::Kind::list:
-        return item->data(TaskItemRole::list).toLongLong();
-    default:
-        return std::nullopt;
-    }
-}
-
-bool TasksPage::sidebarDragEvent(QEvent *event)
-{
-    if (event->type() == QEvent::DragLeave) {
-        m_model->setDropListID(std::nullopt);
-        return true;
-    }
-    auto *drop = static_cast<QDropEvent *>(event);
-    // Only a row of this page's list, and only the task the page itself is dragging.
-    const bool ours = drop->source() == m_rows && drop->mimeData()->hasFormat(TaskRowList::dragType())
-        && m_model->draggedTaskID().has_value();
-    const std::optional<std::int64_t> target = ours ? sidebarDropTarget(drop->position().toPoint()) : std::nullopt;
-    const bool acceptable = target && m_model->canDropTask(*target);
-    if (event->type() == QEvent::Drop) {
-        m_model->setDropListID(std::nullopt);
-        if (acceptable && m_model->acceptTaskDrop(*target)) {
-            drop->setDropAction(Qt::MoveAction);
-            drop->accept();
-        } else {
-            drop->ignore();
-        }
-        return true;
-    }
-    m_model->setDropListID(acceptable ? target : std::nullopt);
-    if (acceptable) {
-        drop->setDropAction(Qt::MoveAction);
-        drop->accept();
-    } else {
-        drop->ignore();
-    }
-    // Entering is accepted for a drag of ours, so the moves over the other rows are heard.
-    if (event->type() == QEvent::DragEnter && ours)
-        drop->accept();
-    return true;
 }
 
 bool TasksPage::eventFilter(QObject *watched, QEvent *event)
@@ -1854,42 +1381,6 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
                                                            : std::nullopt;
         resolveHoveredRow();
     }
-    if (watched == m_sidebar && event->type() == QEvent::KeyPress) {
-        // Return renames the selected list or tag in place.
-        if (const auto *key = static_cast<QKeyEvent *>(event);
-            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier && m_model->listEditing().renameSelectedEntry()) {
-            scheduleRender();
-            return true;
-        }
-        m_sidebarKeyChoosing = true;
-        QMetaObject::invokeMethod(this, [this] { m_sidebarKeyChoosing = false; }, Qt::QueuedConnection);
-    }
-    // Tasks dragged over the sidebar are the page's; its own rows' drags are the list's.
-    // A double click renames a list or tag in place (Today has no name to change: it is picked).
-    // Read here rather than from the view, whose click may have redrawn the rows under the press.
-    if (watched == m_sidebar->viewport() && event->type() == QEvent::MouseButtonDblClick
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        QListWidgetItem *item = m_sidebar->itemAt(static_cast<QMouseEvent *>(event)->position().toPoint());
-        if (item && TasksSidebarRow::Kind(item->data(TaskItemRole::kind).toInt()) == TasksSidebarRow::Kind::today)
-            sidebarActivated(item);
-        else
-            startRowRename(item);
-    }
-    // The section headers are row widgets: placed again at the narrower width, or their trailing
-    // buttons run past the sidebar's edge.
-    if (watched == m_sidebar->viewport() && event->type() == QEvent::Resize)
-        QMetaObject::invokeMethod(m_sidebar, [sidebar = QPointer<QListWidget>(m_sidebar)] {
-            if (sidebar)
-                sidebar->doItemsLayout();
-        }, Qt::QueuedConnection);
-    if (watched == m_sidebar->viewport() && event->type() == QEvent::DragLeave) {
-        m_model->setDropListID(std::nullopt);
-        return QWidget::eventFilter(watched, event);
-    }
-    if (watched == m_sidebar->viewport()
-        && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)
-        && !draggingOffersOrganizerRow(static_cast<QDropEvent *>(event)->mimeData()))
-        return sidebarDragEvent(event);
     if (watched != m_rows || event->type() != QEvent::KeyPress
         || static_cast<RowTitleDelegate *>(m_rows->itemDelegate())->editing())
         return QWidget::eventFilter(watched, event);

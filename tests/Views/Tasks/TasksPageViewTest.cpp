@@ -45,6 +45,7 @@
 #include "OstrelKit/Sync/OpHub.h"
 #include "Ostrel/Calendar/TaskCalendarPage.h"
 #include "Ostrel/Tasks/TasksPage.h"
+#include "Ostrel/Tasks/TasksSidebar.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Navigation/ListSorts.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
@@ -523,7 +524,7 @@ TEST(TasksPageWidget, SidebarMoveCommandsAndSortMenusOrderListsAndTags)
         << bed.shown().join(',').toStdString();
     const auto menuOf = [&](const QString &row) {
         auto menu = std::make_unique<QMenu>();
-        EXPECT_TRUE(bed.page->fillSidebarMenu(menu.get(), bed.item(row))) << row.toStdString();
+        EXPECT_TRUE(bed.page->sidebar()->fillMenu(menu.get(), bed.item(row))) << row.toStdString();
         return menu;
     };
     const auto moves = [](QMenu *menu) {
@@ -664,14 +665,14 @@ TEST(TasksPageWidget, TagRenameRefusedDuringAnotherTagChangeKeepsTheOrder)
     ASSERT_TRUE(bed.sidebar);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.item(QStringLiteral("tag.zed")) != nullptr; }));
     auto up = std::make_unique<QMenu>();
-    ASSERT_TRUE(bed.page->fillSidebarMenu(up.get(), bed.item(QStringLiteral("tag.zed"))));
+    ASSERT_TRUE(bed.page->sidebar()->fillMenu(up.get(), bed.item(QStringLiteral("tag.zed"))));
     up->findChild<QAction *>(QStringLiteral("moveUp"))->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.stored(TasksPageSpecs::kTagsOrganizer).has_value(); }));
     EXPECT_EQ(bed.stored(TasksPageSpecs::kTagsOrganizer), (OrganizerOrder{OrganizerSort::custom, {"home", "zed", "work"}}));
 
     // Deleting "home" waits on the gate ...
     QMenu menu;
-    ASSERT_TRUE(bed.page->fillSidebarMenu(&menu, bed.item(QStringLiteral("tag.home"))));
+    ASSERT_TRUE(bed.page->sidebar()->fillMenu(&menu, bed.item(QStringLiteral("tag.home"))));
     menu.actions().back()->trigger();
     QPointer<AppDialogPresentation> question;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (question = bed.page->findChild<AppDialogPresentation *>(QStringLiteral("tasks.delete-tag"))); }));
@@ -706,7 +707,7 @@ TEST(TasksPageWidget, DeletingATagAsksFirst)
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.item(QStringLiteral("tag.home")) != nullptr; }));
     const auto ask = [&]() -> AppDialogPresentation * {
         QMenu menu;
-        EXPECT_TRUE(bed.page->fillSidebarMenu(&menu, bed.item(QStringLiteral("tag.home"))));
+        EXPECT_TRUE(bed.page->sidebar()->fillMenu(&menu, bed.item(QStringLiteral("tag.home"))));
         for (QAction *a : menu.actions())
             if (a->text() == QStringLiteral("Delete"))
                 a->trigger();
@@ -780,7 +781,7 @@ TEST(TasksPageWidget, TagRowsAreBusyWhileATagChangeIsOnItsWay)
         if (rows->organizerRow(item))
             out << "drags";
         QMenu menu;
-        bed.page->fillSidebarMenu(&menu, item);
+        bed.page->sidebar()->fillMenu(&menu, item);
         for (QAction *a : menu.actions())
             if (!a->isSeparator() && !a->objectName().startsWith(QStringLiteral("move")))
                 out << a->text() + (a->isEnabled() ? "" : " (off)");

@@ -72,15 +72,15 @@ void TaskRowList::mouseReleaseEvent(QMouseEvent *event)
 
 std::optional<TaskRowList::DropPlace> TaskRowList::dropPlace(const QDropEvent *event) const
 {
-    if (event->source() != this || !event->mimeData()->hasFormat(dragType()) || !m_model->draggedTaskID()
-        || !m_model->acceptsRowDrops())
+    if (event->source() != this || !event->mimeData()->hasFormat(dragType()) || !m_model->rowMoves().draggedTaskID()
+        || !m_model->rowMoves().acceptsRowDrops())
         return std::nullopt;
     const QPoint at = event->position().toPoint();
     QListWidgetItem *item = itemAt(at);
     if (!item || item->data(TaskItemRole::kind).toInt() != int(TaskColumnRow::Kind::task))
         return std::nullopt;
     const QString target = item->data(TaskItemRole::task).toString();
-    if (target == *m_model->draggedTaskID())
+    if (target == *m_model->rowMoves().draggedTaskID())
         return std::nullopt;
     const QRect rect = visualItemRect(item);
     if (at.y() < rect.center().y())
@@ -109,7 +109,7 @@ void TaskRowList::showDropPlace(const std::optional<TaskRowList::DropPlace> &pla
 // new parent.
 std::optional<TaskRowRoom> TaskRowList::roomFor(const std::optional<TaskRowList::DropPlace> &place) const
 {
-    if (!place || place->second == TasksPageModel::RowDropPlace::inside || !m_model->draggedTaskID())
+    if (!place || place->second == TasksPageModel::RowDropPlace::inside || !m_model->rowMoves().draggedTaskID())
         return std::nullopt;
     std::vector<TaskRowRoom::Row> rows;
     rows.reserve(std::size_t(count()));
@@ -125,13 +125,13 @@ std::optional<TaskRowRoom> TaskRowList::roomFor(const std::optional<TaskRowList:
     if (target < 0)
         return std::nullopt;
     const int insertAt = place->second == TasksPageModel::RowDropPlace::before ? target : target + 1;
-    return TaskRowRoom::make(rows, *m_model->draggedTaskID(), insertAt);
+    return TaskRowRoom::make(rows, *m_model->rowMoves().draggedTaskID(), insertAt);
 }
 
 void TaskRowList::dragEnterEvent(QDragEnterEvent *event)
 {
     // Entering is accepted for a drag of ours, so the moves over the rows are heard.
-    if (event->source() == this && event->mimeData()->hasFormat(dragType()) && m_model->draggedTaskID()) {
+    if (event->source() == this && event->mimeData()->hasFormat(dragType()) && m_model->rowMoves().draggedTaskID()) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
     } else {
@@ -161,9 +161,9 @@ void TaskRowList::dropEvent(QDropEvent *event)
     const auto place = dropPlace(event);
     showDropPlace(std::nullopt);
     // The drag ends before the drop's move runs, so the reads the move starts are shown.
-    const std::optional<QString> dragged = m_model->draggedTaskID();
-    m_model->setDraggedTaskID(std::nullopt);
-    if (place && dragged && m_model->dropTaskOnRow(*dragged, place->first, place->second)) {
+    const std::optional<QString> dragged = m_model->rowMoves().draggedTaskID();
+    m_model->rowMoves().setDraggedTaskID(std::nullopt);
+    if (place && dragged && m_model->rowMoves().dropTaskOnRow(*dragged, place->first, place->second)) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
     } else {
@@ -247,10 +247,10 @@ void TaskRowList::startDrag(Qt::DropActions)
     const QRect rect = visualItemRect(item);
     drag->setPixmap(viewport()->grab(rect));
     drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - rect.topLeft());
-    m_model->setDraggedTaskID(id);
+    m_model->rowMoves().setDraggedTaskID(id);
     drag->exec(Qt::MoveAction);
     // Dropped, refused or cancelled with Escape: the drag state ends either way.
-    m_model->setDraggedTaskID(std::nullopt);
+    m_model->rowMoves().setDraggedTaskID(std::nullopt);
     showDropPlace(std::nullopt);
     // The press that began the drag marked its row, but a drag opens no task: the mark goes
     // back to the task the detail shows.

@@ -486,7 +486,7 @@ void TasksPage::buildCalendarPlanning()
     TaskCalendarColumn::Page planningPage;
     planningPage.rows = m_rows;
     planningPage.dragType = TaskRowList::dragType();
-    planningPage.draggedTaskID = [this] { return m_model->draggedTaskID(); };
+    planningPage.draggedTaskID = [this] { return m_model->rowMoves().draggedTaskID(); };
     planningPage.tasks = [this] { return m_model->tasks(); };
     planningPage.notify = [this](TaskCalendarPlanning::Notice notice) { TaskToastHost::showPlanningNotice(m_model->commands(), std::move(notice)); };
     m_calendarPlanning = TaskCalendarColumn::live(m_calendar, std::move(planningPage));
@@ -1321,10 +1321,10 @@ std::vector<Command> TasksPage::rowMenuCommands()
         if (addToToday || postpone)
             out.push_back(Command::separatorLine());
         const std::size_t nesting = out.size();
-        if (m_model->canIndentTask(first.id))
-            out.push_back(entry(Strings::Tasks::makeSubtask(), "indent", "arrow.turn.down.right", [this, first] { m_model->indentTask(first.id); }));
-        if (m_model->canOutdentTask(first.id))
-            out.push_back(entry(Strings::Tasks::promoteToTask(), "outdent", "arrow.turn.up.left", [this, first] { m_model->outdentTask(first.id); }));
+        if (m_model->rowMoves().canIndentTask(first.id))
+            out.push_back(entry(Strings::Tasks::makeSubtask(), "indent", "arrow.turn.down.right", [this, first] { m_model->rowMoves().indentTask(first.id); }));
+        if (m_model->rowMoves().canOutdentTask(first.id))
+            out.push_back(entry(Strings::Tasks::promoteToTask(), "outdent", "arrow.turn.up.left", [this, first] { m_model->rowMoves().outdentTask(first.id); }));
         if (m_model->offersSubtaskFold(first.id)) {
             const bool expanded = !m_model->collapsed().contains(first.id);
             out.push_back(entry(expanded ? Strings::Tasks::collapseSubtasks() : Strings::Tasks::expandSubtasks(), "fold",
@@ -1409,7 +1409,7 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (key->key() == Qt::Key_Tab && tasks.size() == 1) {
-        m_model->indentTask(tasks.front().id);
+        m_model->rowMoves().indentTask(tasks.front().id);
         return true;
     }
     // Return on a row, as at the end of its rename: a new row below it, its title being typed.
@@ -1418,7 +1418,7 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (key->key() == Qt::Key_Backtab && tasks.size() == 1) {
-        m_model->outdentTask(tasks.front().id);
+        m_model->rowMoves().outdentTask(tasks.front().id);
         return true;
     }
     if (key->key() == Qt::Key_Delete || (key->key() == Qt::Key_Backspace && key->modifiers() & Qt::ControlModifier)) {

@@ -463,18 +463,18 @@ std::optional<std::int64_t> TasksSidebar::dropTarget(const QPoint &at) const
 bool TasksSidebar::taskDragEvent(QEvent *event)
 {
     if (event->type() == QEvent::DragLeave) {
-        m_model->setDropListID(std::nullopt);
+        m_model->rowMoves().setDropListID(std::nullopt);
         return true;
     }
     auto *drop = static_cast<QDropEvent *>(event);
     // Only a row of this page's list, and only the task the page itself is dragging.
     const bool ours = m_taskRows && drop->source() == m_taskRows && drop->mimeData()->hasFormat(TaskRowList::dragType())
-        && m_model->draggedTaskID().has_value();
+        && m_model->rowMoves().draggedTaskID().has_value();
     const std::optional<std::int64_t> target = ours ? dropTarget(drop->position().toPoint()) : std::nullopt;
-    const bool acceptable = target && m_model->canDropTask(*target);
+    const bool acceptable = target && m_model->rowMoves().canDropTask(*target);
     if (event->type() == QEvent::Drop) {
-        m_model->setDropListID(std::nullopt);
-        if (acceptable && m_model->acceptTaskDrop(*target)) {
+        m_model->rowMoves().setDropListID(std::nullopt);
+        if (acceptable && m_model->rowMoves().acceptTaskDrop(*target)) {
             drop->setDropAction(Qt::MoveAction);
             drop->accept();
         } else {
@@ -482,7 +482,7 @@ bool TasksSidebar::taskDragEvent(QEvent *event)
         }
         return true;
     }
-    m_model->setDropListID(acceptable ? target : std::nullopt);
+    m_model->rowMoves().setDropListID(acceptable ? target : std::nullopt);
     if (acceptable) {
         drop->setDropAction(Qt::MoveAction);
         drop->accept();
@@ -526,7 +526,7 @@ bool TasksSidebar::eventFilter(QObject *watched, QEvent *event)
                 sidebar->doItemsLayout();
         }, Qt::QueuedConnection);
     if (watched == viewport() && event->type() == QEvent::DragLeave) {
-        m_model->setDropListID(std::nullopt);
+        m_model->rowMoves().setDropListID(std::nullopt);
         return OrganizerDragList::eventFilter(watched, event);
     }
     if (watched == viewport()

@@ -533,7 +533,7 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
             QTest::qWait(50);
             QTest::mouseMove(sidebar->viewport(), over + QPoint(1, 0));
             QTest::qWait(50);
-            seen->dropListID = page.model().dropListID();
+            seen->dropListID = page.model().rowMoves().dropListID();
             if (QListWidgetItem *now = sidebarItem(entry))
                 seen->highlighted = now->data(Qt::UserRole + 11).toBool();
             finish(over);
@@ -551,8 +551,8 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
     EXPECT_EQ(seen.dropListID, std::optional<std::int64_t>(2));
     EXPECT_TRUE(seen.highlighted);
     EXPECT_TRUE(service.sent.isEmpty()) << "Escape moves nothing";
-    EXPECT_FALSE(page.model().draggedTaskID());
-    EXPECT_FALSE(page.model().dropListID());
+    EXPECT_FALSE(page.model().rowMoves().draggedTaskID());
+    EXPECT_FALSE(page.model().rowMoves().dropListID());
 
     seen = dragTo(QStringLiteral("a"), QStringLiteral("tasks.sidebar.list.1"),
                   [&](QPoint at) { QTest::mouseRelease(sidebar->viewport(), Qt::LeftButton, {}, at); });
@@ -566,7 +566,7 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
     settlePage();
     ASSERT_FALSE(service.sent.isEmpty());
     EXPECT_TRUE(service.sent[0].startsWith(QStringLiteral("patch b {\"list_id\":2"))) << service.sent[0].toStdString();
-    EXPECT_FALSE(page.model().dropListID());
+    EXPECT_FALSE(page.model().rowMoves().dropListID());
 
     // Within the list: the second row released over the upper half of the first goes before it.
     service.sent.clear();
@@ -614,7 +614,7 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
     EXPECT_GT(alphaColours, 4) << "a row with its title";
     EXPECT_LE(slotColours, 2) << "the slot the dragged row would land in";
     EXPECT_EQ(service.sent, QStringList({"reorder list b,a"}));
-    EXPECT_FALSE(page.model().draggedTaskID());
+    EXPECT_FALSE(page.model().rowMoves().draggedTaskID());
 }
 
 // The summary's tokens (tags in order, then the due window) and the menus' presence.
@@ -646,7 +646,7 @@ TEST(TasksPageWidget, ARowDragStartsTwelvePointsFromThePress)
     ASSERT_GE(start.x(), 0);
     QStringList dragged;
     QObject::connect(&page.model(), &TasksPageModel::changed, &page, [&] {
-        if (const auto id = page.model().draggedTaskID(); id && (dragged.isEmpty() || dragged.last() != *id))
+        if (const auto id = page.model().rowMoves().draggedTaskID(); id && (dragged.isEmpty() || dragged.last() != *id))
             dragged << *id;
     });
 
@@ -666,7 +666,7 @@ TEST(TasksPageWidget, ARowDragStartsTwelvePointsFromThePress)
     QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, start + QPoint(9, 8));
     settlePage();
     EXPECT_EQ(dragged, QStringList{QStringLiteral("a")});
-    EXPECT_FALSE(page.model().draggedTaskID());
+    EXPECT_FALSE(page.model().rowMoves().draggedTaskID());
 }
 
 TEST(TasksPageWidget, ATitlePatchRefreshesOnlyItsRow)

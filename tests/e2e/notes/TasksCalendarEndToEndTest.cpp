@@ -50,7 +50,7 @@ void calendarSteps(TasksLifeWindow &w, const QString &step)
             watch.setInterval(30);
             QObject::connect(&watch, &QTimer::timeout, [&] {
                 QListWidgetItem *row = itemNamed(sidebar, homeName);
-                if (model.dropListID() == home && row && row->data(Qt::UserRole + 11).toBool())
+                if (model.rowMoves().dropListID() == home && row && row->data(Qt::UserRole + 11).toBool())
                     lit = true;
             });
             watch.start();
@@ -67,8 +67,8 @@ void calendarSteps(TasksLifeWindow &w, const QString &step)
             watch.stop();
             QTest::qWait(300);
             EXPECT_TRUE(lit) << "the list under the held row lights up";
-            EXPECT_FALSE(model.dropListID());
-            EXPECT_FALSE(model.draggedTaskID());
+            EXPECT_FALSE(model.rowMoves().dropListID());
+            EXPECT_FALSE(model.rowMoves().draggedTaskID());
             const std::optional<TaskOut> still = model.commands().loadedTask(QString::fromLatin1(kReportID));
             ASSERT_TRUE(still);
             EXPECT_EQ(still->listID, work) << "Escape moves nothing";

@@ -315,18 +315,18 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
     m_rows->setMouseTracking(true);
     auto *titleDelegate = new RowTitleDelegate(
         // The page holds its reads and keeps the row through a search while its title is edited.
-        [this](const QString &taskID) { m_model->setEditingRowTaskID(taskID); },
+        [this](const QString &taskID) { m_model->rowDrafts().setEditingRowTaskID(taskID); },
         [this](const QString &taskID, const QString &title, bool addSibling) {
-            m_model->setEditingRowTaskID(std::nullopt);
-            m_model->commitRowTitle(taskID, title, addSibling);
+            m_model->rowDrafts().setEditingRowTaskID(std::nullopt);
+            m_model->rowDrafts().commitRowTitle(taskID, title, addSibling);
         },
         [this](const QString &taskID) {
-            m_model->setEditingRowTaskID(std::nullopt);
-            m_model->discardDraft(taskID);
+            m_model->rowDrafts().setEditingRowTaskID(std::nullopt);
+            m_model->rowDrafts().discardDraft(taskID);
         },
         m_rows);
     m_rows->setItemDelegate(titleDelegate);
-    m_model->setTitleEditEnder([this, titleDelegate] {
+    m_model->rowDrafts().setTitleEditEnder([this, titleDelegate] {
         // Taking the focus from the title's editor commits it, as a click elsewhere does.
         if (titleDelegate->editing())
             m_rows->setFocus(Qt::OtherFocusReason);
@@ -1136,11 +1136,11 @@ void TasksPage::renderRows()
     m_shownRows = rows;
     // Rows may have come, gone or changed height under a pointer that has not moved.
     resolveHoveredRow();
-    if (const std::optional<QString> focus = m_model->focusTaskID(); focus && m_model->isDraft(*focus)) {
+    if (const std::optional<QString> focus = m_model->rowDrafts().focusTaskID(); focus && m_model->rowDrafts().isDraft(*focus)) {
         for (int i = 0; i < m_rows->count(); ++i) {
             if (m_rows->item(i)->data(TaskItemRole::task).toString() == *focus) {
-                m_model->setFocusTaskID(std::nullopt);
-                m_model->setEditingRowTaskID(*focus);
+                m_model->rowDrafts().setFocusTaskID(std::nullopt);
+                m_model->rowDrafts().setEditingRowTaskID(*focus);
                 m_rows->setCurrentItem(m_rows->item(i));
                 QTimer::singleShot(0, m_rows, [this, id = *focus] {
                     for (int j = 0; j < m_rows->count(); ++j) {
@@ -1414,7 +1414,7 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
     }
     // Return on a row, as at the end of its rename: a new row below it, its title being typed.
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier && tasks.size() == 1) {
-        m_model->addSiblingDraft(tasks.front().id);
+        m_model->rowDrafts().addSiblingDraft(tasks.front().id);
         return true;
     }
     if (key->key() == Qt::Key_Backtab && tasks.size() == 1) {

@@ -41,6 +41,7 @@ TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, Greg
     , m_calendarCreate(m_workspace, m_reads, [this] { return quickAddTargetListID(); })
     , m_listEditing(m_workspace, m_reads, {[this] { return m_selection; }, [this](const ListSelection &selection) { select(selection); }})
     , m_rowMoves(m_reads, m_commands, rowMovesContext())
+    , m_rowDrafts(m_workspace, m_reads, m_commands, rowDraftsContext())
     , m_quickAdd(TaskQuickAddModel::Context{[this] { return quickAddLists(); }, [this] { return now(); }, calendar.timeZoneID()})
     , m_submit(m_workspace, m_reads, m_quickAdd, calendar)
     , m_todaySections(calendar)
@@ -56,6 +57,7 @@ TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, Greg
     connect(&m_commands, &TaskCommandModel::changed, this, &TasksPageModel::changed);
     connect(&m_listEditing, &TaskListEditing::changed, this, &TasksPageModel::changed);
     connect(&m_rowMoves, &TaskRowMoves::changed, this, &TasksPageModel::changed);
+    connect(&m_rowDrafts, &TaskRowDrafts::changed, this, &TasksPageModel::changed);
     connect(&m_commands, &TaskCommandModel::undoStepAdded, this, &TasksPageModel::undoStepAdded);
     connect(&m_commands, &TaskCommandModel::rowContentChanged, this, [this](const QString &taskID) {
         ++m_rowPatchesSinceTake;
@@ -113,9 +115,23 @@ TaskRowMoves::Context TasksPageModel::rowMovesContext()
     context.dueBeforeTomorrow = [this](const TaskOut &task) { return isDueBeforeTomorrow(task); };
     context.unfold = [this](const QString &parentID) { m_collapsed.remove(parentID); };
     context.forgetCaptured = [this] { m_capturedTodayIDs.clear(); };
-    context.focusMoved = [this](const QString &taskID) {
-        if (!m_editingRowTaskID)
-            m_focusTaskID = taskID;
+    context.focusMoved = [this](const QString &taskID) { m_rowDrafts.focusMoved(taskID); };
+    return context;
+}
+
+TaskRowDrafts::Context TasksPageModel::rowDraftsContext()
+{
+    TaskRowDrafts::Context context;
+    context.selection = [this] { return m_selection; };
+    context.selectedList = [this] { return selectedList(); };
+    context.filtered = [this] { return effectiveFilter().has_value(); };
+    context.now = [this] { return now(); };
+    context.startOfToday = [this] { return m_calendar.startOfDay(now()); };
+    // The draft opens without letting go of rows picked together.
+    context.openDraft = [this](const QString &taskID) { m_selectedTaskID = taskID; };
+    context.closeDraft = [this](const QString &taskID) {
+        if (m_selectedTaskID == taskID)
+            m_selectedTaskID.reset();
     };
     return context;
 }
@@ -127,7 +143,7 @@ TaskReadModel::Context TasksPageModel::readContext()
     context.demand = [this] { return readDemand(); };
     // A read that answers while a row is dragged would rebuild the rows under the pointer.
     context.dragging = [this] { return m_rowMoves.draggedTaskID().has_value(); };
-    context.editingRow = [this] { return m_editingRowTaskID.has_value(); };
+    context.editingRow = [this] { return m_rowDrafts.editingRowTaskID().has_value(); };
     context.openTaskID = [this] { return selectedTaskID(); };
     // A selected list the service no longer has gives way to Today.
     context.listsAnswered = [this] {
@@ -157,7 +173,7 @@ void TasksPageModel::select(const std::optional<ListSelection> &selection)
     if (m_selection == selection)
         return;
     // A title being edited in the list is ended (and kept) first; the selection stays if it cannot be.
-    if (m_endTitleEditing ? !m_endTitleEditing() : m_editingRowTaskID.has_value())
+    if (!m_rowDrafts.endTitleEditing())
         return;
     m_selection = selection;
     m_filter = {};
@@ -398,10 +414,10 @@ const std::vector<TaskOut> &TasksPageModel::listTasks(std::vector<TaskOut> &stor
 QSet<QString> TasksPageModel::searchMatchIDs()
 {
     QSet<QString> pinned;
-    if (m_editingRowTaskID)
-        pinned.insert(*m_editingRowTaskID);
-    if (m_focusTaskID)
-        pinned.insert(*m_focusTaskID);
+    if (const std::optional<QString> &editing = m_rowDrafts.editingRowTaskID())
+        pinned.insert(*editing);
+    if (const std::optional<QString> &focus = m_rowDrafts.focusTaskID())
+        pinned.insert(*focus);
     const std::optional<QString> owner = m_workspace.owner ? m_workspace.owner() : std::nullopt;
     return m_searchProjection.visibleIDs(m_reads.rows(), m_reads.lists(), m_searchText, pinned, owner, m_reads.rows().revision());
 }

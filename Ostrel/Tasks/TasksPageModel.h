@@ -4,7 +4,7 @@
 // rows, Today sections and meeting groups that decide which tasks show and in what order; reveals
 // and row drafts. It is composed of the reads (the loaded lists, rows and index, over the read
 // half of the Workspace port), the task commands and the list and tag editing (over the write
-// half), the row moves and quick add; callers reach each through its accessor, so each runs in
+// half), the row moves, the row drafts and quick add; callers reach each through its accessor, so each runs in
 // tests against fakes. As a TaskPanelModel it is what the task detail works on. Main thread only.
 
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPerformance.h"
@@ -14,6 +14,7 @@
 #include "Ostrel/CalendarBoard/Tasks/TaskCalendarCreate.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskCommandModel.h"
 #include "Ostrel/Tasks/TaskListEditing.h"
+#include "Ostrel/Tasks/TaskRowDrafts.h"
 #include "Ostrel/Tasks/TaskRowMoves.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskPanelModel.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskPorts.h"
@@ -140,11 +141,6 @@ public:
     void setSelectedTaskID(const std::optional<QString> &id) override;
     // Shows the tag's tasks.
     void showTag(const QString &tag) override;
-    void setEditingRowTaskID(const std::optional<QString> &id) { m_editingRowTaskID = id; }
-    const std::optional<QString> &editingRowTaskID() const { return m_editingRowTaskID; }
-    // Ends a row title edit open in the window, committing it; false while one stays open.
-    void setTitleEditEnder(std::function<bool()> ender) { m_endTitleEditing = std::move(ender); }
-    void setFocusTaskID(const std::optional<QString> &id) { m_focusTaskID = id; }
     static constexpr std::int64_t kTodayDropTarget = TaskRowMoves::kTodayDropTarget;
     // Open and due or deferred before the start of tomorrow.
     bool isDueBeforeTomorrow(const TaskOut &task) const;
@@ -262,16 +258,12 @@ public:
     TaskRowMoves &rowMoves() { return m_rowMoves; }
     const TaskRowMoves &rowMoves() const { return m_rowMoves; }
 
-    // The end of a row's title edit: a draft is created, an existing task renamed, and an
-    // existing task left without a title deleted through the undo window. With `addSibling` a
-    // new draft row follows the edited one.
-    void commitRowTitle(const QString &taskID, const QString &text, bool addSibling);
-    // A new empty row after the task and its subtree; none where the view takes no new rows.
-    std::optional<QString> addSiblingDraft(const QString &anchorID);
-    // An edit left without a title: a draft goes, nothing sent.
-    void discardDraft(const QString &taskID);
-    bool isDraft(const QString &taskID) const { return m_drafts.contains(taskID); }
-    const std::optional<QString> &focusTaskID() const { return m_focusTaskID; }
+
+    // --- row drafts ---
+    // The row title edited in place, the row to focus next, and new rows typed as drafts.
+    TaskRowDrafts &rowDrafts() { return m_rowDrafts; }
+    const TaskRowDrafts &rowDrafts() const { return m_rowDrafts; }
+
     // Whether every change since the last call only changed what these rows show (a title, say),
     // not which rows show or where: then a view may refresh just them. Resets the count.
     std::optional<QSet<QString>> takeRowPatch();
@@ -294,9 +286,9 @@ private:
     TaskReadModel::Context readContext();
     TaskReadRefresh::Context refreshContext();
 
-    QCoro::Task<> createDraftTask(QString draftID, QString anchorID);
     TaskCommandModel::Context commandContext();
     TaskRowMoves::Context rowMovesContext();
+    TaskRowDrafts::Context rowDraftsContext();
     std::optional<QString> currentScope() const { return m_workspace.owner ? m_workspace.owner() : std::nullopt; }
 
     Workspace m_workspace;
@@ -308,6 +300,7 @@ private:
     TaskCalendarCreate m_calendarCreate;
     TaskListEditing m_listEditing;
     TaskRowMoves m_rowMoves;
+    TaskRowDrafts m_rowDrafts;
     // Sign-in and sign-out, whether or not the page is shown.
     ScopedObserver m_authObserver;
 
@@ -334,9 +327,6 @@ private:
     QSet<QString> m_collapsedMeetings;
     std::vector<QString> m_capturedTodayIDs;
     std::optional<QString> m_selectedTaskID;
-    std::optional<QString> m_editingRowTaskID;
-    std::function<bool()> m_endTitleEditing;
-    std::optional<QString> m_focusTaskID;
     QSet<QString> m_rowSelection;
     bool m_rowSelectionEngaged = false;
     bool m_appActive = true;
@@ -355,7 +345,6 @@ private:
         std::uint64_t revision = 0;
     };
     std::optional<HiddenRowsKey> m_hiddenRowsKey;
-    QHash<QString, QString> m_drafts;   // draft id -> the task it was added below
     // Changes since the last takeRowPatch(), and how many of them only changed rows' content.
     int m_changesSinceTake = 0;
     int m_rowPatchesSinceTake = 0;

@@ -794,29 +794,29 @@ TEST(TaskDrafts, ReturnAddsARowThatIsCreatedOnItsFirstTitle)
     model.select(Selection::list(1));
     runTask(model.reads().reloadAll(true));
 
-    model.commitRowTitle(QStringLiteral("p"), QStringLiteral("Plan"), true);
-    ASSERT_TRUE(model.focusTaskID());
-    const QString draft = *model.focusTaskID();
-    EXPECT_TRUE(model.isDraft(draft));
+    model.rowDrafts().commitRowTitle(QStringLiteral("p"), QStringLiteral("Plan"), true);
+    ASSERT_TRUE(model.rowDrafts().focusTaskID());
+    const QString draft = *model.rowDrafts().focusTaskID();
+    EXPECT_TRUE(model.rowDrafts().isDraft(draft));
     QStringList order;
     for (const TaskOut &t : model.tasks())
         order << (t.id == draft ? QStringLiteral("draft") : t.id);
     EXPECT_EQ(order, QStringList({"p", "k", "draft", "o"})) << "after the anchor's subtree";
     EXPECT_EQ(service.sent, QStringList({"patch p {\"title\":\"Plan\"}"}));
 
-    model.commitRowTitle(draft, QStringLiteral("Next"), false);
+    model.rowDrafts().commitRowTitle(draft, QStringLiteral("Next"), false);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].first.title, QStringLiteral("Next"));
     EXPECT_EQ(made[0].second, QStringLiteral("p"));
-    EXPECT_FALSE(model.isDraft(draft));
+    EXPECT_FALSE(model.rowDrafts().isDraft(draft));
 
     // An empty draft goes without a word to the service; an emptied task through the undo window.
-    const std::optional<QString> second = model.addSiblingDraft(QStringLiteral("o"));
+    const std::optional<QString> second = model.rowDrafts().addSiblingDraft(QStringLiteral("o"));
     ASSERT_TRUE(second);
-    model.commitRowTitle(*second, QStringLiteral("  "), false);
+    model.rowDrafts().commitRowTitle(*second, QStringLiteral("  "), false);
     EXPECT_FALSE(model.commands().loadedTask(*second));
     service.sent.clear();
-    model.commitRowTitle(QStringLiteral("o"), QString(), false);
+    model.rowDrafts().commitRowTitle(QStringLiteral("o"), QString(), false);
     EXPECT_TRUE(service.sent.isEmpty()) << "nothing before the window ends";
     ASSERT_TRUE(model.commands().toast());
     EXPECT_EQ(model.commands().toast()->text, QStringLiteral("Task deleted"));

@@ -310,7 +310,7 @@ TEST(TasksPageWidget, RowKeysNoticeAndUndo)
     settlePage();
     ASSERT_TRUE(page.model().selectedTaskID());
     const QString draft = *page.model().selectedTaskID();
-    ASSERT_TRUE(page.model().isDraft(draft)) << "a new row, not the selected one";
+    ASSERT_TRUE(page.model().rowDrafts().isDraft(draft)) << "a new row, not the selected one";
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && qobject_cast<QLineEdit *>(QApplication::focusWidget()); }, 2000))
         << "its title is being edited";
     int at = -1, anchor = -1;
@@ -352,7 +352,7 @@ TEST(TasksPageWidget, ChoosingAnotherListEndsARowTitleEditAndKeepsIt)
     ASSERT_TRUE(editor);
     editor->setText(QStringLiteral("Alpha two"));
     // While the title is edited the page knows it, and a read that answers meanwhile waits.
-    EXPECT_EQ(page.model().editingRowTaskID(), QStringLiteral("a"));
+    EXPECT_EQ(page.model().rowDrafts().editingRowTaskID(), QStringLiteral("a"));
     service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("c", QStringLiteral("Gamma"))};
     runTask(page.model().reads().readRows(true));
     EXPECT_TRUE(page.model().commands().loadedTask(QStringLiteral("b")).has_value()) << "the rows under the edit stay";
@@ -361,7 +361,7 @@ TEST(TasksPageWidget, ChoosingAnotherListEndsARowTitleEditAndKeepsIt)
     settlePage();
     EXPECT_EQ(page.model().selection(), TasksPageModel::ListSelection::list(2));
     EXPECT_EQ(service.sent, QStringList({"patch a {\"title\":\"Alpha two\"}"}));
-    EXPECT_EQ(page.model().editingRowTaskID(), std::nullopt);
+    EXPECT_EQ(page.model().rowDrafts().editingRowTaskID(), std::nullopt);
 }
 
 // Up and Down move the open task along the shown rows, and let go of rows picked together.

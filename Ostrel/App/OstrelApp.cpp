@@ -319,12 +319,12 @@ CaptureNeighbours OstrelApp::captureNeighbours(AuthClient &auth)
     n.bringWindowForward = [] { WindowPolicy::bringMainWindowForward(); };
     // Task changes go through the offline write queue, like every other task edit.
     n.completeTask = [](QString taskID) -> QCoro::Task<std::optional<QString>> {
-        const std::optional<TaskOut> task = co_await OpHub::shared().patchTask(taskID, TaskPatch::done(true));
+        const std::optional<TaskOut> task = co_await OpHub::shared().taskChanges().patchTask(taskID, TaskPatch::done(true));
         co_return task ? task->spawnedTaskID : std::nullopt;
     };
     n.moveReminder = [](const QString &from, const QString &to) { ReminderStore::shared().moveReminder(from, to); };
     n.rescheduleTask = [](QString taskID, Date due) -> QCoro::Task<std::optional<std::int64_t>> {
-        const std::optional<TaskOut> task = co_await OpHub::shared().patchTask(taskID, TaskPatch::due(due));
+        const std::optional<TaskOut> task = co_await OpHub::shared().taskChanges().patchTask(taskID, TaskPatch::due(due));
         co_return task ? std::optional<std::int64_t>(task->listID) : std::nullopt;
     };
     n.taskListOf = [](QString taskID) -> QCoro::Task<std::optional<std::int64_t>> {

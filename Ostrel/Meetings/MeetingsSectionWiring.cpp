@@ -293,7 +293,7 @@ void addMeetingChanges(MeetingsSection::Services &s, const MeetingsSectionSource
             [](OpHub *ops, QString id, OpFields change, MeetingsSection::Done reply) -> QCoro::Task<> {
                 std::exception_ptr error;
                 try {
-                    co_await ops->changeMeeting(id, std::move(change));
+                    co_await ops->noteChanges().changeMeeting(id, std::move(change));
                 } catch (...) {
                     error = std::current_exception();
                 }
@@ -369,7 +369,7 @@ void addMarkdown(MeetingsSection::Services &s, ReadCache *cache)
                 exported.attendees = content->attendees.empty() ? meeting.attendees : content->attendees;
                 exported.notes = notes;
                 exported.personalNotes = personal;
-                for (const TaskOut &task : OpHub::shared().meetingTasks(id))
+                for (const TaskOut &task : OpHub::shared().taskChanges().meetingTasks(id))
                     exported.actionItems.push_back({task.title, task.done});
                 exported.transcript = content->transcript.value_or(QString());
                 done(MeetingsMarkdown::exportSection(exported), nullptr);

@@ -346,7 +346,7 @@ MeetingCaptureDocument::Services meetingCaptureServices(AppState *state, WindowR
     s.linkNotes = [alive](const QString &jobID) {
         [](QPointer<AppState> app, QString id) -> QCoro::Task<> {
             if (app)
-                co_await app->linkPersonalNotes(id);
+                co_await app->captureNotes().linkPersonalNotes(id);
         }(alive, jobID);
     };
     s.reprocess = [alive](const QString &jobID) {
@@ -407,7 +407,7 @@ MeetingsPage::Services meetingsPageServices(AppState *state, WindowRequests *req
     s.capture.takeNotes = s.takeNotes;
     s.selfName = [] { return AuthClient::shared().accountDisplayName().value_or(QString()); };
     if (state)
-        s.upcoming = state->upcomingMeetings();
+        s.upcoming = state->meetingStores().upcomingMeetings();
     s.takeNotesFor = [alive](const UpcomingEvent &event) {
         if (alive)
             alive->requestCaptureStart(std::nullopt, false, event.joinURL(), event);
@@ -511,7 +511,7 @@ MeetingsPage::Services meetingsPageServices(AppState *state, WindowRequests *req
     }
     // The stores' own defaults are the program's: the shared cache, the service, the clock.
     s.seriesCalendar = [](MeetingSeriesCalendarStore &) {};
-    if (calendar::DesktopCalendarService *service = state ? state->desktopCalendars() : nullptr) {
+    if (calendar::DesktopCalendarService *service = state ? state->meetingStores().desktopCalendars() : nullptr) {
         const QPointer<calendar::DesktopCalendarService> desktop(service);
         s.seriesLocalReader = [desktop](const QString &seriesKey) -> std::optional<MeetingSeriesCalendarStore::LocalReader> {
             if (!desktop)

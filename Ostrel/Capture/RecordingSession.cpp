@@ -6,7 +6,6 @@
 #include "audio/OstrelAudio/AudioCaptureWorkerClient.h"
 #include "audio/OstrelAudioCore/MonotonicClock.h"
 
-
 #include <algorithm>
 
 #include <unistd.h>

@@ -6,7 +6,6 @@
 #include "audio/OstrelAudio/AudioCaptureWorkerClient.h"
 #include "audio/OstrelAudioCore/MonotonicClock.h"
 
-
 #include <algorithm>
 
 #include <unistd.h>
@@ -76,7 +75,12 @@ std::optional<std::string> RecordingSession::Environment::defaultExecutable()
     const auto n = ::readlink("/proc/self/exe", path, sizeof path - 1);
     if (n <= 0)
         return std::nullopt;
-    return std::string(path, std::size_t(n));
+    std::string own(path, std::size_t(n));
+    // A rebuild or an upgrade that replaced the program's file leaves the link naming the old file
+    // as "... (deleted)", which cannot be started; the link itself still starts this very build.
+    if (own.ends_with(" (deleted)"))
+        return std::string("/proc/self/exe");
+    return own;
 }
 
 std::shared_ptr<RecordingSession> RecordingSession::create(app::Job job, std::shared_ptr<app::LiveTranscriptState> liveState,

@@ -3,7 +3,7 @@
 // One running meeting capture: the live transcription client and the capture worker, wired
 // together. Worker audio goes into the client's ring, dropped ranges are marked there, speaker
 // evidence goes to its queue and the worker's notices become the owner's callbacks. The worker
-// client's calls block, so they run on the thread pool and are awaited.
+// client's calls block, so they run on threads of their own and are awaited.
 
 #include "Ostrel/Recording/CapturePorts.h"
 #include "Ostrel/Capture/LiveTranscriber.h"

@@ -8,6 +8,9 @@
 #include "FakeCapture.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtCore/QThreadPool>
 #include <gtest/gtest.h>
@@ -17,6 +20,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace ostrel::capture {
 namespace {
@@ -298,6 +304,46 @@ TEST_F(Session, AWorkerThatCannotBeSpawnedFailsTheStartInsteadOfHangingIt)
         ADD_FAILURE() << "another error";
     }
     EXPECT_EQ(live->calls, (QStringList{"start", "cancel(report)"}));
+}
+
+// A rebuild or an upgrade replaces the program's file while the window runs: recording still
+// starts its worker. The test runs a copy of this program that removes its own file first.
+TEST_F(Session, RecordsAfterTheProgramsFileWasReplaced)
+{
+    if (!std::getenv("OSTREL_TEST_OWN_FILE_REMOVED")) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString copy = dir.filePath(QStringLiteral("test_Capture"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral("/proc/self/exe"), copy));
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("OSTREL_TEST_OWN_FILE_REMOVED"), QStringLiteral("1"));
+        run.setProcessEnvironment(environment);
+        run.setProcessChannelMode(QProcess::ForwardedChannels);
+        run.start(copy, {QStringLiteral("--gtest_filter=Session.RecordsAfterTheProgramsFileWasReplaced")});
+        ASSERT_TRUE(run.waitForFinished(60000));
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode(), 0);
+        return;
+    }
+    const auto own = RecordingSession::Environment::defaultExecutable();
+    ASSERT_TRUE(own);
+    ASSERT_EQ(::unlink(own->c_str()), 0);
+    executable = RecordingSession::Environment::defaultExecutable();
+    auto session = make();
+    std::exception_ptr error;
+    EXPECT_TRUE(endsWithin(
+        [&]() -> QCoro::Task<> {
+            try {
+                co_await session->start();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        },
+        std::chrono::seconds(20)));
+    EXPECT_FALSE(error);
+    EXPECT_EQ(live->calls, (QStringList{"start", "beginStreaming"}));
+    await(session->stopRecorder());
 }
 
 TEST_F(Session, PauseBeforeStartOnlyMarksThePause)

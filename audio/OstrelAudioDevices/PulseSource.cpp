@@ -140,7 +140,10 @@ void PulseSource::start(PacketHandler handler)
     SourceFormat format{m_loop, {}, 0, 0, {}, false};
     if (m_kind == Kind::microphone) {
         m_defaultName = names.defaultSource;
-        m_device = names.defaultSource;
+        // An output's monitor made the default in the middle of a recording is no microphone
+        // either: the microphone of the last run goes on, while it is there.
+        if (!isMonitorSourceName(names.defaultSource) || m_device.empty())
+            m_device = names.defaultSource;
         waitFor(m_loop, pa_context_get_source_info_by_name(m_context, m_device.c_str(), readSourceFormat, &format));
         // A default source that is itself a monitor is no microphone.
         if (!format.found || m_device.empty() || isMonitorSourceName(m_device))

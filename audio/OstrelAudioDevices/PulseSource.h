@@ -2,7 +2,8 @@
 
 // One recording stream of the sound server: the default source (the microphone) or the monitor
 // of the default sink (what other programs play). Follows the server's default as it changes by
-// reporting a route change; the owner restarts the source, which then opens the new default.
+// reporting a route change; the owner restarts the source, which then opens the new default (a
+// microphone restarted while a monitor is the default opens the microphone it had).
 
 #include "audio/OstrelAudio/CaptureSources.h"
 #include "audio/OstrelAudioCore/AutoStopMachine.h"

@@ -268,3 +268,102 @@ INSTANTIATE_TEST_SUITE_P(PulseCapture, MicrophoneFormats,
 
 } // namespace
 } // namespace ostrel::audio
+
+namespace ostrel::audio {
+namespace {
+
+// The person picks another default input while a meeting records: the recording goes on from
+// the new input, and what was recorded before stays. An output's monitor made the default is no
+// microphone: the one in use goes on. Both inputs are tones (440 Hz and 660 Hz), which deliver at
+// once, so the track shows which input each stretch came from and that none of it is missing.
+TEST(PulseCaptureRoute, ChangingTheDefaultInputGoesOnRecordingFromTheNewOne)
+{
+    if (!std::getenv("OSTREL_AUDIO_E2E"))
+        GTEST_SKIP() << "set OSTREL_AUDIO_E2E=1 to record through a private sound server";
+    test::SoundServer server(test::MicrophoneFormat{48000, 1, "float32le", true});
+    if (!server.isRunning())
+        GTEST_SKIP() << "no private PulseAudio daemon could be started";
+    ::setenv("PULSE_SERVER", server.address().c_str(), 1);
+    ::setenv("OSTREL_TEST_WORKER_DEVICES", "pulse", 1);
+    ASSERT_TRUE(server.pactl({"load-module", "module-sine-source", "source_name=tone660", "frequency=660", "rate=44100"}));
+
+    std::mutex lock;
+    std::vector<LiveAudioFrame> frames;
+    std::vector<AudioWorkerNotice> notices;
+    AudioCaptureWorkerClient client(std::string("/proc/self/exe"));
+    client.onAudio = [&](const LiveAudioFrame &frame) {
+        std::lock_guard guard(lock);
+        frames.push_back(frame);
+    };
+    client.onNotice = [&](AudioWorkerNotice notice) {
+        std::lock_guard guard(lock);
+        notices.push_back(notice);
+    };
+    client.onWorkerLog = [](const std::string &line) { std::printf("worker: %s\n", line.c_str()); };
+    const auto warning = client.launch(AudioWorkerStart{"S-route", {2}, AudioWorkerMode::meeting, std::nullopt}, 15);
+    EXPECT_FALSE(warning) << *warning;
+    const auto choose = [&](const std::string &source) { EXPECT_TRUE(server.pactl({"set-default-source", source})); };
+    std::this_thread::sleep_for(1500ms);
+    const double toSecond = monotonicSeconds();
+    choose("tone660");
+    std::this_thread::sleep_for(2000ms);
+    const double toMonitor = monotonicSeconds();
+    choose("speakers.monitor");
+    std::this_thread::sleep_for(2000ms);
+    // Twice in quick succession, ending on the second input.
+    const double quickPair = monotonicSeconds();
+    choose("tonemic");
+    choose("tone660");
+    std::this_thread::sleep_for(2000ms);
+    const double back = monotonicSeconds();
+    choose("tonemic");
+    std::this_thread::sleep_for(2000ms);
+    const double stoppedAt = monotonicSeconds();
+    const auto snapshot = client.latestSnapshot();
+    client.stop();
+    ::unsetenv("PULSE_SERVER");
+    ::setenv("OSTREL_TEST_WORKER_DEVICES", "fake", 1);
+
+    std::lock_guard guard(lock);
+    for (auto n : notices)
+        ADD_FAILURE() << "notice " << workerNoticeName(n);
+    ASSERT_TRUE(snapshot.diagnostics);
+    EXPECT_EQ(snapshot.diagnostics->status, AudioCaptureDiagnostics::Status::capturing);
+    EXPECT_GE(snapshot.diagnostics->routeChanges, 3);
+    ASSERT_FALSE(frames.empty());
+
+    // One unbroken track from the start to the stop, as long as the time it covers.
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        EXPECT_EQ(frames[i].range.start, frames[i - 1].range.end) << "frame " << i;
+    const double recorded = double(frames.back().range.end - frames.front().range.start) / 16000.0;
+    const double wall = stoppedAt - frames.front().capturedAt;
+    std::printf("recorded %.2f s of %.2f s; route changes %lld\n", recorded, wall,
+                (long long)snapshot.diagnostics->routeChanges);
+    EXPECT_GT(recorded, wall - 0.5);
+
+    // The microphone track's pitch between two host times, from its zero crossings.
+    const auto pitchBetween = [&](double from, double to) {
+        std::int64_t crossings = 0;
+        std::int64_t samples = 0;
+        float previous = 0;
+        for (const auto &frame : frames)
+            for (std::size_t s = 0; s + 4 <= frame.pcm.size(); s += 4) {
+                const double at = frame.capturedAt + double(s / 4) / 16000.0;
+                if (at < from || at >= to)
+                    continue;
+                const float x = float(std::int16_t(frame.pcm[s] | frame.pcm[s + 1] << 8)) / 32768.0f;
+                if (samples++ > 0 && (previous < 0) != (x < 0))
+                    ++crossings;
+                previous = x;
+            }
+        return samples ? double(crossings) / 2 / (double(samples) / 16000.0) : 0.0;
+    };
+    EXPECT_NEAR(pitchBetween(0, toSecond), 440, 20) << "the first input";
+    EXPECT_NEAR(pitchBetween(toSecond + 0.5, toMonitor), 660, 20) << "the second input after the change";
+    EXPECT_NEAR(pitchBetween(toMonitor, quickPair), 660, 20) << "the second input while a monitor is the default";
+    EXPECT_NEAR(pitchBetween(quickPair + 0.5, back), 660, 20) << "the second input after two quick changes";
+    EXPECT_NEAR(pitchBetween(back + 0.5, stoppedAt), 440, 20) << "the first input again";
+}
+
+} // namespace
+} // namespace ostrel::audio

@@ -156,6 +156,15 @@ pid_t SoundServer::record(const std::vector<std::string> &properties) const
     return spawn(arguments, {"PULSE_SERVER=" + m_address});
 }
 
+bool SoundServer::pactl(const std::vector<std::string> &arguments) const
+{
+    std::vector<std::string> command = {"pactl"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const pid_t pid = spawn(command, {"PULSE_SERVER=" + m_address});
+    int status = -1;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 bool SoundServer::waitPlayer(pid_t pid, int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

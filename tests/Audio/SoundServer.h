@@ -35,6 +35,8 @@ public:
     // nothing; returns the recorder's pid.
     pid_t record(const std::vector<std::string> &properties) const;
     const std::string &folder() const { return m_folder; }
+    // Runs pactl against this server (load a module, change a default); true when it succeeded.
+    bool pactl(const std::vector<std::string> &arguments) const;
 
 private:
     std::string m_folder;

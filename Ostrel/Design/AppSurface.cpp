@@ -11,6 +11,7 @@
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QAbstractScrollArea>
+#include <QtWidgets/QLayout>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QToolBar>
@@ -157,6 +158,56 @@ bool AppSurface::eventFilter(QObject *watched, QEvent *event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+namespace AppDetailHeader {
+
+namespace {
+const char *const kDetailHeaderMarkName = "ostrel.detailHeaderExtent";
+
+// What a header published, kept with it.
+struct DetailHeaderMark : QObject {
+    DetailHeaderMark(QWidget *owner, QLayout *block, double inset) : QObject(owner), block(block), hasBlock(block != nullptr), inset(inset)
+    {
+        setObjectName(QString::fromLatin1(kDetailHeaderMarkName));
+    }
+    QPointer<QLayout> block;
+    bool hasBlock;
+    double inset;
+};
+
+std::optional<AppDetailHeaderExtent> publishedExtent(const QWidget *owner, const QWidget *reader)
+{
+    const auto *mark = static_cast<const DetailHeaderMark *>(owner->findChild<QObject *>(QString::fromLatin1(kDetailHeaderMarkName), Qt::FindDirectChildrenOnly));
+    if (!mark || !(owner == reader || owner->isVisibleTo(reader)))
+        return std::nullopt;
+    // A block that is gone says nothing about where the header ends.
+    if (mark->hasBlock && !mark->block)
+        return std::nullopt;
+    // A layout's geometry is in the widget it lays out.
+    const QWidget *from = mark->hasBlock && mark->block->parentWidget() ? mark->block->parentWidget() : owner;
+    const QRect bounds = mark->hasBlock ? mark->block->geometry() : owner->rect();
+    const QPoint origin = from == reader ? bounds.topLeft() : reader->mapFromGlobal(from->mapToGlobal(bounds.topLeft()));
+    return AppDetailHeaderExtent{QRectF(QRect(origin, bounds.size())), mark->inset};
+}
+} // namespace
+
+void publish(QWidget *owner, QLayout *block, double bottomInset)
+{
+    delete owner->findChild<QObject *>(QString::fromLatin1(kDetailHeaderMarkName), Qt::FindDirectChildrenOnly);
+    new DetailHeaderMark(owner, block, bottomInset);
+}
+
+std::optional<AppDetailHeaderExtent> extent(const QWidget *reader)
+{
+    // A later value replaces the one before; a later absent one leaves it.
+    std::optional<AppDetailHeaderExtent> last = publishedExtent(reader, reader);
+    for (const QWidget *child : reader->findChildren<QWidget *>())
+        if (auto next = publishedExtent(child, reader))
+            last = next;
+    return last;
+}
+
+} // namespace AppDetailHeader
 
 } // namespace ostrel
 

@@ -10,9 +10,11 @@
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QRectF>
 
 #include <optional>
 
+class QLayout;
 class QMainWindow;
 class QWidget;
 
@@ -61,5 +63,20 @@ private:
     bool m_viewport = false;
     bool m_popup = false;
 };
+
+// A detail header tells the surface around it where it ends: the rectangle of its block and the
+// inset kept below it. The page standing around it reads the extent.
+struct AppDetailHeaderExtent {
+    QRectF bounds;
+    double bottomInset = 8;
+};
+
+namespace AppDetailHeader {
+// `owner` publishes the extent of `block`, one of its layouts, or of itself without one.
+void publish(QWidget *owner, QLayout *block = nullptr, double bottomInset = 8);
+// Of the extents published within `reader` (itself first, then in the order of its children),
+// the last one present, in `reader`'s coordinates; a header not shown publishes none.
+std::optional<AppDetailHeaderExtent> extent(const QWidget *reader);
+} // namespace AppDetailHeader
 
 } // namespace ostrel

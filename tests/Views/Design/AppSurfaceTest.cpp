@@ -15,6 +15,7 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QToolBar>
@@ -322,6 +323,45 @@ TEST(AppSurface, ShellStripIsTheRailAndItsContentTheContent)
         const QImage untinted = shot(main);
         EXPECT_TRUE(near(untinted.pixelColor(strip), railAt(strip, false), 1));
     }
+}
+
+// A detail header tells the surface around it where it ends: the last header shown, in the
+// reader's coordinates, with the inset kept below it.
+TEST(AppSurface, DetailHeaderExtentIsTheLastHeaderShown)
+{
+    QWidget reader;
+    reader.resize(400, 600);
+    auto *first = new QWidget(&reader);
+    first->setGeometry(10, 20, 300, 40);
+    auto *pane = new QWidget(&reader);
+    pane->setGeometry(0, 100, 400, 300);
+    auto *column = new QVBoxLayout(pane);
+    column->setContentsMargins(12, 16, 12, 0);
+    auto *titleBlock = new QVBoxLayout;
+    auto *title = new QWidget;
+    title->setFixedHeight(30);
+    titleBlock->addWidget(title);
+    column->addLayout(titleBlock);
+    column->addStretch(1);
+    reader.show();
+    QTest::qWait(20);
+    EXPECT_FALSE(AppDetailHeader::extent(&reader)) << "nothing published";
+    AppDetailHeader::publish(first);
+    AppDetailHeader::publish(pane, titleBlock);
+    auto extent = AppDetailHeader::extent(&reader);
+    ASSERT_TRUE(extent);
+    EXPECT_EQ(extent->bounds, QRectF(12, 116, 376, 30));
+    EXPECT_EQ(extent->bottomInset, 8);
+    // A later header not shown leaves the earlier one's extent.
+    pane->hide();
+    extent = AppDetailHeader::extent(&reader);
+    ASSERT_TRUE(extent);
+    EXPECT_EQ(extent->bounds, QRectF(10, 20, 300, 40));
+    pane->show();
+    first->hide();
+    extent = AppDetailHeader::extent(&reader);
+    ASSERT_TRUE(extent);
+    EXPECT_EQ(extent->bounds, QRectF(12, 116, 376, 30));
 }
 
 } // namespace ostrel::test

@@ -12,12 +12,14 @@
 #include "Ostrel/Window/WindowPolicy.h"
 #include "Ostrel/Window/WindowRequests.h"
 #include "Ostrel/Capture/MeetingSessionControl.h"
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/CompositedWindow.h"
 #include "Ostrel/Design/FocusedEditCommands.h"
 #include "Ostrel/Design/MediaPreviewOverlay.h"
 #include "Ostrel/Design/ActionFeedbackHost.h"
 #include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Design/MediaPreviewModel.h"
+#include "Ostrel/Shell/SectionHost.h"
 #include "Ostrel/Shell/SharedSignOut.h"
 #include "Ostrel/App/WindowContent.h"
 
@@ -73,6 +75,7 @@ MainWindow::MainWindow(AppState &state, WindowRequests &requests, AppDelegate &d
 
     buildMenus();
     buildToolbar();
+    AppSurface::applyShell(this, std::nullopt);
     m_scrim = new WindowToolbarScrim(this);
     if (SignOutCoordinator *signOut = SharedSignOut::shared())
         connect(signOut, &SignOutCoordinator::phaseChanged, this, [this] { refresh(); });
@@ -282,6 +285,7 @@ void MainWindow::refresh()
     // it, except for the meeting status, so that a recording started there can still be stopped.
     const bool besideSections = signedIn && !(m_shell && m_shell->signInScreen());
     m_toolbar->setVisible(besideSections || spec.showsMeetingStatus);
+    AppSurface::applyShell(this, m_shell ? SectionHost::cornerIdentity(m_shell->state()) : std::nullopt);
     if (m_search) {
         m_search->setFixedSize(spec.searchWidth, 32);
         m_search->setEnabled(spec.searchEnabled);

@@ -7,11 +7,15 @@
 
 #include "Ostrel/Design/AppSurfaces.h"
 
+#include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QRectF>
 
 #include <optional>
 
+class QLayout;
+class QMainWindow;
 class QWidget;
 
 namespace ostrel {
@@ -24,6 +28,14 @@ public:
     // colour identity is the one of the host's environment unless
     // setIdentity fixes one.
     static AppSurface *apply(QWidget *host, AppSurfaceRole role, std::optional<AppSurfaceRole> frostedRole = std::nullopt);
+    // A popup's or sheet's own background: the content fill without identity, frosted like a
+    // search surface, over the text background colour. A popup is a window of its own: its
+    // picture is laid over the window it was opened from.
+    static AppSurface *applyPopup(QWidget *popup);
+    // A main window's shell: its content area as `content` without identity, and its tool bar
+    // strip (the band above the content) as the rail with `identity`, so the rail's surface runs
+    // up to the window's top. Again with another identity, only the strip changes.
+    static void applyShell(QMainWindow *window, std::optional<AppColorIdentity> identity);
     // The surface applied to `host`, if any.
     static AppSurface *of(const QWidget *host);
 
@@ -40,13 +52,31 @@ private:
     AppSurface(QWidget *host, AppSurfaceRole role, std::optional<AppSurfaceRole> frostedRole);
     void watchWindow();
     void repaint();
+    void paint();
 
     QWidget *m_host;
     AppSurfaceRole m_role;
     std::optional<AppSurfaceRole> m_frostedRole;
     std::optional<std::optional<AppColorIdentity>> m_identity;
-    QPointer<QWidget> m_window;
+    // The host's window, then each one it belongs to: their sizes and places set the picture's.
+    QList<QPointer<QWidget>> m_windows;
     bool m_viewport = false;
+    bool m_popup = false;
 };
+
+// A detail header tells the surface around it where it ends: the rectangle of its block and the
+// inset kept below it. The page standing around it reads the extent.
+struct AppDetailHeaderExtent {
+    QRectF bounds;
+    double bottomInset = 8;
+};
+
+namespace AppDetailHeader {
+// `owner` publishes the extent of `block`, one of its layouts, or of itself without one.
+void publish(QWidget *owner, QLayout *block = nullptr, double bottomInset = 8);
+// Of the extents published within `reader` (itself first, then in the order of its children),
+// the last one present, in `reader`'s coordinates; a header not shown publishes none.
+std::optional<AppDetailHeaderExtent> extent(const QWidget *reader);
+} // namespace AppDetailHeader
 
 } // namespace ostrel

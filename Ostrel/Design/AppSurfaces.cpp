@@ -209,4 +209,15 @@ QImage wholeContentFill(const QWidget *widget)
     return whole;
 }
 
+void paintInputSurface(QPainter &painter, const QRectF &rect, double cornerRadius, const Appearance &appearance)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.setFillRule(Qt::WindingFill);
+    shape.addRoundedRect(rect, cornerRadius, cornerRadius);
+    painter.fillPath(shape, ColorTokens::raisedControlSurface().resolve(appearance));
+    painter.restore();
+}
+
 } // namespace ostrel::AppSurfaces

@@ -74,5 +74,8 @@ void paintFill(QPainter &painter, const QPainterPath &shape, const QWidget *widg
 // apart from the same gradient drawn whole.
 QImage wholeContentFill(const QWidget *widget);
 
+// A field's background: the input colour in a rounded rectangle of `cornerRadius`.
+void paintInputSurface(QPainter &painter, const QRectF &rect, double cornerRadius, const Appearance &appearance);
+
 } // namespace AppSurfaces
 } // namespace ostrel

@@ -1,5 +1,6 @@
 #include "Ostrel/Design/DuePickerPopover.h"
 
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/Environment.h"
@@ -137,6 +138,7 @@ DuePickerPopover::DuePickerPopover(std::optional<Date> due, std::optional<Date> 
       m_callbacks(std::move(callbacks)), m_now(now)
 {
     setObjectName(QStringLiteral("ostrel.task.date.picker"));
+    AppSurface::applyPopup(this);
     setFrameShape(QFrame::StyledPanel);
     setFixedWidth(280 + 2);
     m_layout = new QVBoxLayout(this);

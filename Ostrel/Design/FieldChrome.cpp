@@ -1,5 +1,6 @@
 #include "Ostrel/Design/FieldChrome.h"
 
+#include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/Environment.h"
@@ -157,9 +158,7 @@ void AppTextField::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(s.opacity);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), s.cornerRadius, s.cornerRadius);
-    painter.fillPath(shape, s.surface);
+    AppSurfaces::paintInputSurface(painter, QRectF(rect()), s.cornerRadius, AppearanceMonitor::shared().current());
     const double inset = s.outlineWidth / 2;
     QPainterPath outline;
     outline.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), s.cornerRadius - inset, s.cornerRadius - inset);

@@ -302,13 +302,36 @@ double roleOpacity(AppSurfaceRole role, double op)
     return op;
 }
 
+QList<QWidget *> windowChain(const QWidget *widget)
+{
+    QList<QWidget *> chain;
+    for (QWidget *window = widget ? widget->window() : nullptr; window;
+         window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
+        chain.append(window);
+    return chain;
+}
+
+std::optional<QRectF> paintFrame(const QWidget *widget)
+{
+    const QList<QWidget *> chain = windowChain(widget);
+    if (chain.isEmpty())
+        return std::nullopt;
+    const QWidget *root = chain.last();
+    // Within one window the screen's placement cancels out; between windows it places one on the other.
+    const QPointF origin = root == widget->window() ? QPointF(widget->mapFrom(root, QPoint(0, 0)))
+                                                    : widget->mapFromGlobal(root->mapToGlobal(QPointF(0, 0)));
+    return QRectF(origin, QSizeF(root->size()));
+}
+
 bool paint(QPainter &painter, const QPainterPath &shape, const QWidget *widget, AppSurfaceRole role, const Appearance &appearance)
 {
     const Selection &selection = FrostedSettings::shared().selection();
     if (!selection.enabled || appearance.reduceTransparency || appearance.highContrast || appearance.increasedContrast || !widget)
         return false;
-    const QWidget *window = widget->window();
-    const QRectF frame(QPointF(widget->mapFrom(window, QPoint(0, 0))), QSizeF(window->size()));
+    const std::optional<QRectF> placed = paintFrame(widget);
+    if (!placed)
+        return false;
+    const QRectF frame = *placed;
     const QColor base = AppSurfaces::neutralColor(role).resolve(appearance);
     painter.save();
     painter.setClipPath(shape, Qt::IntersectClip);

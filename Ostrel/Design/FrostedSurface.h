@@ -9,7 +9,11 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QTimer>
+#include <QtCore/QList>
+#include <QtCore/QRectF>
 #include <QtGui/QImage>
+
+#include <optional>
 
 class QPainter;
 class QPainterPath;
@@ -54,6 +58,13 @@ private:
 
 namespace FrostedSurface {
 
+// The rectangle of the top-most window (through parents and sheets) in `widget`'s coordinates:
+// every surface of a window and of its popups and sheets lays the picture over it, so the pieces
+// join into one picture.
+std::optional<QRectF> paintFrame(const QWidget *widget);
+// The windows whose geometry places the picture for `widget`: its own, then each one it belongs
+// to, up to the top-most.
+QList<QWidget *> windowChain(const QWidget *widget);
 // The glass opacity of a role over the picture, before the readability minimum.
 double roleOpacity(AppSurfaceRole role, double opacity);
 // Paints the frosted surface into `shape` and answers true, or answers false (painting nothing)

@@ -1,5 +1,6 @@
 #include "Ostrel/Design/TaskCapturePriorityPicker.h"
 
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
@@ -72,6 +73,7 @@ TaskCapturePriorityPicker::TaskCapturePriorityPicker(TaskPriority current, std::
     : QFrame(parent, Qt::Popup)
 {
     setObjectName(QStringLiteral("tasks.capture.priority.picker"));
+    AppSurface::applyPopup(this);
     setFrameShape(QFrame::StyledPanel);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 10, 10, 10);

@@ -1,5 +1,6 @@
 #include "Ostrel/Settings/FrostedAppearanceSettings.h"
 
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppFocusAppearance.h"
 #include "Ostrel/Design/CustomBackgroundStore.h"
 #include "Ostrel/Design/Environment.h"
@@ -185,7 +186,7 @@ void AccentColorDropdown::open()
         m_palette = new QFrame(this, Qt::Popup);
         m_palette->setObjectName(QStringLiteral("ostrel.settings.accent.palette"));
         m_palette->setFocusPolicy(Qt::StrongFocus);
-        m_palette->setAutoFillBackground(true);
+        AppSurface::applyPopup(m_palette);
         auto *row = new QHBoxLayout(m_palette);
         row->setContentsMargins(10, 10, 10, 10);
         row->setSpacing(6);

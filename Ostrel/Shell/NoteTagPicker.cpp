@@ -1,5 +1,6 @@
 #include "Ostrel/Shell/NoteTagPicker.h"
 
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -333,6 +334,7 @@ NoteTagPicker *NoteTagPicker::popUp(QWidget *anchor, const QString &objectName, 
 {
     auto *popup = new QFrame(anchor, Qt::Popup);
     popup->setObjectName(objectName);
+    AppSurface::applyPopup(popup);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(popup);
     layout->setContentsMargins(0, 0, 0, 0);

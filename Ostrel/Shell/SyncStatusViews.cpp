@@ -1,5 +1,6 @@
 #include "Ostrel/Shell/SyncStatusViews.h"
 
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Design/Icons.h"
@@ -477,6 +478,7 @@ void SyncStatusRailItem::togglePopover()
         return;
     auto *frame = new QFrame(window(), Qt::Popup);
     frame->setObjectName(QStringLiteral("ostrel.sync.popoverWindow"));
+    AppSurface::applyPopup(frame);
     frame->setAttribute(Qt::WA_DeleteOnClose);
     // A click on the item while the popover shows only closes it.
     frame->setAttribute(Qt::WA_NoMouseReplay);

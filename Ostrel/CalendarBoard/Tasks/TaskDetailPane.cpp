@@ -3,6 +3,7 @@
 #include "Ostrel/CalendarBoard/Planning/CalendarTaskReservations.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
@@ -367,6 +368,7 @@ void TaskDetailPane::makeTitleBlock(QVBoxLayout *body)
     summaryRow->addWidget(m_summary, 1);
     titleBlock->addLayout(summaryRow);
     body->addLayout(titleBlock);
+    AppDetailHeader::publish(this, titleBlock);
 
     // The date and priority buttons beside the title, each opening its popover.
     auto *titleRow = new QHBoxLayout;

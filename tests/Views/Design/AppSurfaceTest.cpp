@@ -12,7 +12,10 @@
 #include <QtWidgets/QScrollBar>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QToolBar>
@@ -31,7 +34,12 @@ using K = AppSurfaces::FillKind;
 // Puts the frosted picture back as the program starts (on) when a test that switches it ends.
 struct FrostedRestore {
     bool enabled = FrostedSettings::shared().selection().enabled;
-    ~FrostedRestore() { FrostedSettings::shared().setEnabled(enabled); }
+    FrostedAppearance::Background background = FrostedSettings::shared().selection().background;
+    ~FrostedRestore()
+    {
+        FrostedSettings::shared().setEnabled(enabled);
+        FrostedSettings::shared().setBackground(background);
+    }
 };
 
 void useAppearance(const Appearance &appearance)
@@ -217,6 +225,143 @@ TEST(AppSurface, FrostedListKeepsThePictureStillWhileScrolling)
     for (const QPoint at : {QPoint(20, 20), QPoint(200, 150), QPoint(380, 280)})
         EXPECT_TRUE(near(before.pixelColor(at), after.pixelColor(at), 1)) << at.x() << "," << at.y();
     EXPECT_FALSE(list->viewport()->autoFillBackground());
+}
+
+// A popup and a sheet are windows of their own, yet show the picture of the window they belong
+// to exactly where it lies behind them, also after they move. Before, a popup painted the flat
+// window colour, and a surface measured the picture from its own window.
+TEST(AppSurface, PopupsAndSheetsShowThePictureOfTheirWindow)
+{
+    AppearanceRestore restore;
+    FrostedRestore frosted;
+    FrostedSettings::shared().setEnabled(true);
+    // A photograph: it changes across the window, so a misplaced picture shows.
+    FrostedSettings::shared().setBackground(FrostedAppearance::Background::lake);
+    useAppearance(Appearance::light());
+    QWidget window;
+    window.setGeometry(100, 100, 600, 400);
+    // The window's own surface, frosted as a popup is.
+    AppSurface::apply(&window, R::content, R::search);
+    window.show();
+    QTest::qWait(50);
+    const QImage main = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_NE(main.pixelColor(10, 10), main.pixelColor(590, 390)) << "the picture is flat: the test could not see a misplacement";
+    const auto held = [](QWidget &w) {
+        QTest::qWait(50);
+        return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    // What `piece` shows at `inPiece` against what the window shows at the same place on screen.
+    const auto apart = [&](const QImage &image, QWidget &piece, QPoint origin) {
+        int count = 0;
+        for (int y = 4; y < piece.height() - 4; y += 7)
+            for (int x = 4; x < piece.width() - 4; x += 7) {
+                const QPoint inWindow = window.mapFromGlobal(piece.mapToGlobal(QPoint(x, y)));
+                if (!near(image.pixelColor(origin + QPoint(x, y)), main.pixelColor(inWindow), 2))
+                    ++count;
+            }
+        return count;
+    };
+
+    auto *popup = new QFrame(&window, Qt::Tool | Qt::FramelessWindowHint);
+    AppSurface::applyPopup(popup);
+    EXPECT_EQ(AppSurface::of(popup)->identity(), std::nullopt);
+    popup->setGeometry(window.x() + 150, window.y() + 90, 200, 120);
+    popup->show();
+    EXPECT_EQ(apart(held(*popup), *popup, QPoint()), 0) << "the popup's picture is not the window's";
+    popup->move(popup->pos() + QPoint(140, 95));
+    EXPECT_EQ(apart(held(*popup), *popup, QPoint()), 0) << "the moved popup kept its old picture";
+
+    QDialog sheet(&window, Qt::Sheet);
+    sheet.setGeometry(window.x() + 60, window.y() + 40, 300, 220);
+    auto *pane = new QWidget(&sheet);
+    pane->setGeometry(20, 30, 240, 150);
+    AppSurface::apply(pane, R::content, R::search);
+    sheet.show();
+    EXPECT_EQ(apart(held(sheet), *pane, QPoint(20, 30)), 0) << "the sheet's surface is not laid over the window's picture";
+    sheet.move(sheet.pos() + QPoint(170, 120));
+    EXPECT_EQ(apart(held(sheet), *pane, QPoint(20, 30)), 0) << "the moved sheet kept its old picture";
+}
+
+// The shell: the tool bar strip shows the rail's surface, one gradient with the rail below it
+// (tinted by the section), the content area the content's own colour without a section's tint.
+// Before, the strip was the style's tool bar panel.
+TEST(AppSurface, ShellStripIsTheRailAndItsContentTheContent)
+{
+    AppearanceRestore restore;
+    FrostedRestore frosted;
+    FrostedSettings::shared().setEnabled(false);
+    for (const Appearance &appearance : {Appearance::light(), Appearance::darkAppearance()}) {
+        SCOPED_TRACE(appearance.dark ? "dark" : "light");
+        useAppearance(appearance);
+        QMainWindow main;
+        main.resize(800, 600);
+        auto *bar = main.addToolBar(QStringLiteral("bar"));
+        bar->setMovable(false);
+        bar->addAction(QStringLiteral("Go"));
+        auto *central = new QWidget;
+        main.setCentralWidget(central);
+        AppSurface::applyShell(&main, AppColorIdentity::tasks);
+        main.show();
+        const QImage image = shot(main);
+        const auto railAt = [&](QPoint at, bool tinted) {
+            QLinearGradient g(QPointF(0, 0), QPointF(main.width(), main.height()));
+            for (double stop : {0.0, 0.45, 1.0})
+                g.setColorAt(stop, (tinted ? AppSurfaces::tintedSurfaceColor(R::rail, stop) : AppSurfaces::neutralColor(R::rail))
+                                       .resolve(appearance));
+            QImage reference(main.size(), QImage::Format_RGB32);
+            QPainter p(&reference);
+            p.fillRect(reference.rect(), g);
+            return reference.pixelColor(at);
+        };
+        const QPoint strip = bar->mapTo(&main, QPoint(bar->width() - 20, bar->height() / 2));
+        EXPECT_TRUE(near(image.pixelColor(strip), railAt(strip, true), 1)) << "the strip is not the rail's surface";
+        const QPoint inContent = central->mapTo(&main, QPoint(400, 300));
+        EXPECT_TRUE(near(image.pixelColor(inContent), SystemColors::color(SystemColor::textBackground, appearance), 1));
+        // Another section: only the strip's tint follows.
+        AppSurface::applyShell(&main, std::nullopt);
+        EXPECT_EQ(AppSurface::of(central)->identity(), std::nullopt);
+        const QImage untinted = shot(main);
+        EXPECT_TRUE(near(untinted.pixelColor(strip), railAt(strip, false), 1));
+    }
+}
+
+// A detail header tells the surface around it where it ends: the last header shown, in the
+// reader's coordinates, with the inset kept below it.
+TEST(AppSurface, DetailHeaderExtentIsTheLastHeaderShown)
+{
+    QWidget reader;
+    reader.resize(400, 600);
+    auto *first = new QWidget(&reader);
+    first->setGeometry(10, 20, 300, 40);
+    auto *pane = new QWidget(&reader);
+    pane->setGeometry(0, 100, 400, 300);
+    auto *column = new QVBoxLayout(pane);
+    column->setContentsMargins(12, 16, 12, 0);
+    auto *titleBlock = new QVBoxLayout;
+    auto *title = new QWidget;
+    title->setFixedHeight(30);
+    titleBlock->addWidget(title);
+    column->addLayout(titleBlock);
+    column->addStretch(1);
+    reader.show();
+    QTest::qWait(20);
+    EXPECT_FALSE(AppDetailHeader::extent(&reader)) << "nothing published";
+    AppDetailHeader::publish(first);
+    AppDetailHeader::publish(pane, titleBlock);
+    auto extent = AppDetailHeader::extent(&reader);
+    ASSERT_TRUE(extent);
+    EXPECT_EQ(extent->bounds, QRectF(12, 116, 376, 30));
+    EXPECT_EQ(extent->bottomInset, 8);
+    // A later header not shown leaves the earlier one's extent.
+    pane->hide();
+    extent = AppDetailHeader::extent(&reader);
+    ASSERT_TRUE(extent);
+    EXPECT_EQ(extent->bounds, QRectF(10, 20, 300, 40));
+    pane->show();
+    first->hide();
+    extent = AppDetailHeader::extent(&reader);
+    ASSERT_TRUE(extent);
+    EXPECT_EQ(extent->bounds, QRectF(12, 116, 376, 30));
 }
 
 } // namespace ostrel::test

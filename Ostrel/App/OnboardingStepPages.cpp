@@ -129,7 +129,7 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
     QObject::connect(fresh, &QPushButton::clicked, page, &ImportPage::startFresh);
     QObject::connect(another, &QPushButton::clicked, holder, [&model] { model.resetAfterCompletion(); });
     QObject::connect(next, &QPushButton::clicked, holder, [toCalendar, &model] {
-        if (model.isReadyToContinue())
+        if (model.run().isReadyToContinue())
             toCalendar();
     });
     // Return takes the step's default (the flow's own Return looks for this mark): "Continue to
@@ -140,7 +140,7 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
         if (guard)
             guard->setImportBackEnabled(model.canChangeSource());
         const bool choosing = ImportPage::isChoosingSource(model);
-        const bool ready = model.isReadyToContinue();
+        const bool ready = model.run().isReadyToContinue();
         const std::optional<GuidedImportSource> glyphSource = ImportPage::onboardingGlyphSource(model);
         if (glyphSource)
             glyph->setSource(*glyphSource);
@@ -153,7 +153,7 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
         fresh->setVisible(choosing && !ready);
         fresh->setEnabled(model.canChangeSource());
         // After something was imported the setup goes on rather than starting fresh.
-        const bool imported = model.hasImportedContent();
+        const bool imported = model.run().hasImportedContent();
         fresh->setText(Strings::TextLookup::localizedText(imported ? "Continue" : "Start fresh"));
         const QString symbol = imported ? QStringLiteral("arrow.right") : QStringLiteral("plus");
         if (fresh->property("symbol").toString() != symbol) {

@@ -1104,7 +1104,7 @@ QWidget *OstrelApp::makeOnboarding(const QString &owner)
     steps.importPage = [](OnboardingFlow &flow) -> QWidget * {
         ImportViewModel &model = ImportViewModel::shared();
         model.restoreSnapshot();
-        model.finishImportIfComplete();
+        model.run().finishImportIfComplete();
         return OnboardingStepPages::importStep(flow, model);
     };
     steps.calendarAccounts = [this] { return OnboardingStepPages::calendarStep(m_desktopCalendars.get()); };

@@ -19,7 +19,7 @@ std::vector<const ImportCandidate *> selectedCandidates(const ImportViewModel &m
     std::vector<const ImportCandidate *> selected;
     if (!model.draft())
         return selected;
-    for (const ImportCandidate *c : model.plannedCandidates())
+    for (const ImportCandidate *c : model.review().plannedCandidates())
         if (model.draft()->selected.contains(c->item.id))
             selected.push_back(c);
     return selected;
@@ -69,9 +69,9 @@ std::optional<QString> stageCaption(GuidedImportStatus stage)
 
 QString GuidedImportFooterStatus::longReviewSummary(const ImportViewModel &model)
 {
-    if (model.allPlannedAlreadyImported())
+    if (model.review().allPlannedAlreadyImported())
         return {};
-    const std::vector<const ImportCandidate *> planned = model.plannedCandidates();
+    const std::vector<const ImportCandidate *> planned = model.review().plannedCandidates();
     if (std::all_of(planned.begin(), planned.end(), [](const ImportCandidate *c) { return c->blocked; }))
         return Strings::App::noneOfTheseItemsCan();
     const auto &draft = model.draft();
@@ -79,7 +79,7 @@ QString GuidedImportFooterStatus::longReviewSummary(const ImportViewModel &model
         return {};
     std::optional<QString> listPart;
     // Only a task import names its lists; a mixed or note import leaves that to the short summary.
-    if (model.itemKind() == QLatin1String("task")) {
+    if (model.review().itemKind() == QLatin1String("task")) {
         const std::set<QString> lists = destinations(selectedCandidates(model)).lists;
         if (lists.size() > 2) {
             listPart = Strings::App::destinationCountText(0, qint64(lists.size()));
@@ -90,7 +90,7 @@ QString GuidedImportFooterStatus::longReviewSummary(const ImportViewModel &model
             listPart = named.join(QStringLiteral(" \u00B7 "));
         }
     }
-    return joinedLines(model.selectionNotice(), listPart);
+    return joinedLines(model.review().selectionNotice(), listPart);
 }
 
 QString GuidedImportFooterStatus::shortReviewSummary(const ImportViewModel &model)
@@ -99,20 +99,20 @@ QString GuidedImportFooterStatus::shortReviewSummary(const ImportViewModel &mode
     if (!draft || draft->selected.isEmpty())
         return longReviewSummary(model);
     const Destinations d = destinations(selectedCandidates(model));
-    return joinedLines(model.selectionNotice(),
+    return joinedLines(model.review().selectionNotice(),
                        Strings::App::destinationCountText(qint64(d.categories.size()), qint64(d.lists.size())));
 }
 
 GuidedImportFooterStatus GuidedImportFooterStatus::make(const ImportViewModel &model)
 {
     GuidedImportFooterStatus status;
-    const bool pending = !model.pendingEntries().empty();
+    const bool pending = !model.run().pendingEntries().empty();
     if (model.busy() || pending) {
         status.kind = Kind::progress;
         status.present = true;
-        const GuidedImportStatus stage = model.importStatus();
-        status.stageTitle = ImportViewModel::statusText(stage);
-        const qint64 handled = model.processedCount();
+        const GuidedImportStatus stage = model.run().importStatus();
+        status.stageTitle = ImportRun::statusText(stage);
+        const qint64 handled = model.run().processedCount();
         const qint64 total = model.draft() ? qint64(model.draft()->selected.size()) : 0;
         if (pending)
             status.counter = TextLookup::format("%lld / %lld", {handled, total});
@@ -125,7 +125,7 @@ GuidedImportFooterStatus GuidedImportFooterStatus::make(const ImportViewModel &m
             status.barValue = handled;
             status.barTotal = std::max<qint64>(1, total);
         }
-        status.failure = model.failedPartText();
+        status.failure = model.run().failedPartText();
         if (!status.failure)
             status.caption = stageCaption(stage);
         return status;

@@ -463,15 +463,15 @@ void ImportPage::makeAccessActions(QWidget *accessContent)
     connect(m_chooseVault, &QPushButton::clicked, this, [this] { choose(true, true); });
     connect(m_connect, &QPushButton::clicked, this, [this] {
         if (m_model && m_model->source())
-            m_model->connectSource(*m_model->source());
+            m_model->connection().connectSource(*m_model->source());
     });
     const auto openDesktop = [this] {
         if (!m_model)
             return;
         if (m_model->source() == GuidedImportSource::reminders)
-            m_model->openDesktopTaskLists();
+            m_model->desktop().openDesktopTaskLists();
         else
-            m_model->openDesktopNotes();
+            m_model->desktop().openDesktopNotes();
     };
     connect(m_accessContinue, &QPushButton::clicked, this, openDesktop);
     connect(m_accessRetry, &QPushButton::clicked, this, openDesktop);
@@ -514,10 +514,10 @@ void ImportPage::makeScopeSection()
         if (m_filling || !m_model)
             return;
         // A listed task store reads its completed tasks or not; read files keep theirs apart.
-        if (!m_model->notebooks().empty() && m_model->source() == GuidedImportSource::reminders)
-            m_model->setIncludeCompleted(on);
+        if (!m_model->scopeStep().notebooks().empty() && m_model->source() == GuidedImportSource::reminders)
+            m_model->scopeStep().setIncludeCompleted(on);
         else
-            m_model->setCompletedTasksIncluded(on);
+            m_model->scopeStep().setCompletedTasksIncluded(on);
     });
     makeScopeOrganization(scopeContent);
     auto *scopeActions = new SettingsActions(scopeContent);
@@ -546,15 +546,15 @@ void ImportPage::makeScopeSection()
             return;
         // Select all and its undo act on the rows the search shows.
         const QSet<QString> shown = ImportScopeSpec::selectableShown(*m_model, m_scopeSearch->text());
-        const QSet<QString> chosen = m_model->stepSelection();
+        const QSet<QString> chosen = m_model->scopeStep().stepSelection();
         bool all = !shown.isEmpty();
         for (const QString &id : shown)
             all = all && chosen.contains(id);
-        m_model->setStepChoices(shown, !all);
+        m_model->scopeStep().setStepChoices(shown, !all);
     });
     connect(m_notebooks, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
         if (!m_filling && m_model && item)
-            m_model->setStepChoices({item->data(idRole).toString()}, item->checkState() == Qt::Checked);
+            m_model->scopeStep().setStepChoices({item->data(idRole).toString()}, item->checkState() == Qt::Checked);
     });
 }
 
@@ -629,11 +629,11 @@ void ImportPage::makeScopeOrganization(QWidget *scopeContent)
     scopeContent->layout()->addWidget(m_organization);
     connect(m_destinationChoice, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!m_filling && m_model && index >= 0)
-            m_model->setSingleDestination(m_destinationChoice->itemData(index).toBool());
+            m_model->scopeStep().setSingleDestination(m_destinationChoice->itemData(index).toBool());
     });
     connect(m_destinationName, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (!m_filling && m_model)
-            m_model->setDestinationName(text);
+            m_model->scopeStep().setDestinationName(text);
     });
 }
 
@@ -709,16 +709,16 @@ void ImportPage::connectRunActions(QPushButton *another)
     connect(m_startOver, &QPushButton::clicked, this, &ImportPage::leave);
     connect(m_start, &QPushButton::clicked, this, [this] {
         if (m_model)
-            m_model->startImport();
+            m_model->run().startImport();
     });
     // Parts already sent stay in the library: stopping the rest is asked first.
     connect(m_cancel, &QPushButton::clicked, this, [this] {
-        if (m_model && m_model->running())
+        if (m_model && m_model->run().running())
             m_cancelDialog->setPresented(true);
     });
     connect(m_retry, &QPushButton::clicked, this, [this] {
         if (m_model)
-            m_model->retryImport();
+            m_model->run().retryImport();
     });
     connect(another, &QPushButton::clicked, this, [this] {
         if (m_model)
@@ -727,8 +727,8 @@ void ImportPage::connectRunActions(QPushButton *another)
     connect(m_search, &AppSearchField::textChanged, this, [this](const QString &text) {
         // Another query closes any preview first.
         if (m_model) {
-            m_model->setPreviewID(std::nullopt);
-            m_model->setReviewQuery(text);
+            m_model->review().setPreviewID(std::nullopt);
+            m_model->review().setReviewQuery(text);
         }
         rebuildList();
     });
@@ -754,7 +754,7 @@ void ImportPage::makeDiscardDialog()
     m_cancelDialog->setMessageText(Strings::App::stopsTheRemainingItemsCheck());
     m_cancelDialog->addAction(Strings::App::cancelImport(), ButtonRole::destructive, [this] {
         if (m_model)
-            m_model->requestCancellation();
+            m_model->run().requestCancellation();
     });
 }
 
@@ -770,9 +770,9 @@ void ImportPage::observeModel(ImportViewModel &model)
         self->m_opener->renew();
         m.history().setSelectedID(std::nullopt);
         self->m_loadedDays.clear();
-        m.loadSourceAvailability();
+        m.connection().loadSourceAvailability();
         // The new account's history, whether or not this page loads on its own.
-        m.loadHistory();
+        m.serviceList().loadHistory();
         self->refresh();
     });
     // Coming back to the program reloads the reports of open days.
@@ -785,7 +785,7 @@ void ImportPage::observeModel(ImportViewModel &model)
     connect(&model, &ImportViewModel::runChanged, this, &ImportPage::refreshRun);
     connect(&model, &ImportViewModel::historyChanged, this, [this] {
         if (m_loadsData && isVisible() && m_model)
-            m_model->loadHistory();
+            m_model->serviceList().loadHistory();
         if (m_historySection->isVisibleTo(this)) {
             rebuildHistory();
             reloadOpenDays(false);
@@ -799,7 +799,7 @@ void ImportPage::install()
     SettingsPages::registerPage(SettingsCategory::imports, [](const SettingsPageContext &context) -> QWidget * {
         ImportViewModel &model = ImportViewModel::shared();
         model.restoreSnapshot();
-        model.finishImportIfComplete();
+        model.run().finishImportIfComplete();
         auto *page = new ImportPage(model);
         page->setRevealHistory(context.revealHistory);
         return page;
@@ -811,9 +811,9 @@ void ImportPage::showEvent(QShowEvent *event)
     SettingsForm::showEvent(event);
     if (!m_loadsData || !m_model || event->spontaneous())
         return;
-    m_model->loadSourceAvailability();
-    m_model->loadProvenance();
-    m_model->loadHistory();
+    m_model->connection().loadSourceAvailability();
+    m_model->earlier().load();
+    m_model->serviceList().loadHistory();
     m_seenAccessSource.reset();
     refresh();
 }
@@ -1103,7 +1103,7 @@ void ImportPage::itemToggled(QListWidgetItem *item)
 {
     if (m_filling || !m_model || !item)
         return;
-    m_model->setSelected({item->data(idRole).toString()}, item->checkState() == Qt::Checked);
+    m_model->review().setSelected({item->data(idRole).toString()}, item->checkState() == Qt::Checked);
 }
 
 void ImportPage::refresh()
@@ -1114,8 +1114,8 @@ void ImportPage::refresh()
     const GuidedImportStep step = m.step();
     const ImportPageSpec spec = ImportPageSpec::make(m, m_onboarding);
     // The model clears the search for a new import; the field follows it.
-    if (m_search->text() != m.reviewQuery())
-        m_search->setText(m.reviewQuery());
+    if (m_search->text() != m.review().reviewQuery())
+        m_search->setText(m.review().reviewQuery());
 
     m_sourceSection->setVisible(spec.showsSource);
     m_sourcePicker->setEnabled(spec.sourcesEnabled);
@@ -1150,7 +1150,7 @@ void ImportPage::loadProvenanceForSource()
         m_provenanceSource = m_model->source();
         QTimer::singleShot(0, this, [this] {
             if (m_model)
-                m_model->loadProvenance();
+                m_model->earlier().load();
         });
     }
 }
@@ -1200,7 +1200,7 @@ void ImportPage::refreshAccessRegion(const ImportPageSpec &spec)
     // The desktop's stores are asked once per access step whether they answer.
     if (m_loadsData && m_seenAccessSource != m_model->source() && isVisible()) {
         m_seenAccessSource = m_model->source();
-        m_model->checkDesktopAccess();
+        m_model->desktop().checkDesktopAccess();
     }
 }
 
@@ -1285,7 +1285,7 @@ void ImportPage::refreshStatusFrame()
     const ImportViewModel &m = *m_model;
     // Where the setup offers its own choices (a source, going on after an import) or stands in the
     // preparation panel, it shows no footer.
-    const bool footerShown = !isChoosingSource(m) && !m.isReadyToContinue()
+    const bool footerShown = !isChoosingSource(m) && !m.run().isReadyToContinue()
                              && !(m.step() == GuidedImportStep::scope && m.preparingReview());
     m_statusFrame->display(GuidedImportFooterStatus::make(m), footerShown);
 }
@@ -1309,7 +1309,7 @@ void ImportPage::hideEvent(QHideEvent *event)
     // An opening still waiting for the service acts on nothing once the page is gone.
     m_opener->renew();
     if (m_model)
-        m_model->setPreviewID(std::nullopt);
+        m_model->review().setPreviewID(std::nullopt);
     SettingsForm::hideEvent(event);
 }
 

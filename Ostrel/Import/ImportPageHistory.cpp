@@ -197,7 +197,7 @@ void ImportPage::reloadOpenDays(bool all)
         return;
     ImportViewModel &m = *m_model;
     std::map<QString, QStringList> open;
-    for (const ImportReceiptReport::HistoryDay &day : ImportReceiptReport::days(m.historyReceipts(), GregorianCalendar::current())) {
+    for (const ImportReceiptReport::HistoryDay &day : ImportReceiptReport::days(m.serviceList().historyReceipts(), GregorianCalendar::current())) {
         if (!m.history().details(day.id))
             continue;
         QStringList ids;
@@ -243,7 +243,7 @@ void ImportPage::rebuildHistory()
     if (!m_model)
         return;
     const std::vector<ImportReceiptReport::HistoryDay> days =
-        ImportReceiptReport::days(m_model->historyReceipts(), GregorianCalendar::current());
+        ImportReceiptReport::days(m_model->serviceList().historyReceipts(), GregorianCalendar::current());
     // One text of everything shown: the list is rebuilt only when it changed.
     QStringList shown;
     for (const ImportReceiptReport::HistoryDay &day : days) {

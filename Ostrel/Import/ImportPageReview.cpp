@@ -117,7 +117,7 @@ void ImportPage::makeReviewHeader(QWidget *reviewContent)
         const QSet<QString> &selected = m_model->draft()->selected;
         const bool all = std::all_of(m_shownSelectable.cbegin(), m_shownSelectable.cend(),
                                      [&](const QString &id) { return selected.contains(id); });
-        m_model->setSelected(m_shownSelectable, !all);
+        m_model->review().setSelected(m_shownSelectable, !all);
     });
 }
 
@@ -137,7 +137,7 @@ void ImportPage::makeReviewRows(QWidget *reviewContent)
         m_list, [this](const QModelIndex &index) { return reviewRow(index.row()); },
         [this](const QModelIndex &index) {
             const QListWidgetItem *item = m_list->item(index.row());
-            return m_model && item && m_model->previewID() == item->data(idRole).toString();
+            return m_model && item && m_model->review().previewID() == item->data(idRole).toString();
         },
         [this](const QModelIndex &index) {
             // What the row's height follows within one draft and one set of shared warnings
@@ -161,7 +161,7 @@ void ImportPage::makeReviewRows(QWidget *reviewContent)
         if (!item || !m_model)
             return;
         m_list->setCurrentItem(item);
-        m_model->setPreviewID(item->data(idRole).toString());
+        m_model->review().setPreviewID(item->data(idRole).toString());
     });
     // Every row shows a preview button; the current row's is a real one, which the keyboard
     // reaches (a widget per row would cost one for each of thousands of entries).
@@ -175,7 +175,7 @@ void ImportPage::makeReviewRows(QWidget *reviewContent)
     m_previewButton->hide();
     connect(m_previewButton, &QPushButton::clicked, this, [this] {
         if (QListWidgetItem *current = m_list->currentItem(); current && m_model)
-            m_model->setPreviewID(current->data(idRole).toString());
+            m_model->review().setPreviewID(current->data(idRole).toString());
     });
     // The row the keyboard moved to stands in the middle of the list.
     connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *current) {
@@ -257,7 +257,7 @@ QString ImportPage::listedKey() const
     }
     int imported = 0;
     for (const ImportCandidate &c : m_model->draft()->candidates)
-        imported += m_model->importedBefore(c) ? 1 : 0;
+        imported += m_model->earlier().importedBefore(c) ? 1 : 0;
     return key + QString::number(imported);
 }
 
@@ -279,13 +279,13 @@ void ImportPage::rebuildList()
     m_shownSelectable.clear();
     m_shownRows = m_plannedCount = m_selectableCount = 0;
     if (draft) {
-        const ImportViewModel::ReviewList review = m_model->reviewList(m_listedQuery);
+        const ImportReview::ReviewList review = m_model->review().reviewList(m_listedQuery);
         m_shownRows = qint64(review.projection.rows.size());
         m_plannedCount = qint64(review.planned.size());
         m_selectableCount = 0;
         bool anyImported = false;
         for (const ImportCandidate *c : review.planned) {
-            const bool before = m_model->importedBefore(*c);
+            const bool before = m_model->earlier().importedBefore(*c);
             anyImported = anyImported || before;
             m_selectableCount += !c->blocked && !before ? 1 : 0;
         }
@@ -334,7 +334,7 @@ void ImportPage::rebuildList()
         // a search finds them; they cannot be chosen and show no warnings.
         const std::vector<GuidedImportReviewEntry> &imported = review.sections.imported;
         if (!imported.empty()) {
-            if (m_model->allPlannedAlreadyImported() || (queryChanged && !m_listedQuery.isEmpty()))
+            if (m_model->review().allPlannedAlreadyImported() || (queryChanged && !m_listedQuery.isEmpty()))
                 m_importedExpanded = true;
             auto *header = new QListWidgetItem(
                 QStringLiteral("%1 %2").arg(m_importedExpanded ? QStringLiteral("\u25BE") : QStringLiteral("\u25B8"),
@@ -373,7 +373,7 @@ std::optional<GuidedImportReviewRow> ImportPage::reviewRow(int row) const
 
 bool ImportPage::reviewEditable() const
 {
-    return m_model && !m_model->busy() && !m_model->running() && m_model->pendingEntries().empty();
+    return m_model && !m_model->busy() && !m_model->run().running() && m_model->run().pendingEntries().empty();
 }
 
 void ImportPage::toggleEntry(const QString &id)
@@ -383,9 +383,9 @@ void ImportPage::toggleEntry(const QString &id)
     const ImportDraft &draft = *m_model->draft();
     const auto found = std::find_if(draft.candidates.cbegin(), draft.candidates.cend(),
                                     [&](const ImportCandidate &c) { return c.item.id == id; });
-    if (found == draft.candidates.cend() || found->blocked || m_model->importedBefore(*found))
+    if (found == draft.candidates.cend() || found->blocked || m_model->earlier().importedBefore(*found))
         return;
-    m_model->setSelected({id}, !draft.selected.contains(id));
+    m_model->review().setSelected({id}, !draft.selected.contains(id));
 }
 
 bool ImportPage::eventFilter(QObject *watched, QEvent *event)
@@ -420,7 +420,7 @@ bool ImportPage::eventFilter(QObject *watched, QEvent *event)
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || id.isEmpty())
             return false;
-        m_model->setPreviewID(id);
+        m_model->review().setPreviewID(id);
         return true;
     }
     // Within a row the keyboard goes from the checkbox to the preview button and back.
@@ -448,7 +448,7 @@ void ImportPage::placePreviewButton()
     }
     m_previewButton->setToolTip(row->previewHelp);
     m_previewButton->setAccessibleName(row->previewHelp);
-    m_previewButton->setPresented(m_model->previewID() == id);
+    m_previewButton->setPresented(m_model->review().previewID() == id);
     const QRectF place = m_rowDelegate->geometry(m_list->visualItemRect(current), *row).preview;
     m_previewButton->setGeometry(place.toRect());
     m_previewButton->show();
@@ -458,7 +458,7 @@ void ImportPage::placePreviewButton()
 void ImportPage::refreshPreview()
 {
     placePreviewButton();
-    const std::optional<QString> wanted = m_model && m_reviewSection->isVisibleTo(this) ? m_model->previewID() : std::nullopt;
+    const std::optional<QString> wanted = m_model && m_reviewSection->isVisibleTo(this) ? m_model->review().previewID() : std::nullopt;
     if (m_preview && (!wanted || *wanted != m_previewShown)) {
         QPointer<QWidget> old = m_preview;
         m_preview = nullptr;
@@ -481,7 +481,7 @@ void ImportPage::refreshPreview()
             row = m_list->item(index);
     if (!row)
         return;
-    const ImportViewModel::ReviewList review = m_model->reviewList(m_listedQuery);
+    const ImportReview::ReviewList review = m_model->review().reviewList(m_listedQuery);
     const ImportCandidate *candidate = nullptr;
     std::optional<QString> parentTitle;
     for (const auto *section : {&review.sections.available, &review.sections.imported})
@@ -495,8 +495,8 @@ void ImportPage::refreshPreview()
     m_previewShown = *wanted;
     // Closing clears the id only while it is still this entry's: another row may have opened meanwhile.
     auto *panel = new GuidedImportNotePreviewPanel(GuidedImportNotePreview::make(*candidate, parentTitle), [this, id = *wanted] {
-        if (m_model && m_model->previewID() == id)
-            m_model->setPreviewID(std::nullopt);
+        if (m_model && m_model->review().previewID() == id)
+            m_model->review().setPreviewID(std::nullopt);
     }, this);
     m_preview = panel;
     panel->adjustSize();
@@ -528,7 +528,7 @@ void ImportPage::refreshReviewBar()
     input.planned = m_plannedCount;
     input.selectable = m_selectableCount;
     input.query = m_listedQuery;
-    input.editable = m_model && !m_model->busy() && m_model->pendingEntries().empty();
+    input.editable = m_model && !m_model->busy() && m_model->run().pendingEntries().empty();
     const ImportReviewBarSpec spec = ImportReviewBarSpec::make(input);
     m_reviewBar->setVisible(spec.showsBar);
     m_reviewAll->setText(spec.selectionTitle);

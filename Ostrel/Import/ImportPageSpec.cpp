@@ -95,7 +95,7 @@ QString ImportStageSpec::accessTitle(const ImportViewModel &model, GuidedImportS
     case GuidedImportSource::files: return TextLookup::localizedText("Choose files to import");
     case GuidedImportSource::notion:
     case GuidedImportSource::todoist:
-        if (!model.availability(source))
+        if (!model.connection().availability(source))
             return TextLookup::localizedText("Import from %1").arg(name);
         break;
     case GuidedImportSource::evernote: return TextLookup::localizedText("Import from %1").arg(name);
@@ -109,10 +109,10 @@ ImportAccessSpec ImportAccessSpec::make(const ImportViewModel &m)
     ImportAccessSpec spec;
     const GuidedImportSource source = m.source().value_or(GuidedImportSource::files);
     const bool desktop = source == GuidedImportSource::notes || source == GuidedImportSource::reminders;
-    const bool connected = (source == GuidedImportSource::notion || source == GuidedImportSource::todoist) && m.availability(source);
-    if (desktop && m.accessDenied()) {
+    const bool connected = (source == GuidedImportSource::notion || source == GuidedImportSource::todoist) && m.connection().availability(source);
+    if (desktop && m.desktop().accessDenied()) {
         spec.title = Strings::App::accessIsOff();
-        spec.explanation = m.accessProblem();
+        spec.explanation = m.desktop().accessProblem();
     } else if (source == GuidedImportSource::notes) {
         spec.title = TextLookup::localizedText("Read your Gnote notes");
         spec.explanation = TextLookup::localizedText(
@@ -145,8 +145,8 @@ ImportAccessSpec ImportAccessSpec::make(const ImportViewModel &m)
     spec.showsChooseFolder = files || source == GuidedImportSource::bear;
     spec.showsChooseVault = source == GuidedImportSource::obsidian;
     spec.showsConnect = connected;
-    spec.showsContinue = desktop && !m.accessDenied();
-    spec.showsRetry = desktop && m.accessDenied();
+    spec.showsContinue = desktop && !m.desktop().accessDenied();
+    spec.showsRetry = desktop && m.desktop().accessDenied();
     spec.actionsEnabled = !m.busy();
     return spec;
 }
@@ -158,10 +158,10 @@ int ImportScopeSpec::listHeightFor(std::size_t choices)
 
 QSet<QString> ImportScopeSpec::selectableShown(const ImportViewModel &m, const QString &query)
 {
-    const auto choices = m.stepChoices();
+    const auto choices = m.scopeStep().stepChoices();
     QSet<QString> out;
-    for (int index : ImportViewModel::matchingChoices(choices, query))
-        if (!choices[std::size_t(index)].blocked && !m.alreadyImported(choices[std::size_t(index)].id))
+    for (int index : ImportScopeStep::matchingChoices(choices, query))
+        if (!choices[std::size_t(index)].blocked && !m.earlier().alreadyImported(choices[std::size_t(index)].id))
             out.insert(choices[std::size_t(index)].id);
     return out;
 }
@@ -169,13 +169,13 @@ QSet<QString> ImportScopeSpec::selectableShown(const ImportViewModel &m, const Q
 ImportScopeSpec ImportScopeSpec::make(const ImportViewModel &m, const QString &query)
 {
     ImportScopeSpec spec;
-    const auto choices = m.stepChoices();
-    const std::vector<int> shown = ImportViewModel::matchingChoices(choices, query);
-    const QSet<QString> chosen = m.stepSelection();
+    const auto choices = m.scopeStep().stepChoices();
+    const std::vector<int> shown = ImportScopeStep::matchingChoices(choices, query);
+    const QSet<QString> chosen = m.scopeStep().stepSelection();
     const bool taskSource = m.source() == GuidedImportSource::reminders || m.source() == GuidedImportSource::todoist;
     spec.rows.reserve(shown.size());
     for (int index : shown) {
-        const ImportViewModel::ScopeChoice &choice = choices[std::size_t(index)];
+        const ImportScopeStep::ScopeChoice &choice = choices[std::size_t(index)];
         const QString context = choice.context == choice.title ? QString() : choice.context;
         Row row;
         row.id = choice.id;
@@ -184,8 +184,8 @@ ImportScopeSpec ImportScopeSpec::make(const ImportViewModel &m, const QString &q
         if (choice.count)
             row.count = Strings::App::importItemCountText(*choice.count, QStringLiteral("item"));
         QString imported;
-        if (m.previouslyImported(choice.id, choice.title, choice.context)) {
-            row.enabled = !m.alreadyImported(choice.id);
+        if (m.earlier().previouslyImported(choice.id, choice.title, choice.context)) {
+            row.enabled = !m.earlier().alreadyImported(choice.id);
             const bool tasks = row.task || (choice.kind.isEmpty() && taskSource);
             imported = !row.enabled ? TextLookup::localizedText("Already in your library")
                                     : TextLookup::localizedText(tasks ? "Contains imported tasks" : "Contains imported notes");
@@ -228,27 +228,27 @@ ImportScopeSpec ImportScopeSpec::make(const ImportViewModel &m, const QString &q
     spec.showsEmpty = shown.empty();
     spec.emptyText = choices.empty() ? Strings::App::noNotesOrTasksFound() : Strings::App::noMatchingItems();
     spec.listHeight = listHeightFor(choices.size());
-    const bool idle = !m.busy() && m.pendingEntries().empty();
-    spec.controlsEnabled = idle && !m.connectionRecoveryRequired();
+    const bool idle = !m.busy() && m.run().pendingEntries().empty();
+    spec.controlsEnabled = idle && !m.connection().connectionRecoveryRequired();
 
     // A listed desktop task store chose its completed tasks itself; read files hold theirs back
     // until asked for.
-    const bool listed = !m.notebooks().empty();
+    const bool listed = !m.scopeStep().notebooks().empty();
     const auto &draft = m.draft();
     const bool draftTasks = draft && std::any_of(draft->candidates.cbegin(), draft->candidates.cend(),
                                                  [](const ImportCandidate &c) { return c.item.kind == QLatin1String("task"); });
     const bool sessionCompleted = listed && m.source() == GuidedImportSource::reminders;
     spec.showsIncludeCompleted = sessionCompleted || (!listed && m.source() != GuidedImportSource::notes && draftTasks);
-    spec.includeCompleted = sessionCompleted ? m.includeCompleted() : m.completedTasksIncluded();
+    spec.includeCompleted = sessionCompleted ? m.scopeStep().includeCompleted() : m.scopeStep().completedTasksIncluded();
 
-    spec.showsOrganization = !choices.empty() && m.itemKind() == QLatin1String("task");
+    spec.showsOrganization = !choices.empty() && m.review().itemKind() == QLatin1String("task");
     spec.organizationEnabled = idle;
-    spec.singleDestination = m.singleDestination();
-    spec.destinationName = m.destinationName();
-    spec.showsDestinationWarning = spec.singleDestination && !m.destinationNameIsValid();
+    spec.singleDestination = m.scopeStep().singleDestination();
+    spec.destinationName = m.scopeStep().destinationName();
+    spec.showsDestinationWarning = spec.singleDestination && !m.scopeStep().destinationNameIsValid();
     spec.destinationHint = spec.singleDestination ? Strings::App::oneDestinationHint(QStringLiteral("task"))
                                                   : Strings::App::keepSourceNamesHint(QStringLiteral("task"));
-    spec.reviewTitle = Strings::App::reviewImportButtonTitle(m.scopeSelectionCount(), m.scopeSelectionKind());
+    spec.reviewTitle = Strings::App::reviewImportButtonTitle(m.scopeStep().scopeSelectionCount(), m.scopeStep().scopeSelectionKind());
     spec.reviewEnabled = m.canReview();
     return spec;
 }
@@ -256,22 +256,22 @@ ImportScopeSpec ImportScopeSpec::make(const ImportViewModel &m, const QString &q
 ImportRunSpec ImportRunSpec::make(const ImportViewModel &m)
 {
     ImportRunSpec spec;
-    spec.shown = m.running();
+    spec.shown = m.run().running();
     if (!spec.shown)
         return spec;
-    const GuidedImportStatus status = m.importStatus();
+    const GuidedImportStatus status = m.run().importStatus();
     std::size_t total = 0;
     if (m.plan() && m.plan()->batches)
         for (const auto &b : *m.plan()->batches)
             total += b.keys.size();
     spec.status = TextLookup::localizedText("%1 \u2014 %2 of %3 handled")
-                      .arg(ImportViewModel::statusText(status))
-                      .arg(m.processedCount())
+                      .arg(ImportRun::statusText(status))
+                      .arg(m.run().processedCount())
                       .arg(total);
-    spec.detail = m.statusDetail(status);
-    spec.cancelEnabled = m.canCancelImport();
+    spec.detail = m.run().statusDetail(status);
+    spec.cancelEnabled = m.run().canCancelImport();
     // Try Again answers a part that failed (while stopping, it sends the cancellation again).
-    spec.showsRetry = m.failedPartText().has_value();
+    spec.showsRetry = m.run().failedPartText().has_value();
     return spec;
 }
 
@@ -279,12 +279,12 @@ ImportPageSpec ImportPageSpec::make(const ImportViewModel &m, bool onboarding)
 {
     const GuidedImportStep step = m.step();
     const auto &draft = m.draft();
-    const bool running = m.running();
+    const bool running = m.run().running();
     ImportPageSpec spec;
     spec.showsSource = step == GuidedImportStep::source;
     // No empty history box: the section waits for an import to list or one pointed at.
     spec.showsHistory = !onboarding && (step == GuidedImportStep::source || step == GuidedImportStep::completed) &&
-                        (m.history().selectedID() || !m.historyReceipts().empty());
+                        (m.history().selectedID() || !m.serviceList().historyReceipts().empty());
     spec.showsAccess = step == GuidedImportStep::access && m.source();
     spec.preparing = step == GuidedImportStep::scope && m.preparingReview() && m.source();
     spec.showsScope = step == GuidedImportStep::scope && !spec.preparing;
@@ -293,19 +293,19 @@ ImportPageSpec ImportPageSpec::make(const ImportViewModel &m, bool onboarding)
     spec.showsCompletion = step == GuidedImportStep::completed && m.completion();
     spec.busy = m.busy() && !spec.preparing;
     spec.sourcesEnabled = m.scope().has_value() && !m.busy();
-    spec.connectionAvailability = m.connectionAvailability();
+    spec.connectionAvailability = m.connection().connectionAvailability();
     spec.message = m.message();
-    spec.notice = m.selectionNotice();
+    spec.notice = m.review().selectionNotice();
     spec.searchEnabled = !running;
     spec.showsRunChoices = !running;
-    spec.startEnabled = m.canStartImport();
+    spec.startEnabled = m.run().canStartImport();
     spec.choicesEnabled = !m.busy();
     spec.replaceTitle = replaceTitleFor(m.source());
     if (draft) {
         spec.reviewSummary = draft->label;
         // Read files keep their reader's selection until their first review.
         if (step == GuidedImportStep::review)
-            spec.startTitle = TextLookup::localizedText("Import %1").arg(countPhrase(draft->selected.size(), m.itemKind()));
+            spec.startTitle = TextLookup::localizedText("Import %1").arg(countPhrase(draft->selected.size(), m.review().itemKind()));
     }
     return spec;
 }

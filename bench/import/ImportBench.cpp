@@ -151,7 +151,7 @@ static void BM_ImportReviewSearch(benchmark::State &state)
     for (auto _ : state) {
         fastest = std::min(fastest, bench::fastestSeconds(1, [&] {
             for (qsizetype n = 1; n <= typed.size(); ++n) {
-                auto matches = model.reviewMatches(typed.left(n));
+                auto matches = model.review().reviewMatches(typed.left(n));
                 benchmark::DoNotOptimize(matches.data());
             }
         }));

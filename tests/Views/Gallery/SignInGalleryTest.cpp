@@ -150,7 +150,7 @@ TEST(Gallery, RendersTheSignInResetSetupAndSignOutPagesInEveryAppearance)
             env.failureRead = [](const SyncOp::ImportMutation &) { return std::optional<QString>(); };
             env.cache = &cache;
             ImportViewModel importModel(env);
-            ASSERT_EQ(importModel.historyReceipts().size(), 2u);
+            ASSERT_EQ(importModel.serviceList().historyReceipts().size(), 2u);
             ImportPage page(importModel, {});
             save(grab(page, {760, 1100}), QStringLiteral("import-history"));
         }

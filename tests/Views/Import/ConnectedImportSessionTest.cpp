@@ -334,12 +334,12 @@ TEST_F(ConnectedSessionTest, TheModelListsTheContainersReadsTheChosenOnesAndAsks
     ImportViewModel model(env);
     auto waitIdle = [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy(); }, 5000)); };
 
-    model.connectSource(GuidedImportSource::notion);
+    model.connection().connectSource(GuidedImportSource::notion);
     waitIdle();
     ASSERT_EQ(model.step(), GuidedImportStep::scope);
-    ASSERT_EQ(model.notebooks().size(), 2u);
-    EXPECT_EQ(model.notebooks()[1].title, QStringLiteral("Title b \u2014 Workspace"));
-    model.setNotebookChosen(QStringLiteral("b"), true);
+    ASSERT_EQ(model.scopeStep().notebooks().size(), 2u);
+    EXPECT_EQ(model.scopeStep().notebooks()[1].title, QStringLiteral("Title b \u2014 Workspace"));
+    model.scopeStep().setNotebookChosen(QStringLiteral("b"), true);
     model.readDesktopNotes();
     waitIdle();
     ASSERT_EQ(model.step(), GuidedImportStep::review);
@@ -347,11 +347,11 @@ TEST_F(ConnectedSessionTest, TheModelListsTheContainersReadsTheChosenOnesAndAsks
     EXPECT_EQ(model.draft()->candidates.size(), 1u);
     EXPECT_EQ(model.source(), GuidedImportSource::notion);
     EXPECT_TRUE(model.draft()->selected.isEmpty()) << "the review starts with nothing chosen";
-    model.setSelected({model.draft()->candidates[0].item.id}, true);
+    model.review().setSelected({model.draft()->candidates[0].item.id}, true);
 
     // Once the chosen pages are queued the provider's connection is dropped on the service.
     EXPECT_TRUE(source->disconnected.isEmpty());
-    model.startImport();
+    model.run().startImport();
     ASSERT_EQ(queued.size(), 1u);
     settle();
     EXPECT_EQ(source->disconnected, QStringList{QStringLiteral("conn-1")});
@@ -360,21 +360,21 @@ TEST_F(ConnectedSessionTest, TheModelListsTheContainersReadsTheChosenOnesAndAsks
 
     // The service no longer knows the connection: the text says so and the next read waits for a reconnection.
     model.startOver();
-    model.connectSource(GuidedImportSource::notion);
+    model.connection().connectSource(GuidedImportSource::notion);
     waitIdle();
-    model.setNotebookChosen(QStringLiteral("a"), true);
+    model.scopeStep().setNotebookChosen(QStringLiteral("a"), true);
     source->previewFailure = std::make_exception_ptr(ServerError::http(404, QString()));
     model.readDesktopNotes();
     waitIdle();
     EXPECT_EQ(model.message(), QStringLiteral("The source connection expired. Connect again to continue."));
-    EXPECT_TRUE(model.connectionRecoveryRequired());
+    EXPECT_TRUE(model.connection().connectionRecoveryRequired());
     EXPECT_EQ(model.step(), GuidedImportStep::scope);
 
     // Cancelling the consent page shows no text.
     source->previewFailure = nullptr;
     model.startOver();
     callbackStatus.reset();
-    model.connectSource(GuidedImportSource::todoist);
+    model.connection().connectSource(GuidedImportSource::todoist);
     QCoreApplication::processEvents();
     model.cancelWork();
     waitIdle();
@@ -384,7 +384,7 @@ TEST_F(ConnectedSessionTest, TheModelListsTheContainersReadsTheChosenOnesAndAsks
     // Another source drops the connection made for the last one.
     callbackStatus = QStringLiteral("connected");
     model.startOver();
-    model.connectSource(GuidedImportSource::notion);
+    model.connection().connectSource(GuidedImportSource::notion);
     waitIdle();
     ASSERT_EQ(model.step(), GuidedImportStep::scope);
     source->disconnected.clear();

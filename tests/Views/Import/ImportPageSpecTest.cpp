@@ -90,9 +90,9 @@ public:
     {
         scopeFiles(model);
         QSet<QString> groups;
-        for (const auto &choice : model.scopeChoices())
+        for (const auto &choice : model.scopeStep().scopeChoices())
             groups.insert(choice.id);
-        model.setGroupsSelected(groups, true);
+        model.scopeStep().setGroupsSelected(groups, true);
         model.prepareReview();
         ASSERT_EQ(model.step(), GuidedImportStep::review);
         // A first review starts with nothing chosen; these tests go on with everything offered.
@@ -100,16 +100,16 @@ public:
         for (const ImportCandidate &c : model.draft()->candidates)
             if (model.plan()->includeCompleted || c.item.kind != QLatin1String("task") || !c.item.completed)
                 ids.append(c.item.id);
-        model.setSelected(ids, true);
+        model.review().setSelected(ids, true);
     }
 
     void openDesktop(ImportViewModel &model, Source source)
     {
         model.selectSource(source);
         if (source == Source::notes)
-            model.openDesktopNotes();
+            model.desktop().openDesktopNotes();
         else
-            model.openDesktopTaskLists();
+            model.desktop().openDesktopTaskLists();
         ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::scope && !model.busy(); }, 5000));
     }
 
@@ -121,15 +121,15 @@ public:
             cache.replace(R"({"id":"r","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":2}})",
                           ReadCache::Kind::importReceipt, *account + batch.id);
         queue.clear();
-        model.finishImportIfComplete();
+        model.run().finishImportIfComplete();
         ASSERT_TRUE(model.completion());
     }
 
     void offerConnections(ImportViewModel &model)
     {
         offered = {{QStringLiteral("notion"), true}, {QStringLiteral("todoist"), true}};
-        model.loadSourceAvailability();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model.availability(Source::notion); }, 3000));
+        model.connection().loadSourceAvailability();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.connection().availability(Source::notion); }, 3000));
     }
 };
 
@@ -157,12 +157,12 @@ TEST_F(ImportPageSpecTest, EachStateShowsItsRegionsUnderItsHeading)
     const Reach reviewFiles = [](ImportPageSpecTest &t, ImportViewModel &m) { t.readFiles(m); };
     const Reach running = [](ImportPageSpecTest &t, ImportViewModel &m) {
         t.readFiles(m);
-        m.startImport();
-        ASSERT_TRUE(m.running());
+        m.run().startImport();
+        ASSERT_TRUE(m.run().running());
     };
     const Reach completed = [](ImportPageSpecTest &t, ImportViewModel &m) {
         t.readFiles(m);
-        m.startImport();
+        m.run().startImport();
         t.finishRun(m);
     };
     struct Case {
@@ -263,8 +263,8 @@ TEST_F(ImportPageSpecTest, TheAccessStepOffersEachSourcesWayIn)
             offerConnections(model);
         model.selectSource(c.source);
         if (c.refused) {
-            model.checkDesktopAccess();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return model.accessDenied(); }, 3000));
+            model.desktop().checkDesktopAccess();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return model.desktop().accessDenied(); }, 3000));
         }
         const ImportAccessSpec spec = ImportAccessSpec::make(model);
         QStringList texts;
@@ -328,8 +328,8 @@ TEST_F(ImportPageSpecTest, TheScopeListsWhatTheSearchShows)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.query);
-        model.setNotebooksChosen({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, false);
-        model.setNotebooksChosen(c.chosen, true);
+        model.scopeStep().setNotebooksChosen({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, false);
+        model.scopeStep().setNotebooksChosen(c.chosen, true);
         const ImportScopeSpec spec = ImportScopeSpec::make(model, QString::fromLatin1(c.query));
         QStringList ids;
         for (const ImportScopeSpec::Row &row : spec.rows) {
@@ -404,12 +404,12 @@ TEST_F(ImportPageSpecTest, TheScopeOfReadFilesListsTheirGroupsAndWhereTasksGo)
     EXPECT_EQ(spec.reviewTitle, QStringLiteral("Review import"));
     EXPECT_FALSE(spec.reviewEnabled) << "nothing chosen, nothing to review";
 
-    model.setCompletedTasksIncluded(true);
+    model.scopeStep().setCompletedTasksIncluded(true);
     spec = ImportScopeSpec::make(model, QString());
     EXPECT_EQ(spec.rows[1].count, QStringLiteral("2 items"));
     EXPECT_TRUE(spec.includeCompleted);
 
-    model.setStepChoices(ImportScopeSpec::selectableShown(model, QStringLiteral("wor")), true);
+    model.scopeStep().setStepChoices(ImportScopeSpec::selectableShown(model, QStringLiteral("wor")), true);
     spec = ImportScopeSpec::make(model, QString());
     EXPECT_FALSE(spec.rows[0].chosen);
     EXPECT_TRUE(spec.rows[1].chosen) << "select results takes only what the search shows";
@@ -417,28 +417,28 @@ TEST_F(ImportPageSpecTest, TheScopeOfReadFilesListsTheirGroupsAndWhereTasksGo)
     EXPECT_EQ(spec.reviewTitle, QStringLiteral("Review 2 tasks")) << "Review names the items the chosen groups hold";
     EXPECT_TRUE(spec.reviewEnabled);
 
-    model.setSingleDestination(true);
+    model.scopeStep().setSingleDestination(true);
     spec = ImportScopeSpec::make(model, QString());
     EXPECT_TRUE(spec.singleDestination);
     EXPECT_TRUE(spec.showsDestinationWarning) << "one list needs its name";
     EXPECT_FALSE(spec.reviewEnabled) << "not on to the review without it";
     const QString oneHint = spec.destinationHint;
-    model.setDestinationName(QStringLiteral("Errands"));
+    model.scopeStep().setDestinationName(QStringLiteral("Errands"));
     spec = ImportScopeSpec::make(model, QString());
     EXPECT_EQ(spec.destinationName, QStringLiteral("Errands"));
     EXPECT_FALSE(spec.showsDestinationWarning);
     EXPECT_TRUE(spec.reviewEnabled);
-    model.setSingleDestination(false);
+    model.scopeStep().setSingleDestination(false);
     EXPECT_NE(ImportScopeSpec::make(model, QString()).destinationHint, oneHint) << "the hint says where the tasks go";
-    model.setSingleDestination(true);
+    model.scopeStep().setSingleDestination(true);
 
     model.prepareReview();
     ASSERT_EQ(model.step(), GuidedImportStep::review);
-    ASSERT_EQ(model.plannedCandidates().size(), 2u) << "the review holds the chosen group's tasks only";
+    ASSERT_EQ(model.review().plannedCandidates().size(), 2u) << "the review holds the chosen group's tasks only";
     EXPECT_TRUE(model.draft()->selected.isEmpty()) << "a first review starts with nothing chosen";
     EXPECT_TRUE(model.plan()->singleDestination);
     EXPECT_EQ(model.plan()->destination, QStringLiteral("Errands"));
-    model.setSelected({model.plannedCandidates()[0]->item.id}, true);
+    model.review().setSelected({model.review().plannedCandidates()[0]->item.id}, true);
 
     // Back to the scope: the groups as chosen; on to the review again: its choices kept.
     ASSERT_TRUE(model.canShowScope());
@@ -450,8 +450,8 @@ TEST_F(ImportPageSpecTest, TheScopeOfReadFilesListsTheirGroupsAndWhereTasksGo)
     ASSERT_EQ(model.step(), GuidedImportStep::review);
     EXPECT_EQ(model.draft()->selected.size(), 1);
 
-    model.startImport();
-    ASSERT_TRUE(model.running());
+    model.run().startImport();
+    ASSERT_TRUE(model.run().running());
     EXPECT_FALSE(model.canShowScope()) << "nothing changes once the import is sent";
 
     // Notes and tasks read together: where tasks go is asked once only task groups are chosen.
@@ -460,13 +460,13 @@ TEST_F(ImportPageSpecTest, TheScopeOfReadFilesListsTheirGroupsAndWhereTasksGo)
     scopeFiles(mixed);
     EXPECT_FALSE(ImportScopeSpec::make(mixed, QString()).showsOrganization);
     QString taskGroup;
-    for (const auto &choice : mixed.scopeChoices())
+    for (const auto &choice : mixed.scopeStep().scopeChoices())
         if (choice.kind == QLatin1String("task"))
             taskGroup = choice.id;
-    mixed.setStepChoices({taskGroup}, true);
+    mixed.scopeStep().setStepChoices({taskGroup}, true);
     EXPECT_TRUE(ImportScopeSpec::make(mixed, QString()).showsOrganization);
-    mixed.setSingleDestination(true);
-    mixed.setDestinationName(QStringLiteral("Inbox"));
+    mixed.scopeStep().setSingleDestination(true);
+    mixed.scopeStep().setDestinationName(QStringLiteral("Inbox"));
     mixed.prepareReview();
     ASSERT_EQ(mixed.step(), GuidedImportStep::review);
     EXPECT_TRUE(mixed.plan()->singleDestination);
@@ -515,20 +515,20 @@ TEST_F(ImportPageSpecTest, ABearExportIsChosenNoteByNote)
     EXPECT_EQ(ImportScopeSpec::selectableShown(model, QString()), (QSet<QString>{a, b}));
     EXPECT_EQ(ImportScopeSpec::selectableShown(model, QStringLiteral("IDEAS")), QSet<QString>{a}) << "the tags are searched";
 
-    model.setStepChoices({b}, false);
+    model.scopeStep().setStepChoices({b}, false);
     EXPECT_EQ(model.draft()->selected, QSet<QString>{a});
     spec = ImportScopeSpec::make(model, QString());
     EXPECT_EQ(spec.reviewTitle, QStringLiteral("Review 1 note"));
-    model.setStepChoices({a}, false);
+    model.scopeStep().setStepChoices({a}, false);
     EXPECT_FALSE(ImportScopeSpec::make(model, QString()).reviewEnabled) << "nothing chosen, nothing to review";
-    model.setStepChoices({a, c}, true);
+    model.scopeStep().setStepChoices({a, c}, true);
     EXPECT_EQ(model.draft()->selected, QSet<QString>{a});
 
     model.prepareReview();
     ASSERT_EQ(model.step(), GuidedImportStep::review);
     EXPECT_EQ(model.draft()->selected, QSet<QString>{a}) << "the review keeps the notes chosen on the scope";
-    EXPECT_EQ(model.plannedCandidates().size(), 3u);
-    model.setSelected({b}, true);
+    EXPECT_EQ(model.review().plannedCandidates().size(), 3u);
+    model.review().setSelected({b}, true);
     ASSERT_TRUE(model.canShowScope());
     model.showScope();
     spec = ImportScopeSpec::make(model, QString());
@@ -545,8 +545,8 @@ TEST_F(ImportPageSpecTest, TheRunLineCountsAndOffersTryAgainForAFailedPart)
     EXPECT_EQ(ImportRunSpec::make(model), ImportRunSpec()) << "nothing running, nothing shown";
     readFiles(model);
     EXPECT_FALSE(ImportRunSpec::make(model).shown);
-    model.startImport();
-    ASSERT_TRUE(model.running());
+    model.run().startImport();
+    ASSERT_TRUE(model.run().running());
     ImportRunSpec spec = ImportRunSpec::make(model);
     EXPECT_TRUE(spec.shown);
     EXPECT_TRUE(spec.status.endsWith(QStringLiteral("0 of 2 handled"))) << spec.status.toStdString();
@@ -555,7 +555,7 @@ TEST_F(ImportPageSpecTest, TheRunLineCountsAndOffersTryAgainForAFailedPart)
 
     ASSERT_FALSE(queue.empty());
     failures[queue.front().batchID] = QStringLiteral("refused");
-    model.finishImportIfComplete();
+    model.run().finishImportIfComplete();
     spec = ImportRunSpec::make(model);
     EXPECT_TRUE(spec.showsRetry);
 }
@@ -589,7 +589,7 @@ TEST_F(ImportPageSpecTest, TheFooterStatusFollowsTheRunStage)
     model.setMessage(std::nullopt);
 
     readFiles(model);
-    model.startImport();
+    model.run().startImport();
     ASSERT_FALSE(queue.empty());
     status = GuidedImportFooterStatus::make(model);
     EXPECT_EQ(status.kind, Kind::progress);
@@ -670,9 +670,9 @@ TEST_F(ImportPageSpecTest, TheFooterSummaryNamesTaskListsAndCountsDestinations)
             QList<QString> all;
             for (const ImportCandidate &candidate : model.draft()->candidates)
                 all.append(candidate.item.id);
-            model.setSelected(all, false);
+            model.review().setSelected(all, false);
         }
-        ASSERT_FALSE(model.selectionNotice()) << c.what;
+        ASSERT_FALSE(model.review().selectionNotice()) << c.what;
         const GuidedImportFooterStatus status = GuidedImportFooterStatus::make(model);
         EXPECT_EQ(status.kind, GuidedImportFooterStatus::Kind::summary) << c.what;
         EXPECT_EQ(status.longSummary, QString::fromUtf8(c.longSummary)) << c.what;

@@ -162,7 +162,7 @@ void openScope(ImportPage *page, GuidedImportSource source, const char *button)
     QPushButton *go = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (go = page->findChild<QPushButton *>(QString::fromLatin1(button))) && go->isVisible()
                                              && go->isEnabled(); }, 30000))
-        << model.accessProblem().value_or(QString()).toStdString();
+        << model.desktop().accessProblem().value_or(QString()).toStdString();
     clickCentre(go);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.step() == GuidedImportStep::scope; }, 60000))
         << model.message().value_or(QString()).toStdString();
@@ -178,7 +178,7 @@ void reviewAndImport(ImportPage *page)
     clickCentre(review);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.step() == GuidedImportStep::review; }, 60000))
         << model.message().value_or(QString()).toStdString() << " step " << int(model.step()) << " busy " << model.busy()
-        << " chosen " << model.chosenNotebooks().size();
+        << " chosen " << model.scopeStep().chosenNotebooks().size();
     // The review starts with nothing chosen: the person takes everything offered.
     auto *all = page->findChild<QPushButton *>(QStringLiteral("import.review.all"));
     ASSERT_TRUE(all && all->isVisible());
@@ -188,7 +188,7 @@ void reviewAndImport(ImportPage *page)
     ASSERT_TRUE(start && start->isEnabled());
     clickCentre(start);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::completed; }, 120000))
-        << ImportViewModel::statusText(model.importStatus()).toStdString() << " " << model.message().value_or(QString()).toStdString();
+        << ImportRun::statusText(model.run().importStatus()).toStdString() << " " << model.message().value_or(QString()).toStdString();
     clickCentre(page->findChild<QPushButton *>(QStringLiteral("import.another")));
     ASSERT_EQ(model.step(), GuidedImportStep::source);
 }
@@ -278,7 +278,7 @@ TEST(ImportLife, Run)
         for (const auto &batch : *model.plan()->batches)
             std::printf("batch: %s\n", qPrintable(batch.id));
         ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::completed; }, 120000))
-            << ImportViewModel::statusText(model.importStatus()).toStdString();
+            << ImportRun::statusText(model.run().importStatus()).toStdString();
 
         // The completion card over the window leads to what arrived.
         NotificationCard *card = nullptr;
@@ -307,7 +307,7 @@ TEST(ImportLife, Run)
         rowTitled(scope, QStringLiteral("Work"))->setCheckState(Qt::Unchecked);
         if (QListWidgetItem *unfiled = rowTitled(scope, QStringLiteral("Unfiled notes")))
             unfiled->setCheckState(Qt::Unchecked); // Gnote's own welcome notes
-        EXPECT_EQ(model.chosenNotebooks(), QSet<QString>{QStringLiteral("Home")});
+        EXPECT_EQ(model.scopeStep().chosenNotebooks(), QSet<QString>{QStringLiteral("Home")});
         ASSERT_NO_FATAL_FAILURE(reviewAndImport(page));
 
         // Again: Home now holds notes that are in the library; they are not offered twice.
@@ -325,7 +325,7 @@ TEST(ImportLife, Run)
         clickCentre(page->findChild<QPushButton *>(QStringLiteral("import.scope.review")));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.step() == GuidedImportStep::review; }, 60000));
         EXPECT_TRUE(model.draft()->selected.isEmpty()) << "everything of Home is in the library";
-        EXPECT_TRUE(model.allPlannedAlreadyImported());
+        EXPECT_TRUE(model.review().allPlannedAlreadyImported());
         EXPECT_FALSE(page->findChild<QPushButton *>(QStringLiteral("import.start"))->isEnabled());
         auto *list = page->findChild<QListWidget *>(QStringLiteral("import.review.list"));
         ASSERT_TRUE(list && list->count() >= 1);
@@ -338,7 +338,7 @@ TEST(ImportLife, Run)
         ASSERT_TRUE(rowTitled(scope, QStringLiteral("Roadmap")) && rowTitled(scope, QStringLiteral("Reading list")));
         rowTitled(scope, QStringLiteral("Roadmap"))->setCheckState(Qt::Checked);
         rowTitled(scope, QStringLiteral("Reading list"))->setCheckState(Qt::Unchecked);
-        EXPECT_EQ(model.chosenNotebooks(), QSet<QString>{QStringLiteral("page-roadmap")});
+        EXPECT_EQ(model.scopeStep().chosenNotebooks(), QSet<QString>{QStringLiteral("page-roadmap")});
         ASSERT_NO_FATAL_FAILURE(reviewAndImport(page));
 
         // Connected again: the imported page is in the library, and cannot be picked again.
@@ -350,7 +350,7 @@ TEST(ImportLife, Run)
             return roadmap && roadmap->text().endsWith(QStringLiteral("Already in your library"));
         }, 20000)) << rowTitled(scope, QStringLiteral("Roadmap"))->text().toStdString();
         EXPECT_FALSE(rowTitled(scope, QStringLiteral("Roadmap"))->flags() & Qt::ItemIsEnabled);
-        EXPECT_FALSE(model.chosenNotebooks().contains(QStringLiteral("page-roadmap")));
+        EXPECT_FALSE(model.scopeStep().chosenNotebooks().contains(QStringLiteral("page-roadmap")));
         EXPECT_TRUE(rowTitled(scope, QStringLiteral("Reading list"))->flags() & Qt::ItemIsUserCheckable);
     } else if (step == QLatin1String("offline")) {
         ASSERT_NO_FATAL_FAILURE(chooseFilesAndDrop(page, lifeValue("OSTREL_IMPORT_FOLDER")));
@@ -362,17 +362,17 @@ TEST(ImportLife, Run)
         // The service never said it takes an import in parts: nothing is queued, the choice is kept.
         ASSERT_TRUE(QTest::qWaitFor([&] { return model.message().has_value(); }, 30000));
         EXPECT_EQ(*model.message(), QStringLiteral("The server needs an update before it can process this large import. Your selection is saved."));
-        EXPECT_FALSE(model.running());
+        EXPECT_FALSE(model.run().running());
         EXPECT_FALSE(model.plan()->batches);
         EXPECT_TRUE(OpHub::shared().pendingImports().empty());
     } else if (step == QLatin1String("online")) {
         // The saved selection comes back; once the service said it takes parts, it goes as three.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model.supportsBatching() && model.step() == GuidedImportStep::review; }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.serviceList().supportsBatching() && model.step() == GuidedImportStep::review; }, 60000));
         ASSERT_EQ(model.draft()->selected.size(), 3000);
         auto *start = page->findChild<QPushButton *>(QStringLiteral("import.start"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, 30000));
         clickCentre(start);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model.running(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.run().running(); }, 30000));
         ASSERT_EQ(model.plan()->batches->size(), 3u) << "3,000 notes go as three parts";
         for (const auto &batch : *model.plan()->batches)
             std::printf("batch: %s\n", qPrintable(batch.id));
@@ -381,7 +381,7 @@ TEST(ImportLife, Run)
         // starved the sends of the event loop on a loaded machine.
         OpHub &hub = OpHub::shared();
         ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::completed; }, 180000))
-            << ImportViewModel::statusText(model.importStatus()).toStdString() << " step " << int(model.step()) << " queued "
+            << ImportRun::statusText(model.run().importStatus()).toStdString() << " step " << int(model.step()) << " queued "
             << hub.pendingImports().size() << " deferred " << hub.deferred().size() << " draining " << hub.draining()
             << " parked " << hub.parked();
     }
@@ -441,7 +441,7 @@ TEST(DesktopTaskListsLife, Run)
         if (lists->item(i)->checkState() == Qt::Checked)
             lists->item(i)->setCheckState(Qt::Unchecked);
     row(QStringLiteral("Errands"))->setCheckState(Qt::Checked);
-    EXPECT_EQ(model.chosenNotebooks(), QSet<QString>{errands});
+    EXPECT_EQ(model.scopeStep().chosenNotebooks(), QSet<QString>{errands});
     ASSERT_TRUE(QTest::qWaitFor([&] { return button("import.scope.review") != nullptr; }, 5000));
     clickCentre(button("import.scope.review"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.step() == GuidedImportStep::review; }, 60000))
@@ -470,7 +470,7 @@ TEST(DesktopTaskListsLife, Run)
     ASSERT_TRUE(start && start->isEnabled());
     clickCentre(start);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::completed; }, 60000))
-        << ImportViewModel::statusText(model.importStatus()).toStdString();
+        << ImportRun::statusText(model.run().importStatus()).toStdString();
     std::cout << "task-lists: imported" << std::endl;
     life.quit();
 }

@@ -483,8 +483,8 @@ TEST(OnboardingFlowPages, BackAtTheImportIsOffOnlyWhileTheImportIsBusy)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     QTest::keyClick(&view, Qt::Key_Return);
     EXPECT_EQ(model.step(), GuidedImportStep::scope) << "nothing chosen, nothing to review";
-    ASSERT_EQ(model.scopeChoices().size(), 1u);
-    model.setGroupsSelected({model.scopeChoices().front().id}, true);
+    ASSERT_EQ(model.scopeStep().scopeChoices().size(), 1u);
+    model.scopeStep().setGroupsSelected({model.scopeStep().scopeChoices().front().id}, true);
     QTest::keyClick(&view, Qt::Key_Return);
     EXPECT_EQ(model.step(), GuidedImportStep::review);
     QTest::mouseClick(back, Qt::LeftButton);
@@ -745,10 +745,10 @@ TEST(OnboardingLayout, TheSetupsImportStatusStandsInAFrameOverItsButtons)
         QList<QString> ids;
         for (const ImportCandidate &c : m.draft()->candidates)
             ids.append(c.item.id);
-        m.setSelected(ids, true);
+        m.review().setSelected(ids, true);
     };
     selectAll(model);
-    model.startImport();
+    model.run().startImport();
     ASSERT_FALSE(queue.empty());
     QTest::qWait(20);
     auto *title = layout.findChild<QLabel *>(QStringLiteral("import.setup-status.title"));
@@ -772,7 +772,7 @@ TEST(OnboardingLayout, TheSetupsImportStatusStandsInAFrameOverItsButtons)
 
     // The outbox sends one of the import's parts: the bar counts the selection's items.
     activity.active = queue.front().batchID;
-    model.finishImportIfComplete();
+    model.run().finishImportIfComplete();
     QTest::qWait(20);
     EXPECT_EQ(title->text(), QStringLiteral("Importing\u2026"));
     EXPECT_TRUE(bar->isVisible());
@@ -796,7 +796,7 @@ TEST(OnboardingLayout, TheSetupsImportStatusStandsInAFrameOverItsButtons)
     page.findChild<QPushButton *>(QStringLiteral("import.scope.review"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return other.step() == GuidedImportStep::review && !other.preparingReview(); }, 5000));
     selectAll(other);
-    other.startImport();
+    other.run().startImport();
     QTest::qWait(20);
     EXPECT_EQ(page.findChild<QWidget *>(QStringLiteral("import.setup-status")), nullptr);
     EXPECT_TRUE(page.findChild<QWidget *>(QStringLiteral("import.status"))->isVisible());

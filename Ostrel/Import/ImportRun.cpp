@@ -1,7 +1,6 @@
-#include "Ostrel/Import/ImportViewModel.h"
+#include "Ostrel/Import/ImportRun.h"
 
-// The guided import's start and run: the selection cut into parts for the outbox, their progress,
-// and the close once the service settled every part.
+#include "Ostrel/Import/ImportViewModel.h"
 
 #include <QtCore/QScopeGuard>
 
@@ -54,49 +53,52 @@ constexpr const char *runNoteLinkPattern = R"(\]\(ostrel://note/([A-Za-z0-9-]+)\
 
 } // namespace
 
-// --- run ---
+bool ImportRun::running() const
+{
+    return m_model.m_draft && m_model.m_plan && m_model.m_plan->batches && m_model.m_step == GuidedImportStep::review;
+}
 
-QSet<QString> ImportViewModel::draftBatchIDs() const
+QSet<QString> ImportRun::draftBatchIDs() const
 {
     QSet<QString> ids;
-    if (!m_draft)
+    if (!m_model.m_draft)
         return ids;
-    if (m_plan && m_plan->batches) {
-        for (const auto &batch : *m_plan->batches)
+    if (m_model.m_plan && m_model.m_plan->batches) {
+        for (const auto &batch : *m_model.m_plan->batches)
             ids.insert(batch.id);
         return ids;
     }
-    ids.insert(m_draft->id);
+    ids.insert(m_model.m_draft->id);
     return ids;
 }
 
-std::vector<SyncOp::ImportMutation> ImportViewModel::pendingEntries() const
+std::vector<SyncOp::ImportMutation> ImportRun::pendingEntries() const
 {
     std::vector<SyncOp::ImportMutation> out;
-    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
-    if (!m_draft || !scope || !m_env.pendingRead)
+    const std::optional<QString> scope = m_model.m_env.scopeProvider ? m_model.m_env.scopeProvider() : std::nullopt;
+    if (!m_model.m_draft || !scope || !m_model.m_env.pendingRead)
         return out;
     const QSet<QString> ids = draftBatchIDs();
-    for (auto &m : m_env.pendingRead())
+    for (auto &m : m_model.m_env.pendingRead())
         if (m.scope == *scope && ids.contains(m.batchID))
             out.push_back(std::move(m));
     return out;
 }
 
-bool ImportViewModel::canStartImport() const
+bool ImportRun::canStartImport() const
 {
-    if (m_busy || !pendingEntries().empty())
+    if (m_model.m_busy || !pendingEntries().empty())
         return false;
-    if (m_plan && m_plan->cancelling())
+    if (m_model.m_plan && m_model.m_plan->cancelling())
         return false;
-    if (m_step != GuidedImportStep::review || !m_draft || m_draft->selected.isEmpty() || !destinationNameIsValid())
+    if (m_model.m_step != GuidedImportStep::review || !m_model.m_draft || m_model.m_draft->selected.isEmpty() || !m_model.m_scopeStep.destinationNameIsValid())
         return false;
     // Only for the account the model holds this import for.
-    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
-    return scope.has_value() && scope == m_observedScope;
+    const std::optional<QString> scope = m_model.m_env.scopeProvider ? m_model.m_env.scopeProvider() : std::nullopt;
+    return scope.has_value() && scope == m_model.m_observedScope;
 }
 
-ImportItem ImportViewModel::rewriteNoteLinks(ImportItem item, const QRegularExpression &pattern,
+ImportItem ImportRun::rewriteNoteLinks(ImportItem item, const QRegularExpression &pattern,
                                             const QHash<QString, QString> &replacements)
 {
     std::vector<QRegularExpressionMatch> matches;
@@ -110,63 +112,63 @@ ImportItem ImportViewModel::rewriteNoteLinks(ImportItem item, const QRegularExpr
     return item;
 }
 
-std::vector<ImportItem> ImportViewModel::itemsToImport() const
+std::vector<ImportItem> ImportRun::itemsToImport() const
 {
     std::vector<ImportItem> out;
-    if (!m_draft)
+    if (!m_model.m_draft)
         return out;
     // Each item as the plan places it (its group's list or category, or the one destination);
     // the review's selection decides what goes.
     std::optional<ImportDraft> planned;
-    if (m_plan) {
-        GuidedImportPlan plan = *m_plan;
-        if (itemKind() != QLatin1String("task")) {
+    if (m_model.m_plan) {
+        GuidedImportPlan plan = *m_model.m_plan;
+        if (m_model.m_review.itemKind() != QLatin1String("task")) {
             plan.singleDestination = false;
             plan.destination.clear();
         }
-        planned = plan.plannedDraft(*m_draft, m_previousTaskKeys);
+        planned = plan.plannedDraft(*m_model.m_draft, m_model.m_earlier.previousTaskKeys());
     }
-    const std::vector<ImportCandidate> &placed = planned ? planned->candidates : m_draft->candidates;
+    const std::vector<ImportCandidate> &placed = planned ? planned->candidates : m_model.m_draft->candidates;
     QHash<QString, QString> replacements;
-    for (const ImportCandidate &c : m_draft->candidates) {
-        if (c.item.kind == QLatin1String("note") && !m_draft->selected.contains(c.item.id) && !replacements.contains(c.item.id))
+    for (const ImportCandidate &c : m_model.m_draft->candidates) {
+        if (c.item.kind == QLatin1String("note") && !m_model.m_draft->selected.contains(c.item.id) && !replacements.contains(c.item.id))
             replacements.insert(c.item.id, QStringLiteral("]"));
     }
     static const QRegularExpression pattern(QString::fromLatin1(runNoteLinkPattern));
     for (const ImportCandidate &c : placed) {
-        if (m_draft->selected.contains(c.item.id) && !c.blocked)
+        if (m_model.m_draft->selected.contains(c.item.id) && !c.blocked)
             out.push_back(rewriteNoteLinks(c.item, pattern, replacements));
     }
     return out;
 }
 
-void ImportViewModel::startImport()
+void ImportRun::startImport()
 {
-    if (!m_draft || !canStartImport())
+    if (!m_model.m_draft || !canStartImport())
         return;
-    const ImportDraft &draft = *m_draft;
+    const ImportDraft &draft = *m_model.m_draft;
     // Nothing already in the library is sent again: the selection loses it and says why.
     for (const ImportCandidate &c : draft.candidates) {
-        if (draft.selected.contains(c.item.id) && importedBefore(c)) {
-            reapplyPreviousSelection();
-            fail(TextLookup::localizedText("Already in your library"));
+        if (draft.selected.contains(c.item.id) && m_model.m_earlier.importedBefore(c)) {
+            m_model.reapplyPreviousSelection();
+            m_model.fail(TextLookup::localizedText("Already in your library"));
             return;
         }
     }
     std::vector<ImportItem> items = itemsToImport();
     if (items.empty())
         return;
-    QSet<QString> keys = m_previousTaskKeys;
+    QSet<QString> keys = m_model.m_earlier.previousTaskKeys();
     for (const ImportItem &item : items)
         keys.insert(item.key);
     for (const ImportItem &item : items) {
         if (item.parentKey && !keys.contains(*item.parentKey)) {
-            fail(TextLookup::localizedText("Select the parent tasks too."));
+            m_model.fail(TextLookup::localizedText("Select the parent tasks too."));
             return;
         }
     }
-    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
-    if (!scope || !m_plan)
+    const std::optional<QString> scope = m_model.m_env.scopeProvider ? m_model.m_env.scopeProvider() : std::nullopt;
+    if (!scope || !m_model.m_plan)
         return;
     for (ImportItem &item : items) {
         item.sourceMetadata[QStringLiteral("_ostrel_job")] = draft.id.toLower();
@@ -175,12 +177,12 @@ void ImportViewModel::startImport()
     }
     std::vector<ImportPart> parts;
     try {
-        if (m_plan->batches) {
+        if (m_model.m_plan->batches) {
             // A second start sends the very parts (and operation ids) the first one recorded.
             QHash<QString, const ImportItem *> byKey;
             for (const ImportItem &item : items)
                 byKey.insert(item.key, &item);
-            for (const auto &batch : *m_plan->batches) {
+            for (const auto &batch : *m_model.m_plan->batches) {
                 ImportPart part;
                 part.id = batch.id;
                 part.assets = batch.assets;
@@ -198,13 +200,13 @@ void ImportViewModel::startImport()
             }
         } else {
             parts = ImportBatching::parts(items, draft.label, draft.id, draft.assets, ImportBatching::maximumItems,
-                                          ImportBatching::maximumBytes, m_previousTaskKeys);
-            if (parts.size() != 1 && !m_supportsBatching) {
-                fail(TextLookup::localizedText(
+                                          ImportBatching::maximumBytes, m_model.m_earlier.previousTaskKeys());
+            if (parts.size() != 1 && !m_model.m_serviceList.supportsBatching()) {
+                m_model.fail(TextLookup::localizedText(
                     "The server needs an update before it can process this large import. Your selection is saved."));
                 return;
             }
-            GuidedImportPlan plan = *m_plan;
+            GuidedImportPlan plan = *m_model.m_plan;
             std::vector<GuidedImportPlan::Batch> batches;
             for (const ImportPart &part : parts) {
                 GuidedImportPlan::Batch batch;
@@ -217,35 +219,35 @@ void ImportViewModel::startImport()
                 batches.push_back(std::move(batch));
             }
             plan.batches = std::move(batches);
-            saveSnapshot(draft, plan);
-            m_plan = std::move(plan);
+            m_model.saveSnapshot(draft, plan);
+            m_model.m_plan = std::move(plan);
         }
         std::vector<SyncOp::ImportMutation> mutations;
         for (const ImportPart &part : parts)
             mutations.push_back({*scope, part.id, part.assets, part.command.operationID, part.command.encode(), draft.id});
-        if (!m_env.enqueueImports)
+        if (!m_model.m_env.enqueueImports)
             throw std::runtime_error("no outbox");
-        m_env.enqueueImports(mutations);
+        m_model.m_env.enqueueImports(mutations);
         // A single part is followed until its receipt says where its items went; an import of
         // several parts is told once, whole, when its last part is in.
-        if (m_env.watchImport && parts.size() == 1)
-            m_env.watchImport(parts.front().id, parts.front().command.items);
+        if (m_model.m_env.watchImport && parts.size() == 1)
+            m_model.m_env.watchImport(parts.front().id, parts.front().command.items);
     } catch (const std::exception &error) {
-        fail(errorText(error));
+        m_model.fail(ImportViewModel::errorText(error));
         return;
     }
     // What was read is on its way: the service's connection to the provider is not needed any more.
-    if (m_env.connected)
-        m_env.connected->reset();
-    m_message.reset();
-    emit changed();
+    if (m_model.m_env.connected)
+        m_model.m_env.connected->reset();
+    m_model.m_message.reset();
+    emit m_model.changed();
 }
 
-bool ImportViewModel::canCancelImport() const
+bool ImportRun::canCancelImport() const
 {
-    if (!m_plan || !m_plan->cancelling())
+    if (!m_model.m_plan || !m_model.m_plan->cancelling())
         return true;
-    const std::optional<QString> active = m_env.activityRead ? m_env.activityRead().active : std::nullopt;
+    const std::optional<QString> active = m_model.m_env.activityRead ? m_model.m_env.activityRead().active : std::nullopt;
     for (const auto &m : pendingEntries()) {
         if (active && m.batchID == *active)
             continue;
@@ -260,50 +262,50 @@ bool ImportViewModel::canCancelImport() const
     return false;
 }
 
-void ImportViewModel::requestCancellation()
+void ImportRun::requestCancellation()
 {
-    if (!m_draft || !m_plan)
+    if (!m_model.m_draft || !m_model.m_plan)
         return;
     QSet<QString> ids;
-    if (m_plan->batches)
-        for (const auto &batch : *m_plan->batches)
+    if (m_model.m_plan->batches)
+        for (const auto &batch : *m_model.m_plan->batches)
             ids.insert(batch.id);
     try {
-        if (m_env.cancelImports)
-            m_env.cancelImports(ids, m_draft->label);
-        m_plan->cancellationRequested = true;
-        saveSnapshot(*m_draft, m_plan);
+        if (m_model.m_env.cancelImports)
+            m_model.m_env.cancelImports(ids, m_model.m_draft->label);
+        m_model.m_plan->cancellationRequested = true;
+        m_model.saveSnapshot(*m_model.m_draft, m_model.m_plan);
     } catch (const std::exception &) {
-        fail(TextLookup::localizedText("The import is finishing a request. Try cancelling again in a moment."));
+        m_model.fail(TextLookup::localizedText("The import is finishing a request. Try cancelling again in a moment."));
         return;
     }
-    emit changed();
+    emit m_model.changed();
 }
 
-void ImportViewModel::retryImport()
+void ImportRun::retryImport()
 {
-    if (m_plan && m_plan->cancelling()) {
+    if (m_model.m_plan && m_model.m_plan->cancelling()) {
         requestCancellation();
         return;
     }
     for (const auto &m : pendingEntries())
-        if (m_env.retryImport)
-            m_env.retryImport(m.batchID);
-    emit changed();
+        if (m_model.m_env.retryImport)
+            m_model.m_env.retryImport(m.batchID);
+    emit m_model.changed();
 }
 
-GuidedImportStatus ImportViewModel::importStatus() const
+GuidedImportStatus ImportRun::importStatus() const
 {
-    if (m_busy)
+    if (m_model.m_busy)
         return GuidedImportStatus::preparing;
-    if (m_plan && m_plan->cancelling())
+    if (m_model.m_plan && m_model.m_plan->cancelling())
         return GuidedImportStatus::stopping;
     const auto pending = pendingEntries();
-    if (m_env.failureRead)
+    if (m_model.m_env.failureRead)
         for (const auto &m : pending)
-            if (m_env.failureRead(m))
+            if (m_model.m_env.failureRead(m))
                 return GuidedImportStatus::needsAttention;
-    const Activity activity = m_env.activityRead ? m_env.activityRead() : Activity{};
+    const ImportViewModel::Activity activity = m_model.m_env.activityRead ? m_model.m_env.activityRead() : ImportViewModel::Activity{};
     if (activity.waiting)
         return GuidedImportStatus::waitingForConnection;
     if (activity.active && draftBatchIDs().contains(*activity.active))
@@ -311,7 +313,7 @@ GuidedImportStatus ImportViewModel::importStatus() const
     return GuidedImportStatus::queued;
 }
 
-QString ImportViewModel::statusText(GuidedImportStatus status)
+QString ImportRun::statusText(GuidedImportStatus status)
 {
     switch (status) {
     case GuidedImportStatus::preparing: return TextLookup::localizedText("Preparing your import");
@@ -324,16 +326,16 @@ QString ImportViewModel::statusText(GuidedImportStatus status)
     return {};
 }
 
-std::optional<QString> ImportViewModel::failedPartText() const
+std::optional<QString> ImportRun::failedPartText() const
 {
-    if (m_env.failureRead)
+    if (m_model.m_env.failureRead)
         for (const auto &m : pendingEntries())
-            if (std::optional<QString> failure = m_env.failureRead(m))
+            if (std::optional<QString> failure = m_model.m_env.failureRead(m))
                 return failure;
     return std::nullopt;
 }
 
-std::optional<QString> ImportViewModel::statusDetail(GuidedImportStatus status) const
+std::optional<QString> ImportRun::statusDetail(GuidedImportStatus status) const
 {
     if (std::optional<QString> failure = failedPartText())
         return failure;
@@ -345,16 +347,16 @@ std::optional<QString> ImportViewModel::statusDetail(GuidedImportStatus status) 
     }
 }
 
-std::optional<ImportReceipt> ImportViewModel::receipt(const QString &scope, const QString &batchID) const
+std::optional<ImportReceipt> ImportRun::receipt(const QString &scope, const QString &batchID) const
 {
-    if (!m_env.cache)
+    if (!m_model.m_env.cache)
         return std::nullopt;
-    return m_env.cache->read<ImportReceipt>(ReadCache::Kind::importReceipt, scope + batchID);
+    return m_model.m_env.cache->read<ImportReceipt>(ReadCache::Kind::importReceipt, scope + batchID);
 }
 
-std::int64_t ImportViewModel::processedCount() const
+std::int64_t ImportRun::processedCount() const
 {
-    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
+    const std::optional<QString> scope = m_model.m_env.scopeProvider ? m_model.m_env.scopeProvider() : std::nullopt;
     if (!scope)
         return 0;
     std::int64_t total = 0;
@@ -366,7 +368,7 @@ std::int64_t ImportViewModel::processedCount() const
     return total;
 }
 
-ImportViewModel::RunState ImportViewModel::runState() const
+ImportRun::RunState ImportRun::runState() const
 {
     RunState state;
     state.status = importStatus();
@@ -376,11 +378,11 @@ ImportViewModel::RunState ImportViewModel::runState() const
     return state;
 }
 
-void ImportViewModel::finishImportIfComplete()
+void ImportRun::finishImportIfComplete()
 {
     // Called on every change of the outbox: only the running import's own progress is told.
-    const std::optional<QString> scope = m_env.scopeProvider ? m_env.scopeProvider() : std::nullopt;
-    if (!m_draft || !scope || !m_plan || !m_plan->batches) {
+    const std::optional<QString> scope = m_model.m_env.scopeProvider ? m_model.m_env.scopeProvider() : std::nullopt;
+    if (!m_model.m_draft || !scope || !m_model.m_plan || !m_model.m_plan->batches) {
         m_shownRun.reset();
         return;
     }
@@ -389,7 +391,7 @@ void ImportViewModel::finishImportIfComplete()
         if (m_shownRun == now)
             return;
         m_shownRun = now;
-        emit runChanged();
+        emit m_model.runChanged();
     };
     const QSet<QString> ids = draftBatchIDs();
     if (ids.isEmpty() || !pendingEntries().empty()) {
@@ -397,7 +399,7 @@ void ImportViewModel::finishImportIfComplete()
         return;
     }
     std::vector<ImportReceipt> found;
-    for (const auto &batch : *m_plan->batches)
+    for (const auto &batch : *m_model.m_plan->batches)
         if (auto r = receipt(*scope, batch.id))
             found.push_back(std::move(*r));
     if (found.size() < std::size_t(ids.size())) {
@@ -406,10 +408,10 @@ void ImportViewModel::finishImportIfComplete()
     }
     m_shownRun.reset();
     ImportReceipt combined;
-    combined.id = m_draft->id;
-    combined.label = m_draft->label;
+    combined.id = m_model.m_draft->id;
+    combined.label = m_model.m_draft->label;
     std::map<QString, std::int64_t> counts;
-    bool cancelled = m_plan->cancelling();
+    bool cancelled = m_model.m_plan->cancelling();
     for (const ImportReceipt &r : found) {
         combined.items.insert(combined.items.end(), r.items.begin(), r.items.end());
         if (r.createdAt > combined.createdAt)
@@ -428,76 +430,46 @@ void ImportViewModel::finishImportIfComplete()
     }
     combined.counts = std::move(counts);
     combined.state = cancelled ? QStringLiteral("cancelled") : QStringLiteral("imported");
-    if (found.size() >= 2 && m_env.recordImport) {
+    if (found.size() >= 2 && m_model.m_env.recordImport) {
         std::vector<ImportItem> sent;
-        for (const ImportCandidate &c : m_draft->candidates)
-            if (m_draft->selected.contains(c.item.id))
+        for (const ImportCandidate &c : m_model.m_draft->candidates)
+            if (m_model.m_draft->selected.contains(c.item.id))
                 sent.push_back(c.item);
-        m_env.recordImport(combined, sent, *scope);
+        m_model.m_env.recordImport(combined, sent, *scope);
     }
-    if (m_env.discardStaging)
-        m_env.discardStaging(m_draft->id);
-    m_completion = std::move(combined);
-    m_completedInSession = true;
-    m_step = GuidedImportStep::completed;
-    m_plan.reset();
-    resetDestination();
-    m_draft.reset();
-    m_selectionNotice.reset();
-    removeSnapshot(*scope);
-    m_message.reset();
-    emit changed();
+    if (m_model.m_env.discardStaging)
+        m_model.m_env.discardStaging(m_model.m_draft->id);
+    m_model.m_completion = std::move(combined);
+    m_model.m_completedInSession = true;
+    m_model.m_step = GuidedImportStep::completed;
+    m_model.m_plan.reset();
+    m_model.m_scopeStep.resetDestination();
+    m_model.m_draft.reset();
+    m_model.m_review.clearNotice();
+    m_model.removeSnapshot(*scope);
+    m_model.m_message.reset();
+    emit m_model.changed();
     // The record of earlier imports now holds this one.
-    loadProvenance();
+    m_model.m_earlier.load();
 }
 
-bool ImportViewModel::isReadyToContinue() const
+bool ImportRun::isReadyToContinue() const
 {
-    const std::optional<QString> now = scope();
-    return canChangeSource() && now && now == m_observedScope && m_step == GuidedImportStep::completed && m_completion && !m_draft;
+    const std::optional<QString> now = m_model.scope();
+    return m_model.canChangeSource() && now && now == m_model.m_observedScope && m_model.m_step == GuidedImportStep::completed && m_model.m_completion && !m_model.m_draft;
 }
 
-bool ImportViewModel::hasImportedContent() const
+bool ImportRun::hasImportedContent() const
 {
-    const std::optional<QString> now = scope();
-    if (now && now == m_observedScope && m_completedInSession)
+    const std::optional<QString> now = m_model.scope();
+    if (now && now == m_model.m_observedScope && m_model.m_completedInSession)
         return true;
     if (isReadyToContinue())
         return true;
-    for (const ImportReceipt &receipt : historyReceipts())
+    for (const ImportReceipt &receipt : m_model.m_serviceList.historyReceipts())
         if (receipt.count(QStringLiteral("imported")) > 0)
             return true;
     return false;
-}
-
-void ImportViewModel::resetReviewState()
-{
-    m_connectionRecoveryRequired = false;
-    m_reviewQuery.clear();
-    m_previewID.reset();
-    m_selectionNotice.reset();
-}
-
-void ImportViewModel::resetAfterCompletion()
-{
-    if (m_draft)
-        return;
-    resetReviewState();
-    // The finished import's connection and listed sources are not the next import's.
-    ++m_generation;
-    if (m_env.connected)
-        m_env.connected->reset();
-    m_notebooks.clear();
-    m_chosenNotebooks.clear();
-    m_accessProblem.reset();
-    m_source.reset();
-    m_plan.reset();
-    resetDestination();
-    m_completion.reset();
-    m_step = GuidedImportStep::source;
-    m_message.reset();
-    m_history->setSelectedID(std::nullopt);
-    emit changed();
 }
 
 } // namespace ostrel

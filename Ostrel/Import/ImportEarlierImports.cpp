@@ -1,12 +1,10 @@
-#include "Ostrel/Import/ImportViewModel.h"
-
-// The guided import's record of earlier imports and the review list built on it.
+#include "Ostrel/Import/ImportEarlierImports.h"
 
 #include "Ostrel/Import/ConnectedImportSession.h"
+#include "Ostrel/Import/ImportViewModel.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Server/ImportReplies.h"
 #include "OstrelKit/Server/ServerError.h"
-#include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FailureReporting.h"
 
 #include <QtCore/QCoreApplication>
@@ -16,8 +14,6 @@
 #include <algorithm>
 
 namespace ostrel {
-
-// --- earlier imports ---
 
 namespace {
 
@@ -62,28 +58,33 @@ bool readFromFiles(const QString &app)
 
 } // namespace
 
-bool ImportViewModel::isPreviousKey(const QString &key) const
+bool ImportEarlierImports::isPreviousKey(const QString &key) const
 {
     const QStringList forms = keyForms(key);
     return std::any_of(forms.cbegin(), forms.cend(), [&](const QString &form) { return m_previousKeys.contains(form); });
 }
 
-void ImportViewModel::clearProvenance()
+void ImportEarlierImports::clearSets()
 {
-    ++m_previousRevision;
-    m_provenance.clear();
     for (QSet<QString> *set : {&m_previousKeys, &m_previousTaskKeys, &m_previousSourceIDs, &m_previousFolders,
                                &m_previousContainers, &m_previousGroups, &m_previousCandidates})
         set->clear();
+}
+
+void ImportEarlierImports::clear()
+{
+    ++m_revision;
+    m_provenance.clear();
+    clearSets();
     m_resolvedSource.reset();
     m_resolvedIDs.clear();
     m_resolvedContainers.clear();
     // A read still under way belongs to the last account.
-    m_provenanceFetching = false;
-    ++m_provenanceRequest;
+    m_fetching = false;
+    ++m_request;
 }
 
-bool ImportViewModel::isPreviousImport(const ImportReceipt::Entry &entry) const
+bool ImportEarlierImports::isPreviousImport(const ImportReceipt::Entry &entry) const
 {
     if (entry.currentAvailable == false || entry.currentArchived.value_or(false))
         return false;
@@ -91,30 +92,28 @@ bool ImportViewModel::isPreviousImport(const ImportReceipt::Entry &entry) const
         && entry.state != QLatin1String("duplicate"))
         return false;
     const std::optional<QString> app = entryMetadata(entry, QStringLiteral("import_app"));
-    if (m_source && app && *app == GuidedImportSources::rawValue(*m_source))
+    if (m_model.source() && app && *app == GuidedImportSources::rawValue(*m_model.source()))
         return true;
-    if (m_source && app && readFromFiles(*app) && readFromFiles(GuidedImportSources::rawValue(*m_source)))
+    if (m_model.source() && app && readFromFiles(*app) && readFromFiles(GuidedImportSources::rawValue(*m_model.source())))
         return true;
-    if (!m_source && !app)
+    if (!m_model.source() && !app)
         return true;
     // Items recorded before the app was written name their origin under "source".
     const std::optional<QString> origin = entryMetadata(entry, QStringLiteral("source"));
     if (!origin)
         return false;
     QString expected;
-    if (m_source == GuidedImportSource::notes)
+    if (m_model.source() == GuidedImportSource::notes)
         expected = QStringLiteral("apple-notes");
-    else if (m_source == GuidedImportSource::reminders)
+    else if (m_model.source() == GuidedImportSource::reminders)
         expected = QStringLiteral("apple-reminders");
     return *origin == expected;
 }
 
-void ImportViewModel::refreshPreviousImports()
+void ImportEarlierImports::refresh()
 {
-    ++m_previousRevision;
-    for (QSet<QString> *set : {&m_previousKeys, &m_previousTaskKeys, &m_previousSourceIDs, &m_previousFolders,
-                               &m_previousContainers, &m_previousGroups, &m_previousCandidates})
-        set->clear();
+    ++m_revision;
+    clearSets();
     for (const ImportReceipt::Entry &entry : m_provenance) {
         if (!isPreviousImport(entry))
             continue;
@@ -127,25 +126,25 @@ void ImportViewModel::refreshPreviousImports()
         if (const auto folder = entryMetadata(entry, QStringLiteral("folder")))
             m_previousFolders.insert(*folder);
         std::optional<QString> container = entryMetadata(entry, QStringLiteral("container_id"));
-        if (!container && m_source == GuidedImportSource::todoist)
+        if (!container && m_model.source() == GuidedImportSource::todoist)
             container = entryMetadata(entry, QStringLiteral("project_id"));
         if (container)
             m_previousContainers.insert(*container);
     }
     // A task moved to another list, or recorded without its list, still marks the list it is in now.
-    if (m_resolvedSource == m_source && m_resolvedIDs == m_previousSourceIDs)
+    if (m_resolvedSource == m_model.source() && m_resolvedIDs == m_previousSourceIDs)
         m_previousContainers.unite(m_resolvedContainers);
-    if (m_plan)
-        for (const auto &[key, origin] : m_plan->origins)
+    if (m_model.plan())
+        for (const auto &[key, origin] : m_model.plan()->origins)
             if (isPreviousKey(key))
                 m_previousGroups.insert(origin.group);
-    if (m_draft)
-        for (const ImportCandidate &c : m_draft->candidates)
+    if (m_model.draft())
+        for (const ImportCandidate &c : m_model.draft()->candidates)
             if (isPreviousKey(c.item.key))
                 m_previousCandidates.insert(c.item.id);
 }
 
-void ImportViewModel::applyPreviousImports(ImportDraft &draft, GuidedImportPlan &plan) const
+void ImportEarlierImports::apply(ImportDraft &draft, GuidedImportPlan &plan) const
 {
     for (const ImportCandidate &c : draft.candidates)
         if (isPreviousKey(c.item.key))
@@ -164,44 +163,22 @@ void ImportViewModel::applyPreviousImports(ImportDraft &draft, GuidedImportPlan 
     plan.previousSelectionApplied = true;
 }
 
-void ImportViewModel::reapplyPreviousSelection()
+QCoro::Task<> ImportEarlierImports::load()
 {
-    if (!m_draft || !m_plan || !pendingEntries().empty())
-        return;
-    ImportDraft draft = *m_draft;
-    GuidedImportPlan plan = *m_plan;
-    applyPreviousImports(draft, plan);
-    if (draft.selected == m_draft->selected)
-        return;
-    try {
-        saveSnapshot(draft, plan);
-    } catch (const std::exception &error) {
-        FailureScope::shared().report(FailureOperation::importWrite, error);
-        m_message = Strings::App::yourImportCouldntBeSaved();
-        emit changed();
-        return;
-    }
-    m_draft = std::move(draft);
-    m_plan = std::move(plan);
-    emit changed();
-}
-
-QCoro::Task<> ImportViewModel::loadProvenance()
-{
-    const std::optional<QString> scope = this->scope();
+    const std::optional<QString> scope = m_model.scope();
     if (!scope)
         co_return;
-    QPointer<ImportViewModel> self(this);
-    if (m_env.cache) {
-        const auto cached = m_env.cache->read<ImportProvenance>(ReadCache::Kind::importProvenance, *scope);
+    QPointer<ImportViewModel> self(&m_model);
+    if (m_model.environment().cache) {
+        const auto cached = m_model.environment().cache->read<ImportProvenance>(ReadCache::Kind::importProvenance, *scope);
         m_provenance = cached ? cached->items : std::vector<ImportReceipt::Entry>{};
     }
     // One read at a time; a load that finds one under way goes on with the record as cached, and
     // the read under way applies what the service says.
-    if (m_env.provenanceRead && !m_provenanceFetching) {
-        m_provenanceFetching = true;
-        const std::uint64_t request = ++m_provenanceRequest;
-        const auto read = m_env.provenanceRead;
+    if (m_model.environment().provenanceRead && !m_fetching) {
+        m_fetching = true;
+        const std::uint64_t request = ++m_request;
+        const auto read = m_model.environment().provenanceRead;
         std::optional<std::vector<ImportReceipt::Entry>> fetched;
         bool refused = false;
         try {
@@ -212,18 +189,18 @@ QCoro::Task<> ImportViewModel::loadProvenance()
         } catch (const std::exception &error) {
             FailureScope::shared().report(FailureOperation::importWrite, error);
         }
-        if (!self || self->m_provenanceRequest != request)
+        if (!self || m_request != request)
             co_return;
-        m_provenanceFetching = false;
+        m_fetching = false;
         // The record is the account's, whatever source is chosen meanwhile.
-        if (this->scope() != scope)
+        if (m_model.scope() != scope)
             co_return;
         if (fetched) {
             ImportProvenance provenance;
             provenance.items = std::move(*fetched);
             try {
-                if (m_env.cache)
-                    m_env.cache->replace(provenance.encode(), ReadCache::Kind::importProvenance, *scope);
+                if (m_model.environment().cache)
+                    m_model.environment().cache->replace(provenance.encode(), ReadCache::Kind::importProvenance, *scope);
             } catch (const std::exception &error) {
                 FailureScope::shared().report(FailureOperation::importWrite, error);
             }
@@ -231,44 +208,45 @@ QCoro::Task<> ImportViewModel::loadProvenance()
         } else if (refused) {
             // Refused for this account: nothing counts as imported before.
             m_provenance.clear();
-            if (m_env.cache)
-                m_env.cache->remove(ReadCache::Kind::importProvenance, *scope);
+            if (m_model.environment().cache)
+                m_model.environment().cache->remove(ReadCache::Kind::importProvenance, *scope);
         }
     }
     if (!self || self->scope() != scope)
         co_return;
-    refreshPreviousImports();
-    dropImportedChoices();
-    reapplyPreviousSelection();
-    emit changed();
+    refresh();
+    m_model.scopeStep().dropImportedChoices();
+    m_model.reapplyPreviousSelection();
+    emit m_model.changed();
     resolveDesktopContainers();
 }
 
-void ImportViewModel::resolveDesktopContainers()
+void ImportEarlierImports::resolveDesktopContainers()
 {
-    if (m_source != GuidedImportSource::notes && m_source != GuidedImportSource::reminders)
+    if (m_model.source() != GuidedImportSource::notes && m_model.source() != GuidedImportSource::reminders)
         return;
-    const GuidedImportSource source = *m_source;
+    const GuidedImportSource source = *m_model.source();
     const QSet<QString> ids = m_previousSourceIDs;
     const auto apply = [](ImportViewModel &m, GuidedImportSource source, const QSet<QString> &ids, const QSet<QString> &lists) {
-        m.m_resolvedSource = source;
-        m.m_resolvedIDs = ids;
-        m.m_resolvedContainers = lists;
+        ImportEarlierImports &e = m.earlier();
+        e.m_resolvedSource = source;
+        e.m_resolvedIDs = ids;
+        e.m_resolvedContainers = lists;
         if (lists.isEmpty())
             return;
-        ++m.m_previousRevision;
-        m.m_previousContainers.unite(lists);
+        ++e.m_revision;
+        e.m_previousContainers.unite(lists);
         emit m.changed();
     };
     // Notebooks are named by the notes themselves; only the task lists are asked.
-    if (source == GuidedImportSource::notes || ids.isEmpty() || !m_env.desktopTaskListsHolding) {
-        apply(*this, source, ids, {});
+    if (source == GuidedImportSource::notes || ids.isEmpty() || !m_model.environment().desktopTaskListsHolding) {
+        apply(m_model, source, ids, {});
         return;
     }
-    const std::uint64_t generation = m_generation;
-    const std::optional<QString> scope = this->scope();
-    QPointer<ImportViewModel> self(this);
-    QThreadPool::globalInstance()->start([self, holding = m_env.desktopTaskListsHolding, ids, generation, scope, source, apply] {
+    const std::uint64_t generation = m_model.generation();
+    const std::optional<QString> scope = m_model.scope();
+    QPointer<ImportViewModel> self(&m_model);
+    QThreadPool::globalInstance()->start([self, holding = m_model.environment().desktopTaskListsHolding, ids, generation, scope, source, apply] {
         QSet<QString> lists;
         try {
             lists = holding(ids);
@@ -278,7 +256,7 @@ void ImportViewModel::resolveDesktopContainers()
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, ids, lists, generation, scope, source, apply] {
-                if (!self || self->m_generation != generation || self->scope() != scope || self->m_source != source)
+                if (!self || self->generation() != generation || self->scope() != scope || self->source() != source)
                     return;
                 apply(*self, source, ids, lists);
             },
@@ -286,119 +264,27 @@ void ImportViewModel::resolveDesktopContainers()
     });
 }
 
-void ImportViewModel::dropImportedChoices()
-{
-    if (m_step != GuidedImportStep::scope)
-        return;
-    QSet<QString> kept;
-    for (const QString &id : std::as_const(m_chosenNotebooks))
-        if (!alreadyImported(id))
-            kept.insert(id);
-    if (kept == m_chosenNotebooks)
-        return;
-    m_chosenNotebooks = std::move(kept);
-    if (m_env.connected && (m_source == GuidedImportSource::notion || m_source == GuidedImportSource::todoist))
-        m_env.connected->setSelected(m_chosenNotebooks);
-}
-
 // Bear's notes are never choices of their own here: its app, which would list them, has no Linux
 // version, and a Bear export is read and reviewed as files. Its rules stay for a draft of it.
-bool ImportViewModel::alreadyImported(const QString &choiceID) const
+bool ImportEarlierImports::alreadyImported(const QString &choiceID) const
 {
-    if (m_source == GuidedImportSource::bear)
+    if (m_model.source() == GuidedImportSource::bear)
         return m_previousCandidates.contains(choiceID);
-    if (m_source == GuidedImportSource::notion && m_env.connected && m_env.connected->loaded())
+    if (m_model.source() == GuidedImportSource::notion && m_model.environment().connected && m_model.environment().connected->loaded())
         return m_previousSourceIDs.contains(choiceID);
     return false;
 }
 
-bool ImportViewModel::previouslyImported(const QString &choiceID, const QString &title, const QString &context) const
+bool ImportEarlierImports::previouslyImported(const QString &choiceID, const QString &title, const QString &context) const
 {
-    if (m_source == GuidedImportSource::bear)
+    if (m_model.source() == GuidedImportSource::bear)
         return m_previousSourceIDs.contains(choiceID) || m_previousCandidates.contains(choiceID);
-    if (m_source == GuidedImportSource::notes)
+    if (m_model.source() == GuidedImportSource::notes)
         return m_previousContainers.contains(choiceID) || m_previousFolders.contains(context + QLatin1Char('/') + title)
                || m_previousGroups.contains(choiceID);
-    if (m_source == GuidedImportSource::notion)
+    if (m_model.source() == GuidedImportSource::notion)
         return m_previousSourceIDs.contains(choiceID) || m_previousGroups.contains(choiceID);
     return m_previousContainers.contains(choiceID) || m_previousGroups.contains(choiceID);
-}
-
-bool ImportViewModel::allPlannedAlreadyImported() const
-{
-    const std::vector<const ImportCandidate *> planned = plannedCandidates();
-    return !planned.empty()
-           && std::all_of(planned.cbegin(), planned.cend(), [this](const ImportCandidate *c) { return importedBefore(*c); });
-}
-
-const ImportViewModel::ReviewBasis &ImportViewModel::reviewBasis() const
-{
-    QString key;
-    if (m_draft) {
-        // The candidates' storage, the groups taken, completed tasks and the earlier imports.
-        key = QString::number(quintptr(m_draft->candidates.data())) + QLatin1Char(':') + QString::number(m_draft->candidates.size());
-        if (m_plan) {
-            for (const QString &group : m_plan->selectedGroups)
-                key += QLatin1Char('\n') + group;
-            key += m_plan->includeCompleted ? QStringLiteral("\n+") : QStringLiteral("\n-");
-        }
-        key += QLatin1Char('\n') + QString::number(m_previousRevision);
-    }
-    if (key == m_reviewBasis.key && !key.isEmpty())
-        return m_reviewBasis;
-    ReviewBasis basis;
-    basis.key = key;
-    basis.planned = plannedCandidates();
-    basis.searchTexts.reserve(basis.planned.size());
-    basis.existing.reserve(basis.planned.size());
-    for (const ImportCandidate *c : basis.planned) {
-        basis.searchTexts.push_back(GuidedImportReviewProjection::searchText(*c));
-        basis.existing.push_back(importedBefore(*c) ? 1 : 0);
-    }
-    basis.sharedWarnings = GuidedImportReviewSections::sharedWarningsOf(basis.planned, basis.existing);
-    m_reviewBasis = std::move(basis);
-    return m_reviewBasis;
-}
-
-std::vector<const ImportCandidate *> ImportViewModel::plannedCandidates() const
-{
-    std::vector<const ImportCandidate *> out;
-    if (!m_draft)
-        return out;
-    out.reserve(m_draft->candidates.size());
-    for (const ImportCandidate &c : m_draft->candidates) {
-        if (m_plan) {
-            const auto origin = m_plan->origins.find(c.item.key);
-            if (origin == m_plan->origins.end() || !m_plan->selectedGroups.count(origin->second.group)
-                || (!m_plan->includeCompleted && c.item.kind == QLatin1String("task") && c.item.completed))
-                continue;
-        }
-        out.push_back(&c);
-    }
-    return out;
-}
-
-ImportViewModel::ReviewList ImportViewModel::reviewList(const QString &query) const
-{
-    const ReviewBasis &basis = reviewBasis();
-    ReviewList out;
-    out.planned = basis.planned;
-    out.projection = GuidedImportReviewProjection::make(basis.planned, basis.searchTexts, query);
-    out.sections = GuidedImportReviewSections::make(out.projection, basis.existing, basis.sharedWarnings);
-    return out;
-}
-
-std::vector<int> ImportViewModel::reviewMatches(const QString &query) const
-{
-    std::vector<int> out;
-    if (!m_draft)
-        return out;
-    const ReviewBasis &basis = reviewBasis();
-    const GuidedImportReviewProjection projection = GuidedImportReviewProjection::make(basis.planned, basis.searchTexts, query);
-    out.reserve(projection.rows.size());
-    for (const GuidedImportReviewEntry &entry : projection.rows)
-        out.push_back(int(basis.planned[entry.index] - m_draft->candidates.data()));
-    return out;
 }
 
 } // namespace ostrel

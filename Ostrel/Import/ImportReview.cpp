@@ -1,0 +1,207 @@
+#include "Ostrel/Import/ImportReview.h"
+
+#include "Ostrel/Import/ImportViewModel.h"
+#include "OstrelKit/Strings/Strings.h"
+
+#include <QtCore/QHash>
+
+#include <algorithm>
+
+namespace ostrel {
+
+void ImportReview::setSelected(const QList<QString> &ids, bool included)
+{
+    if (!m_model.m_draft || m_model.m_run.running() || m_model.m_busy)
+        return;
+    ImportDraft &draft = *m_model.m_draft;
+    QHash<QString, const ImportCandidate *> byID, byKey;
+    QHash<QString, QList<const ImportCandidate *>> children;
+    for (const ImportCandidate &c : draft.candidates) {
+        byID.insert(c.item.id, &c);
+        if (!byKey.contains(c.item.key))
+            byKey.insert(c.item.key, &c);
+        if (c.item.parentKey)
+            children[*c.item.parentKey].append(&c);
+    }
+    const QSet<QString> before = draft.selected;
+    int parentsAdded = 0, childrenRemoved = 0;
+    for (const QString &id : ids) {
+        const ImportCandidate *c = byID.value(id);
+        if (!c)
+            continue;
+        if (included) {
+            if (c->blocked || m_model.m_earlier.importedBefore(*c))
+                continue;
+            draft.selected.insert(id);
+            // A subtask goes with its parents; a depth bound keeps a cycle from spinning.
+            const ImportCandidate *at = c;
+            for (int depth = 0; depth < 64 && at->item.parentKey; ++depth) {
+                const ImportCandidate *parent = byKey.value(*at->item.parentKey);
+                if (!parent || parent->blocked || m_model.m_earlier.importedBefore(*parent))
+                    break;
+                if (!draft.selected.contains(parent->item.id) && !ids.contains(parent->item.id))
+                    ++parentsAdded;
+                draft.selected.insert(parent->item.id);
+                at = parent;
+            }
+        } else {
+            draft.selected.remove(id);
+            QList<const ImportCandidate *> stack = children.value(c->item.key);
+            QSet<QString> seen;
+            while (!stack.isEmpty()) {
+                const ImportCandidate *child = stack.takeLast();
+                if (seen.contains(child->item.id))
+                    continue;
+                seen.insert(child->item.id);
+                if (draft.selected.remove(child->item.id) && !ids.contains(child->item.id))
+                    ++childrenRemoved;
+                stack.append(children.value(child->item.key));
+            }
+        }
+    }
+    if (draft.selected == before)
+        return;
+    if (parentsAdded > 0)
+        m_selectionNotice = Strings::App::parentTasksIncludedText(parentsAdded);
+    else if (childrenRemoved > 0)
+        m_selectionNotice = Strings::App::subtasksDeselectedText(childrenRemoved);
+    else
+        m_selectionNotice.reset();
+    try {
+        m_model.saveSnapshot(draft, m_model.m_plan);
+    } catch (const std::exception &error) {
+        m_model.m_message = ImportViewModel::errorText(error);
+    }
+    emit m_model.changed();
+}
+
+QString ImportReview::itemKind() const
+{
+    // What the chosen groups hold; everything read while none is chosen.
+    QSet<QString> kinds;
+    for (const ImportCandidate *c : plannedCandidates())
+        kinds.insert(c->item.kind);
+    if (kinds.isEmpty() && m_model.m_draft)
+        for (const ImportCandidate &c : m_model.m_draft->candidates)
+            kinds.insert(c.item.kind);
+    if (kinds.isEmpty())
+        return (m_model.m_source == GuidedImportSource::reminders || m_model.m_source == GuidedImportSource::todoist) ? QStringLiteral("task")
+                                                                                                     : QStringLiteral("note");
+    if (kinds.size() == 1 && (kinds.contains(QStringLiteral("task")) || kinds.contains(QStringLiteral("note"))))
+        return *kinds.begin();
+    return QStringLiteral("item");
+}
+
+bool ImportReview::allPlannedAlreadyImported() const
+{
+    const std::vector<const ImportCandidate *> planned = plannedCandidates();
+    return !planned.empty()
+           && std::all_of(planned.cbegin(), planned.cend(), [this](const ImportCandidate *c) { return m_model.m_earlier.importedBefore(*c); });
+}
+
+const ImportReview::ReviewBasis &ImportReview::reviewBasis() const
+{
+    QString key;
+    if (m_model.m_draft) {
+        // The candidates' storage, the groups taken, completed tasks and the earlier imports.
+        key = QString::number(quintptr(m_model.m_draft->candidates.data())) + QLatin1Char(':') + QString::number(m_model.m_draft->candidates.size());
+        if (m_model.m_plan) {
+            for (const QString &group : m_model.m_plan->selectedGroups)
+                key += QLatin1Char('\n') + group;
+            key += m_model.m_plan->includeCompleted ? QStringLiteral("\n+") : QStringLiteral("\n-");
+        }
+        key += QLatin1Char('\n') + QString::number(m_model.m_earlier.revision());
+    }
+    if (key == m_reviewBasis.key && !key.isEmpty())
+        return m_reviewBasis;
+    ReviewBasis basis;
+    basis.key = key;
+    basis.planned = plannedCandidates();
+    basis.searchTexts.reserve(basis.planned.size());
+    basis.existing.reserve(basis.planned.size());
+    for (const ImportCandidate *c : basis.planned) {
+        basis.searchTexts.push_back(GuidedImportReviewProjection::searchText(*c));
+        basis.existing.push_back(m_model.m_earlier.importedBefore(*c) ? 1 : 0);
+    }
+    basis.sharedWarnings = GuidedImportReviewSections::sharedWarningsOf(basis.planned, basis.existing);
+    m_reviewBasis = std::move(basis);
+    return m_reviewBasis;
+}
+
+std::vector<const ImportCandidate *> ImportReview::plannedCandidates() const
+{
+    std::vector<const ImportCandidate *> out;
+    if (!m_model.m_draft)
+        return out;
+    out.reserve(m_model.m_draft->candidates.size());
+    for (const ImportCandidate &c : m_model.m_draft->candidates) {
+        if (m_model.m_plan) {
+            const auto origin = m_model.m_plan->origins.find(c.item.key);
+            if (origin == m_model.m_plan->origins.end() || !m_model.m_plan->selectedGroups.count(origin->second.group)
+                || (!m_model.m_plan->includeCompleted && c.item.kind == QLatin1String("task") && c.item.completed))
+                continue;
+        }
+        out.push_back(&c);
+    }
+    return out;
+}
+
+ImportReview::ReviewList ImportReview::reviewList(const QString &query) const
+{
+    const ReviewBasis &basis = reviewBasis();
+    ReviewList out;
+    out.planned = basis.planned;
+    out.projection = GuidedImportReviewProjection::make(basis.planned, basis.searchTexts, query);
+    out.sections = GuidedImportReviewSections::make(out.projection, basis.existing, basis.sharedWarnings);
+    return out;
+}
+
+std::vector<int> ImportReview::reviewMatches(const QString &query) const
+{
+    std::vector<int> out;
+    if (!m_model.m_draft)
+        return out;
+    const ReviewBasis &basis = reviewBasis();
+    const GuidedImportReviewProjection projection = GuidedImportReviewProjection::make(basis.planned, basis.searchTexts, query);
+    out.reserve(projection.rows.size());
+    for (const GuidedImportReviewEntry &entry : projection.rows)
+        out.push_back(int(basis.planned[entry.index] - m_model.m_draft->candidates.data()));
+    return out;
+}
+
+void ImportReview::beginReviewSelection(ImportDraft &draft, GuidedImportPlan &plan)
+{
+    if (plan.reviewSelectionInitialized.value_or(false))
+        return;
+    // A plan's first review starts with nothing chosen; the user picks what comes in.
+    draft.selected.clear();
+    for (auto &[key, chosen] : plan.choices)
+        chosen = false;
+    plan.reviewSelectionInitialized = true;
+}
+
+void ImportReview::setPreviewID(std::optional<QString> id)
+{
+    if (m_previewID == id)
+        return;
+    m_previewID = std::move(id);
+    emit m_model.changed();
+}
+
+void ImportReview::setReviewQuery(const QString &query)
+{
+    if (m_reviewQuery == query)
+        return;
+    m_reviewQuery = query;
+    emit m_model.changed();
+}
+
+void ImportReview::leave(bool clearQuery)
+{
+    m_selectionNotice.reset();
+    m_previewID.reset();
+    if (clearQuery)
+        m_reviewQuery.clear();
+}
+
+} // namespace ostrel

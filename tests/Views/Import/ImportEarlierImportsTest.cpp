@@ -1,0 +1,276 @@
+// The record of earlier imports: what it marks on the scope step and leaves out of the selection.
+
+#include "ImportViewModelBed.h"
+
+namespace ostrel {
+namespace {
+
+// A task imported before marks the desktop list it is in now, though its record names no list;
+// an answer that comes after another source was chosen marks nothing.
+TEST_F(ImportViewModelTest, DesktopListsHoldingEarlierTasksAreMarked)
+{
+    ImportViewModel::Environment env = environment();
+    env.provenanceRead = []() -> QCoro::Task<std::vector<ImportReceipt::Entry>> {
+        ImportReceipt::Entry e;
+        e.id = e.key = QStringLiteral("apple-reminders:t1");
+        e.kind = QStringLiteral("task");
+        e.state = QStringLiteral("imported");
+        e.sourceMetadata = std::map<QString, QString>{{QStringLiteral("import_app"), QStringLiteral("reminders")},
+                                                      {QStringLiteral("source_id"), QStringLiteral("t1")}};
+        co_return std::vector<ImportReceipt::Entry>{e};
+    };
+    env.desktopTaskLists = [] {
+        return std::vector<DesktopNotebook>{{QStringLiteral("l1"), QStringLiteral("Errands")}, {QStringLiteral("l2"), QStringLiteral("Work")}};
+    };
+    struct Asked {
+        std::mutex lock;
+        std::vector<QSet<QString>> ids;
+        int delayMs = 0;
+    };
+    auto asked = std::make_shared<Asked>();
+    env.desktopTaskListsHolding = [asked](const QSet<QString> &ids) {
+        int delay = 0;
+        {
+            std::lock_guard guard(asked->lock);
+            asked->ids.push_back(ids);
+            delay = asked->delayMs;
+        }
+        QThread::msleep(delay);
+        return QSet<QString>{QStringLiteral("l2")};
+    };
+    ImportViewModel model(std::move(env));
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.setLoadsData(false);
+    page.show();
+
+    model.selectSource(GuidedImportSource::reminders);
+    model.earlier().load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.earlier().previouslyImported(QStringLiteral("l2"), QStringLiteral("Work"), QString()); }, 3000));
+    EXPECT_FALSE(model.earlier().previouslyImported(QStringLiteral("l1"), QStringLiteral("Errands"), QString()));
+    {
+        std::lock_guard guard(asked->lock);
+        ASSERT_EQ(asked->ids.size(), 1u);
+        EXPECT_EQ(asked->ids.front(), QSet<QString>{QStringLiteral("t1")}) << "the ids the tasks had in the store";
+    }
+    model.desktop().openDesktopTaskLists();
+    waitIdle(model);
+    QApplication::processEvents();
+    auto *scopeList = page.findChild<QListWidget *>(QStringLiteral("import.scope.list"));
+    ASSERT_TRUE(scopeList && scopeList->count() == 2);
+    EXPECT_TRUE(scopeList->item(1)->text().endsWith(QStringLiteral("Contains imported tasks"))) << scopeList->item(1)->text().toStdString();
+    EXPECT_EQ(scopeList->item(0)->text(), QStringLiteral("Errands"));
+    // The record worked out again (the source chosen anew) keeps the list.
+    model.earlier().load();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        std::lock_guard guard(asked->lock);
+        return asked->ids.size() == 2;
+    }, 3000));
+    EXPECT_TRUE(model.earlier().previouslyImported(QStringLiteral("l2"), QStringLiteral("Work"), QString()));
+
+    model.startOver();
+    model.selectSource(GuidedImportSource::reminders);
+    {
+        std::lock_guard guard(asked->lock);
+        asked->delayMs = 200;
+    }
+    model.earlier().load();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        std::lock_guard guard(asked->lock);
+        return asked->ids.size() == 3;
+    }, 3000));
+    model.startOver();
+    model.selectSource(GuidedImportSource::files);
+    QTest::qWait(400);
+    EXPECT_FALSE(model.earlier().previouslyImported(QStringLiteral("l2"), QStringLiteral("Work"), QString())) << "the late answer was for the lists";
+}
+
+// What earlier imports brought in, as the service records it: marked on the scope step, left out
+// of the selection and listed apart in the review; a subtask of a task imported before can go.
+TEST_F(ImportViewModelTest, EarlierImportsAreMarkedAndLeftOutOfTheSelection)
+{
+    ImportViewModel::Environment env = environment();
+    auto reads = std::make_shared<int>(0);
+    env.provenanceRead = [reads]() -> QCoro::Task<std::vector<ImportReceipt::Entry>> {
+        ++*reads;
+        QTimer wait;
+        wait.setSingleShot(true);
+        wait.start(20);
+        co_await wait;
+        const auto entry = [](const char *key, const char *kind, const char *state) {
+            ImportReceipt::Entry e;
+            e.id = QString::fromLatin1(key);
+            e.key = QString::fromLatin1(key);
+            e.kind = QString::fromLatin1(kind);
+            e.state = QString::fromLatin1(state);
+            e.sourceMetadata = std::map<QString, QString>{{QStringLiteral("import_app"), QStringLiteral("notes")},
+                                                          {QStringLiteral("container_id"), QStringLiteral("Work")}};
+            return e;
+        };
+        std::vector<ImportReceipt::Entry> entries{entry("gnote:a", "note", "imported"), entry("gnote:parent", "task", "duplicate"),
+                                                  entry("gnote:undone", "note", "undone"), entry("gnote:gone", "note", "imported")};
+        entries.back().currentAvailable = false;
+        // Another source's import of the same key does not count here.
+        entries.push_back(entry("gnote:b", "note", "imported"));
+        (*entries.back().sourceMetadata)[QStringLiteral("import_app")] = QStringLiteral("files");
+        co_return entries;
+    };
+    env.desktopNotebooks = [] {
+        return std::vector<DesktopNotebook>{{QStringLiteral("Work"), QStringLiteral("Work")}, {QStringLiteral("Home"), QStringLiteral("Home")}};
+    };
+    env.readDesktopNotes = [](const QSet<QString> &, const CancellationToken &) {
+        std::vector<ImportCandidate> list{candidate("gnote:a", "note"), candidate("gnote:b", "note"), candidate("gnote:undone", "note"),
+                                          candidate("gnote:gone", "note"), candidate("gnote:child", "task", QStringLiteral("gnote:parent"))};
+        return ImportDraft::make(QStringLiteral("Gnote"), list);
+    };
+    ImportViewModel model(std::move(env));
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    bool backToAccount = false;
+    page.setOnboardingActions({[&] { backToAccount = true; }, [] {}});
+    page.show(); // loads the record too
+    page.chooseSource(GuidedImportSource::notes);
+
+    // Two loads at once ask the service once.
+    model.earlier().load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.earlier().previousKeys().size() == 2; }, 3000));
+    EXPECT_EQ(*reads, 1);
+    EXPECT_EQ(model.earlier().previousKeys(), (QSet<QString>{QStringLiteral("gnote:a"), QStringLiteral("gnote:parent")}))
+        << "states other than imported, protected and duplicate, items gone and other sources do not count";
+
+    model.desktop().openDesktopNotes();
+    waitIdle(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    QApplication::processEvents();
+    auto *scopeList = page.findChild<QListWidget *>(QStringLiteral("import.scope.list"));
+    ASSERT_TRUE(scopeList && scopeList->count() == 2);
+    EXPECT_TRUE(scopeList->item(0)->text().endsWith(QStringLiteral("Contains imported notes"))) << scopeList->item(0)->text().toStdString();
+    EXPECT_TRUE(scopeList->item(0)->flags() & Qt::ItemIsUserCheckable) << "a notebook with some imported notes can be chosen";
+    EXPECT_EQ(scopeList->item(1)->text(), QStringLiteral("Home"));
+
+    model.readDesktopNotes();
+    waitIdle(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    const auto id = [&](int i) { return model.draft()->candidates[std::size_t(i)].item.id; };
+    EXPECT_FALSE(model.draft()->selected.contains(id(0)));
+    model.review().setSelected({id(4)}, true);
+    EXPECT_TRUE(model.draft()->selected.contains(id(4))) << "its parent task was imported before";
+    model.review().setSelected({id(0)}, true);
+    EXPECT_FALSE(model.draft()->selected.contains(id(0))) << "what is in the library is not chosen again";
+
+    QApplication::processEvents();
+    auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), 5) << "four to choose from and the closed heading";
+    QListWidgetItem *heading = list->item(4);
+    EXPECT_TRUE(heading->text().endsWith(QStringLiteral("Already imported (1)"))) << heading->text().toStdString();
+    list->itemClicked(heading);
+    ASSERT_EQ(list->count(), 6);
+    EXPECT_EQ(list->item(5)->text(), QStringLiteral("Title gnote:a"));
+    EXPECT_EQ(list->item(5)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("Title gnote:a")) << "no checkbox to name";
+    EXPECT_FALSE(list->item(5)->flags() & Qt::ItemIsUserCheckable);
+    // The keyboard passes over the heading, from the last entry to choose to the imported one.
+    list->setCurrentRow(3);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), 5);
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->currentRow(), 3);
+
+    // Back in the setup from the review: the notebooks again, nothing lost, nothing asked.
+    page.goBack();
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    EXPECT_FALSE(page.confirmingDiscard());
+    EXPECT_TRUE(model.draft());
+    // From the notebooks with a draft: asked first.
+    page.goBack();
+    EXPECT_TRUE(page.confirmingDiscard());
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    page.cancelDiscard();
+    EXPECT_FALSE(backToAccount);
+
+    model.readDesktopNotes();
+    waitIdle(model);
+    chooseAll(model);
+    model.run().startImport();
+    ASSERT_EQ(fakes->queue.size(), 1u);
+    const ImportCommand sent = command(fakes->queue.front());
+    QStringList keys;
+    for (const ImportItem &item : sent.items)
+        keys << item.key;
+    EXPECT_EQ(keys, (QStringList{QStringLiteral("gnote:b"), QStringLiteral("gnote:undone"), QStringLiteral("gnote:gone"),
+                                 QStringLiteral("gnote:child")}));
+    EXPECT_TRUE(model.message() == std::nullopt) << model.message().value_or(QString()).toStdString();
+}
+
+// A vault imported from its folder is the same vault in a ZIP chosen later as plain files:
+// whether the ZIP holds the folder or only its contents, its notes are already imported.
+TEST_F(ImportViewModelTest, AZipOfAVaultImportedFromItsFolderIsAlreadyImported)
+{
+    useCandidates({candidate("Vault.zip/Vault/Daily/a.md", "note"), candidate("Vault.zip/b.md", "note"),
+                   candidate("Vault.zip/Vault/new.md", "note"), candidate("Other.zip/c.md", "note")});
+    ImportViewModel::Environment env = environment();
+    env.provenanceRead = []() -> QCoro::Task<std::vector<ImportReceipt::Entry>> {
+        std::vector<ImportReceipt::Entry> entries;
+        for (const char *key : {"Vault/Daily/a.md", "Vault/b.md", "Elsewhere/c.md"}) {
+            ImportReceipt::Entry e;
+            e.id = e.key = QString::fromLatin1(key);
+            e.kind = QStringLiteral("note");
+            e.state = QStringLiteral("imported");
+            e.sourceMetadata = std::map<QString, QString>{{QStringLiteral("import_app"), QStringLiteral("obsidian")}};
+            entries.push_back(e);
+        }
+        co_return entries;
+    };
+    ImportViewModel model(std::move(env));
+    model.selectSource(GuidedImportSource::files);
+    model.earlier().load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.earlier().previousKeys().isEmpty(); }, 3000));
+    model.readFiles({QStringLiteral("/x/Vault.zip")}, false);
+    waitIdle(model);
+    ASSERT_TRUE(model.draft());
+    std::map<QString, bool> before;
+    for (const ImportCandidate &c : model.draft()->candidates) {
+        before[c.item.key] = model.earlier().importedBefore(c);
+        EXPECT_EQ(model.draft()->selected.contains(c.item.id), !model.earlier().importedBefore(c)) << c.item.key.toStdString();
+    }
+    EXPECT_EQ(before, (std::map<QString, bool>{{"Vault.zip/Vault/Daily/a.md", true}, {"Vault.zip/b.md", true},
+                                               {"Vault.zip/Vault/new.md", false}, {"Other.zip/c.md", false}}));
+}
+
+// The record is kept per account: a refusal of the service empties it, another failure keeps it.
+TEST_F(ImportViewModelTest, ARefusedRecordOfEarlierImportsIsForgotten)
+{
+    ImportViewModel::Environment env = environment();
+    auto answer = std::make_shared<int>(0);
+    env.provenanceRead = [answer]() -> QCoro::Task<std::vector<ImportReceipt::Entry>> {
+        if (*answer != 0)
+            throw ServerError::http(*answer, QString());
+        ImportReceipt::Entry e;
+        e.id = e.key = QStringLiteral("a.md");
+        e.kind = QStringLiteral("note");
+        e.state = QStringLiteral("imported");
+        e.sourceMetadata = std::map<QString, QString>{{QStringLiteral("import_app"), QStringLiteral("files")}};
+        co_return std::vector<ImportReceipt::Entry>{e};
+    };
+    ImportViewModel model(std::move(env));
+    model.selectSource(GuidedImportSource::files);
+    const auto load = [&] {
+        bool done = false;
+        [](ImportViewModel &m, bool &flag) -> QCoro::Task<> {
+            co_await m.earlier().load();
+            flag = true;
+        }(model, done);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 2000));
+    };
+    load();
+    EXPECT_EQ(model.earlier().previousKeys().size(), 1);
+    EXPECT_TRUE(cache.data(ReadCache::Kind::importProvenance, scope));
+    for (const int status : {500, 403}) {
+        SCOPED_TRACE(status);
+        *answer = status;
+        load();
+        EXPECT_EQ(model.earlier().previousKeys().size(), status == 403 ? 0 : 1);
+        EXPECT_EQ(cache.data(ReadCache::Kind::importProvenance, scope).has_value(), status != 403);
+    }
+}
+
+} // namespace
+} // namespace ostrel

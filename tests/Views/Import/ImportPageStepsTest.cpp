@@ -1,0 +1,865 @@
+// The import page's steps through its widgets: the source picker, the access step, the stage
+// header, the scope's groups, the message, and every state in the gallery.
+
+#include "ImportViewModelBed.h"
+
+namespace ostrel {
+namespace {
+
+// While the chosen folders are read for the review, the preparation panel stands in for the
+// scope: it names the source, and its Cancel stops the reading and gives the scope back.
+TEST_F(ImportViewModelTest, ThePreparationPanelStandsInWhileTheChosenFoldersAreRead)
+{
+    ImportViewModel::Environment env = environment();
+    env.desktopNotebooks = [] { return std::vector<DesktopNotebook>{{QStringLiteral("b1"), QStringLiteral("Work")}}; };
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    env.readDesktopNotes = [release](const QSet<QString> &, const CancellationToken &) {
+        while (!release->load())
+            QThread::msleep(5);
+        return ImportDraft::make(QStringLiteral("Gnote"), {candidate(QStringLiteral("gnote:1"), QStringLiteral("note"))});
+    };
+    ImportViewModel model(std::move(env));
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.show();
+    model.desktop().openDesktopNotes();
+    waitIdle(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    QApplication::processEvents();
+    auto *panel = page.findChild<GuidedImportPreparationPanel *>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible());
+    auto *review = page.findChild<QPushButton *>(QStringLiteral("import.scope.review"));
+    ASSERT_TRUE(review && review->isVisible());
+
+    QTest::mouseClick(review, Qt::LeftButton);
+    ASSERT_TRUE(model.busy());
+    QApplication::processEvents();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(review->isVisible()) << "the panel takes the scope's place";
+    EXPECT_FALSE(page.findChild<QWidget *>(QStringLiteral("import.busy"))->isVisible()) << "not the plain reading line as well";
+    EXPECT_EQ(panel->heading()->text(), QStringLiteral("Preparing your import"));
+    EXPECT_EQ(panel->sourceName()->text(), Strings::App::importSourceTitle(GuidedImportSource::notes));
+    EXPECT_EQ(panel->height(), 480);
+
+    QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
+    release->store(true);
+    QApplication::processEvents();
+    EXPECT_FALSE(model.busy());
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(review->isVisible());
+    QThreadPool::globalInstance()->waitForDone();
+    QApplication::processEvents();
+    EXPECT_EQ(model.step(), GuidedImportStep::scope) << "a reading stopped by Cancel brings no review";
+}
+
+// The program's own choosers open where a person keeps files, not in the folder the program was
+// started from (under scripts/run, its source tree).
+TEST_F(ImportViewModelTest, TheFileChoosersOpenInTheDocumentsFolder)
+{
+    const QString documents = MarkdownExport::documentsFolder();
+    ASSERT_NE(QDir(documents).absolutePath(), QDir::currentPath()) << "the case needs a working folder elsewhere";
+    useCandidates({candidate("a.md", "note")});
+    ImportViewModel model(environment());
+    ImportPage page(model);
+    page.setLoadsData(false);
+    page.show();
+    auto *replace = page.findChild<QPushButton *>(QStringLiteral("import.replace"));
+    auto *csvTemplate = page.findChild<QPushButton *>(QStringLiteral("import.access.template"));
+    ASSERT_TRUE(replace && csvTemplate);
+    model.readFiles({QStringLiteral("/x/a.md")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+
+    for (const auto &[name, button] : {std::pair{"choose files again", replace}, std::pair{"save the CSV template", csvTemplate}}) {
+        SCOPED_TRACE(name);
+        std::optional<QString> opened;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                opened = QDir(dialog->directory()).absolutePath();
+                dialog->reject();
+            }
+        });
+        poll.start();
+        QTimer::singleShot(5000, [] {
+            if (QWidget *modal = QApplication::activeModalWidget())
+                modal->close();
+        });
+        button->click();
+        poll.stop();
+        ASSERT_TRUE(opened.has_value()) << "no file dialog opened";
+        EXPECT_EQ(*opened, QDir(documents).absolutePath());
+    }
+}
+
+// The page over the model and the real file reader: chosen files are listed with their
+// warnings, and the start button hands the parts to the outbox.
+TEST_F(ImportViewModelTest, PageReadsChosenFilesAndStartsTheImport)
+{
+    const QString root = temp.file(QStringLiteral("chosen"));
+    QDir().mkpath(root);
+    auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile file(root + QLatin1Char('/') + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QStringList chosen{write(QStringLiteral("Trip.md"), "# Trip\n\nPack the tent.\n"),
+                             write(QStringLiteral("list.csv"), "type,title,due\ntask,Buy milk,2026-01-05\n")};
+    const QString staging = temp.file(QStringLiteral("staging"));
+    fakes->reader = [staging](const QStringList &paths, const QString &draftID, bool vault) {
+        return ImportFileReader::read(paths, draftID, staging, vault);
+    };
+    ImportViewModel model(environment());
+    ImportPage page(model, [chosen](QWidget *, const ImportPage::ChooserRequest &) { return chosen; });
+    page.resize(640, 800);
+    page.show();
+    auto *files = page.findChild<QPushButton *>(QStringLiteral("ostrel.import.source.files"));
+    auto *choose = page.findChild<QPushButton *>(QStringLiteral("import.choose-files"));
+    ASSERT_TRUE(files && choose);
+    EXPECT_FALSE(choose->isVisible()) << "files are chosen once the source is";
+    QTest::mouseClick(files, Qt::LeftButton);
+    EXPECT_EQ(model.step(), GuidedImportStep::access);
+    EXPECT_TRUE(choose->isVisible());
+    QTest::mouseClick(choose, Qt::LeftButton);
+    waitIdle(model);
+    QApplication::processEvents();
+    // The files' groups come first, none chosen: Return goes nowhere until one is.
+    auto *groups = page.findChild<QListWidget *>(QStringLiteral("import.scope.list"));
+    auto *review = page.findChild<QPushButton *>(QStringLiteral("import.scope.review"));
+    auto *all = page.findChild<QPushButton *>(QStringLiteral("import.scope.all"));
+    ASSERT_TRUE(groups && review && all);
+    ASSERT_TRUE(groups->isVisible()) << "the groups of what was read are chosen before its review";
+    ASSERT_EQ(groups->count(), 2) << "the note and the task fall into groups of their own";
+    EXPECT_FALSE(review->isEnabled());
+    EXPECT_EQ(review->text(), QStringLiteral("Review import"));
+    groups->setFocus();
+    QTest::keyClick(groups, Qt::Key_Return);
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    QTest::mouseClick(all, Qt::LeftButton);
+    EXPECT_EQ(all->text(), QStringLiteral("Deselect all"));
+    ASSERT_TRUE(review->isEnabled());
+    EXPECT_EQ(review->text(), QStringLiteral("Review 2 items"));
+    // Escape goes back to the choice of files, asking first; staying keeps the groups.
+    QTest::keyClick(groups, Qt::Key_Escape);
+    EXPECT_TRUE(page.confirmingDiscard());
+    page.cancelDiscard();
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    QTest::keyClick(groups, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(model.step(), GuidedImportStep::review) << "Return takes the step's Review";
+    EXPECT_FALSE(groups->isVisible());
+    auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
+    ASSERT_TRUE(list && list->isVisible());
+    ASSERT_EQ(list->count(), int(model.draft()->candidates.size()));
+    EXPECT_GE(list->count(), 2);
+    auto *start = page.findChild<QPushButton *>(QStringLiteral("import.start"));
+    ASSERT_TRUE(start);
+    EXPECT_FALSE(start->isEnabled()) << "nothing is chosen yet";
+    chooseAll(model);
+    QApplication::processEvents();
+    ASSERT_TRUE(start->isEnabled());
+    // Leaving one out changes what the button promises.
+    const qsizetype selected = model.draft()->selected.size();
+    ASSERT_GE(selected, 2);
+    for (int row = 0; row < list->count(); ++row) {
+        if (list->item(row)->checkState() == Qt::Checked) {
+            list->item(row)->setCheckState(Qt::Unchecked);
+            break;
+        }
+    }
+    EXPECT_EQ(model.draft()->selected.size(), selected - 1);
+    EXPECT_EQ(start->text(), QStringLiteral("Import 1 item"));
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_EQ(fakes->queue.size(), 1u);
+    EXPECT_EQ(command(fakes->queue.front()).items.size(), std::size_t(selected - 1));
+    auto *status = page.findChild<QLabel *>(QStringLiteral("import.status"));
+    ASSERT_TRUE(status && status->isVisible());
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Queued")));
+    auto *detail = page.findChild<QLabel *>(QStringLiteral("import.status.detail"));
+    ASSERT_TRUE(detail && detail->isVisible());
+    EXPECT_EQ(detail->text(), QStringLiteral("Your import is saved and waiting to start."));
+    EXPECT_FALSE(start->isVisible());
+    // A part the service refused says why, beside Try Again.
+    fakes->failures[fakes->queue.front().batchID] = QStringLiteral("The import couldn\u2019t be sent.");
+    emit model.changed();
+    QApplication::processEvents();
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Needs attention")));
+    EXPECT_EQ(detail->text(), QStringLiteral("The import couldn\u2019t be sent."));
+    EXPECT_TRUE(page.findChild<QPushButton *>(QStringLiteral("import.retry"))->isVisible());
+    fakes->failures.clear();
+    emit model.changed();
+    auto *cancel = page.findChild<QPushButton *>(QStringLiteral("import.cancel"));
+    ASSERT_TRUE(cancel && cancel->isVisible());
+    // Stopping what is being sent is asked first; keeping it on changes nothing.
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    auto *confirm = page.findChild<AppDialogPresentation *>(QStringLiteral("import.cancel-confirmation"));
+    ASSERT_TRUE(confirm && confirm->isVisible());
+    EXPECT_EQ(fakes->cancels.size(), 0u);
+    QStringList texts;
+    for (auto *label : confirm->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Cancel this import?"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Stops the remaining items. Check import history for anything already copied.")));
+    ASSERT_TRUE(confirm->cancelButton());
+    QTest::mouseClick(confirm->cancelButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(confirm->isVisible());
+    EXPECT_EQ(fakes->cancels.size(), 0u);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QAbstractButton *stop = nullptr;
+    for (auto *b : confirm->findChildren<QAbstractButton *>())
+        if (b->text() == QStringLiteral("Cancel import"))
+            stop = b;
+    ASSERT_TRUE(stop);
+    QTest::mouseClick(stop, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(fakes->cancels.size(), 1u);
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Stopping import")));
+    EXPECT_EQ(detail->text(), QStringLiteral("Anything already copied stays in your library."));
+    EXPECT_FALSE(page.findChild<QPushButton *>(QStringLiteral("import.retry"))->isVisible()) << "nothing failed to try again";
+}
+
+// The scope's groups and list choice act on the model, a bad list name holds the review, and
+// the review has no groups of its own.
+TEST_F(ImportViewModelTest, PageChoosesGroupsAndOneList)
+{
+    auto task = [](const QString &key, const QString &list) {
+        ImportCandidate c = candidate(key, "task");
+        c.item.list = list;
+        return c;
+    };
+    useCandidates({task("h1", "Home"), task("w1", "Work")});
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{QStringLiteral("/x/list.csv")}; });
+    page.resize(640, 900);
+    page.show();
+    model.readFiles({QStringLiteral("/x/list.csv")}, false);
+    waitIdle(model);
+    QApplication::processEvents();
+    auto *groups = page.findChild<QListWidget *>(QStringLiteral("import.scope.list"));
+    auto *choice = page.findChild<QComboBox *>(QStringLiteral("import.scope.destination-choice"));
+    auto *name = page.findChild<QLineEdit *>(QStringLiteral("ostrel.import.destination"));
+    auto *warning = page.findChild<QLabel *>(QStringLiteral("import.scope.destination-warning"));
+    auto *review = page.findChild<QPushButton *>(QStringLiteral("import.scope.review"));
+    auto *start = page.findChild<QPushButton *>(QStringLiteral("import.start"));
+    ASSERT_TRUE(groups && choice && name && warning && review && start);
+    ASSERT_TRUE(groups->isVisible());
+    ASSERT_EQ(groups->count(), 2);
+    EXPECT_TRUE(groups->item(0)->text().startsWith(QStringLiteral("Home")));
+    EXPECT_EQ(groups->item(0)->data(Qt::UserRole + 8).toString(), QStringLiteral("1 item"));
+    groups->item(1)->setCheckState(Qt::Checked);
+    EXPECT_EQ(model.plan()->selectedGroups.size(), 1u);
+    EXPECT_EQ(model.plan()->selectedGroups.count(model.scopeStep().scopeChoices()[1].id), 1u);
+    QApplication::processEvents();
+    EXPECT_EQ(review->text(), QStringLiteral("Review 1 task"));
+    groups->item(0)->setCheckState(Qt::Checked);
+    EXPECT_EQ(model.plan()->selectedGroups.size(), 2u);
+
+    EXPECT_FALSE(name->isVisible());
+    choice->setCurrentIndex(1);
+    EXPECT_TRUE(model.scopeStep().singleDestination());
+    ASSERT_TRUE(name->isVisible());
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_FALSE(review->isEnabled()) << "one list needs its name first";
+    QTest::keyClicks(name, QStringLiteral("Errands"));
+    EXPECT_EQ(model.scopeStep().destinationName(), "Errands");
+    EXPECT_FALSE(warning->isVisible());
+    ASSERT_TRUE(review->isEnabled());
+    QTest::mouseClick(review, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    EXPECT_FALSE(groups->isVisible());
+    EXPECT_FALSE(name->isVisible()) << "where the tasks go was chosen with the scope";
+    // The review has one choice of all: its own bar's.
+    QStringList allControls;
+    for (QAbstractButton *button : page.findChildren<QAbstractButton *>())
+        if (button->isVisible() && button->text().endsWith(QStringLiteral("elect all")))
+            allControls << button->objectName();
+    EXPECT_EQ(allControls, QStringList{QStringLiteral("import.review.all")});
+    chooseAll(model);
+    QApplication::processEvents();
+    ASSERT_TRUE(start->isEnabled());
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_EQ(fakes->queue.size(), 1u);
+    for (const ImportItem &item : command(fakes->queue.front()).items)
+        EXPECT_EQ(item.sourceMetadata.at("_ostrel_list"), "Errands");
+}
+
+// What the access step says and offers for each source, and what its buttons start.
+TEST_F(ImportViewModelTest, AccessStepShowsEachSourcesWayIn)
+{
+    ImportViewModel::Environment env = environment();
+    auto gnoteAnswers = std::make_shared<bool>(false);
+    env.desktopNotebooks = [gnoteAnswers] {
+        if (!*gnoteAnswers)
+            throw ImportCSV::Failure(QStringLiteral("Gnote didn\u2019t answer. Install the gnote package, then try again."));
+        return std::vector<DesktopNotebook>{{QStringLiteral("Work"), QStringLiteral("Work")}};
+    };
+    auto available = std::make_shared<std::map<QString, bool>>();
+    env.sourceAvailability = [available]() -> QCoro::Task<std::map<QString, bool>> {
+        std::map<QString, bool> answer = *available;
+        co_return answer;
+    };
+    OAuthSession browser;
+    ConnectedImportSession connected(browser, nullptr);
+    env.connected = &connected;
+    ImportViewModel model(std::move(env));
+    QStringList chosen;
+    std::vector<ImportPage::ChooserRequest> asked;
+    ImportPage page(model, [&chosen, &asked](QWidget *, const ImportPage::ChooserRequest &request) {
+        chosen << (request.folders ? QStringLiteral("folder") : QStringLiteral("files"));
+        asked.push_back(request);
+        return QStringList{};
+    });
+    page.resize(720, 900);
+    page.show();
+    auto label = [&](const char *name) { return page.findChild<QLabel *>(QString::fromLatin1(name)); };
+    auto shown = [&](const char *name) {
+        auto *w = page.findChild<QWidget *>(QString::fromLatin1(name));
+        return w && w->isVisible();
+    };
+    auto pick = [&](GuidedImportSource source) {
+        model.startOver();
+        page.chooseSource(source);
+        QApplication::processEvents();
+        EXPECT_EQ(model.step(), GuidedImportStep::access);
+        EXPECT_FALSE(shown("import.scope.list")) << "only the access step shows";
+        EXPECT_FALSE(shown("ostrel.import.source.files"));
+    };
+
+    struct Case {
+        GuidedImportSource source;
+        QString explanation;
+        std::optional<QString> trademark;
+        std::vector<const char *> buttons;
+        QStringList extensions;
+    };
+    const Case cases[] = {
+        {GuidedImportSource::files, QStringLiteral("Choose a file or folder. Review the contents and destinations before importing."),
+         std::nullopt, {"import.choose-files", "import.choose-folder", "import.access.formats"}, {}},
+        {GuidedImportSource::evernote, QStringLiteral("In the Evernote desktop app, select your notes or notebook. Export as ENEX, then choose that file here."),
+         QStringLiteral("EVERNOTE and the Evernote Elephant logo are trademarks of Bending Spoons US Inc. and used under a license."),
+         {"import.choose-files"}, {QStringLiteral("enex")}},
+        {GuidedImportSource::notion, QStringLiteral("In Notion, open Settings and choose Export all workspace content. Choose Markdown & CSV and include subpages, then choose the ZIP here. Database CSV files need review."),
+         QStringLiteral("Notion and the Notion logo are trademarks of Notion Labs, Inc. Ostrel is independent of Notion."), {"import.choose-files"},
+         {QStringLiteral("zip"), QStringLiteral("md"), QStringLiteral("markdown"), QStringLiteral("csv"), QStringLiteral("html")}},
+        {GuidedImportSource::obsidian, QStringLiteral("Choose your Obsidian vault folder. Ostrel reads its notes and linked files directly. You\u2019ll choose which folders to bring over next."),
+         std::nullopt, {"import.choose-vault"}, {}},
+    };
+    const std::vector<const char *> all{"import.choose-files", "import.choose-folder", "import.choose-vault", "import.connect",
+                                        "import.access.use-export", "import.access.continue", "import.access.retry",
+                                        "import.access.formats"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.source));
+        pick(c.source);
+        EXPECT_EQ(label("import.access.explanation")->text(), c.explanation);
+        EXPECT_EQ(shown("import.access.trademark"), c.trademark.has_value());
+        if (c.trademark) {
+            EXPECT_EQ(label("import.access.trademark")->text(), *c.trademark);
+        }
+        for (const char *button : all)
+            EXPECT_EQ(shown(button), std::find(c.buttons.begin(), c.buttons.end(), std::string_view(button)) != c.buttons.end()) << button;
+        // The first button opens the panel for the source's own kinds of file, or its vault folder.
+        asked.clear();
+        QTest::mouseClick(page.findChild<QPushButton *>(QString::fromLatin1(c.buttons.front())), Qt::LeftButton);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].folders, c.source == GuidedImportSource::obsidian);
+        EXPECT_EQ(asked[0].prompt, c.source == GuidedImportSource::obsidian ? QStringLiteral("Choose vault\u2026") : QStringLiteral("Choose file\u2026"));
+        EXPECT_EQ(asked[0].extensions, c.extensions);
+    }
+    chosen.clear();
+
+    // Files: the formats group opens and stays open while the page lives.
+    pick(GuidedImportSource::files);
+    EXPECT_FALSE(shown("import.access.formats.content"));
+    QTest::mouseClick(page.findChild<QToolButton *>(QStringLiteral("import.access.formats")), Qt::LeftButton);
+    EXPECT_TRUE(shown("import.access.formats.content"));
+    pick(GuidedImportSource::evernote);
+    pick(GuidedImportSource::files);
+    EXPECT_TRUE(shown("import.access.formats.content"));
+    QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("import.choose-folder")), Qt::LeftButton);
+    EXPECT_EQ(chosen, QStringList{QStringLiteral("folder")});
+
+    // Notion once the service offers its connection: the prompt, its note, Connect and the export road.
+    (*available)[QStringLiteral("notion")] = true;
+    model.connection().loadSourceAvailability();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.connection().availability(GuidedImportSource::notion); }, 2000));
+    EXPECT_FALSE(model.connection().availability(GuidedImportSource::todoist));
+    pick(GuidedImportSource::notion);
+    EXPECT_EQ(label("import.access.explanation")->text(),
+              QStringLiteral("Connect to Notion, then choose what to bring over. Nothing is imported until you review and confirm."));
+    EXPECT_EQ(label("import.access.note")->text(),
+              QStringLiteral("Only pages you share with Ostrel are available. Embedded files stay as links. Pages with missing content or formatting changes need review."));
+    EXPECT_TRUE(shown("import.connect"));
+    EXPECT_TRUE(shown("import.access.use-export"));
+    EXPECT_FALSE(shown("import.access.trademark"));
+
+    // Gnote not answering: access is off with what to do; once it answers, on to its notebooks.
+    pick(GuidedImportSource::notes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.desktop().accessDenied(); }, 3000));
+    QApplication::processEvents();
+    EXPECT_EQ(label("import.access.title")->text(), QStringLiteral("Access is off"));
+    EXPECT_EQ(label("import.access.explanation")->text(), QStringLiteral("Gnote didn\u2019t answer. Install the gnote package, then try again."));
+    EXPECT_FALSE(shown("import.access.note"));
+    EXPECT_FALSE(shown("import.access.continue"));
+    ASSERT_TRUE(shown("import.access.retry"));
+    *gnoteAnswers = true;
+    QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("import.access.retry")), Qt::LeftButton);
+    waitIdle(model);
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    EXPECT_FALSE(model.desktop().accessDenied());
+}
+
+// Each step of a chosen source is headed by Back, the source's picture, the step's title and,
+// past the access step, the source's name; the first-run setup draws its own heading instead.
+TEST_F(ImportViewModelTest, TheStageHeaderNamesTheStepAndGoesBack)
+{
+    useCandidates({candidate("a", "note")});
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{QStringLiteral("/x/a.md")}; });
+    page.resize(720, 900);
+    page.show();
+    auto *header = page.findChild<QWidget *>(QStringLiteral("import.stage"));
+    auto *title = page.findChild<QLabel *>(QStringLiteral("import.stage.title"));
+    auto *subtitle = page.findChild<QLabel *>(QStringLiteral("import.stage.subtitle"));
+    auto *glyph = page.findChild<GuidedImportSourceGlyph *>(QStringLiteral("import.stage.glyph"));
+    auto *back = page.findChild<DetailActionButton *>(QStringLiteral("import.stage.back"));
+    ASSERT_TRUE(header && title && subtitle && glyph && back);
+    EXPECT_FALSE(header->isVisible()) << "not over the sources";
+
+    page.chooseSource(GuidedImportSource::evernote);
+    ASSERT_TRUE(header->isVisible());
+    EXPECT_EQ(title->text(), QStringLiteral("Import from Evernote"));
+    EXPECT_FALSE(subtitle->isVisible());
+    EXPECT_EQ(glyph->source(), GuidedImportSource::evernote);
+    EXPECT_EQ(back->title(), QStringLiteral("Back"));
+    EXPECT_TRUE(back->isEnabled());
+    EXPECT_FALSE(page.findChild<QPushButton *>(QStringLiteral("import.access.back"))->isVisible()) << "one way back";
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(model.step(), GuidedImportStep::source);
+    EXPECT_FALSE(header->isVisible());
+
+    page.chooseSource(GuidedImportSource::files);
+    EXPECT_EQ(title->text(), QStringLiteral("Choose files to import"));
+    QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("import.choose-files")), Qt::LeftButton);
+    waitIdle(model);
+    QApplication::processEvents();
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    EXPECT_EQ(title->text(), QStringLiteral("Choose what to import"));
+    ASSERT_TRUE(subtitle->isVisible());
+    EXPECT_EQ(subtitle->text(), QStringLiteral("Files and folders"));
+    reviewAllGroups(model);
+    QApplication::processEvents();
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    EXPECT_EQ(title->text(), QStringLiteral("Review"));
+    EXPECT_EQ(subtitle->text(), QStringLiteral("Files and folders"));
+    EXPECT_EQ(glyph->source(), GuidedImportSource::files);
+    // Back from the review of files goes to their groups; from there it leaves, asking first.
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    EXPECT_FALSE(page.confirmingDiscard());
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_TRUE(page.confirmingDiscard());
+    page.cancelDiscard();
+    EXPECT_TRUE(model.draft());
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+
+    page.setInOnboarding(true);
+    EXPECT_FALSE(header->isVisible()) << "the setup heads the step itself";
+    page.setInOnboarding(false);
+    EXPECT_TRUE(header->isVisible());
+}
+
+// Leaving or switching away from a draft asks first; cancelling keeps everything.
+TEST_F(ImportViewModelTest, DiscardingADraftIsConfirmed)
+{
+    useCandidates({candidate("a", "note")});
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{QStringLiteral("/x/a.md")}; });
+    page.show();
+    page.chooseSource(GuidedImportSource::files);
+    QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("import.choose-files")), Qt::LeftButton);
+    waitIdle(model);
+    ASSERT_TRUE(model.draft());
+    const QString draftID = model.draft()->id;
+
+    // The same source again: no question.
+    page.chooseSource(GuidedImportSource::files);
+    EXPECT_FALSE(page.confirmingDiscard());
+    EXPECT_EQ(model.draft()->id, draftID);
+    // Start Over asks too.
+    QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("import.start-over")), Qt::LeftButton);
+    EXPECT_TRUE(page.confirmingDiscard());
+    page.cancelDiscard();
+    EXPECT_EQ(model.draft()->id, draftID);
+
+    page.chooseSource(GuidedImportSource::evernote);
+    ASSERT_TRUE(page.confirmingDiscard());
+    auto *dialog = page.findChild<AppDialogPresentation *>(QStringLiteral("import.discard"));
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    ASSERT_TRUE(dialog->cancelButton());
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(page.confirmingDiscard());
+    EXPECT_EQ(model.draft()->id, draftID);
+    EXPECT_EQ(model.source(), GuidedImportSource::files);
+
+    page.chooseSource(GuidedImportSource::evernote);
+    QAbstractButton *discard = nullptr;
+    for (auto *b : dialog->findChildren<QAbstractButton *>())
+        if (b->text() == QStringLiteral("Discard"))
+            discard = b;
+    ASSERT_TRUE(discard);
+    QTest::mouseClick(discard, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(model.draft());
+    EXPECT_EQ(model.source(), GuidedImportSource::evernote);
+    EXPECT_EQ(model.step(), GuidedImportStep::access);
+    EXPECT_EQ(fakes->discarded, QStringList{draftID});
+
+    // Leaving an access step with nothing chosen goes straight back.
+    page.leave();
+    EXPECT_FALSE(page.confirmingDiscard());
+    EXPECT_EQ(model.step(), GuidedImportStep::source);
+}
+
+// Every state of the page in every appearance, for a person to look at (scripts/gallery).
+TEST_F(ImportViewModelTest, Gallery)
+{
+    const QByteArray overridden = qgetenv("OSTREL_GALLERY_DIR");
+    QDir dir((overridden.isEmpty() ? QStringLiteral(OSTREL_GALLERY_DIR) : QString::fromUtf8(overridden)) + QStringLiteral("/import"));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    std::vector<ImportCandidate> list;
+    for (int i = 0; i < 10000; ++i) {
+        auto c = candidate(QStringLiteral("Vault/n%1.md").arg(i), i % 3 ? "note" : "task");
+        if (i == 1)
+            c.item.title = QStringLiteral("A very long title of a note that goes on and on about the quarterly planning offsite and its many follow-ups");
+        if (i % 7 == 0)
+            c.warnings << QStringLiteral("Some images are missing or remote. They were not downloaded.");
+        if (i % 50 == 0)
+            c.blocked = true;
+        c.item.sourceMetadata[QStringLiteral("file")] = c.item.key;
+        list.push_back(std::move(c));
+    }
+    // The long review once; the other appearances show a shorter one.
+    const std::vector<ImportCandidate> shortList(list.begin(), list.begin() + 200);
+    fakes->activity.active = QStringLiteral("none");
+    auto grab = [&](QWidget &page, const QString &state, const Appearance &appearance) {
+        QApplication::processEvents();
+        ASSERT_TRUE(page.grab().save(dir.filePath(QStringLiteral("import-%1-%2.png").arg(state, appearance.name()))));
+    };
+    for (const Appearance &appearance : Appearance::all()) {
+        AppearanceMonitor::shared().setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        const bool full = appearance.name() == Appearance::light().name();
+        useCandidates(full ? list : shortList);
+        ImportViewModel::Environment env = environment();
+        std::vector<DesktopNotebook> lists;
+        for (int i = 0; i < 500; ++i)
+            lists.push_back({QStringLiteral("l%1").arg(i), QStringLiteral("List %1 \u2014 Personal").arg(i)});
+        env.desktopTaskLists = [lists] { return lists; };
+        env.desktopNotebooks = []() -> std::vector<DesktopNotebook> {
+            throw ImportCSV::Failure(QStringLiteral("Gnote didn\u2019t answer. Install the gnote package, then try again."));
+        };
+        env.sourceAvailability = []() -> QCoro::Task<std::map<QString, bool>> {
+            co_return std::map<QString, bool>{{QStringLiteral("notion"), true}};
+        };
+        OAuthSession browser;
+        ConnectedImportSession connected(browser, nullptr);
+        env.connected = &connected;
+        ImportViewModel model(std::move(env));
+        ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+        page.resize(720, 900);
+        page.show();
+        model.connection().loadSourceAvailability();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model.connection().availability(GuidedImportSource::notion); }, 2000));
+        grab(page, QStringLiteral("source"), appearance);
+        // Signed out: the sources show, but none can be chosen.
+        const std::optional<QString> signedIn = fakes->scope;
+        fakes->scope.reset();
+        model.resetForAccountChange();
+        grab(page, QStringLiteral("source-signed-out"), appearance);
+        fakes->scope = signedIn;
+        model.resetForAccountChange();
+        for (const GuidedImportSource source : {GuidedImportSource::files, GuidedImportSource::evernote, GuidedImportSource::bear,
+                                                GuidedImportSource::obsidian, GuidedImportSource::todoist}) {
+            page.chooseSource(source);
+            if (source == GuidedImportSource::files)
+                page.findChild<QToolButton *>(QStringLiteral("import.access.formats"))->setChecked(true);
+            grab(page, QStringLiteral("access-") + GuidedImportSources::rawValue(source), appearance);
+            model.startOver();
+        }
+        page.chooseSource(GuidedImportSource::notes);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model.desktop().accessDenied(); }, 3000));
+        grab(page, QStringLiteral("access-notes-off"), appearance);
+        model.startOver();
+        page.chooseSource(GuidedImportSource::reminders);
+        grab(page, QStringLiteral("access-reminders"), appearance);
+        model.desktop().openDesktopTaskLists();
+        waitIdle(model);
+        grab(page, QStringLiteral("scope-500"), appearance);
+        model.startOver();
+        model.setMessage(QStringLiteral("No supported notes or tasks were found in these files."));
+        grab(page, QStringLiteral("error"), appearance);
+        model.setMessage(std::nullopt);
+        // The service says it takes an import in parts: the large one goes.
+        model.serviceList().loadHistory();
+        model.readFiles({QStringLiteral("/x")}, false);
+        grab(page, QStringLiteral("reading"), appearance);
+        waitIdle(model);
+        grab(page, QStringLiteral("scope-files"), appearance);
+        reviewAllGroups(model);
+        chooseAll(model);
+        grab(page, full ? QStringLiteral("review-10000") : QStringLiteral("review"), appearance);
+        model.run().startImport();
+        grab(page, QStringLiteral("running"), appearance);
+        fakes->failures[fakes->queue.front().batchID] = QStringLiteral("refused");
+        model.run().retryImport();
+        grab(page, QStringLiteral("needs-attention"), appearance);
+        for (const auto &batch : *model.plan()->batches)
+            cacheReceipt(batch.id, R"({"id":"r","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":1000,"duplicate":3}})");
+        fakes->queue.clear();
+        fakes->failures.clear();
+        model.run().finishImportIfComplete();
+        grab(page, QStringLiteral("completed"), appearance);
+        auto *history = page.findChild<QTreeWidget *>(QStringLiteral("import.history"));
+        ASSERT_TRUE(history && history->topLevelItemCount() > 0);
+        emit history->itemClicked(history->topLevelItem(0), 0);
+        waitIdle(model);
+        grab(page, QStringLiteral("history"), appearance);
+        model.resetAfterCompletion();
+        page.resize(420, 1300);
+        grab(page, QStringLiteral("source-narrow"), appearance);
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
+// What the page shows at each step, worked out from the model alone.
+TEST_F(ImportViewModelTest, ThePageSpecFollowsTheStepsOfAnImport)
+{
+    useCandidates({candidate("a.md", "note"), candidate("b.md", "note")});
+    ImportViewModel model(environment());
+
+    ImportPageSpec sources;
+    sources.showsSource = true;
+    sources.sourcesEnabled = true;
+    sources.replaceTitle = QStringLiteral("Choose another file\u2026");
+    EXPECT_EQ(ImportPageSpec::make(model, false), sources) << "no history box without an import to list";
+    model.history().setSelectedID(QStringLiteral("b1"));
+    EXPECT_TRUE(ImportPageSpec::make(model, false).showsHistory) << "an import pointed at is looked for there";
+    model.history().setSelectedID(std::nullopt);
+    cacheReceipt(QStringLiteral("b1"), R"({"id":"b1","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":1}})");
+    sources.showsHistory = true;
+    EXPECT_EQ(ImportPageSpec::make(model, false), sources);
+    ImportPageSpec setup = sources;
+    setup.showsHistory = false;
+    EXPECT_EQ(ImportPageSpec::make(model, true), setup) << "the first-run setup shows no history";
+
+    model.selectSource(GuidedImportSource::obsidian);
+    ImportPageSpec access = sources;
+    access.showsSource = false;
+    access.showsHistory = false;
+    access.showsAccess = true;
+    EXPECT_EQ(ImportPageSpec::make(model, false), access);
+
+    model.setMessage(QStringLiteral("That folder is gone."));
+    access.message = QStringLiteral("That folder is gone.");
+    EXPECT_EQ(ImportPageSpec::make(model, false), access);
+    model.setMessage(std::nullopt);
+
+    model.readFiles({QStringLiteral("/x/vault")}, false);
+    ImportPageSpec reading = ImportPageSpec::make(model, false);
+    EXPECT_TRUE(reading.busy);
+    EXPECT_FALSE(reading.choicesEnabled) << "no way back while the files are read";
+    EXPECT_FALSE(reading.sourcesEnabled);
+    waitIdle(model);
+    ImportPageSpec scope = access;
+    scope.showsAccess = false;
+    scope.showsScope = true;
+    scope.sourcesEnabled = true;
+    scope.replaceTitle = QStringLiteral("Choose another file\u2026");
+    scope.reviewSummary = QStringLiteral("notes.zip");
+    scope.message.reset();
+    EXPECT_EQ(ImportPageSpec::make(model, false), scope) << "a vault's groups are chosen before its review";
+    reviewAllGroups(model);
+    chooseAll(model);
+
+    ImportPageSpec review;
+    review.showsReview = true;
+    review.showsRest = false;
+    review.startEnabled = true;
+    review.sourcesEnabled = true;
+    review.replaceTitle = QStringLiteral("Choose another file\u2026");
+    review.reviewSummary = QStringLiteral("notes.zip");
+    review.startTitle = QStringLiteral("Import 2 notes");
+    EXPECT_EQ(ImportPageSpec::make(model, false), review);
+
+    model.review().setSelected({*model.draft()->selected.cbegin()}, false);
+    EXPECT_EQ(ImportPageSpec::make(model, false).startTitle, QStringLiteral("Import 1 note"));
+
+    model.run().startImport();
+    ASSERT_TRUE(model.run().running());
+    const ImportPageSpec running = ImportPageSpec::make(model, false);
+    EXPECT_FALSE(running.showsRunChoices);
+    EXPECT_FALSE(running.searchEnabled);
+    EXPECT_FALSE(running.startEnabled);
+    EXPECT_TRUE(running.showsReview);
+}
+
+// The first-run setup and the settings page share the source picker under their own titles.
+TEST_F(ImportViewModelTest, TheSetupTitlesThePickerByWhereNotesComeFrom)
+{
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    const auto shows = [&](const QString &text) {
+        for (const QLabel *label : page.findChildren<QLabel *>())
+            if (label->text() == text)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(shows(QStringLiteral("Choose a source")));
+    page.setInOnboarding(true);
+    EXPECT_TRUE(shows(QStringLiteral("Import from")));
+    EXPECT_FALSE(shows(QStringLiteral("Choose a source")));
+    page.setInOnboarding(false);
+    EXPECT_TRUE(shows(QStringLiteral("Choose a source")));
+}
+
+// The picker is usable only for a signed-in account with nothing under way, and says "Connect
+// account" only for a source the service can connect. Files let go over the page are the Files
+// source with those files, never a replacement of a draft on screen.
+TEST_F(ImportViewModelTest, TheSourcePickerAndDropsFollowTheAccountTheWorkAndTheConnections)
+{
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    fakes->reader = [release](const QStringList &, const QString &, bool) {
+        while (!release->load())
+            QThread::msleep(5);
+        return ImportDraft::make(QStringLiteral("a.md"), {candidate("a.md", "note")});
+    };
+    ImportViewModel::Environment env = environment();
+    auto available = std::make_shared<std::map<QString, bool>>();
+    env.sourceAvailability = [available]() -> QCoro::Task<std::map<QString, bool>> {
+        std::map<QString, bool> answer = *available;
+        co_return answer;
+    };
+    OAuthSession browser;
+    ConnectedImportSession connected(browser, nullptr);
+    env.connected = &connected;
+    ImportViewModel model(std::move(env));
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.resize(720, 900);
+    page.show();
+    const auto button = [&](const char *raw) {
+        return page.findChild<GuidedImportSourceButton *>(QStringLiteral("ostrel.import.source.") + QLatin1String(raw));
+    };
+    ASSERT_NE(button("notion"), nullptr);
+    EXPECT_TRUE(button("notion")->isEnabled());
+    EXPECT_EQ(button("notion")->caption(), QStringLiteral("Export file"));
+
+    (*available)[QStringLiteral("notion")] = true;
+    (*available)[QStringLiteral("evernote")] = true;
+    model.connection().loadSourceAvailability();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button("notion")->caption() == QStringLiteral("Connect account"); }, 2000));
+    EXPECT_EQ(button("notion")->accessibleName(), QStringLiteral("Notion, Connect account"));
+    EXPECT_EQ(button("todoist")->caption(), QStringLiteral("Export file"));
+    EXPECT_EQ(button("evernote")->caption(), QStringLiteral("Export file"));
+
+    // A drop on the source step chooses Files and reads what was let go; none is taken meanwhile.
+    page.dropFiles({QStringLiteral("/x/a.md")});
+    ASSERT_TRUE(model.busy());
+    EXPECT_EQ(model.source(), GuidedImportSource::files);
+    EXPECT_FALSE(page.takesDrop());
+    release->store(true);
+    waitIdle(model);
+    EXPECT_EQ(fakes->readPaths, QStringList{QStringLiteral("/x/a.md")});
+    ASSERT_TRUE(model.draft());
+    const QString draftID = model.draft()->id;
+    EXPECT_FALSE(page.takesDrop()) << "a draft on screen is left through the discard question";
+    page.dropFiles({QStringLiteral("/x/b.md")});
+    EXPECT_FALSE(model.busy());
+    EXPECT_EQ(model.draft()->id, draftID);
+    model.startOver();
+    EXPECT_TRUE(page.takesDrop());
+    EXPECT_TRUE(button("files")->isEnabled());
+
+    // Dragged files are taken by the source grid alone, which draws its outline while they are over it.
+    auto *picker = page.findChild<GuidedImportSourcePicker *>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_FALSE(page.acceptDrops());
+    EXPECT_TRUE(picker->acceptDrops());
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/x/c.md")), QUrl(QStringLiteral("https://example.com/e.md")),
+                   QUrl::fromLocalFile(QStringLiteral("/x/d"))});
+    QMimeData words;
+    words.setText(QStringLiteral("words"));
+    const QPoint inside = picker->rect().center();
+    const auto enter = [&](QMimeData &data) {
+        QDragEnterEvent event(inside, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(picker, &event);
+        return event.isAccepted();
+    };
+    EXPECT_FALSE(enter(words)) << "no file location, not taken at all";
+    EXPECT_FALSE(picker->dropTargeted());
+    EXPECT_TRUE(enter(files));
+    EXPECT_TRUE(picker->dropTargeted());
+    QDragLeaveEvent left;
+    QCoreApplication::sendEvent(picker, &left);
+    EXPECT_FALSE(picker->dropTargeted());
+    ASSERT_TRUE(enter(files));
+    QDropEvent dropped(QPointF(inside), Qt::CopyAction, &files, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(picker, &dropped);
+    EXPECT_TRUE(dropped.isAccepted());
+    EXPECT_FALSE(picker->dropTargeted());
+    waitIdle(model);
+    EXPECT_EQ(fakes->readPaths, (QStringList{QStringLiteral("/x/c.md"), QStringLiteral("/x/d")})) << "file locations, in drop order";
+    ASSERT_TRUE(model.draft());
+    EXPECT_FALSE(enter(files)) << "not over a draft";
+    EXPECT_FALSE(picker->dropTargeted());
+    model.startOver();
+
+    // Signed out: shown, but off; no drop taken; the last account's connection goes too.
+    fakes->scope.reset();
+    model.resetForAccountChange();
+    EXPECT_TRUE(button("notes")->isVisible());
+    EXPECT_FALSE(button("notes")->isEnabled());
+    EXPECT_EQ(button("notion")->caption(), QStringLiteral("Export file"));
+    EXPECT_FALSE(page.takesDrop());
+    EXPECT_FALSE(enter(files));
+}
+
+// The import's message heads the page, as plain text with its own dismiss button; the first-run
+// setup shows it without one.
+TEST_F(ImportViewModelTest, TheMessageHeadsThePageAndIsDismissedFromIt)
+{
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.resize(720, 900);
+    page.show();
+    auto *message = page.findChild<QLabel *>(QStringLiteral("import.message"));
+    auto *dismiss = page.findChild<QAbstractButton *>(QStringLiteral("import.message.dismiss"));
+    ASSERT_TRUE(message && dismiss);
+    EXPECT_FALSE(message->isVisible());
+
+    model.setMessage(QStringLiteral("Import is unavailable. Your files haven\u2019t been changed."));
+    QApplication::processEvents();
+    ASSERT_TRUE(message->isVisible());
+    EXPECT_LT(message->mapTo(&page, QPoint()).y(), page.findChild<QWidget *>(QStringLiteral("ostrel.import.source.notes"))->mapTo(&page, QPoint()).y());
+    EXPECT_EQ(dismiss->accessibleName(), QStringLiteral("Dismiss message"));
+    ASSERT_TRUE(dismiss->isVisible());
+    QTest::mouseClick(dismiss, Qt::LeftButton);
+    EXPECT_FALSE(model.message().has_value());
+    EXPECT_FALSE(message->isVisible());
+
+    page.setInOnboarding(true);
+    model.setMessage(QStringLiteral("Bear couldn\u2019t be opened."));
+    QApplication::processEvents();
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_FALSE(dismiss->isVisible());
+}
+
+} // namespace
+} // namespace ostrel

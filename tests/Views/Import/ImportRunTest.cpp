@@ -1,0 +1,377 @@
+// The import model's run: its status over the outbox, the parts it queues, their completion
+// and the import taken up again after a restart.
+
+#include "ImportViewModelBed.h"
+
+namespace ostrel {
+namespace {
+
+TEST_F(ImportViewModelTest, StatusFollowsTheOutboxInItsOrderOfRules)
+{
+    useCandidates({candidate("a.md", "note")});
+    ImportViewModel model(environment());
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    chooseAll(model);
+    model.run().startImport();
+    const QString batch = fakes->queue.front().batchID;
+    EXPECT_EQ(model.run().importStatus(), GuidedImportStatus::queued);
+    fakes->activity.active = QStringLiteral("another-import");
+    EXPECT_EQ(model.run().importStatus(), GuidedImportStatus::queued);
+    fakes->activity.active = batch;
+    EXPECT_EQ(model.run().importStatus(), GuidedImportStatus::importing);
+    fakes->activity.waiting = true;
+    EXPECT_EQ(model.run().importStatus(), GuidedImportStatus::waitingForConnection);
+    fakes->failures[batch] = QStringLiteral("Too large");
+    EXPECT_EQ(model.run().importStatus(), GuidedImportStatus::needsAttention);
+    model.run().retryImport();
+    EXPECT_EQ(fakes->retried, QStringList{batch});
+    model.run().requestCancellation();
+    ASSERT_EQ(fakes->cancels.size(), 1u);
+    EXPECT_EQ(fakes->cancels[0].first, QSet<QString>{batch});
+    EXPECT_EQ(model.run().importStatus(), GuidedImportStatus::stopping);
+    // Another account's parts with the same id are not this import's.
+    fakes->queue.front().scope = QStringLiteral("account-2");
+    EXPECT_TRUE(model.run().pendingEntries().empty());
+    // Once stopping, retry asks for the cancellation again.
+    fakes->queue.front().scope = scope;
+    model.run().retryImport();
+    EXPECT_EQ(fakes->cancels.size(), 2u);
+    EXPECT_EQ(fakes->retried.size(), 1);
+    // Only the part being sent is left: nothing more to cancel.
+    EXPECT_FALSE(model.run().canCancelImport());
+}
+
+TEST_F(ImportViewModelTest, AStartThatFailedToQueueSendsTheSamePartsAgain)
+{
+    std::vector<ImportCandidate> list;
+    for (int i = 0; i < 1500; ++i)
+        list.push_back(candidate(QStringLiteral("n%1.md").arg(i), "note"));
+    useCandidates(list);
+    fakes->enqueueFailures = 1;
+    ImportViewModel model(environment());
+    model.serviceList().loadHistory(); // the service takes an import in parts
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    chooseAll(model);
+    model.run().startImport();
+    EXPECT_TRUE(fakes->queue.empty());
+    EXPECT_TRUE(model.message());
+    ASSERT_TRUE(model.plan()->batches);
+    ASSERT_EQ(model.plan()->batches->size(), 2u);
+    const auto batches = *model.plan()->batches;
+    model.run().startImport();
+    ASSERT_EQ(fakes->queue.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(fakes->queue[i].batchID, batches[i].id);
+        EXPECT_EQ(fakes->queue[i].operationID, batches[i].operationID);
+    }
+    EXPECT_FALSE(model.message());
+}
+
+TEST_F(ImportViewModelTest, ALargeImportWaitsForAServiceThatTakesParts)
+{
+    std::vector<ImportCandidate> list;
+    for (int i = 0; i < 1001; ++i)
+        list.push_back(candidate(QStringLiteral("n%1.md").arg(i), "note"));
+    useCandidates(list);
+    // An answer without "supports_batching" takes one part only.
+    fakes->supportsBatching.reset();
+    ImportViewModel model(environment());
+    model.serviceList().loadHistory();
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    chooseAll(model);
+    model.run().startImport();
+    EXPECT_TRUE(fakes->queue.empty());
+    EXPECT_EQ(model.message(), "The server needs an update before it can process this large import. Your selection is saved.");
+    EXPECT_FALSE(model.plan()->batches);
+
+    fakes->supportsBatching = true;
+    model.serviceList().loadHistory();
+    model.run().startImport();
+    EXPECT_EQ(fakes->queue.size(), 2u);
+
+    // Just after launch (no answer yet) or offline (the list failed), the service has not said
+    // it takes parts: the import is held back, and one that fits one part still goes.
+    for (const bool offline : {false, true}) {
+        SCOPED_TRACE(offline ? "offline" : "before the first answer");
+        fakes->queue.clear();
+        fakes->historyRefusal.reset();
+        if (offline)
+            fakes->historyRefusal = ServerError::connectivity(nullptr, QStringLiteral("The network connection was lost."));
+        useCandidates(list);
+        ImportViewModel early(environment());
+        if (offline)
+            early.serviceList().loadHistory();
+        early.readFiles({QStringLiteral("/x")}, false);
+        waitIdle(early);
+        reviewAllGroups(early);
+        chooseAll(early);
+        early.run().startImport();
+        EXPECT_TRUE(fakes->queue.empty());
+        EXPECT_EQ(early.message(), "The server needs an update before it can process this large import. Your selection is saved.");
+        ASSERT_TRUE(early.plan());
+        EXPECT_FALSE(early.plan()->batches);
+
+        useCandidates({candidate("small.md", "note")});
+        ImportViewModel small(environment());
+        small.readFiles({QStringLiteral("/y")}, false);
+        waitIdle(small);
+        reviewAllGroups(small);
+        chooseAll(small);
+        small.run().startImport();
+        EXPECT_EQ(fakes->queue.size(), 1u);
+        EXPECT_FALSE(small.message());
+    }
+}
+
+TEST_F(ImportViewModelTest, ASubtaskWithoutItsParentIsRefused)
+{
+    fakes->reader = [](const QStringList &, const QString &, bool) {
+        ImportDraft draft = ImportDraft::make(QStringLiteral("list.csv"), {candidate("p", "task", std::nullopt, true),
+                                                                           candidate("c", "task", QStringLiteral("p"))});
+        draft.selected = {draft.candidates[1].item.id};
+        return draft;
+    };
+    ImportViewModel model(environment());
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    EXPECT_TRUE(model.draft()->selected.isEmpty()) << "a subtask whose parent stays out is left out at first";
+    // The parent cannot come (it is blocked); the subtask alone is refused at the start.
+    model.review().setSelected({model.draft()->candidates[1].item.id}, true);
+    model.run().startImport();
+    EXPECT_EQ(model.message(), "Select the parent tasks too.");
+    EXPECT_TRUE(fakes->queue.empty());
+}
+
+TEST_F(ImportViewModelTest, LinksToNotesLeftOutKeepOnlyTheirText)
+{
+    fakes->reader = [](const QStringList &, const QString &, bool) {
+        auto a = candidate("a.md", "note");
+        auto b = candidate("b.md", "note");
+        auto c = candidate("c.md", "note");
+        a.item.body = QStringLiteral("See [B](ostrel://note/%1) and [B again](ostrel://note/%1), [C](ostrel://note/%2), [?](ostrel://note/nobody)")
+                          .arg(b.item.id, c.item.id);
+        ImportDraft draft = ImportDraft::make(QStringLiteral("vault"), {a, b, c});
+        draft.selected = {a.item.id, c.item.id};
+        return draft;
+    };
+    ImportViewModel model(environment());
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    model.review().setSelected({model.draft()->candidates[0].item.id, model.draft()->candidates[2].item.id}, true);
+    const auto items = model.run().itemsToImport();
+    ASSERT_EQ(items.size(), 2u);
+    const QString cID = model.draft()->candidates[2].item.id;
+    EXPECT_EQ(items[0].body, QStringLiteral("See [B] and [B again], [C](ostrel://note/%1), [?](ostrel://note/nobody)").arg(cID));
+}
+
+TEST_F(ImportViewModelTest, CompletesOnceEveryPartHasItsReceiptAndTheOutboxIsEmpty)
+{
+    std::vector<ImportCandidate> list;
+    for (int i = 0; i < 1500; ++i)
+        list.push_back(candidate(QStringLiteral("n%1.md").arg(i), "note"));
+    useCandidates(list);
+    ImportViewModel model(environment());
+    model.serviceList().loadHistory(); // the service takes an import in parts
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    chooseAll(model);
+    model.run().startImport();
+    const auto batches = *model.plan()->batches;
+    const QString draftID = model.draft()->id;
+    cacheReceipt(batches[0].id, R"({"id":"r1","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":1000,"note_imported":1000}})");
+    fakes->queue.erase(fakes->queue.begin());
+    model.run().finishImportIfComplete();
+    EXPECT_EQ(model.step(), GuidedImportStep::review);
+    EXPECT_EQ(model.run().processedCount(), 1000);
+    // Every receipt present, but a part still waits.
+    cacheReceipt(batches[1].id, R"({"id":"r2","label":"notes.zip","state":"cancelled","created_at":"2026-01-02T00:00:00Z","items":[
+        {"id":"n1","key":"n1000.md","kind":"note","state":"imported"},{"id":"n2","key":"n1001.md","kind":"note","state":"duplicate"}]})");
+    model.run().finishImportIfComplete();
+    EXPECT_EQ(model.step(), GuidedImportStep::review);
+    fakes->queue.clear();
+    model.run().finishImportIfComplete();
+    ASSERT_EQ(model.step(), GuidedImportStep::completed);
+    ASSERT_TRUE(model.completion());
+    const ImportReceipt &done = *model.completion();
+    EXPECT_EQ(done.id, draftID);
+    EXPECT_EQ(done.state, "cancelled");
+    EXPECT_EQ(done.createdAt, "2026-01-02T00:00:00Z");
+    EXPECT_EQ(done.count("imported"), 1001);
+    EXPECT_EQ(done.count("duplicate", QStringLiteral("note")), 1);
+    EXPECT_FALSE(model.draft());
+    EXPECT_TRUE(fakes->discarded.contains(draftID));
+    EXPECT_FALSE(cache.data(ReadCache::Kind::importDraft, scope));
+    model.resetAfterCompletion();
+    EXPECT_EQ(model.step(), GuidedImportStep::source);
+}
+
+// The finished import's "View details" asks the page to open that import in its history.
+TEST_F(ImportViewModelTest, CompletionDetailsOpenTheImportInTheHistory)
+{
+    useCandidates({candidate("a.md", "note")});
+    ImportViewModel model(environment());
+    // Heard before the page, which answers (and clears) the request at once.
+    QStringList requested;
+    QObject::connect(&model, &ImportViewModel::changed, &model, [&] {
+        if (model.history().requestedBatchID())
+            requested << *model.history().requestedBatchID();
+    });
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.show();
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    chooseAll(model);
+    model.run().startImport();
+    const QString batch = model.plan()->batches->front().id;
+    cacheReceipt(batch, R"({"id":"r1","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":1}})");
+    fakes->queue.clear();
+    model.run().finishImportIfComplete();
+    ASSERT_EQ(model.step(), GuidedImportStep::completed);
+    QApplication::processEvents();
+    auto *details = page.findChild<QAbstractButton *>(QStringLiteral("import.completion.details"));
+    ASSERT_TRUE(details && details->isVisible());
+    EXPECT_TRUE(qobject_cast<QuietActionButton *>(details)) << "a quiet button beside the primary Done";
+    QTest::mouseClick(details, Qt::LeftButton);
+    EXPECT_EQ(requested, QStringList{model.completion()->id});
+    QApplication::processEvents();
+    EXPECT_FALSE(model.history().requestedBatchID()) << "the page answered the request";
+}
+
+// One completion notice per import: a single part is watched when queued, an import of several
+// parts is recorded once, whole, when its last part is in.
+TEST_F(ImportViewModelTest, TheActivityStoreHearsOfEachImportOnceWhateverItsParts)
+{
+    for (const int notes : {3, 1500}) {
+        SCOPED_TRACE(notes);
+        fakes->watched.clear();
+        fakes->recorded.clear();
+        std::vector<ImportCandidate> list;
+        for (int i = 0; i < notes; ++i)
+            list.push_back(candidate(QStringLiteral("n%1.md").arg(i), "note"));
+        // One left out: it is not among the items told.
+        list.push_back(candidate(QStringLiteral("left-out.md"), "note"));
+        useCandidates(list);
+        ImportViewModel model(environment());
+        model.serviceList().loadHistory(); // the service takes an import in parts
+        model.readFiles({QStringLiteral("/x")}, false);
+        waitIdle(model);
+        reviewAllGroups(model);
+        chooseAll(model);
+        model.review().setSelected({model.draft()->candidates.back().item.id}, false);
+        model.run().startImport();
+        const auto batches = *model.plan()->batches;
+        const QString draftID = model.draft()->id;
+        ASSERT_EQ(batches.size(), notes > 1000 ? 2u : 1u);
+        if (batches.size() == 1) {
+            ASSERT_EQ(fakes->watched.size(), 1u);
+            EXPECT_EQ(fakes->watched[0], std::make_pair(batches[0].id, std::size_t(notes)));
+        } else {
+            EXPECT_TRUE(fakes->watched.empty());
+        }
+        for (const auto &batch : batches)
+            cacheReceipt(batch.id, QStringLiteral(R"({"id":"%1","label":"x","state":"done","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":1}})")
+                                       .arg(batch.id).toUtf8());
+        fakes->queue.clear();
+        model.run().finishImportIfComplete();
+        ASSERT_EQ(model.step(), GuidedImportStep::completed);
+        if (batches.size() == 1) {
+            EXPECT_TRUE(fakes->recorded.empty());
+        } else {
+            ASSERT_EQ(fakes->recorded.size(), 1u);
+            EXPECT_EQ(fakes->recorded[0], std::make_tuple(draftID, std::size_t(notes), scope));
+        }
+        // A later check of the finished import tells nobody again.
+        model.run().finishImportIfComplete();
+        EXPECT_LE(fakes->recorded.size(), 1u);
+    }
+}
+
+TEST_F(ImportViewModelTest, ARestartTakesUpTheRunningImport)
+{
+    useCandidates({candidate("a.md", "note")});
+    {
+        ImportViewModel model(environment());
+        model.readFiles({QStringLiteral("/x")}, false);
+        waitIdle(model);
+        reviewAllGroups(model);
+        chooseAll(model);
+        model.run().startImport();
+    }
+    ImportViewModel again(environment());
+    again.restoreSnapshot();
+    ASSERT_TRUE(again.draft());
+    EXPECT_TRUE(again.run().running());
+    EXPECT_EQ(again.run().draftBatchIDs(), QSet<QString>{fakes->queue.front().batchID});
+    // Another account sees nothing of it.
+    fakes->scope = QStringLiteral("account-2");
+    again.restoreSnapshot();
+    EXPECT_FALSE(again.draft());
+}
+
+// A running import tells only its progress: outbox changes that move nothing are silent, a part
+// that settles redraws the status line alone, and the last one closes the import.
+TEST_F(ImportViewModelTest, ProgressOfARunningImportRedrawsOnlyItsStatus)
+{
+    std::vector<ImportCandidate> list;
+    for (int i = 0; i < 1500; ++i)
+        list.push_back(candidate(QStringLiteral("n%1.md").arg(i), "note"));
+    useCandidates(list);
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.show();
+    int changed = 0, progressed = 0;
+    QObject::connect(&model, &ImportViewModel::changed, &model, [&] { ++changed; });
+    QObject::connect(&model, &ImportViewModel::runChanged, &model, [&] { ++progressed; });
+
+    // Nothing running: outbox changes are not the model's business.
+    model.run().finishImportIfComplete();
+    EXPECT_EQ(changed + progressed, 0);
+
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    chooseAll(model);
+    model.run().startImport();
+    const auto batches = *model.plan()->batches;
+    ASSERT_EQ(batches.size(), 2u);
+    model.run().finishImportIfComplete();
+    changed = progressed = 0;
+    for (int i = 0; i < 3; ++i)
+        model.run().finishImportIfComplete();
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(progressed, 0) << "the same progress is not told again";
+
+    auto *status = page.findChild<QLabel *>(QStringLiteral("import.status"));
+    ASSERT_TRUE(status);
+    cacheReceipt(batches[0].id, R"({"id":"r1","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":1000}})");
+    fakes->queue.erase(fakes->queue.begin());
+    model.run().finishImportIfComplete();
+    EXPECT_EQ(changed, 0) << "the page is not redrawn whole";
+    EXPECT_EQ(progressed, 1);
+    EXPECT_EQ(status->text(), QStringLiteral("Queued \u2014 1000 of 1500 handled"));
+
+    fakes->failures.insert(batches[1].id, QStringLiteral("The server is busy."));
+    model.run().finishImportIfComplete();
+    EXPECT_EQ(progressed, 2);
+    EXPECT_EQ(status->text(), QStringLiteral("Needs attention \u2014 1000 of 1500 handled"));
+    EXPECT_TRUE(page.findChild<QPushButton *>(QStringLiteral("import.retry"))->isVisible());
+
+    cacheReceipt(batches[1].id, R"({"id":"r2","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":500}})");
+    fakes->queue.clear();
+    model.run().finishImportIfComplete();
+    EXPECT_EQ(model.step(), GuidedImportStep::completed);
+    EXPECT_GE(changed, 1);
+}
+
+} // namespace
+} // namespace ostrel

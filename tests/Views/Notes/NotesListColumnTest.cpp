@@ -1,0 +1,661 @@
+// The notes list column: its rows and cards, its empty state, headings and header controls,
+// its search, and the rows pressed, dragged and opened through the widgets.
+
+#include "NotesPageBed.h"
+
+#include "tests/Views/RealDrag.h"
+
+#include "Ostrel/Design/ListCardDelegate.h"
+#include "Ostrel/Design/ListNavigation.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Shell/SearchFields.h"
+#include "Ostrel/Notes/NotesListColumn.h"
+#include "Ostrel/Notes/NoteSelectionPane.h"
+#include "Ostrel/Design/ListSelection.h"
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Notes/NotesSidebar.h"
+#include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/SessionScroll.h"
+#include "Ostrel/Shell/NoteTagPicker.h"
+#include "tests/Views/Design/ContextMenus.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Strings/Strings.h"
+
+#include <QtCore/QMimeData>
+#include <QtGui/QContextMenuEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
+#include "Ostrel/Shell/ScopeSummary.h"
+#include "Ostrel/Shell/SidebarFooter.h"
+#include "Ostrel/Design/QuietStateView.h"
+#include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+namespace ostrel::test {
+namespace {
+
+// A row that reads "Updated 5 seconds ago" changes each second; one in minutes or later waits a
+// minute. Without a refresh that follows the shown unit the text stood still for a minute.
+TEST(NoteRows, TheDateTextsAreRedrawnAsOftenAsTheirUnitChanges)
+{
+    const Date now = Date::fromUnixSeconds(1700000000);
+    const struct {
+        std::optional<double> age;
+        int refreshMs;
+    } cases[] = {
+        {0, 1000}, {5, 1000}, {59, 1000}, {60, 60000}, {3600, 60000}, {-10, 1000}, {-3600, 60000}, {std::nullopt, 60000},
+    };
+    for (const auto &c : cases) {
+        const std::optional<Date> newest = c.age ? std::optional<Date>(now.addingSeconds(-*c.age)) : std::nullopt;
+        EXPECT_EQ(NoteListRules::rowDateRefreshMs(newest, now), c.refreshMs) << c.age.value_or(-1);
+        if (newest && *c.age >= 0 && *c.age < 59)   // the text the refresh is for changes within its interval
+            EXPECT_NE(NoteListRules::rowCard(NotesFakeService::note("n", "N", newest->unixSeconds()), false, false, false, now).dateText,
+                      NoteListRules::rowCard(NotesFakeService::note("n", "N", newest->unixSeconds()), false, false, false,
+                                             now.addingSeconds(c.refreshMs / 1000)).dateText);
+    }
+}
+
+TEST(NoteRows, TheCardShowsMarksPreviewAndDateByTheRules)
+{
+    const Date now = Date::fromUnixSeconds(1700000000);
+    NoteOut n = NotesFakeService::note("n", "", 1700000000 - 600, true);
+    n.hasAttachments = true;
+    n.backlinkCount = 12;
+    auto card = NoteListRules::rowCard(n, false, false, false, now);
+    EXPECT_EQ(card.title, Strings::Notes::untitled());
+    EXPECT_TRUE(card.attachmentMark);
+    EXPECT_FALSE(card.lockOpen);
+    EXPECT_EQ(card.backlinks, 12);
+    EXPECT_FALSE(card.pinMark);                        // pinned notes are grouped: no mark
+    EXPECT_EQ(card.accessibilityValue, QStringLiteral("Pinned"));
+    EXPECT_EQ(card.preview, QStringLiteral(" snippet"));
+    EXPECT_TRUE(card.dateText.startsWith(QStringLiteral("Updated ")));
+    EXPECT_NE(card.dateText, QStringLiteral("Updated "));
+    EXPECT_TRUE(NoteListRules::rowCard(n, false, true, false, now).pinMark);
+    EXPECT_FALSE(NoteListRules::rowCard(n, true, false, false, now).preview);   // dense: no preview
+    // A locked note never shows the paperclip; its lock opens while unlocked here.
+    n.locked = true;
+    card = NoteListRules::rowCard(n, false, false, false, now);
+    EXPECT_FALSE(card.attachmentMark);
+    EXPECT_EQ(card.lockOpen, false);
+    EXPECT_EQ(NoteListRules::rowCard(n, false, false, true, now).lockOpen, true);
+    n.snippet.clear();
+    n.backlinkCount = 0;
+    card = NoteListRules::rowCard(n, false, false, false, now);
+    EXPECT_FALSE(card.preview);
+    EXPECT_EQ(card.backlinks, 0);
+
+    NoteListRules::Place place;
+    EXPECT_FALSE(NoteListRules::showsPinIndicator(place));   // pinned first
+    place.pinnedFirst = false;
+    EXPECT_TRUE(NoteListRules::showsPinIndicator(place));
+    place.smart = SmartScope::pinned;
+    EXPECT_FALSE(NoteListRules::showsPinIndicator(place));
+    place.smart = SmartScope::all;
+    place.scope.kind = NoteScope::Kind::deleted;
+    EXPECT_FALSE(NoteListRules::showsPinIndicator(place));
+}
+
+// Cards of one height whatever their titles and previews, as wide as the list (never scrolled
+// sideways), with no gaps between them.
+TEST(NoteRows, CardsShareOneHeightAndFitTheListWhateverTheirText)
+{
+    CategoryBed bed;
+    NoteOut longTitle = NotesFakeService::note("a", QStringLiteral("A title long enough to wrap over more than three lines of this narrow "
+                                                                    "column, and then some more words so that it must be cut"), 10);
+    NoteOut longPreview = NotesFakeService::note("b", QStringLiteral("B"), 11);
+    longPreview.snippet = QStringLiteral("Averyveryverylongwordwithoutanyspacewhichaplainlistwouldscrollsidewaystoshowwhole and more text ").repeated(4);
+    bed.service.add(longTitle);
+    bed.service.add(longPreview);
+    bed.service.add(NotesFakeService::note("c", QStringLiteral("C"), 12));
+    NotesPageModel &model = bed.makeWith({});
+    NotesListColumn list(model);
+    list.resize(300, 700);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QListWidget *rows = list.list();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->count() == 3; }));
+    QTest::qWait(20);
+    const int height = ListCardDelegate::cardRowHeight(false);
+    for (int i = 0; i < rows->count(); ++i) {
+        SCOPED_TRACE(i);
+        const QRect rect = rows->visualItemRect(rows->item(i));
+        EXPECT_EQ(rect.height(), height);
+        EXPECT_LE(rect.right(), rows->viewport()->width() - 1);
+        if (i > 0) {
+            EXPECT_EQ(rect.top(), rows->visualItemRect(rows->item(i - 1)).bottom() + 1) << "a gap between rows";
+        }
+    }
+    EXPECT_EQ(rows->horizontalScrollBar()->maximum(), 0);
+    // The dense form (no preview) keeps one height too, a smaller one.
+    model.setShowPreview(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->visualItemRect(list.rowItem(QStringLiteral("a"))).height() == ListCardDelegate::cardRowHeight(true); }));
+    EXPECT_LT(ListCardDelegate::cardRowHeight(true), height);
+}
+
+// The selection's summary stands where notices show: the list says a failed action out loud.
+TEST(NotesListColumnWidgets, AFailedSelectionActionIsShownUntilItsAlertIsClosed)
+{
+    CategoryBed bed;
+    bed.service.add(NotesFakeService::note("a", "A", 20));
+    bed.service.add(NotesFakeService::note("l", "L", 10, false, {}, true));
+    NotesPageModel &model = bed.makeWith({});
+    NotesListColumn list(model);
+    list.resize(320, 600);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    model.setListSelection({"a", "l"});
+    model.duplicateNotes({bed.service.notes.at("l"), bed.service.notes.at("a")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.selectionErrorAlert() && list.selectionErrorAlert()->isVisible(); }));
+    AppDialogPresentation *alert = list.selectionErrorAlert();
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Couldn\u2019t finish the selection action. Try again."));
+    const auto buttons = alert->findChildren<DialogActionButton *>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons.front()->text(), QStringLiteral("Close"));
+    QTest::mouseClick(buttons.front(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list.selectionErrorAlert(); }));
+    EXPECT_FALSE(model.selectionActionError());
+    EXPECT_EQ(model.listSelection().size(), 2) << "closing the alert keeps the selection";
+}
+
+// A right-click on a row of the multi-selection offers the selection's commands and keeps it; on
+// another row the selection collapses to that row, which opens and is acted on alone. The chosen
+// command runs once the menu has closed.
+TEST(NotesRows, ARowsMenuActsOnTheSelectionItBelongsToOrOnItsRowAlone)
+{
+    CategoryBed bed;
+    for (const char *id : {"a", "b", "c"})
+        bed.service.add(NotesFakeService::note(id, QString::fromLatin1(id).toUpper(), 10));
+    NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
+    QWidget page;
+    auto *row = new QHBoxLayout(&page);
+    auto *list = new NotesListColumn(model, &page);
+    row->addWidget(list);
+    page.resize(500, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QListWidget *rows = list->list();
+    ASSERT_EQ(rows->count(), 3);
+    const auto centre = [&](const char *id) { return rows->visualItemRect(list->rowItem(QString::fromLatin1(id))).center(); };
+    // The menu that a right-click on the row opens: its entries, and the chosen one triggered.
+    const auto menuOf = [&](const char *id, const QString &pick = {}) { return contextMenuAt(rows, centre(id), pick); };
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, centre("a"));
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ControlModifier, centre("b"));
+    ASSERT_EQ(model.listSelection(), (QStringList{"a", "b"}));
+
+    const QStringList forTwo = menuOf("b", QStringLiteral("Pin"));
+    EXPECT_TRUE(forTwo.contains(QStringLiteral("Copy as Markdown"))) << forTwo.join(u'|').toStdString();
+    EXPECT_TRUE(forTwo.contains(QStringLiteral("Export notes…")));
+    EXPECT_EQ(model.listSelection(), (QStringList{"a", "b"})) << "a row of the selection keeps it";
+    EXPECT_FALSE(bed.service.notes["a"].pinned) << "not before the menu has closed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["a"].pinned && bed.service.notes["b"].pinned; }));
+    EXPECT_FALSE(bed.service.notes["c"].pinned);
+
+    // Another row: the selection collapses to it, it opens, and the menu speaks of one note.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->count() == 5; }));   // the pinned heading came
+    const QStringList forOne = menuOf("c", QStringLiteral("Archive"));
+    EXPECT_TRUE(forOne.contains(QStringLiteral("Copy")));
+    EXPECT_TRUE(forOne.contains(QStringLiteral("Export note…")));
+    EXPECT_TRUE(model.listSelection().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["c"].archived; }));
+    EXPECT_FALSE(bed.service.notes["a"].archived);
+    EXPECT_FALSE(model.selection()) << "the archived note it opened is closed";
+
+    // Beside the rows nothing opens; in the trash a row can also be deleted for good, after asking.
+    QContextMenuEvent below(QContextMenuEvent::Mouse, QPoint(20, rows->viewport()->height() - 4),
+                            rows->viewport()->mapToGlobal(QPoint(20, rows->viewport()->height() - 4)));
+    QApplication::sendEvent(rows->viewport(), &below);
+    EXPECT_FALSE(QApplication::activePopupWidget());
+    bed.service.notes["b"].deleted = true;
+    model.showPlace({NoteScope::Kind::deleted, {}});
+    runTask(model.loadNotes());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowIDs() == QStringList{"b"}; }));
+    const QStringList inTrash = menuOf("b", Strings::Notes::deletePermanentlyEllipsis());
+    EXPECT_TRUE(inTrash.contains(QStringLiteral("Restore")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.findChild<AppDialogPresentation *>(QStringLiteral("ostrel.deletePermanently")); }));
+}
+
+// An empty list says why, with the one action that helps; the archive and Recently Deleted end
+// in "Back to Notes", empty or not.
+TEST(NotesListColumnWidgets, TheEmptyStateSaysWhyAndOffersTheActionThatHelps)
+{
+    CategoryBed bed;
+    NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
+    NotesListColumn list(model);
+    list.resize(320, 420);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const auto settle = [&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !model.listLoading(); }));
+        QCoreApplication::processEvents();
+    };
+    using A = NotesListEmptyState::Action;
+    struct Case {
+        const char *what;
+        std::function<void()> go;
+        const char *title;
+        const char *symbol;
+        A action;
+    };
+    const Case cases[] = {
+        {"no notes", [] {}, "No notes yet", "note.text", A::none},
+        {"a search", [&] { model.setSearchText(QStringLiteral("zzz")); }, "No matching notes", "magnifyingglass", A::clearSearch},
+        {"pinned", [&] { model.showPlace({NoteScope::Kind::active, {}}, SmartScope::pinned); }, "No pinned notes", "pin", A::none},
+        {"today", [&] { model.showPlace({NoteScope::Kind::active, {}}, SmartScope::today); }, "No notes updated today", "sun.max", A::none},
+        {"uncategorized", [&] { model.showPlace({NoteScope::Kind::untagged, {}}); }, "Every note has a tag", "tag.slash", A::none},
+        {"uncategorized and a date", [&] { model.setFilter({{}, NoteDateWindow::week, false}); }, "No notes match this view",
+         "line.3.horizontal.decrease", A::clearFilters},
+        {"all notes and a date", [&] { model.showPlace({NoteScope::Kind::active, {}}); model.setFilter({{}, NoteDateWindow::today, false}); },
+         "No notes match these filters", "line.3.horizontal.decrease", A::clearFilters},
+        {"a category", [&] { model.showPlace({NoteScope::Kind::tag, QStringLiteral("c1")}); }, "No notes here yet", "", A::createInCategory},
+        {"the archive", [&] { model.showPlace({NoteScope::Kind::archived, {}}); }, "No archived notes", "archivebox", A::none},
+        {"the trash", [&] { model.showPlace({NoteScope::Kind::deleted, {}}); }, "No recently deleted notes", "trash", A::none},
+    };
+    for (const Case &c : cases) {
+        c.go();
+        settle();
+        const auto state = NotesListColumn::emptyState(model);
+        ASSERT_TRUE(state) << c.what;
+        EXPECT_EQ(state->content.title, QString::fromUtf8(c.title)) << c.what;
+        EXPECT_EQ(state->symbol, QString::fromUtf8(c.symbol)) << c.what;
+        EXPECT_EQ(state->action, c.action) << c.what;
+        EXPECT_EQ(list.emptyView()->titleLabel()->text(), QString::fromUtf8(c.title)) << c.what;
+        EXPECT_EQ(list.emptyActionButton()->isVisible(), c.action != A::none) << c.what;
+        const bool footer = model.scope().kind == NoteScope::Kind::archived || model.scope().kind == NoteScope::Kind::deleted;
+        EXPECT_EQ(list.backToNotesButton()->isVisible(), footer) << c.what;
+        if (c.action == A::clearSearch) {
+            list.emptyActionButton()->click();
+            EXPECT_TRUE(model.searchText().isEmpty());
+            settle();
+        }
+    }
+    // "Back to Notes" returns to all notes.
+    list.backToNotesButton()->clicked();
+    settle();
+    EXPECT_EQ(model.scope().kind, NoteScope::Kind::active);
+    EXPECT_FALSE(list.footer()->isVisible());
+
+    // "Clear filters" empties the filter and the smart list.
+    model.showPlace({NoteScope::Kind::active, {}}, SmartScope::all);
+    model.setFilter({{QStringLiteral("work")}, NoteDateWindow::month, false});
+    settle();
+    ASSERT_EQ(NotesListColumn::emptyState(model)->action, A::clearFilters);
+    EXPECT_EQ(list.emptyActionButton()->title(), QStringLiteral("Clear filters"));
+    list.emptyActionButton()->click();
+    settle();
+    EXPECT_TRUE(model.filter().isEmpty());
+    EXPECT_EQ(model.smartScope(), SmartScope::all);
+
+    // The service cannot be reached and nothing is cached: the failure, with "Try again".
+    bed.service.offline = true;
+    model.showPlace({NoteScope::Kind::archived, {}});
+    settle();
+    ASSERT_TRUE(model.loadError());
+    EXPECT_EQ(NotesListColumn::emptyState(model)->content, Strings::App::couldntLoadYourNotes());
+    EXPECT_EQ(list.emptyActionButton()->title(), Strings::Common::tryAgain());
+    bed.service.offline = false;
+    list.emptyActionButton()->click();
+    settle();
+    EXPECT_FALSE(model.loadError());
+    EXPECT_EQ(list.emptyView()->titleLabel()->text(), QStringLiteral("No archived notes"));
+}
+
+// The widgets hand a person's clicks and keys to the page: the filter's menu and tokens, rows
+// chosen with Ctrl, the summary's commands, and a category renamed in place with Return.
+// Group headings only where pinned notes stand above others; "Load more" only for more pages
+// of the place itself, not of a filter.
+TEST(NotesListColumnWidgets, HeadingsAndLoadMoreFollowThePlace)
+{
+    CategoryBed bed;
+    bed.service.add(NotesFakeService::note("p", "Pinned one", 5000, true, {QStringLiteral("work")}));
+    for (int i = 0; i < 120; ++i)
+        bed.service.add(NotesFakeService::note(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Note"), 1000 + i));
+    NotesPageModel &model = bed.makeWith({});
+    NotesListColumn list(model);
+    list.resize(320, 700);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const auto headings = [&] {
+        QStringList out;
+        for (int i = 0; i < list.list()->count(); ++i)
+            if (const QString h = list.list()->item(i)->data(ListCardDelegate::headingRole).toString(); !h.isEmpty())
+                out << h;
+        return out;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 101; }));
+    EXPECT_EQ(headings(), (QStringList{QStringLiteral("Pinned"), QStringLiteral("Notes")}));
+    // "Load more" is the list's own last row, not a button under it.
+    const auto lastRowWidget = [&]() -> QWidget * {
+        const int last = list.list()->count() - 1;
+        return last < 0 ? nullptr : list.list()->itemWidget(list.list()->item(last));
+    };
+    auto *more = qobject_cast<LoadMoreRow *>(lastRowWidget());
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->text(), Strings::Common::loadMore());
+    EXPECT_EQ(list.rowIDs().size(), 101) << "the row is no note";
+    EXPECT_FALSE(list.list()->item(list.list()->count() - 1)->flags() & Qt::ItemIsSelectable);
+
+    model.setFilter(NoteFilter{{QStringLiteral("work")}, NoteDateWindow::any, false});
+    QTest::qWait(20);
+    EXPECT_EQ(qobject_cast<LoadMoreRow *>(lastRowWidget()), nullptr) << "a filter narrows the rows held; more pages are not its";
+    model.clearFilter();
+    QTest::qWait(20);
+    more = qobject_cast<LoadMoreRow *>(lastRowWidget());
+    ASSERT_NE(more, nullptr);
+
+    // A click asks for the next page: the row spins and takes no second click meanwhile.
+    list.list()->scrollToBottom();
+    QTest::mouseClick(more, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.loadingMore() || list.rowIDs().size() > 101; }));
+    if (model.loadingMore()) {
+        auto *spinning = qobject_cast<LoadMoreRow *>(lastRowWidget());
+        ASSERT_NE(spinning, nullptr);
+        EXPECT_TRUE(spinning->loading());
+        EXPECT_FALSE(spinning->isEnabled());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 121; }));
+    EXPECT_EQ(qobject_cast<LoadMoreRow *>(lastRowWidget()), nullptr) << "the place holds no more pages";
+
+    model.showPlace({NoteScope::Kind::active, {}}, SmartScope::pinned);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 1; }));
+    EXPECT_EQ(headings(), QStringList{}) << "the pinned list holds only pinned notes";
+}
+
+// The rows draw their rules by the divider rule, and only notes that may be filed carry a drag.
+TEST(NotesListColumnWidgets, RowsDrawDividersByTheSelectionAndOnlyFileableNotesDrag)
+{
+    CategoryBed bed;
+    for (const char *id : {"a", "b", "c"})
+        bed.service.add(NotesFakeService::note(id, QString::fromLatin1(id).toUpper(), 10));
+    bed.service.add(NotesFakeService::note("z", "Z", 5, false, {}, true));
+    NotesPageModel &model = bed.makeWith({});
+    NotesListColumn list(model);
+    list.resize(320, 700);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 4; }));
+    const QStringList ids = list.rowIDs();
+    const auto dividers = [&] {
+        QList<bool> out;
+        for (const QString &id : ids)
+            out << list.rowItem(id)->data(ListCardDelegate::dividerRole).toBool();
+        return out;
+    };
+    EXPECT_EQ(dividers(), (QList<bool>{true, true, true, false}));
+    model.setSelection(ids[1]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dividers() == QList<bool>{false, false, true, false}; }));
+
+    const auto dragData = [&](const QString &id) {
+        QListWidget *rows = list.list();
+        const QModelIndex index = rows->model()->index(rows->row(list.rowItem(id)), 0);
+        std::unique_ptr<QMimeData> data(rows->model()->mimeData({index}));
+        return data && data->hasFormat(QString::fromLatin1(NoteListRules::kNoteReferenceMimeType));
+    };
+    EXPECT_TRUE(dragData(QStringLiteral("a")));
+    EXPECT_FALSE(dragData(QStringLiteral("z"))) << "a locked note is not filed by dragging";
+    bed.service.notes["a"].deleted = true;
+    model.showPlace({NoteScope::Kind::deleted, {}});
+    runTask(model.loadNotes());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs() == QStringList{"a"}; }));
+    EXPECT_FALSE(dragData(QStringLiteral("a"))) << "nor is a note in the trash";
+}
+
+TEST(NotesListColumnWidgets, CreateOnlyWhereNotesAreMadeCountInWordsAndAScrollPerView)
+{
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("account-a:0")); });
+    CategoryBed bed;
+    for (int i = 0; i < 80; ++i)
+        bed.service.add(NotesFakeService::note(QStringLiteral("n%1").arg(i), QStringLiteral("Note %1").arg(i), 100 + i));
+    NotesPageModel &model = bed.makeWith({});
+    NotesListColumn list(model);
+    // Tall enough for several cards, so that two pages down lie past the end of a shorter list.
+    list.resize(320, 900);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_EQ(list.rowIDs().size(), 80);
+    EXPECT_EQ(model.listResultText(), QStringLiteral("80 notes"));
+    EXPECT_TRUE(list.newNoteButton()->isVisible());
+
+    // The user scrolls the active list down, looks at the archive and comes back.
+    QScrollBar *bar = list.list()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+    QTest::qWait(20);
+
+    model.showPlace({NoteScope::Kind::archived, {}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.listLoading(); }));
+    QTest::qWait(20);
+    EXPECT_FALSE(list.newNoteButton()->isVisible());
+    EXPECT_EQ(model.listResultText(), QStringLiteral("0 notes"));
+    const std::size_t before = bed.service.notes.size();
+    list.newNoteButton()->click();
+    QTest::qWait(50);
+    EXPECT_EQ(bed.service.notes.size(), before);
+    EXPECT_FALSE(model.creatingNote());
+
+    model.showPlace({NoteScope::Kind::active, {}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 80; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == scrolled; }, 1000)) << bar->value();
+    EXPECT_TRUE(list.newNoteButton()->isVisible());
+
+    // A search not seen before starts at the top (11 rows: still taller than the view); ending
+    // it brings back where the whole list was.
+    model.setSearchText(QStringLiteral("Note 1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 11; }));
+    EXPECT_EQ(model.listResultText(), QStringLiteral("11 notes"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() > 0 && bar->maximum() < scrolled; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }, 500)) << bar->value();
+    model.setSearchText(QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 80; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == scrolled; }, 1000)) << bar->value();
+    model.setSearchText(QStringLiteral("Note 42"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 1; }));
+    EXPECT_EQ(model.listResultText(), QStringLiteral("1 note"));
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
+}
+
+// A reload re-sorts the list between the press on a row and the pull or the release: the note
+// pressed is the one dragged onto the category (and filed), and the one a release opens.
+TEST(NotesOrganizeWidgets, ThePressedNoteIsDraggedOrOpenedThoughAReloadReSortsTheRows)
+{
+    if (!runsWithDragSession())
+        return;
+    CategoryBed bed;
+    for (const auto &[id, updated] : {std::pair{"a", 10}, {"b", 11}, {"c", 12}})
+        bed.service.add(NotesFakeService::note(QString::fromLatin1(id), QString::fromLatin1(id).toUpper(), updated));
+    NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
+    QWidget page;
+    auto *row = new QHBoxLayout(&page);
+    auto *sidebar = new NotesSidebar(model, [&bed] { return bed.store->categories(); }, &page);
+    auto *list = new NotesListColumn(model, &page);
+    row->addWidget(sidebar);
+    row->addWidget(list);
+    page.resize(800, 500);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QListWidget *rows = list->list();
+    ASSERT_EQ(list->rowIDs(), (QStringList{"c", "b", "a"}));
+    // Each call moves another note to the top, so the pressed row's place holds another note.
+    double latest = 20;
+    const auto touch = [&](const char *id) {
+        NoteOut &n = bed.service.notes[QString::fromLatin1(id)];
+        n.updatedAt = Date::fromUnixSeconds(++latest);
+        n.updatedAtRaw = QString::number(latest, 'f', 0);
+        runTask(model.loadNotes());
+    };
+
+    const QPoint from = rows->visualItemRect(list->rowItem(QStringLiteral("c"))).center();
+    QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, from);
+    touch("a");
+    ASSERT_EQ(list->rowIDs(), (QStringList{"a", "c", "b"}));
+    QListWidget *places = sidebar->list();
+    const QPoint work = places->visualItemRect(sidebar->categoryItem(QStringLiteral("c1"))).center();
+    auto ran = std::make_shared<bool>(false);
+    QTest::mouseMove(rows->viewport(), from + QPoint(0, 2));
+    QTimer::singleShot(50, places, [ran, places, work] {
+        *ran = true;
+        hover(places->viewport(), work);
+        QTest::mouseRelease(places->viewport(), Qt::LeftButton, {}, work);
+    });
+    QTest::mouseMove(rows->viewport(), from + QPoint(0, 24));
+    QTest::qWait(100);
+    EXPECT_TRUE(*ran) << "the drag's own loop ran";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.fake->categorized.empty(); }));
+    EXPECT_EQ(bed.fake->categorized, (std::vector<std::pair<QString, QString>>{{"c", "c1"}}));
+
+    // A press and a release with a reload between them open the note pressed.
+    const QPoint top = rows->visualItemRect(rows->item(0)).center();
+    ASSERT_EQ(list->rowIDs().value(0), QStringLiteral("a"));
+    QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, top);
+    touch("b");
+    ASSERT_EQ(list->rowIDs().value(0), QStringLiteral("b"));
+    QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, top);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.selection() == QStringLiteral("a"); })) << model.selection().value_or(QString()).toStdString();
+    QTest::qWait(50);
+    EXPECT_EQ(model.selection(), QStringLiteral("a"));
+}
+
+// A pinned note's card leads its footer with the pin mark (a drawn pin, not a word) where
+// pinned notes are not grouped; grouped under "Pinned" it has none.
+TEST(NotesOrganizeWidgets, APinnedCardShowsThePinMarkOnlyWherePinsAreNotGrouped)
+{
+    CategoryBed bed;
+    bed.service.add(NotesFakeService::note("p", "Pinned one", 20, true));
+    bed.service.add(NotesFakeService::note("u", "Other", 10));
+    NotesPageModel &model = bed.makeWith({});
+    model.setPinnedFirst(false);
+    NotesListColumn list(model);
+    list.resize(320, 400);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowItem(QStringLiteral("p")) && list.rowItem(QStringLiteral("u")); }, 5000));
+    QListWidgetItem *pinned = list.rowItem(QStringLiteral("p"));
+    EXPECT_TRUE(pinned->data(ListCardDelegate::pinRole).toBool());
+    EXPECT_FALSE(list.rowItem(QStringLiteral("u"))->data(ListCardDelegate::pinRole).toBool());
+    EXPECT_TRUE(pinned->data(ListCardDelegate::footerRole).toString().startsWith(QStringLiteral("Updated ")))
+        << pinned->data(ListCardDelegate::footerRole).toString().toStdString();
+    EXPECT_EQ(pinned->data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Pinned"));
+    // The mark is drawn: the card differs from the same card without it.
+    const QRect rect = list.list()->visualItemRect(pinned);
+    const QImage with = list.list()->viewport()->grab(rect).toImage();
+    pinned->setData(ListCardDelegate::pinRole, false);
+    EXPECT_NE(list.list()->viewport()->grab(rect).toImage(), with);
+    model.setPinnedFirst(true);
+    ASSERT_TRUE(list.rowItem(QStringLiteral("p")));
+    EXPECT_FALSE(list.rowItem(QStringLiteral("p"))->data(ListCardDelegate::pinRole).toBool());
+}
+
+// The list header's controls: the view options, the filter and the create button, drawn in the
+// design's looks; the filter reads active while a filter is in force.
+TEST(NotesOrganizeWidgets, TheHeaderControlsTakeTheDesignsLooks)
+{
+    CategoryBed bed;
+    NotesPageModel &model = bed.makeWith({});
+    NotesListColumn list(model);
+    list.resize(320, 400);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    EXPECT_EQ(list.optionsButton()->iconName(), QStringLiteral("slider.horizontal.3"));
+    EXPECT_EQ(list.optionsButton()->toolTip(), QStringLiteral("View options"));
+    EXPECT_EQ(list.filterButton()->iconName(), QStringLiteral("line.3.horizontal.decrease"));
+    EXPECT_EQ(list.filterButton()->toolTip(), QStringLiteral("Filter notes"));
+    EXPECT_EQ(list.newNoteButton()->iconName(), QStringLiteral("square.and.pencil"));
+    EXPECT_TRUE(std::holds_alternative<HeaderActionStyle>(list.newNoteButton()->look()));
+    EXPECT_EQ(std::get<HeaderActionStyle>(list.newNoteButton()->look()), HeaderActionStyle::appPrimary);
+    const QImage neutral = list.filterButton()->grab().toImage();
+    NoteFilter filter;
+    filter.date = NoteDateWindow::week;
+    model.setFilter(filter);
+    EXPECT_TRUE(list.filterButton()->isChecked());
+    EXPECT_NE(list.filterButton()->grab().toImage(), neutral) << "the filter in force does not show";
+    model.clearFilter();
+    EXPECT_FALSE(list.filterButton()->isChecked());
+    EXPECT_EQ(list.filterButton()->grab().toImage(), neutral);
+    // A switch of the appearance redraws them in the new one.
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    const QImage light = list.optionsButton()->grab().toImage();
+    AppearanceMonitor::shared().setOverride(Appearance::darkAppearance());
+    EXPECT_NE(list.optionsButton()->grab().toImage(), light);
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
+// A search waits for a pause in typing (one read for the whole text); emptying the field lists
+// the place again at once.
+TEST(NotesOrganizeWidgets, SearchWaitsForAPauseAndClearingListsAtOnce)
+{
+    CategoryBed bed;
+    NotesPageModel &model = bed.makeWith({});
+    NotesListColumn list(model);
+    auto *search = list.findChild<QLineEdit *>(QStringLiteral("ostrel.notes.search"));
+    ASSERT_NE(search, nullptr);
+    // The window's rounded search field, not a bare square line edit.
+    EXPECT_NE(qobject_cast<AppSearchField *>(search->parentWidget() ? search->parentWidget()->parentWidget() : nullptr), nullptr);
+    const auto reads = bed.service.listQueries.size();
+    search->setText(QStringLiteral("p"));
+    search->setText(QStringLiteral("pl"));
+    search->setText(QStringLiteral("plan"));
+    EXPECT_TRUE(model.searchText().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.searchText() == QStringLiteral("plan"); }, 2000));
+    EXPECT_EQ(bed.service.listQueries.size(), reads + 1);
+    EXPECT_EQ(bed.service.listQueries.back().query, QStringLiteral("plan"));
+    search->clear();
+    EXPECT_TRUE(model.searchText().isEmpty()) << "the cleared search waited";
+    EXPECT_EQ(bed.service.listQueries.size(), reads + 2);
+    EXPECT_FALSE(bed.service.listQueries.back().query);
+}
+
+// The list's view options: the sort choices under "Sort by" and the two display toggles under
+// "Display", each marked by the page's current choice, and each choice stored.
+TEST(NotesOrganizeWidgets, TheViewOptionsMenuSortsAndTogglesUnderItsHeadings)
+{
+    CategoryBed bed;
+    NotesPageModel &model = bed.makeWith({});
+    NotesListColumn list(model);
+    DetailCommandMenu *options = list.optionsButton();
+    ASSERT_NE(options, nullptr);
+    const auto entries = [&] {
+        Q_EMIT options->pressed();
+        QStringList out;
+        for (const Command &c : options->commands())
+            out << (c.separator ? QStringLiteral("-") : (c.checked ? QStringLiteral("* ") : QString()) + c.title);
+        return out;
+    };
+    const auto trigger = [&](const QString &title) {
+        for (const Command &c : options->commands())
+            if (c.title == title)
+                return c.action();
+        ADD_FAILURE() << "no entry " << title.toStdString();
+    };
+    const bool pinnedFirst = model.pinnedFirst();
+    const bool preview = model.showPreview();
+    const auto mark = [](bool on, const char *title) { return (on ? QStringLiteral("* ") : QString()) + QString::fromUtf8(title); };
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("Sort by"), QStringLiteral("* Recently updated"), QStringLiteral("Recently created"),
+                                      QStringLiteral("Title"), QStringLiteral("-"), QStringLiteral("Display"),
+                                      mark(pinnedFirst, "Pinned first"), mark(preview, "Preview text")}));
+    entries();
+    trigger(QStringLiteral("Title"));
+    EXPECT_EQ(model.sortRaw(), QStringLiteral("title"));
+    entries();
+    trigger(QStringLiteral("Pinned first"));
+    EXPECT_EQ(model.pinnedFirst(), !pinnedFirst);
+    entries();
+    trigger(QStringLiteral("Preview text"));
+    EXPECT_EQ(model.showPreview(), !preview);
+    const QStringList after = entries();
+    EXPECT_TRUE(after.contains(QStringLiteral("* Title"))) << after.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(after.contains(mark(!pinnedFirst, "Pinned first")));
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -59,7 +59,11 @@ struct CommandsBed {
         section = std::make_unique<MeetingsSection>(*state, center);
         MeetingsSection::Services s;
         s.signedIn = [] { return true; };
-        s.sendMeetingChange = [this](const QString &id, const QVariantMap &, MeetingsSection::Done) { changed << id; };
+        // Each change answers at once: the section sends the next one then.
+        s.sendMeetingChange = [this](const QString &id, const QVariantMap &, MeetingsSection::Done done) {
+            changed << id;
+            done({});
+        };
         section->setServices(s);
         MeetingsRowCommands::Services services;
         services.copyText = [this](const QString &text) { copied << text; };
@@ -105,10 +109,15 @@ TEST(MeetingsRowCommands, WhatTheRowsAreDecidesTheCommands)
     const auto one = b.commands->commands({QStringLiteral("meeting:M1")}, events);
     ASSERT_NE(CommandsBed::find(one, "copy"), nullptr);
     EXPECT_EQ(CommandsBed::find(one, "copy")->title, QStringLiteral("Copy"));
-    for (const char *id : {"export", "series", "archive", "delete"}) {
+    for (const char *id : {"export", "archive", "delete"}) {
         ASSERT_NE(CommandsBed::find(one, id), nullptr) << id;
         EXPECT_TRUE(CommandsBed::find(one, id)->enabled) << id;
     }
+    // No series of the service to link to: the command stays, off, and says why.
+    const Command *link = CommandsBed::find(one, "series");
+    ASSERT_NE(link, nullptr);
+    EXPECT_FALSE(link->enabled);
+    EXPECT_EQ(link->help, std::optional<QString>(QStringLiteral("Series from On this computer can't be linked here.")));
 
     const auto two = b.commands->commands({QStringLiteral("meeting:M1"), QStringLiteral("meeting:M2")}, events);
     EXPECT_EQ(CommandsBed::find(two, "copy")->title, QStringLiteral("Copy notes"));

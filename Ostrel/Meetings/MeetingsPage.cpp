@@ -1,20 +1,15 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
 
+#include "Ostrel/Meetings/MeetingsDockRoute.h"
+#include "Ostrel/Meetings/MeetingsRowCommands.h"
+#include "Ostrel/Meetings/MeetingsRowSelection.h"
 #include "Ostrel/Meetings/MeetingsListColumn.h"
 #include "Ostrel/Meetings/MeetingsSidebarColumn.h"
 #include "Ostrel/Meetings/MeetingsDetailColumn.h"
 #include "Ostrel/Design/AppSurface.h"
-#include "Ostrel/Design/MnemonicText.h"
 #include "Ostrel/Design/Spacing.h"
 
-#include "Ostrel/Meetings/MeetingTasksCard.h"
-#include "Ostrel/Design/ListCardDelegate.h"
-#include "Ostrel/Design/ListNavigation.h"
-#include "Ostrel/Shell/SearchFields.h"
-#include "Ostrel/Shell/SidebarFooter.h"
 #include "Ostrel/Design/SidebarRowDelegate.h"
-#include "Ostrel/Design/TaskInlineCapture.h"
-#include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/BacklinksSection.h"
@@ -25,7 +20,6 @@
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Meetings/MeetingContextPopover.h"
-#include "Ostrel/Meetings/MeetingListText.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
 #include "Ostrel/Meetings/MeetingTranscriptPane.h"
 #include "Ostrel/Design/SmallViews.h"
@@ -34,45 +28,28 @@
 #include "Ostrel/Design/ListSelection.h"
 
 #include "Ostrel/Design/CommandMenu.h"
-#include "Ostrel/Shell/SortCommands.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Base/NotificationCenter.h"
-#include "OstrelKit/Tasks/TaskTree.h"
 #include "OstrelKit/Support/FriendlyError.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Window/AppSections.h"
-#include "Ostrel/Design/AppPrimaryColor.h"
-#include "Ostrel/Design/AppearanceMonitor.h"
-#include "Ostrel/Design/ColorMath.h"
-#include "Ostrel/Design/SystemColors.h"
-#include "Ostrel/Design/SystemAppearance.h"
-#include "Ostrel/Design/DelayedProgressView.h"
-#include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/OrganizerSortMenu.h"
 #include "Ostrel/Meetings/MeetingCollectionsList.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Meetings/MeetingNotesPane.h"
+#include "Ostrel/Meetings/MeetingTasksCard.h"
 #include "Ostrel/Meetings/MeetingNotesWriting.h"
 #include "Ostrel/Meetings/MeetingReviewLayout.h"
 #include "Ostrel/Meetings/MeetingSeriesOverview.h"
 #include "Ostrel/Meetings/MeetingsSeriesViews.h"
-#include "OstrelKit/Meetings/MeetingProcessingLabel.h"
-#include "OstrelKit/Meetings/MeetingTimelineEvents.h"
 
-#include "Ostrel/Meetings/TranscriptMessagesModel.h"
-#include "Ostrel/Meetings/TranscriptTurnDelegate.h"
-#include "Ostrel/Transcript/LiveMeetingTranscriptSpec.h"
-#include "Ostrel/TranscriptViews/LiveMeetingTranscriptView.h"
-#include "Ostrel/Capture/PipelineChecklist.h"
-#include "OstrelKit/Vocabulary/VocabCorrections.h"
 #include "Ostrel/Meetings/UpcomingMeetingDetail.h"
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
 #include "OstrelKit/Calendar/UpcomingMeetingStore.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
 #include "Ostrel/Meetings/MeetingsPageSpec.h"
 #include "Ostrel/Design/QuietStateView.h"
-#include "OstrelKit/Meetings/MeetingsListSources.h"
 #include "OstrelKit/Meetings/MeetingsPlainList.h"
 #include "OstrelKit/Calendar/MeetingListSection.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -84,11 +61,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QResizeEvent>
 #include <QtGui/QUndoStack>
-#include <QtGui/QWheelEvent>
-#include <QtGui/QPainter>
 
-#include <limits>
-#include <QtGui/QTextCursor>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -96,17 +69,14 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QDialog>
-#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
-#include <QtGui/QMouseEvent>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 namespace ostrel {
@@ -166,6 +136,11 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
     sidebar.observeSession = m_services.observeSession;
     sidebar.collectionChosen = [this] { m_listColumn->search()->clear(); };
     m_sidebar = new MeetingsSidebarColumn(m_section, std::move(sidebar), this);
+    MeetingsRowCommands::Services commands;
+    commands.copyText = m_services.copyText;
+    commands.confirmDelete = [this](int count) { return !m_services.confirmDelete || m_services.confirmDelete(this, count); };
+    commands.meetingOut = [this](const QString &id) { return meetingOut(id); };
+    m_rowCommands = std::make_unique<MeetingsRowCommands>(m_section, std::move(commands), m_calendar);
     makeListColumn();
     makeSeriesViews();
     m_detailColumn = makeDetailColumn();
@@ -180,12 +155,7 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
     layoutRow();
     layout->addWidget(m_sections);
 
-
-    connect(&m_section, &MeetingsSection::listSelectionReset, this, [this] {
-        CollectionSelectionState cleared;
-        cleared.revision = m_listSelection.revision + 1;
-        setRowSelection(std::move(cleared));
-    });
+    connect(&m_section, &MeetingsSection::listSelectionReset, this, [this] { m_selection->reset(); });
     connect(&m_section, &MeetingsSection::changed, this, [this] {
         // A new ask of the service's title support forgets any retitle under way.
         if (m_section.retitleGeneration() != m_retitleGeneration) {
@@ -299,15 +269,15 @@ void MeetingsPage::makeListColumn()
     // A row of the engaged selection acts for the whole selection and keeps it; another row
     // becomes the one selection, opens, and is acted on alone.
     page.rowMenuCommands = [this](const QString &rowID) {
-        if (m_listSelection.engaged && m_listSelection.ids.contains(rowID))
-            return rowCommands(m_listSelection.ids);
+        if (m_selection->state().engaged && m_selection->state().ids.contains(rowID))
+            return rowCommands(m_selection->state().ids);
         const QString id = meetingOfListRow(rowID);
         if (id.isEmpty() || !meetingOut(id))
             return std::vector<Command>{};
         return rowCommands({QStringLiteral("meeting:") + id});
     };
-    page.selectAllRows = [this] { selectAllRows(); };
-    page.clearRowSelection = [this] { return clearRowSelection(); };
+    page.selectAllRows = [this] { m_selection->selectAll(); };
+    page.clearRowSelection = [this] { return m_selection->clear(); };
     page.archiveRow = [this](const QString &meetingID) { toggleArchived(meetingID); };
     page.currentMeeting = [this] { return currentMeeting(); };
     page.showsMeeting = [this] { return showsMeeting(); };
@@ -341,8 +311,8 @@ void MeetingsPage::makeSeriesViews()
     page.currentMeeting = [this] { return currentMeeting(); };
     page.knowsMeeting = [this](const QString &id) { return meetingOut(id).has_value(); };
     page.rowCommands = [this](const QSet<QString> &rowIDs) { return rowCommands(rowIDs); };
-    page.rowSelection = [this]() -> const CollectionSelectionState & { return m_listSelection; };
-    page.clearRowSelection = [this] { clearRowSelection(); };
+    page.rowSelection = [this]() -> const CollectionSelectionState & { return m_selection->state(); };
+    page.clearRowSelection = [this] { m_selection->clear(); };
     page.focusList = [this] { m_listFocus->bump(); };
     page.hideList = [this] { m_listColumn->hideRows(); };
     page.seriesTitle = [this](const QString &key) { return m_sidebar->currentTitle(key); };
@@ -357,22 +327,33 @@ QWidget *MeetingsPage::makeDetailColumn()
     MeetingQuestionDock::Actions dockActions;
     dockActions.setSeriesScope = [this](bool on) {
         m_section.setQuestionScopeSeries(on);
-        renderDock();
+        m_route->render();
     };
     dockActions.jump = [this](std::int64_t turn) { jumpToTurn(turn); };
-    dockActions.openSeriesSource = [this](const SeriesSource &source) { openSeriesSource(source); };
-    dockActions.returnToAnswer = [this] { returnToAnswer(); };
+    dockActions.openSeriesSource = [this](const SeriesSource &source) { m_route->openSource(source); };
+    dockActions.returnToAnswer = [this] { m_route->returnToAnswer(); };
     dockActions.resolveLiveSource = m_services.resolveLiveSource;
     dockActions.verifySeriesSource = m_services.verifySeriesSource;
     dockActions.accountUserID = m_services.accountUserID;
     dockActions.isSignedIn = m_services.isSignedIn;
     m_dock = new MeetingQuestionDock(*m_chat, std::move(dockActions), this);
+    MeetingsDockRoute::Page route;
+    route.rowsSelected = [this] { return m_selection->holdsRows(); };
+    route.meetingOut = [this](const QString &id) { return meetingOut(id); };
+    route.listTitle = [this] { return m_listColumn->title()->text(); };
+    route.openingSource = [this](const SeriesSource &source) { m_pendingSource = source; };
+    m_route = std::make_unique<MeetingsDockRoute>(m_section, *m_detail, *m_chat, *m_dock, std::move(route));
     m_detailStack = new QStackedWidget(this);
     m_detailStack->setMinimumWidth(360);
     m_selectionSummary = new ListSelectionSummary(m_detailStack);
     m_selectionSummary->setObjectName(QStringLiteral("meetings.selection.summary"));
-    m_selectionSummary->clear = [this] { clearRowSelection(); };
     m_detailStack->addWidget(m_selectionSummary);
+    MeetingsRowSelection::Page selection;
+    selection.rowCommands = [this](const QSet<QString> &rowIDs) { return rowCommands(rowIDs); };
+    selection.focusList = [this] { m_listFocus->bump(); };
+    selection.setRendering = [this](bool rendering) { return std::exchange(m_rendering, rendering); };
+    selection.renderDetail = [this] { renderDetail(); };
+    m_selection = std::make_unique<MeetingsRowSelection>(m_section, *m_list, *m_selectionSummary, std::move(selection));
     makeDetailPlaceholder();
     makeCaptureDocument();
     makeMeetingBody();
@@ -712,32 +693,20 @@ void MeetingsPage::renderList()
     if (place.archived || (kind != MeetingsCollection::Kind::series && kind != MeetingsCollection::Kind::localSeries))
         m_series->forgetAutoSelection();
     if (m_series->renderTimeline()) {
-        pruneRowSelection();
+        m_selection->prune();
         m_rendering = false;
         return;
     }
     m_listColumn->renderRows();
-    pruneRowSelection();
+    m_selection->prune();
     m_rendering = false;
 }
 
 void MeetingsPage::watchListSelection(const WindowState::MeetingsPlace &place)
 {
     m_listColumn->selectionKeys()->active = (!m_services.isSignedIn || m_services.isSignedIn())
-                              && m_section.state().displayedAppSection() == AppSection::meetings;
-    // Another collection, meeting or account starts the bulk selection afresh, engaged or not.
-    const QString watchedKey = place.archived ? QStringLiteral("archived") : place.collection.key();
-    SelectionWatch watch{watchedKey, place.meeting, m_section.state().authEpoch()};
-    if (m_selectionWatch && *m_selectionWatch != watch) {
-        if (m_listSelection.engaged || !m_listSelection.ids.empty() || m_listSelection.anchor) {
-            CollectionSelectionState cleared;
-            cleared.revision = m_listSelection.revision + 1;
-            setRowSelection(std::move(cleared));
-        } else {
-            ++m_listSelection.revision;
-        }
-    }
-    m_selectionWatch = std::move(watch);
+                                            && m_section.state().displayedAppSection() == AppSection::meetings;
+    m_selection->watch(place);
 }
 
 void MeetingsPage::renderListTitle(const WindowState::MeetingsPlace &place)
@@ -796,7 +765,7 @@ void MeetingsPage::renderTakeNotes()
 
 void MeetingsPage::rowActivated(QListWidgetItem *item)
 {
-    clearRowSelection();
+    m_selection->clear();
     const QString rowID = item->data(kRowIDRole).toString();
     if (rowID.startsWith(QLatin1String("event:"))) {
         const QString eventID = rowID.mid(6);
@@ -858,11 +827,11 @@ std::optional<MeetingOut> MeetingsPage::meetingOut(const QString &id) const
 void MeetingsPage::prepareRowMenu(const QString &rowID)
 {
     m_listFocus->bump();
-    if (m_listSelection.engaged && m_listSelection.ids.contains(rowID))
+    if (m_selection->state().engaged && m_selection->state().ids.contains(rowID))
         return;
     // Only a meeting's row has a menu of its own.
     const QString id = meetingOfListRow(rowID);
-    if (id.isEmpty() || (currentMeeting() == id && !m_listSelection.engaged))
+    if (id.isEmpty() || (currentMeeting() == id && !m_selection->state().engaged))
         return;
     for (int i = 0; i < m_list->count(); ++i)
         if (m_list->item(i)->data(kRowIDRole).toString() == rowID) {
@@ -873,103 +842,7 @@ void MeetingsPage::prepareRowMenu(const QString &rowID)
 
 std::vector<Command> MeetingsPage::rowCommands(const QSet<QString> &rowIDs)
 {
-    std::vector<MeetingOut> meetings;
-    for (const MeetingOut &meeting : m_section.meetings())
-        if (rowIDs.contains(QStringLiteral("meeting:") + meeting.id))
-            meetings.push_back(meeting);
-    if (meetings.empty())
-        for (const QString &rowID : rowIDs)
-            if (const auto source = meetingOut(meetingOfListRow(rowID)))
-                meetings.push_back(*source);
-    std::vector<UpcomingEvent> events;
-    QSet<QString> seenEvents;
-    for (const UpcomingEvent &event : m_listColumn->visibleUpcomingEvents())
-        if (rowIDs.contains(QStringLiteral("event:") + event.id()) && !seenEvents.contains(event.id())) {
-            seenEvents.insert(event.id());
-            events.push_back(event);
-        }
-    const bool meetingsOnly = !meetings.empty() && events.empty();
-    const bool actionable = meetingsOnly && std::none_of(meetings.begin(), meetings.end(), MeetingsSection::inProgress);
-    const bool busy = m_section.selectionBusy();
-    std::vector<Command> out;
-
-    Command copy;
-    const qsizetype counted = meetingsOnly ? qsizetype(meetings.size()) : rowIDs.size();
-    copy.title = counted == 1 ? pageText("Copy") : meetingsOnly ? pageText("Copy notes") : pageText("Copy details");
-    copy.id = QStringLiteral("copy");
-    copy.icon = QStringLiteral("doc.on.doc");
-    copy.enabled = !busy;
-    copy.action = [this, meetingsOnly, meetings, events] {
-        if (meetingsOnly) {
-            m_section.writeMeetingsMarkdown(meetings, false);
-            return;
-        }
-        QStringList lines;
-        for (const MeetingOut &meeting : meetings)
-            lines << meeting.title;
-        for (const UpcomingEvent &event : events)
-            lines << event.title + QStringLiteral(" \u00B7 ") + m_calendar.format(event.startsAt, QStringLiteral("yMMMdjmm"));
-        if (m_services.copyText)
-            m_services.copyText(lines.join(QLatin1Char('\n')));
-    };
-    out.push_back(std::move(copy));
-    if (!meetingsOnly)
-        return out;
-
-    Command exportNotes;
-    exportNotes.title = meetings.size() == 1 ? pageText("Export note…") : pageText("Export notes…");
-    exportNotes.id = QStringLiteral("export");
-    exportNotes.icon = QStringLiteral("square.and.arrow.up");
-    exportNotes.enabled = !busy;
-    exportNotes.action = [this, meetings] { m_section.writeMeetingsMarkdown(meetings, true); };
-    out.push_back(std::move(exportNotes));
-    out.push_back(Command::separatorLine());
-
-    const auto &choices = m_section.seriesChoices();
-    const bool free = actionable && !busy && !m_section.seriesLinkPending();
-    Command link;
-    link.title = QStringLiteral("Link to series");
-    link.id = QStringLiteral("series");
-    link.icon = QStringLiteral("link");
-    link.enabled = free && !choices.empty();
-    if (free && choices.empty())
-        link.help = pageText("Series from On this computer can't be linked here.");
-    for (const MeetingSeriesChoice &choice : choices) {
-        Command entry;
-        entry.title = entry.id = choice.title.isEmpty() ? pageText("Untitled meeting") : choice.title;
-        entry.icon = QStringLiteral("folder");
-        entry.action = [this, meetings, series = choice.id] { m_section.linkToSeries(meetings, series); };
-        link.children.push_back(std::move(entry));
-    }
-    link.children.push_back(Command::separatorLine());
-    Command unlink;
-    unlink.title = unlink.id = QStringLiteral("Remove from series");
-    unlink.icon = QStringLiteral("xmark");
-    unlink.action = [this, meetings] { m_section.removeFromSeries(meetings); };
-    link.children.push_back(std::move(unlink));
-    out.push_back(std::move(link));
-    out.push_back(Command::separatorLine());
-
-    Command archive;
-    archive.title = m_section.state().meetingsPlace().archived ? pageText("Unarchive") : pageText("Archive");
-    archive.id = QStringLiteral("archive");
-    archive.icon = QStringLiteral("archivebox");
-    archive.enabled = actionable && !busy;
-    archive.action = [this, meetings] { m_section.toggleArchived(meetings); };
-    out.push_back(std::move(archive));
-
-    Command remove;
-    remove.title = pageText("Delete");
-    remove.id = QStringLiteral("delete");
-    remove.icon = QStringLiteral("trash");
-    remove.enabled = actionable && !busy;
-    remove.action = [this, meetings] {
-        if (m_services.confirmDelete && !m_services.confirmDelete(this, int(meetings.size())))
-            return;
-        m_section.changeMeetings(meetings, QStringLiteral("delete"), std::nullopt);
-    };
-    out.push_back(std::move(remove));
-    return out;
+    return m_rowCommands->commands(rowIDs, m_listColumn->visibleUpcomingEvents());
 }
 
 void MeetingsPage::copyMeeting(const QString &meetingID)
@@ -1159,7 +1032,7 @@ void MeetingsPage::renderDetail()
 {
     renderDetailView();
     // The dock lies over whatever the column shows, a series' own page included.
-    renderDock();
+    m_route->render();
 }
 
 void MeetingsPage::renderDetailView()
@@ -1170,7 +1043,7 @@ void MeetingsPage::renderDetailView()
         event = m_services.upcoming->event(*place.upcoming);
     const MeetingDetailModel &d = *m_detail;
     MeetingsPageSpec::DetailViewInput input;
-    input.rowsSelected = m_listSelection.engaged && !m_listSelection.ids.empty();
+    input.rowsSelected = m_selection->holdsRows();
     input.recording = m_section.mode() == MeetingsSection::DetailMode::recording;
     input.upcomingEventKnown = event.has_value();
     input.seriesChosen = m_series->overview() && !place.archived && !place.meeting && place.collection.kind == MeetingsCollection::Kind::series;
@@ -1179,7 +1052,8 @@ void MeetingsPage::renderDetailView()
     const MeetingsDetailView view = MeetingsPageSpec::detailView(input);
     switch (view) {
     case MeetingsDetailView::selectionSummary:
-        renderSelectionSummary();
+        m_selection->renderSummary();
+        m_detailStack->setCurrentWidget(m_selectionSummary);
         return;
     case MeetingsDetailView::recording:
         m_capture->setJobID(m_section.recoveryJobID());
@@ -1339,7 +1213,7 @@ bool MeetingsPage::landPendingSource(const std::optional<MeetingContent> &conten
     const MeetingDetailModel &d = *m_detail;
     if (d.freshContentMeetingID() == content->id && m_sourceReturnChecked != content->id) {
         m_sourceReturnChecked = content->id;
-        applyChatSourceReturn(content->id);
+        m_route->restoreWayBack(content->id);
     }
     // A cited source lands once its meeting's content is freshly here: a transcript turn, or the
     // top of the cited part of the notes.
@@ -1435,142 +1309,6 @@ void MeetingsPage::renderTitleHost(const MeetingContent &content, const std::opt
     }
 }
 
-std::optional<MeetingsDockSpec> MeetingsPage::dockSpec() const
-{
-    const auto place = m_section.state().meetingsPlace();
-    const auto &content = m_detail->content();
-    MeetingsPageSpec::DockInput in;
-    in.meetingMode = m_section.mode() == MeetingsSection::DetailMode::meeting;
-    in.rowsSelected = m_listSelection.engaged && !m_listSelection.ids.empty();
-    if (const auto &origin = m_section.questionSourceOrigin())
-        in.origin = MeetingsPageSpec::DockInput::Origin{origin->meetingID, origin->seriesID, origin->title, origin->transcript};
-    if (content) {
-        in.content = MeetingsPageSpec::DockInput::Content{content->id, content->title, content->transcript};
-        if (const auto meeting = meetingOut(content->id))
-            in.contentSeriesID = meeting->seriesID;
-    }
-    in.selectedMeeting = place.meeting;
-    in.upcomingSelected = place.upcoming.has_value();
-    if (place.collection.kind == MeetingsCollection::Kind::series)
-        in.collectionSeriesID = place.collection.id;
-    in.listTitle = m_listColumn->title()->text();
-    return MeetingsPageSpec::dock(in);
-}
-
-void MeetingsPage::renderDock()
-{
-    std::optional<MeetingQuestionDock::Target> target;
-    if (const auto spec = dockSpec()) {
-        MeetingQuestionDock::Target t;
-        t.meetingID = spec->meetingID;
-        t.seriesID = spec->seriesID;
-        t.title = spec->title;
-        t.transcript = spec->transcript;
-        t.canReturnToAnswer = spec->canReturnToAnswer;
-        t.seriesScope = m_section.questionScopeSeries();
-        target = std::move(t);
-    }
-    m_dock->setTarget(target);
-}
-
-QStringList MeetingsPage::listRowIDs() const
-{
-    QStringList ids;
-    for (int i = 0; i < m_list->count(); ++i) {
-        const QString id = m_list->item(i)->data(kRowIDRole).toString();
-        if (id.startsWith(QLatin1String("meeting:")) || id.startsWith(QLatin1String("event:")))
-            ids << id;
-    }
-    return ids;
-}
-
-void MeetingsPage::setRowSelection(CollectionSelectionState selection)
-{
-    if (selection == m_listSelection)
-        return;
-    m_listSelection = std::move(selection);
-    const bool engaged = m_listSelection.engaged && !m_listSelection.ids.empty();
-    const bool wasRendering = m_rendering;
-    m_rendering = true;
-    m_list->setSelectionMode(engaged ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
-    if (engaged) {
-        for (int i = 0; i < m_list->count(); ++i)
-            m_list->item(i)->setSelected(m_listSelection.ids.contains(m_list->item(i)->data(kRowIDRole).toString()));
-    }
-    m_rendering = wasRendering;
-    renderDetail();
-}
-
-void MeetingsPage::selectAllRows()
-{
-    const QStringList ids = listRowIDs();
-    CollectionSelectionState all = m_listSelection;
-    ++all.revision;
-    all.ids = QSet<QString>(ids.begin(), ids.end());
-    all.anchor = ids.isEmpty() ? std::nullopt : std::optional<QString>(ids.front());
-    all.engaged = !ids.isEmpty();
-    m_section.setMode(MeetingsSection::DetailMode::meeting);
-    // The list takes the keys, so Escape clears what was just selected.
-    m_listFocus->bump();
-    setRowSelection(std::move(all));
-}
-
-bool MeetingsPage::clearRowSelection()
-{
-    if (!m_listSelection.engaged || m_listSelection.ids.empty())
-        return false;
-    CollectionSelectionState cleared;
-    cleared.revision = m_listSelection.revision + 1;
-    setRowSelection(std::move(cleared));
-    return true;
-}
-
-void MeetingsPage::pruneRowSelection()
-{
-    CollectionSelectionState pruned = m_listSelection;
-    pruned.prune(listRowIDs());
-    setRowSelection(std::move(pruned));
-}
-
-std::vector<MeetingOut> MeetingsPage::selectedMeetings() const
-{
-    std::vector<MeetingOut> meetings;
-    for (const QString &rowID : listRowIDs()) {
-        if (!m_listSelection.ids.contains(rowID))
-            continue;
-        if (const auto meeting = meetingOut(meetingOfListRow(rowID)))
-            meetings.push_back(*meeting);
-    }
-    return meetings;
-}
-
-void MeetingsPage::renderSelectionSummary()
-{
-    const qsizetype count = m_listSelection.ids.size();
-    const QString title = count == 1 ? Strings::TextLookup::localizedText("1 meeting selected")
-                                     : QString::number(count) + Strings::TextLookup::localizedText(" meetings selected");
-    // Copy, Link to series and Export up front, every command under More actions, then Archive
-    // and Delete.
-    const std::vector<Command> commands = rowCommands(m_listSelection.ids);
-    std::vector<Command> actions;
-    for (const char *id : {"copy", "series", "export"}) {
-        const auto it = std::find_if(commands.begin(), commands.end(), [&](const Command &c) { return c.id == QLatin1String(id); });
-        if (it != commands.end())
-            actions.push_back(*it);
-    }
-    Command more;
-    more.title = more.id = pageText("More actions");
-    more.icon = QStringLiteral("ellipsis");
-    more.children = commands;
-    actions.push_back(std::move(more));
-    actions.push_back(Command::separatorLine());
-    for (const Command &c : commands)
-        if (c.id == QLatin1String("archive") || c.id == QLatin1String("delete"))
-            actions.push_back(c);
-    m_selectionSummary->setContent(title, QStringLiteral("bubble.left.and.bubble.right"), std::move(actions), {}, m_section.selectionBusy());
-    m_detailStack->setCurrentWidget(m_selectionSummary);
-}
-
 void MeetingsPage::openContext(const QString &passage, const QPoint &globalAt)
 {
     const auto meetingID = m_detail->selection();
@@ -1602,82 +1340,6 @@ void MeetingsPage::jumpToTurn(std::int64_t turnIndex)
 {
     m_detail->setPane(MeetingDetailModel::Pane::transcript);
     m_transcriptPane->jumpToTurn(turnIndex);
-}
-
-void MeetingsPage::openSeriesSource(const SeriesSource &source)
-{
-    // The series the dock asks about: a meeting's, or the shown series' own page.
-    const auto dock = dockSpec();
-    if (!dock || !dock->seriesID)
-        return;
-    const QString seriesID = *dock->seriesID;
-    const auto &content = m_detail->content();
-    MeetingsSection::QuestionSourceOrigin origin;
-    if (const auto &current = m_section.questionSourceOrigin()) {
-        origin = *current;
-    } else {
-        if (content) {
-            origin.meetingID = content->id;
-            origin.transcript = content->transcript;
-        }
-        origin.seriesID = seriesID;
-        origin.title = content ? content->title : m_listColumn->title()->text();
-        origin.pane = m_detail->pane() == MeetingDetailModel::Pane::transcript ? MeetingDetailPane::transcript : MeetingDetailPane::notes;
-    }
-    // The way back is kept with the cited meeting's chat, across launches.
-    auto entry = m_chat->archive().meeting(source.meetingID);
-    entry.sourceReturn = MeetingChatArchive::SourceReturn{origin.meetingID, origin.seriesID, origin.title,
-                                                          origin.pane == MeetingDetailPane::transcript ? QStringLiteral("Transcript")
-                                                                                                       : QStringLiteral("Notes")};
-    m_section.beginQuestionSourceDetour(std::move(origin), source.meetingID);
-    m_chat->archive().setMeeting(source.meetingID, std::move(entry));
-    m_pendingSource = source;
-    m_chat->dismiss(MeetingChatStore::seriesScopeKey(seriesID));
-    m_section.showMeeting(source.meetingID);
-}
-
-// A meeting opened from a series answer before the last quit offers the way back again.
-void MeetingsPage::applyChatSourceReturn(const QString &meetingID)
-{
-    if (m_section.questionSourceOrigin())
-        return;
-    const auto stored = m_chat->archive().meeting(meetingID).sourceReturn;
-    if (!stored || !Uuid::parse(stored->seriesID) || (stored->meetingID && !Uuid::parse(*stored->meetingID)))
-        return;
-    MeetingsSection::QuestionSourceOrigin origin;
-    if (stored->pane == QLatin1String("Notes"))
-        origin.pane = MeetingDetailPane::notes;
-    else if (stored->pane == QLatin1String("Transcript"))
-        origin.pane = MeetingDetailPane::transcript;
-    else
-        return;
-    origin.meetingID = stored->meetingID;
-    origin.seriesID = stored->seriesID;
-    origin.title = stored->title;
-    m_section.beginQuestionSourceDetour(origin, meetingID);
-    m_section.setQuestionScopeSeries(true);
-}
-
-void MeetingsPage::returnToAnswer()
-{
-    const auto origin = m_section.questionSourceOrigin();
-    if (!origin)
-        return;
-    m_section.clearQuestionSourceReturn();
-    m_section.setQuestionScopeSeries(true);
-    // Back beside the answer in the pane it was read in.
-    m_detail->setPane(origin->pane == MeetingDetailPane::transcript ? MeetingDetailModel::Pane::transcript : MeetingDetailModel::Pane::notes);
-    if (origin->meetingID) {
-        // Opening another meeting would reset the pane to the notes.
-        if (m_section.state().meetingsPlace().meeting != origin->meetingID)
-            m_section.setKeepRestoredPane(true);
-        m_section.showMeeting(*origin->meetingID);
-    } else {
-        // The answer was read on the series' own page: it shows again.
-        m_section.resetMeetingSelection();
-    }
-    m_chat->present(MeetingChatStore::seriesScopeKey(origin->seriesID));
-    renderDock();
 }
 
 void MeetingsPage::openFollowUp()

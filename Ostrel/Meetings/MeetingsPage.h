@@ -86,6 +86,9 @@ class UserDefaults;
 class MeetingSeriesOverview;
 class MeetingsSeriesViews;
 class MeetingsListColumn;
+class MeetingsDockRoute;
+class MeetingsRowCommands;
+class MeetingsRowSelection;
 class MeetingDocumentHeader;
 class MeetingDocumentTabs;
 class MeetingContextPopover;
@@ -227,9 +230,7 @@ public:
 
     // The rows chosen for the bulk commands: every listed meeting and event by Ctrl+A; Escape,
     // a click on a row or a change of the list's rows clears or prunes it.
-    const CollectionSelectionState &rowSelection() const { return m_listSelection; }
-    void selectAllRows();
-    bool clearRowSelection();
+    MeetingsRowSelection *selection() const { return m_selection.get(); }
 
     // The row commands on one meeting.
     void copyMeeting(const QString &meetingID);
@@ -289,21 +290,11 @@ private:
     // The meeting whose row is the list's current one.
     std::optional<QString> currentMeeting() const;
     std::optional<MeetingOut> meetingOut(const QString &id) const;
-    // What the dock over the detail column asks about; none where no dock lies there.
-    std::optional<MeetingsDockSpec> dockSpec() const;
-    void renderDock();
     // Whether the shown meeting's title can be retitled now, and the hidden host that asks for one.
     bool retitleAllowed(const MeetingContent &content, const std::optional<MeetingOut> &meeting) const;
     void renderTitleHost(const MeetingContent &content, const std::optional<MeetingOut> &meeting);
     void jumpToTurn(std::int64_t turnIndex);
     void openContext(const QString &passage, const QPoint &globalAt);
-    QStringList listRowIDs() const;
-    void setRowSelection(CollectionSelectionState selection);
-    void pruneRowSelection();
-    std::vector<MeetingOut> selectedMeetings() const;
-    void renderSelectionSummary();
-    void openSeriesSource(const SeriesSource &source);
-    void returnToAnswer();
 
     MeetingsSection &m_section;
     Services m_services;
@@ -341,7 +332,6 @@ private:
     SessionScrollMarker *m_documentMemory = nullptr;
     void rememberDocumentScroll(const QString &meetingID, bool restore);
     void presentSelectionError();
-    CollectionSelectionState m_listSelection;
     ListSelectionSummary *m_selectionSummary = nullptr;
     QWidget *m_body = nullptr;
     MeetingDocumentHeader *m_header = nullptr;
@@ -367,20 +357,11 @@ private:
     // The AI writing menu over the meeting's notes; none without the writing service.
     AIActionsButton *m_writing = nullptr;
     MeetingReviewLayout *m_review = nullptr;
-    // What the bulk selection belongs to: the collection, the open meeting and the account.
-    struct SelectionWatch {
-        QString collection;
-        std::optional<QString> meeting;
-        int epoch = 0;
-        friend bool operator==(const SelectionWatch &, const SelectionWatch &) = default;
-    };
-    std::optional<SelectionWatch> m_selectionWatch;
     std::shared_ptr<MeetingNotesWritingDetail> m_writingDetail;
     QStackedWidget *m_panes = nullptr;
     MeetingNotesPane *m_notes = nullptr;
     MeetingTranscriptPane *m_transcriptPane = nullptr;
     std::optional<QString> m_sourceReturnChecked;
-    void applyChatSourceReturn(const QString &meetingID);
     QString m_placeholderKey;
     // The meeting whose pane was last drawn, and whether it had a transcript.
     std::optional<std::pair<QString, bool>> m_transcriptPresence;
@@ -392,6 +373,9 @@ private:
     UpcomingMeetingDetail *m_upcomingDetail = nullptr;
     MeetingRecurringTimelineList *m_timeline = nullptr;
     std::unique_ptr<MeetingsSeriesViews> m_series;
+    std::unique_ptr<MeetingsDockRoute> m_route;
+    std::unique_ptr<MeetingsRowCommands> m_rowCommands;
+    std::unique_ptr<MeetingsRowSelection> m_selection;
     // The list column's focus request: the list shown (plain or timeline) takes the keys.
     ViewFocusRequest *m_listFocus = nullptr;
 };

@@ -188,7 +188,7 @@ TEST(MeetingsPage, UpcomingEventsAndSeriesTimeline)
     EXPECT_TRUE(timeline->hasFocus());
     // Select All in a series: the timeline takes the keys, so Escape reaches the selection.
     collections->setFocus();
-    b.page->selectAllRows();
+    b.page->selection()->selectAll();
     EXPECT_TRUE(timeline->hasFocus());
 
     // Back to the week's list: the plain list shows again.
@@ -619,16 +619,16 @@ TEST(MeetingsPage, TheSectionsBulkChangesAndOutboxReachThePagesSelectionAndSerie
     });
     std::vector<MeetingOut> shown = {meeting(QStringLiteral("M1"), 800000000 - 60), meeting(QStringLiteral("M2"), 800000000 - 120)};
     b.section->setMeetings(shown);
-    b.page->selectAllRows();
-    ASSERT_TRUE(b.page->rowSelection().engaged);
+    b.page->selection()->selectAll();
+    ASSERT_TRUE(b.page->selection()->state().engaged);
     b.section->changeMeetings(shown, QStringLiteral("series"), QStringLiteral("S5"));
     while (!b.changes.empty()) {
         auto done = std::get<2>(b.changes.front());
         b.changes.pop_front();
         done({});
     }
-    EXPECT_FALSE(b.page->rowSelection().engaged) << "linked meetings stay listed, the selection still ends";
-    EXPECT_TRUE(b.page->rowSelection().ids.empty());
+    EXPECT_FALSE(b.page->selection()->state().engaged) << "linked meetings stay listed, the selection still ends";
+    EXPECT_TRUE(b.page->selection()->state().ids.empty());
 
     const QString series = QStringLiteral("11111111-2222-3333-4444-555555555555");
     MeetingsCollection weekly;

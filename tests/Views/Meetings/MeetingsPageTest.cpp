@@ -544,9 +544,9 @@ TEST(MeetingsPage, SelectAllGathersTheRowsForBulkCommandsAndEscapeOrAClickClears
     PageBed b;
     b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 60), meeting(QStringLiteral("M2"), 800000000 - 120),
                             meeting(QStringLiteral("M3"), 800000000 - 180)});
-    EXPECT_FALSE(b.page->clearRowSelection()) << "nothing engaged: Escape stays with the window";
-    b.page->selectAllRows();
-    const CollectionSelectionState &all = b.page->rowSelection();
+    EXPECT_FALSE(b.page->selection()->clear()) << "nothing engaged: Escape stays with the window";
+    b.page->selection()->selectAll();
+    const CollectionSelectionState &all = b.page->selection()->state();
     EXPECT_TRUE(all.engaged);
     EXPECT_EQ(all.ids, (QSet<QString>{QStringLiteral("meeting:M1"), QStringLiteral("meeting:M2"), QStringLiteral("meeting:M3")}));
     // The anchor is the first row shown.
@@ -559,15 +559,15 @@ TEST(MeetingsPage, SelectAllGathersTheRowsForBulkCommandsAndEscapeOrAClickClears
 
     // A meeting leaving the list leaves the selection too.
     b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 60), meeting(QStringLiteral("M2"), 800000000 - 120)});
-    EXPECT_EQ(b.page->rowSelection().ids.size(), 2u);
+    EXPECT_EQ(b.page->selection()->state().ids.size(), 2u);
     EXPECT_EQ(summary->title(), QStringLiteral("2 meetings selected"));
 
-    EXPECT_TRUE(b.page->clearRowSelection());
-    EXPECT_FALSE(b.page->rowSelection().engaged);
+    EXPECT_TRUE(b.page->selection()->clear());
+    EXPECT_FALSE(b.page->selection()->state().engaged);
     EXPECT_NE(b.page->shownDetail(), summary);
 
     // Delete asks once for all of them, then sends one delete at a time.
-    b.page->selectAllRows();
+    b.page->selection()->selectAll();
     QAbstractButton *remove = nullptr;
     for (QAbstractButton *button : summary->findChildren<QAbstractButton *>())
         if (button->text() == QStringLiteral("Delete") || button->accessibleName() == QStringLiteral("Delete"))
@@ -580,7 +580,7 @@ TEST(MeetingsPage, SelectAllGathersTheRowsForBulkCommandsAndEscapeOrAClickClears
 
     // A click on a row ends the multiple selection.
     b.page->list()->setCurrentItem(b.row(QStringLiteral("Meeting M2")));
-    EXPECT_FALSE(b.page->rowSelection().engaged);
+    EXPECT_FALSE(b.page->selection()->state().engaged);
 }
 
 // A row's marks: the spinner with its step, a failed meeting's warning, the dot of unread notes.
@@ -818,25 +818,25 @@ TEST(MeetingsPage, TakeNotesFollowsTheMicrophoneAndSaysWhyItIsOff)
 TEST(MeetingsPage, TheBulkSelectionEndsWithItsCollectionMeetingOrAccount)
 {
     PageBed b;
-    const int before = b.page->rowSelection().revision;
-    b.page->selectAllRows();
-    EXPECT_FALSE(b.page->rowSelection().engaged) << "nothing listed: nothing engaged";
-    EXPECT_GT(b.page->rowSelection().revision, before);
+    const int before = b.page->selection()->state().revision;
+    b.page->selection()->selectAll();
+    EXPECT_FALSE(b.page->selection()->state().engaged) << "nothing listed: nothing engaged";
+    EXPECT_GT(b.page->selection()->state().revision, before);
 
     b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 60), meeting(QStringLiteral("M2"), 800000000 - 120)});
-    b.page->selectAllRows();
-    ASSERT_TRUE(b.page->rowSelection().engaged);
+    b.page->selection()->selectAll();
+    ASSERT_TRUE(b.page->selection()->state().engaged);
     b.state->setMeetingSelection(QStringLiteral("M2"));
-    EXPECT_FALSE(b.page->rowSelection().engaged);
-    EXPECT_TRUE(b.page->rowSelection().ids.empty());
+    EXPECT_FALSE(b.page->selection()->state().engaged);
+    EXPECT_TRUE(b.page->selection()->state().ids.empty());
 
-    b.page->selectAllRows();
-    ASSERT_TRUE(b.page->rowSelection().engaged);
+    b.page->selection()->selectAll();
+    ASSERT_TRUE(b.page->selection()->state().engaged);
     auto place = b.state->meetingsPlace();
     place.archived = true;
     b.state->setMeetingsPlace(place);
-    EXPECT_FALSE(b.page->rowSelection().engaged);
-    EXPECT_TRUE(b.page->rowSelection().ids.empty());
+    EXPECT_FALSE(b.page->selection()->state().engaged);
+    EXPECT_TRUE(b.page->selection()->state().ids.empty());
 }
 
 // The plain list leads with the captures that did not finish and ends with a row that reads the
@@ -965,10 +965,10 @@ TEST(MeetingsPage, ARowsMenuActsOnTheSelectionItBelongsToOrOnItsMeetingAlone)
     PageBed b;
     b.page->show();
     b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 60), meeting(QStringLiteral("M2"), 800000000 - 120)});
-    b.page->selectAllRows();
+    b.page->selection()->selectAll();
     b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 60), meeting(QStringLiteral("M2"), 800000000 - 120),
                             meeting(QStringLiteral("M3"), 800000000 - 180)});
-    ASSERT_EQ(b.page->rowSelection().ids.size(), 2u);
+    ASSERT_EQ(b.page->selection()->state().ids.size(), 2u);
     QListWidget *list = b.page->list();
     const auto menuOf = [&](const QString &title, const QString &pick = {}) {
         QListWidgetItem *item = b.row(title);
@@ -977,7 +977,7 @@ TEST(MeetingsPage, ARowsMenuActsOnTheSelectionItBelongsToOrOnItsMeetingAlone)
 
     const QStringList forTwo = menuOf(QStringLiteral("Meeting M2"), QStringLiteral("Export notes…"));
     EXPECT_TRUE(forTwo.contains(QStringLiteral("Copy notes"))) << forTwo.join(u'|').toStdString();
-    EXPECT_TRUE(b.page->rowSelection().engaged) << "a row of the selection keeps it";
+    EXPECT_TRUE(b.page->selection()->state().engaged) << "a row of the selection keeps it";
     EXPECT_TRUE(b.delivered.empty()) << "not before the menu has closed";
     ASSERT_TRUE(QTest::qWaitFor([&] { return b.delivered.size() == 1; }));
     EXPECT_TRUE(b.delivered.front().first.contains(QStringLiteral("# Meeting M1")));
@@ -985,7 +985,7 @@ TEST(MeetingsPage, ARowsMenuActsOnTheSelectionItBelongsToOrOnItsMeetingAlone)
 
     const QStringList forOne = menuOf(QStringLiteral("Meeting M3"), QStringLiteral("Export note…"));
     EXPECT_TRUE(forOne.contains(QStringLiteral("Copy"))) << forOne.join(u'|').toStdString();
-    EXPECT_FALSE(b.page->rowSelection().engaged);
+    EXPECT_FALSE(b.page->selection()->state().engaged);
     ASSERT_TRUE(QTest::qWaitFor([&] { return b.state->meetingsPlace().meeting == QStringLiteral("M3"); }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return b.delivered.size() == 2; }));
     EXPECT_TRUE(b.delivered.back().first.contains(QStringLiteral("# Meeting M3")));

@@ -18,6 +18,7 @@
 #include "Ostrel/Meetings/MeetingTranscriptPane.h"
 #include "Ostrel/Meetings/MeetingsSeriesViews.h"
 #include "Ostrel/Meetings/MeetingsListColumn.h"
+#include "Ostrel/Meetings/MeetingsRowSelection.h"
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/SessionScroll.h"

@@ -1,0 +1,105 @@
+#include "Ostrel/Meetings/MeetingsDockRoute.h"
+
+#include "Ostrel/Meetings/MeetingDetailModel.h"
+#include "Ostrel/Meetings/MeetingQuestionDock.h"
+#include "Ostrel/Meetings/MeetingsSection.h"
+#include "Ostrel/Window/WindowState.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Meetings/MeetingChatStore.h"
+
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+
+namespace {
+
+const QString kRouteSeries = QStringLiteral("7a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d");
+const QString kRouteCited = QStringLiteral("8b2c3d4e-5f6a-4b7c-9d8e-0f1a2b3c4d5e");
+
+// The route over a signed-in section showing a series' own page, a detail model that reads
+// nothing and a signed-out chat, so nothing is stored.
+struct RouteBed {
+    test::TempFolder folder;
+    UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
+    NotificationCenter center;
+    MeetingChatArchive chats{QString(), [] { return std::optional<QString>(); }};
+    std::unique_ptr<WindowState> state;
+    std::unique_ptr<MeetingsSection> section;
+    MeetingDetailModel detail{MeetingDetailModel::Services{}};
+    MeetingChatStore chat{chats};
+    std::unique_ptr<MeetingQuestionDock> dock;
+    bool selected = false;
+    std::vector<SeriesSource> opening;
+    std::unique_ptr<MeetingsDockRoute> route;
+
+    RouteBed()
+    {
+        WindowState::Environment env;
+        env.signedIn = [] { return true; };
+        env.defaults = &defaults;
+        state = std::make_unique<WindowState>(env);
+        state->contentShown();
+        section = std::make_unique<MeetingsSection>(*state, center);
+        MeetingsSection::Services s;
+        s.signedIn = [] { return true; };
+        section->setServices(s);
+        MeetingsCollection series;
+        series.kind = MeetingsCollection::Kind::series;
+        series.id = kRouteSeries;
+        section->setMeetingCollection(series, false);
+        section->setMode(MeetingsSection::DetailMode::meeting);
+        dock = std::make_unique<MeetingQuestionDock>(chat, MeetingQuestionDock::Actions{});
+        MeetingsDockRoute::Page page;
+        page.rowsSelected = [this] { return selected; };
+        page.meetingOut = [](const QString &) { return std::optional<MeetingOut>(); };
+        page.listTitle = [] { return QStringLiteral("Weekly sync"); };
+        page.openingSource = [this](const SeriesSource &source) { opening.push_back(source); };
+        route = std::make_unique<MeetingsDockRoute>(*section, detail, chat, *dock, std::move(page));
+    }
+};
+
+} // namespace
+
+// On a series' own page the dock asks about the series under the list's title; the bulk
+// selection takes the dock away.
+TEST(MeetingsDockRoute, ASeriesPageAsksAboutTheSeriesUntilRowsAreSelected)
+{
+    RouteBed b;
+    const std::optional<MeetingsDockSpec> spec = b.route->spec();
+    ASSERT_TRUE(spec.has_value());
+    EXPECT_TRUE(spec->meetingID.isEmpty());
+    EXPECT_EQ(spec->seriesID, std::optional<QString>(kRouteSeries));
+    EXPECT_EQ(spec->title, QStringLiteral("Weekly sync"));
+    EXPECT_FALSE(spec->canReturnToAnswer);
+    b.selected = true;
+    EXPECT_EQ(b.route->spec(), std::nullopt);
+}
+
+// A cited source opens its meeting with the way back to the series' page; taking it returns
+// there and forgets the detour.
+TEST(MeetingsDockRoute, ACitedSourceOpensItsMeetingAndTheWayBackReturnsToTheSeriesPage)
+{
+    RouteBed b;
+    SeriesSource source;
+    source.meetingID = kRouteCited;
+    source.meetingTitle = QStringLiteral("Planning");
+    b.route->openSource(source);
+    ASSERT_EQ(b.opening.size(), 1u);
+    EXPECT_EQ(b.opening.front().meetingID, kRouteCited);
+    EXPECT_EQ(b.state->meetingsPlace().meeting, std::optional<QString>(kRouteCited));
+    ASSERT_TRUE(b.section->questionSourceOrigin().has_value());
+    EXPECT_EQ(b.section->questionSourceOrigin()->seriesID, kRouteSeries);
+    EXPECT_EQ(b.section->questionSourceOrigin()->meetingID, std::nullopt) << "read on the series' page";
+    const std::optional<MeetingsDockSpec> away = b.route->spec();
+    ASSERT_TRUE(away.has_value());
+    EXPECT_TRUE(away->canReturnToAnswer);
+    EXPECT_EQ(away->seriesID, std::optional<QString>(kRouteSeries));
+
+    b.route->returnToAnswer();
+    EXPECT_FALSE(b.section->questionSourceOrigin().has_value());
+    EXPECT_EQ(b.state->meetingsPlace().meeting, std::nullopt);
+    EXPECT_TRUE(b.section->questionScopeSeries());
+}

@@ -319,12 +319,12 @@ CaptureNeighbours OstrelApp::captureNeighbours(AuthClient &auth)
     n.bringWindowForward = [] { WindowPolicy::bringMainWindowForward(); };
     // Task changes go through the offline write queue, like every other task edit.
     n.completeTask = [](QString taskID) -> QCoro::Task<std::optional<QString>> {
-        const std::optional<TaskOut> task = co_await OpHub::shared().patchTask(taskID, TaskPatch::done(true));
+        const std::optional<TaskOut> task = co_await OpHub::shared().taskChanges().patchTask(taskID, TaskPatch::done(true));
         co_return task ? task->spawnedTaskID : std::nullopt;
     };
     n.moveReminder = [](const QString &from, const QString &to) { ReminderStore::shared().moveReminder(from, to); };
     n.rescheduleTask = [](QString taskID, Date due) -> QCoro::Task<std::optional<std::int64_t>> {
-        const std::optional<TaskOut> task = co_await OpHub::shared().patchTask(taskID, TaskPatch::due(due));
+        const std::optional<TaskOut> task = co_await OpHub::shared().taskChanges().patchTask(taskID, TaskPatch::due(due));
         co_return task ? std::optional<std::int64_t>(task->listID) : std::nullopt;
     };
     n.taskListOf = [](QString taskID) -> QCoro::Task<std::optional<std::int64_t>> {
@@ -435,10 +435,10 @@ void OstrelApp::makeMeetingStores()
                 events.push_back(std::move(*upcoming));
         return events;
     });
-    m_state->setUpcomingMeetings(m_upcomingMeetings.get());
+    m_state->meetingStores().setUpcomingMeetings(m_upcomingMeetings.get());
     m_meetingHistory = std::make_unique<MeetingHistoryStore>(MeetingHistoryStore::Environment::production());
-    m_state->setMeetingHistory(m_meetingHistory.get());
-    m_state->setDesktopCalendars(m_desktopCalendars.get());
+    m_state->meetingStores().setMeetingHistory(m_meetingHistory.get());
+    m_state->meetingStores().setDesktopCalendars(m_desktopCalendars.get());
     // The calendar settings' copies card reads the same desktop calendars.
     const QPointer<calendar::DesktopCalendarService> desktopCalendars(m_desktopCalendars.get());
     SettingsSectionInstall::setDesktopCalendars(
@@ -763,7 +763,7 @@ void OstrelApp::openMainWindow()
         connect(&AuthClient::shared(), &AuthClient::sessionGenerationChanged, m_window, &MainWindow::followFeedbackOwner);
         connect(&OpHub::shared(), &OpHub::generationChanged, m_window, &MainWindow::followFeedbackOwner);
         m_window->setShell(makeShell());
-        installQuickOpen(*m_window, *m_window->shell(), [state = m_state.get()]() -> calendar::CalendarService * { return state->desktopCalendars(); });
+        installQuickOpen(*m_window, *m_window->shell(), [state = m_state.get()]() -> calendar::CalendarService * { return state->meetingStores().desktopCalendars(); });
         installCompletionViews(*m_completions, *m_window, *m_requests, showMeetings);
         installWorkspaceGate(*m_window, *m_state);
         ShellMenuCommands::Sender sender;
@@ -1050,7 +1050,7 @@ void OstrelApp::fillShellServices(WindowContent::Options &options)
         SyncStatusRailItem::Sources sources = SyncStatusRailItem::Sources::program(center);
         // The calendars' status comes from the upcoming meetings' reads.
         sources.calendarDetail = [weak]() -> std::optional<calendar::CalendarSyncStatus> {
-            UpcomingMeetingStore *store = weak ? weak->upcomingMeetings() : nullptr;
+            UpcomingMeetingStore *store = weak ? weak->meetingStores().upcomingMeetings() : nullptr;
             if (!store)
                 return std::nullopt;
             return upcomingCalendarStatus(store->status(), !store->sources().empty() || !store->connections().empty());
@@ -1059,18 +1059,18 @@ void OstrelApp::fillShellServices(WindowContent::Options &options)
             const auto status = detail();
             return status ? std::optional<CalendarSyncStatus>(railCalendarStatus(*status)) : std::nullopt;
         };
-        sources.calendarLoading = [weak] { return weak && weak->upcomingMeetings() && weak->upcomingMeetings()->isLoading(); };
+        sources.calendarLoading = [weak] { return weak && weak->meetingStores().upcomingMeetings() && weak->meetingStores().upcomingMeetings()->isLoading(); };
         sources.observe = [weak, inner = sources.observe](QObject *context, std::function<void()> changed) {
             if (inner)
                 inner(context, changed);
-            if (UpcomingMeetingStore *store = weak ? weak->upcomingMeetings() : nullptr)
+            if (UpcomingMeetingStore *store = weak ? weak->meetingStores().upcomingMeetings() : nullptr)
                 QObject::connect(store, &UpcomingMeetingStore::changed, context, changed);
         };
         // "Try again" also reads the upcoming meetings again.
         sources.retry = [weak, inner = sources.retry] {
             if (inner)
                 inner();
-            if (UpcomingMeetingStore *store = weak ? weak->upcomingMeetings() : nullptr)
+            if (UpcomingMeetingStore *store = weak ? weak->meetingStores().upcomingMeetings() : nullptr)
                 store->load();
         };
         return sources;

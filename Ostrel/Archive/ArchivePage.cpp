@@ -536,7 +536,7 @@ ArchivePage *ArchivePage::make(std::function<void(QString)> openMeeting, std::fu
     p.editCachedDeletedList = [&cache](const std::function<bool(nlohmann::ordered_json &)> &edit) {
         cache.updateJSON(ReadCache::Kind::notes, QStringLiteral("deleted"), edit);
     };
-    p.queuePermanentDelete = [](QString id) { return OpHub::shared().deleteNote(std::move(id), true); };
+    p.queuePermanentDelete = [](QString id) { return OpHub::shared().noteChanges().deleteNote(std::move(id), true); };
     p.archiveChanged = [] { NotificationCenter::defaultCenter().post(QStringLiteral("ostrelArchiveChanged")); };
     p.openMeeting = std::move(openMeeting);
     p.openNote = std::move(openNote);

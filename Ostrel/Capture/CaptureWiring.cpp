@@ -68,7 +68,7 @@ void connectCallDetector(CallDetector &detector, app::AppState &state)
     };
     detector.onCallDetected = [self](const QString &name) {
         if (self)
-            self->showCallNudge(name);
+            self->nudges().showCallNudge(name);
     };
     detector.onArmAutoStop = [self] {
         if (self)

@@ -108,7 +108,7 @@ MeetingDetailModel::Services meetingDetailServices()
     s.setBaseVersion = [](const std::optional<QString> &version, server::SaveKind kind, const QString &id) {
         SaveHub::shared().setBaseVersion(version, kind, id);
     };
-    s.cachedTasks = [](const QString &meetingID) { return OpHub::shared().meetingTasks(meetingID); };
+    s.cachedTasks = [](const QString &meetingID) { return OpHub::shared().taskChanges().meetingTasks(meetingID); };
     s.fetchTasks = [](const QString &meetingID, std::function<void(std::optional<std::vector<TaskOut>>)> reply) {
         [](QString id, std::function<void(std::optional<std::vector<TaskOut>>)> done) -> QCoro::Task<> {
             std::optional<std::vector<TaskOut>> tasks;
@@ -155,7 +155,7 @@ MeetingDetailModel::Services meetingDetailServices()
             try {
                 OpFields fields = OpFields::object();
                 fields["done"] = value;
-                co_await OpHub::shared().patchTask(id, std::move(fields));
+                co_await OpHub::shared().taskChanges().patchTask(id, std::move(fields));
             } catch (...) {
                 error = std::current_exception();
             }
@@ -174,7 +174,7 @@ MeetingDetailModel::Services meetingDetailServices()
                 else
                     listID = co_await actionItemList();
                 const auto content = ReadCache::shared().read<MeetingContent>(ReadCache::Kind::meetingContent, meeting);
-                OpHub::shared().createMeetingTask(name, listID, meeting, content ? content->title : QString(), dueAt, level, after,
+                OpHub::shared().taskChanges().createMeetingTask(name, listID, meeting, content ? content->title : QString(), dueAt, level, after,
                                                   Uuid::random().lowercaseString());
             } catch (...) {
                 error = std::current_exception();
@@ -186,7 +186,7 @@ MeetingDetailModel::Services meetingDetailServices()
         [](QString id, DetailReply finished) -> QCoro::Task<> {
             std::exception_ptr error;
             try {
-                co_await OpHub::shared().deleteTask(id);
+                co_await OpHub::shared().taskChanges().deleteTask(id);
             } catch (...) {
                 error = std::current_exception();
             }
@@ -198,7 +198,7 @@ MeetingDetailModel::Services meetingDetailServices()
             std::optional<TaskOut> answer;
             std::exception_ptr error;
             try {
-                answer = co_await OpHub::shared().patchTask(id, std::move(body));
+                answer = co_await OpHub::shared().taskChanges().patchTask(id, std::move(body));
             } catch (...) {
                 error = std::current_exception();
             }
@@ -209,7 +209,7 @@ MeetingDetailModel::Services meetingDetailServices()
         [](QStringList ids, DetailReply finished) -> QCoro::Task<> {
             std::exception_ptr error;
             try {
-                co_await OpHub::shared().reorderTasks(ids, false);
+                co_await OpHub::shared().taskChanges().reorderTasks(ids, false);
             } catch (...) {
                 error = std::current_exception();
             }
@@ -346,7 +346,7 @@ MeetingCaptureDocument::Services meetingCaptureServices(AppState *state, WindowR
     s.linkNotes = [alive](const QString &jobID) {
         [](QPointer<AppState> app, QString id) -> QCoro::Task<> {
             if (app)
-                co_await app->linkPersonalNotes(id);
+                co_await app->captureNotes().linkPersonalNotes(id);
         }(alive, jobID);
     };
     s.reprocess = [alive](const QString &jobID) {
@@ -407,7 +407,7 @@ MeetingsPage::Services meetingsPageServices(AppState *state, WindowRequests *req
     s.capture.takeNotes = s.takeNotes;
     s.selfName = [] { return AuthClient::shared().accountDisplayName().value_or(QString()); };
     if (state)
-        s.upcoming = state->upcomingMeetings();
+        s.upcoming = state->meetingStores().upcomingMeetings();
     s.takeNotesFor = [alive](const UpcomingEvent &event) {
         if (alive)
             alive->requestCaptureStart(std::nullopt, false, event.joinURL(), event);
@@ -443,14 +443,14 @@ MeetingsPage::Services meetingsPageServices(AppState *state, WindowRequests *req
     s.defaults = &UserDefaults::standard();
     s.accountScope = [] { return OpHub::currentAccountScope(); };
     s.organizerActivity = MeetingOrganizerActivity::Environment::production();
-    s.pendingTaskCreates = [](const QSet<QString> &meetingIDs) { return OpHub::shared().tasks(meetingIDs); };
+    s.pendingTaskCreates = [](const QSet<QString> &meetingIDs) { return OpHub::shared().taskChanges().tasks(meetingIDs); };
     s.upcomingHistory = MeetingHistoryStore::Environment::production();
     s.titleWriting = AIActionsModel::Services::live();
-    s.changeMeeting = [](QString id, OpFields fields) { return OpHub::shared().changeMeeting(std::move(id), std::move(fields)); };
+    s.changeMeeting = [](QString id, OpFields fields) { return OpHub::shared().noteChanges().changeMeeting(std::move(id), std::move(fields)); };
     s.retitleProbe = AccountScopeProbe::live();
     s.notesEditor = installedSectionPages().makeMeetingNotesEditor;
     s.createNote = []() -> QCoro::Task<QString> {
-        const NoteOut note = co_await OpHub::shared().createNote();
+        const NoteOut note = co_await OpHub::shared().noteChanges().createNote();
         co_return note.id;
     };
     if (state) {
@@ -511,7 +511,7 @@ MeetingsPage::Services meetingsPageServices(AppState *state, WindowRequests *req
     }
     // The stores' own defaults are the program's: the shared cache, the service, the clock.
     s.seriesCalendar = [](MeetingSeriesCalendarStore &) {};
-    if (calendar::DesktopCalendarService *service = state ? state->desktopCalendars() : nullptr) {
+    if (calendar::DesktopCalendarService *service = state ? state->meetingStores().desktopCalendars() : nullptr) {
         const QPointer<calendar::DesktopCalendarService> desktop(service);
         s.seriesLocalReader = [desktop](const QString &seriesKey) -> std::optional<MeetingSeriesCalendarStore::LocalReader> {
             if (!desktop)

@@ -209,7 +209,7 @@ void addHistory(MeetingsSection::Services &s, const MeetingsSectionSources &sour
 {
     // The program's history store, or one of these services' own.
     std::shared_ptr<MeetingHistoryStore> ownHistory;
-    MeetingHistoryStore *historyStore = sources.state ? sources.state->meetingHistory() : nullptr;
+    MeetingHistoryStore *historyStore = sources.state ? sources.state->meetingStores().meetingHistory() : nullptr;
     if (!historyStore) {
         ownHistory = std::make_shared<MeetingHistoryStore>(MeetingHistoryStore::Environment::production());
         historyStore = ownHistory.get();
@@ -293,7 +293,7 @@ void addMeetingChanges(MeetingsSection::Services &s, const MeetingsSectionSource
             [](OpHub *ops, QString id, OpFields change, MeetingsSection::Done reply) -> QCoro::Task<> {
                 std::exception_ptr error;
                 try {
-                    co_await ops->changeMeeting(id, std::move(change));
+                    co_await ops->noteChanges().changeMeeting(id, std::move(change));
                 } catch (...) {
                     error = std::current_exception();
                 }
@@ -369,7 +369,7 @@ void addMarkdown(MeetingsSection::Services &s, ReadCache *cache)
                 exported.attendees = content->attendees.empty() ? meeting.attendees : content->attendees;
                 exported.notes = notes;
                 exported.personalNotes = personal;
-                for (const TaskOut &task : OpHub::shared().meetingTasks(id))
+                for (const TaskOut &task : OpHub::shared().taskChanges().meetingTasks(id))
                     exported.actionItems.push_back({task.title, task.done});
                 exported.transcript = content->transcript.value_or(QString());
                 done(MeetingsMarkdown::exportSection(exported), nullptr);
@@ -430,7 +430,7 @@ void addUpcoming(MeetingsSection::Services &s, QPointer<AppState> alive, Upcomin
         timer->setInterval(60 * 1000);
         const auto reload = [alive] {
             if (alive)
-                alive->reloadUpcomingMeetings();
+                alive->meetingStores().reloadUpcomingMeetings();
         };
         QObject::connect(timer, &QTimer::timeout, timer, reload);
         timer->start();
@@ -442,7 +442,7 @@ void addUpcoming(MeetingsSection::Services &s, QPointer<AppState> alive, Upcomin
         if (!alive || !upcoming)
             return;
         upcoming->invalidate();
-        alive->reloadUpcomingMeetings();
+        alive->meetingStores().reloadUpcomingMeetings();
     };
 }
 
@@ -461,13 +461,13 @@ void addWindowServices(MeetingsSection::Services &s, const MeetingsSectionSource
         };
         s.reloadUpcoming = [alive] {
             if (alive)
-                alive->reloadUpcomingMeetings();
+                alive->meetingStores().reloadUpcomingMeetings();
         };
         s.clearRevealMeetingID = [requests = QPointer<WindowRequests>(sources.requests)] {
             if (requests)
                 requests->setRevealMeetingID(std::nullopt);
         };
-        if (UpcomingMeetingStore *store = state->upcomingMeetings())
+        if (UpcomingMeetingStore *store = state->meetingStores().upcomingMeetings())
             addUpcoming(s, alive, store);
     }
 }
@@ -542,7 +542,7 @@ void connectMeetingsSection(MeetingsSection &section, const QWidget &view, AppSt
             info.insert(QStringLiteral("meetingID"), *meetingID);
         center->post(capture::meetingDiscardedNotification, nullptr, info);
     });
-    if (UpcomingMeetingStore *upcoming = state.upcomingMeetings())
+    if (UpcomingMeetingStore *upcoming = state.meetingStores().upcomingMeetings())
         QObject::connect(upcoming, &UpcomingMeetingStore::changed, &section, [&section] { section.upcomingEventsChanged(); });
     QObject::connect(&ForegroundReadActivity::shared(), &ForegroundReadActivity::allowsRefreshChanged, &section,
                      [&section] { section.workKeysChanged(); });

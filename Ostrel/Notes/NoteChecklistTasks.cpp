@@ -27,16 +27,16 @@ NoteChecklistTasks::Backend NoteChecklistTasks::Backend::live()
         const OpHub::PromotionOutcome outcome = co_await OpHub::shared().promoteNote(noteID, titles, listID);
         co_return Outcome{outcome.landed, outcome.result ? outcome.result->created : 0, outcome.titles};
     };
-    b.deleteTask = [](QString taskID) -> QCoro::Task<> { co_await OpHub::shared().deleteTask(taskID); };
+    b.deleteTask = [](QString taskID) -> QCoro::Task<> { co_await OpHub::shared().taskChanges().deleteTask(taskID); };
     b.renameTask = [](QString taskID, QString title) -> QCoro::Task<> {
         OpFields fields;
         fields["title"] = title.toStdString();
-        co_await OpHub::shared().patchTask(taskID, std::move(fields));
+        co_await OpHub::shared().taskChanges().patchTask(taskID, std::move(fields));
     };
     b.setTaskDone = [](QString taskID, bool done) -> QCoro::Task<> {
         OpFields fields;
         fields["done"] = done;
-        co_await OpHub::shared().patchTask(taskID, std::move(fields));
+        co_await OpHub::shared().taskChanges().patchTask(taskID, std::move(fields));
     };
     b.cancelPending = [](QString noteID, QStringList titles) { OpHub::shared().cancelPromotions(noteID, titles); };
     b.sleep = timerSleep;

@@ -868,13 +868,13 @@ NotesBackend NotesBackend::live()
         const ServerClient client;
         co_return co_await client.patchNote(id, std::move(fields), base);
     };
-    b.createNote = []() -> QCoro::Task<NoteOut> { co_return co_await OpHub::shared().createNote(); };
+    b.createNote = []() -> QCoro::Task<NoteOut> { co_return co_await OpHub::shared().noteChanges().createNote(); };
     b.patchNote = [](QString id, OpFields fields) -> QCoro::Task<std::optional<NoteOut>> {
-        co_return co_await OpHub::shared().patchNote(id, std::move(fields));
+        co_return co_await OpHub::shared().noteChanges().patchNote(id, std::move(fields));
     };
-    b.archiveNote = [](QString id, bool archived) -> QCoro::Task<> { co_await OpHub::shared().archiveNote(id, archived); };
-    b.restoreNote = [](QString id) -> QCoro::Task<> { co_await OpHub::shared().restoreNote(id); };
-    b.deleteNote = [](QString id, bool permanent) -> QCoro::Task<> { co_await OpHub::shared().deleteNote(id, permanent); };
+    b.archiveNote = [](QString id, bool archived) -> QCoro::Task<> { co_await OpHub::shared().noteChanges().archiveNote(id, archived); };
+    b.restoreNote = [](QString id) -> QCoro::Task<> { co_await OpHub::shared().noteChanges().restoreNote(id); };
+    b.deleteNote = [](QString id, bool permanent) -> QCoro::Task<> { co_await OpHub::shared().noteChanges().deleteNote(id, permanent); };
     b.noteViewed = [] { ProductTelemetry::track(ProductEvent::noteViewed); };
     b.dropUploads = [](const QString &id) {
         if (UploadHub *hub = UploadHub::shared())

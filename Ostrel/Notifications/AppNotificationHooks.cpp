@@ -45,15 +45,15 @@ void installNotificationHooks(NotificationManager &manager, app::AppState &state
     manager.onRecordNudge = [s](const QString &headline, const QString &context, const std::optional<QString> &timing,
                                 const std::optional<QString> &eventID, const std::optional<QUrl> &url) {
         if (s)
-            s->showMeetingStartingNudge(headline, context, timing, eventID, url);
+            s->nudges().showMeetingStartingNudge(headline, context, timing, eventID, url);
     };
     manager.onCallNudge = [s](const std::optional<QString> &appName) {
         if (s)
-            s->showCallNudge(appName);
+            s->nudges().showCallNudge(appName);
     };
     manager.onMeetingEnding = [s](int seconds) {
         if (s)
-            s->showMeetingEndingNudge(seconds);
+            s->nudges().showMeetingEndingNudge(seconds);
     };
     manager.onMeetingReady = [c](const QString &title, const QString &meetingID) {
         if (c)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "Ostrel/Recording/AppTask.h"
+#include "Ostrel/Recording/CaptureNotesLink.h"
+#include "Ostrel/Recording/CaptureNudges.h"
 #include "Ostrel/Recording/CapturePorts.h"
+#include "Ostrel/Recording/MeetingStores.h"
 #include "Ostrel/Window/WindowRequests.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 
@@ -10,15 +13,6 @@
 
 #include <optional>
 #include <variant>
-
-namespace ostrel {
-class UpcomingMeetingStore;
-class MeetingHistoryStore;
-}
-
-namespace ostrel::calendar {
-class DesktopCalendarService;
-}
 
 namespace ostrel::app {
 
@@ -126,11 +120,8 @@ public:
     void armAutoStop();
     void cancelAutoStop();
 
-    // ---- record nudges (the notification manager's handlers) --------------------------------
-    void showMeetingStartingNudge(const QString &headline, const QString &context, const std::optional<QString> &timing,
-                                  const std::optional<QString> &calendarEventID, const std::optional<QUrl> &meetingURL);
-    void showCallNudge(const std::optional<QString> &appName);
-    void showMeetingEndingNudge(int seconds);
+    // The record nudges (the notification manager's handlers).
+    CaptureNudges &nudges() { return m_nudges; }
 
     // A capture job folder was removed (its id).
     void captureJobRemoved(const QString &jobID);
@@ -143,23 +134,11 @@ public:
     QCoro::Task<> finishCaptureForQuit();
     static constexpr double kQuitProcessingGrace = 10;
 
-    // ---- upcoming meetings --------------------------------------------------------------------
-    // The store of the week's calendar events, made by the program once (none in tests that
-    // need none); not owned.
-    UpcomingMeetingStore *upcomingMeetings() const { return m_upcomingMeetings; }
-    // The desktop's own calendars; none in programs that do not read them.
-    calendar::DesktopCalendarService *desktopCalendars() const { return m_desktopCalendars; }
-    void setDesktopCalendars(calendar::DesktopCalendarService *service) { m_desktopCalendars = service; }
-    void setUpcomingMeetings(UpcomingMeetingStore *store) { m_upcomingMeetings = store; }
-    // The account's past meetings, made by the program once; not owned.
-    MeetingHistoryStore *meetingHistory() const { return m_meetingHistory; }
-    void setMeetingHistory(MeetingHistoryStore *store) { m_meetingHistory = store; }
-    // Scopes the store to the signed-in account and loads it; a failure to identify the account
-    // is recorded as the store's failure.
-    QCoro::Task<> reloadUpcomingMeetings();
+    // The upcoming meetings, the desktop calendars and the past meetings.
+    MeetingStores &meetingStores() { return m_meetingStores; }
 
     // Links the capture notes of a finished capture to its meeting on the service.
-    QCoro::Task<> linkPersonalNotes(QString jobID);
+    CaptureNotesLink &captureNotes() { return m_captureNotes; }
 
     static constexpr double kMinimumRecordedSeconds = 15;
     static constexpr double kProcessingDeadline = 1800;
@@ -278,9 +257,9 @@ private:
     // Sessions whose start failed or were torn down: their late callbacks must not reach the
     // next capture.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    UpcomingMeetingStore *m_upcomingMeetings = nullptr;
-    MeetingHistoryStore *m_meetingHistory = nullptr;
-    calendar::DesktopCalendarService *m_desktopCalendars = nullptr;
+    CaptureNudges m_nudges{*this, m_n};
+    MeetingStores m_meetingStores{m_n};
+    CaptureNotesLink m_captureNotes{m_backend.jobs, m_meetings, m_saves};
 };
 
 template <typename T> inline void AppState::assign(T &member, const T &value, Notify group)

@@ -1,12 +1,11 @@
-// Following a captured meeting through the service's processing, reprocessing, linking the
-// capture notes, the account-change reset and the quit work.
+// Following a captured meeting through the service's processing, reprocessing, the
+// account-change reset and the quit work.
 
 #include "Ostrel/Recording/AppState.h"
 
 #include "OstrelKit/Calendar/UpcomingMeetingStore.h"
 #include "OstrelKit/Meetings/MeetingHistoryStore.h"
 
-#include "OstrelKit/Meetings/CaptureNotesMerge.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"
@@ -147,7 +146,7 @@ QCoro::Task<> AppState::processingTaskBody(std::shared_ptr<AppTask> task, std::o
             const QString display = !title.isEmpty() ? title : known.title.value_or(S::Meeting::untitledMeeting());
             setActiveMeetingTitle(display);
             recordOutcome(job.id, CaptureOutcome::complete, std::nullopt, std::nullopt);
-            co_await linkPersonalNotes(job.id);
+            co_await m_captureNotes.linkPersonalNotes(job.id);
             if (!self || m_pipelineRequest != run)
                 co_return;
             // The note is a page of the web application, not of the API service.
@@ -239,103 +238,6 @@ QCoro::Task<> AppState::reprocessTaskBody(std::shared_ptr<AppTask>, std::optiona
     setPhase(AppPhase::error(PipelineStage::transcribe, message));
 }
 
-// ---- capture notes ------------------------------------------------------------------------
-
-QCoro::Task<> AppState::linkPersonalNotes(QString jobID)
-{
-    QPointer<AppState> self(this);
-    if (!m_backend.jobs || !m_meetings || !m_saves)
-        co_return;
-    auto job = m_backend.jobs->load(jobID);
-    if (!job || job->discardRequested == true || job->outcome != CaptureOutcome::complete || !job->serverMeetingID)
-        co_return;
-    QString notes = m_backend.jobs->loadCaptureNotes(jobID);
-    if (!job->captureSelection && notes.isEmpty())
-        co_return;
-    if (job->linkedCaptureNotes == notes)
-        co_return;
-    // Nothing written during the capture must not wipe the personal notes of the meeting the
-    // user attached it to.
-    if (job->captureSelection && notes.trimmed().isEmpty() && job->linkedCaptureNotes.value_or(QString()).isEmpty())
-        co_return;
-    const QString meetingID = *job->serverMeetingID;
-    MeetingService::Content content;
-    try {
-        content = co_await m_meetings->content(meetingID);
-    } catch (const std::exception &e) {
-        qCCritical(Log::app()) << "personal notes linking failed:" << e.what();
-        co_return;
-    }
-    if (!self)
-        co_return;
-    job = m_backend.jobs->load(jobID);
-    if (!job)
-        co_return;
-    notes = m_backend.jobs->loadCaptureNotes(jobID);
-    auto meetings = m_meetings;
-    if (!job->captureSelection) {
-        if (content.notesUpdatedAt)
-            m_saves->setBaseVersion(*content.notesUpdatedAt, DocumentSaves::Kind::meetingNotes, meetingID);
-        const QString current = m_saves->pendingContent(DocumentSaves::Kind::meetingNotes, meetingID).value_or(content.notes);
-        const QString merged = mergeCaptureNotes(notes, job->linkedCaptureNotes, current);
-        m_saves->save(merged, DocumentSaves::Kind::meetingNotes, meetingID,
-                      [meetings, meetingID](QString text, std::optional<QString> base) -> QCoro::Task<QString> {
-                          co_return co_await meetings->saveMeetingNotes(meetingID, text, base);
-                      });
-    } else {
-        if (!job->personalNotesBaseVersion) {
-            qCCritical(Log::app()) << "personal notes linking failed: the meeting's personal notes have no base version";
-            co_return;
-        }
-        m_saves->setConfirmedBase(*job->personalNotesBaseVersion, DocumentSaves::Kind::meetingPersonalNotes, meetingID);
-        auto jobs = m_backend.jobs;
-        m_saves->save(notes, DocumentSaves::Kind::meetingPersonalNotes, meetingID,
-                      [meetings, jobs, meetingID, jobID](QString text, std::optional<QString> base) -> QCoro::Task<QString> {
-                          const QString version = co_await meetings->savePersonalNotes(meetingID, text, base);
-                          if (auto stored = jobs->load(jobID)) {
-                              stored->personalNotesBaseVersion = version;
-                              jobs->save(*stored);
-                          }
-                          co_return version;
-                      });
-    }
-    job->linkedCaptureNotes = notes;
-    try {
-        m_backend.jobs->save(*job);
-    } catch (const std::exception &e) {
-        qCCritical(Log::app()) << "personal notes linking failed:" << e.what();
-    }
-}
-
-// ---- upcoming meetings ----------------------------------------------------------------------
-
-QCoro::Task<> AppState::reloadUpcomingMeetings()
-{
-    QPointer<UpcomingMeetingStore> store(m_upcomingMeetings);
-    if (!store)
-        co_return;
-    if (!m_n.isSignedIn || !m_n.isSignedIn()) {
-        store->setOwner(std::nullopt);
-        co_return;
-    }
-    std::optional<QString> account = m_n.accountUserID ? m_n.accountUserID() : std::nullopt;
-    if (!account && m_n.ensureAccessToken) {
-        QPointer<AppState> self(this);
-        try {
-            co_await m_n.ensureAccessToken();
-        } catch (...) {
-            if (store)
-                store->recordFailure(std::current_exception());
-            co_return;
-        }
-        if (!self || !store)
-            co_return;
-        account = m_n.accountUserID ? m_n.accountUserID() : std::nullopt;
-    }
-    store->setOwner(account);
-    co_await store->load();
-}
-
 // ---- account change and quit --------------------------------------------------------------
 
 QCoro::Task<> AppState::resetForAccountChange()
@@ -345,10 +247,10 @@ QCoro::Task<> AppState::resetForAccountChange()
     const auto purge = m_n.purgeLocalAccountData;
     if (m_n.clearCompletions)
         m_n.clearCompletions();
-    if (m_upcomingMeetings)
-        m_upcomingMeetings->setOwner(std::nullopt);
-    if (m_meetingHistory)
-        m_meetingHistory->show(std::nullopt, std::nullopt, std::nullopt);
+    if (UpcomingMeetingStore *upcoming = m_meetingStores.upcomingMeetings())
+        upcoming->setOwner(std::nullopt);
+    if (MeetingHistoryStore *history = m_meetingStores.meetingHistory())
+        history->show(std::nullopt, std::nullopt, std::nullopt);
     assign(m_captureDiscardRequest, std::optional<Uuid>(), &AppState::captureChanged);
     if (m_captureDiscardTask) {
         m_captureDiscardTask->cancel();

@@ -304,7 +304,7 @@ void AppState::armAutoStop()
     QPointer<AppState> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self)
-            self->showMeetingEndingNudge(0);
+            self->m_nudges.showMeetingEndingNudge(0);
     });
 }
 
@@ -475,8 +475,8 @@ QCoro::Task<> AppState::discardTaskBody(Uuid discard, std::shared_ptr<AppTask> t
             setActiveMeetingTitle(std::nullopt);
             setCaptureWarning(std::nullopt);
             // The discarded meeting leaves the past meetings shown.
-            if (m_meetingHistory)
-                m_meetingHistory->show(std::nullopt, std::nullopt, std::nullopt);
+            if (MeetingHistoryStore *history = m_meetingStores.meetingHistory())
+                history->show(std::nullopt, std::nullopt, std::nullopt);
             Q_EMIT meetingDiscarded(job.serverMeetingID);
             if (job.discardReason == MeetingDiscardReason::tooShort && m_n.postNotice)
                 m_n.postNotice(S::App::shortMeetingDiscarded(), reason.value_or(S::App::theMeetingWasShorterThan()));

@@ -99,7 +99,7 @@ void registerBuiltInPages()
         auto *form = new settings::AccountsSettingsForm(model);
         model->setParent(form);
         form->addDesktopSection(new settings::DesktopCalendarSettingsSource(
-            context.appState ? context.appState->desktopCalendars() : nullptr,
+            context.appState ? context.appState->meetingStores().desktopCalendars() : nullptr,
             context.defaults ? *context.defaults : UserDefaults::standard()));
         form->addCalendarCopies({desktopCalendars(), &calendar::CalendarSourceChoice::shared(), [] { return OpHub::currentAccountScope(); }});
         auto observer = std::make_shared<ScopedObserver>(NotificationCenter::defaultCenter(), AuthClient::kAuthChanged,

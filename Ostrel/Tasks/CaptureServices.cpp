@@ -24,10 +24,10 @@ CaptureModel::Services CaptureModel::Services::live()
     s.fetchLists = []() -> QCoro::Task<std::vector<TaskListOut>> { co_return co_await ServerClient().listTaskLists(); };
     s.cachedLists = [] { return ReadCache::shared().readList<TaskListOut>(ReadCache::Kind::taskLists, QStringLiteral("all")); };
     s.createList = [](QString name) -> QCoro::Task<TaskListOut> {
-        co_return co_await OpHub::shared().createTaskList(name, QStringLiteral("list.bullet"), std::nullopt);
+        co_return co_await OpHub::shared().taskChanges().createTaskList(name, QStringLiteral("list.bullet"), std::nullopt);
     };
     s.createTask = [](NewTask task) -> QCoro::Task<TaskOut> {
-        co_return co_await OpHub::shared().createTask(task.title, task.listID, task.due, std::nullopt, std::nullopt, task.priority,
+        co_return co_await OpHub::shared().taskChanges().createTask(task.title, task.listID, task.due, std::nullopt, std::nullopt, task.priority,
                                                       task.recurrence, task.tags, std::nullopt, task.id, std::nullopt);
     };
     s.postNotice = [](const QString &title, const QString &body) { OpHub::postNotice(title, body); };
@@ -44,7 +44,7 @@ ShareIntake::Services ShareIntake::Services::live(std::function<void(const QStri
 {
     Services s;
     s.inboxFolder = Paths::sharedInboxFolder();
-    s.createLocalNote = [] { return OpHub::shared().createQueuedNote(); };
+    s.createLocalNote = [] { return OpHub::shared().noteChanges().createQueuedNote(); };
     s.saveBody = [](const QString &noteID, const QString &markdown) {
         // Sends the body against the note's base version; the saver retries and settles conflicts.
         SaveHub::Writer writer = [noteID](QString body, std::optional<QString> base) -> QCoro::Task<std::optional<QString>> {

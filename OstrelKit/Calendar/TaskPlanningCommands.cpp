@@ -275,7 +275,7 @@ CalendarDayReviewUndo TaskPlanningCommands::applyDayReview(const QString &taskID
                                                            std::optional<Date> nextStart, Date now)
 {
     const std::optional<QString> scope = m_host.sessionScope();
-    const std::optional<TaskOut> task = m_hub.cachedTask(taskID);
+    const std::optional<TaskOut> task = m_hub.taskChanges().cachedTask(taskID);
     if (!scope || !task || task->done)
         throw Failure(Failure::Kind::missingSession);
     // Moving on needs a task planned no later than the day and a new start at or after its end.
@@ -342,7 +342,7 @@ void TaskPlanningCommands::undoDayReview(const CalendarDayReviewUndo &undo, Date
     const std::optional<QString> scope = m_host.sessionScope();
     if (!scope || *scope != undo.scope)
         throw Failure(Failure::Kind::busy);
-    const std::optional<TaskOut> task = m_hub.cachedTask(undo.taskID);
+    const std::optional<TaskOut> task = m_hub.taskChanges().cachedTask(undo.taskID);
     if (!task || task->done || task->deferUntil != undo.nextStart)
         throw Failure(Failure::Kind::busy);
 

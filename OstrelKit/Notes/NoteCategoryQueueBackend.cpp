@@ -38,17 +38,17 @@ QCoro::Task<std::vector<NoteCategoryOut>> NoteCategoryQueueBackend::fetch()
 
 QCoro::Task<NoteCategoryOut> NoteCategoryQueueBackend::createCategory(QString name)
 {
-    return m_hub.createNoteCategory(std::move(name));
+    return m_hub.noteChanges().createNoteCategory(std::move(name));
 }
 
 void NoteCategoryQueueBackend::queueChange(const QString &categoryID, const QByteArray &fields)
 {
-    m_hub.changeNoteCategory(categoryID, OpFields::parse(fields.constData(), fields.constData() + fields.size()));
+    m_hub.noteChanges().changeNoteCategory(categoryID, OpFields::parse(fields.constData(), fields.constData() + fields.size()));
 }
 
 void NoteCategoryQueueBackend::queueCategorize(const QString &noteID, const QString &categoryID, const QString &key, bool included)
 {
-    m_hub.categorize(noteID, categoryID, key, included);
+    m_hub.noteChanges().categorize(noteID, categoryID, key, included);
 }
 
 } // namespace ostrel

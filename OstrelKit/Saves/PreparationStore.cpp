@@ -64,7 +64,7 @@ std::optional<PreparationOut> PreparationStore::cached(const QString &occurrence
         return std::nullopt;
     auto record = m_cache.read<PreparationOut>(ReadCache::Kind::preparation, occurrenceID);
     if (!record)
-        record = m_ops.pendingPreparation(occurrenceID);
+        record = m_ops.noteChanges().pendingPreparation(occurrenceID);
     if (!record)
         return std::nullopt;
     if (const auto body = m_saves.pendingContent(kKind, occurrenceID)) {
@@ -119,7 +119,7 @@ void PreparationStore::save(const QString &occurrenceID, const QString &body)
     if (!cached(occurrenceID)) {
         if (!containsNonWhitespace(body))
             return;
-        m_ops.createPreparation(occurrenceID, body);
+        m_ops.noteChanges().createPreparation(occurrenceID, body);
     }
     ++m_revisions[occurrenceID];
     if (!m_saves.save(body, kKind, occurrenceID, std::nullopt, m_saves.builtInWriter(kKind, occurrenceID)))

@@ -10,9 +10,11 @@
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Server/Neighbours/SaveHub.h"
 #include "OstrelKit/Server/SyncPayloads.h"
+#include "OstrelKit/Sync/NoteChanges.h"
 #include "OstrelKit/Sync/OutboxLedger.h"
 #include "OstrelKit/Sync/OutboxStore.h"
 #include "OstrelKit/Sync/SyncOp.h"
+#include "OstrelKit/Sync/TaskChanges.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QByteArray>
@@ -41,14 +43,8 @@ class SyncTransport;
 class UserDefaults;
 class OpFoldStore;
 struct EmailDeliveryOut;
-struct NoteCategoryOut;
-struct NoteOut;
-struct PreparationOut;
 struct PromoteResult;
-struct TaskListOut;
-struct TaskOut;
 struct VocabTermOut;
-struct WorkSessionOut;
 
 class OpHub : public OutboxLedger {
     Q_OBJECT
@@ -193,50 +189,16 @@ public:
     void queueOpStrictly(const SyncOp &op);
 
     // --- entry points (pages change data only through these) ---
-    QCoro::Task<NoteCategoryOut> createNoteCategory(QString name);
-    void changeNoteCategory(const QString &id, const OpFields &fields);
-    void categorize(const QString &noteID, const QString &categoryID, const QString &key, bool included);
+    TaskChanges &taskChanges() { return m_taskChanges; }
+    NoteChanges &noteChanges() { return m_noteChanges; }
 
-    QCoro::Task<NoteOut> createNote();
-    NoteOut createQueuedNote();
-    QCoro::Task<std::optional<NoteOut>> patchNote(QString id, OpFields fields);
-    QCoro::Task<> archiveNote(QString id, bool archived);
-    QCoro::Task<> restoreNote(QString id);
-    QCoro::Task<> deleteNote(QString id, bool permanent);
-
-    QCoro::Task<> changeMeeting(QString id, OpFields fields);
-    void dropMeetingDocuments(const QString &id, const OpFields &fields);
-    void createPreparation(const QString &occurrenceID, const QString &initialBody);
-    std::optional<PreparationOut> pendingPreparation(const QString &occurrenceID) const;
     QCoro::Task<std::optional<EmailDeliveryOut>> sendInvitationEmail(QString code, QString email);
     std::optional<QString> pendingInvitationEmail(const QString &code) const;
 
-    TaskOut createMeetingTask(const QString &title, std::int64_t listID, const QString &meetingID,
-                              const QString &meetingTitle, std::optional<Date> due, std::int64_t priority,
-                              const std::optional<QString> &insertAfter, const QString &id);
-    TaskOut createQuickTask(const QString &title, std::int64_t listID, std::optional<Date> due,
-                            std::optional<Date> deferUntil, std::optional<std::int64_t> priority,
-                            const std::optional<QString> &recurrence, const QStringList &tags);
-    QCoro::Task<TaskOut> createTask(QString title, std::int64_t listID, std::optional<Date> due,
-                                    std::optional<Date> deferUntil, std::optional<QString> parentID,
-                                    std::optional<std::int64_t> priority, std::optional<QString> recurrence,
-                                    std::optional<QStringList> tags, std::optional<QString> insertAfter, QString id,
-                                    std::optional<QString> meetingID);
-    QCoro::Task<std::optional<TaskOut>> patchTask(QString id, OpFields fields);
-    enum class TaskDeleteAcceptance { delivered, queued };
-    QCoro::Task<TaskDeleteAcceptance> deleteTask(QString id);
-    QCoro::Task<> changeTaskTag(QString from, std::optional<QString> to);
-    std::optional<TaskOut> cachedTask(const QString &id) const;
-
-    QCoro::Task<TaskListOut> createTaskList(QString name, QString icon, std::optional<QString> color);
-    QCoro::Task<> patchTaskList(std::int64_t id, OpFields fields);
-    QCoro::Task<> deleteTaskList(std::int64_t id);
     QCoro::Task<VocabTermOut> createVocabTerm(QString term, QString kind, QString source);
     QCoro::Task<> patchVocabTerm(QString id, OpFields fields);
     QCoro::Task<> deleteVocabTerm(QString id);
 
-    QCoro::Task<> reorderTasks(QStringList ids, bool today);
-    QCoro::Task<> sendReorder(QStringList ids, bool today);
     struct PromotionOutcome {
         bool landed = false;
         std::shared_ptr<PromoteResult> result;    // landed
@@ -245,20 +207,6 @@ public:
     QCoro::Task<PromotionOutcome> promoteNote(QString noteID, QStringList titles, std::optional<std::int64_t> listID);
     void cancelPromotions(const QString &noteID, const QStringList &titles);
     void finishPromotion(const QString &noteID, const PromoteResult &result);
-
-    // Work sessions a task answer carries, stored under the scope that was current when sent.
-    void storeWorkSessionChanges(const TaskOut &task, const std::optional<QString> &scope);
-    // After a task deletion was accepted: its queued session changes, failure records and cached sessions go.
-    void forgetWorkSessions(const QString &taskID);
-    // The work-session store's check and cache form (installed by the planning side).
-    struct WorkSessionCodec {
-        std::function<void(const WorkSessionOut &session, const QString &taskID)> validate;
-        std::function<QByteArray(const WorkSessionOut &session)> encode;
-    };
-    void setWorkSessionCodec(WorkSessionCodec codec) { m_workSessionCodec = std::move(codec); }
-
-    // A negative id for a list made here, distinct from every earlier one of this run.
-    std::int64_t newTemporaryListID();
 
     // --- queueing ---
     // Merges the op into the pending ops; moves deferred to the queue. Does not persist.
@@ -295,13 +243,6 @@ public:
     void setTodayRebuilder(TodayRebuilder rebuilder) { m_todayRebuilder = std::move(rebuilder); }
     nlohmann::ordered_json rebuildTodayRows(const nlohmann::ordered_json &rows, const QSet<QString> &changed) const;
 
-    // --- cached task lists as the pages see them: the unsent changes laid over them ---
-    std::vector<TaskOut> allTasks();
-    std::vector<TaskOut> todayTasks();
-    // One meeting's cached tasks with the pending ops folded in.
-    std::vector<TaskOut> meetingTasks(const QString &meetingID);
-    // The tasks of those meetings whose create has not reached the service yet.
-    std::vector<TaskOut> tasks(const QSet<QString> &forMeeting);
 
 private:
     std::int64_t journalLive(const SyncOp &op);
@@ -332,8 +273,8 @@ private:
     bool m_importIndexRunning = false;
 
     OutboxStore m_outbox;
-    WorkSessionCodec m_workSessionCodec;
-    std::int64_t m_lastTemporaryListID = 0;
+    TaskChanges m_taskChanges{*this};
+    NoteChanges m_noteChanges{*this};
     QTimer m_retryTimer;
     bool m_watchingReachability = false;
     QObject *m_network = nullptr;

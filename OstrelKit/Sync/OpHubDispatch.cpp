@@ -105,7 +105,7 @@ void OpHubDispatch::workSessionsChanged(const std::set<QString> &taskIDs)
 
 void OpHubDispatch::adoptServerTask(const TaskOut &task, const std::optional<QString> &scope)
 {
-    m_hub.storeWorkSessionChanges(task, scope);
+    m_hub.taskChanges().storeWorkSessionChanges(task, scope);
 }
 
 void OpHubDispatch::settlePromotion(const QString &noteID, const PromoteResult &result)

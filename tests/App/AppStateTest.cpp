@@ -628,7 +628,7 @@ TEST_F(Capture, ShortCapturesAreDiscardedEverywhere)
 {
     MeetingHistoryStore history(MeetingHistoryStore::Environment{});
     history.show(QStringLiteral("user-1"), QStringLiteral("S1"), std::nullopt);
-    state->setMeetingHistory(&history);
+    state->meetingStores().setMeetingHistory(&history);
     // 40 seconds recorded, 30 of them paused: 10 active seconds.
     startRecording();
     const QString jobID = state->activeJob()->id;
@@ -652,7 +652,7 @@ TEST_F(Capture, ShortCapturesAreDiscardedEverywhere)
     // The past meetings shown no longer hold the series the meeting belonged to.
     EXPECT_EQ(history.owner(), std::nullopt);
     EXPECT_EQ(history.seriesID(), std::nullopt);
-    state->setMeetingHistory(nullptr);
+    state->meetingStores().setMeetingHistory(nullptr);
 }
 
 // A capture that fails in its first seconds is too short to keep: it is still discarded, and the
@@ -809,6 +809,14 @@ TEST_F(Capture, AWarningAboutTheInputsEndsWithTheRecording)
         {"mic came back silent", [](FakeSession &s) { s.onResumeSilence(); }, S::Capture::yourMicCameBackSilent()},
         {"mic silent", [](FakeSession &s) { s.onMicSilence(); }, S::Capture::yourMicIsSilentSo()},
         {"system audio lost", [](FakeSession &s) { s.onSystemAudioLost(); }, S::Capture::yourAudioDeviceChangedAnd()},
+        {"system audio not back after a resume",
+         [this](FakeSession &s) {
+             s.snapshot.systemDeadAfterResume = true;
+             state->pauseCapture();
+             settle();
+             state->resumeCapture();
+         },
+         S::Capture::systemAudioDidntComeBack()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1109,7 +1117,7 @@ TEST_F(Capture, CaptureNotesReachTheMeetingWithoutWipingPersonalNotes)
     jobs->save(job);
     jobs->notes.insert(job.id, QStringLiteral("- decided X"));
     meetings->contentAnswer = {QStringLiteral("# Summary"), QStringLiteral("v1")};
-    runTask(state->linkPersonalNotes(job.id));
+    runTask(state->captureNotes().linkPersonalNotes(job.id));
     ASSERT_EQ(saves->saved.size(), 1u);
     EXPECT_EQ(saves->saved[0].text, QStringLiteral("# Summary\n\n## ") + S::App::myNotes() + QStringLiteral("\n\n- decided X"));
     EXPECT_EQ(jobs->load(job.id)->linkedCaptureNotes, QStringLiteral("- decided X"));
@@ -1117,7 +1125,7 @@ TEST_F(Capture, CaptureNotesReachTheMeetingWithoutWipingPersonalNotes)
     // Edited notes replace the section they left, they do not add a second one.
     jobs->notes.insert(job.id, QStringLiteral("- decided Y"));
     saves->pending = saves->saved[0].text;
-    runTask(state->linkPersonalNotes(job.id));
+    runTask(state->captureNotes().linkPersonalNotes(job.id));
     ASSERT_EQ(saves->saved.size(), 2u);
     EXPECT_EQ(saves->saved[1].text, QStringLiteral("# Summary\n\n## ") + S::App::myNotes() + QStringLiteral("\n\n- decided Y"));
 
@@ -1130,10 +1138,10 @@ TEST_F(Capture, CaptureNotesReachTheMeetingWithoutWipingPersonalNotes)
     attached.captureSelection->selection = QStringLiteral("selected");
     attached.personalNotesBaseVersion = QStringLiteral("p1");
     jobs->save(attached);
-    runTask(state->linkPersonalNotes(attached.id));
+    runTask(state->captureNotes().linkPersonalNotes(attached.id));
     EXPECT_EQ(saves->saved.size(), 2u);
     jobs->notes.insert(attached.id, QStringLiteral("my thoughts"));
-    runTask(state->linkPersonalNotes(attached.id));
+    runTask(state->captureNotes().linkPersonalNotes(attached.id));
     ASSERT_EQ(saves->saved.size(), 3u);
     EXPECT_EQ(saves->saved[2].kind, DocumentSaves::Kind::meetingPersonalNotes);
     EXPECT_TRUE(saves->calls.contains(QStringLiteral("confirmed:p1")));
@@ -1237,12 +1245,12 @@ TEST_F(Capture, EachChangeNotifiesItsOwnGroupThenItsOwnWhole)
 TEST_F(Capture, CallAndMeetingStartingNudgesOfferToRecordOnlyWhenPossible)
 {
     signedIn = false;
-    state->showCallNudge(QStringLiteral("Video Call"));
+    state->nudges().showCallNudge(QStringLiteral("Video Call"));
     EXPECT_TRUE(nudges.empty());
     EXPECT_FALSE(events.contains(QStringLiteral("remove:call-detected")));
 
     signedIn = true;
-    state->showCallNudge(std::nullopt);
+    state->nudges().showCallNudge(std::nullopt);
     ASSERT_EQ(nudges.size(), 1u);
     EXPECT_TRUE(events.contains(QStringLiteral("remove:call-detected")));
     EXPECT_EQ(nudges[0].notice.headline, QStringLiteral("Meeting detected"));
@@ -1263,11 +1271,11 @@ TEST_F(Capture, CallAndMeetingStartingNudgesOfferToRecordOnlyWhenPossible)
 
     // While recording no call nudge appears; a meeting-starting one does, and its start refuses.
     events.clear();
-    state->showCallNudge(QStringLiteral("Video Call"));
+    state->nudges().showCallNudge(QStringLiteral("Video Call"));
     EXPECT_EQ(nudges.size(), 1u);
     EXPECT_FALSE(events.contains(QStringLiteral("remove:call-detected")));
-    state->showMeetingStartingNudge(QStringLiteral("Meeting starting soon"), QStringLiteral("Design review"),
-                                    QStringLiteral("in 2 minutes"), QStringLiteral("E1"), QUrl(QStringLiteral("https://meet.example/x")));
+    state->nudges().showMeetingStartingNudge(QStringLiteral("Meeting starting soon"), QStringLiteral("Design review"),
+                                              QStringLiteral("in 2 minutes"), QStringLiteral("E1"), QUrl(QStringLiteral("https://meet.example/x")));
     ASSERT_EQ(nudges.size(), 2u);
     EXPECT_EQ(nudges[1].notice.primaryLabel, QStringLiteral("Join and take notes"));
     EXPECT_EQ(nudges[1].notice.timing, QStringLiteral("in 2 minutes"));
@@ -1278,10 +1286,10 @@ TEST_F(Capture, CallAndMeetingStartingNudgesOfferToRecordOnlyWhenPossible)
 
 TEST_F(Capture, MeetingEndedNudgeStopsOrKeepsGoingAndHoldsTheAutomaticStop)
 {
-    state->showMeetingEndingNudge(30);   // nothing recording
+    state->nudges().showMeetingEndingNudge(30);   // nothing recording
     EXPECT_TRUE(nudges.empty());
     startRecording();
-    state->showMeetingEndingNudge(30);   // not armed
+    state->nudges().showMeetingEndingNudge(30);   // not armed
     EXPECT_TRUE(nudges.empty());
 
     // Arming offers the nudge without a running countdown.
@@ -1290,7 +1298,7 @@ TEST_F(Capture, MeetingEndedNudgeStopsOrKeepsGoingAndHoldsTheAutomaticStop)
     ASSERT_EQ(nudges.size(), 1u);
     EXPECT_EQ(nudges[0].countdown, 0);
 
-    state->showMeetingEndingNudge(45);
+    state->nudges().showMeetingEndingNudge(45);
     ASSERT_EQ(nudges.size(), 2u);
     const auto &n = nudges[1];
     EXPECT_EQ(n.notice.headline, QStringLiteral("Meeting ended"));
@@ -1314,13 +1322,13 @@ TEST_F(Capture, MeetingEndedNudgeStopsOrKeepsGoingAndHoldsTheAutomaticStop)
     state->pauseCapture();
     settle();
     const std::size_t shown = nudges.size();
-    state->showMeetingEndingNudge(30);   // paused: nothing
+    state->nudges().showMeetingEndingNudge(30);   // paused: nothing
     EXPECT_EQ(nudges.size(), shown);
     state->resumeCapture();
     settle(3);
     state->armAutoStop();
     settle();
-    state->showMeetingEndingNudge(30);
+    state->nudges().showMeetingEndingNudge(30);
     ASSERT_GT(nudges.size(), shown);
     advance(60);
     nudges.back().primary();   // stop and summarise

@@ -97,7 +97,7 @@ TEST(MeetingsPageWiring, ADesktopSeriesReadsUnderTheRecurringSnapshotsKey)
     calendar::DesktopCalendarService desktop(store, settings, defaults, [] { return Date(7.6e8); });
     WindowRequests requests;
     AppState state(CaptureBackend{}, CaptureNeighbours{}, nullptr, nullptr, requests);
-    state.setDesktopCalendars(&desktop);
+    state.meetingStores().setDesktopCalendars(&desktop);
     const MeetingsPage::Services services = meetingsPageServices(&state, &requests);
     ASSERT_TRUE(services.seriesLocalReader);
     const std::optional<MeetingSeriesCalendarStore::LocalReader> reader = services.seriesLocalReader(QStringLiteral("series-key"));

@@ -151,7 +151,7 @@ TEST(MeetingsSectionWiring, TheCalendarOpensAScheduledMeetingAmongTheUpcomingOne
         [] { return std::vector<UpcomingEvent>(); }, [] { return std::vector<UpcomingEvent>(); });
     WindowRequests requests;
     AppState app({}, {}, nullptr, nullptr, requests);
-    app.setUpcomingMeetings(&store);
+    app.meetingStores().setUpcomingMeetings(&store);
     MeetingsSectionSources sources;
     sources.signedIn = [] { return true; };
     sources.accountUserID = [] { return std::optional<QString>(QStringLiteral("user-1")); };

@@ -121,7 +121,7 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
         return SyncEngine::planning().applyDayReview(taskID, day, next, now);
     };
     m_dayReview.undo = [](const CalendarDayReviewUndo &undo, Date now) { SyncEngine::planning().undoDayReview(undo, now); };
-    m_dayReview.cachedTasks = [] { return OpHub::shared().allTasks(); };
+    m_dayReview.cachedTasks = [] { return OpHub::shared().taskChanges().allTasks(); };
     m_model = new TasksCalendarModel(std::move(environment), this);
     // Not in use until shown: the sources attached below read nothing before then.
     m_model->setHostActive(false);
@@ -209,7 +209,7 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     callbacks.onReschedule = [this](const TaskOut &task, Date due) {
         CalendarReschedule ports;
         ports.patch = [](QString taskID, OpFields fields) -> QCoro::Task<> {
-            co_await OpHub::shared().patchTask(std::move(taskID), std::move(fields));
+            co_await OpHub::shared().taskChanges().patchTask(std::move(taskID), std::move(fields));
         };
         ports.report = [page = QPointer<CalendarPage>(this)](const QString &message) {
             ActionFeedbackStore *store = page ? ActionFeedbackHost::storeFor(page) : nullptr;

@@ -148,7 +148,7 @@ QCoro::Task<std::optional<TaskOut>> createTaskInInbox(QString title, Date due)
             listID = lists.front().id;
         if (!listID)
             co_return std::nullopt;
-        co_return OpHub::shared().createQuickTask(title, *listID, due, std::nullopt, std::nullopt, std::nullopt, {});
+        co_return OpHub::shared().taskChanges().createQuickTask(title, *listID, due, std::nullopt, std::nullopt, std::nullopt, {});
     } catch (const std::exception &) {
         co_return std::nullopt;
     }

@@ -71,7 +71,7 @@ QCoro::Task<std::optional<std::vector<TaskOut>>> cachedRowsOffThread(QString key
 std::vector<TaskOut> outboxRows(OpHub &hub, const QString &key)
 {
     if (key == QStringLiteral("today"))
-        return hub.todayTasks();
+        return hub.taskChanges().todayTasks();
     try {
         const JsonDocument document(hub.foldPending(QByteArrayLiteral("[]"), ReadCache::Kind::tasks, key));
         if (document.root().isArray())
@@ -119,7 +119,7 @@ SaveHub::Writer notesWriter(const QString &taskID)
 QCoro::Task<> duplicateTask(TaskOut source)
 {
     const QString id = Uuid::random().lowercaseString();
-    const TaskOut copy = co_await OpHub::shared().createTask(
+    const TaskOut copy = co_await OpHub::shared().taskChanges().createTask(
         source.title, source.listID, source.dueAt, std::nullopt, std::nullopt, source.priority, std::nullopt,
         QStringList(source.tags.begin(), source.tags.end()), std::nullopt, id, std::nullopt);
     SaveHub *saves = OpHub::shared().saveHub();
@@ -182,7 +182,7 @@ TaskReadPort liveReads()
         return saves && saves->pendingContent(SaveHub::Kind::taskDetail, taskID).has_value();
     };
     w.now = [] { return Date::now(); };
-    w.cachedTask = [](QString id) { return OpHub::shared().cachedTask(id); };
+    w.cachedTask = [](QString id) { return OpHub::shared().taskChanges().cachedTask(id); };
     // Planned sessions only, as the outbox and the cache of read ranges hold them now.
     auto sessions = std::make_shared<calendar::LiveWorkSessions>();
     w.hasFutureWorkSession = [sessions](QString taskID, Date from) {
@@ -193,7 +193,7 @@ TaskReadPort liveReads()
     };
     w.followUpSeries = MeetingSeriesStore::Environment::production();
     w.accountUserID = [] { return AuthClient::shared().accountUserID(); };
-    w.queuedMeetingTasks = [](const QSet<QString> &meetingIDs) { return OpHub::shared().tasks(meetingIDs); };
+    w.queuedMeetingTasks = [](const QSet<QString> &meetingIDs) { return OpHub::shared().taskChanges().tasks(meetingIDs); };
     // One for the program: the Tasks section and the Calendar page each take their reads from here.
     static const std::shared_ptr<TaskRecordPool> records = std::make_shared<TaskRecordPool>();
     w.records = records;
@@ -208,35 +208,35 @@ TaskWritePort liveWrites(TaskReminderRefresh *reminders)
         // co_await twice, which freed the tags of every quick-added task that had some.
         const std::optional<QStringList> tags = task.tags.isEmpty() ? std::nullopt : std::optional<QStringList>(task.tags);
         const QString id = Uuid::random().lowercaseString();
-        TaskOut created = co_await OpHub::shared().createTask(task.title, task.listID, task.dueAt, task.deferUntil, std::nullopt,
+        TaskOut created = co_await OpHub::shared().taskChanges().createTask(task.title, task.listID, task.dueAt, task.deferUntil, std::nullopt,
                                                              task.priority, task.recurrence, tags, std::nullopt, id, std::nullopt);
         co_return created;
     };
     w.createList = [](QString name, QString icon, std::optional<QString> color) -> QCoro::Task<TaskListOut> {
-        co_return co_await OpHub::shared().createTaskList(name, icon, color);
+        co_return co_await OpHub::shared().taskChanges().createTaskList(name, icon, color);
     };
     w.patchList = [](std::int64_t id, nlohmann::ordered_json fields) -> QCoro::Task<> {
-        co_await OpHub::shared().patchTaskList(id, std::move(fields));
+        co_await OpHub::shared().taskChanges().patchTaskList(id, std::move(fields));
     };
     w.renameList = [](std::int64_t id, QString name) -> QCoro::Task<> {
         OpFields fields = OpFields::object();
         fields["name"] = name.toStdString();
-        co_await OpHub::shared().patchTaskList(id, std::move(fields));
+        co_await OpHub::shared().taskChanges().patchTaskList(id, std::move(fields));
     };
-    w.deleteList = [](std::int64_t id) -> QCoro::Task<> { co_await OpHub::shared().deleteTaskList(id); };
+    w.deleteList = [](std::int64_t id) -> QCoro::Task<> { co_await OpHub::shared().taskChanges().deleteTaskList(id); };
     w.changeTag = [](QString from, std::optional<QString> to) -> QCoro::Task<> {
-        co_await OpHub::shared().changeTaskTag(from, to);
+        co_await OpHub::shared().taskChanges().changeTaskTag(from, to);
     };
     w.patchTask = [](QString id, nlohmann::ordered_json fields) -> QCoro::Task<std::optional<TaskOut>> {
-        co_return co_await OpHub::shared().patchTask(id, std::move(fields));
+        co_return co_await OpHub::shared().taskChanges().patchTask(id, std::move(fields));
     };
     QPointer<TaskReminderRefresh> refresh(reminders);
     w.refreshReminders = [refresh](bool force) {
         if (refresh)
             refresh->refresh(force);
     };
-    w.deleteTask = [](QString id) -> QCoro::Task<> { co_await OpHub::shared().deleteTask(id); };
-    w.reorderTasks = [](QStringList ids, bool today) -> QCoro::Task<> { co_await OpHub::shared().reorderTasks(ids, today); };
+    w.deleteTask = [](QString id) -> QCoro::Task<> { co_await OpHub::shared().taskChanges().deleteTask(id); };
+    w.reorderTasks = [](QStringList ids, bool today) -> QCoro::Task<> { co_await OpHub::shared().taskChanges().reorderTasks(ids, today); };
     w.duplicateTask = duplicateTask;
     w.moveReminder = [](QString from, QString to) { ReminderStore::shared().moveReminder(from, to); };
     w.reminder = [](QString taskID) { return ReminderStore::shared().reminder(taskID); };
@@ -254,7 +254,7 @@ TaskWritePort liveWrites(TaskReminderRefresh *reminders)
                                                  task.recurrence);
     };
     w.createDraft = [](TaskOut draft, std::optional<QString> insertAfter) -> QCoro::Task<TaskOut> {
-        co_return co_await OpHub::shared().createTask(draft.title, draft.listID, draft.dueAt, draft.deferUntil, draft.parentID,
+        co_return co_await OpHub::shared().taskChanges().createTask(draft.title, draft.listID, draft.dueAt, draft.deferUntil, draft.parentID,
                                                       std::nullopt, std::nullopt, std::nullopt, insertAfter, draft.id,
                                                       std::nullopt);
     };

@@ -42,24 +42,24 @@ OpFields titled() { return OpFields{{"title", "New"}}; }
 const std::vector<EntryPoint> &liveEntryPoints()
 {
     static const std::vector<EntryPoint> points{
-        {"createNoteCategory", "noteCategoryCreate", "createNoteCategory:", [](OpHub &h) { return discard(h.createNoteCategory("Work")); }},
-        {"createNote", "noteCreate", "createNote:", [](OpHub &h) { return discard(h.createNote()); }},
-        {"patchNote", "notePatch", "patchNote:n1", [](OpHub &h) { return discard(h.patchNote("n1", titled())); }},
-        {"archiveNote", "noteArchive", "setNoteArchived:n1", [](OpHub &h) { return h.archiveNote("n1", true); }},
-        {"restoreNote", "noteRestore", "restoreNote:n1", [](OpHub &h) { return h.restoreNote("n1"); }},
-        {"deleteNote", "noteDelete", "deleteNote:n1", [](OpHub &h) { return h.deleteNote("n1", false); }},
-        {"changeMeeting", "meetingChange", "sendMeetingChange:m1", [](OpHub &h) { return h.changeMeeting("m1", titled()); }},
-        {"patchTask", "taskPatch", "patchTask:t1", [](OpHub &h) { return discard(h.patchTask("t1", titled())); }},
-        {"deleteTask", "taskDelete", "deleteTask:t1", [](OpHub &h) { return discard(h.deleteTask("t1")); }},
+        {"createNoteCategory", "noteCategoryCreate", "createNoteCategory:", [](OpHub &h) { return discard(h.noteChanges().createNoteCategory("Work")); }},
+        {"createNote", "noteCreate", "createNote:", [](OpHub &h) { return discard(h.noteChanges().createNote()); }},
+        {"patchNote", "notePatch", "patchNote:n1", [](OpHub &h) { return discard(h.noteChanges().patchNote("n1", titled())); }},
+        {"archiveNote", "noteArchive", "setNoteArchived:n1", [](OpHub &h) { return h.noteChanges().archiveNote("n1", true); }},
+        {"restoreNote", "noteRestore", "restoreNote:n1", [](OpHub &h) { return h.noteChanges().restoreNote("n1"); }},
+        {"deleteNote", "noteDelete", "deleteNote:n1", [](OpHub &h) { return h.noteChanges().deleteNote("n1", false); }},
+        {"changeMeeting", "meetingChange", "sendMeetingChange:m1", [](OpHub &h) { return h.noteChanges().changeMeeting("m1", titled()); }},
+        {"patchTask", "taskPatch", "patchTask:t1", [](OpHub &h) { return discard(h.taskChanges().patchTask("t1", titled())); }},
+        {"deleteTask", "taskDelete", "deleteTask:t1", [](OpHub &h) { return discard(h.taskChanges().deleteTask("t1")); }},
         {"sendInvitationEmail", "invitationEmail", "emailInvite:", [](OpHub &h) { return discard(h.sendInvitationEmail("CODE", "a@example.com")); }},
-        {"changeTaskTag", "taskTagChange", "changeTaskTag:", [](OpHub &h) { return h.changeTaskTag("a", QStringLiteral("b")); }},
-        {"createTaskList", "taskListCreate", "createTaskList:", [](OpHub &h) { return discard(h.createTaskList("L", "list", std::nullopt)); }},
-        {"patchTaskList", "taskListPatch", "patchTaskList:7", [](OpHub &h) { return h.patchTaskList(7, titled()); }},
-        {"deleteTaskList", "taskListDelete", "deleteTaskList:7", [](OpHub &h) { return h.deleteTaskList(7); }},
+        {"changeTaskTag", "taskTagChange", "changeTaskTag:", [](OpHub &h) { return h.taskChanges().changeTaskTag("a", QStringLiteral("b")); }},
+        {"createTaskList", "taskListCreate", "createTaskList:", [](OpHub &h) { return discard(h.taskChanges().createTaskList("L", "list", std::nullopt)); }},
+        {"patchTaskList", "taskListPatch", "patchTaskList:7", [](OpHub &h) { return h.taskChanges().patchTaskList(7, titled()); }},
+        {"deleteTaskList", "taskListDelete", "deleteTaskList:7", [](OpHub &h) { return h.taskChanges().deleteTaskList(7); }},
         {"createVocabTerm", "vocabTermCreate", "createVocabTerm:", [](OpHub &h) { return discard(h.createVocabTerm("Ostrel", "term", "manual")); }},
         {"patchVocabTerm", "vocabTermPatch", "patchVocabTerm:v1", [](OpHub &h) { return h.patchVocabTerm("v1", titled()); }},
         {"deleteVocabTerm", "vocabTermDelete", "deleteVocabTerm:v1", [](OpHub &h) { return h.deleteVocabTerm("v1"); }},
-        {"reorderTasks", "taskReorder", "reorderTasks:", [](OpHub &h) { return h.reorderTasks({"t1", "t2"}, false); }},
+        {"reorderTasks", "taskReorder", "reorderTasks:", [](OpHub &h) { return h.taskChanges().reorderTasks({"t1", "t2"}, false); }},
     };
     return points;
 }
@@ -140,7 +140,7 @@ TEST_F(EntryPoints, LiveFirstEntryPointsInEverySituation)
         EXPECT_NO_THROW(runTask(point.run(*hub)));
         EXPECT_EQ(kinds(), QStringList{kind});
         EXPECT_EQ(storedKinds(), QStringList{kind});
-        hub->changeNoteCategory("c1", titled());
+        hub->noteChanges().changeNoteCategory("c1", titled());
         EXPECT_EQ(kinds(), QStringList({kind, "noteCategoryChange"}));
 
         // Refused for good: the caller hears it and nothing is kept.
@@ -167,12 +167,12 @@ TEST_F(EntryPoints, QueuedOnlyEntryPointsQueueAndRefuseAnUnwrittenChange)
         std::function<void(OpHub &)> run;
     };
     const std::vector<QueuedEntry> points{
-        {"changeNoteCategory", "noteCategoryChange", [](OpHub &h) { h.changeNoteCategory("c1", OpFields{{"name", nullptr}}); }},
-        {"categorize", "noteCategorize", [](OpHub &h) { h.categorize("n1", "c1", "work", true); }},
-        {"createQueuedNote", "noteCreate", [](OpHub &h) { h.createQueuedNote(); }},
+        {"changeNoteCategory", "noteCategoryChange", [](OpHub &h) { h.noteChanges().changeNoteCategory("c1", OpFields{{"name", nullptr}}); }},
+        {"categorize", "noteCategorize", [](OpHub &h) { h.noteChanges().categorize("n1", "c1", "work", true); }},
+        {"createQueuedNote", "noteCreate", [](OpHub &h) { h.noteChanges().createQueuedNote(); }},
         {"createQuickTask", "taskCreate",
-         [](OpHub &h) { h.createQuickTask("T", 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}); }},
-        {"createPreparation", "preparationCreate", [](OpHub &h) { h.createPreparation("3c1d2e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f", "agenda"); }},
+         [](OpHub &h) { h.taskChanges().createQuickTask("T", 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}); }},
+        {"createPreparation", "preparationCreate", [](OpHub &h) { h.noteChanges().createPreparation("3c1d2e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f", "agenda"); }},
     };
     for (const QueuedEntry &point : points) {
         SCOPED_TRACE(point.name);
@@ -190,9 +190,9 @@ TEST_F(EntryPoints, QueuedOnlyEntryPointsQueueAndRefuseAnUnwrittenChange)
     }
     // An absent value is stored as null; two queued notes get two identifiers.
     begin({});
-    hub->changeNoteCategory("c1", OpFields{{"name", nullptr}});
+    hub->noteChanges().changeNoteCategory("c1", OpFields{{"name", nullptr}});
     EXPECT_EQ(decodeFields(hub->queue().front().as<SyncOp::NoteCategoryChange>()->fields).at("name"), nullptr);
-    EXPECT_NE(hub->createQueuedNote().id, hub->createQueuedNote().id);
+    EXPECT_NE(hub->noteChanges().createQueuedNote().id, hub->noteChanges().createQueuedNote().id);
 }
 
 // A refused preparation leaves the set-aside changes set aside, not merged into the queue.
@@ -202,7 +202,7 @@ TEST_F(EntryPoints, ARefusedQueuedChangeLeavesTheSetAsideChangesAsTheyWere)
     const SyncOp setAside = SyncOp::NoteCreate{QStringLiteral("set-aside")};
     hub->setDeferred({setAside});
     AtomicFileFaults::set([](const char *step, const QString &) { return std::string_view(step) == "rename"; });
-    EXPECT_THROW(hub->createPreparation("3c1d2e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f", "agenda"), FileWriteError);
+    EXPECT_THROW(hub->noteChanges().createPreparation("3c1d2e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f", "agenda"), FileWriteError);
     EXPECT_EQ(hub->queue(), std::vector<SyncOp>{waiting});
     EXPECT_EQ(hub->deferred(), std::vector<SyncOp>{setAside});
 }
@@ -224,8 +224,8 @@ TEST_F(EntryPoints, PatchesKeepTheirBaseAndAStoredChangeIsNeverAFailure)
     hub = std::make_unique<OpHub>(std::move(env));
 
     for (const auto &[name, kind, run] : std::vector<std::tuple<const char *, server::SaveKind, std::function<QCoro::Task<>(OpHub &)>>>{
-             {"note", server::SaveKind::note, [](OpHub &h) { return discard(h.patchNote("d1", titled())); }},
-             {"task", server::SaveKind::taskDetail, [](OpHub &h) { return discard(h.patchTask("d1", titled())); }},
+             {"note", server::SaveKind::note, [](OpHub &h) { return discard(h.noteChanges().patchNote("d1", titled())); }},
+             {"task", server::SaveKind::taskDetail, [](OpHub &h) { return discard(h.taskChanges().patchTask("d1", titled())); }},
          }) {
         SCOPED_TRACE(name);
         saves.replaceBaseVersion(QStringLiteral("v1"), kind, "d1");
@@ -244,7 +244,7 @@ TEST_F(EntryPoints, PatchesKeepTheirBaseAndAStoredChangeIsNeverAFailure)
         return QByteArray(R"({"id":"d1","updated_at":"v2","work_session_changes":[{"id":"s1","task_id":"d1","version":1}]})");
     };
     std::optional<TaskOut> stored;
-    EXPECT_NO_THROW(stored = runTask(hub->patchTask("d1", titled())));
+    EXPECT_NO_THROW(stored = runTask(hub->taskChanges().patchTask("d1", titled())));
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->updatedAtRaw, QStringLiteral("v2"));
     EXPECT_EQ(transport.calls.size(), 1);
@@ -274,14 +274,14 @@ TEST_F(EntryPoints, ACategoryChangesAnswerIsTheBaseOfTheNotesNextChange)
         return call.startsWith(QLatin1String("setNoteCategory:")) ? QByteArray(R"({"id":"n1","updated_at":"v2"})") : QByteArray();
     };
 
-    hub->categorize("n1", "c1", "work", true);
+    hub->noteChanges().categorize("n1", "c1", "work", true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return hub->queue().empty() && !hub->draining(); }, 5000)) << kinds().join(',').toStdString();
     EXPECT_EQ(transport.calls, QStringList{QStringLiteral("setNoteCategory:n1/c1")});
     EXPECT_EQ(saves.baseVersion(server::SaveKind::note, "n1"), QStringLiteral("v2"));
 
     OpFields locked = OpFields::object();
     locked["locked"] = true;
-    runTask(discard(hub->patchNote("n1", locked)));
+    runTask(discard(hub->noteChanges().patchNote("n1", locked)));
     ASSERT_EQ(transport.calls.size(), 2) << transport.calls.join(", ").toStdString();
     EXPECT_TRUE(transport.calls[1].contains("base=v2")) << transport.calls[1].toStdString();
 }

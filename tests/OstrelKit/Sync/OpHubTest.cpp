@@ -314,7 +314,7 @@ TEST_F(HubFixture, TemporaryListIDsAreNeverHandedOutTwice)
     hub->setQueue({SyncOp::TaskListCreate{soon, QStringLiteral("k"), QStringLiteral("L"), QStringLiteral("i"), std::nullopt}});
     std::set<std::int64_t> seen;
     for (int i = 0; i < 200; ++i) {
-        const std::int64_t id = hub->newTemporaryListID();
+        const std::int64_t id = hub->taskChanges().newTemporaryListID();
         EXPECT_LT(id, 0);
         EXPECT_NE(id, soon);
         EXPECT_TRUE(seen.insert(id).second) << id;

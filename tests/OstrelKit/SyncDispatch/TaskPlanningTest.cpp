@@ -25,7 +25,7 @@ TEST_F(PlanningFixture, TodayListFollowsPlannedSessions)
     plan(7, "2030-03-10T13:00:00Z", "2030-03-10T14:00:00Z");
     hub->setQueue({SyncOp::TaskDelete{deleted}});
 
-    EXPECT_EQ(ids(hub->todayTasks()), (QStringList{kept, late}));   // appended once
+    EXPECT_EQ(ids(hub->taskChanges().todayTasks()), (QStringList{kept, late}));   // appended once
     // The row taken from the list of all tasks is that row, every field kept; an unreadable list
     // of all tasks adds nothing.
     writeList("all", Json::array({task(late, {{"title", "Late \u00e9"}, {"tags", Json::array({"a", "b"})}, {"position", 1.5}, {"repeat", {{"every", 2}, {"unit", "week"}}}})}));
@@ -67,17 +67,17 @@ TEST_F(PlanningFixture, ReconsideredTasksLeaveTodayUnlessTheirDatesOrSessionsKee
 
 TEST_F(PlanningFixture, CachedListsShowPendingChangesAndUnsentMeetingTasks)
 {
-    EXPECT_TRUE(hub->allTasks().empty());
+    EXPECT_TRUE(hub->taskChanges().allTasks().empty());
     writeList("meeting-m1", Json::array({task("sent", {{"meeting_id", "m1"}})}));
-    EXPECT_TRUE(hub->tasks({QStringLiteral("m1")}).empty());   // everything there reached the service
+    EXPECT_TRUE(hub->taskChanges().tasks({QStringLiteral("m1")}).empty());   // everything there reached the service
 
-    const TaskOut created = hub->createMeetingTask(QStringLiteral("new"), 1, QStringLiteral("m1"), QStringLiteral("M"),
+    const TaskOut created = hub->taskChanges().createMeetingTask(QStringLiteral("new"), 1, QStringLiteral("m1"), QStringLiteral("M"),
                                                    std::nullopt, 0, std::nullopt, QStringLiteral("unsent"));
-    EXPECT_EQ(ids(hub->meetingTasks(QStringLiteral("m1"))), (QStringList{"unsent", "sent"}));
-    EXPECT_EQ(ids(hub->tasks({QStringLiteral("m1"), QStringLiteral("m2")})), QStringList{"unsent"});
+    EXPECT_EQ(ids(hub->taskChanges().meetingTasks(QStringLiteral("m1"))), (QStringList{"unsent", "sent"}));
+    EXPECT_EQ(ids(hub->taskChanges().tasks({QStringLiteral("m1"), QStringLiteral("m2")})), QStringList{"unsent"});
     // With no cached list of all tasks the pending create is folded over an empty one.
     cache.remove(ReadCache::Kind::tasks, QStringLiteral("all"));
-    EXPECT_EQ(ids(hub->allTasks()), QStringList{created.id});
+    EXPECT_EQ(ids(hub->taskChanges().allTasks()), QStringList{created.id});
 }
 
 TEST_F(PlanningFixture, CreateTaskQueuesTheTaskBeforeItsFirstSession)
@@ -120,7 +120,7 @@ TEST_F(PlanningFixture, CreateTaskQueuesTheTaskBeforeItsFirstSession)
     EXPECT_EQ(mutation->operationID, mutation->id);
     EXPECT_FALSE(mutation->baseVersion);
     // The new session counts for today at once.
-    EXPECT_TRUE(ids(hub->todayTasks()).contains(planned.id));
+    EXPECT_TRUE(ids(hub->taskChanges().todayTasks()).contains(planned.id));
 
     FaultGuard guard;
     AtomicFileFaults::set([](const char *, const QString &path) { return path.contains(QLatin1String("pending-ops")); });
@@ -128,7 +128,7 @@ TEST_F(PlanningFixture, CreateTaskQueuesTheTaskBeforeItsFirstSession)
     EXPECT_EQ(refused([&] { planning->createTask("lost", 3, std::nullopt, good, std::nullopt, {}, std::nullopt); }),
               Kind::persistence);
     EXPECT_EQ(hub->queue(), before);
-    EXPECT_EQ(hub->allTasks().size(), 2u);
+    EXPECT_EQ(hub->taskChanges().allTasks().size(), 2u);
 }
 
 namespace {
@@ -163,7 +163,7 @@ TEST_F(ReviewFixture, MovingToTheNextDayCancelsWhatIsAheadAndTheUndoRestoresIt)
     EXPECT_EQ(undo.cancelled[0].state.rawValue(), "cancelled");
     ASSERT_EQ(undo.overlaps.size(), 1u);
     EXPECT_EQ(undo.overlaps[0].id, kBlocker);
-    EXPECT_EQ(hub->cachedTask(kTask)->deferUntil, day.end);
+    EXPECT_EQ(hub->taskChanges().cachedTask(kTask)->deferUntil, day.end);
 
     planning->undoDayReview(undo, now);
     ASSERT_EQ(hub->queue().size(), 4u);

@@ -46,10 +46,10 @@ struct ListsBed {
 TEST(TaskCachedLists, ATaskWaitingInTheOutboxCountsOnceInItsList)
 {
     ListsBed bed;
-    bed.hub->createQuickTask(QStringLiteral("Buy milk"), 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
+    bed.hub->taskChanges().createQuickTask(QStringLiteral("Buy milk"), 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
     EXPECT_EQ(bed.openCount(1), 1);
     EXPECT_EQ(bed.openCount(2), 3);
-    bed.hub->createQuickTask(QStringLiteral("Water plants"), 2, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
+    bed.hub->taskChanges().createQuickTask(QStringLiteral("Water plants"), 2, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
     EXPECT_EQ(bed.openCount(1), 1);
     EXPECT_EQ(bed.openCount(2), 4);
 }
@@ -57,7 +57,7 @@ TEST(TaskCachedLists, ATaskWaitingInTheOutboxCountsOnceInItsList)
 TEST(TaskCachedLists, TheOutboxAloneGivesAListItsQueuedTasks)
 {
     ListsBed bed;
-    const TaskOut queued = bed.hub->createQuickTask(QStringLiteral("Buy milk"), 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
+    const TaskOut queued = bed.hub->taskChanges().createQuickTask(QStringLiteral("Buy milk"), 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
     const std::vector<TaskOut> inbox = TasksWorkspace::outboxRows(*bed.hub, QStringLiteral("1"));
     ASSERT_EQ(inbox.size(), 1u);
     EXPECT_EQ(inbox.front().id, queued.id);

@@ -93,7 +93,7 @@ TEST(RecordedMeetingNotesLife, Run)
     window->shell()->state().switchSection(AppSection::meetings);
     MeetingsPage *page = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (page = window->findChild<MeetingsPage *>()) != nullptr && page->isVisible(); }, 30000));
-    UpcomingMeetingStore *upcoming = life.program().state().upcomingMeetings();
+    UpcomingMeetingStore *upcoming = life.program().state().meetingStores().upcomingMeetings();
     ASSERT_NE(upcoming, nullptr);
     QString eventID;
     ASSERT_TRUE(QTest::qWaitFor([&] {

@@ -114,7 +114,7 @@ TEST_F(OfflineFixture, TaskRenamedOfflineReachesTheServiceAfterARestart)
     auto life = std::make_unique<Life>(folder.path());
     OpFields fields = OpFields::object();
     fields["title"] = "Renamed offline";
-    runTask(life->hub->patchTask(id, fields));
+    runTask(life->hub->taskChanges().patchTask(id, fields));
     ASSERT_FALSE(life->hub->queue().empty() && life->hub->deferred().empty());
     EXPECT_EQ(drained, 0);
     life = restartOnline(std::move(life));
@@ -131,7 +131,7 @@ TEST_F(OfflineFixture, NoteEditedOfflineReachesTheServiceAfterARestart)
     auto life = std::make_unique<Life>(folder.path());
     OpFields fields = OpFields::object();
     fields["title"] = "Edited offline";
-    runTask(life->hub->patchNote(id, fields));
+    runTask(life->hub->noteChanges().patchNote(id, fields));
     life = restartOnline(std::move(life));
     EXPECT_EQ(runTask(ServerClient().fetchNote(id)).title, "Edited offline");
 }
@@ -232,7 +232,7 @@ TEST_F(OfflineFixture, AnAccountChangeLeavesNothingOfTheOldAccountToSend)
     auto life = std::make_unique<Life>(folder.path());
     OpFields fields = OpFields::object();
     fields["title"] = "Written by A";
-    runTask(life->hub->patchNote(aNote, fields));
+    runTask(life->hub->noteChanges().patchNote(aNote, fields));
     ASSERT_EQ(life->hub->queue().size(), 1u);
     // A pass started while offline must end first, or it would swallow the next trigger.
     const auto passEnded = [&] { return QTest::qWaitFor([&] { return !life->hub->draining(); }, 20000); };
@@ -261,7 +261,7 @@ TEST_F(OfflineFixture, AnAccountChangeLeavesNothingOfTheOldAccountToSend)
     runTask(ServerClient().createNote(bNote));
     goOffline();
     fields["title"] = "Written by B";
-    runTask(life->hub->patchNote(bNote, fields));
+    runTask(life->hub->noteChanges().patchNote(bNote, fields));
     QFile outbox(life->hub->outboxPath());
     ASSERT_TRUE(outbox.open(QIODevice::ReadOnly));
     const QByteArray stored = outbox.readAll();
@@ -315,10 +315,10 @@ TEST_F(OfflineFixture, ReadsShowWaitingChangesAlsoOnesMadeDuringTheRead)
     retitled["title"] = "Weekly";
     retitled["expected_title"] = "Standup";
 
-    runTask(life->hub->patchTask(task, titled("Task offline")));
-    runTask(life->hub->patchNote(note, titled("Note offline")));
-    life->hub->changeNoteCategory(category, renamed);
-    runTask(life->hub->changeMeeting(meeting, retitled));
+    runTask(life->hub->taskChanges().patchTask(task, titled("Task offline")));
+    runTask(life->hub->noteChanges().patchNote(note, titled("Note offline")));
+    life->hub->noteChanges().changeNoteCategory(category, renamed);
+    runTask(life->hub->noteChanges().changeMeeting(meeting, retitled));
     EXPECT_EQ(life->hub->allPending().size(), 4u);
 
     const auto tasks = runTask(ServerClient().listTasks(QString::number(list.id), std::nullopt, std::nullopt, std::nullopt, false));
@@ -336,7 +336,7 @@ TEST_F(OfflineFixture, ReadsShowWaitingChangesAlsoOnesMadeDuringTheRead)
     bed.delay("GET", QStringLiteral("/api/notes/") + note, 400);
     bool changed = false;
     QTimer::singleShot(100, [&] {
-        runTask(life->hub->patchNote(note, titled("Note during the read")));
+        runTask(life->hub->noteChanges().patchNote(note, titled("Note during the read")));
         changed = true;
     });
     const NoteOut read = runTask(ServerClient().fetchNote(note));
@@ -348,7 +348,7 @@ TEST_F(OfflineFixture, ReadsShowWaitingChangesAlsoOnesMadeDuringTheRead)
 
     // A task list read that meets a change on its way is dropped, and the next read shows the change.
     bed.delay("GET", QStringLiteral("/api/tasks"), 400);
-    QTimer::singleShot(100, [&] { runTask(life->hub->patchTask(task, titled("Task during the read"))); });
+    QTimer::singleShot(100, [&] { runTask(life->hub->taskChanges().patchTask(task, titled("Task during the read"))); });
     try {
         const auto during = runTask(ServerClient().listTasks(QString::number(list.id), std::nullopt, std::nullopt, std::nullopt, false));
         ASSERT_EQ(during.size(), 1u);

@@ -1,5 +1,6 @@
-// The record nudges: offering to record when a meeting starts or a call is detected, and to stop
-// when the recorded meeting seems to have ended.
+// The record nudges' cards and what their buttons do.
+
+#include "Ostrel/Recording/CaptureNudges.h"
 
 #include "Ostrel/Recording/AppState.h"
 
@@ -8,8 +9,8 @@
 
 namespace ostrel::app {
 
-void AppState::showMeetingStartingNudge(const QString &headline, const QString &context, const std::optional<QString> &timing,
-                                        const std::optional<QString> &calendarEventID, const std::optional<QUrl> &meetingURL)
+void CaptureNudges::showMeetingStartingNudge(const QString &headline, const QString &context, const std::optional<QString> &timing,
+                                             const std::optional<QString> &calendarEventID, const std::optional<QUrl> &meetingURL)
 {
     NotificationCardContent notice;
     notice.headline = headline;
@@ -17,7 +18,7 @@ void AppState::showMeetingStartingNudge(const QString &headline, const QString &
     notice.timing = timing;
     notice.primaryLabel = meetingURL ? Strings::TextLookup::localizedText("Join and take notes") : Strings::TextLookup::localizedText("Take notes");
     notice.symbol = QStringLiteral("calendar");
-    QPointer<AppState> self(this);
+    QPointer<AppState> self(&m_state);
     auto primary = [self, calendarEventID, meetingURL] {
         // A start that is not possible now is refused by the request itself.
         if (self)
@@ -27,10 +28,10 @@ void AppState::showMeetingStartingNudge(const QString &headline, const QString &
         m_n.showRecordNudge(notice, primary, nullptr, nullptr, std::nullopt);
 }
 
-void AppState::showCallNudge(const std::optional<QString> &appName)
+void CaptureNudges::showCallNudge(const std::optional<QString> &appName)
 {
     auto signedIn = [this] { return m_n.isSignedIn && m_n.isSignedIn(); };
-    if (!signedIn() || isCaptureBusy())
+    if (!signedIn() || m_state.isCaptureBusy())
         return;
     if (m_n.removeNotifications)
         m_n.removeNotifications(QStringLiteral("call-detected"));
@@ -39,31 +40,33 @@ void AppState::showCallNudge(const std::optional<QString> &appName)
     notice.context = appName && !appName->isEmpty() ? *appName : Strings::TextLookup::localizedText("A call is in progress");
     notice.primaryLabel = Strings::TextLookup::localizedText("Take notes");
     notice.symbol = QStringLiteral("waveform");
-    QPointer<AppState> self(this);
-    auto primary = [self] {
-        if (self && self->m_n.isSignedIn && self->m_n.isSignedIn() && !self->isCaptureBusy())
+    QPointer<AppState> self(&m_state);
+    // The neighbours are the state's own: valid while it lives.
+    auto primary = [self, n = &m_n] {
+        if (self && n->isSignedIn && n->isSignedIn() && !self->isCaptureBusy())
             self->requestCaptureStart(std::nullopt, false, std::nullopt);
     };
     if (m_n.showRecordNudge)
         m_n.showRecordNudge(notice, primary, nullptr, nullptr, std::nullopt);
 }
 
-void AppState::showMeetingEndingNudge(int seconds)
+void CaptureNudges::showMeetingEndingNudge(int seconds)
 {
-    if (m_phase.kind != AppPhase::Case::recording || m_isPaused || !m_autoStopArmed)
+    if (m_state.phase().kind != AppPhase::Case::recording || m_state.isPaused() || !m_state.autoStopArmed())
         return;
     if (m_n.removeNotifications)
         m_n.removeNotifications(QStringLiteral("meeting-ended"));
     NotificationCardContent notice;
     notice.headline = Strings::TextLookup::localizedText("Meeting ended");
-    notice.context = m_activeMeetingTitle && !m_activeMeetingTitle->isEmpty() ? *m_activeMeetingTitle : Strings::TextLookup::localizedText("Untitled meeting");
+    const std::optional<QString> &title = m_state.activeMeetingTitle();
+    notice.context = title && !title->isEmpty() ? *title : Strings::TextLookup::localizedText("Untitled meeting");
     notice.detail = Strings::TextLookup::localizedText("Stops and summarizes automatically");
     notice.primaryLabel = Strings::TextLookup::localizedText("Stop and Summarize");
     notice.secondary = {Strings::TextLookup::localizedText("Keep going")};
     notice.isTimedDefault = true;
     notice.defaultSeconds = seconds;
     notice.symbol = QStringLiteral("hourglass");
-    QPointer<AppState> self(this);
+    QPointer<AppState> self(&m_state);
     auto primary = [self] {
         if (self)
             self->stopCapture();
@@ -72,9 +75,9 @@ void AppState::showMeetingEndingNudge(int seconds)
         if (self)
             self->keepRecording();
     };
-    auto hold = [self](bool held) {
-        if (self && self->m_n.holdAutoStopVeto)
-            self->m_n.holdAutoStopVeto(held, self->now());
+    auto hold = [self, n = &m_n](bool held) {
+        if (self && n->holdAutoStopVeto)
+            n->holdAutoStopVeto(held, n->now ? n->now() : Date::now());
     };
     if (m_n.showRecordNudge)
         m_n.showRecordNudge(notice, primary, secondary, hold, seconds);

@@ -3,6 +3,7 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include "Ostrel/Capture/RecordingSession.h"
+#include "OstrelKit/Base/OffThread.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Support/FailureReporting.h"
 #include "OstrelKit/Support/Log.h"
@@ -10,8 +11,6 @@
 #include "audio/OstrelAudio/AudioCaptureWorkerClient.h"
 #include "audio/OstrelAudio/AudioModule.h"
 
-#include <QCoro/QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtDBus/QDBusConnection>
@@ -30,24 +29,18 @@ public:
         // The client may outlive this object while it stops: it gets its own copy of the handler,
         // set before its reading thread exists.
         m_client->onNotice = onNotice;
+        // Its own thread, not the shared pool: a launch must not wait behind another's stop.
+        // The call is named before it is awaited: GCC mishandles lambda temporaries that own
+        // strings inside a co_await expression.
         auto client = m_client;
-        auto future = QtConcurrent::run([client, start, timeoutSeconds]() -> std::exception_ptr {
-            try {
-                client->launch(start, timeoutSeconds);
-                return nullptr;
-            } catch (...) {
-                return std::current_exception();
-            }
-        });
-        const std::exception_ptr error = co_await future;
-        if (error)
-            std::rethrow_exception(error);
+        auto launch = [client, start, timeoutSeconds] { client->launch(start, timeoutSeconds); };
+        co_await onOwnThread(std::move(launch));
     }
     QCoro::Task<> stop() override
     {
         auto client = m_client;
-        auto future = QtConcurrent::run([client] { client->stop(); });
-        co_await future;
+        auto stopping = [client] { client->stop(); };
+        co_await onOwnThread(std::move(stopping));
     }
     audio::AudioWorkerSnapshot latestSnapshot() const override { return m_client->latestSnapshot(); }
 

@@ -1,12 +1,11 @@
 #include "Ostrel/Capture/RecordingSession.h"
 
 #include "Ostrel/Capture/AudioError.h"
+#include "OstrelKit/Base/OffThread.h"
 #include "OstrelKit/Support/Log.h"
 #include "audio/OstrelAudio/AudioCaptureWorkerClient.h"
 #include "audio/OstrelAudioCore/MonotonicClock.h"
 
-#include <QCoro/QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -16,7 +15,8 @@ namespace ostrel::capture {
 
 namespace {
 
-// Runs a blocking call of the worker client on the thread pool; what it throws comes back to the
+// Runs a blocking call of the worker client on a thread of its own (a stop may block for seconds:
+// on the shared pool it could hold back the next start); what it throws comes back to the
 // awaiting coroutine.
 struct BlockingOutcome {
     std::exception_ptr error;
@@ -24,15 +24,13 @@ struct BlockingOutcome {
 
 QCoro::Task<BlockingOutcome> runOffMainThread(std::function<void()> work)
 {
-    auto future = QtConcurrent::run([work = std::move(work)]() -> BlockingOutcome {
-        try {
-            work();
-            return {};
-        } catch (...) {
-            return {std::current_exception()};
-        }
-    });
-    co_return co_await future;
+    std::exception_ptr error;
+    try {
+        co_await onOwnThread(std::move(work));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_return BlockingOutcome{error};
 }
 
 } // namespace

@@ -38,10 +38,29 @@ BacklinksModel::BacklinksModel(Fetch fetch, UserDefaults &defaults, QObject *par
     : QObject(parent), m_fetch(std::move(fetch)), m_defaults(defaults)
 {
     m_refresh.setInterval(kRefreshSeconds * 1000);
-    connect(&m_refresh, &QTimer::timeout, this, [this] {
-        if (m_appActive && m_refreshAllowed)
-            load();
-    });
+    connect(&m_refresh, &QTimer::timeout, this, &BacklinksModel::refreshTick);
+}
+
+bool BacklinksModel::refreshes() const
+{
+    // The half-minute refresh waits for the person's use of the program; the offline retry only
+    // for the program to be active, so that the links follow the connection's return while
+    // someone reads the note without touching anything.
+    return m_appActive && !m_id.isEmpty() && (m_refreshAllowed || m_loadFailed);
+}
+
+void BacklinksModel::updateRefresh()
+{
+    if (!refreshes())
+        m_refresh.stop();
+    else if (!m_refresh.isActive())
+        m_refresh.start();
+}
+
+void BacklinksModel::refreshTick()
+{
+    if (refreshes())
+        load();
 }
 
 void BacklinksModel::restart()
@@ -52,8 +71,7 @@ void BacklinksModel::restart()
     if (!m_appActive || m_id.isEmpty())
         return;
     load();
-    if (m_refreshAllowed)
-        m_refresh.start();
+    updateRefresh();
 }
 
 void BacklinksModel::setTarget(Target kind, const QString &id)
@@ -78,10 +96,7 @@ void BacklinksModel::setRefreshAllowed(bool allowed)
     if (allowed == m_refreshAllowed)
         return;
     m_refreshAllowed = allowed;
-    if (allowed && m_appActive && !m_id.isEmpty())
-        m_refresh.start();
-    else
-        m_refresh.stop();
+    updateRefresh();
 }
 
 QCoro::Task<> BacklinksModel::load()
@@ -114,6 +129,7 @@ QCoro::Task<> BacklinksModel::load()
     const int interval = (m_loadFailed ? kOfflineRetrySeconds : kRefreshSeconds) * 1000;
     if (m_refresh.interval() != interval)
         m_refresh.setInterval(interval);
+    updateRefresh();
     Q_EMIT changed();
 }
 

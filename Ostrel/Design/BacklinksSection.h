@@ -30,7 +30,8 @@ public:
 
     static constexpr auto kExpandedKey = "backlinksExpanded";
     static constexpr int kRefreshSeconds = 30;
-    // While offline with nothing known: asked again this soon, so the links follow the connection's return.
+    // While offline with nothing known: asked again this soon while the program is active, so the
+    // links follow the connection's return.
     static constexpr int kOfflineRetrySeconds = 5;
 
     BacklinksModel(Fetch fetch, UserDefaults &defaults, QObject *parent = nullptr);
@@ -60,12 +61,16 @@ public:
     static void open(const BacklinkOut &link, NotificationCenter &center);
 
     QTimer &refreshTimer() { return m_refresh; }
+    // One turn of the refresh, as its timer runs it.
+    void refreshTick();
 
 Q_SIGNALS:
     void changed();
 
 private:
     void restart();
+    bool refreshes() const;
+    void updateRefresh();
 
     Fetch m_fetch;
     UserDefaults &m_defaults;

@@ -10,6 +10,8 @@
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
 #include "Ostrel/Meetings/MeetingDetailModel.h"
 #include "Ostrel/Meetings/MeetingLocalCaptureMembership.h"
+#include "Ostrel/Meetings/MeetingsListColumn.h"
+#include "Ostrel/Meetings/MeetingNotesPane.h"
 #include "Ostrel/Meetings/MeetingOrganizerActivity.h"
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Meetings/MeetingsPageSpec.h"
@@ -63,12 +65,9 @@ class SessionScrollMarker;
 namespace capture {
 class PipelineChecklist;
 }
-namespace transcript {
-class MeetingTranscriptStatusView;
-}
 class MeetingTasksCard;
+class MeetingTranscriptPane;
 class TaskInlineCapture;
-class RowActionButton;
 
 class AIActionsButton;
 class MeetingReviewLayout;
@@ -85,6 +84,8 @@ class OrganizerPreferences;
 class OrganizerSortMenu;
 class UserDefaults;
 class MeetingSeriesOverview;
+class MeetingsSeriesViews;
+class MeetingsListColumn;
 class MeetingDocumentHeader;
 class MeetingDocumentTabs;
 class MeetingContextPopover;
@@ -190,7 +191,7 @@ public:
         std::function<QCoro::Task<QString>()> createNote;
     };
     static constexpr auto kSeriesOrganizerList = MeetingsSidebarColumn::kSeriesOrganizerList;
-    static constexpr auto kSortKey = "meetingsSort";
+    static constexpr auto kSortKey = MeetingsListColumn::kSortKey;
 
     MeetingsPage(MeetingsSection &section, Services services, QWidget *parent = nullptr);
     ~MeetingsPage() override;
@@ -199,10 +200,8 @@ public:
     QListWidget *list() const { return m_list; }
     // A series' timeline, shown in place of the list while a series is.
     MeetingRecurringTimelineList *timeline() const { return m_timeline; }
-    TranscriptMessagesModel *transcript() const { return m_transcript.get(); }
-    // A turn's "New name…": asks for the name in the "Reassign speaker" dialog.
-    void reassignWithNewName(std::int64_t turnID, bool everyTurn = false);
-    RowActionButton *turnEditButton() const { return m_turnEdit; }
+    // The shown meeting's transcript pane and its model (none while no meeting shows).
+    MeetingTranscriptPane *transcriptPane() const { return m_transcriptPane; }
     MeetingCaptureDocument *captureDocument() const { return m_capture; }
     MeetingQuestionDock *dock() const { return m_dock; }
     MeetingChatStore &chat() { return *m_chat; }
@@ -210,40 +209,27 @@ public:
     // The invisible writing host that proposes the shown meeting's title; none without one.
     AIActionsButton *titleHost() const { return m_titleHost; }
     MeetingDocumentHeader *header() const { return m_header; }
-    BacklinksSection *backlinks() const { return m_backlinks; }
-    // The rich editors of the summary and the person's notes; none while the plain fields show.
-    MeetingNotesEditor *summaryEditor() const { return m_richSummary; }
-    MeetingNotesEditor *personalNotesEditor() const { return m_richPersonal; }
+    // The notes pane: the summary, the person's notes (rich editors or plain fields), the action
+    // items and the backlinks.
+    MeetingNotesPane *notesPane() const { return m_notes; }
     // The notes pane's Insert menu; shown only with the rich editors.
     DetailCommandMenu *insertMenu() const { return m_insert; }
     AIActionsButton *writingMenu() const { return m_writing; }
     MeetingReviewLayout *reviewLayout() const { return m_review; }
     QWidget *shownDetail() const;
-    MeetingSeriesStore *seriesStore() const { return m_seriesStore.get(); }
-    MeetingSeriesCalendarStore *upcomingOccurrences() const { return m_upcomingOccurrences.get(); }
-    MeetingSeriesCalendarStore *pastOccurrences() const { return m_pastOccurrences.get(); }
+    // The series' timeline and own page, and the stores they read.
+    MeetingsSeriesViews *seriesViews() const { return m_series.get(); }
     MeetingsSidebarColumn *sidebarColumn() const { return m_sidebar; }
-    MeetingCollectionsList *collections() const { return m_sidebar->collections(); }
-    // The sidebar's capture status; none without a status source.
-    MeetingsStatusBlock *statusBlock() const { return m_sidebar->statusBlock(); }
-    // The list header's filter menu and whether availability entries are listed.
-    DetailCommandMenu *filterMenu() const { return m_filter; }
+    // The list column: its header, search, plain list and the place of a series' timeline.
+    MeetingsListColumn *listColumn() const { return m_listColumn; }
     // The commands of a right-click or of the selection summary for these rows.
     std::vector<Command> rowCommands(const QSet<QString> &rowIDs);
-    bool showsAvailabilityEvents() const { return m_showAvailabilityEvents; }
-    void setShowAvailabilityEvents(bool show);
-    OrganizerPreferences *organizer() const { return m_sidebar->organizer(); }
-    MeetingOrganizerActivity *organizerActivity() const { return m_sidebar->organizerActivity(); }
-    QUndoStack *organizerUndo() const { return m_sidebar->organizerUndo(); }
-    // "Move up" and "Move down" of one series row (its collection key), as its menu offers them.
-    std::vector<OrganizerMoveCommand> seriesMoveCommands(const QString &collectionKey) { return m_sidebar->seriesMoveCommands(collectionKey); }
 
     // The rows chosen for the bulk commands: every listed meeting and event by Ctrl+A; Escape,
     // a click on a row or a change of the list's rows clears or prunes it.
     const CollectionSelectionState &rowSelection() const { return m_listSelection; }
     void selectAllRows();
     bool clearRowSelection();
-    ListSelectionKeys *selectionKeys() const { return m_selectionKeys; }
 
     // The row commands on one meeting.
     void copyMeeting(const QString &meetingID);
@@ -260,50 +246,25 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QWidget *makeListColumn();
+    void makeListColumn();
     QWidget *makeDetailColumn();
+    void makeSeriesViews();
     // The detail column's parts, made in this order.
     void makeDetailPlaceholder();
     void makeCaptureDocument();
     void makeMeetingBody();
     void makeDetailToolbar(QHBoxLayout *toolbar);
     void makeDetailHeader(QVBoxLayout *v);
-    void makeNotesPane();
-    void makeTranscriptPane();
     void makeUpcomingDetail();
     void renderList();
-    // The parts of the list column, drawn in this order.
     void watchListSelection(const WindowState::MeetingsPlace &place);
     void renderListTitle(const WindowState::MeetingsPlace &place);
     // The collections sidebar, the list and the detail as one row of panes.
     void layoutRow();
-    MeetingsPlainList::Input plainListInput() const;
-    // An upcoming event's row, under its day's header when it begins a day.
-    std::vector<MeetingsListRow> eventRows(const MeetingsPlainList::Event &event, bool dayStart, Date now) const;
-    void renderSortMenu(const QString &sortRaw);
-    // The past meetings' rows, made again only when what they show changed.
-    void renderPlainRows(const MeetingsPlainList::Input &input, const MeetingsPlainList::Result &result);
-    void renderListEmpty(const MeetingsPlainList::Result &result);
-    // The stored order of the list: "newest", "oldest" or "title".
-    QString sortRaw() const;
-    void setSortRaw(const QString &raw);
-    // The timeline rows of the shown series or the week's events; false when neither is shown.
-    bool renderRecurringTimeline();
-    void renderListHeader();
     // Whether the shown meeting was opened from the Calendar page (its task source or its event).
     bool isCalendarOrigin(const MeetingContent &content, const std::optional<MeetingOut> &meeting) const;
     // Both "Take notes" buttons follow the capture and the policy, not only the list.
     void renderTakeNotes();
-    // The upcoming events the list shows: those of the coming week, availability entries only on request.
-    // Shows more of the upcoming collection's events ("Load more upcoming meetings").
-    void loadMoreUpcoming();
-    std::vector<UpcomingEvent> visibleUpcomingEvents() const;
-    // Moves the upcoming selection off an availability entry that no longer shows.
-    void reconcileUpcomingSelection();
-    // The section shows a series: its local recordings' memberships, then both occurrence stores.
-    void showSeriesCalendars(const MeetingsCollection &collection);
-    // Points both occurrence stores at the shown series and loads them.
-    void prepareSeriesCalendars(const MeetingsCollection &collection);
     void renderDetail();
     // What the column shows, without the dock over it.
     void renderDetailView();
@@ -317,41 +278,23 @@ private:
     // Brings a cited source into view; false when it switched to the transcript pane, which draws
     // the detail again.
     bool landPendingSource(const std::optional<MeetingContent> &content);
-    void renderNotesEditors(const std::optional<MeetingContent> &content, const std::optional<MeetingOut> &meeting, bool fresh);
     // The transcript's model for the shown text, and the jumps waiting for its turns.
     void renderTranscriptModel(const std::optional<MeetingContent> &content);
-    void renderTranscript();
     void syncSelection();
     void rowActivated(QListWidgetItem *item);
     // Before a row's menu opens: a row outside the selection becomes the one selection and opens.
     void prepareRowMenu(const QString &rowID);
-    // A series' timeline from its key and the reads' status.
-    void renderSeriesTimeline(const MeetingRecurringTimeline::Key &key, const UpcomingMeetingRows::SeriesStatus &status);
-    void autoSelectTimelineRow(const MeetingRecurringTimeline &shown);
-    // The chosen occurrence among the shown series' own, which reach beyond the upcoming week.
-    std::optional<UpcomingEvent> seriesOccurrence(const WindowState::MeetingsPlace &place) const;
-    // The trailing marks of a recorded meeting's row: its step's spinner or the failure's warning,
-    // the unread notes' dot, the attachments' clip.
-    void addStatusAccessories(QHBoxLayout &slot, const MeetingOut &meeting, QWidget *parent) const;
-    QWidget *timelineMeetingRow(const MeetingOut &meeting, bool divider, QWidget *parent);
     void showMoreMenu();
     bool showsMeeting() const;
     // The meeting whose row is the list's current one.
     std::optional<QString> currentMeeting() const;
     std::optional<MeetingOut> meetingOut(const QString &id) const;
-    void flushNotes();
     // What the dock over the detail column asks about; none where no dock lies there.
     std::optional<MeetingsDockSpec> dockSpec() const;
     void renderDock();
-    void ensureRichEditors();
-    // Shows an action item in the tasks section; "Show tasks" shows the first open one.
-    void openTask(const QString &taskID);
-    void showTasks();
-    void renderRichEditors(const MeetingContent &content, bool summary);
     // Whether the shown meeting's title can be retitled now, and the hidden host that asks for one.
     bool retitleAllowed(const MeetingContent &content, const std::optional<MeetingOut> &meeting) const;
     void renderTitleHost(const MeetingContent &content, const std::optional<MeetingOut> &meeting);
-    void renderChecklist(const MeetingContent &content, const std::optional<MeetingOut> &meeting);
     void jumpToTurn(std::int64_t turnIndex);
     void openContext(const QString &passage, const QPoint &globalAt);
     QStringList listRowIDs() const;
@@ -365,38 +308,17 @@ private:
     MeetingsSection &m_section;
     Services m_services;
     MeetingDetailModel *m_detail = nullptr;
-    std::unique_ptr<TranscriptMessagesModel> m_transcript;
-    QString m_transcriptSource;
     GregorianCalendar m_calendar = GregorianCalendar::current();
 
     MeetingsSidebarColumn *m_sidebar = nullptr;
     app::AppSections *m_sections = nullptr;
-    QWidget *m_listColumn = nullptr;
+    MeetingsListColumn *m_listColumn = nullptr;
     QWidget *m_detailColumn = nullptr;
-    QLabel *m_listTitle = nullptr;
-    QLineEdit *m_search = nullptr;
-    QAbstractButton *m_takeNotes = nullptr;
     DetailActionButton *m_backToCalendar = nullptr;
-    QWidget *m_updating = nullptr;
     QLabel *m_failureMessage = nullptr;
     QLabel *m_failureRaw = nullptr;
     AppDisclosureGroup *m_failureDetails = nullptr;
-    DetailCommandMenu *m_sort = nullptr;
-    // "Meetings only": availability entries (all day, out of office, working from home) are
-    // left out of the upcoming events unless the person asks for them; not kept between runs.
-    DetailCommandMenu *m_filter = nullptr;
-    // How many upcoming events the upcoming collection held when it was last drawn.
-    std::size_t m_upcomingHeld = 0;
-    bool m_showAvailabilityEvents = false;
-    QPushButton *m_listEmptyAction = nullptr;
-    // What the empty list's button does.
-    MeetingsListEmptySpec::Action m_listEmptyActionKind = MeetingsListEmptySpec::Action::none;
-    SidebarFooterButton *m_backToMeetings = nullptr;
-    std::optional<QString> m_sortRaw;
     QListWidget *m_list = nullptr;
-    QWidget *m_listEmptyHost = nullptr;
-    QLabel *m_listEmpty = nullptr;
-    QTimer m_searchDelay;
 
     QStackedWidget *m_detailStack = nullptr;
     QuietStateView *m_placeholder = nullptr;
@@ -420,7 +342,6 @@ private:
     void rememberDocumentScroll(const QString &meetingID, bool restore);
     void presentSelectionError();
     CollectionSelectionState m_listSelection;
-    ListSelectionKeys *m_selectionKeys = nullptr;
     ListSelectionSummary *m_selectionSummary = nullptr;
     QWidget *m_body = nullptr;
     MeetingDocumentHeader *m_header = nullptr;
@@ -433,18 +354,13 @@ private:
     std::optional<std::pair<QString, std::int64_t>> m_pendingTurn;
     // A series answer's source on its way to its meeting.
     std::optional<SeriesSource> m_pendingSource;
-    QLabel *m_personalHeading = nullptr;
     QLabel *m_details = nullptr;
     QLabel *m_notice = nullptr;
-    // The processing stages of a meeting the service is still working on, and what they show.
-    QWidget *m_checklistHost = nullptr;
-    capture::PipelineChecklist *m_checklist = nullptr;
     QPushButton *m_retry = nullptr;
     MeetingDocumentTabs *m_tabs = nullptr;
     QToolButton *m_more = nullptr;
     // "Draft a follow-up email": shown once the service's switch is known to be on.
     DetailActionButton *m_followUp = nullptr;
-    BacklinksSection *m_backlinks = nullptr;
     void openFollowUp();
     bool m_copied = false;
     DetailCommandMenu *m_insert = nullptr;
@@ -460,86 +376,24 @@ private:
     };
     std::optional<SelectionWatch> m_selectionWatch;
     std::shared_ptr<MeetingNotesWritingDetail> m_writingDetail;
-    // The last block asked for from the Insert menu; the notes editor carries it out.
-    std::optional<std::pair<QUuid, QString>> m_editorCommand;
     QStackedWidget *m_panes = nullptr;
-    QPlainTextEdit *m_summary = nullptr;
-    QPlainTextEdit *m_personal = nullptr;
-    MeetingNotesEditor *m_richSummary = nullptr;
-    MeetingNotesEditor *m_richPersonal = nullptr;
-    bool m_richTried = false;
-    MeetingTasksCard *m_tasksCard = nullptr;
-    std::optional<QString> m_tasksMeeting;
-    void renderTasks();
-    // The entry row: its field, and the due date and priority chosen in it.
-    TaskInlineCapture *m_entry = nullptr;
-    QLineEdit *m_newTask = nullptr;
-    std::optional<Date> m_newDue;
-    std::int64_t m_newPriority = 0;
-    void renderEntry();
-    QLabel *m_addError = nullptr;
-    bool m_adding = false;
-    void submitNewTask();
-    transcript::MeetingTranscriptStatusView *m_transcriptStatus = nullptr;
-    QLineEdit *m_transcriptFilter = nullptr;
-    QListWidget *m_turns = nullptr;
-    // The pencil of the turn under the pointer (else the chosen one): starts that turn's edit.
-    RowActionButton *m_turnEdit = nullptr;
-    void placeTurnEdit(QListWidgetItem *item);
-    QLabel *m_transcriptEmpty = nullptr;
-    QPushButton *m_transcriptAction = nullptr;
-    // The turn editor's own typing: its row is not made again under the cursor.
-    bool m_typingDraft = false;
-    // What the transcript's rows show: they are made again only when it changes, so that a
-    // redraw of the detail keeps a press or a double click under way on a turn.
-    QStringList transcriptRows() const;
-    // The turn chosen before the rows were made again, or the one a jump highlights.
-    void chooseTurn(QListWidgetItem *item, std::optional<qlonglong> chosen);
-    std::optional<QStringList> m_drawnTranscript;
-    // What the meetings list rows showed when they were last made.
-    QStringList m_drawnList;
+    MeetingNotesPane *m_notes = nullptr;
+    MeetingTranscriptPane *m_transcriptPane = nullptr;
     std::optional<QString> m_sourceReturnChecked;
     void applyChatSourceReturn(const QString &meetingID);
-    QTimer m_notesDelay;
     QString m_placeholderKey;
-    int m_shownRevision = -1;
-    std::optional<QString> m_shownContentID;
     // The meeting whose pane was last drawn, and whether it had a transcript.
     std::optional<std::pair<QString, bool>> m_transcriptPresence;
     bool m_rendering = false;
     bool m_shownOnce = false;
     bool m_listStale = false;
-    bool m_listFocusEntering = false;
     // The shown meeting's id and status as the list last reported them.
     std::optional<std::pair<QString, QString>> m_shownStatus;
-    int m_swipe = 0;
-    QString m_swipeRow;
     UpcomingMeetingDetail *m_upcomingDetail = nullptr;
-    std::unique_ptr<MeetingSeriesStore> m_seriesStore;
-    MeetingSeriesOverview *m_seriesOverview = nullptr;
-    QSet<QString> m_seriesPendingTasks;
-    // Server meeting id to the desktop series (and occurrence) it was captured for.
-    QHash<QString, MeetingLocalCaptureMembership::Membership> m_localMemberships;
-    void renderSeriesOverview();
-    // The series store forgets the series once the overview no longer shows.
-    void leaveSeriesOverview();
-    // Rows of each series' past section shown, by account and series, for the window's life:
-    // 20 at first, and each page asked for adds kOccurrencePage.
-    QHash<QString, std::size_t> m_pastShown;
-    // The series, default row and calendar readiness the last automatic selection looked at.
-    QString m_autoSelectedFor;
-    QString pastShownKey() const;
-    std::size_t pastShown() const;
-    QString m_shownSeries;
     MeetingRecurringTimelineList *m_timeline = nullptr;
-    // Bumped when a row is clicked or chosen: the list shown (plain or timeline) takes the keys.
+    std::unique_ptr<MeetingsSeriesViews> m_series;
+    // The list column's focus request: the list shown (plain or timeline) takes the keys.
     ViewFocusRequest *m_listFocus = nullptr;
-    std::unique_ptr<MeetingSeriesCalendarStore> m_upcomingOccurrences;
-    std::unique_ptr<MeetingSeriesCalendarStore> m_pastOccurrences;
-    QTimer m_occurrencesChanged;
-    QTimer m_rowSpinner;
-    static constexpr std::size_t kOccurrencePage = 15;
-    static constexpr std::size_t kFirstPastRows = 20;
 };
 
 } // namespace ostrel

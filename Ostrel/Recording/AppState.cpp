@@ -647,7 +647,7 @@ void AppState::installSessionCallbacks(RecordingSession &session, Uuid requestID
 bool AppState::isLiveInputWarning(const QString &warning)
 {
     return warning == S::Capture::yourMicIsSilentSo() || warning == S::Capture::yourMicCameBackSilent() ||
-           warning == S::Capture::yourAudioDeviceChangedAnd();
+           warning == S::Capture::yourAudioDeviceChangedAnd() || warning == S::Capture::systemAudioDidntComeBack();
 }
 
 void AppState::warn(const QString &warning, const std::optional<QString> &notification)

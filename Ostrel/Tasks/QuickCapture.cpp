@@ -3,8 +3,10 @@
 #include "Ostrel/Tasks/CaptureView.h"
 #include "Platform/HotKey/GlobalHotKey.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtWidgets/QVBoxLayout>
@@ -15,11 +17,16 @@ namespace ostrel {
 namespace {
 constexpr int kWidth = 560;
 constexpr int kHeight = 188;
+// Keys held for a panel that never gets the keyboard still go into it, this long after it shows.
+constexpr int kHandOverFallbackMs = 1000;
 } // namespace
 
 QuickCapture::QuickCapture(CaptureModel::Services services, Hooks hooks, QObject *parent)
     : QObject(parent), m_model(std::make_unique<CaptureModel>(std::move(services))), m_hooks(std::move(hooks))
 {
+    m_handOverFallback.setSingleShot(true);
+    m_handOverFallback.setInterval(kHandOverFallbackMs);
+    connect(&m_handOverFallback, &QTimer::timeout, this, &QuickCapture::handOverHeldKeys);
 }
 
 QuickCapture::~QuickCapture() = default;
@@ -34,6 +41,8 @@ void QuickCapture::registerHotKey()
     if (m_hotKey)
         return;
     m_hotKey = new GlobalHotKey(this);
+    // Keys typed right after the hot key are held for the panel it is about to open.
+    m_hotKey->setHoldsKeys([this] { return !(m_panel && m_panel->isVisible()) && !(m_hooks.blocksEditing && m_hooks.blocksEditing()); });
     connect(m_hotKey, &GlobalHotKey::activated, this, [this](unsigned long timestamp) {
         if (m_panel && m_panel->isVisible())
             hide();
@@ -68,6 +77,8 @@ void QuickCapture::ensurePanel()
 void QuickCapture::present(unsigned long timestamp)
 {
     if (m_hooks.blocksEditing && m_hooks.blocksEditing()) {
+        if (m_hotKey)
+            m_hotKey->dropHeldKeys();
         if (m_hooks.bringMainWindowForward)
             m_hooks.bringMainWindowForward();
         return;
@@ -103,12 +114,45 @@ void QuickCapture::present(unsigned long timestamp)
         GlobalHotKey::activate(window, timestamp);
     }
     m_panel->activateWindow();
+    if (m_hotKey && m_hotKey->isHolding()) {
+        m_awaitingHeldKeys = true;
+        m_handOverFallback.start();
+        if (m_panel->isActiveWindow())
+            QTimer::singleShot(0, this, &QuickCapture::handOverHeldKeys);
+    }
+}
+
+void QuickCapture::handOverHeldKeys()
+{
+    m_handOverFallback.stop();
+    if (!m_awaitingHeldKeys || !m_hotKey)
+        return;
+    m_awaitingHeldKeys = false;
+    if (!m_presenting || !m_panel) {
+        m_hotKey->dropHeldKeys();
+        return;
+    }
+    QPointer<PopupWindow> panel(m_panel.get());
+    m_hotKey->handOverHeldKeys([panel](const GlobalHotKey::HeldKey &held) {
+        if (!panel || !panel->isVisible())
+            return;
+        // As the panel's own keys go: to its field with the focus.
+        QWidget *target = panel->focusWidget();
+        if (!target)
+            target = panel;
+        QKeyEvent press(QEvent::KeyPress, held.key, held.modifiers, held.text);
+        QCoreApplication::sendEvent(target, &press);
+    });
 }
 
 void QuickCapture::hide()
 {
     // Cleared first: the focus loss that hiding causes must not save or act again.
     m_presenting = false;
+    m_awaitingHeldKeys = false;
+    m_handOverFallback.stop();
+    if (m_hotKey)
+        m_hotKey->dropHeldKeys();
     Q_EMIT presentingChanged(false);
     if (m_panel)
         m_panel->hide();
@@ -116,6 +160,10 @@ void QuickCapture::hide()
 
 bool QuickCapture::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_panel.get() && event->type() == QEvent::WindowActivate && m_awaitingHeldKeys) {
+        // After the field's own focus request, which is queued by the same presentation.
+        QTimer::singleShot(0, this, &QuickCapture::handOverHeldKeys);
+    }
     if (watched == m_panel.get() && event->type() == QEvent::WindowDeactivate) {
         // Acted on after the focus change has finished.
         QPointer<QuickCapture> self(this);

@@ -10,6 +10,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 
 #include <functional>
 #include <memory>
@@ -53,6 +54,8 @@ protected:
 private:
     void ensurePanel();
     void keyLost();
+    // The keys typed between the hot key and the panel's having the keyboard go into its field.
+    void handOverHeldKeys();
 
     std::unique_ptr<CaptureModel> m_model;
     Hooks m_hooks;
@@ -60,6 +63,8 @@ private:
     CaptureView *m_view = nullptr;
     GlobalHotKey *m_hotKey = nullptr;
     bool m_presenting = false;
+    bool m_awaitingHeldKeys = false;
+    QTimer m_handOverFallback;
 };
 
 } // namespace ostrel

@@ -62,6 +62,12 @@
 #include <QtGui/QUndoStack>
 #include "Ostrel/Design/SidebarRowDelegate.h"
 #include "Ostrel/Tasks/TaskRowDelegate.h"
+#include "Ostrel/Tasks/ColumnTitle.h"
+#include "Ostrel/Tasks/DetailColumn.h"
+#include "Ostrel/Tasks/RowTitleDelegate.h"
+#include "Ostrel/Tasks/TaskItemRoles.h"
+#include "Ostrel/Tasks/TaskRowList.h"
+#include "Ostrel/Tasks/TasksSidebar.h"
 
 #include <QtWidgets/QAbstractItemDelegate>
 #include <QtWidgets/QApplication>
@@ -93,349 +99,6 @@ const QString kCalendarSection = QStringLiteral("calendar");
 constexpr const char *kListLayout = "tasks-organizer-v3";
 constexpr const char *kCalendarLayout = "tasks-calendar-v3";
 
-enum Role { kindRole = Qt::UserRole + 1, listRole, tagRole, taskRole, titleRole, dropTargetRole = Qt::UserRole + 11, depthRole, meetingRole, reordersRole };
-
-// Edits a row's title alone (the row shows indent and details around it) and hands the typed
-// title to the page instead of writing it into the item.
-// Return commits and asks for a new row below; Escape leaves the title as it was.
-class RowTitleDelegate : public TaskRowDelegate {
-public:
-    RowTitleDelegate(std::function<void(QString)> began, std::function<void(QString, QString, bool)> commit,
-                     std::function<void(QString)> revert, QObject *parent)
-        : TaskRowDelegate(parent), m_began(std::move(began)), m_commit(std::move(commit)), m_revert(std::move(revert))
-    {
-        connect(this, &QAbstractItemDelegate::closeEditor, this, [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
-            if (hint == QAbstractItemDelegate::RevertModelCache && !m_editing.isEmpty())
-                m_revert(m_editing);
-        });
-    }
-    bool eventFilter(QObject *object, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            m_addSibling = key == Qt::Key_Return || key == Qt::Key_Enter;
-        }
-        return QStyledItemDelegate::eventFilter(object, event);
-    }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        if (auto *line = qobject_cast<QLineEdit *>(editor))
-            line->setText(index.data(titleRole).toString());
-    }
-    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
-    {
-        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
-            const bool addSibling = m_addSibling;
-            m_addSibling = false;
-            m_commit(index.data(taskRole).toString(), line->text(), addSibling);
-        }
-    }
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        ++m_open;
-        m_addSibling = false;
-        m_editing = index.data(taskRole).toString();
-        m_began(m_editing);
-        return QStyledItemDelegate::createEditor(parent, option, index);
-    }
-    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
-    {
-        --m_open;
-        QStyledItemDelegate::destroyEditor(editor, index);
-    }
-    bool editing() const { return m_open > 0; }
-
-private:
-    std::function<void(QString)> m_began;
-    std::function<void(QString, QString, bool)> m_commit;
-    std::function<void(QString)> m_revert;
-    mutable int m_open = 0;
-    mutable bool m_addSibling = false;
-    mutable QString m_editing;
-};
-
-// The column's title gives way to the column's width: a long list name ends in an ellipsis
-// rather than widening the page.
-class ColumnTitle : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return {fontMetrics().horizontalAdvance(QStringLiteral("W…")), QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const QRect area = contentsRect();
-        painter.setFont(font());
-        painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
-    }
-};
-
-// Task rows leave the list as a move-only drag of a private type. The payload names the task
-// for other programs' sake only: a target learns which task moves from the page's drag state.
-const QString kTaskDragType = QStringLiteral("application/x-ostrel-task-reference");
-
-class TaskRowList : public QListWidget {
-public:
-    TaskRowList(TasksPageModel *model, QWidget *parent) : QListWidget(parent), m_model(model) {}
-
-    // Refills one item. The list lays every row out again on any change of an item's data; when
-    // the item keeps its size, it is only repainted.
-    void refreshItem(QListWidgetItem *item, const std::function<void()> &fill)
-    {
-        const QModelIndex index = indexFromItem(item);
-        const QSize before = sizeHintForIndex(index);
-        m_keepingLayout = true;
-        fill();
-        m_keepingLayout = false;
-        if (sizeHintForIndex(index) != before)
-            scheduleDelayedItemsLayout();
-    }
-
-protected:
-    // A press becomes a row drag only once the pointer is 12 points away from where it went
-    // down, measured straight; a shorter wobble is still a click that opens the task.
-    static constexpr double kRowDragDistance = 12;
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        m_pressAt = event->button() == Qt::LeftButton ? std::optional<QPointF>(event->position()) : std::nullopt;
-        QListWidget::mousePressEvent(event);
-    }
-    void mouseMoveEvent(QMouseEvent *event) override
-    {
-        if (m_pressAt && event->buttons().testFlag(Qt::LeftButton)) {
-            const QPointF moved = event->position() - *m_pressAt;
-            if (std::hypot(moved.x(), moved.y()) < kRowDragDistance) {
-                event->accept();
-                return;
-            }
-        }
-        // The view arms a drag on one move and starts it on the next: past the distance it
-        // starts on this one.
-        const bool armed = state() == DraggingState;
-        QListWidget::mouseMoveEvent(event);
-        if (m_pressAt && !armed && state() == DraggingState)
-            QListWidget::mouseMoveEvent(event);
-    }
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        m_pressAt.reset();
-        QListWidget::mouseReleaseEvent(event);
-    }
-    // A row of this list dragged onto another of its rows: where it would land, or none.
-    std::optional<std::pair<QString, TasksPageModel::RowDropPlace>> dropPlace(const QDropEvent *event) const
-    {
-        if (event->source() != this || !event->mimeData()->hasFormat(kTaskDragType) || !m_model->draggedTaskID()
-            || !m_model->acceptsRowDrops())
-            return std::nullopt;
-        const QPoint at = event->position().toPoint();
-        QListWidgetItem *item = itemAt(at);
-        if (!item || item->data(kindRole).toInt() != int(TaskColumnRow::Kind::task))
-            return std::nullopt;
-        const QString target = item->data(taskRole).toString();
-        if (target == *m_model->draggedTaskID())
-            return std::nullopt;
-        const QRect rect = visualItemRect(item);
-        if (at.y() < rect.center().y())
-            return std::make_pair(target, TasksPageModel::RowDropPlace::before);
-        // The lower half nests when the row's children show below it, or when the pointer is
-        // pushed to the right.
-        const int depth = item->data(depthRole).toInt();
-        QListWidgetItem *next = this->item(row(item) + 1);
-        const bool childrenShown = next && next->data(kindRole).toInt() == int(TaskColumnRow::Kind::task)
-            && next->data(depthRole).toInt() > depth;
-        const bool pushedRight = at.x() - rect.left() > rect.width() * 3 / 5;
-        return std::make_pair(target, childrenShown || pushedRight ? TasksPageModel::RowDropPlace::inside
-                                                                   : TasksPageModel::RowDropPlace::after);
-    }
-    void showDropPlace(const std::optional<std::pair<QString, TasksPageModel::RowDropPlace>> &place)
-    {
-        if (place == m_dropPlace)
-            return;
-        m_dropPlace = place;
-        m_room = roomFor(place);
-        viewport()->update();
-    }
-    // Before or after a row, the rows make room for the dragged one; nesting only outlines the
-    // new parent.
-    std::optional<TaskRowRoom> roomFor(const std::optional<std::pair<QString, TasksPageModel::RowDropPlace>> &place) const
-    {
-        if (!place || place->second == TasksPageModel::RowDropPlace::inside || !m_model->draggedTaskID())
-            return std::nullopt;
-        std::vector<TaskRowRoom::Row> rows;
-        rows.reserve(std::size_t(count()));
-        int target = -1;
-        for (int i = 0; i < count(); ++i) {
-            const QListWidgetItem *it = item(i);
-            const bool task = it->data(kindRole).toInt() == int(TaskColumnRow::Kind::task);
-            const QRect rect = visualItemRect(it);
-            rows.push_back({task ? it->data(taskRole).toString() : QString(), it->data(depthRole).toInt(), rect.top(), rect.height()});
-            if (task && rows.back().taskID == place->first)
-                target = i;
-        }
-        if (target < 0)
-            return std::nullopt;
-        const int insertAt = place->second == TasksPageModel::RowDropPlace::before ? target : target + 1;
-        return TaskRowRoom::make(rows, *m_model->draggedTaskID(), insertAt);
-    }
-    void dragEnterEvent(QDragEnterEvent *event) override
-    {
-        // Entering is accepted for a drag of ours, so the moves over the rows are heard.
-        if (event->source() == this && event->mimeData()->hasFormat(kTaskDragType) && m_model->draggedTaskID()) {
-            event->setDropAction(Qt::MoveAction);
-            event->accept();
-        } else {
-            event->ignore();
-        }
-    }
-    void dragMoveEvent(QDragMoveEvent *event) override
-    {
-        const auto place = dropPlace(event);
-        showDropPlace(place);
-        if (place) {
-            event->setDropAction(Qt::MoveAction);
-            event->accept();
-        } else {
-            event->ignore();
-        }
-    }
-    void dragLeaveEvent(QDragLeaveEvent *) override { showDropPlace(std::nullopt); }
-    void dropEvent(QDropEvent *event) override
-    {
-        const auto place = dropPlace(event);
-        showDropPlace(std::nullopt);
-        // The drag ends before the drop's move runs, so the reads the move starts are shown.
-        const std::optional<QString> dragged = m_model->draggedTaskID();
-        m_model->setDraggedTaskID(std::nullopt);
-        if (place && dragged && m_model->dropTaskOnRow(*dragged, place->first, place->second)) {
-            event->setDropAction(Qt::MoveAction);
-            event->accept();
-        } else {
-            event->ignore();
-        }
-    }
-    void paintEvent(QPaintEvent *event) override
-    {
-        if (m_room) {
-            paintWithRoom(*m_room);
-            return;
-        }
-        QListWidget::paintEvent(event);
-        if (!m_dropPlace)
-            return;
-        for (int i = 0; i < count(); ++i) {
-            if (item(i)->data(taskRole).toString() != m_dropPlace->first)
-                continue;
-            const QRect rect = visualItemRect(item(i));
-            QPainter painter(viewport());
-            painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-            switch (m_dropPlace->second) {
-            case TasksPageModel::RowDropPlace::before: painter.drawLine(rect.topLeft(), rect.topRight()); break;
-            case TasksPageModel::RowDropPlace::after: painter.drawLine(rect.bottomLeft(), rect.bottomRight()); break;
-            case TasksPageModel::RowDropPlace::inside: painter.drawRect(rect.adjusted(1, 1, -1, -1)); break;
-            }
-            break;
-        }
-    }
-    // The rows at their offsets, the dragged block lifted out and an empty slot where it lands.
-    void paintWithRoom(const TaskRowRoom &room)
-    {
-        QPainter painter(viewport());
-        const QRect visible = viewport()->rect();
-        for (int i = 0; i < count() && std::size_t(i) < room.offsets.size(); ++i) {
-            if (room.lifted[std::size_t(i)])
-                continue;
-            const QModelIndex index = indexFromItem(item(i));
-            const QRect rect = visualRect(index).translated(0, room.offsets[std::size_t(i)]);
-            if (!rect.intersects(visible))
-                continue;
-            QStyleOptionViewItem option;
-            initViewItemOption(&option);
-            option.rect = rect;
-            if (selectionModel() && selectionModel()->isSelected(index))
-                option.state |= QStyle::State_Selected;
-            if (!(model()->flags(index) & Qt::ItemIsEnabled))
-                option.state &= ~QStyle::State_Enabled;
-            itemDelegateForIndex(index)->paint(&painter, option, index);
-        }
-        const QRect slot(visible.left() + 4, room.slotTop + 2, visible.width() - 8, std::max(0, room.slotHeight - 4));
-        QColor fill = palette().color(QPalette::Highlight);
-        fill.setAlphaF(0.12);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(slot, 6, 6);
-    }
-    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override
-    {
-        if (m_keepingLayout && topLeft == bottomRight) {
-            QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
-            return;
-        }
-        QListWidget::dataChanged(topLeft, bottomRight, roles);
-    }
-
-    void startDrag(Qt::DropActions) override
-    {
-        QListWidgetItem *item = currentItem();
-        if (!item || item->data(kindRole).toInt() != int(TaskColumnRow::Kind::task) || m_model->isSearching())
-            return;
-        const QString id = item->data(taskRole).toString();
-        auto *mime = new QMimeData;
-        mime->setData(kTaskDragType, id.toUtf8());
-        auto *drag = new QDrag(this);
-        drag->setMimeData(mime);
-        const QRect rect = visualItemRect(item);
-        drag->setPixmap(viewport()->grab(rect));
-        drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - rect.topLeft());
-        m_model->setDraggedTaskID(id);
-        drag->exec(Qt::MoveAction);
-        // Dropped, refused or cancelled with Escape: the drag state ends either way.
-        m_model->setDraggedTaskID(std::nullopt);
-        showDropPlace(std::nullopt);
-        // The press that began the drag marked its row, but a drag opens no task: the mark goes
-        // back to the task the detail shows.
-        if (!m_model->rowSelectionEngaged()) {
-            const std::optional<QString> open = m_model->selectedTaskID();
-            for (int i = 0; i < count(); ++i) {
-                QListWidgetItem *row = this->item(i);
-                const bool isOpen = open && row->data(taskRole).toString() == *open;
-                if (row->isSelected() != isOpen)
-                    row->setSelected(isOpen);
-            }
-        }
-    }
-
-private:
-    TasksPageModel *m_model;
-    bool m_keepingLayout = false;
-    std::optional<QPointF> m_pressAt;
-    std::optional<std::pair<QString, TasksPageModel::RowDropPlace>> m_dropPlace;
-    std::optional<TaskRowRoom> m_room;
-};
-
-// The detail's column: never narrower than its content, nor than the least width it is given.
-class DetailColumn : public QStackedWidget {
-public:
-    using QStackedWidget::QStackedWidget;
-    void setLeastWidth(int width)
-    {
-        if (width == m_leastWidth)
-            return;
-        m_leastWidth = width;
-        updateGeometry();
-    }
-    QSize minimumSizeHint() const override
-    {
-        const QSize hint = QStackedWidget::minimumSizeHint();
-        return {std::max(hint.width(), m_leastWidth), hint.height()};
-    }
-
-private:
-    int m_leastWidth = 0;
-};
-
 } // namespace
 
 TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults, QWidget *parent)
@@ -460,7 +123,8 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
         app::AppSections::adoptSavedLayout(*defaults, QStringLiteral("apps-tasks-v1"), QString::fromLatin1(kListLayout));
     layout->addWidget(m_sections);
 
-    buildSidebar(defaults);
+    m_sidebar = new TasksSidebar(m_model.get(), defaults, this);
+    connect(m_sidebar, &TasksSidebar::renderRequested, this, &TasksPage::scheduleRender);
 
     auto *column = new QWidget(this);
     m_listColumn = column;
@@ -499,57 +163,6 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
 
     connectControls();
     render();
-}
-
-void TasksPage::buildSidebar(UserDefaults *defaults)
-{
-    auto *sidebar = new OrganizerDragList(this);
-    m_sidebar = sidebar;
-    m_sidebar->setObjectName(QStringLiteral("tasks.sidebar"));
-    // The person's lists and the tags are organizer rows: dragged onto each other to order them.
-    if (defaults) {
-        m_organizer = new OrganizerPreferences(*defaults, [] { return OpHub::currentAccountScope(); }, this);
-        connect(m_organizer, &OrganizerPreferences::changed, this, &TasksPage::scheduleRender);
-    }
-    sidebar->organizerRow = [this](QListWidgetItem *item) -> std::optional<OrganizerDragConfiguration> {
-        if (!m_organizer || !item->data(reordersRole).toBool() || !(item->flags() & Qt::ItemIsEnabled))
-            return std::nullopt;
-        const auto kind = TasksSidebarRow::Kind(item->data(kindRole).toInt());
-        QString list;
-        QString id;
-        if (kind == TasksSidebarRow::Kind::list) {
-            list = QString::fromLatin1(TasksPageSpecs::kListsOrganizer);
-            id = QString::number(item->data(listRole).toLongLong());
-        } else if (kind == TasksSidebarRow::Kind::tag) {
-            list = QString::fromLatin1(TasksPageSpecs::kTagsOrganizer);
-            id = item->data(tagRole).toString();
-        } else {
-            return std::nullopt;
-        }
-        const QString key = m_organizer->storageKey(list);
-        return OrganizerDragConfiguration{key, list, id, item->data(Qt::AccessibleTextRole).toString(),
-                                          [this, list, key, id](const QString &moved, bool after) {
-                                              const auto items = list == QLatin1String(TasksPageSpecs::kListsOrganizer)
-                                                  ? TasksPageSpecs::listOrganizerItems(*m_model)
-                                                  : TasksPageSpecs::tagOrganizerItems(*m_model);
-                                              m_organizer->moveDropped(moved, after, list, key, m_undo, id, items);
-                                          }};
-    };
-    // Rows with their symbols and padding, no wider than the list: a long name ends in an
-    // ellipsis instead of pushing the section headers' buttons out of sight.
-    sidebar->setItemDelegate(new SidebarRowDelegate(sidebar));
-    sidebar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    sidebar->setFrameShape(QFrame::NoFrame);
-    sidebar->setMouseTracking(true);
-    m_sidebar->setContextMenuPolicy(Qt::CustomContextMenu);
-    // Rows rename in fields of their own (double click, Return, the menu), not the view's editor.
-    m_sidebar->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_sidebar->setMinimumWidth(188);
-    m_sidebar->setAcceptDrops(true);
-    m_sidebar->viewport()->setAcceptDrops(true);
-    m_sidebar->viewport()->installEventFilter(this);
-    m_sidebarScroll = new SessionScrollMarker(m_sidebar, SessionScrollMemory::shared());
-    TaskSidebarAccessibility::attach(m_sidebar, kindRole, int(TasksSidebarRow::Kind::list), [this](QListWidgetItem *item) { startRowRename(item); });
 }
 
 void TasksPage::buildListHeader(QWidget *column, QVBoxLayout *v)
@@ -683,6 +296,7 @@ void TasksPage::buildListNotices(QWidget *column, QVBoxLayout *v)
 void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
 {
     m_rows = new TaskRowList(m_model.get(), column);
+    m_sidebar->setTaskRows(m_rows);
     m_rows->setDragEnabled(true);
     m_rows->setDragDropMode(QAbstractItemView::DragOnly);
     m_rows->setDefaultDropAction(Qt::MoveAction);
@@ -701,18 +315,18 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
     m_rows->setMouseTracking(true);
     auto *titleDelegate = new RowTitleDelegate(
         // The page holds its reads and keeps the row through a search while its title is edited.
-        [this](const QString &taskID) { m_model->setEditingRowTaskID(taskID); },
+        [this](const QString &taskID) { m_model->rowDrafts().setEditingRowTaskID(taskID); },
         [this](const QString &taskID, const QString &title, bool addSibling) {
-            m_model->setEditingRowTaskID(std::nullopt);
-            m_model->commitRowTitle(taskID, title, addSibling);
+            m_model->rowDrafts().setEditingRowTaskID(std::nullopt);
+            m_model->rowDrafts().commitRowTitle(taskID, title, addSibling);
         },
         [this](const QString &taskID) {
-            m_model->setEditingRowTaskID(std::nullopt);
-            m_model->discardDraft(taskID);
+            m_model->rowDrafts().setEditingRowTaskID(std::nullopt);
+            m_model->rowDrafts().discardDraft(taskID);
         },
         m_rows);
     m_rows->setItemDelegate(titleDelegate);
-    m_model->setTitleEditEnder([this, titleDelegate] {
+    m_model->rowDrafts().setTitleEditEnder([this, titleDelegate] {
         // Taking the focus from the title's editor commits it, as a click elsewhere does.
         if (titleDelegate->editing())
             m_rows->setFocus(Qt::OtherFocusReason);
@@ -734,7 +348,7 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
             m_model->setRowSelection({}, false);
             m_model->setSelectedTaskID(id.toString());
             for (int i = 0; i < m_rows->count(); ++i) {
-                if (m_rows->item(i)->data(taskRole).toString() == id.toString()) {
+                if (m_rows->item(i)->data(TaskItemRole::task).toString() == id.toString()) {
                     // The key's own row only: a current change alone extends a pick begun by a click.
                     m_rows->setCurrentItem(m_rows->item(i), QItemSelectionModel::ClearAndSelect);
                     m_rows->scrollToItem(m_rows->item(i));
@@ -747,7 +361,7 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
     m_rows->viewport()->installEventFilter(this);
     v->addWidget(m_rows, 1);
     // A task row's menu: the pick it belongs to, or that row alone; a meeting's heading has its own.
-    auto *rowMenu = new ListSelectionContextMenu(m_rows, taskRole);
+    auto *rowMenu = new ListSelectionContextMenu(m_rows, TaskItemRole::task);
     rowMenu->prepareRow = [this](const QString &taskID) { prepareRowMenu(taskID); };
     rowMenu->rowCommands = [this](const QString &) { return rowMenuCommands(); };
     connect(m_rows, &QListWidget::customContextMenuRequested, this,
@@ -826,8 +440,8 @@ void TasksPage::buildDetailColumn()
     connect(m_rows, &QListWidget::itemSelectionChanged, this, [this] {
         QSet<QString> ids;
         for (QListWidgetItem *item : m_rows->selectedItems()) {
-            if (item->data(kindRole).toInt() == int(TaskColumnRow::Kind::task))
-                ids.insert(item->data(taskRole).toString());
+            if (item->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task))
+                ids.insert(item->data(TaskItemRole::task).toString());
         }
         const bool engaged = ids.size() > 1;
         m_model->setRowSelection(std::move(ids), engaged);
@@ -871,8 +485,8 @@ void TasksPage::buildCalendarPlanning()
 {
     TaskCalendarColumn::Page planningPage;
     planningPage.rows = m_rows;
-    planningPage.dragType = kTaskDragType;
-    planningPage.draggedTaskID = [this] { return m_model->draggedTaskID(); };
+    planningPage.dragType = TaskRowList::dragType();
+    planningPage.draggedTaskID = [this] { return m_model->rowMoves().draggedTaskID(); };
     planningPage.tasks = [this] { return m_model->tasks(); };
     planningPage.notify = [this](TaskCalendarPlanning::Notice notice) { TaskToastHost::showPlanningNotice(m_model->commands(), std::move(notice)); };
     m_calendarPlanning = TaskCalendarColumn::live(m_calendar, std::move(planningPage));
@@ -938,15 +552,6 @@ void TasksPage::connectCalendarCallbacks()
 void TasksPage::connectControls()
 {
     connect(m_model.get(), &TasksPageModel::changed, this, &TasksPage::scheduleRender);
-    connect(m_sidebar, &QListWidget::itemClicked, this, &TasksPage::sidebarActivated);
-    // The arrow keys and typing a row's first letters choose it; the view's own moves of its
-    // current row (on focus, after a rebuild) choose nothing.
-    m_sidebar->installEventFilter(this);
-    connect(m_sidebar, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
-        if (m_sidebarKeyChoosing && item && (item->flags() & Qt::ItemIsSelectable))
-            sidebarActivated(item);
-    });
-    connect(m_sidebar, &QListWidget::customContextMenuRequested, this, &TasksPage::sidebarMenu);
     connect(m_search, &QLineEdit::textChanged, m_model.get(), &TasksPageModel::setSearchText);
     connect(m_completed, &QToolButton::toggled, this, [this](bool on) {
         if (!m_rendering)
@@ -1000,9 +605,9 @@ WindowState *TasksPage::windowState() const
 
 bool TasksPage::showMeetingHeaderMenu(QListWidgetItem *item, const QPoint &globalAt)
 {
-    if (!item || item->data(kindRole).toInt() != int(TaskColumnRow::Kind::header) || !item->data(meetingRole).isValid())
+    if (!item || item->data(TaskItemRole::kind).toInt() != int(TaskColumnRow::Kind::header) || !item->data(TaskItemRole::meeting).isValid())
         return false;
-    const QString meetingID = item->data(meetingRole).toString();
+    const QString meetingID = item->data(TaskItemRole::meeting).toString();
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("tasks.section.meeting.menu"));
     menu.addAction(Icons::symbolIcon(QStringLiteral("waveform")), Strings::Tasks::openMeeting(), this,
@@ -1014,11 +619,11 @@ bool TasksPage::showMeetingHeaderMenu(QListWidgetItem *item, const QPoint &globa
 std::optional<QString> TasksPage::openMeetingButtonAt(const QPoint &at) const
 {
     QListWidgetItem *item = m_rows ? m_rows->itemAt(at) : nullptr;
-    if (!item || item->data(kindRole).toInt() != int(TaskColumnRow::Kind::header) || !item->data(meetingRole).isValid())
+    if (!item || item->data(TaskItemRole::kind).toInt() != int(TaskColumnRow::Kind::header) || !item->data(TaskItemRole::meeting).isValid())
         return std::nullopt;
     if (!TaskRowDelegate::openMeetingRect(QRectF(m_rows->visualItemRect(item))).contains(at))
         return std::nullopt;
-    return item->data(meetingRole).toString();
+    return item->data(TaskItemRole::meeting).toString();
 }
 
 void TasksPage::followWindow()
@@ -1065,7 +670,7 @@ void TasksPage::scheduleRevealScroll()
         if (!m_model->finishReveal(request))
             return;
         for (int i = 0; i < m_rows->count(); ++i) {
-            if (m_rows->item(i)->data(taskRole).toString() == id) {
+            if (m_rows->item(i)->data(TaskItemRole::task).toString() == id) {
                 m_rows->scrollToItem(m_rows->item(i), QAbstractItemView::PositionAtCenter);
                 break;
             }
@@ -1135,7 +740,7 @@ bool TasksPage::patchRows(const QSet<QString> &ids)
             continue;
         row = std::move(fresh);
         QListWidgetItem *item = m_rows->item(int(i));
-        static_cast<TaskRowList *>(m_rows)->refreshItem(item, [&] { fillRowItem(item, row); });
+        m_rows->refreshItem(item, [&] { fillRowItem(item, row); });
         m_shownRows[i] = row;
     }
     m_detail->render();
@@ -1147,7 +752,7 @@ void TasksPage::render()
     // A full render covers whatever row patches were pending.
     m_model->takeRowPatch();
     m_model->pruneRowSelection();
-    m_spec = TasksPageSpecs::make(*m_model, Date::now(), GregorianCalendar::current(), m_organizer);
+    m_spec = TasksPageSpecs::make(*m_model, Date::now(), GregorianCalendar::current(), m_sidebar->organizer());
     m_rendering = true;
     m_title->setText(m_spec.title);
     m_search->setPlaceholderText(m_spec.searchPlaceholder);
@@ -1179,21 +784,21 @@ void TasksPage::render()
     m_completed->setChecked(m_spec.showCompleted);
     if (m_search->text() != m_model->searchText())
         m_search->setText(m_model->searchText());
-    const std::optional<QString> error = m_tagError ? m_tagError : m_spec.errorLine;
+    const std::optional<QString> error = m_sidebar->tagError() ? m_sidebar->tagError() : m_spec.errorLine;
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
-    renderSidebar();
+    m_sidebar->render(m_spec.sidebar);
     renderChips();
     renderSummary();
     renderRows();
-    m_sidebarScroll->update(SessionScrollContext{QStringLiteral("tasks:organizer"), true, true, QPointF(0, 0)});
+    m_sidebar->updateScroll();
     // A reveal scrolls to its own row: no remembered place is put back meanwhile.
     m_rowsScroll->update(SessionScrollContext{m_model->listScrollKey(), m_model->listScrollReady(), !m_model->revealTask(), QPointF(0, 0)});
     // A pick the model let go of leaves the list too; the open task stays marked.
     if (!m_model->rowSelectionEngaged() && m_rows->selectedItems().size() > 1) {
         const QSignalBlocker block(m_rows);
         for (QListWidgetItem *item : m_rows->selectedItems()) {
-            if (!m_model->selectedTaskID() || item->data(taskRole).toString() != *m_model->selectedTaskID())
+            if (!m_model->selectedTaskID() || item->data(TaskItemRole::task).toString() != *m_model->selectedTaskID())
                 item->setSelected(false);
         }
     }
@@ -1299,16 +904,6 @@ void TasksPage::setSidebarCollapsed(bool collapsed)
     layoutRow();
 }
 
-QStringList TasksPage::sidebarTags() const
-{
-    QStringList tags;
-    for (const TasksSidebarRow &row : m_spec.sidebar) {
-        if (row.kind == TasksSidebarRow::Kind::tag)
-            tags << row.tag;
-    }
-    return tags;
-}
-
 void TasksPage::showQuickAddTitle()
 {
     if (m_quickAdd->text() == m_model->quickAdd().newTaskTitle())
@@ -1332,7 +927,7 @@ void TasksPage::renderSelectionSummary()
         m_selectionSummary->setContent(
             Strings::App::tasksSelectedText(ids.size()),
             TaskSelectionCommands::summaryActions(TaskSelectionCommands::commands(
-                *m_model, ids, [this](std::vector<TaskOut> tasks) { copyChecklist(tasks); }, sidebarTags())),
+                *m_model, ids, [this](std::vector<TaskOut> tasks) { copyChecklist(tasks); }, m_sidebar->tags())),
             m_model->commands().selectionBusy());
     } else {
         m_detail->render();
@@ -1358,233 +953,6 @@ void TasksPage::renderListEditor()
             m_model->listEditing().saveList(**confirmed);
     });
     sheet->open();
-}
-
-namespace {
-
-Qt::ItemFlags sidebarRowFlags(const TasksSidebarRow &row)
-{
-    if (row.kind == TasksSidebarRow::Kind::header)
-        return Qt::ItemIsEnabled;
-    // Disabled as a whole: not picked, renamed nor dragged until the tag change is done.
-    if (row.busy)
-        return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | (row.editable ? Qt::ItemIsEditable : Qt::NoItemFlags);
-}
-
-} // namespace
-
-QListWidgetItem *TasksPage::sidebarItem(const QString &objectName) const
-{
-    for (int i = 0; i < m_sidebar->count(); ++i)
-        if (m_sidebar->item(i)->data(Qt::UserRole + 10).toString() == objectName)
-            return m_sidebar->item(i);
-    return nullptr;
-}
-
-void TasksPage::refreshSidebarRowsInPlace()
-{
-    const QSignalBlocker block(m_sidebar);
-    for (const TasksSidebarRow &row : m_spec.sidebar) {
-        QListWidgetItem *item = sidebarItem(row.objectName);
-        if (!item || row.kind == TasksSidebarRow::Kind::header)
-            continue;
-        item->setFlags(sidebarRowFlags(row));
-        item->setSelected(row.selected);
-        if (QWidget *field = m_sidebar->itemWidget(item))
-            field->setEnabled(!row.busy);
-    }
-}
-
-void TasksPage::renderRenames()
-{
-    QSet<QString> wanted;
-    if (const auto &id = m_model->listEditing().renamingTaskListID())
-        wanted.insert(QStringLiteral("tasks.sidebar.list.%1").arg(*id));
-    if (const auto &tag = m_model->listEditing().renamingTag())
-        wanted.insert(QStringLiteral("tasks.sidebar.tag.") + *tag);
-    for (auto it = m_renames.begin(); it != m_renames.end();) {
-        if (wanted.contains(it.key()) && *it && (*it)->renaming()) {
-            ++it;
-            continue;
-        }
-        if (QListWidgetItem *item = sidebarItem(it.key())) {
-            m_sidebar->removeItemWidget(item);
-            item->setData(Qt::SizeHintRole, QVariant());
-            item->setData(SidebarRowDelegate::editorRole, QVariant());
-        }
-        if (*it)
-            (*it)->deleteLater();
-        it = m_renames.erase(it);
-        // The rows were kept as they were under the field: drawn anew now.
-        m_sidebar->setProperty("signature", QString());
-    }
-    for (const QString &name : wanted) {
-        if (m_renames.contains(name))
-            continue;
-        QListWidgetItem *item = sidebarItem(name);
-        const auto row = std::find_if(m_spec.sidebar.begin(), m_spec.sidebar.end(), [&](const TasksSidebarRow &r) { return r.objectName == name; });
-        if (!item || row == m_spec.sidebar.end())
-            continue;
-        const bool list = row->kind == TasksSidebarRow::Kind::list;
-        QPointer<TasksPage> self(this);
-        OrganizerRowRename::Rename rename;
-        if (list)
-            rename = [self, id = row->listID](QString name) { return renameListRow(self, id, std::move(name)); };
-        else
-            rename = [self, from = row->tag](QString name) { return renameTagRow(self, from, std::move(name)); };
-        auto *state = new OrganizerRowRename(list ? OrganizerRowRename::Kind::list : OrganizerRowRename::Kind::tag, row->title,
-                                             std::move(rename), this);
-        // The row writes its renaming flag back when its rename mode ends.
-        connect(state, &OrganizerRowRename::ended, this, [this, list, id = row->listID, tag = row->tag] {
-            if (list && m_model->listEditing().renamingTaskListID() == id)
-                m_model->listEditing().setRenamingTaskListID(std::nullopt);
-            else if (!list && m_model->listEditing().renamingTag() == tag)
-                m_model->listEditing().setRenamingTag(std::nullopt);
-            scheduleRender();
-        });
-        const QMarginsF padding = SidebarRowDelegate::contentPadding();
-        OrganizerRenameField::Look look{row->icon, SidebarRowDelegate::symbolColor(m_sidebar->model()->index(m_sidebar->row(item), 0), Environment::appearance(m_sidebar)),
-                                        row->selected, padding.toMargins()};
-        const int rowHeight = m_sidebar->itemDelegate()->sizeHint(QStyleOptionViewItem(), m_sidebar->model()->index(m_sidebar->row(item), 0)).height();
-        auto *field = new OrganizerRenameField(state, look);
-        field->setEnabled(!row->busy);
-        const auto fit = [item, field, rowHeight] { item->setData(Qt::SizeHintRole, QSize(0, std::max(rowHeight, field->sizeHint().height()))); };
-        connect(field, &OrganizerRenameField::heightChanged, this, fit);
-        item->setData(SidebarRowDelegate::editorRole, true);
-        fit();
-        m_sidebar->setItemWidget(item, field);
-        m_renames.insert(name, state);
-        field->field()->setFocus(Qt::OtherFocusReason);
-    }
-}
-
-void TasksPage::startRowRename(QListWidgetItem *item)
-{
-    if (!item || !(item->flags() & Qt::ItemIsEnabled) || !(item->flags() & Qt::ItemIsEditable))
-        return;
-    switch (TasksSidebarRow::Kind(item->data(kindRole).toInt())) {
-    case TasksSidebarRow::Kind::list:
-        m_model->listEditing().setRenamingTaskListID(item->data(listRole).toLongLong());
-        break;
-    case TasksSidebarRow::Kind::tag:
-        m_model->listEditing().setRenamingTag(item->data(tagRole).toString());
-        break;
-    default:
-        return;
-    }
-    scheduleRender();
-}
-
-QCoro::Task<> TasksPage::renameListRow(QPointer<TasksPage> self, std::int64_t id, QString name)
-{
-    if (self)
-        co_await self->m_model->listEditing().renameList(id, std::move(name));
-}
-
-QCoro::Task<> TasksPage::renameTagRow(QPointer<TasksPage> self, QString from, QString to)
-{
-    if (!self)
-        co_return;
-    const bool changed = co_await self->m_model->listEditing().changeTag(from, to);
-    // The renamed tag keeps its place among the tags; a change that did not run (another one
-    // was under way) moves nothing.
-    if (changed && self && self->m_organizer)
-        self->m_organizer->replaceID(from, TaskTagName::validated(to), QString::fromLatin1(TasksPageSpecs::kTagsOrganizer));
-}
-
-void TasksPage::renderSidebar()
-{
-    // Rebuilt only when something in it changed, so an edit in place is not thrown away.
-    QStringList signature;
-    for (const TasksSidebarRow &row : m_spec.sidebar)
-        signature << row.objectName + row.title + (row.selected ? QStringLiteral("*") : QString())
-                + (row.count ? QString::number(*row.count) : QString()) + (row.dropTarget ? QStringLiteral("^") : QString())
-                + (row.busy ? QStringLiteral("~") : QString()) + QChar(0x1E) + row.icon + QChar(0x1E) + row.listColor.value_or(QString());
-    // A change of sort alone may leave the rows as they were, but not the sort buttons' checks.
-    if (m_organizer)
-        for (const char *section : {TasksPageSpecs::kListsOrganizer, TasksPageSpecs::kTagsOrganizer})
-            signature << OrganizerSorts::stored(m_organizer->order(QString::fromLatin1(section)).sort);
-    const QString joined = signature.join(QChar(0x1F));
-    renderRenames();
-    // A field in rename mode stays over its row: the rows are brought up to date in place.
-    if (!m_renames.isEmpty()) {
-        refreshSidebarRowsInPlace();
-        return;
-    }
-    if (m_sidebar->property("signature").toString() == joined)
-        return;
-    // So does an open sort menu: its button would go from under the pointer. (Buttons of earlier
-    // drawings may still wait for their deletion: any of them counts.)
-    for (QToolButton *sort : m_sidebar->findChildren<QToolButton *>())
-        if (sort->objectName().startsWith(QStringLiteral("organizer.sort.")) && sort->menu() && sort->menu()->isVisible()) {
-            connect(sort->menu(), &QMenu::aboutToHide, this, &TasksPage::scheduleRender, Qt::UniqueConnection);
-            return;
-        }
-    m_sidebar->setProperty("signature", joined);
-    const QSignalBlocker block(m_sidebar);
-    m_sidebar->clear();
-    for (const TasksSidebarRow &row : m_spec.sidebar) {
-        auto *item = new QListWidgetItem(row.title, m_sidebar);
-        item->setData(kindRole, int(row.kind));
-        item->setData(listRole, qlonglong(row.listID));
-        item->setData(tagRole, row.tag);
-        item->setData(Qt::AccessibleTextRole, row.title);
-        if (row.kind == TasksSidebarRow::Kind::list || row.kind == TasksSidebarRow::Kind::tag)
-            item->setData(Qt::ToolTipRole, row.title);
-        item->setData(Qt::UserRole + 10, row.objectName);
-        item->setData(SidebarRowDelegate::titleRole, row.title);
-        item->setData(SidebarRowDelegate::headingRole, row.kind == TasksSidebarRow::Kind::header);
-        item->setData(SidebarRowDelegate::symbolRole, row.icon);
-        if (row.listColor)
-            item->setData(SidebarRowDelegate::listColorRole, *row.listColor);
-        if (row.kind == TasksSidebarRow::Kind::today)
-            item->setData(SidebarRowDelegate::tintRole, int(SidebarRowDelegate::Tint::todayYellow));
-        if (row.count) {
-            item->setText(row.title + QStringLiteral("    ") + QString::number(*row.count));
-            item->setData(SidebarRowDelegate::countRole, QString::number(*row.count));
-        }
-        if (row.kind == TasksSidebarRow::Kind::header) {
-            QFont font = item->font();
-            font.setBold(true);
-            item->setFont(font);
-            const QString section = row.objectName == QLatin1String("tasks.sidebar.lists") ? QString::fromLatin1(TasksPageSpecs::kListsOrganizer)
-                : row.objectName == QLatin1String("tasks.sidebar.tags")                  ? QString::fromLatin1(TasksPageSpecs::kTagsOrganizer)
-                                                                                          : QString();
-            if (m_organizer && !section.isEmpty()) {
-                auto *header = new OrganizerSectionHeader(row.title);
-                header->addTrailing(new OrganizerSortMenu(*m_organizer, section, m_undo, header));
-                if (section == QLatin1String(TasksPageSpecs::kListsOrganizer)) {
-                    auto *newList = new DetailActionButton(QStringLiteral("plus"), Strings::Tasks::newList(), header);
-                    newList->setObjectName(QStringLiteral("ostrel.tasks.newList"));
-                    connect(newList, &QAbstractButton::clicked, this, [this] { m_model->listEditing().beginNewList(); });
-                    header->addTrailing(newList);
-                    header->addAccessibleAction(Strings::Tasks::newList(), [self = QPointer<TasksPage>(this)] {
-                        if (self)
-                            self->m_model->listEditing().beginNewList();
-                    });
-                }
-                item->setText(QString());
-                item->setSizeHint(header->sizeHint());
-                m_sidebar->setItemWidget(item, header);
-            }
-        }
-        item->setFlags(sidebarRowFlags(row));
-        if (row.selected) {
-            // Current as well, so the keyboard starts from the place shown.
-            m_sidebar->setCurrentItem(item);
-            item->setSelected(true);
-        }
-        if (row.dropTarget) {
-            QColor ring = palette().color(QPalette::Highlight);
-            ring.setAlphaF(0.35f);
-            item->setBackground(ring);
-        }
-        item->setData(dropTargetRole, row.dropTarget);
-        item->setData(reordersRole, row.reorders);
-        item->setData(SidebarRowDelegate::titleLinesRole, row.titleLines);
-    }
-    renderRenames();
 }
 
 void TasksPage::renderChips()
@@ -1675,6 +1043,7 @@ void TasksPage::buildToastAndUndo()
 {
     m_toastHost = new TaskToastHost(this, m_model->commands());
     m_undo = m_toastHost->undoStack();
+    m_sidebar->setUndoStack(m_undo);
 }
 
 void TasksPage::renderToast()
@@ -1684,14 +1053,14 @@ void TasksPage::renderToast()
 
 void TasksPage::fillRowItem(QListWidgetItem *item, const TaskColumnRow &row)
 {
-    item->setData(kindRole, int(row.kind));
-    item->setData(taskRole, row.taskID);
-    item->setData(Qt::UserRole + 10, row.objectName);
+    item->setData(TaskItemRole::kind, int(row.kind));
+    item->setData(TaskItemRole::task, row.taskID);
+    item->setData(TaskItemRole::objectName, row.objectName);
     item->setData(TaskRowDelegate::headerRole, row.kind != TaskColumnRow::Kind::task);
     if (row.kind == TaskColumnRow::Kind::header || row.kind == TaskColumnRow::Kind::loadMore) {
         item->setText(row.title);
         item->setToolTip(row.help);
-        item->setData(meetingRole, row.meetingID ? QVariant(*row.meetingID) : QVariant());
+        item->setData(TaskItemRole::meeting, row.meetingID ? QVariant(*row.meetingID) : QVariant());
         item->setData(TaskRowDelegate::headerExpandedRole, row.expanded ? QVariant(*row.expanded) : QVariant());
         item->setData(TaskRowDelegate::headerMeetingRole, row.meetingGroup ? (row.meetingID ? 2 : 1) : 0);
         item->setFlags(Qt::ItemIsEnabled);
@@ -1699,8 +1068,8 @@ void TasksPage::fillRowItem(QListWidgetItem *item, const TaskColumnRow &row)
     }
     // The text stays the row's summary (accessibility, searches); the delegate draws the row.
     item->setText(row.title + (row.meta.isEmpty() ? QString() : QStringLiteral("\n") + row.meta.join(QStringLiteral(" \u00B7 "))));
-    item->setData(titleRole, row.title);
-    item->setData(depthRole, row.depth);
+    item->setData(TaskItemRole::title, row.title);
+    item->setData(TaskItemRole::depth, row.depth);
     item->setData(TaskRowDelegate::rowTitleRole, row.title);
     item->setData(TaskRowDelegate::metaRole, row.meta);
     item->setData(TaskRowDelegate::rowDepthRole, row.depth);
@@ -1767,15 +1136,15 @@ void TasksPage::renderRows()
     m_shownRows = rows;
     // Rows may have come, gone or changed height under a pointer that has not moved.
     resolveHoveredRow();
-    if (const std::optional<QString> focus = m_model->focusTaskID(); focus && m_model->isDraft(*focus)) {
+    if (const std::optional<QString> focus = m_model->rowDrafts().focusTaskID(); focus && m_model->rowDrafts().isDraft(*focus)) {
         for (int i = 0; i < m_rows->count(); ++i) {
-            if (m_rows->item(i)->data(taskRole).toString() == *focus) {
-                m_model->setFocusTaskID(std::nullopt);
-                m_model->setEditingRowTaskID(*focus);
+            if (m_rows->item(i)->data(TaskItemRole::task).toString() == *focus) {
+                m_model->rowDrafts().setFocusTaskID(std::nullopt);
+                m_model->rowDrafts().setEditingRowTaskID(*focus);
                 m_rows->setCurrentItem(m_rows->item(i));
                 QTimer::singleShot(0, m_rows, [this, id = *focus] {
                     for (int j = 0; j < m_rows->count(); ++j) {
-                        if (m_rows->item(j)->data(taskRole).toString() == id)
+                        if (m_rows->item(j)->data(TaskItemRole::task).toString() == id)
                             m_rows->editItem(m_rows->item(j));
                     }
                 });
@@ -1814,153 +1183,23 @@ void TasksPage::resolveHoveredRow()
             m_rows->viewport()->update(m_rows->visualRect(m_rows->model()->index(above, 0)));
 }
 
-void TasksPage::sidebarActivated(QListWidgetItem *item)
-{
-    if (!item || !(item->flags() & Qt::ItemIsEnabled))
-        return;
-    m_tagError.reset();
-    switch (TasksSidebarRow::Kind(item->data(kindRole).toInt())) {
-    case TasksSidebarRow::Kind::today:
-        m_model->select(TasksPageModel::ListSelection::today());
-        break;
-    case TasksSidebarRow::Kind::list:
-        m_model->select(TasksPageModel::ListSelection::list(item->data(listRole).toLongLong()));
-        break;
-    case TasksSidebarRow::Kind::tag:
-        m_model->select(TasksPageModel::ListSelection::forTag(item->data(tagRole).toString()));
-        break;
-    case TasksSidebarRow::Kind::header:
-        break;
-    }
-}
-
-void TasksPage::showTagError(const std::exception_ptr &error)
-{
-    // A failed delete: its friendly message on the page's error line.
-    m_tagError = FriendlyError::message(error);
-    m_sidebar->setProperty("signature", QString());
-    scheduleRender();
-}
-
-void TasksPage::sidebarMenu(const QPoint &at)
-{
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("tasks.sidebar.menu"));
-    if (fillSidebarMenu(&menu, m_sidebar->itemAt(at)))
-        menu.exec(m_sidebar->viewport()->mapToGlobal(at));
-}
-
-bool TasksPage::fillSidebarMenu(QMenu *menu, QListWidgetItem *item)
-{
-    if (!item)
-        return false;
-    const auto kind = TasksSidebarRow::Kind(item->data(kindRole).toInt());
-    if (kind != TasksSidebarRow::Kind::list && kind != TasksSidebarRow::Kind::tag)
-        return false;
-    // A system list is never deleted or moved.
-    const bool userEntry = item->data(reordersRole).toBool();
-    if (!userEntry && kind != TasksSidebarRow::Kind::list)
-        return false;
-    // A tag in rename mode has no menu.
-    if (kind == TasksSidebarRow::Kind::tag && m_model->listEditing().renamingTag() == item->data(tagRole).toString())
-        return false;
-    if (userEntry && m_organizer) {
-        if (kind == TasksSidebarRow::Kind::list)
-            OrganizerMoveActions::add(menu, *m_organizer, QString::number(item->data(listRole).toLongLong()),
-                                      QString::fromLatin1(TasksPageSpecs::kListsOrganizer), TasksPageSpecs::listOrganizerItems(*m_model), m_undo);
-        else
-            OrganizerMoveActions::add(menu, *m_organizer, item->data(tagRole).toString(),
-                                      QString::fromLatin1(TasksPageSpecs::kTagsOrganizer), TasksPageSpecs::tagOrganizerItems(*m_model), m_undo);
-        menu->addSeparator();
-    }
-    // One tag change at a time: while one is on its way no tag is renamed or deleted.
-    const bool tagBusy = kind == TasksSidebarRow::Kind::tag && m_model->listEditing().changingTag();
-    if (kind == TasksSidebarRow::Kind::list) {
-        const std::int64_t id = item->data(listRole).toLongLong();
-        menu->addAction(Strings::App::edit(), this, [this, id] { m_model->listEditing().editList(id); });
-        if (userEntry)
-            menu->addAction(Strings::App::deleteText(), this, [this, id] { confirmDeleteList(id); });
-    } else {
-        const QString tag = item->data(tagRole).toString();
-        QAction *rename = menu->addAction(Strings::Common::rename(), this, [this, tag] {
-            m_model->select(TasksPageModel::ListSelection::forTag(tag));
-            m_model->listEditing().setRenamingTag(tag);
-        });
-        rename->setEnabled(!tagBusy);
-        QAction *remove = menu->addAction(Strings::App::deleteText(), this, [this, tag] { confirmDeleteTag(tag); });
-        remove->setEnabled(!tagBusy);
-    }
-    return true;
-}
-
-void TasksPage::confirmDeleteTag(const QString &tag)
-{
-    // The tag leaves every task that has it, done ones too: asked first.
-    const auto [title, message] = TasksPageSpecs::deleteTagConfirmation(tag);
-    // Return does not delete: only a click or a key on the button itself does.
-    auto *box = new AppDialogPresentation(title, false, false, this);
-    box->setObjectName(QStringLiteral("tasks.delete-tag"));
-    box->setMessageText(message);
-    box->addAction(Strings::Common::cancel(), ButtonRole::cancel, [] {});
-    QPointer<TasksPage> page(this);
-    DialogActionButton *remove = box->addAction(Strings::App::deleteText(), ButtonRole::destructive, [page, tag] {
-        if (!page)
-            return;
-        // Another tag change still on its way makes this one return without a change.
-        [](QPointer<TasksPage> self, QString tag) -> QCoro::Task<> {
-            try {
-                const bool changed = co_await self->m_model->listEditing().changeTag(tag, std::nullopt);
-                if (changed && self && self->m_organizer)
-                    self->m_organizer->replaceID(tag, std::nullopt, QString::fromLatin1(TasksPageSpecs::kTagsOrganizer));
-            } catch (...) {
-                if (self)
-                    self->showTagError(std::current_exception());
-            }
-        }(page, tag);
-    });
-    remove->setObjectName(QStringLiteral("tasks.delete-tag.confirm"));
-    connect(box, &AppDialogPresentation::dismissed, box, &QObject::deleteLater);
-    box->open();
-}
-
-void TasksPage::confirmDeleteList(std::int64_t listID)
-{
-    const auto it = std::find_if(m_model->lists().begin(), m_model->lists().end(),
-                                 [&](const TaskListOut &l) { return l.id == listID; });
-    if (it == m_model->lists().end())
-        return;
-    const auto [title, message] = TasksPageSpecs::deleteListConfirmation(*it);
-    auto *box = new AppDialogPresentation(title, false, false, this);
-    box->setObjectName(QStringLiteral("tasks.delete-list"));
-    box->setMessageText(message);
-    box->addAction(Strings::Common::cancel(), ButtonRole::cancel, [] {});
-    QPointer<TasksPageModel> model(m_model.get());
-    DialogActionButton *remove = box->addAction(Strings::Tasks::deleteListAndTasks(), ButtonRole::destructive, [model, listID] {
-        if (model)
-            model->listEditing().deleteList(listID);
-    });
-    remove->setObjectName(QStringLiteral("tasks.delete-list.confirm"));
-    connect(box, &AppDialogPresentation::dismissed, box, &QObject::deleteLater);
-    box->open();
-}
-
 void TasksPage::rowChanged(QListWidgetItem *item)
 {
-    if (!item || m_rendering || item->data(kindRole).toInt() != int(TaskColumnRow::Kind::task))
+    if (!item || m_rendering || item->data(TaskItemRole::kind).toInt() != int(TaskColumnRow::Kind::task))
         return;
-    m_model->commands().completeTask(item->data(taskRole).toString(), item->checkState() == Qt::Checked);
+    m_model->commands().completeTask(item->data(TaskItemRole::task).toString(), item->checkState() == Qt::Checked);
 }
 
 void TasksPage::rowActivated(QListWidgetItem *item)
 {
     if (!item)
         return;
-    const auto kind = TaskColumnRow::Kind(item->data(kindRole).toInt());
+    const auto kind = TaskColumnRow::Kind(item->data(TaskItemRole::kind).toInt());
     if (kind == TaskColumnRow::Kind::task) {
         // Ctrl- and Shift-clicks pick rows; only a plain click opens one, and lets go of a pick.
         if (!(QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier))) {
             m_model->setRowSelection({}, false);
-            m_model->setSelectedTaskID(item->data(taskRole).toString());
+            m_model->setSelectedTaskID(item->data(TaskItemRole::task).toString());
         }
         return;
     }
@@ -1968,7 +1207,7 @@ void TasksPage::rowActivated(QListWidgetItem *item)
         m_model->reads().loadMoreDone();
         return;
     }
-    const QString name = item->data(Qt::UserRole + 10).toString();
+    const QString name = item->data(TaskItemRole::objectName).toString();
     if (name == QStringLiteral("tasks.section.overdue"))
         m_model->setShowOverdue(!m_model->showOverdue());
     else if (name == QStringLiteral("tasks.section.completed"))
@@ -1986,13 +1225,13 @@ std::vector<TaskOut> TasksPage::selectedTasks() const
         return tasks;
     for (int i = 0; i < m_rows->count(); ++i) {
         QListWidgetItem *item = m_rows->item(i);
-        if (!item->isSelected() || item->data(kindRole).toInt() != int(TaskColumnRow::Kind::task))
+        if (!item->isSelected() || item->data(TaskItemRole::kind).toInt() != int(TaskColumnRow::Kind::task))
             continue;
-        if (std::optional<TaskOut> task = m_model->commands().loadedTask(item->data(taskRole).toString()))
+        if (std::optional<TaskOut> task = m_model->commands().loadedTask(item->data(TaskItemRole::task).toString()))
             tasks.push_back(*task);
     }
     if (tasks.empty() && m_rows->currentItem()) {
-        if (std::optional<TaskOut> task = m_model->commands().loadedTask(m_rows->currentItem()->data(taskRole).toString()))
+        if (std::optional<TaskOut> task = m_model->commands().loadedTask(m_rows->currentItem()->data(TaskItemRole::task).toString()))
             tasks.push_back(*task);
     }
     return tasks;
@@ -2038,7 +1277,7 @@ void TasksPage::prepareRowMenu(const QString &taskID)
 {
     for (int i = 0; i < m_rows->count(); ++i) {
         QListWidgetItem *item = m_rows->item(i);
-        if (item->data(kindRole).toInt() != int(TaskColumnRow::Kind::task) || item->data(taskRole).toString() != taskID)
+        if (item->data(TaskItemRole::kind).toInt() != int(TaskColumnRow::Kind::task) || item->data(TaskItemRole::task).toString() != taskID)
             continue;
         // A picked row keeps the pick; another row becomes the only one.
         if (!item->isSelected())
@@ -2082,10 +1321,10 @@ std::vector<Command> TasksPage::rowMenuCommands()
         if (addToToday || postpone)
             out.push_back(Command::separatorLine());
         const std::size_t nesting = out.size();
-        if (m_model->canIndentTask(first.id))
-            out.push_back(entry(Strings::Tasks::makeSubtask(), "indent", "arrow.turn.down.right", [this, first] { m_model->indentTask(first.id); }));
-        if (m_model->canOutdentTask(first.id))
-            out.push_back(entry(Strings::Tasks::promoteToTask(), "outdent", "arrow.turn.up.left", [this, first] { m_model->outdentTask(first.id); }));
+        if (m_model->rowMoves().canIndentTask(first.id))
+            out.push_back(entry(Strings::Tasks::makeSubtask(), "indent", "arrow.turn.down.right", [this, first] { m_model->rowMoves().indentTask(first.id); }));
+        if (m_model->rowMoves().canOutdentTask(first.id))
+            out.push_back(entry(Strings::Tasks::promoteToTask(), "outdent", "arrow.turn.up.left", [this, first] { m_model->rowMoves().outdentTask(first.id); }));
         if (m_model->offersSubtaskFold(first.id)) {
             const bool expanded = !m_model->collapsed().contains(first.id);
             out.push_back(entry(expanded ? Strings::Tasks::collapseSubtasks() : Strings::Tasks::expandSubtasks(), "fold",
@@ -2096,60 +1335,10 @@ std::vector<Command> TasksPage::rowMenuCommands()
             out.push_back(Command::separatorLine());
     }
     std::vector<Command> picked = menuCommands(
-        TaskSelectionCommands::commands(*m_model, ids, [this](std::vector<TaskOut> chosen) { copyChecklist(chosen); }, sidebarTags()),
+        TaskSelectionCommands::commands(*m_model, ids, [this](std::vector<TaskOut> chosen) { copyChecklist(chosen); }, m_sidebar->tags()),
         appearance);
     std::move(picked.begin(), picked.end(), std::back_inserter(out));
     return out;
-}
-
-std::optional<std::int64_t> TasksPage::sidebarDropTarget(const QPoint &at) const
-{
-    QListWidgetItem *item = m_sidebar->itemAt(at);
-    if (!item)
-        return std::nullopt;
-    switch (TasksSidebarRow::Kind(item->data(kindRole).toInt())) {
-    case TasksSidebarRow::Kind::today:
-        return TasksPageModel::kTodayDropTarget;
-    case TasksSidebarRow::Kind::list:
-        return item->data(listRole).toLongLong();
-    default:
-        return std::nullopt;
-    }
-}
-
-bool TasksPage::sidebarDragEvent(QEvent *event)
-{
-    if (event->type() == QEvent::DragLeave) {
-        m_model->setDropListID(std::nullopt);
-        return true;
-    }
-    auto *drop = static_cast<QDropEvent *>(event);
-    // Only a row of this page's list, and only the task the page itself is dragging.
-    const bool ours = drop->source() == m_rows && drop->mimeData()->hasFormat(kTaskDragType)
-        && m_model->draggedTaskID().has_value();
-    const std::optional<std::int64_t> target = ours ? sidebarDropTarget(drop->position().toPoint()) : std::nullopt;
-    const bool acceptable = target && m_model->canDropTask(*target);
-    if (event->type() == QEvent::Drop) {
-        m_model->setDropListID(std::nullopt);
-        if (acceptable && m_model->acceptTaskDrop(*target)) {
-            drop->setDropAction(Qt::MoveAction);
-            drop->accept();
-        } else {
-            drop->ignore();
-        }
-        return true;
-    }
-    m_model->setDropListID(acceptable ? target : std::nullopt);
-    if (acceptable) {
-        drop->setDropAction(Qt::MoveAction);
-        drop->accept();
-    } else {
-        drop->ignore();
-    }
-    // Entering is accepted for a drag of ours, so the moves over the other rows are heard.
-    if (event->type() == QEvent::DragEnter && ours)
-        drop->accept();
-    return true;
 }
 
 bool TasksPage::eventFilter(QObject *watched, QEvent *event)
@@ -2192,42 +1381,6 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
                                                            : std::nullopt;
         resolveHoveredRow();
     }
-    if (watched == m_sidebar && event->type() == QEvent::KeyPress) {
-        // Return renames the selected list or tag in place.
-        if (const auto *key = static_cast<QKeyEvent *>(event);
-            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier && m_model->listEditing().renameSelectedEntry()) {
-            scheduleRender();
-            return true;
-        }
-        m_sidebarKeyChoosing = true;
-        QMetaObject::invokeMethod(this, [this] { m_sidebarKeyChoosing = false; }, Qt::QueuedConnection);
-    }
-    // Tasks dragged over the sidebar are the page's; its own rows' drags are the list's.
-    // A double click renames a list or tag in place (Today has no name to change: it is picked).
-    // Read here rather than from the view, whose click may have redrawn the rows under the press.
-    if (watched == m_sidebar->viewport() && event->type() == QEvent::MouseButtonDblClick
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        QListWidgetItem *item = m_sidebar->itemAt(static_cast<QMouseEvent *>(event)->position().toPoint());
-        if (item && TasksSidebarRow::Kind(item->data(kindRole).toInt()) == TasksSidebarRow::Kind::today)
-            sidebarActivated(item);
-        else
-            startRowRename(item);
-    }
-    // The section headers are row widgets: placed again at the narrower width, or their trailing
-    // buttons run past the sidebar's edge.
-    if (watched == m_sidebar->viewport() && event->type() == QEvent::Resize)
-        QMetaObject::invokeMethod(m_sidebar, [sidebar = QPointer<QListWidget>(m_sidebar)] {
-            if (sidebar)
-                sidebar->doItemsLayout();
-        }, Qt::QueuedConnection);
-    if (watched == m_sidebar->viewport() && event->type() == QEvent::DragLeave) {
-        m_model->setDropListID(std::nullopt);
-        return QWidget::eventFilter(watched, event);
-    }
-    if (watched == m_sidebar->viewport()
-        && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)
-        && !draggingOffersOrganizerRow(static_cast<QDropEvent *>(event)->mimeData()))
-        return sidebarDragEvent(event);
     if (watched != m_rows || event->type() != QEvent::KeyPress
         || static_cast<RowTitleDelegate *>(m_rows->itemDelegate())->editing())
         return QWidget::eventFilter(watched, event);
@@ -2240,8 +1393,8 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
         }
         QSet<QString> ids;
         for (QListWidgetItem *item : m_rows->selectedItems()) {
-            if (item->data(kindRole).toInt() == int(TaskColumnRow::Kind::task))
-                ids.insert(item->data(taskRole).toString());
+            if (item->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task))
+                ids.insert(item->data(TaskItemRole::task).toString());
         }
         const bool engaged = !ids.isEmpty();
         m_model->setRowSelection(std::move(ids), engaged);
@@ -2256,16 +1409,16 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (key->key() == Qt::Key_Tab && tasks.size() == 1) {
-        m_model->indentTask(tasks.front().id);
+        m_model->rowMoves().indentTask(tasks.front().id);
         return true;
     }
     // Return on a row, as at the end of its rename: a new row below it, its title being typed.
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier && tasks.size() == 1) {
-        m_model->addSiblingDraft(tasks.front().id);
+        m_model->rowDrafts().addSiblingDraft(tasks.front().id);
         return true;
     }
     if (key->key() == Qt::Key_Backtab && tasks.size() == 1) {
-        m_model->outdentTask(tasks.front().id);
+        m_model->rowMoves().outdentTask(tasks.front().id);
         return true;
     }
     if (key->key() == Qt::Key_Delete || (key->key() == Qt::Key_Backspace && key->modifiers() & Qt::ControlModifier)) {

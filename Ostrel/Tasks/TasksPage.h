@@ -1,15 +1,14 @@
 #pragma once
 
-// The Tasks section: the sidebar of Today, lists and tags; the task column with its search,
-// sort, quick-add field and chips; rows with their completion boxes. Renders the page spec and
-// hands every intent to the page model.
+// The Tasks section: the sidebar of Today, lists and tags (TasksSidebar); the task column with its
+// search, sort, quick-add field and chips; rows with their completion boxes (TaskRowList). Renders
+// the page spec and hands every intent to the page model.
 
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskCalendarPlanning.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
 
-#include <QtCore/QHash>
 #include <QtCore/QPointer>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QWidget>
@@ -32,11 +31,9 @@ class QCheckBox;
 namespace ostrel {
 
 class WindowState;
-class OrganizerPreferences;
 namespace app {
 class AppSections;
 }
-class OrganizerRowRename;
 class SessionScrollMarker;
 
 class QuickAddField;
@@ -45,6 +42,8 @@ class QuietStateView;
 class QuietActionButton;
 class TaskSelectionSummary;
 class TaskCalendarColumn;
+class TaskRowList;
+class TasksSidebar;
 class TaskInlineCapture;
 class TaskToastHost;
 namespace calendar {
@@ -70,9 +69,8 @@ public:
     std::vector<TaskOut> selectedTasks() const;
     // The row actions of the picked rows, as the context menu offers them.
     std::vector<Command> rowMenuCommands();
-    // A sidebar row's context menu: move up and down, rename, edit, delete; false for a row
-    // without one.
-    bool fillSidebarMenu(QMenu *menu, QListWidgetItem *item);
+    // Today, the lists and the tags.
+    TasksSidebar *sidebar() const { return m_sidebar; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -82,7 +80,6 @@ protected:
 private:
     // The page's parts, built in this order: the sidebar, the list column from its header down,
     // the detail column and the week calendar beside the list; then the controls' reactions.
-    void buildSidebar(UserDefaults *defaults);
     void buildListHeader(QWidget *column, QVBoxLayout *v);
     void buildCaptureRow(QWidget *column, QVBoxLayout *v);
     void buildListNotices(QWidget *column, QVBoxLayout *v);
@@ -97,7 +94,6 @@ private:
     void render();
     // Refreshes only the rows of these tasks; false when the column must be rendered whole.
     bool patchRows(const QSet<QString> &ids);
-    void renderSidebar();
     // Opens the list editor while the model has a draft for it.
     void renderListEditor();
     // The detail of the open task, or the summary of several picked rows.
@@ -126,27 +122,10 @@ private:
     void renderChips();
     // Puts the model's quick-add title into the field when they differ.
     void showQuickAddTitle();
-    // The tags in the order the sidebar shows them.
-    QStringList sidebarTags() const;
     void renderSummary();
-    void sidebarActivated(QListWidgetItem *item);
-    // Rename mode of the sidebar rows the model names: their fields shown over them, and the
-    // rows' states kept up to date in place while any field is open.
-    void renderRenames();
-    void refreshSidebarRowsInPlace();
-    QListWidgetItem *sidebarItem(const QString &objectName) const;
-    void startRowRename(QListWidgetItem *item);
-    static QCoro::Task<> renameListRow(QPointer<TasksPage> self, std::int64_t id, QString name);
-    static QCoro::Task<> renameTagRow(QPointer<TasksPage> self, QString from, QString to);
-    void sidebarMenu(const QPoint &at);
     void rowChanged(QListWidgetItem *item);
     void rowActivated(QListWidgetItem *item);
-    void confirmDeleteList(std::int64_t listID);
-    void confirmDeleteTag(const QString &tag);
-    void showTagError(const std::exception_ptr &error);
     bool eventFilter(QObject *watched, QEvent *event) override;
-    std::optional<std::int64_t> sidebarDropTarget(const QPoint &at) const;
-    bool sidebarDragEvent(QEvent *event);
     void renderToast();
     // The toast at the foot of the page and the page's undo stack with Ctrl+Z and Ctrl+Shift+Z.
     void buildToastAndUndo();
@@ -175,15 +154,9 @@ private:
     // Beside the calendar: closes the open task (Escape too).
     QToolButton *m_closeCalendarDetail = nullptr;
     SessionScrollMarker *m_rowsScroll = nullptr;
-    SessionScrollMarker *m_sidebarScroll = nullptr;
     QPointer<WindowState> m_window;
     bool m_sidebarCollapsed = false;
-    // The rows in rename mode, by their objectName.
-    QHash<QString, QPointer<OrganizerRowRename>> m_renames;
-    // A key press in the sidebar is under way: the row it makes current is chosen.
-    bool m_sidebarKeyChoosing = false;
-    QListWidget *m_sidebar = nullptr;
-    OrganizerPreferences *m_organizer = nullptr;
+    TasksSidebar *m_sidebar = nullptr;
     QLabel *m_title = nullptr;
     QLineEdit *m_search = nullptr;
     QToolButton *m_sort = nullptr;
@@ -201,14 +174,13 @@ private:
     QHBoxLayout *m_chipsLayout = nullptr;
     std::vector<QuickAddChip> m_shownChips;
     QLabel *m_error = nullptr;
-    QListWidget *m_rows = nullptr;
+    TaskRowList *m_rows = nullptr;
     std::vector<TaskColumnRow> m_shownRows;  // what the row items show, index for index
     // Where the pointer last moved in the rows; none once it left.
     std::optional<QPoint> m_rowsPointer;
     QuietStateView *m_empty = nullptr;
     QuietActionButton *m_emptyAction = nullptr;
     std::optional<TaskEmptyState> m_shownEmpty;
-    std::optional<QString> m_tagError;
     TaskToastHost *m_toastHost = nullptr;
     QWidget *m_listColumn = nullptr;
     app::AppSections *m_sections = nullptr;

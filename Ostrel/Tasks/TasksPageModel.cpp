@@ -40,6 +40,8 @@ TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, Greg
     , m_refresh(m_reads, refreshContext())
     , m_calendarCreate(m_workspace, m_reads, [this] { return quickAddTargetListID(); })
     , m_listEditing(m_workspace, m_reads, {[this] { return m_selection; }, [this](const ListSelection &selection) { select(selection); }})
+    , m_rowMoves(m_reads, m_commands, rowMovesContext())
+    , m_rowDrafts(m_workspace, m_reads, m_commands, rowDraftsContext())
     , m_quickAdd(TaskQuickAddModel::Context{[this] { return quickAddLists(); }, [this] { return now(); }, calendar.timeZoneID()})
     , m_submit(m_workspace, m_reads, m_quickAdd, calendar)
     , m_todaySections(calendar)
@@ -54,6 +56,8 @@ TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, Greg
     connect(&m_reads, &TaskReadModel::changed, this, &TasksPageModel::changed);
     connect(&m_commands, &TaskCommandModel::changed, this, &TasksPageModel::changed);
     connect(&m_listEditing, &TaskListEditing::changed, this, &TasksPageModel::changed);
+    connect(&m_rowMoves, &TaskRowMoves::changed, this, &TasksPageModel::changed);
+    connect(&m_rowDrafts, &TaskRowDrafts::changed, this, &TasksPageModel::changed);
     connect(&m_commands, &TaskCommandModel::undoStepAdded, this, &TasksPageModel::undoStepAdded);
     connect(&m_commands, &TaskCommandModel::rowContentChanged, this, [this](const QString &taskID) {
         ++m_rowPatchesSinceTake;
@@ -83,14 +87,63 @@ TaskCommandModel::Context TasksPageModel::commandContext()
     return context;
 }
 
+TaskRowMoves::Context TasksPageModel::rowMovesContext()
+{
+    TaskRowMoves::Context context;
+    context.selection = [this] { return m_selection; };
+    context.searching = [this] { return isSearching(); };
+    context.filtered = [this] { return effectiveFilter().has_value(); };
+    context.selectedList = [this] { return selectedList(); };
+    context.sortRaw = [this] { return taskSortRaw(); };
+    context.setSort = [this](TaskListSort sort) { setSort(sort); };
+    context.listTasks = [this](std::vector<TaskOut> &storage) -> const std::vector<TaskOut> & { return listTasks(storage); };
+    context.todayOrder = [this] {
+        std::vector<TaskOut> order;
+        for (const auto &rows : {capturedRows(), mainRows(), overdueRows()}) {
+            for (const VisibleRow &row : rows)
+                order.push_back(row.task);
+        }
+        return order;
+    };
+    context.meetingGroupRows = [this](const QString &groupID) {
+        for (MeetingGroup &group : meetingGroups()) {
+            if (group.id == groupID)
+                return std::move(group.rows);
+        }
+        return std::vector<VisibleRow>{};
+    };
+    context.dueBeforeTomorrow = [this](const TaskOut &task) { return isDueBeforeTomorrow(task); };
+    context.unfold = [this](const QString &parentID) { m_collapsed.remove(parentID); };
+    context.forgetCaptured = [this] { m_capturedTodayIDs.clear(); };
+    context.focusMoved = [this](const QString &taskID) { m_rowDrafts.focusMoved(taskID); };
+    return context;
+}
+
+TaskRowDrafts::Context TasksPageModel::rowDraftsContext()
+{
+    TaskRowDrafts::Context context;
+    context.selection = [this] { return m_selection; };
+    context.selectedList = [this] { return selectedList(); };
+    context.filtered = [this] { return effectiveFilter().has_value(); };
+    context.now = [this] { return now(); };
+    context.startOfToday = [this] { return m_calendar.startOfDay(now()); };
+    // The draft opens without letting go of rows picked together.
+    context.openDraft = [this](const QString &taskID) { m_selectedTaskID = taskID; };
+    context.closeDraft = [this](const QString &taskID) {
+        if (m_selectedTaskID == taskID)
+            m_selectedTaskID.reset();
+    };
+    return context;
+}
+
 TaskReadModel::Context TasksPageModel::readContext()
 {
     TaskReadModel::Context context;
     context.selection = [this] { return m_selection; };
     context.demand = [this] { return readDemand(); };
     // A read that answers while a row is dragged would rebuild the rows under the pointer.
-    context.dragging = [this] { return m_draggedTaskID.has_value(); };
-    context.editingRow = [this] { return m_editingRowTaskID.has_value(); };
+    context.dragging = [this] { return m_rowMoves.draggedTaskID().has_value(); };
+    context.editingRow = [this] { return m_rowDrafts.editingRowTaskID().has_value(); };
     context.openTaskID = [this] { return selectedTaskID(); };
     // A selected list the service no longer has gives way to Today.
     context.listsAnswered = [this] {
@@ -120,7 +173,7 @@ void TasksPageModel::select(const std::optional<ListSelection> &selection)
     if (m_selection == selection)
         return;
     // A title being edited in the list is ended (and kept) first; the selection stays if it cannot be.
-    if (m_endTitleEditing ? !m_endTitleEditing() : m_editingRowTaskID.has_value())
+    if (!m_rowDrafts.endTitleEditing())
         return;
     m_selection = selection;
     m_filter = {};
@@ -128,8 +181,7 @@ void TasksPageModel::select(const std::optional<ListSelection> &selection)
     m_rowSelectionEngaged = false;
     m_quickAdd.enableImpliedTag();
     m_searchText.clear();
-    m_draggedTaskID.reset();
-    m_dropListID.reset();
+    m_rowMoves.endDrag();
     // Never the last selection's rows under the new one, not even until its read answers.
     m_reads.selectionMoved();
     Q_EMIT changed();
@@ -173,8 +225,7 @@ QString TasksPageModel::taskSortRaw() const
 
 void TasksPageModel::setSort(TaskListSort sort)
 {
-    m_draggedTaskID.reset();
-    m_dropListID.reset();
+    m_rowMoves.endDrag();
     if (m_defaults)
         m_defaults->set(kSortKey, ListSorts::rawValue(sort));
     Q_EMIT changed();
@@ -270,8 +321,7 @@ void TasksPageModel::setAppActive(bool active)
     m_appActive = active;
     if (!active) {
         m_revealTask.reset();
-        m_draggedTaskID.reset();
-        m_dropListID.reset();
+        m_rowMoves.endDrag();
     }
     m_refresh.restart();
 }
@@ -364,10 +414,10 @@ const std::vector<TaskOut> &TasksPageModel::listTasks(std::vector<TaskOut> &stor
 QSet<QString> TasksPageModel::searchMatchIDs()
 {
     QSet<QString> pinned;
-    if (m_editingRowTaskID)
-        pinned.insert(*m_editingRowTaskID);
-    if (m_focusTaskID)
-        pinned.insert(*m_focusTaskID);
+    if (const std::optional<QString> &editing = m_rowDrafts.editingRowTaskID())
+        pinned.insert(*editing);
+    if (const std::optional<QString> &focus = m_rowDrafts.focusTaskID())
+        pinned.insert(*focus);
     const std::optional<QString> owner = m_workspace.owner ? m_workspace.owner() : std::nullopt;
     return m_searchProjection.visibleIDs(m_reads.rows(), m_reads.lists(), m_searchText, pinned, owner, m_reads.rows().revision());
 }

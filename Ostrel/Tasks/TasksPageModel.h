@@ -4,8 +4,8 @@
 // rows, Today sections and meeting groups that decide which tasks show and in what order; reveals
 // and row drafts. It is composed of the reads (the loaded lists, rows and index, over the read
 // half of the Workspace port), the task commands and the list and tag editing (over the write
-// half) and quick add; callers reach each through its accessor, so each runs in tests against
-// fakes. As a TaskPanelModel it is what the task detail works on. Main thread only.
+// half), the row moves, the row drafts and quick add; callers reach each through its accessor, so each runs in
+// tests against fakes. As a TaskPanelModel it is what the task detail works on. Main thread only.
 
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPerformance.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskScope.h"
@@ -14,6 +14,8 @@
 #include "Ostrel/CalendarBoard/Tasks/TaskCalendarCreate.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskCommandModel.h"
 #include "Ostrel/Tasks/TaskListEditing.h"
+#include "Ostrel/Tasks/TaskRowDrafts.h"
+#include "Ostrel/Tasks/TaskRowMoves.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskPanelModel.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskPorts.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskQuickAddModel.h"
@@ -139,28 +141,13 @@ public:
     void setSelectedTaskID(const std::optional<QString> &id) override;
     // Shows the tag's tasks.
     void showTag(const QString &tag) override;
-    void setEditingRowTaskID(const std::optional<QString> &id) { m_editingRowTaskID = id; }
-    const std::optional<QString> &editingRowTaskID() const { return m_editingRowTaskID; }
-    // Ends a row title edit open in the window, committing it; false while one stays open.
-    void setTitleEditEnder(std::function<bool()> ender) { m_endTitleEditing = std::move(ender); }
-    void setFocusTaskID(const std::optional<QString> &id) { m_focusTaskID = id; }
-    // The task whose row is being dragged out of the list, and the sidebar entry under the
-    // pointer (a list id, or kTodayDropTarget), which shows itself as the drop's target.
-    static constexpr std::int64_t kTodayDropTarget = -1;
-    const std::optional<QString> &draggedTaskID() const { return m_draggedTaskID; }
-    void setDraggedTaskID(const std::optional<QString> &id);
-    const std::optional<std::int64_t> &dropListID() const { return m_dropListID; }
-    void setDropListID(const std::optional<std::int64_t> &target);
+    static constexpr std::int64_t kTodayDropTarget = TaskRowMoves::kTodayDropTarget;
     // Open and due or deferred before the start of tomorrow.
     bool isDueBeforeTomorrow(const TaskOut &task) const;
     // The row menu's Today entries: an open task not yet due before tomorrow may be added to
     // Today, one that is may be postponed to tomorrow; a completed task gets neither.
     bool offersAddToToday(const TaskOut &task) const { return !task.done && !isDueBeforeTomorrow(task); }
     bool offersPostpone(const TaskOut &task) const { return !task.done && isDueBeforeTomorrow(task); }
-    // Whether the dragged task may be dropped on the sidebar entry, and the drop itself: Today
-    // plans it for today, a list moves it there. Both end the drag state.
-    bool canDropTask(std::int64_t target) const;
-    bool acceptTaskDrop(std::int64_t target);
     // Multi-selection of rows (engaged while it holds more than the detail's task).
     void setRowSelection(QSet<QString> ids, bool engaged);
     const QSet<QString> &rowSelection() const { return m_rowSelection; }
@@ -263,34 +250,20 @@ public:
     const TaskCommandModel &commands() const override { return m_commands; }
     // The notice for a created task: the list it went to and its due date.
     TaskToast addedTaskToast(const TaskOut &task) const;
-    void moveTask(const QString &taskID, const std::optional<QString> &parentID, int index, bool fromDrop);
-    void indentTask(const QString &taskID);
-    // Whether a row may be nested under the open task above it, or taken out of its parent:
-    // never on Today, while searching, or under a sort other than the manual one.
-    bool canIndentTask(const QString &taskID) const;
-    bool canOutdentTask(const QString &taskID) const;
-    // A row dragged within the list and dropped on another row: above it, below it, or below
-    // and nested as its first child. Only a task list without search or filter takes such drops.
-    enum class RowDropPlace { before, after, inside };
-    bool acceptsRowDrops() const;
-    bool dropTaskOnRow(const QString &taskID, const QString &targetID, RowDropPlace place);
-    // The manual order of Today, and of the top-level rows of one meeting group in the meetings
-    // list: the task takes `index` among the others (clamped), then one reorder and "Task moved".
-    void moveTodayTask(const QString &taskID, int index);
-    void moveMeetingTask(const QString &taskID, int index);
-    // The ids of the top-level rows of the task's meeting group, in display order.
-    std::vector<QString> meetingGroupRootIDs(const TaskOut &task);
-    void outdentTask(const QString &taskID);
-    // The end of a row's title edit: a draft is created, an existing task renamed, and an
-    // existing task left without a title deleted through the undo window. With `addSibling` a
-    // new draft row follows the edited one.
-    void commitRowTitle(const QString &taskID, const QString &text, bool addSibling);
-    // A new empty row after the task and its subtree; none where the view takes no new rows.
-    std::optional<QString> addSiblingDraft(const QString &anchorID);
-    // An edit left without a title: a draft goes, nothing sent.
-    void discardDraft(const QString &taskID);
-    bool isDraft(const QString &taskID) const { return m_drafts.contains(taskID); }
-    const std::optional<QString> &focusTaskID() const { return m_focusTaskID; }
+
+    // --- row moves ---
+    // The drag of a row and its drop on the sidebar or on another row, nesting and taking rows
+    // out of their parents, and the manual orders of Today and of the meeting groups.
+    using RowDropPlace = TaskRowMoves::RowDropPlace;
+    TaskRowMoves &rowMoves() { return m_rowMoves; }
+    const TaskRowMoves &rowMoves() const { return m_rowMoves; }
+
+
+    // --- row drafts ---
+    // The row title edited in place, the row to focus next, and new rows typed as drafts.
+    TaskRowDrafts &rowDrafts() { return m_rowDrafts; }
+    const TaskRowDrafts &rowDrafts() const { return m_rowDrafts; }
+
     // Whether every change since the last call only changed what these rows show (a title, say),
     // not which rows show or where: then a view may refresh just them. Resets the count.
     std::optional<QSet<QString>> takeRowPatch();
@@ -313,8 +286,9 @@ private:
     TaskReadModel::Context readContext();
     TaskReadRefresh::Context refreshContext();
 
-    QCoro::Task<> createDraftTask(QString draftID, QString anchorID);
     TaskCommandModel::Context commandContext();
+    TaskRowMoves::Context rowMovesContext();
+    TaskRowDrafts::Context rowDraftsContext();
     std::optional<QString> currentScope() const { return m_workspace.owner ? m_workspace.owner() : std::nullopt; }
 
     Workspace m_workspace;
@@ -325,6 +299,8 @@ private:
     TaskReadRefresh m_refresh;
     TaskCalendarCreate m_calendarCreate;
     TaskListEditing m_listEditing;
+    TaskRowMoves m_rowMoves;
+    TaskRowDrafts m_rowDrafts;
     // Sign-in and sign-out, whether or not the page is shown.
     ScopedObserver m_authObserver;
 
@@ -351,13 +327,8 @@ private:
     QSet<QString> m_collapsedMeetings;
     std::vector<QString> m_capturedTodayIDs;
     std::optional<QString> m_selectedTaskID;
-    std::optional<QString> m_editingRowTaskID;
-    std::function<bool()> m_endTitleEditing;
-    std::optional<QString> m_focusTaskID;
     QSet<QString> m_rowSelection;
     bool m_rowSelectionEngaged = false;
-    std::optional<QString> m_draggedTaskID;
-    std::optional<std::int64_t> m_dropListID;
     bool m_appActive = true;
     std::optional<RevealTaskRequest> m_revealTask;
 
@@ -374,7 +345,6 @@ private:
         std::uint64_t revision = 0;
     };
     std::optional<HiddenRowsKey> m_hiddenRowsKey;
-    QHash<QString, QString> m_drafts;   // draft id -> the task it was added below
     // Changes since the last takeRowPatch(), and how many of them only changed rows' content.
     int m_changesSinceTake = 0;
     int m_rowPatchesSinceTake = 0;

@@ -76,7 +76,7 @@ TasksSidebarRow listRow(const TasksPageModel &model, const TaskListOut &list, co
     // The meetings list's longer name may take a second line.
     row.titleLines = list.systemKey == QStringLiteral("from_meetings") ? 2 : 1;
     row.objectName = QStringLiteral("tasks.sidebar.list.%1").arg(list.id);
-    row.dropTarget = model.dropListID() == list.id;
+    row.dropTarget = model.rowMoves().dropListID() == list.id;
     // A list's own symbol where the program has it, else the plain list mark.
     row.icon = Icons::has(list.icon) ? list.icon : QStringLiteral("list.bullet");
     // The list editor stores "#RRGGBB"; a palette name reads too. No colour, or one that
@@ -102,7 +102,7 @@ void addListRows(TasksPageSpec &spec, TasksPageModel &model, OrganizerPreference
     today.selected = selection == Selection::today();
     today.objectName = QStringLiteral("tasks.sidebar.today");
     today.icon = QStringLiteral("sun.max");
-    today.dropTarget = model.dropListID() == TasksPageModel::kTodayDropTarget;
+    today.dropTarget = model.rowMoves().dropListID() == TasksPageModel::kTodayDropTarget;
     spec.sidebar.push_back(today);
     const std::vector<TaskListOut> systemLists = model.systemLists();
     std::vector<TaskListOut> organized = model.organizedLists();

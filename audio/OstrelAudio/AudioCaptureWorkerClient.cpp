@@ -80,6 +80,7 @@ pid_t AudioCaptureWorkerClient::processID() const
 
 std::optional<std::string> AudioCaptureWorkerClient::launch(const AudioWorkerStart &start, double timeoutSeconds)
 {
+    std::unique_lock spawning(m_spawnLock);
     {
         std::unique_lock guard(m_lock);
         if (m_expectedExit || m_launched) {
@@ -146,6 +147,11 @@ std::optional<std::string> AudioCaptureWorkerClient::launch(const AudioWorkerSta
             ::close(outputPipe[0]);
         if (logPipe[0] >= 0)
             ::close(logPipe[0]);
+        {
+            // No reader will ever run: a stop must not wait for one.
+            std::lock_guard guard(m_lock);
+            m_readerDone = true;
+        }
         invalidate(AudioWorkerErrorKind::unavailable);
         throw AudioWorkerError(AudioWorkerErrorKind::unavailable);
     }
@@ -157,6 +163,7 @@ std::optional<std::string> AudioCaptureWorkerClient::launch(const AudioWorkerSta
     m_reader = std::thread([this] { readLoop(); });
     if (logPipe[0] >= 0)
         m_logReader = std::thread([this, fd = logPipe[0]] { readLogLoop(fd); });
+    spawning.unlock();
 
     try {
         return request(AudioWorkerAction::start, start, timeoutSeconds).warning;
@@ -402,14 +409,15 @@ void AudioCaptureWorkerClient::stop() noexcept
 {
     bool wasExpected = false;
     bool launched = false;
-    {
-        std::lock_guard guard(m_lock);
-        wasExpected = m_expectedExit;
-        m_expectedExit = true;
-        launched = m_launched;
-    }
     bool running = false;
     {
+        std::lock_guard spawned(m_spawnLock);
+        {
+            std::lock_guard guard(m_lock);
+            wasExpected = m_expectedExit;
+            m_expectedExit = true;
+            launched = m_launched;
+        }
         std::lock_guard guard(m_process->lock);
         running = m_process->running;
     }

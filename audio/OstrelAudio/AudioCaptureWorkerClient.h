@@ -76,6 +76,9 @@ private:
     int m_inputFd = -1;  // our end of the worker's standard input
     int m_outputFd = -1; // our end of the worker's standard output
     std::mutex m_writeLock;
+    // Held while launch starts the worker: a stop waits for the worker to exist, or it would
+    // miss it and wait for an end that never comes.
+    std::mutex m_spawnLock;
     std::thread m_reader;
     std::thread m_logReader;
 

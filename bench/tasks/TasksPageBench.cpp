@@ -194,7 +194,7 @@ static void BM_TaskCommandOnScreen(benchmark::State &state)
         complete = std::min(complete, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         done = !done;
         start = std::chrono::steady_clock::now();
-        model.moveTask(QStringLiteral("task-4000"), std::nullopt, index, false);
+        model.rowMoves().moveTask(QStringLiteral("task-4000"), std::nullopt, index, false);
         move = std::min(move, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         index = index == 10 ? 2000 : 10;
     }

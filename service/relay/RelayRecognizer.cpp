@@ -66,7 +66,12 @@ public:
     }
     // Whether a decoder was ever made.
     bool anyMade() const { return m_made.load(); }
-    void made() { m_made = true; }
+    void made()
+    {
+        m_made = true;
+        ++m_alive;
+    }
+    int alive() const { return m_alive.load(); }
     void give(const Decoder &d)
     {
         {
@@ -80,14 +85,16 @@ public:
     }
 
 private:
-    static void release(const Decoder &d)
+    void release(const Decoder &d)
     {
         ps_free(d.decoder);
         cmd_ln_free_r(d.config);
+        --m_alive;
     }
     std::mutex m_lock;
     std::vector<Decoder> m_idle;
     std::atomic<bool> m_made = false;
+    std::atomic<int> m_alive = 0;
 };
 
 IdleRecognizerDecoders g_idleRecognizerDecoders;
@@ -114,6 +121,11 @@ RelayRecognizer::RelayRecognizer()
         throw std::runtime_error("speech recognition: the model does not load");
     }
     g_idleRecognizerDecoders.made();
+}
+
+int RelayRecognizer::decodersAlive()
+{
+    return g_idleRecognizerDecoders.alive();
 }
 
 void RelayRecognizer::prepare()

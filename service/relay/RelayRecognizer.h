@@ -29,6 +29,8 @@ public:
     ~RelayRecognizer();
     // Loads the model once ahead of the first speech, so a stream's first words do not wait for it.
     static void prepare();
+    // How many decoders exist, in use or idle (each holds a model of tens of megabytes).
+    static int decodersAlive();
     RelayRecognizer(const RelayRecognizer &) = delete;
     RelayRecognizer &operator=(const RelayRecognizer &) = delete;
 

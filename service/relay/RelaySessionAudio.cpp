@@ -126,6 +126,10 @@ bool RelaySessionAudio::finish(Store &store, const QString &epochID)
     bool stored = false;
     for (int channel = 0; channel < 2; ++channel)
         stored = endRun(store, epochID, channel) || stored;
+    // Nothing is in progress now: the decoders go back for other streams (the session's own next
+    // epoch takes one again), instead of staying with a session that has ended.
+    for (auto &recognizer : m_recognizers)
+        recognizer.reset();
     return stored;
 }
 

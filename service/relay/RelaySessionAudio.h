@@ -28,12 +28,13 @@ public:
     // Hears the part of a live frame not heard before; stores finished words and the coverage
     // that is final (audio before an utterance still in progress). True when words were stored.
     bool hear(Store &store, const QString &epochID, const audio::LiveAudioFrame &frame);
-    // Ends the utterances in progress and confirms everything heard.
+    // Ends the utterances in progress, confirms everything heard and gives the decoders back.
     bool finish(Store &store, const QString &epochID);
     // A new live epoch starting at `firstSample`: past what was heard, the stream has jumped.
     void beginEpoch(Store &store, qint64 firstSample);
     // The running guesses of utterances in progress.
     std::vector<Interim> interims();
+    bool holdsDecoders() const { return m_recognizers[0] || m_recognizers[1]; }
 
     // Hears audio the live stream left behind: [first, end) with 4 bytes per sample position;
     // only parts no channel heard before are recognised. Confirms the whole range.

@@ -809,6 +809,14 @@ TEST_F(Capture, AWarningAboutTheInputsEndsWithTheRecording)
         {"mic came back silent", [](FakeSession &s) { s.onResumeSilence(); }, S::Capture::yourMicCameBackSilent()},
         {"mic silent", [](FakeSession &s) { s.onMicSilence(); }, S::Capture::yourMicIsSilentSo()},
         {"system audio lost", [](FakeSession &s) { s.onSystemAudioLost(); }, S::Capture::yourAudioDeviceChangedAnd()},
+        {"system audio not back after a resume",
+         [this](FakeSession &s) {
+             s.snapshot.systemDeadAfterResume = true;
+             state->pauseCapture();
+             settle();
+             state->resumeCapture();
+         },
+         S::Capture::systemAudioDidntComeBack()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

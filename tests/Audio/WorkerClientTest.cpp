@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 extern char **environ;
 
@@ -115,6 +116,37 @@ TEST_F(WorkerClient, AKilledWorkerIsNoticedAtOnceAndItsDiagnosticsMarkedFailed)
     EXPECT_FALSE(recorded.frames.empty());
 }
 
+// A stop may come while another thread is still launching the worker (a level meter hidden as it
+// starts): it ends that worker, and neither call is left waiting.
+TEST_F(WorkerClient, AStopWhileTheWorkerIsLaunchingEndsIt)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        auto client = std::make_shared<AudioCaptureWorkerClient>(std::string("/proc/self/exe"));
+        auto launched = std::make_shared<std::atomic<bool>>(false);
+        auto stopped = std::make_shared<std::atomic<bool>>(false);
+        std::thread([client, launched] {
+            try {
+                client->launch(meeting(), 15);
+            } catch (const AudioWorkerError &) {
+                // A stop before the spawn refuses the launch; that is one right outcome.
+            }
+            *launched = true;
+        }).detach();
+        std::thread([client, stopped] {
+            client->stop();
+            *stopped = true;
+        }).detach();
+        const auto asked = std::chrono::steady_clock::now();
+        while (!(*launched && *stopped) && std::chrono::steady_clock::now() - asked < 10s)
+            std::this_thread::sleep_for(2ms);
+        ASSERT_TRUE(*launched);
+        ASSERT_TRUE(*stopped);
+        if (const pid_t pid = client->processID(); pid > 0)
+            EXPECT_NE(::kill(pid, 0), 0) << "the worker still runs";
+    }
+}
+
 TEST_F(WorkerClient, ARefusedStartFailsTheLaunchAndTheWorkerEnds)
 {
     ::setenv("OSTREL_TEST_WORKER_DEVICES", "none", 1);
@@ -159,13 +191,24 @@ TEST(WorkerClientWithoutWorker, RefusesMissingOrUnstartableExecutables)
     } catch (const AudioWorkerError &error) {
         EXPECT_EQ(error.kind, AudioWorkerErrorKind::unavailable);
     }
-    AudioCaptureWorkerClient missing(std::string("/nonexistent/ostrel"));
+    auto missing = std::make_shared<AudioCaptureWorkerClient>(std::string("/nonexistent/ostrel"));
     try {
-        missing.launch(meeting(), 1);
+        missing->launch(meeting(), 1);
         ADD_FAILURE();
     } catch (const AudioWorkerError &error) {
         EXPECT_EQ(error.kind, AudioWorkerErrorKind::unavailable);
     }
+    // Its stop returns: no worker ran, so there is no end of one to wait for. (The stop runs on
+    // a thread that holds the client, so a stop that never returns fails here, not hangs.)
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    std::thread([missing, stopped] {
+        missing->stop();
+        *stopped = true;
+    }).detach();
+    const auto asked = std::chrono::steady_clock::now();
+    while (!*stopped && std::chrono::steady_clock::now() - asked < 10s)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(*stopped);
     AudioCaptureWorkerClient stoppedFirst(std::string("/proc/self/exe"));
     stoppedFirst.stop();
     EXPECT_THROW(stoppedFirst.launch(meeting(), 1), AudioWorkerError);

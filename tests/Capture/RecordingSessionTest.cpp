@@ -1,4 +1,5 @@
 #include "Ostrel/Capture/AudioError.h"
+#include "Ostrel/Capture/PermissionsService.h"
 #include "Ostrel/Capture/RecordingSession.h"
 #include "audio/OstrelAudio/AudioCaptureWorkerClient.h"
 #include "audio/OstrelAudioCore/MonotonicClock.h"
@@ -8,11 +9,14 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QThread>
+#include <QtCore/QThreadPool>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 
 namespace ostrel::capture {
 namespace {
@@ -82,6 +86,65 @@ bool eventually(const std::function<bool()> &condition, std::chrono::millisecond
         QThread::msleep(10);
     }
     return condition();
+}
+
+// Holds every thread of the shared pool until released, as a burst of others' slow jobs does.
+struct BusyPool {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool released = false;
+    int running = 0;
+
+    BusyPool()
+    {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        for (int i = 0; i < threads; ++i)
+            pool->start([this] {
+                std::unique_lock guard(lock);
+                ++running;
+                changed.notify_all();
+                changed.wait(guard, [this] { return released; });
+            });
+        std::unique_lock guard(lock);
+        changed.wait_for(guard, std::chrono::seconds(10), [&] { return running == threads; });
+    }
+    void release()
+    {
+        {
+            std::lock_guard guard(lock);
+            released = true;
+        }
+        changed.notify_all();
+    }
+    ~BusyPool()
+    {
+        release();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+};
+
+// Runs `body` for at most `limit`; whether it ended by then. Past the limit `unblock` runs and the
+// body is awaited again, so nothing it holds outlives the test.
+bool endsWithin(const std::function<QCoro::Task<>()> &body, std::chrono::milliseconds limit,
+                const std::function<void()> &unblock = {})
+{
+    bool done = false;
+    auto driver = [&]() -> QCoro::Task<> {
+        try {
+            co_await body();
+        } catch (...) {
+            // The caller looks at what the body left behind.
+        }
+        done = true;
+    };
+    auto running = driver();
+    const bool inTime = eventually([&] { return done; }, limit);
+    if (unblock) {
+        unblock();
+        eventually([&] { return done; }, std::chrono::seconds(60));
+    }
+    return inTime;
 }
 
 struct Session : ::testing::Test {
@@ -181,6 +244,60 @@ TEST_F(Session, FailedStartsCancelTheLiveSessionAsInterrupted)
     }
     EXPECT_EQ(live->calls, (QStringList{"start"}));
     EXPECT_TRUE(unavailable->hasLive());
+}
+
+// A stop can hold its thread for seconds and others' jobs fill the shared pool: neither may hold
+// back the worker's start or stop.
+TEST_F(Session, TheWorkerStartsAndStopsWhileTheSharedPoolIsBusy)
+{
+    auto session = make();
+    BusyPool busy;
+    std::optional<QString> warning;
+    EXPECT_TRUE(endsWithin([&]() -> QCoro::Task<> { warning = co_await session->start(); }, std::chrono::seconds(20),
+                           [&] { busy.release(); }));
+    EXPECT_EQ(live->calls, (QStringList{"start", "beginStreaming"}));
+    const pid_t worker = session->recorder()->processID();
+    ASSERT_GT(worker, 0);
+    EXPECT_TRUE(endsWithin([&]() -> QCoro::Task<> { co_await session->stopRecorder(); }, std::chrono::seconds(20),
+                           [&] { busy.release(); }));
+    EXPECT_NE(::kill(worker, 0), 0); // ended and reaped
+
+    // The settings' level meter runs the same kind of worker.
+    auto meter = makeWorkerLevelCapture();
+    audio::AudioWorkerStart request;
+    request.sessionID = "meter";
+    request.configuration.version = 2;
+    request.mode = audio::AudioWorkerMode::microphoneMeter;
+    EXPECT_TRUE(endsWithin([&]() -> QCoro::Task<> { co_await meter->start(request, 10); }, std::chrono::seconds(20),
+                           [&] { busy.release(); }));
+    EXPECT_TRUE(endsWithin([&]() -> QCoro::Task<> { co_await meter->stop(); }, std::chrono::seconds(20), [&] { busy.release(); }));
+}
+
+// A program file that cannot be started (gone, or replaced by a rebuild) fails the start; it must
+// not leave the start waiting for a worker that never ran.
+TEST_F(Session, AWorkerThatCannotBeSpawnedFailsTheStartInsteadOfHangingIt)
+{
+    executable = std::string("/nonexistent/ostrel");
+    auto session = make();
+    std::exception_ptr error;
+    EXPECT_TRUE(endsWithin(
+        [&]() -> QCoro::Task<> {
+            try {
+                co_await session->start();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        },
+        std::chrono::seconds(20)));
+    ASSERT_TRUE(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const audio::AudioWorkerError &e) {
+        EXPECT_EQ(e.kind, audio::AudioWorkerErrorKind::unavailable);
+    } catch (...) {
+        ADD_FAILURE() << "another error";
+    }
+    EXPECT_EQ(live->calls, (QStringList{"start", "cancel(report)"}));
 }
 
 TEST_F(Session, PauseBeforeStartOnlyMarksThePause)

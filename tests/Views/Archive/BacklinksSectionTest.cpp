@@ -117,6 +117,46 @@ TEST(Backlinks, ShownOnlyWithRowsOrWhenOfflineWithNothingKnown)
     EXPECT_FALSE(other.expanded());
 }
 
+// Someone reading the note touches nothing for a minute, and the gate of periodic reads closes
+// while the service is away: the offline card still asks again and goes once it answers.
+TEST(Backlinks, TheOfflineCardFollowsTheConnectionsReturnWithoutATouch)
+{
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    FakeBacklinks fake;
+    fake.byTarget[QStringLiteral("a")] = {link("note", "b")};
+    fake.failure = FakeBacklinks::Failure::offline;
+    BacklinksModel model(fake.fetch(), defaults);
+    model.setTarget(BacklinksModel::Target::note, QStringLiteral("a"));
+    ASSERT_TRUE(model.loadFailed());
+    model.setRefreshAllowed(false);
+    EXPECT_TRUE(model.refreshTimer().isActive()) << "the offline retry stopped with the gate";
+    model.refreshTick();
+    EXPECT_EQ(fake.requests, 2);
+    EXPECT_TRUE(model.loadFailed());
+
+    fake.failure = FakeBacklinks::Failure::none;
+    model.refreshTick();
+    ASSERT_EQ(model.backlinks().size(), 1u);
+    EXPECT_FALSE(model.loadFailed());
+    // Known again: the half-minute refresh waits for the gate as before.
+    EXPECT_FALSE(model.refreshTimer().isActive());
+    model.refreshTick();
+    EXPECT_EQ(fake.requests, 3);
+    model.setRefreshAllowed(true);
+    EXPECT_TRUE(model.refreshTimer().isActive());
+    EXPECT_EQ(model.refreshTimer().interval(), BacklinksModel::kRefreshSeconds * 1000);
+
+    // Inactive, nothing is asked, offline or not.
+    fake.failure = FakeBacklinks::Failure::offline;
+    model.setTarget(BacklinksModel::Target::note, QStringLiteral("c"));
+    ASSERT_TRUE(model.loadFailed());
+    model.setAppActive(false);
+    EXPECT_FALSE(model.refreshTimer().isActive());
+    model.refreshTick();
+    EXPECT_EQ(fake.requests, 4);
+}
+
 TEST(Backlinks, RowsHideLockedTextAndPostOneEncodedSegment)
 {
     const BacklinkOut locked = link("meeting", "m1", true);

@@ -87,7 +87,7 @@ struct MeetingDocumentBed {
         content.personalNotes = paragraphs(QStringLiteral("my notes"), 50);
         fetches.back().second(content, nullptr);
         return QTest::qWaitFor([&] {
-            for (VeskEditor *e : {editor(page->summaryEditor()), editor(page->personalNotesEditor())})
+            for (VeskEditor *e : {editor(page->notesPane()->summaryEditor()), editor(page->notesPane()->personalNotesEditor())})
                 if (!e || !e->isVisible() || !e->coordinator()->ready() || e->coordinator()->generation() < 1 || e->height() < textHeight(e) || textHeight(e) < 1000)
                     return false;
             return scroll() && scroll()->verticalScrollBar()->maximum() > 2000;
@@ -103,7 +103,7 @@ struct MeetingDocumentBed {
     QScrollArea *scroll() const
     {
         for (QScrollArea *area : page->findChildren<QScrollArea *>(QStringLiteral("meetings.review.scroll")))
-            if (area->isAncestorOf(page->summaryEditor()))
+            if (area->isAncestorOf(page->notesPane()->summaryEditor()))
                 return area;
         return nullptr;
     }
@@ -137,7 +137,7 @@ TEST(MeetingNotesDocument, TypingAtTheFootOfEitherNotesKeepsTheCaretInView)
     MeetingDocumentBed bed;
     ASSERT_TRUE(bed.open());
     QScrollBar *bar = bed.scroll()->verticalScrollBar();
-    for (MeetingNotesEditor *notes : {bed.page->summaryEditor(), bed.page->personalNotesEditor()}) {
+    for (MeetingNotesEditor *notes : {bed.page->notesPane()->summaryEditor(), bed.page->notesPane()->personalNotesEditor()}) {
         SCOPED_TRACE(notes->objectName().toStdString());
         VeskEditor *editor = MeetingDocumentBed::editor(notes);
         bar->setValue(0);
@@ -176,7 +176,7 @@ TEST(MeetingNotesDocument, EachNotesViewCoversOnlyTheShownPartOfItsText)
     QScrollBar *bar = bed.scroll()->verticalScrollBar();
     QWidget *viewport = bed.scroll()->viewport();
     const int max = bar->maximum();
-    for (MeetingNotesEditor *notes : {bed.page->summaryEditor(), bed.page->personalNotesEditor()}) {
+    for (MeetingNotesEditor *notes : {bed.page->notesPane()->summaryEditor(), bed.page->notesPane()->personalNotesEditor()}) {
         SCOPED_TRACE(notes->objectName().toStdString());
         VeskEditor *editor = MeetingDocumentBed::editor(notes);
         EditorWebView *view = editor->webView();

@@ -5,6 +5,7 @@
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Meetings/MeetingTranscriptPane.h"
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
 #include "Ostrel/Meetings/MeetingsPageWiring.h"
 #include "Ostrel/Meetings/MeetingTasksCard.h"
@@ -229,11 +230,11 @@ TEST(Gallery, RendersTheCapturePageInEachMomentAndTheMeetingDetailInEveryAppeara
             replies.back()(content, nullptr);
         QTest::qWait(50);
         ASSERT_TRUE(page.grab().save(dir.filePath(QStringLiteral("meetings-detail-transcript-%1.png").arg(appearance.name()))));
-        if (page.transcript()) {
-            page.transcript()->beginEditing(1);
+        if (page.transcriptPane()->model()) {
+            page.transcriptPane()->model()->beginEditing(1);
             QTest::qWait(50);
             ASSERT_TRUE(page.grab().save(dir.filePath(QStringLiteral("meetings-detail-transcript-editing-%1.png").arg(appearance.name()))));
-            page.transcript()->cancelEditing();
+            page.transcriptPane()->model()->cancelEditing();
         }
     }
     monitor.setOverride(std::nullopt);

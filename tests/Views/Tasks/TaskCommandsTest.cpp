@@ -347,10 +347,10 @@ TEST(TaskTreeMoves, IndentOutdentAndTheirSends)
     TaskOut c = task("c");
     CommandBed bed({a, b, bDone, c});
 
-    bed.model.indentTask(QStringLiteral("a"));
+    bed.model.rowMoves().indentTask(QStringLiteral("a"));
     EXPECT_TRUE(bed.service.sent.isEmpty()) << "a first task cannot be indented";
 
-    bed.model.indentTask(QStringLiteral("c"));
+    bed.model.rowMoves().indentTask(QStringLiteral("c"));
     EXPECT_EQ(bed.service.sent, QStringList({"patch c {\"parent_id\":\"b\"}", "reorder list a,b,bd,c"}));
     EXPECT_EQ(bed.toast(), QStringLiteral("Task moved"));
 
@@ -365,15 +365,15 @@ TEST(TaskTreeMoves, IndentOutdentAndTheirSends)
     TaskOut doneTop = task("w");
     doneTop.done = true;
     CommandBed nested({doneTop, task("x"), task("y", {}, QStringLiteral("x")), task("z")});
-    nested.model.outdentTask(QStringLiteral("y"));
+    nested.model.rowMoves().outdentTask(QStringLiteral("y"));
     EXPECT_EQ(nested.service.sent, QStringList({"patch y {\"parent_id\":null}", "reorder list x,y,z,w"}));
     nested.service.sent.clear();
-    nested.model.outdentTask(QStringLiteral("z"));
+    nested.model.rowMoves().outdentTask(QStringLiteral("z"));
     EXPECT_TRUE(nested.service.sent.isEmpty()) << "a top-level task has nowhere to go";
 
     // In Today a move stays on the page.
     CommandBed today({task("t1"), task("t2")}, Selection::today());
-    today.model.moveTask(QStringLiteral("t2"), QStringLiteral("t1"), 0, false);
+    today.model.rowMoves().moveTask(QStringLiteral("t2"), QStringLiteral("t1"), 0, false);
     EXPECT_TRUE(today.service.sent.isEmpty());
 }
 
@@ -383,27 +383,27 @@ TEST(TaskTreeMoves, NestingIsOfferedOnlyWhereItCanBeKept)
     doneTop.done = true;
     CommandBed bed({task("a"), task("b"), task("k", {}, QStringLiteral("b")), doneTop});
     const QString a = QStringLiteral("a"), b = QStringLiteral("b"), k = QStringLiteral("k"), d = QStringLiteral("d");
-    EXPECT_FALSE(bed.model.canIndentTask(a)) << "no open task above";
-    EXPECT_TRUE(bed.model.canIndentTask(b));
-    EXPECT_FALSE(bed.model.canIndentTask(d)) << "a completed task";
-    EXPECT_FALSE(bed.model.canOutdentTask(b));
-    EXPECT_TRUE(bed.model.canOutdentTask(k));
+    EXPECT_FALSE(bed.model.rowMoves().canIndentTask(a)) << "no open task above";
+    EXPECT_TRUE(bed.model.rowMoves().canIndentTask(b));
+    EXPECT_FALSE(bed.model.rowMoves().canIndentTask(d)) << "a completed task";
+    EXPECT_FALSE(bed.model.rowMoves().canOutdentTask(b));
+    EXPECT_TRUE(bed.model.rowMoves().canOutdentTask(k));
 
     // Today nests nothing: its rows keep their place and nothing is sent.
     CommandBed today({task("t1"), task("t2"), task("t3", {}, QStringLiteral("t1"))}, Selection::today());
     const QStringList before = today.open();
-    EXPECT_FALSE(today.model.canIndentTask(QStringLiteral("t2")));
-    EXPECT_FALSE(today.model.canOutdentTask(QStringLiteral("t3")));
-    today.model.indentTask(QStringLiteral("t2"));
-    today.model.outdentTask(QStringLiteral("t3"));
+    EXPECT_FALSE(today.model.rowMoves().canIndentTask(QStringLiteral("t2")));
+    EXPECT_FALSE(today.model.rowMoves().canOutdentTask(QStringLiteral("t3")));
+    today.model.rowMoves().indentTask(QStringLiteral("t2"));
+    today.model.rowMoves().outdentTask(QStringLiteral("t3"));
     EXPECT_EQ(today.open(), before);
     EXPECT_TRUE(today.service.sent.isEmpty());
 
     // A list sorted by another order than the manual one does not nest either.
     bed.model.setSort(TaskListSort::priority);
-    EXPECT_FALSE(bed.model.canIndentTask(b));
-    EXPECT_FALSE(bed.model.canOutdentTask(k));
-    bed.model.indentTask(b);
+    EXPECT_FALSE(bed.model.rowMoves().canIndentTask(b));
+    EXPECT_FALSE(bed.model.rowMoves().canOutdentTask(k));
+    bed.model.rowMoves().indentTask(b);
     EXPECT_TRUE(bed.service.sent.isEmpty());
 }
 
@@ -468,19 +468,19 @@ TEST(TaskTreeMoves, RowsDroppedOnRows)
     };
     for (const Case &c : cases) {
         CommandBed bed({task("a"), task("b"), task("b1", {}, QStringLiteral("b")), task("c")});
-        EXPECT_EQ(bed.model.dropTaskOnRow(QString::fromUtf8(c.dragged), QString::fromUtf8(c.target), c.place), c.moves) << c.name;
+        EXPECT_EQ(bed.model.rowMoves().dropTaskOnRow(QString::fromUtf8(c.dragged), QString::fromUtf8(c.target), c.place), c.moves) << c.name;
         EXPECT_EQ(bed.service.sent, c.sent) << c.name;
     }
 
     // A search, a filter or a tag view take no drop within the list.
     CommandBed searching({task("a"), task("b")});
     searching.model.setSearchText(QStringLiteral("a"));
-    EXPECT_FALSE(searching.model.dropTaskOnRow(QStringLiteral("b"), QStringLiteral("a"), Place::before));
+    EXPECT_FALSE(searching.model.rowMoves().dropTaskOnRow(QStringLiteral("b"), QStringLiteral("a"), Place::before));
     CommandBed filtered({task("a"), task("b")});
     filtered.model.setDueWindow(TaskDueWindow::today);
-    EXPECT_FALSE(filtered.model.acceptsRowDrops());
+    EXPECT_FALSE(filtered.model.rowMoves().acceptsRowDrops());
     CommandBed tagged({task("a"), task("b")}, Selection::forTag(QStringLiteral("x")));
-    EXPECT_FALSE(tagged.model.acceptsRowDrops());
+    EXPECT_FALSE(tagged.model.rowMoves().acceptsRowDrops());
 }
 
 TEST(TaskTreeMoves, TodayAndMeetingGroupOrders)
@@ -490,9 +490,9 @@ TEST(TaskTreeMoves, TodayAndMeetingGroupOrders)
     CommandBed today({task("t1"), task("t2"), task("t3"), task("t4")}, Selection::today());
     today.model.setSort(TaskListSort::priority);
     today.service.sent.clear();
-    today.model.moveTodayTask(QStringLiteral("t2"), 1);
+    today.model.rowMoves().moveTodayTask(QStringLiteral("t2"), 1);
     EXPECT_TRUE(today.service.sent.isEmpty()) << "its own place: nothing";
-    today.model.moveTodayTask(QStringLiteral("t1"), 10);
+    today.model.rowMoves().moveTodayTask(QStringLiteral("t1"), 10);
     EXPECT_EQ(today.service.sent, QStringList({"reorder today t2,t3,t4,t1"})) << "clamped to the end";
     EXPECT_EQ(today.model.taskSortRaw(), QStringLiteral("manual"));
     EXPECT_EQ(today.toast(), QStringLiteral("Task moved"));
@@ -505,7 +505,7 @@ TEST(TaskTreeMoves, TodayAndMeetingGroupOrders)
     EXPECT_EQ(today.model.visibleRowIDs(), (std::vector<QString>{"t1", "t2", "t3", "t4"})) << "and stay after a read";
     // A drop on Today's rows lands there too.
     CommandBed dropped({task("d1"), task("d2"), task("d3")}, Selection::today());
-    EXPECT_TRUE(dropped.model.dropTaskOnRow(QStringLiteral("d3"), QStringLiteral("d1"), TasksPageModel::RowDropPlace::inside));
+    EXPECT_TRUE(dropped.model.rowMoves().dropTaskOnRow(QStringLiteral("d3"), QStringLiteral("d1"), TasksPageModel::RowDropPlace::inside));
     EXPECT_EQ(dropped.service.sent, QStringList({"reorder today d1,d3,d2"})) << "no nesting in Today";
 
     // The meetings list: only the top-level rows of the task's own group move.
@@ -518,16 +518,16 @@ TEST(TaskTreeMoves, TodayAndMeetingGroupOrders)
                         Selection::list(1));
     meetings.service.lists[0] = list(1, QStringLiteral("From meetings"), QStringLiteral("from_meetings"));
     runTask(meetings.model.reads().readLists(true));
-    ASSERT_EQ(meetings.model.meetingGroupRootIDs(*meetings.model.commands().loadedTask(QStringLiteral("a1"))),
+    ASSERT_EQ(meetings.model.rowMoves().meetingGroupRootIDs(*meetings.model.commands().loadedTask(QStringLiteral("a1"))),
               std::vector<QString>({"a1", "a2", "a3"}));
     meetings.service.sent.clear();
-    meetings.model.moveMeetingTask(QStringLiteral("a3"), 0);
+    meetings.model.rowMoves().moveMeetingTask(QStringLiteral("a3"), 0);
     EXPECT_EQ(meetings.service.sent, QStringList({"reorder list a3,a1,a2"}));
     meetings.service.sent.clear();
     meetings.model.commands().triggerToastAction();
     EXPECT_EQ(meetings.service.sent, QStringList({"reorder list a1,a2,a3"}));
     meetings.service.sent.clear();
-    EXPECT_FALSE(meetings.model.dropTaskOnRow(QStringLiteral("a1"), QStringLiteral("b1"), TasksPageModel::RowDropPlace::before))
+    EXPECT_FALSE(meetings.model.rowMoves().dropTaskOnRow(QStringLiteral("a1"), QStringLiteral("b1"), TasksPageModel::RowDropPlace::before))
         << "another meeting's group";
     EXPECT_TRUE(meetings.service.sent.isEmpty());
 }
@@ -794,29 +794,29 @@ TEST(TaskDrafts, ReturnAddsARowThatIsCreatedOnItsFirstTitle)
     model.select(Selection::list(1));
     runTask(model.reads().reloadAll(true));
 
-    model.commitRowTitle(QStringLiteral("p"), QStringLiteral("Plan"), true);
-    ASSERT_TRUE(model.focusTaskID());
-    const QString draft = *model.focusTaskID();
-    EXPECT_TRUE(model.isDraft(draft));
+    model.rowDrafts().commitRowTitle(QStringLiteral("p"), QStringLiteral("Plan"), true);
+    ASSERT_TRUE(model.rowDrafts().focusTaskID());
+    const QString draft = *model.rowDrafts().focusTaskID();
+    EXPECT_TRUE(model.rowDrafts().isDraft(draft));
     QStringList order;
     for (const TaskOut &t : model.tasks())
         order << (t.id == draft ? QStringLiteral("draft") : t.id);
     EXPECT_EQ(order, QStringList({"p", "k", "draft", "o"})) << "after the anchor's subtree";
     EXPECT_EQ(service.sent, QStringList({"patch p {\"title\":\"Plan\"}"}));
 
-    model.commitRowTitle(draft, QStringLiteral("Next"), false);
+    model.rowDrafts().commitRowTitle(draft, QStringLiteral("Next"), false);
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].first.title, QStringLiteral("Next"));
     EXPECT_EQ(made[0].second, QStringLiteral("p"));
-    EXPECT_FALSE(model.isDraft(draft));
+    EXPECT_FALSE(model.rowDrafts().isDraft(draft));
 
     // An empty draft goes without a word to the service; an emptied task through the undo window.
-    const std::optional<QString> second = model.addSiblingDraft(QStringLiteral("o"));
+    const std::optional<QString> second = model.rowDrafts().addSiblingDraft(QStringLiteral("o"));
     ASSERT_TRUE(second);
-    model.commitRowTitle(*second, QStringLiteral("  "), false);
+    model.rowDrafts().commitRowTitle(*second, QStringLiteral("  "), false);
     EXPECT_FALSE(model.commands().loadedTask(*second));
     service.sent.clear();
-    model.commitRowTitle(QStringLiteral("o"), QString(), false);
+    model.rowDrafts().commitRowTitle(QStringLiteral("o"), QString(), false);
     EXPECT_TRUE(service.sent.isEmpty()) << "nothing before the window ends";
     ASSERT_TRUE(model.commands().toast());
     EXPECT_EQ(model.commands().toast()->text, QStringLiteral("Task deleted"));

@@ -92,11 +92,11 @@ TEST(TasksPageRows, AReadDuringARowDragKeepsTheDraggedRows)
     ASSERT_EQ(rowIDs(bed.model.openRows()), QStringList({"a", "b"}));
 
     bed.service.rows[QStringLiteral("1")] = {task("b"), task("c")};
-    bed.model.setDraggedTaskID(QStringLiteral("a"));
+    bed.model.rowMoves().setDraggedTaskID(QStringLiteral("a"));
     runTask(bed.model.reads().readRows(true));
     EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"a", "b"})) << "the dragged row stays put";
 
-    bed.model.setDraggedTaskID(std::nullopt);
+    bed.model.rowMoves().setDraggedTaskID(std::nullopt);
     runTask(bed.model.reads().readRows(true));
     EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"b", "c"}));
 }
@@ -217,12 +217,12 @@ TEST(TasksPageRows, SortsWithAStoredChoiceAndFallsBackToManual)
     }
     EXPECT_EQ(bed.model.taskSort(), TaskListSort::manual);
     // Choosing a sort forgets a row drag and the sidebar entry it was over.
-    bed.model.setDraggedTaskID(QStringLiteral("a"));
-    bed.model.setDropListID(2);
+    bed.model.rowMoves().setDraggedTaskID(QStringLiteral("a"));
+    bed.model.rowMoves().setDropListID(2);
     bed.model.setSort(TaskListSort::priority);
     EXPECT_EQ(bed.model.taskSortRaw(), QStringLiteral("priority"));
-    EXPECT_EQ(bed.model.dropListID(), std::nullopt);
-    EXPECT_EQ(bed.model.draggedTaskID(), std::nullopt);
+    EXPECT_EQ(bed.model.rowMoves().dropListID(), std::nullopt);
+    EXPECT_EQ(bed.model.rowMoves().draggedTaskID(), std::nullopt);
     bed.model.select(Selection::list(2));
     EXPECT_EQ(bed.model.taskSort(), TaskListSort::manual) << "the meetings list is always manual";
 }

@@ -12,6 +12,7 @@
 #include "Ostrel/Meetings/SeriesSourceRow.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Meetings/MeetingTranscriptPane.h"
 #include "Ostrel/Meetings/MeetingTasksCard.h"
 #include "Ostrel/Design/RowDragHandle.h"
 #include "Ostrel/Design/TaskCapturePriorityPicker.h"
@@ -168,7 +169,7 @@ TEST(MeetingEditsLife, Run)
     MeetingsSection &section = window->shell()->meetings();
     const auto open = [&](const QString &id) {
         section.showMeeting(id);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->detail().content() && page->detail().content()->id == id && page->transcript(); }, 30000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->detail().content() && page->detail().content()->id == id && page->transcriptPane()->model(); }, 30000))
             << "meeting " << id.toStdString() << " did not show";
     };
     const auto sent = [] { return OpHub::shared().queue().empty() && !SaveHub::shared().isSaving(); };
@@ -204,8 +205,8 @@ TEST(MeetingEditsLife, Run)
         auto *save = turns->findChild<QAbstractButton *>(QStringLiteral("meetings.transcript.editor.save"));
         ASSERT_TRUE(save && save->isEnabled());
         ASSERT_NO_FATAL_FAILURE(clickOnScreen(save->mapToGlobal(save->rect().center())));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->transcript() && page->transcript()->turns().size() == 3
-                                                 && page->transcript()->turns()[1].text == QLatin1String("John will write the release notes tonight."); },
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->transcriptPane()->model() && page->transcriptPane()->model()->turns().size() == 3
+                                                 && page->transcriptPane()->model()->turns()[1].text == QLatin1String("John will write the release notes tonight."); },
                                     10000));
         // The misheard name went to the vocabulary's correction ledger.
         const auto &entries = VocabCorrectionStore::shared().ledger().entries;
@@ -219,8 +220,8 @@ TEST(MeetingEditsLife, Run)
             ASSERT_NO_FATAL_FAILURE(clickOnScreen(rowCentre(turns, itemTitled(turns, QStringLiteral("Budget review"))), 3));
             ASSERT_TRUE(QTest::qWaitFor([&] { return menu.finished(); }, 15000)) << "the speaker menu did not offer Ben";
         }
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->transcript() && page->transcript()->markdown() == kEdited; }, 10000))
-            << page->transcript()->markdown().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->transcriptPane()->model() && page->transcriptPane()->model()->markdown() == kEdited; }, 10000))
+            << page->transcriptPane()->model()->markdown().toStdString();
 
         // Action items: three added, one ticked with the keyboard, one dragged to the top, one deleted.
         QTest::mouseClick(notesTab, Qt::LeftButton);
@@ -391,7 +392,7 @@ TEST(MeetingEditsLife, Run)
     ASSERT_NE(jump, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return jump->isVisible(); }, 10000)) << "the quote could not be placed";
     QTest::mouseClick(jump, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->transcript() && page->transcript()->flashID() == 0; }, 1500)) << "no turn highlighted";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->transcriptPane()->model() && page->transcriptPane()->model()->flashID() == 0; }, 1500)) << "no turn highlighted";
     EXPECT_TRUE(turns->isVisible());
     ASSERT_NE(turns->currentItem(), nullptr);
     EXPECT_TRUE(turns->currentItem()->text().contains(QStringLiteral("We ship the beta on Friday."))) << turns->currentItem()->text().toStdString();

@@ -57,7 +57,7 @@ TEST(MeetingsOfflineLife, Run)
     };
     const auto open = [&](const QString &id) {
         section.showMeeting(id);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->detail().content() && page->detail().content()->id == id && page->summaryEditor(); }, 30000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->detail().content() && page->detail().content()->id == id && page->notesPane()->summaryEditor(); }, 30000))
             << "meeting " << id.toStdString() << " did not show";
     };
     // Types at the end of one of the detail's rich editors, with real keys.
@@ -112,8 +112,8 @@ TEST(MeetingsOfflineLife, Run)
 
     // Offline.
     ASSERT_NO_FATAL_FAILURE(open(kFirst));
-    ASSERT_NO_FATAL_FAILURE(typeInto(page->summaryEditor(), QStringLiteral("Summary typed offline")));
-    ASSERT_NO_FATAL_FAILURE(typeInto(page->personalNotesEditor(), QStringLiteral("Own notes typed offline")));
+    ASSERT_NO_FATAL_FAILURE(typeInto(page->notesPane()->summaryEditor(), QStringLiteral("Summary typed offline")));
+    ASSERT_NO_FATAL_FAILURE(typeInto(page->notesPane()->personalNotesEditor(), QStringLiteral("Own notes typed offline")));
     auto *newTask = page->findChild<QLineEdit *>(QStringLiteral("meetings.detail.newTask"));
     ASSERT_NE(newTask, nullptr);
     QTest::mouseClick(newTask, Qt::LeftButton);
@@ -130,7 +130,7 @@ TEST(MeetingsOfflineLife, Run)
         << "no added action item; error: " << page->detail().actionError().value_or(QString()).toStdString() << "; tasks "
         << page->detail().meetingTasks().size();
     ASSERT_NO_FATAL_FAILURE(open(kSecond));
-    ASSERT_NO_FATAL_FAILURE(typeInto(page->summaryEditor(), QStringLiteral("Second summary typed offline")));
+    ASSERT_NO_FATAL_FAILURE(typeInto(page->notesPane()->summaryEditor(), QStringLiteral("Second summary typed offline")));
     // One after the other, as a person would: each meeting opened and archived from its detail
     // (the page knows the listed meetings and the one it shows), each change waiting in the outbox.
     for (const QString &id : {kFirst, kSecond}) {

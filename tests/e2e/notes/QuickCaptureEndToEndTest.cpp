@@ -1,7 +1,7 @@
 // Quick capture from anywhere: the program's real window on a private X server, the hot key
 // pressed through the server's keyboard (XTest, as from any other program), a task typed and
-// sent with Return reaching the stand-in with its list, due time and priority; Escape keeps
-// nothing; a note typed and left by clicking into another program's window becomes a note
+// sent with Return reaching the stand-in with its list, due time and priority; keys typed at once
+// after the hot key land in the field; Escape keeps nothing; a note typed and left by clicking into another program's window becomes a note
 // without opening it.
 
 #include "Ostrel/App/AppDelegate.h"
@@ -233,6 +233,18 @@ TEST(QuickCaptureLife, Run)
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("Never mind this"); }, 10000));
     runXdotool({QStringLiteral("key"), QStringLiteral("Escape")});
     ASSERT_TRUE(QTest::qWaitFor([] { return !panelShown(); }, 5000));
+
+    // Typed at once after the hot key, as a person does, before the panel can have the keyboard:
+    // every key lands in the field, in order, with no pause between keys and with 30 ms.
+    for (const QString &delay : {QStringLiteral("0"), QStringLiteral("30")}) {
+        runXdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space"), QStringLiteral("type"), QStringLiteral("--delay"), delay,
+                    QStringLiteral("--"), QStringLiteral("Buy Milk, 2 eggs")});
+        ASSERT_TRUE(QTest::qWaitFor(panelHasKeyboard, 10000)) << "delay " << delay.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == QStringLiteral("Buy Milk, 2 eggs"); }, 10000))
+            << "delay " << delay.toStdString() << ": " << field->text().toStdString();
+        runXdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        ASSERT_TRUE(QTest::qWaitFor([] { return !panelShown(); }, 5000));
+    }
 
     // Note mode (Tab), two lines (Shift+Return), then a click into another program's window: the
     // note is kept without the window coming forward to open it.

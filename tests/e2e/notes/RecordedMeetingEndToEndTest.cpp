@@ -14,6 +14,7 @@
 #include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Meetings/MeetingTranscriptPane.h"
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
 #include "Ostrel/App/WindowContent.h"
@@ -181,13 +182,13 @@ TEST(RecordedMeetingLife, Run)
     MeetingsSection &section = window->shell()->meetings();
     section.showMeeting(*meetingID);
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return page->detail().content() && page->detail().content()->id == *meetingID && page->transcript()
-               && !page->transcript()->turns().empty();
+        return page->detail().content() && page->detail().content()->id == *meetingID && page->transcriptPane()->model()
+               && !page->transcriptPane()->model()->turns().empty();
     }, 90000)) << "the meeting's transcript never showed: content "
                 << (page->detail().content() ? page->detail().content()->id.toStdString() + " transcript "
                                                    + page->detail().content()->transcript.value_or(QStringLiteral("(none)")).toStdString()
                                              : std::string("(none)"))
-                << " model " << (page->transcript() ? page->transcript()->markdown().toStdString() : std::string("(none)"))
+                << " model " << (page->transcriptPane()->model() ? page->transcriptPane()->model()->markdown().toStdString() : std::string("(none)"))
                 << " status " << [&] {
                        for (const MeetingOut &m : section.meetings())
                            if (m.id == *meetingID)
@@ -210,10 +211,10 @@ TEST(RecordedMeetingLife, Run)
     ASSERT_TRUE(QTest::qWaitFor([&] { return turns->isVisible() && turns->count() >= 2; }, 10000))
         << "the transcript shows as one block: " << rowTexts(turns).join(QStringLiteral(" | ")).toStdString();
     std::set<QString> speakers;
-    for (const TranscriptTurn &t : page->transcript()->turns())
+    for (const TranscriptTurn &t : page->transcriptPane()->model()->turns())
         speakers.insert(t.speaker);
     EXPECT_EQ(speakers, (std::set<QString>{QStringLiteral("You"), QStringLiteral("Speaker 1")}))
-        << page->transcript()->markdown().toStdString();
+        << page->transcriptPane()->model()->markdown().toStdString();
     ASSERT_NE(rowStarting(turns, QStringLiteral("You")), nullptr) << rowTexts(turns).join(QStringLiteral(" | ")).toStdString();
     ASSERT_NE(rowStarting(turns, QStringLiteral("Speaker 1")), nullptr) << rowTexts(turns).join(QStringLiteral(" | ")).toStdString();
 

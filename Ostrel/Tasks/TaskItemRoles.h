@@ -1,0 +1,23 @@
+#pragma once
+
+// The data roles of the tasks page's items: the sidebar's rows and the task column's rows carry
+// what they stand for under these, read back by the page, the row list and the title editor.
+
+#include <QtCore/Qt>
+
+namespace ostrel::TaskItemRole {
+
+enum : int {
+    kind = Qt::UserRole + 1,
+    list,
+    tag,
+    task,
+    title,
+    objectName = Qt::UserRole + 10,
+    dropTarget,
+    depth,
+    meeting,
+    reorders,
+};
+
+} // namespace ostrel::TaskItemRole

@@ -1,0 +1,154 @@
+// Drafts are rows of the read rows with ids of their own until the service makes them tasks.
+
+#include "Ostrel/Tasks/TaskRowDrafts.h"
+
+#include "Ostrel/CalendarBoard/Tasks/TaskCommandModel.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskReadModel.h"
+#include "OstrelKit/Base/Uuid.h"
+#include "OstrelKit/Support/FriendlyError.h"
+#include "OstrelKit/Tasks/TaskDraft.h"
+#include "OstrelKit/Tasks/TaskTree.h"
+
+#include <QtCore/QPointer>
+
+#include <algorithm>
+
+namespace ostrel {
+
+namespace {
+
+const QString kDraftsMeetingsListKey = QStringLiteral("from_meetings");
+
+bool draftCancelled(const std::exception_ptr &error)
+{
+    return error && FriendlyError::isCancellation(error);
+}
+
+QString draftFailure(const std::exception_ptr &error)
+{
+    return FriendlyError::message(error);
+}
+
+} // namespace
+
+TaskRowDrafts::TaskRowDrafts(TaskWorkspacePort &workspace, TaskReadModel &reads, TaskCommandModel &commands, Context context)
+    : m_workspace(workspace), m_reads(reads), m_commands(commands), m_context(std::move(context))
+{
+}
+
+bool TaskRowDrafts::endTitleEditing()
+{
+    return m_endTitleEditing ? m_endTitleEditing() : !m_editingRowTaskID.has_value();
+}
+
+void TaskRowDrafts::focusMoved(const QString &taskID)
+{
+    if (!m_editingRowTaskID)
+        m_focusTaskID = taskID;
+}
+
+void TaskRowDrafts::commitRowTitle(const QString &taskID, const QString &text, bool addSibling)
+{
+    const QString title = text.trimmed();
+    if (m_drafts.contains(taskID)) {
+        if (title.isEmpty()) {
+            discardDraft(taskID);
+            return;
+        }
+        const QString anchor = m_drafts.take(taskID);
+        m_reads.draftIDs().remove(taskID);
+        for (TaskOut &task : m_reads.rows().edit()) {
+            if (task.id == taskID)
+                task.title = title;
+        }
+        Q_EMIT changed();
+        createDraftTask(taskID, anchor);
+    } else if (title.isEmpty()) {
+        // An existing task emptied of its title goes the way of every deletion: with its
+        // subtasks and notes, so only after the undo window.
+        if (const std::optional<TaskOut> task = m_commands.loadedTask(taskID))
+            m_commands.deleteTasks({*task});
+        return;
+    } else {
+        m_commands.renameTask(taskID, title);
+    }
+    if (addSibling)
+        addSiblingDraft(taskID);
+}
+
+std::optional<QString> TaskRowDrafts::addSiblingDraft(const QString &anchorID)
+{
+    const std::optional<TaskListOut> list = m_context.selectedList();
+    if ((list && list->systemKey == kDraftsMeetingsListKey) || m_context.filtered())
+        return std::nullopt;
+    const auto anchor = std::find_if(m_reads.rows().begin(), m_reads.rows().end(), [&](const TaskOut &t) { return t.id == anchorID; });
+    if (anchor == m_reads.rows().end())
+        return std::nullopt;
+    const std::optional<TaskViewSelection> selection = m_context.selection();
+    const std::optional<Date> start = selection && selection->kind == TaskViewSelection::Kind::today
+        ? std::optional<Date>(m_context.startOfToday())
+        : std::nullopt;
+    const QString id = Uuid::random().lowercaseString();
+    TaskOut draft = TaskDraft::placeholder(id, *anchor, std::nullopt, start, m_context.now());
+    const QSet<QString> below = TaskTree(m_commands.visibleTasks()).descendantIDs(anchorID, false);
+    auto at = anchor + 1;
+    while (at != m_reads.rows().end() && below.contains(at->id))
+        ++at;
+    const auto place = at - m_reads.rows().begin();
+    auto &rows = m_reads.rows().edit();
+    rows.insert(rows.begin() + place, std::move(draft));
+    m_drafts.insert(id, anchorID);
+    m_reads.draftIDs().insert(id);
+    m_context.openDraft(id);
+    m_focusTaskID = id;
+    Q_EMIT changed();
+    return id;
+}
+
+void TaskRowDrafts::discardDraft(const QString &taskID)
+{
+    if (!m_drafts.remove(taskID))
+        return;
+    m_reads.draftIDs().remove(taskID);
+    std::erase_if(m_reads.rows().edit(), [&](const TaskOut &t) { return t.id == taskID; });
+    m_context.closeDraft(taskID);
+    if (m_focusTaskID == taskID)
+        m_focusTaskID.reset();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> TaskRowDrafts::createDraftTask(QString draftID, QString anchorID)
+{
+    QPointer<TaskRowDrafts> self(this);
+    const std::optional<TaskOut> draft = m_commands.loadedTask(draftID);
+    if (!draft || !m_workspace.createDraft)
+        co_return;
+    std::exception_ptr failure;
+    TaskOut created;
+    try {
+        created = co_await m_workspace.createDraft(*draft, anchorID);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        if (draftCancelled(failure))
+            co_return;
+        // The row keeps its title; the next commit tries again after the same task.
+        m_drafts.insert(draftID, anchorID);
+        m_reads.draftIDs().insert(draftID);
+        m_reads.setLoadError(draftFailure(failure));
+        co_return;
+    }
+    for (TaskOut &task : m_reads.rows().edit()) {
+        if (task.id == draftID) {
+            const QString title = task.title;
+            task = created;
+            task.title = title;
+        }
+    }
+    Q_EMIT changed();
+}
+
+} // namespace ostrel

@@ -1,0 +1,140 @@
+#include "Ostrel/Meetings/MeetingTranscriptPane.h"
+
+#include "Ostrel/Meetings/TranscriptMessagesModel.h"
+#include "OstrelKit/Models/MeetingContent.h"
+#include "OstrelKit/Vocabulary/VocabCorrections.h"
+
+#include "tests/support/TempFolder.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+
+namespace {
+
+MeetingContent transcriptOf(const QString &id, const QString &markdown)
+{
+    MeetingContent content;
+    content.id = id;
+    content.transcript = markdown;
+    return content;
+}
+
+// The pane alone, with what it hands back to the page around it.
+struct TranscriptPaneBed {
+    test::TempFolder folder;
+    VocabCorrectionStore corrections{folder.path()};
+    int notesShown = 0;
+    QStringList saved;
+    std::unique_ptr<MeetingTranscriptPane> pane;
+
+    TranscriptPaneBed()
+    {
+        MeetingTranscriptPane::Services services;
+        services.corrections = &corrections;
+        services.showNotes = [this] { ++notesShown; };
+        services.saveTranscript = [this](const QString &markdown) { saved << markdown; };
+        pane = std::make_unique<MeetingTranscriptPane>(std::move(services));
+        pane->resize(600, 500);
+    }
+    QListWidget *turns() const { return pane->findChild<QListWidget *>(QStringLiteral("meetings.transcript")); }
+    QLineEdit *search() const { return pane->findChild<QLineEdit *>(QStringLiteral("meetings.transcript.search")); }
+    QLabel *empty() const { return pane->findChild<QLabel *>(QStringLiteral("meetings.transcript.empty")); }
+    QPushButton *action() const { return pane->findChild<QPushButton *>(QStringLiteral("meetings.transcript.emptyAction")); }
+};
+
+const QString kTwoTurns = QStringLiteral("**Ana** [0:01]: Hello\n\n**Ben** [0:05]: Hi");
+
+} // namespace
+
+// The model carries an open edit and the search: a redraw with the same meeting and text keeps it.
+TEST(MeetingTranscriptPane, TheModelIsMadeAgainOnlyForAnotherMeetingOrText)
+{
+    TranscriptPaneBed b;
+    EXPECT_EQ(b.pane->model(), nullptr);
+    b.pane->setContent(transcriptOf(QStringLiteral("M1"), kTwoTurns));
+    TranscriptMessagesModel *first = b.pane->model();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(b.pane->hasTurns());
+    ASSERT_EQ(b.turns()->count(), 2);
+
+    b.pane->setContent(transcriptOf(QStringLiteral("M1"), kTwoTurns));
+    EXPECT_EQ(b.pane->model(), first) << "the same meeting and text";
+    b.pane->setContent(transcriptOf(QStringLiteral("M1"), kTwoTurns + QStringLiteral("\n\n**Cy** [0:09]: Late")));
+    EXPECT_NE(b.pane->model(), first) << "new text";
+    EXPECT_EQ(b.turns()->count(), 3);
+    TranscriptMessagesModel *second = b.pane->model();
+    b.pane->setContent(transcriptOf(QStringLiteral("M2"), kTwoTurns + QStringLiteral("\n\n**Cy** [0:09]: Late")));
+    EXPECT_NE(b.pane->model(), second) << "another meeting with the same text";
+
+    b.pane->clear();
+    EXPECT_EQ(b.pane->model(), nullptr);
+    EXPECT_FALSE(b.pane->hasTurns());
+}
+
+// Each state without turns says why and offers its one way on.
+TEST(MeetingTranscriptPane, WithoutATranscriptItOffersTheNotesAndWithoutAMatchItClearsTheSearch)
+{
+    TranscriptPaneBed b;
+    b.pane->setContent(transcriptOf(QStringLiteral("M1"), QString()));
+    EXPECT_FALSE(b.pane->hasTurns());
+    ASSERT_FALSE(b.empty()->isHidden());
+    EXPECT_TRUE(b.empty()->text().startsWith(QStringLiteral("No transcript for this meeting")));
+    EXPECT_TRUE(b.turns()->isHidden());
+    EXPECT_TRUE(b.search()->isHidden());
+    ASSERT_FALSE(b.action()->isHidden());
+    EXPECT_EQ(b.action()->text(), QStringLiteral("Write a note"));
+    b.action()->click();
+    EXPECT_EQ(b.notesShown, 0) << "after the model's own pass";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.notesShown, 1);
+
+    b.pane->setContent(transcriptOf(QStringLiteral("M2"), kTwoTurns));
+    EXPECT_FALSE(b.search()->isHidden());
+    b.search()->setText(QStringLiteral("nowhere said"));
+    EXPECT_EQ(b.turns()->count(), 0);
+    ASSERT_FALSE(b.empty()->isHidden());
+    EXPECT_TRUE(b.empty()->text().startsWith(QStringLiteral("No matching passages")));
+    EXPECT_EQ(b.action()->text(), QStringLiteral("Clear search"));
+    b.action()->click();
+    EXPECT_TRUE(b.search()->text().isEmpty());
+    EXPECT_EQ(b.turns()->count(), 2);
+    EXPECT_TRUE(b.empty()->isHidden());
+    EXPECT_EQ(b.notesShown, 1);
+}
+
+// A saved correction leaves the pane as the whole transcript's text; a jump clears the search
+// and chooses the turn.
+TEST(MeetingTranscriptPane, ASavedTurnIsHandedOnAsTheWholeTranscriptAndAJumpChoosesItsTurn)
+{
+    TranscriptPaneBed b;
+    b.pane->setContent(transcriptOf(QStringLiteral("M1"), kTwoTurns));
+    ASSERT_TRUE(b.pane->model()->editable());
+    b.pane->model()->beginEditing(1);
+    auto *editor = b.turns()->findChild<QPlainTextEdit *>(QStringLiteral("meetings.transcript.editor.text"));
+    auto *save = b.turns()->findChild<QPushButton *>(QStringLiteral("meetings.transcript.editor.save"));
+    ASSERT_TRUE(editor && save);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Hi"));
+    editor->setPlainText(QStringLiteral("Hi there"));
+    save->click();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.saved.size(), 1);
+    EXPECT_EQ(b.saved.front(), QStringLiteral("**Ana** [0:01]: Hello\n\n**Ben** [0:05]: Hi there\n"));
+
+    b.pane->setContent(transcriptOf(QStringLiteral("M1"), b.saved.front()));
+    b.search()->setText(QStringLiteral("Hello"));
+    ASSERT_EQ(b.turns()->count(), 1);
+    b.pane->jumpToTurn(1);
+    EXPECT_TRUE(b.search()->text().isEmpty());
+    ASSERT_EQ(b.turns()->count(), 2);
+    ASSERT_NE(b.turns()->currentItem(), nullptr);
+    EXPECT_EQ(b.turns()->currentRow(), 1);
+}

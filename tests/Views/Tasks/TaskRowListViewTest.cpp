@@ -1,0 +1,1141 @@
+// The tasks page's rows: dragging a row within the list, onto Today or a list, the keys of a row
+// and its menu, rows picked together, in-place title edits and row patches.
+
+#include "OstrelKit/Tasks/TaskListColor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPage.h"
+#include "Ostrel/Design/NotificationCard.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarSessionPlanner.h"
+#include "Ostrel/CalendarBoard/Board/CalendarTaskPanel.h"
+#include "Ostrel/CalendarBoard/Board/CalendarTaskPreviewSurface.h"
+#include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
+#include "Ostrel/CalendarBoard/Sources/CalendarWorkspaceSidebar.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Shell/SearchFields.h"
+#include "Ostrel/Tasks/ListEditorSheet.h"
+#include "Ostrel/Tasks/OrganizerRowRename.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskCalendarColumn.h"
+#include "Ostrel/Calendar/TaskCalendarDrawer.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarPlanningEditor.h"
+#include "Ostrel/CalendarBoard/Board/CalendarNavigationState.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
+#include "Ostrel/Calendar/TaskCalendarPanelHeader.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskDetailPane.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskTitleField.h"
+#include "Ostrel/Design/SessionScroll.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskNotesEditor.h"
+#include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
+#include "Ostrel/Design/Motion.h"
+#include "Ostrel/Design/TaskInlineCapture.h"
+#include "Ostrel/Tasks/TaskRowDelegate.h"
+#include "Ostrel/Tasks/TaskRowRoom.h"
+#include "Ostrel/App/QuickOpenWiring.h"
+#include "Ostrel/Window/WindowRequests.h"
+#include "Ostrel/Calendar/CalendarSectionPage.h"
+#include "Ostrel/App/WindowContent.h"
+#include "Ostrel/QuickOpen/QuickOpenItem.h"
+#include "OstrelKit/Sync/OpHub.h"
+#include "Ostrel/Calendar/TaskCalendarPage.h"
+#include "Ostrel/Tasks/TasksPage.h"
+#include "Ostrel/Tasks/TasksSidebar.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Navigation/ListSorts.h"
+#include "Ostrel/Tasks/TasksPageSpec.h"
+#include "OstrelKit/Base/Cancellation.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/URLError.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Server/ServerError.h"
+#include "OstrelKit/Support/FriendlyError.h"
+#include "OstrelKit/Strings/Strings.h"
+#include "Ostrel/CalendarBoard/DayReview/CalendarDayReviewModel.h"
+#include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/QuietStateView.h"
+#include "OstrelKit/Tasks/TaskCaptureMetadata.h"
+#include "TasksFakeWorkspace.h"
+#include "TasksPageViewBed.h"
+#include "../Calendar/CalendarFakes.h"
+#include "OstrelKit/Tasks/QuickAddParser.h"
+
+#include <QCoro/QCoroTimer>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtCore/QTimeZone>
+#include <QtGui/QAccessible>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QIcon>
+#include <QtGui/QImage>
+#include "Ostrel/Window/AppSections.h"
+
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QLayout>
+#include <QtWidgets/QApplication>
+#include <QtTest/QSignalSpy>
+#include <QtGui/QContextMenuEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QListWidget>
+#include <QtGui/QUndoStack>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QScrollBar>
+#include <gtest/gtest.h>
+
+#include "tests/Views/RealDrag.h"
+#include "Ostrel/Design/OrganizerDrag.h"
+#include "Ostrel/Design/OrganizerOrdering.h"
+#include "OstrelKit/Sync/OpHub.h"
+
+using namespace ostrel;
+using namespace ostrel::test;
+
+// A drag that starts on a row chooses no task: once it ends, wherever it was dropped, the list
+// marks the task the detail shows again, not the row that was pressed.
+TEST(TasksPageWidget, AfterARowDragTheListMarksTheOpenTask)
+{
+    if (!runsWithDragSession())
+        return;
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    const std::vector<TaskOut> tasks = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")), task("c", QStringLiteral("Gamma"))};
+    service.rows[QStringLiteral("1")] = tasks;
+    service.rows[QStringLiteral("all")] = tasks;
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QApplication::setActiveWindow(&page);
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    const auto row = [rows](const QString &id) -> QListWidgetItem * {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
+                return rows->item(i);
+        return nullptr;
+    };
+    const auto marked = [rows] {
+        QStringList ids;
+        for (QListWidgetItem *item : rows->selectedItems())
+            ids << item->data(Qt::UserRole + 4).toString();
+        return ids;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return row(QStringLiteral("a")) && row(QStringLiteral("c")); }));
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(row(QStringLiteral("a"))).center());
+    settlePage();
+    ASSERT_EQ(page.model().selectedTaskID(), QStringLiteral("a"));
+    ASSERT_EQ(marked(), QStringList({"a"}));
+    // Gamma is dragged and let go outside the list (as over the week, which takes it elsewhere).
+    const QPoint outside(rows->viewport()->width() / 2, rows->viewport()->height() - 4);
+    EXPECT_TRUE(dragFrom(rows->viewport(), rows->visualItemRect(row(QStringLiteral("c"))).center(), [&] {
+        hover(rows->viewport(), outside);
+        QTest::keyClick(rows, Qt::Key_Escape);
+    })) << "the drag's own loop ran";
+    settlePage();
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("a"));
+    EXPECT_EQ(marked(), QStringList({"a"})) << "the list and the detail show the same task";
+}
+
+// Three tasks quick-added in Today, the oldest dragged above the newest, then Undo: the rows
+// go back to the order they showed, and the open task stays marked.
+TEST(TasksPageWidget, TodayDragOfCapturedTasksUndoes)
+{
+    if (!runsWithDragSession())
+        return;
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("today")] = {};
+    TasksPageModel::Workspace workspace = service.workspace();
+    // As the service does: a new task is in the next reads.
+    workspace.createTask = [&service, made = workspace.createTask](TasksPageModel::NewTask t) -> QCoro::Task<TaskOut> {
+        TaskOut out = co_await made(t);
+        // Ids as the service makes them: their order is not the order of making.
+        static const std::map<QString, QString> ids = {{"Alpha", "t-c"}, {"Beta", "t-a"}, {"Gamma", "t-b"}};
+        out.id = ids.at(out.title);
+        out.sortOrder = 0;
+        out.deferUntil = service.now;
+        out.createdAt = service.now;
+        service.now = service.now.addingSeconds(60);
+        for (const char *key : {"today", "all"})
+            service.rows[QString::fromLatin1(key)].push_back(out);
+        co_return out;
+    };
+    TasksPage page(std::move(workspace), &defaults);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QApplication::setActiveWindow(&page);
+    page.model().select(TasksPageModel::ListSelection::today());
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *quickAdd = page.findChild<QLineEdit *>(QStringLiteral("tasks.quick-add"));
+    ASSERT_TRUE(quickAdd);
+    for (const char *title : {"Alpha", "Beta", "Gamma"}) {
+        quickAdd->setFocus();
+        QTest::keyClicks(quickAdd, QString::fromLatin1(title));
+        QTest::keyClick(quickAdd, Qt::Key_Return);
+        settlePage();
+    }
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    const auto shown = [rows] {
+        QStringList titles;
+        for (int i = 0; i < rows->count(); ++i)
+            titles << rows->item(i)->data(Qt::UserRole + 5).toString();
+        return titles;
+    };
+    const auto marked = [rows] {
+        QStringList titles;
+        for (QListWidgetItem *item : rows->selectedItems())
+            titles << item->data(Qt::UserRole + 5).toString();
+        return titles;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->count() == 3; }));
+    ASSERT_EQ(shown(), QStringList({"Gamma", "Beta", "Alpha"})) << "the newest capture first";
+    ASSERT_EQ(marked(), QStringList({"Gamma"})) << "the last one added is open";
+    const auto at = [rows](int row, double y) {
+        const QRect rect = rows->visualItemRect(rows->item(row));
+        return QPoint(rect.center().x(), rect.top() + int(y * rect.height()));
+    };
+    EXPECT_TRUE(dragFrom(rows->viewport(), at(2, 0.5), [&] {
+        hover(rows->viewport(), at(0, 0.15));
+        QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, at(0, 0.15));
+    })) << "the drag's own loop ran";
+    settlePage();
+    ASSERT_EQ(shown(), QStringList({"Alpha", "Gamma", "Beta"}));
+    auto *undo = page.findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
+    ASSERT_TRUE(undo);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isVisible(); }));
+    EXPECT_EQ(page.spec().toastText, QStringLiteral("Task moved"));
+    QTest::mouseClick(undo, Qt::LeftButton);
+    settlePage();
+    EXPECT_EQ(shown(), QStringList({"Gamma", "Beta", "Alpha"})) << "Undo gives back the order shown before";
+    EXPECT_EQ(marked(), QStringList({"Gamma"})) << "and the open task is still marked";
+}
+
+TEST(TasksPageWidget, RowKeysNoticeAndUndo)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    const std::vector<TaskOut> tasks = {task("p", QStringLiteral("Plan")), task("k", QStringLiteral("Kick off"), QStringLiteral("p")),
+                                        task("o", QStringLiteral("Order"))};
+    service.rows[QStringLiteral("1")] = tasks;
+    service.rows[QStringLiteral("all")] = tasks;
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    settlePage();
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    auto row = [rows](const QString &id) -> QListWidgetItem * {
+        for (int i = 0; i < rows->count(); ++i) {
+            if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
+                return rows->item(i);
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(row(QStringLiteral("p")));
+    rows->setCurrentItem(row(QStringLiteral("p")));
+    QTest::keyClick(rows, Qt::Key_Delete);
+    settlePage();
+    EXPECT_FALSE(row(QStringLiteral("p")));
+    EXPECT_FALSE(row(QStringLiteral("k"))) << "the subtask goes with it";
+    auto *toast = page.findChild<QWidget *>(QStringLiteral("tasks.toast"));
+    auto *undo = page.findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
+    ASSERT_TRUE(toast && undo);
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_EQ(page.spec().toastText, QStringLiteral("2 tasks deleted"));
+    QTest::mouseClick(undo, Qt::LeftButton);
+    settlePage();
+    EXPECT_TRUE(row(QStringLiteral("p")) && row(QStringLiteral("k")));
+    service.endDeletionWindow();
+    EXPECT_TRUE(service.sent.isEmpty());
+
+    // Ticking a row completes it; the page's undo stack takes it back.
+    row(QStringLiteral("o"))->setCheckState(Qt::Checked);
+    settlePage();
+    ASSERT_EQ(service.sent.size(), 1);
+    EXPECT_TRUE(service.sent[0].startsWith(QStringLiteral("patch o {\"done\":true")));
+    ASSERT_TRUE(page.undoStack()->canUndo());
+    EXPECT_EQ(page.undoStack()->undoText(), QStringLiteral("Complete Task"));
+    page.undoStack()->undo();
+    settlePage();
+    ASSERT_EQ(service.sent.size(), 2);
+    EXPECT_TRUE(service.sent[1].startsWith(QStringLiteral("patch o {\"done\":false,\"undo_completion_at\"")));
+
+    // Tab makes the selected row a subtask of the one above.
+    service.sent.clear();
+    rows->setCurrentItem(row(QStringLiteral("o")));
+    QTest::keyClick(rows, Qt::Key_Tab);
+    settlePage();
+    ASSERT_FALSE(service.sent.isEmpty());
+    EXPECT_EQ(service.sent[0], QStringLiteral("patch o {\"parent_id\":\"p\"}"));
+
+    // Return on a selected row opens a new row below it for its title; typed and returned, it is
+    // created, and Tab then makes it a subtask.
+    rows->setCurrentItem(row(QStringLiteral("p")));
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_Return);
+    settlePage();
+    ASSERT_TRUE(page.model().selectedTaskID());
+    const QString draft = *page.model().selectedTaskID();
+    ASSERT_TRUE(page.model().rowDrafts().isDraft(draft)) << "a new row, not the selected one";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && qobject_cast<QLineEdit *>(QApplication::focusWidget()); }, 2000))
+        << "its title is being edited";
+    int at = -1, anchor = -1;
+    for (int i = 0; i < rows->count(); ++i) {
+        if (rows->item(i)->data(Qt::UserRole + 4).toString() == draft)
+            at = i;
+        if (rows->item(i)->data(Qt::UserRole + 4).toString() == QStringLiteral("p"))
+            anchor = i;
+    }
+    EXPECT_GT(at, anchor) << "below the selected row";
+}
+
+// Choosing another list while a row's title is edited in place ends the edit first and keeps it.
+TEST(TasksPageWidget, ChoosingAnotherListEndsARowTitleEditAndKeepsIt)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    QListWidgetItem *alpha = nullptr;
+    for (int i = 0; i < rows->count(); ++i)
+        if (rows->item(i)->data(Qt::UserRole + 5).toString() == QStringLiteral("Alpha"))
+            alpha = rows->item(i);
+    ASSERT_TRUE(alpha);
+    rows->editItem(alpha);
+    settlePage();
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("Alpha two"));
+    // While the title is edited the page knows it, and a read that answers meanwhile waits.
+    EXPECT_EQ(page.model().rowDrafts().editingRowTaskID(), QStringLiteral("a"));
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("c", QStringLiteral("Gamma"))};
+    runTask(page.model().reads().readRows(true));
+    EXPECT_TRUE(page.model().commands().loadedTask(QStringLiteral("b")).has_value()) << "the rows under the edit stay";
+
+    page.model().select(TasksPageModel::ListSelection::list(2));
+    settlePage();
+    EXPECT_EQ(page.model().selection(), TasksPageModel::ListSelection::list(2));
+    EXPECT_EQ(service.sent, QStringList({"patch a {\"title\":\"Alpha two\"}"}));
+    EXPECT_EQ(page.model().rowDrafts().editingRowTaskID(), std::nullopt);
+}
+
+// Up and Down move the open task along the shown rows, and let go of rows picked together.
+TEST(TasksPageWidget, ArrowKeysMoveTheOpenTask)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")),
+                                         task("c", QStringLiteral("Gamma"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    rows->setFocus();
+
+    QTest::keyClick(rows, Qt::Key_Down);
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("a")) << "nothing open: the first row";
+    QTest::keyClick(rows, Qt::Key_Down);
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("b"));
+    page.model().setRowSelection({QStringLiteral("a"), QStringLiteral("c")}, true);
+    QTest::keyClick(rows, Qt::Key_Up);
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("a"));
+    EXPECT_FALSE(page.model().rowSelectionEngaged());
+    QTest::keyClick(rows, Qt::Key_Up);
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("a")) << "the top keeps its place";
+    settlePage();
+    ASSERT_TRUE(rows->currentItem());
+    EXPECT_EQ(rows->currentItem()->data(Qt::UserRole + 4).toString(), QStringLiteral("a"));
+
+    // After a click on a row, as a person goes: the key moves the open task, it picks no second row.
+    QListWidgetItem *beta = nullptr;
+    for (int i = 0; i < rows->count(); ++i)
+        if (rows->item(i)->data(Qt::UserRole + 4).toString() == QStringLiteral("b"))
+            beta = rows->item(i);
+    ASSERT_TRUE(beta);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(beta).center());
+    settlePage();
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("b"));
+    QTest::keyClick(rows, Qt::Key_Down);
+    settlePage();
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("c"));
+    EXPECT_FALSE(page.model().rowSelectionEngaged());
+    EXPECT_EQ(rows->selectedItems().size(), 1);
+}
+
+// The list keeps one scroll place per selection, search and filter while the program runs: back
+// on a list it is where it was left, and a new search starts at the top.
+TEST(TasksPageWidget, TheListRemembersWhereEachSelectionWasScrolled)
+{
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("acct:0")); });
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
+    std::vector<TaskOut> many;
+    for (int i = 0; i < 80; ++i)
+        many.push_back(task(QStringLiteral("t%1").arg(i).toUtf8().constData(), QStringLiteral("Task %1").arg(i)));
+    service.rows[QStringLiteral("1")] = many;
+    service.rows[QStringLiteral("2")] = many;
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 500);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    const auto choose = [&](std::int64_t id) {
+        page.model().select(TasksPageModel::ListSelection::list(id));
+        runTask(page.model().reads().reloadAll(true));
+        settlePage();
+    };
+    choose(1);
+    ASSERT_GT(rows->verticalScrollBar()->maximum(), 200);
+    // As the user scrolls: a page down, twice.
+    rows->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    rows->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    settlePage();
+    const int left = rows->verticalScrollBar()->value();
+    ASSERT_GT(left, 0);
+    choose(2);
+    EXPECT_EQ(rows->verticalScrollBar()->value(), 0) << "another list starts at the top";
+    choose(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows->verticalScrollBar()->value() == left; }))
+        << rows->verticalScrollBar()->value() << " for " << left;
+    page.model().setSearchText(QStringLiteral("Task"));
+    settlePage();
+    EXPECT_EQ(rows->verticalScrollBar()->value(), 0) << "a search has its own place";
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
+}
+
+// A row dragged out of the list with the mouse: the sidebar list under the pointer lights up and
+// takes the task on release; Escape ends the drag with nothing moved; a list refuses its own task.
+TEST(TasksPageWidget, RowDraggedOverASidebarList)
+{
+    // The offscreen platform runs no drag session: the case runs again under Xvfb.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+        if (xvfb.isEmpty())
+            GTEST_SKIP() << "needs xvfb-run";
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+        env.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(xvfb, {QStringLiteral("-a"), QStringLiteral("env"), QStringLiteral("QT_QPA_PLATFORM=xcb"),
+                           QCoreApplication::applicationFilePath(),
+                           QStringLiteral("--gtest_filter=TasksPageWidget.RowDraggedOverASidebarList")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QByteArray out = child.readAll();
+        EXPECT_EQ(child.exitCode(), 0) << out.constData();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
+        return;
+    }
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
+    const std::vector<TaskOut> tasks = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    service.rows[QStringLiteral("1")] = tasks;
+    service.rows[QStringLiteral("all")] = tasks;
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    settlePage();
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    auto *sidebar = page.findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
+    ASSERT_TRUE(rows && sidebar);
+    const auto rowPoint = [rows](const QString &id) {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
+                return rows->visualItemRect(rows->item(i)).center();
+        return QPoint(-1, -1);
+    };
+    const auto sidebarItem = [sidebar](const QString &name) -> QListWidgetItem * {
+        for (int i = 0; i < sidebar->count(); ++i)
+            if (sidebar->item(i)->data(Qt::UserRole + 10).toString() == name)
+                return sidebar->item(i);
+        return nullptr;
+    };
+    struct Seen {
+        bool ran = false;
+        std::optional<std::int64_t> dropListID;
+        bool highlighted = false;
+    };
+    // Presses a row, pulls it out, and, inside the drag's own loop, moves over the sidebar entry
+    // and ends with `finish`.
+    const auto dragTo = [&](const QString &taskID, const QString &entry, std::function<void(QPoint)> finish) {
+        auto seen = std::make_shared<Seen>();
+        const QPoint start = rowPoint(taskID);
+        QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, start);
+        QTest::mouseMove(rows->viewport(), start + QPoint(4, 0));
+        QTimer::singleShot(50, &page, [&page, &sidebarItem, sidebar, seen, entry, finish] {
+            seen->ran = true;
+            QListWidgetItem *item = sidebarItem(entry);
+            const QPoint over = item ? sidebar->visualItemRect(item).center() : QPoint(5, 5);
+            QTest::mouseMove(sidebar->viewport(), over);
+            QTest::qWait(50);
+            QTest::mouseMove(sidebar->viewport(), over + QPoint(1, 0));
+            QTest::qWait(50);
+            seen->dropListID = page.model().rowMoves().dropListID();
+            if (QListWidgetItem *now = sidebarItem(entry))
+                seen->highlighted = now->data(Qt::UserRole + 11).toBool();
+            finish(over);
+        });
+        QTest::mouseMove(rows->viewport(), start + QPoint(4, QApplication::startDragDistance() * 4));
+        const bool ranInside = seen->ran;
+        QTest::qWait(200);
+        settlePage();
+        EXPECT_TRUE(ranInside) << "the drag's own loop ran the moves";
+        return *seen;
+    };
+
+    Seen seen = dragTo(QStringLiteral("a"), QStringLiteral("tasks.sidebar.list.2"),
+                       [&](QPoint) { QTest::keyClick(sidebar, Qt::Key_Escape); });
+    EXPECT_EQ(seen.dropListID, std::optional<std::int64_t>(2));
+    EXPECT_TRUE(seen.highlighted);
+    EXPECT_TRUE(service.sent.isEmpty()) << "Escape moves nothing";
+    EXPECT_FALSE(page.model().rowMoves().draggedTaskID());
+    EXPECT_FALSE(page.model().rowMoves().dropListID());
+
+    seen = dragTo(QStringLiteral("a"), QStringLiteral("tasks.sidebar.list.1"),
+                  [&](QPoint at) { QTest::mouseRelease(sidebar->viewport(), Qt::LeftButton, {}, at); });
+    EXPECT_FALSE(seen.dropListID) << "the task's own list takes no drop";
+    EXPECT_FALSE(seen.highlighted);
+    EXPECT_TRUE(service.sent.isEmpty());
+
+    seen = dragTo(QStringLiteral("b"), QStringLiteral("tasks.sidebar.list.2"),
+                  [&](QPoint at) { QTest::mouseRelease(sidebar->viewport(), Qt::LeftButton, {}, at); });
+    EXPECT_TRUE(seen.highlighted);
+    settlePage();
+    ASSERT_FALSE(service.sent.isEmpty());
+    EXPECT_TRUE(service.sent[0].startsWith(QStringLiteral("patch b {\"list_id\":2"))) << service.sent[0].toStdString();
+    EXPECT_FALSE(page.model().rowMoves().dropListID());
+
+    // Within the list: the second row released over the upper half of the first goes before it.
+    service.sent.clear();
+    page.model().commands().dismissToast();
+    settlePage();
+    ASSERT_NE(rowPoint(QStringLiteral("b")), QPoint(-1, -1));
+    const QPoint start = rowPoint(QStringLiteral("b"));
+    QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(rows->viewport(), start + QPoint(4, 0));
+    bool ran = false;
+    // How many colours a row's rectangle shows: a row with its title has many, an empty slot few.
+    const auto colours = [rows](const QRect &rect) {
+        const QImage image = rows->viewport()->grab(rect).toImage();
+        QSet<QRgb> seen;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                seen.insert(image.pixel(x, y));
+        return seen.size();
+    };
+    const auto rowRect = [rows](const QString &id) {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
+                return rows->visualItemRect(rows->item(i));
+        return QRect();
+    };
+    // Inside the slot's rounded edges.
+    const QRect alphaRect = rowRect(QStringLiteral("a")).adjusted(10, 4, -10, -4);
+    const qsizetype alphaColours = colours(alphaRect);
+    qsizetype slotColours = 0;
+    QTimer::singleShot(50, &page, [&] {
+        ran = true;
+        const QPoint over = rowPoint(QStringLiteral("a")) - QPoint(0, 4);
+        QTest::mouseMove(rows->viewport(), over);
+        QTest::qWait(50);
+        QTest::mouseMove(rows->viewport(), over + QPoint(1, 0));
+        QTest::qWait(50);
+        // The first row has slid down to make room: its old place is the empty slot.
+        slotColours = colours(alphaRect);
+        QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, over + QPoint(1, 0));
+    });
+    QTest::mouseMove(rows->viewport(), start + QPoint(4, QApplication::startDragDistance() * 4));
+    QTest::qWait(200);
+    settlePage();
+    EXPECT_TRUE(ran);
+    EXPECT_GT(alphaColours, 4) << "a row with its title";
+    EXPECT_LE(slotColours, 2) << "the slot the dragged row would land in";
+    EXPECT_EQ(service.sent, QStringList({"reorder list b,a"}));
+    EXPECT_FALSE(page.model().rowMoves().draggedTaskID());
+}
+
+// The summary's tokens (tags in order, then the due window) and the menus' presence.
+// A row starts to move only 12 points, measured straight, from where it was pressed: 11
+// points sideways is still a click, and 12 on the slant is a drag.
+TEST(TasksPageWidget, ARowDragStartsTwelvePointsFromThePress)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    const std::vector<TaskOut> tasks = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    service.rows[QStringLiteral("1")] = tasks;
+    service.rows[QStringLiteral("all")] = tasks;
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    settlePage();
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    QPoint start(-1, -1);
+    for (int i = 0; i < rows->count(); ++i)
+        if (rows->item(i)->data(Qt::UserRole + 4).toString() == QLatin1String("a"))
+            start = rows->visualItemRect(rows->item(i)).center();
+    ASSERT_GE(start.x(), 0);
+    QStringList dragged;
+    QObject::connect(&page.model(), &TasksPageModel::changed, &page, [&] {
+        if (const auto id = page.model().rowMoves().draggedTaskID(); id && (dragged.isEmpty() || dragged.last() != *id))
+            dragged << *id;
+    });
+
+    QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(rows->viewport(), start + QPoint(4, 0));
+    QTest::mouseMove(rows->viewport(), start + QPoint(11, 0));
+    QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, start + QPoint(11, 0));
+    settlePage();
+    EXPECT_TRUE(dragged.isEmpty()) << "11 points is a click";
+    EXPECT_EQ(page.model().selectedTaskID(), std::optional<QString>(QStringLiteral("a")));
+
+    QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(rows->viewport(), start + QPoint(4, 4));
+    QTest::mouseMove(rows->viewport(), start + QPoint(8, 8));
+    EXPECT_TRUE(dragged.isEmpty()) << "about 11.3 points on the slant";
+    QTest::mouseMove(rows->viewport(), start + QPoint(9, 8));
+    QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, start + QPoint(9, 8));
+    settlePage();
+    EXPECT_EQ(dragged, QStringList{QStringLiteral("a")});
+    EXPECT_FALSE(page.model().rowMoves().draggedTaskID());
+}
+
+TEST(TasksPageWidget, ATitlePatchRefreshesOnlyItsRow)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    service.rows[QStringLiteral("1")] = {task("a", "Alpha"), task("b", "Beta"), task("c", "Gamma")};
+    // The sends stay in flight: only what the page shows at once is looked at.
+    QTimer gate;
+    gate.setSingleShot(true);
+    gate.start(3600 * 1000);
+    TasksPageModel::Workspace workspace = service.workspace();
+    workspace.patchTask = [&gate](QString, nlohmann::ordered_json) -> QCoro::Task<std::optional<TaskOut>> {
+        co_await &gate;
+        co_return std::nullopt;
+    };
+    TasksPage page(std::move(workspace), &defaults);
+    page.resize(900, 600);
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    page.show();
+    settlePage();
+    runTask(page.model().reads().readRows(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->count(), 3);
+    const QListWidgetItem *first = rows->item(0);
+    const QListWidgetItem *second = rows->item(1);
+
+    page.model().commands().patchTaskFields(QStringLiteral("b"), {{"title", "Beta renamed"}});
+    settlePage();
+    EXPECT_EQ(rows->item(0), first);
+    EXPECT_EQ(rows->item(1), second) << "the row's item is refreshed, not replaced";
+    EXPECT_EQ(rows->item(1)->data(Qt::UserRole + 5).toString(), QStringLiteral("Beta renamed"));
+    // What the patched column shows is what a whole render would show.
+    EXPECT_EQ(page.spec().rows, TasksPageSpecs::make(page.model(), Date::now(), GregorianCalendar::current()).rows);
+
+    // Anything besides content patches since the last render asks for a whole render; so does a
+    // title change while searching (the matches may change), which here hides the row.
+    page.model().commands().patchTaskFields(QStringLiteral("a"), {{"title", "Alpha 2"}});
+    page.model().setCollapsed(QStringLiteral("a"), true);
+    EXPECT_FALSE(page.model().takeRowPatch().has_value());
+    page.model().setSearchText(QStringLiteral("Gamma"));
+    settlePage();
+    ASSERT_EQ(rows->count(), 1);
+    page.model().commands().patchTaskFields(QStringLiteral("c"), {{"title", "Delta"}});
+    EXPECT_FALSE(page.model().takeRowPatch().has_value());
+    page.model().commands().patchTaskFields(QStringLiteral("c"), {{"title", "Gamma again"}});
+    settlePage();
+    EXPECT_EQ(rows->count(), 1);
+    EXPECT_EQ(rows->item(0)->data(Qt::UserRole + 5).toString(), QStringLiteral("Gamma again"));
+    page.model().clearSearch();
+    settlePage();
+    gate.start(0);
+    settlePage();
+}
+
+TEST(TasksPageWidget, PickedRowsAreSummedUpInTheDetailColumn)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    service.rows[QStringLiteral("1")] = {task("a", "Alpha"), task("b", "Beta"), task("c", "Gamma")};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    page.show();
+    settlePage();
+    runTask(page.model().reads().readRows(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    auto *summary = page.findChild<QWidget *>(QStringLiteral("tasks.selection-summary"));
+    ASSERT_TRUE(rows && summary);
+    EXPECT_FALSE(summary->isVisible());
+
+    // Ctrl+A picks every row; Escape lets go of them.
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_A, Qt::ControlModifier);
+    settlePage();
+    EXPECT_TRUE(summary->isVisible());
+    QTest::keyClick(rows, Qt::Key_Escape);
+    settlePage();
+    EXPECT_FALSE(summary->isVisible());
+    EXPECT_TRUE(rows->selectedItems().isEmpty());
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ShiftModifier, rows->visualItemRect(rows->item(2)).center());
+    settlePage();
+    ASSERT_TRUE(summary->isVisible());
+    EXPECT_EQ(summary->findChild<QLabel *>(QStringLiteral("tasks.selection-summary.title"))->text(), QStringLiteral("3 tasks selected"));
+    ASSERT_TRUE(summary->findChild<QToolButton *>(QStringLiteral("tasks.selection-summary.delete")));
+    summary->findChild<QPushButton *>(QStringLiteral("tasks.selection-summary.clear"))->click();
+    settlePage();
+    EXPECT_FALSE(summary->isVisible());
+    EXPECT_FALSE(page.model().rowSelectionEngaged());
+    // Letting go of the pick keeps the open task (the plain click's; a Shift-click only picks).
+    EXPECT_EQ(page.model().selectedTaskID(), std::optional<QString>("a"));
+    ASSERT_EQ(rows->selectedItems().size(), 1);
+    EXPECT_EQ(rows->selectedItems().front()->data(Qt::UserRole + 4).toString(), QStringLiteral("a"));
+
+    // The page draws the first row as the open task before the Ctrl-click, which keeps it picked.
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
+    settlePage();
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ControlModifier, rows->visualItemRect(rows->item(1)).center());
+    settlePage();
+    ASSERT_TRUE(summary->isVisible());
+    EXPECT_EQ(rows->selectedItems().size(), 2);
+    summary->findChild<QToolButton *>(QStringLiteral("tasks.selection-summary.complete"))->click();
+    settlePage();
+    EXPECT_EQ(service.sent.size(), 2) << service.sent.join('\n').toStdString();
+}
+
+// While a row is dragged the rows between its place and the drop place slide by the height of the
+// dragged block (the row and the subtree below it), and the slot opens where it lands.
+TEST(TaskRowRoom, RowsSlideByTheDraggedBlock)
+{
+    // a, b (with its child b1), heading, c; 20 pixels a row, the heading 30.
+    const std::vector<TaskRowRoom::Row> rows = {
+        {QStringLiteral("a"), 0, 0, 20},  {QStringLiteral("b"), 0, 20, 20}, {QStringLiteral("b1"), 1, 40, 20},
+        {QString(), 0, 60, 30},           {QStringLiteral("c"), 0, 90, 20}, {QStringLiteral("d"), 0, 110, 20},
+    };
+    struct Case {
+        const char *name;
+        QString dragged;
+        int insertAt;
+        std::vector<int> offsets;
+        std::vector<bool> lifted;
+        int slotTop;
+        int slotHeight;
+    };
+    const std::vector<Case> cases = {
+        {"b with its child above a", QStringLiteral("b"), 0, {40, 0, 0, 0, 0, 0}, {false, true, true, false, false, false}, 0, 40},
+        {"b below c", QStringLiteral("b"), 5, {0, 0, 0, -40, -40, 0}, {false, true, true, false, false, false}, 70, 40},
+        {"b to the end", QStringLiteral("b"), 6, {0, 0, 0, -40, -40, -40}, {false, true, true, false, false, false}, 90, 40},
+        {"b in its own place", QStringLiteral("b"), 3, {0, 0, 0, 0, 0, 0}, {false, true, true, false, false, false}, 20, 40},
+        {"a child alone", QStringLiteral("b1"), 1, {0, 20, 0, 0, 0, 0}, {false, false, true, false, false, false}, 20, 20},
+        {"d above the heading", QStringLiteral("d"), 3, {0, 0, 0, 20, 20, 0}, {false, false, false, false, false, true}, 60, 20},
+        {"a past the end is clamped", QStringLiteral("a"), 99, {0, -20, -20, -20, -20, -20}, {true, false, false, false, false, false}, 110, 20},
+    };
+    for (const Case &c : cases) {
+        const std::optional<TaskRowRoom> room = TaskRowRoom::make(rows, c.dragged, c.insertAt);
+        ASSERT_TRUE(room) << c.name;
+        EXPECT_EQ(room->offsets, c.offsets) << c.name;
+        EXPECT_EQ(room->lifted, c.lifted) << c.name;
+        EXPECT_EQ(room->slotTop, c.slotTop) << c.name;
+        EXPECT_EQ(room->slotHeight, c.slotHeight) << c.name;
+    }
+    EXPECT_FALSE(TaskRowRoom::make(rows, QStringLiteral("gone"), 0)) << "a task not shown makes no room";
+    EXPECT_FALSE(TaskRowRoom::make(rows, QString(), 0)) << "the heading is no task";
+}
+
+// Picked rows that a search hides leave the pick; when none is left the pick lets go. A Ctrl-click
+// picks without opening, and another task opened from elsewhere lets go of the pick.
+TEST(TasksPageWidget, PickedRowsThatLeaveTheListLeaveThePick)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    service.rows[QStringLiteral("1")] = {task("a", "Alpha"), task("b", "Beta"), task("c", "Gamma")};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    page.show();
+    settlePage();
+    runTask(page.model().reads().readRows(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows && rows->count() >= 3);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ControlModifier, rows->visualItemRect(rows->item(1)).center());
+    settlePage();
+    ASSERT_EQ(page.model().rowSelection(), QSet<QString>({"a", "b"}));
+    ASSERT_TRUE(page.model().rowSelectionEngaged());
+    EXPECT_EQ(page.model().selectedTaskID(), std::optional<QString>("a")) << "the Ctrl-click only picks";
+    auto *summary = page.findChild<QWidget *>(QStringLiteral("tasks.selection-summary"));
+    ASSERT_TRUE(summary && summary->isVisible());
+
+    // The calendar (or a reveal) opens another task: the pick goes, the detail shows that task.
+    page.model().setSelectedTaskID(QStringLiteral("c"));
+    settlePage();
+    EXPECT_TRUE(page.model().rowSelection().isEmpty());
+    EXPECT_FALSE(summary->isVisible());
+    QStringList marked;
+    for (QListWidgetItem *item : rows->selectedItems())
+        marked << item->data(Qt::UserRole + 4).toString();
+    EXPECT_EQ(marked, QStringList({"c"}));
+
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ControlModifier, rows->visualItemRect(rows->item(1)).center());
+    settlePage();
+    ASSERT_EQ(page.model().rowSelection(), QSet<QString>({"a", "b"}));
+    page.model().setSearchText(QStringLiteral("Alpha"));
+    settlePage();
+    EXPECT_EQ(page.model().rowSelection(), QSet<QString>({"a"}));
+    // Ctrl+A over the one row left picks it, open task or not.
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
+    settlePage();
+    ASSERT_FALSE(page.model().rowSelectionEngaged());
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_A, Qt::ControlModifier);
+    settlePage();
+    EXPECT_EQ(page.model().rowSelection(), QSet<QString>({"a"}));
+    EXPECT_TRUE(page.model().rowSelectionEngaged());
+    EXPECT_TRUE(summary->isVisible());
+    page.model().setSearchText(QStringLiteral("Gamma"));
+    settlePage();
+    EXPECT_TRUE(page.model().rowSelection().isEmpty());
+    EXPECT_FALSE(page.model().rowSelectionEngaged());
+}
+
+// The row menu offers the one Today entry that applies (none for a completed task) and folds a
+// parent's subtasks; the fold is the only way the window has to hide them.
+TEST(TasksPageWidget, RowMenuTodayEntriesAndTheSubtaskFold)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    TaskOut dueSoon = task("d", QStringLiteral("Due soon"));
+    dueSoon.dueAt = service.now.addingSeconds(3600);
+    TaskOut finished = task("f", QStringLiteral("Finished"));
+    finished.done = true;
+    finished.doneAt = service.now;
+    const std::vector<TaskOut> tasks = {task("p", QStringLiteral("Plan")), task("k", QStringLiteral("Kick off"), QStringLiteral("p")),
+                                        dueSoon, finished};
+    service.rows[QStringLiteral("1")] = tasks;
+    service.rows[QStringLiteral("all")] = tasks;
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    page.model().setShowCompleted(true);
+    settlePage();
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    const auto row = [rows](const QString &id) -> QListWidgetItem * {
+        for (int i = 0; i < rows->count(); ++i) {
+            if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
+                return rows->item(i);
+        }
+        return nullptr;
+    };
+    // The menu's entries for one row; `pick` is triggered when given.
+    const auto menuOf = [&](const QString &id, const QString &pick = {}) {
+        rows->clearSelection();
+        rows->setCurrentItem(row(id));
+        QStringList texts;
+        QTimer::singleShot(0, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            QAction *chosen = nullptr;
+            for (QAction *action : menu->actions()) {
+                if (action->menu() && action->isVisible())
+                    texts << QStringLiteral("submenu:") + action->text()
+                                 + (action->isEnabled() ? QString() : QStringLiteral(" (off)"));
+                if (action->isSeparator())
+                    continue;
+                if (action->icon().isNull())
+                    texts << QStringLiteral("no icon:") + action->text();
+                if (action->menu())
+                    continue;
+                texts << action->text();
+                if (!action->isEnabled())
+                    texts << action->text() + QStringLiteral(" (off)");
+                if (action->text() == Strings::App::deleteText())
+                    texts << QStringLiteral("delete tint:") + iconTint(action->icon()).name();
+                if (action->text() == pick)
+                    chosen = action;
+            }
+            menu->close();
+            if (chosen)
+                chosen->trigger();
+        });
+        const QPoint at = rows->visualItemRect(row(id)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, rows->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(rows->viewport(), &event);
+        settlePage();
+        return texts;
+    };
+    const QString today = Strings::Tasks::addToToday();
+    const QString postpone = Strings::Tasks::postponeToTomorrow();
+    const QString collapse = Strings::Tasks::collapseSubtasks();
+    const QString expand = Strings::Tasks::expandSubtasks();
+
+    const QStringList plain = menuOf(QStringLiteral("k"));
+    EXPECT_TRUE(plain.contains(today) && !plain.contains(postpone)) << plain.join('|').toStdString();
+    const QStringList soon = menuOf(QStringLiteral("d"));
+    EXPECT_TRUE(soon.contains(postpone) && !soon.contains(today)) << soon.join('|').toStdString();
+    const QStringList done = menuOf(QStringLiteral("f"));
+    EXPECT_FALSE(done.contains(today) || done.contains(postpone)) << done.join('|').toStdString();
+    EXPECT_FALSE(plain.contains(collapse) || plain.contains(expand)) << "a task without subtasks has nothing to fold";
+    EXPECT_TRUE(plain.contains(Strings::Tasks::moveToList() + QStringLiteral(" (off)")))
+        << "the only list is the task's own: " << plain.join('|').toStdString();
+    // Then the commands of a pick of one, under the catalogue's titles.
+    for (const QString &title : {Strings::App::markAsComplete(), Strings::App::duplicate(), Strings::App::deleteText(),
+                                 Strings::App::copyTasksTitle(1)})
+        EXPECT_TRUE(plain.contains(title)) << title.toStdString() << " in " << plain.join('|').toStdString();
+    EXPECT_TRUE(plain.contains(QStringLiteral("submenu:") + Strings::App::scheduleEllipsis()));
+    EXPECT_TRUE(plain.contains(QStringLiteral("submenu:") + Strings::App::setPriority()));
+    EXPECT_TRUE(done.contains(Strings::App::markAsIncomplete()));
+    // Every entry has its icon, and Delete's is the destructive red.
+    for (const QStringList &entries : {plain, soon, done}) {
+        for (const QString &entry : entries) {
+            EXPECT_FALSE(entry.startsWith(QStringLiteral("no icon:"))) << entry.toStdString();
+            if (entry.startsWith(QStringLiteral("delete tint:"))) {
+                const QColor tint(entry.mid(QStringLiteral("delete tint:").size()));
+                EXPECT_GT(tint.red(), tint.green() + 60) << entry.toStdString();
+                EXPECT_GT(tint.red(), tint.blue() + 60) << entry.toStdString();
+            }
+        }
+        EXPECT_EQ(entries.filter(QStringLiteral("delete tint:")).size(), 1) << entries.join('|').toStdString();
+    }
+
+    ASSERT_TRUE(menuOf(QStringLiteral("p"), collapse).contains(collapse));
+    EXPECT_TRUE(row(QStringLiteral("p")));
+    EXPECT_FALSE(row(QStringLiteral("k"))) << "the subtask is folded away";
+    ASSERT_TRUE(menuOf(QStringLiteral("p"), expand).contains(expand));
+    EXPECT_TRUE(row(QStringLiteral("k")));
+
+    // A pick of two: a right-click on one of them acts on both and keeps the pick; on another row
+    // the pick becomes that row alone.
+    const auto pickedMenuOf = [&](const QString &id) {
+        QStringList texts;
+        QTimer::singleShot(0, [&] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                for (QAction *action : menu->actions())
+                    texts << action->text();
+                menu->close();
+            }
+        });
+        const QPoint at = rows->visualItemRect(row(id)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, rows->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(rows->viewport(), &event);
+        settlePage();
+        return texts;
+    };
+    rows->clearSelection();
+    row(QStringLiteral("d"))->setSelected(true);
+    row(QStringLiteral("f"))->setSelected(true);
+    const QStringList both = pickedMenuOf(QStringLiteral("f"));
+    EXPECT_TRUE(both.contains(Strings::App::copyTasksTitle(2))) << both.join('|').toStdString();
+    EXPECT_FALSE(both.contains(today) || both.contains(postpone)) << "no single row's own entries";
+    EXPECT_TRUE(row(QStringLiteral("d"))->isSelected() && row(QStringLiteral("f"))->isSelected());
+    const QStringList alone = pickedMenuOf(QStringLiteral("p"));
+    EXPECT_TRUE(alone.contains(Strings::App::copyTasksTitle(1))) << alone.join('|').toStdString();
+    EXPECT_TRUE(row(QStringLiteral("p"))->isSelected());
+    EXPECT_FALSE(row(QStringLiteral("d"))->isSelected() || row(QStringLiteral("f"))->isSelected());
+
+    // A search unfolds everything and offers no fold.
+    page.model().setCollapsed(QStringLiteral("p"), true);
+    page.model().setSearchText(QStringLiteral("Plan"));
+    settlePage();
+    EXPECT_FALSE(page.model().offersSubtaskFold(QStringLiteral("p")));
+}
+
+// A row's "Move to list" offers the Inbox and the other lists, not its own list or From Meetings.
+TEST(TasksPageWidget, ARowsMoveToListOffersTheInboxButNotItsOwnList)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")),
+                     list(2, QStringLiteral("From Meetings"), QStringLiteral("from_meetings")), list(3, QStringLiteral("Work")),
+                     list(4, QStringLiteral("Home"))};
+    TaskOut work = task("w", QStringLiteral("Write"));
+    work.listID = 3;
+    service.rows[QStringLiteral("3")] = {work};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(3));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows && rows->count() == 1);
+    rows->setCurrentItem(rows->item(0));
+    QStringList targets;
+    bool found = false;
+    QTimer::singleShot(0, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *action : menu->actions())
+            if (action->menu() && action->text() == Strings::Tasks::moveToList()) {
+                found = true;
+                for (QAction *item : action->menu()->actions())
+                    targets << item->text();
+            }
+        menu->close();
+    });
+    const QPoint at = rows->visualItemRect(rows->item(0)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, rows->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(rows->viewport(), &event);
+    settlePage();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(targets, (QStringList{QStringLiteral("Inbox"), QStringLiteral("Home")}));
+}
+
+// A meeting group's header offers "Open meeting" in its menu and as a button at its trailing
+// end; a task row keeps its own menu, and a group without a meeting has no button.
+TEST(TasksPageWidget, AMeetingHeaderOffersToOpenItsMeeting)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(2, QStringLiteral("From meetings"), QStringLiteral("from_meetings"))};
+    TaskOut item = task("m1", QStringLiteral("Send notes"));
+    item.listID = 2;
+    item.meetingID = QStringLiteral("meet");
+    item.meetingTitle = QStringLiteral("Standup");
+    service.rows[QStringLiteral("2")] = {item};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(2));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows && rows->count() == 2);
+    QStringList texts;
+    QTimer::singleShot(0, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *action : menu->actions())
+                texts << action->text();
+            menu->close();
+        }
+    });
+    QSignalSpy opened(&page, &TasksPage::meetingRequested);
+    EXPECT_TRUE(page.showMeetingHeaderMenu(rows->item(0), rows->mapToGlobal(QPoint(10, 10))));
+    EXPECT_EQ(texts, QStringList{Strings::Tasks::openMeeting()});
+    EXPECT_FALSE(page.showMeetingHeaderMenu(rows->item(1), rows->mapToGlobal(QPoint(10, 10)))) << "a task row";
+
+    // The header's button opens the meeting and leaves the group open, twice over.
+    opened.clear();
+    EXPECT_EQ(rows->item(0)->data(TaskRowDelegate::headerMeetingRole).toInt(), 2);
+    EXPECT_EQ(rows->item(0)->data(TaskRowDelegate::headerExpandedRole), QVariant(true));
+    const QPoint button = TaskRowDelegate::openMeetingRect(QRectF(rows->visualItemRect(rows->item(0)))).center().toPoint();
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, button);
+        settlePage();
+    }
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0][0].toString(), QStringLiteral("meet"));
+    EXPECT_EQ(rows->count(), 2) << "the group stays open";
+
+    // Elsewhere on the header a click folds the group; its chevron follows.
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).topLeft() + QPoint(40, 20));
+    settlePage();
+    EXPECT_EQ(rows->count(), 1);
+    EXPECT_EQ(rows->item(0)->data(TaskRowDelegate::headerExpandedRole), QVariant(false));
+    EXPECT_EQ(opened.size(), 2);
+
+    // Tasks with no meeting gather under "Other tasks", whose header has no button.
+    TaskOut loose = task("m2", QStringLiteral("Loose end"));
+    loose.listID = 2;
+    service.rows[QStringLiteral("2")] = {loose};
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    ASSERT_GE(rows->count(), 1);
+    EXPECT_EQ(rows->item(0)->text(), Strings::Tasks::otherTasks());
+    EXPECT_EQ(rows->item(0)->data(TaskRowDelegate::headerMeetingRole).toInt(), 1);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                      TaskRowDelegate::openMeetingRect(QRectF(rows->visualItemRect(rows->item(0)))).center().toPoint());
+    settlePage();
+    EXPECT_EQ(opened.size(), 2);
+}

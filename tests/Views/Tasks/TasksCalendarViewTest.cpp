@@ -1,0 +1,1357 @@
+// The week calendar beside the list and the tasks calendar page: the board, the drawer, the
+// placement bar, the panel header, reviews and event details, and how they fit the window.
+
+#include "OstrelKit/Tasks/TaskListColor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPage.h"
+#include "Ostrel/Design/NotificationCard.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarSessionPlanner.h"
+#include "Ostrel/CalendarBoard/Board/CalendarTaskPanel.h"
+#include "Ostrel/CalendarBoard/Board/CalendarTaskPreviewSurface.h"
+#include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
+#include "Ostrel/CalendarBoard/Sources/CalendarWorkspaceSidebar.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Shell/SearchFields.h"
+#include "Ostrel/Tasks/ListEditorSheet.h"
+#include "Ostrel/Tasks/OrganizerRowRename.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskCalendarColumn.h"
+#include "Ostrel/Calendar/TaskCalendarDrawer.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarPlanningEditor.h"
+#include "Ostrel/CalendarBoard/Board/CalendarNavigationState.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
+#include "Ostrel/Calendar/TaskCalendarPanelHeader.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskDetailPane.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskTitleField.h"
+#include "Ostrel/Design/SessionScroll.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskNotesEditor.h"
+#include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
+#include "Ostrel/Design/Motion.h"
+#include "Ostrel/Design/TaskInlineCapture.h"
+#include "Ostrel/Tasks/TaskRowDelegate.h"
+#include "Ostrel/Tasks/TaskRowRoom.h"
+#include "Ostrel/App/QuickOpenWiring.h"
+#include "Ostrel/Window/WindowRequests.h"
+#include "Ostrel/Calendar/CalendarSectionPage.h"
+#include "Ostrel/App/WindowContent.h"
+#include "Ostrel/QuickOpen/QuickOpenItem.h"
+#include "OstrelKit/Sync/OpHub.h"
+#include "Ostrel/Calendar/TaskCalendarPage.h"
+#include "Ostrel/Tasks/TasksPage.h"
+#include "Ostrel/Tasks/TasksSidebar.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Navigation/ListSorts.h"
+#include "Ostrel/Tasks/TasksPageSpec.h"
+#include "OstrelKit/Base/Cancellation.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/URLError.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Server/ServerError.h"
+#include "OstrelKit/Support/FriendlyError.h"
+#include "OstrelKit/Strings/Strings.h"
+#include "Ostrel/CalendarBoard/DayReview/CalendarDayReviewModel.h"
+#include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
+#include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/QuietStateView.h"
+#include "OstrelKit/Tasks/TaskCaptureMetadata.h"
+#include "TasksFakeWorkspace.h"
+#include "TasksPageViewBed.h"
+#include "../Calendar/CalendarFakes.h"
+#include "OstrelKit/Tasks/QuickAddParser.h"
+
+#include <QCoro/QCoroTimer>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtCore/QTimeZone>
+#include <QtGui/QAccessible>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QIcon>
+#include <QtGui/QImage>
+#include "Ostrel/Window/AppSections.h"
+
+#include <QtWidgets/QSplitter>
+#include <QtWidgets/QLayout>
+#include <QtWidgets/QApplication>
+#include <QtTest/QSignalSpy>
+#include <QtGui/QContextMenuEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QListWidget>
+#include <QtGui/QUndoStack>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QScrollBar>
+#include <gtest/gtest.h>
+
+#include "tests/Views/RealDrag.h"
+#include "Ostrel/Design/OrganizerDrag.h"
+#include "Ostrel/Design/OrganizerOrdering.h"
+#include "OstrelKit/Sync/OpHub.h"
+
+using namespace ostrel;
+using namespace ostrel::test;
+
+// Beside the calendar the detail column's corner button and Escape close the open task; with a
+// list shown there is no button and Escape there leaves the task open.
+TEST(TasksPageWidget, TheCalendarsDetailClosesFromItsCornerAndWithEscape)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha"))};
+    service.rows[QStringLiteral("all")] = {task("a", QStringLiteral("Alpha"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1300, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    auto *close = page.findChild<QToolButton *>(QStringLiteral("tasks.calendar.detail.close"));
+    ASSERT_TRUE(close);
+    auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
+    ASSERT_TRUE(detail);
+
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settlePage();
+    EXPECT_FALSE(close->isVisible());
+    detail->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("a"));
+
+    page.model().select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
+    runTask(page.model().reads().reloadAll(true));
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settlePage();
+    ASSERT_TRUE(close->isVisible());
+    EXPECT_EQ(close->toolTip(), QStringLiteral("Close (Esc)"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_EQ(page.model().selectedTaskID(), std::nullopt);
+
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settlePage();
+    detail->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(page.model().selectedTaskID(), std::nullopt);
+}
+
+// The calendar page's drawer: a task chosen on the board is read from the task index and shown
+// with its detail; an edit there goes out as on the Tasks section; Close asks the page to hide it.
+TEST(TaskCalendarDrawerWidget, ShowsTheChosenTaskAndSendsItsEdits)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("all")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    TasksPageModel model(service.workspace(), &defaults);
+    CalendarPageState::Environment environment;
+    environment.defaults = &defaults;
+    CalendarPageState state(std::move(environment));
+    TaskCalendarDrawer drawer(&model, &state);
+    drawer.resize(420, 600);
+    drawer.show();
+    drawer.showTask(QStringLiteral("b"));
+    auto *title = drawer.findChild<TaskTitleField *>(QStringLiteral("tasks.detail.title"));
+    ASSERT_TRUE(title);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->isVisible() && title->text() == QStringLiteral("Beta"); }, 2000));
+    title->selectAll();
+    QTest::keyClicks(title, QStringLiteral("Better"));
+    QTest::keyClick(title, Qt::Key_Return);
+    settlePage();
+    ASSERT_FALSE(service.sent.isEmpty());
+    EXPECT_EQ(service.sent.last(), QStringLiteral("patch b {\"title\":\"Better\"}"));
+    QSignalSpy closed(&drawer, &TaskCalendarDrawer::closeRequested);
+    QTest::mouseClick(drawer.findChild<QToolButton *>(QStringLiteral("calendar.drawer.close")), Qt::LeftButton);
+    EXPECT_EQ(closed.count(), 1);
+    // The way back names the summary while a day is under review; "Open in Tasks" needs a host.
+    auto *back = drawer.findChild<QToolButton *>(QStringLiteral("calendar.drawer.back"));
+    auto *open = drawer.findChild<QToolButton *>(QStringLiteral("calendar.task.open-in-tasks"));
+    EXPECT_EQ(back->text(), QStringLiteral("Back to tasks"));
+    EXPECT_FALSE(open->isVisible());
+    std::optional<QString> opened;
+    drawer.setOpenTask([&](const TaskOut &t) { opened = t.id; });
+    EXPECT_TRUE(open->isVisible());
+    QTest::mouseClick(open, Qt::LeftButton);
+    EXPECT_EQ(opened, QStringLiteral("b"));
+    state.showDaySummary(Date::now());
+    EXPECT_EQ(back->text(), QStringLiteral("Back to summary"));
+    EXPECT_EQ(back->toolTip(), QStringLiteral("Back to review"));
+    drawer.showTask(std::nullopt);
+    EXPECT_FALSE(title->isVisible());
+}
+
+// With the week beside the list the page still fits a window of 1,100 pixels, with a task open
+// too; the calendar gets at least the width its own contents need, so nothing of it is cut.
+// Wide, and at the page's width in the narrowest window (920 less the rail).
+class CalendarBesideTheList : public ::testing::TestWithParam<int> {};
+
+TEST_P(CalendarBesideTheList, FitsTheWindow)
+{
+    const int pageWidth = GetParam();
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
+    const std::vector<TaskOut> tasks = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    service.rows[QStringLiteral("1")] = tasks;
+    service.rows[QStringLiteral("all")] = tasks;
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(pageWidth, 720);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    QWidget *calendar = page.calendarPane();
+    auto *detail = page.findChild<TaskDetailPane *>();
+    auto *row = page.findChild<app::AppSections *>();
+    ASSERT_TRUE(calendar && detail && row);
+    // Side panes slide in and out; the layout is judged once they are where they stay.
+    const auto settleRow = [row] {
+        settlePage();
+        EXPECT_TRUE(QTest::qWaitFor([row] { return row->presentationAnimations() == 0; }, 1000));
+        settlePage();
+    };
+    const auto fits = [&](const char *when) {
+        settleRow();
+        EXPECT_LE(page.minimumSizeHint().width(), pageWidth) << when;
+        EXPECT_LE(page.width(), pageWidth) << when;
+        EXPECT_TRUE(calendar->isVisible()) << when;
+        EXPECT_GE(calendar->width(), calendar->minimumSizeHint().width()) << when;
+        EXPECT_LE(calendar->mapTo(&page, QPoint(calendar->width(), 0)).x(), page.width()) << when;
+    };
+    auto *sidebar = page.findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
+    ASSERT_TRUE(sidebar);
+    fits("no task open");
+    EXPECT_FALSE(detail->isVisible()) << "no empty detail column beside the calendar";
+    EXPECT_TRUE(sidebar->isVisible());
+    // A task open: the week and the detail keep their least widths in the narrowest window too;
+    // the list stays beside them where the room holds all three.
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    fits("a task open");
+    EXPECT_TRUE(detail->isVisible());
+    EXPECT_GE(detail->width(), 360);
+    EXPECT_LE(detail->mapTo(&page, QPoint(detail->width(), 0)).x(), page.width());
+    EXPECT_FALSE(sidebar->isVisible()) << "the sidebar steps aside for the detail";
+    EXPECT_EQ(rows->isVisible(), pageWidth >= 1100);
+    page.model().setSelectedTaskID(std::nullopt);
+    settleRow();
+    EXPECT_TRUE(sidebar->isVisible());
+    EXPECT_TRUE(rows->isVisible());
+    EXPECT_FALSE(detail->isVisible());
+
+    // A placement floats over the week: the grid keeps its width and the bar stays in sight.
+    TaskCalendarColumn *column = page.calendarPlanning();
+    ASSERT_TRUE(column);
+    QWidget *week = page.calendarPane()->view();
+    const int weekWidth = week->width();
+    WorkSessionOut session;
+    session.id = QStringLiteral("session");
+    session.taskID = QStringLiteral("a");
+    session.startsAt = Date::now();
+    session.endsAt = session.startsAt.addingSeconds(2700);
+    session.timeZone = QStringLiteral("UTC");
+    column->commands().openPlacementEditor(
+        calendar::CalendarSessionEditIntent{session, {session.startsAt, session.endsAt, session.timeZone, {}}, QStringLiteral("scope")}, false);
+    fits("a placement open");
+    auto *bar = page.findChild<calendar::CalendarPlacementBar *>();
+    ASSERT_TRUE(bar && bar->isVisible());
+    EXPECT_EQ(week->width(), weekWidth);
+    EXPECT_TRUE(calendar->rect().contains(QRect(bar->mapTo(calendar, QPoint(0, 0)), bar->size()))) << "the bar lies over the week";
+    column->commands().cancelPlacement();
+    settlePage();
+
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    settleRow();
+    EXPECT_TRUE(detail->isVisible()) << "beside a list the detail column is always there";
+    EXPECT_FALSE(calendar->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(TasksPageWidget, CalendarBesideTheList, ::testing::Values(1100, 850));
+
+// Over the week: a banner for a task the calendar could not add, whose Try again adds it (one
+// creation at a time), and one for tasks that could not load, whose Try again reads the lists.
+TEST(TasksPageWidget, CalendarBannersTryAgain)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 720);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *createFailed = page.findChild<QWidget *>(QStringLiteral("tasks.calendar.create-failed"));
+    auto *loadFailed = page.findChild<QWidget *>(QStringLiteral("tasks.calendar.load-failed"));
+    ASSERT_TRUE(createFailed && loadFailed);
+    EXPECT_FALSE(createFailed->isVisible());
+    EXPECT_FALSE(loadFailed->isVisible());
+
+    // The service refuses the new task: the banner offers it again.
+    service.failure = std::make_exception_ptr(ServerError::http(500, {}));
+    runTask(page.model().createTaskAtCalendarTime(QStringLiteral("Dentist"), service.now, [](bool) {}));
+    settlePage();
+    EXPECT_TRUE(createFailed->isVisible());
+    EXPECT_TRUE(service.created.empty());
+    // Meanwhile the lists fail to load too: both banners, the failed task's on top.
+    runTask(page.model().reads().readLists(true));
+    settlePage();
+    EXPECT_TRUE(loadFailed->isVisible());
+    EXPECT_LT(createFailed->y(), loadFailed->y());
+
+    service.failure.reset();
+    auto *retry = createFailed->findChild<QPushButton *>(QStringLiteral("tasks.calendar.create-failed.retry"));
+    ASSERT_TRUE(retry && retry->isEnabled());
+    retry->click();
+    retry->click();  // a second press while the first runs starts nothing
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !createFailed->isVisible(); }, 2000));
+    ASSERT_EQ(service.created.size(), 1u);
+    EXPECT_EQ(service.created[0].title, QStringLiteral("Dentist"));
+
+    loadFailed->findChild<QPushButton *>(QStringLiteral("tasks.calendar.load-failed.retry"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !loadFailed->isVisible(); }, 2000));
+    EXPECT_FALSE(page.model().reads().loadError());
+}
+
+namespace {
+
+calendar::TasksCalendarModel::Environment boardEnvironment(const bool *signedIn = nullptr)
+{
+    calendar::TasksCalendarModel::Environment env;
+    env.now = [] { return Date::now(); };
+    env.calendar = [] { return berlin(); };
+    env.owner = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    env.signedIn = [signedIn] { return !signedIn || *signedIn; };
+    env.accountID = [] { return std::optional<QString>(QStringLiteral("acct")); };
+    env.serverURL = [] { return QStringLiteral("http://127.0.0.1:9"); };
+    env.demo = [] { return false; };
+    env.desktopCalendarsEnabled = [] { return false; };
+    env.watchedSettingIDs = [] { return QStringList(); };
+    env.outboxCounters = [] { return std::array<std::int64_t, 3>{0, 0, 0}; };
+    env.sourceChoices = [](const std::optional<QString> &) { return std::map<QString, std::int64_t>{}; };
+    env.allowsRefresh = [] { return false; };
+    env.eventEditingEnabled = [] { return false; };
+    return env;
+}
+
+} // namespace
+
+// The Calendar page is the tasks page around the board: the board shows the page's tasks, a task
+// chosen there opens in the drawer on the page's model, "New event" opens the composer, and the
+// calendar sidebar moves into its popover where it does not fit.
+TEST(TaskCalendarPage, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.set(QStringLiteral("calendarPlanTasksVisible"), false);
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("all")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    auto *board = new calendar::CalendarPage(boardEnvironment());
+    CalendarPageState::Environment environment;
+    environment.defaults = &defaults;
+    environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    TaskCalendarPage page(service.workspace(), board, std::move(environment));
+    page.resize(1700, 800);
+    page.show();
+    ASSERT_EQ(page.calendarBoard(), board);
+    EXPECT_EQ(page.model().selection()->kind, TasksPageModel::ListSelection::Kind::calendar);
+    // With the drawer closed the board still shows planned tasks and deadlines: the rows are read.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board->model().tasks().size() == 2; }, 2000));
+    EXPECT_FALSE(page.model().readDemand().lists);
+
+    // "Plan tasks" in the header opens the drawer through the page.
+    board->findChild<QAbstractButton *>(QStringLiteral("calendar.drawer.toggle"))->click();
+    EXPECT_TRUE(page.calendarState()->panelPreferred());
+    EXPECT_TRUE(page.model().readDemand().lists);
+
+    // A task chosen on the board: its detail in the drawer, on the page's own model.
+    board->model().callbacks().onSelectTask(QStringLiteral("b"));
+    auto *title = page.calendarDrawer()->findChild<TaskTitleField *>(QStringLiteral("tasks.detail.title"));
+    ASSERT_TRUE(title);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->isVisible() && title->text() == QStringLiteral("Beta"); }, 2000));
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("b"));
+    EXPECT_TRUE(page.calendarState()->detailPresented());
+    // The drawer's detail is the planning form: its schedule button and "Scheduled for" block,
+    // no header row and no date or priority buttons.
+    {
+        TaskDetailPane *detail = page.calendarDrawer()->detail();
+        EXPECT_TRUE(detail->form().planningDetail);
+        auto *schedule = detail->findChild<QAbstractButton *>(QStringLiteral("calendar.task.schedule"));
+        ASSERT_TRUE(schedule);
+        EXPECT_TRUE(schedule->isVisible());
+        EXPECT_EQ(schedule->isEnabled(), board->model().planning() && board->model().planning()->canSchedule());
+        // The block reads the board's planning; this board plans nothing.
+        ASSERT_FALSE(board->planningServices());
+        EXPECT_FALSE(detail->scheduleBlock());
+        EXPECT_FALSE(detail->findChild<QWidget *>(QStringLiteral("tasks.detail.header"))->isVisible());
+        EXPECT_FALSE(detail->findChild<QWidget *>(QStringLiteral("ostrel.task.date.button"))->isVisible());
+    }
+    page.calendarDrawer()->findChild<QToolButton *>(QStringLiteral("calendar.drawer.back"))->click();
+    settlePage();
+    EXPECT_FALSE(page.calendarDrawer()->isVisible());
+
+    // Escape that nothing else took steps the drawer back: here, with nothing open in it, it closes.
+    QTest::keyClick(&page, Qt::Key_Escape);
+    EXPECT_FALSE(page.calendarState()->panelPreferred());
+    board->findChild<QAbstractButton *>(QStringLiteral("calendar.drawer.toggle"))->click();
+    ASSERT_TRUE(page.calendarState()->panelPreferred());
+
+    // "New event": the composer beside the board; its close ends it.
+    board->findChild<QAbstractButton *>(QStringLiteral("calendar.new-event"))->click();
+    ASSERT_TRUE(page.calendarState()->composerPresented());
+    ASSERT_TRUE(board->eventPanel() && board->eventPanel()->isVisible());
+    page.calendarState()->closeEventComposer(page.calendarState()->composerID());
+    settlePage();
+    EXPECT_FALSE(board->eventPanel());
+
+    // Wide: the sidebar beside the board (with room for the task panel). Narrow: a button opens it in its popover, which
+    // steps aside while the application is inactive and comes back after.
+    EXPECT_TRUE(page.calendarSidebar()->isVisible());
+    EXPECT_FALSE(page.calendarSidebarButton()->isVisible());
+    page.resize(900, 800);
+    settlePage();
+    EXPECT_FALSE(page.calendarState()->canInline());
+    ASSERT_TRUE(page.calendarSidebarButton()->isVisible());
+    page.calendarSidebarButton()->click();
+    settlePage();
+    EXPECT_TRUE(page.calendarSidebarPopover()->isVisible());
+    EXPECT_EQ(page.calendarSidebar()->parentWidget(), page.calendarSidebarPopover());
+    EXPECT_EQ(page.calendarSidebarPopover()->size(), QSize(280, 560));
+    page.calendarState()->setAppActive(false);
+    settlePage();
+    EXPECT_FALSE(page.calendarSidebarPopover()->isVisible());
+    EXPECT_TRUE(page.calendarState()->compactPresentedValue());
+    page.calendarState()->setAppActive(true);
+    settlePage();
+    EXPECT_TRUE(page.calendarSidebarPopover()->isVisible());
+    page.resize(1700, 800);
+    settlePage();
+    EXPECT_FALSE(page.calendarSidebarPopover()->isVisible());
+    EXPECT_EQ(page.calendarSidebar()->parentWidget(), &page);
+    EXPECT_TRUE(page.calendarSidebar()->isVisible());
+}
+
+// The Calendar page plans with the Tasks section's placement: a task let go on the week's grid
+// becomes a session with the page's "Task scheduled" notice, one let go on a month day opens the
+// placement bar over the board, and a capture started on the board closes it.
+// The Calendar page's notices carry their symbol as the tasks page's do.
+TEST(TaskCalendarPage, ANoticeShowsItsSymbolBesideItsText)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("all")] = {task("a", QStringLiteral("Alpha"))};
+    auto *board = new calendar::CalendarPage(boardEnvironment());
+    CalendarPageState::Environment environment;
+    environment.defaults = &defaults;
+    environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    TaskCalendarPage page(service.workspace(), board, std::move(environment));
+    page.resize(1400, 800);
+    page.show();
+    ASSERT_EQ(page.calendarBoard(), board);
+    TasksPageModel::TaskToast toast;
+    toast.text = Strings::App::timeRemovedFromCalendar();
+    toast.actionLabel = Strings::Common::undo();
+    toast.action = [] {};
+    page.model().commands().showToast(toast);
+    settlePage();
+    auto *text = page.findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
+    auto *icon = page.findChild<QLabel *>(QStringLiteral("tasks.toast.icon"));
+    ASSERT_TRUE(text && icon);
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_EQ(text->text(), Strings::App::timeRemovedFromCalendar());
+    EXPECT_TRUE(icon->isVisible());
+    EXPECT_EQ(icon->property("symbol").toString(), QStringLiteral("checkmark.circle.fill"));
+    EXPECT_FALSE(icon->pixmap().isNull());
+    // Over the Calendar page's bottom-trailing corner too, its Undo inside the card.
+    const QWidget *card = page.findChild<QWidget *>(QStringLiteral("tasks.toast"));
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->geometry().right() + 1, page.width() - 20);
+    EXPECT_EQ(card->geometry().bottom() + 1, page.height() - 18);
+    auto *undo = page.findChild<QAbstractButton *>(QStringLiteral("tasks.toast.action"));
+    ASSERT_TRUE(undo && undo->isVisible());
+    EXPECT_TRUE(card->rect().contains(QRect(undo->mapTo(card, QPoint(0, 0)), undo->size())));
+    page.model().commands().dismissToast();
+    settlePage();
+    EXPECT_FALSE(icon->isVisible());
+    EXPECT_FALSE(text->isVisible());
+}
+
+TEST(TaskCalendarPage, ThePlacementBarOverTheBoardIsTheTasksSections)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.set(QStringLiteral("calendarPlanTasksVisible"), true);
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("all")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    auto *board = new calendar::CalendarPage(boardEnvironment());
+    auto *planning = new calendar::testing::FakePlanning;
+    std::vector<WorkSessionDraft> created;
+    calendar::CalendarPlanningServices services;
+    services.planning = planning;
+    services.editing.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    services.create = [&](const QString &taskID, const WorkSessionDraft &timing) {
+        created.push_back(timing);
+        WorkSessionOut made;
+        made.id = QStringLiteral("new-%1").arg(created.size());
+        made.taskID = taskID;
+        made.startsAt = timing.startsAt;
+        made.endsAt = timing.endsAt;
+        made.state = WorkSessionState::planned;
+        return made;
+    };
+    board->setPlanning(std::move(services));
+    planning->setParent(board);
+    CalendarPageState::Environment environment;
+    environment.defaults = &defaults;
+    environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    TaskCalendarPage page(service.workspace(), board, std::move(environment));
+    page.resize(1700, 800);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return board->model().tasks().size() == 2; }, 2000));
+    TaskCalendarColumn *column = page.calendarPlanning();
+    ASSERT_TRUE(column);
+
+    const calendar::CalendarTaskTransfer alpha{QStringLiteral("a"), QStringLiteral("http://127.0.0.1:9"), QStringLiteral("acct")};
+    const Date slot = Date::now().addingSeconds(2 * 86400.0);
+    calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::week);
+    ASSERT_TRUE(board->model().callbacks().onDropTask(alpha, slot));
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].startsAt, slot);
+    EXPECT_EQ(created[0].endsAt, slot.addingSeconds(1800.0));
+    ASSERT_TRUE(page.model().commands().toast());
+    EXPECT_EQ(page.model().commands().toast()->text, Strings::App::taskScheduled());
+    EXPECT_EQ(page.model().commands().toast()->actionLabel, std::optional(Strings::Common::undo()));
+    EXPECT_FALSE(column->bar());
+    const calendar::CalendarTaskTransfer elsewhere{QStringLiteral("b"), QStringLiteral("http://127.0.0.1:9"), QStringLiteral("other")};
+    EXPECT_FALSE(board->model().callbacks().onDropTask(elsewhere, slot)) << "another account's task is not taken";
+
+    calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::month);
+    settlePage();
+    const int boardHeight = board->view()->height();
+    const calendar::CalendarTaskTransfer beta{QStringLiteral("b"), QStringLiteral("http://127.0.0.1:9"), QStringLiteral("acct")};
+    ASSERT_TRUE(board->model().callbacks().onDropTask(beta, slot));
+    EXPECT_EQ(created.size(), 1u) << "a day without a time asks in the bar";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column->bar() && column->bar()->isVisible(); }, 2000));
+    EXPECT_TRUE(board->isAncestorOf(column->bar())) << "over the board";
+    settlePage();
+    EXPECT_EQ(board->view()->height(), boardHeight) << "the grid keeps its height under the bar";
+    EXPECT_TRUE(board->rect().contains(column->bar()->geometry())) << "the whole bar in sight";
+    EXPECT_FALSE(board->planner()->bar()) << "the board's own bar stays closed";
+
+    board->model().callbacks().onStartCapture(slot.addingSeconds(3600.0));
+    EXPECT_FALSE(column->commands().placement()) << "a capture closes the placement";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !column->bar(); }, 2000));
+    calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::week);
+
+    // The drawer's detail plans its task: the "Scheduled for" block over the notes, and the
+    // schedule button that opens the task's placement.
+    board->model().callbacks().onSelectTask(QStringLiteral("a"));
+    settlePage();
+    TaskDetailPane *detail = page.calendarDrawer()->detail();
+    ASSERT_TRUE(detail->scheduleBlock());
+    EXPECT_TRUE(detail->isAncestorOf(detail->scheduleBlock()));
+    EXPECT_TRUE(detail->scheduleBlock()->isVisibleTo(detail));
+    auto *schedule = detail->findChild<QAbstractButton *>(QStringLiteral("calendar.task.schedule"));
+    ASSERT_TRUE(schedule && schedule->isVisible());
+    ASSERT_TRUE(planning->canSchedule());
+    ASSERT_TRUE(schedule->isEnabled());
+    ASSERT_FALSE(page.calendarState()->placement());
+    QTest::mouseClick(schedule, Qt::LeftButton);
+    ASSERT_TRUE(page.calendarState()->placement()) << "the button plans the shown task";
+    EXPECT_EQ(page.calendarState()->placement()->taskID, QStringLiteral("a"));
+}
+
+// A time picked on the calendar over something: "Schedule at this time" shows beside the quick
+// add only then, and ticking it is the agreement the next quick add carries.
+TEST(TasksPageWidget, ACapturedTimeOverACollisionAsksToScheduleAnyway)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 720);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *accept = page.findChild<QCheckBox *>(QStringLiteral("tasks.capture.accept"));
+    ASSERT_TRUE(accept);
+    EXPECT_FALSE(accept->isVisible());
+
+    std::set<QString> collisions;
+    TasksPageModel::CaptureBlock block;
+    block.start = service.now;
+    block.conflicts = [&](const TasksPageModel::CaptureBlock &, std::optional<Date>) { return collisions; };
+    page.model().quickAdd().setCaptureBlock(block);
+    settlePage();
+    EXPECT_FALSE(accept->isVisible()) << "a free time asks nothing";
+
+    collisions = {QStringLiteral("calendar_overlap")};
+    page.model().quickAdd().setCaptureBlock(block);
+    settlePage();
+    ASSERT_TRUE(accept->isVisible());
+    EXPECT_EQ(accept->text(), Strings::App::scheduleAtThisTime());
+    EXPECT_FALSE(accept->isChecked());
+    QTest::mouseClick(accept, Qt::LeftButton, {}, QPoint(4, accept->height() / 2));
+    settlePage();
+    EXPECT_TRUE(page.model().quickAdd().captureAccepted());
+    EXPECT_TRUE(accept->isChecked());
+
+    collisions.insert(QStringLiteral("session_overlap"));
+    page.model().quickAdd().setNewTaskTitle(QStringLiteral("Dentist"));
+    settlePage();
+    EXPECT_FALSE(accept->isChecked()) << "another collision takes the agreement back";
+}
+
+// The task panel's own rows: "Add task" opens the capture row (a series scope gives way to all
+// tasks), what is typed there is added as a task, a chosen time that collides asks through its
+// checkbox, "Day summary" shows the anchor day's review and Close shuts the drawer.
+TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.set(QStringLiteral("calendarPlanTasksVisible"), true);
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("all")] = {task("a", QStringLiteral("Alpha"))};
+    auto *board = new calendar::CalendarPage(boardEnvironment());
+    auto *planning = new calendar::testing::FakePlanning;
+    calendar::CalendarPlanningServices services;
+    services.planning = planning;
+    board->setPlanning(std::move(services));
+    planning->setParent(board);
+    CalendarPageState::Environment environment;
+    environment.defaults = &defaults;
+    environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    TasksPageModel::Workspace workspace = service.workspace();
+    std::vector<std::pair<QString, WorkSessionDraft>> queued;
+    workspace.queueTaskWithSession = [&](TasksPageModel::NewTask t, WorkSessionDraft session) {
+        queued.emplace_back(t.title, session);
+        return task(QStringLiteral("q%1").arg(queued.size()), t.title);
+    };
+    TaskCalendarPage page(std::move(workspace), board, std::move(environment));
+    page.resize(1700, 800);
+    page.show();
+    settlePage();
+    TaskCalendarPanelHeader *header = page.calendarPanelHeader();
+    ASSERT_TRUE(header);
+    ASSERT_TRUE(header->isVisible());
+    auto *capture = header->findChild<QWidget *>(QStringLiteral("calendar.tasks.capture"));
+    EXPECT_FALSE(capture->isVisible());
+
+    page.calendarState()->setTaskScope({calendar::CalendarTaskScope::Series{QStringLiteral("s1")}});
+    header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.add"))->click();
+    settlePage();
+    EXPECT_EQ(page.calendarState()->taskScope(), calendar::CalendarTaskScope{});
+    ASSERT_TRUE(capture->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return header->capture()->field()->hasFocus(); }, 1000));
+    EXPECT_FALSE(header->captureDateLabel()->isVisible());
+    // The box's chips name what they set, on screen and when read out.
+    EXPECT_EQ(header->capture()->dueButton()->text(), QStringLiteral("Due date"));
+    EXPECT_EQ(header->capture()->dueButton()->accessibleName(), QStringLiteral("Due date"));
+    EXPECT_EQ(header->capture()->priorityButton()->text(), QStringLiteral("Priority"));
+    EXPECT_EQ(header->capture()->priorityButton()->accessibleName(), QStringLiteral("Priority: None"));
+    page.model().quickAdd().setQuickAddPriority(3);
+    page.model().quickAdd().setQuickAddDue(GregorianCalendar::current().dateOnDay(Date::now(), 23, 59, 0));
+    settlePage();
+    EXPECT_EQ(header->capture()->priorityButton()->text(), QStringLiteral("High"));
+    EXPECT_EQ(header->capture()->dueButton()->text(), QStringLiteral("Today")) << "a date without a time shows none";
+    EXPECT_EQ(header->capture()->dueButton()->accessibleName(), QStringLiteral("Due Today"));
+    page.model().quickAdd().setQuickAddPriority(0);
+
+    // A chosen time after the typed task's due date collides: the checkbox asks, a change of time asks again.
+    const Date at = Date::now().addingSeconds(86400.0);
+    page.calendarState()->setCaptureDate(at);
+    page.model().quickAdd().setQuickAddDue(at.addingSeconds(-3600.0));
+    settlePage();
+    ASSERT_TRUE(header->captureDateLabel()->isVisible());
+    ASSERT_TRUE(header->acceptConflicts()->isVisible());
+    header->acceptConflicts()->click();
+    EXPECT_TRUE(page.calendarState()->captureAccepted());
+    // The capture bar's durations, 15 to 120 minutes; a new length asks again.
+    QComboBox *minutes = header->captureMinutes();
+    ASSERT_TRUE(minutes && minutes->isVisible());
+    QStringList lengths;
+    for (int i = 0; i < minutes->count(); ++i)
+        lengths << minutes->itemText(i);
+    EXPECT_EQ(lengths, (QStringList{QStringLiteral("15 min"), QStringLiteral("30 min"), QStringLiteral("45 min"),
+                                    QStringLiteral("60 min"), QStringLiteral("90 min"), QStringLiteral("120 min")}));
+    EXPECT_EQ(minutes->currentText(), QStringLiteral("30 min"));
+    minutes->setCurrentIndex(minutes->findData(45));
+    settlePage();
+    EXPECT_EQ(page.calendarState()->captureMinutes(), 45);
+    EXPECT_FALSE(page.calendarState()->captureAccepted());
+    EXPECT_FALSE(header->acceptConflicts()->isChecked());
+    page.model().quickAdd().setQuickAddDue(at.addingSeconds(86400.0));
+    settlePage();
+    EXPECT_FALSE(header->acceptConflicts()->isVisible());
+
+    // What is typed there becomes a task.
+    page.calendarState()->setCaptureDate(std::nullopt);
+    QTest::keyClicks(header->capture()->field(), QStringLiteral("Call Ann"));
+    EXPECT_EQ(page.model().quickAdd().newTaskTitle(), QStringLiteral("Call Ann"));
+    QTest::keyClick(header->capture()->field(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.created.size() == 1; }, 2000));
+    EXPECT_EQ(service.created.front().title, QStringLiteral("Call Ann"));
+
+    // An empty time picked on the board: the capture row opens on it and the task is queued with a
+    // session there; while it collides, only once the checkbox accepts it.
+    const Date slot = Date::now().addingSeconds(3 * 86400.0);
+    planning->all = {WorkSessionOut{}};
+    planning->all.front().id = QStringLiteral("s1");
+    planning->all.front().taskID = QStringLiteral("a");
+    planning->all.front().state = WorkSessionState::planned;
+    planning->all.front().startsAt = slot.addingSeconds(-600.0);
+    planning->all.front().endsAt = slot.addingSeconds(1200.0);
+    board->model().callbacks().onStartCapture(slot);
+    settlePage();
+    EXPECT_EQ(page.calendarState()->captureDate(), slot);
+    ASSERT_TRUE(header->acceptConflicts()->isVisible());
+    QTest::keyClicks(header->capture()->field(), QStringLiteral("Review notes"));
+    QTest::keyClick(header->capture()->field(), Qt::Key_Return);
+    settlePage();
+    EXPECT_TRUE(queued.empty());
+    EXPECT_EQ(page.model().quickAdd().newTaskTitle(), QStringLiteral("Review notes"));
+    header->acceptConflicts()->click();
+    QTest::keyClick(header->capture()->field(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queued.size() == 1; }, 2000));
+    EXPECT_EQ(queued.front().first, QStringLiteral("Review notes"));
+    EXPECT_EQ(queued.front().second.startsAt, slot);
+    EXPECT_EQ(queued.front().second.endsAt, slot.addingSeconds(45 * 60.0));
+    EXPECT_EQ(queued.front().second.conflictOverrides, std::set<QString>{QStringLiteral("session_overlap")});
+    settlePage();
+    EXPECT_FALSE(page.calendarState()->captureDate());
+    EXPECT_FALSE(page.model().quickAdd().captureBlock());
+
+    // A capture time given up by "Add task" leaves the next quick add a plain task.
+    board->model().callbacks().onStartCapture(slot);
+    header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.add"))->click();
+    settlePage();
+    EXPECT_FALSE(page.model().quickAdd().captureBlock());
+
+    // The bar's length moves the board's block; its cancel ends the capture and keeps the length.
+    board->model().callbacks().onStartCapture(slot);
+    settlePage();
+    ASSERT_TRUE(header->cancelCapture()->isVisible());
+    EXPECT_EQ(board->model().captureMinutes(), 45);
+    header->captureMinutes()->setCurrentIndex(header->captureMinutes()->findData(90));
+    settlePage();
+    EXPECT_EQ(board->model().captureDate(), slot);
+    EXPECT_EQ(board->model().captureMinutes(), 90) << "the board's block follows the chosen length";
+    header->cancelCapture()->click();
+    settlePage();
+    EXPECT_FALSE(page.calendarState()->captureDate());
+    EXPECT_FALSE(page.model().quickAdd().captureBlock());
+    EXPECT_FALSE(board->model().captureDate());
+    EXPECT_EQ(page.calendarState()->captureMinutes(), 90);
+    EXPECT_FALSE(header->captureDateLabel()->isVisible());
+
+    // "More planning actions" → "Day summary": the anchor day's review in the drawer.
+    auto *more = header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.more"));
+    ASSERT_TRUE(more->menu());
+    // Its symbol follows an appearance switch (it was tinted once, when made).
+    {
+        AppearanceMonitor &monitor = AppearanceMonitor::shared();
+        const Appearance before = monitor.current();
+        const QImage shown = more->icon().pixmap(16).toImage();
+        monitor.setOverride(before.dark ? Appearance::light() : Appearance::darkAppearance());
+        EXPECT_NE(more->icon().pixmap(16).toImage(), shown);
+        monitor.setOverride(before);
+        EXPECT_EQ(more->icon().pixmap(16).toImage(), shown);
+        monitor.setOverride(std::nullopt);
+    }
+    QAction *summary = more->menu()->findChild<QAction *>(QStringLiteral("Day summary"));
+    ASSERT_TRUE(summary);
+    summary->trigger();
+    settlePage();
+    ASSERT_TRUE(page.calendarState()->reviewDate());
+    EXPECT_EQ(*page.calendarState()->reviewDate(), board->model().anchorDate());
+    EXPECT_TRUE(board->dayReview()->isVisible());
+
+    QTest::keyClick(&page, Qt::Key_Escape);
+    EXPECT_FALSE(page.calendarState()->reviewDate());
+
+    // A series' follow-ups asked for elsewhere: the panel narrows to the series and captures nothing there.
+    calendar::CalendarFollowUpContext followUp;
+    followUp.seriesID = QStringLiteral("6f1c2a3e-1b2c-4d5e-8f90-123456789abc");
+    followUp.title = QStringLiteral("Weekly");
+    followUp.scope = QStringLiteral("scope");
+    ASSERT_TRUE(page.calendarState()->openFollowUp(followUp));
+    settlePage();
+    EXPECT_EQ(board->taskPanel()->scope(), (calendar::CalendarTaskScope{calendar::CalendarTaskScope::Series{followUp.seriesID}}));
+    EXPECT_FALSE(capture->isVisible());
+    header->findChild<QToolButton *>(QStringLiteral("calendar.drawer.close"))->click();
+    settlePage();
+    EXPECT_FALSE(page.calendarState()->panelPreferred());
+    EXPECT_FALSE(board->taskPanel()->isVisible());
+}
+
+// The capture row's chips in the panel at its narrowest: each stays whole inside the box, the
+// priority chip going under the due chip when the line is too short for both, and a due date too
+// long for a line of its own shortens its label, not the chip.
+TEST(TaskCalendarPage, TheCaptureChipsFitThePanelAtItsNarrowest)
+{
+    UserDefaults &defaults = UserDefaults::standard();
+    defaults.set(QStringLiteral("calendarPlanTasksVisible"), true);
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    auto *board = new calendar::CalendarPage(boardEnvironment());
+    auto *planning = new calendar::testing::FakePlanning;
+    calendar::CalendarPlanningServices services;
+    services.planning = planning;
+    board->setPlanning(std::move(services));
+    planning->setParent(board);
+    CalendarPageState::Environment environment;
+    environment.defaults = &defaults;
+    environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    TaskCalendarPage page(service.workspace(), board, std::move(environment));
+    page.resize(1400, 800);
+    page.show();
+    settlePage();
+    TaskCalendarPanelHeader *header = page.calendarPanelHeader();
+    ASSERT_TRUE(header);
+    header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.add"))->click();
+    settlePage();
+    TaskInlineCapture *box = header->capture();
+    QTest::keyClicks(box->field(), QStringLiteral("Call Ann"));
+    // The chips' places once the line has unfolded.
+    box->expansion().finish();
+    page.model().quickAdd().setQuickAddPriority(2);
+    const GregorianCalendar calendar = GregorianCalendar::current();
+    struct Case {
+        const char *name;
+        Date due;
+    };
+    const Date now = Date::now();
+    for (const Case &c : {Case{"a date and time", *calendar.dateOnDay(now.addingSeconds(3 * 86400.0), 9, 30, 0)},
+                          Case{"a long label", *calendar.dateOnDay(now.addingSeconds(400 * 86400.0), 9, 30, 0)}}) {
+        SCOPED_TRACE(c.name);
+        page.model().quickAdd().setQuickAddDue(c.due);
+        settlePage();
+        QAbstractButton *due = box->dueButton();
+        QAbstractButton *priority = box->priorityButton();
+        ASSERT_TRUE(due->isVisible() && priority->isVisible());
+        QWidget *panel = box->window();
+        for (QWidget *w = box; w; w = w->parentWidget())
+            if (w->inherits("ostrel::calendar::CalendarTaskPanel"))
+                panel = w;
+        const QRect inner = QRect(box->mapTo(panel, QPoint(0, 0)), box->size()).adjusted(10, 10, -10, -10);
+        ASSERT_LE(inner.right(), panel->width()) << "the box inside the panel";
+        for (QAbstractButton *chip : {due, priority}) {
+            const QRect at(chip->mapTo(panel, QPoint(0, 0)), chip->size());
+            EXPECT_TRUE(inner.contains(at)) << chip->objectName().toStdString() << " at " << at.x() << "," << at.y() << " "
+                                            << at.width() << "x" << at.height() << " in " << inner.x() << "," << inner.y()
+                                            << " " << inner.width() << "x" << inner.height();
+            EXPECT_GE(chip->width(), chip->minimumSizeHint().width()) << "the glyph and the chevron show";
+        }
+        EXPECT_FALSE(QRect(due->pos(), due->size()).intersects(QRect(priority->pos(), priority->size())));
+        auto *chip = qobject_cast<TaskCaptureChip *>(due);
+        ASSERT_TRUE(chip);
+        if (due->width() < due->sizeHint().width())
+            EXPECT_TRUE(chip->shownTitle().endsWith(QChar(0x2026))) << chip->shownTitle().toStdString();
+        else
+            EXPECT_EQ(chip->shownTitle(), due->text());
+    }
+}
+
+namespace {
+
+struct CalendarOnlyBed {
+    bool signedIn = true;
+    FakeService service;
+    calendar::testing::FakePlanning *planning = new calendar::testing::FakePlanning;
+    calendar::CalendarPage *board = new calendar::CalendarPage(boardEnvironment(&signedIn));
+    std::vector<std::pair<QString, WorkSessionDraft>> queued;
+    std::unique_ptr<TaskCalendarPage> page;
+
+    explicit CalendarOnlyBed(std::optional<MeetingSeriesStore::Environment> series = std::nullopt,
+                             std::function<QCoro::Task<QString>()> accessToken = {})
+    {
+        UserDefaults::standard().set(QStringLiteral("calendarPlanTasksVisible"), true);
+        service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+        service.rows[QStringLiteral("all")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+        calendar::CalendarPlanningServices services;
+        services.planning = planning;
+        board->setPlanning(std::move(services));
+        planning->setParent(board);
+        CalendarPageState::Environment environment;
+        environment.defaults = &UserDefaults::standard();
+        environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+        environment.accessToken = std::move(accessToken);
+        TasksPageModel::Workspace workspace = service.workspace();
+        workspace.followUpSeries = std::move(series);
+        workspace.accountUserID = [] { return std::optional<QString>(QStringLiteral("acct")); };
+        workspace.queueTaskWithSession = [this](TasksPageModel::NewTask t, WorkSessionDraft session) {
+            queued.emplace_back(t.title, session);
+            return task(QStringLiteral("q%1").arg(queued.size()), t.title);
+        };
+        page = std::make_unique<TaskCalendarPage>(std::move(workspace), board, std::move(environment));
+        page->resize(1700, 800);
+        page->show();
+        settlePage();
+    }
+    CalendarPageState &state() const { return *page->calendarState(); }
+};
+
+} // namespace
+
+// A quick add on the Calendar page makes its task and closes the capture row, but leaves the
+// page's selection (the drawer's task) alone: the model and the page state keep agreeing on it.
+TEST(TaskCalendarPage, AQuickAddLeavesTheDrawersTaskSelected)
+{
+    CalendarOnlyBed bed;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.board->model().tasks().size() == 2; }, 2000));
+    bed.board->model().callbacks().onSelectTask(QStringLiteral("b"));
+    settlePage();
+    ASSERT_EQ(bed.state().selectedTaskID(), QStringLiteral("b"));
+    TaskCalendarPanelHeader *header = bed.page->calendarPanelHeader();
+
+    header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.add"))->click();
+    settlePage();
+    QTest::keyClicks(header->capture()->field(), QStringLiteral("Call Ann"));
+    QTest::keyClick(header->capture()->field(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.created.size() == 1; }, 2000));
+    settlePage();
+    EXPECT_EQ(bed.page->model().selectedTaskID(), bed.state().selectedTaskID());
+    EXPECT_EQ(bed.page->model().selectedTaskID(), QStringLiteral("b"));
+    EXPECT_FALSE(bed.state().capturePresented());
+
+    // The same with a time picked on the board: the task is queued with its session there.
+    bed.board->model().callbacks().onStartCapture(Date::now().addingSeconds(2 * 86400.0));
+    settlePage();
+    ASSERT_TRUE(bed.state().capturePresented());
+    QTest::keyClicks(header->capture()->field(), QStringLiteral("Review notes"));
+    QTest::keyClick(header->capture()->field(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.queued.size() == 1; }, 2000));
+    settlePage();
+    EXPECT_EQ(bed.page->model().selectedTaskID(), bed.state().selectedTaskID());
+    EXPECT_EQ(bed.page->model().selectedTaskID(), QStringLiteral("b"));
+    EXPECT_FALSE(bed.state().captureDate());
+    EXPECT_FALSE(bed.state().capturePresented());
+}
+
+// "Schedule" in the day review plans the task through the page: the placement bar opens on the
+// page's draft (30 minutes at 09:00 of the reviewed day, which lies ahead), Escape takes it back;
+// a click on a panel row opens its task in the drawer; a done task is not planned.
+TEST(TaskCalendarPage, TheReviewsScheduleOpensThePagesPlacement)
+{
+    CalendarOnlyBed bed;
+    const Date day = GregorianCalendar::current().startOfDay(Date::now().addingSeconds(3 * 86400.0));
+    bed.service.rows[QStringLiteral("all")][0].dueAt = day.addingSeconds(17 * 3600.0);
+    bed.service.rows[QStringLiteral("all")].push_back(task("d", QStringLiteral("Done one")));
+    bed.service.rows[QStringLiteral("all")].back().done = true;
+    runTask(bed.page->model().reads().readRows(true));
+    settlePage();
+    bed.board->model().setAnchorDate(day);
+    bed.state().showDaySummary(day);
+    bed.board->reviewDay(day);
+    settlePage();
+
+    const Command *schedule = nullptr;
+    for (DetailCommandMenu *menu : bed.board->dayReview()->findChildren<DetailCommandMenu *>())
+        for (const Command &c : menu->commands())
+            if (c.title == Strings::App::schedule())
+                schedule = &c;
+    ASSERT_TRUE(schedule);
+    schedule->action();
+    settlePage();
+    const std::optional<calendar::CalendarPlacementDraft> &draft = bed.state().placement();
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->taskID, QStringLiteral("a"));
+    EXPECT_EQ(draft->start, CalendarPageState::defaultPlacementStart(day, Date::now(), GregorianCalendar::current()));
+    EXPECT_EQ(draft->minutes, 30);
+    ASSERT_TRUE(bed.board->planner()->bar());
+    EXPECT_TRUE(bed.board->planner()->bar()->isVisible());
+    EXPECT_EQ(bed.board->planner()->barModel()->draft().start, draft->start);
+
+    // A new event waits while the placement is open.
+    bed.board->model().callbacks().onCreateEvent(day.addingSeconds(11 * 3600.0));
+    EXPECT_FALSE(bed.state().composerPresented());
+
+    QTest::keyClick(bed.page.get(), Qt::Key_Escape);
+    settlePage();
+    EXPECT_FALSE(bed.state().placement());
+    EXPECT_FALSE(bed.board->planner()->bar());
+
+    // Without a placement an empty time opens the composer there, through the page.
+    const Date eleven = day.addingSeconds(11 * 3600.0);
+    bed.board->model().callbacks().onCreateEvent(eleven);
+    settlePage();
+    ASSERT_TRUE(bed.state().composerPresented());
+    EXPECT_EQ(bed.state().newEventDraft().startsAt, CalendarEventDraft::defaultDraft(QString(), eleven, std::nullopt, QString::fromUtf8(QTimeZone::systemTimeZoneId())).startsAt);
+    bed.state().closeEventComposer(bed.state().composerID());
+    settlePage();
+
+    bed.page->planCalendarTask(QStringLiteral("d"));
+    EXPECT_FALSE(bed.state().placement()) << "a done task is not planned";
+
+    // A panel row's title clicked, not dragged: its task in the drawer, and its row selected.
+    bed.state().setReviewDate(std::nullopt);
+    settlePage();
+    calendar::CalendarTaskPanel *panel = bed.board->taskPanel();
+    auto *rows = panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
+    ASSERT_TRUE(rows && rows->count() > 0);
+    const QString first = rows->item(0)->data(Qt::UserRole).toString();
+    const auto row = [&] { return qobject_cast<RowPillWidget *>(rows->itemWidget(rows->item(0))); };
+    ASSERT_TRUE(row());
+    QTest::mouseClick(row()->findChild<QLabel *>(QStringLiteral("calendar.tasks.row.title")), Qt::LeftButton);
+    settlePage();
+    EXPECT_EQ(bed.state().selectedTaskID(), first);
+    EXPECT_TRUE(bed.state().detailPresented());
+    EXPECT_TRUE(row()->selected());
+
+    // Its schedule button plans it the same way.
+    row()->findChild<DetailActionButton *>(QStringLiteral("calendar.task.schedule"))->click();
+    settlePage();
+    ASSERT_TRUE(bed.state().placement());
+    EXPECT_EQ(bed.state().placement()->taskID, first);
+    EXPECT_TRUE(bed.board->planner()->bar());
+    QTest::keyClick(bed.page.get(), Qt::Key_Escape);
+    settlePage();
+
+    // Its checkbox completes it through the task commands: the service is told, the row goes.
+    const int sentBefore = int(bed.service.sent.size());
+    QTest::mouseClick(row()->findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.row.complete")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return int(bed.service.sent.size()) > sentBefore; }, 2000));
+    EXPECT_TRUE(bed.service.sent.last().startsWith(QStringLiteral("patch ") + first)) << bed.service.sent.last().toStdString();
+    EXPECT_TRUE(bed.service.sent.last().contains(QStringLiteral("\"done\":true"))) << bed.service.sent.last().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->visibleTaskIDs().contains(first); }, 2000));
+
+    // Escape after a click on a row's title steps back as the page's Escape does: the detail
+    // closes, the drawer stays.
+    settlePage();
+    ASSERT_TRUE(rows->count() > 0 && row());
+    const QString next = rows->item(0)->data(Qt::UserRole).toString();
+    QTest::mouseClick(row()->findChild<QLabel *>(QStringLiteral("calendar.tasks.row.title")), Qt::LeftButton);
+    settlePage();
+    ASSERT_TRUE(bed.state().detailPresented());
+    QTest::keyClick(rows, Qt::Key_Escape);
+    settlePage();
+    EXPECT_FALSE(bed.state().detailPresented());
+    EXPECT_TRUE(bed.state().panelPreferred());
+
+    // Its menu's "Delete" deletes it as the task list does: gone from the panel at once, with Undo.
+    QTimer::singleShot(0, [] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            if (!menu->actions().isEmpty())
+                menu->actions().last()->trigger();
+            menu->close();
+        }
+    });
+    const QPoint inside(row()->width() / 2, row()->height() / 2);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, inside, row()->mapToGlobal(inside));
+    QApplication::sendEvent(row(), &menuEvent);
+    settlePage();
+    EXPECT_TRUE(bed.page->model().commands().pendingDeletionIDs().contains(next));
+    EXPECT_FALSE(panel->visibleTaskIDs().contains(next));
+    // The window ends and the one delete goes, so no send is left waiting when the page closes.
+    bed.service.endDeletionWindow();
+    EXPECT_TRUE(bed.service.sent.contains(QStringLiteral("delete ") + next)) << bed.service.sent.join(u'|').toStdString();
+}
+
+// A series whose action items cannot be read: the panel says so with "Try again", which reads
+// them again and is off while that read runs; once read, the line goes and the panel lists them
+// under the series' title.
+TEST(TaskCalendarPage, ASeriesThatCouldNotBeReadOffersTryAgain)
+{
+    QTemporaryDir dir;
+    ReadCache cache(dir.filePath(QStringLiteral("cache")));
+    bool offline = true;
+    bool hold = false;
+    MeetingSeriesStore::Environment series;
+    series.server = [] { return QStringLiteral("http://127.0.0.1:9"); };
+    series.cache = &cache;
+    series.fetch = [&](QString, std::optional<QString>) -> QCoro::Task<QByteArray> {
+        while (hold)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        if (offline)
+            throw ServerError::connectivity(nullptr);
+        co_return QByteArray(R"([{"id":"a","title":"Alpha","meeting_id":"m1"}])");
+    };
+    CalendarOnlyBed bed(series);
+    calendar::CalendarFollowUpContext followUp;
+    followUp.seriesID = QStringLiteral("6f1c2a3e-1b2c-4d5e-8f90-123456789abc");
+    followUp.title = QStringLiteral("Weekly");
+    followUp.scope = QStringLiteral("scope");
+    ASSERT_TRUE(bed.state().openFollowUp(followUp));
+    TaskCalendarPanelHeader *header = bed.page->calendarPanelHeader();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header->followUpBanner()->isVisible(); }, 2000));
+    auto *retry = header->findChild<QPushButton *>(QStringLiteral("calendar.tasks.followups.retry"));
+    ASSERT_TRUE(retry && retry->isEnabled());
+    EXPECT_TRUE(bed.board->taskPanel()->visibleTaskIDs().isEmpty());
+
+    offline = false;
+    hold = true;
+    retry->click();
+    settlePage();
+    EXPECT_FALSE(retry->isEnabled()) << "off while the read runs";
+    auto *refresh = bed.board->taskPanel()->findChild<DetailActionButton *>(QStringLiteral("calendar.tasks.followups.refresh"));
+    ASSERT_TRUE(refresh && refresh->isVisible());
+    EXPECT_TRUE(bed.board->taskPanel()->loadingFollowUps());
+    EXPECT_TRUE(refresh->busy());
+    EXPECT_FALSE(bed.board->taskPanel()->findChild<QLabel *>(QStringLiteral("calendar.tasks.empty"))->isVisible());
+    hold = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !header->followUpBanner()->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.board->taskPanel()->visibleTaskIDs() == QStringList{QStringLiteral("a")}; }, 2000));
+    EXPECT_TRUE(bed.board->taskPanel()->summaryText().startsWith(QStringLiteral("Weekly"))) << bed.board->taskPanel()->summaryText().toStdString();
+    EXPECT_FALSE(refresh->busy());
+
+    // The panel's own refresh reads the series again.
+    offline = true;
+    refresh->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header->followUpBanner()->isVisible(); }, 2000));
+}
+
+// The board's own reads (which fail here, unsigned) settled and forgotten, then the drawer covers
+// the board as a narrow window lets it.
+void coverBoard(CalendarOnlyBed &bed)
+{
+    const DateInterval range = bed.board->model().currentPeriod().range;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.board->events()->isLoading(range); }, 2000));
+    bed.board->events()->reset();
+    bed.state().setBoardVisible(false);
+    settlePage();
+}
+
+// With the drawer covering the board, the plan is read only once a token is had. None to be had
+// for the account still signed in: the note says the data may be incomplete though no range read
+// failed, and nothing is read. Signed out meanwhile, the note is left as it was.
+TEST(TaskCalendarPage, NoAccessTokenReachesTheReviewsCoverageNote)
+{
+    bool hold = true;
+    int asked = 0;
+    const auto token = [&]() -> QCoro::Task<QString> {
+        ++asked;
+        while (hold)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        throw std::runtime_error("refresh failed");
+    };
+    CalendarOnlyBed bed(std::nullopt, token);
+    coverBoard(bed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 1; }, 2000));
+    calendar::CalendarDayReviewModel *review = bed.board->dayReviewModel();
+    const QUuid refreshID = bed.board->model().refreshID();
+    hold = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return review->coverage() == Strings::App::calendarDataMayBeIncomplete(); }, 2000))
+        << review->coverage().value_or(QString()).toStdString();
+    EXPECT_FALSE(bed.board->events()->hasFailed(bed.board->model().currentPeriod().range));
+    EXPECT_EQ(bed.board->model().refreshID(), refreshID) << "nothing read without a token";
+    // Later refreshes of the review keep the note until a load has its token.
+    Q_EMIT bed.board->model().changed();
+    settlePage();
+    EXPECT_EQ(review->coverage(), Strings::App::calendarDataMayBeIncomplete());
+}
+
+TEST(TaskCalendarPage, SigningOutWhileALoadWaitsForItsTokenLeavesTheNote)
+{
+    bool hold = true;
+    bool *signedIn = nullptr;
+    int asked = 0;
+    const auto token = [&]() -> QCoro::Task<QString> {
+        ++asked;
+        while (hold)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        *signedIn = false;
+        throw std::runtime_error("signed out");
+    };
+    CalendarOnlyBed bed(std::nullopt, token);
+    signedIn = &bed.signedIn;
+    coverBoard(bed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 1; }, 2000));
+    settlePage();
+    const std::optional<QString> before = bed.board->dayReviewModel()->coverage();
+    ASSERT_NE(before, Strings::App::calendarDataMayBeIncomplete());
+    hold = false;
+    QTest::qWait(100);
+    EXPECT_EQ(bed.board->dayReviewModel()->coverage(), before);
+}
+
+// A panel row carried over the board: the page floats the task's card under the pointer and lifts
+// the row; Escape puts both away.
+TEST(TaskCalendarPage, ACarriedPanelRowFloatsItsCardOverThePage)
+{
+    CalendarOnlyBed bed;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.board->taskPanel()->visibleTaskIDs().size() == 2; }, 2000));
+    auto *rows = bed.board->taskPanel()->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
+    ASSERT_TRUE(rows && rows->itemWidget(rows->item(0)));
+    const QString id = rows->item(0)->data(Qt::UserRole).toString();
+    const QString title = id == QStringLiteral("a") ? QStringLiteral("Alpha") : QStringLiteral("Beta");
+    calendar::CalendarTaskPreviewSurface *preview = bed.board->taskPreview();
+    ASSERT_TRUE(preview);
+    EXPECT_FALSE(preview->cardVisible());
+
+    const QPoint start = rows->visualItemRect(rows->item(0)).center();
+    const QPoint over = rows->viewport()->mapFrom(bed.board, QPoint(bed.board->width() / 2, bed.board->height() / 2));
+    QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, start);
+    QMouseEvent move(QEvent::MouseMove, QPointF(over), rows->viewport()->mapToGlobal(QPointF(over)), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(rows->viewport(), &move);
+    ASSERT_TRUE(preview->cardVisible());
+    EXPECT_TRUE(preview->imageKey().startsWith(title + QStringLiteral("|320.0|"))) << preview->imageKey().toStdString();
+    const QPoint pointer = preview->mapFromGlobal(rows->viewport()->mapToGlobal(over));
+    EXPECT_EQ(preview->cardGeometry().topLeft(), pointer + QPoint(12, 12));
+    EXPECT_TRUE(rows->itemWidget(rows->item(0))->graphicsEffect()) << "the carried row is lifted";
+
+    QTest::keyClick(rows->viewport(), Qt::Key_Escape);
+    EXPECT_FALSE(preview->cardVisible());
+    EXPECT_FALSE(rows->itemWidget(rows->item(0))->graphicsEffect());
+}
+
+// An event's details on the Calendar page take notes for a recordable event, open the meeting
+// the service has tied to it among the upcoming meetings and plan its series' follow-ups; each
+// closes the details first.
+TEST(TaskCalendarPage, EventDetailsTakeNotesAndPlanFollowUps)
+{
+    auto *board = new calendar::CalendarPage(boardEnvironment());
+    UserDefaults &defaults = UserDefaults::standard();
+    FakeService service;
+    CalendarPageState::Environment environment;
+    environment.defaults = &defaults;
+    environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    TaskCalendarPage page(service.workspace(), board, std::move(environment));
+    page.resize(1700, 800);
+    page.show();
+    std::vector<QString> notesFor;
+    std::vector<std::pair<QString, QString>> followUps;
+    bool canTake = false;
+    calendar::CalendarPage::EventMeetingActions meeting;
+    meeting.takeNotes = [&](const calendar::TaskCalendarEvent &event) { notesFor.push_back(event.id); };
+    meeting.canTakeNotes = [&] { return canTake; };
+    meeting.planFollowUps = [&](const QString &series, const QString &title) { followUps.emplace_back(series, title); };
+    std::vector<UpcomingEvent> opened;
+    meeting.openScheduledMeeting = [&](const UpcomingEvent &event) { opened.push_back(event); };
+    board->setEventMeetingActions(meeting);
+
+    calendar::TaskCalendarEvent local;
+    local.id = QStringLiteral("mac:1:0.0");
+    local.macEventID = QStringLiteral("1");
+    local.title = QStringLiteral("Standup");
+    local.startDate = Date::now().addingSeconds(3600);
+    local.endDate = local.startDate.addingSeconds(1800);
+    // A replaced or closed panel is deleted later: only a live one counts.
+    const auto details = [&]() -> QWidget * {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return board->findChild<calendar::TaskCalendarEventDetails *>();
+    };
+    board->openEvent(local);
+    settlePage();
+    ASSERT_TRUE(details());
+    auto *take = details()->findChild<QAbstractButton *>(QStringLiteral("calendar.event.take-notes"));
+    ASSERT_TRUE(take);
+    EXPECT_FALSE(take->isEnabled()) << "a capture that may not start now";
+    EXPECT_FALSE(details()->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.plan-followups")))
+        << "no meeting is known for it";
+    EXPECT_FALSE(details()->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.open-meetings")));
+    canTake = true;
+    board->openEvent(local);
+    settlePage();
+    ASSERT_TRUE(details());
+    take = details()->findChild<QAbstractButton *>(QStringLiteral("calendar.event.take-notes"));
+    ASSERT_TRUE(take && take->isEnabled());
+    take->click();
+    QTest::qWait(20);
+    settlePage();
+    EXPECT_EQ(notesFor, std::vector<QString>{QStringLiteral("mac:1:0.0")});
+    EXPECT_FALSE(details()) << "the details closed first";
+
+    calendar::TaskCalendarEvent tied = local;
+    tied.id = QStringLiteral("svc:9");
+    tied.macEventID.reset();
+    tied.title = QStringLiteral("Review");
+    const QUuid series = QUuid::createUuid();
+    const QUuid occurrence = QUuid::createUuid();
+    tied.meetingIdentity = CalendarMeetingIdentity{occurrence, series, CalendarMeetingIdentity::Resolution::resolved};
+    board->openEvent(tied);
+    settlePage();
+    ASSERT_TRUE(details());
+    auto *open = details()->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.open-meetings"));
+    ASSERT_TRUE(open) << "a meeting is scheduled for it";
+    open->click();
+    QTest::qWait(20);
+    settlePage();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].occurrenceID, occurrence);
+    EXPECT_EQ(opened[0].title, QStringLiteral("Review"));
+    EXPECT_FALSE(details()) << "the details closed first";
+    board->openEvent(tied);
+    settlePage();
+    ASSERT_TRUE(details());
+    auto *plan = details()->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.plan-followups"));
+    ASSERT_TRUE(plan);
+    plan->click();
+    QTest::qWait(20);
+    settlePage();
+    ASSERT_EQ(followUps.size(), 1u);
+    EXPECT_EQ(followUps[0], std::make_pair(series.toString(QUuid::WithoutBraces), QStringLiteral("Review")));
+
+    tied.meetingIdentity->resolution = CalendarMeetingIdentity::Resolution::provisional;
+    board->openEvent(tied);
+    settlePage();
+    ASSERT_TRUE(details());
+    EXPECT_FALSE(details()->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.plan-followups")))
+        << "a tie the service has not settled plans nothing";
+    EXPECT_FALSE(details()->findChild<QAbstractButton *>(QStringLiteral("ostrel.calendar.open-meetings")));
+}
+
+// A search hit of the signed-in account on the day the calendar shows opens its details without a
+// click; closing them ends the hit, and a hit of another account opens nothing.
+TEST(TaskCalendarPage, ASearchHitOnTheShownDayOpensItsDetails)
+{
+    auto *board = new calendar::CalendarPage(boardEnvironment());
+    UserDefaults &defaults = UserDefaults::standard();
+    FakeService service;
+    CalendarPageState::Environment environment;
+    environment.defaults = &defaults;
+    environment.scope = [] { return std::optional<QString>(QStringLiteral("scope")); };
+    TaskCalendarPage page(service.workspace(), board, std::move(environment));
+    page.resize(1700, 800);
+    page.show();
+    settlePage();
+    const auto details = [&]() -> QWidget * {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return board->findChild<calendar::TaskCalendarEventDetails *>();
+    };
+    calendar::TaskCalendarEvent found;
+    found.id = QStringLiteral("svc:12");
+    found.title = QStringLiteral("Budget review");
+    found.startDate = Date::now().addingSeconds(2 * 86400);
+    found.endDate = found.startDate.addingSeconds(3600);
+    calendar::TasksCalendarModel &model = board->model();
+    model.setHostActive(true);
+    model.setAppActive(true);
+    model.setAnchorDate(found.startDate);
+
+    model.setSearchSnapshot(calendar::CalendarSearchSelection{QUuid::createUuid(), found, QStringLiteral("another")});
+    settlePage();
+    EXPECT_FALSE(details()) << "another account's hit";
+
+    model.setSearchSnapshot(calendar::CalendarSearchSelection{QUuid::createUuid(), found, QStringLiteral("scope")});
+    settlePage();
+    ASSERT_TRUE(details());
+    EXPECT_EQ(details()->findChild<QLabel *>(QStringLiteral("calendar.event.title"))->text(), QStringLiteral("Budget review"));
+    details()->findChild<QAbstractButton *>(QStringLiteral("calendar.event.close"))->click();
+    settlePage();
+    EXPECT_FALSE(details());
+    EXPECT_FALSE(model.hasSearchSnapshot()) << "closing the details ends the hit";
+}

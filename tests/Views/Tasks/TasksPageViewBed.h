@@ -1,0 +1,64 @@
+#pragma once
+
+// What the tasks page's view tests share: a page model over the fake service with its defaults,
+// and small reads of what the page shows.
+
+#include "Ostrel/Tasks/TasksPageModel.h"
+#include "Ostrel/Tasks/TasksPageSpec.h"
+#include "OstrelKit/Base/URLError.h"
+#include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Server/ServerError.h"
+#include "TasksFakeWorkspace.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QIcon>
+#include <QtGui/QImage>
+
+namespace ostrel::test {
+
+struct ViewBed {
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
+    FakeService service;
+    TasksPageModel model{service.workspace(), &defaults, berlin()};
+
+    TasksPageSpec spec() { return TasksPageSpecs::make(model, service.now, berlin()); }
+};
+
+inline QStringList objectNames(const std::vector<TasksSidebarRow> &rows)
+{
+    QStringList out;
+    for (const TasksSidebarRow &row : rows)
+        out << row.objectName;
+    return out;
+}
+
+inline std::exception_ptr pageServiceOffline()
+{
+    return std::make_exception_ptr(ServerError::connectivity(std::make_exception_ptr(URLError(URLError::timedOut))));
+}
+
+inline void settlePage()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+// The mean colour of an icon's painted pixels.
+inline QColor iconTint(const QIcon &icon)
+{
+    const QImage image = icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    double r = 0, g = 0, b = 0, weight = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            r += c.redF() * c.alphaF();
+            g += c.greenF() * c.alphaF();
+            b += c.blueF() * c.alphaF();
+            weight += c.alphaF();
+        }
+    return weight > 0 ? QColor::fromRgbF(float(r / weight), float(g / weight), float(b / weight)) : QColor();
+}
+
+} // namespace ostrel::test

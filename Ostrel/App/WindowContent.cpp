@@ -3,6 +3,7 @@
 #include "Ostrel/Window/AppSections.h"
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Invites/InvitesSheet.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
@@ -94,6 +95,10 @@ WindowContent::WindowContent(Options options, QWidget *parent)
     m_contentScroll->setFocusPolicy(Qt::NoFocus);
     m_contentScroll->setWidgetResizable(true);
     m_contentScroll->setWidget(m_host);
+    // The window's content fill shows wherever a page leaves its ground bare (an empty detail),
+    // not the flat fill that the scroll area gives itself and the widget it holds.
+    m_host->setAutoFillBackground(false);
+    AppSurface::apply(m_contentScroll, AppSurfaceRole::content)->setIdentity(std::optional<AppColorIdentity>());
     row->addWidget(m_contentScroll, 1);
 
     if (m_options.syncStatus) {

@@ -18,6 +18,8 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/FrostedSurface.h"
+#include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Shell/WindowFrameRestorer.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -440,6 +442,45 @@ TEST(ShellWindow, ANarrowWindowCollapsesTheSidebarFirstAndKeepsEveryControlReach
 
 // The setup (like the sign-in screen) carries the titlebar strip along its top edge, above its
 // own controls; a double-click there resizes the window.
+// Where a page leaves its ground bare, the window's content fill shows, not the flat fill of the
+// scroll area that holds the pages.
+TEST(ShellWindow, ABarePageShowsTheWindowsContentFill)
+{
+    AppearanceRestore restore;
+    const bool frosted = FrostedSettings::shared().selection().enabled;
+    FrostedSettings::shared().setEnabled(false);
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    for (const Appearance &appearance : {Appearance::light(), Appearance::darkAppearance()}) {
+        SCOPED_TRACE(appearance.dark ? "dark" : "light");
+        AppearanceMonitor::shared().setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *shell = new WindowContent(signedInShellOptions(defaults, center));
+        layout->addWidget(shell);
+        shell->state().switchSection(S::meetings);
+        window.resize(1000, 700);
+        window.show();
+        QTest::qWait(50);
+        ASSERT_NE(shell->currentWidget(), nullptr);
+        shell->currentWidget()->hide();
+        QTest::qWait(20);
+        QWidget *ground = shell->contentScroll()->viewport();
+        const QImage image = ground->grab().toImage();
+        const QColor fill = SystemColors::color(SystemColor::textBackground, appearance);
+        const QColor seen = image.pixelColor(image.width() / 2, image.height() / 2);
+        EXPECT_LE(std::abs(seen.red() - fill.red()) + std::abs(seen.green() - fill.green())
+                      + std::abs(seen.blue() - fill.blue()),
+                  3)
+            << "the bare ground is " << seen.name().toStdString() << ", not the content fill "
+            << fill.name().toStdString();
+    }
+    FrostedSettings::shared().setEnabled(frosted);
+}
+
 TEST(ShellWindow, TheSetupScreenCarriesTheTitlebarStripAlongItsTopEdge)
 {
     TempFolder folder;

@@ -288,6 +288,9 @@ void MeetingCaptureDocument::loadNotes()
         in.saveKind = server::SaveKind::note;
         // Typed during a call: nothing in them reaches out to another host.
         in.allowsRemoteRequests = false;
+        // A capture just started: the person types their notes at once, without a click first.
+        const auto current = m_services.currentJob ? m_services.currentJob() : std::nullopt;
+        in.autofocus = current && current->id == job->id;
         QPointer<MeetingCaptureDocument> self(this);
         in.onCommit = [self](const QString &documentID, const QString &markdown) {
             if (self)

@@ -50,6 +50,7 @@ void MeetingNotesWebEditor::setInputs(const Inputs &inputs)
     in.placeholder = inputs.placeholder;
     in.editable = true;
     in.contentVersion = inputs.contentVersion;
+    in.autofocus = inputs.autofocus;
     in.saveKind = inputs.saveKind;
     in.allowsRemoteRequests = inputs.allowsRemoteRequests;
     in.onCommit = inputs.onCommit;

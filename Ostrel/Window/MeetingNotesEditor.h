@@ -26,6 +26,8 @@ public:
         QString placeholder;
         // Raised when the text was rewritten from outside: the editor then takes `markdown`.
         qint64 contentVersion = 0;
+        // Takes the keyboard once it shows this document: what is typed at once lands in it.
+        bool autofocus = false;
         server::SaveKind saveKind = server::SaveKind::meetingNotes;
         // Off: the editor fetches nothing from other hosts (no pictures, link lookups or previews).
         bool allowsRemoteRequests = true;

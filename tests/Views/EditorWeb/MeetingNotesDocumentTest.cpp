@@ -221,6 +221,27 @@ TEST(MeetingNotesDocument, EachNotesViewCoversOnlyTheShownPartOfItsText)
 
 // "More context" on a passage of notes scrolled down their document opens at that passage: the
 // page tells the passage's place in its view, which covers only the shown part of the notes.
+// Notes asked to take the keyboard have it once their document shows, with no click first.
+TEST(MeetingNotesDocument, NotesThatAskForTheKeyboardTakeItWhenShown)
+{
+    QWidget window;
+    window.resize(800, 500);
+    auto *column = new QVBoxLayout(&window);
+    auto *notes = new MeetingNotesWebEditor(&window);
+    column->addWidget(notes);
+    MeetingNotesEditor::Inputs in;
+    in.documentID = QStringLiteral("capture:20240501-143005-0A1B2C3D");
+    in.placeholder = QStringLiteral("Add your notes…");
+    in.saveKind = server::SaveKind::note;
+    in.autofocus = true;
+    notes->setInputs(in);
+    window.show();
+    window.activateWindow();
+    VeskEditorCoordinator *coordinator = notes->editor()->coordinator();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->contentDocID() == in.documentID; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator->focused(); }, 10000)) << "the notes never took the keys";
+}
+
 TEST(MeetingNotesDocument, MoreContextOpensAtThePassageInScrolledNotes)
 {
     QScrollArea scroll;

@@ -689,6 +689,26 @@ TEST(MeetingCaptureDocument, TheNotesEditorSavesAsANoteAndReachesNoOtherHost)
     EXPECT_FALSE(editor->inputs->onMeetingContext);
 }
 
+// The notes of the capture that is going on take the keyboard, so that what the person types
+// right after starting lands in them; an earlier capture's page leaves the keyboard alone.
+TEST(MeetingCaptureDocument, OnlyTheCurrentCapturesNotesTakeTheKeyboard)
+{
+    for (const bool current : {true, false}) {
+        SCOPED_TRACE(current ? "current capture" : "earlier capture");
+        TallNotes *editor = nullptr;
+        CaptureBed b([&editor](QWidget *parent) { return editor = new TallNotes(parent); });
+        if (!current) {
+            // Another capture is going on; the page shows an earlier one.
+            b.current = *b.job;
+            b.job->id = QStringLiteral("20240430-090000-FFFFFFFF");
+        }
+        b.document->refresh();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->inputs.has_value());
+        EXPECT_EQ(editor->inputs->autofocus, current);
+    }
+}
+
 TEST(MeetingCaptureDocument, EditorCommitsWriteOnlyCaptureDocuments)
 {
     CaptureBed b;

@@ -8,6 +8,7 @@
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Meetings/MeetingChatStore.h"
 
+#include "tests/Views/Meetings/MeetingsSectionBed.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +22,8 @@ const QString kRouteCited = QStringLiteral("8b2c3d4e-5f6a-4b7c-9d8e-0f1a2b3c4d5e
 
 // The route over a signed-in section showing a series' own page, a detail model that reads
 // nothing and a signed-out chat, so nothing is stored.
-struct RouteBed {
-    test::TempFolder folder;
-    UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
-    NotificationCenter center;
+struct RouteBed : test::MeetingsSectionBed {
     MeetingChatArchive chats{QString(), [] { return std::optional<QString>(); }};
-    std::unique_ptr<WindowState> state;
-    std::unique_ptr<MeetingsSection> section;
     MeetingDetailModel detail{MeetingDetailModel::Services{}};
     MeetingChatStore chat{chats};
     std::unique_ptr<MeetingQuestionDock> dock;
@@ -35,17 +31,8 @@ struct RouteBed {
     std::vector<SeriesSource> opening;
     std::unique_ptr<MeetingsDockRoute> route;
 
-    RouteBed()
+    RouteBed() : MeetingsSectionBed(true)
     {
-        WindowState::Environment env;
-        env.signedIn = [] { return true; };
-        env.defaults = &defaults;
-        state = std::make_unique<WindowState>(env);
-        state->contentShown();
-        section = std::make_unique<MeetingsSection>(*state, center);
-        MeetingsSection::Services s;
-        s.signedIn = [] { return true; };
-        section->setServices(s);
         MeetingsCollection series;
         series.kind = MeetingsCollection::Kind::series;
         series.id = kRouteSeries;

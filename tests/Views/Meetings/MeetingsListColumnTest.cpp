@@ -8,6 +8,7 @@
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
+#include "tests/Views/Meetings/MeetingsSectionBed.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtGui/QWheelEvent>
@@ -35,12 +36,7 @@ MeetingOut listedMeeting(const QString &id, const QString &title, double started
 
 // The column alone over a signed-out section whose meetings come from the test; what it asks
 // of the page is recorded.
-struct ListColumnBed {
-    test::TempFolder folder;
-    UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
-    NotificationCenter center;
-    std::unique_ptr<WindowState> state;
-    std::unique_ptr<MeetingsSection> section;
+struct ListColumnBed : test::MeetingsSectionBed {
     QStringList activated;
     QStringList archived;
     int selectAll = 0;
@@ -48,17 +44,8 @@ struct ListColumnBed {
     bool rendering = false;
     std::unique_ptr<MeetingsListColumn> column;
 
-    ListColumnBed()
+    ListColumnBed() : MeetingsSectionBed(false)
     {
-        WindowState::Environment env;
-        env.signedIn = [] { return false; };
-        env.defaults = &defaults;
-        state = std::make_unique<WindowState>(env);
-        state->contentShown();
-        section = std::make_unique<MeetingsSection>(*state, center);
-        MeetingsSection::Services s;
-        s.signedIn = [] { return false; };
-        section->setServices(s);
         MeetingsListColumn::Services services;
         services.defaults = &defaults;
         services.now = [] { return Date(800000000); };

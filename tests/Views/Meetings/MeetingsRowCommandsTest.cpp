@@ -6,6 +6,7 @@
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
+#include "tests/Views/Meetings/MeetingsSectionBed.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QCoreApplication>
@@ -37,12 +38,7 @@ UpcomingEvent commandEvent(const QString &id, const QString &title)
 }
 
 // The commands over a signed-in section whose changes the test records.
-struct CommandsBed {
-    test::TempFolder folder;
-    UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
-    NotificationCenter center;
-    std::unique_ptr<WindowState> state;
-    std::unique_ptr<MeetingsSection> section;
+struct CommandsBed : test::MeetingsSectionBed {
     QStringList copied;
     std::vector<int> asked;
     bool confirm = false;
@@ -50,21 +46,14 @@ struct CommandsBed {
     std::unique_ptr<MeetingsRowCommands> commands;
 
     CommandsBed()
+        : MeetingsSectionBed(true, [this](MeetingsSection::Services &s) {
+            // Each change answers at once: the section sends the next one then.
+            s.sendMeetingChange = [this](const QString &id, const QVariantMap &, MeetingsSection::Done done) {
+                changed << id;
+                done({});
+            };
+          })
     {
-        WindowState::Environment env;
-        env.signedIn = [] { return true; };
-        env.defaults = &defaults;
-        state = std::make_unique<WindowState>(env);
-        state->contentShown();
-        section = std::make_unique<MeetingsSection>(*state, center);
-        MeetingsSection::Services s;
-        s.signedIn = [] { return true; };
-        // Each change answers at once: the section sends the next one then.
-        s.sendMeetingChange = [this](const QString &id, const QVariantMap &, MeetingsSection::Done done) {
-            changed << id;
-            done({});
-        };
-        section->setServices(s);
         MeetingsRowCommands::Services services;
         services.copyText = [this](const QString &text) { copied << text; };
         services.confirmDelete = [this](int count) {

@@ -7,6 +7,7 @@
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
+#include "tests/Views/Meetings/MeetingsSectionBed.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtWidgets/QListWidget>
@@ -19,12 +20,7 @@ namespace {
 
 // The selection over a list of the test's rows (a day header, two meetings and an event), a
 // summary and a signed-out section; what it asks of the page is recorded.
-struct SelectionBed {
-    test::TempFolder folder;
-    UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
-    NotificationCenter center;
-    std::unique_ptr<WindowState> state;
-    std::unique_ptr<MeetingsSection> section;
+struct SelectionBed : test::MeetingsSectionBed {
     QListWidget list;
     ListSelectionSummary summary;
     int focused = 0;
@@ -33,17 +29,8 @@ struct SelectionBed {
     std::vector<bool> renderingWhileMarked;
     std::unique_ptr<MeetingsRowSelection> selection;
 
-    SelectionBed()
+    SelectionBed() : MeetingsSectionBed(false)
     {
-        WindowState::Environment env;
-        env.signedIn = [] { return false; };
-        env.defaults = &defaults;
-        state = std::make_unique<WindowState>(env);
-        state->contentShown();
-        section = std::make_unique<MeetingsSection>(*state, center);
-        MeetingsSection::Services s;
-        s.signedIn = [] { return false; };
-        section->setServices(s);
         for (const char *id : {"", "meeting:M1", "meeting:M2", "event:E1"}) {
             auto *item = new QListWidgetItem(QString::fromLatin1(id), &list);
             item->setData(MeetingsListColumn::kRowIDRole, QString::fromLatin1(id));

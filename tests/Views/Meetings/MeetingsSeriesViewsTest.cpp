@@ -7,6 +7,7 @@
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
+#include "tests/Views/Meetings/MeetingsSectionBed.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QCoreApplication>
@@ -32,12 +33,7 @@ const QString kViewsSeries = QStringLiteral("5d5c1f9e-2a4b-4c7d-9e1f-3a2b1c0d9e8
 
 // The series views over a signed-out section and a timeline list of their own, without the
 // occurrence stores or the series' action items; what they ask of the page is recorded.
-struct SeriesViewsBed {
-    test::TempFolder folder;
-    UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
-    NotificationCenter center;
-    std::unique_ptr<WindowState> state;
-    std::unique_ptr<MeetingsSection> section;
+struct SeriesViewsBed : test::MeetingsSectionBed {
     MeetingRecurringTimelineList timeline{GregorianCalendar::current()};
     int listHidden = 0;
     int focused = 0;
@@ -46,17 +42,8 @@ struct SeriesViewsBed {
     CollectionSelectionState selection;
     std::unique_ptr<MeetingsSeriesViews> views;
 
-    SeriesViewsBed()
+    SeriesViewsBed() : MeetingsSectionBed(false)
     {
-        WindowState::Environment env;
-        env.signedIn = [] { return false; };
-        env.defaults = &defaults;
-        state = std::make_unique<WindowState>(env);
-        state->contentShown();
-        section = std::make_unique<MeetingsSection>(*state, center);
-        MeetingsSection::Services s;
-        s.signedIn = [] { return false; };
-        section->setServices(s);
         MeetingsSeriesViews::Services services;
         services.now = [] { return Date(800000000); };
         MeetingsSeriesViews::Page page;

@@ -8,6 +8,7 @@
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
+#include "tests/Views/Meetings/MeetingsSectionBed.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtGui/QAction>
@@ -21,26 +22,12 @@ using namespace ostrel;
 namespace {
 
 // The sidebar alone over a signed-out section: nothing is read from a service.
-struct SidebarBed {
-    test::TempFolder folder;
-    UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
-    NotificationCenter center;
-    std::unique_ptr<WindowState> state;
-    std::unique_ptr<MeetingsSection> section;
+struct SidebarBed : test::MeetingsSectionBed {
     int chosen = 0;
     std::unique_ptr<MeetingsSidebarColumn> sidebar;
 
-    explicit SidebarBed(bool withDefaults)
+    explicit SidebarBed(bool withDefaults) : MeetingsSectionBed(false)
     {
-        WindowState::Environment env;
-        env.signedIn = [] { return false; };
-        env.defaults = &defaults;
-        state = std::make_unique<WindowState>(env);
-        state->contentShown();
-        section = std::make_unique<MeetingsSection>(*state, center);
-        MeetingsSection::Services s;
-        s.signedIn = [] { return false; };
-        section->setServices(s);
         MeetingsSidebarColumn::Services services;
         services.defaults = withDefaults ? &defaults : nullptr;
         services.collectionChosen = [this] { ++chosen; };

@@ -10,6 +10,8 @@
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Design/MnemonicText.h"
+#include "Ostrel/Design/Typography.h"
+#include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Shell/SortCommands.h"
 #include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
@@ -174,9 +176,9 @@ void TasksPage::buildListHeader(QWidget *column, QVBoxLayout *v)
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
     titleFont.setBold(true);
     m_title->setFont(titleFont);
-    m_search = new QLineEdit(column);
-    m_search->setObjectName(QStringLiteral("tasks.search"));
-    m_search->setClearButtonEnabled(true);
+    // The design's rounded field, as every other search of the window.
+    auto *search = new AppSearchField(m_spec.searchPlaceholder, QStringLiteral("tasks.search"), Typography::font(13), {}, column);
+    m_search = search->input();
     m_sort = new QToolButton(column);
     m_sort->setObjectName(QStringLiteral("tasks.sort"));
     m_sort->setText(Strings::App::sortTasks());
@@ -214,7 +216,7 @@ void TasksPage::buildListHeader(QWidget *column, QVBoxLayout *v)
     }
     // The title above the search and the tools, so that neither squeezes the other.
     v->addWidget(m_title);
-    header->addWidget(m_search, 1);
+    header->addWidget(search, 1);
     // The week as a calendar beside the list, where the window has no calendar section of its own.
     m_weekCalendar = new QToolButton(column);
     m_weekCalendar->setObjectName(QStringLiteral("tasks.week-calendar"));

@@ -1021,6 +1021,9 @@ TEST(TasksPageWidget, TheEmptyColumnsButtonClearsTheSearch)
     auto *empty = page.findChild<QuietStateView *>(QStringLiteral("tasks.empty"));
     auto *search = page.findChild<QLineEdit *>(QStringLiteral("tasks.search"));
     ASSERT_TRUE(empty && search);
+    // The window's rounded search field, not a bare square line edit.
+    EXPECT_NE(qobject_cast<AppSearchField *>(search->parentWidget() ? search->parentWidget()->parentWidget() : nullptr), nullptr);
+    EXPECT_EQ(search->placeholderText(), QStringLiteral("Search tasks"));
     EXPECT_FALSE(empty->isVisible());
     search->setText(QStringLiteral("zz"));
     QTest::qWait(50);

@@ -59,14 +59,21 @@ AppSurface *AppSurface::apply(QWidget *host, AppSurfaceRole role, std::optional<
     return surface;
 }
 
-AppSurface *AppSurface::applyPopup(QWidget *popup)
+AppSurface *AppSurface::applyPopup(QWidget *popup, PopupPainting painting)
 {
     AppSurface *surface = apply(popup, AppSurfaceRole::content, AppSurfaceRole::search);
     surface->m_popup = true;
+    surface->m_paintedByHost = painting == PopupPainting::byPopup;
     // The popup's lists stand on the same surface, without a section's tint.
     for (AppSurface *inner : popup->findChildren<AppSurface *>(QString::fromLatin1(kSurfaceName)))
         inner->setIdentity(std::optional<AppColorIdentity>());
     return surface;
+}
+
+void AppSurface::paintPopup(QPainter &painter, const QPainterPath &shape, const QWidget *popup)
+{
+    painter.fillPath(shape, SystemColors::color(SystemColor::textBackground, Environment::appearance(popup)));
+    AppSurfaces::paintFill(painter, shape, popup, AppSurfaceRole::content, std::nullopt, AppSurfaceRole::search);
 }
 
 void AppSurface::applyShell(QMainWindow *window, std::optional<AppColorIdentity> identity)
@@ -121,13 +128,16 @@ void AppSurface::paint()
     // A viewport filled by the style again would scroll by moving its pixels.
     if (m_viewport && m_host->autoFillBackground())
         m_host->setAutoFillBackground(false);
+    if (m_paintedByHost)
+        return;
     // Before the host's own painting, which draws over it.
     QPainter painter(m_host);
     QPainterPath shape;
     shape.addRect(QRectF(m_host->rect()));
     if (m_popup)
-        painter.fillPath(shape, SystemColors::color(SystemColor::textBackground, Environment::appearance(m_host)));
-    AppSurfaces::paintFill(painter, shape, m_host, m_role, identity(), m_frostedRole);
+        paintPopup(painter, shape, m_host);
+    else
+        AppSurfaces::paintFill(painter, shape, m_host, m_role, identity(), m_frostedRole);
 }
 
 bool AppSurface::eventFilter(QObject *watched, QEvent *event)

@@ -16,6 +16,8 @@
 
 class QLayout;
 class QMainWindow;
+class QPainter;
+class QPainterPath;
 class QWidget;
 
 namespace ostrel {
@@ -28,10 +30,17 @@ public:
     // colour identity is the one of the host's environment unless
     // setIdentity fixes one.
     static AppSurface *apply(QWidget *host, AppSurfaceRole role, std::optional<AppSurfaceRole> frostedRole = std::nullopt);
+    // Who paints a popup's surface: the surface, over the popup's whole rectangle, or the popup
+    // itself, into the shape it draws (a rounded card within its shadow) with paintPopup. Either
+    // way the surface repaints the popup when it or its windows move or resize, and when the
+    // appearance, the accent or the picture settings change.
+    enum class PopupPainting { whole, byPopup };
     // A popup's or sheet's own background: the content fill without identity, frosted like a
     // search surface, over the text background colour. A popup is a window of its own: its
     // picture is laid over the window it was opened from.
-    static AppSurface *applyPopup(QWidget *popup);
+    static AppSurface *applyPopup(QWidget *popup, PopupPainting painting = PopupPainting::whole);
+    // The popup surface of `popup` into `shape`, in the popup's coordinates.
+    static void paintPopup(QPainter &painter, const QPainterPath &shape, const QWidget *popup);
     // A main window's shell: its content area as `content` without identity, and its tool bar
     // strip (the band above the content) as the rail with `identity`, so the rail's surface runs
     // up to the window's top. Again with another identity, only the strip changes.
@@ -62,6 +71,7 @@ private:
     QList<QPointer<QWidget>> m_windows;
     bool m_viewport = false;
     bool m_popup = false;
+    bool m_paintedByHost = false;
 };
 
 // A detail header tells the surface around it where it ends: the rectangle of its block and the

@@ -3,7 +3,7 @@
 #include <QtGui/QWindow>
 
 #include "Ostrel/Design/AppPrimaryColor.h"
-#include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Environment.h"
@@ -241,6 +241,7 @@ RailAccountDropdown::RailAccountDropdown(Actions actions, ProfileAvatarModel::Se
     static const bool installed = (QAccessible::installFactory(accountDropdownAccessible), true);
     (void)installed;
     Environment::setDismissAction(this, [this] { dismiss(true); });
+    AppSurface::applyPopup(this, AppSurface::PopupPainting::byPopup);
     auto *column = new QVBoxLayout(this);
     column->setSpacing(0);
     const auto run = [](const std::function<void()> &action) { return [action] { if (action) action(); }; };
@@ -510,10 +511,8 @@ void RailAccountDropdown::paintEvent(QPaintEvent *)
     }
     QPainterPath shape;
     shape.addRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    // The popup surface, opaque: the panel is a window of its own, so none of the window's
-    // frosted picture lies behind it.
-    p.fillPath(shape, SystemColors::color(SystemColor::textBackground, appearance));
-    AppSurfaces::paintPlainFill(p, shape, appearance, AppSurfaceRole::content, std::nullopt);
+    // The popup surface in the card alone, over the shadow: the shadow's margin stays clear.
+    AppSurface::paintPopup(p, shape, this);
     p.setPen(QPen(SystemColors::color(SystemColor::separator, appearance), 1));
     p.setBrush(Qt::NoBrush);
     p.drawPath(shape);

@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingContextPopover.h"
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Design/DelayedProgressView.h"
@@ -40,7 +41,7 @@ MeetingContextPopover::MeetingContextPopover(MeetingContextRequest request, QStr
 {
     setObjectName(QStringLiteral("meetings.context"));
     setFixedWidth(kWidth);
-    setAutoFillBackground(true);
+    AppSurface::applyPopup(this);
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     v->setSpacing(kStackSpacing);

@@ -1,5 +1,6 @@
 #include "Ostrel/Meetings/MeetingDockPopover.h"
 
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemColors.h"
 
@@ -29,6 +30,15 @@ MeetingDockPopover::MeetingDockPopover(QWidget *card, QWidget *parent)
     card->setParent(this);
     v->addWidget(card);
     card->installEventFilter(this);
+}
+
+void MeetingDockPopover::usePopupSurface()
+{
+    if (m_popupSurface)
+        return;
+    m_popupSurface = true;
+    AppSurface::applyPopup(this, AppSurface::PopupPainting::byPopup);
+    update();
 }
 
 QRect MeetingDockPopover::placement(const QRect &anchorBounds, QSize size, const QRect &screen)
@@ -96,7 +106,10 @@ void MeetingDockPopover::paintEvent(QPaintEvent *)
     const qreal radius = translucentForm() ? kPopoverRadius : 0;
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    p.fillPath(shape, SystemColors::color(SystemColor::windowBackground, appearance));
+    if (m_popupSurface)
+        AppSurface::paintPopup(p, shape, this);
+    else
+        p.fillPath(shape, SystemColors::color(SystemColor::windowBackground, appearance));
     p.setPen(QPen(SystemColors::color(SystemColor::separator, appearance), 1));
     p.drawPath(shape);
 }

@@ -17,6 +17,8 @@ public:
     // Takes `card` as its only content; the card's hiding and showing drive the popover's.
     MeetingDockPopover(QWidget *card, QWidget *parent);
 
+    // The card stands on the window's popup surface instead of the window background colour.
+    void usePopupSurface();
     // Shows the card at `anchor`'s bounds (the card must be showing).
     void showAt(QWidget *anchor);
     QWidget *anchor() const { return m_anchor; }
@@ -38,6 +40,7 @@ private:
     QWidget *m_card;
     QPointer<QWidget> m_anchor;
     bool m_quietHide = false;
+    bool m_popupSurface = false;
 };
 
 } // namespace ostrel

@@ -692,6 +692,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     m_quoteCard->setFrameShape(QFrame::NoFrame);
     m_quotePopover = new MeetingDockPopover(m_quoteCard, this);
     m_quotePopover->setObjectName(QStringLiteral("meetings.dock.quote-popover"));
+    m_quotePopover->usePopupSurface();
     connect(m_quotePopover, &MeetingDockPopover::dismissed, this, [this] {
         if (m_quoteCard->quote())
             m_quoteCard->quote()->close();

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SmallViews.h"
@@ -42,6 +43,7 @@ NoteCategoryPicker::NoteCategoryPicker(Actions actions, QWidget *parent)
     , m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("ostrel.note-categories.picker"));
+    AppSurface::applyPopup(this);
     setFixedWidth(kWidth);
     setFont(Typography::font(13));
     auto *stack = new QVBoxLayout(this);

@@ -1,5 +1,6 @@
 #include "Ostrel/QuickOpen/QuickOpenTypePicker.h"
 
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -18,9 +19,9 @@ QuickOpenTypePicker::QuickOpenTypePicker(Read read, Write write, QWidget *parent
 {
     setObjectName(QStringLiteral("ostrel.global-search.types"));
     setAttribute(Qt::WA_DeleteOnClose);
-    // Opaque, with a hairline: it draws the same with or without a compositor.
+    // Square, on the popup surface, with a hairline: it draws the same with or without a compositor.
+    AppSurface::applyPopup(this);
     setFrameShape(QFrame::StyledPanel);
-    setAutoFillBackground(true);
     setFixedWidth(340);
     setFont(Typography::font(13));
     auto *column = new QVBoxLayout(this);

@@ -1,4 +1,5 @@
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPanel.h"
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/DatePickerLook.h"
 #include "Ostrel/Design/MnemonicText.h"
 
@@ -713,6 +714,7 @@ void CalendarTaskPanel::showDateChooser()
         m_listBrowser->close();
     auto *popup = new QFrame(this, Qt::Popup);
     popup->setObjectName(QStringLiteral("calendar.tasks.filters.date"));
+    AppSurface::applyPopup(popup);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     // 280 wide where the month fits; wider where this font's month does not, never clipped.
     popup->setMinimumWidth(280);

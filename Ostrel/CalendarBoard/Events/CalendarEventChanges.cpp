@@ -2,6 +2,7 @@
 
 #include "Ostrel/CalendarBoard/Events/CalendarEventEditorModel.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "OstrelKit/Strings/Strings.h"
 
@@ -42,7 +43,7 @@ CalendarEventChanges::CalendarEventChanges(CalendarEventChangesModel::Inputs inp
     setFixedWidth(420);
     setMaximumHeight(500);
     setFocusPolicy(Qt::StrongFocus);
-    setAutoFillBackground(true);
+    AppSurface::applyPopup(this);
     openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 20, 20, 20);

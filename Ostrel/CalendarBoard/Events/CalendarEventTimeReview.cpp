@@ -2,6 +2,7 @@
 
 #include "Ostrel/CalendarBoard/Events/CalendarEventEditor.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -34,6 +35,7 @@ CalendarEventTimeReview::CalendarEventTimeReview(TaskCalendarEvent event, DateIn
     outer->setContentsMargins(0, 0, 0, 0);
     m_panel = new QWidget(this);
     m_panel->setFixedWidth(420);
+    AppSurface::applyPopup(m_panel);
     auto *column = new QVBoxLayout(m_panel);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);

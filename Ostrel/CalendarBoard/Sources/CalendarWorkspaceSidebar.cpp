@@ -6,6 +6,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/SessionScroll.h"
@@ -299,6 +300,7 @@ void CalendarWorkspaceSidebar::setShowingTaskLegend(bool showing)
     auto *popup = new QWidget(this, Qt::Popup);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setObjectName(QStringLiteral("calendar.sidebar.legend"));
+    AppSurface::applyPopup(popup);
     popup->setFixedWidth(280);
     auto *column = new QVBoxLayout(popup);
     column->setContentsMargins(16, 16, 16, 16);

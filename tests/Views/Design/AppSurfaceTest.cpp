@@ -1,3 +1,5 @@
+#include "Ostrel/CalendarBoard/Events/CalendarEventChanges.h"
+#include "Ostrel/CalendarBoard/Events/CalendarEventTimeReview.h"
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -5,6 +7,13 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/FrostedSurface.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Meetings/MeetingContextPopover.h"
+#include "Ostrel/Meetings/MeetingDockPopover.h"
+#include "Ostrel/Notes/NoteCategoryPicker.h"
+#include "Ostrel/QuickOpen/QuickOpenTypePicker.h"
+#include "Ostrel/Shell/RailAccountDropdown.h"
+#include "OstrelKit/Models/APIDate.h"
+#include "Platform/Compositor/DesktopCompositor.h"
 #include "tests/Views/Design/AppearanceRestore.h"
 
 #include <QtGui/QPainter>
@@ -23,6 +32,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <stdexcept>
 
 namespace ostrel::test {
 
@@ -280,6 +292,203 @@ TEST(AppSurface, PopupsAndSheetsShowThePictureOfTheirWindow)
     EXPECT_EQ(apart(held(sheet), *pane, QPoint(20, 30)), 0) << "the sheet's surface is not laid over the window's picture";
     sheet.move(sheet.pos() + QPoint(170, 120));
     EXPECT_EQ(apart(held(sheet), *pane, QPoint(20, 30)), 0) << "the moved sheet kept its old picture";
+}
+
+namespace {
+
+// A window standing on the popup surface's own fill, so that a popup laid over it must show,
+// wherever its content leaves it bare, exactly what the window shows at that place on screen.
+struct PictureWindow {
+    FrostedRestore frosted;
+    QWidget window;
+    QImage shown;
+    PictureWindow()
+    {
+        FrostedSettings::shared().setEnabled(true);
+        // A photograph: it changes across the window, so a flat fill or a misplaced picture shows.
+        FrostedSettings::shared().setBackground(FrostedAppearance::Background::lake);
+        window.setGeometry(100, 100, 800, 650);
+        AppSurface::apply(&window, R::content, R::search);
+        window.show();
+        QTest::qWait(50);
+        shown = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    }
+    // The points of `image` (what `piece` shows, at `origin` in it) that differ from the window
+    // behind them.
+    QStringList apart(const QImage &image, const QWidget &piece, const QList<QPoint> &points, QPoint origin = QPoint()) const
+    {
+        QStringList off;
+        for (const QPoint at : points) {
+            const QPoint inWindow = window.mapFromGlobal(piece.mapToGlobal(at));
+            if (!near(image.pixelColor(origin + at), shown.pixelColor(inWindow), 2))
+                off << QStringLiteral("%1,%2").arg(at.x()).arg(at.y());
+        }
+        return off;
+    }
+};
+
+// Points along the inner edge of `rect`, `inset` inside it, every 9 points.
+QList<QPoint> ring(const QRect &rect, int inset)
+{
+    const QRect r = rect.adjusted(inset, inset, -inset, -inset);
+    QList<QPoint> points;
+    for (int x = r.left(); x <= r.right(); x += 9)
+        points << QPoint(x, r.top()) << QPoint(x, r.bottom());
+    for (int y = r.top() + 9; y < r.bottom(); y += 9)
+        points << QPoint(r.left(), y) << QPoint(r.right(), y);
+    return points;
+}
+
+QImage heldImage(QWidget &w)
+{
+    QTest::qWait(50);
+    return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+// Every popover the window opens stands on the popup surface: in its padding it shows the
+// window's picture where it lies behind it. Before, these painted the flat window colour.
+TEST(AppSurface, EveryPopoverShowsThePictureOfItsWindowAroundItsContent)
+{
+    AppearanceRestore restore;
+    DesktopCompositor::overrideForTesting(false);
+    struct Case {
+        const char *name;
+        // The popover, made for `window`; the widget that holds the surface, when not the popover.
+        std::function<QWidget *(QWidget &window, QWidget **surface)> make;
+        int padding;
+    };
+    const Case cases[] = {
+        {"meeting context",
+         [](QWidget &window, QWidget **) -> QWidget * {
+             MeetingContextPopover::Ask ask = [](QString, QString) -> QCoro::Task<MeetingChatResult> { throw std::runtime_error("offline"); };
+             auto *popover = new MeetingContextPopover({QUuid::createUuid(), QStringLiteral("M1"), QStringLiteral("Ship it")}, QString(),
+                                                       ask, [] {}, [](std::int64_t) {}, &window);
+             popover->setWindowFlag(Qt::Popup);
+             return popover;
+         },
+         18},
+        {"quick-open types",
+         [](QWidget &window, QWidget **) -> QWidget * {
+             return new QuickOpenTypePicker([] { return QuickOpenTypeFilter(); }, [](const QuickOpenTypeFilter &) {}, &window);
+         },
+         16},
+        {"note categories",
+         [](QWidget &window, QWidget **) -> QWidget * {
+             auto *picker = new NoteCategoryPicker({}, &window);
+             picker->setWindowFlags(Qt::Popup);
+             return picker;
+         },
+         16},
+        {"calendar changes",
+         [](QWidget &window, QWidget **) -> QWidget * {
+             calendar::CalendarEventChangesModel::Inputs inputs;
+             inputs.read = []() -> QCoro::Task<std::vector<CalendarEventWrite>> { co_return std::vector<CalendarEventWrite>{}; };
+             inputs.localMutationsOverride = std::vector<SyncOp::EventMutation>{};
+             calendar::CalendarEventChangesModel::Services services;
+             services.accountScope = [] { return std::optional<QString>(QStringLiteral("acct")); };
+             auto *changes = new calendar::CalendarEventChanges(std::move(inputs), services, &window);
+             changes->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+             return changes;
+         },
+         20},
+        {"dragged event's time review",
+         [](QWidget &window, QWidget **surface) -> QWidget * {
+             const DateInterval range{*APIDate::parse(QStringLiteral("2025-03-07T07:00:00Z")),
+                                      *APIDate::parse(QStringLiteral("2025-03-07T08:00:00Z"))};
+             // No event on the service: the review stays its message panel.
+             auto *review = new calendar::CalendarEventTimeReview(calendar::TaskCalendarEvent(), range, [] {}, {}, &window);
+             review->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+             // The panel inside it that stands on a surface, if one does.
+             for (QWidget *inner : review->findChildren<QWidget *>())
+                 if (AppSurface::of(inner) && !*surface)
+                     *surface = inner;
+             return review;
+         },
+         20},
+        {"question dock's quote card",
+         [](QWidget &window, QWidget **) -> QWidget * {
+             auto *card = new QFrame;
+             card->setFixedSize(320, 140);
+             auto *popover = new MeetingDockPopover(card, &window);
+             popover->usePopupSurface();
+             popover->prepareForm();
+             return popover;
+         },
+         4},
+    };
+    for (const Appearance &appearance : {Appearance::light(), Appearance::darkAppearance()}) {
+        useAppearance(appearance);
+        PictureWindow bed;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (appearance.dark ? " dark" : " light"));
+            QWidget *surface = nullptr;
+            std::unique_ptr<QWidget> popover(c.make(bed.window, &surface));
+            if (!surface)
+                surface = popover.get();
+            popover->adjustSize();
+            popover->move(bed.window.pos() + QPoint(100, 50));
+            popover->show();
+            const QPoint origin = surface->mapTo(popover.get(), QPoint(0, 0));
+            const QList<QPoint> around = ring(surface->rect(), std::min(6, c.padding / 2));
+            EXPECT_EQ(bed.apart(heldImage(*popover), *surface, around, origin).join(QLatin1Char(' ')), QString());
+            // Moved over another part of the window, it shows that part.
+            popover->move(popover->pos() + QPoint(150, 40));
+            ASSERT_TRUE(bed.window.geometry().contains(popover->geometry())) << "the popover leaves the window";
+            EXPECT_EQ(bed.apart(heldImage(*popover), *surface, around, origin).join(QLatin1Char(' ')), QString()) << "after a move";
+        }
+    }
+    DesktopCompositor::overrideForTesting(std::nullopt);
+}
+
+// The rail's account panel draws its own card: rounded within a shadow where a compositor blends
+// it, square and edge to edge otherwise. The surface fills the card alone, after the shadow:
+// outside the rounded card only the faint shadow shows. Before, the card was the flat colour.
+TEST(AppSurface, TheAccountPanelsCardAloneShowsThePictureInBothForms)
+{
+    AppearanceRestore restore;
+    useAppearance(Appearance::light());
+    PictureWindow bed;
+    for (const bool composited : {true, false}) {
+        SCOPED_TRACE(composited ? "rounded" : "square");
+        DesktopCompositor::overrideForTesting(composited);
+        ProfileAvatarModel::Services avatar;
+        avatar.serverURL = [] { return QString(); };
+        avatar.sessionGeneration = [] { return QString(); };
+        avatar.fetch = [](QString, CancellationToken) -> QCoro::Task<QByteArray> { throw std::runtime_error("no photos"); };
+        avatar.decodeThumbnail = [](const QByteArray &) { return QVariant(); };
+        RailAccountDropdown panel({}, avatar, &bed.window);
+        panel.setAccount(QStringLiteral("Ana"), QStringLiteral("ana@example.com"));
+        ASSERT_EQ(panel.prepareForm(), composited);
+        panel.adjustSize();
+        panel.move(bed.window.pos() + QPoint(200, 150));
+        panel.show();
+        QTest::qWait(50);
+        const QImage image = panel.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QRect card(panel.mapFromGlobal(panel.cardGeometry().topLeft()), panel.cardGeometry().size());
+        // Inside the card's inset, around its rows, clear of the rounded corners; the one-point
+        // hairline is left out.
+        QList<QPoint> inside;
+        for (const QPoint at : ring(card, 3))
+            if (std::min(at.x() - card.left(), card.right() - at.x()) >= 9 || std::min(at.y() - card.top(), card.bottom() - at.y()) >= 9)
+                inside << at;
+        EXPECT_EQ(bed.apart(image, panel, inside).join(QLatin1Char(' ')), QString());
+        if (composited) {
+            for (const QPoint outside : {card.topLeft(), card.topRight(), card.bottomLeft(), card.bottomRight(),
+                                         QPoint(card.left() - 4, card.center().y()), QPoint(card.center().x(), card.top() - 4)})
+                EXPECT_LT(image.pixelColor(outside).alpha(), 128) << outside.x() << "," << outside.y();
+        } else {
+            EXPECT_EQ(card, panel.rect());
+            EXPECT_EQ(bed.apart(image, panel, {QPoint(1, 1), QPoint(card.right() - 1, card.bottom() - 1)}).join(QLatin1Char(' ')), QString());
+        }
+        // Moved with its window's picture behind it, it shows the new part.
+        panel.move(panel.pos() + QPoint(120, 90));
+        QTest::qWait(50);
+        EXPECT_EQ(bed.apart(panel.grab().toImage().convertToFormat(QImage::Format_ARGB32), panel, inside).join(QLatin1Char(' ')), QString())
+            << "after a move";
+    }
+    DesktopCompositor::overrideForTesting(std::nullopt);
 }
 
 // The shell: the tool bar strip shows the rail's surface, one gradient with the rail below it

@@ -13,6 +13,7 @@
 #include "Ostrel/Shell/SidebarRows.h"
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "tests/Views/PopupSurfaceCheck.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QTimer>
@@ -928,6 +929,13 @@ TEST(CalendarTaskPanel, TheFilterMenuNarrowsToAChosenDay)
     }, 2000));
     auto *picker = QApplication::activePopupWidget()->findChild<QCalendarWidget *>();
     ASSERT_TRUE(picker);
+    {
+        // The chooser stands on the popup surface, over its window's picture.
+        test::PopupPictureOn picture;
+        QWidget *chooser = QApplication::activePopupWidget();
+        chooser->move(f.panel->mapToGlobal(QPoint(4, 4)));
+        EXPECT_EQ(test::offPopupSurface(*chooser, 6), QString());
+    }
     // The whole month shows: the picker is never squeezed below what its days need.
     EXPECT_GE(QApplication::activePopupWidget()->width(), 280);
     EXPECT_GE(picker->width(), picker->minimumSizeHint().width());

@@ -11,6 +11,7 @@
 #include <QtCore/QPointer>
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "OstrelKit/Cache/ReadCache.h"
+#include "tests/Views/PopupSurfaceCheck.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtTest/QTest>
@@ -367,6 +368,25 @@ TEST(CalendarWorkspaceSidebar, StatusBlockAndSettingsButtons)
     EXPECT_EQ(spinner->accessibleName(), QStringLiteral("Loading calendars\u2026"));
     EXPECT_FALSE(updating.findChild<QLabel *>(QStringLiteral("calendar.sidebar.status")));
     EXPECT_TRUE(updating.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.connect")));
+}
+
+// The legend the help button opens stands on the popup surface, over the window's picture.
+// Before, it showed the flat window colour.
+TEST(CalendarWorkspaceSidebar, TheLegendStandsOnThePopupSurface)
+{
+    test::PopupPictureOn picture;
+    Host host;
+    QWidget window;
+    window.setGeometry(100, 100, 700, 700);
+    auto *sidebar = new CalendarWorkspaceSidebar(host.inputs(), &window);
+    sidebar->setGeometry(0, 0, 260, 700);
+    window.show();
+    sidebar->setShowingTaskLegend(true);
+    auto *legend = sidebar->findChild<QWidget *>(QStringLiteral("calendar.sidebar.legend"));
+    ASSERT_TRUE(legend);
+    // Over the window, so its picture lies behind the whole legend.
+    legend->move(window.pos() + QPoint(300, 120));
+    EXPECT_EQ(test::offPopupSurface(*legend, 6), QString());
 }
 
 } // namespace workspace_sidebar_test

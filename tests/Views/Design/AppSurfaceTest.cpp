@@ -315,7 +315,7 @@ struct PictureWindow {
     }
     // The points of `image` (what `piece` shows, at `origin` in it) that differ from the window
     // behind them.
-    QStringList apart(const QImage &image, const QWidget &piece, const QList<QPoint> &points, QPoint origin = QPoint()) const
+    QString apart(const QImage &image, const QWidget &piece, const QList<QPoint> &points, QPoint origin = QPoint()) const
     {
         QStringList off;
         for (const QPoint at : points) {
@@ -323,7 +323,7 @@ struct PictureWindow {
             if (!near(image.pixelColor(origin + at), shown.pixelColor(inWindow), 2))
                 off << QStringLiteral("%1,%2").arg(at.x()).arg(at.y());
         }
-        return off;
+        return off.isEmpty() ? QString() : QStringLiteral("%1 of %2 points, first at %3").arg(off.size()).arg(points.size()).arg(off.first());
     }
 };
 
@@ -432,11 +432,11 @@ TEST(AppSurface, EveryPopoverShowsThePictureOfItsWindowAroundItsContent)
             popover->show();
             const QPoint origin = surface->mapTo(popover.get(), QPoint(0, 0));
             const QList<QPoint> around = ring(surface->rect(), std::min(6, c.padding / 2));
-            EXPECT_EQ(bed.apart(heldImage(*popover), *surface, around, origin).join(QLatin1Char(' ')), QString());
+            EXPECT_EQ(bed.apart(heldImage(*popover), *surface, around, origin), QString());
             // Moved over another part of the window, it shows that part.
             popover->move(popover->pos() + QPoint(150, 40));
             ASSERT_TRUE(bed.window.geometry().contains(popover->geometry())) << "the popover leaves the window";
-            EXPECT_EQ(bed.apart(heldImage(*popover), *surface, around, origin).join(QLatin1Char(' ')), QString()) << "after a move";
+            EXPECT_EQ(bed.apart(heldImage(*popover), *surface, around, origin), QString()) << "after a move";
         }
     }
     DesktopCompositor::overrideForTesting(std::nullopt);
@@ -473,19 +473,19 @@ TEST(AppSurface, TheAccountPanelsCardAloneShowsThePictureInBothForms)
         for (const QPoint at : ring(card, 3))
             if (std::min(at.x() - card.left(), card.right() - at.x()) >= 9 || std::min(at.y() - card.top(), card.bottom() - at.y()) >= 9)
                 inside << at;
-        EXPECT_EQ(bed.apart(image, panel, inside).join(QLatin1Char(' ')), QString());
+        EXPECT_EQ(bed.apart(image, panel, inside), QString());
         if (composited) {
             for (const QPoint outside : {card.topLeft(), card.topRight(), card.bottomLeft(), card.bottomRight(),
                                          QPoint(card.left() - 4, card.center().y()), QPoint(card.center().x(), card.top() - 4)})
                 EXPECT_LT(image.pixelColor(outside).alpha(), 128) << outside.x() << "," << outside.y();
         } else {
             EXPECT_EQ(card, panel.rect());
-            EXPECT_EQ(bed.apart(image, panel, {QPoint(1, 1), QPoint(card.right() - 1, card.bottom() - 1)}).join(QLatin1Char(' ')), QString());
+            EXPECT_EQ(bed.apart(image, panel, {QPoint(1, 1), QPoint(card.right() - 1, card.bottom() - 1)}), QString());
         }
         // Moved with its window's picture behind it, it shows the new part.
         panel.move(panel.pos() + QPoint(120, 90));
         QTest::qWait(50);
-        EXPECT_EQ(bed.apart(panel.grab().toImage().convertToFormat(QImage::Format_ARGB32), panel, inside).join(QLatin1Char(' ')), QString())
+        EXPECT_EQ(bed.apart(panel.grab().toImage().convertToFormat(QImage::Format_ARGB32), panel, inside), QString())
             << "after a move";
     }
     DesktopCompositor::overrideForTesting(std::nullopt);

@@ -26,6 +26,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QToolBar>
 
@@ -431,7 +432,13 @@ TEST(AppSurface, EveryPopoverShowsThePictureOfItsWindowAroundItsContent)
             popover->move(bed.window.pos() + QPoint(100, 50));
             popover->show();
             const QPoint origin = surface->mapTo(popover.get(), QPoint(0, 0));
-            const QList<QPoint> around = ring(surface->rect(), std::min(6, c.padding / 2));
+            QList<QPoint> around = ring(surface->rect(), std::min(6, c.padding / 2));
+            // A list inside stands on the same surface: the bottom of an empty or short one is bare.
+            for (const QScrollArea *list : surface->findChildren<QScrollArea *>()) {
+                const QWidget *viewport = list->viewport();
+                for (const QPoint at : {QPoint(4, viewport->height() - 4), QPoint(viewport->width() / 2, viewport->height() - 4)})
+                    around << viewport->mapTo(surface, at);
+            }
             EXPECT_EQ(bed.apart(heldImage(*popover), *surface, around, origin), QString());
             // Moved over another part of the window, it shows that part.
             popover->move(popover->pos() + QPoint(150, 40));

@@ -418,26 +418,25 @@ void RelayServer::takeStream()
         ++m_streaming[pending.sessionID];
         ++m_streamsBegun[pending.sessionID];
         connect(connection, &QObject::destroyed, this,
-                [this, sessionID = pending.sessionID, epochID = pending.epochID] { streamEnded(sessionID, epochID); });
+                [this, sessionID = pending.sessionID] { streamEnded(sessionID); });
     }
 }
 
-void RelayServer::streamEnded(const QString &sessionID, const QString &epochID)
+void RelayServer::streamEnded(const QString &sessionID)
 {
     if (--m_streaming[sessionID] > 0)
         return;
     m_streaming.remove(sessionID);
     const quint64 begun = m_streamsBegun.value(sessionID);
-    QTimer::singleShot(g_resumeWindowMs.load(), this, [this, sessionID, epochID, begun] {
+    QTimer::singleShot(g_resumeWindowMs.load(), this, [this, sessionID, begun] {
         if (m_streaming.contains(sessionID) || m_streamsBegun.value(sessionID) != begun)
             return;   // resumed meanwhile
         const auto audio = m_sessions.value(sessionID);
         if (!audio)
             return;
-        // What the decoders were in the middle of is heard out and confirmed, as a close would.
-        m_recognition->post([audio, epochID](Store &store) {
+        m_recognition->post([audio](Store &store) {
             if (audio->holdsDecoders())
-                audio->finish(store, epochID);
+                audio->release(store);
         });
     });
 }

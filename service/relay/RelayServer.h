@@ -53,7 +53,7 @@ private:
     void readCatchup(QSslSocket *socket);
     void takeStream();
     // A stream of the session ended; when none resumes it within the window, its decoders go back.
-    void streamEnded(const QString &sessionID, const QString &epochID);
+    void streamEnded(const QString &sessionID);
     std::shared_ptr<RelaySessionAudio> sessionAudio(const QString &sessionID);
 
     Store &m_store;

@@ -98,6 +98,7 @@ private:
 };
 
 IdleRecognizerDecoders g_idleRecognizerDecoders;
+std::atomic<int> g_decodersInUse = 0;
 
 } // namespace
 
@@ -107,6 +108,7 @@ RelayRecognizer::RelayRecognizer()
         m_config = decoder->config;
         m_decoder = decoder->decoder;
         m_warmedUp = decoder->warmedUp;
+        ++g_decodersInUse;
         return;
     }
     const std::string model = OSTREL_POCKETSPHINX_MODELDIR "/en-us";
@@ -121,11 +123,17 @@ RelayRecognizer::RelayRecognizer()
         throw std::runtime_error("speech recognition: the model does not load");
     }
     g_idleRecognizerDecoders.made();
+    ++g_decodersInUse;
 }
 
 int RelayRecognizer::decodersAlive()
 {
     return g_idleRecognizerDecoders.alive();
+}
+
+int RelayRecognizer::decodersInUse()
+{
+    return g_decodersInUse.load();
 }
 
 void RelayRecognizer::prepare()
@@ -140,6 +148,7 @@ RelayRecognizer::~RelayRecognizer()
     if (m_inUtterance)
         ps_end_utt(m_decoder);
     g_idleRecognizerDecoders.give({m_config, m_decoder, m_warmedUp});
+    --g_decodersInUse;
 }
 
 std::optional<std::int64_t> RelayRecognizer::utteranceStart() const

@@ -31,6 +31,8 @@ public:
     static void prepare();
     // How many decoders exist, in use or idle (each holds a model of tens of megabytes).
     static int decodersAlive();
+    // How many decoders recognisers hold now (not idle in the pool).
+    static int decodersInUse();
     RelayRecognizer(const RelayRecognizer &) = delete;
     RelayRecognizer &operator=(const RelayRecognizer &) = delete;
 

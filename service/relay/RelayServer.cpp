@@ -16,6 +16,7 @@
 #include <QtWebSockets/QWebSocket>
 #include <QtWebSockets/QWebSocketServer>
 
+#include <atomic>
 #include <condition_variable>
 
 namespace ostrel::service::relay {
@@ -32,6 +33,10 @@ constexpr quint64 kLongestStreamMessage = 64 * 1024;
 constexpr qint64 kSocketReadBuffer = 256 * 1024;
 // Connections (TLS handshakes, heads, streams and catch-ups) the relay holds at once.
 constexpr int kMostConnections = 64;
+// A dropped stream is resumed from the audio the client still holds only while that is less than
+// ten seconds behind its capture; a later resume starts at the live edge, past what the decoders
+// were in the middle of, so they are of no use to it.
+std::atomic<int> g_resumeWindowMs = 10000;
 RelayHost *g_relayHost = nullptr;
 
 struct RelayHead {
@@ -410,7 +415,35 @@ void RelayServer::takeStream()
         auto *connection = new RelayConnection(socket, m_store, *m_recognition, audio, pending.epochID, pending.generation,
                                                pending.reservedThrough, this);
         m_connections.append(connection);
+        ++m_streaming[pending.sessionID];
+        ++m_streamsBegun[pending.sessionID];
+        connect(connection, &QObject::destroyed, this,
+                [this, sessionID = pending.sessionID] { streamEnded(sessionID); });
     }
+}
+
+void RelayServer::streamEnded(const QString &sessionID)
+{
+    if (--m_streaming[sessionID] > 0)
+        return;
+    m_streaming.remove(sessionID);
+    const quint64 begun = m_streamsBegun.value(sessionID);
+    QTimer::singleShot(g_resumeWindowMs.load(), this, [this, sessionID, begun] {
+        if (m_streaming.contains(sessionID) || m_streamsBegun.value(sessionID) != begun)
+            return;   // resumed meanwhile
+        const auto audio = m_sessions.value(sessionID);
+        if (!audio)
+            return;
+        m_recognition->post([audio](Store &store) {
+            if (audio->holdsDecoders())
+                audio->release(store);
+        });
+    });
+}
+
+void RelayServer::setResumeWindow(int ms)
+{
+    g_resumeWindowMs = ms;
 }
 
 int RelayServer::dropConnections()

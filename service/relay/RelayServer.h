@@ -41,6 +41,9 @@ public:
     // Test control: the next piece of recognition waits `ms` first, as a recogniser that falls
     // behind would.
     Q_INVOKABLE void stallRecognition(int ms);
+    // How long a session whose streams all dropped keeps its decoders for a stream that resumes
+    // it (10 seconds; tests shorten it).
+    static void setResumeWindow(int ms);
 
 protected:
     void incomingConnection(qintptr descriptor) override;
@@ -49,6 +52,8 @@ private:
     void readHead(QSslSocket *socket);
     void readCatchup(QSslSocket *socket);
     void takeStream();
+    // A stream of the session ended; when none resumes it within the window, its decoders go back.
+    void streamEnded(const QString &sessionID);
     std::shared_ptr<RelaySessionAudio> sessionAudio(const QString &sessionID);
 
     Store &m_store;
@@ -64,6 +69,8 @@ private:
     };
     QHash<quint16, PendingStream> m_pending;      // by the client's port, until the upgrade is done
     QHash<QString, std::shared_ptr<RelaySessionAudio>> m_sessions;
+    QHash<QString, int> m_streaming;               // open streams by session
+    QHash<QString, quint64> m_streamsBegun;        // streams ever taken by session
     QList<QPointer<RelayConnection>> m_connections;
     QList<QPointer<QSslSocket>> m_sockets;         // accepted, to hold the connection cap
 };

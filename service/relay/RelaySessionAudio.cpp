@@ -133,6 +133,18 @@ bool RelaySessionAudio::finish(Store &store, const QString &epochID)
     return stored;
 }
 
+void RelaySessionAudio::release(Store &store)
+{
+    for (int channel = 0; channel < 2; ++channel) {
+        const auto c = std::size_t(channel);
+        cutRun(store, channel);
+        m_recognizers[c].reset();
+        // The utterance cut off was neither stored nor confirmed: audio sent again from where the
+        // confirmed audio ends is heard, whole.
+        m_heardThrough[c] = std::min(m_heardThrough[c], m_confirmedThrough[c]);
+    }
+}
+
 std::vector<Interim> RelaySessionAudio::interims()
 {
     std::vector<Interim> out;

@@ -30,6 +30,9 @@ public:
     bool hear(Store &store, const QString &epochID, const audio::LiveAudioFrame &frame);
     // Ends the utterances in progress, confirms everything heard and gives the decoders back.
     bool finish(Store &store, const QString &epochID);
+    // No stream resumed the session in time: a resume now starts past what the decoders were in the
+    // middle of, so the runs are cut as a jump cuts them and the decoders go back.
+    void release(Store &store);
     // A new live epoch starting at `firstSample`: past what was heard, the stream has jumped.
     void beginEpoch(Store &store, qint64 firstSample);
     // The running guesses of utterances in progress.

@@ -3,6 +3,7 @@
 // (relay/RelayServer), which writes the words these routes hand out.
 
 #include "live/LiveStore.h"
+#include "relay/RelayRecognizer.h"
 #include "relay/RelayServer.h"
 #include "routes/MeetingTables.h"
 
@@ -247,6 +248,18 @@ const ControlRouteRegistrar liveControl([](Router &router, Store &) {
         if (!host || !host->dropConnections())
             return errorResponse(503, QStringLiteral("relay_unavailable"));
         return HttpResponse::empty(202);
+    });
+    // A short resume window for a dropped stream, and how many decoders the relay's sessions hold.
+    router.add("POST", QStringLiteral("/__test__/relay/resume-window"), [](RouteContext &ctx) {
+        const Doc body = parseBody<Doc>(ctx.request.body);
+        if (!body.is_object() || !body.contains("ms") || !body["ms"].is_number_integer() || body["ms"].get<qint64>() < 0 ||
+            body["ms"].get<qint64>() > 600000)
+            return errorResponse(422, QStringLiteral("ms"));
+        relay::RelayServer::setResumeWindow(int(body["ms"].get<qint64>()));
+        return HttpResponse::empty(202);
+    });
+    router.add("GET", QStringLiteral("/__test__/relay/decoders"), [](RouteContext &) {
+        return jsonReply(200, Doc{{"in_use", relay::RelayRecognizer::decodersInUse()}});
     });
     // A service slow to answer: the next `count` transcript snapshots each wait `ms` first.
     router.add("POST", QStringLiteral("/__test__/live/slow-snapshots"), [](RouteContext &ctx) {

@@ -342,6 +342,36 @@ Doc nextOccurrence(const Doc &task, const QString &id)
     return next;
 }
 
+// A task moved to another list takes its subtasks along, and a subtask that leaves its parent's
+// list leaves its parent (unless the change names a parent itself): subtasks share their top
+// task's list.
+void moveToList(Store &store, const QString &owner, Doc &task, bool leaveParent)
+{
+    const Doc &list = task["list_id"];
+    const std::vector<Doc> tasks = allTasks(store, owner);
+    if (leaveParent && task["parent_id"].is_string()) {
+        const auto parent = std::find_if(tasks.begin(), tasks.end(), [&](const Doc &t) { return t["id"] == task["parent_id"]; });
+        if (parent == tasks.end() || (*parent)["list_id"] != list)
+            task["parent_id"] = nullptr;
+    }
+    std::set<std::string> moving{task["id"].get<std::string>()};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Doc &t : tasks) {
+            const Doc &parent = t["parent_id"];
+            if (parent.is_string() && moving.count(parent.get<std::string>()) && moving.insert(t["id"].get<std::string>()).second)
+                grew = true;
+        }
+    }
+    for (Doc t : tasks) {
+        if (t["id"] == task["id"] || !moving.count(t["id"].get<std::string>()) || t["list_id"] == list)
+            continue;
+        t["list_id"] = list;
+        t["updated_at"] = nextStampText();
+        taskTable().put(store, owner, idOf(t), t);
+    }
+}
+
 HttpResponse patchTask(RouteContext &ctx, const QString &owner)
 {
     const QString id = ctx.param(QStringLiteral("id"));
@@ -365,6 +395,8 @@ HttpResponse patchTask(RouteContext &ctx, const QString &owner)
         if (body->contains(key))
             task[key] = (*body)[key];
     }
+    if (task["list_id"] != (*stored)["list_id"])
+        moveToList(ctx.store, owner, task, !body->contains("parent_id"));
     const bool wasDone = task["done"].is_boolean() && task["done"].get<bool>();
     std::optional<QString> spawned;
     if (body->contains("done")) {

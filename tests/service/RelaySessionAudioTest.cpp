@@ -80,5 +80,32 @@ TEST(RelaySessionAudio, EndedSessionsGiveTheirDecodersBack)
     EXPECT_EQ(heard[0].front(), (std::pair<qint64, qint64>(0, 3 * 16000)));
 }
 
+// No stream resumed a dropped session in time: its decoders go back, and what they were in the
+// middle of stays unheard, so the same audio sent again by a late resume is heard, not skipped.
+TEST(RelaySessionAudio, AReleasedSessionHearsTheUtteranceItWasCutInAgain)
+{
+    TempFolder folder;
+    Store store(folder.path());
+    service::live::ensureLiveTables(store);
+    const QString epoch = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    RelaySessionAudio audio(newSession(store));
+    for (std::uint64_t second = 0; second < 2; ++second)
+        audio.hear(store, epoch, toneSecond(qint64(second) * 16000, second));
+    ASSERT_TRUE(audio.holdsDecoders());
+    audio.release(store);
+    EXPECT_FALSE(audio.holdsDecoders());
+    const service::live::Coverage cut = service::live::coverageOf(store, audio.sessionID());
+    EXPECT_TRUE(cut[0].empty() || cut[0].back().second < 16000) << "the tone still in progress is not confirmed";
+
+    audio.beginEpoch(store, 0);
+    for (std::uint64_t second = 0; second < 2; ++second)
+        audio.hear(store, epoch, toneSecond(qint64(second) * 16000, second));
+    EXPECT_TRUE(audio.holdsDecoders()) << "the audio sent again was skipped";
+    audio.finish(store, epoch);
+    const service::live::Coverage heard = service::live::coverageOf(store, audio.sessionID());
+    ASSERT_EQ(heard[0].size(), 1u);
+    EXPECT_EQ(heard[0].front(), (std::pair<qint64, qint64>(0, 2 * 16000)));
+}
+
 } // namespace
 } // namespace ostrel::test

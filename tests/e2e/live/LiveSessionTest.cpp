@@ -8,6 +8,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
@@ -548,6 +549,38 @@ TEST_F(LiveSessionFixture, ACatchupWhoseAudioAgesOutEndsInsteadOfChasingTheOldes
     EXPECT_EQ(std::count(reports.begin(), reports.end(), QStringLiteral("liveUpload")), 1);
     EXPECT_FALSE(state.warning().value_or(QString()).isEmpty());
     runTask(live->cancel(false));
+}
+
+} // namespace
+
+namespace {
+
+// A stream that drops and never comes back: once the relay's resume window has passed, the
+// session gives its speech decoders back. Within the window they wait for it (the dropped-relay
+// test above resumes within it).
+TEST_F(LiveSessionFixture, AStreamThatNeverResumesGivesItsDecodersBackAfterTheResumeWindow)
+{
+    ASSERT_EQ(bed.service.request("POST", QStringLiteral("/__test__/relay/resume-window"), R"({"ms":300})").status, 202);
+    const auto inUse = [this] {
+        const test::ControlReply reply = bed.service.request("GET", QStringLiteral("/__test__/relay/decoders"));
+        EXPECT_EQ(reply.status, 200);
+        return QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("in_use")).toInt(-1);
+    };
+    // Waits, spinning the client's event loop, until the count is as wanted or 20 seconds passed.
+    const auto waitFor = [&](auto wanted) {
+        for (int i = 0; i < 200 && !wanted(inUse()); ++i)
+            runTask([]() -> QCoro::Task<> { co_await QCoro::sleepFor(100ms); }());
+        return inUse();
+    };
+    ASSERT_EQ(inUse(), 0);
+    auto live = transcriber();
+    runTask(live->start());
+    ring->appendMono(spoken(kSentence, 1.5), live::LiveMeetingTranscriber::uptime());
+    runTask(live->beginStreaming());
+    ASSERT_GE(waitFor([](int n) { return n > 0; }), 1) << "the relay heard the speech";
+    // The socket goes without the stream's close message, and no epoch follows.
+    runTask(live->cancel(false));
+    EXPECT_EQ(waitFor([](int n) { return n == 0; }), 0);
 }
 
 } // namespace

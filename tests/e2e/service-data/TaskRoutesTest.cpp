@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace ostrel::test;
 
 namespace {
@@ -294,4 +296,40 @@ TEST_F(TaskRoutes, CompletingARepeatingTaskNamesItsNextOccurrence)
     EXPECT_EQ(ids(carol).size(), 2u);
     carol.send("PATCH", QStringLiteral("/api/tasks/w"), Json{{"done", false}, {"undo_completion_at", "2026-03-10T09:00:00.000Z"}});
     EXPECT_EQ(ids(carol), std::vector<std::string>{"w"});
+}
+
+// Subtasks share their top task's list: a task moved to another list takes its subtree along,
+// and a subtask moved on its own leaves its parent; the client's undo puts both back.
+TEST_F(TaskRoutes, MovingATaskToAnotherListTakesItsSubtreeAlong)
+{
+    const long long inbox = inboxId();
+    const long long home = alice.send("POST", QStringLiteral("/api/task-lists"), Json{{"name", "Home"}}).json()["id"];
+    alice.send("POST", QStringLiteral("/api/tasks"), Json{{"title", "p"}, {"list_id", inbox}, {"id", "p"}});
+    alice.send("POST", QStringLiteral("/api/tasks"), Json{{"title", "c"}, {"list_id", inbox}, {"id", "c"}, {"parent_id", "p"}});
+    alice.send("POST", QStringLiteral("/api/tasks"), Json{{"title", "g"}, {"list_id", inbox}, {"id", "g"}, {"parent_id", "c"}});
+    alice.send("POST", QStringLiteral("/api/tasks"), Json{{"title", "o"}, {"list_id", inbox}, {"id", "o"}});
+    // id -> (list, parent or "-")
+    const auto places = [&] {
+        std::map<std::string, std::pair<long long, std::string>> out;
+        for (const Json &task : alice.send("GET", QStringLiteral("/api/tasks")).json())
+            out[task["id"]] = {task["list_id"].get<long long>(), task["parent_id"].is_string() ? task["parent_id"].get<std::string>() : "-"};
+        return out;
+    };
+    using Places = std::map<std::string, std::pair<long long, std::string>>;
+
+    ASSERT_EQ(alice.send("PATCH", QStringLiteral("/api/tasks/p"), Json{{"list_id", home}}).status, 200);
+    EXPECT_EQ(places(), (Places{{"p", {home, "-"}}, {"c", {home, "p"}}, {"g", {home, "c"}}, {"o", {inbox, "-"}}}));
+
+    const DataReply moved = alice.send("PATCH", QStringLiteral("/api/tasks/c"), Json{{"list_id", inbox}});
+    ASSERT_EQ(moved.status, 200);
+    EXPECT_TRUE(moved.json()["parent_id"].is_null());
+    EXPECT_EQ(places(), (Places{{"p", {home, "-"}}, {"c", {inbox, "-"}}, {"g", {inbox, "c"}}, {"o", {inbox, "-"}}}));
+
+    // The undo names the former list and parent.
+    ASSERT_EQ(alice.send("PATCH", QStringLiteral("/api/tasks/c"), Json{{"list_id", home}, {"parent_id", "p"}, {"sort_order", 0}}).status, 200);
+    EXPECT_EQ(places(), (Places{{"p", {home, "-"}}, {"c", {home, "p"}}, {"g", {home, "c"}}, {"o", {inbox, "-"}}}));
+
+    // A change that keeps the list leaves the parent alone.
+    ASSERT_EQ(alice.send("PATCH", QStringLiteral("/api/tasks/g"), Json{{"list_id", home}, {"title", "g2"}}).status, 200);
+    EXPECT_EQ(places()["g"], (std::pair<long long, std::string>{home, "c"}));
 }

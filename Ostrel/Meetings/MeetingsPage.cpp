@@ -1132,19 +1132,24 @@ void MeetingsPage::renderPlaceholder()
 void MeetingsPage::renderMeetingHeader(const std::optional<MeetingContent> &content, const std::optional<MeetingOut> &meeting)
 {
     const MeetingDetailModel &d = *m_detail;
+    if (meeting)
+        m_headerMeeting = meeting;
+    else if (m_headerMeeting && m_headerMeeting->id != content->id)
+        m_headerMeeting.reset();
+    const std::optional<MeetingOut> &shown = meeting ? meeting : m_headerMeeting;
     const MeetingDetailHeaderSpec headerSpec =
-        MeetingsPageSpec::detailHeader(*content, meeting, m_services.now ? m_services.now() : Date::now(), m_calendar);
+        MeetingsPageSpec::detailHeader(*content, shown, m_services.now ? m_services.now() : Date::now(), m_calendar);
     MeetingDocumentHeader::Content header;
     header.title = headerSpec.title;
     header.attendees = QStringList(content->attendees.begin(), content->attendees.end());
     header.retitleID = content->id;
-    if (retitleAllowed(*content, meeting))
+    if (retitleAllowed(*content, shown))
         header.onRetitle = [this](const QString &) {
             if (const auto &shown = m_detail->content())
                 m_retitle->begin(*shown);
         };
     m_header->setContent(std::move(header));
-    renderTitleHost(*content, meeting);
+    renderTitleHost(*content, shown);
     m_details->setText(headerSpec.details);
 
     m_notes->renderChecklist(*content, meeting);

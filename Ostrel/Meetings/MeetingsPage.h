@@ -338,6 +338,8 @@ private:
     MeetingRetitle *m_retitle = nullptr;
     AIActionsButton *m_titleHost = nullptr;
     QString m_titleHostID;
+    // The open meeting as the list last held it: its header keeps it while a search hides the row.
+    std::optional<MeetingOut> m_headerMeeting;
     int m_retitleGeneration = 0;
     // A search hit's meeting and the transcript time it matched at, until its transcript shows.
     std::optional<std::pair<QString, QString>> m_pendingJump;

@@ -181,6 +181,16 @@ void SyncStatusPopoverContent::setInputs(const Inputs &in, Date now)
             w->deleteLater();
         delete item;
     }
+    // Rows made while the popover shows would show only a turn of the event loop later, and the
+    // popover's size, taken now, would leave them out and squeeze their text.
+    const QList<QWidget *> previous = findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    const auto settle = [this, &previous] {
+        if (isVisible())
+            for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (!previous.contains(child))
+                    child->show();
+        adjustSize();
+    };
     using State = SyncStatusPresentation::State;
     const State state = in.presentation.state;
     const Appearance a = AppearanceMonitor::shared().current();
@@ -284,7 +294,7 @@ void SyncStatusPopoverContent::setInputs(const Inputs &in, Date now)
             column->addWidget(section);
             if (in.calendarDetail->action == calendar::CalendarSyncStatus::Action::connections)
                 m_connectionsButton = section->actionButton();
-            adjustSize();
+            settle();
             return;
         }
         column->addWidget(syncLabel(in.calendarLoading ? TextLookup::localizedText("Updating calendars…")
@@ -309,7 +319,7 @@ void SyncStatusPopoverContent::setInputs(const Inputs &in, Date now)
         column->addLayout(buttons);
         m_connectionsButton = connections;
     }
-    adjustSize();
+    settle();
 }
 
 QStringList SyncStatusPopoverContent::texts() const

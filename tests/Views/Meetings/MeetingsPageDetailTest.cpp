@@ -63,6 +63,46 @@ TEST(MeetingsPage, TheFollowUpEmailAndTheBacklinksFollowTheShownMeeting)
     }
 }
 
+// A search whose results leave out the open meeting keeps its header whole: the date line stays
+// until the search is cleared, and it is the next meeting's own once another one opens.
+TEST(MeetingsPage, TheOpenMeetingsHeaderKeepsItsDateWhileASearchHidesItsRow)
+{
+    PageBed b;
+    b.page->show();
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600), meeting(QStringLiteral("M2"), 800000000 - 90000)});
+    b.page->list()->setCurrentItem(b.row(QStringLiteral("Meeting M1")));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.fetches.size(), 1u);
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    content.title = QStringLiteral("Budget review");
+    content.durationSeconds = 1800;
+    b.fetches.front().second(content, nullptr);
+    QCoreApplication::processEvents();
+    auto *details = b.page->findChild<QLabel *>(QStringLiteral("meetings.detail.details"));
+    ASSERT_TRUE(details);
+    const QString shown = details->text();
+    ASSERT_TRUE(shown.contains(QStringLiteral(" · "))) << shown.toStdString();   // the date, then the duration
+
+    // The search's results hold only the other meeting; M1 stays open.
+    b.section->setSearchText(QStringLiteral("standup"));
+    b.section->setMeetings({meeting(QStringLiteral("M2"), 800000000 - 90000)});
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(b.row(QStringLiteral("Meeting M1")));
+    ASSERT_EQ(b.page->detail().content()->id, QStringLiteral("M1"));
+    EXPECT_EQ(details->text(), shown);
+
+    // Another meeting opened under the search shows its own date, never M1's.
+    b.page->list()->setCurrentItem(b.row(QStringLiteral("Meeting M2")));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.fetches.size(), 2u);
+    content.id = QStringLiteral("M2");
+    b.fetches.back().second(content, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_NE(details->text(), shown);
+    EXPECT_TRUE(details->text().contains(QStringLiteral(" · "))) << details->text().toStdString();
+}
+
 // While the service works on a meeting its detail shows the stages as a checklist, following
 // the list's reports, and none once the meeting is complete.
 TEST(MeetingsPage, AMeetingBeingProcessedShowsItsStagesAsAChecklist)

@@ -329,6 +329,45 @@ TEST(SyncStatusRailItem, ThePopoverOpensClosesRetriesAndLeadsToTheConnections)
     EXPECT_FALSE(SyncStatusRailItem::popover());
 }
 
+// Every text of the popover gets the height its lines need at its width (so the last line keeps
+// its descenders), when it opens and when it is redrawn in place while open.
+TEST(SyncStatusRailItem, ThePopoverGivesEveryTextTheHeightOfItsLines)
+{
+    for (const int status : {503, 0}) {
+        SyncItemFixture f;
+        f.status = status;
+        f.monitor->check(QStringLiteral("https://service.test"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.monitor->state() != Conn::available && !f.monitor->isChecking(); }));
+        f.summary.notes = 1;
+        f.summary.state = Pending::waiting;
+        f.settle();
+        ASSERT_TRUE(f.item->isVisible());
+        f.item->togglePopover();
+        QFrame *popover = SyncStatusRailItem::popover();
+        ASSERT_TRUE(popover);
+        const auto expectWhole = [&](const char *when) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            int texts = 0;
+            for (const QLabel *label : popover->findChildren<QLabel *>()) {
+                if (label->text().isEmpty() || !label->isVisible())
+                    continue;
+                ++texts;
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << when << ", status " << status << ": " << label->text().toStdString();
+            }
+            EXPECT_GE(texts, 5) << when;
+        };
+        expectWhole("opened");
+        // The next tick redraws the open popover with the same texts.
+        f.now = f.now.addingSeconds(15);
+        f.settle();
+        ASSERT_EQ(SyncStatusRailItem::popover(), popover);
+        expectWhole("redrawn");
+        f.item->togglePopover();
+    }
+}
+
 TEST(SyncStatusPopoverContent, SectionsFollowTheState)
 {
     int retries = 0;

@@ -358,6 +358,16 @@ TEST(HostileHttp, TheRelayRefusesAnOversizedFrameAndBoundsItsConnections)
         upgrade += stream.readAll();
     ASSERT_TRUE(upgrade.startsWith("HTTP/1.1 101")) << upgrade.toStdString();
 
+    // A new stream readies the relay's recognizer on its own thread (tens of MB, the later the
+    // busier the machine). That thread takes jobs in order, so once the commit that answers a
+    // close message is back, what grows after it grows with what this client sends.
+    const QByteArray closeMessage = R"({"type":"close"})";
+    stream.write(QByteArray("\x81", 1) + char(0x80 | closeMessage.size()) + QByteArray(4, '\0') + closeMessage);
+    QByteArray answers = upgrade;
+    while (!answers.contains(R"("terminal":true)") && stream.waitForReadyRead(30000))
+        answers += stream.readAll();
+    ASSERT_TRUE(answers.contains(R"("terminal":true)")) << answers.toStdString();
+
     const qint64 before = residentKiB(service.processId(), "VmHWM:");
     // A masked binary frame of 2^30 bytes, then its first 48 MB (zeros, masked with a zero key).
     QByteArray frame("\x82\xff", 2);

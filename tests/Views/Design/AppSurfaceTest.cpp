@@ -1,3 +1,4 @@
+#include "Ostrel/CalendarBoard/Events/CalendarEventCancellation.h"
 #include "Ostrel/CalendarBoard/Events/CalendarEventChanges.h"
 #include "Ostrel/CalendarBoard/Events/CalendarEventTimeReview.h"
 #include "Ostrel/Design/AppSurface.h"
@@ -11,6 +12,7 @@
 #include "Ostrel/Meetings/MeetingDockPopover.h"
 #include "Ostrel/Notes/NoteCategoryPicker.h"
 #include "Ostrel/QuickOpen/QuickOpenTypePicker.h"
+#include "Ostrel/Shell/NoteTagPicker.h"
 #include "Ostrel/Shell/RailAccountDropdown.h"
 #include "OstrelKit/Models/APIDate.h"
 #include "Platform/Compositor/DesktopCompositor.h"
@@ -408,6 +410,20 @@ TEST(AppSurface, EveryPopoverShowsThePictureOfItsWindowAroundItsContent)
              return review;
          },
          20},
+        {"note tags",
+         [](QWidget &window, QWidget **) -> QWidget * {
+             NoteTagPicker::Input input;
+             input.tags = {QStringLiteral("home")};
+             return NoteTagPicker::popUp(&window, QStringLiteral("tags"), input, {})->window();
+         },
+         16},
+        {"event cancellation",
+         [](QWidget &window, QWidget **) -> QWidget * {
+             auto *sheet = new calendar::CalendarEventCancellation({}, {}, &window);
+             sheet->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+             return sheet;
+         },
+         24},
         {"question dock's quote card",
          [](QWidget &window, QWidget **) -> QWidget * {
              auto *card = new QFrame;

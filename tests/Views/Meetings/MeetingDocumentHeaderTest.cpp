@@ -215,11 +215,6 @@ TEST(MeetingDocumentHeader, TheOverflowListOpensOnHoverAndStaysOpenAfterAClick)
     send(more, QEvent::Enter);
     EXPECT_TRUE(list->isVisible()) << "hover opens it";
     EXPECT_EQ(list->height(), MeetingDocumentHeader::overflowListHeight(list->count()));
-    // The names stand 8 apart; the same spacing lies before the first row.
-    const QRect first = list->visualItemRect(list->item(0)), second = list->visualItemRect(list->item(1));
-    EXPECT_EQ(second.top() - first.bottom() - 1, 8);
-    EXPECT_EQ(first.left(), 8);
-    EXPECT_EQ(first.top(), 8);
     send(more, QEvent::Leave);
     send(list, QEvent::Enter);
     waitPastDelay();

@@ -21,7 +21,20 @@ namespace ostrel {
 
 namespace {
 const char *const kSurfaceName = "ostrel.surface";
+
+// A scroll area fills its viewport and the content it holds with a flat colour of their own;
+// within a popup, those without a surface of their own let the popup's show through.
+void clearScrollFills(QWidget *popup)
+{
+    for (QScrollArea *area : popup->findChildren<QScrollArea *>()) {
+        if (AppSurface::of(area))
+            continue;
+        area->viewport()->setAutoFillBackground(false);
+        if (QWidget *content = area->widget())
+            content->setAutoFillBackground(false);
+    }
 }
+} // namespace
 
 AppSurface::AppSurface(QWidget *host, AppSurfaceRole role, std::optional<AppSurfaceRole> frostedRole)
     : QObject(host), m_host(host), m_role(role), m_frostedRole(frostedRole)
@@ -64,6 +77,7 @@ AppSurface *AppSurface::applyPopup(QWidget *popup, PopupPainting painting)
     AppSurface *surface = apply(popup, AppSurfaceRole::content, AppSurfaceRole::search);
     surface->m_popup = true;
     surface->m_paintedByHost = painting == PopupPainting::byPopup;
+    clearScrollFills(surface->m_host);
     // The popup's lists stand on the same surface, without a section's tint.
     for (AppSurface *inner : popup->findChildren<AppSurface *>(QString::fromLatin1(kSurfaceName)))
         inner->setIdentity(std::optional<AppColorIdentity>());
@@ -154,7 +168,12 @@ bool AppSurface::eventFilter(QObject *watched, QEvent *event)
         // changes what it shows.
         case QEvent::Move: repaint(); break;
         // A region is often made before it is put in its window.
-        case QEvent::Show: watchWindow(); break;
+        case QEvent::Show:
+            watchWindow();
+            // The content is often put in after the popup was given its surface.
+            if (m_popup)
+                clearScrollFills(m_host);
+            break;
         case QEvent::ParentChange:
             watchWindow();
             repaint();

@@ -9,6 +9,7 @@
 #include <QtCore/QEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QStyleOptionToolButton>
 #include <QtWidgets/QStylePainter>
 
@@ -199,9 +200,69 @@ CheckboxChoiceRow::CheckboxChoiceRow(const QString &label, double minimumHeight,
     setAttribute(Qt::WA_Hover);
 }
 
+namespace {
+// The checkbox and its gap before the label.
+constexpr int kChoiceMarkRoom = 30;
+} // namespace
+
+void CheckboxChoiceRow::setMaximumLines(int lines)
+{
+    m_maximumLines = std::max(1, lines);
+    // A layout may then make it narrower than its label.
+    QSizePolicy policy = sizePolicy();
+    policy.setHorizontalPolicy(m_maximumLines > 1 ? QSizePolicy::Preferred : QSizePolicy::Minimum);
+    policy.setVerticalPolicy(m_maximumLines > 1 ? QSizePolicy::Minimum : QSizePolicy::Fixed);
+    policy.setHeightForWidth(m_maximumLines > 1);
+    setSizePolicy(policy);
+    updateGeometry();
+    update();
+}
+
 QSize CheckboxChoiceRow::sizeHint() const
 {
-    return {int(fontMetrics().horizontalAdvance(text()) + 30 + 2 * m_inset), int(std::max<double>(m_minimumHeight, fontMetrics().height() + 8))};
+    return {int(fontMetrics().horizontalAdvance(text()) + kChoiceMarkRoom + 2 * m_inset), int(std::max<double>(m_minimumHeight, fontMetrics().height() + 8))};
+}
+
+QSize CheckboxChoiceRow::minimumSizeHint() const
+{
+    if (m_maximumLines == 1)
+        return sizeHint();
+    return {int(kChoiceMarkRoom + 2 * m_inset + fontMetrics().horizontalAdvance(QStringLiteral("M\u2026"))), sizeHint().height()};
+}
+
+bool CheckboxChoiceRow::hasHeightForWidth() const { return m_maximumLines > 1; }
+
+int CheckboxChoiceRow::heightForWidth(int width) const
+{
+    const qsizetype count = std::max<qsizetype>(1, lines(width).size());
+    return int(std::max<double>(m_minimumHeight, fontMetrics().lineSpacing() * count + 8));
+}
+
+QStringList CheckboxChoiceRow::lines(int width) const
+{
+    const int room = std::max(1, int(width - kChoiceMarkRoom - 2 * m_inset));
+    const QFontMetrics metrics = fontMetrics();
+    if (m_maximumLines == 1 || metrics.horizontalAdvance(text()) <= room)
+        return {text()};
+    QTextLayout layout(text(), font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList out;
+    layout.beginLayout();
+    while (out.size() < m_maximumLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(room);
+        // The last line takes the rest of the label, cut short.
+        if (out.size() == m_maximumLines - 1)
+            out << metrics.elidedText(text().mid(line.textStart()).trimmed(), Qt::ElideRight, room);
+        else
+            out << text().mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return out;
 }
 
 bool CheckboxChoiceRow::event(QEvent *event)
@@ -239,7 +300,8 @@ void CheckboxChoiceRow::paintEvent(QPaintEvent *)
         p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     }
     p.setPen(SystemColors::color(SystemColor::label, a));
-    p.drawText(QRectF(box.right() + 8, 0, width() - box.right() - 8 - m_inset, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    p.drawText(QRectF(box.right() + 8, 0, width() - box.right() - 8 - m_inset, height()), Qt::AlignLeft | Qt::AlignVCenter,
+               m_maximumLines == 1 ? text() : lines(width()).join(QLatin1Char('\n')));
 }
 
 MenuToolButton::MenuToolButton(QWidget *parent)

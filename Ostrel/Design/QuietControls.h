@@ -100,15 +100,25 @@ class CheckboxChoiceRow : public QAbstractButton {
     Q_OBJECT
 public:
     CheckboxChoiceRow(const QString &label, double minimumHeight = 28, double horizontalInset = 0, QWidget *parent = nullptr);
+    // With more than one line the label wraps at the row's width, the last line ending in an
+    // ellipsis, and the row may be narrower than its label.
+    void setMaximumLines(int lines);
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
+    // The label's lines at the row's `width`.
+    QStringList lines(int width) const;
+
     double m_minimumHeight;
     double m_inset;
+    int m_maximumLines = 1;
     bool m_hovered = false;
 };
 

@@ -1,5 +1,6 @@
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Design/Spacing.h"
+#include "Ostrel/Design/AppSurface.h"
 
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
@@ -17,6 +18,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyledItemDelegate>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -30,6 +32,37 @@ constexpr int kTriggerPadding = 6;
 constexpr int kTriggerRadius = 8;
 constexpr int kIconSide = 13;
 constexpr int kIconSpacing = 4;
+constexpr int kListSpacing = 8;
+constexpr int kListPadding = 12;
+
+// The view spaces its rows by kListSpacing on every side; the first and last rows and both ends
+// of each take the rest of the padding.
+class OverflowNameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        // A row is its line of text, as the list's height allows for.
+        const QMargins m = margins(index);
+        const QSize text = QStyledItemDelegate::sizeHint(option, index);
+        return {text.width(), option.fontMetrics.height() + m.top() + m.bottom()};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem inner(option);
+        inner.rect = option.rect.marginsRemoved(margins(index));
+        QStyledItemDelegate::paint(painter, inner, index);
+    }
+
+private:
+    static QMargins margins(const QModelIndex &index)
+    {
+        const int extra = kListPadding - kListSpacing;
+        return {extra, index.row() == 0 ? extra : 0, extra, index.row() == index.model()->rowCount() - 1 ? extra : 0};
+    }
+};
 
 // The "N more" control: its title padded 6 on either side, at least 22 tall, and a faint rounded
 // fill while hovered or open; only that rounded shape takes clicks.
@@ -205,6 +238,12 @@ MeetingDocumentHeader::MeetingDocumentHeader(QWidget *parent)
     m_list->setAttribute(Qt::WA_ShowWithoutActivating);
     m_list->setFixedWidth(280);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFrameShape(QFrame::NoFrame);
+    // Names 8 apart; the view puts that spacing around every row, the delegate adds the rest of
+    // the list's 12-point padding.
+    m_list->setSpacing(kListSpacing);
+    m_list->setItemDelegate(new OverflowNameDelegate(m_list));
+    AppSurface::applyPopup(m_list);
     m_list->installEventFilter(this);
     m_more->installEventFilter(this);
     connect(m_more, &QPushButton::clicked, this, [this] { openList(true); });

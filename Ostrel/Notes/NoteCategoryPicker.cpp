@@ -85,9 +85,6 @@ NoteCategoryPicker::NoteCategoryPicker(Actions actions, QWidget *parent)
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(2);
     m_scroll->setWidget(m_rows);
-    // The rows stand on the picker's surface.
-    m_scroll->viewport()->setAutoFillBackground(false);
-    m_rows->setAutoFillBackground(false);
     stack->addWidget(m_scroll);
     render();
 }

@@ -2,6 +2,7 @@
 
 #include "Ostrel/CalendarBoard/Events/CalendarEventChanges.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "OstrelKit/Calendar/CalendarEventEditingPolicy.h"
@@ -43,7 +44,7 @@ CalendarEventCancellation::CalendarEventCancellation(CalendarEventCancellationMo
     setObjectName(QStringLiteral("calendar.event.cancellation"));
     setFixedWidth(420);
     setFocusPolicy(Qt::StrongFocus);
-    setAutoFillBackground(true);
+    AppSurface::applyPopup(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(this);

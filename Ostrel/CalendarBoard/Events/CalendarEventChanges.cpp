@@ -58,9 +58,6 @@ CalendarEventChanges::CalendarEventChanges(CalendarEventChangesModel::Inputs inp
     m_list->setContentsMargins(0, 0, 0, 0);
     m_list->setSpacing(16);
     scroll->setWidget(content);
-    // The list stands on the panel's surface.
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
     outer->addWidget(scroll);
     auto *refresh = new DetailActionButton(QStringLiteral("arrow.clockwise"), Strings::App::refreshCalendars(), this);
     refresh->setTitle(Strings::App::refreshCalendars());

@@ -390,6 +390,7 @@ QWidget *CalendarWorkspaceSidebar::sourceList()
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(8);
             auto *box = new CheckboxChoiceRow(name, 30, 0, row);
+            box->setMaximumLines(2);
             box->setObjectName(QStringLiteral("calendar.sidebar.source.") + key);
             box->setToolTip(name);
             box->setChecked(!hidden.contains(key));

@@ -389,6 +389,43 @@ TEST(CalendarWorkspaceSidebar, TheLegendStandsOnThePopupSurface)
     EXPECT_EQ(test::offPopupSurface(*legend, 6), QString());
 }
 
+// At the page's column width, long source names wrap onto two lines and then end in an ellipsis:
+// nothing is wider than the list, so the legend's help button stays in view and takes a click.
+// Before, the longest row set the list's width and pushed the button out of the column.
+TEST(CalendarWorkspaceSidebar, EveryControlFitsTheColumnAndLongNamesWrapOnTwoLines)
+{
+    Host host;
+    CalendarRangeReader::Envelope envelope;
+    envelope.sources = {source(7, "Birthdays & Anniversaries", 5), source(8, "Work", 5),
+                        source(9, "The team's shared release planning calendar for every office and region", 5)};
+    host.store.setSourceEnvelope(envelope);
+    QWidget window;
+    window.setGeometry(100, 100, 700, 700);
+    auto *sidebar = new CalendarWorkspaceSidebar(host.inputs(), &window);
+    sidebar->setGeometry(0, 0, 232, 700);
+    window.show();
+    QTest::qWait(20);
+    auto *list = sidebar->findChild<QScrollArea *>(QStringLiteral("calendar.sidebar.sources"));
+    ASSERT_TRUE(list);
+    const QRect shown = list->viewport()->rect();
+    for (QAbstractButton *control : list->widget()->findChildren<QAbstractButton *>()) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        const QRect at(control->mapTo(list->viewport(), QPoint(0, 0)), control->size());
+        EXPECT_TRUE(shown.contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x" << at.height() << " in " << shown.width();
+    }
+    const auto row = [&](int id) { return list->widget()->findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.source.server:%1").arg(id)); };
+    ASSERT_TRUE(row(7) && row(8) && row(9));
+    EXPECT_EQ(row(8)->height(), 30) << "a short name keeps one line";
+    EXPECT_GT(row(7)->height(), 30) << "the name wraps";
+    EXPECT_EQ(row(9)->height(), row(7)->height()) << "at most two lines";
+    auto *help = list->widget()->findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.legendHelp"));
+    ASSERT_TRUE(help);
+    const QPoint centre = help->mapTo(&window, help->rect().center());
+    EXPECT_EQ(window.childAt(centre), help) << "the button is what lies under its centre";
+    QTest::mouseClick(help, Qt::LeftButton, {}, help->rect().center());
+    EXPECT_TRUE(sidebar->findChild<QWidget *>(QStringLiteral("calendar.sidebar.legend")));
+}
+
 } // namespace workspace_sidebar_test
 
 namespace workspace_sidebar_test {

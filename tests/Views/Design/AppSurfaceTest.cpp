@@ -1,3 +1,4 @@
+#include "Ostrel/CalendarBoard/Events/CalendarEventCancellation.h"
 #include "Ostrel/CalendarBoard/Events/CalendarEventChanges.h"
 #include "Ostrel/CalendarBoard/Events/CalendarEventTimeReview.h"
 #include "Ostrel/Design/AppSurface.h"
@@ -9,8 +10,10 @@
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Meetings/MeetingContextPopover.h"
 #include "Ostrel/Meetings/MeetingDockPopover.h"
+#include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Notes/NoteCategoryPicker.h"
 #include "Ostrel/QuickOpen/QuickOpenTypePicker.h"
+#include "Ostrel/Shell/NoteTagPicker.h"
 #include "Ostrel/Shell/RailAccountDropdown.h"
 #include "OstrelKit/Models/APIDate.h"
 #include "Platform/Compositor/DesktopCompositor.h"
@@ -26,6 +29,7 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QToolBar>
@@ -408,6 +412,37 @@ TEST(AppSurface, EveryPopoverShowsThePictureOfItsWindowAroundItsContent)
              return review;
          },
          20},
+        {"note tags",
+         [](QWidget &window, QWidget **) -> QWidget * {
+             NoteTagPicker::Input input;
+             input.tags = {QStringLiteral("home")};
+             return NoteTagPicker::popUp(&window, QStringLiteral("tags"), input, {})->window();
+         },
+         16},
+        {"event cancellation",
+         [](QWidget &window, QWidget **) -> QWidget * {
+             auto *sheet = new calendar::CalendarEventCancellation({}, {}, &window);
+             sheet->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+             return sheet;
+         },
+         24},
+        {"meeting attendees past the line",
+         [](QWidget &window, QWidget **) -> QWidget * {
+             // The header stays with the window; the list it opens is the popover.
+             auto *header = new MeetingDocumentHeader(&window);
+             header->resize(260, 80);
+             MeetingDocumentHeader::Content content;
+             content.title = QStringLiteral("Planning");
+             for (int i = 1; i <= 7; ++i)
+                 content.attendees << QStringLiteral("Person %1").arg(i);
+             header->setContent(content);
+             header->show();
+             header->moreButton()->click();
+             // Hidden, it draws nothing once the test has taken its list away.
+             header->hide();
+             return header->overflowList();
+         },
+         12},
         {"question dock's quote card",
          [](QWidget &window, QWidget **) -> QWidget * {
              auto *card = new QFrame;

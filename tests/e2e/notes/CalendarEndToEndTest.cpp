@@ -785,6 +785,8 @@ TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
     const QString base = service->baseUrl().toString();
     const auto api = [&](const QString &path) { return QUrl(base + path); };
 
+    // The lives plan "next week" from their own day: at noon, the day cannot turn between here and there.
+    const TestClock clock(TestClock::midday());
     // A task due in two weeks at 10:00 (UTC, the child's zone): next week's sessions keep to it.
     const QDate today = Date::now().toQDateTime().date();
     const QDateTime ten(today.addDays(14), QTime(10, 0), Qt::UTC);

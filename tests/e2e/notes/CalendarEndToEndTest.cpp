@@ -775,6 +775,9 @@ QString wire(const QDateTime &time)
 
 TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
 {
+    // The lives plan "next week" from their own day: at noon, the day cannot turn between here
+    // and there. The stand-in runs on the same clock.
+    const TestClock clock(TestClock::midday());
     TempFolder home{false};
     makeLifeHome(home);
     auto service = std::make_unique<StandInService>(home.file(QStringLiteral("service")));
@@ -785,8 +788,6 @@ TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
     const QString base = service->baseUrl().toString();
     const auto api = [&](const QString &path) { return QUrl(base + path); };
 
-    // The lives plan "next week" from their own day: at noon, the day cannot turn between here and there.
-    const TestClock clock(TestClock::midday());
     // A task due in two weeks at 10:00 (UTC, the child's zone): next week's sessions keep to it.
     const QDate today = Date::now().toQDateTime().date();
     const QDateTime ten(today.addDays(14), QTime(10, 0), Qt::UTC);

@@ -23,7 +23,6 @@
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/TestClock.h"
 
 #include <QtCore/QDateTime>
 #include <QtTest/QTest>
@@ -144,7 +143,7 @@ TEST(DesktopCalendarLife, Run)
     desktop->refreshCurrentEvents();
     QTest::qWait(2000);
     desktop->refreshCurrentEvents();
-    std::cout << "in-window: " << (Date::now().unixSeconds() < double(start + 60) ? "yes" : "no") << std::endl;
+    std::cout << "in-window: " << (QDateTime::currentSecsSinceEpoch() < start + 60 ? "yes" : "no") << std::endl;
     std::cout << "nudged-again: " << nudgeShown().value_or(QStringLiteral("none")).toStdString() << std::endl;
 
     // The Calendar page's week: the weekly meeting's occurrence and the meeting with guests on
@@ -209,8 +208,6 @@ TEST(DesktopCalendarLife, Run)
 
 TEST(DesktopCalendarEndToEnd, SeededEventsShowAChangeShowsLiveUnwatchingHidesAndTheNudgeComesOnce)
 {
-    // The restart's day and week must be the meeting's: at noon, no midnight comes between.
-    const TestClock clock(TestClock::midday());
     TempFolder home{false};
     makeLifeHome(home);
     StandInService service(home.file(QStringLiteral("service")));
@@ -234,7 +231,7 @@ TEST(DesktopCalendarEndToEnd, SeededEventsShowAChangeShowsLiveUnwatchingHidesAnd
     };
     life(QStringLiteral("sign-in"));
     // The meeting with guests starts shortly: the restart comes within its minute of nudging.
-    start = qint64(Date::now().unixSeconds()) + 30;
+    start = QDateTime::currentSecsSinceEpoch() + 30;
     const QString first = life(QStringLiteral("nudge"));
     EXPECT_TRUE(first.contains(QStringLiteral("nudged: Design review"))) << first.toStdString();
     const QString again = life(QStringLiteral("again"));

@@ -193,6 +193,10 @@ private:
 
     void blockBreak()
     {
+        // A block that opens an item or a quote (ENML writes <li><div>…</div></li>) is its text:
+        // a break there would leave the marker empty and the text outside the list.
+        if (m_out.endsWith(QLatin1String("\n- ")) || m_out.endsWith(QLatin1String("\n> ")))
+            return;
         if (!m_out.endsWith(QLatin1String("\n\n")))
             append(QStringLiteral("\n\n"));
     }

@@ -33,6 +33,10 @@ TEST(ImportHTML, ConvertsToMarkdown)
         {"<head><title>T</title><style>p{}</style></head><script>alert(1)<script>x</script></script>after", "after"},
         {"<h2>Title</h2><p>Text</p>", "## Title\n\nText"},
         {"<ul><li>one</li><li>two</li></ul>", "- one\n\n- two"},
+        // The form exported notes take: each item's text in a block of its own.
+        {"<div>Packing</div><ul><li><div>Passport</div></li><li><p>Charger</p></li></ul><div>after</div>",
+         "Packing\n\n- Passport\n\n- Charger\n\nafter"},
+        {"<blockquote><p>quoted</p><p>more</p></blockquote>", "> quoted\n\nmore"},
         {"<table><tr><td>a</td><td>b</td></tr></table>", "a | b |"},
         {"<a href=\"https://example.com/x\">site</a>", "[site](https://example.com/x)"},
         {"<a href=\"javascript:alert(1)\">bad</a> <a href=\"https://a.b/(x)\">paren</a> <a>none</a>", "bad paren none"},

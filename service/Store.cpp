@@ -1,4 +1,5 @@
 #include "Store.h"
+#include "ServiceClock.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -158,7 +159,7 @@ qint64 Store::nextNumber(const QString &sequence, qint64 count)
 void Store::recordMail(const QString &to, const QString &kind, const QString &code, const QString &link)
 {
     exec(QStringLiteral("INSERT INTO mail (recipient, kind, code, link, sent_at) VALUES (?, ?, ?, ?, ?)"),
-         {to, kind, code, link, QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)});
+         {to, kind, code, link, ServiceClock::now().toString(Qt::ISODateWithMs)});
     if (m_echoMail) {
         std::fprintf(stderr, "mail to %s (%s):%s%s%s%s\n", qPrintable(to), qPrintable(kind),
                     code.isEmpty() ? "" : " code ", qPrintable(code), link.isEmpty() ? "" : " link ", qPrintable(link));

@@ -1,9 +1,11 @@
 #include "ServiceApp.h"
+#include "ServiceClock.h"
 #include "http/HttpServer.h"
 #include "live/LiveStore.h"
 #include "relay/RelayServer.h"
 #include "routes/AuthSupport.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QLockFile>
 #include <QtCore/QCommandLineParser>
@@ -88,7 +90,16 @@ int main(int argc, char **argv)
                       QStringLiteral("ms"), QStringLiteral("5000")});
     parser.addOption({QStringLiteral("min-body-rate"), QStringLiteral("Bytes a second a request's body must arrive at, on average."),
                       QStringLiteral("bytes"), QStringLiteral("1024")});
+    parser.addOption({QStringLiteral("now"), QStringLiteral("Run the clock from this ISO-8601 instant (a test's set clock)."),
+                      QStringLiteral("instant")});
     parser.process(app);
+
+    if (parser.isSet(QStringLiteral("now"))) {
+        const QDateTime now = QDateTime::fromString(parser.value(QStringLiteral("now")), Qt::ISODateWithMs);
+        if (!now.isValid())
+            return fail(QStringLiteral("--now wants an ISO-8601 instant, got %1").arg(parser.value(QStringLiteral("now"))));
+        ServiceClock::runFrom(now);
+    }
 
     if (!parser.isSet(QStringLiteral("data")))
         return fail(QStringLiteral("--data DIR is required"));

@@ -96,7 +96,7 @@ PendingNotice reminderNotice(const ReminderStore::TaskReminderPlan &plan, Date n
                        {QStringLiteral("dueAt"), plan.dueAt.toQDateTime().toUTC().toString(Qt::ISODate)}};
     notice.components = plan.components;
     notice.repeats = plan.repeats;
-    notice.fireAt = nextFireDate(plan.components, now, calendar);
+    notice.fireAt = !plan.repeats && plan.fireAt ? plan.fireAt : nextFireDate(plan.components, now, calendar);
     return notice;
 }
 

@@ -238,7 +238,8 @@ std::map<QString, ReminderStore::TaskReminderPlan> ReminderStore::plans(
             body += QCoreApplication::translate("TaskReminder", " \u00B7 repeats %1 until done").arg(TaskReminder::rawValue(setting.repeatRule));
         const QString id = QLatin1String(identifierPrefix) + task.id;
         out[id] = TaskReminderPlan{task.id, task.title, task.title.isEmpty() ? Strings::Notif::taskDue() : task.title, body,
-                                   *task.dueAt, trigger, setting.repeatRule != TaskReminder::Repeat::none};
+                                   *task.dueAt, trigger, setting.repeatRule != TaskReminder::Repeat::none,
+                                   setting.repeatRule == TaskReminder::Repeat::none ? std::optional<Date>(fire) : std::nullopt};
     }
     return out;
 }

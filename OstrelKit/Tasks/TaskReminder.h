@@ -53,6 +53,8 @@ public:
         Date dueAt;
         TriggerComponents components;
         bool repeats = false;
+        // A one-off's instant: its wall-clock components come twice the night the clocks go back.
+        std::optional<Date> fireAt;
         friend bool operator==(const TaskReminderPlan &, const TaskReminderPlan &) = default;
     };
 

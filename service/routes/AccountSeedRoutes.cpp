@@ -3,6 +3,7 @@
 // run, so benches and a local run can try the program on a large account.
 
 #include "routes/CalendarTables.h"
+#include "ServiceClock.h"
 #include "routes/MeetingTables.h"
 #include "routes/NoteTables.h"
 #include "routes/TaskTables.h"
@@ -277,7 +278,7 @@ const ControlRouteRegistrar accountSeedRoutes([](Router &router, Store &) {
         if (!counts)
             return unprocessable(QStringLiteral("counts are whole numbers from 0 to 100000, with a list for any task"));
         const QString owner = QStringLiteral("user:") + qtext((*body)["owner"]);
-        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime now = ServiceClock::now();
         ctx.store.writeTransaction([&] { seedAccount(ctx.store, owner, *counts, now); });
         Doc made;
         made["task_lists"] = counts->taskLists;

@@ -1,4 +1,5 @@
 #include "Router.h"
+#include "ServiceClock.h"
 #include "Store.h"
 
 #include <QtCore/QDateTime>
@@ -15,7 +16,7 @@ HttpResponse recordBatch(RouteContext &ctx)
     if (!body.is_object() || !body.contains("api_key") || !body["api_key"].is_string()
         || body["api_key"].get<std::string>().empty() || !body.contains("batch") || !body["batch"].is_array())
         return errorResponse(400, QStringLiteral("malformed batch"));
-    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    const QString now = ServiceClock::now().toString(Qt::ISODateWithMs);
     for (const auto &event : body["batch"]) {
         if (!event.is_object() || !event.contains("event") || !event["event"].is_string())
             return errorResponse(400, QStringLiteral("malformed event"));

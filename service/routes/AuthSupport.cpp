@@ -1,4 +1,5 @@
 #include "routes/AuthSupport.h"
+#include "ServiceClock.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDateTime>
@@ -168,8 +169,8 @@ QString sha256Hex(const QString &text)
     return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-QString nowText() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
-qint64 nowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
+QString nowText() { return ServiceClock::now().toString(Qt::ISODateWithMs); }
+qint64 nowSeconds() { return ServiceClock::nowMicroseconds() / 1000000; }
 
 std::optional<nlohmann::json> jsonObject(const HttpRequest &request)
 {
@@ -361,7 +362,7 @@ bool inviteUsable(Store &store, const QString &code)
         return false;
     const auto expires = invite->second.find("expires_at");
     return expires == invite->second.end() || !expires->is_string()
-        || QDateTime::fromString(QString::fromStdString(expires->get<std::string>()), Qt::ISODate) > QDateTime::currentDateTimeUtc();
+        || QDateTime::fromString(QString::fromStdString(expires->get<std::string>()), Qt::ISODate) > ServiceClock::now();
 }
 
 void useInvite(Store &store, const QString &code, const QString &userID)

@@ -2,6 +2,7 @@
 // Sources and events are empty until a test seeds them or a subscription is added.
 
 #include "routes/CalendarTables.h"
+#include "ServiceClock.h"
 #include "routes/UploadTables.h"
 
 #include <QtCore/QDateTime>
@@ -290,7 +291,7 @@ const RouteRegistrar calendarRoutes([](Router &router, Store &store) {
         // window asked for, whole seconds outward (the client's window has fractions the query
         // text drops). One answer's coverage then holds for the neighbouring windows too, as
         // the hosted service's does.
-        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime now = ServiceClock::now();
         const QString coveredFrom = std::min(start.addSecs(-1), now.addDays(-366)).toString(Qt::ISODate);
         const QString coveredTo = std::max(end.addSecs(1), now.addDays(366)).toString(Qt::ISODate);
         const std::string nowText = nextStampText();
@@ -352,7 +353,7 @@ const RouteRegistrar calendarRoutes([](Router &router, Store &store) {
         const int hours = ctx.request.query.queryItemValue(QStringLiteral("hours")).toInt(&numeric);
         if (!numeric || hours < 1 || hours > 24)
             return unprocessable(QStringLiteral("hours must be 1 to 24"));
-        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime now = ServiceClock::now();
         const QDateTime horizon = now.addSecs(qint64(hours) * 3600);
         std::map<qint64, Json> sourcesByID;
         for (Json &stored : sourceTable().all(ctx.store, ctx.owner)) {

@@ -1,4 +1,5 @@
 #include "routes/NoteTables.h"
+#include "ServiceClock.h"
 #include "routes/RouteSupport.h"
 #include "routes/TaskTables.h"
 
@@ -62,7 +63,7 @@ std::string metadataText(const Doc &item, const char *key)
 std::string createdStamp(const Doc &item)
 {
     const QDateTime when = QDateTime::fromString(qtext(metadataText(item, "created")), Qt::ISODateWithMs);
-    if (!when.isValid() || when > QDateTime::currentDateTimeUtc())
+    if (!when.isValid() || when > ServiceClock::now())
         return nextStampText();
     return when.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz000Z")).toStdString();
 }

@@ -1,4 +1,5 @@
 #include "routes/AuthSupport.h"
+#include "ServiceClock.h"
 #include "routes/RouteSupport.h"
 
 #include <QtCore/QDateTime>
@@ -37,7 +38,7 @@ HttpResponse create(RouteContext &ctx, const QString &owner)
     Doc invite;
     invite["code"] = text(code);
     invite["created_at"] = nextStampText();
-    invite["expires_at"] = text(QDateTime::currentDateTimeUtc().addDays(kInviteDays).toString(Qt::ISODate));
+    invite["expires_at"] = text(ServiceClock::now().addDays(kInviteDays).toString(Qt::ISODate));
     invite["used"] = false;
     invite["used_by"] = nullptr;
     invite["email_status"] = nullptr;

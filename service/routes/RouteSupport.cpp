@@ -1,4 +1,5 @@
 #include "routes/RouteSupport.h"
+#include "ServiceClock.h"
 
 #include "routes/AuthSupport.h"
 
@@ -112,8 +113,7 @@ QString nextStamp()
     // several of them.
     static std::mutex lock;
     static long long last = 0;
-    using namespace std::chrono;
-    long long now = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    long long now = ServiceClock::nowMicroseconds();
     {
         const std::lock_guard<std::mutex> guard(lock);
         if (now <= last)

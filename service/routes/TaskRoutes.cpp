@@ -1,4 +1,5 @@
 #include "routes/TaskTables.h"
+#include "ServiceClock.h"
 
 #include "routes/MeetingTables.h"
 
@@ -152,7 +153,7 @@ HttpResponse listTasks(RouteContext &ctx, const QString &owner)
     // "today": the open tasks deferred, or else due, before the end of the day. The stand-in
     // knows no time zone of its caller, so the day is the latest one on Earth (UTC+14).
     const bool today = listId == QLatin1String("today");
-    const QString todayEnd = QDateTime::currentDateTimeUtc().addSecs(14 * 3600).date().addDays(1).startOfDay(Qt::UTC)
+    const QString todayEnd = ServiceClock::now().addSecs(14 * 3600).date().addDays(1).startOfDay(Qt::UTC)
                                  .addSecs(-14 * 3600).toString(Qt::ISODateWithMs);
     bool listOk = true;
     const long long list = listId.isEmpty() || today ? 0 : listId.toLongLong(&listOk);

@@ -1,5 +1,8 @@
 #include "tests/support/StandInService.h"
 
+#include "OstrelKit/Base/Date.h"
+#include "OstrelKit/Base/ProgramClock.h"
+
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QJsonArray>
@@ -22,6 +25,10 @@ StandInService::StandInService(const QString &dataFolder, const QStringList &ext
         m_dataFolder = dataFolder;
     }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A clock the test set runs on in the stand-in too: both see the same day and hour.
+    QStringList clock;
+    if (ProgramClock::shiftMicroseconds() != 0)
+        clock = {QStringLiteral("--now"), Date::now().toQDateTime().toString(Qt::ISODateWithMs)};
     // A service started again on the port a window already knows can find that port held for a
     // moment by another program's connection: it is tried again until the port is free.
     const qsizetype listen = extraArgs.lastIndexOf(QStringLiteral("--listen"));
@@ -30,7 +37,7 @@ StandInService::StandInService(const QString &dataFolder, const QStringList &ext
     for (;;) {
         m_process.start(QStringLiteral(OSTREL_SERVICE_BINARY),
                         QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--data"),
-                                    m_dataFolder, QStringLiteral("--test-control")} + extraArgs);
+                                    m_dataFolder, QStringLiteral("--test-control")} + clock + extraArgs);
         if (!m_process.waitForStarted(10000))
             throw std::runtime_error("ostrel-service did not start");
         QByteArray line;

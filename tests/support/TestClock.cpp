@@ -19,6 +19,11 @@ TestClock::~TestClock()
     ProgramClock::runFrom(Date::fromUnixMicroseconds(Date::now().unixMicroseconds() - ProgramClock::shiftMicroseconds() + m_previousShift));
 }
 
+Date TestClock::midday()
+{
+    return Date::fromQDateTime(QDateTime(Date::now().toQDateTime().date(), QTime(12, 0), Qt::UTC));
+}
+
 std::optional<Date> TestClock::parse(const QString &text)
 {
     const QDateTime t = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);

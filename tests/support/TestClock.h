@@ -24,6 +24,9 @@ public:
     TestClock(const TestClock &) = delete;
     TestClock &operator=(const TestClock &) = delete;
 
+    // Noon (UTC) of the program clock's present day: half a day from either midnight, for a case
+    // whose steps must all fall on the day and in the week its set-up saw.
+    static Date midday();
     // An ISO-8601 instant; none when it does not read.
     static std::optional<Date> parse(const QString &text);
     // Called by the test mains: sets the clock from OSTREL_TEST_NOW; a value that does not read

@@ -26,7 +26,7 @@ Date wallClock(int year, int month, int day, int hour, int minute = 0)
 ReminderStore::TaskReminderPlan reminderPlan(const char *task, Components components, bool repeats = false, const char *title = "Pay rent")
 {
     return {QString::fromLatin1(task), QString::fromLatin1(title), QString::fromLatin1(title), QStringLiteral("9:00 AM"),
-            wallClock(2026, 6, 12, 9), components, repeats};
+            wallClock(2026, 6, 12, 9), components, repeats, std::nullopt};
 }
 
 PendingNotice otherNotice(const char *id)

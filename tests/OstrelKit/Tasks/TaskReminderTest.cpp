@@ -1,4 +1,5 @@
 #include "OstrelKit/Base/AtomicFile.h"
+#include "OstrelKit/Tasks/ReminderSchedule.h"
 #include "OstrelKit/Tasks/TaskReminder.h"
 #include "tests/support/TempFolder.h"
 
@@ -148,4 +149,25 @@ TEST(ReminderStore, Plans)
     EXPECT_EQ(day.title, QStringLiteral("Task due"));
     EXPECT_TRUE(day.taskTitle.isEmpty());
     EXPECT_EQ(day.body, QStringLiteral("Due Jun 12, 9:00\u202fAM"));
+}
+
+// The night the clocks go back, 02:00 to 03:00 comes twice: a reminder due in the second of them
+// fires at its instant, neither an hour early (planned before the change) nor never (after it).
+TEST(ReminderStore, AOneOffInTheRepeatedHourFiresAtItsInstant)
+{
+    const GregorianCalendar cal(QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US"));
+    const auto utc = [](int day, int hour, int minute, int second = 0) {
+        return Date::fromQDateTime(QDateTime(QDate(2026, 10, day), QTime(hour, minute, second), Qt::UTC));
+    };
+    const Date due = utc(25, 1, 1);   // 02:01 CET, the second 02:01 of the night
+    TaskOut task;
+    task.id = QStringLiteral("parcel");
+    task.title = QStringLiteral("Pick up the parcel");
+    task.dueAt = due;
+    for (const Date now : {utc(24, 23, 30), utc(25, 0, 59, 57)}) {   // 01:30 and 02:59:57 summer time
+        const auto plans = ReminderStore::plans({task}, [](const QString &) { return std::optional<TaskReminder>(); }, now, cal);
+        ASSERT_EQ(plans.size(), 1u);
+        EXPECT_EQ(reminderNotice(plans.begin()->second, now, cal).fireAt, std::optional<Date>(due))
+            << now.toQDateTime().toString(Qt::ISODate).toStdString();
+    }
 }

@@ -775,6 +775,9 @@ QString wire(const QDateTime &time)
 
 TEST(CalendarEndToEnd, PlannedSessionsReachTheServiceAndFailingReadsAreSaid)
 {
+    // The lives plan "next week" from their own day: at noon, the day cannot turn between here
+    // and there. The stand-in runs on the same clock.
+    const TestClock clock(TestClock::midday());
     TempFolder home{false};
     makeLifeHome(home);
     auto service = std::make_unique<StandInService>(home.file(QStringLiteral("service")));

@@ -6,6 +6,7 @@
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestClock.h"
 
 #include <algorithm>
 #include <optional>
@@ -163,6 +164,27 @@ TEST(StandInService, RefusesNonLoopbackAndBadArguments)
         EXPECT_EQ(p.exitCode(), 2) << args.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
     }
+}
+
+// A clock the test set runs on in the stand-in it starts: what the stand-in stamps is on that
+// clock, not the system's.
+TEST(StandInService, RunsOnTheClockTheTestSet)
+{
+    const ostrel::Date eve = *ostrel::test::TestClock::parse(QStringLiteral("2026-12-31T23:59:50Z"));
+    const ostrel::test::TestClock clock(eve);
+    ostrel::test::StandInService service;
+    const QString token = ostrel::test::StandInAccount::signUp(service).accessToken;
+    ASSERT_FALSE(token.isEmpty());
+    const ostrel::test::Call list = ostrel::test::call(service.baseUrl(), "POST", QStringLiteral("/api/task-lists"), token, R"({"name":"Errands"})");
+    ASSERT_EQ(list.status, 201) << list.body.toStdString();
+    const QByteArray body = QJsonDocument(QJsonObject{{"title", "Eve"}, {"list_id", list.json().object().value(QStringLiteral("id"))}})
+                                .toJson(QJsonDocument::Compact);
+    const ostrel::test::Call task = ostrel::test::call(service.baseUrl(), "POST", QStringLiteral("/api/tasks"), token, body);
+    ASSERT_EQ(task.status, 201) << task.body.toStdString();
+    const QDateTime created = QDateTime::fromString(task.json().object().value(QStringLiteral("created_at")).toString(), Qt::ISODateWithMs);
+    ASSERT_TRUE(created.isValid()) << task.body.toStdString();
+    EXPECT_GE(created, eve.toQDateTime());
+    EXPECT_LT(created, eve.toQDateTime().addSecs(120)) << created.toString(Qt::ISODateWithMs).toStdString();
 }
 
 TEST(StandInService, StateAndSessionsSurviveARestartOnTheSameDataFolder)

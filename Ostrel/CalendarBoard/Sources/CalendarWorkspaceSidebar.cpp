@@ -314,6 +314,8 @@ void CalendarWorkspaceSidebar::setShowingTaskLegend(bool showing)
     m_legendPopup = popup;
     if (auto *button = findChild<QWidget *>(QStringLiteral("calendar.sidebar.legendHelp")))
         popup->move(button->mapToGlobal(QPoint(0, button->height())));
+    // A window sizes itself for its texts' natural widths; at its fixed width they wrap to more lines.
+    popup->resize(popup->width(), popup->heightForWidth(popup->width()));
     popup->show();
 }
 

@@ -387,6 +387,13 @@ TEST(CalendarWorkspaceSidebar, TheLegendStandsOnThePopupSurface)
     // Over the window, so its picture lies behind the whole legend.
     legend->move(window.pos() + QPoint(300, 120));
     EXPECT_EQ(test::offPopupSurface(*legend, 6), QString());
+    // Every text has the lines it wraps to at the legend's width: none is cut off at its foot.
+    QTest::qWait(20);
+    for (const QLabel *label : legend->findChildren<QLabel *>()) {
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        EXPECT_TRUE(legend->rect().contains(QRect(label->mapTo(legend, QPoint(0, 0)), label->size())));
+    }
 }
 
 // At the page's column width, long source names wrap onto two lines and then end in an ellipsis:

@@ -1136,7 +1136,7 @@ void MeetingsPage::renderMeetingHeader(const std::optional<MeetingContent> &cont
         m_headerMeeting = meeting;
     else if (m_headerMeeting && m_headerMeeting->id != content->id)
         m_headerMeeting.reset();
-    const std::optional<MeetingOut> &shown = meeting ? meeting : m_headerMeeting;
+    const std::optional<MeetingOut> &shown = m_headerMeeting;
     const MeetingDetailHeaderSpec headerSpec =
         MeetingsPageSpec::detailHeader(*content, shown, m_services.now ? m_services.now() : Date::now(), m_calendar);
     MeetingDocumentHeader::Content header;

@@ -429,7 +429,7 @@ void RelayServer::streamEnded(const QString &sessionID)
     m_streaming.remove(sessionID);
     const quint64 begun = m_streamsBegun.value(sessionID);
     QTimer::singleShot(g_resumeWindowMs.load(), this, [this, sessionID, begun] {
-        if (m_streaming.contains(sessionID) || m_streamsBegun.value(sessionID) != begun)
+        if (m_streamsBegun.value(sessionID) != begun)
             return;   // resumed meanwhile
         const auto audio = m_sessions.value(sessionID);
         if (!audio)

@@ -203,9 +203,11 @@ TEST_F(PulseCapture, TheMicrophoneLogsItsLifeAndRefusesAMonitorAsNoInputDevice)
         microphone.stop();
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_NE(log.find("mic recording started (48000.000000 Hz, 1 ch)"), std::string::npos) << log;
-        EXPECT_NE(log.find("microphone packet failed: frames=960 rate=48000.000000 peak=0.000000 hostValid=1"),
-                  std::string::npos)
-            << log;
+        // The first packet may be short of the 960-frame buffer: whatever was due when it was read.
+        const auto failed = log.find("microphone packet failed: frames=");
+        ASSERT_NE(failed, std::string::npos) << log;
+        const std::string line = log.substr(failed, log.find('\n', failed) - failed);
+        EXPECT_NE(line.find(" rate=48000.000000 peak=0.000000 hostValid=1"), std::string::npos) << line;
         EXPECT_NE(log.find("mic recording stopped"), std::string::npos) << log;
         std::lock_guard guard(lock);
         ASSERT_FALSE(errors.empty());

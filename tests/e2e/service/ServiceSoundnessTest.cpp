@@ -290,6 +290,34 @@ TEST(ServiceSoundness, UploadsAreShownInPlaceOnlyWhenTheyAreThePictureTheyName)
     EXPECT_FALSE(shown.contains("content-disposition")) << "a true picture is shown in place";
 }
 
+// A part's type is given back as the file's Content-Type: one holding a control character (a
+// bare CR ends a header line for many readers) is refused at the upload, so no answer's head
+// ever carries a line the uploader wrote.
+TEST(ServiceSoundness, AnUploadTypeWithAControlCharacterIsRefused)
+{
+    StandInService service;
+    const StandInAccount account = StandInAccount::signUp(service);
+    auto upload = [&](const QByteArray &mime) {
+        const QByteArray body = "--b0undary\r\ncontent-disposition: form-data; name=\"file\"; filename=\"a.txt\"\r\ncontent-type: " + mime
+            + "\r\n\r\nplain words\r\n--b0undary--\r\n";
+        return call(service.baseUrl(), "POST", QStringLiteral("/api/uploads/file"), account.accessToken, body,
+                    "multipart/form-data; boundary=b0undary");
+    };
+    const QByteArray hostile[] = {"text/plain\rSet-Cookie: session=stolen", "text/plain\r\rX-Injected: 1", QByteArray("text/plain\0x", 12),
+                                  "text/plain\x7f", "text/plain\x1b[2J"};
+    for (const QByteArray &mime : hostile) {
+        const Call refused = upload(mime);
+        EXPECT_EQ(refused.status, 422) << mime.toPercentEncoding().toStdString() << ": " << refused.body.toStdString();
+    }
+    // A tab is allowed within a value, and an ordinary type is served as it was given.
+    const Call kept = upload("text/plain;\tcharset=utf-8");
+    ASSERT_EQ(kept.status, 201) << kept.body.toStdString();
+    const QString key = kept.json().object().value(QStringLiteral("key")).toString();
+    const QUrl url(call(service.baseUrl(), "GET", QStringLiteral("/api/uploads/") + key, account.accessToken).json().object().value(QStringLiteral("url")).toString());
+    const QByteArray raw = rawExchange(service.baseUrl(), "GET " + url.path().toUtf8() + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(raw.contains("\r\ncontent-type: text/plain;\tcharset=utf-8\r\n")) << raw.toStdString();
+}
+
 TEST(ServiceSoundness, TestRoutesAnswerOnlyUnderTestControl)
 {
     TempFolder data;

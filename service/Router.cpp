@@ -53,6 +53,12 @@ RouteHandler withBodyLimit(RouteHandler handler, qsizetype limit)
     return handler;
 }
 
+RouteHandler withOwnTransaction(RouteHandler handler)
+{
+    handler.ownTransaction = true;
+    return handler;
+}
+
 namespace {
 
 // A pattern with its parameter names left out: "/api/notes/{id}" and "/api/notes/{noteId}" match

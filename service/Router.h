@@ -10,7 +10,8 @@
 // - Bodies are limited to kJsonBodyLimit unless the route says more with withBodyLimit; the
 //   connection refuses a larger body with 413 before reading it.
 // - Keep no mutable state outside the store: several requests run at once. A write request runs
-//   in one database transaction; a GET runs without one.
+//   in one database transaction (unless withOwnTransaction says it opens its own); a GET runs
+//   without one.
 
 #include "http/HttpTypes.h"
 
@@ -46,6 +47,8 @@ struct RouteHandler {
     std::function<HttpResponse(RouteContext &)> run;
     bool needsAccount = false;             // refuses a body before reading it without a live token
     qsizetype bodyLimit = kJsonBodyLimit;
+    // A write that opens its own transactions: what it reads and checks first holds no lock.
+    bool ownTransaction = false;
 
     RouteHandler() = default;
     template <typename F, typename = std::enable_if_t<std::is_invocable_r_v<HttpResponse, F &, RouteContext &>
@@ -55,6 +58,9 @@ struct RouteHandler {
 
 // The same handler with a larger (or smaller) body limit.
 RouteHandler withBodyLimit(RouteHandler handler, qsizetype limit);
+// The same handler run outside the request's write transaction (it calls Store::writeTransaction
+// itself), so that parsing a large body keeps no other writer waiting.
+RouteHandler withOwnTransaction(RouteHandler handler);
 
 // Routes by method and path pattern: literal segments and "{name}" segments matching one
 // non-empty segment; a final "{name...}" matches the rest of the path.

@@ -125,6 +125,8 @@ HttpResponse ServiceApp::run(const HttpRequest &request, Store &store) const
     try {
         if (!isWrite(request.method))
             return router.route(request, store, m_baseUrl);
+        if (const Router::Match found = router.find(request.method, request.rawPath); found.handler && found.handler->ownTransaction)
+            return router.route(request, store, m_baseUrl);
         // The answer leaves only after its transaction is committed: what was acknowledged is stored.
         HttpResponse response;
         store.writeTransaction([&] {

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -545,6 +547,99 @@ TEST(HostileHttp, AnUnknownAddressTakesAsLongToRefuseAsAKnownOne)
     const double knownMedian = (known[1] + known[2]) / 2, unknownMedian = (unknown[1] + unknown[2]) / 2;
     std::printf("refused sign-in, median of 4: %.1f ms for an account's address, %.1f ms for an unknown one\n", knownMedian, unknownMedian);
     EXPECT_LE(knownMedian, 3 * unknownMedian);
+}
+
+namespace {
+
+// Events of the least form unless properties are given.
+QByteArray batchOf(int events, const QByteArray &properties = {})
+{
+    const QByteArray event = properties.isEmpty() ? QByteArray(R"({"event":"e"})")
+                                                  : R"({"event":"e","distinct_id":"d","properties":)" + properties + '}';
+    QByteArray out = R"({"api_key":"project token","batch":[)";
+    for (int i = 0; i < events; ++i)
+        out += (i ? "," : "") + event;
+    return out + "]}";
+}
+
+QByteArray postBatch(const QUrl &service, const QByteArray &body)
+{
+    return rawExchange(service, "POST /batch/ HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: "
+                                    + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+}
+
+int storedEvents(StandInService &service)
+{
+    return int(call(service.baseUrl(), "GET", QStringLiteral("/__test__/analytics/events"), {}).json().array().size());
+}
+
+} // namespace
+
+// The analytics intake needs no sign-in, so its bounds are all that stand between a sender and
+// the store: a body or an event count past what the program ever sends is refused, and a batch is
+// stored whole or not at all.
+TEST(HostileHttp, TheAnalyticsIntakeIsBoundedAndStoresABatchWholeOrNotAtAll)
+{
+    StandInService service;
+    // A batch as large as the program's queue holds, with properties of a realistic size.
+    const QByteArray properties = R"({"$lib":"ostrel-analytics","$lib_version":"1.0.0","$os":"Linux","$os_version":"Debian 12",)"
+                                  R"("app_version":"1.4.2","$session_id":")" + QByteArray(36, 's') + R"(","section":")" + QByteArray(200, 'x') + "\"}";
+    EXPECT_EQ(statusOf(postBatch(service.baseUrl(), batchOf(250, properties))), 200);
+    EXPECT_EQ(storedEvents(service), 250);
+
+    const struct {
+        const char *what;
+        QByteArray body;
+        int status;
+    } refused[] = {
+        {"70,000 small events in 1 MB", batchOf(70000), 413},
+        {"501 events", batchOf(501), 413},
+        {"a good event, then a malformed one", R"({"api_key":"k","batch":[{"event":"kept?"},{"event":7}]})", 400},
+        {"an event that is no object", R"({"api_key":"k","batch":[{"event":"kept?"},"e"]})", 400},
+    };
+    for (const auto &c : refused) {
+        EXPECT_EQ(statusOf(postBatch(service.baseUrl(), c.body)), c.status) << c.what;
+        EXPECT_EQ(storedEvents(service), 250) << c.what;
+    }
+}
+
+// Two senders pouring the largest batches into the intake keep no one from signing in: every
+// sign-in is answered within the program's own timeout.
+TEST(HostileHttp, SignInsAreAnsweredWhileBatchesPourIn)
+{
+    StandInService service;
+    const StandInAccount account = StandInAccount::signUp(service);
+    const QByteArray oversized = batchOf(70000);   // just under 1 MB
+    const QByteArray largest = batchOf(500, R"({"section":")" + QByteArray(900, 'x') + "\"}");
+    std::atomic<bool> stop = false;
+    std::atomic<int> sent = 0;
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 2; ++i)
+        senders.emplace_back([&, i] {
+            while (!stop) {
+                postBatch(service.baseUrl(), i == 0 ? oversized : largest);
+                ++sent;
+            }
+        });
+    QThread::msleep(500);
+    std::vector<double> latencies;
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray body = QJsonDocument(QJsonObject{{"email", account.email}, {"password", account.password}}).toJson(QJsonDocument::Compact);
+        QElapsedTimer clock;
+        clock.start();
+        const QByteArray raw = rawExchange(service.baseUrl(), "POST /api/auth/login HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                                                              "Content-Type: application/json\r\nContent-Length: "
+                                                              + QByteArray::number(body.size()) + "\r\n\r\n" + body, 10000);
+        latencies.push_back(double(clock.elapsed()));
+        EXPECT_EQ(statusOf(raw), 200) << "sign-in " << i << " after " << latencies.back() << " ms";
+    }
+    stop = true;
+    for (std::thread &sender : senders)
+        sender.join();
+    std::sort(latencies.begin(), latencies.end());
+    std::printf("sign-ins with two senders of %d-byte and %d-byte batches (%d sent): median %.0f ms, slowest %.0f ms\n",
+                int(oversized.size()), int(largest.size()), sent.load(), (latencies[2] + latencies[3]) / 2, latencies.back());
+    EXPECT_LT(latencies.back(), 10000);
 }
 
 // "+" in a form body is a space; "%2B" is a plus.

@@ -16,6 +16,8 @@ using namespace auth;
 // A renewal whose answer was lost is retried at once or soon after: its stored reply is given
 // again for as long as the access token in it lives, not for the session's whole life.
 constexpr qint64 kRenewalReplaySeconds = 15 * 60;
+// Verification mails sent again on request, per account and hour (sign-up sends the first).
+constexpr int kMostVerificationMails = 3;
 
 bool plausibleEmail(const QString &email)
 {
@@ -93,7 +95,8 @@ HttpResponse resendVerification(RouteContext &ctx)
     if (!body)
         return notAnObject();
     // The same answer whether or not the address has an account.
-    if (const auto user = userByEmail(ctx.store, field(*body, "email").trimmed()); user && !user->verified)
+    if (const auto user = userByEmail(ctx.store, field(*body, "email").trimmed());
+        user && !user->verified && mailWaitFor(ctx.store, {QStringLiteral("verify:") + user->id}, kMostVerificationMails, 60 * 60) == 0)
         mailVerification(ctx.store, ctx.baseUrl, *user);
     return jsonReply(200, {{"ok", true}});
 }

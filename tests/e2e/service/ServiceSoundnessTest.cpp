@@ -387,6 +387,82 @@ TEST(ServiceSoundness, InvitationCodesAreCapitalsAndDigitsAPersonCanPassOn)
     }
 }
 
+// Mail sent on request is bounded per address and per account, and what the caller is told never
+// depends on whether an address has an account: 30 requests of each kind send a handful of mails.
+TEST(ServiceSoundness, MailsSentOnRequestAreBoundedAndTellNothingOfOtherAccounts)
+{
+    StandInService service;
+    const StandInAccount a = StandInAccount::signUp(service, QStringLiteral("a@example.com"));
+    const StandInAccount b = StandInAccount::signUp(service, QStringLiteral("b@example.com"));
+    auto mails = [&](const QString &to, const char *kind) {
+        int count = 0;
+        for (const QJsonValue &mail : service.mail(to))
+            count += mail[QStringLiteral("kind")].toString() == QLatin1String(kind);
+        return count;
+    };
+    auto post = [&](const QString &path, const QString &token, const QJsonObject &body) {
+        return call(service.baseUrl(), "POST", path, token, QJsonDocument(body).toJson());
+    };
+
+    // Reset links: the same answer for an account's address and for an unknown one, and at most
+    // three live links for the account however often it is asked.
+    for (const QString &email : {a.email, QStringLiteral("nobody@example.com")}) {
+        for (int i = 0; i < 30; ++i) {
+            const Call asked = post(QStringLiteral("/api/auth/password/forgot"), {}, {{"email", email}});
+            EXPECT_EQ(asked.status, 200) << email.toStdString() << " " << i;
+            EXPECT_EQ(asked.json().object(), (QJsonObject{{"ok", true}})) << asked.body.toStdString();
+        }
+    }
+    const int resets = mails(a.email, "password_reset");
+    EXPECT_EQ(resets, 3);
+    EXPECT_TRUE(service.mail(QStringLiteral("nobody@example.com")).isEmpty());
+
+    // E-mail change codes: five an hour to one address, whoever asks, and five an hour per account.
+    auto change = [&](const StandInAccount &who, const QString &to) {
+        return post(QStringLiteral("/api/auth/email/change"), who.accessToken, {{"email", to}, {"current_password", who.password}});
+    };
+    int codesAnswered = 0;
+    for (int i = 0; i < 30; ++i) {
+        const Call asked = change(a, QStringLiteral("target@example.com"));
+        EXPECT_TRUE(asked.status == 200 || asked.status == 429) << asked.status;
+        codesAnswered += asked.status == 200;
+    }
+    const int codes = mails(QStringLiteral("target@example.com"), "email_change");
+    EXPECT_EQ(codesAnswered, 5);
+    EXPECT_EQ(codes, 5);
+    EXPECT_EQ(change(b, QStringLiteral("target@example.com")).status, 429) << "another account asking for the same address";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(change(a, QStringLiteral("elsewhere%1@example.com").arg(i)).status, 429) << "the account's own bound";
+    std::printf("mails for 30 requests each: %d reset links, %d e-mail change codes\n", resets, codes);
+
+    // An address another account has gets the same answer as a free one, and no code.
+    const Call taken = change(b, a.email);
+    const Call free = change(b, QStringLiteral("free@example.com"));
+    ASSERT_EQ(taken.status, 200) << taken.body.toStdString();
+    ASSERT_EQ(free.status, 200) << free.body.toStdString();
+    EXPECT_EQ(taken.json().object().keys(), free.json().object().keys());
+    EXPECT_EQ(mails(a.email, "email_change"), 0);
+    auto confirm = [&](const Call &asked) {
+        return post(QStringLiteral("/api/auth/email/confirm"), b.accessToken,
+                    {{"request_id", asked.json()[QStringLiteral("request_id")].toString()}, {"new_code", "000000"}});
+    };
+    const Call confirmTaken = confirm(taken);
+    const Call confirmFree = confirm(free);
+    EXPECT_EQ(confirmTaken.status, confirmFree.status);
+    EXPECT_EQ(confirmTaken.body, confirmFree.body);
+
+    // Verification mails sent again: three more an hour, and none for a verified account.
+    const QString invite = call(service.baseUrl(), "POST", QStringLiteral("/__test__/auth/invites"), {}, "{}").json()[QStringLiteral("code")].toString();
+    ASSERT_EQ(post(QStringLiteral("/api/auth/signup"), {},
+                   {{"email", "unverified@example.com"}, {"password", "a long password"}, {"invite_code", invite}}).status,
+              200);
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_EQ(post(QStringLiteral("/api/auth/verify/resend"), {}, {{"email", "unverified@example.com"}}).status, 200);
+        EXPECT_EQ(post(QStringLiteral("/api/auth/verify/resend"), {}, {{"email", a.email}}).status, 200);
+    }
+    EXPECT_EQ(mails(QStringLiteral("unverified@example.com"), "verify"), 1 + 3);
+}
+
 TEST(ServiceSoundness, TheMailedResetLinkOpensAPageThatSetsTheNewPassword)
 {
     StandInService service;

@@ -37,6 +37,8 @@ struct RouteContext {
     Store &store;
     QString baseUrl;                  // e.g. "http://127.0.0.1:4321"
     QString owner;                    // the caller's account, set by the account wrappers
+    // A person's local run or a test's, on loopback: only then is the fake sign-in provider served.
+    bool localRun = false;
 
     QString param(const QString &name) const { return params.value(name); }
 };
@@ -87,6 +89,9 @@ public:
     };
     std::vector<Entry> entries() const;
 
+    // What the routes see as RouteContext::localRun.
+    void setLocalRun(bool localRun) { m_localRun = localRun; }
+
 private:
     struct Route {
         QByteArray method;
@@ -96,6 +101,7 @@ private:
     };
     static bool match(const Route &route, const QStringList &segments, QHash<QString, QString> &params);
     std::vector<Route> m_routes;
+    bool m_localRun = false;
 };
 
 // Route families register themselves at start-up: one registrar object per family file.

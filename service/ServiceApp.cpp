@@ -22,6 +22,7 @@ bool isWrite(const QByteArray &method)
 ServiceApp::ServiceApp(const ServiceOptions &options)
     : m_options(options), m_store(std::make_unique<Store>(options.dataFolder, options.localRun))
 {
+    m_router.setLocalRun((m_options.localRun || m_options.testControl) && !m_options.remote);
     for (const RouteFamily &family : RouteRegistrar::families())
         family(m_router, *m_store);
     IdempotencyLedger::ensureSchema(*m_store);

@@ -48,10 +48,11 @@ User readUser(QSqlQuery &q)
     u.verified = q.value(5).toInt() != 0;
     u.hasPassword = !q.value(6).toString().isEmpty();
     u.avatarKey = q.value(7).toString();
+    u.provider = q.value(8).toString();
     return u;
 }
 
-const char *kUserColumns = "id, email, display_name, first_name, last_name, verified, password_hash, avatar_key";
+const char *kUserColumns = "id, email, display_name, first_name, last_name, verified, password_hash, avatar_key, provider";
 
 } // namespace
 

@@ -50,6 +50,7 @@ struct User {
     bool verified = false;
     bool hasPassword = false;
     QString avatarKey;
+    QString provider;   // "password", or the sign-in provider that made the account or was linked to it
 };
 std::optional<User> userByEmail(Store &store, const QString &email);
 std::optional<User> userById(Store &store, const QString &id);

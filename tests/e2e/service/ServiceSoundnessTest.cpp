@@ -547,6 +547,28 @@ TEST(ServiceSoundness, ALocalRunPrintsAnInvitationAndTheMailItSends)
 
 // Sessions a program stored name the service by its address: a run on the same folder with
 // "any port" comes back on the port of the last one while that port is free.
+// The fake sign-in provider signs in whoever types an address: a service that is neither a
+// person's local run nor under test control offers no provider sign-in and serves no such page.
+TEST(ServiceSoundness, TheFakeSignInProviderIsServedOnlyInALocalRun)
+{
+    for (const bool local : {false, true}) {
+        SCOPED_TRACE(local ? "local run" : "plain run");
+        TempFolder data;
+        PlainService plain(data.path(), local ? QStringList{QStringLiteral("--local-run")} : QStringList{});
+        ASSERT_TRUE(plain.base.isValid());
+        const Call providers = call(plain.base, "GET", QStringLiteral("/api/auth/oauth/providers"), {});
+        EXPECT_EQ(providers.json().object(), (QJsonObject{{"google", local}, {"microsoft", local}}));
+        const Call started = call(plain.base, "POST", QStringLiteral("/api/auth/oauth/google/start"), {},
+                                  R"({"mode":"login","return_scheme":"ostrel"})");
+        ASSERT_EQ(started.status, local ? 200 : 404) << started.body.toStdString();
+        // The page itself, with a state it handed out or not.
+        const QString page = local ? QUrl(started.json()[QStringLiteral("authorize_url")].toString()).path() + QStringLiteral("?")
+                                         + QUrl(started.json()[QStringLiteral("authorize_url")].toString()).query()
+                                   : QStringLiteral("/oauth/fake/google?state=anything");
+        EXPECT_EQ(call(plain.base, "GET", page, {}).status, local ? 200 : 404);
+    }
+}
+
 TEST(ServiceSoundness, ALocalServiceKeepsItsPortAcrossRuns)
 {
     TempFolder data;

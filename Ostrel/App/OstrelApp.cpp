@@ -979,6 +979,7 @@ WindowContent *OstrelApp::makeShell()
 void OstrelApp::fillShellEnvironment(WindowState::Environment &env)
 {
     env.signedIn = [] { return AuthClient::shared().isSignedIn(); };
+    env.accountID = [] { return AuthClient::shared().accountUserID(); };
     env.signOutRunning = [] { return SharedSignOut::running(); };
     env.toggleQuickCapture = [this] {
         if (m_quickCapture)

@@ -310,6 +310,30 @@ TEST_F(ImportFileReaderTest, EvernoteNotebookExportKeepsItsNotebookTablesAndNumb
         EXPECT_EQ(c.item.sourceMetadata.at("category"), "Work Projects") << c.item.title.toStdString();
 }
 
+// A Bear export holding a note and its copy: the copy is marked and starts unchosen; a note of
+// the same title with other text, and the original, do not.
+TEST_F(ImportFileReaderTest, ACopyInsideOneExportIsMarkedAsTheSameNote)
+{
+    const QByteArray groceries = "# Groceries\n\n- [ ] oat milk\n- [ ] eggs\n\n#shopping\n";
+    const QString zip = write("Bear Export.zip", ImportArchive::package({{QStringLiteral("Groceries copy.md"), groceries},
+                                                                          {QStringLiteral("Groceries.md"), groceries},
+                                                                          {QStringLiteral("Old/Groceries.md"), "# Groceries\n\n- [x] bread\n"},
+                                                                          {QStringLiteral("Packing.md"), "# Packing\n\n- passport\n"}}));
+    const ImportDraft draft = read({zip});
+    const ImportCandidate *copy = find(draft, "Bear Export.zip/Groceries copy.md");
+    const ImportCandidate *original = find(draft, "Bear Export.zip/Groceries.md");
+    ASSERT_TRUE(copy && original);
+    EXPECT_EQ(copy->warnings, QStringList{"Same note as “Groceries.md” in this import. Choose it to bring in both."});
+    EXPECT_FALSE(draft.selected.contains(copy->item.id));
+    EXPECT_FALSE(copy->blocked);
+    for (const char *key : {"Bear Export.zip/Groceries.md", "Bear Export.zip/Old/Groceries.md", "Bear Export.zip/Packing.md"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(find(draft, key));
+        EXPECT_TRUE(find(draft, key)->warnings.isEmpty());
+        EXPECT_TRUE(draft.selected.contains(find(draft, key)->item.id));
+    }
+}
+
 // A refused file is offered as a blocked entry but is not named as what the import brings in.
 TEST_F(ImportFileReaderTest, TheLabelLeavesOutFilesThatWereRefused)
 {

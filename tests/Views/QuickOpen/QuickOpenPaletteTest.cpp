@@ -441,6 +441,8 @@ TEST_F(QuickOpenPaletteData, TheCorpusPreparedWhileClosedShowsAtTheFirstOpening)
     // The cache moved while closed: built again; an opening during that build waits for it.
     palette.setPresented(false);
     service.cached = {noteRecord("n1", "Ferry times"), noteRecord("n4", "Ferry pier")};
+    // Another page read the service's lists into the cache: the opening's refresh answers the same.
+    service.fresh = service.cached;
     service.cacheStamp = QStringLiteral("c2");
     decoded.held = true;
     palette.prepareCorpus();
@@ -450,16 +452,21 @@ TEST_F(QuickOpenPaletteData, TheCorpusPreparedWhileClosedShowsAtTheFirstOpening)
     EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n3", "calendar:mac:1"})) << "the last corpus stays meanwhile";
     decoded.held = false;
     decoded.release();
+    settle([&] { return offThreadReads == 4 && palette.loaded() && service.serviceLists == 2; });
+    EXPECT_EQ(offThreadReads, 4) << "the opening's refresh reads the lists it asks the service for again, off the thread";
+    EXPECT_EQ(service.serviceLists, 2);
     settle([&] { return rowIDs(palette) == std::vector<QString>{"n1", "n4", "calendar:mac:1"}; });
     EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n4", "calendar:mac:1"}));
-    settle([&] { return offThreadReads == 4; });
-    EXPECT_EQ(offThreadReads, 4) << "the opening's refresh reads the lists it asks the service for again, off the thread";
 
     // Another account while a build waits: the old account's lists never show.
     palette.setPresented(false);
     service.cacheStamp = QStringLiteral("c3");
     decoded.held = true;
-    palette.prepareCorpus();
+    // Once the opening's refresh has ended (a build waits for it).
+    settle([&] {
+        palette.prepareCorpus();
+        return palette.corpusBuilding();
+    });
     ASSERT_TRUE(palette.corpusBuilding());
     service.scope = QStringLiteral("other");
     palette.resetForAccountChange();

@@ -7,6 +7,7 @@
 #include <QtGui/QIconEngine>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QStyleOption>
 #include "OstrelKit/Strings/TextLookup.h"
@@ -74,6 +75,15 @@ private:
 class NoFocusFrameStyle final : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
+    using QProxyStyle::polish;
+    // A scroll area is no stop of Tab's own: it shows nothing focused, and the controls inside
+    // it take the focus (the area scrolls to the one that has it). Lists and text views keep theirs.
+    void polish(QWidget *widget) override
+    {
+        QProxyStyle::polish(widget);
+        if (qobject_cast<QScrollArea *>(widget))
+            widget->setFocusPolicy(Qt::NoFocus);
+    }
     // The menu bar asks for its extension button's icon as it is made; the base style's answer
     // is a PNG whose reading loads every image format plugin, at start, for a button that shows
     // only when the menus overflow. The design's own symbols are drawn when first shown.

@@ -4,6 +4,7 @@
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ButtonStyles.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -256,10 +257,10 @@ void SettingsActions::arrange(int width)
     }
 }
 
-SettingsButton::SettingsButton(const QString &title, bool destructive, double minimumWidth, bool focusable, QWidget *parent)
+SettingsButton::SettingsButton(const QString &title, bool destructive, double minimumWidth, QWidget *parent)
     : QPushButton(title, parent), m_destructive(destructive), m_minimumWidth(minimumWidth)
 {
-    setFocusPolicy(focusable ? Qt::StrongFocus : Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::ArrowCursor);
 }
@@ -300,8 +301,10 @@ bool SettingsButton::event(QEvent *event)
 
 void SettingsButton::keyPressEvent(QKeyEvent *event)
 {
-    // Space presses a focused settings button once while it is enabled; otherwise the key goes on.
-    if (event->key() == Qt::Key_Space && focusPolicy() != Qt::NoFocus) {
+    // Space or Return presses a focused settings button once while it is enabled; otherwise the key
+    // goes on.
+    const bool presses = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (presses && event->modifiers() == Qt::NoModifier) {
         if (!isEnabled()) {
             event->ignore();
             return;
@@ -365,7 +368,6 @@ SettingsSwitch::SettingsSwitch(bool on, QWidget *parent) : QWidget(parent), m_on
     setFocusPolicy(Qt::StrongFocus);
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
-    setAccessibleDescription(QStringLiteral("switch"));
 }
 
 void SettingsSwitch::setOn(bool on)
@@ -374,23 +376,30 @@ void SettingsSwitch::setOn(bool on)
         return;
     m_on = on;
     update();
+    DesignAccessibility::announceChecked(this);
 }
 
 void SettingsSwitch::mouseReleaseEvent(QMouseEvent *event)
 {
     if (!isEnabled() || !rect().contains(event->position().toPoint()))
         return;
+    flip();
+}
+
+void SettingsSwitch::flip()
+{
     m_on = !m_on;
     update();
+    DesignAccessibility::announceChecked(this);
     emit toggled(m_on);
 }
 
 void SettingsSwitch::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Space && isEnabled()) {
-        m_on = !m_on;
-        update();
-        emit toggled(m_on);
+    const bool flips = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (flips && event->modifiers() == Qt::NoModifier && isEnabled()) {
+        if (!event->isAutoRepeat())
+            flip();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -242,6 +242,8 @@ void NotesSidebar::render()
         auto *header = new QListWidgetItem(m_list);
         header->setFlags(Qt::NoItemFlags);
         header->setData(SidebarRowDelegate::headingRole, true);
+        // Read as the heading it shows.
+        header->setData(Qt::AccessibleTextRole, QStringLiteral("Categories"));
         QWidget *trailing = categoriesHeader();
         header->setSizeHint(trailing->sizeHint());
         m_list->setItemWidget(header, trailing);

@@ -758,6 +758,8 @@ void TasksPage::render()
     m_rendering = true;
     m_title->setText(m_spec.title);
     m_search->setPlaceholderText(m_spec.searchPlaceholder);
+    if (m_search->accessibleName() != m_spec.searchPlaceholder)
+        m_search->setAccessibleName(m_spec.searchPlaceholder);
     m_capture->setVisible(m_spec.quickAddEnabled);
     if (const auto &selection = m_model->selection())
         m_capture->setContextID(QStringLiteral("%1:%2:%3").arg(int(selection->kind)).arg(selection->listID).arg(selection->tag));

@@ -353,6 +353,7 @@ void TaskDetailPane::makeTitleBlock(QVBoxLayout *body)
     m_title = new TaskTitleField(m_body);
     m_title->setObjectName(QStringLiteral("tasks.detail.title"));
     m_title->setPlaceholderText(Strings::Tasks::taskTitle());
+    m_title->setAccessibleName(Strings::Tasks::taskTitle());
     QFont font = m_title->font();
     font.setPixelSize(kTitlePixelSize);
     font.setWeight(QFont::Medium);

@@ -7,6 +7,7 @@
 #include "Ostrel/Design/Icons.h"
 
 #include <QtGui/QLinearGradient>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QApplication>
@@ -144,6 +145,18 @@ bool StyledButton::event(QEvent *event)
         break;
     }
     return QAbstractButton::event(event);
+}
+
+void StyledButton::keyPressEvent(QKeyEvent *event)
+{
+    const bool presses = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (presses && event->modifiers() == Qt::NoModifier && isEnabled()) {
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void StyledButton::paintEvent(QPaintEvent *)

@@ -12,6 +12,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -133,6 +134,25 @@ PageVisit buttonMenu(const QString &name, const QString &buttonName, const QStri
             }};
 }
 
+// A menu of the window's menu bar, opened under its title.
+PageVisit menuBarMenu(const QString &name, const QString &menuName)
+{
+    return {name,
+            [menuName](PageVisitContext &c, QWidget *&root) {
+                auto *menu = c.window->findChild<QMenu *>(menuName);
+                ASSERT_TRUE(menu) << menuName.toStdString();
+                menu->popup(c.window->mapToGlobal(QPoint(40, 24)));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
+                settlePage(300);
+                root = menu;
+            },
+            [menuName](PageVisitContext &c) {
+                if (auto *menu = c.window->findChild<QMenu *>(menuName))
+                    menu->close();
+                settlePage(200);
+            }};
+}
+
 } // namespace
 
 std::vector<PageVisit> shellPageVisits()
@@ -163,6 +183,7 @@ std::vector<PageVisit> shellPageVisits()
                               shellState(c).toggleHelp();
                           settlePage(300);
                       }});
+    visits.push_back(menuBarMenu(QStringLiteral("Edit menu"), QStringLiteral("ostrel.menu.edit-menu")));
     visits.push_back(buttonMenu(QStringLiteral("Account menu"), QStringLiteral("ostrel.rail.account"), QStringLiteral("ostrel.account.dropdown")));
     return visits;
 }

@@ -4,6 +4,7 @@
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 
 #include <QtGui/QLinearGradient>
@@ -180,9 +181,10 @@ void StyledButton::paintEvent(QPaintEvent *)
         painter.strokePath(border, QPen(*spec.border, spec.borderWidth));
     }
     if (hasFocus() && focusPolicy() != Qt::NoFocus) {
-        QPainterPath ring;
-        ring.addRoundedRect(bounds.adjusted(1, 1, -1, -1), spec.cornerRadius, spec.cornerRadius);
-        painter.strokePath(ring, QPen(SystemAppearance::secondaryLabel().resolve(Environment::appearance(this)), 2));
+        painter.save();
+        painter.setOpacity(1);
+        FocusRing::paint(painter, this, bounds, spec.cornerRadius);
+        painter.restore();
     }
 
     painter.setOpacity(spec.opacity * spec.labelOpacity);

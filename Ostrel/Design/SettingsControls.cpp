@@ -6,6 +6,7 @@
 #include "Ostrel/Design/ButtonStyles.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -356,11 +357,8 @@ void SettingsButton::paintEvent(QPaintEvent *)
         p.drawPixmap(QPoint(left, (height() - 11) / 2), Icons::pixmap(m_symbol, 11, ink, false, devicePixelRatioF()));
         p.drawText(QRect(left + 11 + 6, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
-    if (hasFocus()) {
-        p.setPen(QPen(SystemColors::color(SystemColor::controlAccent, state.appearance), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), spec.cornerRadius, spec.cornerRadius);
-    }
+    if (hasFocus())
+        FocusRing::paint(p, this, r, spec.cornerRadius);
 }
 
 SettingsSwitch::SettingsSwitch(bool on, QWidget *parent) : QWidget(parent), m_on(on)
@@ -424,9 +422,8 @@ void SettingsSwitch::paintEvent(QPaintEvent *)
     p.setBrush(Qt::white);
     p.drawEllipse(knob);
     if (hasFocus()) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(SystemColors::color(SystemColor::controlAccent, appearance), 2));
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), track.height() / 2, track.height() / 2);
+        p.setOpacity(1);
+        FocusRing::paint(p, this, QRectF(rect()), track.height() / 2 + 1);
     }
 }
 

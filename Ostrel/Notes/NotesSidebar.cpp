@@ -1,4 +1,6 @@
 #include "Ostrel/Notes/NotesSidebar.h"
+
+#include "Ostrel/Shell/WindowRegions.h"
 #include "Ostrel/Design/SidebarRowDelegate.h"
 
 #include "Ostrel/Design/ActionButtons.h"
@@ -86,6 +88,7 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
     , m_categories(std::move(categories))
 {
     setObjectName(QStringLiteral("ostrel.notes.sidebar"));
+    WindowRegions::mark(this, WindowRegions::Region::sidebar);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 8, 6, 8);
     auto *list = new PlacesDropList(this);

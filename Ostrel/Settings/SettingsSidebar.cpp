@@ -1,5 +1,7 @@
 #include "Ostrel/Settings/SettingsSidebar.h"
 
+#include "Ostrel/Shell/WindowRegions.h"
+
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -60,6 +62,7 @@ std::optional<SettingsCategory> SettingsSidebar::step(std::optional<SettingsCate
 SettingsSidebar::SettingsSidebar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ostrel.settings.sidebar"));
+    WindowRegions::mark(this, WindowRegions::Region::sidebar);
     // One Tab stop: the arrows move between the pages, and the current one is announced.
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(TextLookup::localizedText("Settings"));

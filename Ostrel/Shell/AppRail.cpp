@@ -1,5 +1,7 @@
 #include "Ostrel/Shell/AppRail.h"
 
+#include "Ostrel/Shell/WindowRegions.h"
+
 #include "OstrelKit/Strings/Strings.h"
 
 #include "Ostrel/Design/AppPrimaryColor.h"
@@ -454,6 +456,7 @@ AppRail::AppRail(UserDefaults &defaults, Remote remote, Account ports, QWidget *
       m_order(RailOrder::defaultSections())
 {
     setObjectName(QStringLiteral("ostrel.rail"));
+    WindowRegions::mark(this, WindowRegions::Region::rail);
     setFixedWidth(kWidth);
     AppSurface::apply(this, AppSurfaceRole::rail);
     showIdentity();

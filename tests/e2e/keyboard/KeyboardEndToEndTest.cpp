@@ -12,8 +12,13 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/XvfbDisplay.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusConnectionInterface>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
@@ -78,6 +83,16 @@ void tabTo(const QString &objectName, int limit)
         << "Tab never reached " << objectName.toStdString() << "; it went through:\n" << path.toStdString();
 }
 
+QString screenReaderView()
+{
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(OSTREL_ACCESSIBLE_TEXT_READER), QCoreApplication::applicationName()});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, 60000)) << "the reader did not end";
+    const QString out = QString::fromUtf8(reader.readAllStandardOutput());
+    EXPECT_EQ(reader.exitCode(), 0) << out.toStdString() << reader.readAllStandardError().toStdString();
+    return out;
+}
+
 namespace {
 
 std::vector<KeyboardLife> allKeyboardLives()
@@ -139,8 +154,33 @@ TEST(KeyboardEndToEnd, EachMainActionFromTheKeyboard)
         if (!only.isEmpty() && life.name != only)
             continue;
         SCOPED_TRACE(life.name.toStdString());
-        env.insert(QStringLiteral("OSTREL_KEYS_LIFE"), life.name);
-        runLife(env, QStringLiteral("KeyboardLife.Run"), life.name);
+        QProcessEnvironment lifeEnv = env;
+        lifeEnv.insert(QStringLiteral("OSTREL_KEYS_LIFE"), life.name);
+        // A screen reader's desktop: the accessibility bus on the life's session bus, and Qt's
+        // bridge on.
+        QProcess launcher;
+        if (life.screenReader) {
+            const QString busLauncher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
+            if (!QFile::exists(busLauncher)) {
+                ADD_FAILURE() << "at-spi2-core is not installed";
+                continue;
+            }
+            launcher.setProcessEnvironment(lifeEnv);
+            launcher.start(busLauncher, {QStringLiteral("--launch-immediately")});
+            ASSERT_TRUE(launcher.waitForStarted(10000));
+            QDBusConnection bus = QDBusConnection::connectToBus(lifeEnv.value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("keys-life-bus"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return bus.interface() && bus.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")); }, 15000))
+                << "the accessibility bus did not start";
+            QDBusConnection::disconnectFromBus(QStringLiteral("keys-life-bus"));
+            lifeEnv.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        }
+        runLife(lifeEnv, QStringLiteral("KeyboardLife.Run"), life.name);
+        if (launcher.state() != QProcess::NotRunning) {
+            launcher.terminate();
+            if (!launcher.waitForFinished(5000))
+                launcher.kill();
+            launcher.waitForFinished(5000);
+        }
     }
 }
 

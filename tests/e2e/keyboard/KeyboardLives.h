@@ -29,7 +29,14 @@ struct KeyboardLife {
     QString name;
     // Runs the life; fails the test where a step cannot be done from the keyboard.
     std::function<void(KeyboardContext &)> run;
+    // The life runs with an accessibility bus, as with a screen reader on the desktop.
+    bool screenReader = false;
 };
+
+// What a screen reader reads of the program's web documents now (the lines of
+// read_accessible_text.py: "text: ..." per text object, "focused: ..."), read by another process
+// while this one goes on answering.
+QString screenReaderView();
 
 // Notes, tasks, settings and the import history.
 std::vector<KeyboardLife> shellKeyboardLives();

@@ -1,6 +1,7 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 
 #include "Ostrel/CalendarBoard/Board/EventAnchor.h"
+#include "Ostrel/CalendarBoard/Board/CalendarAccessibility.h"
 
 #include "OstrelKit/Strings/Strings.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -62,6 +63,8 @@ QScrollArea *scroller(QWidget *content, QWidget *parent)
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The grid inside takes the keyboard; the scroll area is no Tab stop of its own.
+    area->setFocusPolicy(Qt::NoFocus);
     return area;
 }
 } // namespace
@@ -69,6 +72,8 @@ QScrollArea *scroller(QWidget *content, QWidget *parent)
 TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent) : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("calendar.view"));
+    // Before the grids exist: an interface asked for sooner would be a plain widget's, and kept.
+    installCalendarAccessibility();
     m_model.dayHighlight().reduceMotion = [] { return AppearanceMonitor::shared().current().reduceMotion; };
     // The grids read the appearance as they paint: a change repaints them where they are.
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
@@ -207,6 +212,14 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
         }
     });
     refreshChrome();
+}
+
+TasksCalendarView::~TasksCalendarView()
+{
+    // The parts go after this: the keyboard moving on among them (a grid scrolling its stop into
+    // view) must not reach this half-gone view.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
 }
 
 QRect TasksCalendarView::chosenEventBounds() const

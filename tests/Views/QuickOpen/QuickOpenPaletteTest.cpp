@@ -15,6 +15,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QAccessible>
 #include <QtGui/QCursor>
 #include <QtGui/QEnterEvent>
 #include <QtGui/QImage>
@@ -78,8 +79,7 @@ struct FakeService {
     std::map<QString, NoteOut> notesByID;
     std::map<std::int64_t, std::vector<TaskOut>> lists;
     int searches = 0, listReads = 0, noteReads = 0, cacheReads = 0, serviceLists = 0;
-    QString cacheStamp = QStringLiteral("c1"), localStamp = QStringLiteral("l1");
-    double clock = 1000;
+    QString cacheStamp = QStringLiteral("c1");
     Gate gate;
 
     template <typename T>
@@ -100,8 +100,6 @@ struct FakeService {
             return cached;
         };
         p.cacheStamp = [this] { return cacheStamp; };
-        p.localChangeStamp = [this] { return localStamp; };
-        p.clockSeconds = [this] { return clock; };
         p.cachedMeetings = [] { return std::vector<MeetingOut>{}; };
         p.cachedTasks = [] { return std::vector<TaskOut>{}; };
         p.notes = [this] {
@@ -204,7 +202,7 @@ TEST_F(QuickOpenPaletteData, LocalHitsFirstThenServiceHitsAndUnavailableOffline)
     EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n2"}));
 }
 
-TEST_F(QuickOpenPaletteData, ReopeningShowsTheBuiltCorpusAndAsksTheServiceOnlyWhenDue)
+TEST_F(QuickOpenPaletteData, ReopeningShowsTheBuiltCorpusAndAsksTheServiceEveryTime)
 {
     service.cached = {noteRecord("n1", "Pesto pasta")};
     service.fresh = {noteRecord("n1", "Pesto pasta"), noteRecord("n2", "Pesto sauce")};
@@ -218,49 +216,33 @@ TEST_F(QuickOpenPaletteData, ReopeningShowsTheBuiltCorpusAndAsksTheServiceOnlyWh
     EXPECT_EQ(service.serviceLists, 1);
     ASSERT_EQ(palette.items().size(), 2u);
 
-    // Nothing changed: the corpus shows as built, nothing is read or asked.
+    // The cache unchanged: the corpus shows as built without reading it again, and the service's
+    // fresh lists are asked for at once.
     service.fresh.push_back(noteRecord("n3", "Pesto soup"));
     reopen();
     EXPECT_EQ(service.cacheReads, 1);
-    EXPECT_EQ(service.serviceLists, 1);
-    EXPECT_EQ(palette.items().size(), 2u);
+    EXPECT_EQ(service.serviceLists, 2);
+    EXPECT_EQ(palette.items().size(), 3u);
     EXPECT_TRUE(palette.loaded());
     EXPECT_TRUE(palette.localCalendarLoaded());
 
-    // The cache moved (another page read the lists): read again, the service is not due.
+    // The cache moved (another page read the lists): read again, and the service asked again.
     service.cached = {noteRecord("n1", "Pesto pasta"), noteRecord("n4", "Pesto bread")};
     service.cacheStamp = QStringLiteral("c2");
     reopen();
     EXPECT_EQ(service.cacheReads, 2);
-    EXPECT_EQ(service.serviceLists, 1);
-    ASSERT_EQ(palette.items().size(), 2u);
-    EXPECT_EQ(palette.items()[1].id, QStringLiteral("n4"));
-
-    // A change made here is only in the service's lists: asked again.
-    service.localStamp = QStringLiteral("l2");
-    reopen();
-    EXPECT_EQ(service.serviceLists, 2);
-    EXPECT_EQ(palette.items().size(), 3u);
-    reopen();
-    EXPECT_EQ(service.serviceLists, 2);
-
-    // After the refresh interval, an opening asks again.
-    service.clock += QuickOpenPalette::kRefreshSeconds;
-    service.fresh.push_back(noteRecord("n5", "Pesto pizza"));
-    reopen();
-    EXPECT_EQ(service.cacheReads, 2) << "the corpus itself had not changed";
     EXPECT_EQ(service.serviceLists, 3);
-    EXPECT_EQ(palette.items().size(), 4u);
+    EXPECT_EQ(palette.items().size(), 3u) << "the service's lists win over the cache's";
 
-    // A failed refresh is tried again at the next opening; so is "Try again".
-    service.clock += QuickOpenPalette::kRefreshSeconds;
+    // A failed refresh keeps what was shown, and is tried again at the next opening; so is "Try again".
     service.online = false;
     reopen();
     EXPECT_EQ(service.serviceLists, 4);
-    EXPECT_EQ(palette.items().size(), 4u) << "what was shown stays";
+    EXPECT_EQ(palette.items().size(), 3u) << "what was shown stays";
     service.online = true;
     reopen();
     EXPECT_EQ(service.serviceLists, 5);
+    EXPECT_EQ(palette.items().size(), 3u);
     palette.retry();
     EXPECT_EQ(service.serviceLists, 6);
 
@@ -470,7 +452,8 @@ TEST_F(QuickOpenPaletteData, TheCorpusPreparedWhileClosedShowsAtTheFirstOpening)
     decoded.release();
     settle([&] { return rowIDs(palette) == std::vector<QString>{"n1", "n4", "calendar:mac:1"}; });
     EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n4", "calendar:mac:1"}));
-    EXPECT_EQ(offThreadReads, 3);
+    settle([&] { return offThreadReads == 4; });
+    EXPECT_EQ(offThreadReads, 4) << "the opening's refresh reads the lists it asks the service for again, off the thread";
 
     // Another account while a build waits: the old account's lists never show.
     palette.setPresented(false);
@@ -1076,6 +1059,101 @@ TEST_F(QuickOpenPaletteData, OpensOnlyWhenThePersonFocusesItAndEscapeClosesIt)
     QTest::keyClick(view->field(), Qt::Key_Return);
     EXPECT_FALSE(palette.isPresented());
     EXPECT_FALSE(view->field()->hasFocus());
+}
+
+// The field keeps the keyboard while the arrows move the selection: the results list names the
+// selected row as its focused child, the row says it is selected and focused, and only one row
+// at a time does.
+TEST_F(QuickOpenPaletteData, TheSelectedResultIsTheListsFocusedRow)
+{
+    service.cached = {noteRecord("n1", "Qxa alpha"), noteRecord("n2", "Qxa beta"), noteRecord("n3", "Qxa gamma")};
+    service.fresh = service.cached;
+    QuickOpenPalette palette(service.ports(), defaults);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *view = new QuickOpenPaletteView(palette, 240, 520, 600);
+    layout->addWidget(view);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    palette.setPresented(true);
+    QTest::keyClicks(view->field(), QStringLiteral("qxa"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shownRows(*view).size(), 3u);
+    ASSERT_TRUE(view->field()->hasFocus());
+
+    auto *results = view->findChild<QWidget *>(QStringLiteral("ostrel.global-search.results"));
+    ASSERT_TRUE(results);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(results);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    const auto focusedRows = [&] {
+        std::vector<QString> names;
+        for (QuickOpenRowButton *row : shownRows(*view)) {
+            QAccessibleInterface *item = QAccessible::queryAccessibleInterface(row);
+            EXPECT_EQ(item->role(), QAccessible::ListItem);
+            EXPECT_TRUE(item->state().focusable);
+            EXPECT_EQ(item->state().selected, item->state().focused);
+            if (item->state().focused)
+                names.push_back(item->text(QAccessible::Name));
+        }
+        return names;
+    };
+    for (const char *expected : {"Qxa beta", "Qxa gamma", "Qxa alpha"}) {
+        QTest::keyClick(view->field(), Qt::Key_Down);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(focusedRows(), std::vector<QString>{QString::fromLatin1(expected)});
+        ASSERT_TRUE(list->focusChild());
+        EXPECT_EQ(list->focusChild()->text(QAccessible::Name), QString::fromLatin1(expected));
+    }
+    // The list's scroll area is no Tab stop of its own.
+    for (auto *scroll : view->findChildren<QScrollArea *>())
+        EXPECT_FALSE(scroll->focusPolicy() & Qt::TabFocus);
+}
+
+// Tab that moves the keyboard out of the open palette closes it, so it is not left over the page
+// out of reach; Escape on the palette's own buttons closes it as in the field.
+TEST_F(QuickOpenPaletteData, TabOutOfThePaletteClosesItAndEscapeWorksOnItsButtons)
+{
+    service.cached = {noteRecord("n1", "Plan A")};
+    service.fresh = service.cached;
+    QuickOpenPalette palette(service.ports(), defaults);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = new QLineEdit;
+    auto *view = new QuickOpenPaletteView(palette, 240, 520, 600);
+    auto *after = new QLineEdit;
+    layout->addWidget(before);
+    layout->addWidget(view);
+    layout->addWidget(after);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    bool dismissed = false;
+    QObject::connect(view, &QuickOpenPaletteView::dismissed, [&] { dismissed = true; });
+
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(view->field()->hasFocus());
+    ASSERT_TRUE(palette.isPresented());
+    QTest::keyClicks(view->field(), QStringLiteral("plan"));
+    QCoreApplication::processEvents();
+    // Within the palette (the clear icon, the type button) it stays open.
+    QTest::keyClick(view->field(), Qt::Key_Tab);
+    QWidget *inside = QApplication::focusWidget();
+    ASSERT_TRUE(inside && view->isAncestorOf(inside)) << (inside ? inside->objectName().toStdString() : "none");
+    EXPECT_TRUE(palette.isPresented());
+    QTest::keyClick(inside, Qt::Key_Escape);
+    EXPECT_FALSE(palette.isPresented()) << "Escape on " << inside->objectName().toStdString();
+    EXPECT_TRUE(dismissed);
+
+    // Out of it, it closes, and the keyboard is where Tab took it.
+    view->field()->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(palette.isPresented());
+    for (int i = 0; i < 6 && !after->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(after->hasFocus());
+    EXPECT_FALSE(palette.isPresented());
 }
 
 // The types are chosen in one sitting: each box goes to the filter at once and the picker stays

@@ -103,6 +103,8 @@ public:
     std::optional<QuickOpenItem> selectedItem() const;
 
     void setPresented(bool presented);
+    // Escape: the palette closes and the search starts over, as after a choice.
+    void dismiss();
     void setPreferredType(QuickOpenScope type);
     void setQuery(const QString &query);
     void setTypeFilter(const QuickOpenTypeFilter &filter);
@@ -140,6 +142,7 @@ Q_SIGNALS:
     void chosen(const QuickOpenItem &item);
 
 private:
+    void resetSearch();
     void prepareForOpen();
     void openItems();
     void loadItems(bool forceRefresh);

@@ -553,6 +553,18 @@ void VeskEditorCoordinator::performBodyFocus()
     call(QStringLiteral("focusBody"));
 }
 
+bool VeskEditorCoordinator::placeCaretFromOutside(std::optional<QPointF> viewPoint)
+{
+    if (!m_ready || !m_view || !m_desired || !m_desired->editable || m_desired->documentID != m_contentDocID)
+        return false;
+    m_view->focusView();
+    if (viewPoint)
+        call(QStringLiteral("focusAtPoint"), {EditorScript::number(viewPoint->x()), EditorScript::number(viewPoint->y())});
+    else
+        call(QStringLiteral("focusEnd"));
+    return true;
+}
+
 void VeskEditorCoordinator::runPendingCommand()
 {
     if (!m_ready || m_swapInFlight || !m_view || !m_pendingCommand)

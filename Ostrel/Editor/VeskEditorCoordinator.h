@@ -115,6 +115,9 @@ public:
     // is still being swapped in; dropped when another is wanted meanwhile. False when the
     // wanted document cannot be written in.
     bool typeIntoDocument(const QString &text);
+    // A press on the page's surroundings: the keyboard into the editable document shown, with the
+    // caret at its end, or at the point of the view nearest `viewPoint` when one is given.
+    bool placeCaretFromOutside(std::optional<QPointF> viewPoint);
 
     // Pushes what changed since the last push.
     void apply();

@@ -274,6 +274,7 @@ void MeetingCaptureDocument::loadNotes()
             m_rich->setObjectName(QStringLiteral("meetings.capture.richNotes"));
             // As tall as its text in the page's scrolling document: the page follows the caret.
             m_rich->keepCaretIn(m_review->scrollArea());
+            m_rich->takePressesOn(m_notesColumn);
             auto *column = static_cast<QVBoxLayout *>(m_notesColumn->layout());
             column->insertWidget(column->indexOf(m_notes), m_rich, 1);
             m_notes->hide();

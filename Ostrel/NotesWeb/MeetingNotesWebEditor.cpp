@@ -94,6 +94,11 @@ void MeetingNotesWebEditor::keepCaretIn(QScrollArea *document)
     });
 }
 
+void MeetingNotesWebEditor::takePressesOn(QWidget *surface)
+{
+    m_editor->takePressesOn(surface);
+}
+
 void MeetingNotesWebEditor::flush()
 {
     if (m_editor->coordinator())

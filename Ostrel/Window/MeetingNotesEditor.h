@@ -49,6 +49,9 @@ public:
     virtual void takeDropsOn(QWidget *host) { (void)host; }
     // The editor is as tall as its text inside `document`: typing and caret moves scroll it.
     virtual void keepCaretIn(QScrollArea *document) { (void)document; }
+    // A press on `surface` beside or below the editor that no control takes puts the caret in
+    // its text (at the end, below it).
+    virtual void takePressesOn(QWidget *surface) { (void)surface; }
 };
 
 } // namespace ostrel

@@ -827,6 +827,17 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     insertMarkdown: (text: string) => {
       editor.chain().focus().insertContent(fragmentOf(String(text ?? ""))).run();
     },
+    // A press beside or below the page's text, on the host's side of it.
+    focusEnd: () => {
+      editor.commands.focus("end");
+    },
+    focusAtPoint: (x: number, y: number) => {
+      const dom = editor.view.dom.getBoundingClientRect();
+      const left = Math.min(Math.max(Number(x) || 0, dom.left + 1), dom.right - 1);
+      const top = Math.min(Math.max(Number(y) || 0, dom.top + 1), dom.bottom - 1);
+      const pos = editor.view.posAtCoords({ left, top });
+      editor.commands.focus(pos ? pos.pos : "end");
+    },
     caretAtPoint: (x: number, y: number) => {
       const pos = editor.view.posAtCoords({ left: x, top: y });
       if (pos) editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, pos.pos)));

@@ -580,7 +580,8 @@ void VeskEditorCoordinator::runPendingCommand()
     m_view->focusView();
     if (command.name == QLatin1String("editNoteTags"))
         call(QStringLiteral("editNoteTags"));
-    else if ((command.name == QLatin1String("recordCategoryChange") || command.name == QLatin1String("undoCategoryChange")) && command.argument)
+    else if ((command.name == QLatin1String("recordCategoryChange") || command.name == QLatin1String("undoCategoryChange")
+              || command.name == QLatin1String("prependMarkdown")) && command.argument)
         call(command.name, {EditorScript::jsonString(*command.argument)});
     else
         call(QStringLiteral("executeBlock"), {EditorScript::jsonString(command.name)});

@@ -38,6 +38,7 @@ public:
         // A block to insert, by its name ("table", "checklist", ...); a new id asks again.
         std::optional<QUuid> commandID;
         QString commandName;
+        std::optional<QString> commandArgument;
     };
     using Factory = std::function<MeetingNotesEditor *(QWidget *parent)>;
 

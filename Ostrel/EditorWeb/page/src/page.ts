@@ -824,6 +824,17 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
         if (!view.someProp("handleTextInput", (f) => f(view, from, to, ch))) view.dispatch(view.state.tr.insertText(ch, from, to));
       }
     },
+    // Text the host puts before what the page holds, which stays as typed (the caret with it).
+    // An empty document takes it as it loads a document.
+    prependMarkdown: (text: string) => {
+      const added = String(text ?? "");
+      if (added.trim() == "") return;
+      if (editor.state.doc.textContent == "" && editor.state.doc.childCount <= 1) {
+        load(added);
+        return;
+      }
+      editor.chain().insertContentAt(0, codec.parse(added).content.toJSON() ?? [], { updateSelection: false }).run();
+    },
     insertMarkdown: (text: string) => {
       editor.chain().focus().insertContent(fragmentOf(String(text ?? ""))).run();
     },

@@ -63,6 +63,8 @@ QScrollArea *scroller(QWidget *content, QWidget *parent)
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The grid inside takes the keyboard; the scroll area is no Tab stop of its own.
+    area->setFocusPolicy(Qt::NoFocus);
     return area;
 }
 } // namespace
@@ -210,6 +212,14 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
         }
     });
     refreshChrome();
+}
+
+TasksCalendarView::~TasksCalendarView()
+{
+    // The parts go after this: the keyboard moving on among them (a grid scrolling its stop into
+    // view) must not reach this half-gone view.
+    for (QObject *child : findChildren<QObject *>())
+        child->disconnect(this);
 }
 
 QRect TasksCalendarView::chosenEventBounds() const

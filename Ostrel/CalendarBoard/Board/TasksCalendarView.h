@@ -33,6 +33,7 @@ class TasksCalendarView : public QWidget {
     Q_OBJECT
 public:
     explicit TasksCalendarView(TasksCalendarModel &model, QWidget *parent = nullptr);
+    ~TasksCalendarView() override;
 
     TasksCalendarModel &model() { return m_model; }
     TimeGridCanvas *canvas() const { return m_canvas; }

@@ -926,9 +926,22 @@ void NotesPage::exportNote(bool asPlainText)
     }(path, *m_model->body(), note.tags, asPlainText, m_options.postNotice);
 }
 
+std::unique_ptr<QFileDialog> NotesPage::exportFolderDialog(QWidget *parent)
+{
+    auto dialog = std::make_unique<QFileDialog>(parent, Strings::App::chooseWhereToExportYour(), MarkdownExport::documentsFolder());
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setLabelText(QFileDialog::Accept, Strings::App::exportFolderConfirm());
+    return dialog;
+}
+
 void NotesPage::exportAll(QWidget *parent, bool asPlainText, const Options &options)
 {
-    const QString folder = QFileDialog::getExistingDirectory(parent, Strings::App::chooseWhereToExportYour(), MarkdownExport::documentsFolder());
+    const auto dialog = exportFolderDialog(parent);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return;
+    const QString folder = dialog->selectedFiles().constFirst();
     if (folder.isEmpty())
         return;
     NoteFileExport::Sources sources;

@@ -1,5 +1,7 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
 
+#include "OstrelKit/Tasks/TaskQuickAddTarget.h"
+
 #include "Platform/DesktopCalendar/DesktopCalendarService.h"
 
 #include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
@@ -140,10 +142,7 @@ QCoro::Task<std::optional<TaskOut>> createTaskInInbox(QString title, Date due)
 {
     try {
         const std::vector<TaskListOut> lists = co_await ServerClient().listTaskLists();
-        std::optional<std::int64_t> listID;
-        for (const TaskListOut &list : lists)
-            if (list.systemKey == QStringLiteral("inbox"))
-                listID = list.id;
+        std::optional<std::int64_t> listID = TaskQuickAddTarget::inboxListID(lists);
         if (!listID && !lists.empty())
             listID = lists.front().id;
         if (!listID)

@@ -18,6 +18,8 @@
 #include "Ostrel/Notes/NoteToolbar.h"
 #include "Ostrel/Notes/NotesSidebar.h"
 #include "Ostrel/NotesWeb/NotesPage.h"
+
+#include <QtWidgets/QFileDialog>
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -981,3 +983,14 @@ TEST(NotesPageDetail, AMarkdownFileThatCannotBeWrittenOpensTheHouseSheet)
 
 } // namespace
 } // namespace ostrel::test
+
+// The export of all notes asks for one folder, files not choosable, with the panel's own message
+// and "Export" on its confirming button.
+TEST(NotesPageExport, TheFolderChooserConfirmsWithExport)
+{
+    const auto dialog = ostrel::NotesPage::exportFolderDialog(nullptr);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+    EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Export"));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose where to export your notes."));
+}

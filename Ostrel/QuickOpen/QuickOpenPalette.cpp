@@ -680,6 +680,13 @@ std::optional<QuickOpenItem> QuickOpenPalette::chooseSelected()
     }
     recordChoice(*item);
     setPresented(false);
+    resetSearch();
+    Q_EMIT chosen(*item);
+    return item;
+}
+
+void QuickOpenPalette::resetSearch()
+{
     m_session.setQuery(QString());
     m_typeFilter = QuickOpenTypeFilter::allTypes();
     if (m_projection.typeFilter != m_typeFilter) {
@@ -689,8 +696,12 @@ std::optional<QuickOpenItem> QuickOpenPalette::chooseSelected()
         m_projection.rebuildRows();
     }
     queryDidChange();
-    Q_EMIT chosen(*item);
-    return item;
+}
+
+void QuickOpenPalette::dismiss()
+{
+    setPresented(false);
+    resetSearch();
 }
 
 void QuickOpenPalette::activateSettingRow(const QuickOpenItem &item)

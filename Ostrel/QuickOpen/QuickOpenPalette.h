@@ -96,6 +96,8 @@ public:
     std::optional<QuickOpenItem> selectedItem() const;
 
     void setPresented(bool presented);
+    // Escape: the palette closes and the search starts over, as after a choice.
+    void dismiss();
     void setPreferredType(QuickOpenScope type);
     void setQuery(const QString &query);
     void setTypeFilter(const QuickOpenTypeFilter &filter);
@@ -133,6 +135,7 @@ Q_SIGNALS:
     void chosen(const QuickOpenItem &item);
 
 private:
+    void resetSearch();
     void prepareForOpen();
     void openItems();
     void loadItems();

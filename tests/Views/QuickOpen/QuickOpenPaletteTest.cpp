@@ -824,16 +824,23 @@ TEST_F(QuickOpenPaletteData, KeysMoveChooseAndEscape)
     EXPECT_FALSE(palette.isPresented());
     EXPECT_TRUE(view.field()->text().isEmpty());
 
+    // Closed from outside (a click elsewhere) the query stays: it is there on reopening.
     palette.setPresented(true);
     QTest::keyClicks(view.field(), QStringLiteral("pl"));
-    QTest::keyClick(view.field(), Qt::Key_Escape);
-    EXPECT_TRUE(dismissed);
-    EXPECT_FALSE(palette.isPresented());
-    // Closing by itself keeps the query: the closed field shows it, and it is there on reopening.
+    palette.setPresented(false);
     EXPECT_EQ(view.field()->text(), QStringLiteral("pl"));
     palette.setPresented(true);
     EXPECT_EQ(view.field()->text(), QStringLiteral("pl"));
     EXPECT_EQ(palette.session().query(), QStringLiteral("pl"));
+    // Escape leaves the search: the closed field is empty, and so is the next search.
+    palette.setTypeFilter(QuickOpenTypeFilter{{QuickOpenScope::note}});
+    QTest::keyClick(view.field(), Qt::Key_Escape);
+    EXPECT_TRUE(dismissed);
+    EXPECT_FALSE(palette.isPresented());
+    EXPECT_TRUE(view.field()->text().isEmpty());
+    EXPECT_TRUE(palette.session().query().isEmpty());
+    EXPECT_EQ(palette.typeFilter(), QuickOpenTypeFilter::allTypes());
+    EXPECT_EQ(opened, std::vector<QString>{"n2"}) << "nothing is opened";
 }
 
 // A letter that keeps results keeps their rows: the same widgets, in the order of the results, in

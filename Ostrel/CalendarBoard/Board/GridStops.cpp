@@ -28,7 +28,7 @@ int GridStops::currentStop() const
     return -1;
 }
 
-void GridStops::setCurrentStop(int stop)
+void GridStops::setCurrentStop(int stop, bool reveal)
 {
     if (stop < 0 || stop >= stopCount())
         return;
@@ -36,7 +36,7 @@ void GridStops::setCurrentStop(int stop)
     m_key = stopKey(stop);
     repaint(stop);
     // The grid sits in a scroll area: the stop comes into sight with a little room around it.
-    for (QWidget *w = m_host->parentWidget(); w; w = w->parentWidget())
+    for (QWidget *w = reveal ? m_host->parentWidget() : nullptr; w; w = w->parentWidget())
         if (auto *scroll = qobject_cast<QScrollArea *>(w); scroll && scroll->widget()
             && (scroll->widget() == m_host || scroll->widget()->isAncestorOf(m_host))) {
             const QRect frame = stopFrame(stop).toAlignedRect();
@@ -96,11 +96,11 @@ bool GridStops::handleStopKey(QKeyEvent *event)
     }
 }
 
-void GridStops::stopsFocusIn()
+void GridStops::stopsFocusIn(Qt::FocusReason reason)
 {
     const int stop = currentStop();
     if (stop < 0) {
-        setCurrentStop(firstStop());
+        setCurrentStop(firstStop(), reason != Qt::MouseFocusReason);
     } else {
         repaint(stop);
         announce(stop);

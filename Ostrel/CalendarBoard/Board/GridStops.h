@@ -40,16 +40,18 @@ public:
 
     int currentStop() const;
     QString currentKey() const { return m_key; }
-    // Makes `stop` current: both rings repaint, it scrolls into view, and, while the grid has
-    // focus, assistive technology hears it focused.
-    void setCurrentStop(int stop);
+    // Makes `stop` current: both rings repaint, it scrolls into view (unless the pointer chose it,
+    // `reveal` false: what was clicked is in view, and the grid must not move under the pointer),
+    // and, while the grid has focus, assistive technology hears it focused.
+    void setCurrentStop(int stop, bool reveal = true);
     // Presses the current stop as a click would.
     void pressCurrent();
 
 protected:
     // For the host's handlers: arrows, Home, End, Return, Enter and Space; true when taken.
     bool handleStopKey(QKeyEvent *event);
-    void stopsFocusIn();
+    // Focus from a click takes the first stop without scrolling to it.
+    void stopsFocusIn(Qt::FocusReason reason);
     void stopsFocusOut();
     // The ring around the current stop, while the host has focus.
     void paintStopRing(QPainter &painter) const;

@@ -177,7 +177,7 @@ void MonthGridWidget::keyPressEvent(QKeyEvent *event)
 void MonthGridWidget::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
-    stopsFocusIn();
+    stopsFocusIn(event->reason());
 }
 
 void MonthGridWidget::focusOutEvent(QFocusEvent *event)
@@ -340,7 +340,7 @@ void MonthGridWidget::mouseReleaseEvent(QMouseEvent *event)
             continue;
         const int cellIndex = int(&cell - m_spec.cells.data());
         if (numberRect(cell).contains(point)) {
-            setCurrentStop(m_cellStops[std::size_t(cellIndex)]);
+            setCurrentStop(m_cellStops[std::size_t(cellIndex)], false);
             if (!m_model.callbacks().onCreateEvent) {
                 m_model.openDate(cell.day, CalendarViewMode::day);
                 return;
@@ -353,7 +353,7 @@ void MonthGridWidget::mouseReleaseEvent(QMouseEvent *event)
             if (chipRect(cell, int(c)).contains(point)) {
                 for (std::size_t i = 0; i < m_stops.size(); ++i)
                     if (m_stops[i].kind == Stop::Kind::chip && m_stops[i].cell == cellIndex && m_stops[i].chip == int(c))
-                        setCurrentStop(int(i));
+                        setCurrentStop(int(i), false);
                 activateChip(ChipRef{cellIndex, int(c)});
                 return;
             }
@@ -660,7 +660,7 @@ void YearGridWidget::keyPressEvent(QKeyEvent *event)
 void YearGridWidget::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
-    stopsFocusIn();
+    stopsFocusIn(event->reason());
 }
 
 void YearGridWidget::focusOutEvent(QFocusEvent *event)
@@ -676,7 +676,7 @@ void YearGridWidget::mouseReleaseEvent(QMouseEvent *event)
     const QPointF point = event->position();
     for (std::size_t i = 0; i < m_stops.size(); ++i)
         if (stopFrame(int(i)).contains(point)) {
-            setCurrentStop(int(i));
+            setCurrentStop(int(i), false);
             doStopAction(int(i), QAccessibleActionInterface::pressAction());
             return;
         }

@@ -892,7 +892,7 @@ void TimeGridCanvas::mouseReleaseEvent(QMouseEvent *event)
     if (const GridItemSpec *item = itemAt(point)) {
         const int index = int(item - m_spec.items.data());
         if (const int stop = stopOfItem(item->layoutID, item->day); stop >= 0)
-            setCurrentStop(stop);
+            setCurrentStop(stop, false);
         activateItem(index);
         return;
     }
@@ -968,7 +968,7 @@ void TimeGridCanvas::keyPressEvent(QKeyEvent *event)
 void TimeGridCanvas::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
-    stopsFocusIn();
+    stopsFocusIn(event->reason());
 }
 
 void TimeGridCanvas::focusOutEvent(QFocusEvent *event)

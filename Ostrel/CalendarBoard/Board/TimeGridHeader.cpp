@@ -582,7 +582,7 @@ void TimeGridHeader::keyPressEvent(QKeyEvent *event)
 void TimeGridHeader::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
-    stopsFocusIn();
+    stopsFocusIn(event->reason());
 }
 
 void TimeGridHeader::focusOutEvent(QFocusEvent *event)

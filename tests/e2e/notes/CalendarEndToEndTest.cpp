@@ -714,15 +714,18 @@ TEST(CalendarLife, Run)
         // the notice.
         QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(canvas);
         ASSERT_NE(grid, nullptr);
+        // The grid's children are its slots and items in time order: the session is the child that
+        // stands where the session is drawn.
+        const calendar::GridItemSpec *evening = sessionItem(at(20));
+        ASSERT_NE(evening, nullptr);
+        const QRect drawn(canvas->mapToGlobal(evening->frame.toAlignedRect().topLeft()), evening->frame.toAlignedRect().size());
         bool removed = false;
         for (int i = 0; i < grid->childCount() && !removed; ++i) {
             QAccessibleInterface *child = grid->child(i);
             QAccessibleActionInterface *actions = child ? child->actionInterface() : nullptr;
-            const std::size_t item = std::size_t(i - (grid->childCount() - int(canvas->spec().items.size())));
-            if (!actions || item >= canvas->spec().items.size())
+            if (!actions || !drawn.contains(child->rect().center()))
                 continue;
-            const calendar::GridItemSpec &spec = canvas->spec().items[item];
-            if (spec.session && spec.session->startsAt == at(20) && actions->actionNames().contains(QStringLiteral("Remove from calendar"))) {
+            if (actions->actionNames().contains(QStringLiteral("Remove from calendar"))) {
                 actions->doAction(QStringLiteral("Remove from calendar"));
                 removed = true;
             }

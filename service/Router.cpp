@@ -53,6 +53,12 @@ RouteHandler withBodyLimit(RouteHandler handler, qsizetype limit)
     return handler;
 }
 
+RouteHandler withOwnTransaction(RouteHandler handler)
+{
+    handler.ownTransaction = true;
+    return handler;
+}
+
 namespace {
 
 // A pattern with its parameter names left out: "/api/notes/{id}" and "/api/notes/{noteId}" match
@@ -134,7 +140,7 @@ HttpResponse Router::route(const HttpRequest &request, Store &store, const QStri
     if (!found.handler)
         return found.status == 405 ? errorResponse(405, QStringLiteral("Method Not Allowed"))
                                    : errorResponse(404, QStringLiteral("Not Found"));
-    RouteContext ctx{request, std::move(found.params), store, baseUrl, {}};
+    RouteContext ctx{request, std::move(found.params), store, baseUrl, {}, m_localRun};
     return found.handler->run(ctx);
 }
 

@@ -10,7 +10,8 @@
 // - Bodies are limited to kJsonBodyLimit unless the route says more with withBodyLimit; the
 //   connection refuses a larger body with 413 before reading it.
 // - Keep no mutable state outside the store: several requests run at once. A write request runs
-//   in one database transaction; a GET runs without one.
+//   in one database transaction (unless withOwnTransaction says it opens its own); a GET runs
+//   without one.
 
 #include "http/HttpTypes.h"
 
@@ -36,6 +37,8 @@ struct RouteContext {
     Store &store;
     QString baseUrl;                  // e.g. "http://127.0.0.1:4321"
     QString owner;                    // the caller's account, set by the account wrappers
+    // A person's local run or a test's, on loopback: only then is the fake sign-in provider served.
+    bool localRun = false;
 
     QString param(const QString &name) const { return params.value(name); }
 };
@@ -46,6 +49,8 @@ struct RouteHandler {
     std::function<HttpResponse(RouteContext &)> run;
     bool needsAccount = false;             // refuses a body before reading it without a live token
     qsizetype bodyLimit = kJsonBodyLimit;
+    // A write that opens its own transactions: what it reads and checks first holds no lock.
+    bool ownTransaction = false;
 
     RouteHandler() = default;
     template <typename F, typename = std::enable_if_t<std::is_invocable_r_v<HttpResponse, F &, RouteContext &>
@@ -55,6 +60,9 @@ struct RouteHandler {
 
 // The same handler with a larger (or smaller) body limit.
 RouteHandler withBodyLimit(RouteHandler handler, qsizetype limit);
+// The same handler run outside the request's write transaction (it calls Store::writeTransaction
+// itself), so that parsing a large body keeps no other writer waiting.
+RouteHandler withOwnTransaction(RouteHandler handler);
 
 // Routes by method and path pattern: literal segments and "{name}" segments matching one
 // non-empty segment; a final "{name...}" matches the rest of the path.
@@ -81,6 +89,9 @@ public:
     };
     std::vector<Entry> entries() const;
 
+    // What the routes see as RouteContext::localRun.
+    void setLocalRun(bool localRun) { m_localRun = localRun; }
+
 private:
     struct Route {
         QByteArray method;
@@ -90,6 +101,7 @@ private:
     };
     static bool match(const Route &route, const QStringList &segments, QHash<QString, QString> &params);
     std::vector<Route> m_routes;
+    bool m_localRun = false;
 };
 
 // Route families register themselves at start-up: one registrar object per family file.

@@ -22,6 +22,7 @@ bool isWrite(const QByteArray &method)
 ServiceApp::ServiceApp(const ServiceOptions &options)
     : m_options(options), m_store(std::make_unique<Store>(options.dataFolder, options.localRun))
 {
+    m_router.setLocalRun((m_options.localRun || m_options.testControl) && !m_options.remote);
     for (const RouteFamily &family : RouteRegistrar::families())
         family(m_router, *m_store);
     IdempotencyLedger::ensureSchema(*m_store);
@@ -124,6 +125,8 @@ HttpResponse ServiceApp::run(const HttpRequest &request, Store &store) const
         return bodyTooDeep();
     try {
         if (!isWrite(request.method))
+            return router.route(request, store, m_baseUrl);
+        if (const Router::Match found = router.find(request.method, request.rawPath); found.handler && found.handler->ownTransaction)
             return router.route(request, store, m_baseUrl);
         // The answer leaves only after its transaction is committed: what was acknowledged is stored.
         HttpResponse response;

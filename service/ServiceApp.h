@@ -18,6 +18,7 @@ struct ServiceOptions {
     QString dataFolder;
     bool testControl = false;
     bool localRun = false;          // print mailed links and codes on the console
+    bool remote = false;            // listening beyond loopback: never a local run
     int workerThreads = 16;
 };
 

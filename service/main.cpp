@@ -155,7 +155,9 @@ int main(int argc, char **argv)
     const bool localRun = parser.isSet(QStringLiteral("local-run"));
     std::unique_ptr<ServiceApp> service;
     try {
-        service = std::make_unique<ServiceApp>(ServiceOptions{dataFolder, parser.isSet(QStringLiteral("test-control")), localRun});
+        ServiceOptions options{dataFolder, parser.isSet(QStringLiteral("test-control")), localRun};
+        options.remote = !address.isLoopback();
+        service = std::make_unique<ServiceApp>(options);
     } catch (const std::exception &error) {
         return fail(QString::fromUtf8(error.what()));
     }

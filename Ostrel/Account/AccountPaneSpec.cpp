@@ -178,6 +178,8 @@ AccountPaneSpec spec(const AccountPaneInput &input)
         s.emailNote = text("Set a password before changing your email. Use Add password under Sign-in methods.");
     if (input.emailChanged)
         s.emailChangedNote = text("Your email has changed. Check both inboxes for a security notice.");
+    if (input.passwordChanged)
+        s.passwordChangedNote = text("Password changed. Other devices were signed out.");
 
     s.passwordCaption = p.hasPassword ? text("A password is set for this account.") : text("No password set");
     s.passwordButton = p.hasPassword ? text("Change password\u2026") : text("Add password");

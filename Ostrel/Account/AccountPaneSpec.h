@@ -22,6 +22,7 @@ struct AccountPaneInput {
     bool googleAvailable = false;
     bool hasExternalSignIn = false;
     bool emailChanged = false;
+    bool passwordChanged = false;
     Date now = Date::now();
 };
 
@@ -54,6 +55,7 @@ struct AccountPaneSpec {
     bool editNameEnabled = false;
     std::optional<QString> emailNote;
     std::optional<QString> emailChangedNote;
+    std::optional<QString> passwordChangedNote;
 
     // Sign-in methods
     QString passwordCaption;

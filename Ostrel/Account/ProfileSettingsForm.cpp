@@ -81,6 +81,10 @@ ProfileSettingsForm::ProfileSettingsForm(Options options, QWidget *parent) : Set
     m_oauth = std::make_unique<OAuthSession>(m_options.browser);
     if (!m_options.isSignedIn)
         m_options.isSignedIn = [] { return AuthClient::shared().isSignedIn(); };
+    if (!m_options.accountID)
+        m_options.accountID = [] { return AuthClient::shared().accountUserID(); };
+    if (m_options.isSignedIn())
+        m_shownAccount = m_options.accountID();
     if (!m_options.choosePhoto)
         m_options.choosePhoto = [](QWidget *parent) -> std::optional<QString> {
             const QString path = QFileDialog::getOpenFileName(parent, paneText("Change photo"), QString(),
@@ -209,6 +213,7 @@ void ProfileSettingsForm::build()
     input.googleAvailable = m_model->googleAvailable();
     input.hasExternalSignIn = m_model->hasExternalSignIn();
     input.emailChanged = m_emailChanged;
+    input.passwordChanged = m_passwordChanged;
     m_spec = AccountPane::spec(input);
 
     // The rebuilt control takes the keyboard back from the one it replaces.
@@ -367,6 +372,8 @@ QWidget *ProfileSettingsForm::buildSignInMethods(const AccountOverview &)
     section->add(group);
     SettingsAnchor::mark(passwordRow, SettingsDestination::password, true, 0);
     SettingsAnchor::mark(googleRow, SettingsDestination::googleSignIn, true, 0);
+    if (m_spec.passwordChangedNote)
+        section->add(noteText(*m_spec.passwordChangedNote, section));
     if (m_spec.googleNote)
         section->add(noteText(*m_spec.googleNote, section));
     if (const auto &failure = m_model->methodFailure())
@@ -548,8 +555,14 @@ void ProfileSettingsForm::editPassword()
 {
     if (!m_model->account() || !m_spec.passwordButtonEnabled)
         return;
-    if (m_model->account()->profile.hasPassword)
-        presentSheet(new AccountPasswordSheet(m_model.get(), m_options.changePassword, this));
+    if (m_model->account()->profile.hasPassword) {
+        auto *sheet = new AccountPasswordSheet(m_model.get(), m_options.changePassword, this);
+        connect(sheet, &QDialog::accepted, this, [this] {
+            m_passwordChanged = true;
+            render();
+        });
+        presentSheet(sheet);
+    }
     else
         presentSheet(new AccountPasswordSetupSheet(m_model.get(), this));
 }
@@ -676,11 +689,16 @@ void ProfileSettingsForm::cancelLinking()
 
 void ProfileSettingsForm::handleSignInChange()
 {
+    const std::optional<QString> account = m_options.isSignedIn() ? m_options.accountID() : std::nullopt;
+    if (account && account == m_shownAccount)
+        return;
+    m_shownAccount = account;
     m_linkID = Uuid::random();
     m_oauth->cancel();
     m_linking = false;
     closeSheetAndDialog();
     m_emailChanged = false;
+    m_passwordChanged = false;
     m_model->reset();
     if (m_photos)
         m_photos->resetForNewScope();

@@ -44,6 +44,8 @@ public:
         std::function<QCoro::Task<std::pair<QString, QString>>()> startGoogleLink;
         OAuthSession::Factory browser;
         std::function<bool()> isSignedIn;
+        // The signed-in account's identity; without one: the shared authentication client's.
+        std::function<std::optional<QString>()> accountID;
         // Without one: the shared authentication client's.
         std::function<QCoro::Task<void>(QString current, QString newPassword)> changePassword;
     };
@@ -57,6 +59,7 @@ public:
     const AccountPaneSpec &shownSpec() const { return m_spec; }
     bool linking() const { return m_linking; }
     bool emailChanged() const { return m_emailChanged; }
+    bool passwordChanged() const { return m_passwordChanged; }
     AccountSheet *openSheet() const;
     AppDialogPresentation *openDialog() const;
     AccountAvatarEditor *avatarEditor() const { return m_avatar; }
@@ -69,7 +72,7 @@ public:
     void confirmDeviceSignOut(const AccountDevice &device);
     void linkGoogle();
     // A sign-in or sign-out happened: every sheet and dialog closes, the pane empties and reloads
-    // when someone is signed in.
+    // when someone is signed in. A fresh session of the same account (a password change) is none.
     void handleSignInChange();
     // The pane goes away: a running Google link is abandoned.
     void cancelLinking();
@@ -103,6 +106,8 @@ private:
     QPointer<AccountSheet> m_sheet;
     QPointer<AppDialogPresentation> m_dialog;
     bool m_emailChanged = false;
+    bool m_passwordChanged = false;
+    std::optional<QString> m_shownAccount;
     bool m_linking = false;
     Uuid m_linkID = Uuid::random();
     bool m_focusEditName = false;

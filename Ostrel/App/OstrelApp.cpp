@@ -617,15 +617,14 @@ void OstrelApp::startAfterFirstWindow()
         SoftwareUpdater::shared().start();
         BackendConnectionMonitor::shared().check(AppIdentity::serverURLString());
     });
-    // Start-up chores that need not hold up the first window: the remote image cache's sweep,
-    // the removal of a retired speech key, the login item's default.
+    // Start-up chores that need not hold up the first window: the remote image cache's sweep and
+    // the removal of a retired speech key. Start at login is left to the person (setup, Settings).
     QTimer::singleShot(2000, this, [] {
         RemoteImageCacheSweeper::sweep();
         []() -> QCoro::Task<> {
             if (co_await Keychain::checked() == Keychain::State::ready)
                 Keychain::remove(Keychain::appService(), QStringLiteral("deepgram"));
         }();
-        LoginItemRegistration::shared().applyDefault(true);
     });
 }
 
@@ -980,6 +979,7 @@ WindowContent *OstrelApp::makeShell()
 void OstrelApp::fillShellEnvironment(WindowState::Environment &env)
 {
     env.signedIn = [] { return AuthClient::shared().isSignedIn(); };
+    env.accountID = [] { return AuthClient::shared().accountUserID(); };
     env.signOutRunning = [] { return SharedSignOut::running(); };
     env.toggleQuickCapture = [this] {
         if (m_quickCapture)

@@ -761,6 +761,7 @@ private:
     void convertEvernote(const QString &key, const QByteArray &bytes)
     {
         QHash<QString, int> seen;
+        const QString notebook = withoutExtension(lastComponent(key)).trimmed();
         for (const ImportENEX::Note &note : ImportENEX::notes(bytes, ImportArchive::maximumFileBytes, ImportArchive::maximumTotalBytes, m_cancel)) {
             QHash<QString, QString> links;
             QStringList attachmentWarnings;
@@ -796,6 +797,13 @@ private:
             item.tags = note.tags;
             item.sourceMetadata[QStringLiteral("file")] = key;
             item.sourceMetadata[QStringLiteral("format")] = QStringLiteral("enex");
+            // The export keeps no notebook per note; the desktop app names a notebook's export
+            // after the notebook, so the file's name is the notebook its notes land in, wherever
+            // the file lies.
+            if (!notebook.isEmpty()) {
+                item.sourceMetadata[QStringLiteral("folder")] = notebook;
+                item.sourceMetadata[QStringLiteral("category")] = notebook;
+            }
             // The export writes compact dates ("20240101T120000Z"); the other importers write
             // internet date-times, so these are converted, and dropped when they do not read.
             if (const auto created = ImportENEX::internetDate(note.created))
@@ -819,6 +827,7 @@ private:
         }
         if (kept.empty() && m_failures.empty())
             throw Failure(Strings::App::noSupportedNotesOrTasks());
+        markCopies(kept);
         std::vector<ImportCandidate> all;
         for (ImportCandidate &candidate : kept)
             all.push_back(importCandidateWithSourceStatus(std::move(candidate.item), candidate.warnings, candidate.blocked));
@@ -842,6 +851,31 @@ private:
         draft.assets = m_assets;
         linkNotes(draft);
         return draft;
+    }
+
+    // Notes of the same title and text in one selection (an export's "Groceries.md" and
+    // "Groceries copy.md") are one note: the copies say so and, like every candidate with a
+    // warning, start unchosen. The original is the one with the shortest key, then the first.
+    static void markCopies(std::vector<ImportCandidate> &candidates)
+    {
+        std::map<std::pair<QString, QString>, std::vector<std::size_t>> same;
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const ImportItem &item = candidates[i].item;
+            if (item.kind == QLatin1String("note") && !candidates[i].blocked && containsNonWhitespace(item.body))
+                same[{item.title, item.body.trimmed()}].push_back(i);
+        }
+        for (const auto &[content, indices] : same) {
+            if (indices.size() < 2)
+                continue;
+            const std::size_t original = *std::min_element(indices.begin(), indices.end(), [&](std::size_t a, std::size_t b) {
+                const QString &ka = candidates[a].item.key, &kb = candidates[b].item.key;
+                return ka.size() != kb.size() ? ka.size() < kb.size() : a < b;
+            });
+            const QString title = lastComponent(candidates[original].item.key);
+            for (const std::size_t i : indices)
+                if (i != original)
+                    candidates[i].warnings.append(Strings::App::sameNoteInThisImportText(title));
+        }
     }
 
     void linkNotes(ImportDraft &draft) const

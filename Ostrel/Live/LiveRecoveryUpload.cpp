@@ -11,6 +11,7 @@
 #include <QtNetwork/QSslConfiguration>
 
 #include <cstring>
+#include <exception>
 
 namespace ostrel::live {
 namespace {
@@ -21,7 +22,8 @@ constexpr std::int64_t kLastSample = 691200000;
 // The request body, read from the ring as the request takes it, at most 16384 bytes at a time:
 // an upload cut short after its first seconds (a new epoch cancels it) has read no more than it
 // sent, and none holds the range whole. A frame gone from the ring (expired, or confirmed by the
-// live stream meanwhile) or past its 120 seconds ends the body; the upload then ends expired.
+// live stream meanwhile) or past its 120 seconds ends the body; the upload then ends expired. A
+// ring that fails to answer ends it with the ring's own error.
 class RingBody : public QIODevice {
 public:
     static constexpr qint64 kChunk = 16384;
@@ -32,6 +34,7 @@ public:
     qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + (failed() ? 0 : total() - m_sent); }
     bool atEnd() const override { return m_sent >= total() || failed(); }
     bool failed() const { return m_failed; }
+    std::exception_ptr ringError() const { return m_ringError; }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
@@ -46,6 +49,7 @@ protected:
                     m_frame = m_ring.frameAfter(at / 4, now);
                 } catch (...) {
                     m_frame.reset();
+                    m_ringError = std::current_exception();
                 }
                 if (!m_frame || m_frame->range.start * 4 > at || now >= m_frame->capturedAt + kFrameLifetime) {
                     m_failed = true;
@@ -72,6 +76,7 @@ private:
     std::optional<audio::LiveAudioFrame> m_frame;
     qint64 m_sent = 0;
     bool m_failed = false;
+    std::exception_ptr m_ringError;
 };
 
 } // namespace
@@ -165,6 +170,8 @@ QCoro::Task<LiveRecoveryReceipt> LiveRecoveryUpload::upload(std::shared_ptr<Live
     reply->deleteLater();
     if (cancelled)
         throw LiveTaskCancelled();
+    if (body.ringError())
+        std::rethrow_exception(body.ringError());
     if (expired)
         throw LiveMeetingError(LiveMeetingErrorKind::expired);
     if (tooLarge || received.size() > kLargestReceipt)

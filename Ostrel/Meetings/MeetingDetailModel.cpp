@@ -36,6 +36,7 @@ void MeetingDetailModel::select(const std::optional<QString> &meetingID)
     if (meetingID == m_selection && m_generation > 0)
         return;
     m_selection = meetingID;
+    ++m_opened;
     // Nothing of the meeting before stays on show.
     m_content.reset();
     m_tasks.clear();
@@ -312,13 +313,14 @@ bool MeetingDetailModel::addTask(const QString &title, std::optional<Date> due, 
     if (trimmed.isEmpty() || !m_selection || !m_services.addTask)
         return false;
     QPointer<MeetingDetailModel> self(this);
-    const int generation = m_generation;
+    const int opened = m_opened;
     const QString id = *m_selection;
     // After the last item, in the list the meeting's items already live in.
     const std::optional<QString> after = m_tasks.empty() ? std::nullopt : std::optional<QString>(m_tasks.back().id);
     const std::optional<std::int64_t> list = m_tasks.empty() ? std::nullopt : std::optional<std::int64_t>(m_tasks.front().listID);
-    m_services.addTask(id, trimmed, due, priority, after, list, [self, generation, id, done = std::move(done)](std::exception_ptr error) {
-        if (!self || !self->current(generation, id))
+    m_services.addTask(id, trimmed, due, priority, after, list, [self, opened, id, done = std::move(done)](std::exception_ptr error) {
+        // A reload of the meeting meanwhile does not lose the answer; another meeting opened does.
+        if (!self || self->m_opened != opened || self->m_selection != id)
             return;
         // The entry row shows its own message when it asked; the alert is for adds from elsewhere.
         if (error && !done)

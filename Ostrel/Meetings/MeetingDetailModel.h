@@ -156,6 +156,9 @@ private:
     std::vector<TaskOut> m_tasks;
     int m_notesRevision = 0;
     int m_generation = 0;
+    // Counts the meetings opened; a reload of the open meeting keeps it, so an add's answer still
+    // lands on the meeting it was made in.
+    int m_opened = 0;
     std::optional<QString> m_transcriptError;
     std::optional<QString> m_actionError;
     Pane m_pane = Pane::notes;

@@ -4,11 +4,8 @@
 #include "Ostrel/Design/CommandMenu.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
-#include <QtCore/QEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-
-#include <algorithm>
 
 namespace ostrel {
 
@@ -40,61 +37,9 @@ MeetingsListHeader::MeetingsListHeader(QWidget *parent)
     m_controlsRow->addWidget(m_takeNotes);
     m_controls->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     addTrailing(m_controls);
-    m_controls->installEventFilter(this);
 }
 
 int MeetingsListHeader::controlsSpacing() const { return m_controlsRow->spacing(); }
-
-int MeetingsListHeader::spacingFor(int room, int titleWidth, int controlsWidth, int controls)
-{
-    if (controls < 2)
-        return kControlsSpacing;
-    const int gaps = controls - 1;
-    // The title sits one gap of the header's own row before the controls.
-    const int left = room - titleWidth - kControlsSpacing - controlsWidth;
-    return std::clamp(left / gaps, kNarrowestControlsSpacing, int(kControlsSpacing));
-}
-
-bool MeetingsListHeader::event(QEvent *event)
-{
-    const bool handled = AppSidebarHeader::event(event);
-    // A new width, a new title or a control shown or hidden: the gaps are measured again.
-    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
-        fitControls();
-    return handled;
-}
-
-bool MeetingsListHeader::eventFilter(QObject *watched, QEvent *event)
-{
-    // A control shown or hidden lays out the controls first: measured then, the title never
-    // waits a pass for its room.
-    if (watched == m_controls && event->type() == QEvent::LayoutRequest)
-        fitControls();
-    return AppSidebarHeader::eventFilter(watched, event);
-}
-
-void MeetingsListHeader::fitControls()
-{
-    int controls = 0;
-    int controlsWidth = 0;
-    for (QWidget *control : {static_cast<QWidget *>(m_sort), static_cast<QWidget *>(m_filter), static_cast<QWidget *>(m_takeNotes)}) {
-        if (control->isHidden())
-            continue;
-        ++controls;
-        controlsWidth += control->sizeHint().width();
-    }
-    const QMargins padding = contentsMargins() + layout()->contentsMargins();
-    const int room = width() - padding.left() - padding.right();
-    const int title = titleLabel()->text().isEmpty() ? 0 : titleLabel()->sizeHint().width();
-    const int spacing = spacingFor(room, title, controlsWidth, controls);
-    if (spacing == m_controlsRow->spacing())
-        return;
-    m_controlsRow->setSpacing(spacing);
-    // Laid out again now, so the title never shows cut for the one pass in between.
-    m_controls->updateGeometry();
-    layout()->invalidate();
-    layout()->activate();
-}
 
 } // namespace ostrel
 

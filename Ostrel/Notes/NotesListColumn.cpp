@@ -62,8 +62,37 @@ class NoteRowsWidget : public QListWidget {
 public:
     using QListWidget::QListWidget;
     std::function<bool(const QString &)> typingTarget;
+    // The pointer is over the rows or they have the keys.
+    std::function<void(bool)> inUseChanged;
 
 protected:
+    void enterEvent(QEnterEvent *event) override
+    {
+        m_pointerInside = true;
+        reportUse();
+        QListWidget::enterEvent(event);
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        m_pointerInside = false;
+        reportUse();
+        QListWidget::leaveEvent(event);
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QListWidget::focusInEvent(event);
+        reportUse();
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QListWidget::focusOutEvent(event);
+        reportUse();
+    }
+    void reportUse()
+    {
+        if (inUseChanged)
+            inUseChanged(m_pointerInside || hasFocus());
+    }
     // The rows take the keys on a press, yet a person who chose a note and types means to write
     // in it: printable text goes to the typing target; every other key stays the list's.
     void keyPressEvent(QKeyEvent *event) override
@@ -161,6 +190,7 @@ private:
     }
 
     std::optional<QPointF> m_down;
+    bool m_pointerInside = false;
     QString m_downNoteID;
 };
 
@@ -317,7 +347,9 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     layout->addWidget(m_tokens);
 
     m_stack = new QStackedWidget(this);
-    m_list = new NoteRowsWidget(m_stack);
+    auto *rows = new NoteRowsWidget(m_stack);
+    rows->inUseChanged = [this](bool inUse) { m_model.setListInUse(inUse); };
+    m_list = rows;
     m_list->setObjectName(QStringLiteral("ostrel.notes.rows"));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setDragEnabled(true);

@@ -669,6 +669,11 @@ void NotesPageModel::setSortRaw(const QString &raw)
 {
     if (m_backend.defaults)
         m_backend.defaults->set(kSortKey, raw);
+    // A sort chosen while a note is edited shows at once, and is what the edit then holds.
+    if (m_editingOrder) {
+        m_editingOrder.reset();
+        holdEditingOrder();
+    }
     Q_EMIT listChanged();
 }
 

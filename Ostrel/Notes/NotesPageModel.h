@@ -307,6 +307,9 @@ public:
     // it had, so a saved change does not move the row being written in.
     void editorFocusChanged(const QString &noteID, bool focused);
     const std::optional<std::map<QString, int>> &editingOrder() const { return m_editingOrder; }
+    // The pointer is over the rows or they have the keys: the order shown while editing stays
+    // until they are left, so a row never slides away from a click.
+    void setListInUse(bool inUse);
     const std::optional<QString> &autofocusNoteID() const { return m_autofocusNoteID; }
     qint64 editorFocusRequest() const { return m_editorFocusRequest; }
     const QSet<QString> &editedNoteIDs() const { return m_editedNoteIDs; }
@@ -446,6 +449,11 @@ private:
     int m_searchGeneration = 0;
     NoteFilter m_filter;
     std::optional<std::map<QString, int>> m_editingOrder;
+    bool m_listInUse = false;
+    bool m_editingOrderEnds = false;
+    void holdEditingOrder();
+    // Drops the order held while editing, at once or, while the list is in use, once it is left.
+    void endEditingOrder();
 
     std::optional<QString> m_selection;
     std::optional<QString> m_revealedNote;

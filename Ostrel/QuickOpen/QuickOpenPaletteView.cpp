@@ -14,10 +14,12 @@
 
 #include <QtCore/QSet>
 #include <QtCore/QTimer>
+#include <QtGui/QAccessible>
 #include <QtGui/QCursor>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
@@ -43,6 +45,67 @@ QColor withAlpha(QColor color, double alpha)
 {
     color.setAlphaF(float(alpha));
     return color;
+}
+
+const QString kResultsName = QStringLiteral("ostrel.global-search.results");
+
+QuickOpenPaletteView *paletteOf(const QWidget *widget)
+{
+    for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto *view = qobject_cast<QuickOpenPaletteView *>(w))
+            return view;
+    return nullptr;
+}
+
+// A result: an item of the results list, selected while it is the palette's selection and
+// focused while the field that moves the selection has the keyboard.
+class RowAccessible : public QAccessibleWidget {
+public:
+    explicit RowAccessible(QWidget *row) : QAccessibleWidget(row, QAccessible::ListItem) { addControllingSignal(QStringLiteral("clicked()")); }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        const auto *row = static_cast<QuickOpenRowButton *>(widget());
+        s.selectable = true;
+        s.focusable = true;
+        s.selected = row->line().active;
+        const QuickOpenPaletteView *palette = paletteOf(row);
+        s.focused = row->line().active && palette && palette->field()->hasFocus();
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction())
+            static_cast<QuickOpenRowButton *>(widget())->click();
+    }
+};
+
+class ResultsAccessible : public QAccessibleWidget {
+public:
+    explicit ResultsAccessible(QWidget *list) : QAccessibleWidget(list, QAccessible::List) {}
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? TextLookup::localizedText("Results") : QAccessibleWidget::text(t);
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        for (QObject *child : widget()->children())
+            if (auto *row = qobject_cast<QuickOpenRowButton *>(child); row && row->isVisible() && row->line().active)
+                return QAccessible::queryAccessibleInterface(row);
+        return nullptr;
+    }
+};
+
+QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (className == QLatin1String("ostrel::QuickOpenRowButton"))
+        return new RowAccessible(static_cast<QWidget *>(object));
+    if (className == QLatin1String("QWidget") && object->objectName() == kResultsName)
+        return new ResultsAccessible(static_cast<QWidget *>(object));
+    return nullptr;
 }
 
 } // namespace
@@ -283,6 +346,11 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
       m_availableHeight(availableHeight)
 {
     setObjectName(QStringLiteral("ostrel.global-search"));
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(accessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -308,11 +376,13 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
     m_clear->setToolTip(TextLookup::localizedText("Clear search"));
     m_clear->setAutoRaise(true);
     m_clear->setFixedSize(24, 24);
+    m_clear->installEventFilter(this);
     row->addWidget(m_clear);
     m_types = new QToolButton(m_fieldRow);
     m_types->setObjectName(QStringLiteral("ostrel.global-search.scope"));
     m_types->setIcon(Icons::symbolIcon(QStringLiteral("line.3.horizontal.decrease")));
     m_types->setAutoRaise(true);
+    m_types->installEventFilter(this);
     row->addWidget(m_types);
     column->addWidget(m_fieldRow);
 
@@ -331,7 +401,10 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The field keeps the keyboard over the results: the list is no Tab stop of its own.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_content = new QWidget;
+    m_content->setObjectName(kResultsName);
     m_content->installEventFilter(this);
     m_scroll->setWidget(m_content);
     m_scroll->viewport()->installEventFilter(this);
@@ -345,6 +418,7 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
     m_clearRecents->setObjectName(QStringLiteral("ostrel.global-search.clear-recents"));
     m_clearRecents->setFlat(true);
     m_clearRecents->setMinimumHeight(26);
+    m_clearRecents->installEventFilter(this);
     footer->addWidget(m_clearRecents);
     footer->addStretch(1);
     m_count = new QLabel(m_footer);
@@ -386,7 +460,14 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
                 render();
         });
     });
+    // Tab taking the keyboard out of the open palette closes it: it would stay over the page,
+    // out of reach of Escape.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (m_palette.isPresented() && now && m_tabWatcher->pressed() && !isPaletteControl(now))
+            m_palette.setPresented(false);
+    });
     connect(&m_palette, &QuickOpenPalette::presentedChanged, this, [this](bool presented) {
+        m_announcedRow = nullptr;
         if (presented) {
             m_field->setFocus();
         } else {
@@ -506,6 +587,17 @@ bool QuickOpenPaletteView::eventFilter(QObject *watched, QEvent *event)
                               || ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && m_tabWatcher->pressed());
         if (byPerson)
             m_palette.setPresented(true);
+    }
+    // Escape on the palette's buttons closes it as in the field.
+    if (watched != m_field && (watched == m_clear || watched == m_types || watched == m_clearRecents) && m_palette.isPresented()
+        && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress) {
+            m_palette.setPresented(false);
+            Q_EMIT dismissed();
+        }
+        return true;
     }
     // Escape belongs to the open palette's field before any window shortcut on the same key.
     if (watched == m_field && event->type() == QEvent::ShortcutOverride && m_palette.isPresented()
@@ -776,6 +868,44 @@ void QuickOpenPaletteView::renderPanel(const QuickOpenPanelSpec &spec)
         m_scroll->ensureWidgetVisible(activeRow, 0, 0);
     }
     hoverRowUnderPointer();
+    announceActiveRow(activeRow);
+}
+
+bool QuickOpenPaletteView::isPaletteControl(const QObject *object) const
+{
+    for (const QObject *o = object; o; o = o->parent())
+        if (o == this || (m_typeMenu && o == m_typeMenu.data()))
+            return true;
+    return false;
+}
+
+void QuickOpenPaletteView::announceActiveRow(QWidget *row)
+{
+    if (row == m_announcedRow)
+        return;
+    QWidget *before = m_announcedRow;
+    m_announcedRow = row;
+    if (!m_field->hasFocus())
+        return;
+    QAccessible::State selected;
+    selected.selected = true;
+    selected.focused = true;
+    if (before && before->isVisible()) {
+        QAccessibleStateChangeEvent gone(before, selected);
+        QAccessible::updateAccessibility(&gone);
+    }
+    if (!row)
+        return;
+    QAccessibleStateChangeEvent change(row, selected);
+    QAccessible::updateAccessibility(&change);
+    if (QAccessibleInterface *list = QAccessible::queryAccessibleInterface(m_content)) {
+        QAccessibleInterface *item = QAccessible::queryAccessibleInterface(row);
+        QAccessibleEvent descendant(m_content, QAccessible::ActiveDescendantChanged);
+        descendant.setChild(list->indexOfChild(item));
+        QAccessible::updateAccessibility(&descendant);
+    }
+    QAccessibleEvent focus(row, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
 }
 
 // One row at most shows the hover. A kept row that moved under a still pointer, or away from it,

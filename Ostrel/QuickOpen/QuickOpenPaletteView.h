@@ -116,6 +116,11 @@ private:
     void placeLines();
     void hoverRowUnderPointer();
     void setHoveredRow(QuickOpenRowButton *row);
+    // The field keeps the keyboard while the arrows move the selection: the selected row is
+    // announced as the list's focused descendant.
+    void announceActiveRow(QWidget *row);
+    // A control of the open palette (its field, buttons and type picker), where Escape closes it.
+    bool isPaletteControl(const QObject *object) const;
 
     QuickOpenPalette &m_palette;
     int m_restingWidth;
@@ -154,6 +159,8 @@ private:
     bool m_renderQueued = false;
     // The reveal step last drawn: its corner radius is the only look a step changes in place.
     double m_drawnReveal = -1;
+    // The row last announced as selected.
+    QPointer<QWidget> m_announcedRow;
 };
 
 } // namespace ostrel

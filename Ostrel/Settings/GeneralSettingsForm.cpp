@@ -115,7 +115,7 @@ GeneralSettingsForm::GeneralSettingsForm(Options options, QWidget *parent) : Set
 
     auto *privacy = new SettingsSection(TextLookup::localizedText("Privacy"), this);
     auto *privacyGroup = new SettingsGroup(privacy);
-    m_analytics = new SettingsSwitch(!defaults.boolValue(QStringLiteral("productTelemetryOptOut")).value_or(false), privacyGroup);
+    m_analytics = new SettingsSwitch(!defaults.boolValue(QStringLiteral("productTelemetryOptOut")).value_or(true), privacyGroup);
     m_analytics->setObjectName(QStringLiteral("ostrel.settings.telemetry"));
     SettingsAnchor::mark(switchRow(privacyGroup, "Usage analytics and crash reports",
                                    "Share app usage and crash reports from this device to help improve Ostrel. Notes, meeting content and audio are excluded.",

@@ -36,8 +36,13 @@ OnboardingAuthenticationForm::Mode OnboardingAuthentication::openingMode(bool ha
 void OnboardingAuthentication::update()
 {
     const bool reset = m_flow->step().has_value();
-    if (reset)
+    if (reset) {
         m_hasOpenedRecovery = true;
+        if (const std::optional<QString> account = m_flow->account(); account && !account->isEmpty())
+            m_resetAddress = *account;
+        else if (!m_flow->email().trimmed().isEmpty() && !m_flow->token())
+            m_resetAddress = m_flow->email().trimmed();
+    }
     if (m_showingReset == reset)
         return;
     m_showingReset = reset;
@@ -60,6 +65,8 @@ void OnboardingAuthentication::update()
         config.mode = openingMode(m_hasOpenedRecovery, m_options.startsWithSignUp, m_options.preview, m_auth.hasAccountHistory());
         auto *holder = new QWidget(this);
         m_form = new OnboardingAuthenticationForm(m_auth, *m_flow, m_onboarding, std::move(config), holder);
+        if (!m_resetAddress.isEmpty())
+            m_form->setEmail(m_resetAddress);
         auto *view = new SignInFormView(*m_form, holder);
         auto *layout = new QStackedLayout(holder);
         layout->addWidget(view);

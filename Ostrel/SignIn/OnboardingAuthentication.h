@@ -47,6 +47,9 @@ private:
     QWidget *m_shown = nullptr;
     OnboardingAuthenticationForm *m_form = nullptr;
     bool m_hasOpenedRecovery = false;
+    // The address the reset pages were about (the link's account, or the one typed there): the
+    // sign-in form comes back with it.
+    QString m_resetAddress;
     std::optional<bool> m_showingReset;
 };
 

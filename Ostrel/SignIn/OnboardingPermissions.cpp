@@ -3,6 +3,7 @@
 #include "Ostrel/Capture/MicrophoneLevelMonitor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
@@ -11,6 +12,8 @@
 #include "Platform/DesktopSettings/SoundSettings.h"
 #include "Ostrel/SignIn/AuthenticationControls.h"
 #include "OstrelKit/Strings/TextLookup.h"
+#include "OstrelKit/Support/ProductTelemetry.h"
+#include "Platform/Autostart/LoginItem.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
@@ -198,6 +201,14 @@ OnboardingPermissions::OnboardingPermissions(Services services, QWidget *parent)
         m_services.openNotificationSettings = [] { platform::openNotificationSettings(); };
     if (!m_services.appActive)
         m_services.appActive = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
+    if (!m_services.startsAtLogin)
+        m_services.startsAtLogin = [] { return LoginItemRegistration::shared().status() == LoginItemRegistration::Status::enabled; };
+    if (!m_services.setStartAtLogin)
+        m_services.setStartAtLogin = [](bool on) { return LoginItemRegistration::shared().setEnabled(on); };
+    if (!m_services.sharesUsage)
+        m_services.sharesUsage = ProductTelemetry::isEnabledByUser;
+    if (!m_services.setSharesUsage)
+        m_services.setSharesUsage = ProductTelemetry::setEnabled;
     m_microphone = m_services.makeMonitor();
     m_appActive = m_services.appActive();
     m_inputDeviceName = m_services.permissions->defaultInputDeviceName();
@@ -228,6 +239,57 @@ OnboardingPermissions::OnboardingPermissions(Services services, QWidget *parent)
         updateMonitoring();
     });
     render();
+    buildChoices();
+}
+
+void OnboardingPermissions::buildChoices()
+{
+    auto *choices = new QWidget(this);
+    choices->setObjectName(QStringLiteral("onboarding.choices"));
+    auto *column = new QVBoxLayout(choices);
+    column->setContentsMargins(0, 12, 0, 0);
+    column->setSpacing(12);
+    auto *heading = new QLabel(permissionText("On this computer"), choices);
+    heading->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::DemiBold)));
+    column->addWidget(heading);
+    const auto addChoice = [&](const char *name, const char *title, const char *detail, bool on) {
+        auto *row = new QWidget(choices);
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 8, 0, 8);
+        h->setSpacing(14);
+        auto *texts = new QWidget(row);
+        auto *v = new QVBoxLayout(texts);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(5);
+        auto *titleLabel = new QLabel(permissionText(title), texts);
+        titleLabel->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
+        v->addWidget(titleLabel);
+        auto *detailLabel = new QLabel(permissionText(detail), texts);
+        detailLabel->setWordWrap(true);
+        v->addWidget(detailLabel);
+        h->addWidget(texts, 1);
+        auto *toggle = new SettingsSwitch(on, row);
+        toggle->setObjectName(QString::fromLatin1(name));
+        toggle->setAccessibleName(permissionText(title));
+        toggle->setAccessibleDescription(permissionText(detail));
+        titleLabel->setBuddy(toggle);
+        h->addWidget(toggle, 0, Qt::AlignVCenter);
+        column->addWidget(row);
+        return toggle;
+    };
+    SettingsSwitch *startup = addChoice("onboarding.choice.startup", "Start Ostrel at login",
+                                        "Quick capture (Ctrl+Alt+Space) and meeting detection only work while Ostrel is running.",
+                                        m_services.startsAtLogin());
+    column->addWidget(new PermissionDivider(choices));
+    SettingsSwitch *usage = addChoice("onboarding.choice.analytics", "Usage analytics and crash reports",
+                                      "Share app usage and crash reports from this device to help improve Ostrel. Notes, meeting content and audio are excluded.",
+                                      m_services.sharesUsage());
+    connect(startup, &SettingsSwitch::toggled, this, [this, startup](bool on) {
+        // The switch shows what the desktop now holds, a refused change included.
+        startup->setOn(m_services.setStartAtLogin(on));
+    });
+    connect(usage, &SettingsSwitch::toggled, this, [this](bool on) { m_services.setSharesUsage(on); });
+    static_cast<QVBoxLayout *>(layout())->addWidget(choices);
 }
 
 OnboardingPermissions::~OnboardingPermissions()
@@ -396,7 +458,8 @@ void OnboardingPermissions::build()
         feedback->setContent(permissionText("Notifications"), *error, true, false);
         column->addWidget(feedback);
     }
-    layout()->addWidget(m_content);
+    // Above the choices of this computer, which are built once.
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_content);
 }
 
 void OnboardingPermissions::microphoneAction()

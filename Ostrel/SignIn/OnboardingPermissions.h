@@ -63,6 +63,12 @@ public:
         std::function<void()> openSoundSettings;
         std::function<void()> openNotificationSettings;
         std::function<bool()> appActive;
+        // The two choices of this computer, asked here and never made for the person: starting
+        // at login (answers whether it is on afterwards) and sharing usage data.
+        std::function<bool()> startsAtLogin;
+        std::function<bool(bool)> setStartAtLogin;
+        std::function<bool()> sharesUsage;
+        std::function<void(bool)> setSharesUsage;
     };
 
     // Without services: the program's shared ones.
@@ -106,6 +112,7 @@ private:
     bool m_monitoring = false;
     std::optional<Uuid> m_audioTestProbeID;
     std::shared_ptr<std::atomic_bool> m_stopChime;
+    void buildChoices();
     QWidget *m_content = nullptr;
     InputLevelMeter *m_meter = nullptr;
 };

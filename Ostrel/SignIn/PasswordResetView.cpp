@@ -15,6 +15,7 @@
 #include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QDesktopServices>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -191,15 +192,6 @@ void PasswordResetView::render()
     if (m_confirmation->lineEdit()->text() != m_flow.confirmation())
         m_confirmation->lineEdit()->setText(m_flow.confirmation());
     m_mismatch->setVisible(password && m_flow.showsMismatch());
-    // A new step takes the keyboard into its first field; a step without one leaves no field focused.
-    if (stepChanged) {
-        if (request)
-            m_email->lineEdit()->setFocus(Qt::OtherFocusReason);
-        else if (password)
-            m_password->lineEdit()->setFocus(Qt::OtherFocusReason);
-        else if (focusWidget())
-            focusWidget()->clearFocus();
-    }
 
     m_error->setVisible(m_flow.errorMessage().has_value());
     if (m_flow.errorMessage())
@@ -226,6 +218,42 @@ void PasswordResetView::render()
     m_backToSignIn->setEnabled(!working);
     // One way back at a time: the bar's Back only where "Back to sign in" is not offered.
     m_back->setVisible(!(step && !signIn));
+    // The fields are disabled while a request runs (the link's check, a submit), which takes the
+    // keyboard out of them: it comes back when the request ends.
+    const bool requestEnded = m_shownWorking && !working;
+    m_shownWorking = working;
+    if (stepChanged || (requestEnded && !isAncestorOf(QApplication::focusWidget())))
+        focusStep();
+}
+
+void PasswordResetView::focusStep()
+{
+    // A new step takes the keyboard into its first field; a step without one gives it to its
+    // button, so that Return and Space act and the keys never land outside the page.
+    const auto step = m_flow.step();
+    QWidget *target = nullptr;
+    if (step == Step::Request)
+        target = m_email->lineEdit();
+    else if (step == Step::Password)
+        target = m_password->lineEdit();
+    else if (m_signIn->isVisibleTo(this))
+        target = m_signIn;
+    else if (m_primary->isVisibleTo(this))
+        target = m_primary;
+    else if (m_requestAgain->isVisibleTo(this))
+        target = m_requestAgain;
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
+    else if (focusWidget())
+        focusWidget()->clearFocus();
+}
+
+void PasswordResetView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Made while hidden (the page replaces the sign-in form), its focus was never given.
+    if (!focusWidget() || !isAncestorOf(QApplication::focusWidget()))
+        focusStep();
 }
 
 } // namespace ostrel

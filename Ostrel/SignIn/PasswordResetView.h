@@ -27,6 +27,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void render();
@@ -53,6 +54,9 @@ private:
     QPushButton *m_browser = nullptr;
     QPushButton *m_backToSignIn = nullptr;
     std::optional<int> m_shownStep;
+    bool m_shownWorking = false;
+    // Gives the keyboard to the step's first field, or to its one button.
+    void focusStep();
 };
 
 } // namespace ostrel

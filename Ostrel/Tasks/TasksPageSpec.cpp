@@ -169,7 +169,8 @@ void addHeading(TasksPageSpec &spec, TasksPageModel &model, bool meetingsList)
         if (window == filter.due && window != TaskDueWindow::any)
             spec.filterTokens.push_back({QStringLiteral("due"), title});
     }
-    spec.searchPlaceholder = Strings::App::searchTasks();
+    // The search looks through this view's tasks only: the field says which.
+    spec.searchPlaceholder = Strings::Tasks::searchInText(model.selectionTitle());
     spec.quickAddPlaceholder = Strings::Tasks::addTaskTryCallSam();
     spec.quickAddEnabled = !meetingsList;
     spec.errorLine = model.reads().loadError();
@@ -327,7 +328,7 @@ TaskEmptyState emptyState(TasksPageModel &model)
     TaskEmptyState state;
     state.symbol = searching ? QStringLiteral("magnifyingglass") : QStringLiteral("checklist");
     if (searching)
-        state.content = Strings::App::noMatchingTasksState();
+        state.content = {Strings::App::noMatchingTasks(), Strings::Tasks::onlyThisViewSearchedText(model.selectionTitle())};
     else if (list && list->systemKey == QStringLiteral("from_meetings"))
         state.content = Strings::App::noMeetingFollowUpsYet();
     else if (tag)

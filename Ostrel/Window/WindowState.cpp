@@ -45,6 +45,8 @@ WindowState::WindowState(Environment environment, QObject *parent)
     m_watched.calendarAppEnabled = m_calendarAppEnabled;
     if (m_env.defaults)
         m_calendarSourcesSidebarVisible = m_env.defaults->boolValue(QString::fromLatin1(kCalendarSourcesSidebarKey)).value_or(true);
+    if (isSignedIn() && m_env.accountID)
+        m_stateAccount = m_env.accountID();
 }
 
 void WindowState::setDisplayed(AppSection section)
@@ -658,6 +660,13 @@ void WindowState::openImportDestination(const ImportDestination &destination)
 
 void WindowState::accountChanged()
 {
+    if (m_env.accountID) {
+        const std::optional<QString> account = isSignedIn() ? m_env.accountID() : std::nullopt;
+        // The same account signed in again (a password change): the person stays where they are.
+        if (account && account == m_stateAccount)
+            return;
+        m_stateAccount = account;
+    }
     ++m_authEpoch;
     m_showHelp = false;
     m_help = std::make_unique<HelpWorkspaceModel>(HelpContent::articles());

@@ -35,6 +35,9 @@ public:
     // What the state asks of the program around it; each may be left empty.
     struct Environment {
         std::function<bool()> signedIn;
+        // The signed-in account's identity: a fresh session of the same account (after a
+        // password change) is no change of account.
+        std::function<std::optional<QString>()> accountID;
         std::function<bool()> signOutRunning;
         // A password reset is under way: the window shows its pages, signed in or not.
         std::function<bool()> passwordResetActive;
@@ -276,6 +279,8 @@ private:
 
     Environment m_env;
     AppSection m_section = AppSection::meetings;
+    // The account the window's state was last set up for; none while signed out.
+    std::optional<QString> m_stateAccount;
     bool m_showHelp = false;
     bool m_showQuickOpen = false;
     std::set<AppSection> m_collapsed;

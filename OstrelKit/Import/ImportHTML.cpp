@@ -5,6 +5,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QUrl>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -130,6 +131,8 @@ public:
                 text(token);
             i = end + 1;
         }
+        if (m_table)
+            endTable();
         while (!m_formats.empty())
             pop();
         Result result{collapseBlankLines(m_out).trimmed(), {}};
@@ -194,7 +197,7 @@ private:
     {
         // A block that opens an item or a quote (ENML writes <li><div>…</div></li>) is its text:
         // a break there would leave the marker empty and the text outside the list.
-        if (m_out.endsWith(QLatin1String("\n- ")) || m_out.endsWith(QLatin1String("\n> ")))
+        if (m_out.size() == m_markerEnd)
             return;
         if (!m_out.endsWith(QLatin1String("\n\n")))
             append(QStringLiteral("\n\n"));
@@ -250,14 +253,51 @@ private:
             format(name, closing, selfClosing, QStringLiteral("~~"));
         } else if (name == QLatin1String("blockquote")) {
             if (!closing)
-                append(QStringLiteral("\n> "));
+                marker(QStringLiteral("\n> "));
         } else if (name == QLatin1String("li")) {
-            append(closing ? QStringLiteral("\n") : QStringLiteral("\n- "));
-        } else if (name == QLatin1String("ul") || name == QLatin1String("ol") || name == QLatin1String("tr")) {
+            if (closing) {
+                append(QStringLiteral("\n"));
+            } else if (!m_lists.empty() && m_lists.back().ordered) {
+                marker(QLatin1Char('\n') + QString::number(m_lists.back().next++) + QStringLiteral(". "));
+            } else {
+                marker(QStringLiteral("\n- "));
+            }
+        } else if (name == QLatin1String("ul") || name == QLatin1String("ol")) {
             append(QStringLiteral("\n"));
+            if (closing) {
+                if (!m_lists.empty())
+                    m_lists.pop_back();
+            } else if (!selfClosing) {
+                bool ok = false;
+                const int start = m_attributes.value(QStringLiteral("start")).toInt(&ok);
+                m_lists.push_back({name == QLatin1String("ol"), ok && start >= 0 ? start : 1});
+            }
+        } else if (name == QLatin1String("table")) {
+            if (!closing && !selfClosing && m_tableDepth++ == 0)
+                beginTable();
+            else if (closing && m_tableDepth > 0 && --m_tableDepth == 0)
+                endTable();
+            else if (m_table)
+                append(QStringLiteral(" "));
+        } else if (name == QLatin1String("tr")) {
+            if (m_table && m_tableDepth == 1) {
+                endRow();
+                if (!closing)
+                    startRow();
+            } else {
+                append(m_table ? QStringLiteral(" ") : QStringLiteral("\n"));
+            }
         } else if (name == QLatin1String("td") || name == QLatin1String("th")) {
-            if (closing)
-                append(QStringLiteral(" | "));
+            if (m_table && m_tableDepth == 1) {
+                endCell();
+                if (!closing) {
+                    if (!m_table->rowOpen)
+                        startRow();
+                    m_table->cellStart = m_out.size();
+                }
+            } else if (closing) {
+                append(m_table ? QStringLiteral(" ") : QStringLiteral(" | "));
+            }
         } else if (name == QLatin1String("a")) {
             link(closing);
         } else if (name == QLatin1String("img") && !closing) {
@@ -271,6 +311,85 @@ private:
                 append(m_attributes.value(QStringLiteral("checked")) == QLatin1String("true") ? QStringLiteral("- [x] ")
                                                                                              : QStringLiteral("- [ ] "));
         }
+    }
+
+    // A list item's or quote's marker: a block opening right after it joins it.
+    void marker(const QString &text)
+    {
+        append(text);
+        m_markerEnd = m_out.size();
+    }
+
+    // Tables become Markdown tables (the first row heads them): each cell's text is taken out of
+    // the output as it closes, and the rows are written where the table began once it ends.
+    void beginTable()
+    {
+        // Also right after an item's marker: a table cannot stand on the marker's line.
+        if (!m_out.endsWith(QLatin1String("\n\n")))
+            append(QStringLiteral("\n\n"));
+        m_table = Table{m_out.size(), {}, false, std::nullopt};
+    }
+
+    void endCell()
+    {
+        if (!m_table || !m_table->cellStart)
+            return;
+        const qsizetype start = *m_table->cellStart;
+        m_table->cellStart.reset();
+        while (!m_formats.empty() && m_formats.back().start >= start)
+            pop();
+        QString cell = m_out.mid(start);
+        m_out.truncate(start);
+        // One line per row: the cell's breaks and runs of white space become one space.
+        static const QRegularExpression space(QStringLiteral("\\s+"));
+        cell.replace(space, QStringLiteral(" "));
+        cell = cell.trimmed();
+        cell.replace(QLatin1Char('|'), QStringLiteral("\\|"));
+        if (!m_table->rowOpen)
+            startRow();
+        m_table->rows.back().append(cell);
+    }
+
+    void startRow()
+    {
+        m_table->rows.emplace_back();
+        m_table->rowOpen = true;
+    }
+
+    void endRow()
+    {
+        if (!m_table)
+            return;
+        endCell();
+        m_table->rowOpen = false;
+    }
+
+    void endTable()
+    {
+        endRow();
+        // Formatting opened inside the table but not closed there cannot span the rewritten rows.
+        while (!m_formats.empty() && m_formats.back().start >= m_table->start)
+            pop();
+        Table table = std::move(*m_table);
+        m_table.reset();
+        m_tableDepth = 0;
+        std::erase_if(table.rows, [](const QStringList &row) { return row.isEmpty(); });
+        m_out.truncate(table.start);
+        if (table.rows.empty())
+            return;
+        qsizetype columns = 0;
+        for (const QStringList &row : table.rows)
+            columns = std::max(columns, row.size());
+        const auto line = [columns](QStringList cells) {
+            while (cells.size() < columns)
+                cells.append(QString());
+            return QStringLiteral("| ") + cells.join(QStringLiteral(" | ")) + QStringLiteral(" |\n");
+        };
+        QString out = line(table.rows.front());
+        out += line(QStringList(columns, QStringLiteral("---")));
+        for (std::size_t i = 1; i < table.rows.size(); ++i)
+            out += line(table.rows[i]);
+        append(out + QLatin1Char('\n'));
     }
 
     static bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u':' || c == u'-'; }
@@ -424,8 +543,23 @@ private:
         m_missingImage = true;
     }
 
+    struct List {
+        bool ordered;
+        int next;
+    };
+    struct Table {
+        qsizetype start;
+        std::vector<QStringList> rows;
+        bool rowOpen;
+        std::optional<qsizetype> cellStart;
+    };
+
     const ImageResolver &m_resolver;
     QString m_out;
+    qsizetype m_markerEnd = -1;
+    std::vector<List> m_lists;
+    std::optional<Table> m_table;
+    int m_tableDepth = 0;
     std::vector<QString> m_skip;
     std::vector<FormatEntry> m_formats;
     QHash<QString, int> m_openMarkers;

@@ -53,7 +53,8 @@ std::int64_t nowMs()
 
 bool isOptedOut()
 {
-    return defaults().boolValue(QString::fromLatin1(kOptOutKey)).value_or(false);
+    // Asked for, never assumed: without a stored choice nothing is sent.
+    return defaults().boolValue(QString::fromLatin1(kOptOutKey)).value_or(true);
 }
 
 bool isSignedIn()
@@ -295,6 +296,8 @@ void setEnabled(bool enabled)
     s.recentFailureReports.clear();
     s.identifiedUserID.reset();
 }
+
+bool isEnabledByUser() { return !isOptedOut(); }
 
 bool isFeatureFlagEnabled(const QString &flag, bool fallback)
 {

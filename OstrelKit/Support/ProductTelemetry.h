@@ -18,7 +18,7 @@ class UserDefaults;
 
 // The one front end through which the program talks to product analytics. Main thread only.
 // Telemetry runs only in release and development builds with an accepted token and host and
-// while the user has not opted out; otherwise there is no client and every call does nothing.
+// once the user has chosen it; otherwise there is no client and every call does nothing.
 namespace ProductTelemetry {
 
 inline constexpr auto kOptOutKey = "productTelemetryOptOut";
@@ -38,6 +38,8 @@ void identify(const QString &userID);
 void signedOut();
 void suspendForPurge();
 void setEnabled(bool enabled);
+// Whether the person chose to share usage data: off until they say so (no stored choice is off).
+bool isEnabledByUser();
 bool isFeatureFlagEnabled(const QString &flag, bool fallback);
 QString featureFlagValue(const QString &flag, const QString &fallback);
 QCoro::Task<bool> calendarRolloutEnabled();

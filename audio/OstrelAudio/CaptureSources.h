@@ -13,10 +13,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace ostrel::audio {
+
+// A source that cannot start for a reason its callers tell apart from other failures.
+class CaptureSourceError : public std::runtime_error {
+public:
+    enum class Kind { noInputDevice, formatUnavailable };
+    CaptureSourceError(Kind kind, const std::string &what) : std::runtime_error(what), kind(kind) {}
+    Kind kind;
+};
 
 class CaptureSource {
 public:

@@ -146,8 +146,11 @@ void PulseSource::start(PacketHandler handler)
             m_device = names.defaultSource;
         waitFor(m_loop, pa_context_get_source_info_by_name(m_context, m_device.c_str(), readSourceFormat, &format));
         // A default source that is itself a monitor is no microphone.
-        if (!format.found || m_device.empty() || isMonitorSourceName(m_device))
-            fail("no microphone is available");
+        if (!format.found || m_device.empty() || isMonitorSourceName(m_device) || !(format.rate > 0) ||
+            format.channels < 1) {
+            teardownLocked();
+            throw CaptureSourceError(CaptureSourceError::Kind::noInputDevice, "no microphone is available");
+        }
     } else {
         m_defaultName = names.defaultSink;
         waitFor(m_loop, pa_context_get_sink_info_by_name(m_context, names.defaultSink.c_str(), readSinkFormat, &format));
@@ -193,6 +196,8 @@ void PulseSource::start(PacketHandler handler)
         pa_threaded_mainloop_wait(m_loop);
     }
     pa_threaded_mainloop_unlock(m_loop);
+    if (m_kind == Kind::microphone)
+        std::fprintf(stderr, "mic recording started (%f Hz, %u ch)\n", m_rate, unsigned(m_channels));
     m_fillerStop = false;
     m_filler = std::thread([this] {
         auto pause = std::chrono::milliseconds(m_kind == Kind::microphone ? 10 : 20);
@@ -259,6 +264,8 @@ void PulseSource::stop()
     pa_threaded_mainloop_lock(m_loop);
     teardownLocked();
     m_level = 0;
+    if (m_kind == Kind::microphone)
+        std::fprintf(stderr, "mic recording stopped\n");
 }
 
 void PulseSource::handleServerChange()
@@ -357,8 +364,16 @@ void PulseSource::deliver(const float *data, std::int64_t frames, double time)
             m_level = peak;
             if (m_kind == Kind::microphone)
                 trackSilence(peak, double(n) / m_rate);
-            if (m_handler)
-                m_handler(packet);
+            try {
+                if (m_handler)
+                    m_handler(packet);
+            } catch (...) {
+                // The stream's own clock always gives a time, so the host time is valid here.
+                if (m_kind == Kind::microphone)
+                    std::fprintf(stderr, "microphone packet failed: frames=%u rate=%f peak=%f hostValid=%d\n",
+                                 unsigned(n), m_rate, double(peak), 1);
+                throw;
+            }
             offset += n;
         }
     } catch (const std::exception &error) {
@@ -414,6 +429,7 @@ void PulseSource::trackSilence(float peak, double duration)
             } else if (m_resumeSecondsChecked >= resumeCheckSeconds) {
                 m_validatingResume = false;
                 silentAfterResume = true;
+                std::fprintf(stderr, "mic silent after resume — capture came back dead\n");
             }
         }
     }

@@ -428,8 +428,16 @@ void HttpConnection::answer(quint64 sequence, HttpResponse response)
     resumeIfStalled();
 }
 
-void HttpConnection::writeResponse(const HttpResponse &response, bool close)
+void HttpConnection::writeResponse(const HttpResponse &given, bool close)
 {
+    // Header values may carry what a client once sent (an upload's type): a CR or LF there would
+    // end the line and start another header, or the body, of the client's choosing.
+    const HttpResponse refused = HttpResponse::json(500, R"({"detail":"Internal Server Error"})");
+    const bool clean = std::all_of(given.headers.begin(), given.headers.end(),
+                                   [](const auto &header) { return headerFieldAllowed(header.first, header.second); });
+    if (!clean)
+        qWarning("ostrel-service: an answer with a control character in a header was replaced by 500");
+    const HttpResponse &response = clean ? given : refused;
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     for (const auto &[name, value] : response.headers)
         out += name + ": " + value + "\r\n";

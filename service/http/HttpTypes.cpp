@@ -1,5 +1,8 @@
 #include "http/HttpTypes.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace ostrel::service {
 
 QByteArray HttpRequest::header(const QByteArray &lowerName) const
@@ -41,6 +44,18 @@ void HttpResponse::setHeader(const QByteArray &lowerName, const QByteArray &valu
         }
     }
     headers.append({lowerName, value});
+}
+
+bool headerFieldAllowed(const QByteArray &name, const QByteArray &value)
+{
+    static constexpr std::string_view kTokenPunctuation = "!#$%&'*+-.^_`|~";
+    const bool nameAllowed = !name.isEmpty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || kTokenPunctuation.find(c) != std::string_view::npos;
+    });
+    return nameAllowed && std::none_of(value.begin(), value.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && byte != '\t') || byte == 0x7f;
+    });
 }
 
 QByteArray reasonPhrase(int status)

@@ -66,4 +66,8 @@ struct HttpLimits {
 
 QByteArray reasonPhrase(int status);
 
+// Whether a header may be written as given: a name of token characters, and a value without
+// control characters (a tab aside), so that neither can end its line.
+bool headerFieldAllowed(const QByteArray &name, const QByteArray &value);
+
 } // namespace ostrel::service

@@ -24,7 +24,8 @@ namespace {
 
 constexpr qsizetype kLongestRelayHead = 16 * 1024;
 constexpr qint64 kLongestCatchup = 1920000;          // samples: two minutes
-constexpr int kHeadTimeoutMs = 10000;
+// A client has this long for its TLS handshake and its head: a real one needs milliseconds.
+constexpr int kHeadTimeoutMs = 5000;
 constexpr qint64 kLongestBacklog = 10 * 16000;   // sample positions a stream may have waiting to be heard
 // A stream's messages are frames of at most 3,200 samples (12,864 bytes) and short texts: a frame
 // or message announcing more is refused from its header, before its bytes are kept.
@@ -33,6 +34,10 @@ constexpr quint64 kLongestStreamMessage = 64 * 1024;
 constexpr qint64 kSocketReadBuffer = 256 * 1024;
 // Connections (TLS handshakes, heads, streams and catch-ups) the relay holds at once.
 constexpr int kMostConnections = 64;
+// Of those, connections of one address that have shown no grant yet (handshakes, heads): a
+// newcomer beyond this share ends that address's oldest such connection.
+constexpr int kUngrantedShare = kMostConnections / 2;
+const char *const kGranted = "ostrelRelayGranted";
 // A dropped stream is resumed from the audio the client still holds only while that is less than
 // ten seconds behind its capture; a later resume starts at the live edge, past what the decoders
 // were in the middle of, so they are of no use to it.
@@ -288,7 +293,12 @@ void RelayServer::incomingConnection(qintptr descriptor)
     }
     // Counted while connected, whoever owns the socket by then (a stream's belongs to its WebSocket).
     m_sockets.removeIf([](const QPointer<QSslSocket> &open) { return !open || open->state() == QAbstractSocket::UnconnectedState; });
-    if (m_sockets.size() >= kMostConnections) {
+    // Connections that never show a grant must not keep streams out: past one address's share of
+    // them, or at the cap, the oldest without a grant makes room. Only when every connection
+    // holds a grant is a newcomer turned away.
+    const QHostAddress peer = socket->peerAddress();
+    const bool overShare = ungrantedFrom(peer) >= kUngrantedShare;
+    if ((overShare && !endOldestUngranted(peer)) || (!overShare && m_sockets.size() >= kMostConnections && !endOldestUngranted({}))) {
         socket->abort();
         socket->deleteLater();
         return;
@@ -305,6 +315,28 @@ void RelayServer::incomingConnection(qintptr descriptor)
             socket->abort();
     });
     socket->startServerEncryption();
+}
+
+int RelayServer::ungrantedFrom(const QHostAddress &peer) const
+{
+    int count = 0;
+    for (const QPointer<QSslSocket> &open : m_sockets)
+        count += open && !open->property(kGranted).toBool() && open->peerAddress() == peer;
+    return count;
+}
+
+bool RelayServer::endOldestUngranted(const QHostAddress &peer)
+{
+    // In the order they came.
+    for (qsizetype i = 0; i < m_sockets.size(); ++i) {
+        QSslSocket *open = m_sockets[i];
+        if (!open || open->property(kGranted).toBool() || (!peer.isNull() && open->peerAddress() != peer))
+            continue;
+        m_sockets.removeAt(i);
+        open->abort();
+        return true;
+    }
+    return false;
 }
 
 std::shared_ptr<RelaySessionAudio> RelayServer::sessionAudio(const QString &sessionID)
@@ -332,6 +364,7 @@ void RelayServer::readHead(QSslSocket *socket)
         // Only the session's current live epoch may stream.
         if (!epoch || !session || epoch->role != QLatin1String("live") || epoch->generation != session->generation)
             return answerAndClose(socket, 401, "Unauthorized", R"({"detail":"grant"})");
+        socket->setProperty(kGranted, true);
         m_pending.insert(socket->peerPort(),
                          {epoch->id, epoch->sessionID, epoch->generation, epoch->reservedThrough, epoch->firstSample});
         // From here the WebSocket owns the connection and ends it.
@@ -347,6 +380,7 @@ void RelayServer::readHead(QSslSocket *socket)
         const qint64 samples = epoch->endSample - epoch->firstSample;
         if (!ok || samples <= 0 || samples > kLongestCatchup || length != samples * 4)
             return answerAndClose(socket, 422, "Unprocessable Content", R"({"detail":"length"})");
+        socket->setProperty(kGranted, true);
         socket->read(head->length);
         // The whole catch-up (at most two minutes of audio, its length checked above) is read
         // before it is heard: the socket may hold that much, no more.

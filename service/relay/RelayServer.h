@@ -55,6 +55,10 @@ private:
     // A stream of the session ended; when none resumes it within the window, its decoders go back.
     void streamEnded(const QString &sessionID);
     std::shared_ptr<RelaySessionAudio> sessionAudio(const QString &sessionID);
+    // Connections of `peer` not yet past a grant check; ending the oldest such one (of any
+    // address when `peer` is null) answers whether there was one.
+    int ungrantedFrom(const QHostAddress &peer) const;
+    bool endOldestUngranted(const QHostAddress &peer);
 
     Store &m_store;
     std::unique_ptr<RelayRecognition> m_recognition;

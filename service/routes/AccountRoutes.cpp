@@ -17,6 +17,11 @@ using namespace auth;
 constexpr qint64 kCodeLifetime = 15 * 60;
 constexpr qint64 kCodeTries = 5;   // wrong codes before a code is void
 constexpr qint64 kResetLifetime = 60 * 60;
+// Mails a request makes the service send, per address and per account, within an hour: enough
+// for a person who mistyped or lost one, too few to flood a mailbox or keep many links alive.
+constexpr qint64 kMailWindow = 60 * 60;
+constexpr int kMostResetMails = 3;
+constexpr int kMostCodeMails = 5;
 constexpr qsizetype kMaxAvatarBytes = 262144;
 
 HttpResponse notSignedIn() { return errorResponse(401, QStringLiteral("Not signed in.")); }
@@ -104,14 +109,24 @@ HttpResponse emailChange(RouteContext &ctx, const Bearer &who)
     const QString email = field(*body, "email").trimmed();
     if (!email.contains(QLatin1Char('@')) || email.contains(QLatin1Char(' ')))
         return errorResponse(400, QStringLiteral("Enter a valid email address."));
-    if (userByEmail(ctx.store, email))
-        return errorResponse(409, QStringLiteral("An account with this email already exists."));
+    if (const qint64 wait = mailWaitFor(ctx.store, {QStringLiteral("email-change-account:") + who.userID,
+                                                    QStringLiteral("email-change-to:") + email},
+                                        kMostCodeMails, kMailWindow);
+        wait > 0) {
+        HttpResponse later = errorResponse(429, QStringLiteral("Too many codes sent. Try again later."));
+        later.setHeader("retry-after", QByteArray::number(wait));
+        return later;
+    }
+    // The answer is the same for an address another account has: it tells the caller nothing
+    // about who has an account. Only no code goes there, so the change can never be confirmed.
+    const bool taken = userByEmail(ctx.store, email).has_value();
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);   // lower case, as the service sends it
     const QString code = randomDigits(6);
     const qint64 expires = nowSeconds() + kCodeLifetime;
     ctx.store.exec(QStringLiteral("INSERT INTO auth_email_changes (id, user_id, email, code_hash, expires_at) VALUES (?, ?, ?, ?, ?)"),
-                   {id, who.userID, email, sha256Hex(code), expires});
-    ctx.store.recordMail(email, QStringLiteral("email_change"), code, QString());
+                   {id, who.userID, email, sha256Hex(taken ? randomToken() : code), expires});
+    if (!taken)
+        ctx.store.recordMail(email, QStringLiteral("email_change"), code, QString());
     return jsonReply(200, {{"request_id", id.toStdString()},
                            {"email", email.toStdString()},
                            {"expires_at", QDateTime::fromSecsSinceEpoch(expires, Qt::UTC).toString(Qt::ISODate).toStdString()}});
@@ -159,8 +174,9 @@ HttpResponse passwordForgot(RouteContext &ctx)
     const auto body = jsonObject(ctx.request);
     if (!body)
         return notAnObject();
-    // The same answer whether or not the address has an account.
-    if (const auto user = userByEmail(ctx.store, field(*body, "email").trimmed())) {
+    // The same answer whether or not the address has an account, and whether or not a mail went.
+    const auto user = userByEmail(ctx.store, field(*body, "email").trimmed());
+    if (user && mailWaitFor(ctx.store, {QStringLiteral("password-reset:") + user->id}, kMostResetMails, kMailWindow) == 0) {
         const QString token = randomToken(32);
         ctx.store.exec(QStringLiteral("INSERT INTO auth_password_resets (token_hash, user_id, expires_at) VALUES (?, ?, ?)"),
                        {sha256Hex(token), user->id, nowSeconds() + kResetLifetime});

@@ -8,14 +8,24 @@
 namespace ostrel::service {
 namespace {
 
+// The program sends at most 250 events a batch (its queue's bound), each well under a kilobyte;
+// the intake takes twice that, and refuses more before reading it.
+constexpr qsizetype kBatchBodyLimit = 512 * 1024;
+constexpr size_t kMostBatchEvents = 500;
+
 // A stand-in of the product-analytics service: the batch intake records events (never the
 // project token), the flag endpoint answers from a small table, and tests read and set both.
+// A batch is read and checked before the write lock is taken, then stored whole or not at all.
 HttpResponse recordBatch(RouteContext &ctx)
 {
     auto body = parseBody<nlohmann::json>(ctx.request.body);
     if (!body.is_object() || !body.contains("api_key") || !body["api_key"].is_string()
         || body["api_key"].get<std::string>().empty() || !body.contains("batch") || !body["batch"].is_array())
         return errorResponse(400, QStringLiteral("malformed batch"));
+    if (body["batch"].size() > kMostBatchEvents)
+        return errorResponse(413, QStringLiteral("too many events in one batch"));
+    QList<QVariantList> rows;
+    rows.reserve(qsizetype(body["batch"].size()));
     const QString now = ServiceClock::now().toString(Qt::ISODateWithMs);
     for (const auto &event : body["batch"]) {
         if (!event.is_object() || !event.contains("event") || !event["event"].is_string())
@@ -23,11 +33,15 @@ HttpResponse recordBatch(RouteContext &ctx)
         const std::string distinct = event.contains("distinct_id") && event["distinct_id"].is_string()
                                          ? event["distinct_id"].get<std::string>() : std::string();
         const std::string properties = event.contains("properties") ? event["properties"].dump() : "{}";
-        ctx.store.exec(QStringLiteral("INSERT INTO analytics_events (event, distinct_id, properties, received_at)"
-                                      " VALUES (?, ?, ?, ?)"),
-                       {QString::fromStdString(event["event"].get<std::string>()), QString::fromStdString(distinct),
+        rows.push_back({QString::fromStdString(event["event"].get<std::string>()), QString::fromStdString(distinct),
                         QString::fromStdString(properties), now});
     }
+    ctx.store.writeTransaction([&] {
+        for (const QVariantList &row : std::as_const(rows))
+            ctx.store.run(QStringLiteral("INSERT INTO analytics_events (event, distinct_id, properties, received_at)"
+                                         " VALUES (?, ?, ?, ?)"),
+                          row);
+    });
     return HttpResponse::json(200, R"({"status":1})");
 }
 
@@ -37,7 +51,7 @@ const RouteRegistrar analyticsRoutes([](Router &router, Store &store) {
         " distinct_id TEXT NOT NULL, properties TEXT NOT NULL, received_at TEXT NOT NULL);"
         "CREATE TABLE IF NOT EXISTS analytics_flags (key TEXT PRIMARY KEY, enabled INTEGER NOT NULL, variant TEXT)"));
 
-    router.add("POST", QStringLiteral("/batch"), recordBatch);
+    router.add("POST", QStringLiteral("/batch"), withOwnTransaction(withBodyLimit(recordBatch, kBatchBodyLimit)));
 
     router.add("POST", QStringLiteral("/flags"), [](RouteContext &ctx) {
         auto body = parseBody<nlohmann::json>(ctx.request.body);

@@ -16,6 +16,8 @@ using namespace auth;
 // A renewal whose answer was lost is retried at once or soon after: its stored reply is given
 // again for as long as the access token in it lives, not for the session's whole life.
 constexpr qint64 kRenewalReplaySeconds = 15 * 60;
+// Verification mails sent again on request, per account and hour (sign-up sends the first).
+constexpr int kMostVerificationMails = 3;
 
 bool plausibleEmail(const QString &email)
 {
@@ -93,7 +95,8 @@ HttpResponse resendVerification(RouteContext &ctx)
     if (!body)
         return notAnObject();
     // The same answer whether or not the address has an account.
-    if (const auto user = userByEmail(ctx.store, field(*body, "email").trimmed()); user && !user->verified)
+    if (const auto user = userByEmail(ctx.store, field(*body, "email").trimmed());
+        user && !user->verified && mailWaitFor(ctx.store, {QStringLiteral("verify:") + user->id}, kMostVerificationMails, 60 * 60) == 0)
         mailVerification(ctx.store, ctx.baseUrl, *user);
     return jsonReply(200, {{"ok", true}});
 }
@@ -195,6 +198,10 @@ HttpResponse oauthStart(RouteContext &ctx)
         return notAnObject();
     if (field(*body, "mode") == QLatin1String("connect"))
         return connectionStart(ctx);
+    // The fake provider vouches for any address typed into it: outside a local run there is no
+    // provider sign-in at all.
+    if (!ctx.localRun)
+        return errorResponse(404, QStringLiteral("Unknown sign-in provider."));
     QString scheme = field(*body, "return_scheme");
     if (scheme.isEmpty())
         scheme = QStringLiteral("ostrel");
@@ -213,6 +220,8 @@ QByteArray htmlEscape(const QString &text) { return text.toHtmlEscaped().toUtf8(
 // browser back to the app with the state it was started with.
 HttpResponse fakeProvider(RouteContext &ctx)
 {
+    if (!ctx.localRun)
+        return errorResponse(404, QStringLiteral("Not Found"));
     const QString provider = ctx.param(QStringLiteral("provider"));
     const QString state = ctx.request.query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
     QSqlQuery q = ctx.store.exec(QStringLiteral("SELECT return_scheme, invite_code FROM auth_oauth_states"
@@ -243,7 +252,9 @@ HttpResponse fakeProvider(RouteContext &ctx)
     } else if (!plausibleEmail(email)) {
         back.addQueryItem(QStringLiteral("status"), QStringLiteral("error"));
         back.addQueryItem(QStringLiteral("message"), QStringLiteral("The provider sent no usable email address."));
-    } else if (user && !user->verified) {
+    } else if (user && (!user->verified || user->provider != provider)) {
+        // An account this provider neither made nor was linked to (from the account's settings,
+        // signed in) is not its to open: typing its address here must not sign anyone in.
         back.addQueryItem(QStringLiteral("status"), QStringLiteral("verify_required"));
     } else if (!user && !inviteUsable(ctx.store, invite)) {
         back.addQueryItem(QStringLiteral("status"), QStringLiteral("invite_required"));
@@ -295,8 +306,8 @@ const RouteRegistrar authRoutes([](Router &router, Store &store) {
     router.add("POST", QStringLiteral("/api/auth/refresh"), refresh);
     router.add("POST", QStringLiteral("/api/auth/logout"), logout);
     router.add("POST", QStringLiteral("/api/auth/logout-all"), signedIn(logoutAll));
-    router.add("GET", QStringLiteral("/api/auth/oauth/providers"), [](RouteContext &) {
-        return jsonReply(200, {{"google", true}, {"microsoft", true}});
+    router.add("GET", QStringLiteral("/api/auth/oauth/providers"), [](RouteContext &ctx) {
+        return jsonReply(200, {{"google", ctx.localRun}, {"microsoft", ctx.localRun}});
     });
     router.add("POST", QStringLiteral("/api/auth/oauth/{provider}/start"), oauthStart);
     router.add("POST", QStringLiteral("/api/auth/oauth/handoff"), handoff);

@@ -48,10 +48,11 @@ User readUser(QSqlQuery &q)
     u.verified = q.value(5).toInt() != 0;
     u.hasPassword = !q.value(6).toString().isEmpty();
     u.avatarKey = q.value(7).toString();
+    u.provider = q.value(8).toString();
     return u;
 }
 
-const char *kUserColumns = "id, email, display_name, first_name, last_name, verified, password_hash, avatar_key";
+const char *kUserColumns = "id, email, display_name, first_name, last_name, verified, password_hash, avatar_key, provider";
 
 } // namespace
 
@@ -82,7 +83,9 @@ void ensureSchema(Store &store)
         "CREATE TABLE IF NOT EXISTS auth_password_resets (token_hash TEXT PRIMARY KEY, user_id TEXT NOT NULL,"
         " expires_at INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0);"
         "CREATE TABLE IF NOT EXISTS auth_login_failures (email TEXT PRIMARY KEY COLLATE NOCASE, failures INTEGER NOT NULL,"
-        " locked_until INTEGER NOT NULL DEFAULT 0)"));
+        " locked_until INTEGER NOT NULL DEFAULT 0);"
+        "CREATE TABLE IF NOT EXISTS auth_mail_sends (key TEXT NOT NULL COLLATE NOCASE, sent_at INTEGER NOT NULL);"
+        "CREATE INDEX IF NOT EXISTS auth_mail_sends_key ON auth_mail_sends (key, sent_at)"));
     // Wrong codes tried against each e-mail change; tables of earlier versions had no count.
     QSqlQuery columns = store.exec(QStringLiteral("SELECT 1 FROM pragma_table_info('auth_email_changes') WHERE name = 'failures'"));
     if (!columns.next())
@@ -405,6 +408,23 @@ void recordSignInFailure(Store &store, const QString &email)
 void clearSignInFailures(Store &store, const QString &email)
 {
     store.exec(QStringLiteral("DELETE FROM auth_login_failures WHERE email = ?"), {email});
+}
+
+qint64 mailWaitFor(Store &store, const QStringList &keys, int most, qint64 windowSeconds)
+{
+    const qint64 now = nowSeconds();
+    qint64 wait = 0;
+    for (const QString &key : keys) {
+        store.exec(QStringLiteral("DELETE FROM auth_mail_sends WHERE key = ? AND sent_at <= ?"), {key, now - windowSeconds});
+        QSqlQuery q = store.exec(QStringLiteral("SELECT COUNT(*), MIN(sent_at) FROM auth_mail_sends WHERE key = ?"), {key});
+        if (q.next() && q.value(0).toInt() >= most)
+            wait = std::max(wait, std::max<qint64>(1, q.value(1).toLongLong() + windowSeconds - now));
+    }
+    if (wait > 0)
+        return wait;
+    for (const QString &key : keys)
+        store.exec(QStringLiteral("INSERT INTO auth_mail_sends (key, sent_at) VALUES (?, ?)"), {key, now});
+    return 0;
 }
 
 HttpResponse jsonReply(int status, const nlohmann::json &body)

@@ -9,6 +9,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include "OstrelKit/Base/Json.h"
 #include <optional>
 
@@ -49,6 +50,7 @@ struct User {
     bool verified = false;
     bool hasPassword = false;
     QString avatarKey;
+    QString provider;   // "password", or the sign-in provider that made the account or was linked to it
 };
 std::optional<User> userByEmail(Store &store, const QString &email);
 std::optional<User> userById(Store &store, const QString &id);
@@ -86,6 +88,11 @@ void useInvite(Store &store, const QString &code, const QString &userID);
 qint64 signInLockedFor(Store &store, const QString &email);
 void recordSignInFailure(Store &store, const QString &email);
 void clearSignInFailures(Store &store, const QString &email);
+
+// Mail the service sends on a request bounds how often it does so: each key (an address, an
+// account) names at most `most` mails within the window. 0 when one may go now (and it is
+// counted against every key), else the seconds until one may.
+qint64 mailWaitFor(Store &store, const QStringList &keys, int most, qint64 windowSeconds);
 
 HttpResponse jsonReply(int status, const nlohmann::json &body);
 HttpResponse codedError(int status, const char *code, const QString &message);

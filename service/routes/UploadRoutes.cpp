@@ -66,6 +66,10 @@ std::optional<std::vector<Part>> parseMultipart(const QByteArray &contentType, c
                 return std::nullopt;   // a header this form never has
             }
         }
+        // The type is given back in the file's answer: one that could not be written as a header
+        // value makes the body malformed.
+        if (!headerFieldAllowed("content-type", part.mime))
+            return std::nullopt;
         const qsizetype dataStart = headersEnd + 4;
         const qsizetype next = body.indexOf("\r\n" + boundary, dataStart);
         if (next < 0)

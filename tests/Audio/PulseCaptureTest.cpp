@@ -179,6 +179,51 @@ TEST_F(PulseCapture, TheLevelMeterAndTheHardwareSurveySeeTheServer)
     meter.stop();
 }
 
+// The microphone says when it starts and stops and when a packet could not be handed on, and a
+// default input that is an output's monitor is no microphone, told apart from other failures.
+TEST_F(PulseCapture, TheMicrophoneLogsItsLifeAndRefusesAMonitorAsNoInputDevice)
+{
+    std::mutex lock;
+    std::vector<std::string> errors;
+    {
+        MicRecorder microphone;
+        microphone.onCaptureError = [&](const std::string &error) {
+            std::lock_guard guard(lock);
+            errors.push_back(error);
+        };
+        testing::internal::CaptureStderr();
+        microphone.start([](const AudioCapturePacket &) { throw std::runtime_error("the ring is full"); });
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(20ms);
+            std::lock_guard guard(lock);
+            if (!errors.empty())
+                break;
+        }
+        microphone.stop();
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NE(log.find("mic recording started (48000.000000 Hz, 1 ch)"), std::string::npos) << log;
+        // The first packet may be short of the 960-frame buffer: whatever was due when it was read.
+        const auto failed = log.find("microphone packet failed: frames=");
+        ASSERT_NE(failed, std::string::npos) << log;
+        const std::string line = log.substr(failed, log.find('\n', failed) - failed);
+        EXPECT_NE(line.find(" rate=48000.000000 peak=0.000000 hostValid=1"), std::string::npos) << line;
+        EXPECT_NE(log.find("mic recording stopped"), std::string::npos) << log;
+        std::lock_guard guard(lock);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.front(), "the ring is full");
+    }
+
+    ASSERT_TRUE(server.pactl({"set-default-source", "speakers.monitor"}));
+    MicRecorder monitorOnly;
+    try {
+        monitorOnly.start([](const AudioCapturePacket &) {});
+        ADD_FAILURE() << "a monitor was recorded as the microphone";
+    } catch (const CaptureSourceError &error) {
+        EXPECT_EQ(error.kind, CaptureSourceError::Kind::noInputDevice);
+    }
+}
+
 } // namespace
 } // namespace ostrel::audio
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <deque>
 #include <mutex>
+#include <optional>
 
 namespace ostrel::test {
 
@@ -106,10 +107,16 @@ public:
         return m_confirmedOldestOnCatchupRead;
     }
 
+    // Once a reader has asked at the live edge, reads of held audio from `sample` on fail, as a
+    // ring that cannot answer would.
+    void failCatchupReadsFrom(std::int64_t sample) { m_failCatchupReadsFrom = sample; }
+
     std::optional<audio::LiveAudioFrame> frameAfter(std::int64_t cursor, double now) override
     {
         std::lock_guard guard(m_lock);
         prune(now);
+        if (m_readAtLiveEdge && m_failCatchupReadsFrom && cursor >= *m_failCatchupReadsFrom && cursor < m_next)
+            throw audio::LiveAudioError(audio::LiveAudioErrorKind::invalidFrame);
         if (cursor >= m_next) {
             m_readAtLiveEdge = true;
         } else if (m_confirmOldestOnCatchupRead && m_readAtLiveEdge && !m_frames.empty() && cursor == m_frames.front().range.start) {
@@ -198,6 +205,7 @@ private:
     std::vector<audio::LiveSampleRange> m_expired;
     bool m_confirmOldestOnCatchupRead = false;
     bool m_confirmedOldestOnCatchupRead = false;
+    std::optional<std::int64_t> m_failCatchupReadsFrom;
     bool m_readAtLiveEdge = false;
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// The painted items of the time grid as accessible children of the canvas: one button each,
-// named by its title, valued by its time and source, with the item's hint; pressing it does what
-// a click does.
+// The painted calendar grids (time grid, day header and all-day lane, month, year) as accessible
+// tables whose children are their stops: slots, days, events, tasks and sessions, each named,
+// focusable, and pressed as a click would.
 
 namespace ostrel::calendar {
 

@@ -18,6 +18,7 @@ CalendarEventDetailsHost::CalendarEventDetailsHost(TasksCalendarModel *model, st
 void CalendarEventDetailsHost::closeAndClear()
 {
     m_open = false;
+    m_shownEvent.reset();
     if (m_panel.close)
         m_panel.close();
     m_model->clearEventSelection();
@@ -67,6 +68,7 @@ void CalendarEventDetailsHost::open(const TaskCalendarEvent &event)
         actions.onPlanFollowUps = closingFirst([plan = m_meeting.planFollowUps, id = series->toString(QUuid::WithoutBraces),
                                                 title = event.title] { plan(id, title); });
     m_open = true;
+    m_shownEvent = event;
     m_panel.show(new TaskCalendarEventDetails(event, {}, std::move(owner), std::move(actions), m_panelParent));
 }
 
@@ -99,8 +101,19 @@ void CalendarEventDetailsHost::follow()
         }
         return;
     }
-    if (selected == m_openedSelection)
+    if (selected == m_openedSelection) {
+        // The open event changed elsewhere (renamed or moved in another calendar program): the
+        // details, and what their actions hand on, show it as it is now.
+        if (m_open && selected && m_shownEvent && !searched) {
+            const QString eventID = selected->left(selected->lastIndexOf(QLatin1Char('@')));
+            for (const TaskCalendarEvent &event : m_model->periodEvents())
+                if (event.id == eventID && event.id == m_shownEvent->id && !(event == *m_shownEvent)) {
+                    open(event);
+                    return;
+                }
+        }
         return;
+    }
     m_openedSelection = selected;
     if (!selected)
         return;

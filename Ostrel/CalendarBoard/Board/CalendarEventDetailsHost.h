@@ -58,6 +58,8 @@ private:
     QPointer<QWidget> m_panelParent;
     EventMeetingActions m_meeting;
     std::optional<QString> m_openedSelection;
+    // The event the open details were made for.
+    std::optional<TaskCalendarEvent> m_shownEvent;
     bool m_open = false;
 };
 

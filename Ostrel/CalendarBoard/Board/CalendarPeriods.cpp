@@ -2,6 +2,9 @@
 
 #include "OstrelKit/Calendar/WorkPlanning.h"
 
+#include <unicode/dtfmtsym.h>
+#include <unicode/locid.h>
+
 #include <charconv>
 #include <cmath>
 
@@ -104,11 +107,24 @@ Period makePeriod(CalendarViewMode mode, Date anchor, const GregorianCalendar &c
 
 QStringList weekdaySymbols(const GregorianCalendar &calendar)
 {
-    // 2001-01-07 was a Sunday; its week gives the symbols from Sunday on.
+    // The very short stand-alone names: a header letter stands alone, outside any date (in some
+    // languages the in-date form differs, "l." against "L").
     QStringList fromSunday;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale = calendar.locale().isEmpty() ? icu::Locale::getDefault() : icu::Locale(calendar.locale().toUtf8().constData());
+    const icu::DateFormatSymbols symbols(locale, status);
+    if (U_SUCCESS(status)) {
+        int32_t count = 0;
+        const icu::UnicodeString *days = symbols.getWeekdays(count, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::NARROW);
+        // ICU's list starts with an empty entry so that Sunday is 1.
+        for (int32_t i = 1; i < count && fromSunday.size() < 7; ++i)
+            fromSunday << QString(reinterpret_cast<const QChar *>(days[i].getBuffer()), days[i].length());
+    }
+    if (fromSunday.size() != 7)
+        fromSunday = {QStringLiteral("S"), QStringLiteral("M"), QStringLiteral("T"), QStringLiteral("W"),
+                      QStringLiteral("T"), QStringLiteral("F"), QStringLiteral("S")};
+    // 2001-01-07 was a Sunday; its week tells the locale's first weekday when the calendar sets none.
     const Date sunday = calendar.date(2001, 1, 7, 12).value_or(Date(6 * 86400.0 + 43200));
-    for (int i = 0; i < 7; ++i)
-        fromSunday << calendar.format(calendar.addingDays(sunday, i).value_or(sunday), QStringLiteral("EEEEE"));
     const int first = calendar.firstWeekday() >= 1 && calendar.firstWeekday() <= 7 ? calendar.firstWeekday()
                                                                                    : calendar.weekday(calendar.weekInterval(sunday)->first);
     QStringList rotated;

@@ -1,6 +1,7 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 
 #include "Ostrel/CalendarBoard/Board/EventAnchor.h"
+#include "Ostrel/CalendarBoard/Board/CalendarAccessibility.h"
 
 #include "OstrelKit/Strings/Strings.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -69,6 +70,8 @@ QScrollArea *scroller(QWidget *content, QWidget *parent)
 TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent) : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("calendar.view"));
+    // Before the grids exist: an interface asked for sooner would be a plain widget's, and kept.
+    installCalendarAccessibility();
     m_model.dayHighlight().reduceMotion = [] { return AppearanceMonitor::shared().current().reduceMotion; };
     // The grids read the appearance as they paint: a change repaints them where they are.
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {

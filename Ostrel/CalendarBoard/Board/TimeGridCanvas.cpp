@@ -11,8 +11,10 @@
 #include "Ostrel/Design/Layouts.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
+#include "OstrelKit/Calendar/CalendarFormat.h"
 #include <QtWidgets/QGraphicsDropShadowEffect>
 
+#include <algorithm>
 #include <cmath>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
@@ -140,11 +142,11 @@ private:
 };
 
 
-TimeGridCanvas::TimeGridCanvas(TasksCalendarModel &model, QWidget *parent) : QWidget(parent), m_model(model)
+TimeGridCanvas::TimeGridCanvas(TasksCalendarModel &model, QWidget *parent) : QWidget(parent), GridStops(this), m_model(model)
 {
     setObjectName(QStringLiteral("calendar.timeGrid"));
     setMouseTracking(true);
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus);
     appearance = [] { return AppearanceMonitor::shared().current(); };
     connect(&m_model.dayHighlight(), &CalendarDayHighlight::opacityChanged, this, &TimeGridCanvas::highlightChanged);
     m_minuteTick.setSingleShot(true);
@@ -753,6 +755,7 @@ void TimeGridCanvas::paintEvent(QPaintEvent *event)
     paintItems(p, s, QRectF(event->rect()));
     paintMarkers(p, s);
     paintDragFeedback(p, s);
+    paintStopRing(p);
 }
 
 const GridItemSpec *TimeGridCanvas::itemAt(QPointF point) const
@@ -887,7 +890,10 @@ void TimeGridCanvas::mouseReleaseEvent(QMouseEvent *event)
         return;
     }
     if (const GridItemSpec *item = itemAt(point)) {
-        activateItem(int(item - m_spec.items.data()));
+        const int index = int(item - m_spec.items.data());
+        if (const int stop = stopOfItem(item->layoutID, item->day); stop >= 0)
+            setCurrentStop(stop);
+        activateItem(index);
         return;
     }
     m_model.clearEventSelection();
@@ -955,7 +961,192 @@ void TimeGridCanvas::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
-    QWidget::keyPressEvent(event);
+    if (!handleStopKey(event))
+        QWidget::keyPressEvent(event);
+}
+
+void TimeGridCanvas::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    stopsFocusIn();
+}
+
+void TimeGridCanvas::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    stopsFocusOut();
+}
+
+const std::vector<TimeGridCanvas::Stop> &TimeGridCanvas::stops() const
+{
+    layOutPending();
+    if (m_stopsLayout == m_rebuilds)
+        return m_stops;
+    m_stopsLayout = m_rebuilds;
+    m_stops.clear();
+    m_dayStops.clear();
+    for (std::size_t d = 0; d < m_spec.days.size(); ++d) {
+        m_dayStops.push_back(int(m_stops.size()));
+        std::vector<std::pair<double, Stop>> day;
+        for (int hour = 0; hour < 24; ++hour)
+            day.push_back({hour * m_spec.hourHeight, Stop{int(d), hour, -1}});
+        for (std::size_t i = 0; i < m_spec.items.size(); ++i)
+            if (m_spec.items[i].dayIndex == int(d))
+                day.push_back({m_spec.items[i].frame.top(), Stop{int(d), -1, int(i)}});
+        // An hour's slot comes before the blocks that start in it.
+        std::stable_sort(day.begin(), day.end(), [](const auto &a, const auto &b) {
+            return a.first < b.first || (a.first == b.first && a.second.hour >= 0 && b.second.hour < 0);
+        });
+        for (const auto &entry : day)
+            m_stops.push_back(entry.second);
+    }
+    return m_stops;
+}
+
+QString TimeGridCanvas::stopKey(int stop) const
+{
+    const Stop &s = stops()[std::size_t(stop)];
+    const QString day = QString::number(m_spec.days[std::size_t(s.day)].timeIntervalSinceReferenceDate(), 'f', 0);
+    if (s.hour >= 0)
+        return QStringLiteral("slot:%1:%2").arg(day).arg(s.hour);
+    return QStringLiteral("item:") + m_spec.items[std::size_t(s.item)].layoutID + QLatin1Char('@') + day;
+}
+
+QRectF TimeGridCanvas::stopFrame(int stop) const
+{
+    const Stop &s = stops()[std::size_t(stop)];
+    if (s.hour >= 0)
+        return QRectF(grid::gutter + s.day * m_spec.dayWidth, s.hour * m_spec.hourHeight, m_spec.dayWidth, m_spec.hourHeight);
+    return m_spec.items[std::size_t(s.item)].frame;
+}
+
+QAccessible::Role TimeGridCanvas::stopRole(int stop) const
+{
+    return stops()[std::size_t(stop)].hour >= 0 ? QAccessible::Cell : QAccessible::Button;
+}
+
+QString TimeGridCanvas::stopText(int stop, QAccessible::Text text) const
+{
+    const Stop &s = stops()[std::size_t(stop)];
+    const GregorianCalendar cal = m_model.calendar();
+    if (s.hour >= 0) {
+        if (text != QAccessible::Name)
+            return {};
+        const Date day = m_spec.days[std::size_t(s.day)];
+        const Date slot = cal.dateOnDay(day, s.hour, 0, 0).value_or(day);
+        return formatDate(cal, slot, QStringLiteral("jmm")) + QStringLiteral(", ") + formatDate(cal, day, QStringLiteral("yMMMMEEEEd"));
+    }
+    const GridItemSpec &item = m_spec.items[std::size_t(s.item)];
+    switch (text) {
+    case QAccessible::Name: return item.accessibleName;
+    case QAccessible::Value: return itemAccessibleValue(item, cal);
+    case QAccessible::Description: return item.accessibleHint;
+    default: return {};
+    }
+}
+
+// A session's menu entries stand in for its drag handles.
+QStringList TimeGridCanvas::stopActions(int stop) const
+{
+    QStringList names{QAccessibleActionInterface::pressAction()};
+    const Stop &s = stops()[std::size_t(stop)];
+    if (s.item < 0)
+        return names;
+    const GridItemSpec &item = m_spec.items[std::size_t(s.item)];
+    if (!item.session)
+        return names;
+    if (m_model.canEditSession(*item.session))
+        names << QStringLiteral("Edit time") << QStringLiteral("Remove from calendar");
+    if (item.task && !item.task->done && m_model.callbacks().onCompleteTask)
+        names << QStringLiteral("Complete task");
+    return names;
+}
+
+void TimeGridCanvas::doStopAction(int stop, const QString &action)
+{
+    if (!stopActions(stop).contains(action))
+        return;
+    const Stop s = stops()[std::size_t(stop)];
+    if (action == QAccessibleActionInterface::pressAction()) {
+        if (s.item >= 0) {
+            activateItem(s.item);
+            return;
+        }
+        // As a click at the top of the slot.
+        m_model.clearEventSelection();
+        m_model.gridClicked(grid::gutter + (s.day + 0.5) * m_spec.dayWidth, s.hour * m_spec.hourHeight + 1, m_spec.dayWidth);
+        return;
+    }
+    const WorkSessionOut session = *m_spec.items[std::size_t(s.item)].session;
+    if (action == QLatin1String("Edit time"))
+        m_model.editSessionTime(session);
+    else if (action == QLatin1String("Remove from calendar"))
+        m_model.removeSession(session);
+    else
+        m_model.completeSessionTask(session);
+}
+
+int TimeGridCanvas::neighbour(int stop, int key) const
+{
+    const std::vector<Stop> &all = stops();
+    const int day = all[std::size_t(stop)].day;
+    const int days = int(m_dayStops.size());
+    const auto first = [&](int d) { return m_dayStops[std::size_t(d)]; };
+    const auto end = [&](int d) { return d + 1 < days ? m_dayStops[std::size_t(d + 1)] : int(all.size()); };
+    switch (key) {
+    case Qt::Key_Up: return stop > first(day) ? stop - 1 : -1;
+    case Qt::Key_Down: return stop + 1 < end(day) ? stop + 1 : -1;
+    case Qt::Key_Home: return first(day);
+    case Qt::Key_End: return end(day) - 1;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const int to = day + (key == Qt::Key_Left ? -1 : 1);
+        if (to < 0 || to >= days)
+            return -1;
+        // The stop of that day nearest in time; an hour's slot on a tie.
+        const double y = stopFrame(stop).top();
+        int best = -1;
+        double distance = 0;
+        for (int i = first(to); i < end(to); ++i) {
+            const double d = std::abs(stopFrame(i).top() - y);
+            if (best < 0 || d < distance) {
+                best = i;
+                distance = d;
+            }
+        }
+        return best;
+    }
+    default: return -1;
+    }
+}
+
+int TimeGridCanvas::firstStop() const
+{
+    const std::vector<Stop> &all = stops();
+    if (all.empty())
+        return -1;
+    // The anchor's day (else the first), at the first stop in sight.
+    int day = 0;
+    const GregorianCalendar cal = m_model.calendar();
+    for (std::size_t d = 0; d < m_spec.days.size(); ++d)
+        if (cal.isSameDay(m_spec.days[d], m_model.anchorDate()))
+            day = int(d);
+    const double top = visibleRegion().isEmpty() ? 0 : visibleRegion().boundingRect().top();
+    const int end = std::size_t(day + 1) < m_dayStops.size() ? m_dayStops[std::size_t(day + 1)] : int(all.size());
+    for (int i = m_dayStops[std::size_t(day)]; i < end; ++i)
+        if (stopFrame(i).top() >= top)
+            return i;
+    return m_dayStops[std::size_t(day)];
+}
+
+int TimeGridCanvas::stopOfItem(const QString &layoutID, Date day) const
+{
+    const std::vector<Stop> &all = stops();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].item >= 0 && m_spec.items[std::size_t(all[i].item)].layoutID == layoutID
+            && m_model.calendar().isSameDay(m_spec.items[std::size_t(all[i].item)].day, day))
+            return int(i);
+    return -1;
 }
 
 } // namespace ostrel::calendar

@@ -5,6 +5,7 @@
 // canvas. The quick-create card is a child panel at the card's place.
 
 #include "Ostrel/CalendarBoard/Board/CalendarViewSpec.h"
+#include "Ostrel/CalendarBoard/Board/GridStops.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
@@ -27,7 +28,9 @@ class QuickCreateDateChip;
 // came, went or changed, each at its old and its new place.
 QRegion timeGridChange(const TimeGridSpec &before, const TimeGridSpec &after, const QRect &whole);
 
-class TimeGridCanvas : public QWidget {
+// The keyboard moves over each day's hour slots and the blocks between them: up and down through
+// the day in time order, left and right to the nearest stop of the neighbouring day.
+class TimeGridCanvas : public QWidget, public GridStops {
     Q_OBJECT
 public:
     explicit TimeGridCanvas(TasksCalendarModel &model, QWidget *parent = nullptr);
@@ -67,6 +70,18 @@ public:
     // What a click on the item does: select its task or open its event.
     void activateItem(int index);
 
+    int stopCount() const override { return int(stops().size()); }
+    QString stopKey(int stop) const override;
+    QRectF stopFrame(int stop) const override;
+    QAccessible::Role stopRole(int stop) const override;
+    QString stopText(int stop, QAccessible::Text text) const override;
+    QStringList stopActions(int stop) const override;
+    void doStopAction(int stop, const QString &action) override;
+    int neighbour(int stop, int key) const override;
+    int firstStop() const override;
+    // The stop of the item drawn under `layoutID` on the day, or -1.
+    int stopOfItem(const QString &layoutID, Date day) const;
+
 Q_SIGNALS:
     void eventActivated(const ostrel::calendar::TaskCalendarEvent &event, ostrel::Date day);
     // The layout was worked out a turn after the change that asked for it: what reads it reads again.
@@ -84,6 +99,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
@@ -129,6 +146,16 @@ private:
     int m_rebuilds = 0;
     // The width the drawn layout was made for.
     int m_specWidth = -1;
+    // The keyboard's stops, day by day in time order: an hour slot or an item of the layout.
+    struct Stop {
+        int day = 0;
+        int hour = -1;   // -1: an item
+        int item = -1;
+    };
+    const std::vector<Stop> &stops() const;
+    mutable std::vector<Stop> m_stops;
+    mutable std::vector<int> m_dayStops;
+    mutable int m_stopsLayout = -1;
 };
 
 } // namespace ostrel::calendar

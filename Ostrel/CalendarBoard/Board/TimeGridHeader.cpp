@@ -6,6 +6,7 @@
 
 #include "OstrelKit/Strings/Strings.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -42,9 +43,10 @@ QStringList weekdayNamesFitting(const std::vector<DayHeaderSpec> &headers, const
 }
 
 TimeGridHeader::TimeGridHeader(TasksCalendarModel &model, TimeGridCanvas &canvas, QWidget *parent)
-    : QWidget(parent), m_model(model), m_canvas(canvas)
+    : QWidget(parent), GridStops(this), m_model(model), m_canvas(canvas)
 {
     setObjectName(QStringLiteral("calendar.dayHeader"));
+    setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     // The cells follow the canvas's day width, which a resize of the canvas alone changes.
     canvas.installEventFilter(this);
@@ -140,6 +142,8 @@ QRegion timeGridHeaderChange(const TimeGridSpec &before, const TimeGridSpec &aft
 
 void TimeGridHeader::specChanged()
 {
+    // A header with nothing to press takes no Tab stop.
+    setFocusPolicy(stopCount() > 0 ? Qt::StrongFocus : Qt::NoFocus);
     const QSize hint = sizeHint();
     if (hint != m_drawnSize) {
         m_drawnSize = hint;
@@ -359,6 +363,7 @@ void TimeGridHeader::paintEvent(QPaintEvent *event)
         p.drawRoundedRect(target, 6, 6);
     }
     p.fillRect(QRectF(0, height() - 1, width(), 1), s.separator);
+    paintStopRing(p);
 }
 
 std::vector<TimeGridHeader::ChipRef> TimeGridHeader::chips() const
@@ -453,6 +458,10 @@ void TimeGridHeader::mouseReleaseEvent(QMouseEvent *event)
     }
     int day = 0;
     if (const LaneChipSpec *chip = chipAt(point, &day)) {
+        const std::vector<Stop> &all = stops();
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].chip >= 0 && all[i].day == day && chipRect(day, all[i].chip, all[i].dueRow).contains(point))
+                setCurrentStop(int(i));
         activate(*chip, day);
         return;
     }
@@ -463,6 +472,123 @@ void TimeGridHeader::mouseReleaseEvent(QMouseEvent *event)
                 m_model.openOrReviewDay(s.headers[i].day);
             return;
         }
+}
+
+const std::vector<TimeGridHeader::Stop> &TimeGridHeader::stops() const
+{
+    const TimeGridSpec &s = m_canvas.spec();
+    const bool standalone = m_model.standalone();
+    const bool review = bool(m_model.callbacks().onReviewDay);
+    if (m_stopsLayout == m_canvas.rebuilds() && m_stopsStandalone == standalone && m_stopsReview == review)
+        return m_stops;
+    m_stopsLayout = m_canvas.rebuilds();
+    m_stopsStandalone = standalone;
+    m_stopsReview = review;
+    m_stops.clear();
+    for (std::size_t d = 0; d < s.headers.size(); ++d) {
+        if (standalone || review)
+            m_stops.push_back(Stop{int(d), -1, false});
+        if (d < s.allDay.size())
+            for (std::size_t c = 0; c < s.allDay[d].size(); ++c)
+                m_stops.push_back(Stop{int(d), int(c), false});
+        if (s.showsDueRow && d < s.dueRow.size())
+            for (std::size_t c = 0; c < s.dueRow[d].size(); ++c)
+                m_stops.push_back(Stop{int(d), int(c), true});
+    }
+    return m_stops;
+}
+
+QString TimeGridHeader::stopKey(int stop) const
+{
+    const Stop &s = stops()[std::size_t(stop)];
+    if (s.chip < 0)
+        return QStringLiteral("head:%1").arg(s.day);
+    return QStringLiteral("%1:%2:%3").arg(s.dueRow ? QStringLiteral("due") : QStringLiteral("lane")).arg(s.day).arg(s.chip);
+}
+
+QRectF TimeGridHeader::stopFrame(int stop) const
+{
+    const Stop &s = stops()[std::size_t(stop)];
+    return s.chip < 0 ? headerCell(s.day) : chipRect(s.day, s.chip, s.dueRow);
+}
+
+QString TimeGridHeader::stopText(int stop, QAccessible::Text text) const
+{
+    const Stop &s = stops()[std::size_t(stop)];
+    if (s.chip < 0)
+        return text == QAccessible::Name ? m_canvas.spec().headers[std::size_t(s.day)].accessibleName : QString();
+    const LaneChipSpec *found = chip(ChipRef{s.day, s.chip, s.dueRow});
+    if (!found)
+        return {};
+    switch (text) {
+    case QAccessible::Name: return found->accessibleName;
+    case QAccessible::Value: return found->accessibleValue;
+    case QAccessible::Description: return found->accessibleHint;
+    default: return {};
+    }
+}
+
+bool TimeGridHeader::stopSelected(int stop) const
+{
+    const Stop &s = stops()[std::size_t(stop)];
+    return s.chip < 0 && m_canvas.spec().headers[std::size_t(s.day)].selected;
+}
+
+void TimeGridHeader::doStopAction(int stop, const QString &action)
+{
+    if (action != QAccessibleActionInterface::pressAction())
+        return;
+    const Stop s = stops()[std::size_t(stop)];
+    if (s.chip >= 0)
+        activateChip(ChipRef{s.day, s.chip, s.dueRow});
+    else
+        m_model.openOrReviewDay(m_canvas.spec().headers[std::size_t(s.day)].day);
+}
+
+int TimeGridHeader::neighbour(int stop, int key) const
+{
+    const std::vector<Stop> &all = stops();
+    const int day = all[std::size_t(stop)].day;
+    switch (key) {
+    case Qt::Key_Up: return stop > 0 && all[std::size_t(stop - 1)].day == day ? stop - 1 : -1;
+    case Qt::Key_Down: return stop + 1 < int(all.size()) && all[std::size_t(stop + 1)].day == day ? stop + 1 : -1;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        // The same place in the neighbouring day's column, or its last.
+        int place = 0;
+        for (int i = stop - 1; i >= 0 && all[std::size_t(i)].day == day; --i)
+            ++place;
+        const int to = day + (key == Qt::Key_Left ? -1 : 1);
+        int best = -1;
+        int seen = 0;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].day == to) {
+                best = int(i);
+                if (seen++ == place)
+                    break;
+            }
+        return best;
+    }
+    default: return -1;
+    }
+}
+
+void TimeGridHeader::keyPressEvent(QKeyEvent *event)
+{
+    if (!handleStopKey(event))
+        QWidget::keyPressEvent(event);
+}
+
+void TimeGridHeader::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    stopsFocusIn();
+}
+
+void TimeGridHeader::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    stopsFocusOut();
 }
 
 } // namespace ostrel::calendar

@@ -4,6 +4,7 @@
 // the all-day lane with its draggable date-only tasks, and the due row when planning.
 
 #include "Ostrel/CalendarBoard/Board/CalendarViewSpec.h"
+#include "Ostrel/CalendarBoard/Board/GridStops.h"
 
 #include <QtCore/QHashFunctions>
 #include <QtGui/QFontMetricsF>
@@ -48,7 +49,9 @@ private:
     std::unordered_map<Key, double, KeyHash> m_advances;
 };
 
-class TimeGridHeader : public QWidget {
+// The keyboard moves down each day's column (its header, its all-day chips, its due chips) and
+// across to the same place in the next day.
+class TimeGridHeader : public QWidget, public GridStops {
     Q_OBJECT
 public:
     TimeGridHeader(TasksCalendarModel &model, TimeGridCanvas &canvas, QWidget *parent = nullptr);
@@ -70,7 +73,18 @@ public:
     // What a click on the chip does: an event opens its details, a task is chosen.
     void activateChip(const ChipRef &ref);
 
+    int stopCount() const override { return int(stops().size()); }
+    QString stopKey(int stop) const override;
+    QRectF stopFrame(int stop) const override;
+    QString stopText(int stop, QAccessible::Text text) const override;
+    bool stopSelected(int stop) const override;
+    void doStopAction(int stop, const QString &action) override;
+    int neighbour(int stop, int key) const override;
+
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -101,6 +115,17 @@ private:
     int m_drawnLayout = -1;
     QSize m_drawnSize;
     bool m_drawnStandalone = false;
+    // The keyboard's stops, day by day: the day's header where it opens something, then its chips.
+    struct Stop {
+        int day = 0;
+        int chip = -1;   // -1: the day's header
+        bool dueRow = false;
+    };
+    const std::vector<Stop> &stops() const;
+    mutable std::vector<Stop> m_stops;
+    mutable int m_stopsLayout = -1;
+    mutable bool m_stopsStandalone = false;
+    mutable bool m_stopsReview = false;
 };
 
 } // namespace ostrel::calendar

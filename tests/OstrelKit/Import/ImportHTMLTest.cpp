@@ -37,7 +37,19 @@ TEST(ImportHTML, ConvertsToMarkdown)
         {"<div>Packing</div><ul><li><div>Passport</div></li><li><p>Charger</p></li></ul><div>after</div>",
          "Packing\n\n- Passport\n\n- Charger\n\nafter"},
         {"<blockquote><p>quoted</p><p>more</p></blockquote>", "> quoted\n\nmore"},
-        {"<table><tr><td>a</td><td>b</td></tr></table>", "a | b |"},
+        // Numbered lists keep their numbers, from the list's own start.
+        {"<ol><li>one</li><li>two</li></ol>", "1. one\n\n2. two"},
+        {"<ol start=\"3\"><li><div>c</div></li><li>d</li></ol>", "3. c\n\n4. d"},
+        {"<ol><li>a<ul><li>x</li></ul></li><li>b</li></ol>", "1. a\n\n- x\n\n2. b"},
+        // Tables stay tables: the first row heads them, short rows are filled, a bar in a cell is text.
+        {"<table><tbody><tr><td><div>Item</div></td><td><div><b>Qty</b></div></td></tr>"
+         "<tr><td>Milk | 2%</td><td>2</td></tr></tbody></table>",
+         "| Item | **Qty** |\n| --- | --- |\n| Milk \\| 2% | 2 |"},
+        {"<table><tr><td>a</td></tr><tr><td>b<br/>c</td><td>d</td></tr></table>", "| a |  |\n| --- | --- |\n| b c | d |"},
+        {"<p>x</p><table><tr><th>h</th></tr></table><p>y</p>", "x\n\n| h |\n| --- |\n\ny"},
+        {"<ul><li><table><tr><td>in</td></tr></table></li></ul>", "- \n\n| in |\n| --- |"},
+        {"<table><tr><td>a<table><tr><td>b</td></tr></table></td></tr></table>", "| a b |\n| --- |"},
+        {"<table></table>after", "after"},
         {"<a href=\"https://example.com/x\">site</a>", "[site](https://example.com/x)"},
         {"<a href=\"javascript:alert(1)\">bad</a> <a href=\"https://a.b/(x)\">paren</a> <a>none</a>", "bad paren none"},
         {"<a href='mailto:someone@example.com'>mail</a>", "[mail](mailto:someone@example.com)"},

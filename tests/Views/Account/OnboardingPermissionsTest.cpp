@@ -1,9 +1,12 @@
 #include "Ostrel/Capture/MicrophoneLevelMonitor.h"
 #include "Ostrel/Notifications/NotificationPermissionModel.h"
+#include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/SignIn/OnboardingPermissions.h"
+#include "Platform/Autostart/LoginItem.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "tests/support/TempFolder.h"
 
+#include <QtCore/QDir>
 #include <QtDBus/QDBusConnection>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -131,6 +134,61 @@ TEST(OnboardingPermissions, TheMeterRecordsWhileTheStepIsShownAndTheProgramInFro
             shown = label;
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->textFormat(), Qt::PlainText) << "drawn as written, not as markup";
+}
+
+TEST(OnboardingPermissions, StartAtLoginAndUsageDataAreOffUntilThePersonTurnsThemOn)
+{
+    test::TempFolder temp;
+    UserDefaults defaults{temp.file("defaults.json")};
+    const QString autostart = temp.file("autostart");
+    LoginItemRegistration login(defaults, LoginItemRegistration::autostartService(autostart, QStringLiteral("/usr/bin/ostrel")));
+    capture::PermissionsService::System system;
+    Access mic = Access::denied;
+    system.microphoneAccess = [&] { return mic; };
+    system.accessibilityAllowed = [] { return false; };
+    capture::PermissionsService permissions({}, nullptr, &defaults, system);
+    NotificationPermissionModel notifications(QDBusConnection(QStringLiteral("none")));
+    std::vector<bool> usageChoices;
+    bool refuseLogin = false;
+    OnboardingPermissions::Services services;
+    services.permissions = &permissions;
+    services.notifications = &notifications;
+    services.appActive = [] { return true; };
+    services.startsAtLogin = [&] { return login.status() == LoginItemRegistration::Status::enabled; };
+    services.setStartAtLogin = [&](bool on) { return refuseLogin ? false : login.setEnabled(on); };
+    services.sharesUsage = [] { return false; };
+    services.setSharesUsage = [&](bool on) { usageChoices.push_back(on); };
+    OnboardingPermissions step(services);
+    step.resize(640, 720);
+    step.show();
+    auto *startup = step.findChild<SettingsSwitch *>(QStringLiteral("onboarding.choice.startup"));
+    auto *usage = step.findChild<SettingsSwitch *>(QStringLiteral("onboarding.choice.analytics"));
+    ASSERT_TRUE(startup && usage);
+    EXPECT_EQ(startup->accessibleName(), QStringLiteral("Start Ostrel at login"));
+    EXPECT_FALSE(startup->isOn());
+    EXPECT_FALSE(usage->isOn());
+    QTest::qWait(50);
+    EXPECT_TRUE(QDir(autostart).entryList(QDir::Files).isEmpty()) << "nothing is written unasked";
+    EXPECT_TRUE(usageChoices.empty());
+
+    QTest::mouseClick(startup, Qt::LeftButton, {}, startup->rect().center());
+    EXPECT_TRUE(startup->isOn());
+    EXPECT_EQ(QDir(autostart).entryList(QDir::Files).size(), 1);
+    QTest::mouseClick(usage, Qt::LeftButton, {}, usage->rect().center());
+    EXPECT_EQ(usageChoices, std::vector<bool>{true});
+    // A row change of the access above rebuilds those rows, never the choices.
+    mic = Access::notDetermined;
+    permissions.refreshMicrophoneStatus();
+    ASSERT_EQ(step.shownRows().at(0).status, QStringLiteral("Not set up"));
+    EXPECT_EQ(step.findChild<SettingsSwitch *>(QStringLiteral("onboarding.choice.startup")), startup);
+
+    QTest::mouseClick(startup, Qt::LeftButton, {}, startup->rect().center());
+    EXPECT_FALSE(startup->isOn());
+    EXPECT_TRUE(QDir(autostart).entryList(QDir::Files).isEmpty());
+    // A change the desktop refuses leaves the switch as things are.
+    refuseLogin = true;
+    QTest::mouseClick(startup, Qt::LeftButton, {}, startup->rect().center());
+    EXPECT_FALSE(startup->isOn());
 }
 
 } // namespace

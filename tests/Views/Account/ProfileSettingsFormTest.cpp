@@ -235,6 +235,8 @@ struct PaneFixture {
     Uuid session = Uuid::random();
     QString linkStatus = QStringLiteral("connected");
     std::vector<SignOutCoordinator::Kind> signOuts;
+    std::optional<QString> account;
+    std::function<QCoro::Task<void>(QString, QString)> changePassword;
     std::unique_ptr<ProfileSettingsForm> form;
 
     void make(AccountOverview o)
@@ -244,6 +246,8 @@ struct PaneFixture {
         options.service = service;
         options.scope = [this] { return session; };
         options.isSignedIn = [] { return true; };
+        options.accountID = [this] { return account; };
+        options.changePassword = changePassword;
         options.makeAvatar = [] {
             ProfileAvatarModel::Services s;
             s.serverURL = [] { return QStringLiteral("http://127.0.0.1:1"); };
@@ -371,6 +375,44 @@ TEST(ProfileSettingsForm, PasswordChangedButSignInFailedAsksForASignIn)
     EXPECT_NE(sheet.failureMessage()->text(), QStringLiteral("network down"));
     EXPECT_TRUE(sheet.currentField()->lineEdit()->text().isEmpty());  // the old password is gone from the form
     EXPECT_FALSE(sheet.primaryButton()->isEnabled());
+}
+
+TEST(ProfileSettingsForm, APasswordChangeSaysSoAndKeepsThePane)
+{
+    PaneFixture f;
+    f.account = QStringLiteral("A");
+    // As the authentication client does: the change signs this computer in again.
+    f.changePassword = [](QString, QString) -> QCoro::Task<void> {
+        NotificationCenter::defaultCenter().post(AuthClient::kAuthChanged);
+        co_return;
+    };
+    f.make(overview(true));
+    f.form->editPassword();
+    auto *sheet = qobject_cast<AccountPasswordSheet *>(f.form->openSheet());
+    ASSERT_TRUE(sheet);
+    sheet->currentField()->lineEdit()->setText(QStringLiteral("old password"));
+    sheet->newField()->lineEdit()->setText(QStringLiteral("new password"));
+    sheet->confirmationField()->lineEdit()->setText(QStringLiteral("new password"));
+    sheet->submit();
+    ASSERT_TRUE(waitFor([&] { return !f.form->openSheet(); }));
+    const QString said = QStringLiteral("Password changed. Other devices were signed out.");
+    const auto shown = [&] {
+        for (QLabel *label : f.form->findChildren<QLabel *>())
+            if (label->text() == said && label->isVisible())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitFor(shown));
+    QTest::qWait(50);
+    EXPECT_TRUE(shown()) << "the fresh session of the same account resets nothing";
+    EXPECT_EQ(f.form->shownSpec().state, AccountPaneSpec::State::account);
+
+    // Another account signed in: the note belonged to the last one.
+    f.account = QStringLiteral("B");
+    NotificationCenter::defaultCenter().post(AuthClient::kAuthChanged);
+    ASSERT_TRUE(waitFor([&] { return !f.form->passwordChanged(); }));
+    ASSERT_TRUE(waitFor([&] { return f.form->model().account().has_value(); }));
+    EXPECT_FALSE(shown());
 }
 
 TEST(ProfileSettingsForm, DeviceSignOutAndGoogleLinkAndSignOutButtons)

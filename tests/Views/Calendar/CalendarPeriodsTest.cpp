@@ -82,6 +82,9 @@ TEST(CalendarPeriods, TitlesAndWeekdays)
     EXPECT_EQ(periodRangeTitle({}, cal), QString());
     EXPECT_EQ(weekdaySymbols(cal).join(QString()), QStringLiteral("MTWTFSS"));
     EXPECT_EQ(weekdaySymbols(GregorianCalendar(QStringLiteral("UTC"), 1, QStringLiteral("en_US"))).join(QString()), QStringLiteral("SMTWTFS"));
+    // Header letters stand alone: Xhosa shortens Wednesday to "Tht" inside a date, "St" on its own.
+    EXPECT_EQ(weekdaySymbols(GregorianCalendar(QStringLiteral("UTC"), 2, QStringLiteral("xh_ZA"))).join(QLatin1Char(' ')),
+              QStringLiteral("M Sb St Sin Hl Mgq C"));
 }
 
 TEST(CalendarPeriods, DayIndexClampsAndScrollKeysKeepAFraction)

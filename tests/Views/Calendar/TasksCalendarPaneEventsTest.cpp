@@ -234,6 +234,26 @@ TEST_F(PaneEvents, TheDetailsPointAtTheChosenEvent)
     }
 }
 
+// An event renamed in another calendar program while its details are open: they show the new
+// title once the desktop's store says it changed, as they show a deletion.
+TEST_F(PaneEvents, OpenDetailsFollowAChangeMadeElsewhere)
+{
+    QCursor::setPos(pane->mapToGlobal(QPoint(pane->width() - 5, 5)));
+    chooseEvent(QStringLiteral("Standup"));
+    ASSERT_EQ(shownTitle(), QStringLiteral("Standup"));
+    desktop.desktopEvents[0].title = QStringLiteral("Standup (moved to Room 4)");
+    emit desktop.storeChanged();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownTitle() == QStringLiteral("Standup (moved to Room 4)"); }, 3000))
+        << shownTitle().toStdString();
+    TaskCalendarEventDetails *shown = details();
+    // An unrelated change leaves the open details as they are.
+    desktop.desktopEvents[2].title = QStringLiteral("Retro (new)");
+    emit desktop.storeChanged();
+    QTest::qWait(200);
+    EXPECT_EQ(details(), shown);
+    EXPECT_EQ(shownTitle(), QStringLiteral("Standup (moved to Room 4)"));
+}
+
 // An all-day chip in the lane above the grid anchors the card the same way.
 TEST_F(PaneEvents, AnAllDayChipsDetailsPointAtTheChip)
 {

@@ -1,6 +1,7 @@
 #include "Ostrel/Import/ImportFileReader.h"
 #include "OstrelKit/Import/ImportArchive.h"
 #include "OstrelKit/Import/ImportCSV.h"
+#include "OstrelKit/Import/GuidedImportPlan.h"
 #include "Platform/Imaging/HeifImagePlugin.h"
 #include "tests/support/TempFolder.h"
 
@@ -273,6 +274,64 @@ TEST_F(ImportFileReaderTest, ReadsEvernoteTextAsTextWithItsDates)
     EXPECT_EQ(item.body, "# Book notes: Deep Work\n\none &lt; two and more\n\n\\[x\\](https://evil.example) \\*stars\\*");
     EXPECT_EQ(item.sourceMetadata.at("created"), "2020-01-02T03:04:05Z");
     EXPECT_EQ(item.sourceMetadata.at("updated"), "2021-06-07T08:09:10Z");
+}
+
+// A notebook exported as the desktop app writes it: the notes land in the notebook the file is
+// named after (not in their first tags), and a table and a numbered list keep their form.
+TEST_F(ImportFileReaderTest, EvernoteNotebookExportKeepsItsNotebookTablesAndNumbers)
+{
+    const QString path = write("Evernote/Work Projects.enex",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+        "<!DOCTYPE en-export SYSTEM \"http://xml.evernote.com/pub/evernote-export4.dtd\">\n"
+        "<en-export export-date=\"20240301T101500Z\" application=\"Evernote\" version=\"10.80.2\">\n"
+        "  <note>\n    <title>Launch plan</title>\n    <created>20240210T090000Z</created>\n"
+        "    <updated>20240211T093000Z</updated>\n    <tag>marketing</tag>\n    <tag>q2</tag>\n"
+        "    <note-attributes>\n      <author>Ana</author>\n    </note-attributes>\n"
+        "    <content>\n      <![CDATA[<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>"
+        "<!DOCTYPE en-note SYSTEM \"http://xml.evernote.com/pub/enml2.dtd\"><en-note><div>Steps:</div>"
+        "<ol><li><div>Draft the brief</div></li><li><div>Book the venue</div></li></ol>"
+        "<table style=\"border-collapse: collapse;\"><colgroup><col/><col/></colgroup><tbody>"
+        "<tr><td><div>Task</div></td><td><div>Owner</div></td></tr>"
+        "<tr><td><div>Press kit</div></td><td><div>Ana</div></td></tr></tbody></table></en-note>]]>\n"
+        "    </content>\n  </note>\n"
+        "  <note>\n    <title>Budget</title>\n    <created>20240212T090000Z</created>\n    <tag>finance</tag>\n"
+        "    <content><![CDATA[<en-note><div>Total 1200</div></en-note>]]></content>\n  </note>\n</en-export>\n");
+    const ImportDraft draft = read({path});
+    ASSERT_EQ(draft.candidates.size(), 2u);
+    EXPECT_EQ(draft.candidates[0].item.body,
+              "# Launch plan\n\nSteps:\n\n1. Draft the brief\n\n2. Book the venue\n\n"
+              "| Task | Owner |\n| --- | --- |\n| Press kit | Ana |");
+    EXPECT_EQ(draft.candidates[0].item.tags, (QStringList{"marketing", "q2"}));
+    const GuidedImportPlan plan = GuidedImportPlan::make(GuidedImportSource::evernote, draft, true);
+    ASSERT_EQ(plan.groups.size(), 1u);
+    EXPECT_EQ(plan.groups[0].title, "Work Projects");
+    const ImportDraft planned = plan.plannedDraft(draft, {});
+    for (const ImportCandidate &c : planned.candidates)
+        EXPECT_EQ(c.item.sourceMetadata.at("category"), "Work Projects") << c.item.title.toStdString();
+}
+
+// A Bear export holding a note and its copy: the copy is marked and starts unchosen; a note of
+// the same title with other text, and the original, do not.
+TEST_F(ImportFileReaderTest, ACopyInsideOneExportIsMarkedAsTheSameNote)
+{
+    const QByteArray groceries = "# Groceries\n\n- [ ] oat milk\n- [ ] eggs\n\n#shopping\n";
+    const QString zip = write("Bear Export.zip", ImportArchive::package({{QStringLiteral("Groceries copy.md"), groceries},
+                                                                          {QStringLiteral("Groceries.md"), groceries},
+                                                                          {QStringLiteral("Old/Groceries.md"), "# Groceries\n\n- [x] bread\n"},
+                                                                          {QStringLiteral("Packing.md"), "# Packing\n\n- passport\n"}}));
+    const ImportDraft draft = read({zip});
+    const ImportCandidate *copy = find(draft, "Bear Export.zip/Groceries copy.md");
+    const ImportCandidate *original = find(draft, "Bear Export.zip/Groceries.md");
+    ASSERT_TRUE(copy && original);
+    EXPECT_EQ(copy->warnings, QStringList{"Same note as “Groceries.md” in this import. Choose it to bring in both."});
+    EXPECT_FALSE(draft.selected.contains(copy->item.id));
+    EXPECT_FALSE(copy->blocked);
+    for (const char *key : {"Bear Export.zip/Groceries.md", "Bear Export.zip/Old/Groceries.md", "Bear Export.zip/Packing.md"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(find(draft, key));
+        EXPECT_TRUE(find(draft, key)->warnings.isEmpty());
+        EXPECT_TRUE(draft.selected.contains(find(draft, key)->item.id));
+    }
 }
 
 // A refused file is offered as a blocked entry but is not named as what the import brings in.

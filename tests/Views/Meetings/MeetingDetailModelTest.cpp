@@ -485,6 +485,33 @@ TEST(MeetingDetailModel, ANewActionItemGoesAfterTheLastInTheMeetingsList)
     EXPECT_EQ(added.size(), 2u) << "a blank title adds nothing";
 }
 
+// The open meeting read again while an item is being added: the add's answer still lands, so its
+// entry row is freed; once another meeting is open it is not heard back.
+TEST(MeetingDetailModel, AnAddAnsweredAfterAReloadOfItsMeetingStillLands)
+{
+    std::vector<MeetingDetailModel::Reply> pending;
+    std::map<QString, std::vector<TaskOut>> cache;
+    MeetingDetailModel::Services s;
+    s.cachedTasks = [&](const QString &id) { return cache[id]; };
+    s.addTask = [&](const QString &, const QString &, std::optional<Date>, std::int64_t, std::optional<QString>,
+                    std::optional<std::int64_t>, MeetingDetailModel::Reply reply) { pending.push_back(std::move(reply)); };
+    MeetingDetailModel model(s);
+    model.select(QStringLiteral("M"));
+    std::vector<bool> answers;
+    ASSERT_TRUE(model.addTask(QStringLiteral("Send the budget"), std::nullopt, 0, [&](bool ok) { answers.push_back(ok); }));
+    model.reload();
+    cache[QStringLiteral("M")] = {task("A")};
+    pending.at(0)({});
+    ASSERT_EQ(answers, std::vector<bool>{true});
+    ASSERT_EQ(model.meetingTasks().size(), 1u);
+
+    ASSERT_TRUE(model.addTask(QStringLiteral("Book the room"), std::nullopt, 0, [&](bool ok) { answers.push_back(ok); }));
+    model.select(QStringLiteral("N"));
+    model.select(QStringLiteral("M"));
+    pending.at(1)({});
+    EXPECT_EQ(answers.size(), 1u) << "an add of a meeting since closed is not heard back";
+}
+
 // Turning to the transcript ends the meeting notes' editing: the notes editor that has the
 // keyboard hands its last text over; an ordinary note's editor is left alone.
 TEST(MeetingDetailModel, TheTranscriptPaneEndsTheMeetingNotesEditing)

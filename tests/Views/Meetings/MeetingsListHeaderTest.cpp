@@ -7,63 +7,41 @@
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QLabel>
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace ostrel;
 
-// The gap between the controls for a row of a given room: 8 while all fits, closing up so the
-// title stays whole, never under 2; a single control has no gap to close.
-TEST(MeetingsListHeader, TheControlsGapClosesOnlyAsFarAsTheTitleNeeds)
-{
-    struct Case {
-        int room, title, controls, count, spacing;
-    };
-    const Case cases[] = {
-        {400, 100, 90, 3, 8},  // room to spare
-        {214, 100, 90, 3, 8},  // exactly fits: 100 + 8 + 90 + 2 * 8
-        {213, 100, 90, 3, 7},
-        {212, 101, 90, 3, 6},  // the narrowest list column with "Past meetings"
-        {150, 100, 90, 3, 2},  // the title is cut, the gaps stay 2
-        {100, 100, 30, 1, 8},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(MeetingsListHeader::spacingFor(c.room, c.title, c.controls, c.count), c.spacing) << c.room << " " << c.title;
-}
-
-// On its own, in the narrowest list column, the header keeps "Past meetings" whole beside its
-// three controls at their own size; narrower still the title is cut, the controls stay whole.
-TEST(MeetingsListHeader, ANarrowHeaderKeepsTheTitleWholeAndTheControlsAtTheirSize)
+// At every width the three controls keep their size 8 apart at the header's trailing end; in the
+// narrowest list column the title gives way first, cut rather than pushing a control out.
+TEST(MeetingsListHeader, TheControlsStayEightApartAtTheirSizeAndANarrowTitleIsCut)
 {
     MeetingsListHeader header;
     header.setTitle(QStringLiteral("Past meetings"));
     QLabel *title = header.titleLabel();
     EXPECT_EQ(title->font(), Typography::font(15, QFont::DemiBold));
     const int whole = title->fontMetrics().horizontalAdvance(title->text());
+    const auto controls = [&] {
+        return std::vector<QWidget *>{header.sortMenu(), header.filterMenu(), header.takeNotesButton()};
+    };
 
-    header.setFixedWidth(600);
-    header.show();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(header.controlsSpacing(), MeetingsListHeader::kControlsSpacing);
-    EXPECT_GE(title->width(), whole);
-
-    header.setFixedWidth(240);
-    QCoreApplication::processEvents();
-    EXPECT_LT(header.controlsSpacing(), MeetingsListHeader::kControlsSpacing);
-    EXPECT_GE(title->width(), whole) << header.controlsSpacing() << " " << title->sizeHint().width();
-    for (QWidget *control : {static_cast<QWidget *>(header.sortMenu()), static_cast<QWidget *>(header.filterMenu()),
-                             static_cast<QWidget *>(header.takeNotesButton())})
-        EXPECT_EQ(control->width(), 30);
-    EXPECT_LE(header.takeNotesButton()->mapTo(&header, QPoint(30, 0)).x(), 240 - 14) << "the trailing inset holds";
-
-    // With one control hidden the usual gap comes back.
-    header.sortMenu()->hide();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(header.controlsSpacing(), MeetingsListHeader::kControlsSpacing);
-    header.sortMenu()->show();
-
-    header.setFixedWidth(190);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(header.controlsSpacing(), MeetingsListHeader::kNarrowestControlsSpacing);
-    EXPECT_LT(title->width(), whole);
-    EXPECT_EQ(header.takeNotesButton()->width(), 30);
+    struct Case {
+        int width;
+        bool titleWhole;
+    };
+    for (const Case c : {Case{600, true}, Case{240, false}, Case{190, false}}) {
+        header.setFixedWidth(c.width);
+        header.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(header.controlsSpacing(), 8) << c.width;
+        const auto row = controls();
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            EXPECT_EQ(row[i]->width(), 30) << c.width;
+            if (i > 0)
+                EXPECT_EQ(row[i]->geometry().left() - row[i - 1]->geometry().right() - 1, 8) << c.width;
+        }
+        EXPECT_LE(header.takeNotesButton()->mapTo(&header, QPoint(30, 0)).x(), c.width - 14) << "the trailing inset holds";
+        EXPECT_EQ(title->width() >= whole, c.titleWhole) << c.width << ": " << title->width() << " of " << whole;
+    }
 }

@@ -724,8 +724,9 @@ TEST(MeetingsPage, TakeNotesButtonsFollowTheCaptureWithoutAListChange)
     EXPECT_TRUE(first->isEnabled());
 }
 
-// The list column at its narrowest still shows its whole title beside the header's controls.
-TEST(MeetingsPage, TheListTitleStaysWholeInTheNarrowestListColumn)
+// The list column at its narrowest keeps the header's controls whole, 8 apart, inside the column;
+// the title is what gives way.
+TEST(MeetingsPage, TheNarrowestListColumnKeepsItsHeaderControlsWholeAndApart)
 {
     PageBed b([](MeetingsPage::Services &p) { p.takeNotes = [] {}; });
     b.section->setMeetings({});
@@ -734,10 +735,22 @@ TEST(MeetingsPage, TheListTitleStaysWholeInTheNarrowestListColumn)
     auto *column = b.page->findChild<QWidget *>(QStringLiteral("meetings.list.column"));
     ASSERT_TRUE(column && column->isAncestorOf(title));
     column->setFixedWidth(column->minimumWidth());
-    column->show();
+    b.page->show();
     QCoreApplication::processEvents();
     ASSERT_EQ(title->text(), QStringLiteral("Past meetings"));
-    EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text()));
+    auto *header = column->findChild<MeetingsListHeader *>();
+    ASSERT_TRUE(header);
+    QWidget *sort = header->sortMenu();
+    QWidget *filter = header->filterMenu();
+    QWidget *takeNotes = header->takeNotesButton();
+    ASSERT_TRUE(sort->isVisible() && filter->isVisible() && takeNotes->isVisible());
+    const QRect s(sort->mapTo(column, QPoint()), sort->size());
+    const QRect f(filter->mapTo(column, QPoint()), filter->size());
+    const QRect t(takeNotes->mapTo(column, QPoint()), takeNotes->size());
+    EXPECT_EQ(f.left() - s.right() - 1, 8);
+    EXPECT_EQ(t.left() - f.right() - 1, 8);
+    EXPECT_LE(t.right(), column->width());
+    EXPECT_LE(title->mapTo(column, QPoint(title->width(), 0)).x(), s.left());
 }
 
 // Both columns are titled by the shared sidebar header: the page's own title over the

@@ -19,6 +19,7 @@
 #include <QCoro/QCoroTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace ostrel::test {
 namespace {
@@ -306,6 +307,38 @@ TEST(NotesPage, TheListKeepsItsOrderWhileTheOpenNoteIsBeingWritten)
     model.editorFocusChanged(QStringLiteral("c"), true);
     model.setSelection(QStringLiteral("a"));
     EXPECT_FALSE(model.editingOrder());
+}
+
+// A click on another row while writing: the rows keep their places until the pointer and the
+// keys have left the list, so the clicked row does not slide away. A sort chosen while writing
+// shows at once.
+TEST(NotesPage, TheListKeepsItsOrderUntilItIsLeftAndShowsANewSortAtOnce)
+{
+    PageBed bed;
+    for (const auto &[id, title, at] : std::vector<std::tuple<QString, QString, double>>{
+             {"a", "Cherry", 30}, {"b", "Apple", 20}, {"c", "Banana", 10}})
+        bed.service.add(NotesFakeService::note(id, title, at));
+    NotesPageModel &model = bed.make();
+    runTask(model.loadNotes());
+    model.setSelection(QStringLiteral("c"));
+    model.editorFocusChanged(QStringLiteral("c"), true);
+    bed.service.notes["c"].updatedAt = Date::fromUnixSeconds(40);
+    runTask(model.loadNotes());
+    // The press on row "a": the pointer is over the list when the editor loses the keys.
+    model.setListInUse(true);
+    model.editorFocusChanged(QStringLiteral("c"), false);
+    model.setSelection(QStringLiteral("a"));
+    EXPECT_EQ(ids(model.listedNotes()), (std::vector<QString>{"a", "b", "c"}));
+    model.setListInUse(false);
+    EXPECT_EQ(ids(model.listedNotes()), (std::vector<QString>{"c", "a", "b"}));
+    // Back into a note that writes: the rows leave alone while it has the keys, whatever the list.
+    model.editorFocusChanged(QStringLiteral("a"), true);
+    model.setListInUse(true);
+    model.setListInUse(false);
+    EXPECT_TRUE(model.editingOrder());
+    model.setSortRaw(QStringLiteral("title"));
+    EXPECT_EQ(ids(model.listedNotes()), (std::vector<QString>{"b", "c", "a"}));
+    EXPECT_TRUE(model.editingOrder());
 }
 
 TEST(NotesPage, CommittedTextIsSavedThroughTheDocumentSavesAndShownOnReopen)

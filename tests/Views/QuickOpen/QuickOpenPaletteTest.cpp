@@ -15,6 +15,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QAccessible>
 #include <QtGui/QCursor>
 #include <QtGui/QEnterEvent>
 #include <QtGui/QImage>
@@ -1076,6 +1077,101 @@ TEST_F(QuickOpenPaletteData, OpensOnlyWhenThePersonFocusesItAndEscapeClosesIt)
     QTest::keyClick(view->field(), Qt::Key_Return);
     EXPECT_FALSE(palette.isPresented());
     EXPECT_FALSE(view->field()->hasFocus());
+}
+
+// The field keeps the keyboard while the arrows move the selection: the results list names the
+// selected row as its focused child, the row says it is selected and focused, and only one row
+// at a time does.
+TEST_F(QuickOpenPaletteData, TheSelectedResultIsTheListsFocusedRow)
+{
+    service.cached = {noteRecord("n1", "Qxa alpha"), noteRecord("n2", "Qxa beta"), noteRecord("n3", "Qxa gamma")};
+    service.fresh = service.cached;
+    QuickOpenPalette palette(service.ports(), defaults);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *view = new QuickOpenPaletteView(palette, 240, 520, 600);
+    layout->addWidget(view);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    palette.setPresented(true);
+    QTest::keyClicks(view->field(), QStringLiteral("qxa"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shownRows(*view).size(), 3u);
+    ASSERT_TRUE(view->field()->hasFocus());
+
+    auto *results = view->findChild<QWidget *>(QStringLiteral("ostrel.global-search.results"));
+    ASSERT_TRUE(results);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(results);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    const auto focusedRows = [&] {
+        std::vector<QString> names;
+        for (QuickOpenRowButton *row : shownRows(*view)) {
+            QAccessibleInterface *item = QAccessible::queryAccessibleInterface(row);
+            EXPECT_EQ(item->role(), QAccessible::ListItem);
+            EXPECT_TRUE(item->state().focusable);
+            EXPECT_EQ(item->state().selected, item->state().focused);
+            if (item->state().focused)
+                names.push_back(item->text(QAccessible::Name));
+        }
+        return names;
+    };
+    for (const char *expected : {"Qxa beta", "Qxa gamma", "Qxa alpha"}) {
+        QTest::keyClick(view->field(), Qt::Key_Down);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(focusedRows(), std::vector<QString>{QString::fromLatin1(expected)});
+        ASSERT_TRUE(list->focusChild());
+        EXPECT_EQ(list->focusChild()->text(QAccessible::Name), QString::fromLatin1(expected));
+    }
+    // The list's scroll area is no Tab stop of its own.
+    for (auto *scroll : view->findChildren<QScrollArea *>())
+        EXPECT_FALSE(scroll->focusPolicy() & Qt::TabFocus);
+}
+
+// Tab that moves the keyboard out of the open palette closes it, so it is not left over the page
+// out of reach; Escape on the palette's own buttons closes it as in the field.
+TEST_F(QuickOpenPaletteData, TabOutOfThePaletteClosesItAndEscapeWorksOnItsButtons)
+{
+    service.cached = {noteRecord("n1", "Plan A")};
+    service.fresh = service.cached;
+    QuickOpenPalette palette(service.ports(), defaults);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = new QLineEdit;
+    auto *view = new QuickOpenPaletteView(palette, 240, 520, 600);
+    auto *after = new QLineEdit;
+    layout->addWidget(before);
+    layout->addWidget(view);
+    layout->addWidget(after);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    bool dismissed = false;
+    QObject::connect(view, &QuickOpenPaletteView::dismissed, [&] { dismissed = true; });
+
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(view->field()->hasFocus());
+    ASSERT_TRUE(palette.isPresented());
+    QTest::keyClicks(view->field(), QStringLiteral("plan"));
+    QCoreApplication::processEvents();
+    // Within the palette (the clear icon, the type button) it stays open.
+    QTest::keyClick(view->field(), Qt::Key_Tab);
+    QWidget *inside = QApplication::focusWidget();
+    ASSERT_TRUE(inside && view->isAncestorOf(inside)) << (inside ? inside->objectName().toStdString() : "none");
+    EXPECT_TRUE(palette.isPresented());
+    QTest::keyClick(inside, Qt::Key_Escape);
+    EXPECT_FALSE(palette.isPresented()) << "Escape on " << inside->objectName().toStdString();
+    EXPECT_TRUE(dismissed);
+
+    // Out of it, it closes, and the keyboard is where Tab took it.
+    view->field()->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(palette.isPresented());
+    for (int i = 0; i < 6 && !after->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(after->hasFocus());
+    EXPECT_FALSE(palette.isPresented());
 }
 
 // The types are chosen in one sitting: each box goes to the filter at once and the picker stays

@@ -357,8 +357,11 @@ TEST(GeneralSettings, StartAtLoginWritesAndRemovesTheAutostartEntry)
     EXPECT_TRUE(QDir(autostart).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(form.startupFailure()->isHidden());
 
+    // Usage analytics are off until the person turns them on.
     SettingsSwitch *analytics = form.analyticsSwitch();
-    EXPECT_TRUE(analytics->isOn());
+    EXPECT_FALSE(analytics->isOn());
+    QTest::mouseClick(analytics, Qt::LeftButton, {}, analytics->rect().center());
+    EXPECT_EQ(defaults.boolValue(QStringLiteral("productTelemetryOptOut")), false);
     QTest::mouseClick(analytics, Qt::LeftButton, {}, analytics->rect().center());
     EXPECT_EQ(defaults.boolValue(QStringLiteral("productTelemetryOptOut")), true);
 }

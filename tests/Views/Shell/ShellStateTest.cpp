@@ -23,6 +23,7 @@ struct Shell {
     UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
     bool signedIn = true;
     bool signingOut = false;
+    std::optional<QString> accountID;
     QString settingsCategory;
     std::vector<QString> selectedMeetings;
     int quickCaptures = 0;
@@ -35,6 +36,7 @@ struct Shell {
     {
         WindowState::Environment env;
         env.signedIn = [this] { return signedIn; };
+        env.accountID = [this] { return accountID; };
         env.signOutRunning = [this] { return signingOut; };
         env.setSettingsCategory = [this](const QString &c) { settingsCategory = c; };
         env.selectMeeting = [this](const QString &id) { selectedMeetings.push_back(id); };
@@ -428,6 +430,33 @@ TEST(ShellState, UnknownTargetsAreLoggedWithoutTheirQuery)
     EXPECT_TRUE(lines.front().contains(QStringLiteral("Ignored an unknown ostrel:// target:")));
     EXPECT_TRUE(lines.front().contains(QStringLiteral("ostrel://nowhere/x")));
     EXPECT_FALSE(lines.front().contains(QStringLiteral("secret")));
+}
+
+TEST(ShellState, AFreshSessionOfTheSameAccountKeepsThePlace)
+{
+    Shell shell;
+    shell.accountID = QStringLiteral("A");
+    shell->accountChanged();
+    shell->switchSection(S::settings);
+    const int epoch = shell->authEpoch();
+    // The password changed and this computer signed in again with the new one.
+    shell->accountChanged();
+    EXPECT_EQ(shell->displayedAppSection(), S::settings);
+    EXPECT_EQ(shell->authEpoch(), epoch);
+    EXPECT_TRUE(shell->canGoBack());
+
+    // Another account, or the same one after a sign-out, starts afresh.
+    shell.accountID = QStringLiteral("B");
+    shell->accountChanged();
+    EXPECT_EQ(shell->authEpoch(), epoch + 1);
+    EXPECT_EQ(shell->displayedAppSection(), S::meetings);
+    shell->switchSection(S::settings);
+    shell.signedIn = false;
+    shell->accountChanged();
+    shell.signedIn = true;
+    shell->accountChanged();
+    EXPECT_EQ(shell->authEpoch(), epoch + 3);
+    EXPECT_EQ(shell->displayedAppSection(), S::meetings);
 }
 
 TEST(ShellState, SignInLandsByTheRailOrderAndSettlesWithTheRollout)

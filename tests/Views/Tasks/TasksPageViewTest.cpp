@@ -136,12 +136,15 @@ TEST(TasksPageSpec, EmptyStatesAndChips)
          "checklist", Action::none},
         {TasksPageModel::ListSelection::list(5), {}, TaskDueWindow::any, "No meeting follow-ups yet",
          "Action items from your meetings will appear here.", "checklist", Action::none},
+        // A search says where it looked: the view's own tasks only.
         {TasksPageModel::ListSelection::list(2), QStringLiteral("x"), TaskDueWindow::any, "No matching tasks",
-         "Try another word or clear your search.", "magnifyingglass", Action::clearSearch},
+         "Only “Work” was searched. Try another word, or use Search Ostrel (Ctrl+K) to look in every list.", "magnifyingglass",
+         Action::clearSearch},
         {TasksPageModel::ListSelection::forTag(QStringLiteral("ops")), {}, TaskDueWindow::any, "No tasks tagged @ops",
          "Add @ops to a task to include it here.", "checklist", Action::none},
         {TasksPageModel::ListSelection::forTag(QStringLiteral("ops")), QStringLiteral("x"), TaskDueWindow::any,
-         "No matching tasks", "Try another word or clear your search.", "magnifyingglass", Action::clearSearch},
+         "No matching tasks", "Only “ops” was searched. Try another word, or use Search Ostrel (Ctrl+K) to look in every list.",
+         "magnifyingglass", Action::clearSearch},
         {TasksPageModel::ListSelection::today(), {}, TaskDueWindow::week, "No tasks match these filters",
          "Clear the filters to see all tasks in this view.", "checklist", Action::clearFilters},
         {std::nullopt, {}, TaskDueWindow::any, "What needs doing?", "Add the first task to this list.", "checklist", Action::none},
@@ -1023,7 +1026,7 @@ TEST(TasksPageWidget, TheEmptyColumnsButtonClearsTheSearch)
     ASSERT_TRUE(empty && search);
     // The window's rounded search field, not a bare square line edit.
     EXPECT_NE(qobject_cast<AppSearchField *>(search->parentWidget() ? search->parentWidget()->parentWidget() : nullptr), nullptr);
-    EXPECT_EQ(search->placeholderText(), QStringLiteral("Search tasks"));
+    EXPECT_EQ(search->placeholderText(), QStringLiteral("Search in Work"));
     EXPECT_FALSE(empty->isVisible());
     search->setText(QStringLiteral("zz"));
     QTest::qWait(50);

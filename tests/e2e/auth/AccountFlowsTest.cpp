@@ -427,5 +427,70 @@ TEST_F(AuthE2E, SignsInThroughTheFakeProviderAndRefusesAWrongState)
     EXPECT_TRUE(client->isSignedIn());
 }
 
+// The fake provider vouches for whatever address is typed into it, so it opens only accounts it
+// made or that were linked to it from their own settings while signed in: typing a password
+// account's address asks for that sign-in first.
+TEST_F(AuthE2E, TheFakeProviderOpensOnlyAccountsItMadeOrWasLinkedTo)
+{
+    const QString email = QStringLiteral("ada@example.com");
+    signUpAndIn(email, QStringLiteral("ada's password 1"));
+    ScriptedBrowser browser(*transferHandle, email);
+    std::shared_ptr<UrlOpener> opener(&browser, [](UrlOpener *) {});
+    OAuthSession session([opener](const QUrl &url, OAuthBrowserCompletion done) -> std::unique_ptr<OAuthBrowserSession> {
+        return std::make_unique<SystemBrowserSession>(url, std::move(done), opener);
+    });
+    auto providerSignIn = [&](const QString &provider) {
+        const auto start = runTask(client->startOAuth(provider, std::nullopt));
+        const auto callback = runTask(session.run(QUrl(start.authorizeURL), start.state));
+        secrets << browser.seenCodes;
+        runTask(client->completeOAuth(callback, provider));
+    };
+    auto refusedAs = [&](const QString &provider) -> std::optional<AuthError::Kind> {
+        try {
+            providerSignIn(provider);
+        } catch (const AuthError &error) {
+            return error.kind();
+        }
+        return std::nullopt;
+    };
+
+    client->signOutLocally(std::nullopt);
+    EXPECT_EQ(refusedAs(QStringLiteral("google")), AuthError::Kind::VerifyBeforeLinking);
+    EXPECT_FALSE(client->isSignedIn());
+
+    // Signed in with the password, the account links the provider as its settings do.
+    runTask(client->login(email, QStringLiteral("ada's password 1")));
+    rememberSessionSecrets();
+    const QString token = runTask(client->validAccessToken());
+    TransferRequest start;
+    start.method = "POST";
+    start.url = QUrl(serverURL() + QStringLiteral("/api/auth/oauth/google/start"));
+    start.setHeader("Authorization", "Bearer " + token.toUtf8());
+    start.setHeader("Content-Type", "application/json");
+    start.body = QJsonDocument(QJsonObject{{"mode", "connect"}, {"device_name", "test-machine"}, {"return_scheme", "ostrel"},
+                                           {"capabilities", QJsonArray()}, {"sign_in_only", true}})
+                     .toJson();
+    const TransferReply started = runTask(transferHandle->send(start));
+    ASSERT_EQ(started.status, 200) << started.body.toStdString();
+    QUrl consent(QJsonDocument::fromJson(started.body).object().value(QStringLiteral("authorize_url")).toString());
+    QUrlQuery consentQuery(consent);
+    consentQuery.addQueryItem(QStringLiteral("email"), email);
+    consent.setQuery(consentQuery);
+    TransferRequest allow;
+    allow.url = consent;
+    const TransferReply linked = runTask(transferHandle->send(allow));
+    EXPECT_TRUE(linked.header("Location").contains("status=connected")) << linked.header("Location").toStdString();
+
+    client->signOutLocally(std::nullopt);
+    providerSignIn(QStringLiteral("google"));
+    rememberSessionSecrets();
+    EXPECT_TRUE(client->isSignedIn());
+    EXPECT_EQ(client->accountEmail(), email);
+    // Linked to one provider is not linked to another.
+    client->signOutLocally(std::nullopt);
+    EXPECT_EQ(refusedAs(QStringLiteral("microsoft")), AuthError::Kind::VerifyBeforeLinking);
+    EXPECT_FALSE(client->isSignedIn());
+}
+
 } // namespace
 } // namespace ostrel::test

@@ -142,6 +142,7 @@ TEST_F(RealNeighbours, FailedRequestReachesProductTelemetry)
     ProductTelemetry::resetForTesting();
     ProductTelemetry::setTestHooks({{}, accountDefaults.get()});
     ProductTelemetry::setAccountSource({[this] { return client && client->isSignedIn(); }, [] { return std::nullopt; }});
+    accountDefaults->set(QString::fromLatin1(ProductTelemetry::kOptOutKey), false);
     ProductTelemetry::configure();
     ASSERT_NE(ProductTelemetry::client(), nullptr);
 

@@ -87,6 +87,7 @@ protected:
     std::shared_ptr<test::FakeLiveRing> ring = std::make_shared<test::FakeLiveRing>();
     transcript::LiveTranscriptState state;
     std::vector<QString> reports;
+    std::vector<std::exception_ptr> reportedErrors;
     int stopRequests = 0;
     std::vector<app::Job> saved;
 
@@ -107,8 +108,9 @@ protected:
         env.accountEmail = [this] { return std::optional(bed.account.email); };
         env.serverURLString = [this] { return bed.service.baseUrl().toString(); };
         env.saveJob = [this](const app::Job &j) { saved.push_back(j); };
-        env.report = [this](const char *operation, std::exception_ptr, std::optional<QString>) {
+        env.report = [this](const char *operation, std::exception_ptr error, std::optional<QString>) {
             reports.push_back(QString::fromLatin1(operation));
+            reportedErrors.push_back(error);
         };
         env.extraCertificates = certificates.authority;
         return env;
@@ -496,6 +498,37 @@ TEST_F(LiveSessionFixture, TenSecondsHeldAtADropAreCaughtUpBesideTheLiveEdge)
 TEST_F(LiveSessionFixture, ACatchupWhoseFirstFramesWereHeardMeanwhileSendsTheRest)
 {
     catchUpAfterADrop(true);
+}
+
+// A ring that fails partway through a catch-up upload ends it with the ring's own error, reported
+// as a failed upload with the interrupted warning, not as audio that expired.
+TEST_F(LiveSessionFixture, ARingFailingPartwayThroughACatchupIsReportedAsItsOwnError)
+{
+    auto live = transcriber();
+    runTask(live->start());
+    // Captured long enough ago that what the failed upload leaves behind expires within seconds,
+    // so the session's end need not wait the ring's two minutes for it.
+    ring->appendMono(spoken(kSentence + QStringLiteral(" The second item is the budget for the new office in spring."), 4.0),
+                     live::LiveMeetingTranscriber::uptime() - 108);
+    ASSERT_GE(ring->nextSample(), 10 * 16000 + 16000);
+    ring->failCatchupReadsFrom(3 * 16000);
+    runTask(live->beginStreaming());
+    EXPECT_EQ(bed.service.request("POST", QStringLiteral("/__test__/relay/drop")).status, 202);
+    runTask(live->finish());
+
+    const auto upload = std::find(reports.begin(), reports.end(), QStringLiteral("liveUpload"));
+    ASSERT_NE(upload, reports.end()) << reports.size() << " reports";
+    const std::exception_ptr error = reportedErrors[std::size_t(upload - reports.begin())];
+    try {
+        std::rethrow_exception(error);
+    } catch (const audio::LiveAudioError &e) {
+        EXPECT_EQ(e.kind, audio::LiveAudioErrorKind::invalidFrame);
+    } catch (const live::LiveMeetingError &e) {
+        ADD_FAILURE() << "reported as the live session's " << int(e.kind) << ", not the ring's error";
+    } catch (...) {
+        ADD_FAILURE() << "reported as another error";
+    }
+    EXPECT_EQ(state.warning(), std::optional(live::LiveMeetingError::description(live::LiveMeetingErrorKind::interrupted)));
 }
 
 // How many catch-up epochs the service granted, read from its database.

@@ -1,9 +1,10 @@
 // A person in the settings: the program's real window on a private X server in a child of this
 // test program, signed in against the stand-in, driven with key presses and clicks. Ctrl+comma opens
 // General; every category shows its page; a settings link and quick open reveal a row; start at
-// login writes and removes the autostart entry; analytics off stops events at the stand-in's
-// intake; the dark tile turns the window dark; an accent change repaints; a 6000 x 4000 photo
-// chosen in the file dialog becomes the frosted background; Restore Defaults puts it all back.
+// login is off until chosen, then writes and removes the autostart entry; analytics are off
+// until chosen and off again stops events at the stand-in's intake; the dark tile turns the
+// window dark; an accent change repaints; a 6000 x 4000 photo chosen in the file dialog becomes
+// the frosted background; Restore Defaults puts it all back.
 
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/MainWindow.h"
@@ -150,10 +151,9 @@ TEST(SettingsLife, Run)
     ASSERT_TRUE(startup);
     const QString entry = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
                           + QStringLiteral("/autostart/com.corvinta.ostrel.desktop");
-    if (startup->isOn()) {
-        clickWidgetCentre(startup);
-        ASSERT_FALSE(QFile::exists(entry));
-    }
+    // Nobody asked for it: the program has written no entry of its own.
+    EXPECT_FALSE(startup->isOn());
+    ASSERT_FALSE(QFile::exists(entry));
     clickWidgetCentre(startup);
     EXPECT_TRUE(startup->isOn());
     ASSERT_TRUE(QFile::exists(entry));
@@ -167,13 +167,19 @@ TEST(SettingsLife, Run)
     EXPECT_FALSE(startup->isOn());
     EXPECT_FALSE(QFile::exists(entry));
 
-    // Analytics: events reach the intake while on; after the switch, nothing more arrives.
+    // Analytics: off until chosen; events reach the intake once on; after the switch back,
+    // nothing more arrives.
+    auto *analytics = settings->findChild<SettingsSwitch *>(QStringLiteral("ostrel.settings.telemetry"));
+    ASSERT_TRUE(analytics);
+    EXPECT_FALSE(analytics->isOn());
+    EXPECT_FALSE(ProductTelemetry::isConfigured());
+    EXPECT_EQ(recordedEvents(server), 0);
+    clickWidgetCentre(analytics);
+    ASSERT_TRUE(analytics->isOn());
     ASSERT_TRUE(ProductTelemetry::isConfigured());
     ProductTelemetry::track(ProductEvent::sectionViewed, {{"section", "settings"}});
     ProductTelemetry::flush();
     ASSERT_TRUE(QTest::qWaitFor([&] { return recordedEvents(server) > 0; }, 10000));
-    auto *analytics = settings->findChild<SettingsSwitch *>(QStringLiteral("ostrel.settings.telemetry"));
-    ASSERT_TRUE(analytics && analytics->isOn());
     clickWidgetCentre(analytics);
     EXPECT_FALSE(analytics->isOn());
     EXPECT_EQ(UserDefaults::standard().boolValue(QStringLiteral("productTelemetryOptOut")), true);

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -127,7 +129,7 @@ TEST(HostileHttp, EveryWriteRouteRefusesHostileBodiesAndFramings)
     std::stable_partition(routes.begin(), routes.end(), [](const auto &route) { return !route.second.endsWith(QLatin1String("logout-all")); });
 
     const QByteArray array = deepArray(50000);
-    const QByteArray object = deepObject(100000);
+    const QByteArray object = deepObject(80000);   // 480 KB: within the smallest body limit (the analytics intake's)
     const struct {
         const char *what;
         QByteArray headers;   // after the request line and the token
@@ -135,7 +137,7 @@ TEST(HostileHttp, EveryWriteRouteRefusesHostileBodiesAndFramings)
         int status;           // 0: any answer below 500 (a route free to read the bytes as text)
     } cases[] = {
         {"JSON nested 50,000 deep", "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(array.size()), array, 400},
-        {"an object nested 100,000 deep", "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(object.size()), object, 400},
+        {"an object nested 80,000 deep", "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(object.size()), object, 400},
         {"deep JSON in chunks", "Content-Type: application/json\r\nTransfer-Encoding: chunked", chunked(array, 4096), 400},
         {"a chunk size past every limit", "Transfer-Encoding: chunked", "1\r\n{\r\n7FFFFFFFFFFFFFFF\r\n}", 413},
         {"a chunk size that overflows 64 bits", "Transfer-Encoding: chunked", "1FFFFFFFFFFFFFFFFF\r\n{}\r\n0\r\n\r\n", 413},
@@ -393,22 +395,96 @@ TEST(HostileHttp, TheRelayRefusesAnOversizedFrameAndBoundsItsConnections)
                 static_cast<long long>(before), static_cast<long long>(peak));
     EXPECT_LT(peak - before, 16 * 1024);
 
-    // Past its connection cap the relay takes no more: a newcomer's handshake fails, and the
-    // relay takes connections again once they end.
+    // A crowd of connections that never send a head is bounded: each newcomer past the share
+    // of one address ends the oldest of them, so the relay holds at most that share.
     std::vector<std::unique_ptr<QSslSocket>> crowd;
-    int refused = 0;
+    int handshakes = 0;
     for (int i = 0; i < 80; ++i) {
         auto socket = std::make_unique<QSslSocket>();
-        if (!connectToRelay(*socket, grant.relay, certificates))
-            ++refused;
+        handshakes += connectToRelay(*socket, grant.relay, certificates);
         crowd.push_back(std::move(socket));
     }
-    EXPECT_GE(refused, 10);
-    EXPECT_LT(refused, 80);
-    crowd.clear();
+    EXPECT_EQ(handshakes, 80);
     QThread::msleep(200);
-    QSslSocket again;
-    EXPECT_TRUE(connectToRelay(again, grant.relay, certificates));
+    int open = 0;
+    for (const auto &socket : crowd) {
+        socket->waitForReadyRead(10);
+        open += socket->state() == QAbstractSocket::ConnectedState;
+    }
+    EXPECT_LE(open, 32);
+    EXPECT_NE(crowd.front()->state(), QAbstractSocket::ConnectedState);
+    EXPECT_TRUE(service.isRunning());
+}
+
+namespace {
+
+// Opens a live stream with the grant; the relay's first answer to it, or nothing.
+QByteArray openStream(QSslSocket &stream, const RelayGrant &grant, const TestCertificates &certificates)
+{
+    if (!connectToRelay(stream, grant.relay, certificates))
+        return {};
+    stream.write("GET /v1/stream HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\nAuthorization: Bearer "
+                 + grant.grant.toLatin1() + "\r\n\r\n");
+    QByteArray answer;
+    while (!answer.contains("\r\n\r\n") && stream.waitForReadyRead(5000))
+        answer += stream.readAll();
+    return answer;
+}
+
+} // namespace
+
+// Connections that never begin TLS, let alone show a grant, fill the relay's cap: live streams
+// are still taken (the oldest of them makes room), and a stream already running is never what
+// makes room.
+TEST(HostileHttp, SilentConnectionsDoNotKeepLiveStreamsOut)
+{
+    QTemporaryDir folder;
+    const TestCertificates certificates = TestCertificates::make(folder.path());
+    StandInService service({}, certificates.relayArguments());
+    const StandInAccount account = StandInAccount::signUp(service);
+    const RelayGrant grant = openLiveEpoch(service, account);
+    ASSERT_FALSE(grant.grant.isEmpty());
+
+    QSslSocket running;
+    ASSERT_TRUE(openStream(running, grant, certificates).startsWith("HTTP/1.1 101"));
+
+    // The attacker keeps 64 silent connections open, opening a new one for each the relay ends.
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    auto refill = [&] {
+        silent.erase(std::remove_if(silent.begin(), silent.end(),
+                                    [](const auto &socket) {
+                                        socket->waitForReadyRead(1);
+                                        return socket->state() != QAbstractSocket::ConnectedState;
+                                    }),
+                     silent.end());
+        while (silent.size() < 64) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress::LocalHost, quint16(grant.relay.port()));
+            if (!socket->waitForConnected(2000))
+                break;
+            silent.push_back(std::move(socket));
+        }
+        QThread::msleep(50);   // until the relay has taken them all
+    };
+    constexpr int kProbes = 20;
+    int answered = 0;
+    for (int i = 0; i < kProbes; ++i) {
+        refill();
+        QSslSocket probe;
+        answered += openStream(probe, grant, certificates).startsWith("HTTP/1.1 101");
+        probe.abort();
+    }
+    std::printf("live streams opened with 64 silent connections held open: %d of %d\n", answered, kProbes);
+    EXPECT_EQ(answered, kProbes);
+
+    // The stream begun before them all still answers.
+    const QByteArray closeMessage = R"({"type":"close"})";
+    running.write(QByteArray("\x81", 1) + char(0x80 | closeMessage.size()) + QByteArray(4, '\0') + closeMessage);
+    QByteArray answers;
+    while (!answers.contains(R"("terminal":true)") && running.waitForReadyRead(30000))
+        answers += running.readAll();
+    EXPECT_TRUE(answers.contains(R"("terminal":true)")) << answers.toStdString();
     EXPECT_TRUE(service.isRunning());
 }
 
@@ -545,6 +621,99 @@ TEST(HostileHttp, AnUnknownAddressTakesAsLongToRefuseAsAKnownOne)
     const double knownMedian = (known[1] + known[2]) / 2, unknownMedian = (unknown[1] + unknown[2]) / 2;
     std::printf("refused sign-in, median of 4: %.1f ms for an account's address, %.1f ms for an unknown one\n", knownMedian, unknownMedian);
     EXPECT_LE(knownMedian, 3 * unknownMedian);
+}
+
+namespace {
+
+// Events of the least form unless properties are given.
+QByteArray batchOf(int events, const QByteArray &properties = {})
+{
+    const QByteArray event = properties.isEmpty() ? QByteArray(R"({"event":"e"})")
+                                                  : R"({"event":"e","distinct_id":"d","properties":)" + properties + '}';
+    QByteArray out = R"({"api_key":"project token","batch":[)";
+    for (int i = 0; i < events; ++i)
+        out += (i ? "," : "") + event;
+    return out + "]}";
+}
+
+QByteArray postBatch(const QUrl &service, const QByteArray &body)
+{
+    return rawExchange(service, "POST /batch/ HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: application/json\r\nContent-Length: "
+                                    + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+}
+
+int storedEvents(StandInService &service)
+{
+    return int(call(service.baseUrl(), "GET", QStringLiteral("/__test__/analytics/events"), {}).json().array().size());
+}
+
+} // namespace
+
+// The analytics intake needs no sign-in, so its bounds are all that stand between a sender and
+// the store: a body or an event count past what the program ever sends is refused, and a batch is
+// stored whole or not at all.
+TEST(HostileHttp, TheAnalyticsIntakeIsBoundedAndStoresABatchWholeOrNotAtAll)
+{
+    StandInService service;
+    // A batch as large as the program's queue holds, with properties of a realistic size.
+    const QByteArray properties = R"({"$lib":"ostrel-analytics","$lib_version":"1.0.0","$os":"Linux","$os_version":"Debian 12",)"
+                                  R"("app_version":"1.4.2","$session_id":")" + QByteArray(36, 's') + R"(","section":")" + QByteArray(200, 'x') + "\"}";
+    EXPECT_EQ(statusOf(postBatch(service.baseUrl(), batchOf(250, properties))), 200);
+    EXPECT_EQ(storedEvents(service), 250);
+
+    const struct {
+        const char *what;
+        QByteArray body;
+        int status;
+    } refused[] = {
+        {"70,000 small events in 1 MB", batchOf(70000), 413},
+        {"501 events", batchOf(501), 413},
+        {"a good event, then a malformed one", R"({"api_key":"k","batch":[{"event":"kept?"},{"event":7}]})", 400},
+        {"an event that is no object", R"({"api_key":"k","batch":[{"event":"kept?"},"e"]})", 400},
+    };
+    for (const auto &c : refused) {
+        EXPECT_EQ(statusOf(postBatch(service.baseUrl(), c.body)), c.status) << c.what;
+        EXPECT_EQ(storedEvents(service), 250) << c.what;
+    }
+}
+
+// Two senders pouring the largest batches into the intake keep no one from signing in: every
+// sign-in is answered within the program's own timeout.
+TEST(HostileHttp, SignInsAreAnsweredWhileBatchesPourIn)
+{
+    StandInService service;
+    const StandInAccount account = StandInAccount::signUp(service);
+    const QByteArray oversized = batchOf(70000);   // just under 1 MB
+    const QByteArray largest = batchOf(500, R"({"section":")" + QByteArray(900, 'x') + "\"}");
+    std::atomic<bool> stop = false;
+    std::atomic<int> sent = 0;
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 2; ++i)
+        senders.emplace_back([&, i] {
+            while (!stop) {
+                postBatch(service.baseUrl(), i == 0 ? oversized : largest);
+                ++sent;
+            }
+        });
+    QThread::msleep(500);
+    std::vector<double> latencies;
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray body = QJsonDocument(QJsonObject{{"email", account.email}, {"password", account.password}}).toJson(QJsonDocument::Compact);
+        QElapsedTimer clock;
+        clock.start();
+        const QByteArray raw = rawExchange(service.baseUrl(), "POST /api/auth/login HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                                                              "Content-Type: application/json\r\nContent-Length: "
+                                                              + QByteArray::number(body.size()) + "\r\n\r\n" + body, 10000);
+        latencies.push_back(double(clock.elapsed()));
+        EXPECT_EQ(statusOf(raw), 200) << "sign-in " << i << " after " << latencies.back() << " ms";
+    }
+    stop = true;
+    for (std::thread &sender : senders)
+        sender.join();
+    std::sort(latencies.begin(), latencies.end());
+    std::printf("sign-ins with two senders of %d-byte and %d-byte batches (%d sent): median %.0f ms, slowest %.0f ms\n",
+                int(oversized.size()), int(largest.size()), sent.load(), (latencies[2] + latencies[3]) / 2, latencies.back());
+    EXPECT_LT(latencies.back(), 10000);
 }
 
 // "+" in a form body is a space; "%2B" is a plus.

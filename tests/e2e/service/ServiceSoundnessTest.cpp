@@ -290,6 +290,34 @@ TEST(ServiceSoundness, UploadsAreShownInPlaceOnlyWhenTheyAreThePictureTheyName)
     EXPECT_FALSE(shown.contains("content-disposition")) << "a true picture is shown in place";
 }
 
+// A part's type is given back as the file's Content-Type: one holding a control character (a
+// bare CR ends a header line for many readers) is refused at the upload, so no answer's head
+// ever carries a line the uploader wrote.
+TEST(ServiceSoundness, AnUploadTypeWithAControlCharacterIsRefused)
+{
+    StandInService service;
+    const StandInAccount account = StandInAccount::signUp(service);
+    auto upload = [&](const QByteArray &mime) {
+        const QByteArray body = "--b0undary\r\ncontent-disposition: form-data; name=\"file\"; filename=\"a.txt\"\r\ncontent-type: " + mime
+            + "\r\n\r\nplain words\r\n--b0undary--\r\n";
+        return call(service.baseUrl(), "POST", QStringLiteral("/api/uploads/file"), account.accessToken, body,
+                    "multipart/form-data; boundary=b0undary");
+    };
+    const QByteArray hostile[] = {"text/plain\rSet-Cookie: session=stolen", "text/plain\r\rX-Injected: 1", QByteArray("text/plain\0x", 12),
+                                  "text/plain\x7f", "text/plain\x1b[2J"};
+    for (const QByteArray &mime : hostile) {
+        const Call refused = upload(mime);
+        EXPECT_EQ(refused.status, 422) << mime.toPercentEncoding().toStdString() << ": " << refused.body.toStdString();
+    }
+    // A tab is allowed within a value, and an ordinary type is served as it was given.
+    const Call kept = upload("text/plain;\tcharset=utf-8");
+    ASSERT_EQ(kept.status, 201) << kept.body.toStdString();
+    const QString key = kept.json().object().value(QStringLiteral("key")).toString();
+    const QUrl url(call(service.baseUrl(), "GET", QStringLiteral("/api/uploads/") + key, account.accessToken).json().object().value(QStringLiteral("url")).toString());
+    const QByteArray raw = rawExchange(service.baseUrl(), "GET " + url.path().toUtf8() + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    EXPECT_TRUE(raw.contains("\r\ncontent-type: text/plain;\tcharset=utf-8\r\n")) << raw.toStdString();
+}
+
 TEST(ServiceSoundness, TestRoutesAnswerOnlyUnderTestControl)
 {
     TempFolder data;
@@ -357,6 +385,82 @@ TEST(ServiceSoundness, InvitationCodesAreCapitalsAndDigitsAPersonCanPassOn)
         EXPECT_TRUE(readable.match(code).hasMatch()) << code.toStdString();
         EXPECT_EQ(code.size(), 8) << code.toStdString();
     }
+}
+
+// Mail sent on request is bounded per address and per account, and what the caller is told never
+// depends on whether an address has an account: 30 requests of each kind send a handful of mails.
+TEST(ServiceSoundness, MailsSentOnRequestAreBoundedAndTellNothingOfOtherAccounts)
+{
+    StandInService service;
+    const StandInAccount a = StandInAccount::signUp(service, QStringLiteral("a@example.com"));
+    const StandInAccount b = StandInAccount::signUp(service, QStringLiteral("b@example.com"));
+    auto mails = [&](const QString &to, const char *kind) {
+        int count = 0;
+        for (const QJsonValue &mail : service.mail(to))
+            count += mail[QStringLiteral("kind")].toString() == QLatin1String(kind);
+        return count;
+    };
+    auto post = [&](const QString &path, const QString &token, const QJsonObject &body) {
+        return call(service.baseUrl(), "POST", path, token, QJsonDocument(body).toJson());
+    };
+
+    // Reset links: the same answer for an account's address and for an unknown one, and at most
+    // three live links for the account however often it is asked.
+    for (const QString &email : {a.email, QStringLiteral("nobody@example.com")}) {
+        for (int i = 0; i < 30; ++i) {
+            const Call asked = post(QStringLiteral("/api/auth/password/forgot"), {}, {{"email", email}});
+            EXPECT_EQ(asked.status, 200) << email.toStdString() << " " << i;
+            EXPECT_EQ(asked.json().object(), (QJsonObject{{"ok", true}})) << asked.body.toStdString();
+        }
+    }
+    const int resets = mails(a.email, "password_reset");
+    EXPECT_EQ(resets, 3);
+    EXPECT_TRUE(service.mail(QStringLiteral("nobody@example.com")).isEmpty());
+
+    // E-mail change codes: five an hour to one address, whoever asks, and five an hour per account.
+    auto change = [&](const StandInAccount &who, const QString &to) {
+        return post(QStringLiteral("/api/auth/email/change"), who.accessToken, {{"email", to}, {"current_password", who.password}});
+    };
+    int codesAnswered = 0;
+    for (int i = 0; i < 30; ++i) {
+        const Call asked = change(a, QStringLiteral("target@example.com"));
+        EXPECT_TRUE(asked.status == 200 || asked.status == 429) << asked.status;
+        codesAnswered += asked.status == 200;
+    }
+    const int codes = mails(QStringLiteral("target@example.com"), "email_change");
+    EXPECT_EQ(codesAnswered, 5);
+    EXPECT_EQ(codes, 5);
+    EXPECT_EQ(change(b, QStringLiteral("target@example.com")).status, 429) << "another account asking for the same address";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(change(a, QStringLiteral("elsewhere%1@example.com").arg(i)).status, 429) << "the account's own bound";
+    std::printf("mails for 30 requests each: %d reset links, %d e-mail change codes\n", resets, codes);
+
+    // An address another account has gets the same answer as a free one, and no code.
+    const Call taken = change(b, a.email);
+    const Call free = change(b, QStringLiteral("free@example.com"));
+    ASSERT_EQ(taken.status, 200) << taken.body.toStdString();
+    ASSERT_EQ(free.status, 200) << free.body.toStdString();
+    EXPECT_EQ(taken.json().object().keys(), free.json().object().keys());
+    EXPECT_EQ(mails(a.email, "email_change"), 0);
+    auto confirm = [&](const Call &asked) {
+        return post(QStringLiteral("/api/auth/email/confirm"), b.accessToken,
+                    {{"request_id", asked.json()[QStringLiteral("request_id")].toString()}, {"new_code", "000000"}});
+    };
+    const Call confirmTaken = confirm(taken);
+    const Call confirmFree = confirm(free);
+    EXPECT_EQ(confirmTaken.status, confirmFree.status);
+    EXPECT_EQ(confirmTaken.body, confirmFree.body);
+
+    // Verification mails sent again: three more an hour, and none for a verified account.
+    const QString invite = call(service.baseUrl(), "POST", QStringLiteral("/__test__/auth/invites"), {}, "{}").json()[QStringLiteral("code")].toString();
+    ASSERT_EQ(post(QStringLiteral("/api/auth/signup"), {},
+                   {{"email", "unverified@example.com"}, {"password", "a long password"}, {"invite_code", invite}}).status,
+              200);
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_EQ(post(QStringLiteral("/api/auth/verify/resend"), {}, {{"email", "unverified@example.com"}}).status, 200);
+        EXPECT_EQ(post(QStringLiteral("/api/auth/verify/resend"), {}, {{"email", a.email}}).status, 200);
+    }
+    EXPECT_EQ(mails(QStringLiteral("unverified@example.com"), "verify"), 1 + 3);
 }
 
 TEST(ServiceSoundness, TheMailedResetLinkOpensAPageThatSetsTheNewPassword)
@@ -443,6 +547,28 @@ TEST(ServiceSoundness, ALocalRunPrintsAnInvitationAndTheMailItSends)
 
 // Sessions a program stored name the service by its address: a run on the same folder with
 // "any port" comes back on the port of the last one while that port is free.
+// The fake sign-in provider signs in whoever types an address: a service that is neither a
+// person's local run nor under test control offers no provider sign-in and serves no such page.
+TEST(ServiceSoundness, TheFakeSignInProviderIsServedOnlyInALocalRun)
+{
+    for (const bool local : {false, true}) {
+        SCOPED_TRACE(local ? "local run" : "plain run");
+        TempFolder data;
+        PlainService plain(data.path(), local ? QStringList{QStringLiteral("--local-run")} : QStringList{});
+        ASSERT_TRUE(plain.base.isValid());
+        const Call providers = call(plain.base, "GET", QStringLiteral("/api/auth/oauth/providers"), {});
+        EXPECT_EQ(providers.json().object(), (QJsonObject{{"google", local}, {"microsoft", local}}));
+        const Call started = call(plain.base, "POST", QStringLiteral("/api/auth/oauth/google/start"), {},
+                                  R"({"mode":"login","return_scheme":"ostrel"})");
+        ASSERT_EQ(started.status, local ? 200 : 404) << started.body.toStdString();
+        // The page itself, with a state it handed out or not.
+        const QString page = local ? QUrl(started.json()[QStringLiteral("authorize_url")].toString()).path() + QStringLiteral("?")
+                                         + QUrl(started.json()[QStringLiteral("authorize_url")].toString()).query()
+                                   : QStringLiteral("/oauth/fake/google?state=anything");
+        EXPECT_EQ(call(plain.base, "GET", page, {}).status, local ? 200 : 404);
+    }
+}
+
 TEST(ServiceSoundness, ALocalServiceKeepsItsPortAcrossRuns)
 {
     TempFolder data;

@@ -434,6 +434,49 @@ template <typename T> T *named(QWidget &root, const char *name)
     return found;
 }
 
+// A reset link opened while the sign-in form shows: a person types the new password straight
+// away, and presses Return on "Password updated" to be back at sign-in with the address filled.
+TEST_F(SignInForm, AResetByLinkIsDoneWithTheKeyboardAndReturnsToSignInWithTheAddress)
+{
+    // An account made elsewhere: this computer has never seen its address.
+    const QString email = QStringLiteral("forgetful@example.com");
+    secrets << QStringLiteral("first password 1");
+    runTask(client->signup(email, QStringLiteral("first password 1"), newInvite(), QStringLiteral("Ada Lovelace"),
+                           QString::fromLatin1(Form::kTermsVersion)));
+    const QString verify = verifyLink(email);
+    ASSERT_EQ(service.request("GET", QUrl(verify).path() + QStringLiteral("?") + QUrl(verify).query()).status, 200);
+    client->signOutLocally(std::nullopt);
+    OnboardingAuthentication screen(*client, resetFlow, *onboarding, {});
+    screen.resize(600, 900);
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    runTask(client->requestPasswordReset(email));
+    const QString link = lastMail(email, QStringLiteral("password_reset")).value(QStringLiteral("link")).toString();
+    secrets << queryValue(link, QStringLiteral("token"));
+    ASSERT_TRUE(resetFlow.handle(QUrl(link), service.baseUrl().toString(), {QStringLiteral("ostrel")}));
+    runTask(resetFlow.identify(*client));
+    ASSERT_EQ(resetFlow.step(), PasswordResetFlow::Step::Password);
+    const auto typeInFocus = [](const QString &keys) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        if (!keys.isEmpty())
+            QTest::keyClicks(focus, keys);
+        QTest::keyClick(focus, Qt::Key_Return);
+    };
+    waitUntil([&] { return QApplication::focusWidget() == screen.findChild<QLineEdit *>(QStringLiteral("onboarding.reset.password")); });
+    const QString next = QStringLiteral("second password 2");
+    secrets << next;
+    ASSERT_NO_FATAL_FAILURE(typeInFocus(next));
+    ASSERT_NO_FATAL_FAILURE(typeInFocus(next));
+    waitUntil([&] { return resetFlow.step() == PasswordResetFlow::Step::Success; });
+    ASSERT_NO_FATAL_FAILURE(typeInFocus(QString()));
+    EXPECT_FALSE(resetFlow.step());
+    auto *emailField = screen.findChild<QLineEdit *>(QStringLiteral("onboarding.auth.email"));
+    ASSERT_TRUE(emailField);
+    EXPECT_EQ(emailField->text(), email);
+}
+
 TEST_F(SignInForm, ProviderButtonsShowTheirLogos)
 {
     struct Case {

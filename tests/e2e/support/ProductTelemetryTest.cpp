@@ -37,6 +37,8 @@ struct TelemetryFixture : ::testing::Test {
         InfoDictionary::setOverride(InfoDictionary::kAnalyticsHost, service.baseUrl().toString());
         ProductTelemetry::resetForTesting();
         ProductTelemetry::setTestHooks({{}, &defaults});
+        // The person chose to share usage data.
+        defaults.set(QString::fromLatin1(ProductTelemetry::kOptOutKey), false);
         ProductTelemetry::setAccountSource({[this] { return signedIn; },
                                             [this] { return signedIn ? std::optional<QString>(kUser) : std::nullopt; }});
         service.request("DELETE", "/__test__/analytics/events");
@@ -112,6 +114,12 @@ TEST_F(TelemetryFixture, BatchesReachTheIntakeFilteredAndFreeOfSecrets)
 
 TEST_F(TelemetryFixture, OptOutSendsNothing)
 {
+    // Never asked: no client, nothing sent.
+    defaults.remove(QString::fromLatin1(ProductTelemetry::kOptOutKey));
+    ProductTelemetry::configure();
+    EXPECT_FALSE(ProductTelemetry::isConfigured());
+    EXPECT_FALSE(ProductTelemetry::isEnabledByUser());
+
     defaults.set(QString::fromLatin1(ProductTelemetry::kOptOutKey), true);
     ProductTelemetry::configure();
     EXPECT_FALSE(ProductTelemetry::isConfigured());

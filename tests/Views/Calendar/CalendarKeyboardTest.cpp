@@ -1,0 +1,249 @@
+// The calendar from the keyboard alone, as a screen reader hears it: real keys into the grids,
+// the focus events their children send, and what Return opens.
+
+#include "CalendarFakes.h"
+#include "CalendarModelEnvironment.h"
+#include "Ostrel/CalendarBoard/Board/OverviewGrids.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
+#include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
+#include "Ostrel/CalendarBoard/Board/TimeGridHeader.h"
+
+#include <QtGui/QAccessible>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using namespace ostrel::calendar;
+using namespace ostrel::calendar::testing;
+
+namespace keyboard_test {
+
+const GregorianCalendar cal(QStringLiteral("UTC"), 2, QStringLiteral("en_US"));
+
+// What a screen reader reads as focused in a grid: its focused child, which must also say so itself.
+struct FocusLog {
+    QWidget *grid = nullptr;
+    QAccessibleInterface *focused() const
+    {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(grid);
+        QAccessibleInterface *child = iface ? iface->focusChild() : nullptr;
+        return child && child->state().focused ? child : nullptr;
+    }
+    QString last() const
+    {
+        QAccessibleInterface *child = focused();
+        return child ? child->text(QAccessible::Name) : QString();
+    }
+};
+
+TaskCalendarEvent named(const char *id, const char *title, Date start, Date end, bool allDay = false)
+{
+    TaskCalendarEvent e = event(QString::fromLatin1(id), start, end, allDay);
+    e.title = QString::fromLatin1(title);
+    e.sourceName = QStringLiteral("Work");
+    e.macCalendarID = QStringLiteral("cal-a");
+    return e;
+}
+
+struct KeyboardFixture : ::testing::Test {
+    Date now = at(cal, 2026, 6, 10, 8);
+    TasksCalendarModel model{signedOutEnvironment(cal, now)};
+    FakeCalendarService desktop;
+    std::unique_ptr<TasksCalendarView> view;
+    std::vector<CalendarViewMode> modes;
+
+    void SetUp() override
+    {
+        model.setAnchorDate(at(cal, 2026, 6, 10, 12));
+        model.setStandalone(true);
+        TasksCalendarModel::Callbacks callbacks;
+        callbacks.onCreateTask = [](const QString &, Date) {};
+        callbacks.onChangeViewMode = [this](CalendarViewMode mode) {
+            modes.push_back(mode);
+            model.setViewMode(mode);
+        };
+        model.setCallbacks(callbacks);
+        desktop.desktopEvents = {named("mac:standup", "Standup", at(cal, 2026, 6, 9, 9), at(cal, 2026, 6, 9, 10)),
+                                 named("mac:offsite", "Offsite", at(cal, 2026, 6, 11), at(cal, 2026, 6, 12), true)};
+        desktop.watched = {QStringLiteral("cal-a")};
+        model.setSources(nullptr, &desktop, nullptr);
+        view = std::make_unique<TasksCalendarView>(model);
+        view->setClock([this] { return now; });
+        view->resize(54 + 7 * 100 + 30, 700);
+        view->show();
+        model.requestRefresh(true);
+        QTest::qWait(0);
+    }
+    void keys(QWidget *target, std::initializer_list<Qt::Key> sequence)
+    {
+        for (const Qt::Key key : sequence)
+            QTest::keyClick(target, key);
+    }
+};
+
+// In the week the keyboard walks the hour slots and the events between them, each heard as it is
+// reached and reported focused by the grid; Return on an event opens it.
+TEST_F(KeyboardFixture, ArrowsWalkTheWeekAndReturnOpensAnEvent)
+{
+    TimeGridCanvas &canvas = *view->canvas();
+    FocusLog log{&canvas};
+    EXPECT_TRUE(canvas.focusPolicy() & Qt::TabFocus);
+    canvas.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(canvas.hasFocus());
+    ASSERT_FALSE(log.last().isEmpty()) << "taking focus names the stop it is on";
+
+    // To Tuesday, to its midnight, down to 09:00: the slot, then the event that starts in it.
+    keys(&canvas, {Qt::Key_Left, Qt::Key_Home});
+    EXPECT_EQ(log.last(), QStringLiteral("12:00\u202fAM, Tuesday, June 9, 2026"));
+    for (int hour = 0; hour < 9; ++hour)
+        QTest::keyClick(&canvas, Qt::Key_Down);
+    EXPECT_EQ(log.last(), QStringLiteral("9:00\u202fAM, Tuesday, June 9, 2026"));
+    QTest::keyClick(&canvas, Qt::Key_Down);
+    ASSERT_EQ(log.last(), QStringLiteral("Standup"));
+
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(&canvas);
+    QAccessibleInterface *standup = log.focused();
+    EXPECT_EQ(standup->role(), QAccessible::Button);
+    EXPECT_TRUE(standup->state().focusable);
+    EXPECT_TRUE(standup->state().focused);
+    EXPECT_EQ(grid->focusChild(), standup);
+    EXPECT_EQ(standup->parent(), grid);
+    EXPECT_GE(grid->indexOfChild(standup), 0);
+
+    // Right goes to the same time on Wednesday; left comes back to Tuesday's 09:00.
+    QTest::keyClick(&canvas, Qt::Key_Right);
+    EXPECT_EQ(log.last(), QStringLiteral("9:00\u202fAM, Wednesday, June 10, 2026"));
+    EXPECT_FALSE(standup->state().focused);
+    keys(&canvas, {Qt::Key_Left, Qt::Key_Down});
+    EXPECT_EQ(log.last(), QStringLiteral("Standup"));
+
+    QTest::keyClick(&canvas, Qt::Key_Return);
+    EXPECT_EQ(model.selectedEventID(), TasksCalendarModel::eventSelectionKey(desktop.desktopEvents[0], at(cal, 2026, 6, 9)));
+}
+
+// Return on an empty slot does what a click there does: the quick-create card opens at its hour.
+TEST_F(KeyboardFixture, ReturnOnASlotStartsCreatingThere)
+{
+    model.setStandalone(false);
+    TimeGridCanvas &canvas = *view->canvas();
+    canvas.setFocus(Qt::TabFocusReason);
+    keys(&canvas, {Qt::Key_Home, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return});
+    ASSERT_TRUE(model.creationDraft());
+    EXPECT_EQ(model.creationDraft()->day, 2);
+    EXPECT_EQ(model.creationDraft()->minute, 2 * 60);
+}
+
+// The day header and the all-day lane are stops of their own: a day's header, then its chips.
+TEST_F(KeyboardFixture, TheAllDayLaneIsReachedAndOpened)
+{
+    TimeGridHeader &header = *view->dayHeader();
+    FocusLog log{&header};
+    ASSERT_TRUE(header.focusPolicy() & Qt::TabFocus);
+    header.setFocus(Qt::TabFocusReason);
+    // Monday's header, then across to Thursday and down to its all-day event.
+    keys(&header, {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right});
+    EXPECT_TRUE(log.last().contains(QStringLiteral("Thursday, June 11"))) << log.last().toStdString();
+    QTest::keyClick(&header, Qt::Key_Down);
+    EXPECT_EQ(log.last(), QStringLiteral("Offsite"));
+    QTest::keyClick(&header, Qt::Key_Space);
+    EXPECT_EQ(model.selectedEventID(), TasksCalendarModel::eventSelectionKey(desktop.desktopEvents[1], at(cal, 2026, 6, 11)));
+    // Up and Return on the header opens its day.
+    keys(&header, {Qt::Key_Up, Qt::Key_Return});
+    ASSERT_FALSE(modes.empty());
+    EXPECT_EQ(modes.back(), CalendarViewMode::day);
+    EXPECT_EQ(model.anchorDate(), at(cal, 2026, 6, 11));
+}
+
+// In the month a day's number, its chips and its overflow are stops: down walks a day and on to
+// the week below, left and right go to the neighbouring days; Return opens what is there.
+TEST_F(KeyboardFixture, ArrowsWalkTheMonthAndReturnOpensADayOrAnEvent)
+{
+    model.setViewMode(CalendarViewMode::month);
+    QTest::qWait(0);
+    MonthGridWidget &month = *view->monthGrid();
+    FocusLog log{&month};
+    month.rebuild();
+    ASSERT_TRUE(month.focusPolicy() & Qt::TabFocus);
+    month.setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(log.last(), QStringLiteral("Open Wednesday, June 10, 2026"));
+    keys(&month, {Qt::Key_Left, Qt::Key_Down});
+    EXPECT_EQ(log.last(), QStringLiteral("Standup")) << "the chip under Tuesday's number";
+    QTest::keyClick(&month, Qt::Key_Return);
+    EXPECT_EQ(model.selectedEventID(), TasksCalendarModel::eventSelectionKey(desktop.desktopEvents[0], at(cal, 2026, 6, 9)));
+    QTest::keyClick(&month, Qt::Key_Down);
+    EXPECT_EQ(log.last(), QStringLiteral("Open Tuesday, June 16, 2026"));
+    QTest::keyClick(&month, Qt::Key_Up);
+    EXPECT_EQ(log.last(), QStringLiteral("Standup"));
+    // Across, the place within the day is kept where the neighbour has one.
+    keys(&month, {Qt::Key_Right, Qt::Key_Right});
+    EXPECT_EQ(log.last(), QStringLiteral("Open Thursday, June 11, 2026"));
+    QTest::keyClick(&month, Qt::Key_Down);
+    EXPECT_EQ(log.last(), QStringLiteral("Offsite"));
+    QTest::keyClick(&month, Qt::Key_Up);
+    QTest::keyClick(&month, Qt::Key_Return);
+    ASSERT_FALSE(modes.empty());
+    EXPECT_EQ(modes.back(), CalendarViewMode::day);
+    EXPECT_EQ(model.anchorDate(), at(cal, 2026, 6, 11));
+}
+
+// Each month's title in the year is a button: a Tab stop, named by the month, opened by Return
+// or Space; up from a month's first week reaches it, down from it goes back to the days.
+TEST_F(KeyboardFixture, TheYearsMonthTitlesAreButtonsAndItsDaysAreReached)
+{
+    model.setViewMode(CalendarViewMode::year);
+    QTest::qWait(0);
+    YearGridWidget &year = *view->yearGrid();
+    year.rebuild();
+    FocusLog log{&year};
+    ASSERT_EQ(year.titles().size(), 12u);
+    YearMonthTitle *december = year.titles()[11];
+    QAccessibleInterface *title = QAccessible::queryAccessibleInterface(december);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->role(), QAccessible::Button);
+    EXPECT_EQ(title->text(QAccessible::Name), QStringLiteral("December"));
+    EXPECT_TRUE(december->focusPolicy() & Qt::TabFocus);
+    EXPECT_TRUE(december->isVisible());
+
+    // The year's own children: its titles and a button per day of each month.
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(&year);
+    ASSERT_EQ(grid->childCount(), 12 + 365);
+    EXPECT_EQ(grid->child(12)->text(QAccessible::Name), QStringLiteral("Open Thursday, January 1, 2026"));
+
+    year.setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(log.last(), QStringLiteral("Open Wednesday, June 10, 2026"));
+    QTest::keyClick(&year, Qt::Key_Up);
+    EXPECT_EQ(log.last(), QStringLiteral("Open Wednesday, June 3, 2026"));
+    QTest::keyClick(&year, Qt::Key_Up);
+    ASSERT_TRUE(year.titles()[5]->hasFocus()) << "up from the first week reaches June's title";
+    QTest::keyClick(year.titles()[5], Qt::Key_Down);
+    EXPECT_TRUE(year.hasFocus());
+    EXPECT_EQ(log.last(), QStringLiteral("Open Monday, June 1, 2026"));
+    keys(&year, {Qt::Key_Right, Qt::Key_Return});
+    ASSERT_FALSE(modes.empty());
+    EXPECT_EQ(modes.back(), CalendarViewMode::day);
+    EXPECT_EQ(model.anchorDate(), at(cal, 2026, 6, 2));
+
+    model.setViewMode(CalendarViewMode::year);
+    QTest::qWait(0);
+    december->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(december, Qt::Key_Return);
+    EXPECT_EQ(modes.back(), CalendarViewMode::month);
+    EXPECT_EQ(model.anchorDate(), at(cal, 2026, 12, 1));
+}
+
+// The click on a month's name still opens the month.
+TEST_F(KeyboardFixture, ClickingAMonthsTitleOpensIt)
+{
+    model.setViewMode(CalendarViewMode::year);
+    QTest::qWait(0);
+    YearGridWidget &year = *view->yearGrid();
+    year.rebuild();
+    QTest::mouseClick(year.titles()[2], Qt::LeftButton);
+    ASSERT_FALSE(modes.empty());
+    EXPECT_EQ(modes.back(), CalendarViewMode::month);
+    EXPECT_EQ(model.anchorDate(), at(cal, 2026, 3, 1));
+}
+
+} // namespace keyboard_test

@@ -2,6 +2,10 @@
 // bar and select-all, and how the review stands in the first-run setup.
 
 #include "ImportViewModelBed.h"
+#include "Ostrel/Import/GuidedImportNotePreviewPanel.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 
 namespace ostrel {
 namespace {
@@ -638,6 +642,31 @@ TEST_F(ImportViewModelTest, TheReviewsButtonsNeverLieOverItsRows)
             << at << ": the setup stacks its buttons, whatever the width";
         EXPECT_LE(std::abs(start->mapTo(&window, start->rect().center()).x() - startOver->mapTo(&window, startOver->rect().center()).x()), 1)
             << at << ": centred one under the other";
+    }
+}
+
+// What an imported file says is shown as written: its title's tags draw no bold or big red
+// text, and a picture named by a path on this machine is not loaded.
+TEST(ImportPreviewPanel, ShowsTheFilesTextAsWritten)
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("p.png"));
+    QImage(8, 8, QImage::Format_RGB32).save(picture);
+    GuidedImportNotePreview preview;
+    preview.title = QStringLiteral("<b>Bold</b> <font size=7 color=red>big</font> <img src=\"%1\">").arg(picture);
+    preview.subtaskOf = QStringLiteral("Subtask of <i>parent</i>");
+    preview.taskLine = QStringLiteral("<u>Due</u>");
+    preview.notice = QStringLiteral("<h1>nothing</h1>");
+    GuidedImportNotePreviewPanel panel(preview, {}, nullptr);
+    const std::pair<const char *, QString> shown[] = {{"import.review.preview.title", preview.title},
+                                                      {"import.review.preview.parent", *preview.subtaskOf},
+                                                      {"import.review.preview.task", *preview.taskLine},
+                                                      {"import.review.preview.notice", *preview.notice}};
+    for (const auto &[name, text] : shown) {
+        const auto *label = panel.findChild<QLabel *>(QString::fromLatin1(name));
+        ASSERT_TRUE(label) << name;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
+        EXPECT_EQ(label->text(), text) << name;
     }
 }
 

@@ -578,6 +578,7 @@ void OstrelApp::installUrlRouter()
         NotificationCenter::defaultCenter().post(UrlRouter::kOpenRoute, nullptr,
                                                  {{QStringLiteral("url"), url.toString(QUrl::FullyEncoded)}});
     };
+    actions.later = [](std::function<void()> work) { QTimer::singleShot(0, qApp, std::move(work)); };
     m_router = std::make_unique<UrlRouter>(registeredSchemes(), std::move(actions));
 }
 

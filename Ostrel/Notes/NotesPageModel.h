@@ -275,7 +275,9 @@ public:
     void copySelectedNotes(const std::vector<NoteOut> &notes);
     void exportSelectedNotes(const std::vector<NoteOut> &notes);
     // A note's Markdown: the editor's text, the unsent text, the cache, then the service.
-    QCoro::Task<QString> bodyForNote(NoteOut note);
+    // A copy to the clipboard or a file carries the stored body as it is; a duplicate (`named`)
+    // gets the note's title as its first line, so the new note keeps the name.
+    QCoro::Task<QString> bodyForNote(NoteOut note, bool named = false);
 
     // --- the open note ---
     const std::optional<QString> &selection() const { return m_selection; }

@@ -362,6 +362,8 @@ BacklinksSection *NotesPage::makeEditorPane()
     editorLayout->addStretch(1);
     m_document->setWidget(content);
     m_editor->showOnlyWhatIsVisibleIn(m_document);
+    m_editor->takePressesOn(content);
+    m_editor->takePressesOn(column);
     content->installEventFilter(this);
     // The page tells its caret in the document's coordinates, which are the editor's own: its
     // view covers only the part shown.
@@ -885,9 +887,22 @@ void NotesPage::exportNote(bool asPlainText)
     }
 }
 
+std::unique_ptr<QFileDialog> NotesPage::exportFolderDialog(QWidget *parent)
+{
+    auto dialog = std::make_unique<QFileDialog>(parent, Strings::App::chooseWhereToExportYour(), MarkdownExport::documentsFolder());
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setLabelText(QFileDialog::Accept, Strings::App::exportFolderConfirm());
+    return dialog;
+}
+
 void NotesPage::exportAll(QWidget *parent, bool asPlainText, const Options &options)
 {
-    const QString folder = QFileDialog::getExistingDirectory(parent, Strings::App::chooseWhereToExportYour(), MarkdownExport::documentsFolder());
+    const auto dialog = exportFolderDialog(parent);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return;
+    const QString folder = dialog->selectedFiles().constFirst();
     if (folder.isEmpty())
         return;
     NoteFileExport::Sources sources;

@@ -8,17 +8,19 @@ namespace ostrel {
 
 namespace TaskQuickAddTarget {
 
+std::optional<std::int64_t> inboxListID(const std::vector<TaskListOut> &lists)
+{
+    const auto inbox = std::find_if(lists.begin(), lists.end(), [](const TaskListOut &l) { return l.systemKey == QStringLiteral("inbox"); });
+    return inbox != lists.end() ? std::optional(inbox->id) : std::nullopt;
+}
+
 std::optional<Resolved> resolve(const QuickAddParser::Result &parsed, std::optional<std::int64_t> listID,
                                 const std::optional<QString> &tag, bool defaultsToToday,
                                 const std::vector<TaskListOut> &lists, Date now, const GregorianCalendar &calendar)
 {
     std::optional<std::int64_t> target = parsed.listID ? parsed.listID : listID;
-    if (!target) {
-        const auto inbox = std::find_if(lists.begin(), lists.end(),
-                                        [](const TaskListOut &l) { return l.systemKey == QStringLiteral("inbox"); });
-        if (inbox != lists.end())
-            target = inbox->id;
-    }
+    if (!target)
+        target = inboxListID(lists);
     if (!target)
         return std::nullopt;
     Resolved resolved;

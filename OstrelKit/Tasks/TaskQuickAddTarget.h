@@ -17,6 +17,9 @@ namespace ostrel {
 
 namespace TaskQuickAddTarget {
 
+// The list new tasks go into when nothing names one: the first whose system key is "inbox".
+std::optional<std::int64_t> inboxListID(const std::vector<TaskListOut> &lists);
+
 struct Resolved {
     std::int64_t listID = 0;
     std::optional<Date> dueAt;

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/PaintedItemAccessible.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -98,12 +99,18 @@ bool GridStops::handleStopKey(QKeyEvent *event)
 void GridStops::stopsFocusIn()
 {
     const int stop = currentStop();
-    if (stop < 0)
+    if (stop < 0) {
         setCurrentStop(firstStop());
-    else {
+    } else {
         repaint(stop);
         announce(stop);
     }
+    // The toolkit tells of the grid's own focus after this handler: the stop is told again after
+    // it, so that the stop is what a screen reader reads last.
+    QTimer::singleShot(0, m_host, [this] {
+        if (m_host->hasFocus())
+            announce(currentStop());
+    });
 }
 
 void GridStops::stopsFocusOut()
@@ -136,6 +143,8 @@ void GridStops::repaint(int stop) const
 
 void GridStops::announce(int stop) const
 {
+    if (stop < 0)
+        return;
     QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(m_host);
     if (!grid)
         return;

@@ -142,14 +142,12 @@ std::vector<TaskCalendarEvent> calendarSearchEvents(const std::vector<TaskCalend
                                                     const std::map<QString, std::int64_t> &choices, const DateInterval &window,
                                                     const GregorianCalendar &calendar)
 {
-    const auto inWindow = [&](const TaskCalendarEvent &event) { return event.startDate < window.end && event.endDate > window.start; };
-    std::vector<TaskCalendarEvent> service;
-    for (TaskCalendarEvent &event : snapshot.events(calendar))
-        if (inWindow(event))
-            service.push_back(std::move(event));
+    // Every event of the snapshot and of the desktop's calendars is searched; the window only
+    // decides where a mirrored calendar's desktop copy stands in for the service's.
+    std::vector<TaskCalendarEvent> service = snapshot.events(calendar);
     std::vector<TaskCalendarEvent> desktop;
     for (const TaskCalendarEvent &event : desktopEvents)
-        if (inWindow(event) && event.macCalendarID && desktopCalendarIDs.contains(*event.macCalendarID))
+        if (event.macCalendarID && desktopCalendarIDs.contains(*event.macCalendarID))
             desktop.push_back(event);
     std::vector<DateInterval> loaded;
     loaded.reserve(snapshot.windows.size());
@@ -158,7 +156,7 @@ std::vector<TaskCalendarEvent> calendarSearchEvents(const std::vector<TaskCalend
     const auto covered = [&](const DateInterval &interval) {
         return CalendarSearchSnapshotReader::coveredSourceIDs(interval, loaded, snapshot.envelope, calendar);
     };
-    return calendarEventsInChosenSources(desktop, service, choices, desktopCalendarIDs, covered);
+    return calendarEventsInChosenSources(desktop, service, choices, desktopCalendarIDs, covered, window);
 }
 
 QSet<std::int64_t> mirroredSourceIDs(const std::map<QString, std::int64_t> &choices, const QSet<QString> &desktopCalendarIDs)

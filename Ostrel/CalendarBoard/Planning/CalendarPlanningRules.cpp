@@ -102,7 +102,8 @@ std::vector<TaskCalendarEvent> calendarEventsInChosenSources(const std::vector<T
                                                              const std::vector<TaskCalendarEvent> &serverEvents,
                                                              const std::map<QString, std::int64_t> &choices,
                                                              const QSet<QString> &watched,
-                                                             const std::function<QSet<std::int64_t>(const DateInterval &)> &covered)
+                                                             const std::function<QSet<std::int64_t>(const DateInterval &)> &covered,
+                                                             std::optional<DateInterval> range)
 {
     std::map<QString, std::int64_t> active;
     QSet<std::int64_t> chosenSources;
@@ -116,7 +117,9 @@ std::vector<TaskCalendarEvent> calendarEventsInChosenSources(const std::vector<T
     };
     std::vector<TaskCalendarEvent> keptServer;
     for (const TaskCalendarEvent &event : serverEvents)
-        if (!event.sourceID || !chosenSources.contains(*event.sourceID) || isCovered(event, *event.sourceID))
+        if (!event.sourceID || !chosenSources.contains(*event.sourceID) || isCovered(event, *event.sourceID)
+            // Outside the range the desktop's copy is not what is shown.
+            || (range && !(event.startDate < range->end && event.endDate > range->start)))
             keptServer.push_back(event);
     std::vector<TaskCalendarEvent> keptMac;
     for (const TaskCalendarEvent &event : macEvents) {

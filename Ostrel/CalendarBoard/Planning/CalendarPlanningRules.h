@@ -41,6 +41,7 @@ std::vector<TaskCalendarEvent> calendarEventsInChosenSources(const std::vector<T
                                                              const std::vector<TaskCalendarEvent> &serverEvents,
                                                              const std::map<QString, std::int64_t> &choices,
                                                              const QSet<QString> &watched,
-                                                             const std::function<QSet<std::int64_t>(const DateInterval &)> &covered);
+                                                             const std::function<QSet<std::int64_t>(const DateInterval &)> &covered,
+                                                             std::optional<DateInterval> range = std::nullopt);
 
 } // namespace ostrel::calendar

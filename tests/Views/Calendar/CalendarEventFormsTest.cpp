@@ -509,9 +509,17 @@ TEST(CalendarSearchSnapshotReader, SearchEventsHoldTheWatchedDesktopCalendarsEac
         return out;
     };
     // cal-a is the desktop copy of source 1, whose saved read covers the day: the service's copy.
+    // Events far from the window are searched too.
     EXPECT_EQ(ids(calendarSearchEvents(desktopEvents, watched, snapshot, {{QStringLiteral("cal-a"), 1}}, window, utc)),
-              (QSet<QString>{QStringLiteral("server:1:1"), QStringLiteral("server:1:2"), QStringLiteral("mac:dentist")}));
+              (QSet<QString>{QStringLiteral("server:1:1"), QStringLiteral("server:1:2"), QStringLiteral("mac:dentist"), QStringLiteral("mac:far")}));
     // Without that choice the two are different calendars.
     EXPECT_EQ(ids(calendarSearchEvents(desktopEvents, watched, snapshot, {}, window, utc)),
-              (QSet<QString>{QStringLiteral("server:1:1"), QStringLiteral("server:1:2"), QStringLiteral("mac:dentist"), QStringLiteral("mac:standup")}));
+              (QSet<QString>{QStringLiteral("server:1:1"), QStringLiteral("server:1:2"), QStringLiteral("mac:dentist"),
+                             QStringLiteral("mac:standup"), QStringLiteral("mac:far")}));
+    // The snapshot's service events more than a year from the search's window are searched too.
+    const DateInterval nextYear{*utc.date(2026, 6, 1), *utc.date(2026, 7, 1)};
+    EXPECT_EQ(ids(calendarSearchEvents({}, watched, snapshot, {}, nextYear, utc)),
+              (QSet<QString>{QStringLiteral("server:1:1"), QStringLiteral("server:1:2")}));
+    EXPECT_EQ(ids(calendarSearchEvents({}, watched, snapshot, {{QStringLiteral("cal-a"), 1}}, nextYear, utc)),
+              (QSet<QString>{QStringLiteral("server:1:1"), QStringLiteral("server:1:2")}));
 }

@@ -11,6 +11,7 @@
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,10 @@ TEST_F(KeyboardFixture, ArrowsWalkTheWeekAndReturnOpensAnEvent)
 
     QTest::keyClick(&canvas, Qt::Key_Return);
     EXPECT_EQ(model.selectedEventID(), TasksCalendarModel::eventSelectionKey(desktop.desktopEvents[0], at(cal, 2026, 6, 9)));
+
+    // The grids take the keyboard; the scroll areas around them are no Tab stops of their own.
+    for (QScrollArea *scroll : view->findChildren<QScrollArea *>())
+        EXPECT_FALSE(scroll->focusPolicy() & Qt::TabFocus) << scroll->widget()->objectName().toStdString();
 }
 
 // Return on an empty slot does what a click there does: the quick-create card opens at its hour.

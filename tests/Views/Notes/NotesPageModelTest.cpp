@@ -1112,6 +1112,11 @@ TEST(NotesPage, ANoteNamedApartFromItsFirstLineKeepsItsNameThroughAnEdit)
     model.duplicateNotes({row("gnote")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes.count(QStringLiteral("new-1")) && bed.service.notes["new-1"].bodyMD != QString(); }));
     EXPECT_EQ(bed.service.notes["new-1"].title, QStringLiteral("Start Here"));
+
+    // Copied as Markdown, the same note gives its stored body alone, no title line added.
+    model.copySelectedNotes({row("gnote")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.copied.empty(); }, 2000));
+    EXPECT_EQ(bed.copied.back(), QStringLiteral("Welcome to your notes."));
 }
 
 // Whoever hears of a new selection (the page pushes the editor then) sees that note's body or

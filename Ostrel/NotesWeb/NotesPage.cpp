@@ -362,6 +362,8 @@ BacklinksSection *NotesPage::makeEditorPane()
     editorLayout->addStretch(1);
     m_document->setWidget(content);
     m_editor->showOnlyWhatIsVisibleIn(m_document);
+    m_editor->takePressesOn(content);
+    m_editor->takePressesOn(column);
     content->installEventFilter(this);
     // The page tells its caret in the document's coordinates, which are the editor's own: its
     // view covers only the part shown.

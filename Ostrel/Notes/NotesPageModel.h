@@ -76,6 +76,8 @@ struct NotesBackend {
     std::function<std::int64_t()> outboxGeneration;
     // Calls `changed` (in `receiver`'s thread) whenever the outbox generation changes.
     std::function<void(QObject *receiver, std::function<void()> changed)> observeOutboxGeneration;
+    // A sign-in or sign-out began another session.
+    std::function<void(QObject *receiver, std::function<void()> changed)> observeSessions;
     // The id the service gave a category made here (identity when none), and a call of
     // `changed` (in `receiver`'s thread) whenever such an id is recorded.
     std::function<QString(const QString &)> currentCategoryID;

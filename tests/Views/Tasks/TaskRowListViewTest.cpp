@@ -373,10 +373,15 @@ TEST(TasksPageWidget, RowKeysNoticeAndUndo)
     ASSERT_EQ(service.sent.size(), 2);
     EXPECT_TRUE(service.sent[1].startsWith(QStringLiteral("patch o {\"done\":false,\"undo_completion_at\"")));
 
-    // Tab makes the selected row a subtask of the one above.
+    // Tab leaves the list and moves nothing; Ctrl+] makes the selected row a subtask of the one above.
     service.sent.clear();
     rows->setCurrentItem(row(QStringLiteral("o")));
+    rows->setFocus();
     QTest::keyClick(rows, Qt::Key_Tab);
+    settlePage();
+    EXPECT_TRUE(service.sent.isEmpty());
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_BracketRight, Qt::ControlModifier);
     settlePage();
     ASSERT_FALSE(service.sent.isEmpty());
     EXPECT_EQ(service.sent[0], QStringLiteral("patch o {\"parent_id\":\"p\"}"));

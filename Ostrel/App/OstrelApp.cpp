@@ -105,6 +105,8 @@
 #include "OstrelKit/Media/UploadHub.h"
 #include "OstrelKit/Saves/PreparationStore.h"
 #include "OstrelKit/Meetings/LocalMeetingPreparationStore.h"
+#include "OstrelKit/Meetings/MeetingPreparationDrafts.h"
+#include "OstrelKit/Models/PreparationOut.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Models/TaskOut.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -350,8 +352,22 @@ CaptureNeighbours OstrelApp::captureNeighbours(AuthClient &auth)
                                PreparationStore::serviceRead());
         co_return co_await CaptureMeetings::loadPreparation(store, std::move(event));
     };
-    // A desktop event's own preparation notes go with its capture.
+    // A desktop event's own preparation notes go with its capture: the service's copy under the
+    // event's occurrence key (with unsent edits), else a file an earlier version kept here.
     n.meetings.localNotes = [](UpcomingEvent event, QString account) -> QCoro::Task<QString> {
+        PreparationStore store(ReadCache::shared(), SaveHub::shared(), OpHub::shared(), [] { return OpHub::currentAccountScope(); },
+                               PreparationStore::serviceRead());
+        const QString key = desktopOccurrenceKey(event, account);
+        std::optional<PreparationOut> document = store.cached(key);
+        if (!document) {
+            try {
+                document = co_await store.load(key);
+            } catch (const std::exception &) {
+                document.reset();   // the capture starts with what this computer has
+            }
+        }
+        if (document && PreparationContent::hasVisibleText(document->bodyMD))
+            co_return QString(document->bodyMD);
         const LocalMeetingPreparationStore local = LocalMeetingPreparationStore::standard(std::nullopt, AppIdentity::serverURLString());
         co_return co_await local.readAsync(std::move(event), std::move(account));
     };

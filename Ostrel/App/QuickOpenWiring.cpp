@@ -79,10 +79,6 @@ QuickOpenPalette::Ports programPorts(std::function<calendar::CalendarService *()
         }
         return stamp;
     };
-    p.localChangeStamp = [] {
-        const OpHub &hub = OpHub::shared();
-        return QStringLiteral("%1.%2").arg(hub.generation()).arg(hub.mutationRevision());
-    };
     p.notes = [] { return ServerClient().listNotes(std::nullopt, false, false, std::nullopt, std::nullopt, false); };
     p.meetings = [] { return ServerClient().listMeetings(std::nullopt, false, std::nullopt, std::nullopt, std::nullopt); };
     p.tasks = [] { return ServerClient().listTasks(std::nullopt, std::nullopt, std::nullopt, std::nullopt, false); };

@@ -723,15 +723,26 @@ void TaskCalendarPage::buildCalendarSidebar(QHBoxLayout *row)
     });
     m_calendarObservers.emplace_back(NotificationCenter::defaultCenter(), QString::fromLatin1(calendar::calendarsChangedNotification),
                                      [this](const Notification &) { refreshCalendarSources(); });
+    // The store takes the signed-in account's scope as the board refreshes: its sources are read
+    // for each scope (and again once stale).
+    if (calendar::ServiceCalendarEventStore *store = m_board->events())
+        connect(store, &calendar::ServiceCalendarEventStore::changed, this, [this] { refreshCalendarSources(false); });
 }
 
-QCoro::Task<> TaskCalendarPage::refreshCalendarSources()
+QCoro::Task<> TaskCalendarPage::refreshCalendarSources(bool force)
 {
+    // The store's refresh drops a read that lands after its account changed.
     QPointer<TaskCalendarPage> self(this);
-    std::optional<QHash<std::int64_t, QString>> accounts = co_await calendar::readCalendarSourceAccounts();
-    if (!self || !accounts || *accounts == m_sourceAccounts)
+    QPointer<calendar::ServiceCalendarEventStore> store = m_board->events();
+    if (!store)
         co_return;
-    m_sourceAccounts = std::move(*accounts);
+    co_await store->refreshSourceAccounts(force, calendar::calendarSourceReader());
+    if (!self || !store)
+        co_return;
+    QHash<std::int64_t, QString> accounts = store->sourceProviders();
+    if (accounts == m_sourceAccounts)
+        co_return;
+    m_sourceAccounts = std::move(accounts);
     m_calendarSidebar->refresh();
 }
 

@@ -114,7 +114,7 @@ private:
     // The calendar sidebar beside the board when it fits, else in its popover.
     void buildCalendarSidebar(QHBoxLayout *row);
     void placeCalendarSidebar();
-    QCoro::Task<> refreshCalendarSources();
+    QCoro::Task<> refreshCalendarSources(bool force = true);
 
     calendar::CalendarPage *m_board = nullptr;
     CalendarPageState *m_calendarState = nullptr;

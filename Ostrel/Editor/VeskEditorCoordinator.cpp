@@ -553,6 +553,18 @@ void VeskEditorCoordinator::performBodyFocus()
     call(QStringLiteral("focusBody"));
 }
 
+bool VeskEditorCoordinator::placeCaretFromOutside(std::optional<QPointF> viewPoint)
+{
+    if (!m_ready || !m_view || !m_desired || !m_desired->editable || m_desired->documentID != m_contentDocID)
+        return false;
+    m_view->focusView();
+    if (viewPoint)
+        call(QStringLiteral("focusAtPoint"), {EditorScript::number(viewPoint->x()), EditorScript::number(viewPoint->y())});
+    else
+        call(QStringLiteral("focusEnd"));
+    return true;
+}
+
 void VeskEditorCoordinator::runPendingCommand()
 {
     if (!m_ready || m_swapInFlight || !m_view || !m_pendingCommand)
@@ -568,7 +580,8 @@ void VeskEditorCoordinator::runPendingCommand()
     m_view->focusView();
     if (command.name == QLatin1String("editNoteTags"))
         call(QStringLiteral("editNoteTags"));
-    else if ((command.name == QLatin1String("recordCategoryChange") || command.name == QLatin1String("undoCategoryChange")) && command.argument)
+    else if ((command.name == QLatin1String("recordCategoryChange") || command.name == QLatin1String("undoCategoryChange")
+              || command.name == QLatin1String("prependMarkdown")) && command.argument)
         call(command.name, {EditorScript::jsonString(*command.argument)});
     else
         call(QStringLiteral("executeBlock"), {EditorScript::jsonString(command.name)});

@@ -115,6 +115,9 @@ public:
     // is still being swapped in; dropped when another is wanted meanwhile. False when the
     // wanted document cannot be written in.
     bool typeIntoDocument(const QString &text);
+    // A press on the page's surroundings: the keyboard into the editable document shown, with the
+    // caret at its end, or at the point of the view nearest `viewPoint` when one is given.
+    bool placeCaretFromOutside(std::optional<QPointF> viewPoint);
 
     // Pushes what changed since the last push.
     void apply();
@@ -216,6 +219,10 @@ private:
     void pickImages();
     void pickMedia(bool audio);
     void extractText(std::function<QCoro::Task<QString>(QByteArray)> producer, QByteArray data, QString stem);
+    // Queues a stored file for upload once the page's text holding its local reference has
+    // reached the host's saves: the upload's rewrite looks for that reference there, and an
+    // upload answered before the text arrived found nothing and stayed queued for good.
+    void queueUploadAfterFlush(QString id, QString ext, std::optional<MediaKind> media, bool needsText);
     void dispatchMessage(const EditorPageMessage &message);
     void copyCallbacks(const EditorInputs &inputs, const EditorEnvironment &environment);
     void setOnCommit(std::function<void(QString, QString)> onCommit, const QString &documentID);

@@ -9,6 +9,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtCore/QMimeDatabase>
 #include <QtCore/QRegularExpression>
 
@@ -52,8 +53,7 @@ void VeskEditorCoordinator::insertLocalImage(const QByteArray &data, bool hostDr
         qCInfo(Log::app()) << "VeskEditor: locked note — image kept local-only, no upload";
         return;
     }
-    if (UploadHub *hub = m_services.uploads ? m_services.uploads() : nullptr)
-        hub->enqueue(saved->id, saved->ext, m_saveKind, m_contentDocID, std::nullopt, true);
+    queueUploadAfterFlush(saved->id, saved->ext, std::nullopt, true);
     extractText(m_services.imageText, data, saved->id);
 }
 
@@ -76,10 +76,28 @@ void VeskEditorCoordinator::insertLocalMedia(const QByteArray &data, MediaKind k
     const QStringList pieces = file->split(QLatin1Char('.'), Qt::SkipEmptyParts);
     const QString stem = pieces.value(0);
     const QString ext = pieces.size() > 1 ? pieces.last() : MediaKinds::fileExtension(kind);
-    if (UploadHub *hub = m_services.uploads ? m_services.uploads() : nullptr)
-        hub->enqueue(stem, ext, m_saveKind, m_contentDocID, kind, kind == MediaKind::pdf);
+    queueUploadAfterFlush(stem, ext, kind, kind == MediaKind::pdf);
     if (kind == MediaKind::pdf)
         extractText(m_services.pdfText, data, stem);
+}
+
+void VeskEditorCoordinator::queueUploadAfterFlush(QString id, QString ext, std::optional<MediaKind> media, bool needsText)
+{
+    if (!m_services.uploads)
+        return;
+    // Fixed now: the document the file went into, whatever the page shows once the flush is back.
+    const server::SaveKind kind = m_saveKind;
+    const QString document = m_contentDocID;
+    const std::function<UploadHub *()> uploads = m_services.uploads;
+    QPointer<VeskEditorCoordinator> self(this);
+    [](QPointer<VeskEditorCoordinator> self, std::function<UploadHub *()> uploads, QString id, QString ext, server::SaveKind kind,
+       QString document, std::optional<MediaKind> media, bool needsText) -> QCoro::Task<> {
+        // Queued after the page's insertion, so its answer holds the new reference.
+        if (self)
+            co_await self->flushForHost();
+        if (UploadHub *hub = uploads())
+            hub->enqueue(id, ext, kind, document, media, needsText);
+    }(self, uploads, std::move(id), std::move(ext), kind, document, media, needsText);
 }
 
 void VeskEditorCoordinator::extractText(std::function<QCoro::Task<QString>(QByteArray)> producer, QByteArray data, QString stem)

@@ -8,6 +8,7 @@
 #include "Ostrel/EditorWeb/EditorWebView.h"
 
 #include <QtCore/QMimeData>
+#include <QtGui/QMouseEvent>
 #include <algorithm>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
@@ -162,8 +163,35 @@ bool VeskEditor::event(QEvent *event)
     return QWidget::event(event);
 }
 
+void VeskEditor::takePressesOn(QWidget *surface)
+{
+    if (!surface || m_pressSurfaces.contains(surface))
+        return;
+    m_pressSurfaces.append(surface);
+    surface->installEventFilter(this);
+}
+
 bool VeskEditor::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseButtonPress && watched != this) {
+        auto *surface = qobject_cast<QWidget *>(watched);
+        const auto *press = static_cast<QMouseEvent *>(event);
+        if (surface && press->button() == Qt::LeftButton && m_pressSurfaces.contains(surface) && isVisible()) {
+            const QPoint at = mapFrom(surface, press->position().toPoint());
+            std::optional<QPointF> nearest;
+            if (at.y() < 0)
+                return QWidget::eventFilter(watched, event);   // above the text: not this editor's
+            if (at.y() < height()) {
+                // Beside the text: the nearest point of the view's lines.
+                const QPoint inView = m_webView->mapFrom(this, at);
+                if (inView.y() < 0 || inView.y() >= m_webView->height())
+                    return QWidget::eventFilter(watched, event);
+                nearest = QPointF(std::clamp(inView.x(), 0, std::max(0, m_webView->width() - 1)), inView.y());
+            }
+            if (m_coordinator->placeCaretFromOutside(nearest))
+                return true;
+        }
+    }
     if (m_visibleArea && watched == m_visibleArea->viewport() && event->type() == QEvent::Resize)
         placeWebView();
     return QWidget::eventFilter(watched, event);

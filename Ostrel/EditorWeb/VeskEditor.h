@@ -39,6 +39,10 @@ public:
     // only the part of it the area shows and draws the text from there. A view as tall as a
     // long note held its pixels for every line, in the engine and in the window, three times.
     void showOnlyWhatIsVisibleIn(QScrollArea *area);
+    // A press on `surface` that no control there takes, beside or below this editor, puts the
+    // caret at the nearest place of its text (the end, below it), as a text field does: the
+    // keys typed next land in the document instead of nowhere.
+    void takePressesOn(QWidget *surface);
 
 protected:
     bool event(QEvent *event) override;
@@ -57,6 +61,7 @@ private:
     std::optional<EditorInputs> m_inputs;
     EditorEnvironment m_environment;
     QPointer<QScrollArea> m_visibleArea;
+    QList<QPointer<QWidget>> m_pressSurfaces;
 };
 
 } // namespace ostrel

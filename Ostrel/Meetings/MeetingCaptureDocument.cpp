@@ -26,6 +26,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include <QtGui/QTextCursor>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
@@ -265,37 +266,31 @@ void MeetingCaptureDocument::setJobID(const std::optional<QString> &jobID)
 void MeetingCaptureDocument::loadNotes()
 {
     const auto job = m_services.job ? m_services.job(m_jobID) : std::nullopt;
+    if (!job && !m_jobID && m_services.starting && m_services.starting()) {
+        showStartingNotes();
+        return;
+    }
+    if (job && !m_jobID && !m_startingDoc.isEmpty() && !m_startingJob) {
+        adoptStartingNotes(*job);
+        return;
+    }
+    // Another capture: the notes typed while the last one started are its own by now.
+    if (!job || job->id != m_startingJob) {
+        m_startingDoc.clear();
+        m_startingJob.reset();
+        m_startingText.clear();
+    }
     m_loadedJob = job ? std::optional<QString>(job->id) : std::nullopt;
     m_saved = job && m_services.loadNotes ? m_services.loadNotes(job->id) : QString();
     ++m_revision;
-    if (job && !m_rich && m_services.notesEditor) {
-        m_rich = m_services.notesEditor(m_notesColumn);
-        if (m_rich) {
-            m_rich->setObjectName(QStringLiteral("meetings.capture.richNotes"));
-            // As tall as its text in the page's scrolling document: the page follows the caret.
-            m_rich->keepCaretIn(m_review->scrollArea());
-            auto *column = static_cast<QVBoxLayout *>(m_notesColumn->layout());
-            column->insertWidget(column->indexOf(m_notes), m_rich, 1);
-            m_notes->hide();
-        }
-    }
+    if (job)
+        ensureRichEditor();
     if (m_rich && job) {
-        MeetingNotesEditor::Inputs in;
+        MeetingNotesEditor::Inputs in = notesInputs(m_startingDoc.isEmpty() ? kCapturePrefix + job->id : m_startingDoc);
         in.markdown = m_saved;
-        in.documentID = kCapturePrefix + job->id;
-        in.placeholder = captureText("Add your notes…");
-        in.contentVersion = m_revision;
-        in.saveKind = server::SaveKind::note;
-        // Typed during a call: nothing in them reaches out to another host.
-        in.allowsRemoteRequests = false;
         // A capture just started: the person types their notes at once, without a click first.
         const auto current = m_services.currentJob ? m_services.currentJob() : std::nullopt;
         in.autofocus = current && current->id == job->id;
-        QPointer<MeetingCaptureDocument> self(this);
-        in.onCommit = [self](const QString &documentID, const QString &markdown) {
-            if (self)
-                self->commitNotes(documentID, markdown);
-        };
         m_rich->setInputs(in);
     } else {
         m_loading = true;
@@ -305,12 +300,124 @@ void MeetingCaptureDocument::loadNotes()
     m_saveError->hide();
 }
 
+void MeetingCaptureDocument::ensureRichEditor()
+{
+    if (m_rich || !m_services.notesEditor)
+        return;
+    m_rich = m_services.notesEditor(m_notesColumn);
+    if (!m_rich)
+        return;
+    m_rich->setObjectName(QStringLiteral("meetings.capture.richNotes"));
+    // As tall as its text in the page's scrolling document: the page follows the caret.
+    m_rich->keepCaretIn(m_review->scrollArea());
+    m_rich->takePressesOn(m_notesColumn);
+    auto *column = static_cast<QVBoxLayout *>(m_notesColumn->layout());
+    column->insertWidget(column->indexOf(m_notes), m_rich, 1);
+    m_notes->hide();
+}
+
+MeetingNotesEditor::Inputs MeetingCaptureDocument::notesInputs(const QString &documentID)
+{
+    MeetingNotesEditor::Inputs in;
+    in.documentID = documentID;
+    in.placeholder = captureText("Add your notes…");
+    in.contentVersion = m_revision;
+    in.saveKind = server::SaveKind::note;
+    // Typed during a call: nothing in them reaches out to another host.
+    in.allowsRemoteRequests = false;
+    QPointer<MeetingCaptureDocument> self(this);
+    in.onCommit = [self](const QString &id, const QString &markdown) {
+        if (self)
+            self->commitNotes(id, markdown);
+    };
+    return in;
+}
+
+void MeetingCaptureDocument::showStartingNotes()
+{
+    m_loadedJob.reset();
+    m_saved.clear();
+    if (m_startingDoc.isEmpty() || m_startingJob) {
+        m_startingDoc = QStringLiteral("capture-starting:%1").arg(++m_startings);
+        m_startingJob.reset();
+        m_startingText.clear();
+        ++m_revision;
+        ensureRichEditor();
+        if (m_rich) {
+            MeetingNotesEditor::Inputs in = notesInputs(m_startingDoc);
+            in.autofocus = true;
+            m_rich->setInputs(in);
+        } else {
+            m_loading = true;
+            m_notes->setPlainText(QString());
+            m_loading = false;
+        }
+    }
+    m_saveError->hide();
+}
+
+void MeetingCaptureDocument::adoptStartingNotes(const app::Job &job)
+{
+    m_loadedJob = job.id;
+    m_startingJob = job.id;
+    // What the job starts with (its meeting's preparation), then what was typed meanwhile.
+    const QString initial = m_services.loadNotes ? m_services.loadNotes(job.id) : QString();
+    const QString typed = m_rich ? m_startingText : m_notes->toPlainText();
+    const bool typedSomething = !typed.trimmed().isEmpty();
+    const bool initialText = !initial.trimmed().isEmpty();
+    const QString combined = !typedSomething ? initial : initialText ? initial + QStringLiteral("\n\n") + typed : typed;
+    m_saved = initial;
+    m_saveError->hide();
+    if (combined != initial && m_services.saveNotes) {
+        try {
+            m_services.saveNotes(job.id, combined);
+            m_saved = combined;
+            if (m_services.linkNotes)
+                m_services.linkNotes(job.id);
+        } catch (const std::exception &) {
+            m_saveError->setText(captureText("Couldn't save your notes. Keep this meeting open and try again."));
+            m_saveError->show();
+        }
+    }
+    if (!initialText)
+        return;   // nothing to put before what is shown
+    if (m_rich) {
+        // The page keeps what it holds, keys on their way included, and takes the job's text
+        // before it: nothing it shows is replaced.
+        MeetingNotesEditor::Inputs in = notesInputs(m_startingDoc);
+        in.markdown = m_startingText;
+        in.autofocus = true;
+        in.commandID = QUuid::createUuid();
+        in.commandName = QStringLiteral("prependMarkdown");
+        in.commandArgument = initial;
+        m_rich->setInputs(in);
+    } else {
+        m_loading = true;
+        if (m_notes->toPlainText().isEmpty()) {
+            m_notes->setPlainText(initial);
+        } else {
+            QTextCursor start(m_notes->document());
+            start.movePosition(QTextCursor::Start);
+            start.insertText(initial + QStringLiteral("\n\n"));
+        }
+        m_loading = false;
+    }
+}
+
 void MeetingCaptureDocument::commitNotes(const QString &documentID, const QString &markdown)
 {
-    if (!documentID.startsWith(kCapturePrefix) || !m_services.saveNotes)
-        return;
-    const QString jobID = documentID.mid(kCapturePrefix.size());
-    if (jobID.isEmpty())
+    QString jobID;
+    if (!m_startingDoc.isEmpty() && documentID == m_startingDoc) {
+        // Typed before the capture had its job: kept until it comes.
+        if (!m_startingJob) {
+            m_startingText = markdown;
+            return;
+        }
+        jobID = *m_startingJob;
+    } else if (documentID.startsWith(kCapturePrefix)) {
+        jobID = documentID.mid(kCapturePrefix.size());
+    }
+    if (jobID.isEmpty() || !m_services.saveNotes)
         return;
     try {
         m_services.saveNotes(jobID, markdown);
@@ -486,6 +593,8 @@ void MeetingCaptureDocument::refresh()
     if (id != m_loadedJob) {
         flush();
         loadNotes();
+    } else if (!id && !m_jobID && m_startingDoc.isEmpty() && m_services.starting && m_services.starting()) {
+        showStartingNotes();
     }
     const auto current = m_services.currentJob ? m_services.currentJob() : std::nullopt;
     const bool isCurrent = !m_jobID || (current && current->id == *m_jobID);

@@ -121,6 +121,12 @@ protected:
 
 private:
     void loadNotes();
+    // While a capture starts it has no job yet: the notes typed then are the capture's own and
+    // go into its notes, after what the job starts with, once it is there.
+    void showStartingNotes();
+    void adoptStartingNotes(const app::Job &job);
+    void ensureRichEditor();
+    MeetingNotesEditor::Inputs notesInputs(const QString &documentID);
     void runSourceJump();
     void renderLive(const std::optional<app::Job> &job, bool isCurrent);
     void renderDock(const std::optional<app::Job> &job);
@@ -131,6 +137,12 @@ private:
     std::optional<QString> m_jobID;
     std::optional<QString> m_loadedJob;
     QString m_saved;
+    // The editor's document of the notes typed while the capture started ("" when none), the
+    // job they became (once it came) and their text as last handed over.
+    QString m_startingDoc;
+    std::optional<QString> m_startingJob;
+    QString m_startingText;
+    int m_startings = 0;
     MeetingDocumentHeader *m_header = nullptr;
     QLabel *m_status = nullptr;
     QWidget *m_statusRow = nullptr;

@@ -337,6 +337,10 @@ void MeetingNotesPane::ensureRichEditors(QWidget *dropTarget, QScrollArea *docum
     // Typing at the foot of either keeps the caret in view of the meeting's document.
     m_richSummary->keepCaretIn(document);
     m_richPersonal->keepCaretIn(document);
+    // The empty part of the pane, under the action items too, leads to the person's own notes.
+    m_richPersonal->takePressesOn(this);
+    if (document && document->widget())
+        m_richPersonal->takePressesOn(document->widget());
 }
 
 void MeetingNotesPane::renderRichEditors(const MeetingContent &content, bool summary)

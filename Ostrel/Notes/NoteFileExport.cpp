@@ -1,11 +1,14 @@
 #include "Ostrel/Notes/NoteFileExport.h"
 
 #include "OstrelKit/Base/AtomicFile.h"
+#include "OstrelKit/Media/ImageRefs.h"
 #include "OstrelKit/Notes/NoteExport.h"
 #include "OstrelKit/Saves/NoteText.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 
 namespace ostrel::NoteFileExport {
 
@@ -23,6 +26,48 @@ QString contents(const QString &markdown, const std::vector<QString> &tags, bool
 void writeNote(const QString &path, const QString &markdown, const std::vector<QString> &tags, bool asPlainText)
 {
     writeFileAtomically(path, contents(markdown, tags, asPlainText).toUtf8(), 0600);
+}
+
+QCoro::Task<WithPictures> withPictures(QString markdown, QString folder, PictureFetch fetch)
+{
+    static const QRegularExpression picture(QStringLiteral("!\\[[^\\]]*\\]\\((ostrel-remote://[^)\\s]+)"));
+    WithPictures out{markdown, 0};
+    std::vector<QRegularExpressionMatch> matches;
+    for (auto it = picture.globalMatch(markdown); it.hasNext();)
+        matches.push_back(it.next());
+    const QString attachments = QDir(folder).filePath(QStringLiteral("attachments"));
+    std::map<QString, bool> written;
+    for (auto m = matches.rbegin(); m != matches.rend(); ++m) {
+        const std::optional<QString> key = ImageRefs::remoteKey(m->captured(1));
+        // A checked key names no folder outside: its last segment is a plain file name.
+        const QString name = key ? key->section(QLatin1Char('/'), -1) : QString();
+        if (name.isEmpty()) {
+            ++out.missing;
+            continue;
+        }
+        auto done = written.find(*key);
+        if (done == written.end()) {
+            bool ok = QFileInfo::exists(QDir(attachments).filePath(name));
+            if (!ok && fetch) {
+                if (const std::optional<QByteArray> bytes = co_await fetch(*key)) {
+                    try {
+                        QDir().mkpath(attachments);
+                        writeFileAtomically(QDir(attachments).filePath(name), *bytes, 0600);
+                        ok = true;
+                    } catch (const std::exception &) {
+                        ok = false;
+                    }
+                }
+            }
+            done = written.emplace(*key, ok).first;
+        }
+        if (!done->second) {
+            ++out.missing;
+            continue;
+        }
+        out.markdown.replace(m->capturedStart(1), m->capturedLength(1), QStringLiteral("attachments/") + name);
+    }
+    co_return out;
 }
 
 QCoro::Task<Outcome> exportAll(QString folder, bool asPlainText, Sources sources)
@@ -67,6 +112,11 @@ QCoro::Task<Outcome> exportAll(QString folder, bool asPlainText, Sources sources
             continue;
         }
         const QString name = NoteExport::uniqueFileName(note.displayTitle(), extension, taken);
+        if (!asPlainText) {
+            WithPictures shown = co_await withPictures(*markdown, folder, sources.fetchPicture);
+            markdown = std::move(shown.markdown);
+            outcome.missingPictures += shown.missing;
+        }
         try {
             writeNote(QDir(folder).filePath(name), *markdown, note.tags, asPlainText);
             ++outcome.exported;
@@ -82,6 +132,8 @@ QCoro::Task<Outcome> exportAll(QString folder, bool asPlainText, Sources sources
         sentences << Strings::Notes::lockedNotesSkippedText(outcome.skipped);
     if (outcome.failed > 0)
         sentences << Strings::Notes::exportFailedText(outcome.failed);
+    if (outcome.missingPictures > 0)
+        sentences << Strings::Notes::picturesNotSavedText(outcome.missingPictures);
     outcome.body = sentences.isEmpty() ? folder : sentences.join(QLatin1Char(' '));
     co_return outcome;
 }

@@ -19,6 +19,19 @@ namespace ostrel::NoteFileExport {
 QString suggestedName(const QString &storedTitle, const QString &body, const QString &extension);
 QString contents(const QString &markdown, const std::vector<QString> &tags, bool asPlainText);
 
+// The bytes of a picture a note shows by its upload key ("images/<id>/<hex>.png"), none when they
+// cannot be had.
+using PictureFetch = std::function<QCoro::Task<std::optional<QByteArray>>(QString key)>;
+
+struct WithPictures {
+    QString markdown;
+    int missing = 0;
+};
+// The Markdown with every picture of the service copied into "attachments" beside the file in
+// `folder` and linked there relatively; a picture that cannot be had keeps its address and counts
+// as missing.
+QCoro::Task<WithPictures> withPictures(QString markdown, QString folder, PictureFetch fetch);
+
 struct Sources {
     std::function<QCoro::Task<std::vector<NoteOut>>()> listNotes;
     std::function<std::optional<std::vector<NoteOut>>()> cachedList;
@@ -27,12 +40,14 @@ struct Sources {
     std::function<std::optional<NoteOut>(const QString &id)> cachedNote;
     std::function<bool(const QString &id)> isUnlocked;
     std::function<void(const std::exception_ptr &)> reportFailure;
+    PictureFetch fetchPicture;
 };
 
 struct Outcome {
     int exported = 0;
     int failed = 0;
     int skipped = 0;
+    int missingPictures = 0;
     QString title;
     QString body;
 };

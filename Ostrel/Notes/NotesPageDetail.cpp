@@ -5,6 +5,7 @@
 
 #include "OstrelKit/Strings/Strings.h"
 
+#include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/UndoableDeletion.h"
 #include "Ostrel/Notes/NoteChecklists.h"
 #include "OstrelKit/Base/Cancellation.h"
@@ -918,6 +919,9 @@ NotesBackend NotesBackend::live()
         QObject::connect(&OpHub::shared(), &OpHub::generationChanged, receiver, std::move(changed));
     };
     b.accountScope = [] { return OpHub::currentAccountScope(); };
+    b.observeSessions = [](QObject *receiver, std::function<void()> changed) {
+        QObject::connect(&AuthClient::shared(), &AuthClient::sessionGenerationChanged, receiver, std::move(changed));
+    };
     b.countsAsToday = [](const QString &id, Date updatedAt, Date now) {
         return ImportActivityStore::shared().changedToday(id, updatedAt, now);
     };

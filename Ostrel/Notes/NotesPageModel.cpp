@@ -88,6 +88,13 @@ NotesPageModel::NotesPageModel(NotesBackend backend, QObject *parent)
         m_backend.observeCategoryRemaps(this, [this] { applyCategoryRemaps(); });
     if (m_backend.observeOutboxGeneration)
         m_backend.observeOutboxGeneration(this, [this] { outboxGenerationChanged(); });
+    // Right after a sign-in the first page of the list is read once, whether the page is shown or
+    // not: the read leaves it in the cache, which is what every list shows offline.
+    if (m_backend.observeSessions)
+        m_backend.observeSessions(this, [this] {
+            if (accountScope())
+                loadNotes();
+        });
     if (m_backend.observeImportActivity)
         m_backend.observeImportActivity(this, [this] {
             keepSelectionListed();

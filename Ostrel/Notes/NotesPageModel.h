@@ -76,6 +76,8 @@ struct NotesBackend {
     std::function<std::int64_t()> outboxGeneration;
     // Calls `changed` (in `receiver`'s thread) whenever the outbox generation changes.
     std::function<void(QObject *receiver, std::function<void()> changed)> observeOutboxGeneration;
+    // A sign-in or sign-out began another session.
+    std::function<void(QObject *receiver, std::function<void()> changed)> observeSessions;
     // The id the service gave a category made here (identity when none), and a call of
     // `changed` (in `receiver`'s thread) whenever such an id is recorded.
     std::function<QString(const QString &)> currentCategoryID;
@@ -275,7 +277,9 @@ public:
     void copySelectedNotes(const std::vector<NoteOut> &notes);
     void exportSelectedNotes(const std::vector<NoteOut> &notes);
     // A note's Markdown: the editor's text, the unsent text, the cache, then the service.
-    QCoro::Task<QString> bodyForNote(NoteOut note);
+    // A copy to the clipboard or a file carries the stored body as it is; a duplicate (`named`)
+    // gets the note's title as its first line, so the new note keeps the name.
+    QCoro::Task<QString> bodyForNote(NoteOut note, bool named = false);
 
     // --- the open note ---
     const std::optional<QString> &selection() const { return m_selection; }

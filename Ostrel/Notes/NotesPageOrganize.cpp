@@ -600,7 +600,7 @@ void NotesPageModel::duplicateNotes(const std::vector<NoteOut> &notes)
     runSelectionAction(notes, outboxGeneration(), [self](const NoteOut &source) -> QCoro::Task<> {
         if (!self)
             throw CancelledError();
-        const QString body = co_await self->bodyForNote(source);
+        const QString body = co_await self->bodyForNote(source, true);
         if (!self)
             throw CancelledError();
         const NoteOut copy = co_await self->m_backend.createNote();
@@ -671,7 +671,7 @@ void NotesPageModel::copyNotesAsMarkdown(const std::vector<NoteOut> &notes, bool
     });
 }
 
-QCoro::Task<QString> NotesPageModel::bodyForNote(NoteOut note)
+QCoro::Task<QString> NotesPageModel::bodyForNote(NoteOut note, bool named)
 {
     const auto unlocked = [this](const QString &id) { return m_backend.isUnlocked && m_backend.isUnlocked(id); };
     if (note.locked && !unlocked(note.id))
@@ -681,14 +681,14 @@ QCoro::Task<QString> NotesPageModel::bodyForNote(NoteOut note)
         co_return QString(*m_body);
     if (const auto pending = pendingBody(note.id))
         co_return *pending;
-    // A stored body carries the note's title, as the editor shows it: a copy keeps the name.
     if (const auto cached = cachedNote(note.id); cached && cached->bodyMD)
-        co_return NoteTitle::writtenInto(cached->title, *cached->bodyMD);
+        co_return named ? NoteTitle::writtenInto(cached->title, *cached->bodyMD) : *cached->bodyMD;
     QPointer<NotesPageModel> self(this);
     const NoteOut served = co_await m_backend.fetchNote(note.id);
     if (served.locked && !(self && self->m_backend.isUnlocked && self->m_backend.isUnlocked(note.id)))
         throw NoteReadRefused();
-    co_return NoteTitle::writtenInto(served.title, served.bodyMD.value_or(QString()));
+    const QString body = served.bodyMD.value_or(QString());
+    co_return named ? NoteTitle::writtenInto(served.title, body) : body;
 }
 
 } // namespace ostrel

@@ -56,7 +56,7 @@ void MeetingNotesWebEditor::setInputs(const Inputs &inputs)
     in.onCommit = inputs.onCommit;
     in.imageDrop = m_drop;
     if (inputs.commandID)
-        in.commandRequest = EditorCommand{*inputs.commandID, inputs.commandName, std::nullopt};
+        in.commandRequest = EditorCommand{*inputs.commandID, inputs.commandName, inputs.commandArgument};
     if (const auto context = inputs.onMeetingContext) {
         // The page reports the passage's rectangle in its web view's coordinates, which may
         // cover only the shown part of the notes.
@@ -92,6 +92,11 @@ void MeetingNotesWebEditor::keepCaretIn(QScrollArea *document)
         if (isVisible())
             m_caret->follow(caret);
     });
+}
+
+void MeetingNotesWebEditor::takePressesOn(QWidget *surface)
+{
+    m_editor->takePressesOn(surface);
 }
 
 void MeetingNotesWebEditor::flush()

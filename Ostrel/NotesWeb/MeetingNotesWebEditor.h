@@ -18,6 +18,7 @@ public:
     void flush() override;
     void takeDropsOn(QWidget *host) override;
     void keepCaretIn(QScrollArea *document) override;
+    void takePressesOn(QWidget *surface) override;
     VeskEditor *editor() const { return m_editor; }
 
 protected:

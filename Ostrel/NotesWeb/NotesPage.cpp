@@ -1,4 +1,8 @@
 #include "Ostrel/NotesWeb/NotesPage.h"
+#include <QtCore/QFileInfo>
+#include "OstrelKit/Server/ServerClient.h"
+#include "OstrelKit/Media/MediaFolder.h"
+#include "OstrelKit/Media/RemoteImageCache.h"
 
 #include "Ostrel/Editor/EditorCaretFollower.h"
 #include "Ostrel/Editor/ImageDropProxy.h"
@@ -362,6 +366,8 @@ BacklinksSection *NotesPage::makeEditorPane()
     editorLayout->addStretch(1);
     m_document->setWidget(content);
     m_editor->showOnlyWhatIsVisibleIn(m_document);
+    m_editor->takePressesOn(content);
+    m_editor->takePressesOn(column);
     content->installEventFilter(this);
     // The page tells its caret in the document's coordinates, which are the editor's own: its
     // view covers only the part shown.
@@ -864,6 +870,31 @@ void NotesPage::showCategoryPicker(const QString &noteID, const QRectF &anchor)
     popup->show();
 }
 
+namespace {
+
+// A picture for an export: the copy the editor keeps, else the service's, of a picture type only.
+NoteFileExport::PictureFetch exportPictureFetch()
+{
+    return [](QString key) -> QCoro::Task<std::optional<QByteArray>> {
+        const RemoteImageCache cache = RemoteImageCache::standard();
+        if (std::optional<RemoteImageCache::Entry> kept = cache.read(key))
+            co_return std::move(kept->data);
+        try {
+            const ServerClient client;
+            ServerClient::FetchedUpload fetched = co_await client.fetchUpload(key);
+            if (!MediaFolder::isServableMediaType(fetched.mime))
+                co_return std::nullopt;
+            cache.store(key, fetched.data);
+            co_return std::move(fetched.data);
+        } catch (const std::exception &e) {
+            FailureScope::shared().report(FailureOperation::exportWrite, e);
+            co_return std::nullopt;
+        }
+    };
+}
+
+} // namespace
+
 void NotesPage::exportNote(bool asPlainText)
 {
     const auto selection = m_model->selection();
@@ -876,18 +907,43 @@ void NotesPage::exportNote(bool asPlainText)
                                                       asPlainText ? Strings::App::plainTextTxt() : Strings::App::markdownMd());
     if (path.isEmpty())
         return;
-    try {
-        NoteFileExport::writeNote(path, *m_model->body(), note.tags, asPlainText);
-    } catch (const std::exception &e) {
-        FailureScope::shared().report(FailureOperation::exportWrite, e);
-        if (m_options.postNotice)
-            m_options.postNotice(Strings::App::exportFailed(), QString::fromUtf8(e.what()));
-    }
+    [](QString path, QString markdown, std::vector<QString> tags, bool plain,
+       std::function<void(const QString &, const QString &)> post) -> QCoro::Task<> {
+        int missing = 0;
+        if (!plain) {
+            NoteFileExport::WithPictures shown =
+                co_await NoteFileExport::withPictures(markdown, QFileInfo(path).absolutePath(), exportPictureFetch());
+            markdown = std::move(shown.markdown);
+            missing = shown.missing;
+        }
+        try {
+            NoteFileExport::writeNote(path, markdown, tags, plain);
+            if (missing > 0 && post)
+                post(QStringLiteral("Exported 1 note"), Strings::Notes::picturesNotSavedText(missing));
+        } catch (const std::exception &e) {
+            FailureScope::shared().report(FailureOperation::exportWrite, e);
+            if (post)
+                post(Strings::App::exportFailed(), QString::fromUtf8(e.what()));
+        }
+    }(path, *m_model->body(), note.tags, asPlainText, m_options.postNotice);
+}
+
+std::unique_ptr<QFileDialog> NotesPage::exportFolderDialog(QWidget *parent)
+{
+    auto dialog = std::make_unique<QFileDialog>(parent, Strings::App::chooseWhereToExportYour(), MarkdownExport::documentsFolder());
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setLabelText(QFileDialog::Accept, Strings::App::exportFolderConfirm());
+    return dialog;
 }
 
 void NotesPage::exportAll(QWidget *parent, bool asPlainText, const Options &options)
 {
-    const QString folder = QFileDialog::getExistingDirectory(parent, Strings::App::chooseWhereToExportYour(), MarkdownExport::documentsFolder());
+    const auto dialog = exportFolderDialog(parent);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return;
+    const QString folder = dialog->selectedFiles().constFirst();
     if (folder.isEmpty())
         return;
     NoteFileExport::Sources sources;
@@ -916,6 +972,7 @@ void NotesPage::exportAll(QWidget *parent, bool asPlainText, const Options &opti
     NoteLock *lock = options.lock ? options.lock : &NoteLock::shared();
     sources.isUnlocked = [lock](const QString &id) { return lock->isUnlocked(id); };
     sources.reportFailure = [](const std::exception_ptr &e) { FailureScope::shared().report(FailureOperation::exportWrite, e); };
+    sources.fetchPicture = exportPictureFetch();
     [](QString folder, bool plain, NoteFileExport::Sources sources,
        std::function<void(const QString &, const QString &)> post) -> QCoro::Task<> {
         const auto outcome = co_await NoteFileExport::exportAll(folder, plain, std::move(sources));

@@ -20,6 +20,8 @@ class QPushButton;
 class QScrollArea;
 class QUndoStack;
 
+class QFileDialog;
+
 namespace ostrel {
 
 class NoteChecklistTasks;
@@ -91,6 +93,8 @@ public:
     void exportAllNotes(bool asPlainText) { exportAll(this, asPlainText, m_options); }
     // Asks for a folder, writes every note into it and posts the outcome as a notice.
     static void exportAll(QWidget *parent, bool asPlainText, const Options &options);
+    // The folder chooser of the export of all notes: folders only, confirmed with "Export".
+    static std::unique_ptr<QFileDialog> exportFolderDialog(QWidget *parent);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -194,24 +194,6 @@ void QuickOpenPalette::queryDidChange()
         startSearch();
 }
 
-double QuickOpenPalette::clockSeconds() const
-{
-    if (m_ports.clockSeconds)
-        return m_ports.clockSeconds();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-QString QuickOpenPalette::localChangeStamp() const
-{
-    return m_ports.localChangeStamp ? m_ports.localChangeStamp() : QString();
-}
-
-bool QuickOpenPalette::refreshDue() const
-{
-    return !m_corpus || !m_corpus->refreshedAt || clockSeconds() - *m_corpus->refreshedAt >= kRefreshSeconds
-        || localChangeStamp() != m_corpus->refreshedLocal;
-}
-
 void QuickOpenPalette::corpusSourcesChanged()
 {
     m_corpusFeed.start();
@@ -253,7 +235,7 @@ QCoro::Task<> QuickOpenPalette::warmCorpus(std::optional<QString> owner, QUuid g
         if (self && m_loadGeneration == generation) {
             m_warming = false;
             if (m_presented)
-                loadItems(false);
+                loadItems();
             else
                 resumeCorpusFeed();
         }
@@ -290,12 +272,7 @@ QCoro::Task<> QuickOpenPalette::warmCorpus(std::optional<QString> owner, QUuid g
         ++m_inputsRevision;
     }
     showPass(std::move(pass), work);
-    Corpus corpus{owner, stamp, keptLists(lists), std::nullopt, QString()};
-    if (m_corpus && m_corpus->owner == owner) {
-        corpus.refreshedAt = m_corpus->refreshedAt;
-        corpus.refreshedLocal = m_corpus->refreshedLocal;
-    }
-    m_corpus = std::move(corpus);
+    m_corpus = Corpus{owner, stamp, keptLists(lists)};
     // An opening waited for this build: it goes on from the corpus now standing.
     if (m_presented)
         openItems();
@@ -314,7 +291,7 @@ void QuickOpenPalette::openItems()
     }
     const QString stamp = m_ports.cacheStamp ? m_ports.cacheStamp() : QString();
     if (!m_corpus || m_corpus->owner != owner || stamp.isEmpty() || stamp != m_corpus->stamp || !m_localCalendarLoaded) {
-        loadItems(false);
+        loadItems();
         return;
     }
     // Nothing the corpus was built from changed: it shows as it is, without reading or building.
@@ -322,15 +299,12 @@ void QuickOpenPalette::openItems()
     syncProjectionInputs();
     if (m_refreshRunning)
         return; // its end resolves the recents
-    if (refreshDue()) {
-        m_loadGeneration = QUuid::createUuid();
-        refreshItems(owner, m_loadGeneration, m_corpus->lists, true);
-        return;
-    }
-    resolveRecents(owner, m_loadGeneration);
+    // Every opening asks the service for fresh lists; the built corpus shows meanwhile.
+    m_loadGeneration = QUuid::createUuid();
+    refreshItems(owner, m_loadGeneration, m_corpus->lists);
 }
 
-void QuickOpenPalette::loadItems(bool forceRefresh)
+void QuickOpenPalette::loadItems()
 {
     const auto owner = m_ports.scope();
     m_searchOwner = owner;
@@ -340,7 +314,7 @@ void QuickOpenPalette::loadItems(bool forceRefresh)
     m_warming = false;
     const QString stamp = m_ports.cacheStamp ? m_ports.cacheStamp() : QString();
     if (m_ports.cachedListsOffThread) {
-        loadCachedListsOffThread(owner, m_loadGeneration, stamp, forceRefresh);
+        loadCachedListsOffThread(owner, m_loadGeneration, stamp);
         return;
     }
     auto lists = std::make_shared<Lists>();
@@ -351,11 +325,10 @@ void QuickOpenPalette::loadItems(bool forceRefresh)
     ++m_itemsRevision;
     ++m_inputsRevision;
     syncProjectionInputs();
-    startRefresh(std::move(lists), stamp, forceRefresh);
+    startRefresh(std::move(lists), stamp);
 }
 
-QCoro::Task<> QuickOpenPalette::loadCachedListsOffThread(std::optional<QString> owner, QUuid generation, QString stamp,
-                                                         bool forceRefresh)
+QCoro::Task<> QuickOpenPalette::loadCachedListsOffThread(std::optional<QString> owner, QUuid generation, QString stamp)
 {
     QPointer<QuickOpenPalette> self(this);
     const auto current = [&] { return self && ownerCurrent(owner) && m_loadGeneration == generation; };
@@ -372,7 +345,7 @@ QCoro::Task<> QuickOpenPalette::loadCachedListsOffThread(std::optional<QString> 
     if (!current())
         co_return;
     showPass(std::move(pass), work);
-    startRefresh(work.lists, stamp, forceRefresh);
+    startRefresh(work.lists, stamp);
 }
 
 QuickOpenPalette::PassBuild QuickOpenPalette::passBuild(std::shared_ptr<const Lists> lists, std::shared_ptr<const Events> events) const
@@ -446,22 +419,15 @@ std::shared_ptr<const QuickOpenPalette::Lists> QuickOpenPalette::keptLists(std::
     return m_ports.cachedListsOffThread ? nullptr : std::move(lists);
 }
 
-void QuickOpenPalette::startRefresh(std::shared_ptr<const Lists> lists, const QString &stamp, bool forceRefresh)
+void QuickOpenPalette::startRefresh(std::shared_ptr<const Lists> lists, const QString &stamp)
 {
     const auto owner = m_ports.scope();
-    Corpus corpus{owner, stamp, keptLists(lists), std::nullopt, QString()};
-    if (m_corpus && m_corpus->owner == owner) {
-        corpus.refreshedAt = m_corpus->refreshedAt;
-        corpus.refreshedLocal = m_corpus->refreshedLocal;
-    }
-    m_corpus = std::move(corpus);
-    // The cache changed (often by another page's read): the service is asked again only when due.
-    const bool ask = forceRefresh || refreshDue();
-    refreshItems(owner, m_loadGeneration, std::move(lists), ask);
+    m_corpus = Corpus{owner, stamp, keptLists(lists)};
+    refreshItems(owner, m_loadGeneration, std::move(lists));
 }
 
 QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid generation,
-                                             std::shared_ptr<const Lists> cached, bool askService)
+                                             std::shared_ptr<const Lists> cached)
 {
     QPointer<QuickOpenPalette> self(this);
     const auto current = [&] { return self && ownerCurrent(owner) && m_loadGeneration == generation; };
@@ -489,15 +455,8 @@ QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid
     if (!current())
         co_return;
     showPass(std::move(pass), withCalendar);
-    if (!askService) {
-        // The service answered all three within the refresh interval; the cache holds at least that.
-        m_loaded = true;
-        co_await resolveRecents(owner, generation);
-        co_return;
-    }
 
     m_refreshRunning = true;
-    const QString localAtStart = localChangeStamp();
     auto freshNotes = attempt(m_ports.notes());
     auto freshMeetings = attempt(m_ports.meetings());
     auto freshTasks = attempt(m_ports.tasks());
@@ -525,13 +484,8 @@ QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid
     m_unavailable = nothingAnswered && (nothingShown || m_searchUnavailable);
     showPass(std::move(pass), refreshed);
     // The generation is current, so the corpus is this load's.
-    if (m_corpus && m_corpus->owner == owner) {
+    if (m_corpus && m_corpus->owner == owner)
         m_corpus->lists = keptLists(refreshed.lists);
-        if (gotNotes && gotMeetings && gotTasks) {
-            m_corpus->refreshedAt = clockSeconds();
-            m_corpus->refreshedLocal = localAtStart;
-        }
-    }
     co_await resolveRecents(owner, generation);
 }
 
@@ -726,6 +680,13 @@ std::optional<QuickOpenItem> QuickOpenPalette::chooseSelected()
     }
     recordChoice(*item);
     setPresented(false);
+    resetSearch();
+    Q_EMIT chosen(*item);
+    return item;
+}
+
+void QuickOpenPalette::resetSearch()
+{
     m_session.setQuery(QString());
     m_typeFilter = QuickOpenTypeFilter::allTypes();
     if (m_projection.typeFilter != m_typeFilter) {
@@ -735,8 +696,12 @@ std::optional<QuickOpenItem> QuickOpenPalette::chooseSelected()
         m_projection.rebuildRows();
     }
     queryDidChange();
-    Q_EMIT chosen(*item);
-    return item;
+}
+
+void QuickOpenPalette::dismiss()
+{
+    setPresented(false);
+    resetSearch();
 }
 
 void QuickOpenPalette::activateSettingRow(const QuickOpenItem &item)
@@ -783,7 +748,7 @@ void QuickOpenPalette::clearRecents()
 
 void QuickOpenPalette::retry()
 {
-    loadItems(true);
+    loadItems();
     startSearch();
 }
 
@@ -809,7 +774,7 @@ void QuickOpenPalette::resetForAccountChange()
     m_projection.reset(m_ports.scope());
     if (m_presented) {
         prepareForOpen();
-        loadItems(true);
+        loadItems();
         startSearch();
     }
     Q_EMIT stateChanged();
@@ -832,7 +797,7 @@ void QuickOpenPalette::reloadForCalendarChange()
         m_corpus->stamp.clear();
     syncProjectionInputs();
     if (m_presented) {
-        loadItems(false);
+        loadItems();
         startSearch();
     }
 }

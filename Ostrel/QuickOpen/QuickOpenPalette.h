@@ -41,12 +41,6 @@ public:
         // opening shows the corpus already built instead of reading and building it again. Empty
         // (or no port): read again at every opening.
         std::function<QString()> cacheStamp;
-        // The state of the changes made here and not yet in the read cache (the outbox): when it
-        // moved since the service last answered, an opening asks again, since only the service's
-        // lists carry those changes folded in.
-        std::function<QString()> localChangeStamp;
-        // A steady clock in seconds, for the age of the last refresh; tests pass their own.
-        std::function<double()> clockSeconds;
         // The service's lists without query.
         std::function<QCoro::Task<std::vector<NoteOut>>()> notes;
         std::function<QCoro::Task<std::vector<MeetingOut>>()> meetings;
@@ -75,7 +69,6 @@ public:
 
     static constexpr int kSearchDelayMilliseconds = 250;
     // An opening asks the service for the three lists again only when the last full answer is older.
-    static constexpr double kRefreshSeconds = 60;
 
     QuickOpenPalette(Ports ports, UserDefaults &recentDefaults, QObject *parent = nullptr);
 
@@ -103,6 +96,8 @@ public:
     std::optional<QuickOpenItem> selectedItem() const;
 
     void setPresented(bool presented);
+    // Escape: the palette closes and the search starts over, as after a choice.
+    void dismiss();
     void setPreferredType(QuickOpenScope type);
     void setQuery(const QString &query);
     void setTypeFilter(const QuickOpenTypeFilter &filter);
@@ -140,19 +135,17 @@ Q_SIGNALS:
     void chosen(const QuickOpenItem &item);
 
 private:
+    void resetSearch();
     void prepareForOpen();
     void openItems();
-    void loadItems(bool forceRefresh);
-    double clockSeconds() const;
-    QString localChangeStamp() const;
-    bool refreshDue() const;
+    void loadItems();
     void startSearch();
     void syncProjectionInputs();
     // Hands changed item lists to the projection; true when its rows were built again.
     bool handOverInputs();
     void queryDidChange();
     bool ownerCurrent(const std::optional<QString> &owner) const;
-    void startRefresh(std::shared_ptr<const Lists> lists, const QString &stamp, bool forceRefresh);
+    void startRefresh(std::shared_ptr<const Lists> lists, const QString &stamp);
     // The lists a corpus keeps for its next refresh: none where they can be read again.
     std::shared_ptr<const Lists> keptLists(std::shared_ptr<const Lists> lists) const;
     // One pass of the corpus: the items of `lists` (with the calendar's when `events` is set) and
@@ -175,10 +168,9 @@ private:
     PassBuild passBuild(std::shared_ptr<const Lists> lists, std::shared_ptr<const Events> events) const;
     QCoro::Task<Pass> built(const PassBuild &work) const;
     void showPass(Pass pass, const PassBuild &work);
-    QCoro::Task<> loadCachedListsOffThread(std::optional<QString> owner, QUuid generation, QString stamp, bool forceRefresh);
+    QCoro::Task<> loadCachedListsOffThread(std::optional<QString> owner, QUuid generation, QString stamp);
     QCoro::Task<> warmCorpus(std::optional<QString> owner, QUuid generation, QString stamp);
-    QCoro::Task<> refreshItems(std::optional<QString> owner, QUuid generation, std::shared_ptr<const Lists> cached,
-                               bool askService);
+    QCoro::Task<> refreshItems(std::optional<QString> owner, QUuid generation, std::shared_ptr<const Lists> cached);
     QCoro::Task<> runSearch(std::int64_t generation, std::optional<QString> owner, QString query);
     // The answer's hits go in with corpora built off the window's thread where the program builds
     // its passes there; true when they went in (false: the caller merges them here).
@@ -213,10 +205,6 @@ private:
         QString stamp;
         // Null where the program reads the cached lists off the window's thread: a refresh reads them.
         std::shared_ptr<const Lists> lists;
-        // When the service last answered all three lists for this owner, and the local changes
-        // as they stood when it was asked.
-        std::optional<double> refreshedAt;
-        QString refreshedLocal;
     };
     std::optional<Corpus> m_corpus;
     // Raised whenever items, hits or resolved recents change, and by a reset of the projection.

@@ -624,7 +624,7 @@ bool QuickOpenPaletteView::eventFilter(QObject *watched, QEvent *event)
         case Qt::Key_Down: m_palette.stepSelection(+1); return true;
         case Qt::Key_Up: m_palette.stepSelection(-1); return true;
         case Qt::Key_Escape:
-            m_palette.setPresented(false);
+            m_palette.dismiss();
             Q_EMIT dismissed();
             return true;
         case Qt::Key_Return:

@@ -24,7 +24,9 @@ int SharedSignOut::pendingCount(const PendingWork &work)
 {
     std::int64_t count = 0;
     if (work.unsavedDocuments)
-        for (const auto kind : {server::SaveKind::note, server::SaveKind::meetingNotes, server::SaveKind::taskDetail})
+        // Every kind the purge would lose, the person's own meeting notes and preparations too.
+        for (const auto kind : {server::SaveKind::note, server::SaveKind::meetingNotes, server::SaveKind::meetingPersonalNotes,
+                                server::SaveKind::taskDetail, server::SaveKind::preparation})
             count += work.unsavedDocuments(kind).size();
     if (work.outboxPending)
         count += work.outboxPending();

@@ -22,7 +22,8 @@ std::optional<TaskListSelection> TaskListSelection::fromKey(const QString &key)
     if (key == QLatin1String("calendar"))
         return calendar();
     if (key.startsWith(QLatin1String("list:"))) {
-        static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+        // Anchored whole: "$" alone would also match before a final line break ("list:12\n").
+        static const QRegularExpression decimal(QRegularExpression::anchoredPattern(QStringLiteral("[+-]?[0-9]+")));
         const QString rest = key.mid(5);
         bool ok = false;
         const qlonglong id = rest.toLongLong(&ok);

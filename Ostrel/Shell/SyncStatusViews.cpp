@@ -1,5 +1,8 @@
 #include "Ostrel/Shell/SyncStatusViews.h"
 
+#include <QtGui/QScreen>
+#include <algorithm>
+
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorMath.h"
@@ -477,6 +480,17 @@ SyncStatusPopoverContent::Inputs SyncStatusRailItem::popoverInputs() const
     return in;
 }
 
+QPoint SyncStatusRailItem::popoverPosition(const QRect &item, const QSize &popover, const QRect &window, const QRect &screen)
+{
+    // The rail's item sits near the window's foot: a popover level with it would hang below.
+    const int bottom = std::min(window.bottom(), screen.bottom());
+    const int top = std::max(window.top(), screen.top());
+    int y = item.top();
+    if (y + popover.height() - 1 > bottom)
+        y = bottom - popover.height() + 1;
+    return {item.right() + 1, std::max(y, top)};
+}
+
 void SyncStatusRailItem::togglePopover()
 {
     if (QFrame *p = syncPopoverSlot(); p && p->isVisible()) {
@@ -512,10 +526,15 @@ void SyncStatusRailItem::togglePopover()
     box->addWidget(content);
     content->setInputs(popoverInputs(), m_sources.now ? m_sources.now() : Date::now());
     frame->adjustSize();
-    // To the right of the item, level with it.
-    frame->move(m_button->mapToGlobal(QPoint(m_button->width(), 0)));
+    const QRect item(m_button->mapToGlobal(QPoint(0, 0)), m_button->size());
+    const QRect shell(window()->mapToGlobal(QPoint(0, 0)), window()->size());
+    const QScreen *screen = window()->screen();
+    const QRect available = screen ? screen->availableGeometry() : shell;
+    frame->move(popoverPosition(item, frame->size(), shell, available));
     syncPopoverSlot() = frame;
     frame->show();
+    // Shown, its rows take their final heights: placed again with the size it has.
+    frame->move(popoverPosition(item, frame->size(), shell, available));
 }
 
 void SyncStatusRailItem::restartConnectionLoop()

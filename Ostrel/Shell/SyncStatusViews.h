@@ -117,6 +117,9 @@ public:
     // The one popover the rail keeps, if shown.
     static QFrame *popover();
     static void closePopover();
+    // Where the popover of a given size goes: to the right of the item, level with it, but
+    // moved up as far as it takes to end inside the window and the screen.
+    static QPoint popoverPosition(const QRect &item, const QSize &popover, const QRect &window, const QRect &screen);
     bool connectionLoopRunning() const { return m_loop.isActive(); }
 
     static constexpr int kTickMs = 15000;

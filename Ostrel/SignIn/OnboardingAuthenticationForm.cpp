@@ -16,6 +16,8 @@
 #include <QtCore/QTextBoundaryFinder>
 #include <QtCore/QTimer>
 
+#include <cmath>
+
 namespace ostrel {
 
 namespace {
@@ -72,6 +74,26 @@ OnboardingAuthenticationForm::OnboardingAuthenticationForm(AuthClient &auth, Pas
       m_mode(m_config.mode)
 {
     m_oauth = new OAuthSession(m_config.browser, this);
+    if (!m_config.now)
+        m_config.now = [] { return Date::now(); };
+    m_lockTimer = new QTimer(this);
+    m_lockTimer->setInterval(1000);
+    connect(m_lockTimer, &QTimer::timeout, this, &OnboardingAuthenticationForm::refreshLockout);
+}
+
+void OnboardingAuthenticationForm::refreshLockout()
+{
+    if (!m_lockedUntil)
+        return;
+    const double left = std::ceil(m_lockedUntil->secondsSince(m_config.now()));
+    if (left <= 0) {
+        m_lockedUntil.reset();
+        m_lockTimer->stop();
+        m_errorMessage.reset();
+    } else {
+        m_errorMessage = AuthError::tooManyAttempts(m_lockReason, qint64(left)).errorDescription();
+    }
+    Q_EMIT changed();
 }
 
 OnboardingAuthenticationForm::~OnboardingAuthenticationForm() = default;
@@ -279,6 +301,8 @@ void OnboardingAuthenticationForm::submit()
     m_feedbackSource = {};
     m_errorMessage.reset();
     m_infoMessage.reset();
+    m_lockedUntil.reset();
+    m_lockTimer->stop();
     Q_EMIT changed();
     runSubmit(QPointer<OnboardingAuthenticationForm>(this));
 }
@@ -341,6 +365,11 @@ QCoro::Task<void> OnboardingAuthenticationForm::runSubmit(QPointer<OnboardingAut
                 message = text("Check your email and password, then try again.");
         }
         self->m_errorMessage = message;
+        if (error && error->kind() == AuthError::Kind::TooManyAttempts && error->retryAfterSeconds()) {
+            self->m_lockReason = error->message();
+            self->m_lockedUntil = self->m_config.now().addingSeconds(double(*error->retryAfterSeconds()));
+            self->m_lockTimer->start();
+        }
     }
     self->m_working = false;
     Q_EMIT self->changed();

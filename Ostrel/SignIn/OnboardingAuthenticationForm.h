@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OstrelKit/Base/Date.h"
+
 #include "OstrelKit/Auth/AuthClient.h"
 #include "Platform/WebAuth/OAuthSession.h"
 
@@ -9,6 +11,8 @@
 
 #include <functional>
 #include <optional>
+
+class QTimer;
 
 namespace ostrel {
 
@@ -52,6 +56,8 @@ public:
         Mode mode = Mode::logIn;
         // Browser sessions of provider sign-in; the system browser when empty.
         OAuthSession::Factory browser;
+        // The clock of the sign-in lock's countdown; the system's when empty.
+        std::function<Date()> now;
     };
 
     static constexpr auto kTermsVersion = "beta-2026-10-14";
@@ -74,6 +80,10 @@ public:
     std::optional<LoginField> focused() const { return m_focused; }
     bool working() const { return m_working; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    // While the service locks the address after too many attempts: the time left is said again
+    // every second, and the message goes when the lock ends.
+    void refreshLockout();
+    bool lockedOut() const { return m_lockedUntil.has_value(); }
     const std::optional<QString> &infoMessage() const { return m_infoMessage; }
     const FeedbackSource &feedbackSource() const { return m_feedbackSource; }
     const std::optional<QString> &pendingEmail() const { return m_pendingEmail; }
@@ -154,6 +164,9 @@ private:
     bool m_acceptedBetaTerms = false;
     bool m_working = false;
     std::optional<QString> m_errorMessage;
+    std::optional<Date> m_lockedUntil;
+    QString m_lockReason;
+    QTimer *m_lockTimer = nullptr;
     std::optional<QString> m_infoMessage;
     FeedbackSource m_feedbackSource;
     std::optional<QString> m_pendingEmail;

@@ -1046,6 +1046,7 @@ void TasksPage::buildToastAndUndo()
     m_toastHost = new TaskToastHost(this, m_model->commands());
     m_undo = m_toastHost->undoStack();
     m_sidebar->setUndoStack(m_undo);
+    connect(m_model.get(), &TasksPageModel::undoHistoryEnded, m_undo, &QUndoStack::clear);
 }
 
 void TasksPage::renderToast()

@@ -271,6 +271,9 @@ public:
 Q_SIGNALS:
     void quickAddCreated(const QString &taskID);
     void undoStepAdded(const ostrel::TasksPageModel::UndoStep &step);
+    // The page's undo steps are over: the account changed (a sign-out, a sign-in) or another
+    // list is shown.
+    void undoHistoryEnded();
 
 private:
     QSet<QString> pendingIDs() const { return m_reads.pendingIDs(); }

@@ -38,6 +38,7 @@ public:
         // A block to insert, by its name ("table", "checklist", ...); a new id asks again.
         std::optional<QUuid> commandID;
         QString commandName;
+        std::optional<QString> commandArgument;
     };
     using Factory = std::function<MeetingNotesEditor *(QWidget *parent)>;
 
@@ -49,6 +50,9 @@ public:
     virtual void takeDropsOn(QWidget *host) { (void)host; }
     // The editor is as tall as its text inside `document`: typing and caret moves scroll it.
     virtual void keepCaretIn(QScrollArea *document) { (void)document; }
+    // A press on `surface` beside or below the editor that no control takes puts the caret in
+    // its text (at the end, below it).
+    virtual void takePressesOn(QWidget *surface) { (void)surface; }
 };
 
 } // namespace ostrel

@@ -183,6 +183,14 @@ QCoro::Task<void> AuthClient::changePassword(QString current, QString newPasswor
     const QUrl url = serverUrl(APIRoutes::authMe);
     Body body{{QStringLiteral("current_password"), current}, {QStringLiteral("new_password"), newPassword}};
     co_await accountRequest(method, url, std::move(body), m_sessionGeneration);
+    // The service spared the session that asked: it is ended below once the new one is stored.
+    std::optional<QString> previousRefresh;
+    try {
+        if (const auto stored = m_tokenStorage->load())
+            previousRefresh = stored->refreshToken;
+    } catch (const std::exception &error) {
+        qCWarning(Log::app, "password change could not read the stored session: %s", error.what());
+    }
     // From here the old password is gone: a failed sign-in asks for a sign-in, never a retry.
     std::exception_ptr failure;
     try {
@@ -194,6 +202,16 @@ QCoro::Task<void> AuthClient::changePassword(QString current, QString newPasswor
     }
     if (failure)
         throw PasswordChangedSignInNeeded(failure);
+    if (previousRefresh && !previousRefresh->isEmpty()) {
+        try {
+            const QString route = APIRoutes::authLogout;
+            Body revoke{{QStringLiteral("refresh_token"), *previousRefresh}};
+            co_await post(route, std::move(revoke));
+        } catch (...) {
+            // The new session stands either way; the old one is left to expire.
+            qCWarning(Log::app, "password change could not end the previous session");
+        }
+    }
 }
 
 void AuthClient::accountNamesChanged()

@@ -1,5 +1,6 @@
 #include "OstrelKit/Cache/ReadCacheRows.h"
 
+#include "OstrelKit/Base/Date.h"
 #include "OstrelKit/Models/MeetingContent.h"
 #include "OstrelKit/Models/NoteOut.h"
 #include "OstrelKit/Models/PreparationOut.h"
@@ -75,7 +76,7 @@ void patchDocument(ReadCache &cache, Kind kind, const QString &id, const std::fu
 void patchNoteRows(ReadCache &cache, const QString &id, const QString &title, const QString &snippet, bool hasAttachments)
 {
     const std::string wanted = id.toStdString();
-    const std::string now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")).toStdString();
+    const std::string now = Date::now().toQDateTime().toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")).toStdString();
     patchRows(cache, Kind::notes, [&](Json &rows) {
         Json *row = firstRow(rows, wanted);
         if (!row)

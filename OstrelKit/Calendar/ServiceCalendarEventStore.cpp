@@ -2,6 +2,8 @@
 
 #include "OstrelKit/Base/TimerSleep.h"
 
+#include <QCoro/QCoroSignal>
+
 #include "OstrelKit/Strings/Strings.h"
 
 #include "OstrelKit/Calendar/PendingEventProjection.h"
@@ -128,9 +130,55 @@ void ServiceCalendarEventStore::reset()
     m_failed.clear();
     m_scope.reset();
     m_envelope.reset();
+    // A read of the sources still running belongs to the old scope: its answer is dropped.
+    m_sourceAccounts.clear();
+    m_sourceAccountsReadAt.reset();
+    m_sourceAccountsReading = false;
     touchProjection();
     // Loads waiting on a window of the old scope see the new generation and stop.
     Q_EMIT windowSettled();
+    Q_EMIT sourceAccountsReadEnded();
+}
+
+QHash<std::int64_t, QString> ServiceCalendarEventStore::sourceProviders() const
+{
+    QHash<std::int64_t, QString> providers;
+    for (auto it = m_sourceAccounts.begin(); it != m_sourceAccounts.end(); ++it)
+        providers.insert(it.key(), it.value().provider.rawValue());
+    return providers;
+}
+
+QCoro::Task<> ServiceCalendarEventStore::refreshSourceAccounts(bool force, SourceReader reader)
+{
+    if (!m_scope)
+        co_return;
+    if (!force && m_sourceAccountsReadAt && m_env.now().secondsSince(*m_sourceAccountsReadAt) < kFreshSeconds)
+        co_return;
+    if (m_sourceAccountsReading) {
+        co_await qCoro(this, &ServiceCalendarEventStore::sourceAccountsReadEnded);
+        co_return;
+    }
+    const std::uint64_t generation = m_generation;
+    const CalendarEventScope scope = *m_scope;
+    const std::weak_ptr<bool> alive = m_alive;
+    m_sourceAccountsReading = true;
+    std::optional<std::vector<CalendarSourceOut>> sources;
+    try {
+        sources = co_await reader();
+    } catch (const std::exception &) {
+    }
+    if (alive.expired() || generation != m_generation)
+        co_return;
+    m_sourceAccountsReading = false;
+    if (sources && m_scope == scope) {
+        QHash<std::int64_t, CalendarConnectionRef> accounts;
+        for (const CalendarSourceOut &source : *sources)
+            if (source.connection && !accounts.contains(source.id))
+                accounts.insert(source.id, *source.connection);
+        m_sourceAccounts = std::move(accounts);
+        m_sourceAccountsReadAt = m_env.now();
+    }
+    Q_EMIT sourceAccountsReadEnded();
 }
 
 void ServiceCalendarEventStore::forgetStoredRanges(const CalendarEventScope &scope)

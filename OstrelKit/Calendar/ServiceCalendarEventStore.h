@@ -9,6 +9,7 @@
 #include "OstrelKit/Calendar/CalendarSources.h"
 #include "OstrelKit/Calendar/CalendarRangeReader.h"
 #include "OstrelKit/Models/CalendarEventWrite.h"
+#include "OstrelKit/Models/CalendarSourceOut.h"
 #include "OstrelKit/Server/SyncPayloads.h"
 
 #include <QCoro/QCoroTask>
@@ -91,12 +92,24 @@ public:
     std::vector<CalendarEventWrite> currentEventWrites() const;
     bool isRefreshingWrites() const { return m_writesRunning; }
 
+    // Which connected account each calendar source of the scope belongs to, by source id.
+    const QHash<std::int64_t, CalendarConnectionRef> &sourceAccounts() const { return m_sourceAccounts; }
+    // The same as provider names ("google"), as the calendar sidebars label them.
+    QHash<std::int64_t, QString> sourceProviders() const;
+    // Reads the sources again unless a read of the scope is under 300 seconds old (or `force`);
+    // a read already running is awaited, not repeated. A read that lands after a reset or a
+    // change of scope is dropped; a failure changes nothing.
+    using SourceReader = std::function<QCoro::Task<std::vector<CalendarSourceOut>>()>;
+    QCoro::Task<> refreshSourceAccounts(bool force, SourceReader reader);
+
     const CalendarEventCache &cache() const { return m_cache; }
     const std::optional<CalendarRangeReader::Envelope> &sourceEnvelope() const { return m_envelope; }
     void setSourceEnvelope(std::optional<CalendarRangeReader::Envelope> envelope);
 
 Q_SIGNALS:
     void windowSettled();
+    // The running read of the calendar sources ended, however it ended.
+    void sourceAccountsReadEnded();
 
 private:
     void touchProjection();
@@ -120,6 +133,9 @@ private:
     std::optional<Date> m_writesReadAt;
     std::uint64_t m_writeGeneration = 1;
     bool m_writesRunning = false;
+    QHash<std::int64_t, CalendarConnectionRef> m_sourceAccounts;
+    std::optional<Date> m_sourceAccountsReadAt;
+    bool m_sourceAccountsReading = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -29,7 +29,8 @@ class UploadDocuments {
 public:
     virtual ~UploadDocuments() = default;
     // Replaces every occurrence of `from` by `to` in the document's newest body and saves it;
-    // false when no copy of the document holding `from` was found.
+    // false when no copy of the document holding `from` was found, true without a save when the
+    // newest copy already holds `to` instead.
     virtual bool replaceReference(server::SaveKind kind, const QString &id, const QString &from, const QString &to) = 0;
 };
 

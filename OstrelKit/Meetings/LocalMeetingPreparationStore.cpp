@@ -68,6 +68,14 @@ QString LocalMeetingPreparationStore::filePath(const UpcomingEvent &event, const
     return directory + QLatin1Char('/') + fileStem(event, account) + QStringLiteral(".md");
 }
 
+bool LocalMeetingPreparationStore::remove(const UpcomingEvent &event, const QString &account) const
+{
+    if (!event.localEventID)
+        return true;
+    const QString path = filePath(event, account);
+    return !QFile::exists(path) || QFile::remove(path);
+}
+
 QString LocalMeetingPreparationStore::read(const UpcomingEvent &event, const QString &account) const
 {
     if (!event.localEventID)

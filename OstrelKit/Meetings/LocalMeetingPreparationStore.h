@@ -53,6 +53,9 @@ struct LocalMeetingPreparationStore {
     // How many events of the account hold notes with visible text; the sign-out names them,
     // since the purge removes the folder. An unreadable file counts: what it holds is unknown.
     int countWithText(const QString &account) const;
+
+    // Removes the event's file once its notes are kept elsewhere; true when none is left.
+    bool remove(const UpcomingEvent &event, const QString &account) const;
 };
 
 } // namespace ostrel

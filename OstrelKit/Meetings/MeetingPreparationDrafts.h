@@ -1,8 +1,10 @@
 #pragma once
 
-// Hands out one preparation draft per document and account: a service occurrence's document
-// (through the preparation store) or a desktop event's local file. Retires every draft when the
-// signed-in account changes. Main thread.
+// Hands out one preparation draft per document and account. Every draft's document is kept by
+// the service (through the preparation store): a desktop event's under its occurrence key, so
+// that a sign-out leaves nothing of it here and the next sign-in finds it again. Notes an earlier
+// version kept in a desktop event's local file go to the service when the draft is first read.
+// Retires every draft when the signed-in account changes. Main thread.
 
 #include "OstrelKit/Calendar/UpcomingEvent.h"
 #include "OstrelKit/Meetings/LocalMeetingPreparationStore.h"
@@ -21,6 +23,10 @@
 namespace ostrel {
 
 class PreparationStore;
+
+// The service's occurrence key of a desktop event's preparation: a name-based UUID (lower-case
+// text) of the account and the event's identity, the same at every sign-in of that account.
+QString desktopOccurrenceKey(const UpcomingEvent &event, const QString &account);
 
 class MeetingPreparationDrafts : public QObject {
     Q_OBJECT
@@ -53,6 +59,7 @@ private:
     // The live draft under the key, after retiring one that is no longer current.
     std::shared_ptr<MeetingPreparationDraft> current(const QString &key);
     void store(const QString &key, std::shared_ptr<MeetingPreparationDraft> draft);
+    std::shared_ptr<MeetingPreparationDraft> serviceDraft(const QString &key, std::function<QCoro::Task<QString>()> read);
 
     Repository m_repository;
     LocalMeetingPreparationStore m_local;

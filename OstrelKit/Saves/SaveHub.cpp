@@ -244,8 +244,12 @@ bool SaveHub::replaceReference(Kind kind, const QString &id, const QString &from
         if (ReadCache *cache = readCache())
             body = ReadCacheRows::cachedContent(*cache, kind, id);
     }
-    if (!body || !body->contains(from))
+    if (!body)
         return false;
+    // The open editor already took the upload's reference (it hears of every upload) and saved
+    // it: there is nothing left to rewrite, and the upload is done.
+    if (!body->contains(from))
+        return !to.isEmpty() && body->contains(to);
     const auto writer = m_writers.count(key) ? m_writers.at(key) : builtInWriter(kind, id);
     QString replaced = *body;
     replaced.replace(from, to);

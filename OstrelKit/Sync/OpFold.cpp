@@ -6,6 +6,7 @@
 #include <QtCore/QSet>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace ostrel::OpFold {
@@ -210,7 +211,7 @@ std::string nowStamp()
     // Formatted once a second: a fold over many created rows stamps each of them.
     thread_local qint64 second = -1;
     thread_local std::string stamp;
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 now = qint64(std::floor(Date::now().unixSeconds()));
     if (now != second) {
         second = now;
         stamp = QDateTime::fromSecsSinceEpoch(now, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")).toStdString();

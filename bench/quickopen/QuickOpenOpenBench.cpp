@@ -123,7 +123,6 @@ struct Account {
                 stamp += QStringLiteral("%1.%2;").arg(cache.revision(kind).generation).arg(cache.revision(kind).version);
             return stamp;
         };
-        p.localChangeStamp = [] { return QStringLiteral("0"); };
         // The service answers at once with what the cache holds.
         p.notes = [this]() -> QCoro::Task<std::vector<NoteOut>> { co_return list<NoteOut>(ReadCache::Kind::notes); };
         p.meetings = [this]() -> QCoro::Task<std::vector<MeetingOut>> { co_return list<MeetingOut>(ReadCache::Kind::meetings); };
@@ -370,9 +369,7 @@ static void BM_QuickOpenLetter(benchmark::State &state)
             QuickOpenPalette *palette = nullptr;
         };
         auto gate = std::make_shared<Held>();
-        auto now = std::make_shared<double>(0);
         QuickOpenPalette::Ports ports = account.answeringPorts();
-        ports.clockSeconds = [now] { return *now; };
         ports.tasks = [gate, listTasks = ports.tasks]() -> QCoro::Task<std::vector<TaskOut>> {
             gate->asked = true;
             while (gate->held)
@@ -439,10 +436,9 @@ static void BM_QuickOpenLetter(benchmark::State &state)
                 while (palette.searching() && clock.elapsed() < 20000)
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 QCoreApplication::processEvents();
-                // Opened again once a refresh is due, two letters typed while the service's task
+                // Opened again (every opening refreshes), two letters typed while the service's task
                 // list is held, the hits in, then the list: the third letter after that pass landed.
                 palette.setPresented(false);
-                *now += QuickOpenPalette::kRefreshSeconds + 1;
                 *gate = Held{true, false, false, nullptr, &palette};
                 palette.setPresented(true);
                 clock.restart();

@@ -454,9 +454,9 @@ void CalendarPage::applyDrawer()
     // The event pages keep their own width; the review and the task take the drawer's.
     state.resizable = !state.eventPresented;
     state.width = state.eventPresented ? kDrawerDefaultWidth : storedDrawerWidth();
-    // An event page (a click on an empty slot, "New event") takes the column's place; a task's
-    // detail opened from the column keeps it.
-    m_drawerPresented = state.eventPresented;
+    // Any page of the drawer (an event, a task's detail, the day's summary) takes the column's
+    // place where the week would lose its room beside both; where all fit the column stays.
+    m_drawerPresented = state.presented;
     m_drawerWidth = state.width;
     applyPlanTasks();
     m_drawer->update(state);

@@ -186,6 +186,9 @@ void TasksCalendarModel::activityChanged()
     refreshDayHighlight();
     revealSearchSelection();
     if (!isActive()) {
+        // The store's polling of pending writes pauses too.
+        if (m_store)
+            m_store->refreshEventWrites(false, false);
         resetDragState();
         m_creationDraft.reset();
         clearSlotHover();

@@ -112,14 +112,27 @@ QCoro::Task<> createAndShow(QPointer<TasksCalendarPane> pane, std::function<void
     if (created)
         created(*task);
 }
-// Nothing changes when the accounts cannot be read.
-QCoro::Task<> readSourceAccounts(QPointer<TasksCalendarPane> pane)
+// Through the store's own refresh: fresh for a while, one read at a time, and a read of another
+// account's sources never lands on this one's.
+QCoro::Task<> readSourceAccounts(QPointer<TasksCalendarPane> pane, bool force)
 {
-    std::optional<QHash<std::int64_t, QString>> accounts = co_await readCalendarSourceAccounts();
-    if (pane && accounts)
-        pane->setSourceAccounts(std::move(*accounts));
+    QPointer<ServiceCalendarEventStore> store = pane ? pane->events() : nullptr;
+    if (!store)
+        co_return;
+    co_await store->refreshSourceAccounts(force, calendarSourceReader());
+    if (pane && store)
+        pane->setSourceAccounts(store->sourceProviders());
 }
 } // namespace
+
+ServiceCalendarEventStore::SourceReader calendarSourceReader()
+{
+    return []() -> QCoro::Task<std::vector<CalendarSourceOut>> {
+        if (!AuthClient::shared().isSignedIn())
+            throw std::runtime_error("signed out");
+        co_return co_await ServerClient().listCalendarSources();
+    };
+}
 
 QCoro::Task<std::optional<QHash<std::int64_t, QString>>> readCalendarSourceAccounts()
 {
@@ -213,12 +226,15 @@ TasksCalendarPane::TasksCalendarPane(TasksCalendarModel::Environment environment
     applySidebar();
     connect(m_preferences, &CalendarWorkspacePreferenceFollower::storeReplaced, this, [this] { m_sidebar->setPreferences(m_preferences->store()); });
     m_calendarsObserver = ScopedObserver(NotificationCenter::defaultCenter(), QString::fromLatin1(calendarsChangedNotification),
-                                         [this](const Notification &) { readSourceAccounts(QPointer<TasksCalendarPane>(this)); });
+                                         [this](const Notification &) { readSourceAccounts(QPointer<TasksCalendarPane>(this), true); });
     m_accountObserver = ScopedObserver(NotificationCenter::defaultCenter(), AuthClient::kAuthChanged, [this](const Notification &) {
         setSourceAccounts({});
-        readSourceAccounts(QPointer<TasksCalendarPane>(this));
+        readSourceAccounts(QPointer<TasksCalendarPane>(this), true);
     });
-    readSourceAccounts(QPointer<TasksCalendarPane>(this));
+    // The store's scope follows the signed-in account as the calendar refreshes: its sources are
+    // read for each scope it takes (and again once they are stale).
+    connect(m_events, &ServiceCalendarEventStore::changed, this, [this] { readSourceAccounts(QPointer<TasksCalendarPane>(this), false); });
+    readSourceAccounts(QPointer<TasksCalendarPane>(this), false);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { m_model->setAppActive(state == Qt::ApplicationActive); });
     CalendarEventDetailsHost::Panel details;

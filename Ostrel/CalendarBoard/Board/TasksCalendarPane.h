@@ -4,6 +4,7 @@
 // kept under "calendarAppView"), the connected calendars' events, and every change handed back
 // to the page: a selected task, a moved due date, a task created at a clicked time.
 
+#include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
 #include "Ostrel/CalendarBoard/Board/CalendarEventDetailsHost.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -28,6 +29,8 @@ class TasksCalendarView;
 
 // Which account each connected calendar comes from; none while signed out or unreadable.
 QCoro::Task<std::optional<QHash<std::int64_t, QString>>> readCalendarSourceAccounts();
+// The signed-in account's calendar sources from the service, for the store's refresh.
+ServiceCalendarEventStore::SourceReader calendarSourceReader();
 
 class TasksCalendarPane : public QWidget {
     Q_OBJECT

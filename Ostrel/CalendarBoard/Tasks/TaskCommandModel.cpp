@@ -1178,6 +1178,22 @@ QString TaskCommandModel::checklistText(const std::vector<TaskOut> &tasks)
 QCoro::Task<> TaskCommandModel::sendReorder(QStringList ids, bool today, TaskArrangement undo)
 {
     QPointer<TaskCommandModel> self(this);
+    {
+        // The move is the person's latest step in view: the window's Undo takes it back, Redo
+        // makes it again. Either runs only for the account the move was made in.
+        const AccountMark account = accountMark();
+        const std::vector<QString> moved(ids.begin(), ids.end());
+        const auto arrange = [self, account, today](TaskArrangement arrangement) {
+            if (!self || !self->stillAccountOf(account))
+                return;
+            self->runUndo([self, arrangement, today]() -> QCoro::Task<> {
+                if (self)
+                    co_await self->applyArrangement(arrangement.ids, arrangement.parents, today);
+            });
+        };
+        Q_EMIT undoStepAdded(UndoStep{Strings::App::taskMoved(), [arrange, undo] { arrange(undo); },
+                                      [arrange, moved] { arrange(TaskArrangement{moved, {}}); }});
+    }
     if (m_port.reorderTasks)
         co_await m_port.reorderTasks(ids, today);
     if (!self)

@@ -77,7 +77,11 @@ protected:
                 throw std::runtime_error("offline");
             co_return std::optional<QString>(self->serviceBody);
         };
-        r.save = [this](const QString &key, const QString &body) { saved.emplace_back(key, body); };
+        // As the preparation store does: a saved body is what its cache answers from then on.
+        r.save = [this](const QString &key, const QString &body) {
+            saved.emplace_back(key, body);
+            cachedBodies[key] = body;
+        };
         return r;
     }
 };
@@ -150,7 +154,9 @@ TEST_F(Preparation, CountsTheAccountsEventsWhoseNotesTheSignOutWouldDelete)
     EXPECT_EQ(local.countWithText(user), 3);
 }
 
-TEST_F(Preparation, AnUnreadableFileIsMovedAsideBeforeTheFirstEditWrites)
+// A file an earlier version kept that will not read: the read fails and says so, the file is
+// left as it is, and the editor stays writable, its edits going to the service.
+TEST_F(Preparation, AnUnreadableEarlierFileIsLeftAndTheEditsGoToTheService)
 {
     const UpcomingEvent event = desktopEvent();
     const QString path = local.filePath(event, *account);
@@ -170,13 +176,10 @@ TEST_F(Preparation, AnUnreadableFileIsMovedAsideBeforeTheFirstEditWrites)
     EXPECT_TRUE(draft->loadFailed());
     EXPECT_EQ(draft->body(), QString());
 
-    // The editor stays writable: the first keystroke must not destroy what the file held.
     draft->update(QStringLiteral("n"));
     EXPECT_FALSE(draft->saveFailed());
-    EXPECT_EQ(fileBytes(path), QByteArray("n"));
-    const QStringList aside = QDir(local.directory).entryList({QFileInfo(path).fileName() + QStringLiteral(".corrupt-*")}, QDir::Files);
-    ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(fileBytes(local.directory + QLatin1Char('/') + aside.front()), damaged);
+    EXPECT_EQ(saved, (std::vector<std::pair<QString, QString>>{{desktopOccurrenceKey(event, *account), QStringLiteral("n")}}));
+    EXPECT_EQ(fileBytes(path), damaged);
 }
 
 TEST_F(Preparation, DraftsByEventIdentity)
@@ -265,26 +268,47 @@ TEST_F(Preparation, AReadNeverReplacesAnEditMadeWhileItRan)
     EXPECT_FALSE(blank->loadFailed());
 }
 
-TEST_F(Preparation, AFailedLocalWriteKeepsTheTextUntilTheNextWriteSucceeds)
+// A desktop event's notes are kept by the service under the event's occurrence key, like every
+// other preparation: nothing is written here, a sign-out (the registry retired, the files
+// purged) leaves nothing of them, and the next sign-in reads them back. Notes an earlier version
+// kept in a file here go to the service at the first read, and the file goes.
+TEST_F(Preparation, DesktopEventNotesAreKeptByTheServiceUnderTheEventsKey)
 {
     const UpcomingEvent event = desktopEvent();
+    const QString key = desktopOccurrenceKey(event, *account);
+    EXPECT_TRUE(QUuid::fromString(key).version() == QUuid::Sha1 && key == key.toLower()) << key.toStdString();
+    EXPECT_EQ(desktopOccurrenceKey(desktopEvent(), *account), key) << "the same at every sign-in";
+    EXPECT_NE(desktopOccurrenceKey(event, QStringLiteral("user-2")), key);
+    EXPECT_NE(desktopOccurrenceKey(desktopEvent("cal-1:event-7", 1'800'003'600), *account), key);
+
     auto draft = drafts.draft(event);
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->occurrenceID(), key);
     runTask(draft->load());
-    // A file where the folder should be: every write fails.
-    QDir().mkpath(QFileInfo(local.directory).path());
-    QFile blocker(local.directory);
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    EXPECT_EQ(draft->body(), QString());
+    draft->update(QStringLiteral("- ask about the budget"));
+    EXPECT_EQ(saved, (std::vector<std::pair<QString, QString>>{{key, QStringLiteral("- ask about the budget")}}));
+    EXPECT_FALSE(QFileInfo::exists(local.filePath(event, *account))) << "nothing of it on this computer";
 
-    draft->setAutofocus(true);
-    draft->update(QStringLiteral("unsaved"));
-    EXPECT_TRUE(draft->saveFailed());
-    EXPECT_FALSE(draft->autofocus());
-    EXPECT_EQ(draft->body(), QStringLiteral("unsaved"));
-    EXPECT_EQ(fileBytes(local.filePath(event, *account)), QByteArray("<missing>"));
+    // Signed out and in again: the service answers with what it was sent.
+    drafts.invalidateAll();
+    cachedBodies.clear();
+    serviceBody = QStringLiteral("- ask about the budget");
+    auto again = drafts.draft(event);
+    ASSERT_NE(again, draft);
+    runTask(again->load());
+    EXPECT_EQ(again->body(), QStringLiteral("- ask about the budget"));
+    EXPECT_TRUE(again->isExpanded());
 
-    QFile::remove(local.directory);
-    draft->update(QStringLiteral("saved now"));
-    EXPECT_FALSE(draft->saveFailed());
-    EXPECT_EQ(fileBytes(local.filePath(event, *account)), QByteArray("saved now"));
+    // An earlier version's file: sent at the first read, then removed.
+    const UpcomingEvent older = desktopEvent("cal-1:event-9");
+    local.write(QStringLiteral("written before the update"), older, *account);
+    serviceBody.reset();
+    saved.clear();
+    auto migrated = drafts.draft(older);
+    runTask(migrated->load());
+    EXPECT_EQ(migrated->body(), QStringLiteral("written before the update"));
+    EXPECT_EQ(saved, (std::vector<std::pair<QString, QString>>{{desktopOccurrenceKey(older, *account), QStringLiteral("written before the update")}}));
+    EXPECT_FALSE(QFileInfo::exists(local.filePath(older, *account)));
+    EXPECT_EQ(local.countWithText(*account), 0) << "the sign-out has nothing here to warn of";
 }

@@ -2,11 +2,13 @@
 #include "OstrelKit/Sync/OpFold.h"
 
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestClock.h"
 
 #include <QtCore/QDateTime>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 
 using namespace ostrel;
@@ -426,6 +428,26 @@ TEST_F(Fold, ACreatedRowWithoutTimesTakesTheTimeOfTheFold)
             break;
         }
     }
+}
+
+// Rows made here are stamped by the program's clock, as every other date it shows: a set clock
+// far from the system's gives stamps of its own day.
+TEST_F(Fold, LocalStampsReadTheProgramsClock)
+{
+    const Date instant = *test::TestClock::parse(QStringLiteral("2031-02-03T04:05:06Z"));
+    const test::TestClock clock(instant);
+    const auto near = [&](const Json &stamp) {
+        const QDateTime t = QDateTime::fromString(QString::fromStdString(stamp.get<std::string>()), Qt::ISODate);
+        return t.isValid() && std::abs(t.toSecsSinceEpoch() - qint64(instant.unixSeconds())) < 60;
+    };
+    const Json note = Json::parse(fold(SyncOp::NoteCreate{"new"}, "note", "new", "{}"));
+    EXPECT_TRUE(near(note["created_at"])) << note.dump();
+    EXPECT_TRUE(near(note["updated_at"])) << note.dump();
+    const Json tasks = Json::parse(fold(SyncOp::TaskCreate{"n1", fields(R"({"title":"new","list_id":7})")}, "tasks", "all", "[]"));
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_TRUE(near(tasks[0]["created_at"])) << tasks.dump();
+    const Json patched = Json::parse(fold(SyncOp::NotePatch{"n", fields(R"({"locked":true})")}, "notes", "all", R"([{"id":"n"}])"));
+    EXPECT_TRUE(near(patched[0]["updated_at"])) << patched.dump();
 }
 
 TEST_F(Fold, TheRowFoldLeavesToTheParsedFoldWhatItCannotDoAlone)

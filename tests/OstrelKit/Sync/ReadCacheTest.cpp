@@ -1,10 +1,16 @@
 #include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Cache/ReadCacheRows.h"
 
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestClock.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <gtest/gtest.h>
 
 using namespace ostrel;
@@ -143,4 +149,24 @@ TEST(ReadCache, TellsWhenAKindMovesAndOnlyThen)
     cache.reset();
     EXPECT_EQ(told, (QStringList{QStringLiteral("tasks"), QStringLiteral("meetings"), QStringLiteral("*")}))
         << "unchanged bytes, a refused edit, a failed replace and another cache tell nothing";
+}
+
+// A saved note's cached rows take the save's time from the program's clock, as its other dates do.
+TEST(ReadCache, ASavedNotesRowsAreStampedByTheProgramsClock)
+{
+    test::TempFolder folder(false);
+    ReadCache cache(folder.file(QStringLiteral("read-cache")));
+    cache.write(R"([{"id":"n","title":"old","updated_at":"2020-01-01T00:00:00Z"},{"id":"m"}])", Kind::notes, QStringLiteral("all"));
+    const Date instant = *test::TestClock::parse(QStringLiteral("2031-02-03T04:05:06Z"));
+    {
+        const test::TestClock clock(instant);
+        ReadCacheRows::patchNoteRows(cache, QStringLiteral("n"), QStringLiteral("new"), QStringLiteral("s"), false);
+    }
+    const auto rows = QJsonDocument::fromJson(*cache.data(Kind::notes, QStringLiteral("all"))).array();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0][QStringLiteral("title")].toString(), QStringLiteral("new"));
+    const QDateTime stamp = QDateTime::fromString(rows[0][QStringLiteral("updated_at")].toString(), Qt::ISODate);
+    ASSERT_TRUE(stamp.isValid()) << rows[0][QStringLiteral("updated_at")].toString().toStdString();
+    EXPECT_LT(std::abs(stamp.toSecsSinceEpoch() - qint64(instant.unixSeconds())), 60);
+    EXPECT_FALSE(rows[1].toObject().contains(QStringLiteral("updated_at")));
 }

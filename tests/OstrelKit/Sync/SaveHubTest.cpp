@@ -120,6 +120,39 @@ TEST_F(Saves, ASaveIsDurableMirroredAndSentAgainstItsBase)
     EXPECT_EQ(hub->baseVersion(SaveKind::note, QStringLiteral("n")), QStringLiteral("v2"));
 }
 
+// An upload's rewrite: the local reference replaced in the newest copy and saved; a copy that
+// already holds the uploaded reference (the open editor took it) is done without a save; a copy
+// holding neither is not the document's copy yet.
+TEST_F(Saves, AnUploadsRewriteReplacesTheLocalReferenceOrFindsItTaken)
+{
+    const QString local = QStringLiteral("ostrel-image://5D2C7A0E-0000-4000-8000-000000000001");
+    const QString remote = QStringLiteral("ostrel-remote://images/5d2c7a0e/1.png");
+    struct Case {
+        const char *name;
+        QString cached;
+        bool rewritten;
+        std::optional<QString> sent;
+    };
+    const std::vector<Case> cases = {
+        {"holding the local reference", QStringLiteral("a ![](%1)").arg(local), true, QStringLiteral("a ![](%1)").arg(remote)},
+        {"already holding the upload", QStringLiteral("b ![](%1)").arg(remote), true, std::nullopt},
+        {"holding neither", QStringLiteral("c"), false, std::nullopt},
+    };
+    int id = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString note = QStringLiteral("n%1").arg(++id);
+        cache.write(QByteArray(R"({"id":")") + note.toUtf8() + R"(","body_md":)" + QByteArray::fromStdString(Json(c.cached.toStdString()).dump()) + "}",
+                    ReadCache::Kind::note, note);
+        EXPECT_EQ(hub->replaceReference(SaveKind::note, note, local, remote), c.rewritten);
+        if (c.sent) {
+            EXPECT_EQ(hub->pendingContent(SaveKind::note, note), *c.sent);
+        } else {
+            EXPECT_FALSE(hub->pendingContent(SaveKind::note, note)) << "nothing to save";
+        }
+    }
+}
+
 // A list read hands every row's version again: held ones stay, others are taken and kept on disk,
 // and none is taken over a write still waiting for its own answer.
 TEST_F(Saves, ListedVersionsAreTakenExceptUnderAWaitingWrite)

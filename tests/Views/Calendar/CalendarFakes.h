@@ -94,7 +94,12 @@ public:
     void setScope(const CalendarEventScope &scope) override { currentScope = scope; }
     void reset() override { ++resets; }
     void forgetStoredRanges(const CalendarEventScope &scope) override { forgotten.push_back(scope); }
-    void refreshEventWrites(bool, bool) override { ++writeRefreshes; }
+    void refreshEventWrites(bool active, bool) override
+    {
+        ++writeRefreshes;
+        writeRefreshActive.push_back(active);
+    }
+    std::vector<bool> writeRefreshActive;
     void load(const DateInterval &, const CalendarEventScope &, bool force) override
     {
         ++loads;

@@ -416,6 +416,40 @@ TEST_F(PlannerFixture, AnEventPageBesidePlanTasksKeepsTheGrid)
     UserDefaults::standard().remove(QStringLiteral("calendarPlanTasksVisible"));
 }
 
+// The same for a task opened from "Plan tasks": its detail takes the column's place where the
+// week would otherwise be covered.
+TEST_F(PlannerFixture, ATaskOpenedBesidePlanTasksKeepsTheGrid)
+{
+    UserDefaults::standard().set(QStringLiteral("calendarPlanTasksVisible"), true);
+    for (const int width : {1100, 1400}) {
+        SCOPED_TRACE(width);
+        CalendarPage page(environment());
+        page.setPlanning(services());
+        page.model().setAnchorDate(t(10, 12));
+        page.setMode(CalendarViewMode::week);
+        page.model().setTasks({task(QStringLiteral("write"), t(12, 17))});
+        auto *detail = new QWidget;
+        std::vector<std::optional<QString>> shown;
+        page.setTaskDrawer(detail, [&](const std::optional<QString> &id) { shown.push_back(id); });
+        page.resize(width, 800);
+        page.show();
+        QTest::qWait(0);
+        ASSERT_TRUE(page.taskPanel() && page.taskPanel()->isVisible());
+        page.model().setSelectedTaskID(QStringLiteral("write"));
+        QTest::qWait(0);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(detail->isVisible());
+        EXPECT_TRUE(page.view()->isVisible()) << "the week grid stays";
+        EXPECT_GE(page.view()->width(), 600);
+        EXPECT_EQ(page.taskPanel()->isVisible(), width == 1400) << "the column stays only where all fit";
+        page.closeTaskDrawer();
+        QTest::qWait(0);
+        EXPECT_TRUE(page.taskPanel()->isVisible()) << "back when the detail closes";
+        EXPECT_TRUE(page.view()->isVisible());
+    }
+    UserDefaults::standard().remove(QStringLiteral("calendarPlanTasksVisible"));
+}
+
 TEST_F(PlannerFixture, ThePlacementBarKeepsOffTheColumnOfThePlacedDay)
 {
     CalendarPage page(environment());

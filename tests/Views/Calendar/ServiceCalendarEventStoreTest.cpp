@@ -9,6 +9,7 @@
 #include <QCoro/QCoroSignal>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
+#include <QtCore/QTimer>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -410,6 +411,70 @@ std::vector<QString> states(const std::vector<CalendarEventWrite> &writes)
     for (const CalendarEventWrite &w : writes)
         result.push_back(w.operationID + QLatin1Char('=') + w.state);
     return result;
+}
+
+// The sources' accounts are read at most once per 300 seconds of the store's clock, one read at a
+// time; a read that lands after the scope changed (another account signed in) labels nothing.
+TEST(ServiceCalendarEventStoreTest, SourceAccountsAreFreshForAWhileReadOnceAndKeptToTheirScope)
+{
+    Bed bed;
+    int reads = 0;
+    Gate gate;
+    bool held = false;
+    QString provider = QStringLiteral("google");
+    const auto reader = [&]() -> QCoro::Task<std::vector<CalendarSourceOut>> {
+        ++reads;
+        const QString answer = provider;
+        if (held)
+            co_await qCoro(&gate, &Gate::opened);
+        CalendarSourceOut linked;
+        linked.id = 7;
+        linked.connection = CalendarConnectionRef{QStringLiteral("a@example.com"), 1, OAuthProvider(answer), ConnectionState(QStringLiteral("active"))};
+        CalendarSourceOut plain;
+        plain.id = 8;
+        co_return std::vector<CalendarSourceOut>{linked, plain};
+    };
+    const auto refresh = [&](bool force) { QCoro::waitFor(bed.store->refreshSourceAccounts(force, reader)); };
+
+    refresh(false);
+    EXPECT_EQ(reads, 0) << "no scope, no read";
+    bed.store->setScope(bed.scope);
+    refresh(false);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(bed.store->sourceProviders(), (QHash<std::int64_t, QString>{{7, QStringLiteral("google")}}));
+    bed.now = bed.now.addingSeconds(299);
+    refresh(false);
+    EXPECT_EQ(reads, 1) << "fresh for 300 seconds";
+    refresh(true);
+    EXPECT_EQ(reads, 2) << "unless forced";
+    bed.now = bed.now.addingSeconds(301);
+    refresh(false);
+    EXPECT_EQ(reads, 3);
+
+    // Two callers while a read runs share it.
+    held = true;
+    auto first = bed.store->refreshSourceAccounts(true, reader);
+    auto second = bed.store->refreshSourceAccounts(true, reader);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reads, 4);
+    QTimer::singleShot(0, &gate, &Gate::opened);
+    QCoro::waitFor(std::move(first));
+    QCoro::waitFor(std::move(second));
+    EXPECT_EQ(reads, 4);
+
+    // Another account's scope arrives while the old one's read is out: its answer is dropped.
+    auto late = bed.store->refreshSourceAccounts(true, reader);
+    provider = QStringLiteral("msgraph");
+    CalendarEventScope other = bed.scope;
+    other.account = QStringLiteral("someone-else");
+    bed.store->setScope(other);
+    EXPECT_TRUE(bed.store->sourceAccounts().isEmpty());
+    QTimer::singleShot(0, &gate, &Gate::opened);
+    QCoro::waitFor(std::move(late));
+    EXPECT_TRUE(bed.store->sourceAccounts().isEmpty()) << "the old account's read labelled the new one's calendars";
+    held = false;
+    refresh(false);
+    EXPECT_EQ(bed.store->sourceProviders(), (QHash<std::int64_t, QString>{{7, QStringLiteral("msgraph")}}));
 }
 
 struct WritesBed : Bed {

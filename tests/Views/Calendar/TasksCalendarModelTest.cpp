@@ -151,6 +151,26 @@ TEST(CalendarModelSources, ShowingThePageAnnouncesItsWholeReloadAsOneChange)
     EXPECT_EQ(changes.count(), 4);
 }
 
+// The store polls pending writes only while the program is in use: going inactive tells it so,
+// which stops a poll that runs; coming back asks again as active.
+TEST(CalendarModelSources, WritePollingPausesWhileTheProgramIsInactive)
+{
+    World world;
+    FakeEventStore store;
+    TasksCalendarModel model(world.environment());
+    model.setAnchorDate(at(cal, 2026, 6, 10, 12));
+    model.setSources(&store, nullptr, nullptr);
+    store.writeRefreshActive.clear();
+    model.setAppActive(false);
+    EXPECT_EQ(store.writeRefreshActive, std::vector<bool>{false});
+    model.setAppActive(true);
+    ASSERT_FALSE(store.writeRefreshActive.empty());
+    EXPECT_TRUE(store.writeRefreshActive.back());
+    store.writeRefreshActive.clear();
+    model.setHostActive(false);
+    EXPECT_EQ(store.writeRefreshActive, std::vector<bool>{false});
+}
+
 TEST(CalendarModelSources, ADesktopSourceAttachedLaterIsReadAtOnce)
 {
     World world;
@@ -228,9 +248,10 @@ TEST_F(Fixture, AnEventWriteOfTheOutboxRedrawsAtOnce)
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(store.loads, loads);
     model.setAppActive(false);
+    const int paused = store.writeRefreshes;
     ++world.counters[2];
     world.outboxMoved();
-    EXPECT_EQ(store.writeRefreshes, refreshes + 1) << "not while in the background";
+    EXPECT_EQ(store.writeRefreshes, paused) << "not while in the background";
 }
 
 TEST_F(Fixture, LoadStatusPrecedenceAndStatusLine)

@@ -37,6 +37,61 @@ TasksCalendarModel::Environment environment(Date now)
     return signedOutEnvironment(cal, now);
 }
 
+TEST(TasksCalendarFirstScroll, TheWeekOpensAtEightOrAtItsEarliestEvent)
+{
+    const std::vector<Date> days = {at(cal, 2026, 6, 8, 0), at(cal, 2026, 6, 9, 0), at(cal, 2026, 6, 10, 0)};
+    const auto timed = [](int day, int hour, int minute) {
+        return event(QStringLiteral("e%1-%2").arg(day).arg(hour), at(cal, 2026, 6, day, hour, minute), at(cal, 2026, 6, day, hour + 1));
+    };
+    struct Case {
+        const char *name;
+        std::vector<TaskCalendarEvent> events;
+        int hour;
+    };
+    const std::vector<Case> cases = {
+        {"no events", {}, 8},
+        {"after eight", {timed(9, 10, 0)}, 8},
+        {"a 7:30 standup", {timed(9, 10, 0), timed(10, 7, 30)}, 7},
+        {"the earliest of two", {timed(8, 6, 15), timed(10, 7, 0)}, 6},
+        {"all day counts not", {event(QStringLiteral("a"), at(cal, 2026, 6, 9, 0), at(cal, 2026, 6, 10, 0), true)}, 8},
+        {"another week counts not", {timed(15, 5, 0)}, 8},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TasksCalendarView::firstScrollHour(c.events, days, cal), c.hour) << c.name;
+}
+
+// The week shown beside the tasks opens with its 6:30 event in sight, also when the events
+// arrive after the grid first took its place.
+TEST(TasksCalendarFirstScroll, AnEarlyEventIsInSightWhenTheWeekOpens)
+{
+    const Date now = at(cal, 2026, 6, 10, 12);
+    FakeCalendarService desktop;
+    TaskCalendarEvent early = event(QStringLiteral("mac:early"), at(cal, 2026, 6, 11, 6, 30), at(cal, 2026, 6, 11, 7, 15));
+    early.title = QStringLiteral("Early run");
+    early.macCalendarID = QStringLiteral("cal-a");
+    desktop.desktopEvents = {early};
+    desktop.watched = {QStringLiteral("cal-a")};
+    TasksCalendarPane pane(environment(now), TasksCalendarPane::Host{});
+    pane.model().setViewMode(CalendarViewMode::week);
+    pane.model().setAnchorDate(now);
+    pane.view()->setClock([now] { return now; });
+    pane.resize(1100, 560);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    QScrollBar *bar = pane.view()->gridScroller()->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, 2000));
+    pane.model().setSources(nullptr, &desktop, nullptr);
+    pane.model().requestRefresh(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (const GridItemSpec &item : pane.view()->canvas()->spec().items)
+            if (item.title == QStringLiteral("Early run"))
+                return true;
+        return false;
+    }, 5000));
+    QTest::qWait(0);
+    EXPECT_EQ(bar->value(), int(6 * pane.model().hourHeight()));
+}
+
 struct PaneEvents : ::testing::Test {
     Date now = at(cal, 2026, 6, 10, 8);
     FakeCalendarService desktop;

@@ -308,6 +308,39 @@ QByteArray tinyPNG()
     return bytes;
 }
 
+// A pasted picture is queued for upload only once the page's text holding its local reference
+// has reached the host's saves: an upload answered before that text found no copy to rewrite,
+// and stayed queued for good.
+TEST(EditorMedia, AStoredPictureIsQueuedAfterTheTextHoldingItReachedTheHost)
+{
+    MediaFolders folders;
+    UploadHub hub(folders.folder.file("uploads"), UploadHub::Services{
+        []() -> std::shared_ptr<SyncTransport> { throw std::runtime_error("offline"); }, [] { return nullptr; },
+        [](const QByteArray &data, int, qint64) { return PreparedImage{data, "image/png", std::nullopt}; },
+        [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; },
+        [] { return Date(); }, std::chrono::seconds(120)});
+    Editor e;
+    e.services.uploads = [&] { return &hub; };
+    std::vector<std::pair<QString, QString>> commits;
+    e.inputs.onCommit = [&](QString id, QString text) { commits.emplace_back(id, text); };
+    e.start();
+    e.page.holdReplies = true;
+    e.coordinator->insertLocalImage(tinyPNG(), false);
+    drainEvents();
+    const QString call = e.page.callsOf("insertLocalImage").value(0);
+    const QString ref = call.section('"', 1, 1).replace(QStringLiteral("\\/"), QStringLiteral("/"));
+    ASSERT_TRUE(ref.startsWith("ostrel-image://")) << call.toStdString();
+    ASSERT_EQ(e.page.held.size(), 1u);
+    EXPECT_EQ(e.page.held.front().first, QStringLiteral("window.vesk.flushForHost()"));
+    EXPECT_TRUE(hub.entries().empty()) << "queued before the page's text was in";
+    e.page.releaseOne(QStringLiteral("text\n\n![](%1)").arg(ref));
+    drainEvents();
+    ASSERT_EQ(commits.size(), 1u);
+    EXPECT_EQ(commits[0], std::make_pair(QStringLiteral("N1"), QStringLiteral("text\n\n![](%1)").arg(ref)));
+    ASSERT_EQ(hub.entries().size(), 1u);
+    EXPECT_EQ(hub.entries()[0].docID, QStringLiteral("N1"));
+}
+
 TEST(EditorMedia, ImagesAndMediaAreStoredShownAndQueuedUnlessLocked)
 {
     MediaFolders folders;
@@ -323,12 +356,14 @@ TEST(EditorMedia, ImagesAndMediaAreStoredShownAndQueuedUnlessLocked)
     e.services.imageText = [&](QByteArray) -> QCoro::Task<QString> { ++recognised; co_return QString("text"); };
     e.start();
     e.coordinator->insertLocalImage(tinyPNG(), false);
+    drainEvents();
     const QString call = e.page.callsOf("insertLocalImage").value(0);
     EXPECT_TRUE(call.startsWith("window.vesk.insertLocalImage(\"ostrel-image:\\/\\/") && call.endsWith("\", false)")) << call.toStdString();
     EXPECT_EQ(hub.entries().size(), 1u);
     EXPECT_EQ(recognised, 1);
 
     e.coordinator->insertLocalMedia("%PDF-1.4 ...", MediaKind::audio, "", true);
+    drainEvents();
     EXPECT_TRUE(e.page.callsOf("insertLocalMedia").value(0).endsWith(".m4a\", \"audio\", true)")) << e.page.callsOf("insertLocalMedia").value(0).toStdString();
     e.coordinator->insertLocalMedia("", MediaKind::pdf, "empty.pdf", false);
     EXPECT_EQ(e.page.callsOf("insertLocalMedia").size(), 1) << "empty data inserts nothing";
@@ -338,6 +373,7 @@ TEST(EditorMedia, ImagesAndMediaAreStoredShownAndQueuedUnlessLocked)
     const auto queued = hub.entries().size();
     e.coordinator->insertLocalImage(tinyPNG(), false);
     e.coordinator->insertLocalMedia("%PDF-1.4", MediaKind::pdf, "Minutes.pdf", false);
+    drainEvents();
     EXPECT_EQ(e.page.callsOf("insertLocalImage").size(), 2) << "shown";
     EXPECT_EQ(hub.entries().size(), queued) << "a locked note uploads nothing";
     EXPECT_EQ(recognised, 1);

@@ -3,6 +3,8 @@
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
 #include "Ostrel/EditorWeb/EditorWebView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
+#include "Ostrel/Meetings/MeetingNotesPane.h"
+#include "Ostrel/Meetings/MeetingTasksCard.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
 #include "Ostrel/NotesWeb/MeetingNotesWebEditor.h"
@@ -14,6 +16,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
@@ -68,7 +71,7 @@ struct MeetingDocumentBed {
         page->resize(1100, 700);
         page->show();
     }
-    bool open()
+    bool open(std::optional<QString> summary = std::nullopt, std::optional<QString> personal = std::nullopt)
     {
         MeetingOut m;
         m.id = QStringLiteral("M1");
@@ -83,14 +86,16 @@ struct MeetingDocumentBed {
         MeetingContent content;
         content.id = m.id;
         content.title = m.title;
-        content.notes = paragraphs(QStringLiteral("the summary"), 50);
-        content.personalNotes = paragraphs(QStringLiteral("my notes"), 50);
+        content.notes = summary.value_or(paragraphs(QStringLiteral("the summary"), 50));
+        content.personalNotes = personal.value_or(paragraphs(QStringLiteral("my notes"), 50));
+        const bool longNotes = !summary && !personal;
         fetches.back().second(content, nullptr);
         return QTest::qWaitFor([&] {
             for (VeskEditor *e : {editor(page->notesPane()->summaryEditor()), editor(page->notesPane()->personalNotesEditor())})
-                if (!e || !e->isVisible() || !e->coordinator()->ready() || e->coordinator()->generation() < 1 || e->height() < textHeight(e) || textHeight(e) < 1000)
+                if (!e || !e->isVisible() || !e->coordinator()->ready() || e->coordinator()->generation() < 1 || e->height() < textHeight(e)
+                    || (longNotes && textHeight(e) < 1000))
                     return false;
-            return scroll() && scroll()->verticalScrollBar()->maximum() > 2000;
+            return scroll() && (!longNotes || scroll()->verticalScrollBar()->maximum() > 2000);
         }, 30000) && (QTest::qWait(100), true);
     }
     static VeskEditor *editor(MeetingNotesEditor *notes)
@@ -128,6 +133,33 @@ struct MeetingDocumentBed {
         return e->webView()->focusProxy();
     }
 };
+
+// A press in the empty part of a saved meeting's notes, below its action items, puts the caret at
+// the end of the person's own notes: the keys typed next are written there.
+TEST(MeetingNotesDocument, APressBelowTheActionItemsWritesAtTheEndOfMyNotes)
+{
+    MeetingDocumentBed bed;
+    ASSERT_TRUE(bed.open(QStringLiteral("Decided to ship."), QStringLiteral("Ask about the budget")));
+    bed.page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(bed.page.get()));
+    MeetingNotesPane *pane = bed.page->notesPane();
+    VeskEditor *mine = MeetingDocumentBed::editor(pane->personalNotesEditor());
+    auto *card = pane->findChild<MeetingTasksCard *>();
+    ASSERT_TRUE(mine && card);
+    QWidget *viewport = bed.scroll()->viewport();
+    const int cardBottom = card->mapTo(viewport, QPoint(0, card->height())).y();
+    ASSERT_LT(cardBottom + 220, viewport->height()) << "room below the action items";
+    const QPoint at(viewport->width() / 2, cardBottom + 200);
+    QWidget *under = viewport->childAt(at);
+    ASSERT_NE(under, nullptr);
+    bed.page->setFocus();
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(viewport, at));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mine->coordinator()->focused(); }, 5000))
+        << "the press on " << under->metaObject()->className() << " " << under->objectName().toStdString() << " left the keys nowhere";
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral(" for May"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return MeetingDocumentBed::eval(mine, QStringLiteral("window.vesk.markdown()")).toString() == "Ask about the budget for May"; }, 10000))
+        << MeetingDocumentBed::eval(mine, QStringLiteral("window.vesk.markdown()")).toString().toStdString();
+}
 
 // Typing at the foot of the meeting's long notes, and of the person's own notes below them,
 // keeps the caret in view of the meeting's scrolling document; the user's own scrolling is left

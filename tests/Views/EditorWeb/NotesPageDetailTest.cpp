@@ -18,6 +18,8 @@
 #include "Ostrel/Notes/NoteToolbar.h"
 #include "Ostrel/Notes/NotesSidebar.h"
 #include "Ostrel/NotesWeb/NotesPage.h"
+
+#include <QtWidgets/QFileDialog>
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -667,6 +669,60 @@ struct DocumentBed {
     }
 };
 
+// A press anywhere in the note's column below its text (in the editor's own view, or under it on
+// the column and its backlinks) puts the caret at the end of the note: the keys typed next land
+// there, as in a text field, and are saved with the note.
+TEST(NotesPageDetail, APressBelowTheTextPutsTheCaretAtTheEnd)
+{
+    NoteOut note = NotesFakeService::note(QStringLiteral("a"), QStringLiteral("Groceries"), 10);
+    note.bodyMD = QStringLiteral("Groceries\n\nmilk");
+    DocumentBed bed({note});
+    ASSERT_TRUE(bed.open(QStringLiteral("a")));
+    bed.page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(bed.page.get()));
+    QWidget *viewport = bed.page->document()->viewport();
+    VeskEditor *editor = bed.page->editor();
+    const int lastLine = bed.eval(QStringLiteral("Math.round(document.querySelector('.ProseMirror').getBoundingClientRect().bottom)")).toInt();
+    const int textBottom = editor->webView()->mapTo(viewport, QPoint(0, lastLine)).y();
+    const int x = editor->mapTo(viewport, editor->rect().center()).x();
+    QString expected = QStringLiteral("Groceries\n\nmilk");
+    int round = 0;
+    for (const int below : {40, 220, viewport->height() - textBottom - 30}) {
+        SCOPED_TRACE(below);
+        ASSERT_LT(textBottom + below, viewport->height());
+        // Somewhere else has the keyboard first, as after using the list.
+        bed.page->listColumn()->setFocus();
+        QTest::qWait(100);
+        QWidget *under = viewport->childAt(x, textBottom + below);
+        ASSERT_NE(under, nullptr);
+        const QPoint at = under->mapFrom(viewport, QPoint(x, textBottom + below));
+        QTest::mousePress(under, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(under, Qt::LeftButton, {}, at);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor->coordinator()->focused(); }, 5000)) << "the press left the keys nowhere";
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        const QString typed = QStringLiteral(" and eggs%1").arg(++round);
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        expected += typed;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bed.eval(QStringLiteral("window.vesk.markdown()")).toString() == expected; }, 10000))
+            << bed.eval(QStringLiteral("window.vesk.markdown()")).toString().toStdString();
+    }
+    // Beside the text, in the column's margin: the nearest place of that line, its start.
+    const int titleMiddle = editor->webView()->mapTo(viewport, QPoint(0, bed.eval(QStringLiteral(
+        "(() => { const r = document.querySelector('.ProseMirror > :first-child').getBoundingClientRect(); return Math.round(r.top + r.height / 2); })()")).toInt())).y();
+    const int margin = editor->mapTo(viewport, QPoint(0, 0)).x() / 2;
+    ASSERT_GT(margin, 4);
+    bed.page->listColumn()->setFocus();
+    QWidget *beside = viewport->childAt(margin, titleMiddle);
+    ASSERT_NE(beside, nullptr);
+    QTest::mouseClick(beside, Qt::LeftButton, {}, beside->mapFrom(viewport, QPoint(margin, titleMiddle)));
+    // (The keys of a test come quicker than a hand: they wait until the caret has moved.)
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->coordinator()->focused() && bed.eval(QStringLiteral("window.vesk.editor.state.selection.from")).toInt() == 1; }, 5000))
+        << bed.eval(QStringLiteral("window.vesk.editor.state.selection.from")).toInt();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Weekly "));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bed.eval(QStringLiteral("window.vesk.markdown()")).toString() == QStringLiteral("Weekly ") + expected; }, 10000))
+        << bed.eval(QStringLiteral("window.vesk.markdown()")).toString().replace(QLatin1Char('\n'), QLatin1Char('|')).toStdString();
+}
+
 // The open note's column scrolls as one document: the editor as tall as its text (the page
 // itself never scrolls), the backlinks 18 below it and 96 of space at the end.
 TEST(NotesPageDetail, TheNoteColumnScrollsAsOneDocument)
@@ -981,3 +1037,14 @@ TEST(NotesPageDetail, AMarkdownFileThatCannotBeWrittenOpensTheHouseSheet)
 
 } // namespace
 } // namespace ostrel::test
+
+// The export of all notes asks for one folder, files not choosable, with the panel's own message
+// and "Export" on its confirming button.
+TEST(NotesPageExport, TheFolderChooserConfirmsWithExport)
+{
+    const auto dialog = ostrel::NotesPage::exportFolderDialog(nullptr);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+    EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Export"));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Choose where to export your notes."));
+}

@@ -59,6 +59,7 @@ struct CaptureBed {
     std::vector<std::pair<QString, std::int64_t>> jumps;
     std::optional<app::Job> current;
     bool busy = false;
+    bool starting = false;
     std::unique_ptr<transcript::LiveTranscriptState> live;
     int jobReads = 0;
     QTemporaryDir root;
@@ -81,6 +82,7 @@ struct CaptureBed {
         };
         s.currentJob = [this] { return current ? current : job; };
         s.captureBusy = [this] { return busy; };
+        s.starting = [this] { return starting; };
         s.status = [this] { return status; };
         s.processing = [this] { return processing; };
         s.session = [this](const std::optional<QString> &) { return session; };
@@ -706,6 +708,60 @@ TEST(MeetingCaptureDocument, OnlyTheCurrentCapturesNotesTakeTheKeyboard)
         ASSERT_NE(editor, nullptr);
         ASSERT_TRUE(editor->inputs.has_value());
         EXPECT_EQ(editor->inputs->autofocus, current);
+    }
+}
+
+// A capture being started has no job for its first seconds (its meeting and preparation are being
+// read): notes typed then are kept and, once the job comes, go into its notes after what it starts
+// with; nothing on the page is replaced (the line typed used to vanish under the job's notes).
+TEST(MeetingCaptureDocument, NotesTypedWhileTheCaptureStartsStayAndGoToItsJob)
+{
+    for (const bool rich : {false, true}) {
+        SCOPED_TRACE(rich ? "rich editor" : "plain field");
+        TallNotes *editor = nullptr;
+        CaptureBed b(rich ? MeetingNotesEditor::Factory([&editor](QWidget *parent) { return editor = new TallNotes(parent); })
+                          : MeetingNotesEditor::Factory());
+        const app::Job started = *b.job;
+        b.notes.clear();
+        b.job.reset();
+        b.starting = true;
+        b.document->refresh();
+        QString startingDoc;
+        if (rich) {
+            ASSERT_TRUE(editor && editor->inputs);
+            startingDoc = editor->inputs->documentID;
+            EXPECT_TRUE(editor->inputs->autofocus);
+            // As the page hands back what is typed.
+            b.document->commitNotes(startingDoc, QStringLiteral("Action: call Ann"));
+        } else {
+            b.document->notesEditor()->setFocus();
+            QTest::keyClicks(b.document->notesEditor(), QStringLiteral("Action: call Ann"));
+        }
+        EXPECT_TRUE(b.notes.empty()) << "no job to write to yet";
+
+        // The job is made, starting with the meeting's preparation.
+        b.notes[started.id] = QStringLiteral("Agenda: budget");
+        b.job = started;
+        b.document->refresh();
+        b.starting = false;
+        b.document->refresh();
+        const QString both = QStringLiteral("Agenda: budget\n\nAction: call Ann");
+        EXPECT_EQ(b.notes[started.id], both);
+        if (rich) {
+            ASSERT_TRUE(editor->inputs);
+            EXPECT_EQ(editor->inputs->documentID, startingDoc) << "the page's document is not swapped for another";
+            EXPECT_EQ(editor->inputs->markdown, QStringLiteral("Action: call Ann")) << "nothing shown is replaced";
+            EXPECT_EQ(editor->inputs->commandName, QStringLiteral("prependMarkdown"));
+            EXPECT_EQ(editor->inputs->commandArgument, QStringLiteral("Agenda: budget"));
+            // Later keys of that document are the job's.
+            b.document->commitNotes(startingDoc, both + QStringLiteral(" and Bo"));
+            EXPECT_EQ(b.notes[started.id], both + QStringLiteral(" and Bo"));
+        } else {
+            EXPECT_EQ(b.document->notesEditor()->toPlainText(), both);
+            QTest::keyClicks(b.document->notesEditor(), QStringLiteral(" and Bo"));
+            b.document->flush();
+            EXPECT_EQ(b.notes[started.id], both + QStringLiteral(" and Bo"));
+        }
     }
 }
 

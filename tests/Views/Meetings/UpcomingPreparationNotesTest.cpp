@@ -263,8 +263,12 @@ TEST(UpcomingPreparationNotes, TheDetailShowsAFailedReadAndTheFirstKeystrokeKeep
     test::TempFolder folder;
     const LocalMeetingPreparationStore local{folder.file(QStringLiteral("local-meeting-preparation")), QStringLiteral("https://ostrel.example")};
     const std::optional<QString> account = QStringLiteral("user-1");
-    MeetingPreparationDrafts::Repository none;
-    auto drafts = std::make_shared<MeetingPreparationDrafts>(none, local, [account] { return account; });
+    // The service has nothing for the event yet and keeps what it is sent.
+    auto sent = std::make_shared<std::vector<QString>>();
+    MeetingPreparationDrafts::Repository service;
+    service.loadBody = [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+    service.save = [sent](const QString &, const QString &body) { sent->push_back(body); };
+    auto drafts = std::make_shared<MeetingPreparationDrafts>(service, local, [account] { return account; });
 
     UpcomingEvent event;
     event.localEventID = QStringLiteral("cal-1:event-9");
@@ -297,13 +301,12 @@ TEST(UpcomingPreparationNotes, TheDetailShowsAFailedReadAndTheFirstKeystrokeKeep
     ASSERT_TRUE(agenda);
     EXPECT_FALSE(agenda->isHidden());
 
-    // Still writable: the first keystroke saves, and what the file held is kept aside.
+    // Still writable: the first keystroke goes to the service, and the file is left as it was.
     QTest::keyClicks(detail.notesEditor(), QStringLiteral("a"));
-    QFile saved(path);
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), QByteArray("a"));
-    const QStringList aside = QDir(local.directory).entryList({QFileInfo(path).fileName() + QStringLiteral(".corrupt-*")}, QDir::Files);
-    EXPECT_EQ(aside.size(), 1);
+    EXPECT_EQ(*sent, std::vector<QString>{QStringLiteral("a")});
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("old notes \xc3\x28 broken"));
     EXPECT_FALSE(detail.notes().showsLoadFailure()) << "the draft now holds text";
 }
 

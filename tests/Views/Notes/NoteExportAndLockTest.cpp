@@ -153,6 +153,47 @@ TEST(NoteFileExport, ExportAllWritesUniqueFilesSkipsLockedNotesAndPrefersUnsaved
     EXPECT_EQ(reported, 1);
 }
 
+// Pictures of a Markdown export are files beside it, linked relatively: one fetch per picture,
+// a picture that cannot be had keeps its address and is counted in the notice.
+TEST(NoteFileExport, MarkdownPicturesAreWrittenBesideTheNotes)
+{
+    TempFolder folder;
+    const QString chart = QStringLiteral("images/6f9619ff-8b86-d011-b42d-00c04fc964ff/0a1b2c.png");
+    const QString gone = QStringLiteral("images/6f9619ff-8b86-d011-b42d-00c04fc964ff/ffee00.jpg");
+    NoteOut a = NotesFakeService::note("a", "Report", 2);
+    a.bodyMD = QStringLiteral("# Report\n\n![chart](ostrel-remote://%1)\n\nagain ![](ostrel-remote://%1 \"Q1\")\n\n"
+                              "![lost](ostrel-remote://%2)\n\n![web](https://example.com/x.png)")
+                   .arg(chart, gone);
+    NoteFileExport::Sources sources;
+    sources.listNotes = [&]() -> QCoro::Task<std::vector<NoteOut>> { co_return std::vector<NoteOut>{a}; };
+    sources.fetchNote = [&](QString) -> QCoro::Task<NoteOut> { co_return a; };
+    QStringList fetched;
+    sources.fetchPicture = [&](QString key) -> QCoro::Task<std::optional<QByteArray>> {
+        fetched << key;
+        if (key == chart)
+            co_return QByteArray("\x89PNG chart bytes");
+        co_return std::nullopt;
+    };
+    const auto outcome = runTask(NoteFileExport::exportAll(folder.path(), false, sources));
+    EXPECT_EQ(outcome.exported, 1);
+    EXPECT_EQ(outcome.missingPictures, 1);
+    EXPECT_EQ(outcome.body, Strings::Notes::picturesNotSavedText(1));
+    EXPECT_EQ(fetched, (QStringList{gone, chart}));
+    QFile picture(folder.file(QStringLiteral("attachments/0a1b2c.png")));
+    ASSERT_TRUE(picture.open(QIODevice::ReadOnly));
+    EXPECT_EQ(picture.readAll(), QByteArray("\x89PNG chart bytes"));
+    QFile note(folder.file(QStringLiteral("Report.md")));
+    ASSERT_TRUE(note.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(note.readAll()),
+              QStringLiteral("# Report\n\n![chart](attachments/0a1b2c.png)\n\nagain ![](attachments/0a1b2c.png \"Q1\")\n\n"
+                             "![lost](ostrel-remote://%1)\n\n![web](https://example.com/x.png)")
+                  .arg(gone));
+    // Plain text asks for no picture.
+    fetched.clear();
+    runTask(NoteFileExport::exportAll(folder.path(), true, sources));
+    EXPECT_TRUE(fetched.isEmpty());
+}
+
 struct LockBed {
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
     bool answer = true;

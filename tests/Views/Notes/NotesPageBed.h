@@ -111,6 +111,9 @@ struct PageBed {
     std::function<QCoro::Task<>()> flushEditor;
     // The page's reaction to another outbox generation.
     std::function<void()> outboxGenerationChanged;
+    std::function<void()> sessionsChanged;
+    // The service client's rule: a first page without filters is kept in the read cache.
+    bool storeFirstPages = false;
 
     PageBed()
     {
@@ -140,6 +143,15 @@ struct PageBed {
     NotesPageModel &make()
     {
         NotesBackend b = service.backend();
+        if (storeFirstPages)
+            b.listNotes = [this, list = b.listNotes](NotesListQuery q) -> QCoro::Task<std::vector<NoteOut>> {
+                const bool first = !q.query && !q.archived && !q.deleted && !q.before && !q.categoryID && !q.uncategorized;
+                std::vector<NoteOut> page = co_await list(std::move(q));
+                if (first)
+                    cacheList(QStringLiteral("all"), page);
+                co_return page;
+            };
+        b.observeSessions = [this](QObject *, std::function<void()> changed) { sessionsChanged = std::move(changed); };
         b.saves = saves.get();
         b.cache = &cache;
         b.defaults = &defaults;

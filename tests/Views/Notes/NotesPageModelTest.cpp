@@ -50,6 +50,35 @@ TEST(NotesPage, ShowsTheCachedListAtOnceThenTheServiceAnswerAndKeepsItOffline)
     EXPECT_FALSE(model.listLoading());
 }
 
+// A sign-in while the notes page is hidden reads the first page once, which the cache keeps: gone
+// offline before the page was ever shown, every place shows what it holds instead of an error.
+TEST(NotesPage, ASignInReadsTheListSoThatThePlacesShowItOffline)
+{
+    PageBed bed;
+    bed.storeFirstPages = true;
+    bed.service.add(NotesFakeService::note("a", "Alpha", 2));
+    bed.service.add(NotesFakeService::note("b", "Beta", 1));
+    NotesPageModel &model = bed.make();
+    ASSERT_TRUE(bed.sessionsChanged);
+    // Signed out: nothing is read.
+    bed.accountScope.reset();
+    bed.sessionsChanged();
+    QTest::qWait(50);
+    EXPECT_FALSE(bed.cache.data(ReadCache::Kind::notes, QStringLiteral("all")));
+    bed.accountScope = QStringLiteral("account-a:0");
+    bed.sessionsChanged();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.cache.data(ReadCache::Kind::notes, QStringLiteral("all")).has_value(); }, 3000));
+    bed.service.offline = true;
+    for (const NoteScope &scope : {NoteScope{NoteScope::Kind::untagged, {}}, NoteScope{NoteScope::Kind::active, {}}}) {
+        model.showPlace(scope);
+        runTask(model.loadNotes());
+        EXPECT_FALSE(model.loadError()) << model.loadError().value_or(QString()).toStdString();
+        std::vector<QString> listed = ids(model.notes());
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, (std::vector<QString>{"a", "b"})) << int(scope.kind);
+    }
+}
+
 // Offline right after a sign-in only all notes were read: the places never read show their notes
 // from those rows, and a note never opened shows the words that came with them.
 TEST(NotesPage, OfflineThePlacesAndNotesNeverReadComeFromTheRowsOfAllNotes)
@@ -1112,6 +1141,11 @@ TEST(NotesPage, ANoteNamedApartFromItsFirstLineKeepsItsNameThroughAnEdit)
     model.duplicateNotes({row("gnote")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes.count(QStringLiteral("new-1")) && bed.service.notes["new-1"].bodyMD != QString(); }));
     EXPECT_EQ(bed.service.notes["new-1"].title, QStringLiteral("Start Here"));
+
+    // Copied as Markdown, the same note gives its stored body alone, no title line added.
+    model.copySelectedNotes({row("gnote")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.copied.empty(); }, 2000));
+    EXPECT_EQ(bed.copied.back(), QStringLiteral("Welcome to your notes."));
 }
 
 // Whoever hears of a new selection (the page pushes the editor then) sees that note's body or

@@ -80,8 +80,7 @@ struct FakeService {
     std::map<QString, NoteOut> notesByID;
     std::map<std::int64_t, std::vector<TaskOut>> lists;
     int searches = 0, listReads = 0, noteReads = 0, cacheReads = 0, serviceLists = 0;
-    QString cacheStamp = QStringLiteral("c1"), localStamp = QStringLiteral("l1");
-    double clock = 1000;
+    QString cacheStamp = QStringLiteral("c1");
     Gate gate;
 
     template <typename T>
@@ -102,8 +101,6 @@ struct FakeService {
             return cached;
         };
         p.cacheStamp = [this] { return cacheStamp; };
-        p.localChangeStamp = [this] { return localStamp; };
-        p.clockSeconds = [this] { return clock; };
         p.cachedMeetings = [] { return std::vector<MeetingOut>{}; };
         p.cachedTasks = [] { return std::vector<TaskOut>{}; };
         p.notes = [this] {
@@ -206,7 +203,7 @@ TEST_F(QuickOpenPaletteData, LocalHitsFirstThenServiceHitsAndUnavailableOffline)
     EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n2"}));
 }
 
-TEST_F(QuickOpenPaletteData, ReopeningShowsTheBuiltCorpusAndAsksTheServiceOnlyWhenDue)
+TEST_F(QuickOpenPaletteData, ReopeningShowsTheBuiltCorpusAndAsksTheServiceEveryTime)
 {
     service.cached = {noteRecord("n1", "Pesto pasta")};
     service.fresh = {noteRecord("n1", "Pesto pasta"), noteRecord("n2", "Pesto sauce")};
@@ -220,49 +217,33 @@ TEST_F(QuickOpenPaletteData, ReopeningShowsTheBuiltCorpusAndAsksTheServiceOnlyWh
     EXPECT_EQ(service.serviceLists, 1);
     ASSERT_EQ(palette.items().size(), 2u);
 
-    // Nothing changed: the corpus shows as built, nothing is read or asked.
+    // The cache unchanged: the corpus shows as built without reading it again, and the service's
+    // fresh lists are asked for at once.
     service.fresh.push_back(noteRecord("n3", "Pesto soup"));
     reopen();
     EXPECT_EQ(service.cacheReads, 1);
-    EXPECT_EQ(service.serviceLists, 1);
-    EXPECT_EQ(palette.items().size(), 2u);
+    EXPECT_EQ(service.serviceLists, 2);
+    EXPECT_EQ(palette.items().size(), 3u);
     EXPECT_TRUE(palette.loaded());
     EXPECT_TRUE(palette.localCalendarLoaded());
 
-    // The cache moved (another page read the lists): read again, the service is not due.
+    // The cache moved (another page read the lists): read again, and the service asked again.
     service.cached = {noteRecord("n1", "Pesto pasta"), noteRecord("n4", "Pesto bread")};
     service.cacheStamp = QStringLiteral("c2");
     reopen();
     EXPECT_EQ(service.cacheReads, 2);
-    EXPECT_EQ(service.serviceLists, 1);
-    ASSERT_EQ(palette.items().size(), 2u);
-    EXPECT_EQ(palette.items()[1].id, QStringLiteral("n4"));
-
-    // A change made here is only in the service's lists: asked again.
-    service.localStamp = QStringLiteral("l2");
-    reopen();
-    EXPECT_EQ(service.serviceLists, 2);
-    EXPECT_EQ(palette.items().size(), 3u);
-    reopen();
-    EXPECT_EQ(service.serviceLists, 2);
-
-    // After the refresh interval, an opening asks again.
-    service.clock += QuickOpenPalette::kRefreshSeconds;
-    service.fresh.push_back(noteRecord("n5", "Pesto pizza"));
-    reopen();
-    EXPECT_EQ(service.cacheReads, 2) << "the corpus itself had not changed";
     EXPECT_EQ(service.serviceLists, 3);
-    EXPECT_EQ(palette.items().size(), 4u);
+    EXPECT_EQ(palette.items().size(), 3u) << "the service's lists win over the cache's";
 
-    // A failed refresh is tried again at the next opening; so is "Try again".
-    service.clock += QuickOpenPalette::kRefreshSeconds;
+    // A failed refresh keeps what was shown, and is tried again at the next opening; so is "Try again".
     service.online = false;
     reopen();
     EXPECT_EQ(service.serviceLists, 4);
-    EXPECT_EQ(palette.items().size(), 4u) << "what was shown stays";
+    EXPECT_EQ(palette.items().size(), 3u) << "what was shown stays";
     service.online = true;
     reopen();
     EXPECT_EQ(service.serviceLists, 5);
+    EXPECT_EQ(palette.items().size(), 3u);
     palette.retry();
     EXPECT_EQ(service.serviceLists, 6);
 
@@ -472,7 +453,8 @@ TEST_F(QuickOpenPaletteData, TheCorpusPreparedWhileClosedShowsAtTheFirstOpening)
     decoded.release();
     settle([&] { return rowIDs(palette) == std::vector<QString>{"n1", "n4", "calendar:mac:1"}; });
     EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n4", "calendar:mac:1"}));
-    EXPECT_EQ(offThreadReads, 3);
+    settle([&] { return offThreadReads == 4; });
+    EXPECT_EQ(offThreadReads, 4) << "the opening's refresh reads the lists it asks the service for again, off the thread";
 
     // Another account while a build waits: the old account's lists never show.
     palette.setPresented(false);
@@ -836,16 +818,23 @@ TEST_F(QuickOpenPaletteData, KeysMoveChooseAndEscape)
     EXPECT_FALSE(palette.isPresented());
     EXPECT_TRUE(view.field()->text().isEmpty());
 
+    // Closed from outside (a click elsewhere) the query stays: it is there on reopening.
     palette.setPresented(true);
     QTest::keyClicks(view.field(), QStringLiteral("pl"));
-    QTest::keyClick(view.field(), Qt::Key_Escape);
-    EXPECT_TRUE(dismissed);
-    EXPECT_FALSE(palette.isPresented());
-    // Closing by itself keeps the query: the closed field shows it, and it is there on reopening.
+    palette.setPresented(false);
     EXPECT_EQ(view.field()->text(), QStringLiteral("pl"));
     palette.setPresented(true);
     EXPECT_EQ(view.field()->text(), QStringLiteral("pl"));
     EXPECT_EQ(palette.session().query(), QStringLiteral("pl"));
+    // Escape leaves the search: the closed field is empty, and so is the next search.
+    palette.setTypeFilter(QuickOpenTypeFilter{{QuickOpenScope::note}});
+    QTest::keyClick(view.field(), Qt::Key_Escape);
+    EXPECT_TRUE(dismissed);
+    EXPECT_FALSE(palette.isPresented());
+    EXPECT_TRUE(view.field()->text().isEmpty());
+    EXPECT_TRUE(palette.session().query().isEmpty());
+    EXPECT_EQ(palette.typeFilter(), QuickOpenTypeFilter::allTypes());
+    EXPECT_EQ(opened, std::vector<QString>{"n2"}) << "nothing is opened";
 }
 
 // A letter that keeps results keeps their rows: the same widgets, in the order of the results, in

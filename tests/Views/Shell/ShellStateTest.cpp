@@ -1,5 +1,6 @@
 #include "Ostrel/App/QuickOpenWiring.h"
 #include "Ostrel/Window/WindowState.h"
+#include "Ostrel/Shell/ShellPlaces.h"
 #include "Ostrel/CalendarBoard/Events/CalendarSearchRequests.h"
 #include "Ostrel/QuickOpen/QuickOpenItem.h"
 #include "OstrelKit/Calendar/CalendarSources.h"
@@ -653,6 +654,41 @@ TEST(ShellState, TheSavedMeetingIsShownOnceTheListHasLoaded)
         shell->finishMeetingRestore(restore);
         EXPECT_EQ(shell->meetingSelection(), c.selected);
     }
+}
+
+// The saved tasks selection's key: what is written reads back, and a key that is only nearly
+// right gives no selection (a list key falls through to the tag rule, which it does not match).
+TEST(TaskListSelectionKey, WrittenKeysReadBackAndNearMissesGiveNoSelection)
+{
+    struct Case {
+        const char *key;
+        std::optional<TaskListSelection> selection;
+    };
+    const Case cases[] = {
+        {"today", TaskListSelection::today()},
+        {"calendar", TaskListSelection::calendar()},
+        {"list:12", TaskListSelection::list(12)},
+        {"list:-3", TaskListSelection::list(-3)},
+        {"list:+7", TaskListSelection::list(7)},
+        {"list:007", TaskListSelection::list(7)},
+        {"list:", std::nullopt},
+        {"list:1a", std::nullopt},
+        {"list: 12", std::nullopt},
+        {"list:12 ", std::nullopt},
+        {"list:12\n", std::nullopt},
+        {"list:9223372036854775808", std::nullopt},
+        {"tag:", TaskListSelection::tagged(QString())},
+        {"tag:a:b", TaskListSelection::tagged(QStringLiteral("a:b"))},
+        {"tag:list:4", TaskListSelection::tagged(QStringLiteral("list:4"))},
+        {"Today", std::nullopt},
+        {" calendar", std::nullopt},
+        {"today\n", std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TaskListSelection::fromKey(QString::fromUtf8(c.key)), c.selection) << c.key;
+    for (const TaskListSelection &s : {TaskListSelection::today(), TaskListSelection::calendar(), TaskListSelection::list(-9),
+                                       TaskListSelection::tagged(QStringLiteral("x:y"))})
+        EXPECT_EQ(TaskListSelection::fromKey(s.key()), s) << s.key().toStdString();
 }
 
 } // namespace ostrel::test

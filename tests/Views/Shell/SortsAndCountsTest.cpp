@@ -100,7 +100,7 @@ TEST(SharedSignOut, PendingWorkCountsOnlyWhatWouldBeLost)
         switch (kind) {
         case server::SaveKind::note: return QSet<QString>{"n1", "n2"};
         case server::SaveKind::taskDetail: return QSet<QString>{"t1"};
-        case server::SaveKind::meetingPersonalNotes:
+        case server::SaveKind::meetingPersonalNotes: return QSet<QString>{"m1"};
         case server::SaveKind::preparation: return QSet<QString>{"x", "y", "z"};
         case server::SaveKind::meetingNotes: return QSet<QString>{};
         }
@@ -110,9 +110,10 @@ TEST(SharedSignOut, PendingWorkCountsOnlyWhatWouldBeLost)
     bool loaded = false;
     work.uploadsLoaded = [&] { return loaded; };
     work.uploadsPending = [] { return 7; };
-    EXPECT_EQ(SharedSignOut::pendingCount(work), 2 + 1 + 4) << "uploads not read from disk yet count 0";
+    // A preparation or the person's own meeting notes written offline are lost by the purge too.
+    EXPECT_EQ(SharedSignOut::pendingCount(work), 2 + 1 + 1 + 3 + 4) << "uploads not read from disk yet count 0";
     loaded = true;
-    EXPECT_EQ(SharedSignOut::pendingCount(work), 2 + 1 + 4 + 7);
+    EXPECT_EQ(SharedSignOut::pendingCount(work), 2 + 1 + 1 + 3 + 4 + 7);
 }
 
 } // namespace ostrel::test

@@ -319,6 +319,17 @@ TEST(SyncStatusRailItem, ThePopoverOpensClosesRetriesAndLeadsToTheConnections)
     f.item->togglePopover();
     ASSERT_TRUE(SyncStatusRailItem::popover());
 
+    // At the window's foot, where the rail keeps it, the popover ends inside the window.
+    f.item->togglePopover();
+    f.window.resize(400, 600);
+    f.item->move(0, f.window.height() - f.item->height());
+    f.item->togglePopover();
+    popover = SyncStatusRailItem::popover();
+    ASSERT_TRUE(popover);
+    const QRect shell(f.window.mapToGlobal(QPoint(0, 0)), f.window.size());
+    EXPECT_LE(popover->geometry().bottom(), shell.bottom());
+    EXPECT_GE(popover->geometry().top(), shell.top());
+
     // Back in step: the item hides and takes its popover with it.
     f.status = 200;
     f.summary = {};

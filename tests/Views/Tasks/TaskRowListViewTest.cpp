@@ -238,6 +238,85 @@ TEST(TasksPageWidget, TodayDragOfCapturedTasksUndoes)
     EXPECT_EQ(marked(), QStringList({"Gamma"})) << "and the open task is still marked";
 }
 
+// Undo takes back only what the person just did in the list shown: a completion made in another
+// list, or before a sign-out and a sign-in, is no longer on the page's undo stack, and a move in
+// Today is itself undone with the desktop's key.
+TEST(TasksPageWidget, UndoTakesBackOnlyTheLatestStepsInViewAndTheTodayMove)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    std::vector<TaskOut> tasks = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")), task("c", QStringLiteral("Gamma")),
+                                  task("d", QStringLiteral("Delta"))};
+    for (std::size_t i = 0; i < tasks.size(); ++i) {
+        tasks[i].deferUntil = service.now;
+        tasks[i].todaySortOrder = std::int64_t(i + 1);
+    }
+    for (const char *key : {"1", "all", "today"})
+        service.rows[QString::fromLatin1(key)] = tasks;
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QApplication::setActiveWindow(&page);
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    const auto row = [rows](const QString &id) -> QListWidgetItem * {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
+                return rows->item(i);
+        return nullptr;
+    };
+    const auto show = [&](const TasksPageModel::ListSelection &selection) {
+        page.model().select(selection);
+        runTask(page.model().reads().reloadAll(true));
+        settlePage();
+    };
+    show(TasksPageModel::ListSelection::list(1));
+    ASSERT_TRUE(row(QStringLiteral("d")));
+    row(QStringLiteral("d"))->setCheckState(Qt::Checked);
+    settlePage();
+    ASSERT_TRUE(page.undoStack()->canUndo());
+    show(TasksPageModel::ListSelection::today());
+    EXPECT_FALSE(page.undoStack()->canUndo()) << "a step made in another list";
+
+    show(TasksPageModel::ListSelection::list(1));
+    ASSERT_TRUE(row(QStringLiteral("c")));
+    row(QStringLiteral("c"))->setCheckState(Qt::Checked);
+    settlePage();
+    ASSERT_TRUE(page.undoStack()->canUndo());
+    // A sign-out, then a sign-in.
+    NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.authChanged"));
+    NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.authChanged"));
+    settlePage();
+    EXPECT_FALSE(page.undoStack()->canUndo()) << "a step made before the sign-out";
+
+    show(TasksPageModel::ListSelection::today());
+    const auto shown = [rows] {
+        QStringList ids;
+        for (int i = 0; i < rows->count(); ++i)
+            if (const QString id = rows->item(i)->data(Qt::UserRole + 4).toString(); !id.isEmpty())
+                ids << id;
+        return ids;
+    };
+    ASSERT_EQ(shown().mid(0, 2), QStringList({"a", "b"}));
+    service.sent.clear();
+    ASSERT_TRUE(page.model().rowMoves().dropTaskOnRow(QStringLiteral("a"), QStringLiteral("b"), TaskRowMoves::RowDropPlace::after));
+    settlePage();
+    ASSERT_EQ(service.sent.value(0), QStringLiteral("reorder today b,a,c,d"));
+    ASSERT_TRUE(page.undoStack()->canUndo());
+    EXPECT_EQ(page.undoStack()->undoText(), QStringLiteral("Task moved"));
+    rows->setFocus();
+    QTest::keySequence(rows, QKeySequence::Undo);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.sent.size() >= 2; }, 2000)) << service.sent.join(" | ").toStdString();
+    EXPECT_EQ(service.sent.value(1), QStringLiteral("reorder today a,b,c,d")) << "the move is taken back";
+    for (const QString &sent : service.sent)
+        EXPECT_FALSE(sent.startsWith(QStringLiteral("patch"))) << "nothing reopened: " << sent.toStdString();
+    settlePage();
+    EXPECT_EQ(shown().mid(0, 2), QStringList({"a", "b"}));
+}
+
 TEST(TasksPageWidget, RowKeysNoticeAndUndo)
 {
     QTemporaryDir dir;

@@ -270,6 +270,40 @@ TEST_F(AuthE2E, ChangesTheEmailWithAMailedCodeAndResetsThePasswordByLink)
     EXPECT_TRUE(client->isSignedIn());
 }
 
+// A password change is sent with this computer's session, which the service spares; the program
+// then signs in afresh and ends that session at the service: its refresh token is refused.
+TEST_F(AuthE2E, APasswordChangeEndsTheSessionItWasSentWith)
+{
+    const QString oldPassword = QStringLiteral("first password 1");
+    signUpAndIn(QStringLiteral("grace@example.com"), oldPassword);
+    const auto storedRefresh = [&] {
+        QFile file(temp.file(QStringLiteral("support/auth.json")));
+        return file.open(QIODevice::ReadOnly) ? TokenStore::Stored::decode(file.readAll()).refreshToken : QString();
+    };
+    const QString before = storedRefresh();
+    ASSERT_FALSE(before.isEmpty());
+    const QString newPassword = QStringLiteral("second password 2");
+    secrets << newPassword;
+    runTask(client->changePassword(oldPassword, newPassword));
+    rememberSessionSecrets();
+    const QString after = storedRefresh();
+    EXPECT_TRUE(client->isSignedIn());
+    EXPECT_NE(after, before);
+    EXPECT_EQ(accountStatus(), 200) << "the new session works";
+
+    const auto renew = [&](const QString &token, const QByteArray &key) {
+        TransferRequest request;
+        request.method = "POST";
+        request.url = QUrl(serverURL() + QStringLiteral("/api/auth/refresh"));
+        request.setHeader("Content-Type", "application/json");
+        request.setHeader("Idempotency-Key", key);
+        request.body = QJsonDocument(QJsonObject{{QStringLiteral("refresh_token"), token}}).toJson(QJsonDocument::Compact);
+        return runTask(transferHandle->send(request)).status;
+    };
+    EXPECT_EQ(renew(before, "old-session"), 401) << "the session the change was sent with still renews";
+    EXPECT_EQ(renew(after, "new-session"), 200);
+}
+
 // Signed in as alice, bob's reset link names bob, asks first, and changes bob's password without
 // signing alice out; alice's own link says it is hers and signs her out once done.
 TEST_F(AuthE2E, AResetLinkOfAnotherAccountNamesItAndLeavesTheSessionAlone)

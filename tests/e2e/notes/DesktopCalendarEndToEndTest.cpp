@@ -23,6 +23,7 @@
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestClock.h"
 
 #include <QtCore/QDateTime>
 #include <QtTest/QTest>
@@ -143,7 +144,7 @@ TEST(DesktopCalendarLife, Run)
     desktop->refreshCurrentEvents();
     QTest::qWait(2000);
     desktop->refreshCurrentEvents();
-    std::cout << "in-window: " << (QDateTime::currentSecsSinceEpoch() < start + 60 ? "yes" : "no") << std::endl;
+    std::cout << "in-window: " << (Date::now().unixSeconds() < double(start + 60) ? "yes" : "no") << std::endl;
     std::cout << "nudged-again: " << nudgeShown().value_or(QStringLiteral("none")).toStdString() << std::endl;
 
     // The Calendar page's week: the weekly meeting's occurrence and the meeting with guests on
@@ -208,6 +209,9 @@ TEST(DesktopCalendarLife, Run)
 
 TEST(DesktopCalendarEndToEnd, SeededEventsShowAChangeShowsLiveUnwatchingHidesAndTheNudgeComesOnce)
 {
+    // The events are dated from the program's clock at noon: the all-day event's day, the week
+    // shown and the day the lives check cannot turn between the seeding and the checks.
+    const TestClock clock(TestClock::midday());
     TempFolder home{false};
     makeLifeHome(home);
     StandInService service(home.file(QStringLiteral("service")));
@@ -231,7 +235,7 @@ TEST(DesktopCalendarEndToEnd, SeededEventsShowAChangeShowsLiveUnwatchingHidesAnd
     };
     life(QStringLiteral("sign-in"));
     // The meeting with guests starts shortly: the restart comes within its minute of nudging.
-    start = QDateTime::currentSecsSinceEpoch() + 30;
+    start = qint64(Date::now().unixSeconds()) + 30;
     const QString first = life(QStringLiteral("nudge"));
     EXPECT_TRUE(first.contains(QStringLiteral("nudged: Design review"))) << first.toStdString();
     const QString again = life(QStringLiteral("again"));

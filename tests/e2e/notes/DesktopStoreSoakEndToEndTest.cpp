@@ -19,10 +19,10 @@
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestClock.h"
 #include "tests/support/TestScale.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -57,13 +57,16 @@ TEST(DesktopSoakLife, Run)
     if (step.isEmpty())
         GTEST_SKIP() << "started by DesktopStoreSoak only";
     if (step == QLatin1String("seed")) {
-        // A daily meeting an hour from now, a one-off tomorrow, and a task list with a task.
-        const qint64 start = QDateTime::currentSecsSinceEpoch() / 60 * 60 + 3600;
+        // A daily meeting whose next time is an hour from now, a one-off tomorrow, and a task list
+        // with a task. The series began a day before that next time, so that one of its times
+        // falls in this week whatever hour of the week, zone and first weekday it is.
+        const qint64 start = qint64(Date::now().unixSeconds()) / 60 * 60 + 3600;
+        const qint64 first = start - 86400;
         const QString team = desktopstore::calendar(QStringLiteral("Team"), QStringLiteral("#3366cc"));
         desktopstore::put(team, false,
                           QStringLiteral("BEGIN:VEVENT\r\nUID:soak-daily\r\nDTSTAMP:%1\r\nDTSTART:%1\r\nDTEND:%2\r\nSUMMARY:%3\r\n"
                                          "RRULE:FREQ=DAILY;COUNT=30\r\nATTENDEE;CN=Ann Lee:mailto:ann@example.com\r\nEND:VEVENT\r\n")
-                              .arg(icsTime(start), icsTime(start + 900), kMeeting));
+                              .arg(icsTime(first), icsTime(first + 900), kMeeting));
         desktopstore::put(team, false,
                           QStringLiteral("BEGIN:VEVENT\r\nUID:soak-review\r\nDTSTAMP:%1\r\nDTSTART:%1\r\nDTEND:%2\r\nSUMMARY:Soak review\r\nEND:VEVENT\r\n")
                               .arg(icsTime(start + 86400), icsTime(start + 86400 + 1800)));
@@ -172,6 +175,9 @@ QMap<qint64, QString> storeProcesses(const QByteArray &busAddress)
 TEST(DesktopStoreSoak, AnIdleProgramLeavesTheStoreAloneAndStaysFlat)
 {
     const int idleSeconds = longTestsRequested() ? 600 : 120;
+    // The program's clock at noon, for the stand-in and every life: the week the idle program
+    // shows is the one its seeding saw.
+    const TestClock clock(TestClock::midday());
     TempFolder home{false};
     makeLifeHome(home);
     StandInService service(home.file(QStringLiteral("service")));
@@ -197,11 +203,13 @@ TEST(DesktopStoreSoak, AnIdleProgramLeavesTheStoreAloneAndStaysFlat)
     runLife(seedBook, QStringLiteral("VocabularySeed.Run"), QStringLiteral("address book"));
     QProcessEnvironment seed = env;
     seed.insert(QStringLiteral("OSTREL_SOAK_LIFE"), QStringLiteral("seed"));
+    TestClock::passTo(seed);
     runLife(seed, QStringLiteral("DesktopSoakLife.Run"), QStringLiteral("seed"));
     ASSERT_FALSE(HasFailure());
 
     QProcessEnvironment idle = env;
     idle.insert(QStringLiteral("OSTREL_SOAK_LIFE"), QStringLiteral("idle"));
+    TestClock::passTo(idle);
     // A sanitized build keeps freed memory aside (its quarantine, 256 MB) to catch late uses: that
     // would read as growth here. The idle program frees at once.
     const QString sanitizer = idle.value(QStringLiteral("ASAN_OPTIONS"));

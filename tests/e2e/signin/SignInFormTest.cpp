@@ -13,6 +13,7 @@
 #include "tests/OstrelKit/Auth/AuthFakes.h"
 #include "tests/e2e/auth/AuthFixture.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -93,6 +94,7 @@ protected:
     {
         Form::Config config;
         config.mode = mode;
+        config.now = clock;
         config.onSignedIn = [this] { ++signedIn; };
         auto opener = browser;
         config.browser = [opener](const QUrl &url, OAuthBrowserCompletion done) -> std::unique_ptr<OAuthBrowserSession> {
@@ -118,7 +120,45 @@ protected:
     std::shared_ptr<ProviderPageBrowser> browser;
     PasswordResetFlow resetFlow;
     int signedIn = 0;
+    // The form's clock, when a test sets one.
+    std::function<Date()> clock;
 };
+
+// Too many wrong passwords: the time left counts down with the clock, and the message goes
+// when the lock ends.
+TEST_F(SignInForm, TheSignInLockCountsDownAndEnds)
+{
+    const QString email = QStringLiteral("locked@example.com");
+    signUpAndIn(email, QStringLiteral("right password 1"));
+    client->signOutLocally(std::nullopt);
+    Date now(800000000);
+    clock = [&] { return now; };
+    auto form = makeForm(Mode::logIn);
+    form->setEmail(email);
+    for (int attempt = 0; attempt < 6 && !form->lockedOut(); ++attempt) {
+        form->setPassword(QStringLiteral("wrong password %1").arg(attempt));
+        form->submit();
+        waitUntil([&] { return !form->working(); });
+    }
+    ASSERT_TRUE(form->lockedOut());
+    // The stand-in locks for half a minute; its answer says how long is left.
+    const auto secondsLeft = [&] {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Try again in (\\d+) seconds?\\.$")).match(form->errorMessage().value_or(QString()));
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+    const int first = secondsLeft();
+    ASSERT_GT(first, 12) << form->errorMessage().value_or(QString()).toStdString();
+    now = now.addingSeconds(10);
+    form->refreshLockout();
+    EXPECT_EQ(secondsLeft(), first - 10);
+    now = now.addingSeconds(first - 11);
+    form->refreshLockout();
+    EXPECT_TRUE(form->errorMessage()->endsWith(QStringLiteral("Try again in 1 second."))) << form->errorMessage()->toStdString();
+    now = now.addingSeconds(1);
+    form->refreshLockout();
+    EXPECT_FALSE(form->lockedOut());
+    EXPECT_FALSE(form->errorMessage());
+}
 
 TEST_F(SignInForm, CanSubmitFollowsTheModeAndItsFields)
 {

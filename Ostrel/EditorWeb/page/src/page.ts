@@ -824,8 +824,30 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
         if (!view.someProp("handleTextInput", (f) => f(view, from, to, ch))) view.dispatch(view.state.tr.insertText(ch, from, to));
       }
     },
+    // Text the host puts before what the page holds, which stays as typed (the caret with it).
+    // An empty document takes it as it loads a document.
+    prependMarkdown: (text: string) => {
+      const added = String(text ?? "");
+      if (added.trim() == "") return;
+      if (editor.state.doc.textContent == "" && editor.state.doc.childCount <= 1) {
+        load(added);
+        return;
+      }
+      editor.chain().insertContentAt(0, codec.parse(added).content.toJSON() ?? [], { updateSelection: false }).run();
+    },
     insertMarkdown: (text: string) => {
       editor.chain().focus().insertContent(fragmentOf(String(text ?? ""))).run();
+    },
+    // A press beside or below the page's text, on the host's side of it.
+    focusEnd: () => {
+      editor.commands.focus("end");
+    },
+    focusAtPoint: (x: number, y: number) => {
+      const dom = editor.view.dom.getBoundingClientRect();
+      const left = Math.min(Math.max(Number(x) || 0, dom.left + 1), dom.right - 1);
+      const top = Math.min(Math.max(Number(y) || 0, dom.top + 1), dom.bottom - 1);
+      const pos = editor.view.posAtCoords({ left, top });
+      editor.commands.focus(pos ? pos.pos : "end");
     },
     caretAtPoint: (x: number, y: number) => {
       const pos = editor.view.posAtCoords({ left: x, top: y });

@@ -549,3 +549,20 @@ test("without the host's word the page leaves the caret to the engine", async ()
   assert.equal(page.caretBlinking, false);
   assert.equal(page.editor.view.dom.parentElement.classList.contains("caret-off"), false);
 });
+
+test("text put before the document keeps what was typed and the caret with it", async () => {
+  const { page, take } = await makePage();
+  page.setMarkdown("Action: call Ann", 1, "capture-starting:1");
+  page.editor.commands.focus("end");
+  page.prependMarkdown("Agenda: budget");
+  page.editor.commands.insertContent(" and Bo");
+  assert.equal(page.markdown(), "Agenda: budget\n\nAction: call Ann and Bo");
+  await settle(200);
+  assert.equal(take("change").at(-1).markdown, "Agenda: budget\n\nAction: call Ann and Bo");
+  // An empty document takes the text exactly as given.
+  page.setMarkdown("", 2, "capture-starting:2");
+  page.prependMarkdown("- [ ] budget\n");
+  assert.equal(page.markdown(), "- [ ] budget\n");
+  page.prependMarkdown("   ");
+  assert.equal(page.markdown(), "- [ ] budget\n");
+});

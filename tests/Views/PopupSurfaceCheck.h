@@ -71,9 +71,10 @@ inline QString offPopupSurface(QWidget &popup, int inset)
 }
 
 // The points of `region` (its own coordinates) where what `window` shows is not the fill of
-// `role` without identity (frosted as `frostedRole`), as the region would paint it; empty when every point shows it.
+// `role` with `identity` (frosted as `frostedRole`), as the region would paint it; empty when every point shows it.
 inline QString offRegionSurface(QWidget &window, QWidget &region, AppSurfaceRole role, const QList<QPoint> &points,
-                                std::optional<AppSurfaceRole> frostedRole = std::nullopt)
+                                std::optional<AppSurfaceRole> frostedRole = std::nullopt,
+                                std::optional<AppColorIdentity> identity = std::nullopt)
 {
     QTest::qWait(50);
     const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -82,7 +83,7 @@ inline QString offRegionSurface(QWidget &window, QWidget &region, AppSurfaceRole
         QPainter painter(&surface);
         QPainterPath shape;
         shape.addRect(QRectF(region.rect()));
-        AppSurfaces::paintFill(painter, shape, &region, role, std::nullopt, frostedRole);
+        AppSurfaces::paintFill(painter, shape, &region, role, identity, frostedRole);
     }
     QStringList off;
     for (const QPoint at : points) {

@@ -760,7 +760,8 @@ TEST(AppRailWidget, TheRailShowsTheRailSurface)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         ASSERT_TRUE(AppSurface::of(&rail));
         EXPECT_EQ(AppSurface::of(&rail)->role(), AppSurfaceRole::rail);
-        EXPECT_EQ(test::offRegionSurface(window, rail, AppSurfaceRole::rail, {QPoint(1, 1), QPoint(1, 280), QPoint(1, 558), QPoint(AppRail::kWidth - 2, 2)}),
+        EXPECT_EQ(test::offRegionSurface(window, rail, AppSurfaceRole::rail, {QPoint(1, 1), QPoint(1, 280), QPoint(1, 558), QPoint(AppRail::kWidth - 2, 2)},
+                                         std::nullopt, AppSurface::of(&rail)->identity()),
                   QString());
     }
     FrostedSettings::shared().setEnabled(frosted);

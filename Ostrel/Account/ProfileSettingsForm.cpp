@@ -479,9 +479,9 @@ QWidget *ProfileSettingsForm::buildSignOut()
                                "permanently deleted."),
                           section));
     auto *actions = new SettingsActions(section);
-    auto *here = new SettingsButton(paneText("Sign out on this computer"), true, 0, false, actions);
+    auto *here = new SettingsButton(paneText("Sign out on this computer"), true, 0, actions);
     here->setObjectName(QStringLiteral("ostrel.account.sign-out"));
-    auto *everywhere = new SettingsButton(paneText("Sign out everywhere"), true, 0, false, actions);
+    auto *everywhere = new SettingsButton(paneText("Sign out everywhere"), true, 0, actions);
     everywhere->setObjectName(QStringLiteral("ostrel.account.sign-out-everywhere"));
     actions->add(here);
     actions->add(everywhere);

@@ -1,5 +1,7 @@
 #include "Ostrel/App/MainWindow.h"
 
+#include "Ostrel/Shell/WindowRegions.h"
+
 #include <QtGui/QResizeEvent>
 
 #include "Ostrel/App/AboutWindow.h"
@@ -53,6 +55,8 @@ MainWindow::MainWindow(AppState &state, WindowRequests &requests, AppDelegate &d
     setMinimumSize(openingSize({kMinimumWidth, kMinimumHeight}, available.size()));
     resize(openingSize({kDefaultWidth, kDefaultHeight}, available.size()));
     CompositedWindow::prepare(this);
+    // F6 and Shift+F6 move between the rail, the sidebar, the list and the detail.
+    WindowRegions::install(this);
 
     auto *content = new QWidget(this);
     auto *layout = new QVBoxLayout(content);

@@ -1,5 +1,6 @@
 #include "Ostrel/App/RequiredUpdateView.h"
 
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/RequiredUpdateBrand.h"
@@ -336,7 +337,7 @@ void RequiredUpdateView::refresh()
     m_helpToggle->setIcon(Icons::symbolIcon(m_showingHelp ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"),
                                             RequiredUpdateBrand::secondaryText().resolve(currentAppearance())));
     m_helpToggle->setIconSize(QSize(9, 9));
-    m_helpToggle->setAccessibleDescription(m_showingHelp ? text("Expanded") : text("Collapsed"));
+    DesignAccessibility::setExpanded(m_helpToggle, m_showingHelp);
     m_helpActions->setVisible(m_showingHelp);
     m_download->setVisible(required && m_policy.updateURL().has_value());
     m_check->setVisible(required);

@@ -4,9 +4,11 @@
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 
 #include <QtGui/QLinearGradient>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QApplication>
@@ -146,6 +148,18 @@ bool StyledButton::event(QEvent *event)
     return QAbstractButton::event(event);
 }
 
+void StyledButton::keyPressEvent(QKeyEvent *event)
+{
+    const bool presses = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (presses && event->modifiers() == Qt::NoModifier && isEnabled()) {
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void StyledButton::paintEvent(QPaintEvent *)
 {
     const ButtonSpec spec = currentSpec();
@@ -167,9 +181,10 @@ void StyledButton::paintEvent(QPaintEvent *)
         painter.strokePath(border, QPen(*spec.border, spec.borderWidth));
     }
     if (hasFocus() && focusPolicy() != Qt::NoFocus) {
-        QPainterPath ring;
-        ring.addRoundedRect(bounds.adjusted(1, 1, -1, -1), spec.cornerRadius, spec.cornerRadius);
-        painter.strokePath(ring, QPen(SystemAppearance::secondaryLabel().resolve(Environment::appearance(this)), 2));
+        painter.save();
+        painter.setOpacity(1);
+        FocusRing::paint(painter, this, bounds, spec.cornerRadius);
+        painter.restore();
     }
 
     painter.setOpacity(spec.opacity * spec.labelOpacity);

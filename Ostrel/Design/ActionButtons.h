@@ -48,6 +48,8 @@ protected:
 
     void paintEvent(QPaintEvent *event) override;
     bool event(QEvent *event) override;
+    // Return and Enter press it as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
 
     QFont m_titleFont;
     double m_iconPointSize = 13.5;

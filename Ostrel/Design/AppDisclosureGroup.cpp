@@ -1,5 +1,6 @@
 #include "Ostrel/Design/AppDisclosureGroup.h"
 
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -19,7 +20,7 @@ DisclosureHeader::DisclosureHeader(const QString &title, DisclosureHoverTreatmen
 {
     setText(title);
     setAccessibleName(title);
-    setAccessibleDescription(tr("Collapsed"));
+    DesignAccessibility::setExpanded(this, false);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(treatment == T::label ? QSizePolicy::Maximum : QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -31,7 +32,7 @@ void DisclosureHeader::setExpanded(bool expanded)
     if (m_expanded == expanded)
         return;
     m_expanded = expanded;
-    setAccessibleDescription(expanded ? tr("Expanded") : tr("Collapsed"));
+    DesignAccessibility::setExpanded(this, expanded);
     update();
 }
 

@@ -1,12 +1,17 @@
 #include "Ostrel/Design/AppFocusAppearance.h"
 
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtGui/QIconEngine>
 #include <QtGui/QPainter>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QStyleOption>
 #include "OstrelKit/Strings/TextLookup.h"
@@ -74,6 +79,15 @@ private:
 class NoFocusFrameStyle final : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
+    using QProxyStyle::polish;
+    // A scroll area is no stop of Tab's own: it shows nothing focused, and the controls inside
+    // it take the focus (the area scrolls to the one that has it). Lists and text views keep theirs.
+    void polish(QWidget *widget) override
+    {
+        QProxyStyle::polish(widget);
+        if (qobject_cast<QScrollArea *>(widget))
+            widget->setFocusPolicy(Qt::NoFocus);
+    }
     // The menu bar asks for its extension button's icon as it is made; the base style's answer
     // is a PNG whose reading loads every image format plugin, at start, for a button that shows
     // only when the menus overflow. The design's own symbols are drawn when first shown.
@@ -100,8 +114,16 @@ public:
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override
     {
         const auto draw = [&](const QStyleOption *o) { QProxyStyle::drawControl(element, o, painter, widget); };
-        if (drawnWithoutFocus<QStyleOptionButton>(option, draw))
+        if (drawnWithoutFocus<QStyleOptionButton>(option, draw)) {
+            // Check boxes and flat buttons ("Show password") have no look of their own to carry the
+            // focus: the program's ring marks them, around the box or the button.
+            const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+            if (widget && element == CE_CheckBox)
+                FocusRing::paint(*painter, widget, QRectF(subElementRect(SE_CheckBoxIndicator, option, widget)).adjusted(-3, -3, 3, 3), 5);
+            else if (widget && element == CE_PushButton && button && (button->features & QStyleOptionButton::Flat))
+                FocusRing::paint(*painter, widget, QRectF(option->rect), 6);
             return;
+        }
         draw(option);
     }
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
@@ -116,11 +138,42 @@ public:
         draw(option);
     }
 };
+// Return presses the focused Qt button, as Space does, wherever it is (Qt's push buttons answer it
+// only as a dialog's default, its tool buttons never). A dialog's default button keeps its own.
+class ReturnPressesButtons final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->modifiers() != Qt::NoModifier)
+            return false;
+        auto *button = qobject_cast<QAbstractButton *>(watched);
+        if (!button || !button->hasFocus() || !button->isEnabled() || !button->isVisible())
+            return false;
+        if (auto *push = qobject_cast<QPushButton *>(button); push && (push->autoDefault() || push->isDefault()))
+            return false;
+        // The design's own buttons answer their keys themselves.
+        if (QByteArrayView(button->metaObject()->className()).startsWith("ostrel::"))
+            return false;
+        if (!key->isAutoRepeat())
+            button->click();
+        return true;
+    }
+};
+
 } // namespace
 
 namespace AppFocusAppearance {
 void install()
 {
+    static const bool filtering = [] {
+        qApp->installEventFilter(new ReturnPressesButtons(qApp));
+        return true;
+    }();
+    (void)filtering;
     if (installed())
         return;
     // Around the style in use, not a fresh one of its name: the design system's own style (the

@@ -1,5 +1,7 @@
 #include "Ostrel/Design/BacklinksSection.h"
 
+#include "Ostrel/Design/DesignAccessibility.h"
+
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/Typography.h"
@@ -241,7 +243,7 @@ void BacklinksSection::render()
     if (!links.empty())
         title += QStringLiteral("  ") + QString::number(qint64(links.size()));
     m_header->setText(title);
-    m_header->setAccessibleDescription(TextLookup::localizedText(expanded ? "Expanded" : "Collapsed"));
+    DesignAccessibility::setExpanded(m_header, expanded);
     while (QLayoutItem *item = m_bodyLayout->takeAt(0)) {
         if (QWidget *w = item->widget())
             w->deleteLater();

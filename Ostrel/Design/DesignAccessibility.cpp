@@ -2,20 +2,151 @@
 
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/SmallViews.h"
 
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAccessibleWidget>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+
+#include <optional>
 
 namespace ostrel::DesignAccessibility {
 
 namespace {
+
+constexpr char kRoleProperty[] = "ostrel.accessibleRole";
+constexpr char kExpandedProperty[] = "ostrel.accessibleExpanded";
+constexpr char kCurrentRowProperty[] = "ostrel.accessibleCurrentRow";
+
+std::optional<QAccessible::Role> chosenRole(const QWidget *w)
+{
+    const QVariant v = w->property(kRoleProperty);
+    if (!v.isValid())
+        return std::nullopt;
+    return QAccessible::Role(v.toInt());
+}
+
+// Whether the widget is the row the keyboard is on in a list that keeps the focus itself.
+bool isFocusedCurrentRow(const QWidget *row)
+{
+    const QVariant v = row->property(kCurrentRowProperty);
+    if (!v.toBool())
+        return false;
+    for (const QWidget *p = row->parentWidget(); p; p = p->parentWidget())
+        if (p->hasFocus())
+            return true;
+    return false;
+}
+
+// Buttons and painted controls read with the role, states and actions of what they are: a switch
+// as a check box, an expander's header with its expanded state, a section button as a page tab.
+class ControlAccessible : public QAccessibleWidget {
+public:
+    explicit ControlAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::Button) {}
+
+    QAccessible::Role role() const override
+    {
+        if (const auto chosen = chosenRole(widget()))
+            return *chosen;
+        if (qobject_cast<SettingsSwitch *>(widget()))
+            return QAccessible::CheckBox;
+        if (auto *b = button(); b && b->isCheckable() && !widget()->property(kExpandedProperty).isValid())
+            return QAccessible::CheckBox;
+        return QAccessible::Button;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        const QAccessible::Role r = role();
+        if (auto *sw = qobject_cast<SettingsSwitch *>(widget())) {
+            s.checkable = true;
+            s.checked = sw->isOn();
+        } else if (auto *b = button(); b && b->isCheckable()) {
+            s.checkable = true;
+            s.checked = b->isChecked();
+            // A tab is read by its selection.
+            if (r == QAccessible::PageTab) {
+                s.selectable = true;
+                s.selected = b->isChecked();
+            }
+        }
+        if (auto *b = button(); b && b->isDown())
+            s.pressed = true;
+        const QVariant expanded = widget()->property(kExpandedProperty);
+        if (expanded.isValid()) {
+            s.expandable = true;
+            s.expanded = expanded.toBool();
+            s.collapsed = !expanded.toBool();
+        }
+        return s;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        QString own = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && own.isEmpty())
+            if (auto *b = button())
+                own = QString(b->text()).remove(QLatin1Char('&'));
+        return own;
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (widget()->isEnabled() && pressable())
+            names << (role() == QAccessible::CheckBox ? toggleAction() : pressAction());
+        return names + QAccessibleWidget::actionNames();
+    }
+    // A list that keeps the focus itself: its current row.
+    QAccessibleInterface *focusChild() const override
+    {
+        if (widget()->hasFocus())
+            for (QWidget *row : widget()->findChildren<QWidget *>())
+                if (row->property(kCurrentRowProperty).toBool() && row->isVisible())
+                    return QAccessible::queryAccessibleInterface(row);
+        return QAccessibleWidget::focusChild();
+    }
+    void doAction(const QString &name) override
+    {
+        if (!widget()->isEnabled() || !pressable() || (name != pressAction() && name != toggleAction())) {
+            QAccessibleWidget::doAction(name);
+            return;
+        }
+        if (auto *b = button()) {
+            b->click();
+        } else {
+            // A painted control answers Space as a press.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            QApplication::sendEvent(widget(), &press);
+        }
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QAbstractButton *button() const { return qobject_cast<QAbstractButton *>(widget()); }
+    bool pressable() const
+    {
+        switch (role()) {
+        case QAccessible::Button:
+        case QAccessible::CheckBox:
+        case QAccessible::RadioButton:
+        case QAccessible::PageTab:
+        case QAccessible::ListItem:
+            return button() || qobject_cast<SettingsSwitch *>(widget());
+        default:
+            return false;
+        }
+    }
+};
 
 class RowAccessible : public QAccessibleWidget {
 public:
     explicit RowAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::ListItem) {}
     QAccessible::Role role() const override
     {
+        if (const auto chosen = chosenRole(widget()))
+            return *chosen;
         return static_cast<RowPillWidget *>(widget())->actsAsButton() ? QAccessible::Button : QAccessible::ListItem;
     }
     QAccessible::State state() const override
@@ -24,7 +155,25 @@ public:
         auto *row = static_cast<RowPillWidget *>(widget());
         s.selectable = true;
         s.selected = row->selected();
+        if (isFocusedCurrentRow(row))
+            s.focused = true;
         return s;
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (static_cast<RowPillWidget *>(widget())->actsAsButton())
+            names << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &name) override
+    {
+        auto *row = static_cast<RowPillWidget *>(widget());
+        if (name == pressAction() && row->actsAsButton()) {
+            row->tap();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
     }
     // The row's children read as one element.
     int childCount() const override { return static_cast<RowPillWidget *>(widget())->actsAsButton() ? 0 : QAccessibleWidget::childCount(); }
@@ -65,11 +214,25 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
         return nullptr;
     if (className == QLatin1String("ostrel::RowPillWidget"))
         return new RowAccessible(widget);
+    // Read first as the object's own class: a later, more general name finds the same answer.
+    if (className == QLatin1String(object->metaObject()->className())
+        && (qobject_cast<SettingsSwitch *>(widget) || widget->property(kRoleProperty).isValid() || widget->property(kExpandedProperty).isValid()))
+        return new ControlAccessible(widget);
     if (className == QLatin1String("ostrel::InputLevelMeter"))
         return new MeterAccessible(widget);
     if (className == QLatin1String("ostrel::DelayedProgressView"))
         return new QAccessibleWidget(widget, QAccessible::Animation, widget->accessibleName());
     return nullptr;
+}
+
+// An interface made before the widget was marked (its name set first, say) is of its class's kind:
+// it is dropped, so that the next one asked for is ours.
+void remake(QWidget *w)
+{
+    install();
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(w); made && !dynamic_cast<ControlAccessible *>(made)
+                                                                                && !dynamic_cast<RowAccessible *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 } // namespace
@@ -78,6 +241,58 @@ void install()
 {
     static const bool installed = (QAccessible::installFactory(factory), true);
     (void)installed;
+}
+
+void setRole(QWidget *control, QAccessible::Role role)
+{
+    const bool first = !control->property(kRoleProperty).isValid();
+    control->setProperty(kRoleProperty, int(role));
+    if (first)
+        remake(control);
+}
+
+void setExpanded(QWidget *header, bool expanded)
+{
+    const QVariant before = header->property(kExpandedProperty);
+    header->setProperty(kExpandedProperty, expanded);
+    if (!before.isValid())
+        remake(header);
+    if (before.isValid() && before.toBool() != expanded && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        QAccessibleStateChangeEvent event(header, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void announceChecked(QWidget *control)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessible::State changed;
+    changed.checked = true;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(control, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void announceCurrentRow(QWidget *list, QWidget *row)
+{
+    if (!list || !row)
+        return;
+    for (QWidget *other : list->findChildren<QWidget *>())
+        if (other->property(kCurrentRowProperty).toBool())
+            other->setProperty(kCurrentRowProperty, false);
+    row->setProperty(kCurrentRowProperty, true);
+    if (!QAccessible::isActive() || !list->hasFocus())
+        return;
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent selection(row, changed);
+    QAccessible::updateAccessibility(&selection);
+    QAccessibleEvent focus(row, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
 }
 
 } // namespace ostrel::DesignAccessibility

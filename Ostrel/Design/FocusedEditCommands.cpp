@@ -151,8 +151,14 @@ void addTo(QMenu *menu)
         if (entry.command == EditCommand::cut || entry.command == EditCommand::selectAll)
             menu->addSeparator();
         const QList<QKeySequence> keys = QKeySequence::keyBindings(entry.keys);
-        const QString shown = keys.isEmpty() ? QString() : QLatin1Char('\t') + keys.first().toString(QKeySequence::NativeText);
-        QAction *action = menu->addAction(Strings::TextLookup::localizedText(entry.title) + shown);
+        QAction *action = menu->addAction(Strings::TextLookup::localizedText(entry.title));
+        // The menu shows the keys and assistive technology reads them as the item's key binding;
+        // in the menu's own context only, so that the focused field keeps answering them (a window
+        // shortcut would also meet the pages' own undo keys and make both ambiguous).
+        if (!keys.isEmpty()) {
+            action->setShortcut(keys.first());
+            action->setShortcutContext(Qt::WidgetShortcut);
+        }
         action->setObjectName(QStringLiteral("ostrel.menu.") + QLatin1String(entry.name));
         QObject::connect(action, &QAction::triggered, menu, [command = entry.command] { run(command, QApplication::focusWidget()); });
         actions.append({action, entry.command});

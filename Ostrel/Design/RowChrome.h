@@ -92,6 +92,12 @@ public:
     // The divider's rectangle in the row, drawn while divider() is true.
     QRectF dividerRect() const;
     bool actsAsButton() const { return bool(m_onTap); }
+    // Runs the tap action (assistive technology's press), when there is one.
+    void tap()
+    {
+        if (m_onTap)
+            m_onTap();
+    }
     RowPill::Spec currentSpec() const;
     double flashOpacity() const { return m_flashOpacity; }
 

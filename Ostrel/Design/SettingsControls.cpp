@@ -4,7 +4,9 @@
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ButtonStyles.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -256,10 +258,10 @@ void SettingsActions::arrange(int width)
     }
 }
 
-SettingsButton::SettingsButton(const QString &title, bool destructive, double minimumWidth, bool focusable, QWidget *parent)
+SettingsButton::SettingsButton(const QString &title, bool destructive, double minimumWidth, QWidget *parent)
     : QPushButton(title, parent), m_destructive(destructive), m_minimumWidth(minimumWidth)
 {
-    setFocusPolicy(focusable ? Qt::StrongFocus : Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::ArrowCursor);
 }
@@ -300,8 +302,10 @@ bool SettingsButton::event(QEvent *event)
 
 void SettingsButton::keyPressEvent(QKeyEvent *event)
 {
-    // Space presses a focused settings button once while it is enabled; otherwise the key goes on.
-    if (event->key() == Qt::Key_Space && focusPolicy() != Qt::NoFocus) {
+    // Space or Return presses a focused settings button once while it is enabled; otherwise the key
+    // goes on.
+    const bool presses = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (presses && event->modifiers() == Qt::NoModifier) {
         if (!isEnabled()) {
             event->ignore();
             return;
@@ -353,11 +357,8 @@ void SettingsButton::paintEvent(QPaintEvent *)
         p.drawPixmap(QPoint(left, (height() - 11) / 2), Icons::pixmap(m_symbol, 11, ink, false, devicePixelRatioF()));
         p.drawText(QRect(left + 11 + 6, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
-    if (hasFocus()) {
-        p.setPen(QPen(SystemColors::color(SystemColor::controlAccent, state.appearance), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), spec.cornerRadius, spec.cornerRadius);
-    }
+    if (hasFocus())
+        FocusRing::paint(p, this, r, spec.cornerRadius);
 }
 
 SettingsSwitch::SettingsSwitch(bool on, QWidget *parent) : QWidget(parent), m_on(on)
@@ -365,7 +366,6 @@ SettingsSwitch::SettingsSwitch(bool on, QWidget *parent) : QWidget(parent), m_on
     setFocusPolicy(Qt::StrongFocus);
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
-    setAccessibleDescription(QStringLiteral("switch"));
 }
 
 void SettingsSwitch::setOn(bool on)
@@ -374,23 +374,30 @@ void SettingsSwitch::setOn(bool on)
         return;
     m_on = on;
     update();
+    DesignAccessibility::announceChecked(this);
 }
 
 void SettingsSwitch::mouseReleaseEvent(QMouseEvent *event)
 {
     if (!isEnabled() || !rect().contains(event->position().toPoint()))
         return;
+    flip();
+}
+
+void SettingsSwitch::flip()
+{
     m_on = !m_on;
     update();
+    DesignAccessibility::announceChecked(this);
     emit toggled(m_on);
 }
 
 void SettingsSwitch::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Space && isEnabled()) {
-        m_on = !m_on;
-        update();
-        emit toggled(m_on);
+    const bool flips = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (flips && event->modifiers() == Qt::NoModifier && isEnabled()) {
+        if (!event->isAutoRepeat())
+            flip();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -415,9 +422,8 @@ void SettingsSwitch::paintEvent(QPaintEvent *)
     p.setBrush(Qt::white);
     p.drawEllipse(knob);
     if (hasFocus()) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(SystemColors::color(SystemColor::controlAccent, appearance), 2));
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), track.height() / 2, track.height() / 2);
+        p.setOpacity(1);
+        FocusRing::paint(p, this, QRectF(rect()), track.height() / 2 + 1);
     }
 }
 

@@ -117,13 +117,12 @@ private:
 };
 
 // A settings button: label padded 10/6, at least `minimumWidth` and 30 high, drawn as the subtle
-// solid surface; a destructive one has a red title kept readable (5:1). With `focusable` it takes
-// keyboard focus and Space presses it while enabled.
+// solid surface; a destructive one has a red title kept readable (5:1). It takes keyboard focus
+// (Tab reaches it; Space and Return press it while enabled) and shows its ring while focused.
 class SettingsButton : public QPushButton {
     Q_OBJECT
 public:
-    SettingsButton(const QString &title, bool destructive = false, double minimumWidth = 0, bool focusable = false,
-                   QWidget *parent = nullptr);
+    SettingsButton(const QString &title, bool destructive = false, double minimumWidth = 0, QWidget *parent = nullptr);
     bool destructive() const { return m_destructive; }
     // The prominent look of a step's action: the accent fill under a white label, no hover change.
     void setPrimary(bool primary);
@@ -167,6 +166,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void flip();
     bool m_on;
 };
 

@@ -1,12 +1,15 @@
 #include "Ostrel/EditorWeb/EditorProfile.h"
 
 #include "OstrelKit/Base/UserDefaults.h"
+#include "Platform/DesktopSettings/AccessibilitySettings.h"
 #include "Platform/WebSchemes/EditorSchemes.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
+#include <QtDBus/QDBusConnection>
+#include <QtGui/QAccessible>
 #include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineCore/QWebEngineProfile>
 #include <QtWebEngineCore/QWebEngineSettings>
@@ -43,6 +46,17 @@ void pointAtSpellingDictionaries()
     const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("qtwebengine_dictionaries"));
     const QString folder = QDir(besideProgram).exists() ? besideProgram : QStringLiteral(OSTREL_SPELLING_DICTIONARIES);
     qputenv("QTWEBENGINE_DICTIONARIES_PATH", QFile::encodeName(folder));
+}
+
+// The engine keeps its pages' accessibility off on Linux unless told so before it starts: on when
+// an assistive technology is present, so that a screen reader reads the notes and hears the typing,
+// not only the window around them.
+void speakToAssistiveTechnology()
+{
+    if (qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        return;
+    if (QAccessible::isActive() || platform::assistiveTechnologyRequested(QDBusConnection::sessionBus()))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
 }
 
 QList<QPointer<QWebEnginePage>> &pagesToEnd()
@@ -90,6 +104,7 @@ QWebEngineProfile *shared()
         // keeps the engine out of the program's start.
         EditorSchemes::registerEditorSchemes();
         pointAtSpellingDictionaries();
+        speakToAssistiveTechnology();
         auto *p = new QWebEngineProfile(QCoreApplication::instance());
         p->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         p->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);

@@ -40,7 +40,6 @@ HelpDocumentTextView::HelpDocumentTextView(QWidget *parent) : QTextBrowser(paren
     document()->setDocumentMargin(0);
     setViewportMargins(0, 0, 0, 0);
     setObjectName(QStringLiteral("ostrel.help.document"));
-    setAccessibleName(QStringLiteral("ostrel.help.document"));
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &HelpDocumentTextView::placeMarkers);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &HelpDocumentTextView::placeMarkers);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, &HelpDocumentTextView::placeMarkers);
@@ -59,6 +58,9 @@ bool HelpDocumentTextView::update(const HelpArticle &article, bool workspace, co
     if (!(m_article == article && m_appearance == appearance && m_workspace == workspace)) {
         HelpArticleDocument document(article, workspace);
         m_article = article;
+        // Read by its title, as a person names the article.
+        if (accessibleName() != article.title)
+            setAccessibleName(article.title);
         m_appearance = appearance;
         m_workspace = workspace;
         MarkdownRenderer::fill(*this->document(), document.text, appearance);

@@ -401,7 +401,7 @@ void ImportPage::makeAccessFormats(QWidget *accessContent)
         label->setText(line);
         formats->addWidget(label);
     }
-    auto *templateButton = new SettingsButton(Strings::App::getCsvTemplate(), false, 0, true, m_formats);
+    auto *templateButton = new SettingsButton(Strings::App::getCsvTemplate(), false, 0, m_formats);
     templateButton->setObjectName(QStringLiteral("import.access.template"));
     formats->addWidget(templateButton, 0, Qt::AlignLeft);
     accessContent->layout()->addWidget(m_formats);
@@ -425,25 +425,25 @@ void ImportPage::makeAccessActions(QWidget *accessContent)
 {
     auto *accessActions = new SettingsActions(accessContent);
     m_accessActions = accessActions;
-    m_chooseFiles = new SettingsButton(TextLookup::localizedText("Choose Files\u2026"), false, 0, true, accessActions);
+    m_chooseFiles = new SettingsButton(TextLookup::localizedText("Choose Files\u2026"), false, 0, accessActions);
     m_chooseFiles->setObjectName(QStringLiteral("import.choose-files"));
-    m_chooseFolder = new SettingsButton(TextLookup::localizedText("Choose Folder\u2026"), false, 0, true, accessActions);
+    m_chooseFolder = new SettingsButton(TextLookup::localizedText("Choose Folder\u2026"), false, 0, accessActions);
     m_chooseFolder->setObjectName(QStringLiteral("import.choose-folder"));
-    m_chooseVault = new SettingsButton(TextLookup::localizedText("Choose Vault\u2026"), false, 0, true, accessActions);
+    m_chooseVault = new SettingsButton(TextLookup::localizedText("Choose Vault\u2026"), false, 0, accessActions);
     m_chooseVault->setObjectName(QStringLiteral("import.choose-vault"));
-    m_connect = new SettingsButton(TextLookup::localizedText("Connect"), false, 0, true, accessActions);
+    m_connect = new SettingsButton(TextLookup::localizedText("Connect"), false, 0, accessActions);
     m_connect->setObjectName(QStringLiteral("import.connect"));
-    m_useExport = new SettingsButton(Strings::App::useAnExportFile(), false, 0, true, accessActions);
+    m_useExport = new SettingsButton(Strings::App::useAnExportFile(), false, 0, accessActions);
     m_useExport->setObjectName(QStringLiteral("import.access.use-export"));
-    m_accessContinue = new SettingsButton(TextLookup::localizedText("Continue"), false, 0, true, accessActions);
+    m_accessContinue = new SettingsButton(TextLookup::localizedText("Continue"), false, 0, accessActions);
     m_accessContinue->setObjectName(QStringLiteral("import.access.continue"));
-    m_accessRetry = new SettingsButton(Strings::App::tryAgain(), false, 0, true, accessActions);
+    m_accessRetry = new SettingsButton(Strings::App::tryAgain(), false, 0, accessActions);
     m_accessRetry->setObjectName(QStringLiteral("import.access.retry"));
     // The setup has no stage header: its way back to the sources is here.
     // Each step's way on is drawn prominent; going back and the export alternative stay plain.
     for (QPushButton *b : {m_chooseFiles, m_chooseFolder, m_chooseVault, m_connect, m_accessContinue, m_accessRetry})
         static_cast<SettingsButton *>(b)->setPrimary(true);
-    auto *accessBack = new SettingsButton(TextLookup::localizedText("Change Source"), false, 0, true, accessActions);
+    auto *accessBack = new SettingsButton(TextLookup::localizedText("Change Source"), false, 0, accessActions);
     accessBack->setObjectName(QStringLiteral("import.access.back"));
     m_changeSourceButtons.push_back(accessBack);
     for (QPushButton *b : {m_chooseFiles, m_chooseFolder, m_chooseVault, m_connect, m_useExport, m_accessContinue, m_accessRetry,
@@ -515,12 +515,12 @@ void ImportPage::makeScopeSection()
     makeScopeOrganization(scopeContent);
     auto *scopeActions = new SettingsActions(scopeContent);
     m_scopeActions = scopeActions;
-    m_scopeReview = new SettingsButton(TextLookup::localizedText("Review"), false, 0, true, scopeActions);
+    m_scopeReview = new SettingsButton(TextLookup::localizedText("Review"), false, 0, scopeActions);
     m_scopeReview->setObjectName(QStringLiteral("import.scope.review"));
     static_cast<SettingsButton *>(m_scopeReview)->setPrimary(true);
     // Return takes it, in the settings window (keyPressEvent) and in the setup (its Return key).
     m_scopeReview->setProperty("onboardingDefault", true);
-    auto *scopeBack = new SettingsButton(TextLookup::localizedText("Change Source"), false, 0, true, scopeActions);
+    auto *scopeBack = new SettingsButton(TextLookup::localizedText("Change Source"), false, 0, scopeActions);
     scopeBack->setObjectName(QStringLiteral("import.scope.back"));
     m_changeSourceButtons.push_back(scopeBack);
     scopeActions->add(m_scopeReview);
@@ -556,7 +556,7 @@ void ImportPage::makeReadingStatus()
     m_busy = wrapped(this, QStringLiteral("import.busy"));
     m_busy->setText(TextLookup::localizedText("Reading\u2026"));
     add(m_busy);
-    m_stopReading = new SettingsButton(TextLookup::localizedText("Cancel"), false, 0, true, this);
+    m_stopReading = new SettingsButton(TextLookup::localizedText("Cancel"), false, 0, this);
     m_stopReading->setObjectName(QStringLiteral("import.busy.cancel"));
     add(m_stopReading);
     connect(m_stopReading, &QPushButton::clicked, this, [this] {
@@ -658,7 +658,7 @@ QPushButton *ImportPage::makeCompletionSection()
         if (m_model && m_model->completion())
             m_model->history().setRequestedBatchID(m_model->completion()->id);
     });
-    auto *another = new SettingsButton(TextLookup::localizedText("Done"), false, 0, true, completionActions);
+    auto *another = new SettingsButton(TextLookup::localizedText("Done"), false, 0, completionActions);
     another->setObjectName(QStringLiteral("import.another"));
     another->setPrimary(true);
     completionActions->add(another);

@@ -198,7 +198,7 @@ void ImportPage::makeReviewEmptyState()
     m_reviewEmptyText = new QLabel(m_reviewEmpty);
     m_reviewEmptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(m_reviewEmptyText);
-    m_reviewClear = new SettingsButton(Strings::App::clearSearch(), false, 0, true, m_reviewEmpty);
+    m_reviewClear = new SettingsButton(Strings::App::clearSearch(), false, 0, m_reviewEmpty);
     m_reviewClear->setObjectName(QStringLiteral("import.review.clear-search"));
     emptyColumn->addWidget(m_reviewClear, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
@@ -227,16 +227,16 @@ void ImportPage::makeReviewActions(QWidget *reviewContent)
     run->addWidget(m_statusDetail);
     auto *reviewActions = new SettingsActions(m_runArea);
     m_reviewActions = reviewActions;
-    m_start = new SettingsButton(QString(), false, 0, true, reviewActions);
+    m_start = new SettingsButton(QString(), false, 0, reviewActions);
     m_start->setObjectName(QStringLiteral("import.start"));
     static_cast<SettingsButton *>(m_start)->setPrimary(true);
-    m_cancel = new SettingsButton(TextLookup::localizedText("Cancel Import"), true, 0, true, reviewActions);
+    m_cancel = new SettingsButton(TextLookup::localizedText("Cancel Import"), true, 0, reviewActions);
     m_cancel->setObjectName(QStringLiteral("import.cancel"));
-    m_retry = new SettingsButton(TextLookup::localizedText("Try Again"), false, 0, true, reviewActions);
+    m_retry = new SettingsButton(TextLookup::localizedText("Try Again"), false, 0, reviewActions);
     m_retry->setObjectName(QStringLiteral("import.retry"));
-    m_replace = new SettingsButton(ImportPageSpec::replaceTitleFor(std::nullopt), false, 0, true, reviewActions);
+    m_replace = new SettingsButton(ImportPageSpec::replaceTitleFor(std::nullopt), false, 0, reviewActions);
     m_replace->setObjectName(QStringLiteral("import.replace"));
-    m_startOver = new SettingsButton(TextLookup::localizedText("Start Over"), false, 0, true, reviewActions);
+    m_startOver = new SettingsButton(TextLookup::localizedText("Start Over"), false, 0, reviewActions);
     m_startOver->setObjectName(QStringLiteral("import.start-over"));
     for (QWidget *b : {static_cast<QWidget *>(m_start), static_cast<QWidget *>(m_cancel), static_cast<QWidget *>(m_retry),
                        static_cast<QWidget *>(m_replace), static_cast<QWidget *>(m_startOver)})

@@ -181,6 +181,7 @@ MeetingDocumentHeader::MeetingDocumentHeader(QWidget *parent)
     // Selecting text in it offers "Retitle"; shown instead of the label while retitling is allowed.
     m_titleField = new QLineEdit(this);
     m_titleField->setObjectName(QStringLiteral("ostrel.meeting.title.retitle"));
+    m_titleField->setAccessibleName(Strings::TextLookup::localizedText("Title"));
     m_titleField->setFont(font);
     m_titleField->setReadOnly(true);
     m_titleField->setFrame(false);

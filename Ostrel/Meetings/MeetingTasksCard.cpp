@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingTasksCard.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Spacing.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
 
@@ -432,7 +433,7 @@ void MeetingTasksCard::render()
     m_open->setVisible(!openRoots.empty());
     m_completedToggle->setVisible(!completedRoots.empty());
     static_cast<CompletedToggle *>(m_completedToggle)->setContent(m_showCompleted, qint64(doneCount));
-    m_completedToggle->setAccessibleDescription(tasksCardText(m_showCompleted ? "Expanded" : "Collapsed"));
+    DesignAccessibility::setExpanded(m_completedToggle, m_showCompleted);
     m_completed->setVisible(m_showCompleted && !completedRoots.empty());
 }
 

@@ -1,4 +1,6 @@
 #include "Ostrel/Meetings/MeetingsDetailColumn.h"
+
+#include "Ostrel/Shell/WindowRegions.h"
 #include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
@@ -12,6 +14,7 @@ MeetingsDetailColumn::MeetingsDetailColumn(QWidget *detail, MeetingQuestionDock 
     : QWidget(parent), m_detail(detail), m_dock(dock)
 {
     setObjectName(QStringLiteral("meetings.detail.column"));
+    WindowRegions::mark(this, WindowRegions::Region::detail);
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(Spacing::flush);
     v->setSpacing(Spacing::none);

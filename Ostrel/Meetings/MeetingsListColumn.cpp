@@ -1,5 +1,7 @@
 #include "Ostrel/Meetings/MeetingsListColumn.h"
 
+#include "Ostrel/Shell/WindowRegions.h"
+
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/ListCardDelegate.h"
@@ -85,6 +87,7 @@ MeetingsListColumn::MeetingsListColumn(MeetingsSection &section, Services servic
     auto *column = this;
     column->setMinimumWidth(240);
     column->setObjectName(QStringLiteral("meetings.list.column"));
+    WindowRegions::mark(column, WindowRegions::Region::list);
     // The shared header spans the column; what follows keeps the column's usual margins.
     auto *outer = new QVBoxLayout(column);
     const QMargins margins = outer->contentsMargins();

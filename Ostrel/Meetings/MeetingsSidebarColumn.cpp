@@ -1,5 +1,7 @@
 #include "Ostrel/Meetings/MeetingsSidebarColumn.h"
 
+#include "Ostrel/Shell/WindowRegions.h"
+
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/OrganizerSortMenu.h"
@@ -71,6 +73,7 @@ MeetingsSidebarColumn::MeetingsSidebarColumn(MeetingsSection &section, Services 
         }};
     };
     m_collections->setObjectName(QStringLiteral("meetings.collections"));
+    WindowRegions::mark(this, WindowRegions::Region::sidebar);
     // Long series titles end in an ellipsis (the whole title is the row's tooltip).
     m_collections->setTextElideMode(Qt::ElideRight);
     m_collections->setIconSize(QSize(15, 15));

@@ -1,5 +1,7 @@
 #include "Ostrel/Notes/NotesListColumn.h"
 
+#include "Ostrel/Shell/WindowRegions.h"
+
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Design/ListNavigation.h"
@@ -292,6 +294,7 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("ostrel.notes.list"));
+    WindowRegions::mark(this, WindowRegions::Region::list);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(6);

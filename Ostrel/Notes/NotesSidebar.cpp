@@ -1,4 +1,6 @@
 #include "Ostrel/Notes/NotesSidebar.h"
+
+#include "Ostrel/Shell/WindowRegions.h"
 #include "Ostrel/Design/SidebarRowDelegate.h"
 
 #include "Ostrel/Design/ActionButtons.h"
@@ -86,6 +88,7 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
     , m_categories(std::move(categories))
 {
     setObjectName(QStringLiteral("ostrel.notes.sidebar"));
+    WindowRegions::mark(this, WindowRegions::Region::sidebar);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 8, 6, 8);
     auto *list = new PlacesDropList(this);
@@ -242,6 +245,8 @@ void NotesSidebar::render()
         auto *header = new QListWidgetItem(m_list);
         header->setFlags(Qt::NoItemFlags);
         header->setData(SidebarRowDelegate::headingRole, true);
+        // Read as the heading it shows.
+        header->setData(Qt::AccessibleTextRole, QStringLiteral("Categories"));
         QWidget *trailing = categoriesHeader();
         header->setSizeHint(trailing->sizeHint());
         m_list->setItemWidget(header, trailing);

@@ -4,6 +4,8 @@
 #include "OstrelKit/Media/MediaFolder.h"
 #include "OstrelKit/Media/RemoteImageCache.h"
 
+#include "Ostrel/Shell/WindowRegions.h"
+
 #include "Ostrel/Editor/EditorCaretFollower.h"
 #include "Ostrel/Editor/ImageDropProxy.h"
 
@@ -255,6 +257,7 @@ NotesPage::DetailParts NotesPage::makeDetailPane()
     DetailParts parts;
     auto *detailPane = new QWidget(this);
     detailPane->setObjectName(QStringLiteral("ostrel.notes.detail"));
+    WindowRegions::mark(detailPane, WindowRegions::Region::detail);
     auto *detailLayout = new QVBoxLayout(detailPane);
     detailLayout->setContentsMargins(0, 0, 0, 0);
     detailLayout->setSpacing(0);

@@ -115,7 +115,7 @@ AccountsSettingsForm::AccountsSettingsForm(AccountsSettingsModel *model, QWidget
     m_dynamicLayout->setSpacing(0);
     m_sourcesLayout->addWidget(m_dynamic);
 
-    m_addLink = new SettingsButton(Strings::App::addLink(), false, CalendarSetupRow::kControlMinimumWidth, true);
+    m_addLink = new SettingsButton(Strings::App::addLink(), false, CalendarSetupRow::kControlMinimumWidth);
     m_addLink->setObjectName(QStringLiteral("accounts.link.add"));
     connect(m_addLink, &QPushButton::clicked, m_model, &AccountsSettingsModel::showLinkEditor);
     auto *linkRow = new CalendarSetupRow(Strings::App::calendarLink(), Strings::App::subscribeUsingACalendarsSharing(), QStringLiteral("link"),
@@ -143,11 +143,11 @@ AccountsSettingsForm::AccountsSettingsForm(AccountsSettingsModel *model, QWidget
     editor->addWidget(m_linkError);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *cancel = new SettingsButton(Strings::Common::cancel(), false, 0, true, m_editor);
+    auto *cancel = new SettingsButton(Strings::Common::cancel(), false, 0, m_editor);
     cancel->setObjectName(QStringLiteral("accounts.link.cancel"));
     connect(cancel, &QPushButton::clicked, this, &AccountsSettingsForm::cancelLinkEditor);
     buttons->addWidget(cancel);
-    m_subscribe = new SettingsButton(Strings::App::subscribe(), false, 0, true, m_editor);
+    m_subscribe = new SettingsButton(Strings::App::subscribe(), false, 0, m_editor);
     m_subscribe->setObjectName(QStringLiteral("accounts.link.submit"));
     m_subscribe->setDefault(true);
     connect(m_subscribe, &QPushButton::clicked, this, &AccountsSettingsForm::submitLink);
@@ -262,7 +262,7 @@ QWidget *AccountsSettingsForm::providerSection(const QString &kind, const QStrin
     const QString label = comingSoon                                       ? Strings::App::comingSoon()
                           : m_model->connecting() == std::optional(provider) ? Strings::App::connecting()
                                                                               : Strings::App::connect();
-    auto *button = new SettingsButton(label, false, CalendarSetupRow::kControlMinimumWidth, true);
+    auto *button = new SettingsButton(label, false, CalendarSetupRow::kControlMinimumWidth);
     button->setObjectName(QStringLiteral("accounts.connect.") + provider);
     button->setEnabled(!(comingSoon || !(available && !loading) || m_model->connecting() || m_model->busy() || m_model->linkSubmitting()
                          || m_model->offline()));
@@ -289,7 +289,7 @@ QWidget *AccountsSettingsForm::accountGroup(const ConnectionOut &c)
         const QString title = connecting ? Strings::App::connecting()
                               : v.headerAction == HeaderAction::connect ? Strings::App::connect()
                                                                         : Strings::Accounts::reconnect();
-        auto *button = new SettingsButton(title, false, 0, true);
+        auto *button = new SettingsButton(title, false, 0);
         button->setObjectName(prefix + QStringLiteral(".reconnect"));
         button->setEnabled(!busy && !connecting && !offline);
         connect(button, &QPushButton::clicked, m_model, [model = m_model, c] { model->connect(accountsProviderName(c), c, false); });

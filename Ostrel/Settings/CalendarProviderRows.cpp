@@ -88,7 +88,7 @@ void CalendarProviderRow::setEnabledValue(bool enabled)
 
 CalendarSyncAction::CalendarSyncAction(const QString &title, std::optional<QString> accessibilityTitle, bool busy, bool disabled,
                                        std::function<void()> action, QWidget *parent)
-    : SettingsButton(busy ? Strings::Settings::syncing() : title, false, 0, true, parent), m_busy(busy), m_action(std::move(action))
+    : SettingsButton(busy ? Strings::Settings::syncing() : title, false, 0, parent), m_busy(busy), m_action(std::move(action))
 {
     setLeadingSymbol(QStringLiteral("arrow.clockwise"));
     setEnabled(!disabled);
@@ -142,7 +142,7 @@ CalendarSetupRow *makeOnboardingGoogleCalendarAccount(const QString &displayName
                                                       std::function<void()> connect, QWidget *parent)
 {
     auto *button = new SettingsButton(connecting ? Strings::App::connecting() : Strings::App::allowPermission(), false,
-                                      CalendarSetupRow::kControlMinimumWidth, true);
+                                      CalendarSetupRow::kControlMinimumWidth);
     button->setObjectName(QStringLiteral("onboarding.calendar.connectGoogle"));
     button->setToolTip(Strings::App::connectYourGoogleCalendarAccount());
     button->setEnabled(!connecting && !disabled);
@@ -156,7 +156,7 @@ CalendarSetupRow *makeOnboardingGoogleCalendarAccount(const QString &displayName
 
 CalendarSetupRow *makeOnboardingAddGoogleAccount(bool disabled, std::function<void()> add, QWidget *parent)
 {
-    auto *button = new SettingsButton(Strings::App::addAnotherAccount(), false, CalendarSetupRow::kControlMinimumWidth, true);
+    auto *button = new SettingsButton(Strings::App::addAnotherAccount(), false, CalendarSetupRow::kControlMinimumWidth);
     button->setObjectName(QStringLiteral("onboarding.calendar.addGoogleAccount"));
     button->setAccessibleName(Strings::App::addAnotherGoogleAccount());
     button->setEnabled(!disabled);

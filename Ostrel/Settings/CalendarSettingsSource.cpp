@@ -1,5 +1,6 @@
 #include "Ostrel/Settings/CalendarSettingsSource.h"
 
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -188,7 +189,7 @@ void CalendarSettingsSource::render()
                                           SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), a), false, devicePixelRatioF());
     m_chevron->setPixmap(chevron);
     m_header->setAccessibleName(m_content.title);
-    m_header->setAccessibleDescription(m_expanded ? TextLookup::localizedText("Expanded") : TextLookup::localizedText("Collapsed"));
+    DesignAccessibility::setExpanded(m_header, m_expanded);
     m_header->setToolTip(m_content.title);
     m_bodyLayout->setContentsMargins(bodyInset(), 0, 16, 20);
     m_bodyHost->setVisible(m_expanded && m_body);

@@ -207,7 +207,7 @@ QWidget *DesktopCalendarSettingsSource::content()
         heading->setFont(font);
         layout->addWidget(heading);
         layout->addWidget(caption(message, body));
-        auto *button = new SettingsButton(action + QStringLiteral(" \u2197"), false, 0, true, body);
+        auto *button = new SettingsButton(action + QStringLiteral(" \u2197"), false, 0, body);
         button->setObjectName(QStringLiteral("calendarSettings.desktop.notice"));
         connect(button, &QPushButton::clicked, this, std::move(run));
         layout->addWidget(button, 0, Qt::AlignLeft);
@@ -309,7 +309,7 @@ void DesktopCalendarSettingsSource::render()
         // Access granted, the calendars not read yet: nothing until they are.
         m_shown = new QWidget(this);
     } else if (m_view.form == DesktopCalendarSettingsView::Form::setupRow) {
-        auto *enable = new SettingsButton(m_view.enableLabel, false, CalendarSetupRow::kControlMinimumWidth, true);
+        auto *enable = new SettingsButton(m_view.enableLabel, false, CalendarSetupRow::kControlMinimumWidth);
         enable->setObjectName(QStringLiteral("calendarSettings.desktop.enable"));
         enable->setAccessibleName(text("Enable calendars on this computer"));
         enable->setEnabled(!m_view.enableDisabled);

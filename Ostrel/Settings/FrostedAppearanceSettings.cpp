@@ -416,7 +416,7 @@ FrostedAppearanceSettings::FrostedAppearanceSettings(FrostedSettings &settings, 
     m_currentName = new QLabel(m_currentRow);
     m_currentName->setObjectName(QStringLiteral("ostrel.settings.backgrounds.current"));
     m_currentName->setMinimumWidth(40);
-    auto *change = new SettingsButton(TextLookup::localizedText("Change\u2026"), false, 0, false, m_currentRow);
+    auto *change = new SettingsButton(TextLookup::localizedText("Change\u2026"), false, 0, m_currentRow);
     change->setObjectName(QStringLiteral("ostrel.settings.backgrounds.change"));
     connect(change, &QPushButton::clicked, this, &FrostedAppearanceSettings::openChooser);
     current->addWidget(m_currentThumb);

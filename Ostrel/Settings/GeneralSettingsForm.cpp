@@ -58,7 +58,7 @@ GeneralSettingsForm::GeneralSettingsForm(Options options, QWidget *parent) : Set
                          D::startup, true, 0);
     connect(m_startup, &SettingsSwitch::toggled, this, &GeneralSettingsForm::setStartAtLogin);
     group->addDivider();
-    auto *manage = new SettingsButton(TextLookup::localizedText("Manage\u2026"), false, 0, false, group);
+    auto *manage = new SettingsButton(TextLookup::localizedText("Manage\u2026"), false, 0, group);
     manage->setObjectName(QStringLiteral("ostrel.settings.notifications.manage"));
     auto *notifications = new SettingsGroupRow(TextLookup::localizedText("Notifications"), std::nullopt, std::nullopt, manage, group);
     group->add(notifications);

@@ -120,9 +120,9 @@ MeetingsSettingsForm::MeetingsSettingsForm(Options options, QWidget *parent) : S
     content->setSpacing(12);
     content->addWidget(meetingsCaption(meetingsText("Check your microphone and call audio, or save a diagnostic report for support."), m_troubleshootingContent));
     auto *actions = new SettingsActions(m_troubleshootingContent);
-    m_testAudio = new SettingsButton(meetingsText("Test audio"), false, 0, false, actions);
+    m_testAudio = new SettingsButton(meetingsText("Test audio"), false, 0, actions);
     m_testAudio->setObjectName(QStringLiteral("ostrel.settings.test-audio"));
-    auto *save = new SettingsButton(meetingsText("Save audio diagnostics\u2026"), false, 0, false, actions);
+    auto *save = new SettingsButton(meetingsText("Save audio diagnostics\u2026"), false, 0, actions);
     save->setObjectName(QStringLiteral("ostrel.settings.save-audio-diagnostics"));
     actions->add(m_testAudio);
     actions->add(save);
@@ -213,7 +213,7 @@ void MeetingsSettingsForm::buildPermissions()
         views.text->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
         statusLine->addWidget(views.text);
         line->addWidget(views.status);
-        views.button = new SettingsButton(QString(), false, 0, false, control);
+        views.button = new SettingsButton(QString(), false, 0, control);
         connect(views.button, &QPushButton::clicked, this, [this, i] {
             // Read at the click: the row's action follows the newest state.
             const auto now = permissionSettings().rows();

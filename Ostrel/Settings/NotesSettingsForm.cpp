@@ -27,9 +27,9 @@ NotesSettingsForm::NotesSettingsForm(Export exportNotes, QWidget *parent) : Sett
     followMutedTextColor(intro);
     content->layout()->addWidget(intro);
     auto *actions = new SettingsActions(content);
-    m_markdown = new SettingsButton(TextLookup::localizedText("Export as Markdown\u2026"), false, 0, false, actions);
+    m_markdown = new SettingsButton(TextLookup::localizedText("Export as Markdown\u2026"), false, 0, actions);
     m_markdown->setObjectName(QStringLiteral("ostrel.settings.export-markdown"));
-    m_plain = new SettingsButton(TextLookup::localizedText("Export as plain text\u2026"), false, 0, false, actions);
+    m_plain = new SettingsButton(TextLookup::localizedText("Export as plain text\u2026"), false, 0, actions);
     m_plain->setObjectName(QStringLiteral("ostrel.settings.export-plain-text"));
     actions->add(m_markdown);
     actions->add(m_plain);

@@ -1,5 +1,8 @@
 #include "Ostrel/Settings/SettingsSidebar.h"
 
+#include "Ostrel/Shell/WindowRegions.h"
+
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Environment.h"
@@ -59,7 +62,11 @@ std::optional<SettingsCategory> SettingsSidebar::step(std::optional<SettingsCate
 SettingsSidebar::SettingsSidebar(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("ostrel.settings.sidebar"));
+    WindowRegions::mark(this, WindowRegions::Region::sidebar);
+    // One Tab stop: the arrows move between the pages, and the current one is announced.
     setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(TextLookup::localizedText("Settings"));
+    DesignAccessibility::setRole(this, QAccessible::List);
     setMinimumWidth(220);
     setMaximumWidth(500);
     Environment::set(this, Environment::contrastRole, int(ContrastRole::navigation));
@@ -104,6 +111,7 @@ SettingsSidebar::SettingsSidebar(QWidget *parent) : QWidget(parent)
         row->setRowAppearance(RowPill::Appearance::settingsIndex);
         row->setOnTap([this, category] { choose(category); });
         row->setFocusPolicy(Qt::NoFocus);
+        DesignAccessibility::setRole(row, QAccessible::ListItem);
         auto *content = new QHBoxLayout(row);
         content->setSpacing(12);
         auto *glyph = new QLabel(row);
@@ -157,6 +165,8 @@ void SettingsSidebar::setSelection(std::optional<SettingsCategory> selection)
         return;
     m_selection = selection;
     restyle();
+    if (selection)
+        DesignAccessibility::announceCurrentRow(this, row(*selection));
 }
 
 void SettingsSidebar::restyle()
@@ -203,6 +213,13 @@ void SettingsSidebar::setReveal(const std::optional<SettingsRevealRequest> &reve
             m_scroll->verticalScrollBar()->setValue(middle);
         }
     }
+}
+
+void SettingsSidebar::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    if (m_selection)
+        DesignAccessibility::announceCurrentRow(this, row(*m_selection));
 }
 
 void SettingsSidebar::keyPressEvent(QKeyEvent *event)

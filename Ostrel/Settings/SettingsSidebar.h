@@ -35,6 +35,7 @@ signals:
     void selected(SettingsCategory category);
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 

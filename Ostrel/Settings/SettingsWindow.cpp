@@ -1,5 +1,7 @@
 #include "Ostrel/Settings/SettingsWindow.h"
 
+#include "Ostrel/Shell/WindowRegions.h"
+
 #include "Ostrel/Design/SplitViewAutosave.h"
 
 #include "Ostrel/Design/AppSurfaces.h"
@@ -101,6 +103,7 @@ SettingsWindow::SettingsWindow(Options options, QWidget *parent)
     detailLayout->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(detailHost);
     m_scroll->setObjectName(QStringLiteral("ostrel.settings.detail"));
+    WindowRegions::mark(m_scroll, WindowRegions::Region::detail);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,8 +1,11 @@
 #include "Ostrel/Shell/AppRail.h"
 
+#include "Ostrel/Shell/WindowRegions.h"
+
 #include "OstrelKit/Strings/Strings.h"
 
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
@@ -70,6 +73,8 @@ RailSectionButton::RailSectionButton(AppRail &rail, AppSection section, QWidget 
     setAccessibleName(railTitle(section));
     setCheckable(true);
     setFocusPolicy(Qt::TabFocus);
+    // The rail is the window's page tabs: the selected one is the section shown.
+    DesignAccessibility::setRole(this, QAccessible::PageTab);
     setAttribute(Qt::WA_Hover);
     setFixedSize(sizeHint());
     // The accessibility press action and click() select, like a click of the pointer.
@@ -451,6 +456,7 @@ AppRail::AppRail(UserDefaults &defaults, Remote remote, Account ports, QWidget *
       m_order(RailOrder::defaultSections())
 {
     setObjectName(QStringLiteral("ostrel.rail"));
+    WindowRegions::mark(this, WindowRegions::Region::rail);
     setFixedWidth(kWidth);
     AppSurface::apply(this, AppSurfaceRole::rail);
     showIdentity();
@@ -481,6 +487,7 @@ AppRail::AppRail(UserDefaults &defaults, Remote remote, Account ports, QWidget *
     column->addWidget(brand, 0, Qt::AlignHCenter);
     m_items = new QWidget(this);
     m_items->setObjectName(QStringLiteral("ostrel.rail.items"));
+    DesignAccessibility::setRole(m_items, QAccessible::PageTabList);
     column->addWidget(m_items, 0, Qt::AlignHCenter);
     column->addStretch(1);
     column->addSpacing(12);

@@ -1,9 +1,11 @@
 #include "Ostrel/Shell/AppSegmentedControl.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemColors.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QHBoxLayout>
@@ -22,7 +24,12 @@ constexpr double kRadius = 6;
 // button hardly differs from an unchecked one in dark.
 class Segment : public QToolButton {
 public:
-    explicit Segment(QWidget *parent) : QToolButton(parent) { setAttribute(Qt::WA_Hover); }
+    explicit Segment(QWidget *parent) : QToolButton(parent)
+    {
+        setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::StrongFocus);
+        DesignAccessibility::setRole(this, QAccessible::RadioButton);
+    }
 
     QSize sizeHint() const override
     {
@@ -33,6 +40,16 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
+    // Return chooses the segment as Space does.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+            if (!event->isAutoRepeat())
+                click();
+            return;
+        }
+        QToolButton::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);

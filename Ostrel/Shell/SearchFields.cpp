@@ -1,5 +1,6 @@
 #include "Ostrel/Shell/SearchFields.h"
 
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/Icons.h"
@@ -7,6 +8,7 @@
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
 
@@ -33,7 +35,12 @@ AppSearchField::AppSearchField(QString prompt, QString identifier, QFont font, s
     // Drawn again in the other appearance: a light-mode glyph all but vanishes on a dark field.
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &AppSearchField::paintIcons);
     m_clear->setObjectName(QStringLiteral("ostrel.search.clear"));
+    // The action's text names its button for assistive technology.
+    m_clear->setText(Strings::TextLookup::localizedText("Clear search"));
     m_clear->setToolTip(Strings::TextLookup::localizedText("Clear search"));
+    for (QToolButton *button : edit->findChildren<QToolButton *>())
+        if (button->defaultAction() == m_glass)
+            DesignAccessibility::setRole(button, QAccessible::Graphic);
     m_clear->setVisible(false);
     connect(m_clear, &QAction::triggered, this, [edit] {
         edit->clear();

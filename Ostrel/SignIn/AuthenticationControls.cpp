@@ -1,5 +1,6 @@
 #include "Ostrel/SignIn/AuthenticationControls.h"
 
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorMath.h"
@@ -202,11 +203,8 @@ void AuthenticationButton::paintEvent(QPaintEvent *)
         p.setPen(QPen(s.border, s.borderWidth));
         p.drawPath(inner);
     }
-    if (hasFocus()) {
-        p.setPen(QPen(withAlpha(accent(appearance), 0.6), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), s.cornerRadius, s.cornerRadius);
-    }
+    if (hasFocus())
+        FocusRing::paint(p, this, r, s.cornerRadius);
     // The label row: spinner or icon, 8 points, then the text; centred.
     const QFontMetrics fm(font());
     const int textWidth = fm.horizontalAdvance(text());

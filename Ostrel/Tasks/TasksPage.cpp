@@ -1,5 +1,7 @@
 #include "Ostrel/Tasks/TasksPage.h"
 
+#include "Ostrel/Shell/WindowRegions.h"
+
 #include "Ostrel/Window/AppSections.h"
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
@@ -246,8 +248,9 @@ void TasksPage::buildCaptureRow(QWidget *column, QVBoxLayout *v)
     m_chipsLayout = new QHBoxLayout(m_chips);
     m_chipsLayout->setContentsMargins(0, 0, 0, 0);
     m_chipsLayout->setSpacing(6);
+    // Tab leaves the field along the window's order (to the list, then on): a jump to the open
+    // task's detail skipped the list, the sidebar and the rail for good.
     m_capture = new TaskInlineCapture(m_chips, column);
-    m_capture->setHandlesTab(true);
     m_quickAdd = m_capture->field();
     m_quickAdd->setObjectName(QStringLiteral("tasks.quick-add"));
     auto *captureRow = new QHBoxLayout;
@@ -306,6 +309,7 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
     m_rows->setAcceptDrops(true);
     m_rows->viewport()->setAcceptDrops(true);
     m_rows->setObjectName(QStringLiteral("tasks.list"));
+    WindowRegions::mark(column, WindowRegions::Region::list);
     m_rows->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_rows->setContextMenuPolicy(Qt::CustomContextMenu);
     m_rows->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);
@@ -570,13 +574,6 @@ void TasksPage::connectControls()
     connect(m_capture, &TaskInlineCapture::rejectParsedDate, this, [this] { m_model->quickAdd().rejectParsedQuickAddDate(); });
     connect(m_capture, &TaskInlineCapture::dueSet, this, [this](std::optional<Date> due) { m_model->quickAdd().setQuickAddDue(due); });
     connect(m_capture, &TaskInlineCapture::prioritySet, this, [this](std::int64_t level) { m_model->quickAdd().setQuickAddPriority(level); });
-    connect(m_capture, &TaskInlineCapture::tabbed, this, [this] {
-        // To the detail when a task is shown there, else to the next control of the window.
-        if (m_model->selectedTaskID())
-            m_detail->setFocus(Qt::TabFocusReason);
-        else
-            focusNextChild();
-    });
     connect(m_rows, &QListWidget::itemChanged, this, &TasksPage::rowChanged);
     connect(m_rows, &QListWidget::itemClicked, this, &TasksPage::rowActivated);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -758,6 +755,8 @@ void TasksPage::render()
     m_rendering = true;
     m_title->setText(m_spec.title);
     m_search->setPlaceholderText(m_spec.searchPlaceholder);
+    if (m_search->accessibleName() != m_spec.searchPlaceholder)
+        m_search->setAccessibleName(m_spec.searchPlaceholder);
     m_capture->setVisible(m_spec.quickAddEnabled);
     if (const auto &selection = m_model->selection())
         m_capture->setContextID(QStringLiteral("%1:%2:%3").arg(int(selection->kind)).arg(selection->listID).arg(selection->tag));
@@ -1411,7 +1410,9 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
         m_rows->clearSelection();
         return true;
     }
-    if (key->key() == Qt::Key_Tab && tasks.size() == 1) {
+    // Ctrl+] and Ctrl+[ nest the row under the one above and back (as the row's menu does); Tab and
+    // Shift+Tab leave the list for the next region, so that the keyboard is never held in it.
+    if (key->key() == Qt::Key_BracketRight && key->modifiers() == Qt::ControlModifier && tasks.size() == 1) {
         m_model->rowMoves().indentTask(tasks.front().id);
         return true;
     }
@@ -1420,7 +1421,7 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
         m_model->rowDrafts().addSiblingDraft(tasks.front().id);
         return true;
     }
-    if (key->key() == Qt::Key_Backtab && tasks.size() == 1) {
+    if (key->key() == Qt::Key_BracketLeft && key->modifiers() == Qt::ControlModifier && tasks.size() == 1) {
         m_model->rowMoves().outdentTask(tasks.front().id);
         return true;
     }

@@ -1,5 +1,7 @@
 #include "Ostrel/Tasks/TasksSidebar.h"
 
+#include "Ostrel/Shell/WindowRegions.h"
+
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
@@ -32,6 +34,7 @@ TasksSidebar::TasksSidebar(TasksPageModel *model, UserDefaults *defaults, QWidge
     : OrganizerDragList(parent), m_model(model)
 {
     setObjectName(QStringLiteral("tasks.sidebar"));
+    WindowRegions::mark(this, WindowRegions::Region::sidebar);
     // The person's lists and the tags are organizer rows: dragged onto each other to order them.
     if (defaults) {
         m_organizer = new OrganizerPreferences(*defaults, [] { return OpHub::currentAccountScope(); }, this);

@@ -266,10 +266,10 @@ QWidget *VocabularySettingsForm::buildSuggestions()
         detail->setWordWrap(true);
         v->addWidget(detail);
         h->addWidget(texts, 1);
-        auto *accept = new SettingsButton(vocabText("Add"), false, 0, false, row);
+        auto *accept = new SettingsButton(vocabText("Add"), false, 0, row);
         accept->setAccessibleDescription(term);
         accept->setObjectName(QStringLiteral("ostrel.vocabulary.suggestion-add"));
-        auto *reject = new SettingsButton(vocabText("Not a term"), false, 0, false, row);
+        auto *reject = new SettingsButton(vocabText("Not a term"), false, 0, row);
         reject->setAccessibleDescription(term);
         reject->setObjectName(QStringLiteral("ostrel.vocabulary.suggestion-dismiss"));
         h->addWidget(accept);
@@ -437,10 +437,10 @@ QWidget *VocabularySettingsForm::buildImport()
     };
     caption(Strings::Vocabulary::chooseNamesFromYourMeetings());
     auto *actions = new SettingsActions(content);
-    auto *invitees = new SettingsButton(Strings::App::chooseMeetingInvitees(), false, 0, false, actions);
+    auto *invitees = new SettingsButton(Strings::App::chooseMeetingInvitees(), false, 0, actions);
     invitees->setObjectName(QStringLiteral("ostrel.vocabulary.import-invitees"));
     invitees->setEnabled(spec.inviteesEnabled);
-    auto *contacts = new SettingsButton(Strings::App::chooseFromContacts(), false, 0, false, actions);
+    auto *contacts = new SettingsButton(Strings::App::chooseFromContacts(), false, 0, actions);
     contacts->setObjectName(QStringLiteral("ostrel.vocabulary.import-contacts"));
     contacts->setEnabled(spec.contactsEnabled);
     actions->add(invitees);
@@ -460,7 +460,7 @@ QWidget *VocabularySettingsForm::buildImport()
     if (spec.calendarHint) {
         caption(Strings::App::enableCalendarsOnThisMacSentence());
         auto *row = new SettingsActions(content);
-        auto *open = new SettingsButton(TextLookup::localizedText("Open Calendar settings"), false, 0, false, row);
+        auto *open = new SettingsButton(TextLookup::localizedText("Open Calendar settings"), false, 0, row);
         open->setObjectName(QStringLiteral("ostrel.vocabulary.open-calendar-settings"));
         connect(open, &QAbstractButton::clicked, this, &VocabularySettingsForm::openCalendarSettings);
         row->add(open);

@@ -20,18 +20,35 @@ const DesktopPanel kAccessibilityPanels[] = {
 
 } // namespace
 
-bool desktopAccessibilityEnabled(const QDBusConnection &bus)
+namespace {
+
+bool busStatus(const QDBusConnection &bus, const QString &property)
 {
     if (!bus.isConnected())
         return false;
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                                        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
+    call << QStringLiteral("org.a11y.Status") << property;
     const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return false;
     const QVariant value = reply.arguments().constFirst().value<QDBusVariant>().variant();
     return value.typeId() == QMetaType::Bool && value.toBool();
+}
+
+} // namespace
+
+bool desktopAccessibilityEnabled(const QDBusConnection &bus)
+{
+    return busStatus(bus, QStringLiteral("IsEnabled"));
+}
+
+bool assistiveTechnologyRequested(const QDBusConnection &bus)
+{
+    const QByteArray alwaysOn = qgetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+    if (!alwaysOn.isEmpty() && alwaysOn != "0")
+        return true;
+    return busStatus(bus, QStringLiteral("IsEnabled")) || busStatus(bus, QStringLiteral("ScreenReaderEnabled"));
 }
 
 std::optional<SettingsCommand> accessibilitySettingsCommand(const QString &desktops,

@@ -13,6 +13,11 @@ namespace ostrel::platform {
 // The "IsEnabled" status of the accessibility bus on `bus`; false when nothing answers.
 bool desktopAccessibilityEnabled(const QDBusConnection &bus);
 
+// Whether an assistive technology wants this program's windows read: Qt's always-on switch
+// (QT_LINUX_ACCESSIBILITY_ALWAYS_ON), the desktop's switch or a running screen reader (the bus's
+// "IsEnabled" or "ScreenReaderEnabled" status).
+bool assistiveTechnologyRequested(const QDBusConnection &bus);
+
 // The command that opens the accessibility settings of `desktops` (as for notifications).
 std::optional<SettingsCommand> accessibilitySettingsCommand(const QString &desktops,
                                                             const std::function<QString(const QString &)> &find);

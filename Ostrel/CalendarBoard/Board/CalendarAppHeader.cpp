@@ -2,11 +2,13 @@
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QAbstractButton>
@@ -106,9 +108,21 @@ public:
         setAutoExclusive(false);
         setFixedSize(63, 30);
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        DesignAccessibility::setRole(this, QAccessible::RadioButton);
     }
 
 protected:
+    // Return chooses the view as Space does.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+            if (!event->isAutoRepeat())
+                click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent *) override
     {
         const Appearance appearance = Environment::appearance(this);
@@ -126,6 +140,11 @@ protected:
                 painter.setPen(QPen(border, 1));
                 painter.drawPath(path);
             }
+        }
+        if (hasFocus()) {
+            painter.setPen(QPen(SystemColors::color(SystemColor::controlAccent, appearance), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(shape.adjusted(1, 1, -1, -1), 7, 7);
         }
         painter.setPen(label);
         painter.setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, isChecked() ? QFont::DemiBold : QFont::Normal)));

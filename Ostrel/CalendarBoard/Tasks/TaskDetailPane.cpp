@@ -1,5 +1,7 @@
 #include "Ostrel/CalendarBoard/Tasks/TaskDetailPane.h"
 
+#include "Ostrel/Shell/WindowRegions.h"
+
 #include "Ostrel/CalendarBoard/Planning/CalendarTaskReservations.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/CommandMenu.h"
@@ -189,6 +191,7 @@ std::vector<Command> TaskDetailPane::taskActionsCommands()
 TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget(parent), m_model(model)
 {
     setObjectName(QStringLiteral("tasks.detail"));
+    WindowRegions::mark(this, WindowRegions::Region::detail);
     // No layout of the pane's own: the column's place depends on the pane's width.
     m_placeholder = new QuietStateView(Strings::App::chooseATask(), QStringLiteral("checklist"), QuietStateView::Placement::detail,
                                        false, this);
@@ -353,6 +356,7 @@ void TaskDetailPane::makeTitleBlock(QVBoxLayout *body)
     m_title = new TaskTitleField(m_body);
     m_title->setObjectName(QStringLiteral("tasks.detail.title"));
     m_title->setPlaceholderText(Strings::Tasks::taskTitle());
+    m_title->setAccessibleName(Strings::Tasks::taskTitle());
     QFont font = m_title->font();
     font.setPixelSize(kTitlePixelSize);
     font.setWeight(QFont::Medium);

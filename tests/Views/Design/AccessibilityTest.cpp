@@ -1,4 +1,5 @@
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/ContactSupportSheet.h"
 #include "Ostrel/Design/DelayedProgressView.h"
@@ -7,10 +8,14 @@
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/ListNavigation.h"
 #include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/SmallViews.h"
 
 #include <QtGui/QAccessible>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -70,6 +75,94 @@ TEST(Accessibility, SupportSheetIdentifiers)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet.findChild<QAbstractButton *>(QStringLiteral("ostrel.contact.copy")))
                   ->text(QAccessible::Name),
               QStringLiteral("Copy email address"));
+}
+
+} // namespace ostrel::test
+
+namespace ostrel::test {
+namespace {
+
+QAccessibleInterface *accessible(QObject *o)
+{
+    return QAccessible::queryAccessibleInterface(o);
+}
+
+} // namespace
+
+// A switch is a check box whose checked state follows it; an expander's header says whether it is
+// expanded, however early its name was set; both are pressed through assistive technology's action.
+TEST(Accessibility, SwitchesAndExpandersHaveRealRolesAndStates)
+{
+    DesignAccessibility::install();
+    QWidget window;
+    auto *on = new SettingsSwitch(true, &window);
+    on->setAccessibleName(QStringLiteral("Start at login"));
+    auto *off = new SettingsSwitch(false, &window);
+    off->setAccessibleName(QStringLiteral("Usage analytics"));
+    auto *content = new QWidget;
+    auto *group = new AppDisclosureGroup(QStringLiteral("Advanced"), content, DisclosureHoverTreatment::settings, 0, &window);
+    window.show();
+
+    for (auto [sw, checked] : {std::pair{on, true}, std::pair{off, false}}) {
+        QAccessibleInterface *iface = accessible(sw);
+        EXPECT_EQ(iface->role(), QAccessible::CheckBox) << sw->accessibleName().toStdString();
+        EXPECT_TRUE(iface->state().checkable);
+        EXPECT_EQ(bool(iface->state().checked), checked);
+        EXPECT_TRUE(sw->accessibleDescription().isEmpty()) << "the state, not a description, says what it is";
+        ASSERT_TRUE(iface->actionInterface());
+        EXPECT_TRUE(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    }
+    QSignalSpy flips(off, &SettingsSwitch::toggled);
+    accessible(off)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(off->isOn());
+    EXPECT_EQ(flips.count(), 1);
+    EXPECT_TRUE(accessible(off)->state().checked);
+    // Return flips it as Space does.
+    off->setFocus();
+    QTest::keyClick(off, Qt::Key_Return);
+    EXPECT_FALSE(off->isOn());
+
+    QAccessibleInterface *header = accessible(group->header());
+    EXPECT_EQ(header->role(), QAccessible::Button);
+    EXPECT_EQ(header->text(QAccessible::Name), QStringLiteral("Advanced"));
+    EXPECT_TRUE(header->state().expandable);
+    EXPECT_FALSE(header->state().expanded);
+    header->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(group->expanded());
+    EXPECT_TRUE(accessible(group->header())->state().expanded);
+}
+
+// Controls marked with a role keep it even when something read them before they were marked; a
+// checkable tab reads as selected.
+TEST(Accessibility, AMarkedRoleReplacesTheClassRole)
+{
+    DesignAccessibility::install();
+    QWidget window;
+    auto *tab = new QToolButton(&window);
+    tab->setText(QStringLiteral("Notes"));
+    tab->setCheckable(true);
+    tab->setChecked(true);
+    EXPECT_EQ(accessible(tab)->role(), QAccessible::CheckBox);   // read before it is marked
+    DesignAccessibility::setRole(tab, QAccessible::PageTab);
+    QAccessibleInterface *iface = accessible(tab);
+    EXPECT_EQ(iface->role(), QAccessible::PageTab);
+    EXPECT_TRUE(iface->state().selected);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Notes"));
+}
+
+// Settings buttons take the keyboard focus, and Return presses them as Space does.
+TEST(Accessibility, SettingsButtonsTakeFocusAndAnswerReturn)
+{
+    QWidget window;
+    auto *button = new SettingsButton(QStringLiteral("Manage\u2026"), false, 0, &window);
+    int presses = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&] { ++presses; });
+    window.show();
+    EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(presses, 2);
 }
 
 } // namespace ostrel::test

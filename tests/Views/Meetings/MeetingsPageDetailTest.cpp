@@ -527,13 +527,13 @@ TEST(MeetingsPage, CompletedActionItemsFoldOpenOnDemandAndCloseForTheNextMeeting
     EXPECT_EQ(card->shownRows(false), (QStringList{"O", "X"}));
     EXPECT_FALSE(toggle->isHidden());
     EXPECT_EQ(toggle->text(), QStringLiteral("Completed 2"));
-    EXPECT_EQ(toggle->accessibleDescription(), QStringLiteral("Collapsed"));
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(toggle)->state().expanded);
     EXPECT_TRUE(completed->isHidden());
     EXPECT_TRUE(card->shownRows(true).isEmpty());
 
     toggle->click();
     QCoreApplication::processEvents();
-    EXPECT_EQ(toggle->accessibleDescription(), QStringLiteral("Expanded"));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(toggle)->state().expanded);
     EXPECT_FALSE(completed->isHidden());
     EXPECT_EQ(card->shownRows(true), (QStringList{"P", "C", "D"})) << "the open child stays under its finished parent";
     EXPECT_TRUE(card->showsCompleted());
@@ -553,7 +553,7 @@ TEST(MeetingsPage, CompletedActionItemsFoldOpenOnDemandAndCloseForTheNextMeeting
     EXPECT_EQ(orders.size(), 1u);
 
     ASSERT_NO_FATAL_FAILURE(show("M2"));
-    EXPECT_EQ(toggle->accessibleDescription(), QStringLiteral("Collapsed")) << "another meeting starts folded";
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(toggle)->state().expanded) << "another meeting starts folded";
     EXPECT_TRUE(completed->isHidden());
     toggle->click();
     toggle->click();

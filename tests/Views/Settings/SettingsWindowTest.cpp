@@ -38,6 +38,7 @@
 #include "tests/Views/Design/AppearanceRestore.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Motion.h"
+#include <QtGui/QAccessible>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -1231,11 +1232,11 @@ TEST(AppDisclosureGroup, ClicksArrowsAndADisabledGroupPassesKeysOn)
     // The title is shown as given, never looked up.
     EXPECT_EQ(group->header()->text(), QStringLiteral("Settings.title.key"));
     EXPECT_FALSE(content->isVisible());
-    EXPECT_EQ(group->header()->accessibleDescription(), QStringLiteral("Collapsed"));
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(group->header())->state().expanded);
     QTest::mouseClick(group->header(), Qt::LeftButton);
     EXPECT_TRUE(group->expanded());
     EXPECT_TRUE(content->isVisible());
-    EXPECT_EQ(group->header()->accessibleDescription(), QStringLiteral("Expanded"));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(group->header())->state().expanded);
     // The settings card pads its content 16 left, right and bottom.
     EXPECT_EQ(content->geometry().left(), 16);
     group->header()->setFocus();
@@ -1312,7 +1313,7 @@ TEST(CalendarSettingsSource, MarksStatusLineExpansionAndCompactBody)
     QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
     EXPECT_TRUE(expanded);
     toggle->setEnabled(true);
-    EXPECT_EQ(card->header()->accessibleDescription(), QStringLiteral("Expanded"));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(card->header())->state().expanded);
     EXPECT_EQ(body->mapTo(card, QPoint(0, 0)).x(), 16 + 44);
     host.resize(439, 400);
     QTest::qWait(10);

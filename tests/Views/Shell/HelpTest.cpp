@@ -282,6 +282,8 @@ TEST(HelpWorkspace, ArticleTextScrollsOncePerRequestAndFooterStacksWhenNarrow)
     QTest::qWait(10);
     HelpDocumentTextView *text = view.textView();
     EXPECT_EQ(text->rebuildCount(), 1);
+    // A screen reader names the article by its title.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(text)->text(QAccessible::Name), shortcuts.title);
     ASSERT_NE(view.outlineMenu(), nullptr);
     ASSERT_FALSE(shortcuts.sections.empty());
     // The menu lists the level-2 sections in order, by the section's id, and shows its title.

@@ -22,6 +22,7 @@
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Shell/WindowFrameRestorer.h"
+#include "Ostrel/Shell/WindowRegions.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Base/Cancellation.h"
@@ -1194,6 +1195,56 @@ TEST(NoteTagPickerList, ATickKeepsTheListsPlaceAndTheKeyboardOnItsTag)
     EXPECT_FALSE(input.selection.contains(QStringLiteral("tag15")));
     EXPECT_EQ(bar->value(), place);
     EXPECT_EQ(QApplication::focusWidget(), rowOf(QStringLiteral("tag15")));
+}
+
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+// F6 moves between the marked regions in their order (a hidden one skipped), to where the focus
+// last was in each; Shift+F6 goes back.
+TEST(WindowRegionsWidget, F6MovesBetweenRegionsAndRemembersWhereTheFocusWas)
+{
+    QWidget window;
+    auto *row = new QHBoxLayout(&window);
+    QWidget *areas[4];
+    QLineEdit *fields[4][2];
+    for (int i = 0; i < 4; ++i) {
+        areas[i] = new QWidget(&window);
+        auto *column = new QVBoxLayout(areas[i]);
+        for (int j = 0; j < 2; ++j) {
+            fields[i][j] = new QLineEdit(areas[i]);
+            column->addWidget(fields[i][j]);
+        }
+        row->addWidget(areas[i]);
+    }
+    // Marked out of their order across the window.
+    WindowRegions::mark(areas[0], WindowRegions::Region::detail);
+    WindowRegions::mark(areas[1], WindowRegions::Region::rail);
+    WindowRegions::mark(areas[2], WindowRegions::Region::sidebar);
+    WindowRegions::mark(areas[3], WindowRegions::Region::list);
+    WindowRegions::install(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    fields[1][0]->setFocus();
+    QTest::keyClick(&window, Qt::Key_F6);
+    EXPECT_TRUE(fields[2][0]->hasFocus());
+    fields[2][1]->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    EXPECT_TRUE(fields[3][0]->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    EXPECT_TRUE(fields[0][0]->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    EXPECT_TRUE(fields[1][0]->hasFocus()) << "round to the rail";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(fields[0][0]->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(fields[2][1]->hasFocus()) << "back where the focus was in the sidebar";
+    areas[3]->hide();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    EXPECT_TRUE(fields[0][0]->hasFocus()) << "a hidden region is passed over";
 }
 
 } // namespace ostrel::test

@@ -34,4 +34,13 @@ AppDialogPresentation *instanceFolderNotOwned(QWidget *parent)
     return box;
 }
 
+AppDialogPresentation *deadResetLink(QWidget *parent)
+{
+    AppDialogPresentation *box = appAlert(Strings::PasswordReset::thisLinkHasExpired(),
+                                          Strings::PasswordReset::thisResetLinkIsInvalid(), parent);
+    box->setObjectName(QStringLiteral("ostrel.passwordReset.deadLink"));
+    box->open();
+    return box;
+}
+
 } // namespace ostrel::app::AppNotices

@@ -16,5 +16,7 @@ void quitStoppedBySaveFailure(QWidget *parent);
 AppDialogPresentation *updateStopped(const QString &message, QWidget *parent);
 // Another user owns the instance folder, so later launches cannot reach this window; opened.
 AppDialogPresentation *instanceFolderNotOwned(QWidget *parent);
+// A password-reset link opened while signed in is malformed, expired or used; opened.
+AppDialogPresentation *deadResetLink(QWidget *parent);
 
 } // namespace ostrel::app::AppNotices

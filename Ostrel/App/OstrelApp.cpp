@@ -553,9 +553,12 @@ void OstrelApp::installQuitHooks()
 void OstrelApp::installUrlRouter()
 {
     UrlRouter::Actions actions;
+    // Signed in, a dead link is told over the work instead of taking the window.
+    QObject::connect(&PasswordResetFlow::shared(), &PasswordResetFlow::deadLinkWhileSignedIn, this,
+                     [] { AppNotices::deadResetLink(WindowPolicy::mainMeetingsWindow()); });
     actions.passwordReset = [](const QUrl &url) {
         PasswordResetFlow &flow = PasswordResetFlow::shared();
-        if (!flow.handle(url, AppIdentity::webURLString(), registeredSchemes()))
+        if (!flow.handle(url, AppIdentity::webURLString(), registeredSchemes(), AuthClient::shared().isSignedIn()))
             return false;
         // Names the link's account, and asks first while someone is signed in.
         [](PasswordResetFlow &flow) -> QCoro::Task<void> { co_await flow.identify(AuthClient::shared()); }(flow);
@@ -591,6 +594,7 @@ void OstrelApp::installUrlRouter()
         NotificationCenter::defaultCenter().post(UrlRouter::kOpenRoute, nullptr,
                                                  {{QStringLiteral("url"), url.toString(QUrl::FullyEncoded)}});
     };
+    actions.later = [](std::function<void()> work) { QTimer::singleShot(0, qApp, std::move(work)); };
     m_router = std::make_unique<UrlRouter>(registeredSchemes(), std::move(actions));
 }
 

@@ -1,4 +1,6 @@
 #include "Ostrel/Archive/ArchivePage.h"
+
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Archive/ArchiveRowContent.h"
 #include "Ostrel/Design/RowChrome.h"
 
@@ -263,6 +265,12 @@ ArchivePage::ArchivePage(std::unique_ptr<ArchiveModel> model, QWidget *parent) :
     detailScroll->addWidget(docScroll);
     split->setStretchFactor(1, 1);
     split->setSizes({260, 600});
+    // The sidebar and its list stand on the sidebar surface, the detail on the content one, both
+    // untinted; the lists and scroll areas inside paint them too.
+    AppSurface::apply(m_sidebar, AppSurfaceRole::sidebar)->setIdentity(std::optional<AppColorIdentity>());
+    AppSurface::apply(m_detail, AppSurfaceRole::content)->setIdentity(std::optional<AppColorIdentity>());
+    // A scroll area fills what it holds with a flat colour; the surface shows through instead.
+    docHost->setAutoFillBackground(false);
 
     connect(m_model.get(), &ArchiveModel::changed, this, &ArchivePage::render);
     // Relative dates age without a reload.
@@ -325,6 +333,7 @@ void ArchivePage::renderList()
     // Where the list was scrolled stays, as when the shown list was refilled.
     const auto place = qScopeGuard([this, listHost, offset] {
         m_listScroll->setWidget(listHost);
+        listHost->setAutoFillBackground(false);
         m_listScroll->verticalScrollBar()->setValue(offset);
     });
     if (rows.empty()) {

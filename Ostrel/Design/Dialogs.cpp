@@ -121,6 +121,8 @@ AppDialogPresentation::AppDialogPresentation(const QString &title, bool primary,
     m_title->setFont(Typography::font(16, QFont::DemiBold));
     m_title->setAccessibleName(title);
     m_title->setWordWrap(true);
+    // Titles and messages quote outside strings (a note's title, another program's text).
+    m_title->setTextFormat(Qt::PlainText);
     m_layout->addWidget(m_title);
     m_layout->addWidget(m_actionRow);
     setFixedWidth(420);
@@ -144,7 +146,9 @@ void AppDialogPresentation::setMessage(QWidget *message)
 
 void AppDialogPresentation::setMessageText(const QString &text)
 {
-    auto *label = new QLabel(text);
+    auto *label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPalette p = label->palette();

@@ -58,6 +58,8 @@ QCoro::Task<std::optional<QByteArray>> plainWebFetch(QUrl url)
         request.url = url;
         // No credentials go with it, so a redirect to a content host is fine.
         request.followCrossOriginRedirects = true;
+        // Any note (synced, shared, imported) can name a picture on the web that never ends.
+        request.maxBodyBytes = MediaPreviewModel::kMaxWebPictureBytes;
         TransferReply reply = co_await transfer.send(std::move(request));
         co_return reply.body;
     } catch (const std::exception &) {

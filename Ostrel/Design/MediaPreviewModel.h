@@ -71,6 +71,8 @@ public:
     static Network &network();
     // Only https, or http to this machine, is fetched for a web image.
     static bool isFetchableWebURL(const QUrl &url);
+    // The most a picture fetched from the web may hold.
+    static constexpr qint64 kMaxWebPictureBytes = qint64(32) << 20;
 
 signals:
     void changed();

@@ -39,6 +39,8 @@ GuidedImportNotePreviewPanel::GuidedImportNotePreviewPanel(const GuidedImportNot
     header->setContentsMargins(Spacing::none, Spacing::none, closeRoom, Spacing::none);
     auto *title = new QLabel(preview.title, content);
     title->setObjectName(QStringLiteral("import.review.preview.title"));
+    // What the imported file said, as written: never markup that draws or loads anything.
+    title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     title->setFont(Typography::font(19, QFont::Bold));
@@ -51,6 +53,7 @@ GuidedImportNotePreviewPanel::GuidedImportNotePreviewPanel(const GuidedImportNot
             return;
         auto *line = new QLabel(*text, content);
         line->setObjectName(QString::fromLatin1(name));
+        line->setTextFormat(Qt::PlainText);
         line->setWordWrap(true);
         line->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
         line->setPalette(muted);
@@ -63,6 +66,7 @@ GuidedImportNotePreviewPanel::GuidedImportNotePreviewPanel(const GuidedImportNot
     if (preview.notice) {
         auto *notice = new QLabel(*preview.notice, content);
         notice->setObjectName(QStringLiteral("import.review.preview.notice"));
+        notice->setTextFormat(Qt::PlainText);
         notice->setWordWrap(true);
         notice->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
         notice->setPalette(muted);

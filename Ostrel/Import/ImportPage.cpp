@@ -2,6 +2,7 @@
 
 #include "Ostrel/Import/GuidedImportGuideLink.h"
 #include "Ostrel/Import/ImportPageParts.h"
+#include "Ostrel/Import/GuidedImportSelectionControl.h"
 
 #include "Ostrel/Import/GuidedImportInformationNotice.h"
 #include "Ostrel/Import/GuidedImportPreparationPanel.h"
@@ -67,14 +68,6 @@ using Strings::TextLookup;
 using namespace ImportPageParts;
 
 namespace ImportPageParts {
-
-void showSelectionState(QPushButton *control, bool all, bool some)
-{
-    static_cast<SettingsButton *>(control)->setLeadingSymbol(all ? QStringLiteral("checkmark.square.fill")
-                                                             : some ? QStringLiteral("minus.square")
-                                                                    : QStringLiteral("square"));
-    control->setAccessibleDescription(TextLookup::localizedText(all ? "Selected" : some ? "Partially selected" : "Not selected"));
-}
 
 QLabel *wrapped(QWidget *parent, const QString &name, int size)
 {
@@ -492,7 +485,7 @@ void ImportPage::makeScopeSection()
     auto *scopeBarLayout = new QHBoxLayout(scopeBar);
     scopeBarLayout->setContentsMargins(Spacing::flush);
     scopeBarLayout->setSpacing(Spacing::medium);
-    m_scopeAll = new SettingsButton(QString(), false, 0, scopeBar);
+    m_scopeAll = new GuidedImportSelectionControl(scopeBar);
     m_scopeAll->setObjectName(QStringLiteral("import.scope.all"));
     scopeBarLayout->addWidget(m_scopeAll);
     m_scopeCount = wrapped(scopeBar, QStringLiteral("import.scope.count"), 11);
@@ -541,7 +534,7 @@ void ImportPage::makeScopeSection()
     });
     connect(scopeBack, &QPushButton::clicked, this, &ImportPage::leave);
     connect(m_scopeSearch, &AppSearchField::textChanged, this, [this] { refreshScope(); });
-    connect(m_scopeAll, &QPushButton::clicked, this, [this] {
+    connect(m_scopeAll, &QAbstractButton::clicked, this, [this] {
         if (!m_model)
             return;
         // Select all and its undo act on the rows the search shows.
@@ -1053,9 +1046,7 @@ void ImportPage::refreshScope()
     m_scopeEmpty->setText(spec.emptyText);
     m_scopeEmpty->setVisible(spec.showsEmpty);
     m_scopeEmpty->setGeometry(m_notebooks->viewport()->geometry());
-    m_scopeAll->setText(spec.selectionTitle);
-    m_scopeAll->setEnabled(spec.selectionEnabled);
-    showSelectionState(m_scopeAll, spec.allSelected, spec.someSelected);
+    m_scopeAll->setSelectionState(spec.selectionTitle, spec.allSelected, spec.someSelected, spec.selectionEnabled);
     m_scopeCount->setText(spec.count);
     m_scopeSearch->parentWidget()->setEnabled(spec.controlsEnabled);
     m_includeCompleted->setVisible(spec.showsIncludeCompleted);

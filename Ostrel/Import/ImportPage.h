@@ -26,6 +26,7 @@ namespace ostrel {
 struct ImportPageSpec;
 class GuidedImportInformationNotice;
 class GuidedImportPreparationPanel;
+class GuidedImportSelectionControl;
 class GuidedImportSourcePicker;
 class RowActionButton;
 
@@ -241,7 +242,7 @@ private:
     QPushButton *m_accessRetry;
 
     AppSearchField *m_scopeSearch;
-    QPushButton *m_scopeAll;
+    GuidedImportSelectionControl *m_scopeAll;
     QLabel *m_scopeCount;
     QLabel *m_scopeEmpty;
     QWidget *m_sourceSection;
@@ -286,7 +287,7 @@ private:
     QPointer<QWidget> m_preview;
     QString m_previewShown;
     QWidget *m_reviewBar;
-    QPushButton *m_reviewAll;
+    GuidedImportSelectionControl *m_reviewAll;
     QLabel *m_reviewCount;
     QWidget *m_reviewEmpty;
     QLabel *m_reviewEmptyText;

@@ -8,6 +8,7 @@
 #include "Ostrel/Import/GuidedImportPreparationPanel.h"
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/ListSelection.h"
@@ -69,13 +70,28 @@ using namespace ImportPageParts;
 
 namespace {
 
-// History rows with room above and below their text, like the settings rows around them.
+// History rows with room above and below their text, like the settings rows around them, and a
+// divider above every day but the first.
 class PaddedRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         return QStyledItemDelegate::sizeHint(option, index) + QSize(0, Spacing::medium);
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (index.parent().isValid() || index.row() == 0 || index.column() != 0)
+            return;
+        // Across the whole row, inset as the settings group's dividers are.
+        const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
+        const int right = view ? view->viewport()->width() : option.rect.right();
+        QColor line = SystemColors::color(SystemColor::separator, Environment::appearance(option.widget));
+        painter->save();
+        painter->setPen(QPen(line, 1));
+        painter->drawLine(QPointF(16, option.rect.top() + 0.5), QPointF(right - 16, option.rect.top() + 0.5));
+        painter->restore();
     }
 };
 
@@ -118,6 +134,8 @@ void ImportPage::makeHistorySection()
     m_history->setMouseTracking(true);
     historyContent->layout()->addWidget(m_history);
     m_history->viewport()->installEventFilter(this);
+    // Return and Space open what the current row opens, as a click does.
+    m_history->installEventFilter(this);
     history->add(historyGroup);
     add(history);
     connect(m_history, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) { historyActivated(item); });
@@ -285,12 +303,41 @@ void ImportPage::rebuildHistory()
         GuidedImportHistory *details = m_model->history().details(day.id);
         if (!details)
             continue;
-        if (details->loading() && !details->receipt())
-            new QTreeWidgetItem(row, QStringList{Strings::App::loadingEllipsis()});
+        if (details->loading() && !details->receipt()) {
+            // A small activity indicator beside the text.
+            auto *loading = new QTreeWidgetItem(row);
+            loading->setData(0, Qt::AccessibleTextRole, Strings::App::loadingEllipsis());
+            loading->setFlags(Qt::ItemIsEnabled);
+            auto *cell = new QWidget;
+            cell->setObjectName(QStringLiteral("import.history.loading"));
+            cell->setAttribute(Qt::WA_NoSystemBackground);
+            auto *line = new QHBoxLayout(cell);
+            line->setContentsMargins(Spacing::flush);
+            line->setSpacing(8);
+            line->addWidget(new DelayedProgressView(std::chrono::milliseconds(0), true, cell), 0, Qt::AlignVCenter);
+            line->addWidget(new QLabel(Strings::App::loadingEllipsis(), cell), 0, Qt::AlignVCenter);
+            line->addStretch(1);
+            m_history->setItemWidget(loading, 0, cell);
+        }
         if (details->error()) {
             new QTreeWidgetItem(row, QStringList{*details->error()});
-            auto *retry = new QTreeWidgetItem(row, QStringList{Strings::App::tryAgain()});
+            // A real button; Return or Space on its row presses it too.
+            auto *retry = new QTreeWidgetItem(row);
             retry->setData(0, retryRole, true);
+            retry->setData(0, Qt::AccessibleTextRole, Strings::App::tryAgain());
+            auto *cell = new QWidget;
+            cell->setAttribute(Qt::WA_NoSystemBackground);
+            auto *line = new QHBoxLayout(cell);
+            line->setContentsMargins(Spacing::flush);
+            auto *again = new QuietActionButton(Strings::App::tryAgain(), std::nullopt, ActionTone::neutral, cell);
+            again->setObjectName(QStringLiteral("import.history.retry"));
+            connect(again, &QAbstractButton::clicked, this, [this, dayID = day.id, ids] {
+                if (m_model)
+                    m_model->history().loadDay(dayID, ids);
+            });
+            line->addWidget(again, 0, Qt::AlignVCenter);
+            line->addStretch(1);
+            m_history->setItemWidget(retry, 0, cell);
         }
         if (const auto &receipt = details->receipt()) {
             const QColor glyph = SystemAppearance::secondaryLabel().resolve(Environment::appearance(this));

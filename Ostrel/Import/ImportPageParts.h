@@ -1,7 +1,6 @@
 #pragma once
 
-// What the import page's source files share: list roles, wrapped lines, the select-all state and
-// the review's rows.
+// What the import page's source files share: list roles, wrapped lines and the review's rows.
 
 #include "OstrelKit/Import/GuidedImportReview.h"
 
@@ -25,7 +24,6 @@ constexpr int titleRole = Qt::UserRole + 6;
 // A selectable line that wraps, named for tests and assistive technologies.
 QLabel *wrapped(QWidget *parent, const QString &name, int size = 13);
 // A select-all control shows its box (ticked, partly or not at all) and reads out the same state.
-void showSelectionState(QPushButton *control, bool all, bool some);
 
 // One review entry in the list: what the row draws is worked out when it is drawn, from the
 // draft's candidate at `candidate` and the page's state then.

@@ -3,6 +3,7 @@
 
 #include "Ostrel/Import/ImportPage.h"
 #include "Ostrel/Import/ImportPageParts.h"
+#include "Ostrel/Import/GuidedImportSelectionControl.h"
 #include "Ostrel/Import/GuidedImportStatusFrame.h"
 
 #include "Ostrel/Import/GuidedImportInformationNotice.h"
@@ -102,7 +103,7 @@ void ImportPage::makeReviewHeader(QWidget *reviewContent)
     auto *reviewBarLayout = new QHBoxLayout(reviewBar);
     reviewBarLayout->setContentsMargins(Spacing::flush);
     reviewBarLayout->setSpacing(Spacing::medium);
-    m_reviewAll = new SettingsButton(QString(), false, 0, reviewBar);
+    m_reviewAll = new GuidedImportSelectionControl(reviewBar);
     m_reviewAll->setObjectName(QStringLiteral("import.review.all"));
     reviewBarLayout->addWidget(m_reviewAll);
     m_reviewCount = new QLabel(reviewBar);
@@ -111,7 +112,7 @@ void ImportPage::makeReviewHeader(QWidget *reviewContent)
     reviewBarLayout->addStretch(1);
     reviewContent->layout()->addWidget(reviewBar);
     m_reviewBar = reviewBar;
-    connect(m_reviewAll, &QPushButton::clicked, this, [this] {
+    connect(m_reviewAll, &QAbstractButton::clicked, this, [this] {
         if (!m_model || m_shownSelectable.isEmpty() || !m_model->draft())
             return;
         const QSet<QString> &selected = m_model->draft()->selected;
@@ -394,6 +395,16 @@ bool ImportPage::eventFilter(QObject *watched, QEvent *event)
         fitHistoryColumns();
         return SettingsForm::eventFilter(watched, event);
     }
+    if (m_history && watched == m_history && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool press = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+        if (press && key->modifiers() == Qt::NoModifier && m_history->currentItem()) {
+            if (!key->isAutoRepeat())
+                historyActivated(m_history->currentItem());
+            return true;
+        }
+        return SettingsForm::eventFilter(watched, event);
+    }
     if ((watched != m_list && watched != m_previewButton) || event->type() != QEvent::KeyPress || !m_model)
         return SettingsForm::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
@@ -531,9 +542,7 @@ void ImportPage::refreshReviewBar()
     input.editable = m_model && !m_model->busy() && m_model->run().pendingEntries().empty();
     const ImportReviewBarSpec spec = ImportReviewBarSpec::make(input);
     m_reviewBar->setVisible(spec.showsBar);
-    m_reviewAll->setText(spec.selectionTitle);
-    m_reviewAll->setEnabled(spec.selectionEnabled);
-    showSelectionState(m_reviewAll, spec.allSelected, spec.someSelected);
+    m_reviewAll->setSelectionState(spec.selectionTitle, spec.allSelected, spec.someSelected, spec.selectionEnabled);
     m_reviewCount->setText(spec.count);
     m_reviewEmpty->setVisible(spec.showsEmpty);
     m_reviewEmptyText->setText(spec.emptyText);

@@ -2,10 +2,13 @@
 
 #include "Ostrel/QuickOpen/QuickOpenTypePicker.h"
 
+#include "Ostrel/Design/AppSurface.h"
+#include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Support/SettingsStore.h"
 #include "Ostrel/Design/Typography.h"
@@ -480,7 +483,13 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
         render();
         m_reveal->moveTo(presented ? 1 : 0, {presented ? kOpenMs : kCloseMs, Motion::timingCurve(0.22, 1.0, 0.36, 1.0)},
                          !Motion::reduced(this));
+        update();
     });
+    // The palette paints its surface itself, into its rounded shape; the surface repaints it when
+    // the appearance, the accent or the picture change, and its results stand on it.
+    AppSurface::applyPopup(this, AppSurface::PopupPainting::byPopup);
+    // The results' scroll area filled them flat over its surfaced viewport.
+    m_content->setAutoFillBackground(false);
     render();
 }
 
@@ -564,7 +573,11 @@ void QuickOpenPaletteView::paintEvent(QPaintEvent *)
     const double radius = cornerRadius();
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    painter.fillPath(path, palette().color(QPalette::Base));
+    // The surface over the text background: the content's while open, the rail's at rest, frosted
+    // as a search surface.
+    painter.fillPath(path, SystemColors::color(SystemColor::textBackground, Environment::appearance(this)));
+    AppSurfaces::paintFill(painter, path, this, m_palette.isPresented() ? AppSurfaceRole::content : AppSurfaceRole::rail,
+                           std::nullopt, AppSurfaceRole::search);
     painter.setPen(QPen(withAlpha(palette().color(QPalette::WindowText), 0.18), 1));
     painter.drawPath(path);
 }

@@ -635,8 +635,19 @@ void AppState::installSessionCallbacks(RecordingSession &session, Uuid requestID
     };
     session.onCaptureFailure = onMain([requestID, jobID, barrier](AppState &s) { s.captureFailed(requestID, jobID, barrier); });
     session.onCleanupHeld = onMain([](AppState &s) { s.setCaptureWarning(S::App::audioCleanupNeedsACheck()); });
-    session.onMicSilence = onMain([](AppState &s) { s.warn(S::Capture::yourMicIsSilentSo(), S::Capture::yourMicIsSilentSoYour()); });
-    session.onResumeSilence = onMain([](AppState &s) { s.warn(S::Capture::yourMicCameBackSilent(), S::Capture::yourMicCameBackSilentClick()); });
+    const auto micSilent = [](AppState &s, const QString &warning, const QString &notification) {
+        s.warn(warning, notification);
+        const std::uint64_t generation = ++s.m_micWatch;
+        QPointer<AppState> watcher(&s);
+        AppTask::start([watcher, generation](std::shared_ptr<AppTask>) -> QCoro::Task<> {
+            if (watcher)
+                co_await watcher->watchForMicVoice(generation);
+        });
+    };
+    session.onMicSilence = onMain([micSilent](AppState &s) { micSilent(s, S::Capture::yourMicIsSilentSo(), S::Capture::yourMicIsSilentSoYour()); });
+    session.onResumeSilence = onMain([micSilent](AppState &s) {
+        micSilent(s, S::Capture::yourMicCameBackSilent(), S::Capture::yourMicCameBackSilentClick());
+    });
     session.onSystemAudioLost = onMain([](AppState &s) {
         s.warn(S::Capture::yourAudioDeviceChangedAnd(), S::Capture::yourAudioDeviceChangedAndThe());
         s.openSystemAudioGap();
@@ -648,6 +659,30 @@ bool AppState::isLiveInputWarning(const QString &warning)
 {
     return warning == S::Capture::yourMicIsSilentSo() || warning == S::Capture::yourMicCameBackSilent() ||
            warning == S::Capture::yourAudioDeviceChangedAnd() || warning == S::Capture::systemAudioDidntComeBack();
+}
+
+QCoro::Task<> AppState::watchForMicVoice(std::uint64_t generation)
+{
+    QPointer<AppState> self(this);
+    const auto micWarning = [](const std::optional<QString> &w) {
+        return w && (*w == S::Capture::yourMicIsSilentSo() || *w == S::Capture::yourMicCameBackSilent());
+    };
+    if (!m_n.sleep)
+        co_return;
+    for (;;) {
+        co_await m_n.sleep(1);
+        if (!self || generation != m_micWatch || !m_session || !micWarning(m_captureWarning))
+            co_return;
+        if (m_session->isPaused())
+            continue;
+        const std::optional<WorkerSnapshot> snapshot = m_session->latestSnapshot();
+        if (snapshot && snapshot->micSilenceSeconds < 1.0) {
+            setCaptureWarning(std::nullopt);
+            if (m_n.removeNotifications)
+                m_n.removeNotifications(QStringLiteral("capture-problem"));
+            co_return;
+        }
+    }
 }
 
 void AppState::warn(const QString &warning, const std::optional<QString> &notification)

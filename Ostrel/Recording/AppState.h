@@ -214,6 +214,11 @@ private:
     void pauseTransition();
     void resumeTransition();
     QCoro::Task<> afterResumeCheck();
+    // A silent-microphone warning lasts until the microphone is heard: the worker's report is
+    // read every second, and a voice within the last second takes the warning and its
+    // notification away.
+    QCoro::Task<> watchForMicVoice(std::uint64_t generation);
+    std::uint64_t m_micWatch = 0;
     void clearCaptureNotifications(bool includeMeetingEnded, bool includeStillRecording);
     Date now() const;
     bool allowed() const;

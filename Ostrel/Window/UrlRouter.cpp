@@ -121,10 +121,7 @@ UrlRouter::Outcome UrlRouter::route(const QString &address)
     if (host == QLatin1String("capture"))
         return capture(url);
     if (host == QLatin1String("note") || host == QLatin1String("meeting")) {
-        if (m_actions.bringMainWindowForward)
-            m_actions.bringMainWindowForward();
-        if (m_actions.openRoute)
-            m_actions.openRoute(url);
+        openPlace(url);
         return Outcome::openRoute;
     }
     if (host == QLatin1String("app") || host == QLatin1String("settings") || host == QLatin1String("help")) {
@@ -132,10 +129,7 @@ UrlRouter::Outcome UrlRouter::route(const QString &address)
             qCCritical(Log::app()).noquote() << "Ignored a malformed ostrel:// target:" << loggable(address);
             return Outcome::malformedTarget;
         }
-        if (m_actions.bringMainWindowForward)
-            m_actions.bringMainWindowForward();
-        if (m_actions.openRoute)
-            m_actions.openRoute(url);
+        openPlace(url);
         return Outcome::openRoute;
     }
     qCCritical(Log::app()).noquote() << "Ignored an unknown ostrel:// host:" << loggable(address);
@@ -201,6 +195,31 @@ void UrlRouter::askNext()
         if (m_firstOutcome)
             *std::exchange(m_firstOutcome, nullptr) = outcome;
         askNext();
+    });
+}
+
+void UrlRouter::openPlace(const QUrl &url)
+{
+    const auto open = [this](const QUrl &place) {
+        if (m_actions.bringMainWindowForward)
+            m_actions.bringMainWindowForward();
+        if (m_actions.openRoute)
+            m_actions.openRoute(place);
+    };
+    if (!m_actions.later) {
+        open(url);
+        return;
+    }
+    // Every place opened starts reading it; a flood of links from any number of launches must not
+    // start a read for each. The window shows one place, so only the last one asked for is kept.
+    const bool scheduled = m_waitingPlace.has_value();
+    m_waitingPlace = url;
+    if (scheduled)
+        return;
+    m_actions.later([this, alive = std::weak_ptr<int>(m_alive), open] {
+        if (alive.expired() || !m_waitingPlace)
+            return;
+        open(*std::exchange(m_waitingPlace, std::nullopt));
     });
 }
 

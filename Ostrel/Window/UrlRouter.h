@@ -53,6 +53,10 @@ public:
         std::function<void()> bringMainWindowForward;
         // Posts "ziririvi.openRoute" with {"url": absolute string}.
         std::function<void(const QUrl &)> openRoute;
+        // Runs the given work on a later turn of the event loop. With it, a place to show waits
+        // there, and a later link replaces one still waiting: whatever the number of launches,
+        // one place is opened per turn. Without it, places open at once.
+        std::function<void(std::function<void()>)> later;
     };
 
     UrlRouter(QSet<QString> schemes, Actions actions);
@@ -65,6 +69,8 @@ public:
     // links to the program, and each one waiting costs a question.
     static constexpr int kMaxWaitingCaptures = 16;
     int waitingCaptures() const { return int(m_waiting.size()); }
+    // A place asked for (a note, a meeting, a page) that waits for the next turn.
+    bool placeWaiting() const { return m_waitingPlace.has_value(); }
 
     // The URL for a log line: scheme, host and path, never the query or fragment (a capture's
     // text or a token must not reach the log).
@@ -93,10 +99,12 @@ private:
     Outcome perform(const PendingCapture &capture) const;
     // Asks about the first waiting capture unless a question is open.
     void askNext();
+    void openPlace(const QUrl &url);
 
     QSet<QString> m_schemes;
     Actions m_actions;
     std::deque<PendingCapture> m_waiting;
+    std::optional<QUrl> m_waitingPlace;
     bool m_asking = false;
     // Where the capture being routed puts its outcome when its answer comes at once.
     std::optional<Outcome> *m_firstOutcome = nullptr;

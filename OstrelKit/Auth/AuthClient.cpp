@@ -610,6 +610,8 @@ QCoro::Task<QByteArray> AuthClient::post(QString route, Body body, std::optional
         throw AuthError::sessionRejected();
     // The sign-in's 429 is the address's lockout, not a passing fault: the person is told how long.
     if (route == APIRoutes::authLogin && reply.status == 429) {
+        // A coded refusal wins over the status here too.
+        throwCodedRefusal(reply);
         bool whole = false;
         const qint64 wait = reply.header("retry-after").trimmed().toLongLong(&whole);
         qCWarning(Log::app, "auth sign-in locked: retry after %s", reply.header("retry-after").constData());
@@ -620,24 +622,39 @@ QCoro::Task<QByteArray> AuthClient::post(QString route, Body body, std::optional
     co_return reply.body;
 }
 
+namespace {
+
+nlohmann::json replyDetail(const TransferReply &reply)
+{
+    const auto body = nlohmann::json::parse(reply.body.constBegin(), reply.body.constEnd(), nullptr, false);
+    if (!body.is_discarded() && body.is_object() && body.contains("detail"))
+        return body["detail"];
+    return {};
+}
+
+} // namespace
+
+void AuthClient::throwCodedRefusal(const TransferReply &reply)
+{
+    const nlohmann::json detail = replyDetail(reply);
+    if (!detail.is_object())
+        return;
+    const auto code = detail.find("code");
+    if (code == detail.end() || !code->is_string())
+        return;
+    if (*code == "email_unverified")
+        throw AuthError::emailUnverified();
+    if (*code == "password_setup_requires_verification")
+        throw AuthError::passwordSetupRequiresVerification();
+}
+
 void AuthClient::checkAuthResponse(const TransferReply &reply)
 {
     const int status = reply.status;
     if (status >= 200 && status <= 299)
         return;
-    const auto body = nlohmann::json::parse(reply.body.constBegin(), reply.body.constEnd(), nullptr, false);
-    nlohmann::json detail;
-    if (!body.is_discarded() && body.is_object() && body.contains("detail"))
-        detail = body["detail"];
-    if (detail.is_object()) {
-        const auto code = detail.find("code");
-        if (code != detail.end() && code->is_string()) {
-            if (*code == "email_unverified")
-                throw AuthError::emailUnverified();
-            if (*code == "password_setup_requires_verification")
-                throw AuthError::passwordSetupRequiresVerification();
-        }
-    }
+    throwCodedRefusal(reply);
+    const nlohmann::json detail = replyDetail(reply);
     std::optional<QString> message;
     if (detail.is_string())
         message = QString::fromStdString(detail.get<std::string>());

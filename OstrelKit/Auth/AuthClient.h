@@ -169,6 +169,8 @@ public:
     QCoro::Task<QByteArray> postResetLink(QString route, Body body);
     // The mapping of an unsuccessful reply onto AuthError.
     static void checkAuthResponse(const TransferReply &reply);
+    // Throws the refusal a detail's "code" names, whatever the status; nothing for any other.
+    static void throwCodedRefusal(const TransferReply &reply);
     // The transport, with every request timed and reported to product telemetry.
     QCoro::Task<TransferReply> send(TransferRequest request, CancellationToken cancellation = {});
 

@@ -50,6 +50,7 @@ void PasswordResetFlow::forgetAccounts()
 {
     assign(m_account, std::optional<QString>());
     assign(m_signedInAccount, std::optional<QString>());
+    assign(m_checking, false);
 }
 
 bool PasswordResetFlow::resetsAnotherAccount() const
@@ -173,13 +174,25 @@ void PasswordResetFlow::close(AuthClient &auth)
     dismiss();
 }
 
-bool PasswordResetFlow::handle(const QUrl &url, const QString &webURLString, const QSet<QString> &schemes)
+bool PasswordResetFlow::handle(const QUrl &url, const QString &webURLString, const QSet<QString> &schemes, bool signedIn)
 {
     const auto destination = PasswordResetLink::destination(url, webURLString, schemes);
     if (!destination)
         return false;
     if (m_working)
         return true;
+    if (signedIn && destination->kind == PasswordResetLink::Destination::Kind::Invalid) {
+        Q_EMIT deadLinkWhileSignedIn();
+        return true;
+    }
+    if (signedIn && destination->kind == PasswordResetLink::Destination::Kind::Reset) {
+        clearSecrets();
+        forgetAccounts();
+        assign(m_step, std::optional<Step>());
+        assign(m_token, std::optional<QString>(destination->token));
+        assign(m_checking, true);
+        return true;
+    }
     clearSecrets();
     forgetAccounts();
     switch (destination->kind) {
@@ -199,7 +212,7 @@ bool PasswordResetFlow::handle(const QUrl &url, const QString &webURLString, con
 
 QCoro::Task<void> PasswordResetFlow::identify(AuthClient &auth)
 {
-    if (m_working || m_step != Step::Password || !m_token)
+    if (m_working || !m_token || (m_step != Step::Password && !m_checking))
         co_return;
     assign(m_working, true);
     const QString token = *m_token;
@@ -213,17 +226,25 @@ QCoro::Task<void> PasswordResetFlow::identify(AuthClient &auth)
         // Unknown: while signed in the question below still comes first, without the name.
     }
     assign(m_working, false);
-    if (m_step != Step::Password || m_token != token)
+    const bool checked = m_checking;
+    if ((m_step != Step::Password && !checked) || m_token != token)
         co_return;
+    assign(m_checking, false);
     if (invalidLink) {
         clearSecrets();
-        assign(m_step, std::optional<Step>(Step::Invalid));
+        if (checked)
+            Q_EMIT deadLinkWhileSignedIn();
+        else
+            assign(m_step, std::optional<Step>(Step::Invalid));
         co_return;
     }
     assign(m_account, account);
     if (auth.isSignedIn()) {
         assign(m_signedInAccount, std::optional<QString>(auth.accountEmail().value_or(QString())));
         assign(m_step, std::optional<Step>(Step::Confirm));
+    } else if (checked) {
+        // Signed out meanwhile: on to the form, as for a link opened signed out.
+        assign(m_step, std::optional<Step>(Step::Password));
     }
 }
 

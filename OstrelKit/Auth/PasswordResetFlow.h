@@ -51,10 +51,15 @@ public:
     void dismiss();
     void close(AuthClient &auth);
     QCoro::Task<void> submit(AuthClient &auth);
-    bool handle(const QUrl &url, const QString &webURLString, const QSet<QString> &schemes);
+    // While someone is signed in (`signedIn`) a link leaves the work on screen until it is known
+    // to be good: a good one is looked at first (checking, no step), a dead one is only told
+    // (deadLinkWhileSignedIn).
+    bool handle(const QUrl &url, const QString &webURLString, const QSet<QString> &schemes, bool signedIn = false);
     // After a reset link: learns whose account it resets, and while someone is signed in asks
     // first (Confirm) instead of showing the password form.
     QCoro::Task<void> identify(AuthClient &auth);
+    // A link opened while signed in is being looked at.
+    bool checking() const { return m_checking; }
     // Confirm answered yes: on to the password form.
     void confirm();
     // The held link (or the one just used) resets an account other than the signed-in one.
@@ -62,6 +67,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A reset link opened while signed in is malformed, expired or used: the work stays, and
+    // the person is told.
+    void deadLinkWhileSignedIn();
 
 private:
     template <typename T> void assign(T &member, const T &value);
@@ -73,6 +81,7 @@ private:
     QString m_password;
     QString m_confirmation;
     bool m_working = false;
+    bool m_checking = false;
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_token;
     std::optional<QString> m_account;

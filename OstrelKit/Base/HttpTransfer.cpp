@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+#include <zlib.h>
+
 namespace ostrel {
 namespace {
 
@@ -32,6 +34,57 @@ bool isRedirect(int status)
 int effectivePort(const QUrl &url)
 {
     return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+// Qt's own decoding takes a compressed stream that stops early as whole; the program asks for
+// compression itself and decodes here, where a stream must reach its end.
+enum class Decoded { whole, cut, tooLarge };
+
+Decoded inflateBody(QByteArray &body, qint64 most)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 32) != Z_OK)   // gzip or zlib, told apart by the header
+        return Decoded::cut;
+    QByteArray out;
+    char window[64 * 1024];
+    stream.next_in = reinterpret_cast<Bytef *>(body.data());
+    stream.avail_in = uInt(body.size());
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+        stream.next_out = reinterpret_cast<Bytef *>(window);
+        stream.avail_out = sizeof window;
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END)
+            break;
+        out.append(window, qsizetype(sizeof window - stream.avail_out));
+        if (out.size() > most) {
+            inflateEnd(&stream);
+            return Decoded::tooLarge;
+        }
+        // A gzip file may hold several members one after the other.
+        if (status == Z_STREAM_END && stream.avail_in > 0) {
+            inflateReset(&stream);
+            status = Z_OK;
+        } else if (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0) {
+            break;   // all read, and the stream wants more
+        }
+    }
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END)
+        return Decoded::cut;
+    body = std::move(out);
+    return Decoded::whole;
+}
+
+bool isCompressed(const QByteArray &encoding)
+{
+    const QByteArray e = encoding.trimmed().toLower();
+    return e == "gzip" || e == "x-gzip" || e == "deflate";
+}
+
+bool hasNoBody(const QByteArray &method, int status)
+{
+    return method == "HEAD" || (status >= 100 && status < 200) || status == 204 || status == 304;
 }
 
 } // namespace
@@ -142,11 +195,14 @@ QCoro::Task<TransferReply> HttpTransfer::sendOnce(const TransferRequest &request
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     for (const auto &[name, value] : request.headers)
         networkRequest.setRawHeader(name, value);
+    // Set here, the manager leaves the answer as it came (see inflateBody).
+    if (!networkRequest.hasRawHeader("Accept-Encoding"))
+        networkRequest.setRawHeader("Accept-Encoding", "gzip, deflate");
 
+    const qint64 most = request.maxBodyBytes >= 0 ? request.maxBodyBytes : TransferRequest::kDefaultMaxBodyBytes;
     // A bounded reply's read buffer must be set while its network side exists: a body (even an
     // empty one) delays that side's start past the setting, which is then lost.
-    const bool bounded = request.maxBodyBytes >= 0;
-    QPointer<QNetworkReply> reply = bounded && request.body.isEmpty()
+    QPointer<QNetworkReply> reply = request.body.isEmpty()
         ? m_manager->sendCustomRequest(networkRequest, request.method, static_cast<QIODevice *>(nullptr))
         : m_manager->sendCustomRequest(networkRequest, request.method, request.body);
     // The reply is ours to delete, whatever happens below.
@@ -162,8 +218,7 @@ QCoro::Task<TransferReply> HttpTransfer::sendOnce(const TransferRequest &request
     // buffer is bounded too, so the network thread stops reading while the main thread is busy
     // instead of queueing every piece, however far past the bound.
     auto taken = std::make_shared<QByteArray>();
-    if (bounded) {
-        const qint64 most = request.maxBodyBytes;
+    {
         const qint64 window = std::min<qint64>(most + 1, kBoundedReadWindow);
         reply->setReadBufferSize(window);
         auto check = [reply, stop, most](qint64 received) {
@@ -219,9 +274,12 @@ QCoro::Task<TransferReply> HttpTransfer::sendOnce(const TransferRequest &request
 
     if (*stop == Stop::Cancelled || cancellation.isCancelled())
         throw CancelledError();
+    const auto tooLarge = [most] {
+        return TransferError(TransferError::Kind::TooLarge, QNetworkReply::OperationCanceledError,
+                             QStringLiteral("the answer is larger than %1 bytes").arg(most));
+    };
     if (*stop == Stop::TooLarge)
-        throw TransferError(TransferError::Kind::TooLarge, QNetworkReply::OperationCanceledError,
-                            QStringLiteral("the answer is larger than %1 bytes").arg(request.maxBodyBytes));
+        throw tooLarge();
     if (*stop == Stop::TimedOut) {
         throw TransferError(TransferError::Kind::TimedOut, QNetworkReply::TimeoutError,
                             QStringLiteral("request timed out after %1 ms").arg(request.timeout.count()));
@@ -236,10 +294,39 @@ QCoro::Task<TransferReply> HttpTransfer::sendOnce(const TransferRequest &request
     result.status = status.toInt();
     for (const auto &pair : reply->rawHeaderPairs())
         result.headers.append(pair);
-    result.body = bounded ? *taken + reply->readAll() : reply->readAll();
-    if (result.body.size() > request.maxBodyBytes && bounded)
-        throw TransferError(TransferError::Kind::TooLarge, QNetworkReply::OperationCanceledError,
-                            QStringLiteral("the answer is larger than %1 bytes").arg(request.maxBodyBytes));
+    result.body = *taken + reply->readAll();
+    if (result.body.size() > most)
+        throw tooLarge();
+    // A body that ends before its end is a failed transfer, never a whole answer: short of its
+    // announced length, a chunk cut off (the manager says the peer closed), or a compressed
+    // stream that stops.
+    const auto cutShort = [&reply](const QString &why) {
+        return TransferError(TransferError::Kind::ConnectionFailed, reply->error() != QNetworkReply::NoError
+                                 ? reply->error() : QNetworkReply::RemoteHostClosedError, why);
+    };
+    if (!hasNoBody(request.method, result.status)) {
+        bool announced = false;
+        const qint64 length = reply->rawHeader("Content-Length").trimmed().toLongLong(&announced);
+        if (announced && result.body.size() < length)
+            throw cutShort(QStringLiteral("the answer ended after %1 of its %2 bytes").arg(result.body.size()).arg(length));
+        // An answer that reached its announced length stands, whatever the peer did after it.
+        const QNetworkReply::NetworkError error = reply->error();
+        if (!(announced && result.body.size() == length) && error > QNetworkReply::NoError
+            && error < QNetworkReply::ContentAccessDenied)
+            throw cutShort(QStringLiteral("the answer was cut short: %1").arg(reply->errorString()));
+        if (isCompressed(reply->rawHeader("Content-Encoding"))) {
+            const Decoded decoded = inflateBody(result.body, most);
+            if (decoded == Decoded::tooLarge)
+                throw tooLarge();
+            if (decoded == Decoded::cut)
+                throw cutShort(QStringLiteral("the answer's compressed body stops before its end"));
+            // What is handed on is the decoded body.
+            result.headers.removeIf([](const auto &pair) {
+                const QByteArray name = pair.first.toLower();
+                return name == "content-encoding" || name == "content-length";
+            });
+        }
+    }
     result.url = request.url;
     co_return result;
 }

@@ -31,9 +31,11 @@ struct TransferRequest {
     // this is set; when followed, the Authorization header stays behind.
     bool followCrossOriginRedirects = false;
     std::function<void(qint64 sent, qint64 total)> onUploadProgress;
-    // The most the answer's body may hold; past it (announced or while arriving) the download
-    // stops there and TransferError::Kind::TooLarge is thrown. Negative: no bound.
-    qint64 maxBodyBytes = -1;
+    // The most the answer's body may hold, as received and once decoded; past it (announced or
+    // while arriving) the download stops there and TransferError::Kind::TooLarge is thrown.
+    // There is always a bound: a negative one is the default.
+    qint64 maxBodyBytes = kDefaultMaxBodyBytes;
+    static constexpr qint64 kDefaultMaxBodyBytes = qint64(16) << 20;
 
     void setHeader(const QByteArray &name, const QByteArray &value);
 };
@@ -54,7 +56,7 @@ class TransferError : public std::runtime_error {
 public:
     enum class Kind {
         TimedOut,          // the request's own timeout ran out
-        ConnectionFailed,  // refused, reset, dropped, DNS or TLS failure
+        ConnectionFailed,  // refused, reset, dropped, DNS or TLS failure, a body cut short
         SchemeRefused,     // not https, and not http to a loopback host
         TooManyRedirects,
         TooLarge,          // the body passed the request's maxBodyBytes

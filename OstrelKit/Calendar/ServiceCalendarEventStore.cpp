@@ -2,8 +2,6 @@
 
 #include "OstrelKit/Base/TimerSleep.h"
 
-#include <QCoro/QCoroSignal>
-
 #include "OstrelKit/Strings/Strings.h"
 
 #include "OstrelKit/Calendar/PendingEventProjection.h"
@@ -137,7 +135,6 @@ void ServiceCalendarEventStore::reset()
     touchProjection();
     // Loads waiting on a window of the old scope see the new generation and stop.
     Q_EMIT windowSettled();
-    Q_EMIT sourceAccountsReadEnded();
 }
 
 QHash<std::int64_t, QString> ServiceCalendarEventStore::sourceProviders() const
@@ -154,10 +151,9 @@ QCoro::Task<> ServiceCalendarEventStore::refreshSourceAccounts(bool force, Sourc
         co_return;
     if (!force && m_sourceAccountsReadAt && m_env.now().secondsSince(*m_sourceAccountsReadAt) < kFreshSeconds)
         co_return;
-    if (m_sourceAccountsReading) {
-        co_await qCoro(this, &ServiceCalendarEventStore::sourceAccountsReadEnded);
+    // One read at a time: the one running brings the answer for every caller.
+    if (m_sourceAccountsReading)
         co_return;
-    }
     const std::uint64_t generation = m_generation;
     const CalendarEventScope scope = *m_scope;
     const std::weak_ptr<bool> alive = m_alive;
@@ -178,7 +174,6 @@ QCoro::Task<> ServiceCalendarEventStore::refreshSourceAccounts(bool force, Sourc
         m_sourceAccounts = std::move(accounts);
         m_sourceAccountsReadAt = m_env.now();
     }
-    Q_EMIT sourceAccountsReadEnded();
 }
 
 void ServiceCalendarEventStore::forgetStoredRanges(const CalendarEventScope &scope)

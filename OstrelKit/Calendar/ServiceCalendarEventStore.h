@@ -97,7 +97,8 @@ public:
     // The same as provider names ("google"), as the calendar sidebars label them.
     QHash<std::int64_t, QString> sourceProviders() const;
     // Reads the sources again unless a read of the scope is under 300 seconds old (or `force`);
-    // a read already running is awaited, not repeated. A read that lands after a reset or a
+    // while a read runs, another call starts none and returns at once (the running read brings
+    // the answer). A read that lands after a reset or a
     // change of scope is dropped; a failure changes nothing.
     using SourceReader = std::function<QCoro::Task<std::vector<CalendarSourceOut>>()>;
     QCoro::Task<> refreshSourceAccounts(bool force, SourceReader reader);
@@ -108,8 +109,6 @@ public:
 
 Q_SIGNALS:
     void windowSettled();
-    // The running read of the calendar sources ended, however it ended.
-    void sourceAccountsReadEnded();
 
 private:
     void touchProjection();

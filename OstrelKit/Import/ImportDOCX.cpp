@@ -1,6 +1,7 @@
 #include "OstrelKit/Import/ImportDOCX.h"
 
 #include "OstrelKit/Import/ImportCSV.h"
+#include "OstrelKit/Import/ImportHTML.h"
 
 #include <QtCore/QXmlStreamReader>
 
@@ -64,7 +65,7 @@ public:
                 break;
             case QXmlStreamReader::Characters:
                 if (m_collecting)
-                    sink() += xml.text();
+                    sink() += ImportHTML::escapedMarkdown(xml.text().toString());
                 break;
             default:
                 break;

@@ -52,15 +52,6 @@ std::optional<QString> safeLinkTarget(const QString &text)
     return text;
 }
 
-namespace {
-
-struct FormatEntry {
-    QString name;
-    std::optional<QString> marker;
-    qsizetype start;
-};
-
-// Page text stays text in Markdown: no link, emphasis, code or raw HTML is made of it.
 QString escapedMarkdown(const QString &text)
 {
     static const QString special = QStringLiteral("\\`*_[]~");
@@ -76,6 +67,14 @@ QString escapedMarkdown(const QString &text)
     }
     return out;
 }
+
+namespace {
+
+struct FormatEntry {
+    QString name;
+    std::optional<QString> marker;
+    qsizetype start;
+};
 
 bool isBlankText(QStringView text)
 {

@@ -26,6 +26,9 @@ using ImageResolver = std::function<std::optional<QString>(const QString &source
 // Throws CancelledError once `cancel` is cancelled.
 Result convert(const QString &html, const ImageResolver &resolver, const CancellationToken &cancel = {});
 QString decodeEntities(const QString &text);
+// A document's text as Markdown that shows it as it is: no link, emphasis, code or raw HTML is
+// made of it.
+QString escapedMarkdown(const QString &text);
 // The text unchanged when it may stand as a Markdown link target (http, https, mailto; no
 // parentheses or line breaks), else none.
 std::optional<QString> safeLinkTarget(const QString &text);

@@ -389,7 +389,7 @@ QString markdown(const std::vector<Run> &runs, const Stage &stage,
             }
             continue;
         }
-        QString text = run.text;
+        QString text = ImportHTML::escapedMarkdown(run.text);
         if (run.bold)
             text = marked(text, QStringLiteral("**"));
         if (run.italic)

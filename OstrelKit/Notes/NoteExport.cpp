@@ -3,6 +3,7 @@
 #include "OstrelKit/Base/TextMeasure.h"
 #include "OstrelKit/Strings/Strings.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
 #include <QtCore/QTextBoundaryFinder>
@@ -88,6 +89,81 @@ QString withinBytes(const QString &text, qsizetype bytes)
     return text.left(end);
 }
 
+
+// Escaped marks are set aside as private-use characters (from a block the line does not use)
+// while the patterns run, so that none of them takes an escaped bracket or star for markup.
+constexpr char16_t kFirstPrivate = 0xE000;
+constexpr int kPrivateBlocks = (0xF900 - 0xE000) / 128;
+
+std::optional<char16_t> unusedPrivateBlock(const QString &text)
+{
+    bool used[kPrivateBlocks] = {};
+    for (const QChar c : text)
+        if (c.unicode() >= kFirstPrivate && c.unicode() < kFirstPrivate + kPrivateBlocks * 128)
+            used[(c.unicode() - kFirstPrivate) / 128] = true;
+    for (int block = 0; block < kPrivateBlocks; ++block)
+        if (!used[block])
+            return char16_t(kFirstPrivate + block * 128);
+    return std::nullopt;
+}
+
+QString setEscapesAside(const QString &text, const QRegularExpression &escape, char16_t base)
+{
+    QString out;
+    qsizetype at = 0;
+    for (auto it = escape.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(at, m.capturedStart() - at);
+        out += QChar(char16_t(base + m.captured(1).front().unicode()));
+        at = m.capturedEnd();
+    }
+    out += QStringView(text).mid(at);
+    return out;
+}
+
+QString bringEscapesBack(QString text, char16_t base)
+{
+    for (QChar &c : text)
+        if (c.unicode() >= base && c.unicode() < base + 128)
+            c = QChar(char16_t(c.unicode() - base));
+    return text;
+}
+
+// The character references Markdown shows as the characters they name.
+QString decodedEntities(const QString &text)
+{
+    if (!text.contains(QLatin1Char('&')))
+        return text;
+    static const QRegularExpression reference(QStringLiteral("&(#[xX][0-9a-fA-F]{1,6}|#[0-9]{1,7}|nbsp|lt|gt|quot|apos|amp);"));
+    QString out;
+    qsizetype at = 0;
+    for (auto it = reference.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString name = m.captured(1);
+        QString shown;
+        if (name.startsWith(QLatin1Char('#'))) {
+            bool ok = false;
+            const bool hex = name.size() > 1 && (name[1] == QLatin1Char('x') || name[1] == QLatin1Char('X'));
+            const uint value = hex ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
+            if (!ok || value == 0 || value >= 0x110000 || (value >= 0xD800 && value <= 0xDFFF))
+                continue;
+            const char32_t scalar = char32_t(value);
+            shown = QString::fromUcs4(&scalar, 1);
+        } else {
+            static const QHash<QString, QString> named = {
+                {QStringLiteral("nbsp"), QStringLiteral("\u00A0")}, {QStringLiteral("lt"), QStringLiteral("<")},
+                {QStringLiteral("gt"), QStringLiteral(">")},        {QStringLiteral("quot"), QStringLiteral("\"")},
+                {QStringLiteral("apos"), QStringLiteral("'")},      {QStringLiteral("amp"), QStringLiteral("&")}};
+            shown = named.value(name);
+        }
+        out += QStringView(text).mid(at, m.capturedStart() - at);
+        out += shown;
+        at = m.capturedEnd();
+    }
+    out += QStringView(text).mid(at);
+    return out;
+}
+
 } // namespace
 
 QString frontMatter(const std::vector<QString> &tags)
@@ -152,7 +228,8 @@ QString plainTextLine(const QString &line, const QString &trimmed)
             cell = trimmedBlanks(cell);
         return cells.join(QLatin1Char('\t'));
     }
-    QString text = line;
+    const std::optional<char16_t> aside = unusedPrivateBlock(line);
+    QString text = aside ? setEscapesAside(line, p.escape, *aside) : line;
     text.replace(p.heading, QStringLiteral("\\1"));
     text.replace(p.quote, QStringLiteral("\\1"));
     text.replace(p.image, QStringLiteral("\\1"));
@@ -164,8 +241,10 @@ QString plainTextLine(const QString &line, const QString &trimmed)
     text.replace(p.highlight, QStringLiteral("\\1"));
     text.replace(p.strike, QStringLiteral("\\1"));
     text.replace(p.code, QStringLiteral("\\1"));
-    text.replace(p.escape, QStringLiteral("\\1"));
-    return text;
+    if (!aside)
+        text.replace(p.escape, QStringLiteral("\\1"));
+    text = decodedEntities(text);
+    return aside ? bringEscapesBack(std::move(text), *aside) : text;
 }
 
 QString fileStem(const QString &title)

@@ -240,6 +240,7 @@ QCoro::Task<ServerRequest> ServerClient::authedRequest(QString path, QueryItems 
     request.transfer.method = "GET";
     request.transfer.url = url;
     request.transfer.timeout = g_requestTimeout;
+    request.transfer.maxBodyBytes = kMaxAnswerBytes;
     request.transfer.setHeader("Authorization", "Bearer " + token.toUtf8());
     request.authGeneration = generation.uuidString();
     co_return request;

@@ -112,6 +112,10 @@ public:
     // The sessions' request time-out (60 seconds); endpoints that need another set their own.
     static std::chrono::milliseconds requestTimeout();
     static void setRequestTimeout(std::chrono::milliseconds timeout);
+    // The most one answer of the service may hold (a large account's lists run to tens of MB).
+    static constexpr qint64 kMaxAnswerBytes = qint64(256) << 20;
+    // The most an uploaded file fetched from its address may hold: above the service's upload limit.
+    static constexpr qint64 kMaxUploadFileBytes = qint64(128) << 20;
 
     // Throws ServerError (conflict for a 409 naming "stale_base", else http), logged, unless the
     // status is 200-299.

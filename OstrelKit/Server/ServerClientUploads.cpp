@@ -176,6 +176,7 @@ QCoro::Task<ServerClient::FetchedUpload> ServerClient::fetchUpload(QString key) 
     TransferRequest fetch;
     fetch.url = address;
     fetch.timeout = requestTimeout();
+    fetch.maxBodyBytes = kMaxUploadFileBytes;
     const TransferReply file = co_await session().send(std::move(fetch), self.m_cancellation);
     if (!file.isSuccess())
         throw ServerError::http(file.status, QStringLiteral("upload fetch failed")).logged();

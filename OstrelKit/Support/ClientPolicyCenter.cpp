@@ -217,6 +217,7 @@ QCoro::Task<> ClientPolicyCenter::refresh()
     request.method = "GET";
     request.url = url;
     request.timeout = std::chrono::seconds(12);
+    request.maxBodyBytes = kMaxBytes;
     m_identity.apply(request);
 
     std::optional<ClientPolicy> fetched;

@@ -823,6 +823,8 @@ TEST_F(Capture, AWarningAboutTheInputsEndsWithTheRecording)
         make();
         startRecording();
         advance(30);
+        // A microphone not heard for a minute.
+        sessions.back()->snapshot.micSilenceSeconds = 60;
         c.report(*sessions.back());
         settle();
         EXPECT_EQ(state->captureWarning(), c.warning);
@@ -843,6 +845,59 @@ TEST_F(Capture, AWarningAboutTheInputsEndsWithTheRecording)
     settle(3);
     EXPECT_EQ(state->captureWarning(), S::Capture::systemAudioIsntAvailableOnly());
     configure = nullptr;
+}
+
+// A silent-mic warning goes, with its notification, once the microphone is heard; it stays
+// while only the call is heard.
+TEST_F(Capture, ASilentMicWarningGoesWhenTheMicIsHeard)
+{
+    struct Case {
+        const char *what;
+        std::function<void(FakeSession &)> report;
+        QString warning;
+    };
+    const Case cases[] = {
+        {"mic came back silent", [](FakeSession &s) { s.onResumeSilence(); }, S::Capture::yourMicCameBackSilent()},
+        {"mic silent", [](FakeSession &s) { s.onMicSilence(); }, S::Capture::yourMicIsSilentSo()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        make();
+        startRecording();
+        advance(30);
+        FakeSession &session = *sessions.back();
+        session.snapshot.micSilenceSeconds = 2.5;
+        events.clear();
+        c.report(session);
+        settle(3);
+        ASSERT_EQ(state->captureWarning(), c.warning);
+        // Seconds of the call alone: the mic has not been heard.
+        for (double silent = 3.5; silent < 8; silent += 1) {
+            session.snapshot.micSilenceSeconds = silent;
+            settle();
+        }
+        EXPECT_EQ(state->captureWarning(), c.warning);
+        EXPECT_FALSE(events.contains(QStringLiteral("remove:capture-problem"))) << events.join(QLatin1Char('|')).toStdString();
+        // The person speaks.
+        session.snapshot.micSilenceSeconds = 0.2;
+        settle(3);
+        EXPECT_FALSE(state->captureWarning().has_value());
+        EXPECT_TRUE(events.contains(QStringLiteral("remove:capture-problem"))) << events.join(QLatin1Char('|')).toStdString();
+        state->stopCapture();
+        settle(3);
+    }
+    // Another problem since is not taken away by the mic's voice.
+    make();
+    startRecording();
+    advance(30);
+    FakeSession &session = *sessions.back();
+    session.snapshot.micSilenceSeconds = 2.5;
+    session.onMicSilence();
+    settle();
+    session.onSystemAudioLost();
+    session.snapshot.micSilenceSeconds = 0.2;
+    settle(3);
+    EXPECT_EQ(state->captureWarning(), S::Capture::yourAudioDeviceChangedAnd());
 }
 
 TEST_F(Capture, LateCallbacksOfAnEndedSessionLeaveTheNextCaptureAlone)

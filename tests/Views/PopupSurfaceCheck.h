@@ -5,6 +5,7 @@
 // the window's picture where it lies behind the popover), not a flat colour of its own.
 
 #include "Ostrel/Design/AppSurface.h"
+#include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/FrostedSurface.h"
 
 #include <QtGui/QPainter>
@@ -13,7 +14,10 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QWidget>
 
+#include <QtCore/QStringList>
+
 #include <cstdlib>
+#include <optional>
 
 namespace ostrel::test {
 
@@ -64,6 +68,30 @@ inline QString offPopupSurface(QWidget &popup, int inset)
         }
     }
     return off ? QStringLiteral("%1 of %2 points, first at %3").arg(off).arg(points.size()).arg(first) : QString();
+}
+
+// The points of `region` (its own coordinates) where what `window` shows is not the fill of
+// `role` with `identity` (frosted as `frostedRole`), as the region would paint it; empty when every point shows it.
+inline QString offRegionSurface(QWidget &window, QWidget &region, AppSurfaceRole role, const QList<QPoint> &points,
+                                std::optional<AppSurfaceRole> frostedRole = std::nullopt,
+                                std::optional<AppColorIdentity> identity = std::nullopt)
+{
+    QTest::qWait(50);
+    const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QImage surface(region.size(), QImage::Format_RGB32);
+    {
+        QPainter painter(&surface);
+        QPainterPath shape;
+        shape.addRect(QRectF(region.rect()));
+        AppSurfaces::paintFill(painter, shape, &region, role, identity, frostedRole);
+    }
+    QStringList off;
+    for (const QPoint at : points) {
+        const QColor a = shown.pixelColor(region.mapTo(&window, at)), b = surface.pixelColor(at);
+        if (std::abs(a.red() - b.red()) > 2 || std::abs(a.green() - b.green()) > 2 || std::abs(a.blue() - b.blue()) > 2)
+            off << QStringLiteral("%1,%2 shows %3 for %4").arg(at.x()).arg(at.y()).arg(a.name(), b.name());
+    }
+    return off.join(QStringLiteral("; "));
 }
 
 } // namespace ostrel::test

@@ -190,6 +190,47 @@ TEST(UrlRouter, AFloodOfCaptureLinksWaitsBehindOneQuestion)
     EXPECT_EQ(deepest, 1);
 }
 
+// Each place opened starts reading it. Links from any number of launches wait as one place (the
+// last one asked for) until the next turn: 500 launches of 16 note links open at most one place
+// per turn, never a read per link.
+TEST(UrlRouter, AFloodOfPlaceLinksWaitsAsOnePlace)
+{
+    QStringList opened;
+    int forwards = 0;
+    std::vector<std::function<void()>> turn;
+    UrlRouter::Actions a;
+    a.helpRouteValid = UrlRouter::isHelpRoute;
+    a.bringMainWindowForward = [&] { ++forwards; };
+    a.openRoute = [&](const QUrl &url) { opened << url.toString(); };
+    a.later = [&](std::function<void()> work) { turn.push_back(std::move(work)); };
+    UrlRouter router({QStringLiteral("ostrel")}, std::move(a));
+
+    int links = 0;
+    for (int launch = 0; launch < 500; ++launch) {
+        for (int i = 0; i < 16; ++i, ++links)
+            EXPECT_EQ(router.route(QStringLiteral("ostrel://note/n%1").arg(links)), O::openRoute);
+        EXPECT_TRUE(router.placeWaiting());
+        EXPECT_LE(turn.size(), 1u);
+        // Every fourth launch, the event loop turns between launches.
+        if (launch % 4 == 3) {
+            for (auto work : std::exchange(turn, {}))
+                work();
+            EXPECT_FALSE(router.placeWaiting());
+        }
+    }
+    EXPECT_EQ(opened.size(), 125);
+    EXPECT_EQ(forwards, 125);
+    EXPECT_EQ(opened.back(), QStringLiteral("ostrel://note/n7999"));
+    EXPECT_EQ(opened.front(), QStringLiteral("ostrel://note/n63"));
+
+    // A page of the window waits the same way, and the last link asked for wins.
+    router.route(QStringLiteral("ostrel://note/last-note"));
+    router.route(QStringLiteral("ostrel://settings/vocabulary"));
+    ASSERT_EQ(turn.size(), 1u);
+    turn.front()();
+    EXPECT_EQ(opened.back(), QStringLiteral("ostrel://settings/vocabulary"));
+}
+
 // A picture's capture that ends without a note (blocked, answered no, dropped past the queue)
 // hands its inbox copy back; a taken one, or a text capture, discards nothing.
 TEST(UrlRouter, AnImageCaptureThatEndsWithoutANoteDiscardsItsCopy)

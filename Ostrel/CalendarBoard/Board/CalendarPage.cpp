@@ -316,6 +316,11 @@ void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_pt
     };
     connect(m_taskDrag, &CalendarTaskDragContext::transferChanged, m_taskPreview, followDrag);
     connect(m_taskDrag, &CalendarTaskDragContext::screenPointChanged, m_taskPreview, followDrag);
+    // The month or year day under the carried task is outlined; not where the panel covers it.
+    connect(m_taskDrag, &CalendarTaskDragContext::screenPointChanged, this, [this] {
+        const std::optional<QPointF> &point = m_taskDrag->screenPoint();
+        m_view->hoverTask(point && !m_taskDrag->isOccluded(*point) ? std::optional(point->toPoint()) : std::nullopt);
+    });
     connect(m_model, &TasksCalendarModel::changed, m_taskPanel, feed);
     if (m_planning) {
         connect(m_planning, &CalendarPlanningModel::changed, m_taskPanel, feed);

@@ -268,10 +268,29 @@ bool TasksCalendarView::dropTask(const CalendarTaskTransfer &transfer, QPoint gl
         const QPoint point = m_canvas->mapFromGlobal(global);
         return m_model.dropTaskOnGrid(transfer, point.x(), point.y());
     }
-    // A day of the month or year overview takes it only where it is in sight in its scroll area.
-    QScrollArea *scroll = mode == CalendarViewMode::month ? m_monthScroll : mode == CalendarViewMode::year ? m_yearScroll : nullptr;
-    if (!scroll || !scroll->isVisible())
+    const std::optional<Date> day = overviewDayAt(global);
+    if (!day) {
+        // Every drop attempt clears the outline.
+        m_model.setOverviewDropDay(std::nullopt);
         return false;
+    }
+    return m_model.dropTaskOnOverview(transfer, *day);
+}
+
+void TasksCalendarView::hoverTask(std::optional<QPoint> global)
+{
+    m_model.setOverviewDropDay(global ? overviewDayAt(*global) : std::nullopt);
+}
+
+std::optional<Date> TasksCalendarView::overviewDayAt(QPoint global)
+{
+    const CalendarViewMode mode = m_model.viewMode();
+    if (!m_model.standalone() || !m_model.isActive() || (mode != CalendarViewMode::month && mode != CalendarViewMode::year))
+        return std::nullopt;
+    // A day of the month or year overview counts only where it is in sight in its scroll area.
+    QScrollArea *scroll = mode == CalendarViewMode::month ? m_monthScroll : m_yearScroll;
+    if (!scroll->isVisible())
+        return std::nullopt;
     QWidget *viewport = scroll->viewport();
     m_dropFrames.report(viewport, std::nullopt);
     std::vector<Date> days;
@@ -292,7 +311,7 @@ bool TasksCalendarView::dropTask(const CalendarTaskTransfer &transfer, QPoint gl
     const std::optional<Date> day = m_dropFrames.dayAt(QPointF(global), days);
     for (const Date d : days)
         m_dropFrames.removeOverview(d, m_dropFramesOwner);
-    return day && m_model.dropTaskOnOverview(transfer, *day);
+    return day;
 }
 
 void TasksCalendarView::setClock(std::function<Date()> now)

@@ -57,6 +57,12 @@ public:
     // A task from the panel let go at a screen point: on the time grid it lands at the time under
     // the pointer, on a month day at that day's first free time. False when it lands nowhere.
     bool dropTask(const CalendarTaskTransfer &transfer, QPoint global);
+    // A task from the panel carried over the screen (none: the drag ended or left): on the
+    // Calendar page's month or year, the day under it is outlined.
+    void hoverTask(std::optional<QPoint> global);
+    // The overview's day under a screen point, where it is in sight; none outside the month and
+    // year, beside the tasks, or while the page or program is not in use.
+    std::optional<Date> overviewDayAt(QPoint global);
     // Where the chosen event is drawn now, on the screen: the selected event, else the search
     // hit on the day shown; its part in view, held at the view's edge once scrolled out of it.
     // Empty when neither is drawn in the content shown.

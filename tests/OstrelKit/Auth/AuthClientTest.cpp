@@ -416,6 +416,33 @@ TEST_F(AuthClientTest, ASignInLockedByTheServiceSaysForHowLong)
     }
 }
 
+// A coded refusal wins over the sign-in's 429 as over every other status: an unverified address
+// is told so, not that it is locked.
+TEST_F(AuthClientTest, ASignInsCodedRefusalWinsOverItsLockout)
+{
+    const struct {
+        const char *code;
+        AuthError::Kind kind;
+    } cases[] = {
+        {"email_unverified", AuthError::Kind::EmailUnverified},
+        {"password_setup_requires_verification", AuthError::Kind::PasswordSetupRequiresVerification},
+        {"something_else", AuthError::Kind::TooManyAttempts},
+    };
+    for (const auto &c : cases) {
+        transport.answer = [&c](const TransferRequest &) {
+            TransferReply reply = json(429, QByteArray(R"({"detail":{"code":")") + c.code + R"(","message":"Locked."}})");
+            reply.headers.append({QByteArray("Retry-After"), QByteArray("300")});
+            return reply;
+        };
+        try {
+            signIn();
+            ADD_FAILURE() << c.code;
+        } catch (const AuthError &e) {
+            EXPECT_EQ(e.kind(), c.kind) << c.code;
+        }
+    }
+}
+
 TEST_F(AuthClientTest, ReportsOnlyThrottledServerAndTransportFailures)
 {
     RecordingTelemetry telemetry;

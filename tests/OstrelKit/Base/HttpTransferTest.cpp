@@ -6,6 +6,7 @@
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -399,5 +400,150 @@ TEST(HttpTransfer, TakesAnAnswerOfExactlyItsBound)
         request.timeout = 10s;
         request.maxBodyBytes = body.size();
         EXPECT_EQ(sendNow(transfer, request).body, body);
+    }
+}
+
+namespace {
+
+// Answers every connection with the given bytes, then closes it.
+class ClosingPeer {
+public:
+    explicit ClosingPeer(QByteArray answer) : m_answer(std::move(answer))
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    socket->write(m_answer);
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(m_server.serverPort())); }
+
+private:
+    QTcpServer m_server;
+    QByteArray m_answer;
+};
+
+QByteArray gzipped(const QByteArray &plain)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&stream, uLong(plain.size()))) + 32, Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(plain.constData()));
+    stream.avail_in = uInt(plain.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+QByteArray sized(const QByteArray &headers, const QByteArray &body, qint64 announced)
+{
+    return "HTTP/1.1 200 OK\r\n" + headers + "Content-Length: " + QByteArray::number(announced) + "\r\n\r\n" + body;
+}
+
+} // namespace
+
+// An answer whose body ends before its end (short of its length, a chunk or a compressed stream
+// cut off, a compressed stream that does not decode) is a failed transfer, never a whole answer.
+TEST(HttpTransfer, ABodyCutShortIsAFailedTransfer)
+{
+    QByteArray text;
+    for (int i = 0; text.size() < 200000; ++i)
+        text += QByteArray::number(i * 7919) + ' ';
+    const QByteArray packed = gzipped(text);
+    const QByteArray gzip = "Content-Encoding: gzip\r\n";
+    const struct {
+        const char *name;
+        QByteArray answer;
+    } cut[] = {
+        {"short of its length", sized({}, QByteArray(25, 'a'), 1000)},
+        {"compressed, short of its length", sized(gzip, packed.left(packed.size() / 2), packed.size())},
+        {"compressed stream cut, length as sent", sized(gzip, packed.left(packed.size() / 2), packed.size() / 2)},
+        {"compressed stream cut, no length", "HTTP/1.1 200 OK\r\n" + gzip + "\r\n" + packed.left(packed.size() / 2)},
+        {"compressed stream that does not decode", sized(gzip, QByteArray(64, 'z'), 64)},
+        {"chunk cut", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n400\r\n" + QByteArray(100, 'c')},
+    };
+    HttpTransfer transfer;
+    for (const auto &c : cut) {
+        SCOPED_TRACE(c.name);
+        ClosingPeer peer(c.answer);
+        TransferRequest request;
+        request.url = peer.url();
+        request.timeout = 10s;
+        try {
+            const TransferReply reply = sendNow(transfer, request);
+            ADD_FAILURE() << "taken as whole: " << reply.status << " with " << reply.body.size() << " bytes";
+        } catch (const TransferError &error) {
+            EXPECT_EQ(error.kind(), TransferError::Kind::ConnectionFailed) << error.what();
+        }
+    }
+
+    // Whole answers still come through: compressed, and ended by the close itself.
+    const struct {
+        const char *name;
+        QByteArray answer;
+        QByteArray body;
+    } whole[] = {
+        {"compressed", sized(gzip, packed, packed.size()), text},
+        {"compressed, no length", "HTTP/1.1 200 OK\r\n" + gzip + "\r\n" + packed, text},
+        {"ended by the close", "HTTP/1.1 200 OK\r\n\r\n" + text, text},
+        {"empty", sized({}, {}, 0), {}},
+    };
+    for (const auto &c : whole) {
+        SCOPED_TRACE(c.name);
+        ClosingPeer peer(c.answer);
+        TransferRequest request;
+        request.url = peer.url();
+        request.timeout = 10s;
+        const TransferReply reply = sendNow(transfer, request);
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.body, c.body);
+    }
+}
+
+// Every answer has a bound: one left unset (or set below zero) is the default, and a small
+// compressed body counts as what it decodes to.
+TEST(HttpTransfer, AnAnswerIsBoundedWhenNoBoundIsSet)
+{
+    for (const qint64 bound : {qint64(0), qint64(-1)}) {
+        SCOPED_TRACE(bound);
+        EndlessChunkedPeer peer(qint64(64) << 20);
+        HttpTransfer transfer;
+        TransferRequest request;
+        request.url = peer.url();
+        request.timeout = 60s;
+        if (bound < 0)
+            request.maxBodyBytes = bound;
+        try {
+            const TransferReply reply = sendNow(transfer, request);
+            ADD_FAILURE() << "taken: " << reply.body.size() << " bytes";
+        } catch (const TransferError &error) {
+            EXPECT_EQ(error.kind(), TransferError::Kind::TooLarge);
+        }
+        EXPECT_LT(peer.sent(), TransferRequest::kDefaultMaxBodyBytes + (qint64(16) << 20));
+    }
+
+    const QByteArray bomb = gzipped(QByteArray(8 << 20, '\0'));
+    ASSERT_LT(bomb.size(), 64 << 10);
+    ClosingPeer peer(sized("Content-Encoding: gzip\r\n", bomb, bomb.size()));
+    HttpTransfer transfer;
+    TransferRequest request;
+    request.url = peer.url();
+    request.timeout = 10s;
+    request.maxBodyBytes = 1 << 20;
+    try {
+        const TransferReply reply = sendNow(transfer, request);
+        ADD_FAILURE() << "taken: " << reply.body.size() << " bytes";
+    } catch (const TransferError &error) {
+        EXPECT_EQ(error.kind(), TransferError::Kind::TooLarge);
     }
 }

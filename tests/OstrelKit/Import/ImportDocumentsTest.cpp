@@ -71,6 +71,10 @@ TEST(ImportDOCX, ConvertsParagraphsAndTables)
         {"<w:p><w:r><w:t>One</w:t></w:r></w:p><w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs></w:pPr>"
          "<w:r><w:t>a</w:t><w:tab/><w:t>b</w:t></w:r></w:p>", "One\n\na\tb", false},
         {"<w:p><w:r><w:instrText>HYPERLINK</w:instrText></w:r></w:p>", "", false},
+        // A document's text stays text: no link, emphasis, code or markup is made of it.
+        {"<w:p><w:r><w:t>Pay at [your bank](https://e.com/x) **now** `c` ~~s~~ &lt;b&gt;x_y\\</w:t></w:r></w:p>",
+         "Pay at \\[your bank\\](https://e.com/x) \\*\\*now\\*\\* \\`c\\` \\~\\~s\\~\\~ &lt;b>x\\_y\\\\", false},
+        {"<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>*starred*</w:t></w:r></w:p>", "**\\*starred\\***", false},
         {"<w:tbl><w:tr><w:tc><w:p><w:r><w:t>H1</w:t></w:r></w:p><w:p><w:r><w:t>more</w:t></w:r></w:p></w:tc>"
          "<w:tc><w:p><w:r><w:t>a|b</w:t></w:r></w:p></w:tc></w:tr>"
          "<w:tr><w:tc><w:p><w:r><w:t>x</w:t></w:r></w:p></w:tc></w:tr></w:tbl>",

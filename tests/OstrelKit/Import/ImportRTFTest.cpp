@@ -32,7 +32,12 @@ TEST(ImportRTF, WritesRunsAsMarkdown)
         {R"rtf({\rtf1 {\field{\*\fldinst HYPERLINK "file:///etc/passwd"}{\fldrslt local}}})rtf", "local"},
         {R"rtf({\rtf1 {\field{\*\fldinst HYPERLINK "https://e.com/(x)"}{\fldrslt paren}}})rtf", "paren"},
         {R"rtf({\rtf1\ansi caf\'e9 \'93q\'94 \u8364? euro\uc2\u8212 ab!})rtf", "caf\u00e9 \u201cq\u201d \u20ac euro\u2014!"},
-        {R"rtf({\rtf1 a\{b\}c\\d\tab e{\*\unknown hidden}f})rtf", "a{b}c\\d\tef"},
+        {R"rtf({\rtf1 a\{b\}c\\d\tab e{\*\unknown hidden}f})rtf", "a{b}c\\\\d\tef"},
+        // A document's text stays text: no link, emphasis, code or markup is made of it.
+        {R"rtf({\rtf1 Pay at [your bank](https://e.com/x) **now** `c` ~~s~~ <b>x_y})rtf",
+         "Pay at \\[your bank\\](https://e.com/x) \\*\\*now\\*\\* \\`c\\` \\~\\~s\\~\\~ &lt;b>x\\_y"},
+        {R"rtf({\rtf1 {\field{\*\fldinst{HYPERLINK "https://example.com/a"}}{\fldrslt{\b [1]*}}}})rtf",
+         "[**\\[1\\]\\***](https://example.com/a)"},
         {R"rtf({\rtf1 {\info{\title Hidden}}Shown})rtf", "Shown"},
     };
     for (const auto &c : cases)

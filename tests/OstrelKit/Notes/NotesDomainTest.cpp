@@ -194,6 +194,13 @@ TEST(NoteExport, PlainTextLineFollowsTheReductionSteps)
         {"a_b_c", "a_b_c"},
         // escapes: punctuation loses its backslash, a letter keeps it
         {"\\# not a heading \\[x\\] \\n", "# not a heading [x] \\n"},
+        // an escaped mark is no markup's: brackets and stars that were text stay text
+        {"\\[x\\](https://e.com)", "[x](https://e.com)"},
+        {"\\*stars\\* \\*\\*not bold\\*\\*", "*stars* **not bold**"},
+        {"[a \\] b](https://e.com) and **\\*x\\***", "a ] b and *x*"},
+        // character references show as what they name; an escaped ampersand names nothing
+        {"1 &lt; 2 &amp;&amp; &#65;&#x42; &lt;b>now&lt;/b>", "1 < 2 && AB <b>now</b>"},
+        {"\\&lt; &bogus; &#0; &#xD800;", "&lt; &bogus; &#0; &#xD800;"},
     };
     for (const auto &[in, out] : rows) {
         const QString line = QString::fromUtf8(in);

@@ -5,6 +5,12 @@
 #include "Ostrel/Archive/ArchivePage.h"
 #include "Ostrel/Archive/ArchiveRowContent.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppSurface.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/FrostedSurface.h"
+#include "tests/Views/Design/AppearanceRestore.h"
+#include "tests/Views/PopupSurfaceCheck.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -26,6 +32,8 @@
 
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QSplitter>
 
 #include <stdexcept>
 
@@ -505,6 +513,46 @@ TEST(ArchivePage, RowDatesAgeWithTheMinuteClock)
     ASSERT_NE(aged, fresh);
     EXPECT_EQ(rowText(), aged);
     MinuteClock::shared().setNow(QDateTime::currentDateTimeUtc());
+}
+
+// The sidebar, where its list leaves it bare, shows the sidebar surface (the window's gradient
+// with the picture off), and the empty detail the content surface, in light and dark; not the
+// flat fill of the scroll areas that hold them.
+TEST(ArchivePage, TheSidebarAndTheDetailStandOnTheirSurfaces)
+{
+    AppearanceRestore restore;
+    const bool frosted = FrostedSettings::shared().selection().enabled;
+    FrostedSettings::shared().setEnabled(false);
+    for (const Appearance &appearance : {Appearance::light(), Appearance::darkAppearance()}) {
+        SCOPED_TRACE(appearance.dark ? "dark" : "light");
+        AppearanceMonitor::shared().setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        FakeArchive fake;
+        ArchivePage page(std::make_unique<ArchiveModel>(fake.ports()));
+        page.resize(900, 600);
+        runTask(page.model().load());
+        page.show();
+        QApplication::processEvents();
+        auto *split = page.findChild<QSplitter *>();
+        ASSERT_TRUE(split && split->count() == 2);
+        auto *list = split->widget(0)->findChild<QScrollArea *>();
+        ASSERT_TRUE(list);
+        EXPECT_TRUE(AppSurface::of(list) && AppSurface::of(list)->role() == AppSurfaceRole::sidebar);
+        QWidget *ground = list->viewport();
+        const int w = ground->width(), h = ground->height();
+        EXPECT_EQ(test::offRegionSurface(page, *ground, AppSurfaceRole::sidebar,
+                                         {QPoint(3, h - 3), QPoint(w / 2, h - 3), QPoint(w - 3, h - 12)}),
+                  QString());
+        QWidget *sidebar = list->parentWidget();
+        EXPECT_EQ(test::offRegionSurface(page, *sidebar, AppSurfaceRole::sidebar, {QPoint(2, 2), QPoint(sidebar->width() - 3, 3)}),
+                  QString())
+            << "the header's ground";
+        // No item chosen: the detail's quiet state stands on the content surface.
+        QWidget *column = split->widget(1);
+        EXPECT_EQ(test::offRegionSurface(page, *column, AppSurfaceRole::content, {QPoint(4, column->height() - 4), QPoint(column->width() - 4, 4)}),
+                  QString());
+    }
+    FrostedSettings::shared().setEnabled(frosted);
 }
 
 } // namespace

@@ -238,6 +238,36 @@ TEST_F(KeyboardFixture, TheYearsMonthTitlesAreButtonsAndItsDaysAreReached)
     EXPECT_EQ(model.anchorDate(), at(cal, 2026, 12, 1));
 }
 
+// A task carried from the panel over the Calendar page's month outlines the day under it as it
+// moves, and nothing once the drag leaves; beside the tasks no day is outlined.
+TEST_F(KeyboardFixture, TheMonthDayUnderACarriedTaskIsOutlined)
+{
+    model.setViewMode(CalendarViewMode::month);
+    QTest::qWait(0);
+    MonthGridWidget &month = *view->monthGrid();
+    month.rebuild();
+    ASSERT_EQ(month.spec().cells.size(), 35u);
+    const auto outlined = [&] {
+        std::vector<int> cells;
+        for (std::size_t i = 0; i < month.spec().cells.size(); ++i)
+            if (month.spec().cells[i].dropTarget)
+                cells.push_back(int(i));
+        return cells;
+    };
+    const auto centre = [&](int cell) { return month.mapToGlobal(month.spec().cells[std::size_t(cell)].frame.center().toPoint()); };
+    view->hoverTask(centre(17));
+    EXPECT_EQ(model.overviewDropDay(), std::optional(at(cal, 2026, 6, 18)));
+    EXPECT_EQ(outlined(), std::vector<int>{17});
+    view->hoverTask(centre(3));
+    EXPECT_EQ(outlined(), std::vector<int>{3});
+    view->hoverTask(std::nullopt);
+    EXPECT_TRUE(outlined().empty());
+
+    model.setStandalone(false);
+    view->hoverTask(centre(17));
+    EXPECT_FALSE(model.overviewDropDay());
+}
+
 // The click on a month's name still opens the month.
 TEST_F(KeyboardFixture, ClickingAMonthsTitleOpensIt)
 {

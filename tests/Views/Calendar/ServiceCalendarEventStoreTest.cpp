@@ -451,7 +451,7 @@ TEST(ServiceCalendarEventStoreTest, SourceAccountsAreFreshForAWhileReadOnceAndKe
     refresh(false);
     EXPECT_EQ(reads, 3);
 
-    // Two callers while a read runs share it.
+    // A call while a read runs starts none; the running read brings the answer.
     held = true;
     auto first = bed.store->refreshSourceAccounts(true, reader);
     auto second = bed.store->refreshSourceAccounts(true, reader);

@@ -14,6 +14,7 @@
 #include <QtGui/QFontMetrics>
 #include <functional>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
@@ -462,6 +463,29 @@ TEST(DesignSystem, AnAppearanceSwitchReachesTopLevelsNeverShown)
             EXPECT_EQ(w->palette().color(QPalette::Window), expected.color(QPalette::Window));
             EXPECT_EQ(w->palette().color(QPalette::WindowText), expected.color(QPalette::WindowText));
         }
+    }
+}
+
+// Most labels show outside strings (titles, names, addresses): under the design system's style
+// a label that names no text format shows its text as written, and one that asks for markup keeps it.
+TEST(DesignSystemStyle, LabelsShowTheirTextAsWrittenUnlessTheyAskForMarkup)
+{
+    std::unique_ptr<QStyle> style(DesignSystem::makeStyle());
+    ASSERT_TRUE(style);
+    const QString markup = QStringLiteral("<b>Pay</b> <font size=7 color=red>now</font> <img src=\"/etc/x.png\">");
+    const struct {
+        std::optional<Qt::TextFormat> asked;
+        Qt::TextFormat shown;
+    } cases[] = {{std::nullopt, Qt::PlainText}, {Qt::AutoText, Qt::PlainText}, {Qt::RichText, Qt::RichText}, {Qt::MarkdownText, Qt::MarkdownText}};
+    for (const auto &c : cases) {
+        QLabel label;
+        if (c.asked)
+            label.setTextFormat(*c.asked);
+        label.setText(markup);
+        label.setStyle(style.get());
+        label.ensurePolished();
+        EXPECT_EQ(label.textFormat(), c.shown) << (c.asked ? int(*c.asked) : -1);
+        EXPECT_EQ(label.text(), markup);
     }
 }
 

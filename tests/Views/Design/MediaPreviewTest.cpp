@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTimer>
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QPainter>
@@ -19,6 +20,15 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <iostream>
+#include <thread>
 
 namespace ostrel::test {
 
@@ -102,6 +112,77 @@ struct MediaFolders {
         RemoteImageCache::setDirectory(dir.filePath(QStringLiteral("remote")));
     }
 };
+
+// A web picture that never ends: a PNG's first bytes, then filler in chunks until `most` bytes
+// went out or the fetch let go; for every connection it is offered.
+class EndlessPicturePeer {
+public:
+    explicit EndlessPicturePeer(qint64 most, QByteArray start) : m_most(most), m_start(std::move(start))
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_listener, 4);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            while (!m_stop)
+                serve();
+        });
+    }
+    ~EndlessPicturePeer()
+    {
+        m_stop = true;
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/endless.png").arg(m_port); }
+    qint64 sent() const { return m_sent; }
+
+private:
+    void serve()
+    {
+        const int peer = ::accept(m_listener, nullptr, nullptr);
+        if (peer < 0)
+            return;
+        char request[4096];
+        (void)::recv(peer, request, sizeof request, 0);
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nTransfer-Encoding: chunked\r\n\r\n"
+            + QByteArray::number(m_start.size(), 16) + "\r\n" + m_start + "\r\n";
+        bool open = ::send(peer, head.constData(), size_t(head.size()), MSG_NOSIGNAL) == head.size();
+        const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, '\x7f') + "\r\n";
+        while (open && !m_stop && m_sent < m_most) {
+            const ssize_t written = ::send(peer, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL);
+            open = written > 0;
+            if (open)
+                m_sent += written;
+        }
+        ::close(peer);
+    }
+
+    qint64 m_most;
+    QByteArray m_start;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_sent{0};
+};
+
+qint64 statusKiB(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
 
 } // namespace
 
@@ -453,6 +534,28 @@ TEST(MediaPreviewOverlay, CardsAndBackdropClicks)
     EXPECT_GT(model.token(), before);
     EXPECT_EQ(overlay->card(), Card::loading);
     model.dismiss();
+}
+
+// A note can name a picture on the web that never ends: its preview stops at the picture's
+// bound, and the program's memory stays near it (it grew by gigabytes).
+TEST(MediaPreviewResolve, AnEndlessWebPictureStopsAtItsBound)
+{
+    const QByteArray png = pngBytes(QSize(64, 64));
+    EndlessPicturePeer peer(qint64(1) << 30, png.left(33));
+
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    ASSERT_TRUE(clear.open(QIODevice::WriteOnly));
+    clear.write("5");   // resets the resident high-water mark
+    clear.close();
+    const qint64 before = statusKiB("VmRSS:");
+    EXPECT_FALSE(resolveNow(peer.url(), true).has_value());
+    const qint64 peakGrowth = (statusKiB("VmHWM:") - before) * 1024;
+    std::cout << "endless web picture: " << peer.sent() / (1 << 20) << " MiB sent, peak resident growth "
+              << peakGrowth / (1 << 20) << " MiB" << std::endl;
+    EXPECT_LT(peer.sent(), MediaPreviewModel::kMaxWebPictureBytes + (qint64(16) << 20));
+    // The sanitizer keeps freed blocks resident for a while, so each copy the growing body left
+    // behind counts (about 190 MiB here; the whole gigabyte without the bound).
+    EXPECT_LT(peakGrowth, qint64(256) << 20);
 }
 
 } // namespace ostrel::test

@@ -3,6 +3,8 @@
 
 #include "ImportViewModelBed.h"
 
+#include "Ostrel/Design/DelayedProgressView.h"
+
 namespace ostrel {
 namespace {
 
@@ -302,6 +304,92 @@ TEST_F(ImportViewModelTest, HistoryReportKeepsClosedGroupsAndOpensOnlyReachableO
     EXPECT_TRUE(tree->topLevelItem(0)->child(1)->isExpanded());
     tree->expandItem(tree->topLevelItem(0)->child(0));
     EXPECT_TRUE(details->collapsedGroups().isEmpty());
+}
+
+// The history works from the keyboard: Return or Space on a day opens and closes it, on an
+// entry opens the item; loading shows an activity indicator, a failed load a real "Try again"
+// button; days after the first stand below a divider.
+TEST_F(ImportViewModelTest, TheHistoryOpensFromTheKeyboardAndRetriesWithAButton)
+{
+    ImportReceipt summary;
+    summary.id = QStringLiteral("r1");
+    summary.label = QStringLiteral("notes.zip");
+    summary.state = QStringLiteral("completed");
+    summary.createdAt = QStringLiteral("2024-12-15T09:00:00Z");
+    summary.counts = std::map<QString, std::int64_t>{{QStringLiteral("imported"), 1}, {QStringLiteral("note_imported"), 1}};
+    cache.replace(summary.encode(), ReadCache::Kind::importReceipt, scope + QStringLiteral("r1"));
+    ImportReceipt older = summary;
+    older.id = QStringLiteral("r0");
+    older.label = QStringLiteral("older.zip");
+    older.createdAt = QStringLiteral("2024-12-10T09:00:00Z");
+    cache.replace(older.encode(), ReadCache::Kind::importReceipt, scope + QStringLiteral("r0"));
+    ImportReceipt full = summary;
+    ImportReceipt::Entry plan;
+    plan.id = plan.key = QStringLiteral("Plan");
+    plan.title = plan.id;
+    plan.kind = QStringLiteral("note");
+    plan.state = QStringLiteral("imported");
+    plan.currentAvailable = true;
+    full.items = {plan};
+    ImportViewModel::Environment env = environment();
+    auto gate = std::make_shared<int>(0); // 0 holds the answer, 1 fails it, 2 gives it
+    env.readImport = [gate, full](QString) -> QCoro::Task<ImportReceipt> {
+        while (*gate == 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        if (*gate == 1) {
+            *gate = 0;
+            throw std::runtime_error("offline");
+        }
+        ImportReceipt answer = full;
+        co_return answer;
+    };
+    ImportViewModel model(std::move(env));
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.resize(720, 900);
+    page.show();
+    auto *tree = page.findChild<QTreeWidget *>(QStringLiteral("import.history"));
+    ASSERT_TRUE(tree && tree->topLevelItemCount() == 2);
+    // A line between the two days, none above the first.
+    QApplication::processEvents();
+    const QImage shot = tree->viewport()->grab().toImage();
+    const QRect second = tree->visualItemRect(tree->topLevelItem(1));
+    const QRect first = tree->visualItemRect(tree->topLevelItem(0));
+    const QColor ground = shot.pixelColor(tree->viewport()->width() / 2, second.top() + 3);
+    EXPECT_NE(shot.pixelColor(tree->viewport()->width() / 2, second.top()), ground) << "no divider between days";
+    EXPECT_EQ(shot.pixelColor(tree->viewport()->width() / 2, first.top()), shot.pixelColor(tree->viewport()->width() / 2, first.top() + 3));
+
+    // Nothing of the day kept on disk: its report is loading until the service answers.
+    cache.remove(ReadCache::Kind::importReceipt, scope + QStringLiteral("r1"));
+    tree->setFocus();
+    tree->setCurrentItem(tree->topLevelItem(0));
+    QTest::keyClick(tree, Qt::Key_Return);
+    ASSERT_EQ(model.history().expandedDays().size(), 1) << "Return opens the day";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItem(0)->childCount() == 1; }, 3000));
+    QWidget *loading = tree->itemWidget(tree->topLevelItem(0)->child(0), 0);
+    ASSERT_TRUE(loading);
+    EXPECT_TRUE(loading->findChild<DelayedProgressView *>()) << "loading shows an activity indicator";
+    EXPECT_TRUE(loading->findChild<QLabel *>() && loading->findChild<QLabel *>()->text() == Strings::App::loadingEllipsis());
+
+    *gate = 1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.findChild<QuietActionButton *>(QStringLiteral("import.history.retry")) != nullptr; }, 3000));
+    auto *again = page.findChild<QuietActionButton *>(QStringLiteral("import.history.retry"));
+    EXPECT_EQ(again->text(), Strings::App::tryAgain());
+    EXPECT_NE(again->focusPolicy(), Qt::NoFocus);
+    *gate = 2;
+    QTest::keyClick(again, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItem(0)->childCount() == 1 && tree->topLevelItem(0)->child(0)->childCount() == 1; }, 3000));
+
+    std::vector<QVariantMap> posted;
+    ScopedObserver observer(NotificationCenter::defaultCenter(), QStringLiteral("ostrelOpenImportedItem"),
+                            [&](const Notification &n) { posted.push_back(n.userInfo); });
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0));
+    QTest::keyClick(tree, Qt::Key_Space);
+    EXPECT_EQ(posted.size(), 1u) << "Space opens the entry";
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_EQ(posted.size(), 2u) << "Return opens the entry";
+    tree->setCurrentItem(tree->topLevelItem(0));
+    QTest::keyClick(tree, Qt::Key_Space);
+    EXPECT_TRUE(model.history().expandedDays().isEmpty()) << "Space closes the day";
 }
 
 // A request to show an import: fetched when the history lacks it, its day opened and handed to the

@@ -2,6 +2,14 @@
 // bar and select-all, and how the review stands in the first-run setup.
 
 #include "ImportViewModelBed.h"
+#include "Ostrel/Import/GuidedImportNotePreviewPanel.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+
+#include "Ostrel/Import/GuidedImportSelectionControl.h"
+
+#include <QtGui/QAccessible>
 
 namespace ostrel {
 namespace {
@@ -102,7 +110,7 @@ TEST_F(ImportViewModelTest, TheReviewNestsSubtasksAndSaysSharedWarningsOnce)
     EXPECT_EQ(shared->accessibleName(), QStringLiteral("Embedded files stay as links."));
 
     auto *count = page.findChild<QLabel *>(QStringLiteral("import.review.count"));
-    auto *all = page.findChild<QPushButton *>(QStringLiteral("import.review.all"));
+    auto *all = page.findChild<QAbstractButton *>(QStringLiteral("import.review.all"));
     ASSERT_TRUE(count && all);
     EXPECT_EQ(count->text(), QStringLiteral("2 of 4 selected"));
     EXPECT_EQ(all->text(), QStringLiteral("Select all"));
@@ -497,7 +505,7 @@ TEST_F(ImportViewModelTest, TheWayBackFromAReviewIsNamedForWhatIsChosenAgain)
 
 // The review's select-all control shows and reads out whether all, some or none of the listed
 // entries are selected.
-TEST_F(ImportViewModelTest, TheSelectAllControlShowsAllSomeOrNoneSelected)
+TEST_F(ImportViewModelTest, TheSelectAllControlIsAThreeStateCheckBox)
 {
     useCandidates({candidate("a.md", "note"), candidate("b.md", "note")});
     ImportViewModel model(environment());
@@ -508,20 +516,64 @@ TEST_F(ImportViewModelTest, TheSelectAllControlShowsAllSomeOrNoneSelected)
     waitIdle(model);
     reviewAllGroups(model);
     QApplication::processEvents();
-    auto *all = page.findChild<SettingsButton *>(QStringLiteral("import.review.all"));
+    auto *all = page.findChild<QAbstractButton *>(QStringLiteral("import.review.all"));
     ASSERT_TRUE(all);
+    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(all);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->role(), QAccessible::CheckBox);
+    EXPECT_EQ(all->focusPolicy(), Qt::StrongFocus);
     const QString a = model.draft()->candidates[0].item.id, b = model.draft()->candidates[1].item.id;
-    const auto shows = [&](const char *symbol, const char *reading) {
-        QApplication::processEvents();
-        EXPECT_EQ(all->leadingSymbol(), QString::fromLatin1(symbol));
-        EXPECT_EQ(all->accessibleDescription(), QString::fromLatin1(reading));
+    const auto selected = [&] { return model.draft()->selected.contains(a) + model.draft()->selected.contains(b); };
+    // What the box reads in each state, and what a press of each kind does from there.
+    struct Case {
+        QStringList chosen;
+        bool checked, mixed;
+        const char *reading, *title;
+        int afterPress;
     };
-    model.review().setSelected({a, b}, true);
-    shows("checkmark.square.fill", "Selected");
-    model.review().setSelected({a}, false);
-    shows("minus.square", "Partially selected");
-    model.review().setSelected({b}, false);
-    shows("square", "Not selected");
+    const Case cases[] = {{{a, b}, true, false, "Selected", "Deselect all", 0},
+                          {{a}, false, true, "Partially selected", "Select all", 2},
+                          {{}, false, false, "Not selected", "Select all", 2}};
+    QAccessibleActionInterface *actions = box->actionInterface();
+    ASSERT_TRUE(actions);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    for (const Case &c : cases) {
+        const auto set = [&] {
+            model.review().setSelected({a, b}, false);
+            model.review().setSelected(c.chosen, true);
+            QApplication::processEvents();
+        };
+        for (const char *press : {"read", "toggle", "space", "return"}) {
+            SCOPED_TRACE(std::string(c.reading) + " / " + press);
+            set();
+            const QAccessible::State state = box->state();
+            EXPECT_TRUE(state.checkable);
+            EXPECT_EQ(bool(state.checked), c.checked);
+            EXPECT_EQ(bool(state.checkStateMixed), c.mixed);
+            EXPECT_EQ(box->text(QAccessible::Name), QString::fromLatin1(c.title));
+            EXPECT_EQ(box->text(QAccessible::Description), QString::fromLatin1(c.reading));
+            if (!qstrcmp(press, "read"))
+                continue;
+            if (!qstrcmp(press, "toggle"))
+                actions->doAction(QAccessibleActionInterface::toggleAction());
+            else
+                QTest::keyClick(all, !qstrcmp(press, "space") ? Qt::Key_Space : Qt::Key_Return);
+            QApplication::processEvents();
+            EXPECT_EQ(selected(), c.afterPress);
+        }
+    }
+    // With nothing to cover, the box is off and cannot be pressed, by a tool either.
+    GuidedImportSelectionControl empty;
+    empty.setSelectionState(QStringLiteral("Select all"), false, false, false);
+    int presses = 0;
+    QObject::connect(&empty, &QAbstractButton::clicked, [&] { ++presses; });
+    QAccessibleInterface *emptyBox = QAccessible::queryAccessibleInterface(&empty);
+    ASSERT_TRUE(emptyBox && emptyBox->actionInterface());
+    EXPECT_TRUE(emptyBox->state().disabled);
+    EXPECT_FALSE(emptyBox->state().checked || emptyBox->state().checkStateMixed);
+    emptyBox->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QTest::keyClick(&empty, Qt::Key_Space);
+    EXPECT_EQ(presses, 0);
 }
 
 // After a restart the setup's import step opens straight onto the review it left: it stands as
@@ -638,6 +690,31 @@ TEST_F(ImportViewModelTest, TheReviewsButtonsNeverLieOverItsRows)
             << at << ": the setup stacks its buttons, whatever the width";
         EXPECT_LE(std::abs(start->mapTo(&window, start->rect().center()).x() - startOver->mapTo(&window, startOver->rect().center()).x()), 1)
             << at << ": centred one under the other";
+    }
+}
+
+// What an imported file says is shown as written: its title's tags draw no bold or big red
+// text, and a picture named by a path on this machine is not loaded.
+TEST(ImportPreviewPanel, ShowsTheFilesTextAsWritten)
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("p.png"));
+    QImage(8, 8, QImage::Format_RGB32).save(picture);
+    GuidedImportNotePreview preview;
+    preview.title = QStringLiteral("<b>Bold</b> <font size=7 color=red>big</font> <img src=\"%1\">").arg(picture);
+    preview.subtaskOf = QStringLiteral("Subtask of <i>parent</i>");
+    preview.taskLine = QStringLiteral("<u>Due</u>");
+    preview.notice = QStringLiteral("<h1>nothing</h1>");
+    GuidedImportNotePreviewPanel panel(preview, {}, nullptr);
+    const std::pair<const char *, QString> shown[] = {{"import.review.preview.title", preview.title},
+                                                      {"import.review.preview.parent", *preview.subtaskOf},
+                                                      {"import.review.preview.task", *preview.taskLine},
+                                                      {"import.review.preview.notice", *preview.notice}};
+    for (const auto &[name, text] : shown) {
+        const auto *label = panel.findChild<QLabel *>(QString::fromLatin1(name));
+        ASSERT_TRUE(label) << name;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << name;
+        EXPECT_EQ(label->text(), text) << name;
     }
 }
 

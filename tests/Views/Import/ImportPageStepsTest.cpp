@@ -130,7 +130,7 @@ TEST_F(ImportViewModelTest, PageReadsChosenFilesAndStartsTheImport)
     // The files' groups come first, none chosen: Return goes nowhere until one is.
     auto *groups = page.findChild<QListWidget *>(QStringLiteral("import.scope.list"));
     auto *review = page.findChild<QPushButton *>(QStringLiteral("import.scope.review"));
-    auto *all = page.findChild<QPushButton *>(QStringLiteral("import.scope.all"));
+    auto *all = page.findChild<QAbstractButton *>(QStringLiteral("import.scope.all"));
     ASSERT_TRUE(groups && review && all);
     ASSERT_TRUE(groups->isVisible()) << "the groups of what was read are chosen before its review";
     ASSERT_EQ(groups->count(), 2) << "the note and the task fall into groups of their own";

@@ -532,7 +532,7 @@ TEST_F(ImportViewModelTest, ScopeStepSearchesSelectsAndCounts)
     QApplication::processEvents();
     auto *list = page.findChild<QListWidget *>(QStringLiteral("import.scope.list"));
     auto *search = page.findChild<QLineEdit *>(QStringLiteral("ostrel.import.scope.search"));
-    auto *all = page.findChild<QPushButton *>(QStringLiteral("import.scope.all"));
+    auto *all = page.findChild<QAbstractButton *>(QStringLiteral("import.scope.all"));
     auto *count = page.findChild<QLabel *>(QStringLiteral("import.scope.count"));
     auto *empty = page.findChild<QLabel *>(QStringLiteral("import.scope.empty"));
     ASSERT_TRUE(list && search && all && count && empty);

@@ -4,6 +4,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
+#include "tests/Views/PopupSurfaceCheck.h"
 #include "Ostrel/Design/Motion.h"
 #include "tests/Views/Design/AppearanceRestore.h"
 #include "Ostrel/QuickOpen/QuickOpenTypePicker.h"
@@ -951,6 +952,43 @@ TEST_F(QuickOpenPaletteData, TheHoverStaysWithTheRowUnderThePointer)
     QTest::mouseMove(&window, QPoint(5, 590));
     QCoreApplication::processEvents();
     EXPECT_TRUE(hovered().empty()) << "the pointer left the list";
+}
+
+// The palette stands on the popup surface, not a flat colour: at rest the rail's (the window's
+// gradient with the picture off), open the content's, frosted as a search surface (the window's
+// picture, with the picture on).
+TEST_F(QuickOpenPaletteData, ThePalettePaintsItsSurfaceAtRestAndOpen)
+{
+    QuickOpenPalette palette(service.ports(), defaults);
+    QWidget window;
+    window.resize(900, 600);
+    auto *view = new QuickOpenPaletteView(palette, 240, 520, 560, &window);
+    view->move(190, 10);
+    const bool frosted = FrostedSettings::shared().selection().enabled;
+    FrostedSettings::shared().setEnabled(false);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto inside = [&] {
+        const QRect r = view->rect().adjusted(14, 10, -14, -10);
+        return QList<QPoint>{r.topLeft(), QPoint(r.center().x(), r.top()), r.topRight(), r.bottomLeft(), r.bottomRight()};
+    };
+    // The field row only, where the field leaves it bare.
+    const auto edges = [&] {
+        const QRect r = view->rect().adjusted(4, 6, -4, -6);
+        return QList<QPoint>{QPoint(r.left(), r.top()), QPoint(r.left(), r.bottom()), QPoint(r.right(), r.top()), QPoint(r.right(), r.bottom())};
+    };
+    EXPECT_EQ(test::offRegionSurface(window, *view, AppSurfaceRole::rail, edges(), AppSurfaceRole::search), QString()) << "at rest";
+    {
+        test::PopupPictureOn picture;
+        palette.setPresented(true);
+        QElapsedTimer clock;
+        clock.start();
+        while (view->reveal().isRunning() && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(test::offRegionSurface(window, *view, AppSurfaceRole::content, inside(), AppSurfaceRole::search), QString()) << "open";
+    }
+    FrostedSettings::shared().setEnabled(frosted);
 }
 
 // Counts where a widget is painted.

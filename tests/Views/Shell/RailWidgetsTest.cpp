@@ -16,6 +16,9 @@
 #include "OstrelKit/Base/UserDefaults.h"
 
 #include "tests/Views/Design/AppearanceRestore.h"
+#include "tests/Views/PopupSurfaceCheck.h"
+#include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/FrostedSurface.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtGui/QAccessible>
@@ -734,6 +737,34 @@ TEST(AppRailWidget, AHoveredItemEasesIntoItsHighlightUnlessMotionIsReduced)
     EXPECT_NEAR(half.tileFill.alphaF(), 0.04, 0.005);
     EXPECT_NEAR(half.tileFill.blueF(), 0.9, 0.01);
     EXPECT_NEAR(half.scale, 1.015, 1e-9);
+}
+
+// The rail stands on the rail surface: with the picture off, the window's diagonal gradient,
+// in light and dark, wherever its items leave it bare.
+TEST(AppRailWidget, TheRailShowsTheRailSurface)
+{
+    AppearanceRestore restore;
+    const bool frosted = FrostedSettings::shared().selection().enabled;
+    FrostedSettings::shared().setEnabled(false);
+    TempFolder folder;
+    UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
+    for (const Appearance &appearance : {Appearance::light(), Appearance::darkAppearance()}) {
+        SCOPED_TRACE(appearance.dark ? "dark" : "light");
+        AppearanceMonitor::shared().setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        QWidget window;
+        window.resize(600, 560);
+        AppRail rail(defaults, {}, &window);
+        rail.setGeometry(0, 0, AppRail::kWidth, 560);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(AppSurface::of(&rail));
+        EXPECT_EQ(AppSurface::of(&rail)->role(), AppSurfaceRole::rail);
+        EXPECT_EQ(test::offRegionSurface(window, rail, AppSurfaceRole::rail, {QPoint(1, 1), QPoint(1, 280), QPoint(1, 558), QPoint(AppRail::kWidth - 2, 2)},
+                                         std::nullopt, AppSurface::of(&rail)->identity()),
+                  QString());
+    }
+    FrostedSettings::shared().setEnabled(frosted);
 }
 
 } // namespace ostrel::test

@@ -325,9 +325,13 @@ TEST_F(AuthE2E, AResetLinkOfAnotherAccountNamesItAndLeavesTheSessionAlone)
     };
 
     PasswordResetFlow flow;
-    ASSERT_TRUE(flow.handle(linkFor(bob), web, {QStringLiteral("ostrel")}));
+    // Signed in, the link is looked at before any screen takes the window.
+    ASSERT_TRUE(flow.handle(linkFor(bob), web, {QStringLiteral("ostrel")}, client->isSignedIn()));
+    EXPECT_EQ(flow.step(), std::nullopt);
+    EXPECT_TRUE(flow.checking());
     runTask(flow.identify(*client));
     ASSERT_EQ(flow.step(), PasswordResetFlow::Step::Confirm);
+    EXPECT_FALSE(flow.checking());
     EXPECT_EQ(flow.account(), bob);
     EXPECT_TRUE(flow.title().contains(bob)) << flow.title().toStdString();
     EXPECT_TRUE(flow.message().contains(alice)) << flow.message().toStdString();
@@ -348,7 +352,7 @@ TEST_F(AuthE2E, AResetLinkOfAnotherAccountNamesItAndLeavesTheSessionAlone)
     EXPECT_TRUE(QFile::exists(temp.file(QStringLiteral("support/auth.json"))));
     runTask(client->updateDisplayName(QStringLiteral("Alice")));   // alice's session still works
 
-    ASSERT_TRUE(flow.handle(linkFor(alice), web, {QStringLiteral("ostrel")}));
+    ASSERT_TRUE(flow.handle(linkFor(alice), web, {QStringLiteral("ostrel")}, client->isSignedIn()));
     runTask(flow.identify(*client));
     ASSERT_EQ(flow.step(), PasswordResetFlow::Step::Confirm);
     EXPECT_EQ(flow.message(), Strings::PasswordReset::thisLinkResetsThePassword());
@@ -363,13 +367,51 @@ TEST_F(AuthE2E, AResetLinkOfAnotherAccountNamesItAndLeavesTheSessionAlone)
     EXPECT_FALSE(client->isSignedIn());
 
     // Signed out, a link goes straight to the form; a spent one to the expired page.
-    ASSERT_TRUE(flow.handle(linkFor(bob), web, {QStringLiteral("ostrel")}));
+    ASSERT_TRUE(flow.handle(linkFor(bob), web, {QStringLiteral("ostrel")}, client->isSignedIn()));
     runTask(flow.identify(*client));
     EXPECT_EQ(flow.step(), PasswordResetFlow::Step::Password);
     EXPECT_EQ(flow.account(), bob);
     runTask(client->login(bob, bobsNew));
     rememberSessionSecrets();
     EXPECT_EQ(client->accountEmail(), bob);
+}
+
+// Signed in, a made-up or malformed reset link never takes the window: no reset screen shows,
+// the signed-in work stays, and the person is told once that the link is dead. Signed out, the
+// same link shows the expired page.
+TEST_F(AuthE2E, ADeadResetLinkWhileSignedInSaysSoAndLeavesTheWork)
+{
+    signUpAndIn(QStringLiteral("carol@example.com"), QStringLiteral("carol's password 1"));
+    const QString web = environment().webURL();
+    const QSet<QString> schemes = {QStringLiteral("ostrel")};
+    const QUrl madeUp(web + QStringLiteral("/reset?token=madeUpToken123"));
+    const QUrl malformed(web + QStringLiteral("/reset?token=bad%20token"));
+
+    PasswordResetFlow flow;
+    int told = 0;
+    QObject::connect(&flow, &PasswordResetFlow::deadLinkWhileSignedIn, [&] { ++told; });
+    int screens = 0;
+    QObject::connect(&flow, &PasswordResetFlow::changed, [&] { screens += flow.step().has_value(); });
+
+    ASSERT_TRUE(flow.handle(madeUp, web, schemes, client->isSignedIn()));
+    runTask(flow.identify(*client));
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(flow.step(), std::nullopt);
+    EXPECT_FALSE(flow.checking());
+    EXPECT_EQ(flow.token(), std::nullopt);
+
+    ASSERT_TRUE(flow.handle(malformed, web, schemes, client->isSignedIn()));
+    runTask(flow.identify(*client));
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(flow.step(), std::nullopt);
+    EXPECT_EQ(screens, 0) << "a reset screen took the window";
+    EXPECT_TRUE(client->isSignedIn());
+
+    client->signOutLocally(std::nullopt);
+    ASSERT_TRUE(flow.handle(madeUp, web, schemes, client->isSignedIn()));
+    runTask(flow.identify(*client));
+    EXPECT_EQ(flow.step(), PasswordResetFlow::Step::Invalid);
+    EXPECT_EQ(told, 2);
 }
 
 // The system browser, played by a program that fills in the stand-in's provider page.

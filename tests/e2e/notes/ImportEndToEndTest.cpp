@@ -115,7 +115,7 @@ void chooseFilesAndDrop(ImportPage *page, const QString &folder)
     // The folder's groups come first: all of them are chosen, and Return goes on to the review.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && model.step() == GuidedImportStep::scope; }, 120000))
         << model.message().value_or(QString()).toStdString();
-    auto *all = page->findChild<QPushButton *>(QStringLiteral("import.scope.all"));
+    auto *all = page->findChild<QAbstractButton *>(QStringLiteral("import.scope.all"));
     auto *groups = page->findChild<QListWidget *>(QStringLiteral("import.scope.list"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return all && all->isVisible() && all->isEnabled(); }, 5000));
     clickCentre(all);
@@ -180,7 +180,7 @@ void reviewAndImport(ImportPage *page)
         << model.message().value_or(QString()).toStdString() << " step " << int(model.step()) << " busy " << model.busy()
         << " chosen " << model.scopeStep().chosenNotebooks().size();
     // The review starts with nothing chosen: the person takes everything offered.
-    auto *all = page->findChild<QPushButton *>(QStringLiteral("import.review.all"));
+    auto *all = page->findChild<QAbstractButton *>(QStringLiteral("import.review.all"));
     ASSERT_TRUE(all && all->isVisible());
     EXPECT_EQ(all->text(), QStringLiteral("Select all"));
     clickCentre(all);
@@ -355,7 +355,7 @@ TEST(ImportLife, Run)
     } else if (step == QLatin1String("offline")) {
         ASSERT_NO_FATAL_FAILURE(chooseFilesAndDrop(page, lifeValue("OSTREL_IMPORT_FOLDER")));
         EXPECT_EQ(model.draft()->candidates.size(), 3000u);
-        clickCentre(page->findChild<QPushButton *>(QStringLiteral("import.review.all")));
+        clickCentre(page->findChild<QAbstractButton *>(QStringLiteral("import.review.all")));
         auto *start = page->findChild<QPushButton *>(QStringLiteral("import.start"));
         ASSERT_TRUE(start && start->isEnabled());
         clickCentre(start);

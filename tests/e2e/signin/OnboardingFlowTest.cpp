@@ -597,7 +597,7 @@ TEST(OnboardingLayout, TheReviewListTakesTheExtraHeight)
     for (int i = 0; i < 500 && model.busy(); ++i)
         QTest::qWait(10);
     auto *toReview = layout.findChild<QPushButton *>(QStringLiteral("import.scope.review"));
-    auto *all = layout.findChild<QPushButton *>(QStringLiteral("import.scope.all"));
+    auto *all = layout.findChild<QAbstractButton *>(QStringLiteral("import.scope.all"));
     ASSERT_TRUE(toReview && toReview->isVisible() && all);
     all->click();
     toReview->click();
@@ -672,7 +672,7 @@ TEST(OnboardingLayout, TheImportStepsButtonsStandInTheSetupFooter)
     QTest::qWait(20);
     EXPECT_FALSE(files->isVisible()) << "the access step's buttons go with it";
     EXPECT_TRUE(inFooter("import.scope.review"));
-    layout.findChild<QPushButton *>(QStringLiteral("import.scope.all"))->click();
+    layout.findChild<QAbstractButton *>(QStringLiteral("import.scope.all"))->click();
     layout.findChild<QPushButton *>(QStringLiteral("import.scope.review"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::review && !model.preparingReview(); }, 5000));
     QTest::qWait(20);
@@ -735,7 +735,7 @@ TEST(OnboardingLayout, TheSetupsImportStatusStandsInAFrameOverItsButtons)
     EXPECT_FALSE(layout.findChild<QWidget *>(QStringLiteral("import.message"))->isVisible()) << "told once, in the frame";
     model.setMessage(std::nullopt);
 
-    layout.findChild<QPushButton *>(QStringLiteral("import.scope.all"))->click();
+    layout.findChild<QAbstractButton *>(QStringLiteral("import.scope.all"))->click();
     layout.findChild<QPushButton *>(QStringLiteral("import.scope.review"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::review && !model.preparingReview(); }, 5000));
     QTest::qWait(20);
@@ -792,7 +792,7 @@ TEST(OnboardingLayout, TheSetupsImportStatusStandsInAFrameOverItsButtons)
     page.show();
     other.readFiles({QStringLiteral("a.md")}, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return other.step() == GuidedImportStep::scope && !other.busy(); }, 5000));
-    page.findChild<QPushButton *>(QStringLiteral("import.scope.all"))->click();
+    page.findChild<QAbstractButton *>(QStringLiteral("import.scope.all"))->click();
     page.findChild<QPushButton *>(QStringLiteral("import.scope.review"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return other.step() == GuidedImportStep::review && !other.preparingReview(); }, 5000));
     selectAll(other);

@@ -239,7 +239,8 @@ void calendarSteps(TasksLifeWindow &w, const QString &step)
         // "Plan follow-ups" on a series' page turns the window to the Calendar page, whose panel
         // lists the series' open action items; one clicked opens in the drawer and its new title reaches the
         // service. Then a click on an empty time of the board opens a new event there.
-        window->resize(1380, 900);
+        // Wide enough that a task's detail opens beside the Plan tasks column and the week.
+        window->resize(1640, 900);
         window->shell()->state().applyCalendarRollout(true);
         // The series chosen in the meetings page's sidebar opens on its nearest occurrence; chosen
         // again, it shows its own page, whose "Plan follow-ups" is clicked.

@@ -7,7 +7,8 @@
 
 int main(int argc, char **argv)
 {
-    // The lives' captures start this program as their worker, as the product starts itself.
+    // A life's capture starts this program as its worker, as the product starts itself. The
+    // accessibility and keyboard programs share this main.
     if (ostrel::app::isCaptureWorkerRole(argc, argv))
         return ostrel::app::runAudioCaptureWorker();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -1,5 +1,6 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/HttpTransfer.h"
+#include "tests/support/EndlessChunkedPeer.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTimer>
@@ -8,15 +9,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <functional>
 #include <map>
-#include <thread>
 
 using namespace ostrel;
 using namespace std::chrono_literals;
@@ -278,76 +272,8 @@ TEST(HttpTransfer, StopsAnAnswerAtItsBoundWhileItArrives)
     }
 }
 
-namespace {
-
-qint64 statusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
-// A peer on its own thread that answers one request with chunks that never end, as fast as the
-// socket takes them, until the reader goes away or `most` bytes are out.
-class EndlessChunkedPeer {
-public:
-    explicit EndlessChunkedPeer(qint64 most) : m_most(most)
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        ::listen(m_listener, 1);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~EndlessChunkedPeer()
-    {
-        m_stop = true;
-        ::shutdown(m_listener, SHUT_RDWR);
-        m_thread.join();
-        ::close(m_listener);
-    }
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/feed").arg(m_port)); }
-    qint64 sent() const { return m_sent; }
-
-private:
-    void serve()
-    {
-        const int peer = ::accept(m_listener, nullptr, nullptr);
-        if (peer < 0)
-            return;
-        char request[4096];
-        (void)::recv(peer, request, sizeof request, 0);
-        const QByteArray head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
-        bool open = ::send(peer, head.constData(), size_t(head.size()), MSG_NOSIGNAL) == head.size();
-        const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, 'x') + "\r\n";
-        while (open && !m_stop && m_sent < m_most) {
-            const ssize_t written = ::send(peer, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL);
-            open = written > 0;
-            if (open)
-                m_sent += written;
-        }
-        ::close(peer);
-    }
-
-    qint64 m_most;
-    int m_listener = -1;
-    quint16 m_port = 0;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::atomic<qint64> m_sent{0};
-};
-
-} // namespace
+using test::EndlessChunkedPeer;
+using test::statusKiB;
 
 // The main thread is busy for a while (as when it paints) while a chunked answer with no end
 // arrives: the reply holds at most about the bound, so the program's memory stays near it.

@@ -6,6 +6,7 @@
 #include "OstrelKit/Media/MediaAccess.h"
 #include "OstrelKit/Media/MediaStore.h"
 #include "OstrelKit/Media/RemoteImageCache.h"
+#include "tests/support/EndlessChunkedPeer.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QBuffer>
@@ -21,14 +22,7 @@
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <iostream>
-#include <thread>
 
 namespace ostrel::test {
 
@@ -112,77 +106,6 @@ struct MediaFolders {
         RemoteImageCache::setDirectory(dir.filePath(QStringLiteral("remote")));
     }
 };
-
-// A web picture that never ends: a PNG's first bytes, then filler in chunks until `most` bytes
-// went out or the fetch let go; for every connection it is offered.
-class EndlessPicturePeer {
-public:
-    explicit EndlessPicturePeer(qint64 most, QByteArray start) : m_most(most), m_start(std::move(start))
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
-        ::listen(m_listener, 4);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] {
-            while (!m_stop)
-                serve();
-        });
-    }
-    ~EndlessPicturePeer()
-    {
-        m_stop = true;
-        ::shutdown(m_listener, SHUT_RDWR);
-        m_thread.join();
-        ::close(m_listener);
-    }
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1/endless.png").arg(m_port); }
-    qint64 sent() const { return m_sent; }
-
-private:
-    void serve()
-    {
-        const int peer = ::accept(m_listener, nullptr, nullptr);
-        if (peer < 0)
-            return;
-        char request[4096];
-        (void)::recv(peer, request, sizeof request, 0);
-        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nTransfer-Encoding: chunked\r\n\r\n"
-            + QByteArray::number(m_start.size(), 16) + "\r\n" + m_start + "\r\n";
-        bool open = ::send(peer, head.constData(), size_t(head.size()), MSG_NOSIGNAL) == head.size();
-        const QByteArray chunk = "10000\r\n" + QByteArray(0x10000, '\x7f') + "\r\n";
-        while (open && !m_stop && m_sent < m_most) {
-            const ssize_t written = ::send(peer, chunk.constData(), size_t(chunk.size()), MSG_NOSIGNAL);
-            open = written > 0;
-            if (open)
-                m_sent += written;
-        }
-        ::close(peer);
-    }
-
-    qint64 m_most;
-    QByteArray m_start;
-    int m_listener = -1;
-    quint16 m_port = 0;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::atomic<qint64> m_sent{0};
-};
-
-qint64 statusKiB(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
 
 } // namespace
 
@@ -541,14 +464,15 @@ TEST(MediaPreviewOverlay, CardsAndBackdropClicks)
 TEST(MediaPreviewResolve, AnEndlessWebPictureStopsAtItsBound)
 {
     const QByteArray png = pngBytes(QSize(64, 64));
-    EndlessPicturePeer peer(qint64(1) << 30, png.left(33));
+    // A PNG's first bytes, then filler, on every connection it is offered.
+    EndlessChunkedPeer peer(qint64(1) << 30, {"image/png", png.left(33), '\x7f', true});
 
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     ASSERT_TRUE(clear.open(QIODevice::WriteOnly));
     clear.write("5");   // resets the resident high-water mark
     clear.close();
     const qint64 before = statusKiB("VmRSS:");
-    EXPECT_FALSE(resolveNow(peer.url(), true).has_value());
+    EXPECT_FALSE(resolveNow(peer.url(QStringLiteral("/endless.png")).toString(), true).has_value());
     const qint64 peakGrowth = (statusKiB("VmHWM:") - before) * 1024;
     std::cout << "endless web picture: " << peer.sent() / (1 << 20) << " MiB sent, peak resident growth "
               << peakGrowth / (1 << 20) << " MiB" << std::endl;

@@ -377,12 +377,14 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
     m_clear->setObjectName(QStringLiteral("ostrel.global-search.clear-icon"));
     m_clear->setIcon(Icons::symbolIcon(QStringLiteral("xmark")));
     m_clear->setToolTip(TextLookup::localizedText("Clear search"));
+    m_clear->setAccessibleName(m_clear->toolTip());
     m_clear->setAutoRaise(true);
     m_clear->setFixedSize(24, 24);
     m_clear->installEventFilter(this);
     row->addWidget(m_clear);
     m_types = new QToolButton(m_fieldRow);
     m_types->setObjectName(QStringLiteral("ostrel.global-search.scope"));
+    m_types->setAccessibleName(TextLookup::localizedText("Search type"));
     m_types->setIcon(Icons::symbolIcon(QStringLiteral("line.3.horizontal.decrease")));
     m_types->setAutoRaise(true);
     m_types->installEventFilter(this);
@@ -408,6 +410,8 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_content = new QWidget;
     m_content->setObjectName(kResultsName);
+    // The list's keyboard is the field, which moves its current row and announces it.
+    m_content->setFocusProxy(m_field);
     m_content->installEventFilter(this);
     m_scroll->setWidget(m_content);
     m_scroll->viewport()->installEventFilter(this);

@@ -91,6 +91,16 @@ public:
     {
         return t == QAccessible::Name ? TextLookup::localizedText("Results") : QAccessibleWidget::text(t);
     }
+    // The field keeps the keyboard and moves the list's current row: it controls the list.
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>> relations(QAccessible::Relation match) const override
+    {
+        QList<QPair<QAccessibleInterface *, QAccessible::Relation>> out = QAccessibleWidget::relations(match);
+        if (match & QAccessible::Controller)
+            if (const QuickOpenPaletteView *palette = paletteOf(widget()))
+                if (QAccessibleInterface *field = QAccessible::queryAccessibleInterface(palette->field()))
+                    out.append({field, QAccessible::Controller});
+        return out;
+    }
     QAccessibleInterface *focusChild() const override
     {
         for (QObject *child : widget()->children())
@@ -410,8 +420,6 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_content = new QWidget;
     m_content->setObjectName(kResultsName);
-    // The list's keyboard is the field, which moves its current row and announces it.
-    m_content->setFocusProxy(m_field);
     m_content->installEventFilter(this);
     m_scroll->setWidget(m_content);
     m_scroll->viewport()->installEventFilter(this);

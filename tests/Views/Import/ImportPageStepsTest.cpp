@@ -631,6 +631,8 @@ TEST_F(ImportViewModelTest, Gallery)
         ASSERT_TRUE(day);
         day->click();
         waitIdle(model);
+        // The day's report, read from the service, under its row.
+        (void)QTest::qWaitFor([&] { return page.findChild<QWidget *>(QStringLiteral("import.history.tree")) != nullptr; }, 2000);
         grab(page, QStringLiteral("history"), appearance);
         model.resetAfterCompletion();
         page.resize(420, 1300);

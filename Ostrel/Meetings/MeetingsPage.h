@@ -52,7 +52,6 @@ class QAbstractButton;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
-class QToolButton;
 class QUndoStack;
 
 namespace ostrel {
@@ -234,8 +233,9 @@ public:
 
     // The row commands on one meeting.
     void copyMeeting(const QString &meetingID);
-    // The detail's "More options" menu for the shown meeting; none without one.
-    std::unique_ptr<QMenu> moreMenu();
+    // The detail's "More options" commands for the shown meeting; none without one.
+    std::vector<Command> moreCommands();
+    DetailCommandMenu *moreButton() const { return m_more; }
     void exportMeeting(const QString &meetingID);
     void toggleArchived(const QString &meetingID);
     void deleteMeeting(const QString &meetingID);
@@ -285,7 +285,6 @@ private:
     void rowActivated(QListWidgetItem *item);
     // Before a row's menu opens: a row outside the selection becomes the one selection and opens.
     void prepareRowMenu(const QString &rowID);
-    void showMoreMenu();
     bool showsMeeting() const;
     // The meeting whose row is the list's current one.
     std::optional<QString> currentMeeting() const;
@@ -350,7 +349,7 @@ private:
     QLabel *m_notice = nullptr;
     QPushButton *m_retry = nullptr;
     MeetingDocumentTabs *m_tabs = nullptr;
-    QToolButton *m_more = nullptr;
+    DetailCommandMenu *m_more = nullptr;
     // "Draft a follow-up email": shown once the service's switch is known to be on.
     DetailActionButton *m_followUp = nullptr;
     void openFollowUp();

@@ -179,6 +179,7 @@ void CalendarEventEditor::makeTitleRows(QWidget *container, QVBoxLayout *form)
     m_title = new QLineEdit(container);
     m_title->setObjectName(QStringLiteral("calendar.event.title"));
     m_title->setPlaceholderText(Strings::App::eventTitle());
+    m_title->setAccessibleName(m_title->placeholderText());
     connect(m_title, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_model->editDraft([&](CalendarEventDraft &d) { d.title = text; });
     });
@@ -268,6 +269,7 @@ void CalendarEventEditor::makeLocationRows(QWidget *container, QVBoxLayout *form
     m_location = new QLineEdit(container);
     m_location->setObjectName(QStringLiteral("calendar.event.location"));
     m_location->setPlaceholderText(Strings::App::location());
+    m_location->setAccessibleName(m_location->placeholderText());
     connect(m_location, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_model->editDraft([&](CalendarEventDraft &d) { d.location = text; });
     });
@@ -309,6 +311,7 @@ void CalendarEventEditor::makeMoreDetails(QWidget *container, QVBoxLayout *form)
     m_guests = new QPlainTextEdit(m_moreBox);
     m_guests->setObjectName(QStringLiteral("calendar.event.guests"));
     m_guests->setPlaceholderText(Strings::App::emailAddressesSeparatedByCommas());
+    m_guests->setAccessibleName(QStringLiteral("Guests"));
     m_guests->setTabChangesFocus(true);
     const int line = m_guests->fontMetrics().lineSpacing();
     m_guests->setMinimumHeight(line + 12);

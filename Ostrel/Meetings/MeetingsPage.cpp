@@ -645,6 +645,7 @@ void MeetingsPage::makeUpcomingDetail()
                                                                   m_services.serverIdentity ? m_services.serverIdentity() : QString(),
                                                                   m_services.accountEmail ? m_services.accountEmail() : std::nullopt);
         };
+    upcoming.serviceRecordedMeeting = m_services.recordedEventMeeting;
     upcoming.openRecordedMeeting = [this](const QString &meetingID) {
         QTimer::singleShot(0, this, [this, meetingID] { m_section.revealMeeting(meetingID); });
     };

@@ -163,6 +163,9 @@ public:
         std::function<std::vector<app::Job>()> captureJobs;
         std::function<QString()> serverIdentity;
         std::function<std::optional<QString>()> accountEmail;
+        // The service's meeting recorded for a desktop calendar's event, for an owner: what ties
+        // the event to its recording once the captures stored here are gone.
+        std::function<QCoro::Task<std::optional<QString>>(UpcomingEvent event, QString owner)> recordedEventMeeting;
         // Sets up the stores of a series' coming and past occurrences (cache, service, clock);
         // none leaves a series with the week's events only.
         std::function<void(MeetingSeriesCalendarStore &store)> seriesCalendar;

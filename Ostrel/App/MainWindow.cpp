@@ -21,7 +21,7 @@
 #include "Ostrel/Design/ActionFeedbackHost.h"
 #include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Design/MediaPreviewModel.h"
-#include "Ostrel/Shell/SectionHost.h"
+#include "Ostrel/Window/SectionHost.h"
 #include "Ostrel/Shell/SharedSignOut.h"
 #include "Ostrel/App/WindowContent.h"
 

@@ -78,7 +78,7 @@
 #include "Ostrel/SignIn/OnboardingLayout.h"
 #include "Ostrel/SignIn/OnboardingStore.h"
 #include "Ostrel/SignIn/SignOutFlowOverlay.h"
-#include "Ostrel/Shell/MenuBarExtra.h"
+#include "Ostrel/Capture/MenuBarExtra.h"
 #include "Ostrel/Shell/SharedSignOut.h"
 #include "Ostrel/Shell/ShellMenuCommands.h"
 #include "Ostrel/Tasks/QuickCapture.h"

@@ -9,7 +9,7 @@
 #include "OstrelKit/Calendar/CalendarSources.h"
 #include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
 #include "Ostrel/App/WindowContent.h"
-#include "Ostrel/Shell/SectionHost.h"
+#include "Ostrel/Window/SectionHost.h"
 #include "Ostrel/Shell/ShellCommand.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/JsonReader.h"

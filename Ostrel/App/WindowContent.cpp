@@ -16,7 +16,7 @@
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Shell/RailChrome.h"
-#include "Ostrel/Shell/SectionHost.h"
+#include "Ostrel/Window/SectionHost.h"
 #include "Ostrel/Shell/WindowFrameRestorer.h"
 #include "OstrelKit/Base/HeapTrim.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -242,7 +242,7 @@ QWidget *WindowContent::pageFor(AppSection section)
         m_fallbackPages.insert(section);
     }
     page->setObjectName(QStringLiteral("ostrel.section.") + AppSections::rawValue(section));
-    if (const auto identity = SectionHost::pageIdentity(section))
+    if (const auto identity = AppSections::colorIdentity(section))
         Environment::set(page, Environment::appColorIdentity, int(*identity));
     m_pages[section] = page;
     return page;

@@ -5,7 +5,7 @@
 #include "Ostrel/Window/WindowRequests.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPage.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
-#include "Ostrel/CalendarBoard/Planning/CalendarFollowUpContext.h"
+#include "OstrelKit/Calendar/CalendarFollowUpContext.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskReminderRefresh.h"
 #include "Ostrel/Calendar/TaskCalendarPage.h"
 #include "Ostrel/CalendarBoard/Tasks/TasksWorkspace.h"

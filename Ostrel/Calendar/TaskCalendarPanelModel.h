@@ -8,7 +8,7 @@
 // the drawer and the board need while the page is shown, follows the panel's scope with the
 // follow-up store, and submits quick add the Calendar page's way. Main thread only.
 
-#include "Ostrel/CalendarBoard/Board/CalendarTaskScope.h"
+#include "OstrelKit/Calendar/CalendarTaskScope.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskCalendarCreate.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskCommandModel.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskPanelModel.h"

@@ -4,7 +4,7 @@
 // under "/api/meetings/{id}/live", all built by one builder and sent once, without retries.
 
 #include "Ostrel/Recording/CapturePorts.h"
-#include "Ostrel/Live/LiveMeetingRecords.h"
+#include "OstrelKit/Meetings/LiveMeetingRecords.h"
 #include "OstrelKit/Models/MeetingOut.h"
 #include "OstrelKit/Server/ServerClient.h"
 

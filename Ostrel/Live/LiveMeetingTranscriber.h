@@ -13,7 +13,7 @@
 #include "Ostrel/Recording/CapturePorts.h"
 #include "Ostrel/Live/LiveAudioSource.h"
 #include "Ostrel/Live/LiveMeetingAPI.h"
-#include "Ostrel/Live/LiveMeetingRecords.h"
+#include "OstrelKit/Meetings/LiveMeetingRecords.h"
 #include "Ostrel/Live/LiveSpeakerQueue.h"
 
 #include <QCoro/QCoroTask>

@@ -5,7 +5,7 @@
 // the live stream meanwhile), or the oldest audio passing its 120 seconds, ends the upload expired.
 
 #include "Ostrel/Live/LiveAudioSource.h"
-#include "Ostrel/Live/LiveMeetingRecords.h"
+#include "OstrelKit/Meetings/LiveMeetingRecords.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QUrl>

@@ -7,6 +7,8 @@
 #include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Design/ListNavigation.h"
 #include "Ostrel/Design/ListSelection.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/Spacing.h"
 #include "Ostrel/Design/Typography.h"
@@ -30,7 +32,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
@@ -53,6 +54,7 @@ constexpr int kSwipeDistance = 240;
 class MeetingRowsList : public QListWidget {
 public:
     using QListWidget::QListWidget;
+    std::function<void()> onWidthChange;
 
 protected:
     void resizeEvent(QResizeEvent *event) override
@@ -60,8 +62,11 @@ protected:
         QListWidget::resizeEvent(event);
         // A day-grouped row's height follows how its title wraps at this width; the list lays its
         // rows out again by itself only when its height changes.
-        if (event->size().width() != event->oldSize().width())
+        if (event->size().width() != event->oldSize().width()) {
+            if (onWidthChange)
+                onWidthChange();
             scheduleDelayedItemsLayout();
+        }
     }
     void focusInEvent(QFocusEvent *event) override
     {
@@ -113,7 +118,9 @@ MeetingsListColumn::MeetingsListColumn(MeetingsSection &section, Services servic
     connect(m_search, &QLineEdit::textEdited, this, [this] { m_searchDelay.start(); });
     v->addWidget(search);
 
-    m_list = new MeetingRowsList(column);
+    auto *rows = new MeetingRowsList(column);
+    rows->onWidthChange = [this] { sizeEmptyRow(); };
+    m_list = rows;
     m_list->setObjectName(QStringLiteral("meetings.list"));
     // The rows draw themselves as cards, as wide as the list: no frame or sideways scrolling.
     m_list->setItemDelegate(new ListCardDelegate(m_list));
@@ -184,41 +191,6 @@ MeetingsListColumn::MeetingsListColumn(MeetingsSection &section, Services servic
             m_list->setFocus(Qt::OtherFocusReason);
     });
     v->addWidget(m_timeline, 1);
-    // An empty list gives its place to the message and its button, centred together in the
-    // column rather than under an empty box.
-    m_listEmptyHost = new QWidget(column);
-    auto *emptyColumn = new QVBoxLayout(m_listEmptyHost);
-    emptyColumn->setContentsMargins(Spacing::flush);
-    emptyColumn->setSpacing(Spacing::medium);
-    emptyColumn->addStretch(1);
-    m_listEmpty = new QLabel(m_listEmptyHost);
-    m_listEmpty->setObjectName(QStringLiteral("meetings.list.empty"));
-    m_listEmpty->setWordWrap(true);
-    m_listEmpty->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(m_listEmpty);
-    v->addWidget(m_listEmptyHost, 1);
-    m_listEmptyAction = new QPushButton(listColumnText("Show all events"), m_listEmptyHost);
-    m_listEmptyAction->setObjectName(QStringLiteral("meetings.list.empty.action"));
-    m_listEmptyAction->hide();
-    connect(m_listEmptyAction, &QPushButton::clicked, this, [this] {
-        switch (m_listEmptyActionKind) {
-        case MeetingsListEmptySpec::Action::showAllEvents:
-            setShowAvailabilityEvents(true);
-            break;
-        case MeetingsListEmptySpec::Action::reload:
-            m_section.reloadMeetings();
-            break;
-        case MeetingsListEmptySpec::Action::clearSearch:
-            m_search->clear();
-            m_section.setSearchText(QString());
-            m_section.reloadMeetings();
-            break;
-        case MeetingsListEmptySpec::Action::none:
-            break;
-        }
-    });
-    emptyColumn->addWidget(m_listEmptyAction, 0, Qt::AlignHCenter);
-    emptyColumn->addStretch(1);
     // Out of the archive, back to all meetings.
     m_backToMeetings = new SidebarFooterButton(listColumnText("Back to meetings"), QStringLiteral("chevron.backward"), true, column);
     m_backToMeetings->setObjectName(QStringLiteral("meetings.list.backToMeetings"));
@@ -367,6 +339,11 @@ void MeetingsListColumn::renderPlainRows(const MeetingsPlainList::Input &input, 
         case MeetingsPlainList::Row::Kind::loadMore:
             key += QLatin1Char('\x1f') + QString::number(int(m_section.loadingMore()));
             break;
+        case MeetingsPlainList::Row::Kind::empty:
+            if (const std::optional<MeetingsListEmptySpec> empty = MeetingsPageSpec::listEmpty(result.empty))
+                key += QLatin1Char('\x1f') + empty->content.title + QLatin1Char('\x1e') + empty->content.body + QLatin1Char('\x1e')
+                       + empty->symbol + QString::number(int(empty->loading)) + QString::number(int(empty->action)) + empty->actionTitle;
+            break;
         case MeetingsPlainList::Row::Kind::loadMoreUpcoming: {
             const UpcomingMeetingStore *store = m_services.upcoming;
             key += QLatin1Char('\x1f') + QString::number(int(store && store->isLoading())) + QString::number(int(store && store->isStale()));
@@ -418,6 +395,11 @@ void MeetingsListColumn::renderPlainRows(const MeetingsPlainList::Input &input, 
                 item->setData(kRowIDRole, row.id);
                 if (recovery.chosen)
                     selected = item;
+                continue;
+            }
+            if (row.kind == MeetingsPlainList::Row::Kind::empty) {
+                if (const std::optional<MeetingsListEmptySpec> empty = MeetingsPageSpec::listEmpty(result.empty))
+                    addEmptyRow(*empty);
                 continue;
             }
             if (row.kind == MeetingsPlainList::Row::Kind::loadMoreUpcoming) {
@@ -485,20 +467,63 @@ void MeetingsListColumn::renderPlainRows(const MeetingsPlainList::Input &input, 
         spinning ? m_rowSpinner.start() : m_rowSpinner.stop();
 }
 
-void MeetingsListColumn::renderListEmpty(const MeetingsPlainList::Result &result)
+void MeetingsListColumn::addEmptyRow(const MeetingsListEmptySpec &empty)
 {
-    if (const std::optional<MeetingsListEmptySpec> empty = MeetingsPageSpec::listEmpty(result.empty)) {
-        m_listEmpty->setText(empty->text);
-        m_listEmpty->show();
-        m_listEmptyHost->show();
-        if (empty->action != MeetingsListEmptySpec::Action::none) {
-            m_listEmptyActionKind = empty->action;
-            m_listEmptyAction->setText(empty->actionTitle);
-            m_listEmptyAction->show();
-        }
-    } else {
-        m_listEmpty->hide();
-        m_listEmptyHost->hide();
+    // A row of the list, under any unfinished meetings, so that those stay within reach.
+    auto *item = new QListWidgetItem(m_list);
+    item->setFlags(Qt::NoItemFlags);
+    item->setData(kEmptyRowRole, true);
+    auto *view = new QuietStateView(empty.content, empty.symbol, QuietStateView::Placement::compact, empty.loading, m_list);
+    view->setObjectName(QStringLiteral("meetings.list.empty"));
+    if (empty.action != MeetingsListEmptySpec::Action::none) {
+        auto *action = new QuietActionButton(empty.actionTitle, std::nullopt, ActionTone::neutral, view);
+        action->setObjectName(QStringLiteral("meetings.list.empty.action"));
+        connect(action, &QAbstractButton::clicked, this, [this, kind = empty.action] {
+            // The row goes with the list it empties: act after the click has returned.
+            QTimer::singleShot(0, this, [this, kind] { runEmptyAction(kind); });
+        });
+        view->addAction(action);
+    }
+    m_list->setItemWidget(item, view);
+    sizeEmptyRow();
+}
+
+void MeetingsListColumn::sizeEmptyRow()
+{
+    const int width = std::max(0, m_list->viewport()->width() - 2 * m_list->spacing());
+    for (int i = 0; i < m_list->count(); ++i) {
+        QListWidgetItem *item = m_list->item(i);
+        if (!item->data(kEmptyRowRole).toBool())
+            continue;
+        if (QWidget *view = m_list->itemWidget(item))
+            item->setSizeHint(QSize(width, view->heightForWidth(width)));
+    }
+}
+
+QuietStateView *MeetingsListColumn::emptyState() const
+{
+    for (int i = 0; i < m_list->count(); ++i)
+        if (QListWidgetItem *item = m_list->item(i); item->data(kEmptyRowRole).toBool())
+            return qobject_cast<QuietStateView *>(m_list->itemWidget(item));
+    return nullptr;
+}
+
+void MeetingsListColumn::runEmptyAction(MeetingsListEmptySpec::Action kind)
+{
+    switch (kind) {
+    case MeetingsListEmptySpec::Action::showAllEvents:
+        setShowAvailabilityEvents(true);
+        break;
+    case MeetingsListEmptySpec::Action::reload:
+        m_section.reloadMeetings();
+        break;
+    case MeetingsListEmptySpec::Action::clearSearch:
+        m_search->clear();
+        m_section.setSearchText(QString());
+        m_section.reloadMeetings();
+        break;
+    case MeetingsListEmptySpec::Action::none:
+        break;
     }
 }
 
@@ -521,7 +546,6 @@ void MeetingsListColumn::renderHeader(const WindowState::MeetingsPlace &place)
     }
     m_filter->setCommands(std::move(commands));
     m_takeNotes->setVisible(!place.archived);
-    m_listEmptyAction->hide();
     m_backToMeetings->setVisible(place.archived);
 }
 
@@ -535,15 +559,11 @@ void MeetingsListColumn::renderRows()
     const MeetingsPlainList::Result result = MeetingsPlainList::build(input, m_calendar);
     m_upcomingHeld = result.keptEvents.size();
     renderPlainRows(input, result);
-    renderListEmpty(result);
-    m_list->setVisible(!result.empty);
 }
 
 void MeetingsListColumn::hideRows()
 {
     m_list->hide();
-    m_listEmpty->hide();
-    m_listEmptyHost->hide();
 }
 
 bool MeetingsListColumn::eventFilter(QObject *watched, QEvent *event)

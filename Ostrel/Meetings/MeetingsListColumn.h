@@ -33,6 +33,7 @@ class DetailCommandMenu;
 class ListSelectionKeys;
 class MeetingRecurringTimelineList;
 class MeetingsSection;
+class QuietStateView;
 class SidebarFooterButton;
 class UpcomingMeetingStore;
 class UserDefaults;
@@ -49,6 +50,8 @@ class MeetingsListColumn : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kRowIDRole = Qt::UserRole + 1;
+    // The row that holds the empty state.
+    static constexpr int kEmptyRowRole = Qt::UserRole + 2;
     static constexpr auto kSortKey = "meetingsSort";
 
     struct Services {
@@ -90,6 +93,8 @@ public:
     QLabel *title() const { return m_listTitle; }
     QLineEdit *search() const { return m_search; }
     QAbstractButton *takeNotesButton() const { return m_takeNotes; }
+    // The empty state's row of the list when it has one.
+    QuietStateView *emptyState() const;
     // The header's filter menu and whether availability entries are listed.
     DetailCommandMenu *filterMenu() const { return m_filter; }
     bool showsAvailabilityEvents() const { return m_showAvailabilityEvents; }
@@ -117,7 +122,9 @@ private:
     // An upcoming event's row, under its day's header when it begins a day.
     std::vector<MeetingsListRow> eventRows(const MeetingsPlainList::Event &event, bool dayStart, Date now) const;
     void renderPlainRows(const MeetingsPlainList::Input &input, const MeetingsPlainList::Result &result);
-    void renderListEmpty(const MeetingsPlainList::Result &result);
+    void addEmptyRow(const MeetingsListEmptySpec &empty);
+    void sizeEmptyRow();
+    void runEmptyAction(MeetingsListEmptySpec::Action kind);
     // Shows more of the upcoming collection's events ("Load more upcoming meetings").
     void loadMoreUpcoming();
     // Moves the upcoming selection off an availability entry that no longer shows.
@@ -143,11 +150,6 @@ private:
     ListSelectionKeys *m_selectionKeys = nullptr;
     MeetingRecurringTimelineList *m_timeline = nullptr;
     ViewFocusRequest *m_listFocus = nullptr;
-    QWidget *m_listEmptyHost = nullptr;
-    QLabel *m_listEmpty = nullptr;
-    QPushButton *m_listEmptyAction = nullptr;
-    // What the empty list's button does.
-    MeetingsListEmptySpec::Action m_listEmptyActionKind = MeetingsListEmptySpec::Action::none;
     SidebarFooterButton *m_backToMeetings = nullptr;
     // What the rows showed when they were last made.
     QStringList m_drawnList;

@@ -138,7 +138,9 @@ std::optional<MeetingsListEmptySpec> listEmpty(const std::optional<MeetingsPlain
         return std::nullopt;
     using Action = MeetingsListEmptySpec::Action;
     MeetingsListEmptySpec spec;
-    spec.text = empty->title + (empty->body.isEmpty() ? QString() : QStringLiteral("\n") + empty->body);
+    spec.content = {empty->title, empty->body};
+    spec.symbol = empty->symbol;
+    spec.loading = empty->loading;
     if (empty->action == QLatin1String("showAllEvents"))
         spec.action = Action::showAllEvents;
     else if (empty->action == QLatin1String("reload"))
@@ -214,6 +216,8 @@ std::vector<MeetingsListRow> meetingRows(const MeetingsPlainList::Row &row, cons
         item.marks << pageText("Meeting needs a retry");
     if (item.unread)
         item.marks << pageText("New notes");
+    if (item.attachments)
+        item.marks << pageText("Has attachments");
     item.id = row.id;
     item.selected = selectedMeeting && meeting.id == *selectedMeeting;
     rows.push_back(std::move(item));

@@ -86,7 +86,9 @@ struct MeetingDetailNoticeSpec {
 // The list column without rows: its message and the one button under it.
 struct MeetingsListEmptySpec {
     enum class Action { none, showAllEvents, reload, clearSearch };
-    QString text;  // title and body, one a line
+    QuietStateContent content;
+    QString symbol;
+    bool loading = false;
     Action action = Action::none;
     QString actionTitle;
     friend bool operator==(const MeetingsListEmptySpec &, const MeetingsListEmptySpec &) = default;

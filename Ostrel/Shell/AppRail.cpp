@@ -16,7 +16,6 @@
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Shell/RailChrome.h"
 #include "Ostrel/Shell/RailItemFace.h"
-#include "Ostrel/Shell/SectionHost.h"
 #include "OstrelKit/Auth/AvatarSettingsModel.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Strings/TextLookup.h"
@@ -609,7 +608,7 @@ void AppRail::setSelection(AppSection section)
 void AppRail::showIdentity()
 {
     // The rail's surface is tinted for the section it selects.
-    if (const auto identity = SectionHost::pageIdentity(m_selection))
+    if (const auto identity = AppSections::colorIdentity(m_selection))
         Environment::set(this, Environment::appColorIdentity, int(*identity));
     else
         Environment::clear(this, Environment::appColorIdentity);

@@ -60,6 +60,19 @@ QString AppSections::symbol(AppSection section)
     return {};
 }
 
+std::optional<AppColorIdentity> AppSections::colorIdentity(AppSection section)
+{
+    switch (section) {
+    case AppSection::meetings: return AppColorIdentity::meetings;
+    case AppSection::tasks: return AppColorIdentity::tasks;
+    case AppSection::notes: return AppColorIdentity::notes;
+    case AppSection::calendar: return AppColorIdentity::calendar;
+    case AppSection::archive:
+    case AppSection::settings: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 const QStringList &RailOrder::defaultIds()
 {
     static const QStringList ids{QStringLiteral("meetings"), QStringLiteral("notes"), QStringLiteral("tasks"),

@@ -2,6 +2,8 @@
 
 // The sections of the main window and the order the rail shows the movable ones in.
 
+#include "Ostrel/Design/Environment.h"
+
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -24,6 +26,8 @@ std::optional<AppSection> fromRaw(const QString &raw);
 QString menuTitle(AppSection section);
 // The symbol the rail and the section's quiet state show.
 QString symbol(AppSection section);
+// The colour identity of the section's page; archive and settings have none.
+std::optional<AppColorIdentity> colorIdentity(AppSection section);
 } // namespace AppSections
 
 namespace RailOrder {

@@ -3,7 +3,7 @@
 // The command lists of the sort and filter menus of the task, meeting and note lists: a header,
 // one marked option per choice, and the display toggles or the clear entry where they apply.
 
-#include "Ostrel/CalendarBoard/Board/CalendarTaskScope.h"
+#include "OstrelKit/Calendar/CalendarTaskScope.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "OstrelKit/Navigation/ListSorts.h"
 #include "OstrelKit/Base/Date.h"

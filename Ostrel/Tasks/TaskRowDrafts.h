@@ -5,7 +5,7 @@
 // which become tasks once they have a title. A title committed on an existing row renames it, or
 // deletes it (through the undo window) when emptied. Main thread only.
 
-#include "Ostrel/CalendarBoard/Board/CalendarTaskScope.h"
+#include "OstrelKit/Calendar/CalendarTaskScope.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskPorts.h"
 #include "OstrelKit/Base/Date.h"
 #include "OstrelKit/Models/TaskListOut.h"

@@ -7,7 +7,7 @@
 // shown (which the page gives through the context), arranges the read rows and sends the move
 // through the commands. Main thread only.
 
-#include "Ostrel/CalendarBoard/Board/CalendarTaskScope.h"
+#include "OstrelKit/Calendar/CalendarTaskScope.h"
 #include "OstrelKit/Models/TaskListOut.h"
 #include "OstrelKit/Models/TaskOut.h"
 

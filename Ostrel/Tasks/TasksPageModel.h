@@ -8,7 +8,7 @@
 // tests against fakes. As a TaskPanelModel it is what the task detail works on. Main thread only.
 
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPerformance.h"
-#include "Ostrel/CalendarBoard/Board/CalendarTaskScope.h"
+#include "OstrelKit/Calendar/CalendarTaskScope.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Tasks/ListDraft.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskCalendarCreate.h"

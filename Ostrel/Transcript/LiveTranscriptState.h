@@ -5,7 +5,7 @@
 // turns the transcript pane shows. Lives on the main thread; the live client is its only writer.
 
 #include "Ostrel/Recording/CapturePorts.h"
-#include "Ostrel/Live/LiveMeetingRecords.h"
+#include "OstrelKit/Meetings/LiveMeetingRecords.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>

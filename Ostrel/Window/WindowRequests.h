@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Ostrel/CalendarBoard/Planning/CalendarFollowUpContext.h"
+#include "OstrelKit/Calendar/CalendarFollowUpContext.h"
 
 #include "OstrelKit/Settings/SettingsCatalog.h"
 

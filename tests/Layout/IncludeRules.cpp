@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <functional>
 #include <tuple>
 
 namespace ostrel::layout {
@@ -90,37 +91,104 @@ std::string includeBreach(const std::string& includer, const std::string& includ
     return {};
 }
 
-std::vector<Breach> treeBreaches(const std::filesystem::path& root) {
+namespace {
+
+// Calls `visit(includer, included)` for each quoted #include of the source files below `top`.
+void eachInclude(const std::filesystem::path& root, const char* top,
+                 const std::function<void(const std::string&, const std::string&)>& visit) {
     static const std::regex includeLine(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / top)) {
+        if (!entry.is_regular_file())
+            continue;
+        const auto extension = entry.path().extension();
+        if (extension != ".h" && extension != ".cpp")
+            continue;
+        const std::string includer = entry.path().lexically_relative(root).generic_string();
+        if (includer.find("/node_modules/") != std::string::npos)
+            continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        std::smatch match;
+        while (std::getline(in, line)) {
+            if (line.find("include") == std::string::npos)
+                continue;
+            if (std::regex_search(line, match, includeLine))
+                visit(includer, match[1].str());
+        }
+    }
+}
+
+bool isComponent(const std::string& folder) {
+    return !folder.empty() && sectionOf(folder).empty() && !isComposition(folder);
+}
+
+}  // namespace
+
+std::vector<Breach> treeBreaches(const std::filesystem::path& root) {
     std::vector<Breach> found;
     for (const char* top : {"Ostrel", "OstrelKit", "Platform"}) {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / top)) {
-            if (!entry.is_regular_file())
-                continue;
-            const auto extension = entry.path().extension();
-            if (extension != ".h" && extension != ".cpp")
-                continue;
-            const std::string includer = entry.path().lexically_relative(root).generic_string();
-            if (includer.find("/node_modules/") != std::string::npos)
-                continue;
-            std::ifstream in(entry.path());
-            std::string line;
-            std::smatch match;
-            while (std::getline(in, line)) {
-                if (line.find("include") == std::string::npos)
-                    continue;
-                if (!std::regex_search(line, match, includeLine))
-                    continue;
-                std::string why = includeBreach(includer, match[1].str());
-                if (!why.empty())
-                    found.push_back({includer, match[1].str(), why});
-            }
-        }
+        eachInclude(root, top, [&](const std::string& includer, const std::string& included) {
+            std::string why = includeBreach(includer, included);
+            if (!why.empty())
+                found.push_back({includer, included, why});
+        });
     }
     std::sort(found.begin(), found.end(), [](const Breach& a, const Breach& b) {
         return std::tie(a.includer, a.included) < std::tie(b.includer, b.included);
     });
     return found;
+}
+
+ComponentEdges treeComponentEdges(const std::filesystem::path& root) {
+    ComponentEdges edges;
+    eachInclude(root, "Ostrel", [&](const std::string& includer, const std::string& included) {
+        const std::string source = windowFolder(split(includer));
+        const std::string target = windowFolder(split(included));
+        if (source != target && isComponent(source) && isComponent(target))
+            edges[source].emplace(target, includer + " -> " + included);
+    });
+    return edges;
+}
+
+std::vector<std::set<std::string>> includeCircles(const ComponentEdges& edges) {
+    // Tarjan's strongly connected components over the folders.
+    std::map<std::string, int> index, low;
+    std::vector<std::string> stack;
+    std::set<std::string> onStack;
+    std::vector<std::set<std::string>> circles;
+    int next = 0;
+    std::function<void(const std::string&)> visit = [&](const std::string& folder) {
+        index[folder] = low[folder] = next++;
+        stack.push_back(folder);
+        onStack.insert(folder);
+        if (auto out = edges.find(folder); out != edges.end()) {
+            for (const auto& [target, line] : out->second) {
+                if (!index.count(target)) {
+                    visit(target);
+                    low[folder] = std::min(low[folder], low[target]);
+                } else if (onStack.count(target)) {
+                    low[folder] = std::min(low[folder], index[target]);
+                }
+            }
+        }
+        if (low[folder] != index[folder])
+            return;
+        std::set<std::string> circle;
+        std::string member;
+        do {
+            member = stack.back();
+            stack.pop_back();
+            onStack.erase(member);
+            circle.insert(member);
+        } while (member != folder);
+        if (circle.size() > 1)
+            circles.push_back(circle);
+    };
+    for (const auto& [folder, out] : edges)
+        if (!index.count(folder))
+            visit(folder);
+    std::sort(circles.begin(), circles.end());
+    return circles;
 }
 
 }  // namespace ostrel::layout

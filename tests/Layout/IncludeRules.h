@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,5 +20,14 @@ struct Breach {
 
 // Every quoted #include of Ostrel/, OstrelKit/ and Platform/ below `root` that breaks the rule, sorted.
 std::vector<Breach> treeBreaches(const std::filesystem::path& root);
+
+// Folder-level include edges between the shared components (the folders below Ostrel/ that are
+// neither a section nor the composition): for each including folder, each folder it includes,
+// with one include line that shows it ("includer -> included").
+using ComponentEdges = std::map<std::string, std::map<std::string, std::string>>;
+ComponentEdges treeComponentEdges(const std::filesystem::path& root);
+
+// Every set of two or more folders that include each other round a circle, each sorted.
+std::vector<std::set<std::string>> includeCircles(const ComponentEdges& edges);
 
 }  // namespace ostrel::layout

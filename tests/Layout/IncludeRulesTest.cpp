@@ -6,6 +6,9 @@
 
 using ostrel::layout::includeBreach;
 using ostrel::layout::treeBreaches;
+using ostrel::layout::ComponentEdges;
+using ostrel::layout::includeCircles;
+using ostrel::layout::treeComponentEdges;
 
 namespace {
 
@@ -93,6 +96,43 @@ TEST(IncludeRules, TheTreeHoldsTheRule) {
     for (const auto& breach : treeBreaches(OSTREL_SOURCE_DIR))
         found << "  " << breach.includer << " " << breach.included << "  (" << breach.why << ")\n";
     EXPECT_TRUE(found.str().empty()) << "includes that break the layout rule:\n" << found.str();
+}
+
+// Folders that include each other, directly or round a longer way, are one circle; a chain or a
+// fork is none.
+TEST(IncludeRules, CirclesAmongFolders) {
+    using Circles = std::vector<std::set<std::string>>;
+    const auto edges = [](std::initializer_list<std::pair<const char*, const char*>> list) {
+        ComponentEdges made;
+        for (const auto& [from, to] : list)
+            made[from][to] = std::string(from) + " -> " + to;
+        return made;
+    };
+    EXPECT_EQ(includeCircles(edges({{"Shell", "Design"}, {"Window", "Shell"}, {"Window", "Design"}})), Circles{});
+    EXPECT_EQ(includeCircles(edges({{"Shell", "Window"}, {"Window", "Shell"}})), (Circles{{"Shell", "Window"}}));
+    EXPECT_EQ(includeCircles(edges({{"Board", "Shell"}, {"Shell", "Window"}, {"Window", "Board"}, {"Live", "Design"}})),
+              (Circles{{"Board", "Shell", "Window"}}));
+    EXPECT_EQ(includeCircles(edges({{"Live", "Transcript"}, {"Transcript", "Live"}, {"Capture", "Recording"},
+                                    {"Recording", "Capture"}, {"Capture", "Live"}})),
+              (Circles{{"Capture", "Recording"}, {"Live", "Transcript"}}));
+}
+
+// The shared components stand in one order from the ground up: no two include each other.
+TEST(IncludeRules, TheComponentsIncludeEachOtherInNoCircle) {
+    const ComponentEdges edges = treeComponentEdges(OSTREL_SOURCE_DIR);
+    ASSERT_TRUE(edges.count("Shell")) << "the tree's components were not read";
+    std::ostringstream found;
+    for (const auto& circle : includeCircles(edges)) {
+        found << "  a circle:";
+        for (const auto& folder : circle)
+            found << " " << folder;
+        found << "\n";
+        for (const auto& folder : circle)
+            for (const auto& [target, line] : edges.at(folder))
+                if (circle.count(target))
+                    found << "    " << line << "\n";
+    }
+    EXPECT_TRUE(found.str().empty()) << "component folders that include each other:\n" << found.str();
 }
 
 }  // namespace

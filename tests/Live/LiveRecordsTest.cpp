@@ -1,5 +1,5 @@
 #include "Ostrel/Live/LiveMeetingAPI.h"
-#include "Ostrel/Live/LiveMeetingRecords.h"
+#include "OstrelKit/Meetings/LiveMeetingRecords.h"
 #include "Ostrel/Live/LiveRecoveryUpload.h"
 #include "audio/OstrelAudioCore/LiveRelayFrame.h"
 

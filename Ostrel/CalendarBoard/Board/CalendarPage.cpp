@@ -182,6 +182,8 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     reviewCallbacks.onReview = [this](const TaskOut &task, bool continueTomorrow) { reviewTask(task, continueTomorrow); };
     reviewCallbacks.onSchedule = [this](const QString &taskID) { scheduleFromReview(taskID); };
     m_review = new CalendarDayReview(*m_reviewModel, reviewCallbacks, this);
+    // The review's day and "today" follow the board's own clock and calendar.
+    m_review->setClock([this] { return m_model->environment().now(); }, [this] { return m_model->calendar(); });
     m_drawer->setPage(CalendarDrawer::Page::review, m_review);
     // While the drawer covers the board, the day's events and sessions in brief above the review.
     m_agenda = new CompactPlanningAgenda;
@@ -485,7 +487,7 @@ void CalendarPage::refreshReview()
         return;
     if (!m_reviewFromHost) {
         std::vector<TaskCalendarEvent> events;
-        const std::optional<DateInterval> day = WorkPlanning::dayInterval(*m_reviewModel->date(), GregorianCalendar::current());
+        const std::optional<DateInterval> day = WorkPlanning::dayInterval(*m_reviewModel->date(), m_model->calendar());
         if (day)
             for (const TaskCalendarEvent &event : m_model->periodEvents())
                 if (event.startDate < day->end && event.endDate > day->start)
@@ -526,7 +528,7 @@ void CalendarPage::reviewTask(const TaskOut &task, bool continueTomorrow)
 {
     if (!m_reviewModel->date())
         return;
-    const GregorianCalendar calendar = GregorianCalendar::current();
+    const GregorianCalendar calendar = m_model->calendar();
     const std::optional<DateInterval> day = WorkPlanning::dayInterval(*m_reviewModel->date(), calendar);
     if (!day)
         return;
@@ -592,7 +594,7 @@ void CalendarPage::scheduleFromReview(const QString &taskID)
     }
     if (!m_planner || !m_reviewModel->date())
         return;
-    const std::optional<DateInterval> day = WorkPlanning::dayInterval(*m_reviewModel->date(), GregorianCalendar::current());
+    const std::optional<DateInterval> day = WorkPlanning::dayInterval(*m_reviewModel->date(), m_model->calendar());
     if (!day)
         return;
     std::vector<TaskCalendarEvent> events;

@@ -5,9 +5,9 @@
 // new-event composer, the compact popover of the calendar sidebar and the follow-up context of a
 // meeting series. QtCore only; the page's widgets render it and hand every intent back here.
 
-#include "Ostrel/CalendarBoard/Planning/CalendarFollowUpContext.h"
+#include "OstrelKit/Calendar/CalendarFollowUpContext.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarSessionEditing.h"
-#include "Ostrel/CalendarBoard/Board/CalendarTaskScope.h"
+#include "OstrelKit/Calendar/CalendarTaskScope.h"
 #include "OstrelKit/Calendar/TaskCalendarEvent.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Models/CalendarEventDraft.h"

@@ -5,7 +5,7 @@
 // names and session labels, and a record of task reads that just succeeded. Memory only, main
 // thread only.
 
-#include "Ostrel/CalendarBoard/Board/CalendarTaskScope.h"
+#include "OstrelKit/Calendar/CalendarTaskScope.h"
 #include "OstrelKit/Cache/ReadCache.h"
 
 #include <iterator>

@@ -5,7 +5,7 @@
 #include "Ostrel/CalendarBoard/Tasks/TaskReadModel.h"
 
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
-#include "Ostrel/CalendarBoard/Planning/CalendarFollowUpContext.h"
+#include "OstrelKit/Calendar/CalendarFollowUpContext.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskRecordPool.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/OffThread.h"

@@ -8,7 +8,7 @@
 // Main thread only.
 
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPerformance.h"
-#include "Ostrel/CalendarBoard/Board/CalendarTaskScope.h"
+#include "OstrelKit/Calendar/CalendarTaskScope.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskPorts.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskScheduleDisplay.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskWorkspaceReadDemand.h"

@@ -2,7 +2,7 @@
 #include "Ostrel/CalendarBoard/Events/CalendarEventChangesModel.h"
 #include "Ostrel/CalendarBoard/Events/CalendarEventTimeReview.h"
 #include "Ostrel/CalendarBoard/Events/CalendarEventEditor.h"
-#include "Ostrel/CalendarBoard/Planning/CalendarFollowUpContext.h"
+#include "OstrelKit/Calendar/CalendarFollowUpContext.h"
 #include "Ostrel/CalendarBoard/Events/CalendarSearchSnapshotReader.h"
 #include "OstrelKit/Calendar/CalendarSources.h"
 #include "OstrelKit/Models/APIDate.h"

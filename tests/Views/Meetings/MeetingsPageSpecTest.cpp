@@ -201,6 +201,11 @@ TEST(MeetingsPageSpecTest, ARowsMarksAreSaidInWordsInTheOrderTheyShow)
         {"a failure, its notice unread", with("failed"), true, {QStringLiteral("Meeting needs a retry")}},
         {"the step being worked on", with("processing"), true, {QStringLiteral("Preparing meeting")}},
         {"uploading", with("uploading"), false, {QStringLiteral("Uploading audio")}},
+        {"attachments after the dot", [&] {
+             MeetingOut m = with("complete");
+             m.hasAttachments = true;
+             return m;
+         }(), true, {QStringLiteral("New notes"), QStringLiteral("Has attachments")}},
     };
     using Row = MeetingsPlainList::Row;
     MeetingsPlainList::Result result;
@@ -414,11 +419,12 @@ TEST(MeetingsPageSpecTest, AnEmptyListOffersOnlyTheActionsItKnows)
         {"launchRockets", A::none, QString()},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(MeetingsPageSpec::listEmpty(state(c.action)), (MeetingsListEmptySpec{QStringLiteral("Title\nBody"), c.kind, c.title}))
+        EXPECT_EQ(MeetingsPageSpec::listEmpty(state(c.action)),
+                  (MeetingsListEmptySpec{{QStringLiteral("Title"), QStringLiteral("Body")}, QStringLiteral("calendar"), false, c.kind, c.title}))
             << c.action;
-    auto bare = state("");
-    bare.body.clear();
-    EXPECT_EQ(MeetingsPageSpec::listEmpty(bare)->text, QStringLiteral("Title")) << "no empty second line";
+    auto loading = state("");
+    loading.loading = true;
+    EXPECT_TRUE(MeetingsPageSpec::listEmpty(loading)->loading);
     EXPECT_FALSE(MeetingsPageSpec::listEmpty(std::nullopt)) << "a list with rows has no empty state";
 }
 

@@ -2,6 +2,8 @@
 
 #include "tests/Views/Meetings/MeetingsPageTestBed.h"
 
+#include "Ostrel/Design/QuietStateView.h"
+
 using namespace ostrel;
 using namespace ostrel::test;
 using namespace ostrel::meetings_page_test;
@@ -430,41 +432,34 @@ TEST(MeetingsPage, MeetingsOnlyHidesAvailabilityEntriesUntilAllEventsAreAsked)
     // Only availability entries: the empty list says why and offers them.
     auto onlyMarkers = storeOf(browseItem(3, now + 3600, R"(,"title":"WFH")"));
     pageOver(*onlyMarkers);
-    auto *empty = b.page->findChild<QLabel *>(QStringLiteral("meetings.list.empty"));
-    auto *showAll = b.page->findChild<QPushButton *>(QStringLiteral("meetings.list.empty.action"));
-    ASSERT_TRUE(empty && showAll);
-    EXPECT_TRUE(empty->text().startsWith(QStringLiteral("No upcoming meetings\nAll-day availability, OOO and WFH entries are hidden.")))
-        << empty->text().toStdString();
-    ASSERT_TRUE(showAll->isVisibleTo(b.page.get()));
-    EXPECT_FALSE(b.page->list()->isVisibleTo(b.page.get())) << "the message takes the empty list's place";
-    {
-        // The offer sits right under the message it belongs to, not at the foot of the column.
-        b.page->resize(1200, 800);
-        b.page->show();
-        QCoreApplication::processEvents();
-        const int textBottom = empty->mapTo(b.page.get(), empty->rect().center()).y() + empty->heightForWidth(empty->width()) / 2;
-        const int gap = showAll->mapTo(b.page.get(), QPoint(0, 0)).y() - textBottom;
-        EXPECT_GE(gap, 0);
-        EXPECT_LE(gap, 2 * empty->fontMetrics().height()) << "the action is " << gap << " px below its message";
-        b.page->hide();
-    }
-    EXPECT_EQ(showAll->text(), QStringLiteral("Show all events"));
-    showAll->click();
+    // The empty state is the list's row: its symbol, title, body and offer.
+    const auto empty = [&] { return b.page->listColumn()->emptyState(); };
+    const auto offer = [&]() -> QAbstractButton * {
+        return empty() ? empty()->findChild<QAbstractButton *>(QStringLiteral("meetings.list.empty.action")) : nullptr;
+    };
+    ASSERT_TRUE(empty() && offer());
+    EXPECT_EQ(empty()->titleLabel()->text(), QStringLiteral("No upcoming meetings"));
+    EXPECT_TRUE(empty()->bodyLabel()->text().startsWith(QStringLiteral("All-day availability, OOO and WFH entries are hidden.")))
+        << empty()->bodyLabel()->text().toStdString();
+    EXPECT_EQ(empty()->symbol(), QStringLiteral("calendar"));
+    EXPECT_EQ(empty()->placement(), QuietStateView::Placement::compact);
+    EXPECT_EQ(offer()->text(), QStringLiteral("Show all events"));
+    offer()->click();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(b.page->listColumn()->showsAvailabilityEvents());
     EXPECT_TRUE(b.rowTexts().contains(QStringLiteral("WFH")));
-    EXPECT_TRUE(b.page->list()->isVisibleTo(b.page.get()));
-    EXPECT_FALSE(empty->isVisibleTo(b.page.get()));
-    EXPECT_FALSE(showAll->isVisibleTo(b.page.get())) << "not offered once they show";
+    EXPECT_FALSE(empty()) << "not offered once they show";
 
     // The upcoming events are the plain list's: a search that matches none says so and offers
     // to clear it, as for meetings.
     b.section->setSearchText(QStringLiteral("zzz"));
     QCoreApplication::processEvents();
     EXPECT_FALSE(b.rowTexts().contains(QStringLiteral("WFH")));
-    EXPECT_TRUE(empty->text().startsWith(QStringLiteral("No matching meetings"))) << empty->text().toStdString();
-    ASSERT_TRUE(showAll->isVisibleTo(b.page.get()));
-    EXPECT_EQ(showAll->text(), QStringLiteral("Clear search"));
-    showAll->click();
+    ASSERT_TRUE(empty() && offer());
+    EXPECT_EQ(empty()->titleLabel()->text(), QStringLiteral("No matching meetings"));
+    EXPECT_EQ(empty()->symbol(), QStringLiteral("magnifyingglass"));
+    EXPECT_EQ(offer()->text(), QStringLiteral("Clear search"));
+    offer()->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(b.section->searchText(), QString());
     EXPECT_TRUE(b.rowTexts().contains(QStringLiteral("WFH")));
@@ -609,7 +604,7 @@ TEST(MeetingsPage, RowsCarryTheirMarksAndSayThemInTheirTooltips)
     };
     EXPECT_EQ(marks("Meeting M1"), std::tuple(true, false, false, false, QStringLiteral("New notes")));
     EXPECT_EQ(marks("Meeting M2"), std::tuple(false, true, false, false, QStringLiteral("Meeting needs a retry")));
-    EXPECT_EQ(marks("Meeting M3"), std::tuple(false, false, true, true, QStringLiteral("Waiting to transcribe")));
+    EXPECT_EQ(marks("Meeting M3"), std::tuple(false, false, true, true, QStringLiteral("Waiting to transcribe\nHas attachments")));
     ASSERT_TRUE(unreadChanged);
     unread.clear();
     unreadChanged();
@@ -1022,25 +1017,33 @@ TEST(MeetingsPage, TheEmptyListsButtonAndTheArchivesWayBack)
     s.queryMeetings = [](const MeetingsSection::MeetingsQuery &, auto reply) { reply({}, nullptr); };
     b.section->setServices(s);
     b.section->reloadMeetings();
-    auto *action = b.page->findChild<QPushButton *>(QStringLiteral("meetings.list.empty.action"));
+    const auto empty = [&] { return b.page->listColumn()->emptyState(); };
+    const auto action = [&]() -> QAbstractButton * {
+        return empty() ? empty()->findChild<QAbstractButton *>(QStringLiteral("meetings.list.empty.action")) : nullptr;
+    };
     auto *back = b.page->findChild<SidebarFooterButton *>(QStringLiteral("meetings.list.backToMeetings"));
-    ASSERT_TRUE(action && back);
-    EXPECT_TRUE(action->isHidden()) << "no meetings yet offers nothing";
+    ASSERT_TRUE(empty() && back);
+    EXPECT_EQ(empty()->titleLabel()->text(), QStringLiteral("No meetings yet"));
+    EXPECT_EQ(empty()->symbol(), QStringLiteral("waveform"));
+    EXPECT_FALSE(action()) << "no meetings yet offers nothing";
     EXPECT_TRUE(back->isHidden());
 
     b.section->setLoadErrorText(QStringLiteral("offline"));
-    ASSERT_FALSE(action->isHidden());
-    EXPECT_EQ(action->text(), QStringLiteral("Try again"));
+    ASSERT_TRUE(action());
+    EXPECT_EQ(empty()->titleLabel()->text(), QStringLiteral("Couldn't load your meetings"));
+    EXPECT_EQ(empty()->bodyLabel()->text(), QStringLiteral("Check your connection and try again."));
+    EXPECT_EQ(empty()->symbol(), QStringLiteral("wifi.exclamationmark"));
+    EXPECT_EQ(action()->text(), QStringLiteral("Try again"));
     const int before = refreshes;
-    action->click();
+    action()->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(refreshes, before + 1);
 
     b.section->setSearchText(QStringLiteral("budget"));
     b.section->reloadMeetings();
-    ASSERT_FALSE(action->isHidden());
-    EXPECT_EQ(action->text(), QStringLiteral("Clear search"));
-    action->click();
+    ASSERT_TRUE(action());
+    EXPECT_EQ(action()->text(), QStringLiteral("Clear search"));
+    action()->click();
     QCoreApplication::processEvents();
     EXPECT_TRUE(b.section->searchText().isEmpty());
 
@@ -1052,4 +1055,39 @@ TEST(MeetingsPage, TheEmptyListsButtonAndTheArchivesWayBack)
     EXPECT_FALSE(b.state->meetingsPlace().archived);
     EXPECT_EQ(b.state->meetingsPlace().collection.kind, MeetingsCollection::Kind::all);
     EXPECT_TRUE(back->isHidden());
+}
+
+// With no meeting yet, the captures that did not finish stay listed above the empty state.
+TEST(MeetingsPage, AnEmptyListKeepsItsUnfinishedCapturesWithinReach)
+{
+    PageBed b([](MeetingsPage::Services &p) {
+        p.recoveryJob = [](const QString &id) -> std::optional<MeetingsPlainList::RecoveryJob> {
+            return MeetingsPlainList::RecoveryJob{id, QStringLiteral("Standup"), false, Date(800000000 - 600)};
+        };
+    });
+    MeetingsSection::Services s;
+    s.signedIn = [] { return true; };
+    s.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
+    s.recoveryJobs = [](std::optional<QString>) { return QStringList{QStringLiteral("J1")}; };
+    s.showHistory = [](auto, auto, auto) {};
+    s.refreshHistory = [](std::function<void()> done) { done(); };
+    s.history = [] { return MeetingsSection::HistorySnapshot{}; };
+    b.section->setServices(s);
+    b.section->reloadMeetings();
+    QCoreApplication::processEvents();
+    for (const bool failed : {false, true}) {
+        if (failed)
+            b.section->setLoadErrorText(QStringLiteral("offline"));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(b.page->list()->isVisibleTo(b.page.get())) << failed;
+        EXPECT_EQ(b.rowTexts().mid(0, 2), (QStringList{QStringLiteral("Unfinished meetings"), QStringLiteral("Standup")}))
+            << b.rowTexts().join(u'|').toStdString();
+        ASSERT_TRUE(b.page->listColumn()->emptyState()) << failed;
+        EXPECT_EQ(b.page->listColumn()->emptyState()->titleLabel()->text(),
+                  failed ? QStringLiteral("Couldn't load your meetings") : QStringLiteral("No meetings yet"));
+    }
+    b.page->list()->setCurrentItem(b.row(QStringLiteral("Standup")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.section->recoveryJobID(), QStringLiteral("J1"));
+    EXPECT_EQ(b.section->mode(), MeetingsSection::DetailMode::recording);
 }

@@ -6,7 +6,7 @@
 #include "Ostrel/Meetings/MeetingsSection.h"
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Shell/AppSection.h"
-#include "Ostrel/Shell/SectionHost.h"
+#include "Ostrel/Window/SectionHost.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Navigation/LastLocation.h"

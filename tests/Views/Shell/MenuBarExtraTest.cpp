@@ -1,4 +1,4 @@
-#include "Ostrel/Shell/MenuBarExtra.h"
+#include "Ostrel/Capture/MenuBarExtra.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "tests/Views/Design/AppearanceRestore.h"

@@ -3,7 +3,7 @@
 // the account and the Calendar page's quick add. No task list's rows, filters or sort take part.
 
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
-#include "Ostrel/CalendarBoard/Planning/CalendarFollowUpContext.h"
+#include "OstrelKit/Calendar/CalendarFollowUpContext.h"
 #include "Ostrel/Calendar/TaskCalendarPanelModel.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"

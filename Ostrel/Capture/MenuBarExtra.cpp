@@ -1,4 +1,4 @@
-#include "Ostrel/Shell/MenuBarExtra.h"
+#include "Ostrel/Capture/MenuBarExtra.h"
 #include "Ostrel/Design/MnemonicText.h"
 
 #include "Ostrel/Design/Icons.h"

@@ -1,4 +1,4 @@
-#include "Ostrel/Live/LiveMeetingRecords.h"
+#include "OstrelKit/Meetings/LiveMeetingRecords.h"
 
 #include <QtCore/QCoreApplication>
 

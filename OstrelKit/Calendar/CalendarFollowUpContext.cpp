@@ -1,4 +1,4 @@
-#include "Ostrel/CalendarBoard/Planning/CalendarFollowUpContext.h"
+#include "OstrelKit/Calendar/CalendarFollowUpContext.h"
 
 #include "OstrelKit/Base/Json.h"
 

@@ -1,4 +1,4 @@
-#include "Ostrel/Shell/SectionHost.h"
+#include "Ostrel/Window/SectionHost.h"
 
 #include "Ostrel/Window/WindowState.h"
 
@@ -36,22 +36,9 @@ QString autosaveName(const WindowState &state)
     return QStringLiteral("apps-") + AppSections::rawValue(state.displayedAppSection()) + QStringLiteral("-v1");
 }
 
-std::optional<AppColorIdentity> pageIdentity(AppSection section)
-{
-    switch (section) {
-    case AppSection::meetings: return AppColorIdentity::meetings;
-    case AppSection::tasks: return AppColorIdentity::tasks;
-    case AppSection::notes: return AppColorIdentity::notes;
-    case AppSection::calendar: return AppColorIdentity::calendar;
-    case AppSection::archive:
-    case AppSection::settings: return std::nullopt;
-    }
-    return std::nullopt;
-}
-
 std::optional<AppColorIdentity> cornerIdentity(const WindowState &state)
 {
-    return state.showHelp() ? std::nullopt : pageIdentity(state.displayedAppSection());
+    return state.showHelp() ? std::nullopt : AppSections::colorIdentity(state.displayedAppSection());
 }
 
 QString preferredSearchType(const WindowState &state)

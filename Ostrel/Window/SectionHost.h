@@ -24,7 +24,6 @@ int minimumContentWidth(const WindowState &state);
 int minimumContentWidth(const WindowState &state, bool sidebarVisible);
 // Per section; help leaves the name of the section underneath.
 QString autosaveName(const WindowState &state);
-std::optional<AppColorIdentity> pageIdentity(AppSection section);
 std::optional<AppColorIdentity> cornerIdentity(const WindowState &state);
 // The quick-open scope: "all", "meeting", "task", "note", "calendar" or "setting".
 QString preferredSearchType(const WindowState &state);

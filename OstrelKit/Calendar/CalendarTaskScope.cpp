@@ -1,4 +1,4 @@
-#include "Ostrel/CalendarBoard/Board/CalendarTaskScope.h"
+#include "OstrelKit/Calendar/CalendarTaskScope.h"
 
 #include "OstrelKit/Calendar/WorkPlanning.h"
 

@@ -91,6 +91,16 @@ public:
     {
         return t == QAccessible::Name ? TextLookup::localizedText("Results") : QAccessibleWidget::text(t);
     }
+    // The field keeps the keyboard and moves the list's current row: it controls the list.
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>> relations(QAccessible::Relation match) const override
+    {
+        QList<QPair<QAccessibleInterface *, QAccessible::Relation>> out = QAccessibleWidget::relations(match);
+        if (match & QAccessible::Controller)
+            if (const QuickOpenPaletteView *palette = paletteOf(widget()))
+                if (QAccessibleInterface *field = QAccessible::queryAccessibleInterface(palette->field()))
+                    out.append({field, QAccessible::Controller});
+        return out;
+    }
     QAccessibleInterface *focusChild() const override
     {
         for (QObject *child : widget()->children())
@@ -377,12 +387,14 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
     m_clear->setObjectName(QStringLiteral("ostrel.global-search.clear-icon"));
     m_clear->setIcon(Icons::symbolIcon(QStringLiteral("xmark")));
     m_clear->setToolTip(TextLookup::localizedText("Clear search"));
+    m_clear->setAccessibleName(m_clear->toolTip());
     m_clear->setAutoRaise(true);
     m_clear->setFixedSize(24, 24);
     m_clear->installEventFilter(this);
     row->addWidget(m_clear);
     m_types = new QToolButton(m_fieldRow);
     m_types->setObjectName(QStringLiteral("ostrel.global-search.scope"));
+    m_types->setAccessibleName(TextLookup::localizedText("Search type"));
     m_types->setIcon(Icons::symbolIcon(QStringLiteral("line.3.horizontal.decrease")));
     m_types->setAutoRaise(true);
     m_types->installEventFilter(this);

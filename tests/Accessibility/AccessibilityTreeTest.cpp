@@ -42,12 +42,12 @@ TEST(AccessibilityLife, Pages)
     PageVisitContext context{&life, life.window()};
     const QString only = lifeValue("OSTREL_A11Y_PAGE");
     for (const PageVisit &visit : allPageVisits()) {
-        if (!only.isEmpty() && visit.name != only)
+        if (!only.isEmpty() && !visit.name.startsWith(only))
             continue;
         SCOPED_TRACE(visit.name.toStdString());
         QWidget *root = nullptr;
         visit.open(context, root);
-        // OSTREL_A11Y_SHOTS names a folder for a picture of each page as it was walked.
+        // OSTREL_A11Y_PAGE keeps the pages whose names start with it; OSTREL_A11Y_SHOTS names a folder for a picture of each page as it was walked.
         if (const QString shots = lifeValue("OSTREL_A11Y_SHOTS"); !shots.isEmpty())
             life.window()->grab().save(shots + QLatin1Char('/') + QString(visit.name).replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(':'))
                                        + QStringLiteral(".png"));

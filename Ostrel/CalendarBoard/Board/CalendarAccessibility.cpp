@@ -22,7 +22,7 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
     if (className == QLatin1String("ostrel::calendar::TimeGridCanvas"))
         return gridStopsAccessible(widget, static_cast<TimeGridCanvas *>(widget), QAccessible::Table, QStringLiteral("Calendar"));
     if (className == QLatin1String("ostrel::calendar::TimeGridHeader"))
-        return gridStopsAccessible(widget, static_cast<TimeGridHeader *>(widget), QAccessible::Grouping, QStringLiteral("Days"));
+        return gridStopsAccessible(widget, static_cast<TimeGridHeader *>(widget), QAccessible::Table, QStringLiteral("Days"));
     return nullptr;
 }
 

@@ -61,7 +61,7 @@ bool takesTabFocus(const QWidget *w)
 }
 
 // A row of a list that keeps the focus itself (and announces its current row): the list, when it
-// takes the focus, is the row's way in.
+// takes the focus, or the field that controls it, is the row's way in.
 QWidget *focusKeepingList(QAccessibleInterface *item)
 {
     switch (item->role()) {
@@ -78,7 +78,13 @@ QWidget *focusKeepingList(QAccessibleInterface *item)
         const QAccessible::Role r = p->role();
         if (r == QAccessible::List || r == QAccessible::Tree || r == QAccessible::PageTabList || r == QAccessible::Table) {
             QWidget *list = widgetOf(p);
-            return list && takesTabFocus(list) ? list : nullptr;
+            if (list && takesTabFocus(list))
+                return list;
+            // A list moved by the field that controls it (a search's results): the field is the way in.
+            for (const auto &[other, relation] : p->relations(QAccessible::Controller))
+                if (QWidget *controller = widgetOf(other); controller && takesTabFocus(controller))
+                    return controller;
+            return nullptr;
         }
     }
     return nullptr;

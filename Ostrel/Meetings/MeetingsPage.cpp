@@ -73,7 +73,6 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
-#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -559,13 +558,15 @@ void MeetingsPage::makeDetailToolbar(QHBoxLayout *toolbar)
     m_followUp->setObjectName(QStringLiteral("meetings.detail.follow-up"));
     m_followUp->hide();
     connect(m_followUp, &QAbstractButton::clicked, this, &MeetingsPage::openFollowUp);
-    toolbar->addWidget(m_followUp);
-    m_more = new QToolButton(m_body);
+    m_more = new DetailCommandMenu(QStringLiteral("ellipsis"), pageText("More options"), m_body);
     m_more->setObjectName(QStringLiteral("meetings.detail.more"));
-    m_more->setText(QStringLiteral("…"));
-    m_more->setToolTip(pageText("More options"));
-    connect(m_more, &QToolButton::clicked, this, &MeetingsPage::showMoreMenu);
-    toolbar->addWidget(m_more);
+    m_more->setCommandSource([this] { return moreCommands(); });
+    // The follow-up and More options keep together, 6 apart, at their own size.
+    auto *trailing = new QHBoxLayout;
+    trailing->setSpacing(6);
+    trailing->addWidget(m_followUp);
+    trailing->addWidget(m_more);
+    toolbar->addLayout(trailing);
 }
 
 void MeetingsPage::makeDetailHeader(QVBoxLayout *v)
@@ -644,6 +645,7 @@ void MeetingsPage::makeUpcomingDetail()
                                                                   m_services.serverIdentity ? m_services.serverIdentity() : QString(),
                                                                   m_services.accountEmail ? m_services.accountEmail() : std::nullopt);
         };
+    upcoming.serviceRecordedMeeting = m_services.recordedEventMeeting;
     upcoming.openRecordedMeeting = [this](const QString &meetingID) {
         QTimer::singleShot(0, this, [this, meetingID] { m_section.revealMeeting(meetingID); });
     };
@@ -961,66 +963,83 @@ bool MeetingsPage::isCalendarOrigin(const MeetingContent &content, const std::op
     return occurrence && occurrence->toLower() == place.calendarMeetingOrigin->toLower();
 }
 
-void MeetingsPage::showMoreMenu()
-{
-    if (const std::unique_ptr<QMenu> menu = moreMenu())
-        menu->exec(m_more->mapToGlobal(QPoint(0, m_more->height())));
-}
-
-std::unique_ptr<QMenu> MeetingsPage::moreMenu()
+std::vector<Command> MeetingsPage::moreCommands()
 {
     const auto &content = m_detail->content();
     if (!content)
-        return nullptr;
+        return {};
     const QString id = content->id;
     const auto meeting = meetingOut(id);
     const bool archived = meeting ? meeting->archived : m_section.state().meetingsPlace().archived;
-    auto owned = std::make_unique<QMenu>(this);
-    QMenu &menu = *owned;
+    const auto entry = [](const QString &title, const QString &id, const char *icon) {
+        Command c;
+        c.title = title;
+        c.id = id;
+        c.icon = QString::fromLatin1(icon);
+        return c;
+    };
+    std::vector<Command> commands;
     // "Link to series": the service's series, the meeting's own checked; only for a listed meeting.
-    QMenu *link = menu.addMenu(pageText("Link to series"));
-    link->menuAction()->setObjectName(QStringLiteral("meetings.detail.linkSeries"));
     const bool pending = m_section.seriesLinkPending();
     const auto &choices = m_section.seriesChoices();
+    Command link = entry(pageText("Link to series"), QStringLiteral("Link to series"), "link");
     if (choices.empty())
-        link->menuAction()->setToolTip(pageText("Series from On this computer can't be linked here."));
+        link.help = pageText("Series from On this computer can't be linked here.");
     if (meeting) {
-        if (!meeting->seriesID)
-            link->addAction(pageText("Not linked to a series"))->setEnabled(false);
+        if (!meeting->seriesID) {
+            Command none = entry(pageText("Not linked to a series"), QStringLiteral("Not linked to a series"), "folder");
+            none.enabled = false;
+            link.children.push_back(std::move(none));
+        }
         for (const MeetingSeriesChoice &choice : choices) {
-            const bool linked = meeting->seriesID && meeting->seriesID->compare(choice.id, Qt::CaseInsensitive) == 0;
-            QAction *entry = link->addAction(choice.title.isEmpty() ? pageText("Untitled meeting") : choice.title, this,
-                                             [this, id, series = choice.id] { m_section.setMeetingSeries(id, series); });
-            entry->setCheckable(true);
-            entry->setChecked(linked);
-            entry->setEnabled(!pending && !linked);
+            Command one = entry(choice.title.isEmpty() ? pageText("Untitled meeting") : choice.title, choice.id, "folder");
+            one.checked = meeting->seriesID && meeting->seriesID->compare(choice.id, Qt::CaseInsensitive) == 0;
+            one.enabled = !pending && !one.checked;
+            one.action = [this, id, series = choice.id] { m_section.setMeetingSeries(id, series); };
+            link.children.push_back(std::move(one));
         }
         if (meeting->seriesID) {
-            link->addSeparator();
-            link->addAction(pageText("Remove from series"), this, [this, id] { m_section.setMeetingSeries(id, std::nullopt); })
-                ->setEnabled(!pending);
+            link.children.push_back(Command::separatorLine());
+            Command remove = entry(pageText("Remove from series"), QStringLiteral("Remove from series"), "xmark");
+            remove.enabled = !pending;
+            remove.action = [this, id] { m_section.setMeetingSeries(id, std::nullopt); };
+            link.children.push_back(std::move(remove));
         }
     }
-    link->menuAction()->setEnabled(!pending && !link->isEmpty());
-    QAction *archive = menu.addAction(archived ? pageText("Unarchive") : pageText("Archive"), this, [this, id] { toggleArchived(id); });
-    archive->setEnabled(archived || !meeting || !MeetingsSection::inProgress(*meeting));
+    link.enabled = !pending && !link.children.empty();
+    commands.push_back(std::move(link));
+
+    Command archive = archived ? entry(pageText("Unarchive"), QStringLiteral("archive"), "arrow.uturn.backward")
+                               : entry(pageText("Archive"), QStringLiteral("archive"), "archivebox");
+    archive.enabled = archived || !meeting || !MeetingsSection::inProgress(*meeting);
+    archive.action = [this, id] { toggleArchived(id); };
+    commands.push_back(std::move(archive));
+
     const auto active = m_detail->activeText(meeting);
-    const QString copyTitle = m_copied ? pageText("Copied")
-                              : m_detail->pane() == MeetingDetailModel::Pane::transcript ? pageText("Copy transcript")
-                                                                                          : pageText("Copy notes");
-    QAction *copy = menu.addAction(copyTitle, this, [this, active] {
+    Command copy = entry(m_copied                                                     ? pageText("Copied")
+                         : m_detail->pane() == MeetingDetailModel::Pane::transcript ? pageText("Copy transcript")
+                                                                                     : pageText("Copy notes"),
+                         QStringLiteral("copy"), m_copied ? "checkmark" : "doc.on.doc");
+    copy.enabled = active.has_value();
+    copy.action = [this, active] {
         if (!active || !m_services.copyText)
             return;
         m_services.copyText(*active);
         // "Copied" for a second and a half; each copy's own reset ends it.
         m_copied = true;
         QTimer::singleShot(1500, this, [this] { m_copied = false; });
-    });
-    copy->setEnabled(active.has_value());
-    menu.addAction(pageText("Export note…"), this, [this, id] { exportMeeting(id); });
-    menu.addSeparator();
-    menu.addAction(pageText("Delete"), this, [this, id] { deleteMeeting(id); })->setEnabled(!meeting || !MeetingsSection::inProgress(*meeting));
-    return owned;
+    };
+    commands.push_back(std::move(copy));
+
+    Command exportNote = entry(pageText("Export note…"), QStringLiteral("export"), "square.and.arrow.up");
+    exportNote.action = [this, id] { exportMeeting(id); };
+    commands.push_back(std::move(exportNote));
+    commands.push_back(Command::separatorLine());
+    Command remove = entry(pageText("Delete"), QStringLiteral("delete"), "trash");
+    remove.enabled = !meeting || !MeetingsSection::inProgress(*meeting);
+    remove.action = [this, id] { deleteMeeting(id); };
+    commands.push_back(std::move(remove));
+    return commands;
 }
 
 QWidget *MeetingsPage::shownDetail() const

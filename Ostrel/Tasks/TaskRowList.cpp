@@ -1,5 +1,7 @@
 #include "Ostrel/Tasks/TaskRowList.h"
 
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/RowTitle.h"
 #include "Ostrel/Tasks/TaskItemRoles.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
 
@@ -245,7 +247,9 @@ void TaskRowList::startDrag(Qt::DropActions)
     auto *drag = new QDrag(this);
     drag->setMimeData(mime);
     const QRect rect = visualItemRect(item);
-    drag->setPixmap(viewport()->grab(rect));
+    // The task's title on a plate the row's size, laid over the row where the drag begins.
+    drag->setPixmap(QPixmap::fromImage(renderAppearanceImage(item->data(TaskItemRole::title).toString(),
+                                                             Environment::appearance(this), rect.width(), rect.height())));
     drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - rect.topLeft());
     m_model->rowMoves().setDraggedTaskID(id);
     drag->exec(Qt::MoveAction);

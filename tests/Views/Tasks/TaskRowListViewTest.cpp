@@ -102,6 +102,8 @@
 
 #include "tests/Views/RealDrag.h"
 #include "Ostrel/Design/OrganizerDrag.h"
+#include "Ostrel/Design/RowTitle.h"
+#include <QtGui/QDrag>
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "OstrelKit/Sync/OpHub.h"
 
@@ -157,6 +159,60 @@ TEST(TasksPageWidget, AfterARowDragTheListMarksTheOpenTask)
     settlePage();
     EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("a"));
     EXPECT_EQ(marked(), QStringList({"a"})) << "the list and the detail show the same task";
+}
+
+// A dragged row is shown as its title on a plate of the row's size in the appearance of the
+// moment, not as a picture of the row with its check box, metadata and hover.
+TEST(TasksPageWidget, ADraggedRowShowsItsTitlePlate)
+{
+    if (!runsWithDragSession())
+        return;
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    TaskOut due = task("a", QStringLiteral("Book the venue"));
+    due.tags = {QStringLiteral("offsite")};
+    service.rows[QStringLiteral("1")] = {due, task("b", QStringLiteral("Beta"))};
+    service.rows[QStringLiteral("all")] = service.rows[QStringLiteral("1")];
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QApplication::setActiveWindow(&page);
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    QListWidgetItem *row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(Qt::UserRole + 4).toString() == QLatin1String("a"))
+                row = rows->item(i);
+        return row != nullptr;
+    }));
+    for (const Appearance &appearance : {Appearance::light(), Appearance::darkAppearance()}) {
+        SCOPED_TRACE(appearance.dark ? "dark" : "light");
+        AppearanceMonitor::shared().setOverride(appearance);
+        settlePage();
+        const QRect rect = rows->visualItemRect(row);
+        QImage shown;
+        QSize pixmapSize;
+        EXPECT_TRUE(dragFrom(rows->viewport(), rect.center(), [&] {
+            if (auto *drag = rows->findChild<QDrag *>()) {
+                shown = drag->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                pixmapSize = drag->pixmap().size();
+            }
+            QTest::keyClick(rows, Qt::Key_Escape);
+        })) << "the drag's own loop ran";
+        settlePage();
+        ASSERT_FALSE(shown.isNull()) << "a drag with a picture";
+        EXPECT_EQ(pixmapSize, rect.size());
+        const QImage plate = renderAppearanceImage(QStringLiteral("Book the venue"), appearance, rect.width(), rect.height());
+        EXPECT_EQ(shown, plate) << "the title plate of the row's size";
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 // Three tasks quick-added in Today, the oldest dragged above the newest, then Undo: the rows

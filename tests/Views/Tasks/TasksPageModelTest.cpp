@@ -251,6 +251,36 @@ TEST(TasksPageRows, TodaySectionsAndVisibleOrder)
     EXPECT_TRUE(bed.model.noSeparatorIDs().isEmpty()) << "the first row hides no separator";
 }
 
+// A row offers "Add to Today" or "Postpone to tomorrow" by whether the task is already on
+// Today: its start date decides when it has one, else its due date; done tasks are on neither.
+TEST(TasksPageRows, TodayShortcutsFollowTheStartBeforeTheDue)
+{
+    PageBed bed;  // now: 10 March 2026, 12:00 in Berlin
+    struct Case {
+        const char *name;
+        std::optional<Date> due, start;
+        bool done;
+        bool onToday;
+    };
+    const Case cases[] = {
+        {"due 23:59 today", at(2026, 3, 10, 23, 59), {}, false, true},
+        {"due yesterday, starts tomorrow", at(2026, 3, 9, 9), at(2026, 3, 11, 0), false, false},
+        {"due next week, starts today", at(2026, 3, 17, 9), at(2026, 3, 10, 0), false, true},
+        {"due tomorrow 00:00", at(2026, 3, 11, 0), {}, false, false},
+        {"done, due yesterday", at(2026, 3, 9, 9), {}, true, false},
+        {"no dates", {}, {}, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskOut t = task("t");
+        t.dueAt = c.due;
+        t.deferUntil = c.start;
+        t.done = c.done;
+        EXPECT_EQ(bed.model.offersPostpone(t), c.onToday);
+        EXPECT_EQ(bed.model.offersAddToToday(t), !c.done && !c.onToday);
+    }
+}
+
 TEST(TasksPageRows, MeetingGroupsNewestFirst)
 {
     PageBed bed;

@@ -228,9 +228,9 @@ TEST(TasksPageWidget, TodayDragOfCapturedTasksUndoes)
     service.rows[QStringLiteral("today")] = {};
     TasksPageModel::Workspace workspace = service.workspace();
     // As the service does: a new task is in the next reads.
-    workspace.createTask = [&service, made = workspace.createTask](TasksPageModel::NewTask t) -> QCoro::Task<TaskOut> {
-        TaskOut out = co_await made(t);
-        // Ids as the service makes them: their order is not the order of making.
+    workspace.queueTask = [&service, made = workspace.queueTask](TasksPageModel::NewTask t) {
+        TaskOut out = made(t);
+        // Ids whose order is not the order of making.
         static const std::map<QString, QString> ids = {{"Alpha", "t-c"}, {"Beta", "t-a"}, {"Gamma", "t-b"}};
         out.id = ids.at(out.title);
         out.sortOrder = 0;
@@ -239,7 +239,7 @@ TEST(TasksPageWidget, TodayDragOfCapturedTasksUndoes)
         service.now = service.now.addingSeconds(60);
         for (const char *key : {"today", "all"})
             service.rows[QString::fromLatin1(key)].push_back(out);
-        co_return out;
+        return out;
     };
     TasksPage page(std::move(workspace), &defaults);
     page.resize(900, 600);

@@ -198,6 +198,8 @@ void DetailCommandMenu::openCommandMenu()
 {
     if (m_menu)
         return;
+    if (m_source)
+        m_commands = m_source();
     int tag = 0;
     QPointer<DetailCommandMenu> self(this);
     m_menu = CommandMenus::makeMenu(m_commands, {}, [self](const QStringList &path) {

@@ -86,6 +86,9 @@ public:
     DetailCommandMenu(const QString &icon, const QString &help, QWidget *parent = nullptr);
 
     void setCommands(std::vector<Command> commands);
+    // Commands that follow state of their own (a "Copied" for a moment, a change under way): read
+    // afresh each time the menu opens.
+    void setCommandSource(std::function<std::vector<Command>()> source) { m_source = std::move(source); }
     const std::vector<Command> &commands() const { return m_commands; }
     void setAccessibilityID(const QString &id) { setObjectName(id); }
     bool showing() const { return m_showing; }
@@ -105,6 +108,7 @@ private:
     void updatePresented();
 
     std::vector<Command> m_commands;
+    std::function<std::vector<Command>()> m_source;
     QMenu *m_menu = nullptr;
     bool m_showing = false;
     bool m_focused = false;

@@ -109,6 +109,11 @@ int ListCardDelegate::headingRowHeight()
     return int(std::ceil(12 + QFontMetricsF(Typography::font(11, QFont::DemiBold)).lineSpacing() + 4));
 }
 
+int ListCardDelegate::listHeadingRowHeight()
+{
+    return int(std::ceil(10 + QFontMetricsF(Typography::font(11.5, QFont::Medium)).lineSpacing() + 2));
+}
+
 QSize ListCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     // As wide as a row is drawn (never wider): the viewport less a list's spacing on both sides.
@@ -121,6 +126,8 @@ QSize ListCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
         return {std::max(0, width), kDayHeadingHeight};
     if (!index.data(headingRole).toString().isEmpty())
         return {std::max(0, width), headingRowHeight()};
+    if (!index.data(listHeadingRole).toString().isEmpty())
+        return {std::max(0, width), listHeadingRowHeight()};
     if (index.data(compactRole).toBool()) {
         RowPill::Input in;
         const RowPill::Spec spec = RowPill::listRowCard(in);
@@ -142,10 +149,17 @@ void ListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const QRectF row(option.rect);
 
     // A section heading and a day heading: one line of muted text, apart in font and top inset.
-    const auto drawHeading = [&](const QString &heading, const QFont &font, double top) {
+    const auto drawHeading = [&](const QString &heading, const QFont &font, double top, double bottom = 4) {
         p.setFont(font);
         p.setPen(muted);
-        const QRectF text = row.adjusted(18, top, -18, -4);
+        QRectF text = row.adjusted(18, top, -18, -bottom);
+        // The pinned group's heading leads with the pin mark of its cards, 6 before the title.
+        if (index.data(pinRole).toBool()) {
+            const double dpr = p.device()->devicePixelRatioF();
+            p.drawPixmap(QRectF(text.left(), text.center().y() - 4.5, 9, 9),
+                         Icons::pixmap(QStringLiteral("pin"), 9, ColorTokens::noteIndicatorColor().resolve(a), false, dpr), QRectF());
+            text.setLeft(text.left() + 9 + 6);
+        }
         p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(font).elidedText(heading, Qt::ElideRight, text.width()));
         p.restore();
     };
@@ -153,6 +167,8 @@ void ListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         return drawHeading(heading, Typography::font(11, QFont::DemiBold), 12);
     if (const QString heading = index.data(dayHeadingRole).toString(); !heading.isEmpty())
         return drawHeading(heading, Typography::font(11.5, QFont::Medium), 14);
+    if (const QString heading = index.data(listHeadingRole).toString(); !heading.isEmpty())
+        return drawHeading(heading, Typography::font(11.5, QFont::Medium), 10, 2);
 
     const RowPill::Spec spec = cardSpec(option, a);
     const QRectF pill = row.marginsRemoved(spec.pillPadding);
@@ -263,9 +279,16 @@ void ListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         p.restore();
         return;
     }
-    const double titleWidth = trailing - content.left();
+    // A leading symbol takes the title's first place; the title keeps to the room after it.
+    const QString titleSymbol = index.data(titleSymbolRole).toString();
+    const double symbolWidth = titleSymbol.isEmpty() ? 0 : kTitleSymbolSize + 6;
+    if (!titleSymbol.isEmpty())
+        p.drawPixmap(QRectF(content.left(), content.top() + (titleMetrics.height() - kTitleSymbolSize) / 2, kTitleSymbolSize, kTitleSymbolSize),
+                     Icons::pixmap(titleSymbol, kTitleSymbolSize, label, false, dpr), QRectF());
+    const double titleWidth = trailing - content.left() - symbolWidth;
     const int titleLines = UniformListCard::titleLineCount(title, titleWidth);
-    const double titleHeight = drawWrapped(p, title, titleFont, content.topLeft(), titleWidth, titleLines);
+    const double titleHeight =
+        drawWrapped(p, title, titleFont, content.topLeft() + QPointF(symbolWidth, 0), titleWidth, titleLines);
     p.setPen(muted);
     const QFont previewFont = Typography::font(12.5);
     const int previewLines = std::max(0, 3 - titleLines);

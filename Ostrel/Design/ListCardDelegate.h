@@ -36,7 +36,7 @@ public:
         timeRole,         // QString: a compact row's time, beside the title
         durationRole,     // QString: a compact row's duration; empty: none
         dayHeadingRole,   // QString: the row is a timeline's day heading
-        pinRole,          // bool: the pin mark in front of the footer
+        pinRole,          // bool: the pin mark in front of the footer (of a heading: in front of it)
         dividerRole,      // bool: the separator rule under the row, inset like the row chrome's
         // A meeting card's details line, drawn in place of the footer text when the date is set:
         detailsDateRole,        // QString: the start, after the calendar symbol
@@ -44,6 +44,8 @@ public:
         detailsTranscriptRole,  // bool: the transcript symbol
         detailsMatchRole,       // QString: a search hit's time, in the accent colour; empty: none
         detailsDurationRole,    // QString: how long the meeting lasted; empty: none
+        titleSymbolRole,        // QString: a symbol in front of a card's title; empty: none
+        listHeadingRole,        // QString: the row is a plain list's section heading
     };
 
     // One item of a meeting card's details line: a symbol of `size` points or a text.
@@ -69,6 +71,7 @@ public:
         double height = 0;
     };
     static constexpr int kCompactTitleLineLimit = 3;
+    static constexpr int kTitleSymbolSize = 13;
     static CompactLayout compactLayout(const QString &title, const QString &time, double contentWidth);
 
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -82,6 +85,7 @@ public:
     // and the second line of at least 14 points, plus the row's padding.
     static int compactRowHeight(const QString &title, const QString &time, double contentWidth);
     static int headingRowHeight();
+    static int listHeadingRowHeight();
     static constexpr int kDayHeadingHeight = 32;
     // The spinner's frame now, so a list repainted on a timer turns it.
     static int spinnerPhase();

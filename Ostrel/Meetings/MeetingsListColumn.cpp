@@ -383,7 +383,7 @@ void MeetingsListColumn::renderPlainRows(const MeetingsPlainList::Input &input, 
             if (row.kind == MeetingsPlainList::Row::Kind::recoveryHeader) {
                 auto *header = new QListWidgetItem(listColumnText("Unfinished meetings"), m_list);
                 header->setFlags(Qt::NoItemFlags);
-                header->setData(ListCardDelegate::headingRole, header->text());
+                header->setData(ListCardDelegate::listHeadingRole, header->text());
                 continue;
             }
             if (row.kind == MeetingsPlainList::Row::Kind::recovery) {
@@ -391,7 +391,9 @@ void MeetingsListColumn::renderPlainRows(const MeetingsPlainList::Input &input, 
                 auto *item = new QListWidgetItem(recovery.title + QLatin1Char('\n') + recovery.started, m_list);
                 item->setData(ListCardDelegate::titleRole, recovery.title);
                 item->setData(ListCardDelegate::footerRole, recovery.started);
-                item->setIcon(Icons::symbolIcon(recovery.symbol));
+                // The kind's symbol before the title; the start after the calendar's.
+                item->setData(ListCardDelegate::titleSymbolRole, recovery.symbol);
+                item->setData(ListCardDelegate::detailsDateRole, recovery.started);
                 item->setData(kRowIDRole, row.id);
                 if (recovery.chosen)
                     selected = item;

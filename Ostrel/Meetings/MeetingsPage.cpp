@@ -18,6 +18,8 @@
 
 #include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Meetings/MeetingContextPopover.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
@@ -59,6 +61,7 @@
 #include <QtCore/QSignalBlocker>
 #include <QtGui/QAction>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
 #include <QtGui/QResizeEvent>
 #include <QtGui/QUndoStack>
 
@@ -73,7 +76,6 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
-#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -82,6 +84,22 @@
 namespace ostrel {
 
 namespace {
+
+// The card round a failed meeting's content: the control colour, corners of 9.
+class FailureCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(SystemColors::color(SystemColor::control, Environment::appearance(this)));
+        p.drawRoundedRect(QRectF(rect()), 9, 9);
+    }
+};
 
 QString pageText(const char *key)
 {
@@ -559,13 +577,15 @@ void MeetingsPage::makeDetailToolbar(QHBoxLayout *toolbar)
     m_followUp->setObjectName(QStringLiteral("meetings.detail.follow-up"));
     m_followUp->hide();
     connect(m_followUp, &QAbstractButton::clicked, this, &MeetingsPage::openFollowUp);
-    toolbar->addWidget(m_followUp);
-    m_more = new QToolButton(m_body);
+    m_more = new DetailCommandMenu(QStringLiteral("ellipsis"), pageText("More options"), m_body);
     m_more->setObjectName(QStringLiteral("meetings.detail.more"));
-    m_more->setText(QStringLiteral("…"));
-    m_more->setToolTip(pageText("More options"));
-    connect(m_more, &QToolButton::clicked, this, &MeetingsPage::showMoreMenu);
-    toolbar->addWidget(m_more);
+    m_more->setCommandSource([this] { return moreCommands(); });
+    // The follow-up and More options keep together, 6 apart, at their own size.
+    auto *trailing = new QHBoxLayout;
+    trailing->setSpacing(6);
+    trailing->addWidget(m_followUp);
+    trailing->addWidget(m_more);
+    toolbar->addLayout(trailing);
 }
 
 void MeetingsPage::makeDetailHeader(QVBoxLayout *v)
@@ -580,12 +600,46 @@ void MeetingsPage::makeDetailHeader(QVBoxLayout *v)
     m_notice->setObjectName(QStringLiteral("meetings.detail.notice"));
     m_notice->setWordWrap(true);
     m_notice->hide();
-    auto *noticeRow = new QHBoxLayout;
-    noticeRow->addWidget(m_notice, 1);
-    m_retry = new QPushButton(m_body);
+    v->addWidget(m_notice);
+    // A failed meeting: what went wrong, the service's words under "Show details", and the retry,
+    // on a card of its own.
+    m_failureCard = new FailureCard(m_body);
+    m_failureCard->setObjectName(QStringLiteral("meetings.detail.failure"));
+    m_failureCard->hide();
+    auto *card = new QVBoxLayout(m_failureCard);
+    card->setContentsMargins(18, 18, 18, 18);
+    card->setSpacing(14);
+    auto *heading = new QHBoxLayout;
+    heading->setSpacing(9);
+    m_failureIcon = new QLabel(m_failureCard);
+    m_failureIcon->setObjectName(QStringLiteral("meetings.detail.failure.icon"));
+    heading->addWidget(m_failureIcon, 0, Qt::AlignVCenter);
+    m_failureTitle = new QLabel(pageText("Couldn't prepare the notes"), m_failureCard);
+    m_failureTitle->setObjectName(QStringLiteral("meetings.detail.failure.title"));
+    m_failureTitle->setFont(Typography::font(15, QFont::DemiBold));
+    m_failureTitle->setWordWrap(true);
+    heading->addWidget(m_failureTitle, 1, Qt::AlignVCenter);
+    card->addLayout(heading);
+    m_failureMessage = new QLabel(m_failureCard);
+    m_failureMessage->setObjectName(QStringLiteral("meetings.detail.failure.message"));
+    m_failureMessage->setWordWrap(true);
+    m_failureMessage->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
+    m_failureMessage->hide();
+    card->addWidget(m_failureMessage);
+    m_failureRaw = new QLabel;
+    m_failureRaw->setObjectName(QStringLiteral("meetings.detail.failure.raw"));
+    m_failureRaw->setWordWrap(true);
+    m_failureRaw->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_failureRaw->setFont(Typography::monospaced(11));
+    m_failureDetails = new AppDisclosureGroup(pageText("Show details"), m_failureRaw, DisclosureHoverTreatment::row, 0, m_failureCard);
+    m_failureDetails->setObjectName(QStringLiteral("meetings.detail.failure.details"));
+    m_failureDetails->hide();
+    card->addWidget(m_failureDetails);
+    // The accent-tinted action: the clockwise arrow, a spinner and "Retrying…" while it runs.
+    m_retry = new DetailActionButton(QStringLiteral("arrow.clockwise"), QString(), m_failureCard);
     m_retry->setObjectName(QStringLiteral("meetings.detail.retry"));
-    m_retry->hide();
-    connect(m_retry, &QPushButton::clicked, this, [this] {
+    m_retry->setStyle(HeaderActionStyle::appPrimary);
+    connect(m_retry, &QAbstractButton::clicked, this, [this] {
         const auto &content = m_detail->content();
         const auto meeting = content ? meetingOut(content->id) : std::nullopt;
         if (!meeting)
@@ -597,23 +651,9 @@ void MeetingsPage::makeDetailHeader(QVBoxLayout *v)
             });
         });
     });
-    noticeRow->addWidget(m_retry);
-    v->addLayout(noticeRow);
-    // A failed meeting's own error: what it means, and the service's words under "Show details".
-    m_failureMessage = new QLabel(m_body);
-    m_failureMessage->setObjectName(QStringLiteral("meetings.detail.failure.message"));
-    m_failureMessage->setWordWrap(true);
-    m_failureMessage->hide();
-    v->addWidget(m_failureMessage);
-    m_failureRaw = new QLabel;
-    m_failureRaw->setObjectName(QStringLiteral("meetings.detail.failure.raw"));
-    m_failureRaw->setWordWrap(true);
-    m_failureRaw->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_failureRaw->setFont(Typography::monospaced(11));
-    m_failureDetails = new AppDisclosureGroup(pageText("Show details"), m_failureRaw, DisclosureHoverTreatment::row, 0, m_body);
-    m_failureDetails->setObjectName(QStringLiteral("meetings.detail.failure.details"));
-    m_failureDetails->hide();
-    v->addWidget(m_failureDetails);
+    card->addWidget(m_retry, 0, Qt::AlignLeft);
+    v->addWidget(m_failureCard);
+    v->addSpacing(0);
 }
 
 void MeetingsPage::makeUpcomingDetail()
@@ -644,6 +684,7 @@ void MeetingsPage::makeUpcomingDetail()
                                                                   m_services.serverIdentity ? m_services.serverIdentity() : QString(),
                                                                   m_services.accountEmail ? m_services.accountEmail() : std::nullopt);
         };
+    upcoming.serviceRecordedMeeting = m_services.recordedEventMeeting;
     upcoming.openRecordedMeeting = [this](const QString &meetingID) {
         QTimer::singleShot(0, this, [this, meetingID] { m_section.revealMeeting(meetingID); });
     };
@@ -961,66 +1002,83 @@ bool MeetingsPage::isCalendarOrigin(const MeetingContent &content, const std::op
     return occurrence && occurrence->toLower() == place.calendarMeetingOrigin->toLower();
 }
 
-void MeetingsPage::showMoreMenu()
-{
-    if (const std::unique_ptr<QMenu> menu = moreMenu())
-        menu->exec(m_more->mapToGlobal(QPoint(0, m_more->height())));
-}
-
-std::unique_ptr<QMenu> MeetingsPage::moreMenu()
+std::vector<Command> MeetingsPage::moreCommands()
 {
     const auto &content = m_detail->content();
     if (!content)
-        return nullptr;
+        return {};
     const QString id = content->id;
     const auto meeting = meetingOut(id);
     const bool archived = meeting ? meeting->archived : m_section.state().meetingsPlace().archived;
-    auto owned = std::make_unique<QMenu>(this);
-    QMenu &menu = *owned;
+    const auto entry = [](const QString &title, const QString &id, const char *icon) {
+        Command c;
+        c.title = title;
+        c.id = id;
+        c.icon = QString::fromLatin1(icon);
+        return c;
+    };
+    std::vector<Command> commands;
     // "Link to series": the service's series, the meeting's own checked; only for a listed meeting.
-    QMenu *link = menu.addMenu(pageText("Link to series"));
-    link->menuAction()->setObjectName(QStringLiteral("meetings.detail.linkSeries"));
     const bool pending = m_section.seriesLinkPending();
     const auto &choices = m_section.seriesChoices();
+    Command link = entry(pageText("Link to series"), QStringLiteral("Link to series"), "link");
     if (choices.empty())
-        link->menuAction()->setToolTip(pageText("Series from On this computer can't be linked here."));
+        link.help = pageText("Series from On this computer can't be linked here.");
     if (meeting) {
-        if (!meeting->seriesID)
-            link->addAction(pageText("Not linked to a series"))->setEnabled(false);
+        if (!meeting->seriesID) {
+            Command none = entry(pageText("Not linked to a series"), QStringLiteral("Not linked to a series"), "folder");
+            none.enabled = false;
+            link.children.push_back(std::move(none));
+        }
         for (const MeetingSeriesChoice &choice : choices) {
-            const bool linked = meeting->seriesID && meeting->seriesID->compare(choice.id, Qt::CaseInsensitive) == 0;
-            QAction *entry = link->addAction(choice.title.isEmpty() ? pageText("Untitled meeting") : choice.title, this,
-                                             [this, id, series = choice.id] { m_section.setMeetingSeries(id, series); });
-            entry->setCheckable(true);
-            entry->setChecked(linked);
-            entry->setEnabled(!pending && !linked);
+            Command one = entry(choice.title.isEmpty() ? pageText("Untitled meeting") : choice.title, choice.id, "folder");
+            one.checked = meeting->seriesID && meeting->seriesID->compare(choice.id, Qt::CaseInsensitive) == 0;
+            one.enabled = !pending && !one.checked;
+            one.action = [this, id, series = choice.id] { m_section.setMeetingSeries(id, series); };
+            link.children.push_back(std::move(one));
         }
         if (meeting->seriesID) {
-            link->addSeparator();
-            link->addAction(pageText("Remove from series"), this, [this, id] { m_section.setMeetingSeries(id, std::nullopt); })
-                ->setEnabled(!pending);
+            link.children.push_back(Command::separatorLine());
+            Command remove = entry(pageText("Remove from series"), QStringLiteral("Remove from series"), "xmark");
+            remove.enabled = !pending;
+            remove.action = [this, id] { m_section.setMeetingSeries(id, std::nullopt); };
+            link.children.push_back(std::move(remove));
         }
     }
-    link->menuAction()->setEnabled(!pending && !link->isEmpty());
-    QAction *archive = menu.addAction(archived ? pageText("Unarchive") : pageText("Archive"), this, [this, id] { toggleArchived(id); });
-    archive->setEnabled(archived || !meeting || !MeetingsSection::inProgress(*meeting));
+    link.enabled = !pending && !link.children.empty();
+    commands.push_back(std::move(link));
+
+    Command archive = archived ? entry(pageText("Unarchive"), QStringLiteral("archive"), "arrow.uturn.backward")
+                               : entry(pageText("Archive"), QStringLiteral("archive"), "archivebox");
+    archive.enabled = archived || !meeting || !MeetingsSection::inProgress(*meeting);
+    archive.action = [this, id] { toggleArchived(id); };
+    commands.push_back(std::move(archive));
+
     const auto active = m_detail->activeText(meeting);
-    const QString copyTitle = m_copied ? pageText("Copied")
-                              : m_detail->pane() == MeetingDetailModel::Pane::transcript ? pageText("Copy transcript")
-                                                                                          : pageText("Copy notes");
-    QAction *copy = menu.addAction(copyTitle, this, [this, active] {
+    Command copy = entry(m_copied                                                     ? pageText("Copied")
+                         : m_detail->pane() == MeetingDetailModel::Pane::transcript ? pageText("Copy transcript")
+                                                                                     : pageText("Copy notes"),
+                         QStringLiteral("copy"), m_copied ? "checkmark" : "doc.on.doc");
+    copy.enabled = active.has_value();
+    copy.action = [this, active] {
         if (!active || !m_services.copyText)
             return;
         m_services.copyText(*active);
         // "Copied" for a second and a half; each copy's own reset ends it.
         m_copied = true;
         QTimer::singleShot(1500, this, [this] { m_copied = false; });
-    });
-    copy->setEnabled(active.has_value());
-    menu.addAction(pageText("Export note…"), this, [this, id] { exportMeeting(id); });
-    menu.addSeparator();
-    menu.addAction(pageText("Delete"), this, [this, id] { deleteMeeting(id); })->setEnabled(!meeting || !MeetingsSection::inProgress(*meeting));
-    return owned;
+    };
+    commands.push_back(std::move(copy));
+
+    Command exportNote = entry(pageText("Export note…"), QStringLiteral("export"), "square.and.arrow.up");
+    exportNote.action = [this, id] { exportMeeting(id); };
+    commands.push_back(std::move(exportNote));
+    commands.push_back(Command::separatorLine());
+    Command remove = entry(pageText("Delete"), QStringLiteral("delete"), "trash");
+    remove.enabled = !meeting || !MeetingsSection::inProgress(*meeting);
+    remove.action = [this, id] { deleteMeeting(id); };
+    commands.push_back(std::move(remove));
+    return commands;
 }
 
 QWidget *MeetingsPage::shownDetail() const
@@ -1155,16 +1213,21 @@ void MeetingsPage::renderMeetingHeader(const std::optional<MeetingContent> &cont
     m_notes->renderChecklist(*content, meeting);
     const MeetingDetailNoticeSpec notice = MeetingsPageSpec::detailNotice(meeting, d.actionError());
     presentTranscriptError();
-    m_retry->setVisible(notice.failed);
-    m_retry->setEnabled(!d.retrying());
+    m_failureCard->setVisible(notice.failed);
     m_failureMessage->setVisible(notice.failure.has_value());
     m_failureDetails->setVisible(notice.failure.has_value());
     if (notice.failure) {
         m_failureMessage->setText(FriendlyError::messageFromText(*notice.failure));
         m_failureRaw->setText(*notice.failure);
     }
-    if (notice.failed)
-        m_retry->setText(d.retrying() ? pageText("Retrying…") : MeetingDetailModel::retryLabel(meeting->failedStage()));
+    if (notice.failed) {
+        const Appearance a = Environment::appearance(m_failureCard);
+        m_failureIcon->setPixmap(Icons::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 15, SystemColors::color(SystemColor::red, a),
+                                               false, m_failureCard->devicePixelRatioF()));
+        m_retry->setBusy(d.retrying());
+        m_retry->setTitle(d.retrying() ? pageText("Retrying…") : MeetingDetailModel::retryLabel(meeting->failedStage()));
+        m_retry->setAccessibleName(m_retry->title());
+    }
     m_notice->setText(notice.notice);
     m_notice->setVisible(!notice.notice.isEmpty());
 }

@@ -52,7 +52,6 @@ class QAbstractButton;
 class QPushButton;
 class QStackedWidget;
 class QVBoxLayout;
-class QToolButton;
 class QUndoStack;
 
 namespace ostrel {
@@ -164,6 +163,9 @@ public:
         std::function<std::vector<app::Job>()> captureJobs;
         std::function<QString()> serverIdentity;
         std::function<std::optional<QString>()> accountEmail;
+        // The service's meeting recorded for a desktop calendar's event, for an owner: what ties
+        // the event to its recording once the captures stored here are gone.
+        std::function<QCoro::Task<std::optional<QString>>(UpcomingEvent event, QString owner)> recordedEventMeeting;
         // Sets up the stores of a series' coming and past occurrences (cache, service, clock);
         // none leaves a series with the week's events only.
         std::function<void(MeetingSeriesCalendarStore &store)> seriesCalendar;
@@ -234,8 +236,9 @@ public:
 
     // The row commands on one meeting.
     void copyMeeting(const QString &meetingID);
-    // The detail's "More options" menu for the shown meeting; none without one.
-    std::unique_ptr<QMenu> moreMenu();
+    // The detail's "More options" commands for the shown meeting; none without one.
+    std::vector<Command> moreCommands();
+    DetailCommandMenu *moreButton() const { return m_more; }
     void exportMeeting(const QString &meetingID);
     void toggleArchived(const QString &meetingID);
     void deleteMeeting(const QString &meetingID);
@@ -285,7 +288,6 @@ private:
     void rowActivated(QListWidgetItem *item);
     // Before a row's menu opens: a row outside the selection becomes the one selection and opens.
     void prepareRowMenu(const QString &rowID);
-    void showMoreMenu();
     bool showsMeeting() const;
     // The meeting whose row is the list's current one.
     std::optional<QString> currentMeeting() const;
@@ -306,6 +308,9 @@ private:
     MeetingsListColumn *m_listColumn = nullptr;
     QWidget *m_detailColumn = nullptr;
     DetailActionButton *m_backToCalendar = nullptr;
+    QWidget *m_failureCard = nullptr;
+    QLabel *m_failureIcon = nullptr;
+    QLabel *m_failureTitle = nullptr;
     QLabel *m_failureMessage = nullptr;
     QLabel *m_failureRaw = nullptr;
     AppDisclosureGroup *m_failureDetails = nullptr;
@@ -348,9 +353,9 @@ private:
     std::optional<SeriesSource> m_pendingSource;
     QLabel *m_details = nullptr;
     QLabel *m_notice = nullptr;
-    QPushButton *m_retry = nullptr;
+    DetailActionButton *m_retry = nullptr;
     MeetingDocumentTabs *m_tabs = nullptr;
-    QToolButton *m_more = nullptr;
+    DetailCommandMenu *m_more = nullptr;
     // "Draft a follow-up email": shown once the service's switch is known to be on.
     DetailActionButton *m_followUp = nullptr;
     void openFollowUp();

@@ -29,6 +29,7 @@
 #include "OstrelKit/Models/TaskListOut.h"
 #include "OstrelKit/Saves/PreparationStore.h"
 #include "OstrelKit/Meetings/MeetingActionItemList.h"
+#include "OstrelKit/Meetings/RecordedEventMeeting.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Support/AppIdentity.h"
 #include "OstrelKit/Support/ClientPolicyCenter.h"
@@ -440,6 +441,8 @@ MeetingsPage::Services meetingsPageServices(AppState *state, WindowRequests *req
     s.captureJobs = [] { return capture::JobStore().loadAll(); };
     s.serverIdentity = [] { return AppIdentity::serverURLString(); };
     s.accountEmail = [] { return AuthClient::shared().accountEmail(); };
+    s.recordedEventMeeting = [finder = std::make_shared<RecordedEventMeeting>(RecordedEventMeeting::Environment::production())](
+                                 UpcomingEvent event, QString owner) { return finder->find(std::move(event), std::move(owner)); };
     s.defaults = &UserDefaults::standard();
     s.accountScope = [] { return OpHub::currentAccountScope(); };
     s.organizerActivity = MeetingOrganizerActivity::Environment::production();

@@ -335,6 +335,8 @@ void UpcomingMeetingDetail::render()
     const UpcomingPreparationNotes &n = *m_notes;
     m_recordedMeeting = m_event && m_actions.recordedMeeting && m_actions.openRecordedMeeting ? m_actions.recordedMeeting(*m_event)
                                                                                             : std::nullopt;
+    if (!m_recordedMeeting && m_actions.openRecordedMeeting)
+        m_recordedMeeting = m_serviceRecordedMeeting;
     if (m_recordedMeeting) {
         m_takeNotes->setText(upcomingDetailText("View meeting"));
         m_takeNotes->setIcon(Icons::symbolIcon(QStringLiteral("doc.text")));
@@ -397,6 +399,12 @@ void UpcomingMeetingDetail::show(const UpcomingEvent &event, bool saved, Date no
     std::shared_ptr<MeetingPreparationDraft> draft =
         sameEvent ? m_notes->draft() : (m_actions.preparationDraft ? m_actions.preparationDraft(event) : nullptr);
     const std::optional<QString> owner = m_actions.accountUserID ? m_actions.accountUserID() : std::nullopt;
+    const QString lookupKey = owner.value_or(QString()) + QLatin1Char(':') + event.id();
+    if (lookupKey != m_serviceLookupKey) {
+        m_serviceLookupKey = lookupKey;
+        m_serviceRecordedMeeting.reset();
+        lookUpRecordedMeeting(event, owner);
+    }
     m_notes->show(event, std::move(draft), owner);
     renderScroll();
     // The meetings of this occurrence, for this account: pointed again when either changes, or
@@ -411,6 +419,31 @@ void UpcomingMeetingDetail::show(const UpcomingEvent &event, bool saved, Date no
             m_history->refresh();
     }
     renderHistory();
+}
+
+void UpcomingMeetingDetail::lookUpRecordedMeeting(const UpcomingEvent &event, const std::optional<QString> &owner)
+{
+    if (!m_actions.serviceRecordedMeeting || !m_actions.openRecordedMeeting || !owner || owner->isEmpty())
+        return;
+    if (m_actions.recordedMeeting && m_actions.recordedMeeting(event))
+        return;
+    awaitRecordedMeeting(QPointer(this), m_serviceLookupKey, m_actions.serviceRecordedMeeting(event, *owner));
+}
+
+QCoro::Task<> UpcomingMeetingDetail::awaitRecordedMeeting(QPointer<UpcomingMeetingDetail> self, QString key,
+                                                         QCoro::Task<std::optional<QString>> lookup)
+{
+    std::optional<QString> found;
+    try {
+        found = co_await lookup;
+    } catch (...) {
+        co_return;
+    }
+    // Another event or account shows by now: the answer is not its.
+    if (!self || self->m_serviceLookupKey != key || !found)
+        co_return;
+    self->m_serviceRecordedMeeting = std::move(found);
+    self->render();
 }
 
 } // namespace ostrel

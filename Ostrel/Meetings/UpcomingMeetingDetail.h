@@ -11,6 +11,8 @@
 #include "OstrelKit/Calendar/UpcomingEvent.h"
 #include "OstrelKit/Meetings/MeetingHistoryStore.h"
 
+#include <QCoro/QCoroTask>
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -51,6 +53,9 @@ public:
         // opens it instead of starting a second recording of the same meeting.
         std::function<std::optional<QString>(const UpcomingEvent &)> recordedMeeting;
         std::function<void(const QString &meetingID)> openRecordedMeeting;
+        // The same asked of the service, for `owner`, when no capture stored here knows the
+        // event (they are gone after a sign-out); none asks nothing.
+        std::function<QCoro::Task<std::optional<QString>>(UpcomingEvent event, QString owner)> serviceRecordedMeeting;
     };
     explicit UpcomingMeetingDetail(Actions actions, QWidget *parent = nullptr);
 
@@ -74,6 +79,9 @@ private:
     void applyAgendaInsert();
     void renderHistory();
     void renderScroll();
+    void lookUpRecordedMeeting(const UpcomingEvent &event, const std::optional<QString> &owner);
+    static QCoro::Task<> awaitRecordedMeeting(QPointer<UpcomingMeetingDetail> self, QString key,
+                                              QCoro::Task<std::optional<QString>> lookup);
 
     Actions m_actions;
     GregorianCalendar m_calendar = GregorianCalendar::current();
@@ -86,6 +94,9 @@ private:
     QLabel *m_saved = nullptr;
     QPushButton *m_takeNotes = nullptr;
     std::optional<QString> m_recordedMeeting;
+    // What the service said for the event and owner of `m_serviceLookupKey`.
+    QString m_serviceLookupKey;
+    std::optional<QString> m_serviceRecordedMeeting;
     QWidget *m_back = nullptr;
     QScrollArea *m_scroll = nullptr;
     SessionScrollMarker *m_scrollMarker = nullptr;

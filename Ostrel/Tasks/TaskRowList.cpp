@@ -1,6 +1,10 @@
 #include "Ostrel/Tasks/TaskRowList.h"
 
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/RowTitle.h"
 #include "Ostrel/Tasks/TaskItemRoles.h"
+#include "Ostrel/Tasks/TaskRowDelegate.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
 
 #include <QtCore/QMimeData>
@@ -189,7 +193,14 @@ void TaskRowList::paintEvent(QPaintEvent *event)
         switch (m_dropPlace->second) {
         case TasksPageModel::RowDropPlace::before: painter.drawLine(rect.topLeft(), rect.topRight()); break;
         case TasksPageModel::RowDropPlace::after: painter.drawLine(rect.bottomLeft(), rect.bottomRight()); break;
-        case TasksPageModel::RowDropPlace::inside: painter.drawRect(rect.adjusted(1, 1, -1, -1)); break;
+        case TasksPageModel::RowDropPlace::inside: {
+            // The row's pill outlined in the accent colour.
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(AppPrimaryColor::shared().pairColor().withAlpha(0.55).resolve(Environment::appearance(this)), 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(TaskRowDelegate::dropOutlineRect(QRectF(rect), item(i)->data(TaskItemRole::depth).toInt()), 9, 9);
+            break;
+        }
         }
         break;
     }
@@ -245,7 +256,9 @@ void TaskRowList::startDrag(Qt::DropActions)
     auto *drag = new QDrag(this);
     drag->setMimeData(mime);
     const QRect rect = visualItemRect(item);
-    drag->setPixmap(viewport()->grab(rect));
+    // The task's title on a plate the row's size, laid over the row where the drag begins.
+    drag->setPixmap(QPixmap::fromImage(renderAppearanceImage(item->data(TaskItemRole::title).toString(),
+                                                             Environment::appearance(this), rect.width(), rect.height())));
     drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - rect.topLeft());
     m_model->rowMoves().setDraggedTaskID(id);
     drag->exec(Qt::MoveAction);

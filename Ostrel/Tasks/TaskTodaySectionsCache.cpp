@@ -1,5 +1,7 @@
 #include "Ostrel/Tasks/TaskTodaySectionsCache.h"
 
+#include "OstrelKit/Tasks/TaskDueRules.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 
@@ -33,7 +35,7 @@ const TaskTodaySections &TaskTodaySectionsCache::sections(const std::vector<Task
     for (const TaskOut &task : tasks) {
         if (task.done || seen.contains(task.id))
             continue;
-        if (task.dueAt && *task.dueAt < startOfToday)
+        if (taskDueUrgency(task.dueAt, task.done, now, m_calendar) == TaskDueUrgency::overdue)
             value.overdue.push_back(task);
         else
             value.other.push_back(task);

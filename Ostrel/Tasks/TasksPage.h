@@ -113,6 +113,8 @@ private:
     void prepareRowMenu(const QString &taskID);
     // The meeting whose header's "Open meeting" button is under a point of the list's viewport.
     std::optional<QString> openMeetingButtonAt(const QPoint &at) const;
+    // The task under a row's disclosure chevron at `at`, and whether its subtasks show.
+    std::optional<std::pair<QString, bool>> disclosureAt(const QPoint &at) const;
     bool m_openMeetingPressed = false;
     void scheduleRevealScroll();
     void renderRows();
@@ -159,10 +161,10 @@ private:
     TasksSidebar *m_sidebar = nullptr;
     QLabel *m_title = nullptr;
     QLineEdit *m_search = nullptr;
-    QToolButton *m_sort = nullptr;
-    QToolButton *m_weekCalendar = nullptr;
+    DetailCommandMenu *m_sort = nullptr;
+    DetailActionButton *m_weekCalendar = nullptr;
     QToolButton *m_completed = nullptr;
-    QToolButton *m_filterButton = nullptr;
+    DetailCommandMenu *m_filterButton = nullptr;
     QWidget *m_summary = nullptr;
     QHBoxLayout *m_summaryLayout = nullptr;
     std::vector<TaskFilterToken> m_shownTokens;

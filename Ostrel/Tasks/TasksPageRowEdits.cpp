@@ -3,17 +3,13 @@
 
 #include "Ostrel/Tasks/TasksPageModel.h"
 
+#include "OstrelKit/Tasks/TaskDueRules.h"
+
 namespace ostrel {
 
 bool TasksPageModel::isDueBeforeTomorrow(const TaskOut &task) const
 {
-    if (task.done)
-        return false;
-    const std::optional<Date> when = task.deferUntil ? task.deferUntil : task.dueAt;
-    if (!when)
-        return false;
-    const Date tomorrow = m_calendar.startOfDay(m_calendar.addingDays(now(), 1).value_or(now()));
-    return *when < tomorrow;
+    return TodayMembership::contains(task.dueAt, task.deferUntil, task.done, now(), m_calendar);
 }
 
 // --- row patches ----------------------------------------------------------------------------------

@@ -1,7 +1,11 @@
 #include "OstrelKit/Tasks/TaskDueRules.h"
 
 #include "OstrelKit/Calendar/CalendarMath.h"
+#include "OstrelKit/Calendar/WorkPlanning.h"
 #include "OstrelKit/Strings/Strings.h"
+
+#include <algorithm>
+#include <map>
 
 namespace ostrel {
 
@@ -109,5 +113,55 @@ bool contains(TaskDueWindow window, std::optional<Date> dueAt, bool done, Date n
 }
 
 } // namespace TaskDueWindows
+
+namespace TodayMembership {
+
+bool contains(std::optional<Date> dueAt, std::optional<Date> deferUntil, bool done, Date now, const GregorianCalendar &calendar)
+{
+    if (done)
+        return false;
+    const auto today = WorkPlanning::dayInterval(now, calendar);
+    if (!today)
+        return false;
+    const std::optional<Date> reference = deferUntil ? deferUntil : dueAt;
+    return reference && *reference < today->end;
+}
+
+bool isOverdue(std::optional<Date> dueAt, std::optional<Date> deferUntil, bool done, Date now, const GregorianCalendar &calendar)
+{
+    return contains(dueAt, deferUntil, done, now, calendar) && dueAt && *dueAt < calendar.startOfDay(now);
+}
+
+} // namespace TodayMembership
+
+namespace TaskPickerSummary {
+
+int todayCount(const std::vector<TaskOut> &tasks, Date now, const GregorianCalendar &calendar)
+{
+    return int(std::count_if(tasks.begin(), tasks.end(), [&](const TaskOut &t) {
+        return TodayMembership::contains(t.dueAt, t.deferUntil, t.done, now, calendar);
+    }));
+}
+
+int overdueCount(const std::vector<TaskOut> &tasks, Date now, const GregorianCalendar &calendar)
+{
+    return int(std::count_if(tasks.begin(), tasks.end(), [&](const TaskOut &t) {
+        return TodayMembership::isOverdue(t.dueAt, t.deferUntil, t.done, now, calendar);
+    }));
+}
+
+std::vector<std::pair<QString, int>> tagCounts(const std::vector<TaskOut> &tasks)
+{
+    std::map<QString, int> counts;  // QString's < is code-unit order
+    for (const TaskOut &t : tasks) {
+        if (t.done)
+            continue;
+        for (const QString &tag : t.tags)
+            ++counts[tag];
+    }
+    return {counts.begin(), counts.end()};
+}
+
+} // namespace TaskPickerSummary
 
 } // namespace ostrel

@@ -24,7 +24,7 @@ constexpr const char *kMeetingArchivedKey = "coalesce(json_extract(doc, '$.archi
 constexpr const char *kMeetingStartedKey = "json_extract(doc, '$.started_at')";
 
 // Keys the stand-in keeps beside a meeting that only its content shows.
-const char *const kContentOnly[] = {"notes", "personal_notes", "personal_notes_updated_at", "transcript"};
+const char *const kContentOnly[] = {"notes", "personal_notes", "personal_notes_updated_at", "transcript", "capture_context"};
 
 // Keys a meeting answer always has; a seeded meeting may lack them.
 constexpr const char *kFilledKeys[] = {"title", "status", "started_at", "archived", "series_id", "series_version",
@@ -120,6 +120,9 @@ Json content(const Json &meeting)
                             "transcript"})
         out[key] = meeting.contains(key) ? meeting[key] : Json(nullptr);
     out["attendees"] = meeting.value("attendees", Json::array());
+    // What the recording said it was for (its calendar event and scheduled end), as it sent it.
+    if (meeting.contains("capture_context"))
+        out["capture_context"] = meeting["capture_context"];
     return out;
 }
 

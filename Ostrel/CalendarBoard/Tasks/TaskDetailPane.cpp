@@ -26,6 +26,8 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/CalendarBoard/Tasks/MarkdownDetailField.h"
 #include "Ostrel/Design/TaskDateColors.h"
+#include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Design/TitleRetitle.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskNotesEditor.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskTitleField.h"
 #include "OstrelKit/Models/TaskPatch.h"
@@ -202,6 +204,11 @@ TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget
     makeNotesSection(body);
 
     connect(m_title, &TaskTitleField::editingFinished, this, &TaskDetailPane::commitTitle);
+    // A blank title offers no retitle, as typed.
+    connect(m_title, &QPlainTextEdit::textChanged, this, [this] {
+        if (const std::optional<TaskOut> task = m_taskID && !m_rendering ? m_model->commands().loadedTask(*m_taskID) : std::nullopt)
+            refreshRetitle(*task);
+    });
     // Return ends the title and goes on to the notes.
     connect(m_title, &TaskTitleField::returnPressed, this, [this] {
         commitTitle();
@@ -361,6 +368,7 @@ void TaskDetailPane::makeTitleBlock(QVBoxLayout *body)
     font.setPixelSize(kTitlePixelSize);
     font.setWeight(QFont::Medium);
     m_title->setFont(font);
+    m_retitle = new TitleRetitleSelection(m_title);
     m_summary = new QLabel(m_body);
     m_summary->setObjectName(QStringLiteral("ostrel.task.schedule.summary"));
     m_summary->setWordWrap(true);
@@ -576,6 +584,30 @@ void TaskDetailPane::commitTitle()
     m_model->commands().patchTaskFields(*m_taskID, TaskPatch::title(title));
     // Return and the focus leaving both end the edit: the text as typed is sent once.
     m_shownTitle = m_title->text();
+}
+
+void TaskDetailPane::refreshRetitle(const TaskOut &task)
+{
+    // The detail creates no task of its own: only notes with nothing to make a title of withhold
+    // the offer.
+    m_retitle->update(task.id, m_title->text(), retitleText(task.detailMD.toString(), false, false),
+                      [self = QPointer<TaskDetailPane>(this)](const QString &text) {
+                          if (self)
+                              self->retitleFromSelection(text);
+                      });
+}
+
+void TaskDetailPane::retitleFromSelection(const QString &text)
+{
+    if (!m_taskID)
+        return;
+    if (m_title->text() != text)
+        m_title->setText(text);
+    commitTitle();
+    // Leaving the field would commit again; what was sent is already the shown title.
+    if (m_title->hasFocus())
+        m_title->clearFocus();
+    handleEditorAction(QStringLiteral("title"));
 }
 
 void TaskDetailPane::commitNotes()
@@ -1229,6 +1261,7 @@ void TaskDetailPane::render()
     showLink(m_noteLink, note);
     m_contextFooter->setVisible(meeting || note);
     m_actions->setCommands(taskActionsCommands());
+    refreshRetitle(*task);
     if (m_schedule)
         m_schedule->showTask({task->id, task->title, task->done});
     m_rendering = false;

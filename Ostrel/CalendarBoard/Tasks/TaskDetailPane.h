@@ -40,6 +40,7 @@ class QuietStateView;
 class TaskCheckbox;
 class TaskNotesEditor;
 class TaskTitleField;
+class TitleRetitleSelection;
 struct MarkdownDetailField;
 
 class TaskDetailPane : public QWidget {
@@ -128,6 +129,10 @@ public:
     static QString priorityName(TaskPriority priority);
     NoteTagPicker::Input tagPickerInput(const QString &taskID) const;
     TaskNotesEditor *notesEditor() const { return m_notes; }
+    // "Retitle" beside a selection in the title: the title as it stands is sent, the field gives
+    // up the focus, and the AI menu makes a title from the notes.
+    TitleRetitleSelection *retitle() const { return m_retitle; }
+    void retitleFromSelection(const QString &text);
     // What the notes editor is handed for the shown task.
     MarkdownDetailField notesField(const TaskOut &task);
     // The editor's "/" menu: "template" opens the template sheet, the others run in the AI menu.
@@ -192,6 +197,7 @@ private:
     void settleContent();
     void applyRecurrence(const std::optional<QString> &rule);
     void commitTitle();
+    void refreshRetitle(const TaskOut &task);
     void commitNotes();
     void saveNotes(const QString &taskID, const QString &text);
     void removeTag(const QString &taskID, const QString &tag);
@@ -218,6 +224,7 @@ private:
     std::function<void(const QString &)> m_onSchedule;
     std::function<bool()> m_canSchedule;
     TaskTitleField *m_title = nullptr;
+    TitleRetitleSelection *m_retitle = nullptr;
     // The title as the field last showed it; the field commits only a change from it.
     QString m_shownTitle;
     TaskCheckbox *m_done = nullptr;

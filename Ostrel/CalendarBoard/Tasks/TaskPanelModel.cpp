@@ -2,8 +2,9 @@
 
 #include "Ostrel/Design/ActionFeedbackStore.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Tasks/TaskDueRules.h"
 
-#include <QtCore/QHash>
+#include <QtCore/QSet>
 
 #include <algorithm>
 #include <stdexcept>
@@ -12,18 +13,19 @@ namespace ostrel {
 
 std::vector<std::pair<QString, int>> TaskPanelModel::tagCounts() const
 {
-    QHash<QString, int> counts;
-    auto count = [&](const std::vector<TaskOut> &tasks) {
-        for (const TaskOut &task : tasks) {
-            for (const QString &tag : task.tags)
-                counts[tag] += task.done ? 0 : 1;
-        }
-    };
     const TaskReadModel &read = reads();
-    count(read.index().empty() ? read.rows().get() : read.index().get());
-    std::vector<std::pair<QString, int>> result;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        result.emplace_back(it.key(), it.value());
+    const std::vector<TaskOut> &tasks = read.index().empty() ? read.rows().get() : read.index().get();
+    std::vector<std::pair<QString, int>> result = TaskPickerSummary::tagCounts(tasks);
+    // A tag only done tasks carry is still a tag, with no open task.
+    QSet<QString> counted;
+    for (const auto &entry : result)
+        counted.insert(entry.first);
+    for (const TaskOut &task : tasks)
+        for (const QString &tag : task.tags)
+            if (!counted.contains(tag)) {
+                counted.insert(tag);
+                result.emplace_back(tag, 0);
+            }
     std::sort(result.begin(), result.end(), [](const auto &a, const auto &b) {
         const int order = QString::localeAwareCompare(a.first, b.first);
         return order != 0 ? order < 0 : a.first < b.first;

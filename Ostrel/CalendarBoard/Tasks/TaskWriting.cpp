@@ -1,8 +1,7 @@
 #include "Ostrel/CalendarBoard/Tasks/TaskWriting.h"
 
 #include "Ostrel/Design/ActionFeedbackStore.h"
-
-#include <QtCore/QRegularExpression>
+#include "Ostrel/Design/SmallViews.h"
 
 #include <utility>
 
@@ -18,17 +17,11 @@ QString trimmedText(const QString &text)
     return text.trimmed();
 }
 
-// Notes of nothing but empty list items give no title to work from.
+// Notes of nothing but empty list items give no title to work from; the title field offers
+// "Retitle" by the same rule.
 bool hasContentForTitle(const QString &notes)
 {
-    static const QRegularExpression marker(QStringLiteral(R"(^\s*(?:[-*+]\s*(?:\[[ xX]?\]\s*)?|\d+[.)]\s*)?)"));
-    for (const QString &line : notes.split(QLatin1Char('\n'))) {
-        QString rest = line;
-        rest.remove(marker);
-        if (!rest.trimmed().isEmpty())
-            return true;
-    }
-    return false;
+    return retitleText(notes, false, false);
 }
 
 } // namespace

@@ -371,7 +371,7 @@ TEST(DoneLogbook, CursorPagesAndLoadAll)
     EXPECT_TRUE(holds<CancelledError>(failureOf(ListPages::loadAll(full, isDone, key, id, 100, cancelling, cancel.token()))));
 }
 
-TEST(TaskDueRules, WindowsAndUrgency)
+TEST(TaskDueRules, WindowsUrgencyAndToday)
 {
     const GregorianCalendar cal(QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US"));
     const Date now = *cal.date(2026, 6, 10, 10);  // a Wednesday
@@ -381,21 +381,23 @@ TEST(TaskDueRules, WindowsAndUrgency)
         std::optional<Date> due, deferUntil;
         bool done;
         TaskDueUrgency urgency;
-        bool overdueFilter, todayFilter, weekFilter;
+        bool onToday, overdueOnToday, overdueFilter, todayFilter, weekFilter;
     };
     const Row table[] = {
-        {"due 09:00 today", d(6, 10, 9), {}, false, TaskDueUrgency::dueToday, true, true, true},
-        {"due 23:59 yesterday", d(6, 9, 23, 59), {}, false, TaskDueUrgency::overdue, true, false, true},
-        {"next week, starts today", d(6, 17, 9), d(6, 10, 0), false, TaskDueUrgency::upcoming, false, false, false},
-        {"due yesterday, starts tomorrow", d(6, 9, 9), d(6, 11, 0), false, TaskDueUrgency::overdue, true, false, true},
-        {"done today", d(6, 10, 9), {}, true, TaskDueUrgency::none, false, true, true},
-        {"no dates", {}, {}, false, TaskDueUrgency::none, false, false, false},
-        {"Sunday ends the week", d(6, 14, 23, 59), {}, false, TaskDueUrgency::upcoming, false, false, true},
-        {"Monday before it starts it", d(6, 8, 0), {}, false, TaskDueUrgency::overdue, true, false, true},
+        {"due 09:00 today", d(6, 10, 9), {}, false, TaskDueUrgency::dueToday, true, false, true, true, true},
+        {"due 23:59 yesterday", d(6, 9, 23, 59), {}, false, TaskDueUrgency::overdue, true, true, true, false, true},
+        {"next week, starts today", d(6, 17, 9), d(6, 10, 0), false, TaskDueUrgency::upcoming, true, false, false, false, false},
+        {"due yesterday, starts tomorrow", d(6, 9, 9), d(6, 11, 0), false, TaskDueUrgency::overdue, false, false, true, false, true},
+        {"done today", d(6, 10, 9), {}, true, TaskDueUrgency::none, false, false, false, true, true},
+        {"no dates", {}, {}, false, TaskDueUrgency::none, false, false, false, false, false},
+        {"Sunday ends the week", d(6, 14, 23, 59), {}, false, TaskDueUrgency::upcoming, false, false, false, false, true},
+        {"Monday before it starts it", d(6, 8, 0), {}, false, TaskDueUrgency::overdue, true, true, true, false, true},
     };
     for (const Row &r : table) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(taskDueUrgency(r.due, r.done, now, cal), r.urgency);
+        EXPECT_EQ(TodayMembership::contains(r.due, r.deferUntil, r.done, now, cal), r.onToday);
+        EXPECT_EQ(TodayMembership::isOverdue(r.due, r.deferUntil, r.done, now, cal), r.overdueOnToday);
         EXPECT_TRUE(TaskDueWindows::contains(TaskDueWindow::any, r.due, r.done, now, cal));
         EXPECT_EQ(TaskDueWindows::contains(TaskDueWindow::overdue, r.due, r.done, now, cal), r.overdueFilter);
         EXPECT_EQ(TaskDueWindows::contains(TaskDueWindow::today, r.due, r.done, now, cal), r.todayFilter);
@@ -411,7 +413,7 @@ TEST(TaskDueRules, WindowsAndUrgency)
     EXPECT_FALSE(TaskDueWindows::contains(TaskDueWindow::today, *ny.date(2026, 3, 9, 0, 0), false, spring, ny));
 }
 
-TEST(TaskDueRules, BadgeTexts)
+TEST(TaskDueRules, BadgeTextsAndCounts)
 {
     const GregorianCalendar cal(QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US"));
     const Date now = *cal.date(2026, 6, 10, 10);
@@ -421,6 +423,20 @@ TEST(TaskDueRules, BadgeTexts)
     EXPECT_EQ(TaskDueBadge::text(*cal.date(2026, 3, 5, 9), false, now, cal), QStringLiteral("Mar 5"));
     EXPECT_EQ(TaskDueBadge::text(*cal.date(2025, 3, 5, 9), false, now, cal), QStringLiteral("Mar 5, 2025"));
 
+    std::vector<TaskOut> tasks{task(A), task(B, std::nullopt, true), task(C)};
+    tasks[0].tags = {QStringLiteral("work"), QStringLiteral("home")};
+    tasks[1].tags = {QStringLiteral("zeta")};
+    tasks[2].tags = {QStringLiteral("Work"), QStringLiteral("Work")};
+    tasks[0].dueAt = *cal.date(2026, 6, 9, 9);
+    tasks[2].dueAt = *cal.date(2026, 6, 10, 9);
+    const auto counts = TaskPickerSummary::tagCounts(tasks);
+    ASSERT_EQ(counts.size(), 3u);
+    EXPECT_EQ(counts[0], std::make_pair(QStringLiteral("Work"), 2));
+    EXPECT_EQ(counts[1], std::make_pair(QStringLiteral("home"), 1));
+    EXPECT_EQ(counts[2], std::make_pair(QStringLiteral("work"), 1));
+    EXPECT_EQ(TaskPickerSummary::todayCount(tasks, now, cal), 2);
+    EXPECT_EQ(TaskPickerSummary::overdueCount(tasks, now, cal), 1);
+    EXPECT_TRUE(TaskPickerSummary::tagCounts({}).empty());
 }
 
 TEST(TaskTagName, ValidateAndRename)

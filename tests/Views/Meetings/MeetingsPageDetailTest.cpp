@@ -758,37 +758,53 @@ TEST(MeetingsPage, TheDetailLinksItsMeetingToOneOfTheServicesSeries)
     retro.id = QStringLiteral("S2");
     b.choiceAnswers.back()({weekly, retro});
 
-    const auto entries = [&](QMenu &menu) {
+    const auto link = [&] {
+        const std::vector<Command> commands = b.page->moreCommands();
+        EXPECT_FALSE(commands.empty());
+        return commands.empty() ? Command{} : commands.front();
+    };
+    const auto entries = [&] {
         QStringList out;
-        QMenu *link = nullptr;
-        for (QAction *a : menu.actions())
-            if (a->objectName() == QLatin1String("meetings.detail.linkSeries"))
-                link = a->menu();
-        if (!link)
-            return out;
-        for (QAction *a : link->actions())
-            out << (a->isSeparator() ? QStringLiteral("--")
-                                     : a->text() + (a->isChecked() ? QStringLiteral(" [x]") : QString()) +
-                                           (a->isEnabled() ? QString() : QStringLiteral(" (off)")));
+        for (const Command &c : link().children)
+            out << (c.separator ? QStringLiteral("--")
+                                : c.title + (c.checked ? QStringLiteral(" [x]") : QString()) + (c.enabled ? QString() : QStringLiteral(" (off)")))
+                       + (c.separator || c.icon ? QString() : QStringLiteral(" (no icon)"));
         return out;
     };
-    auto menu = b.page->moreMenu();
-    ASSERT_TRUE(menu);
-    EXPECT_EQ(entries(*menu), (QStringList{"Not linked to a series (off)", "Weekly", "Untitled meeting"}));
+    EXPECT_EQ(link().title, QStringLiteral("Link to series"));
+    EXPECT_EQ(link().icon, std::optional<QString>(QStringLiteral("link")));
+    EXPECT_EQ(link().help, std::nullopt) << "series to choose from need no excuse";
+    EXPECT_EQ(entries(), (QStringList{"Not linked to a series (off)", "Weekly", "Untitled meeting"}));
     // Choosing a series sends it; while it is under way every entry is off.
-    for (QAction *a : menu->actions())
-        if (a->menu())
-            a->menu()->actions()[1]->trigger();
+    link().children[1].action();
     ASSERT_EQ(b.seriesLinks.size(), 1u);
     EXPECT_EQ(b.seriesLinks[0], std::make_pair(QStringLiteral("M1"), std::optional<QString>(QStringLiteral("S1"))));
-    EXPECT_EQ(entries(*b.page->moreMenu()), (QStringList{"Not linked to a series (off)", "Weekly (off)", "Untitled meeting (off)"}));
+    EXPECT_EQ(entries(), (QStringList{"Not linked to a series (off)", "Weekly (off)", "Untitled meeting (off)"}));
+    EXPECT_FALSE(link().enabled);
 
     // Linked: its series checked and off, then "Remove from series".
     listed.seriesID = QStringLiteral("s1");
     b.linkReplies[0](listed, nullptr);
     // (This bed's list is read again at once, which ends the change.)
     EXPECT_FALSE(b.section->seriesLinkPending());
-    EXPECT_EQ(entries(*b.page->moreMenu()), (QStringList{"Weekly [x] (off)", "Untitled meeting", "--", "Remove from series"}));
+    EXPECT_EQ(entries(), (QStringList{"Weekly [x] (off)", "Untitled meeting", "--", "Remove from series"}));
+    EXPECT_EQ(link().children.back().icon, std::optional<QString>(QStringLiteral("xmark")));
+
+    // The menu is the toolbar's "More options" button, read afresh each time it opens.
+    DetailCommandMenu *more = b.page->moreButton();
+    ASSERT_TRUE(more);
+    EXPECT_EQ(more->toolTip(), QStringLiteral("More options"));
+    EXPECT_EQ(more->focusPolicy(), Qt::StrongFocus);
+    b.page->show();
+    more->setFocus();
+    QTest::keyClick(more, Qt::Key_Space);
+    ASSERT_TRUE(more->openMenu());
+    QStringList top;
+    for (QAction *a : more->openMenu()->actions())
+        if (!a->isSeparator())
+            top << a->text();
+    EXPECT_EQ(top.mid(0, 3), (QStringList{"Link to series", "Archive", "Copy notes"}));
+    more->openMenu()->close();
 }
 
 TEST(MeetingsPage, ShowTasksRevealsTheFirstOpenActionItemElseTheFirstDoneOne)
@@ -969,11 +985,38 @@ TEST(MeetingsPage, AFailedMeetingShowsItsErrorWithTheRawTextUnderShowDetails)
     EXPECT_TRUE(details->isVisible());
     EXPECT_EQ(raw->text(), failed.error);
     EXPECT_TRUE(raw->textInteractionFlags() & Qt::TextSelectableByMouse);
-    EXPECT_TRUE(b.page->findChild<QPushButton *>(QStringLiteral("meetings.detail.retry"))->isVisible());
+    // All of it on the failure card: the red warning and its title, then the retry of the stage.
+    auto *card = b.page->findChild<QWidget *>(QStringLiteral("meetings.detail.failure"));
+    ASSERT_TRUE(card && card->isVisible());
+    auto *title = card->findChild<QLabel *>(QStringLiteral("meetings.detail.failure.title"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("Couldn't prepare the notes"));
+    EXPECT_EQ(title->font(), Typography::font(15, QFont::DemiBold));
+    auto *icon = card->findChild<QLabel *>(QStringLiteral("meetings.detail.failure.icon"));
+    ASSERT_TRUE(icon && !icon->pixmap().isNull());
+    auto *retry = card->findChild<DetailActionButton *>(QStringLiteral("meetings.detail.retry"));
+    ASSERT_TRUE(retry && retry->isVisible());
+    EXPECT_EQ(retry->iconName(), QStringLiteral("arrow.clockwise"));
+    EXPECT_EQ(retry->title(), QStringLiteral("Retry from transcribing")) << "failed with no stage named";
+    EXPECT_TRUE(message->parentWidget() == card && details->parentWidget() == card);
+    const auto *notice = b.page->findChild<QLabel *>(QStringLiteral("meetings.detail.notice"));
+    EXPECT_TRUE(notice->isHidden()) << "the card names the failure once";
 
     open(QStringLiteral("M2"));
+    EXPECT_TRUE(card->isVisible());
     EXPECT_FALSE(message->isVisible());
     EXPECT_FALSE(details->isVisible());
+    open(QStringLiteral("M1"));
+    MeetingOut done = failed;
+    done.status = MeetingStatus(QStringLiteral("complete"));
+    b.section->setMeetings({done, silent});
+    QCoreApplication::processEvents();
+    if (!b.fetches.empty()) {
+        MeetingContent content;
+        content.id = QStringLiteral("M1");
+        b.fetches.back().second(content, nullptr);
+    }
+    EXPECT_FALSE(card->isVisible()) << "a meeting prepared after all shows no card";
 }
 
 TEST(MeetingsPage, CopyingTheNotesSaysCopiedForAMoment)
@@ -987,20 +1030,19 @@ TEST(MeetingsPage, CopyingTheNotesSaysCopiedForAMoment)
     content.id = QStringLiteral("M1");
     content.notes = QStringLiteral("Summary text");
     b.fetches.back().second(content, nullptr);
-    const auto copyAction = [&](QMenu &menu) -> QAction * {
-        for (QAction *a : menu.actions())
-            if (a->text() == QLatin1String("Copy notes") || a->text() == QLatin1String("Copied"))
-                return a;
-        return nullptr;
+    const auto copyCommand = [&] {
+        for (const Command &c : b.page->moreCommands())
+            if (c.id == QLatin1String("copy"))
+                return c;
+        ADD_FAILURE() << "no copy command";
+        return Command{};
     };
-    auto menu = b.page->moreMenu();
-    QAction *copy = copyAction(*menu);
-    ASSERT_TRUE(copy);
-    EXPECT_EQ(copy->text(), QStringLiteral("Copy notes"));
-    copy->trigger();
+    const auto shown = [&] { return std::pair(copyCommand().title, copyCommand().icon.value_or(QString())); };
+    EXPECT_EQ(shown(), std::pair(QStringLiteral("Copy notes"), QStringLiteral("doc.on.doc")));
+    copyCommand().action();
     EXPECT_EQ(copied, std::vector<QString>{QStringLiteral("Summary text")});
-    EXPECT_EQ(copyAction(*b.page->moreMenu())->text(), QStringLiteral("Copied"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return copyAction(*b.page->moreMenu())->text() == QLatin1String("Copy notes"); }, 3000));
+    EXPECT_EQ(shown(), std::pair(QStringLiteral("Copied"), QStringLiteral("checkmark")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown().first == QLatin1String("Copy notes"); }, 3000));
 }
 
 TEST(MeetingsPage, TheWritingMenuRewritesTheShownNotesOnlyOverTheTextItWasMadeFrom)

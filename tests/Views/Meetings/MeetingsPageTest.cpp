@@ -856,7 +856,7 @@ TEST(MeetingsPage, UnfinishedCapturesLeadThePlainListAndLoadMoreReadsTheNextPage
             if (id == QLatin1String("gone"))
                 return std::nullopt;
             return MeetingsPlainList::RecoveryJob{id, id == QLatin1String("J1") ? std::optional<QString>(QStringLiteral("Standup")) : std::nullopt,
-                                                  false, Date(800000000 - 600)};
+                                                  id == QLatin1String("J2"), Date(800000000 - 600)};
         };
     });
     MeetingsSection::HistorySnapshot history{{meeting(QStringLiteral("M1"), 800000000 - 3600)}, true, {}};
@@ -882,6 +882,17 @@ TEST(MeetingsPage, UnfinishedCapturesLeadThePlainListAndLoadMoreReadsTheNextPage
     ASSERT_GE(rows.size(), 6) << rows.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(rows.mid(0, 3), (QStringList{QStringLiteral("Unfinished meetings"), QStringLiteral("Standup"), QStringLiteral("Untitled meeting")}));
     EXPECT_EQ(rows.mid(3, 2), (QStringList{QStringLiteral("Sat, May 9"), QStringLiteral("Meeting M1")}));
+    // The heading in its own small type; each row names its kind by a symbol and its start by the calendar's.
+    QListWidgetItem *heading = b.page->list()->item(0);
+    EXPECT_EQ(heading->data(ListCardDelegate::listHeadingRole).toString(), QStringLiteral("Unfinished meetings"));
+    EXPECT_EQ(b.page->list()->visualItemRect(heading).height(), ListCardDelegate::listHeadingRowHeight());
+    for (const auto &[title, symbol] : {std::pair{"Standup", "waveform"}, std::pair{"Untitled meeting", "note.text"}}) {
+        QListWidgetItem *row = b.row(QString::fromLatin1(title));
+        ASSERT_TRUE(row) << title;
+        EXPECT_EQ(row->data(ListCardDelegate::titleSymbolRole).toString(), QString::fromLatin1(symbol)) << title;
+        EXPECT_FALSE(row->data(ListCardDelegate::detailsDateRole).toString().isEmpty()) << title;
+        EXPECT_EQ(ListCardDelegate::detailsItems(b.page->list()->model()->index(b.page->list()->row(row), 0)).front().content, QStringLiteral("calendar")) << title;
+    }
     auto *more = b.page->list()->findChild<LoadMoreRow *>(QStringLiteral("meetings.list.loadMore"));
     ASSERT_NE(more, nullptr);
 

@@ -591,3 +591,64 @@ TEST(UpcomingMeetingDetail, AnEventAlreadyRecordedOpensItsMeetingInsteadOfTaking
     EXPECT_TRUE(QTest::qWaitFor([&] { return captures == 1; }, 2000));
     EXPECT_EQ(opened.size(), 1u);
 }
+
+// With no capture stored here (a sign-out removed them), the service says which meeting recorded
+// the desktop's event: the header then opens it. An answer that comes after another event showed
+// is not that event's.
+TEST(UpcomingMeetingDetail, AnEventTheServiceRecordedOpensItsMeetingWithoutACaptureHere)
+{
+    const auto eventNamed = [](const char *id) {
+        UpcomingEvent e;
+        e.localEventID = QString::fromLatin1(id);
+        e.title = QStringLiteral("Design review");
+        e.startsAt = kNow.addingSeconds(-600);
+        e.endsAt = kNow.addingSeconds(1800);
+        return e;
+    };
+    const UpcomingEvent recorded = eventNamed("cal-1:recorded");
+    const UpcomingEvent fresh = eventNamed("cal-1:fresh");
+    std::vector<std::pair<QString, QString>> asked;
+    std::vector<QString> opened;
+    int delayMs = 30;
+    UpcomingMeetingDetail::Actions actions;
+    actions.accountUserID = [] { return std::optional<QString>(QStringLiteral("user-1")); };
+    actions.now = [] { return kNow; };
+    actions.canTakeNotes = [] { return true; };
+    actions.takeNotes = [](const UpcomingEvent &) {};
+    actions.recordedMeeting = [](const UpcomingEvent &) { return std::optional<QString>(); };
+    actions.serviceRecordedMeeting = [&](UpcomingEvent e, QString owner) -> QCoro::Task<std::optional<QString>> {
+        asked.emplace_back(e.id(), owner);
+        const bool ours = e.id() == recorded.id();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+        co_return ours ? std::optional<QString>(QStringLiteral("M7")) : std::nullopt;
+    };
+    actions.openRecordedMeeting = [&](const QString &id) { opened.push_back(id); };
+    UpcomingMeetingDetail detail(actions);
+    detail.resize(420, 300);
+    detail.QWidget::show();
+    auto *button = detail.findChild<QPushButton *>(QStringLiteral("ostrel.meeting.upcoming.take-notes"));
+    ASSERT_TRUE(button);
+
+    detail.show(recorded, false, kNow);
+    EXPECT_EQ(button->text(), QStringLiteral("Take notes")) << "the service has not answered yet";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->text() == QStringLiteral("View meeting"); }, 2000)) << button->text().toStdString();
+    button->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, std::vector<QString>{QStringLiteral("M7")});
+    // Shown again (a refresh of the same event): the answer stands and nothing is asked again.
+    detail.show(recorded, false, kNow);
+    EXPECT_EQ(button->text(), QStringLiteral("View meeting"));
+    EXPECT_EQ(asked.size(), 1u);
+
+    detail.show(fresh, false, kNow);
+    EXPECT_EQ(button->text(), QStringLiteral("Take notes"));
+    // The recorded event's slow answer lands while the fresh one shows.
+    delayMs = 200;
+    detail.show(recorded, false, kNow);
+    delayMs = 10;
+    detail.show(fresh, false, kNow);
+    QTest::qWait(400);
+    EXPECT_EQ(button->text(), QStringLiteral("Take notes"));
+    EXPECT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked.front(), std::make_pair(recorded.id(), QStringLiteral("user-1")));
+}

@@ -102,6 +102,8 @@
 
 #include "tests/Views/RealDrag.h"
 #include "Ostrel/Design/OrganizerDrag.h"
+#include "Ostrel/Design/RowTitle.h"
+#include <QtGui/QDrag>
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "OstrelKit/Sync/OpHub.h"
 
@@ -159,6 +161,117 @@ TEST(TasksPageWidget, AfterARowDragTheListMarksTheOpenTask)
     EXPECT_EQ(marked(), QStringList({"a"})) << "the list and the detail show the same task";
 }
 
+// A dragged row is shown as its title on a plate of the row's size in the appearance of the
+// moment, not as a picture of the row with its check box, metadata and hover.
+TEST(TasksPageWidget, ADraggedRowShowsItsTitlePlate)
+{
+    if (!runsWithDragSession())
+        return;
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    TaskOut due = task("a", QStringLiteral("Book the venue"));
+    due.tags = {QStringLiteral("offsite")};
+    service.rows[QStringLiteral("1")] = {due, task("b", QStringLiteral("Beta"))};
+    service.rows[QStringLiteral("all")] = service.rows[QStringLiteral("1")];
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QApplication::setActiveWindow(&page);
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    QListWidgetItem *row = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(Qt::UserRole + 4).toString() == QLatin1String("a"))
+                row = rows->item(i);
+        return row != nullptr;
+    }));
+    for (const Appearance &appearance : {Appearance::light(), Appearance::darkAppearance()}) {
+        SCOPED_TRACE(appearance.dark ? "dark" : "light");
+        AppearanceMonitor::shared().setOverride(appearance);
+        settlePage();
+        const QRect rect = rows->visualItemRect(row);
+        QImage shown;
+        QSize pixmapSize;
+        EXPECT_TRUE(dragFrom(rows->viewport(), rect.center(), [&] {
+            if (auto *drag = rows->findChild<QDrag *>()) {
+                shown = drag->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                pixmapSize = drag->pixmap().size();
+            }
+            QTest::keyClick(rows, Qt::Key_Escape);
+        })) << "the drag's own loop ran";
+        settlePage();
+        ASSERT_FALSE(shown.isNull()) << "a drag with a picture";
+        EXPECT_EQ(pixmapSize, rect.size());
+        const QImage plate = renderAppearanceImage(QStringLiteral("Book the venue"), appearance, rect.width(), rect.height());
+        EXPECT_EQ(shown, plate) << "the title plate of the row's size";
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
+// A row with subtasks carries a chevron before its check box: a click on it folds the subtasks
+// away and another brings them back, without opening the row. Today folds nothing.
+TEST(TasksPageWidget, TheChevronOfARowFoldsItsSubtasks)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    TaskOut child = task("c", QStringLiteral("Child"));
+    child.parentID = QStringLiteral("p");
+    service.rows[QStringLiteral("1")] = {task("p", QStringLiteral("Parent")), child, task("s", QStringLiteral("Single"))};
+    service.rows[QStringLiteral("today")] = service.rows[QStringLiteral("1")];
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    const auto row = [rows](const QString &id) -> QListWidgetItem * {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
+                return rows->item(i);
+        return nullptr;
+    };
+    const auto chevron = [&](const QString &id) {
+        QListWidgetItem *item = row(id);
+        return item ? item->data(TaskRowDelegate::subtasksShownRole) : QVariant();
+    };
+    ASSERT_TRUE(row(QStringLiteral("c")));
+    EXPECT_EQ(chevron(QStringLiteral("p")), QVariant(true));
+    EXPECT_FALSE(chevron(QStringLiteral("s")).isValid()) << "no subtasks, no chevron";
+    EXPECT_FALSE(chevron(QStringLiteral("c")).isValid());
+    const auto clickChevron = [&] {
+        QListWidgetItem *item = row(QStringLiteral("p"));
+        const QPoint at = TaskRowDelegate::disclosureRect(QRectF(rows->visualItemRect(item)), 0).center().toPoint();
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, at);
+        settlePage();
+    };
+    clickChevron();
+    EXPECT_TRUE(page.model().collapsed().contains(QStringLiteral("p")));
+    EXPECT_FALSE(row(QStringLiteral("c"))) << "the subtask is folded away";
+    EXPECT_EQ(chevron(QStringLiteral("p")), QVariant(false));
+    EXPECT_FALSE(page.model().selectedTaskID()) << "the chevron opens no task";
+    clickChevron();
+    EXPECT_TRUE(row(QStringLiteral("c")));
+    EXPECT_EQ(chevron(QStringLiteral("p")), QVariant(true));
+
+    page.model().select(TasksPageModel::ListSelection::today());
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    ASSERT_TRUE(row(QStringLiteral("p")));
+    EXPECT_FALSE(chevron(QStringLiteral("p")).isValid()) << "Today shows no tree";
+}
+
 // Three tasks quick-added in Today, the oldest dragged above the newest, then Undo: the rows
 // go back to the order they showed, and the open task stays marked.
 TEST(TasksPageWidget, TodayDragOfCapturedTasksUndoes)
@@ -172,9 +285,9 @@ TEST(TasksPageWidget, TodayDragOfCapturedTasksUndoes)
     service.rows[QStringLiteral("today")] = {};
     TasksPageModel::Workspace workspace = service.workspace();
     // As the service does: a new task is in the next reads.
-    workspace.createTask = [&service, made = workspace.createTask](TasksPageModel::NewTask t) -> QCoro::Task<TaskOut> {
-        TaskOut out = co_await made(t);
-        // Ids as the service makes them: their order is not the order of making.
+    workspace.queueTask = [&service, made = workspace.queueTask](TasksPageModel::NewTask t) {
+        TaskOut out = made(t);
+        // Ids whose order is not the order of making.
         static const std::map<QString, QString> ids = {{"Alpha", "t-c"}, {"Beta", "t-a"}, {"Gamma", "t-b"}};
         out.id = ids.at(out.title);
         out.sortOrder = 0;
@@ -183,7 +296,7 @@ TEST(TasksPageWidget, TodayDragOfCapturedTasksUndoes)
         service.now = service.now.addingSeconds(60);
         for (const char *key : {"today", "all"})
             service.rows[QString::fromLatin1(key)].push_back(out);
-        co_return out;
+        return out;
     };
     TasksPage page(std::move(workspace), &defaults);
     page.resize(900, 600);

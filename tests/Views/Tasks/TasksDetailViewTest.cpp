@@ -102,6 +102,7 @@
 
 #include "tests/Views/RealDrag.h"
 #include "Ostrel/Design/OrganizerDrag.h"
+#include "Ostrel/Design/TitleRetitle.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "OstrelKit/Sync/OpHub.h"
 
@@ -634,6 +635,66 @@ TEST(TaskDetailActions, ReturnInTheTitleSendsItAndMovesToTheNotes)
     QWidget *focused = QApplication::focusWidget();
     EXPECT_TRUE(focused && (focused == detail->notesEditor() || detail->notesEditor()->isAncestorOf(focused)))
         << (focused ? focused->metaObject()->className() : "no focus");
+}
+
+// A selection in the title offers "Retitle": taken with the keys alone, it sends the title as it
+// stands, leaves the field and asks the AI for a title from the notes. Notes with nothing but
+// empty items offer nothing.
+TEST(TaskDetailActions, RetitleFromASelectionInTheTitle)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    TaskOut noted = task("t", QStringLiteral("Old"));
+    noted.detailMD = QStringLiteral("venue, food");
+    TaskOut empty = task("e", QStringLiteral("Empty notes"));
+    empty.detailMD = QStringLiteral("- [ ] \n- ");
+    service.rows[QStringLiteral("1")] = {noted, empty};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    page.model().setSelectedTaskID(QStringLiteral("t"));
+    settlePage();
+    auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
+    ASSERT_TRUE(detail);
+    QStringList asked;
+    detail->writing().transform = [&asked](QString action, QString) -> QCoro::Task<QString> {
+        asked << action;
+        co_return QStringLiteral("Offsite in May");
+    };
+    auto *title = detail->findChild<TaskTitleField *>(QStringLiteral("tasks.detail.title"));
+    ASSERT_TRUE(title && detail->retitle());
+    const auto select = [&](int from, int to) {
+        title->setFocus();
+        QTextCursor cursor = title->textCursor();
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        title->setTextCursor(cursor);
+        QCoreApplication::processEvents();
+    };
+    title->setFocus();
+    title->setText(QStringLiteral("  Offsite plan  "));
+    select(2, 9);
+    ASSERT_TRUE(detail->retitle()->panelVisible());
+    EXPECT_TRUE(service.sent.isEmpty()) << "typing alone sends nothing";
+    QTest::keyClick(title, Qt::Key_Tab);
+    QWidget *button = QApplication::focusWidget();
+    ASSERT_TRUE(button && detail->retitle()->panel()->isAncestorOf(button));
+    QTest::keyClick(button, Qt::Key_Return);
+    settlePage();
+    EXPECT_EQ(service.sent, QStringList{QStringLiteral("patch t {\"title\":\"Offsite plan\"}")});
+    EXPECT_FALSE(title->hasFocus());
+    EXPECT_FALSE(detail->retitle()->panelVisible());
+    EXPECT_EQ(asked, QStringList{QStringLiteral("title")}) << "the AI menu ran its retitle";
+
+    page.model().setSelectedTaskID(QStringLiteral("e"));
+    settlePage();
+    select(0, 5);
+    EXPECT_FALSE(detail->retitle()->panelVisible()) << "nothing to make a title of";
 }
 
 // The detail's insert menu offers the editor's block tools, then a template; each choice is a

@@ -287,6 +287,55 @@ TEST(TasksPageQuickAddPickers, OverridesWinAndResetAfterSubmit)
     EXPECT_EQ(bed.model.quickAdd().quickAddParse().title, QStringLiteral("Water plants tomorrow"));
 }
 
+// The column header's week, sort and filter controls are the designed subtle buttons: each
+// takes the keyboard, Return opens the sort and filter menus, the sort names the order in force,
+// and the filter turns to the active tone while a window is chosen.
+TEST(TasksPageWidget, TheHeaderControlsAreDesignedButtons)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *week = page.findChild<DetailActionButton *>(QStringLiteral("tasks.week-calendar"));
+    auto *sort = page.findChild<DetailCommandMenu *>(QStringLiteral("tasks.sort"));
+    auto *filter = page.findChild<DetailCommandMenu *>(QStringLiteral("tasks.filter"));
+    ASSERT_TRUE(week && sort && filter);
+    for (QWidget *control : {static_cast<QWidget *>(week), static_cast<QWidget *>(sort), static_cast<QWidget *>(filter)})
+        EXPECT_TRUE(control->focusPolicy() & Qt::TabFocus) << control->objectName().toStdString();
+    EXPECT_TRUE(sort->toolTip().startsWith(QStringLiteral("Sort tasks \u00B7 "))) << sort->toolTip().toStdString();
+    const auto iconInk = [filter] {
+        const auto color = filter->spec().iconColor;
+        return color ? color->resolve(Environment::appearance(filter)).rgba() : 0u;
+    };
+    const QRgb neutralIcon = iconInk();
+
+    filter->setFocus();
+    QTest::keyClick(filter, Qt::Key_Return);
+    QMenu *menu = filter->openMenu();
+    ASSERT_TRUE(menu) << "Return opens the filter menu";
+    QAction *dueToday = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == QStringLiteral("Due today"))
+            dueToday = action;
+    ASSERT_TRUE(dueToday);
+    dueToday->trigger();
+    menu->close();
+    settlePage();
+    EXPECT_EQ(page.model().filter().due, TaskDueWindow::today);
+    EXPECT_NE(iconInk(), neutralIcon) << "the active tone while filtering";
+    page.model().clearFilter();
+    settlePage();
+    EXPECT_EQ(iconInk(), neutralIcon);
+}
+
 TEST(TasksPageWidget, QuickAddSidebarAndRenameInPlace)
 {
     QTemporaryDir dir;
@@ -348,7 +397,8 @@ TEST(TasksPageWidget, QuickAddSidebarAndRenameInPlace)
 
 // The keyboard in the sidebar starts from the place shown, and the row it lands on (arrows, typing
 // Titles typed straight after Return, with no turn of the event loop between the keys, each
-// become their own task, whole; a create that is slow or fails loses and doubles nothing.
+// become their own task, whole; slow reads after a create or a failed create lose and double
+// nothing.
 TEST(TasksPageWidget, QuickAddKeepsEveryLetterTypedRightAfterReturn)
 {
     QTemporaryDir dir;
@@ -357,10 +407,10 @@ TEST(TasksPageWidget, QuickAddKeepsEveryLetterTypedRightAfterReturn)
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     bool held = false;
     TasksPageModel::Workspace workspace = service.workspace();
-    workspace.createTask = [made = workspace.createTask, &held](TasksPageModel::NewTask t) -> QCoro::Task<TaskOut> {
+    workspace.fetchRows = [made = workspace.fetchRows, &held](std::optional<QString> listID) -> QCoro::Task<std::vector<TaskOut>> {
         while (held)
             co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-        co_return co_await made(t);
+        co_return co_await made(listID);
     };
     TasksPage page(std::move(workspace), &defaults);
     page.resize(900, 600);
@@ -386,7 +436,7 @@ TEST(TasksPageWidget, QuickAddKeepsEveryLetterTypedRightAfterReturn)
     EXPECT_EQ(quickAdd->text(), QStringLiteral("Book"));
     EXPECT_EQ(page.model().quickAdd().newTaskTitle(), QStringLiteral("Book"));
 
-    // Typed while a slow create runs: the new words stay, alone.
+    // Typed while the reads after a create are out: the new words stay, alone.
     held = true;
     QTest::keyClick(quickAdd, Qt::Key_Return);
     QTest::keyClicks(quickAdd, QStringLiteral("Pay rent"));
@@ -397,21 +447,13 @@ TEST(TasksPageWidget, QuickAddKeepsEveryLetterTypedRightAfterReturn)
     EXPECT_EQ(titles().back(), QStringLiteral("Book"));
     EXPECT_EQ(quickAdd->text(), QStringLiteral("Pay rent"));
 
-    // A create that fails gives the sent text back once, and only while nothing new was typed.
+    // A create that fails gives the sent text back.
     service.failure = std::make_exception_ptr(std::runtime_error("outbox unwritable"));
     QTest::keyClick(quickAdd, Qt::Key_Return);
     settlePage();
     EXPECT_EQ(quickAdd->text(), QStringLiteral("Pay rent"));
     EXPECT_EQ(page.model().quickAdd().newTaskTitle(), QStringLiteral("Pay rent"));
     EXPECT_TRUE(page.model().reads().loadError().has_value());
-    held = true;
-    QTest::keyClick(quickAdd, Qt::Key_Return);
-    QTest::keyClicks(quickAdd, QStringLiteral("Water"));
-    held = false;
-    QTest::qWait(100);
-    settlePage();
-    EXPECT_EQ(quickAdd->text(), QStringLiteral("Water"));
-    EXPECT_EQ(page.model().quickAdd().newTaskTitle(), QStringLiteral("Water"));
     EXPECT_EQ(service.created.size(), 3u);
 }
 

@@ -10,6 +10,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Shell/ScopeSummary.h"
+#include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Shell/SidebarRows.h"
 #include "Ostrel/Shell/SortCommands.h"
 #include "Ostrel/Design/Icons.h"
@@ -444,24 +445,20 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     connect(m_listButton, &QPushButton::clicked, this, &CalendarTaskPanel::openListBrowser);
     header->addWidget(m_listButton, 1);
     header->addSpacing(8);
-    m_filterButton = new QToolButton(this);
-    m_filterButton->setObjectName(QStringLiteral("calendar.tasks.filters"));
-    m_filterButton->setToolTip(Strings::App::filterTasks());
-    m_filterButton->setAccessibleName(Strings::App::filterTasks());
-    m_filterButton->setText(QStringLiteral("\u2261"));
-    connect(m_filterButton, &QToolButton::clicked, this, &CalendarTaskPanel::showFilterMenu);
+    m_filterButton = new DetailCommandMenu(QStringLiteral("line.3.horizontal.decrease"), Strings::App::filterTasks(), this);
+    m_filterButton->setAccessibilityID(QStringLiteral("calendar.tasks.filters"));
+    m_filterButton->setTone(ActionTone::neutral);
+    m_filterButton->setStyle(HeaderActionStyle::subtleSolid);
+    m_filterButton->setCommandSource([this] { return filterCommands(); });
     header->addWidget(m_filterButton);
     root->addLayout(header);
 
-    m_search = new QLineEdit(this);
+    auto *searchField = new SidebarSearchField(Strings::App::searchTasks(), QMargins(14, 12, 14, 10), [] {}, this);
+    m_search = searchField->field()->input();
     m_search->setObjectName(QStringLiteral("calendar.tasks.search"));
-    m_search->setPlaceholderText(Strings::App::searchTasks());
-    m_search->setClearButtonEnabled(true);
+    m_search->setAccessibleName(Strings::App::searchTasks());
     connect(m_search, &QLineEdit::textChanged, this, &CalendarTaskPanel::refresh);
-    auto *searchRow = new QHBoxLayout;
-    searchRow->setContentsMargins(14, 12, 14, 10);
-    searchRow->addWidget(m_search);
-    root->addLayout(searchRow);
+    root->addWidget(searchField);
 
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("calendar.tasks.summary"));
@@ -686,9 +683,8 @@ void CalendarTaskPanel::selectCollection(const QString &id)
         m_listBrowser->close();
 }
 
-void CalendarTaskPanel::showFilterMenu()
+std::vector<Command> CalendarTaskPanel::filterCommands()
 {
-    QMenu menu(this);
     using D = CalendarTaskFilters::Deadline;
     const auto apply = [this](auto change) {
         return [this, change](auto... value) {
@@ -696,16 +692,14 @@ void CalendarTaskPanel::showFilterMenu()
             refresh();
         };
     };
-    CommandMenus::fill(menu, SortCommands::calendarTaskFilter(
-                                 m_filters, apply([this](bool none) { m_filters.noUpcomingTime = none; }),
-                                 apply([this](D deadline) { m_filters.deadline = deadline; }),
-                                 // After the menu has closed: the chooser is a popup of its own.
-                                 [this] { QTimer::singleShot(0, this, &CalendarTaskPanel::showDateChooser); },
-                                 apply([this] {
-                                     m_filters = CalendarTaskFilters{};
-                                     m_filters.date = m_env.now();
-                                 })));
-    menu.exec(m_filterButton->mapToGlobal(QPoint(0, m_filterButton->height())));
+    return SortCommands::calendarTaskFilter(m_filters, apply([this](bool none) { m_filters.noUpcomingTime = none; }),
+                                            apply([this](D deadline) { m_filters.deadline = deadline; }),
+                                            // A command runs after the menu has closed; the chooser is a popup of its own.
+                                            [this] { showDateChooser(); },
+                                            apply([this] {
+                                                m_filters = CalendarTaskFilters{};
+                                                m_filters.date = m_env.now();
+                                            }));
 }
 
 void CalendarTaskPanel::showDateChooser()
@@ -948,7 +942,8 @@ void CalendarTaskPanel::refresh()
     // back while a series' items load.
     m_scrollMemory->update(SessionScrollContext{taskListScrollKey(), !m_loadingFollowUps, true, QPointF(0, 0)});
     showScopeTitle();
-    m_filterButton->setDown(m_filters.noUpcomingTime || m_filters.deadline != CalendarTaskFilters::Deadline::any);
+    m_filterButton->setTone(m_filters.noUpcomingTime || m_filters.deadline != CalendarTaskFilters::Deadline::any ? ActionTone::active
+                                                                                                                 : ActionTone::neutral);
     const bool series = std::holds_alternative<CalendarTaskScope::Series>(m_scope.value);
     m_followUpHeader->setVisible(series && m_followUpTitle.has_value());
     m_followUpLabel->setText(m_followUpTitle.value_or(QString()));

@@ -504,21 +504,26 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     followUps->addWidget(showAll);
     root->addWidget(m_followUpHeader);
 
-    m_empty = new QLabel(this);
+    // The empty state: one stack at the top of the list's place, its parts 10 points apart.
+    m_emptyBox = new QWidget(this);
+    m_emptyBox->setObjectName(QStringLiteral("calendar.tasks.empty.box"));
+    m_emptyBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto *emptyColumn = new QVBoxLayout(m_emptyBox);
+    emptyColumn->setContentsMargins(24, 24, 24, 24);
+    emptyColumn->setSpacing(10);
+    m_empty = new QLabel(m_emptyBox);
     m_empty->setObjectName(QStringLiteral("calendar.tasks.empty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
-    m_empty->setContentsMargins(14, 24, 14, 0);
     m_empty->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
-    root->addWidget(m_empty);
-    m_emptyDetail = new QLabel(this);
+    emptyColumn->addWidget(m_empty);
+    m_emptyDetail = new QLabel(m_emptyBox);
     m_emptyDetail->setObjectName(QStringLiteral("calendar.tasks.empty.detail"));
     m_emptyDetail->setAlignment(Qt::AlignCenter);
     m_emptyDetail->setWordWrap(true);
-    m_emptyDetail->setContentsMargins(14, 10, 14, 0);
     m_emptyDetail->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
-    root->addWidget(m_emptyDetail);
-    m_emptyAction = new QuietActionButton(QString(), std::nullopt, ActionTone::neutral, this);
+    emptyColumn->addWidget(m_emptyDetail);
+    m_emptyAction = new QuietActionButton(QString(), std::nullopt, ActionTone::neutral, m_emptyBox);
     m_emptyAction->setObjectName(QStringLiteral("calendar.tasks.empty.action"));
     connect(m_emptyAction, &QAbstractButton::clicked, this, [this] {
         switch (m_shownEmpty.action) {
@@ -538,7 +543,8 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
             break;
         }
     });
-    root->addWidget(m_emptyAction, 0, Qt::AlignHCenter);
+    emptyColumn->addWidget(m_emptyAction, 0, Qt::AlignHCenter);
+    root->addWidget(m_emptyBox);
 
     m_rows = new QListWidget(this);
     m_rows->setObjectName(QStringLiteral("calendar.tasks.rows"));
@@ -552,6 +558,8 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     m_rows->installEventFilter(this);
     m_rows->viewport()->setMouseTracking(true);
     root->addWidget(m_rows, 1);
+    // Takes the list's place while it is hidden, so that the empty state stays at the top.
+    root->addStretch(0);
     m_scrollMemory = new SessionScrollMarker(m_rows, SessionScrollMemory::shared());
     {
         std::unique_ptr<DetailActionButton> probe(makeScheduleButton(nullptr));
@@ -963,11 +971,10 @@ void CalendarTaskPanel::refresh()
             if (l.id == list->id)
                 listName = l.name;
     m_shownEmpty = emptyState(m_search->text(), m_filters, listName, calendar);
-    m_empty->setVisible(showsEmpty);
+    m_emptyBox->setVisible(showsEmpty);
     m_empty->setText(m_shownEmpty.title);
-    m_emptyDetail->setVisible(showsEmpty);
     m_emptyDetail->setText(m_shownEmpty.detail);
-    m_emptyAction->setVisible(showsEmpty && m_shownEmpty.action != EmptyState::Action::none);
+    m_emptyAction->setVisible(m_shownEmpty.action != EmptyState::Action::none);
     m_emptyAction->setTitle(m_shownEmpty.actionTitle);
     m_emptyAction->setAccessibleName(m_shownEmpty.actionTitle);
     m_rows->setVisible(!empty);

@@ -190,6 +190,7 @@ private:
     QLabel *m_summary;
     QListWidget *m_rows;
     QLabel *m_empty;
+    QWidget *m_emptyBox = nullptr;
     QLabel *m_emptyDetail;
     QuietActionButton *m_emptyAction;
     EmptyState m_shownEmpty;

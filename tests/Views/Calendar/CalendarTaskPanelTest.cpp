@@ -209,6 +209,17 @@ TEST(CalendarTaskPanel, EmptyStateSaysWhyAndOffersTheWayOut)
     EXPECT_EQ(title->text(), QStringLiteral("No matching tasks"));
     ASSERT_TRUE(action->isVisible());
     EXPECT_EQ(action->title(), QStringLiteral("Clear search"));
+    // One stack under the summary, its parts 10 points apart, not spread over the list's height.
+    QCoreApplication::processEvents();
+    auto *detail = f.panel->findChild<QLabel *>(QStringLiteral("calendar.tasks.empty.detail"));
+    ASSERT_TRUE(detail);
+    const QRect titleFrame(title->mapTo(f.panel.get(), QPoint(0, 0)), title->size());
+    const QRect detailFrame(detail->mapTo(f.panel.get(), QPoint(0, 0)), detail->size());
+    const QRect actionFrame(action->mapTo(f.panel.get(), QPoint(0, 0)), action->size());
+    EXPECT_EQ(detailFrame.top() - titleFrame.bottom() - 1, 10);
+    EXPECT_EQ(actionFrame.top() - detailFrame.bottom() - 1, 10);
+    EXPECT_EQ(titleFrame.height(), title->heightForWidth(title->width()));
+    EXPECT_LT(actionFrame.bottom(), f.panel->height() / 2) << "the stack stays at the top of the list's place";
     action->click();
     EXPECT_TRUE(f.panel->findChild<QLineEdit *>(QStringLiteral("calendar.tasks.search"))->text().isEmpty());
     EXPECT_EQ(f.panel->visibleTaskIDs(), QStringList{QStringLiteral("b")});

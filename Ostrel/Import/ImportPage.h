@@ -18,11 +18,12 @@ class QLineEdit;
 class QComboBox;
 class QListWidget;
 class QListWidgetItem;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QVBoxLayout;
 class QToolButton;
 
 namespace ostrel {
+
+class GuidedImportHistoryRow;
 struct ImportPageSpec;
 class GuidedImportInformationNotice;
 class GuidedImportPreparationPanel;
@@ -170,26 +171,24 @@ private:
     void rebuildList();
     QString listedKey() const;
     void itemToggled(QListWidgetItem *item);
-    // The account's past imports by day; an open day shows its report by destination.
+    // The account's past imports by day; an open day shows its report by destination. Days
+    // already shown keep their row (and the keyboard focus on it).
     void rebuildHistory();
-    // The history box as tall as its shown rows, up to a limit past which it scrolls.
-    void fitHistory();
-    // The names' column as wide as its names, less what the summaries need to be read whole.
-    void fitHistoryColumns();
-    void historyActivated(QTreeWidgetItem *item);
-    void historyGroupToggled(QTreeWidgetItem *item, bool expanded);
+    struct HistoryDayView {
+        QString id;
+        QStringList receiptIDs;
+        QWidget *item = nullptr;
+        GuidedImportHistoryRow *row = nullptr;
+        QWidget *report = nullptr;
+        QString reportKey;
+        QWidget *divider = nullptr;
+    };
+    void refreshHistoryReport(HistoryDayView &view);
+    // Opens or closes a day; `open` given, only when it is not so already.
+    void toggleHistoryDay(const QString &dayID, std::optional<bool> open);
     // One button per place the finished import's items went.
     void rebuildDestinations(const ImportReceipt &receipt);
 
-    // What a row of an open day's report opens: a group's destination, or one imported item.
-    struct HistoryTarget {
-        std::optional<ImportReceiptReport::Destination> destination;
-        std::optional<ImportReceipt::Entry> entry;
-        ImportReceipt receipt;
-        bool openable = true;
-    };
-    std::vector<HistoryTarget> m_historyTargets;
-    bool m_rebuildingHistory = false;
     ImportDestinationOpener *m_opener;
     QWidget *m_destinations;
     QString m_destinationsShown;
@@ -307,8 +306,9 @@ private:
     QLabel *m_completionSummary;
     QWidget *m_rest;
     QWidget *m_historySection;
-    QTreeWidget *m_history = nullptr;
-    QString m_historyShown;
+    QWidget *m_history = nullptr;
+    QVBoxLayout *m_historyColumn = nullptr;
+    std::vector<HistoryDayView> m_historyDays;
     QString m_listedDraft;
     QString m_listedQuery;
     QString m_listedKey;

@@ -391,20 +391,6 @@ void ImportPage::toggleEntry(const QString &id)
 
 bool ImportPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_history && watched == m_history->viewport() && event->type() == QEvent::Resize) {
-        fitHistoryColumns();
-        return SettingsForm::eventFilter(watched, event);
-    }
-    if (m_history && watched == m_history && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        const bool press = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
-        if (press && key->modifiers() == Qt::NoModifier && m_history->currentItem()) {
-            if (!key->isAutoRepeat())
-                historyActivated(m_history->currentItem());
-            return true;
-        }
-        return SettingsForm::eventFilter(watched, event);
-    }
     if ((watched != m_list && watched != m_previewButton) || event->type() != QEvent::KeyPress || !m_model)
         return SettingsForm::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);

@@ -26,6 +26,7 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Shell/SidebarControls.h"
 #include "Ostrel/Shell/SidebarFooter.h"
 
 #include <QtCore/QMimeData>
@@ -277,6 +278,7 @@ void NotesListColumn::runEmptyAction()
         // The category's own note: a fresh one, never a reused blank.
         if (!m_model.creatingNote())
             m_model.requestNewNote(false);
+        m_retry->setBusy(m_model.creatingNote());
         return;
     }
 }
@@ -295,31 +297,37 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
 {
     setObjectName(QStringLiteral("ostrel.notes.list"));
     WindowRegions::mark(this, WindowRegions::Region::list);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(8, 8, 8, 8);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    // The collection's header: its title and, at its trailing end, the view options, the filter
+    // and the new-note button, 8 apart.
+    m_header = new AppSidebarHeader(QString(), SidebarHeaderRole::collection, false, nullptr, Strings::Notes::backToNotes(),
+                                    HeaderActionStyle::subtleSolid, this);
+    m_header->setObjectName(QStringLiteral("ostrel.notes.listHeader"));
+    m_header->titleLabel()->setObjectName(QStringLiteral("ostrel.notes.listTitle"));
+    outer->addWidget(m_header);
+    auto *layout = new QVBoxLayout;
+    layout->setContentsMargins(8, 0, 8, 8);
     layout->setSpacing(6);
+    outer->addLayout(layout, 1);
 
-    auto *header = new QHBoxLayout;
-    m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("ostrel.notes.listTitle"));
-    QFont titleFont = m_title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
-    titleFont.setWeight(QFont::DemiBold);
-    m_title->setFont(titleFont);
-    m_title->setTextInteractionFlags(Qt::NoTextInteraction);
-    m_title->setMinimumWidth(40);
-    m_newNote = new DetailActionButton(QStringLiteral("square.and.pencil"), Strings::App::createANewNoteCtrl(), this);
+    auto *controls = new QWidget(m_header);
+    controls->setObjectName(QStringLiteral("ostrel.notes.listHeader.controls"));
+    auto *header = new QHBoxLayout(controls);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(8);
+    m_newNote = new DetailActionButton(QStringLiteral("square.and.pencil"), Strings::App::createANewNoteCtrl(), controls);
     m_newNote->setObjectName(QStringLiteral("ostrel.notes.new"));
     m_newNote->setStyle(HeaderActionStyle::appPrimary);
     m_newNote->setIconPointSize(13.5);
     m_newNote->setTitleInset(9);
     m_newNote->setAccessibleName(Strings::Notes::newNote());
-    m_options = new DetailCommandMenu(QStringLiteral("slider.horizontal.3"), Strings::App::viewOptions(), this);
+    m_options = new DetailCommandMenu(QStringLiteral("slider.horizontal.3"), Strings::App::viewOptions(), controls);
     m_options->setObjectName(QStringLiteral("ostrel.notes.options"));
     m_options->setStyle(HeaderActionStyle::subtleSolid);
-    m_options->setAccessibleName(Strings::Notes::listOptions());
-    header->addWidget(m_title, 1);
-    m_filter = new DetailActionButton(QStringLiteral("line.3.horizontal.decrease"), Strings::App::filterNotes(), this);
+    m_options->setAccessibleName(Strings::App::viewOptions());
+    m_filter = new DetailActionButton(QStringLiteral("line.3.horizontal.decrease"), Strings::App::filterNotes(), controls);
     m_filter->setObjectName(QStringLiteral("ostrel.notes.filter"));
     m_filter->setStyle(HeaderActionStyle::subtleSolid);
     m_filter->setIconPointSize(13.5);
@@ -335,7 +343,7 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     header->addWidget(m_options);
     header->addWidget(m_filter);
     header->addWidget(m_newNote);
-    layout->addLayout(header);
+    m_header->addTrailing(controls);
 
     // The design's rounded field, as every other search of the window.
     auto *search = new AppSearchField(Strings::Notes::searchNotes(), QStringLiteral("ostrel.notes.search"), Typography::font(13), {}, this);
@@ -444,6 +452,26 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
             }
         return commands;
     };
+    // Ctrl+A anywhere in the window but a text field selects every listed note; Escape ends that
+    // selection and leaves the open note selected.
+    m_selectionKeys = new ListSelectionKeys(m_list);
+    m_selectionKeys->active = true;
+    m_selectionKeys->selectAll = [this] {
+        const QStringList ids = rowIDs();
+        if (ids.size() > 1)
+            m_model.setListSelection(ids);
+        else if (ids.size() == 1)
+            m_model.setSelection(ids.front());
+        m_list->setFocus(Qt::ShortcutFocusReason);
+        renderSelection();
+    };
+    m_selectionKeys->clear = [this] {
+        if (!m_model.multipleSelected())
+            return false;
+        m_model.setListSelection({});
+        renderSelection();
+        return true;
+    };
     // The rows' "Updated …" texts follow the clock, by the second while one counts seconds.
     m_rowDates = new QTimer(this);
     m_rowDates->setInterval(60000);
@@ -456,6 +484,9 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     connect(&m_model, &NotesPageModel::detailChanged, this, [this] {
         if (m_model.multipleSelected() || m_list->selectedItems().size() > 1)
             renderSelection();
+        // A category's own new note ends, made or failed: its button is no longer busy.
+        if (m_emptyAction == NotesListEmptyState::Action::createInCategory)
+            m_retry->setBusy(m_model.creatingNote());
         presentSelectionError();
     });
     render();
@@ -486,7 +517,7 @@ QListWidgetItem *NotesListColumn::rowItem(const QString &noteID) const
 void NotesListColumn::render()
 {
     m_rendering = true;
-    m_title->setText(m_model.listTitle());
+    m_header->setTitle(m_model.listTitle());
     const std::vector<NoteOut> pinned = m_model.pinnedNotes();
     const std::vector<NoteOut> rest = m_model.unpinnedNotes();
     m_newNote->setVisible(m_model.canCreateNotes());
@@ -586,10 +617,11 @@ void NotesListColumn::render()
                                                                   : Strings::App::createANote();
         m_retry->setTitle(action);
         m_retry->setVisible(empty->action != A::none);
-        m_retry->setEnabled(!(empty->action == A::createInCategory && m_model.creatingNote()));
+        m_retry->setBusy(empty->action == A::createInCategory && m_model.creatingNote());
         m_stack->setCurrentWidget(m_empty);
     } else {
         m_emptyAction.reset();
+        m_retry->setBusy(false);
         m_stack->setCurrentWidget(m_list);
     }
     const bool trashOrArchive = m_model.scope().kind == NoteScope::Kind::archived || m_model.scope().kind == NoteScope::Kind::deleted;

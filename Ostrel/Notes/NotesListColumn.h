@@ -28,6 +28,8 @@ class QTimer;
 namespace ostrel {
 
 class AppDialogPresentation;
+class AppSidebarHeader;
+class ListSelectionKeys;
 class LoadMoreRow;
 class NotesPageModel;
 class QuietActionButton;
@@ -77,6 +79,8 @@ public:
     // The alert of a failed action on several notes; none while none is shown.
     AppDialogPresentation *selectionErrorAlert() const { return m_selectionError; }
     DetailCommandMenu *optionsButton() const { return m_options; }
+    AppSidebarHeader *header() const { return m_header; }
+    ListSelectionKeys *selectionKeys() const { return m_selectionKeys; }
     // Rows as shown: note ids in list order.
     QStringList rowIDs() const;
     // The row of a note; none when it is not listed.
@@ -97,13 +101,14 @@ private:
 
     NotesPageModel &m_model;
     QTimer *m_rowDates = nullptr;
-    QLabel *m_title = nullptr;
+    AppSidebarHeader *m_header = nullptr;
     SessionScrollMarker *m_scrollMarker = nullptr;
     DetailActionButton *m_newNote = nullptr;
     DetailCommandMenu *m_options = nullptr;
     DetailActionButton *m_filter = nullptr;
     QPointer<NoteTagPicker> m_picker;
     QPointer<AppDialogPresentation> m_selectionError;
+    ListSelectionKeys *m_selectionKeys = nullptr;
     QWidget *m_tokens = nullptr;
     QLineEdit *m_search = nullptr;
     QStackedWidget *m_stack = nullptr;

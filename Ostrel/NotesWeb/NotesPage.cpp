@@ -290,7 +290,12 @@ NotesPage::DetailParts NotesPage::makeDetailPane()
 void NotesPage::makeDetailStates(DetailParts &parts)
 {
     m_noSelection = new QuietStateView(Strings::App::chooseANote(), QStringLiteral("note.text"), QuietStateView::Placement::detail, false, m_detail);
-    parts.newNote = new QuietActionButton(Strings::Notes::newNote(), std::nullopt, ActionTone::neutral);
+    // The way on from an empty detail is the page's primary action: the accent button.
+    auto *newNote = new StyledButton;
+    newNote->setLook(AppPrimaryButtonStyle{});
+    newNote->setTitle(Strings::Notes::newNote());
+    newNote->setAccessibleName(Strings::Notes::newNote());
+    parts.newNote = newNote;
     parts.newNote->setObjectName(QStringLiteral("ostrel.notes.emptyNew"));
     m_noSelection->addAction(parts.newNote);
     m_locked = new QuietStateView(Strings::App::thisNoteIsLocked(),

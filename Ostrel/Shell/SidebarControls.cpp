@@ -1,6 +1,7 @@
 #include "Ostrel/Shell/SidebarControls.h"
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -85,6 +86,9 @@ AppSidebarHeader::AppSidebarHeader(QString title, SidebarHeaderRole role, bool s
     m_row->addStretch(1);
     setMinimumHeight(30 + m_row->contentsMargins().top() + m_row->contentsMargins().bottom());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The sidebar-header surface is clear: the sidebar's own surface (its gradient or frosted
+    // picture) runs on under the title without a band.
+    AppSurface::apply(this, AppSurfaceRole::sidebarHeader);
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
         colourLabel(m_title, SystemColor::label);
         update();
@@ -101,12 +105,6 @@ void AppSidebarHeader::setTitle(const QString &title)
 {
     m_title->setText(title);
     m_title->setAccessibleName(title);
-}
-
-void AppSidebarHeader::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), ColorTokens::sidebarSurface().resolve(AppearanceMonitor::shared().current()));
 }
 
 SidebarTabBar::SidebarTabBar(QStringList titles, int selected, QWidget *parent) : QWidget(parent)

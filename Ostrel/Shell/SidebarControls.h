@@ -43,9 +43,6 @@ public:
     QLabel *titleLabel() const { return m_title; }
     StyledButton *backButton() const { return m_back; }
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
     QLabel *m_title = nullptr;
     StyledButton *m_back = nullptr;

@@ -81,6 +81,9 @@ struct TaskWritePort {
         QStringList tags;
     };
     std::function<QCoro::Task<TaskOut>(NewTask)> createTask;
+    // Queues a new task in the outbox and gives it as the local change shows it, before any
+    // request is sent; throws when the outbox cannot be written.
+    std::function<TaskOut(NewTask)> queueTask;
     std::function<QCoro::Task<TaskListOut>(QString name, QString icon, std::optional<QString> color)> createList;
     std::function<QCoro::Task<>(std::int64_t id, nlohmann::ordered_json fields)> patchList;
     std::function<QCoro::Task<>(std::int64_t id, QString name)> renameList;

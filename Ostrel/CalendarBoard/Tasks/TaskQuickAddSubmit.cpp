@@ -37,7 +37,7 @@ QCoro::Task<std::optional<TaskOut>> TaskQuickAddSubmit::send(Scope scope)
 {
     QPointer<TaskQuickAddSubmit> self(this);
     QuickAddParser::Result parse = m_quickAdd.quickAddParse();
-    if (parse.title.isEmpty() || !m_workspace.createTask)
+    if (parse.title.isEmpty() || !m_workspace.queueTask)
         co_return std::nullopt;
     // The chip "New list “Home”" promises the list: it is made first, and the line read again
     // against it files the task there with "#Home" out of the title.
@@ -108,14 +108,13 @@ QCoro::Task<std::optional<TaskOut>> TaskQuickAddSubmit::send(Scope scope)
                                                  {{QStringLiteral("id"), created.id}, {QStringLiteral("task"), QVariant::fromValue(created)}});
         m_quickAdd.clearAfterSubmit();
     } else {
+        // Offline first: the task goes into the outbox and its row shows now; the drain sends it.
         TaskQuickAddModel::Draft sent = m_quickAdd.takeForSubmit();
         try {
-            created = co_await m_workspace.createTask(task);
+            created = m_workspace.queueTask(task);
         } catch (const std::exception &error) {
-            if (self) {
-                m_quickAdd.restoreUnlessTyped(std::move(sent));
-                m_reads.setLoadError(scope.calendar ? Strings::App::couldntSaveThisChangeKeep() : FriendlyError::message(error));
-            }
+            m_quickAdd.restoreUnlessTyped(std::move(sent));
+            m_reads.setLoadError(scope.calendar ? Strings::App::couldntSaveThisChangeKeep() : FriendlyError::message(error));
             co_return std::nullopt;
         }
     }

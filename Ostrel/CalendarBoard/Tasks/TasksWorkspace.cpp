@@ -200,51 +200,56 @@ TaskReadPort liveReads()
     return w;
 }
 
-TaskWritePort liveWrites(TaskReminderRefresh *reminders)
+TaskWritePort liveWrites(TaskReminderRefresh *reminders, OpHub &outbox)
 {
     TaskWritePort w;
-    w.createTask = [](TaskWritePort::NewTask task) -> QCoro::Task<TaskOut> {
+    OpHub *hub = &outbox;
+    w.createTask = [hub](TaskWritePort::NewTask task) -> QCoro::Task<TaskOut> {
         // Named before the await: the compiler destroys a conditional's temporary inside a
         // co_await twice, which freed the tags of every quick-added task that had some.
         const std::optional<QStringList> tags = task.tags.isEmpty() ? std::nullopt : std::optional<QStringList>(task.tags);
         const QString id = Uuid::random().lowercaseString();
-        TaskOut created = co_await OpHub::shared().taskChanges().createTask(task.title, task.listID, task.dueAt, task.deferUntil, std::nullopt,
+        TaskOut created = co_await hub->taskChanges().createTask(task.title, task.listID, task.dueAt, task.deferUntil, std::nullopt,
                                                              task.priority, task.recurrence, tags, std::nullopt, id, std::nullopt);
         co_return created;
     };
-    w.createList = [](QString name, QString icon, std::optional<QString> color) -> QCoro::Task<TaskListOut> {
-        co_return co_await OpHub::shared().taskChanges().createTaskList(name, icon, color);
+    w.queueTask = [hub](TaskWritePort::NewTask task) {
+        return hub->taskChanges().createQuickTask(task.title, task.listID, task.dueAt, task.deferUntil, task.priority,
+                                                  task.recurrence, task.tags);
     };
-    w.patchList = [](std::int64_t id, nlohmann::ordered_json fields) -> QCoro::Task<> {
-        co_await OpHub::shared().taskChanges().patchTaskList(id, std::move(fields));
+    w.createList = [hub](QString name, QString icon, std::optional<QString> color) -> QCoro::Task<TaskListOut> {
+        co_return co_await hub->taskChanges().createTaskList(name, icon, color);
     };
-    w.renameList = [](std::int64_t id, QString name) -> QCoro::Task<> {
+    w.patchList = [hub](std::int64_t id, nlohmann::ordered_json fields) -> QCoro::Task<> {
+        co_await hub->taskChanges().patchTaskList(id, std::move(fields));
+    };
+    w.renameList = [hub](std::int64_t id, QString name) -> QCoro::Task<> {
         OpFields fields = OpFields::object();
         fields["name"] = name.toStdString();
-        co_await OpHub::shared().taskChanges().patchTaskList(id, std::move(fields));
+        co_await hub->taskChanges().patchTaskList(id, std::move(fields));
     };
-    w.deleteList = [](std::int64_t id) -> QCoro::Task<> { co_await OpHub::shared().taskChanges().deleteTaskList(id); };
-    w.changeTag = [](QString from, std::optional<QString> to) -> QCoro::Task<> {
-        co_await OpHub::shared().taskChanges().changeTaskTag(from, to);
+    w.deleteList = [hub](std::int64_t id) -> QCoro::Task<> { co_await hub->taskChanges().deleteTaskList(id); };
+    w.changeTag = [hub](QString from, std::optional<QString> to) -> QCoro::Task<> {
+        co_await hub->taskChanges().changeTaskTag(from, to);
     };
-    w.patchTask = [](QString id, nlohmann::ordered_json fields) -> QCoro::Task<std::optional<TaskOut>> {
-        co_return co_await OpHub::shared().taskChanges().patchTask(id, std::move(fields));
+    w.patchTask = [hub](QString id, nlohmann::ordered_json fields) -> QCoro::Task<std::optional<TaskOut>> {
+        co_return co_await hub->taskChanges().patchTask(id, std::move(fields));
     };
     QPointer<TaskReminderRefresh> refresh(reminders);
     w.refreshReminders = [refresh](bool force) {
         if (refresh)
             refresh->refresh(force);
     };
-    w.deleteTask = [](QString id) -> QCoro::Task<> { co_await OpHub::shared().taskChanges().deleteTask(id); };
-    w.reorderTasks = [](QStringList ids, bool today) -> QCoro::Task<> { co_await OpHub::shared().taskChanges().reorderTasks(ids, today); };
+    w.deleteTask = [hub](QString id) -> QCoro::Task<> { co_await hub->taskChanges().deleteTask(id); };
+    w.reorderTasks = [hub](QStringList ids, bool today) -> QCoro::Task<> { co_await hub->taskChanges().reorderTasks(ids, today); };
     w.duplicateTask = duplicateTask;
     w.moveReminder = [](QString from, QString to) { ReminderStore::shared().moveReminder(from, to); };
     w.reminder = [](QString taskID) { return ReminderStore::shared().reminder(taskID); };
     w.setReminder = [](QString taskID, std::optional<TaskReminder> reminder) {
         ReminderStore::shared().setReminder(reminder, taskID);
     };
-    w.saveNotes = [](QString taskID, QString notes) {
-        SaveHub *saves = OpHub::shared().saveHub();
+    w.saveNotes = [hub](QString taskID, QString notes) {
+        SaveHub *saves = hub->saveHub();
         if (!saves)
             return false;
         return saves->save(notes, SaveHub::Kind::taskDetail, taskID, std::nullopt, notesWriter(taskID));
@@ -253,8 +258,8 @@ TaskWritePort liveWrites(TaskReminderRefresh *reminders)
         return SyncEngine::planning().createTask(task.title, task.listID, task.dueAt, session, task.priority, task.tags,
                                                  task.recurrence);
     };
-    w.createDraft = [](TaskOut draft, std::optional<QString> insertAfter) -> QCoro::Task<TaskOut> {
-        co_return co_await OpHub::shared().taskChanges().createTask(draft.title, draft.listID, draft.dueAt, draft.deferUntil, draft.parentID,
+    w.createDraft = [hub](TaskOut draft, std::optional<QString> insertAfter) -> QCoro::Task<TaskOut> {
+        co_return co_await hub->taskChanges().createTask(draft.title, draft.listID, draft.dueAt, draft.deferUntil, draft.parentID,
                                                       std::nullopt, std::nullopt, std::nullopt, insertAfter, draft.id,
                                                       std::nullopt);
     };
@@ -265,7 +270,7 @@ TaskWorkspacePort live(TaskReminderRefresh *reminders)
 {
     TaskWorkspacePort w;
     static_cast<TaskReadPort &>(w) = liveReads();
-    static_cast<TaskWritePort &>(w) = liveWrites(reminders);
+    static_cast<TaskWritePort &>(w) = liveWrites(reminders, OpHub::shared());
     return w;
 }
 

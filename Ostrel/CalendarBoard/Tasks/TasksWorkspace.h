@@ -23,7 +23,7 @@ std::optional<std::vector<TaskListOut>> cachedLists(OpHub &hub);
 // The read half over the read cache, the service and the outbox; the write half through the
 // outbox and the saves; and both, as the tasks page takes them.
 TaskReadPort liveReads();
-TaskWritePort liveWrites(TaskReminderRefresh *reminders);
+TaskWritePort liveWrites(TaskReminderRefresh *reminders, OpHub &hub);
 // The same, with the decoding on a pool thread.
 QCoro::Task<std::optional<std::vector<TaskOut>>> cachedRowsOffThread(QString key);
 TaskWorkspacePort live(TaskReminderRefresh *reminders);

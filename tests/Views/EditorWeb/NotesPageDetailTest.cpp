@@ -11,6 +11,7 @@
 #include "Ostrel/EditorWeb/EditorWebView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/BacklinksSection.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Notes/NoteConflictBanner.h"
@@ -284,6 +285,13 @@ TEST(NotesPageDetail, NothingChosenAndANoteThatCouldNotOpenSayWhatToDo)
     ASSERT_NE(state, nullptr);
     EXPECT_EQ(state->titleLabel()->text(), QStringLiteral("Choose a note"));
     EXPECT_EQ(state->bodyLabel()->text(), QStringLiteral("Open one from the list, or start a new one."));
+    // Its way on is the page's primary action, the accent button, not a quiet one.
+    auto *start = state->findChild<StyledButton *>(QStringLiteral("ostrel.notes.emptyNew"));
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->title(), QStringLiteral("New note"));
+    EXPECT_TRUE(std::holds_alternative<AppPrimaryButtonStyle>(start->look()));
+    EXPECT_FALSE(qobject_cast<QuietActionButton *>(start));
+    EXPECT_EQ(start->accessibleName(), QStringLiteral("New note"));
 
     service.offline = true;
     page.model().setSelection(QStringLiteral("a"));

@@ -4,9 +4,52 @@
 #include "ImportViewModelBed.h"
 
 #include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Import/GuidedImportHistoryRow.h"
+#include "Ostrel/Import/GuidedImportReportTree.h"
+
+#include "OstrelKit/Strings/CatalogueDates.h"
+
+#include <QtGui/QAccessible>
 
 namespace ostrel {
 namespace {
+
+// What the history shows now (a report replaced is hidden until it is deleted).
+std::vector<GuidedImportHistoryRow *> historyRows(QWidget &page)
+{
+    std::vector<GuidedImportHistoryRow *> rows;
+    // Laid out, as the page is by the time a person sees it.
+    QApplication::processEvents();
+    QWidget *history = page.findChild<QWidget *>(QStringLiteral("import.history"));
+    if (!history || !history->layout())
+        return rows;
+    for (int i = 0; i < history->layout()->count(); ++i)
+        if (QWidget *day = history->layout()->itemAt(i)->widget(); day && !day->isHidden())
+            if (auto *row = day->findChild<GuidedImportHistoryRow *>())
+                rows.push_back(row);
+    return rows;
+}
+
+template <typename T>
+std::vector<T *> shown(QWidget *under)
+{
+    std::vector<T *> out;
+    if (!under)
+        return out;
+    for (T *w : under->findChildren<T *>())
+        if (w->isVisibleTo(under->window()))
+            out.push_back(w);
+    return out;
+}
+
+// The open report below a day's row, if any.
+QWidget *reportOf(GuidedImportHistoryRow *row)
+{
+    for (QWidget *report : row->parentWidget()->findChildren<QWidget *>(QStringLiteral("import.history.report")))
+        if (!report->isHidden())
+            return report;
+    return nullptr;
+}
 
 // The history shows the cached imports, latest first, until the service's list replaces them;
 // the service's imports are cached for the next start. An answer fetched while an import part
@@ -61,30 +104,90 @@ TEST_F(ImportViewModelTest, TheServiceListReplacesTheCachedHistory)
     EXPECT_EQ(model.message(), "Import is unavailable. Your files haven\u2019t been changed.");
 }
 
-// A long name in the history is cut; the counts beside it are read whole, at any page width.
-TEST_F(ImportViewModelTest, HistoryKeepsItsSummariesWholeBesideLongNames)
+// A day of the history is one plain button: the source's glyph at 48, the title (cut after two
+// lines) over its summary, the date whole, the chevron, 16 of padding; it is read as the title,
+// the summary and the date, with its expanded state, and works by key.
+TEST_F(ImportViewModelTest, AHistoryDayIsOneButtonReadAsTitleSummaryAndDate)
 {
-    ImportReceipt r;
-    r.id = QStringLiteral("r1");
-    r.label = QStringLiteral("Garden Vault.zip, Reading list with a very long name indeed.md, Another long file name.md");
-    r.state = QStringLiteral("completed");
-    r.createdAt = QStringLiteral("2024-12-15T09:00:00Z");
-    r.counts = std::map<QString, std::int64_t>{{QStringLiteral("imported"), 12}, {QStringLiteral("note_imported"), 10},
-                                               {QStringLiteral("task_imported"), 2}};
-    cache.replace(r.encode(), ReadCache::Kind::importReceipt, scope + QStringLiteral("r1"));
-    ImportViewModel model(environment());
-    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
-    page.show();
-    auto *tree = page.findChild<QTreeWidget *>(QStringLiteral("import.history"));
-    ASSERT_TRUE(tree && tree->topLevelItemCount() == 1);
-    QTreeWidgetItem *day = tree->topLevelItem(0);
-    for (const int width : {720, 560}) {
-        page.resize(width, page.height());
-        QApplication::processEvents();
-        SCOPED_TRACE(width);
-        EXPECT_GE(tree->columnWidth(1), tree->fontMetrics().horizontalAdvance(day->text(1))) << day->text(1).toStdString();
-        EXPECT_LE(tree->columnWidth(0) + tree->columnWidth(1), tree->viewport()->width() + 1);
+    const QString longTitle = QStringLiteral("Garden Vault.zip, Reading list with a very long name indeed.md, Another long file name.md, "
+                                             "and yet another file whose name goes on.md");
+    struct Case {
+        const char *name;
+        QString title;
+        std::optional<Date> date;
+        int width;
+    };
+    const std::vector<Case> cases = {
+        {"dated", QStringLiteral("notes.zip"), Date::fromUnixSeconds(1734253200), 720},
+        {"long title, narrow", longTitle, Date::fromUnixSeconds(1734253200), 420},
+        {"no date", QStringLiteral("notes.zip"), std::nullopt, 560},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GuidedImportHistoryRow row({GuidedImportSource::obsidian, c.title, QStringLiteral("12 notes imported"), c.date});
+        row.resize(c.width, row.heightForWidth(c.width));
+        row.show();
+        const GuidedImportHistoryRow::Layout l = row.layoutFor(c.width);
+        EXPECT_EQ(l.glyph.size(), QSize(48, 48));
+        EXPECT_EQ(l.glyph.left(), 16);
+        EXPECT_GE(l.glyph.top(), 16);
+        EXPECT_EQ(l.chevron.right(), c.width - 16 - 1);
+        EXPECT_LE(l.titleLines.size(), 2);
+        EXPECT_EQ(l.summary.left(), l.title.left()) << "the summary under the title";
+        EXPECT_GT(l.summary.top(), l.title.bottom());
+        EXPECT_GE(l.height, l.summary.bottom() + 1 + 16);
+        const QString spokenDate = c.date ? Strings::CatalogueDates::abbreviatedDate(*c.date) : QString();
+        if (c.date) {
+            EXPECT_EQ(l.dateText, spokenDate);
+            EXPECT_EQ(l.date.size(), row.layoutFor(2000).date.size()) << "at its own size at any width";
+            EXPECT_LT(l.title.right(), l.date.left());
+            EXPECT_LT(l.date.right(), l.chevron.left());
+        } else {
+            EXPECT_TRUE(l.date.isNull() || l.date.isEmpty());
+        }
+        if (c.title == longTitle)
+            EXPECT_TRUE(l.titleLines.size() == 2 && l.titleLines.back().endsWith(QChar(0x2026))) << l.titleLines.join('|').toStdString();
+
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&row);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->role(), QAccessible::Button);
+        const QString expected = c.date ? c.title + ", 12 notes imported, " + spokenDate : c.title + ", 12 notes imported";
+        EXPECT_EQ(a->text(QAccessible::Name), expected);
+        EXPECT_EQ(a->text(QAccessible::Value), QStringLiteral("Collapsed"));
+        EXPECT_TRUE(a->state().expandable);
+        EXPECT_FALSE(a->state().expanded);
+        row.setExpanded(true);
+        EXPECT_EQ(a->text(QAccessible::Value), QStringLiteral("Expanded"));
+        EXPECT_TRUE(a->state().expanded);
+        EXPECT_FALSE(a->state().collapsed);
     }
+
+    // Return, Space and an assistive tool's press run its action; Right asks to open, Left to close.
+    GuidedImportHistoryRow row({GuidedImportSource::files, QStringLiteral("a.md"), QStringLiteral("1 note imported"), std::nullopt});
+    row.show();
+    EXPECT_NE(row.focusPolicy() & Qt::TabFocus, 0);
+    int presses = 0;
+    std::vector<bool> asked;
+    QObject::connect(&row, &QAbstractButton::clicked, [&] { ++presses; });
+    QObject::connect(&row, &GuidedImportHistoryRow::expansionRequested, [&](bool open) { asked.push_back(open); });
+    row.setFocus();
+    QTest::keyClick(&row, Qt::Key_Return);
+    QTest::keyClick(&row, Qt::Key_Space);
+    QAccessible::queryAccessibleInterface(&row)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(presses, 3);
+    QTest::keyClick(&row, Qt::Key_Left);
+    QTest::keyClick(&row, Qt::Key_Right);
+    row.setExpanded(true);
+    QTest::keyClick(&row, Qt::Key_Right);
+    QTest::keyClick(&row, Qt::Key_Left);
+    EXPECT_EQ(asked, (std::vector<bool>{true, false})) << "only what changes the state";
+
+    // Under the pointer the row lights up, all of it.
+    const QImage rest = row.grab().toImage();
+    QEvent enter(QEvent::HoverEnter);
+    QApplication::sendEvent(&row, &enter);
+    const QImage hovered = row.grab().toImage();
+    EXPECT_NE(rest.pixelColor(row.width() / 2, 4), hovered.pixelColor(row.width() / 2, 4));
 }
 
 // Past imports by day from the cache; opening a day reads its report and groups it by destination.
@@ -131,41 +234,45 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     };
     ImportViewModel model(std::move(env));
     ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.resize(720, 900);
     page.show();
-    auto *tree = page.findChild<QTreeWidget *>(QStringLiteral("import.history"));
-    ASSERT_TRUE(tree);
-    ASSERT_EQ(tree->topLevelItemCount(), 1) << "only this account's imports";
-    QTreeWidgetItem *day = tree->topLevelItem(0);
-    EXPECT_EQ(day->text(0), QStringLiteral("notes.zip"));
-    EXPECT_TRUE(day->text(1).startsWith(QStringLiteral("2 notes imported"))) << "a summary with counts and no entries";
-    // The box is as tall as its rows, and the names stand clear of the summaries.
-    const int oneDay = tree->height();
-    EXPECT_LT(oneDay, 3 * tree->sizeHintForRow(0));
-    EXPECT_GE(tree->columnWidth(0), tree->fontMetrics().horizontalAdvance(day->text(0)) + tree->indentation() + 24);
-    // In a settings-wide page the summary is shown whole, not cut to a default column.
-    page.resize(720, page.height());
-    QApplication::processEvents();
-    EXPECT_GE(tree->columnWidth(1), tree->fontMetrics().horizontalAdvance(day->text(1))) << tree->columnWidth(1);
+    ASSERT_EQ(historyRows(page).size(), 1u) << "only this account's imports";
+    GuidedImportHistoryRow *day = historyRows(page).front();
+    EXPECT_EQ(day->content().title, QStringLiteral("notes.zip"));
+    EXPECT_TRUE(day->content().summary.startsWith(QStringLiteral("2 notes imported"))) << "a summary with counts and no entries";
+    EXPECT_TRUE(day->content().date);
+    EXPECT_FALSE(reportOf(day));
 
-    emit tree->itemClicked(day, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItem(0)->childCount() == 2; }, 3000));
-    day = tree->topLevelItem(0);
-    EXPECT_EQ(day->child(0)->text(0), QStringLiteral("Couldn\u2019t refresh imported items."));
-    emit tree->itemClicked(day->child(1), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItem(0)->childCount() == 1; }, 3000));
-    QTreeWidgetItem *group = tree->topLevelItem(0)->child(0);
-    EXPECT_EQ(group->text(0), QStringLiteral("Work"));
-    EXPECT_EQ(group->text(1), QStringLiteral("3 notes"));
-    ASSERT_EQ(group->childCount(), 3);
+    QTest::mouseClick(day, Qt::LeftButton);
+    EXPECT_TRUE(day->expanded());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.findChild<QuietActionButton *>(QStringLiteral("import.history.retry")); }, 3000));
+    ASSERT_TRUE(reportOf(day));
+    auto *error = reportOf(day)->findChild<QLabel *>(QStringLiteral("import.history.error"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->text(), QStringLiteral("Couldn\u2019t refresh imported items."));
+    QTest::mouseClick(reportOf(day)->findChild<QuietActionButton *>(QStringLiteral("import.history.retry")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reportOf(day) && reportOf(day)->findChild<GuidedImportReportTree *>(); }, 3000));
+    EXPECT_FALSE(reportOf(day)->findChild<QuietActionButton *>(QStringLiteral("import.history.retry"))) << "the error went with the retry";
+    const auto headers = shown<GuidedImportReportSectionHeader>(reportOf(day));
+    ASSERT_EQ(headers.size(), 1u);
+    EXPECT_EQ(headers[0]->text(), QStringLiteral("Work"));
+    EXPECT_EQ(headers[0]->count(), QStringLiteral("3 notes"));
+    EXPECT_EQ(headers[0]->accessibleName(), QStringLiteral("Work, 3 notes"));
+    const auto entries = shown<GuidedImportReportEntryRow>(reportOf(day));
+    ASSERT_EQ(entries.size(), 3u);
     // Each item says what became of it, never the service's own word for its state.
-    EXPECT_EQ(group->child(0)->text(0), QStringLiteral("Agenda"));
-    EXPECT_EQ(group->child(0)->text(1), QString());
-    EXPECT_EQ(group->child(1)->text(0), QStringLiteral("Budget"));
-    EXPECT_EQ(group->child(1)->text(1), QStringLiteral("Import undone"));
-    EXPECT_EQ(group->child(2)->text(0), QStringLiteral("Plan"));
-    EXPECT_EQ(group->child(2)->text(1), QStringLiteral("Item details unavailable"));
-    EXPECT_GE(tree->height(), 4 * tree->sizeHintForRow(0)) << "the day, its group and two entries";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(entries[0])->text(QAccessible::Name), QStringLiteral("Note, Agenda"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(entries[1])->text(QAccessible::Name), QStringLiteral("Note, Budget, Import undone"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(entries[2])->text(QAccessible::Name),
+              QStringLiteral("Note, Plan, Item details unavailable"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(entries[0])->role(), QAccessible::Button) << "an item still there is a button";
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(entries[1])->role(), QAccessible::StaticText) << "one undone is read, not pressed";
+    EXPECT_EQ(entries[1]->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(*reads, (QStringList{QStringLiteral("r1"), QStringLiteral("r1")}));
+    // The report stands 60 in from the leading edge, below the row.
+    const QPoint reportAt = reportOf(day)->mapTo(day->parentWidget(), QPoint(0, 0));
+    EXPECT_GT(reportAt.y(), day->geometry().bottom());
+    EXPECT_EQ(headers[0]->mapTo(day->parentWidget(), QPoint(0, 0)).x(), reportAt.x() + 60);
 
     // A group opens its category in the main window once a live one of that name is known; until
     // then the page says so. An item that is gone opens nothing.
@@ -173,8 +280,7 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     ScopedObserver observer(NotificationCenter::defaultCenter(), QStringLiteral("ostrelOpenImportedItem"),
                             [&](const Notification &n) { posted.push_back(n.userInfo); });
     const auto openGroup = [&] {
-        QWidget *cell = tree->itemWidget(tree->topLevelItem(0)->child(0), 2);
-        auto *open = cell ? cell->findChild<QAbstractButton *>() : nullptr;
+        auto *open = reportOf(day)->findChild<QAbstractButton *>(QStringLiteral("import.history.open.note:category:work"));
         ASSERT_TRUE(open);
         QTest::mouseClick(open, Qt::LeftButton);
     };
@@ -191,29 +297,33 @@ TEST_F(ImportViewModelTest, HistoryListsDaysAndOpensAReport)
     const auto destination = posted[0].value(QStringLiteral("destination")).value<WindowState::ImportDestination>();
     EXPECT_EQ(destination.kind, WindowState::ImportDestination::Kind::category);
     EXPECT_EQ(destination.name, QStringLiteral("c-work"));
-    emit tree->itemClicked(tree->topLevelItem(0)->child(0)->child(1), 0);
+    QTest::mouseClick(shown<GuidedImportReportEntryRow>(reportOf(day))[1], Qt::LeftButton);
     EXPECT_EQ(posted.size(), 1u) << "an undone import opens nothing though its item is there";
-    emit tree->itemClicked(tree->topLevelItem(0)->child(0)->child(2), 0);
+    QTest::mouseClick(shown<GuidedImportReportEntryRow>(reportOf(day))[2], Qt::LeftButton);
     EXPECT_EQ(posted.size(), 1u);
+    QTest::mouseClick(shown<GuidedImportReportEntryRow>(reportOf(day))[0], Qt::LeftButton);
+    EXPECT_EQ(posted.size(), 2u) << "an item still there opens";
 
-    emit tree->itemClicked(tree->topLevelItem(0), 0);
-    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0) << "closed again";
+    QTest::mouseClick(day, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(day->expanded());
+    EXPECT_FALSE(reportOf(day)) << "closed again";
     // Pointing the history at the import again opens its day; the same value again does nothing.
     model.history().setSelectedID(std::nullopt);
     model.history().setSelectedID(QStringLiteral("r1"));
     EXPECT_EQ(model.history().expandedDays().size(), 1);
-    emit tree->itemClicked(tree->topLevelItem(0), 0);
+    QTest::mouseClick(day, Qt::LeftButton);
     model.history().setSelectedID(QStringLiteral("r1"));
     EXPECT_TRUE(model.history().expandedDays().isEmpty());
 
-    // Asked by the window to show the import: its day opens and is the current row; the request
-    // is answered once.
+    // Asked by the window to show the import: its day opens and takes the focus; the request is
+    // answered once.
     model.history().setRequestedBatchID(QStringLiteral("r1"));
     QApplication::processEvents();
     EXPECT_FALSE(model.history().requestedBatchID());
     EXPECT_EQ(model.history().expandedDays().size(), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItem(0)->childCount() == 1; }, 3000));
-    EXPECT_EQ(tree->currentItem(), tree->topLevelItem(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reportOf(day) && reportOf(day)->findChild<GuidedImportReportTree *>(); }, 3000));
+    EXPECT_EQ(page.focusWidget(), day) << "the day shown takes the focus";
     model.history().setRequestedBatchID(QStringLiteral("unknown"));
     QApplication::processEvents();
     EXPECT_FALSE(model.history().requestedBatchID());
@@ -250,30 +360,24 @@ TEST_F(ImportViewModelTest, HistoryReportKeepsClosedGroupsAndOpensOnlyReachableO
     ImportViewModel model(std::move(env));
     auto page = std::make_unique<ImportPage>(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
     page->show();
-    auto *tree = page->findChild<QTreeWidget *>(QStringLiteral("import.history"));
-    ASSERT_TRUE(tree);
-    ASSERT_EQ(tree->topLevelItemCount(), 1);
-    emit tree->itemClicked(tree->topLevelItem(0), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItem(0)->childCount() == 2; }, 3000));
-    QTreeWidgetItem *home = tree->topLevelItem(0)->child(0);
-    QTreeWidgetItem *work = tree->topLevelItem(0)->child(1);
-    ASSERT_EQ(home->text(0), QStringLiteral("Home"));
-    ASSERT_EQ(work->text(0), QStringLiteral("Work"));
-    EXPECT_EQ(home->child(0)->data(0, Qt::AccessibleTextRole).toString(), QStringLiteral("Note, Budget, Import undone"));
-    EXPECT_EQ(work->child(0)->data(0, Qt::AccessibleTextRole).toString(), QStringLiteral("Note, Plan"));
+    ASSERT_EQ(historyRows(*page).size(), 1u);
+    GuidedImportHistoryRow *day = historyRows(*page).front();
+    QTest::mouseClick(day, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reportOf(day) && shown<GuidedImportReportSectionHeader>(reportOf(day)).size() == 2; }, 3000));
+    auto headers = shown<GuidedImportReportSectionHeader>(reportOf(day));
+    ASSERT_EQ(headers[0]->text(), QStringLiteral("Home"));
+    ASSERT_EQ(headers[1]->text(), QStringLiteral("Work"));
+    EXPECT_TRUE(headers[0]->expanded() && headers[1]->expanded()) << "every group starts open";
+    QAccessibleInterface *homeRead = QAccessible::queryAccessibleInterface(headers[0]);
+    EXPECT_TRUE(homeRead->state().expandable && homeRead->state().expanded);
 
     std::vector<QVariantMap> posted;
     ScopedObserver observer(NotificationCenter::defaultCenter(), QStringLiteral("ostrelOpenImportedItem"),
                             [&](const Notification &n) { posted.push_back(n.userInfo); });
     // Each group has its own open button, there but disabled while nothing of it can be opened.
-    const auto openButton = [&](QTreeWidgetItem *group) -> QAbstractButton * {
-        QWidget *cell = tree->itemWidget(group, 2);
-        return cell ? cell->findChild<QAbstractButton *>() : nullptr;
-    };
-    auto *openHome = openButton(home);
-    auto *openWork = openButton(work);
+    auto *openHome = reportOf(day)->findChild<QAbstractButton *>(QStringLiteral("import.history.open.note:category:home"));
+    auto *openWork = reportOf(day)->findChild<QAbstractButton *>(QStringLiteral("import.history.open.note:category:work"));
     ASSERT_TRUE(openHome && openWork);
-    EXPECT_EQ(openHome->objectName(), QStringLiteral("import.history.open.note:category:home"));
     EXPECT_TRUE(openHome->isVisible());
     EXPECT_FALSE(openHome->isEnabled()) << "a group with nothing to open is not opened";
     EXPECT_TRUE(openWork->isEnabled());
@@ -286,9 +390,11 @@ TEST_F(ImportViewModelTest, HistoryReportKeepsClosedGroupsAndOpensOnlyReachableO
     EXPECT_TRUE(model.message() || !posted.empty()) << "a reachable group is opened (or said to be unavailable)";
     model.setMessage(std::nullopt);
 
-    // The group's row itself is its disclosure: a click closes it and opens nothing.
-    emit tree->itemClicked(home, 0);
-    EXPECT_FALSE(home->isExpanded());
+    // The group's header is its disclosure: a click closes it and opens nothing; Right opens it.
+    QTest::mouseClick(headers[0], Qt::LeftButton);
+    EXPECT_FALSE(headers[0]->expanded());
+    EXPECT_FALSE(homeRead->state().expanded);
+    EXPECT_TRUE(shown<GuidedImportReportEntryRow>(headers[0]->parentWidget()).empty()) << "its items hidden";
     EXPECT_FALSE(model.message());
     ASSERT_EQ(model.history().expandedDays().size(), 1);
     GuidedImportHistory *details = model.history().details(*model.history().expandedDays().begin());
@@ -297,12 +403,16 @@ TEST_F(ImportViewModelTest, HistoryReportKeepsClosedGroupsAndOpensOnlyReachableO
     // A page drawn afresh shows the group still closed, the other one open.
     page = std::make_unique<ImportPage>(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
     page->show();
-    tree = page->findChild<QTreeWidget *>(QStringLiteral("import.history"));
-    ASSERT_TRUE(tree);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItemCount() == 1 && tree->topLevelItem(0)->childCount() == 2; }, 3000));
-    EXPECT_FALSE(tree->topLevelItem(0)->child(0)->isExpanded());
-    EXPECT_TRUE(tree->topLevelItem(0)->child(1)->isExpanded());
-    tree->expandItem(tree->topLevelItem(0)->child(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return historyRows(*page).size() == 1 && reportOf(historyRows(*page).front())
+               && shown<GuidedImportReportSectionHeader>(reportOf(historyRows(*page).front())).size() == 2;
+    }, 3000));
+    headers = shown<GuidedImportReportSectionHeader>(reportOf(historyRows(*page).front()));
+    EXPECT_FALSE(headers[0]->expanded());
+    EXPECT_TRUE(headers[1]->expanded());
+    headers[0]->setFocus();
+    QTest::keyClick(headers[0], Qt::Key_Right);
+    EXPECT_TRUE(headers[0]->expanded());
     EXPECT_TRUE(details->collapsedGroups().isEmpty());
 }
 
@@ -347,49 +457,59 @@ TEST_F(ImportViewModelTest, TheHistoryOpensFromTheKeyboardAndRetriesWithAButton)
     ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
     page.resize(720, 900);
     page.show();
-    auto *tree = page.findChild<QTreeWidget *>(QStringLiteral("import.history"));
-    ASSERT_TRUE(tree && tree->topLevelItemCount() == 2);
-    // A line between the two days, none above the first.
-    QApplication::processEvents();
-    const QImage shot = tree->viewport()->grab().toImage();
-    const QRect second = tree->visualItemRect(tree->topLevelItem(1));
-    const QRect first = tree->visualItemRect(tree->topLevelItem(0));
-    const QColor ground = shot.pixelColor(tree->viewport()->width() / 2, second.top() + 3);
-    EXPECT_NE(shot.pixelColor(tree->viewport()->width() / 2, second.top()), ground) << "no divider between days";
-    EXPECT_EQ(shot.pixelColor(tree->viewport()->width() / 2, first.top()), shot.pixelColor(tree->viewport()->width() / 2, first.top() + 3));
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    auto rows = historyRows(page);
+    ASSERT_EQ(rows.size(), 2u);
+    // A divider below the first day, none below the last.
+    auto dividerOf = [](GuidedImportHistoryRow *row) { return row->parentWidget()->findChild<SettingsGroupDivider *>(); };
+    ASSERT_TRUE(dividerOf(rows[0]) && dividerOf(rows[1]));
+    EXPECT_TRUE(dividerOf(rows[0])->isVisible());
+    EXPECT_FALSE(dividerOf(rows[1])->isVisible());
+    // Down goes from one day to the next, Up back.
+    rows[0]->setFocus();
+    QTest::keyClick(rows[0], Qt::Key_Down);
+    EXPECT_TRUE(rows[1]->hasFocus());
+    QTest::keyClick(rows[1], Qt::Key_Up);
+    EXPECT_TRUE(rows[0]->hasFocus());
 
     // Nothing of the day kept on disk: its report is loading until the service answers.
     cache.remove(ReadCache::Kind::importReceipt, scope + QStringLiteral("r1"));
-    tree->setFocus();
-    tree->setCurrentItem(tree->topLevelItem(0));
-    QTest::keyClick(tree, Qt::Key_Return);
+    QTest::keyClick(rows[0], Qt::Key_Return);
     ASSERT_EQ(model.history().expandedDays().size(), 1) << "Return opens the day";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItem(0)->childCount() == 1; }, 3000));
-    QWidget *loading = tree->itemWidget(tree->topLevelItem(0)->child(0), 0);
-    ASSERT_TRUE(loading);
+    EXPECT_TRUE(rows[0]->hasFocus()) << "the row keeps the focus";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reportOf(rows[0]) && reportOf(rows[0])->findChild<QWidget *>(QStringLiteral("import.history.loading")); }, 3000));
+    QWidget *loading = reportOf(rows[0])->findChild<QWidget *>(QStringLiteral("import.history.loading"));
     EXPECT_TRUE(loading->findChild<DelayedProgressView *>()) << "loading shows an activity indicator";
     EXPECT_TRUE(loading->findChild<QLabel *>() && loading->findChild<QLabel *>()->text() == Strings::App::loadingEllipsis());
+    EXPECT_TRUE(dividerOf(rows[0])->geometry().top() >= reportOf(rows[0])->geometry().bottom()) << "the divider below the report";
 
     *gate = 1;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.findChild<QuietActionButton *>(QStringLiteral("import.history.retry")) != nullptr; }, 3000));
-    auto *again = page.findChild<QuietActionButton *>(QStringLiteral("import.history.retry"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reportOf(rows[0]) && reportOf(rows[0])->findChild<QuietActionButton *>(QStringLiteral("import.history.retry")); }, 3000));
+    auto *again = reportOf(rows[0])->findChild<QuietActionButton *>(QStringLiteral("import.history.retry"));
     EXPECT_EQ(again->text(), Strings::App::tryAgain());
-    EXPECT_NE(again->focusPolicy(), Qt::NoFocus);
+    EXPECT_NE(again->focusPolicy() & Qt::TabFocus, 0);
+    QTest::keyClick(rows[0], Qt::Key_Down);
+    EXPECT_TRUE(again->hasFocus()) << "Down from the day reaches its Try again";
     *gate = 2;
     QTest::keyClick(again, Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItem(0)->childCount() == 1 && tree->topLevelItem(0)->child(0)->childCount() == 1; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reportOf(rows[0]) && !shown<GuidedImportReportEntryRow>(reportOf(rows[0])).empty(); }, 3000));
+    GuidedImportReportEntryRow *entry = shown<GuidedImportReportEntryRow>(reportOf(rows[0])).front();
+    EXPECT_EQ(QApplication::focusWidget(), rows[0]) << "the focus goes back to the day when the button it was on goes";
 
     std::vector<QVariantMap> posted;
     ScopedObserver observer(NotificationCenter::defaultCenter(), QStringLiteral("ostrelOpenImportedItem"),
                             [&](const Notification &n) { posted.push_back(n.userInfo); });
-    tree->setCurrentItem(tree->topLevelItem(0)->child(0)->child(0));
-    QTest::keyClick(tree, Qt::Key_Space);
+    entry->setFocus();
+    QTest::keyClick(entry, Qt::Key_Space);
     EXPECT_EQ(posted.size(), 1u) << "Space opens the entry";
-    QTest::keyClick(tree, Qt::Key_Return);
+    QTest::keyClick(entry, Qt::Key_Return);
     EXPECT_EQ(posted.size(), 2u) << "Return opens the entry";
-    tree->setCurrentItem(tree->topLevelItem(0));
-    QTest::keyClick(tree, Qt::Key_Space);
-    EXPECT_TRUE(model.history().expandedDays().isEmpty()) << "Space closes the day";
+    rows[0]->setFocus();
+    QTest::keyClick(rows[0], Qt::Key_Left);
+    EXPECT_TRUE(model.history().expandedDays().isEmpty()) << "Left closes the day";
+    QTest::keyClick(rows[0], Qt::Key_Space);
+    EXPECT_EQ(model.history().expandedDays().size(), 1) << "Space opens it again";
 }
 
 // A request to show an import: fetched when the history lacks it, its day opened and handed to the
@@ -424,9 +544,11 @@ TEST_F(ImportViewModelTest, ARequestedImportIsRevealedOnceKnown)
     ASSERT_EQ(model.history().expandedDays().size(), 1);
     EXPECT_EQ(revealed, QStringList{*model.history().expandedDays().begin()});
     EXPECT_TRUE(model.history().hasReceipt(QStringLiteral("r7"))) << "kept with the history";
-    auto *tree = page.findChild<QTreeWidget *>(QStringLiteral("import.history"));
-    ASSERT_TRUE(tree);
-    EXPECT_TRUE(tree->findChild<QWidget *>(QStringLiteral("import.history.") + revealed.front())) << "the host's anchor";
+    auto *history = page.findChild<QWidget *>(QStringLiteral("import.history"));
+    ASSERT_TRUE(history);
+    auto *anchor = history->findChild<QWidget *>(QStringLiteral("import.history.") + revealed.front());
+    ASSERT_TRUE(anchor) << "the host's anchor";
+    EXPECT_TRUE(anchor->findChild<GuidedImportHistoryRow *>()) << "the day's row itself";
 
     // Another account while the import is fetched: nothing is revealed, the request is gone.
     *gate = false;

@@ -626,10 +626,13 @@ TEST_F(ImportViewModelTest, Gallery)
         fakes->failures.clear();
         model.run().finishImportIfComplete();
         grab(page, QStringLiteral("completed"), appearance);
-        auto *history = page.findChild<QTreeWidget *>(QStringLiteral("import.history"));
-        ASSERT_TRUE(history && history->topLevelItemCount() > 0);
-        emit history->itemClicked(history->topLevelItem(0), 0);
+        auto *history = page.findChild<QWidget *>(QStringLiteral("import.history"));
+        auto *day = history ? history->findChild<QAbstractButton *>(QStringLiteral("import.history.row")) : nullptr;
+        ASSERT_TRUE(day);
+        day->click();
         waitIdle(model);
+        // The day's report, read from the service, under its row.
+        (void)QTest::qWaitFor([&] { return page.findChild<QWidget *>(QStringLiteral("import.history.tree")) != nullptr; }, 2000);
         grab(page, QStringLiteral("history"), appearance);
         model.resetAfterCompletion();
         page.resize(420, 1300);

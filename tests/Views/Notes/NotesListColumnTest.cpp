@@ -32,7 +32,12 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QCoro/QCoroTimer>
+#include <QtGui/QKeyEvent>
 #include "Ostrel/Shell/ScopeSummary.h"
+#include "Ostrel/Shell/SidebarControls.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Shell/SidebarFooter.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include <QtWidgets/QScrollBar>
@@ -222,6 +227,105 @@ TEST(NotesRows, ARowsMenuActsOnTheSelectionItBelongsToOrOnItsRowAlone)
     const QStringList inTrash = menuOf("b", Strings::Notes::deletePermanentlyEllipsis());
     EXPECT_TRUE(inTrash.contains(QStringLiteral("Restore")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.findChild<AppDialogPresentation *>(QStringLiteral("ostrel.deletePermanently")); }));
+}
+
+// Ctrl+A selects every listed note wherever the keys are in the window but a text field, and
+// Escape ends that selection, leaving the open note selected; with nothing to clear Escape goes on.
+TEST(NotesRows, CtrlASelectsEveryNoteAndEscapeEndsThatSelection)
+{
+    CategoryBed bed;
+    for (const char *id : {"a", "b", "c"})
+        bed.service.add(NotesFakeService::note(id, QString::fromLatin1(id).toUpper(), 10));
+    NotesPageModel &model = bed.makeWith({});
+    QWidget page;
+    auto *row = new QHBoxLayout(&page);
+    auto *elsewhere = new QPushButton(QStringLiteral("Elsewhere"), &page);
+    row->addWidget(elsewhere);
+    auto *list = new NotesListColumn(model, &page);
+    row->addWidget(list);
+    page.resize(520, 600);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_EQ(list->rowIDs().size(), 3);
+    model.setSelection(QStringLiteral("b"));
+    elsewhere->setFocus();
+    QApplication::processEvents();
+
+    QTest::keyClick(elsewhere, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(QSet<QString>(model.listSelection().begin(), model.listSelection().end()), (QSet<QString>{"a", "b", "c"}));
+    EXPECT_EQ(list->list()->selectedItems().size(), 3);
+    EXPECT_EQ(model.selection(), QStringLiteral("b")) << "the open note stays open";
+
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &escape);
+    EXPECT_TRUE(model.listSelection().isEmpty());
+    EXPECT_EQ(model.selection(), QStringLiteral("b"));
+    ASSERT_EQ(list->list()->selectedItems().size(), 1);
+    EXPECT_EQ(list->list()->selectedItems().front()->data(Qt::AccessibleTextRole).toString(), QStringLiteral("B"));
+    // Nothing to clear: the key is not taken.
+    EXPECT_FALSE(list->selectionKeys()->clear());
+
+    // In the search field Ctrl+A selects the field's text, not the notes.
+    list->searchField()->setText(QStringLiteral("abc"));
+    list->searchField()->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(list->searchField(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(model.listSelection().isEmpty());
+    EXPECT_EQ(list->searchField()->selectedText(), QStringLiteral("abc"));
+}
+
+// The list's header is the sidebar's collection header: its title, then the view options, the
+// filter and the new-note button at its trailing end, each named as its tooltip reads.
+TEST(NotesListColumnWidgets, TheHeaderIsTheCollectionHeaderWithItsControls)
+{
+    CategoryBed bed;
+    NotesPageModel &model = bed.makeWith({});
+    NotesListColumn list(model);
+    list.resize(320, 400);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    AppSidebarHeader *header = list.header();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->titleLabel()->text(), model.listTitle());
+    EXPECT_EQ(header->titleLabel()->font().pointSizeF(), Typography::font(15, QFont::DemiBold).pointSizeF());
+    EXPECT_EQ(header->titleLabel()->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(header->layout()->contentsMargins(), sidebarHeaderPadding(SidebarHeaderRole::collection, false));
+    EXPECT_EQ(header->mapFromGlobal(list.mapToGlobal(QPoint(0, 0))), QPoint(0, 0)) << "the header starts the column";
+    EXPECT_TRUE(header->isAncestorOf(list.optionsButton()));
+    EXPECT_LT(list.optionsButton()->geometry().x(), list.filterButton()->geometry().x());
+    EXPECT_EQ(list.filterButton()->geometry().left() - list.optionsButton()->geometry().right() - 1, 8);
+    EXPECT_LT(list.filterButton()->geometry().x(), list.newNoteButton()->geometry().x());
+    EXPECT_EQ(list.optionsButton()->accessibleName(), list.optionsButton()->toolTip());
+    EXPECT_EQ(list.optionsButton()->accessibleName(), QStringLiteral("View options"));
+}
+
+// A category's own new note: its button shows busy while the note is made, once.
+TEST(NotesListColumnWidgets, TheCategorysCreateButtonIsBusyWhileItsNoteIsMade)
+{
+    CategoryBed bed;
+    bool hold = true;
+    bed.flushEditor = [&]() -> QCoro::Task<> {
+        while (hold)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    };
+    NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
+    NotesListColumn list(model);
+    list.resize(320, 420);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    model.showPlace({NoteScope::Kind::tag, QStringLiteral("c1")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.listLoading(); }));
+    QuietActionButton *create = list.emptyActionButton();
+    ASSERT_EQ(create->title(), Strings::App::createANote());
+    EXPECT_FALSE(create->busy());
+    create->click();
+    EXPECT_TRUE(create->busy());
+    create->click();
+    hold = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.creatingNote(); }));
+    EXPECT_EQ(bed.service.created, 1);
+    EXPECT_FALSE(create->busy());
 }
 
 // An empty list says why, with the one action that helps; the archive and Recently Deleted end

@@ -917,6 +917,35 @@ TEST(SidebarControls, HeaderPaddingTitleAndBackButtonFollowTheRole)
     EXPECT_EQ(page.titleLabel()->font().weight(), QFont::Bold);
 }
 
+// The header stands on the sidebar's own surface: it paints none of its own, so no band of
+// another colour runs across the top of a sidebar with a gradient or a picture.
+TEST(SidebarControls, TheHeaderLetsTheSidebarsSurfaceShowThrough)
+{
+    QWidget sidebar;
+    sidebar.setAutoFillBackground(true);
+    QPalette palette = sidebar.palette();
+    const QColor under(12, 200, 90);
+    palette.setColor(QPalette::Window, under);
+    sidebar.setPalette(palette);
+    auto *layout = new QVBoxLayout(&sidebar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *header = new AppSidebarHeader(QStringLiteral("Notes"), SidebarHeaderRole::collection, false, nullptr, QString(),
+                                        HeaderActionStyle::subtleSolid, &sidebar);
+    layout->addWidget(header);
+    layout->addStretch(1);
+    sidebar.resize(240, 120);
+    for (const bool dark : {false, true}) {
+        AppearanceMonitor::shared().setOverride(Appearance::named(dark, false));
+        sidebar.show();
+        QApplication::processEvents();
+        const QImage image = sidebar.grab().toImage();
+        // Beside the title, inside the header's padding.
+        EXPECT_EQ(image.pixelColor(4, 4).rgb(), under.rgb()) << (dark ? "dark" : "light");
+        EXPECT_EQ(image.pixelColor(header->width() - 4, header->height() - 3).rgb(), under.rgb()) << (dark ? "dark" : "light");
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
 // A long title is cut to the row; the control at the trailing end stays in view. The title
 // follows a change of appearance.
 TEST(SidebarControls, ALongTitleIsCutAndFollowsTheAppearance)

@@ -69,12 +69,13 @@ struct CalendarPanelBed {
             ++rowReads;
             co_return std::vector<TaskOut>{};
         };
-        p.createTask = [this](TaskWritePort::NewTask t) -> QCoro::Task<TaskOut> {
+        p.queueTask = [this](TaskWritePort::NewTask t) {
             created.push_back(t);
             TaskOut out = task(QStringLiteral("new-%1").arg(created.size()), t.title);
             out.listID = t.listID;
-            co_return out;
+            return out;
         };
+        p.createTask = [queue = p.queueTask](TaskWritePort::NewTask t) -> QCoro::Task<TaskOut> { co_return queue(t); };
         MeetingSeriesStore::Environment series;
         series.server = [] { return QStringLiteral("http://127.0.0.1"); };
         series.cache = &cache;

@@ -4,13 +4,19 @@
 
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskQuickAddSubmit.h"
+#include "Ostrel/CalendarBoard/Tasks/TasksWorkspace.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Sync/OpHub.h"
+#include "OstrelKit/Sync/OpHubDispatch.h"
 #include "TaskFixtures.h"
+#include "tests/support/DispatchFakes.h"
+#include "tests/support/TempFolder.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -77,14 +83,14 @@ struct SubmitBed {
             ++rowReads;
             co_return std::vector<TaskOut>{};
         };
-        p.createTask = [this](TaskWritePort::NewTask t) -> QCoro::Task<TaskOut> {
+        p.queueTask = [this](TaskWritePort::NewTask t) {
             if (failCreate)
                 throw std::runtime_error("outbox unwritable");
             created.push_back(t);
             TaskOut out = task(QStringLiteral("new-%1").arg(created.size()), t.title);
             out.listID = t.listID;
             out.dueAt = t.dueAt;
-            co_return out;
+            return out;
         };
         p.queueTaskWithSession = [this](TaskWritePort::NewTask t, WorkSessionDraft) {
             queued.push_back(t);
@@ -250,4 +256,149 @@ TEST(TaskQuickAddSubmit, ASendInTheViewsScope)
         EXPECT_TRUE(bed.submitted.isEmpty()) << "a send alone announces nothing";
         EXPECT_EQ(bed.reminderRefreshes, 0) << "the page reads again after a send";
     }
+}
+
+namespace {
+
+// The tasks page's send over the real outbox, its drain and a peer that takes its time to answer
+// (or is not there): the page's rows and the outbox are what a person sees and what survives a quit.
+struct OutboxBed {
+    test::TempFolder folder{false};
+    ReadCache cache{folder.file(QStringLiteral("read-cache"))};
+    test::ScriptedTransport service;
+    QStringList notices;
+    std::unique_ptr<OpHub> hub;
+    std::unique_ptr<OpHubDispatch> drain;
+    TaskWorkspacePort workspace;
+    std::unique_ptr<TaskReadModel> reads;
+    std::unique_ptr<TaskQuickAddModel> quickAdd;
+    std::unique_ptr<TaskQuickAddSubmit> submit;
+    std::vector<TaskListOut> lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+
+    OutboxBed()
+    {
+        hub = std::make_unique<OpHub>(environment());
+        drain = std::make_unique<OpHubDispatch>(*hub);
+        workspace.owner = [] { return std::optional<QString>(QStringLiteral("acct")); };
+        workspace.now = [] { return at(2026, 3, 10, 12); };
+        workspace.fetchLists = [this]() -> QCoro::Task<std::vector<TaskListOut>> { co_return std::vector<TaskListOut>(lists); };
+        workspace.fetchRows = [](std::optional<QString>) -> QCoro::Task<std::vector<TaskOut>> { co_return std::vector<TaskOut>{}; };
+        static_cast<TaskWritePort &>(workspace) = TasksWorkspace::liveWrites(nullptr, *hub);
+        reads = std::make_unique<TaskReadModel>(workspace, readContext());
+        quickAdd = std::make_unique<TaskQuickAddModel>(TaskQuickAddModel::Context{
+            [this] {
+                std::vector<QuickAddParser::ListRef> refs;
+                for (const TaskListOut &l : reads->lists())
+                    refs.push_back({l.id, l.name, false});
+                return refs;
+            },
+            [] { return at(2026, 3, 10, 12); }, berlin().timeZoneID()});
+        submit = std::make_unique<TaskQuickAddSubmit>(workspace, *reads, *quickAdd, berlin());
+        runTask(reads->readLists(true));
+    }
+
+    OpHub::Environment environment()
+    {
+        OpHub::Environment env;
+        env.directory = folder.path();
+        env.readCache = [this] { return &cache; };
+        env.transport = [this]() -> const SyncTransport * { return &service; };
+        env.sessionScope = [] { return std::optional<QString>(QStringLiteral("acct")); };
+        env.notify = [this](const QString &title, const QString &) { notices << title; };
+        return env;
+    }
+    static TaskReadModel::Context readContext()
+    {
+        TaskReadModel::Context c;
+        c.selection = [] { return std::optional(TaskViewSelection{TaskViewSelection::Kind::list, 1, {}}); };
+        c.demand = [] { return TaskWorkspaceReadDemand{true, true, false}; };
+        c.dragging = [] { return false; };
+        c.editingRow = [] { return false; };
+        return c;
+    }
+
+    // Types the line and presses Return; the send is left running, as the page leaves it.
+    QCoro::Task<std::optional<TaskOut>> type(const QString &line)
+    {
+        quickAdd->setNewTaskTitle(line);
+        return submit->send({1, std::nullopt, false, false});
+    }
+    QStringList rowTitles() const
+    {
+        QStringList out;
+        for (const TaskOut &t : reads->rows())
+            out << t.title;
+        return out;
+    }
+    // The titles of the creations the outbox file holds, read by a fresh hub as after a restart.
+    QStringList storedCreations() const
+    {
+        OpHub::Environment env;
+        env.directory = folder.path();
+        OpHub again(std::move(env));
+        QStringList out;
+        for (const std::vector<SyncOp> *ops : {&again.deferred(), &again.queue()})
+            for (const SyncOp &op : *ops)
+                if (const auto *create = op.as<SyncOp::TaskCreate>())
+                    out << QString::fromStdString(decodeFields(create->fields).value("title", std::string()));
+        return out;
+    }
+    QStringList answeredCreations() const { return service.calls.filter(QStringLiteral("createTask:")); }
+};
+
+} // namespace
+
+// Return draws the row from the local change: it is in the page's rows, and in the outbox on
+// disk, before the service has answered; the answer then settles it without a second row.
+TEST(TaskQuickAddSubmit, TheRowComesFromTheLocalChangeBeforeAnyAnswer)
+{
+    OutboxBed bed;
+    bed.service.holdMs = 150;
+    QCoro::Task<std::optional<TaskOut>> sending = bed.type(QStringLiteral("Call Ann"));
+    EXPECT_EQ(bed.rowTitles(), QStringList{QStringLiteral("Call Ann")}) << "drawn before any answer";
+    EXPECT_TRUE(bed.quickAdd->newTaskTitle().isEmpty()) << "the field is free for the next task";
+    EXPECT_EQ(bed.storedCreations(), QStringList{QStringLiteral("Call Ann")}) << "kept if the program quits now";
+    const std::optional<TaskOut> made = runTask(std::move(sending));
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.hub->queue().empty() && bed.hub->deferred().empty(); }, 5000));
+    EXPECT_EQ(bed.answeredCreations().size(), 1);
+    EXPECT_TRUE(bed.answeredCreations().value(0).startsWith(QStringLiteral("createTask:") + made->id + QStringLiteral(" title=Call Ann")))
+        << bed.answeredCreations().join(", ").toStdString();
+    EXPECT_EQ(bed.rowTitles(), QStringList{QStringLiteral("Call Ann")});
+    EXPECT_TRUE(bed.storedCreations().isEmpty());
+    EXPECT_TRUE(bed.notices.isEmpty());
+}
+
+// Offline, several tasks typed in a row: each row shows at once and each waits in the outbox in
+// the order typed; when the service is back each reaches it once. A create the service refuses
+// for good is said once and kept in the outbox, its row with it.
+TEST(TaskQuickAddSubmit, TasksTypedOfflineWaitInOrderAndARefusalIsSaid)
+{
+    OutboxBed bed;
+    bed.service.script = [](const QString &) { throw ServerError::connectivity({}, QStringLiteral("offline")); };
+    const QStringList typed = {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")};
+    for (const QString &line : typed)
+        runTask(bed.type(line));
+    QStringList shown = bed.rowTitles();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("One"), QStringLiteral("Three"), QStringLiteral("Two")}));
+    EXPECT_EQ(bed.storedCreations(), typed);
+
+    bed.service.calls.clear();
+    bed.service.script = {};
+    bed.hub->startDrain();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.hub->queue().empty() && bed.hub->deferred().empty(); }, 5000));
+    ASSERT_EQ(bed.answeredCreations().size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(bed.answeredCreations()[i].contains(QStringLiteral(" title=") + typed[i])) << bed.answeredCreations()[i].toStdString();
+    EXPECT_EQ(bed.rowTitles().size(), 3);
+    EXPECT_FALSE(bed.notices.contains(QStringLiteral("A change couldn't sync")));
+    bed.notices.clear();
+
+    bed.service.script = [](const QString &) { throw ServerError::http(422, QStringLiteral("bad")); };
+    runTask(bed.type(QStringLiteral("Refused")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.notices.isEmpty() && !bed.hub->isDraining(); }, 5000));
+    EXPECT_EQ(bed.notices, QStringList{QStringLiteral("A change couldn't sync")});
+    EXPECT_EQ(bed.storedCreations(), QStringList{QStringLiteral("Refused")});
+    EXPECT_TRUE(bed.rowTitles().contains(QStringLiteral("Refused")));
 }

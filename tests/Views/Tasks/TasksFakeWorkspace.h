@@ -82,7 +82,7 @@ struct FakeService {
                 std::rethrow_exception(moreFailure);
             co_return std::vector<TaskOut>(morePage);
         };
-        w.createTask = [this](TasksPageModel::NewTask t) -> QCoro::Task<TaskOut> {
+        w.queueTask = [this](TasksPageModel::NewTask t) {
             if (failure)
                 std::rethrow_exception(*failure);
             created.push_back(t);
@@ -90,8 +90,9 @@ struct FakeService {
             out.listID = t.listID;
             out.tags = std::vector<QString>(t.tags.begin(), t.tags.end());
             out.dueAt = t.dueAt;
-            co_return out;
+            return out;
         };
+        w.createTask = [queue = w.queueTask](TasksPageModel::NewTask t) -> QCoro::Task<TaskOut> { co_return queue(t); };
         w.createList = [this](QString name, QString icon, std::optional<QString> color) -> QCoro::Task<TaskListOut> {
             if (failure)
                 std::rethrow_exception(*failure);

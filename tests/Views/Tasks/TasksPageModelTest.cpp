@@ -536,47 +536,44 @@ TEST(TasksPageQuickAdd, CreatesInTheNamedListWithTagsAndTheImpliedTag)
     EXPECT_TRUE(bed.model.reads().loadError());
 }
 
-// A slow create must not fold the next title typed into the one being sent.
-TEST(TasksPageQuickAdd, TheFieldClearsAsATaskIsSentAndKeepsWhatIsTypedMeanwhile)
+// Return makes the task at once: its row is among the page's rows and the field is free while
+// the reads that follow it are still out; what is typed meanwhile stays, and a send that fails
+// gives its text back.
+TEST(TasksPageQuickAdd, TheRowShowsAndTheFieldClearsBeforeTheReadsAnswer)
 {
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
     FakeService service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
-    bool held = true;
+    bool held = false;
     TasksPageModel::Workspace workspace = service.workspace();
-    workspace.createTask = [made = workspace.createTask, &held](TasksPageModel::NewTask t) -> QCoro::Task<TaskOut> {
+    workspace.fetchRows = [made = workspace.fetchRows, &held](std::optional<QString> listID) -> QCoro::Task<std::vector<TaskOut>> {
         while (held)
             co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-        co_return co_await made(t);
+        co_return co_await made(listID);
     };
     TasksPageModel model(std::move(workspace), &defaults, berlin());
-    runTask(model.reads().readLists(true));
+    model.select(TasksPageModel::ListSelection::list(1));
+    runTask(model.reads().reloadAll(true));
 
+    held = true;
     model.quickAdd().setNewTaskTitle(QStringLiteral("Write the plan !high"));
     QCoro::Task<> first = model.submitQuickAdd();
     EXPECT_TRUE(model.quickAdd().newTaskTitle().isEmpty()) << "cleared as it is sent";
+    ASSERT_EQ(service.created.size(), 1u);
+    EXPECT_EQ(service.created[0].title, QStringLiteral("Write the plan"));
+    ASSERT_EQ(model.tasks().size(), 1u) << "the row shows before any read answers";
+    EXPECT_EQ(model.tasks()[0].title, QStringLiteral("Write the plan"));
+    EXPECT_EQ(model.selectedTaskID(), std::optional<QString>(model.tasks()[0].id));
     model.quickAdd().setNewTaskTitle(QStringLiteral("Call the venue"));
     held = false;
     runTask(std::move(first));
-    ASSERT_EQ(service.created.size(), 1u);
-    EXPECT_EQ(service.created[0].title, QStringLiteral("Write the plan"));
     EXPECT_EQ(model.quickAdd().newTaskTitle(), QStringLiteral("Call the venue")) << "what was typed meanwhile stays";
 
-    // A failed send puts its text back, unless something new was typed.
     service.failure = std::make_exception_ptr(std::runtime_error("outbox unwritable"));
-    held = true;
-    QCoro::Task<> failing = model.submitQuickAdd();
-    EXPECT_TRUE(model.quickAdd().newTaskTitle().isEmpty());
-    held = false;
-    runTask(std::move(failing));
-    EXPECT_EQ(model.quickAdd().newTaskTitle(), QStringLiteral("Call the venue"));
-    held = true;
-    QCoro::Task<> failingAgain = model.submitQuickAdd();
-    model.quickAdd().setNewTaskTitle(QStringLiteral("Book rooms"));
-    held = false;
-    runTask(std::move(failingAgain));
-    EXPECT_EQ(model.quickAdd().newTaskTitle(), QStringLiteral("Book rooms"));
+    runTask(model.submitQuickAdd());
+    EXPECT_EQ(model.quickAdd().newTaskTitle(), QStringLiteral("Call the venue")) << "the failed send's text is back";
+    EXPECT_TRUE(model.reads().loadError());
     EXPECT_EQ(service.created.size(), 1u);
 }
 

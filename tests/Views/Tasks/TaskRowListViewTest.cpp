@@ -1385,10 +1385,10 @@ TEST(TasksPageWidget, TheArrowsGoOnFromAQuickAddedRow)
     service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")),
                                          task("c", QStringLiteral("Gamma"))};
     TasksPageModel::Workspace workspace = service.workspace();
-    workspace.createTask = [&service, made = workspace.createTask](TasksPageModel::NewTask t) -> QCoro::Task<TaskOut> {
-        TaskOut out = co_await made(t);
+    workspace.queueTask = [&service, made = workspace.queueTask](TasksPageModel::NewTask t) {
+        TaskOut out = made(t);
         service.rows[QStringLiteral("1")].push_back(out);
-        co_return out;
+        return out;
     };
     TasksPage page(std::move(workspace), &defaults);
     page.resize(1100, 600);

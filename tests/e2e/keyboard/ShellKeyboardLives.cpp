@@ -149,7 +149,7 @@ std::optional<TaskOut> taskTitled(TasksPageModel &model, const QString &title)
 }
 
 // Add a task, complete it, then reach the list, the sidebar and the rail with Tab and Shift+Tab.
-[[maybe_unused]] void taskLife(KeyboardContext &c)
+void taskLife(KeyboardContext &c)
 {
     ASSERT_NO_FATAL_FAILURE(openSection(c, AppSection::tasks));
     auto *page = c.window->findChild<TasksPage *>();
@@ -356,9 +356,7 @@ std::vector<KeyboardLife> shellKeyboardLives()
 {
     return {
         {QStringLiteral("note"), noteLife},
-        // Not yet passing, so not yet listed: the task life (its new row is not reached by the
-        // arrows).
-        // {QStringLiteral("task"), taskLife},
+        {QStringLiteral("task"), taskLife},
         {QStringLiteral("settings"), settingsLife},
         {QStringLiteral("screen reader"), spokenNoteLife, true},
     };

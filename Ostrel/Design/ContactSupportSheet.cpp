@@ -2,6 +2,8 @@
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SystemAppearance.h"
 
 #include <QtCore/QUrlQuery>
@@ -9,11 +11,32 @@
 #include <QtGui/QDesktopServices>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include "OstrelKit/Strings/TextLookup.h"
 
 namespace ostrel {
+
+namespace {
+
+// The address on the inset fill, in a rounded rectangle of radius 8.
+class AddressRow final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ColorTokens::insetFillColor().resolve(Environment::appearance(this)));
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+};
+
+} // namespace
 
 QString supportEmailAddress()
 {
@@ -49,7 +72,6 @@ ContactSupportSheet::ContactSupportSheet(std::optional<QString> articleTitle, Op
     if (!m_openEmail)
         m_openEmail = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     applyDialogChrome(this);
-    const Appearance a = AppearanceMonitor::shared().current();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(0);
@@ -64,20 +86,15 @@ ContactSupportSheet::ContactSupportSheet(std::optional<QString> articleTitle, Op
     layout->addWidget(body);
     layout->addSpacing(24);
 
-    auto *row = new QWidget(this);
+    auto *row = new AddressRow(this);
     row->setObjectName(QStringLiteral("ostrel.contact.addressRow"));
-    row->setAutoFillBackground(true);
-    QPalette rp = row->palette();
-    rp.setColor(QPalette::Window, ColorTokens::insetFillColor().resolve(a));
-    row->setPalette(rp);
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(14, 8, 8, 8);
     rowLayout->setSpacing(8);
     auto *address = new QLabel(supportEmailAddress(), row);
     address->setTextInteractionFlags(Qt::TextSelectableByMouse);
     rowLayout->addWidget(address, 1);
-    m_copy = new StyledButton(row);
-    m_copy->setLook(InlineActionStyle{6, true});
+    m_copy = new QuietActionButton(Strings::TextLookup::localizedText("Copy"), QStringLiteral("doc.on.doc"), ActionTone::neutral, row);
     m_copy->setObjectName(QStringLiteral("ostrel.contact.copy"));
     m_copy->setAccessibleName(Strings::TextLookup::localizedText("Copy email address"));
     connect(m_copy, &QAbstractButton::clicked, this, &ContactSupportSheet::copyAddress);

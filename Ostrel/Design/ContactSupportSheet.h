@@ -9,6 +9,10 @@
 class QLabel;
 
 namespace ostrel {
+class QuietActionButton;
+}
+
+namespace ostrel {
 
 // The service's support mailbox.
 QString supportEmailAddress();
@@ -33,6 +37,7 @@ public:
     ContactSupportSheet(std::optional<QString> articleTitle, OpenEmail openEmail = {}, QWidget *parent = nullptr);
 
     const ContactSupportState &state() const { return m_state; }
+    QuietActionButton *copyButton() const { return m_copy; }
     void copyAddress();
     void openEmail();
 
@@ -49,7 +54,7 @@ private:
     OpenEmail m_openEmail;
     ContactSupportState m_state;
     QLabel *m_status;
-    StyledButton *m_copy;
+    QuietActionButton *m_copy;
 };
 
 } // namespace ostrel

@@ -19,6 +19,7 @@ namespace {
 
 constexpr char kRoleProperty[] = "ostrel.accessibleRole";
 constexpr char kExpandedProperty[] = "ostrel.accessibleExpanded";
+constexpr char kSelectedProperty[] = "ostrel.accessibleSelected";
 constexpr char kCurrentRowProperty[] = "ostrel.accessibleCurrentRow";
 
 std::optional<QAccessible::Role> chosenRole(const QWidget *w)
@@ -75,6 +76,10 @@ public:
         }
         if (auto *b = button(); b && b->isDown())
             s.pressed = true;
+        if (const QVariant selected = widget()->property(kSelectedProperty); selected.isValid()) {
+            s.selectable = true;
+            s.selected = selected.toBool();
+        }
         const QVariant expanded = widget()->property(kExpandedProperty);
         if (expanded.isValid()) {
             s.expandable = true;
@@ -216,7 +221,8 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
         return new RowAccessible(widget);
     // Read first as the object's own class: a later, more general name finds the same answer.
     if (className == QLatin1String(object->metaObject()->className())
-        && (qobject_cast<SettingsSwitch *>(widget) || widget->property(kRoleProperty).isValid() || widget->property(kExpandedProperty).isValid()))
+        && (qobject_cast<SettingsSwitch *>(widget) || widget->property(kRoleProperty).isValid() || widget->property(kExpandedProperty).isValid()
+            || widget->property(kSelectedProperty).isValid()))
         return new ControlAccessible(widget);
     if (className == QLatin1String("ostrel::InputLevelMeter"))
         return new MeterAccessible(widget);
@@ -264,6 +270,14 @@ void setExpanded(QWidget *header, bool expanded)
         QAccessibleStateChangeEvent event(header, changed);
         QAccessible::updateAccessibility(&event);
     }
+}
+
+void setSelected(QWidget *control, bool selected)
+{
+    const bool first = !control->property(kSelectedProperty).isValid();
+    control->setProperty(kSelectedProperty, selected);
+    if (first)
+        remake(control);
 }
 
 void announceChecked(QWidget *control)

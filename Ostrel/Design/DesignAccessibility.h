@@ -18,6 +18,10 @@ void setRole(QWidget *control, QAccessible::Role role);
 // An expander's header: read as expandable, with its state; a change is announced.
 void setExpanded(QWidget *header, bool expanded);
 
+// A button that stands for one of several (a day of a month grid): read as selectable, selected
+// or not.
+void setSelected(QWidget *control, bool selected);
+
 // Tells assistive technology that a control's checked (or selected) state changed.
 void announceChecked(QWidget *control);
 

@@ -152,7 +152,14 @@ void ListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const auto drawHeading = [&](const QString &heading, const QFont &font, double top, double bottom = 4) {
         p.setFont(font);
         p.setPen(muted);
-        const QRectF text = row.adjusted(18, top, -18, -bottom);
+        QRectF text = row.adjusted(18, top, -18, -bottom);
+        // The pinned group's heading leads with the pin mark of its cards, 6 before the title.
+        if (index.data(pinRole).toBool()) {
+            const double dpr = p.device()->devicePixelRatioF();
+            p.drawPixmap(QRectF(text.left(), text.center().y() - 4.5, 9, 9),
+                         Icons::pixmap(QStringLiteral("pin"), 9, ColorTokens::noteIndicatorColor().resolve(a), false, dpr), QRectF());
+            text.setLeft(text.left() + 9 + 6);
+        }
         p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(font).elidedText(heading, Qt::ElideRight, text.width()));
         p.restore();
     };

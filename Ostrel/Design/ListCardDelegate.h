@@ -36,7 +36,7 @@ public:
         timeRole,         // QString: a compact row's time, beside the title
         durationRole,     // QString: a compact row's duration; empty: none
         dayHeadingRole,   // QString: the row is a timeline's day heading
-        pinRole,          // bool: the pin mark in front of the footer
+        pinRole,          // bool: the pin mark in front of the footer (of a heading: in front of it)
         dividerRole,      // bool: the separator rule under the row, inset like the row chrome's
         // A meeting card's details line, drawn in place of the footer text when the date is set:
         detailsDateRole,        // QString: the start, after the calendar symbol

@@ -4,7 +4,9 @@
 
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/TitleRetitle.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
@@ -171,9 +173,7 @@ MeetingDocumentHeader::MeetingDocumentHeader(QWidget *parent)
     v->setSpacing(Spacing::small);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("ostrel.meeting.title"));
-    QFont font = m_title->font();
-    font.setPointSizeF(25);
-    font.setWeight(QFont::Medium);
+    const QFont font = Typography::font(25, QFont::Medium);
     m_title->setFont(font);
     m_title->setWordWrap(true);
     m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -226,6 +226,10 @@ MeetingDocumentHeader::MeetingDocumentHeader(QWidget *parent)
     m_more = new AttendeeOverflowButton([this] { return overflowHighlighted(); }, m_attendeeLine);
     m_more->setObjectName(QStringLiteral("ostrel.meeting.attendees.more"));
     h->addWidget(m_more);
+    // The date and attendee lines in the metadata type, the "N more" control with them.
+    const QFont metadata = Typography::font(Typography::contrastFont(ContrastTextStyle::metadata, QFont::Normal));
+    for (QWidget *w : std::initializer_list<QWidget *>{m_dateLine, m_duration, m_attendees, m_more})
+        w->setFont(metadata);
     paintLineIcons();
     h->addStretch(1);
     v->addWidget(m_attendeeLine);
@@ -346,6 +350,14 @@ void MeetingDocumentHeader::paintLineIcons()
     m_dateIcon->setPixmap(Icons::pixmap(QStringLiteral("calendar"), kIconSide, ink, false, ratio));
     m_durationIcon->setPixmap(Icons::pixmap(QStringLiteral("clock"), kIconSide, ink, false, ratio));
     m_attendeesIcon->setPixmap(Icons::pixmap(QStringLiteral("person.2"), kIconSide, ink, false, ratio));
+    const QColor text = SystemAppearance::metadataLabel(Environment::appearance(this));
+    for (QWidget *w : std::initializer_list<QWidget *>{m_dateLine, m_duration, m_attendees, m_more}) {
+        QPalette palette = w->palette();
+        if (palette.color(QPalette::WindowText) != text) {
+            palette.setColor(QPalette::WindowText, text);
+            w->setPalette(palette);
+        }
+    }
 }
 
 void MeetingDocumentHeader::setContent(Content content)

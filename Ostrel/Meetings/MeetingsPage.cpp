@@ -18,6 +18,8 @@
 
 #include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Meetings/MeetingContextPopover.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
@@ -59,6 +61,7 @@
 #include <QtCore/QSignalBlocker>
 #include <QtGui/QAction>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
 #include <QtGui/QResizeEvent>
 #include <QtGui/QUndoStack>
 
@@ -81,6 +84,22 @@
 namespace ostrel {
 
 namespace {
+
+// The card round a failed meeting's content: the control colour, corners of 9.
+class FailureCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(SystemColors::color(SystemColor::control, Environment::appearance(this)));
+        p.drawRoundedRect(QRectF(rect()), 9, 9);
+    }
+};
 
 QString pageText(const char *key)
 {
@@ -581,12 +600,46 @@ void MeetingsPage::makeDetailHeader(QVBoxLayout *v)
     m_notice->setObjectName(QStringLiteral("meetings.detail.notice"));
     m_notice->setWordWrap(true);
     m_notice->hide();
-    auto *noticeRow = new QHBoxLayout;
-    noticeRow->addWidget(m_notice, 1);
-    m_retry = new QPushButton(m_body);
+    v->addWidget(m_notice);
+    // A failed meeting: what went wrong, the service's words under "Show details", and the retry,
+    // on a card of its own.
+    m_failureCard = new FailureCard(m_body);
+    m_failureCard->setObjectName(QStringLiteral("meetings.detail.failure"));
+    m_failureCard->hide();
+    auto *card = new QVBoxLayout(m_failureCard);
+    card->setContentsMargins(18, 18, 18, 18);
+    card->setSpacing(14);
+    auto *heading = new QHBoxLayout;
+    heading->setSpacing(9);
+    m_failureIcon = new QLabel(m_failureCard);
+    m_failureIcon->setObjectName(QStringLiteral("meetings.detail.failure.icon"));
+    heading->addWidget(m_failureIcon, 0, Qt::AlignVCenter);
+    m_failureTitle = new QLabel(pageText("Couldn't prepare the notes"), m_failureCard);
+    m_failureTitle->setObjectName(QStringLiteral("meetings.detail.failure.title"));
+    m_failureTitle->setFont(Typography::font(15, QFont::DemiBold));
+    m_failureTitle->setWordWrap(true);
+    heading->addWidget(m_failureTitle, 1, Qt::AlignVCenter);
+    card->addLayout(heading);
+    m_failureMessage = new QLabel(m_failureCard);
+    m_failureMessage->setObjectName(QStringLiteral("meetings.detail.failure.message"));
+    m_failureMessage->setWordWrap(true);
+    m_failureMessage->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
+    m_failureMessage->hide();
+    card->addWidget(m_failureMessage);
+    m_failureRaw = new QLabel;
+    m_failureRaw->setObjectName(QStringLiteral("meetings.detail.failure.raw"));
+    m_failureRaw->setWordWrap(true);
+    m_failureRaw->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_failureRaw->setFont(Typography::monospaced(11));
+    m_failureDetails = new AppDisclosureGroup(pageText("Show details"), m_failureRaw, DisclosureHoverTreatment::row, 0, m_failureCard);
+    m_failureDetails->setObjectName(QStringLiteral("meetings.detail.failure.details"));
+    m_failureDetails->hide();
+    card->addWidget(m_failureDetails);
+    // The accent-tinted action: the clockwise arrow, a spinner and "Retrying…" while it runs.
+    m_retry = new DetailActionButton(QStringLiteral("arrow.clockwise"), QString(), m_failureCard);
     m_retry->setObjectName(QStringLiteral("meetings.detail.retry"));
-    m_retry->hide();
-    connect(m_retry, &QPushButton::clicked, this, [this] {
+    m_retry->setStyle(HeaderActionStyle::appPrimary);
+    connect(m_retry, &QAbstractButton::clicked, this, [this] {
         const auto &content = m_detail->content();
         const auto meeting = content ? meetingOut(content->id) : std::nullopt;
         if (!meeting)
@@ -598,23 +651,9 @@ void MeetingsPage::makeDetailHeader(QVBoxLayout *v)
             });
         });
     });
-    noticeRow->addWidget(m_retry);
-    v->addLayout(noticeRow);
-    // A failed meeting's own error: what it means, and the service's words under "Show details".
-    m_failureMessage = new QLabel(m_body);
-    m_failureMessage->setObjectName(QStringLiteral("meetings.detail.failure.message"));
-    m_failureMessage->setWordWrap(true);
-    m_failureMessage->hide();
-    v->addWidget(m_failureMessage);
-    m_failureRaw = new QLabel;
-    m_failureRaw->setObjectName(QStringLiteral("meetings.detail.failure.raw"));
-    m_failureRaw->setWordWrap(true);
-    m_failureRaw->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_failureRaw->setFont(Typography::monospaced(11));
-    m_failureDetails = new AppDisclosureGroup(pageText("Show details"), m_failureRaw, DisclosureHoverTreatment::row, 0, m_body);
-    m_failureDetails->setObjectName(QStringLiteral("meetings.detail.failure.details"));
-    m_failureDetails->hide();
-    v->addWidget(m_failureDetails);
+    card->addWidget(m_retry, 0, Qt::AlignLeft);
+    v->addWidget(m_failureCard);
+    v->addSpacing(0);
 }
 
 void MeetingsPage::makeUpcomingDetail()
@@ -1174,16 +1213,21 @@ void MeetingsPage::renderMeetingHeader(const std::optional<MeetingContent> &cont
     m_notes->renderChecklist(*content, meeting);
     const MeetingDetailNoticeSpec notice = MeetingsPageSpec::detailNotice(meeting, d.actionError());
     presentTranscriptError();
-    m_retry->setVisible(notice.failed);
-    m_retry->setEnabled(!d.retrying());
+    m_failureCard->setVisible(notice.failed);
     m_failureMessage->setVisible(notice.failure.has_value());
     m_failureDetails->setVisible(notice.failure.has_value());
     if (notice.failure) {
         m_failureMessage->setText(FriendlyError::messageFromText(*notice.failure));
         m_failureRaw->setText(*notice.failure);
     }
-    if (notice.failed)
-        m_retry->setText(d.retrying() ? pageText("Retrying…") : MeetingDetailModel::retryLabel(meeting->failedStage()));
+    if (notice.failed) {
+        const Appearance a = Environment::appearance(m_failureCard);
+        m_failureIcon->setPixmap(Icons::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 15, SystemColors::color(SystemColor::red, a),
+                                               false, m_failureCard->devicePixelRatioF()));
+        m_retry->setBusy(d.retrying());
+        m_retry->setTitle(d.retrying() ? pageText("Retrying…") : MeetingDetailModel::retryLabel(meeting->failedStage()));
+        m_retry->setAccessibleName(m_retry->title());
+    }
     m_notice->setText(notice.notice);
     m_notice->setVisible(!notice.notice.isEmpty());
 }

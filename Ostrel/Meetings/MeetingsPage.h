@@ -308,6 +308,9 @@ private:
     MeetingsListColumn *m_listColumn = nullptr;
     QWidget *m_detailColumn = nullptr;
     DetailActionButton *m_backToCalendar = nullptr;
+    QWidget *m_failureCard = nullptr;
+    QLabel *m_failureIcon = nullptr;
+    QLabel *m_failureTitle = nullptr;
     QLabel *m_failureMessage = nullptr;
     QLabel *m_failureRaw = nullptr;
     AppDisclosureGroup *m_failureDetails = nullptr;
@@ -350,7 +353,7 @@ private:
     std::optional<SeriesSource> m_pendingSource;
     QLabel *m_details = nullptr;
     QLabel *m_notice = nullptr;
-    QPushButton *m_retry = nullptr;
+    DetailActionButton *m_retry = nullptr;
     MeetingDocumentTabs *m_tabs = nullptr;
     DetailCommandMenu *m_more = nullptr;
     // "Draft a follow-up email": shown once the service's switch is known to be on.

@@ -123,10 +123,9 @@ MeetingDetailNoticeSpec detailNotice(const std::optional<MeetingOut> &meeting, c
 {
     MeetingDetailNoticeSpec spec;
     spec.failed = meeting && meeting->status == MeetingStatus::failed;
-    if (spec.failed) {
+    // The failure names itself on its card; the line says what an action ran into.
+    if (spec.failed)
         spec.failure = meeting->error;
-        spec.notice = pageText("Couldn't prepare the notes");
-    }
     if (actionError)
         spec.notice = *actionError;
     return spec;

@@ -77,7 +77,7 @@ enum class MeetingsDetailView { selectionSummary, recording, upcoming, upcomingP
 
 // A failed meeting's retry and the line over the notes.
 struct MeetingDetailNoticeSpec {
-    bool failed = false;              // the retry button and the failure's message show
+    bool failed = false;              // the failure card shows, with its retry
     std::optional<QString> failure;   // the service's own words, under the message
     QString notice;                   // empty hides the line
     friend bool operator==(const MeetingDetailNoticeSpec &, const MeetingDetailNoticeSpec &) = default;

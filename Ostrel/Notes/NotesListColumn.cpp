@@ -566,6 +566,7 @@ void NotesListColumn::render()
             item->setFlags(Qt::NoItemFlags);
             item->setText(heading);
             item->setData(ListCardDelegate::headingRole, heading);
+            item->setData(ListCardDelegate::pinRole, heading == QLatin1String("Pinned"));
             item->setData(kNoteIDRole, QString());
             item->setData(kDraggableRole, false);
             item->setData(Qt::AccessibleTextRole, heading);

@@ -89,6 +89,16 @@ QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
     return {width, int(std::ceil(height + spec.contentPadding.top() + spec.contentPadding.bottom()))};
 }
 
+QRectF TaskRowDelegate::disclosureRect(const QRectF &row, int depth)
+{
+    return {row.left() + kIndentPerLevel * std::max(0, depth) + kIndentPerLevel, row.top() + 10, 20, 20};
+}
+
+QRectF TaskRowDelegate::dropOutlineRect(const QRectF &row, int depth)
+{
+    return row.adjusted(kIndentPerLevel * std::max(0, depth), 0, 0, 0).marginsRemoved(restingSpec().pillPadding);
+}
+
 QRectF TaskRowDelegate::openMeetingRect(const QRectF &row)
 {
     // 30 by 30, centred on the header's text line and ending at its trailing inset.
@@ -163,9 +173,22 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const int hoveredRow = option.widget ? option.widget->property(kHoveredRowProperty).toInt(&known) : -1;
     const bool nextHovered = known && hoveredRow >= 0 && hoveredRow == index.row() + 1;
     if (index.data(separatorRole).toBool() && !selected && !hovered && !nextHovered) {
-        const QRectF content = contentRect(row, depth);
-        p.fillRect(QRectF(content.left(), row.bottom(), row.right() - spec.contentPadding.right() - content.left(), 1),
+        // Under the title, not the check box; the thinnest line the screen draws.
+        const double left = contentRect(row, depth).left() + kCheckboxSide + kSpacing;
+        const double thickness = std::max(0.5, 1 / p.device()->devicePixelRatioF());
+        p.fillRect(QRectF(left, row.bottom() + 1 - thickness, row.right() - spec.contentPadding.right() - left, thickness),
                    compositeOver(SystemColors::color(SystemColor::separator, a), background));
+    }
+    if (const QVariant shown = index.data(subtasksShownRole); shown.isValid()) {
+        // The chevron turns a quarter down while the subtasks show.
+        const QRectF box = disclosureRect(row, depth);
+        const double side = 11;
+        p.save();
+        p.translate(box.center());
+        p.rotate(shown.toBool() ? 90 : 0);
+        p.drawPixmap(QRectF(-side / 2, -side / 2, side, side),
+                     Icons::pixmap(QStringLiteral("chevron.right"), int(side), muted, false, p.device()->devicePixelRatioF()), QRectF());
+        p.restore();
     }
 
     // The check box, in the outline colour that reads on every surface.

@@ -23,6 +23,7 @@ public:
         dueEntryRole,      // int: the entry red while overdue, -1 for none
         headerExpandedRole,   // bool: a section header whose rows show; its chevron points down
         headerMeetingRole,    // int: a meeting group's header: 1 without a meeting, 2 with one to open
+        subtasksShownRole,    // bool, or unset without foldable subtasks: the row's disclosure chevron
     };
 
     // The view's property naming the row under the pointer (-1 or unset for none): the row above
@@ -41,6 +42,10 @@ public:
     static QRectF titleRect(const QRectF &row, int depth, bool hasPriority);
     // The "Open meeting" button at the trailing end of a meeting group's header.
     static QRectF openMeetingRect(const QRectF &row);
+    // The disclosure chevron of a row with subtasks: 20 by 20, just before the check box.
+    static QRectF disclosureRect(const QRectF &row, int depth);
+    // The outline of a row a dragged task would be nested under: the row's pill.
+    static QRectF dropOutlineRect(const QRectF &row, int depth);
 };
 
 } // namespace ostrel

@@ -1,8 +1,10 @@
 #include "Ostrel/Tasks/TaskRowList.h"
 
+#include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/RowTitle.h"
 #include "Ostrel/Tasks/TaskItemRoles.h"
+#include "Ostrel/Tasks/TaskRowDelegate.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
 
 #include <QtCore/QMimeData>
@@ -191,7 +193,14 @@ void TaskRowList::paintEvent(QPaintEvent *event)
         switch (m_dropPlace->second) {
         case TasksPageModel::RowDropPlace::before: painter.drawLine(rect.topLeft(), rect.topRight()); break;
         case TasksPageModel::RowDropPlace::after: painter.drawLine(rect.bottomLeft(), rect.bottomRight()); break;
-        case TasksPageModel::RowDropPlace::inside: painter.drawRect(rect.adjusted(1, 1, -1, -1)); break;
+        case TasksPageModel::RowDropPlace::inside: {
+            // The row's pill outlined in the accent colour.
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(AppPrimaryColor::shared().pairColor().withAlpha(0.55).resolve(Environment::appearance(this)), 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(TaskRowDelegate::dropOutlineRect(QRectF(rect), item(i)->data(TaskItemRole::depth).toInt()), 9, 9);
+            break;
+        }
         }
         break;
     }

@@ -625,6 +625,18 @@ std::optional<QString> TasksPage::openMeetingButtonAt(const QPoint &at) const
     return item->data(TaskItemRole::meeting).toString();
 }
 
+std::optional<std::pair<QString, bool>> TasksPage::disclosureAt(const QPoint &at) const
+{
+    QListWidgetItem *item = m_rows ? m_rows->itemAt(at) : nullptr;
+    if (!item || item->data(TaskItemRole::kind).toInt() != int(TaskColumnRow::Kind::task))
+        return std::nullopt;
+    const QVariant shown = item->data(TaskRowDelegate::subtasksShownRole);
+    if (!shown.isValid()
+        || !TaskRowDelegate::disclosureRect(QRectF(m_rows->visualItemRect(item)), item->data(TaskItemRole::depth).toInt()).contains(at))
+        return std::nullopt;
+    return std::make_pair(item->data(TaskItemRole::task).toString(), shown.toBool());
+}
+
 void TasksPage::followWindow()
 {
     if (m_window)
@@ -1081,6 +1093,7 @@ void TasksPage::fillRowItem(QListWidgetItem *item, const TaskColumnRow &row)
     item->setData(TaskRowDelegate::repeatEntryRole, row.repeatEntry.value_or(-1));
     item->setData(TaskRowDelegate::dueEntryRole, row.dueEntry.value_or(-1));
     item->setData(TaskRowDelegate::separatorRole, row.separator);
+    item->setData(TaskRowDelegate::subtasksShownRole, row.subtasksShown ? QVariant(*row.subtasksShown) : QVariant());
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEditable
                    | Qt::ItemIsDragEnabled);
     item->setCheckState(row.done ? Qt::Checked : Qt::Unchecked);
@@ -1360,6 +1373,12 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
                 Q_EMIT meetingRequested(*meeting);
                 return true;
             }
+            // A row's chevron folds or unfolds its subtasks and neither opens nor drags the row.
+            if (const auto fold = mouse->button() == Qt::LeftButton ? disclosureAt(mouse->position().toPoint()) : std::nullopt) {
+                m_openMeetingPressed = true;
+                m_model->setCollapsed(fold->first, fold->second);
+                return true;
+            }
             break;
         }
         case QEvent::MouseButtonRelease:
@@ -1370,6 +1389,11 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
             const auto *help = static_cast<QHelpEvent *>(event);
             if (openMeetingButtonAt(help->pos())) {
                 QToolTip::showText(help->globalPos(), Strings::Tasks::openMeeting(), m_rows->viewport());
+                return true;
+            }
+            if (const auto fold = disclosureAt(help->pos())) {
+                QToolTip::showText(help->globalPos(), fold->second ? Strings::Tasks::collapseSubtasks() : Strings::Tasks::expandSubtasks(),
+                                   m_rows->viewport());
                 return true;
             }
             break;

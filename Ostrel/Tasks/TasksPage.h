@@ -113,6 +113,8 @@ private:
     void prepareRowMenu(const QString &taskID);
     // The meeting whose header's "Open meeting" button is under a point of the list's viewport.
     std::optional<QString> openMeetingButtonAt(const QPoint &at) const;
+    // The task under a row's disclosure chevron at `at`, and whether its subtasks show.
+    std::optional<std::pair<QString, bool>> disclosureAt(const QPoint &at) const;
     bool m_openMeetingPressed = false;
     void scheduleRevealScroll();
     void renderRows();

@@ -240,12 +240,23 @@ void addTaskColumn(TasksPageSpec &spec, TasksPageModel &model, Date now, const G
     const std::optional<Selection> &selection = model.selection();
     const QSet<QString> noSeparator = model.noSeparatorIDs();
     const TaskRowMaker maker = rowMaker(model, now, calendar);
-    auto taskRow = [&](const VisibleRow &visible) { return maker.make(visible, !noSeparator.contains(visible.task.id)); };
+    const bool today = selection == Selection::today();
+    // The rows whose subtasks fold (as the row menu offers it): none on Today or while searching.
+    QSet<QString> parents;
+    if (!today && !model.isSearching())
+        for (const TaskOut &task : model.commands().visibleTasks())
+            if (task.parentID)
+                parents.insert(*task.parentID);
+    auto taskRow = [&](const VisibleRow &visible) {
+        TaskColumnRow row = maker.make(visible, !noSeparator.contains(visible.task.id));
+        if (parents.contains(visible.task.id))
+            row.subtasksShown = !model.collapsed().contains(visible.task.id);
+        return row;
+    };
     auto addRows = [&](const std::vector<VisibleRow> &rows) {
         for (const VisibleRow &row : rows)
             spec.rows.push_back(taskRow(row));
     };
-    const bool today = selection == Selection::today();
     if (meetingsList) {
         const bool searching = model.isSearching();
         for (const TasksPageModel::MeetingGroup &group : model.meetingGroups()) {

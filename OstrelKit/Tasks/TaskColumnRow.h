@@ -31,6 +31,7 @@ struct TaskColumnRow {
     std::optional<QString> meetingID;  // a meeting group's header: the meeting it opens
     std::optional<bool> expanded;      // a foldable section's header: whether its rows show
     bool meetingGroup = false;         // the header of a group of tasks from one meeting
+    std::optional<bool> subtasksShown; // a task row whose subtasks can fold: whether they show
     friend bool operator==(const TaskColumnRow &, const TaskColumnRow &) = default;
 };
 

@@ -1,6 +1,7 @@
 // The test program is also the capture worker its recording sessions start, over fake devices
 // (or over PulseAudio when a test asks for it).
 
+#include "tests/support/TempFolder.h"
 #include "FakeCapture.h"
 
 #include "audio/OstrelAudio/AudioCaptureWorker.h"
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
             ostrel::audio::runAudioCaptureWorker(ostrel::audio::test::fakeCaptureDevices());
         }
     std::signal(SIGPIPE, SIG_IGN);
+    ostrel::test::PrivateHome home;
     // Offscreen unless the test is given a display of its own (the audio panel's case).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

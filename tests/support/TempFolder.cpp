@@ -20,4 +20,11 @@ TempFolder::~TempFolder()
         Paths::clearOverrides();
 }
 
+PrivateHome::PrivateHome()
+{
+    for (const auto &[variable, folder] : {std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_DATA_HOME", "data"},
+                                           std::pair{"XDG_CACHE_HOME", "cache"}})
+        qputenv(variable, m_dir.filePath(QString::fromLatin1(folder)).toUtf8());
+}
+
 } // namespace ostrel::test

@@ -19,4 +19,16 @@ private:
     bool m_redirected;
 };
 
+// For a test program's main: the XDG config, data and cache folders in a temp folder for the
+// program's life, so that no test writes into the home of whoever runs it.
+class PrivateHome {
+public:
+    PrivateHome();
+    PrivateHome(const PrivateHome &) = delete;
+    PrivateHome &operator=(const PrivateHome &) = delete;
+
+private:
+    QTemporaryDir m_dir;
+};
+
 } // namespace ostrel::test

@@ -2,8 +2,11 @@
 
 #include "Ostrel/Design/DatePickerLook.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Calendar/CalendarEventDates.h"
 #include "OstrelKit/Strings/Strings.h"
 
@@ -22,7 +25,8 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
-#include <QtWidgets/QToolButton>
+#include <QtGui/QAbstractTextDocumentLayout>
+#include <QtGui/QTextDocument>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel::calendar {
@@ -33,11 +37,21 @@ QLabel *caption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(std::max(8.0, font.pointSizeF() - 1));   // a step under the body text
-    font.setWeight(QFont::Medium);
-    label->setFont(font);
+    label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
     return label;
+}
+
+// The design's single-line field with its focus outline; the editable line keeps the name.
+QLineEdit *textField(const QString &name, const QString &placeholder, QWidget *parent, QVBoxLayout *form)
+{
+    auto *field = new AppTextField(parent);
+    field->setShowsFocusOutline(true);
+    QLineEdit *edit = field->lineEdit();
+    edit->setObjectName(name);
+    edit->setPlaceholderText(placeholder);
+    edit->setAccessibleName(placeholder);
+    form->addWidget(field);
+    return edit;
 }
 
 QLabel *bodyLabel(const QString &text, bool medium, QWidget *parent)
@@ -176,23 +190,22 @@ QWidget *CalendarEventEditor::buildForm()
 void CalendarEventEditor::makeTitleRows(QWidget *container, QVBoxLayout *form)
 {
     const auto &context = m_model->context();
-    m_title = new QLineEdit(container);
-    m_title->setObjectName(QStringLiteral("calendar.event.title"));
-    m_title->setPlaceholderText(Strings::App::eventTitle());
-    m_title->setAccessibleName(m_title->placeholderText());
+    m_title = textField(QStringLiteral("calendar.event.title"), Strings::App::eventTitle(), container, form);
     connect(m_title, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_model->editDraft([&](CalendarEventDraft &d) { d.title = text; });
     });
-    form->addWidget(m_title);
     auto *divider = new QFrame(container);
     divider->setFrameShape(QFrame::HLine);
     form->addWidget(divider);
 
     auto *calendarRow = new QHBoxLayout;
-    calendarRow->addWidget(new QLabel(Strings::App::calendar(), container));
+    auto *calendarLabel = new QLabel(Strings::App::calendar(), container);
+    calendarRow->addWidget(calendarLabel);
     if (!context) {
         m_calendar = new QComboBox(container);
         m_calendar->setObjectName(QStringLiteral("calendar.event.calendar"));
+        // A combo box is read by its label (its name is its choice).
+        calendarLabel->setBuddy(m_calendar);
         connect(m_calendar, &QComboBox::activated, this, [this](int index) {
             m_model->setSourceID(m_calendar->itemData(index).toLongLong());
         });
@@ -200,6 +213,7 @@ void CalendarEventEditor::makeTitleRows(QWidget *container, QVBoxLayout *form)
     } else {
         m_calendarName = new QLabel(context->sourceName.value_or(QStringLiteral("Calendar")), container);
         m_calendarName->setTextFormat(Qt::PlainText);
+        m_calendarName->setAccessibleDescription(Strings::App::calendar());
         calendarRow->addWidget(m_calendarName, 1);
     }
     form->addLayout(calendarRow);
@@ -266,31 +280,17 @@ void CalendarEventEditor::makeTimeRows(QWidget *container, QVBoxLayout *form)
 // The location and the toggle of the more details.
 void CalendarEventEditor::makeLocationRows(QWidget *container, QVBoxLayout *form)
 {
-    m_location = new QLineEdit(container);
-    m_location->setObjectName(QStringLiteral("calendar.event.location"));
-    m_location->setPlaceholderText(Strings::App::location());
-    m_location->setAccessibleName(m_location->placeholderText());
+    m_location = textField(QStringLiteral("calendar.event.location"), Strings::App::location(), container, form);
     connect(m_location, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_model->editDraft([&](CalendarEventDraft &d) { d.location = text; });
     });
-    form->addWidget(m_location);
-
-    auto *more = new QToolButton(container);
-    more->setObjectName(QStringLiteral("calendar.event.more"));
-    more->setText(Strings::App::moreDetails());
-    more->setCheckable(true);
-    more->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    more->setArrowType(Qt::RightArrow);
-    more->setAutoRaise(true);
-    connect(more, &QToolButton::toggled, this, [this](bool on) { m_model->setMore(on); });
-    m_moreToggle = more;
-    form->addWidget(more);
 }
 
 // Time zone, guests, video meeting, show-as, visibility and description.
 void CalendarEventEditor::makeMoreDetails(QWidget *container, QVBoxLayout *form)
 {
     m_moreBox = new QWidget(container);
+    m_moreBox->setObjectName(QStringLiteral("calendar.event.more-details"));
     auto *details = new QVBoxLayout(m_moreBox);
     details->setContentsMargins(0, 10, 0, 0);
     details->setSpacing(12);
@@ -310,13 +310,13 @@ void CalendarEventEditor::makeMoreDetails(QWidget *container, QVBoxLayout *form)
     details->addWidget(caption(QStringLiteral("Guests"), m_moreBox));
     m_guests = new QPlainTextEdit(m_moreBox);
     m_guests->setObjectName(QStringLiteral("calendar.event.guests"));
-    m_guests->setPlaceholderText(Strings::App::emailAddressesSeparatedByCommas());
     m_guests->setAccessibleName(QStringLiteral("Guests"));
+    m_guests->setPlaceholderText(Strings::App::emailAddressesSeparatedByCommas());
     m_guests->setTabChangesFocus(true);
-    const int line = m_guests->fontMetrics().lineSpacing();
-    m_guests->setMinimumHeight(line + 12);
-    m_guests->setMaximumHeight(4 * line + 12);
+    m_guests->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_guests->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(m_guests, &QPlainTextEdit::textChanged, this, [this] { m_model->setGuestText(m_guests->toPlainText()); });
+    connect(m_guests->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] { fitGuests(); });
     details->addWidget(m_guests);
     auto *pickers = new QFormLayout;
     m_conference = new QComboBox(m_moreBox);
@@ -328,6 +328,7 @@ void CalendarEventEditor::makeMoreDetails(QWidget *container, QVBoxLayout *form)
     m_conferenceLabel = new QLabel(Strings::App::videoMeeting(), m_moreBox);
     pickers->addRow(m_conferenceLabel, m_conference);
     m_availability = new QComboBox(m_moreBox);
+    m_availability->setObjectName(QStringLiteral("calendar.event.show-as"));
     m_availability->addItem(Strings::App::busy(), QStringLiteral("busy"));
     m_availability->addItem(Strings::App::free(), QStringLiteral("free"));
     connect(m_availability, &QComboBox::activated, this, [this](int index) {
@@ -335,6 +336,7 @@ void CalendarEventEditor::makeMoreDetails(QWidget *container, QVBoxLayout *form)
         m_model->editDraft([&](CalendarEventDraft &d) { d.availability = value; });
     });
     m_visibility = new QComboBox(m_moreBox);
+    m_visibility->setObjectName(QStringLiteral("calendar.event.visibility"));
     m_visibility->addItem(Strings::App::privateText(), QStringLiteral("private"));
     m_visibility->addItem(Strings::App::calendarDefault(), QStringLiteral("default"));
     m_visibility->addItem(QStringLiteral("Public"), QStringLiteral("public"));
@@ -364,7 +366,22 @@ void CalendarEventEditor::makeMoreDetails(QWidget *container, QVBoxLayout *form)
     });
     details->addWidget(m_description);
     details->addWidget(caption(Strings::App::guestsCanSeeThisDescription(), m_moreBox));
-    form->addWidget(m_moreBox);
+    auto *more = new AppDisclosureGroup(Strings::App::moreDetails(), m_moreBox, DisclosureHoverTreatment::row, 0, container);
+    more->setObjectName(QStringLiteral("calendar.event.more"));
+    connect(more, &AppDisclosureGroup::expandedChanged, this, [this](bool on) { m_model->setMore(on); });
+    m_more = more;
+    form->addWidget(more);
+    fitGuests();
+}
+
+// The guests field grows with its lines, from one to four; more scroll.
+void CalendarEventEditor::fitGuests()
+{
+    const int lineHeight = m_guests->fontMetrics().lineSpacing();
+    // The plain text layout measures its height in visual lines.
+    const int lines = std::clamp(int(m_guests->document()->documentLayout()->documentSize().height()), 1, 4);
+    const int frame = 2 * m_guests->frameWidth() + int(2 * m_guests->document()->documentMargin());
+    m_guests->setFixedHeight(lines * lineHeight + frame);
 }
 
 void CalendarEventEditor::makeFailureRows(QWidget *container, QVBoxLayout *form)
@@ -475,13 +492,8 @@ void CalendarEventEditor::refreshForm()
         const QSignalBlocker block(m_location);
         m_location->setText(draft.location);
     }
-    {
-        const QSignalBlocker block(m_moreToggle);
-        m_moreToggle->setChecked(model.more());
-        if (auto *tool = qobject_cast<QToolButton *>(m_moreToggle))
-            tool->setArrowType(model.more() ? Qt::DownArrow : Qt::RightArrow);
-    }
-    m_moreBox->setVisible(model.more());
+    if (m_more->expanded() != model.more())
+        m_more->setExpanded(model.more());
     {
         const QSignalBlocker block(m_timeZone);
         m_timeZone->setCurrentIndex(m_timeZone->findData(draft.timeZone));

@@ -23,6 +23,7 @@ class QWidget;
 
 namespace ostrel {
 class AppDialogPresentation;
+class AppDisclosureGroup;
 class DialogActionButton;
 }
 
@@ -49,6 +50,7 @@ private:
     void makeMoreDetails(QWidget *container, QVBoxLayout *form);
     void makeFailureRows(QWidget *container, QVBoxLayout *form);
     void makeFooter(QWidget *page, QVBoxLayout *pageLayout);
+    void fitGuests();
     void refresh();
     void refreshForm();
     void rebuildPanel(QWidget *page, QVBoxLayout *&layout);
@@ -82,7 +84,7 @@ private:
     QLabel *m_zoneCaption = nullptr;
     QWidget *m_seriesNotice = nullptr;
     QLineEdit *m_location = nullptr;
-    QAbstractButton *m_moreToggle = nullptr;
+    AppDisclosureGroup *m_more = nullptr;
     QWidget *m_moreBox = nullptr;
     QComboBox *m_timeZone = nullptr;
     QPlainTextEdit *m_guests = nullptr;

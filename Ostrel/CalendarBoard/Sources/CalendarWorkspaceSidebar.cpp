@@ -9,6 +9,8 @@
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/DesignAccessibility.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
@@ -22,9 +24,12 @@
 
 #include <QtCore/QCollator>
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -65,15 +70,28 @@ void sortByTitle(std::vector<T> &rows, Title title)
 // A day of the grid: its number in a 24-point circle, today filled with the accent.
 class SidebarDayCell : public QAbstractButton {
 public:
-    SidebarDayCell(Date day, bool today, bool selected, QWidget *parent) : QAbstractButton(parent), m_today(today), m_selected(selected)
+    SidebarDayCell(Date day, bool today, bool selected, QWidget *parent)
+        : QAbstractButton(parent), m_day(day), m_today(today), m_selected(selected)
     {
-        Q_UNUSED(day);
         setFixedHeight(24);
         setMinimumWidth(10);
         setCheckable(false);
+        setFocusPolicy(Qt::StrongFocus);
+        DesignAccessibility::setSelected(this, selected);
     }
+    Date day() const { return m_day; }
 
 protected:
+    // Return chooses the day as Space does.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+            if (!event->isAutoRepeat())
+                click();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -98,9 +116,12 @@ protected:
         p.setFont(f);
         p.setPen(ink);
         p.drawText(circle, Qt::AlignCenter, text());
+        if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange))
+            FocusRing::paint(p, this, circle.adjusted(1, 1, -1, -1), 11);
     }
 
 private:
+    Date m_day;
     bool m_today;
     bool m_selected;
 };
@@ -359,8 +380,6 @@ QWidget *CalendarWorkspaceSidebar::monthBlock()
         cell->setText(c ? QString::number(c->day) : QString());
         cell->setObjectName(QStringLiteral("calendar.sidebar.day.%1").arg(i));
         cell->setAccessibleName(m_inputs.calendar.format(shown[i], QStringLiteral("yMMMMEEEEd")));
-        if (selected)
-            cell->setAccessibleDescription(sidebarText("selected"));
         const Date day = shown[i];
         connect(cell, &QAbstractButton::clicked, this, [this, day] { selectDay(day); });
         grid->addWidget(cell, 1 + int(i / 7), int(i % 7));
@@ -540,6 +559,40 @@ void CalendarWorkspaceSidebar::refresh()
 void CalendarWorkspaceSidebar::rebuild()
 {
     ++m_rebuilds;
+    // The keyboard stays where it was: on the same control made again (by its name, or its nearest
+    // named holder's), or on the same day, since a day chosen in another month moves the grid.
+    QString focusedName;
+    std::optional<Date> focusedDay;
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) {
+        if (auto *cell = dynamic_cast<SidebarDayCell *>(focused))
+            focusedDay = cell->day();
+        for (QWidget *w = focused; w && w != this && focusedName.isEmpty(); w = w->parentWidget())
+            focusedName = w->objectName();
+    }
+    const auto restoreFocus = qScopeGuard([&] {
+        if (!focusedDay && focusedName.isEmpty())
+            return;
+        // The layout would show the new controls a turn later: shown now, they can take the focus.
+        for (int i = 0; i < m_layout->count(); ++i)
+            if (QWidget *w = m_layout->itemAt(i)->widget(); w && isVisible())
+                w->show();
+        for (QWidget *w : findChildren<QWidget *>()) {
+            if (!w->isVisible())
+                continue;
+            auto *cell = dynamic_cast<SidebarDayCell *>(w);
+            if (focusedDay ? !(cell && m_inputs.calendar.isSameDay(cell->day(), *focusedDay)) : w->objectName() != focusedName)
+                continue;
+            QWidget *target = w;
+            if (target->focusPolicy() == Qt::NoFocus)
+                for (QWidget *inner : w->findChildren<QWidget *>())
+                    if (inner->focusPolicy() != Qt::NoFocus && inner->isVisibleTo(this)) {
+                        target = inner;
+                        break;
+                    }
+            target->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    });
     // The source list's scroll area lives across rebuilds, so its position stays where it was.
     const int kept = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
     while (QLayoutItem *item = m_layout->takeAt(0)) {

@@ -26,14 +26,14 @@ TEST(Paths, FollowsXdgAndOverrides)
     EXPECT_EQ(Paths::applicationSupportRoot(), dir.path());
     EXPECT_EQ(Paths::supportFolder(), dir.path() + QStringLiteral("/Ostrel"));
     EXPECT_EQ(entryModeOf(Paths::supportFolder()), mode_t(0700));
+    // The share inbox stands beside the support folder, not inside an overridden one.
+    Paths::setSupportFolderOverride(dir.file(QStringLiteral("elsewhere")));
+    EXPECT_EQ(Paths::supportFolder(), dir.file(QStringLiteral("elsewhere")));
+    EXPECT_EQ(Paths::sharedInboxFolder(), dir.path() + QStringLiteral("/Ostrel-Shared/ShareInbox"));
+    Paths::clearOverrides();
     qputenv("XDG_DATA_HOME", "relative/ignored");
     EXPECT_TRUE(Paths::applicationSupportRoot().endsWith(QStringLiteral("/.local/share")));
     qputenv("XDG_DATA_HOME", previous);
-
-    Paths::setSupportFolderOverride(dir.file(QStringLiteral("elsewhere")));
-    EXPECT_EQ(Paths::supportFolder(), dir.file(QStringLiteral("elsewhere")));
-    EXPECT_TRUE(Paths::sharedInboxFolder().endsWith(QStringLiteral("/ShareInbox")));
-    Paths::clearOverrides();
 }
 
 TEST(Paths, PrivateTempFolderIsOursAndClosed)

@@ -149,6 +149,7 @@ TEST(AccountAvatarEditor, OffersRemovePhotoToAssistiveTechnologiesOnlyWithAPhoto
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    ostrel::test::PrivateHome home;
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

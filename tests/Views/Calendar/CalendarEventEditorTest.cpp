@@ -9,7 +9,13 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QAccessible>
+#include <QtTest/QTest>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include "Ostrel/Design/AppDisclosureGroup.h"
+#include "Ostrel/Design/FieldChrome.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QTimeZone>
@@ -593,6 +599,84 @@ TEST(CalendarEventEditor, WidgetShowsTheFormThenTheStatus)
     save->click();
     EXPECT_EQ(editor.contentName(), QStringLiteral("status"));
     EXPECT_FALSE(closed);
+}
+
+// What a person reaches by keys and a screen reader reads: the design's fields with their focus
+// outline, every input named, "More details" a disclosure that the arrows open and that says so,
+// and a guests field that grows with its lines up to four.
+TEST(CalendarEventEditor, FormControlsAreNamedAndReachable)
+{
+    EditorFake f;
+    f.sources = {editorSource(3, "Team")};
+    CalendarEventEditor editor({.initialDraft = editorDraft(""), .onClose = [] {}}, editorServices(f));
+    editor.show();
+    ASSERT_TRUE(settleEditor([&] { return !editor.model().loading(); }));
+    // A field reads its name; a picker reads its choice as its name and is labelled by relation.
+    const auto name = [](QWidget *w) {
+        QAccessibleInterface *a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+        if (!a)
+            return QStringLiteral("<none>");
+        if (a->role() != QAccessible::ComboBox)
+            return a->text(QAccessible::Name);
+        QStringList labels;
+        for (const auto &[other, relation] : a->relations(QAccessible::Label))
+            labels << other->text(QAccessible::Name);
+        return labels.join(QLatin1Char('|'));
+    };
+    const struct {
+        const char *objectName;
+        const char *accessibleName;
+    } named[] = {
+        {"calendar.event.title", "Event title"},
+        {"calendar.event.calendar", "Calendar"},
+        {"calendar.event.starts", "Starts"},
+        {"calendar.event.ends", "Ends"},
+        {"calendar.event.location", "Location"},
+        {"calendar.event.time-zone", "Time zone"},
+        {"calendar.event.guests", "Guests"},
+        {"calendar.event.show-as", "Show as"},
+        {"calendar.event.visibility", "Visibility"},
+        {"calendar.event.description", "Description shared on the calendar"},
+    };
+    for (const auto &n : named)
+        EXPECT_EQ(name(editor.findChild<QWidget *>(QString::fromLatin1(n.objectName))), QString::fromLatin1(n.accessibleName))
+            << n.objectName;
+    for (const char *field : {"calendar.event.title", "calendar.event.location"}) {
+        auto *edit = editor.findChild<QLineEdit *>(QString::fromLatin1(field));
+        ASSERT_TRUE(edit) << field;
+        EXPECT_TRUE(qobject_cast<AppTextField *>(edit->parentWidget())) << field;
+    }
+
+    auto *more = editor.findChild<AppDisclosureGroup *>(QStringLiteral("calendar.event.more"));
+    ASSERT_TRUE(more);
+    auto *guests = editor.findChild<QPlainTextEdit *>(QStringLiteral("calendar.event.guests"));
+    ASSERT_TRUE(guests);
+    EXPECT_FALSE(guests->isVisibleTo(&editor));
+    QAccessibleInterface *header = QAccessible::queryAccessibleInterface(more->header());
+    EXPECT_TRUE(header->state().expandable);
+    EXPECT_TRUE(header->state().collapsed);
+    more->header()->setFocus();
+    QTest::keyClick(more->header(), Qt::Key_Right);
+    EXPECT_TRUE(editor.model().more());
+    EXPECT_TRUE(header->state().expanded);
+    EXPECT_TRUE(guests->isVisibleTo(&editor));
+    QTest::qWait(0);
+
+    const int oneLine = guests->height();
+    guests->setPlainText(QStringLiteral("a@example.com,\nb@example.com"));
+    QTest::qWait(0);
+    const int twoLines = guests->height();
+    EXPECT_GT(twoLines, oneLine);
+    guests->setPlainText(QStringLiteral("a\nb\nc\nd\ne\nf"));
+    QTest::qWait(0);
+    const int line = guests->fontMetrics().lineSpacing();
+    EXPECT_EQ(twoLines, oneLine + line);
+    EXPECT_EQ(guests->height(), oneLine + 3 * line);   // six lines show four
+    EXPECT_EQ(editor.model().guestText(), guests->toPlainText());
+
+    QTest::keyClick(more->header(), Qt::Key_Left);
+    EXPECT_FALSE(editor.model().more());
+    EXPECT_FALSE(guests->isVisibleTo(&editor));
 }
 
 // The "Cancel pending event" row reads the outbox: a create cancelled elsewhere (or sent on) takes

@@ -15,7 +15,9 @@
 #include "tests/support/TempFolder.h"
 
 #include <QtTest/QTest>
+#include <QtGui/QAccessible>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
 #include "Ostrel/CalendarBoard/Sources/CalendarSidebarPresentation.h"
@@ -244,12 +246,92 @@ TEST(CalendarWorkspaceSidebar, SourceListKeepsItsScrollPositionAcrossRebuilds)
     EXPECT_EQ(scroll->verticalScrollBar()->value(), 200);
 }
 
+// The day a screen reader hears as selected.
 QString selectedDay(const CalendarWorkspaceSidebar &sidebar)
 {
-    for (const QAbstractButton *cell : sidebar.findChildren<QAbstractButton *>())
-        if (cell->objectName().startsWith(QStringLiteral("calendar.sidebar.day.")) && !cell->accessibleDescription().isEmpty())
-            return cell->accessibleName();
-    return QString();
+    QString selected;
+    for (QAbstractButton *cell : sidebar.findChildren<QAbstractButton *>())
+        if (cell->objectName().startsWith(QStringLiteral("calendar.sidebar.day.")) && cell->isVisibleTo(&sidebar))
+            if (QAccessibleInterface *a = QAccessible::queryAccessibleInterface(cell); a && a->state().selected)
+                selected += a->text(QAccessible::Name);
+    return selected;
+}
+
+// Keys alone: the month buttons and the days are pressed with Space or Return, the keyboard stays
+// on the control it pressed although the grid is made again, and the focused day shows a ring.
+TEST(CalendarWorkspaceSidebar, KeysMoveTheMonthAndChooseADayWithoutLosingTheirPlace)
+{
+    Host host;
+    host.view = QStringLiteral("week");
+    CalendarRangeReader::Envelope envelope;
+    envelope.sources = {source(7, "Team", std::nullopt)};
+    host.store.setSourceEnvelope(envelope);
+    CalendarWorkspaceSidebar sidebar(host.inputs());
+    sidebar.resize(232, 600);
+    sidebar.show();
+    QApplication::setActiveWindow(&sidebar);
+    sidebar.setAttribute(Qt::WA_KeyboardFocusChange);
+    QCoreApplication::processEvents();
+    const auto settle = [] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+    };
+    const auto month = [&] { return sidebar.findChild<QLabel *>(QStringLiteral("calendar.sidebar.month"))->text(); };
+    EXPECT_EQ(selectedDay(sidebar), QStringLiteral("Friday, January 31, 2025"));
+
+    auto *next = sidebar.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.next"));
+    ASSERT_TRUE(next);
+    next->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(next, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(month(), QStringLiteral("February 2025"));
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->objectName(), QStringLiteral("calendar.sidebar.next"));
+    QTest::keyClick(focused, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(month(), QStringLiteral("March 2025"));
+
+    // The last cell of March's grid is a day of April: Return chooses it, the grid moves to April,
+    // and the keyboard is on that day's new cell.
+    QAbstractButton *last = nullptr;
+    for (QAbstractButton *cell : sidebar.findChildren<QAbstractButton *>())
+        if (cell->objectName() == QStringLiteral("calendar.sidebar.day.41") && cell->isVisibleTo(&sidebar))
+            last = cell;
+    ASSERT_TRUE(last);
+    last->setFocus(Qt::TabFocusReason);
+    const QImage ringed = last->grab().toImage();
+    const QString lastName = last->accessibleName();
+    QTest::keyClick(last, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(host.selects, 1);
+    EXPECT_EQ(host.calendar.format(host.anchor, QStringLiteral("yMMMMEEEEd")), lastName);
+    EXPECT_EQ(month(), QStringLiteral("April 2025"));
+    EXPECT_EQ(selectedDay(sidebar), lastName);
+    focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->accessibleName(), lastName);
+    // The same day drawn without the focus has no ring.
+    auto *cell = qobject_cast<QAbstractButton *>(focused);
+    ASSERT_TRUE(cell);
+    const QImage withFocus = cell->grab().toImage();
+    cell->clearFocus();
+    EXPECT_NE(cell->grab().toImage(), withFocus);
+    Q_UNUSED(ringed);
+
+    // A source box switched with Space: the list is made again and the box keeps the keyboard.
+    const QString boxName = QStringLiteral("calendar.sidebar.source.server:7");
+    auto *box = sidebar.findChild<QAbstractButton *>(boxName);
+    ASSERT_TRUE(box);
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(box, Qt::Key_Space);
+    settle();
+    EXPECT_TRUE(host.preferences->hiddenSources().contains(QStringLiteral("server:7")));
+    focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->objectName(), boxName);
+    EXPECT_FALSE(qobject_cast<QAbstractButton *>(focused)->isChecked());
 }
 
 // The page refreshes the sidebar on every show and every change of its calendar: with nothing it

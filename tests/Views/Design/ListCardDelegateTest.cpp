@@ -1,6 +1,8 @@
 // The list cards of the notes and meetings lists.
 
 #include "Ostrel/Design/ListCardDelegate.h"
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/Typography.h"
@@ -36,6 +38,39 @@ TEST(ListCardDelegate, APreviewsTabsReadAsSpaces)
     const QRect second = list.visualItemRect(list.item(1));
     ASSERT_EQ(first.size(), second.size());
     EXPECT_EQ(shot.copy(first), shot.copy(second));
+}
+
+// The pinned group's heading leads with the pin mark in the notes' indicator colour; the other
+// group's heading has none.
+TEST(ListCardDelegate, ThePinnedHeadingLeadsWithThePinMark)
+{
+    QListWidget list;
+    list.setItemDelegate(new ListCardDelegate(&list));
+    list.resize(320, 200);
+    for (const bool pinned : {true, false}) {
+        auto *item = new QListWidgetItem(&list);
+        item->setFlags(Qt::NoItemFlags);
+        item->setData(ListCardDelegate::headingRole, pinned ? QStringLiteral("Pinned") : QStringLiteral("Notes"));
+        item->setData(ListCardDelegate::pinRole, pinned);
+    }
+    list.show();
+    QTest::qWait(20);
+    const QImage shot = list.viewport()->grab().toImage();
+    const QColor indicator = ColorTokens::noteIndicatorColor().resolve(Environment::appearance(&list));
+    // Pixels of the indicator's hue, warm and saturated, in the first 9 points after the inset.
+    const auto warmPixels = [&](int row) {
+        const QRect rect = list.visualItemRect(list.item(row));
+        int count = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left() + 18; x < rect.left() + 27; ++x) {
+                const QColor c = shot.pixelColor(x * shot.devicePixelRatio(), y * shot.devicePixelRatio());
+                if (c.hsvSaturation() > 60 && std::abs(c.hsvHue() - indicator.hsvHue()) < 20)
+                    ++count;
+            }
+        return count;
+    };
+    EXPECT_GT(warmPixels(0), 4);
+    EXPECT_EQ(warmPixels(1), 0);
 }
 
 // A compact row (a meeting under a day heading) is the timeline's two-line text: as tall as its

@@ -1,5 +1,8 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/ContactSupportSheet.h"
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/Layouts.h"
 #include "Ostrel/Design/LoginWelcomeWordmark.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -17,6 +20,7 @@
 #include <QtCore/QUrlQuery>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
 #include <cmath>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
@@ -481,6 +485,39 @@ TEST(ContactSupport, MailLinkCopyAndStatus)
     EXPECT_EQ(sheet.state().statusText(), QStringLiteral("Email address copied."));
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0].path(), supportEmailAddress());
+}
+
+// The copy control is the quiet-state action button, named the same whatever it reads; the
+// address sits on the inset fill with rounded corners.
+TEST(ContactSupport, TheCopyButtonAndTheAddressRowTakeTheirDesign)
+{
+    ContactSupportSheet sheet(std::nullopt, [](const QUrl &) { return true; });
+    sheet.show();
+    QApplication::processEvents();
+    QuietActionButton *copy = sheet.copyButton();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->objectName(), QStringLiteral("ostrel.contact.copy"));
+    EXPECT_TRUE(std::holds_alternative<SubtleSolidButtonStyle>(static_cast<const StyledButton *>(copy)->look()))
+        << "the quiet button's look, not an inline link";
+
+    EXPECT_EQ(copy->title(), QStringLiteral("Copy"));
+    EXPECT_EQ(copy->iconName(), QStringLiteral("doc.on.doc"));
+    EXPECT_EQ(copy->accessibleName(), QStringLiteral("Copy email address"));
+    sheet.copyAddress();
+    EXPECT_EQ(copy->title(), QStringLiteral("Copied"));
+    EXPECT_EQ(copy->iconName(), QStringLiteral("checkmark"));
+    EXPECT_EQ(copy->accessibleName(), QStringLiteral("Copy email address"));
+
+    auto *row = sheet.findChild<QWidget *>(QStringLiteral("ostrel.contact.addressRow"));
+    ASSERT_NE(row, nullptr);
+    const QImage image = row->grab().toImage();
+    const QColor inset = ColorTokens::insetFillColor().resolve(Environment::appearance(row));
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 12;
+    };
+    const double dpr = image.devicePixelRatio();
+    EXPECT_TRUE(near(image.pixelColor(int(4 * dpr), image.height() / 2), inset)) << "the row's fill";
+    EXPECT_FALSE(near(image.pixelColor(0, 0), inset)) << "a square corner";
 }
 
 TEST(SplitViewAutosave, KeepsDividersUnderTheNameAndFoldsSidebars)

@@ -1,3 +1,4 @@
+#include "tests/support/TempFolder.h"
 #include "Platform/Compositor/DesktopCompositor.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
@@ -528,8 +529,7 @@ TEST(Gallery, RendersEveryViewInEveryAppearance)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    ostrel::test::PrivateHome home;
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     QApplication app(argc, argv);
     ostrel::DesignSystem::install(app);

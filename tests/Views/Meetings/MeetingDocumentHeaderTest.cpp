@@ -11,6 +11,9 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/Typography.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -163,6 +166,41 @@ TEST(MeetingReviewLayout, ThePagesSurfaceIsHandedToWhatTheColumnHolds)
 
 // A title that can be changed is a field; switched from light to dark while shown, its text takes
 // the dark appearance's colour rather than keeping the light one on the dark page.
+// The title in the 25-point medium type; the date and attendee lines in the metadata type and its
+// muted ink, which follows the appearance.
+TEST(MeetingDocumentHeader, TheLinesUseTheirTypeAndInkInBothAppearances)
+{
+    const QPalette before = qApp->palette();
+    MeetingDocumentHeader header;
+    header.resize(600, 200);
+    MeetingDocumentHeader::Content content;
+    content.title = QStringLiteral("Weekly");
+    content.date = Date::fromUnixSeconds(1714573800);
+    content.duration = QStringLiteral("45 min");
+    content.attendees = {"Ann", "Bob"};
+    header.setContent(content);
+    EXPECT_EQ(header.findChild<QLabel *>(QStringLiteral("ostrel.meeting.title"))->font(), Typography::font(25, QFont::Medium));
+    const QFont metadata = Typography::font(Typography::contrastFont(ContrastTextStyle::metadata, QFont::Normal));
+    QList<QLabel *> lines{header.findChild<QLabel *>(QStringLiteral("ostrel.meeting.date")),
+                          header.findChild<QLabel *>(QStringLiteral("ostrel.meeting.duration"))};
+    for (QLabel *label : header.findChild<QWidget *>(QStringLiteral("ostrel.meeting.attendees"))->findChildren<QLabel *>())
+        if (label->text() == QLatin1String("Ann, Bob"))
+            lines << label;
+    ASSERT_EQ(lines.size(), 3);
+    for (const bool dark : {false, true}) {
+        const Appearance appearance = dark ? Appearance::darkAppearance() : Appearance::light();
+        qApp->setPalette(DesignSystem::palette(appearance));
+        QCoreApplication::processEvents();
+        for (QLabel *label : lines) {
+            ASSERT_TRUE(label);
+            EXPECT_EQ(label->font(), metadata) << label->objectName().toStdString();
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), SystemAppearance::metadataLabel(Environment::appearance(&header)))
+                << label->text().toStdString() << (dark ? " in dark" : " in light");
+        }
+    }
+    qApp->setPalette(before);
+}
+
 TEST(MeetingDocumentHeader, TheRetitlableTitleFollowsAnAppearanceSwitch)
 {
     const QPalette before = qApp->palette();

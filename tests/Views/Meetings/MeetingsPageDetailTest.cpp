@@ -985,11 +985,38 @@ TEST(MeetingsPage, AFailedMeetingShowsItsErrorWithTheRawTextUnderShowDetails)
     EXPECT_TRUE(details->isVisible());
     EXPECT_EQ(raw->text(), failed.error);
     EXPECT_TRUE(raw->textInteractionFlags() & Qt::TextSelectableByMouse);
-    EXPECT_TRUE(b.page->findChild<QPushButton *>(QStringLiteral("meetings.detail.retry"))->isVisible());
+    // All of it on the failure card: the red warning and its title, then the retry of the stage.
+    auto *card = b.page->findChild<QWidget *>(QStringLiteral("meetings.detail.failure"));
+    ASSERT_TRUE(card && card->isVisible());
+    auto *title = card->findChild<QLabel *>(QStringLiteral("meetings.detail.failure.title"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("Couldn't prepare the notes"));
+    EXPECT_EQ(title->font(), Typography::font(15, QFont::DemiBold));
+    auto *icon = card->findChild<QLabel *>(QStringLiteral("meetings.detail.failure.icon"));
+    ASSERT_TRUE(icon && !icon->pixmap().isNull());
+    auto *retry = card->findChild<DetailActionButton *>(QStringLiteral("meetings.detail.retry"));
+    ASSERT_TRUE(retry && retry->isVisible());
+    EXPECT_EQ(retry->iconName(), QStringLiteral("arrow.clockwise"));
+    EXPECT_EQ(retry->title(), QStringLiteral("Retry from transcribing")) << "failed with no stage named";
+    EXPECT_TRUE(message->parentWidget() == card && details->parentWidget() == card);
+    const auto *notice = b.page->findChild<QLabel *>(QStringLiteral("meetings.detail.notice"));
+    EXPECT_TRUE(notice->isHidden()) << "the card names the failure once";
 
     open(QStringLiteral("M2"));
+    EXPECT_TRUE(card->isVisible());
     EXPECT_FALSE(message->isVisible());
     EXPECT_FALSE(details->isVisible());
+    open(QStringLiteral("M1"));
+    MeetingOut done = failed;
+    done.status = MeetingStatus(QStringLiteral("complete"));
+    b.section->setMeetings({done, silent});
+    QCoreApplication::processEvents();
+    if (!b.fetches.empty()) {
+        MeetingContent content;
+        content.id = QStringLiteral("M1");
+        b.fetches.back().second(content, nullptr);
+    }
+    EXPECT_FALSE(card->isVisible()) << "a meeting prepared after all shows no card";
 }
 
 TEST(MeetingsPage, CopyingTheNotesSaysCopiedForAMoment)

@@ -390,7 +390,7 @@ TEST(MeetingsPageSpecTest, TheNoticeLineSaysTheLatestTroubleFirst)
     } cases[] = {
         {"unlisted", std::nullopt, none, {}},
         {"complete", complete, none, {}},
-        {"failed", failed, none, {true, QStringLiteral("transcription_failed"), QStringLiteral("Couldn't prepare the notes")}},
+        {"failed", failed, none, {true, QStringLiteral("transcription_failed"), QString()}},
         {"an action's error over the failure", failed, QStringLiteral("Couldn't archive"),
          {true, QStringLiteral("transcription_failed"), QStringLiteral("Couldn't archive")}},
         {"an action's error on a complete meeting", complete, QStringLiteral("Couldn't archive"),

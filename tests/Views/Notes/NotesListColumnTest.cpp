@@ -437,6 +437,10 @@ TEST(NotesListColumnWidgets, HeadingsAndLoadMoreFollowThePlace)
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 101; }));
     EXPECT_EQ(headings(), (QStringList{QStringLiteral("Pinned"), QStringLiteral("Notes")}));
+    // Only the pinned group's heading carries the pin mark.
+    for (int i = 0; i < list.list()->count(); ++i)
+        if (const QString h = list.list()->item(i)->data(ListCardDelegate::headingRole).toString(); !h.isEmpty())
+            EXPECT_EQ(list.list()->item(i)->data(ListCardDelegate::pinRole).toBool(), h == QLatin1String("Pinned")) << h.toStdString();
     // "Load more" is the list's own last row, not a button under it.
     const auto lastRowWidget = [&]() -> QWidget * {
         const int last = list.list()->count() - 1;

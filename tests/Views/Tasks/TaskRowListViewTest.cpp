@@ -215,6 +215,63 @@ TEST(TasksPageWidget, ADraggedRowShowsItsTitlePlate)
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
+// A row with subtasks carries a chevron before its check box: a click on it folds the subtasks
+// away and another brings them back, without opening the row. Today folds nothing.
+TEST(TasksPageWidget, TheChevronOfARowFoldsItsSubtasks)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    TaskOut child = task("c", QStringLiteral("Child"));
+    child.parentID = QStringLiteral("p");
+    service.rows[QStringLiteral("1")] = {task("p", QStringLiteral("Parent")), child, task("s", QStringLiteral("Single"))};
+    service.rows[QStringLiteral("today")] = service.rows[QStringLiteral("1")];
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    const auto row = [rows](const QString &id) -> QListWidgetItem * {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
+                return rows->item(i);
+        return nullptr;
+    };
+    const auto chevron = [&](const QString &id) {
+        QListWidgetItem *item = row(id);
+        return item ? item->data(TaskRowDelegate::subtasksShownRole) : QVariant();
+    };
+    ASSERT_TRUE(row(QStringLiteral("c")));
+    EXPECT_EQ(chevron(QStringLiteral("p")), QVariant(true));
+    EXPECT_FALSE(chevron(QStringLiteral("s")).isValid()) << "no subtasks, no chevron";
+    EXPECT_FALSE(chevron(QStringLiteral("c")).isValid());
+    const auto clickChevron = [&] {
+        QListWidgetItem *item = row(QStringLiteral("p"));
+        const QPoint at = TaskRowDelegate::disclosureRect(QRectF(rows->visualItemRect(item)), 0).center().toPoint();
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, at);
+        settlePage();
+    };
+    clickChevron();
+    EXPECT_TRUE(page.model().collapsed().contains(QStringLiteral("p")));
+    EXPECT_FALSE(row(QStringLiteral("c"))) << "the subtask is folded away";
+    EXPECT_EQ(chevron(QStringLiteral("p")), QVariant(false));
+    EXPECT_FALSE(page.model().selectedTaskID()) << "the chevron opens no task";
+    clickChevron();
+    EXPECT_TRUE(row(QStringLiteral("c")));
+    EXPECT_EQ(chevron(QStringLiteral("p")), QVariant(true));
+
+    page.model().select(TasksPageModel::ListSelection::today());
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    ASSERT_TRUE(row(QStringLiteral("p")));
+    EXPECT_FALSE(chevron(QStringLiteral("p")).isValid()) << "Today shows no tree";
+}
+
 // Three tasks quick-added in Today, the oldest dragged above the newest, then Undo: the rows
 // go back to the order they showed, and the open task stays marked.
 TEST(TasksPageWidget, TodayDragOfCapturedTasksUndoes)

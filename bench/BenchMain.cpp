@@ -1,6 +1,8 @@
 #include <QtCore/QCoreApplication>
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchBars.h"
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -9,5 +11,5 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return ostrel::bench::barBroken() ? 1 : 0;
 }

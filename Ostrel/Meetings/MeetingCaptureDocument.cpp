@@ -5,6 +5,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
@@ -62,7 +63,7 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
     column->setObjectName(QStringLiteral("meetings.capture.document"));
     auto *v = new QVBoxLayout(column);
     v->setContentsMargins(Spacing::none, Spacing::medium, Spacing::none, Spacing::none);
-    v->setSpacing(Spacing::large);
+    v->setSpacing(Spacing::xxLarge);
     m_header = new MeetingDocumentHeader(this);
     m_header->setObjectName(QStringLiteral("meetings.capture.header"));
     v->addWidget(m_header);
@@ -115,13 +116,14 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
     v->addWidget(m_start);
     // Under the notes: the way on to the meeting, placing the notes again, preparing them.
     auto *notesActions = new QHBoxLayout;
-    notesActions->setSpacing(Spacing::medium);
+    notesActions->setSpacing(10);
     for (StyledButton *button : {m_view, m_relink, m_prepare})
         notesActions->addWidget(button);
     notesActions->addStretch(1);
     m_busyHint = new QLabel(captureText("Finish the current meeting before retrying this audio"), this);
     m_busyHint->setObjectName(QStringLiteral("meetings.capture.busyHint"));
     m_busyHint->setWordWrap(true);
+    m_busyHint->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
     connect(m_relink, &QAbstractButton::clicked, this, [this] {
         const auto job = m_services.job ? m_services.job(m_jobID) : std::nullopt;
         if (job && m_services.linkNotes)
@@ -166,6 +168,7 @@ MeetingCaptureDocument::MeetingCaptureDocument(Services services, QWidget *paren
     m_saveError = new QLabel(m_notesColumn);
     m_saveError->setObjectName(QStringLiteral("meetings.capture.saveError"));
     m_saveError->setWordWrap(true);
+    m_saveError->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
     m_saveError->hide();
     nv->addWidget(m_saveError);
     nv->addLayout(notesActions);
@@ -595,6 +598,15 @@ void MeetingCaptureDocument::refresh()
         loadNotes();
     } else if (!id && !m_jobID && m_startingDoc.isEmpty() && m_services.starting && m_services.starting()) {
         showStartingNotes();
+    }
+    // The small print under the notes in the muted ink of the appearance shown.
+    const QColor ink = SystemAppearance::metadataLabel(Environment::appearance(this));
+    for (QLabel *label : {m_busyHint, m_saveError}) {
+        if (label->palette().color(QPalette::WindowText) != ink) {
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, ink);
+            label->setPalette(palette);
+        }
     }
     const auto current = m_services.currentJob ? m_services.currentJob() : std::nullopt;
     const bool isCurrent = !m_jobID || (current && current->id == *m_jobID);

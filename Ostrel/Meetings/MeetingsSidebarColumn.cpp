@@ -15,6 +15,7 @@
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtGui/QAction>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QUndoStack>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
@@ -87,22 +88,15 @@ MeetingsSidebarColumn::MeetingsSidebarColumn(MeetingsSection &section, Services 
     clear.setColor(QPalette::Base, Qt::transparent);
     m_collections->setPalette(clear);
     m_collections->viewport()->setAutoFillBackground(false);
-    connect(m_collections, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        const QString key = item->data(kCollectionRole).toString();
-        if (key.isEmpty())
-            return;
-        const bool archived = key == QLatin1String("archived");
-        std::optional<MeetingsCollection> collection = archived ? std::nullopt : MeetingsCollection::fromKey(key);
-        if (!collection) {
-            collection = MeetingsCollection{};
-            collection->kind = MeetingsCollection::Kind::all;
-        }
-        m_section.setMeetingCollection(*collection, archived);
-        if (m_services.collectionChosen)
-            m_services.collectionChosen();
-        if (collection->kind != MeetingsCollection::Kind::upcoming)
-            m_section.reloadMeetings();
+    connect(m_collections, &QListWidget::itemClicked, this, &MeetingsSidebarColumn::choose);
+    // The rows are buttons to the keys as well: Return or Space chooses the current one, and the
+    // arrow keys choose the row they land on; the view's own moves of its current row (on focus,
+    // after a rebuild) choose nothing.
+    connect(m_collections, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
+        if (m_keyChoosing && item)
+            choose(item);
     });
+    m_collections->installEventFilter(this);
     v->addWidget(m_collections, 1);
     if (m_services.defaults) {
         auto scope = m_services.accountScope ? m_services.accountScope : [] { return std::optional<QString>(); };
@@ -119,6 +113,53 @@ MeetingsSidebarColumn::MeetingsSidebarColumn(MeetingsSection &section, Services 
             connect(m_activity, &MeetingOrganizerActivity::datesChanged, this, &MeetingsSidebarColumn::renderCollections);
         }
     }
+}
+
+void MeetingsSidebarColumn::choose(QListWidgetItem *item)
+{
+    const QString key = item ? item->data(kCollectionRole).toString() : QString();
+    if (key.isEmpty())
+        return;
+    const bool archived = key == QLatin1String("archived");
+    std::optional<MeetingsCollection> collection = archived ? std::nullopt : MeetingsCollection::fromKey(key);
+    if (!collection) {
+        collection = MeetingsCollection{};
+        collection->kind = MeetingsCollection::Kind::all;
+    }
+    m_section.setMeetingCollection(*collection, archived);
+    if (m_services.collectionChosen)
+        m_services.collectionChosen();
+    if (collection->kind != MeetingsCollection::Kind::upcoming)
+        m_section.reloadMeetings();
+}
+
+bool MeetingsSidebarColumn::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_collections && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+                choose(m_collections->currentItem());
+                return true;
+            }
+            break;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            m_keyChoosing = true;
+            QMetaObject::invokeMethod(this, [this] { m_keyChoosing = false; }, Qt::QueuedConnection);
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MeetingsSidebarColumn::renderCollections()

@@ -75,7 +75,12 @@ public:
     void updateSeriesActivity(const std::vector<MeetingOut> &meetings);
     void stopActivity();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Shows the collection of a row, as a click on it does.
+    void choose(QListWidgetItem *item);
     // The series as organizer items, dated by the activity pass, and the keys of their rows.
     std::vector<OrganizerItem> seriesItems(std::map<QString, std::pair<QString, QString>> *rows = nullptr) const;
     void seriesMenu(const QPoint &at);
@@ -89,6 +94,8 @@ private:
     MeetingOrganizerActivity *m_activity = nullptr;
     QUndoStack *m_undo = nullptr;
     QPointer<OrganizerSortMenu> m_seriesSort;
+    // An arrow key is moving the current row: the row it lands on is chosen.
+    bool m_keyChoosing = false;
 };
 
 } // namespace ostrel

@@ -181,29 +181,29 @@ void TasksPage::buildListHeader(QWidget *column, QVBoxLayout *v)
     // The design's rounded field, as every other search of the window.
     auto *search = new AppSearchField(m_spec.searchPlaceholder, QStringLiteral("tasks.search"), Typography::font(13), {}, column);
     m_search = search->input();
-    m_sort = new QToolButton(column);
-    m_sort->setObjectName(QStringLiteral("tasks.sort"));
-    m_sort->setText(Strings::App::sortTasks());
-    m_sort->setIcon(Icons::symbolIcon(QStringLiteral("organizer.sort")));
-    m_sort->setPopupMode(QToolButton::InstantPopup);
-    auto *sortMenu = new QMenu(m_sort);
-    m_sort->setMenu(sortMenu);
-    connect(sortMenu, &QMenu::aboutToShow, this, [this, sortMenu] {
-        CommandMenus::fill(*sortMenu, SortCommands::taskListSort(m_model->taskSort(), [this](TaskListSort sort) { m_model->setSort(sort); }));
+    // The header's controls are the designed subtle buttons; the sort and filter menus are read
+    // afresh each time they open.
+    const auto headerButton = [](DetailActionButton *button) {
+        button->setTone(ActionTone::neutral);
+        button->setStyle(HeaderActionStyle::subtleSolid);
+        button->setIconPointSize(13.5);
+        button->setIconOpacity(1);
+        button->setIconGradient(false);
+        button->setTitleInset(9);
+    };
+    m_sort = new DetailCommandMenu(QStringLiteral("slider.horizontal.3"), Strings::App::sortTasks(), column);
+    m_sort->setAccessibilityID(QStringLiteral("tasks.sort"));
+    headerButton(m_sort);
+    m_sort->setCommandSource([this] {
+        return SortCommands::taskListSort(m_model->taskSort(), [this](TaskListSort sort) { m_model->setSort(sort); });
     });
-    m_filterButton = new QToolButton(column);
+    m_filterButton = new DetailCommandMenu(QStringLiteral("line.3.horizontal.decrease"), Strings::App::filterTasks(), column);
     m_filterButton->setObjectName(QStringLiteral("tasks.filter"));
-    m_filterButton->setText(Strings::App::filterTasks());
-    m_filterButton->setToolTip(Strings::App::filterTasks());
-    m_filterButton->setIcon(Icons::symbolIcon(QStringLiteral("line.3.horizontal.decrease")));
-    m_filterButton->setPopupMode(QToolButton::InstantPopup);
-    auto *filterMenu = new QMenu(m_filterButton);
-    m_filterButton->setMenu(filterMenu);
-    connect(filterMenu, &QMenu::aboutToShow, this, [this, filterMenu] {
-        CommandMenus::fill(*filterMenu, SortCommands::taskDueFilter(
-                                            m_model->filter().due, m_model->filter().active(),
-                                            [this](TaskDueWindow window) { m_model->setDueWindow(window); },
-                                            [this] { m_model->clearFilter(); }));
+    headerButton(m_filterButton);
+    m_filterButton->setCommandSource([this] {
+        return SortCommands::taskDueFilter(m_model->filter().due, m_model->filter().active(),
+                                           [this](TaskDueWindow window) { m_model->setDueWindow(window); },
+                                           [this] { m_model->clearFilter(); });
     });
     m_completed = new QToolButton(column);
     m_completed->setObjectName(QStringLiteral("tasks.show-completed"));
@@ -211,21 +211,17 @@ void TasksPage::buildListHeader(QWidget *column, QVBoxLayout *v)
     m_completed->setCheckable(true);
     m_completed->setIcon(Icons::symbolIcon(QStringLiteral("checkmark.circle")));
     // Icons with their names as tips: beside the calendar the column is narrow.
-    for (QToolButton *button : {m_sort, m_filterButton, m_completed}) {
-        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        button->setToolTip(button->text());
-        button->setAccessibleName(button->text());
-    }
+    m_completed->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_completed->setToolTip(m_completed->text());
+    m_completed->setAccessibleName(m_completed->text());
     // The title above the search and the tools, so that neither squeezes the other.
     v->addWidget(m_title);
     header->addWidget(search, 1);
     // The week as a calendar beside the list, where the window has no calendar section of its own.
-    m_weekCalendar = new QToolButton(column);
+    m_weekCalendar = new DetailActionButton(QStringLiteral("calendar.day.timeline.left"), Strings::Tasks::showTheWeekAsA(), column);
     m_weekCalendar->setObjectName(QStringLiteral("tasks.week-calendar"));
-    m_weekCalendar->setIcon(Icons::symbolIcon(QStringLiteral("calendar.day.timeline.left")));
-    m_weekCalendar->setToolTip(Strings::Tasks::showTheWeekAsA());
-    m_weekCalendar->setAccessibleName(Strings::Tasks::showTheWeekAsA());
-    connect(m_weekCalendar, &QToolButton::clicked, this, [this] {
+    headerButton(m_weekCalendar);
+    connect(m_weekCalendar, &QAbstractButton::clicked, this, [this] {
         m_model->select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
     });
     header->addWidget(m_weekCalendar);
@@ -1015,10 +1011,9 @@ void TasksPage::renderSummary()
 {
     m_sort->setVisible(m_spec.showsSortAndFilter);
     m_sort->setToolTip(m_spec.sortHelp);
+    m_sort->setAccessibleName(m_spec.sortHelp);
     m_filterButton->setVisible(m_spec.showsSortAndFilter);
-    QFont font = m_filterButton->font();
-    font.setBold(m_spec.filterActive);
-    m_filterButton->setFont(font);
+    m_filterButton->setTone(m_spec.filterActive ? ActionTone::active : ActionTone::neutral);
     if (m_spec.filterTokens == m_shownTokens && m_summaryLayout->count() > 0)
         return;
     m_shownTokens = m_spec.filterTokens;

@@ -161,10 +161,10 @@ private:
     TasksSidebar *m_sidebar = nullptr;
     QLabel *m_title = nullptr;
     QLineEdit *m_search = nullptr;
-    QToolButton *m_sort = nullptr;
-    QToolButton *m_weekCalendar = nullptr;
+    DetailCommandMenu *m_sort = nullptr;
+    DetailActionButton *m_weekCalendar = nullptr;
     QToolButton *m_completed = nullptr;
-    QToolButton *m_filterButton = nullptr;
+    DetailCommandMenu *m_filterButton = nullptr;
     QWidget *m_summary = nullptr;
     QHBoxLayout *m_summaryLayout = nullptr;
     std::vector<TaskFilterToken> m_shownTokens;

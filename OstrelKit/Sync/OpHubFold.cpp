@@ -67,11 +67,27 @@ void OpHub::applyLocally(const SyncOp &op)
         return;
     if (const auto *c = op.as<SyncOp::TaskListCreate>())
         cache->write("[]", ReadCache::Kind::tasks, QString::number(c->tempID));
+    // A new task changes only the lists it shows in, and a long one takes it without being parsed
+    // whole: a quick add on a large account waits for neither.
+    const auto *create = op.as<SyncOp::TaskCreate>();
+    const Json createFields = create ? OpFold::fieldsObject(create->fields) : Json();
+    const std::vector<SyncOp> createOnly = create ? std::vector<SyncOp>{op} : std::vector<SyncOp>{};
     for (const auto &[kindName, key] : OpFold::targets(op, *m_foldStore)) {
         const auto kind = ReadCache::kindFromRawValue(kindName);
         if (!kind)
             continue;
         cache = readCache();
+        if (create && *kind == ReadCache::Kind::tasks) {
+            if (!OpFold::createdTaskBelongs(createFields, key))
+                continue;
+            const auto bytes = cache->data(*kind, key);
+            if (!bytes)
+                continue;
+            if (const auto folded = OpFold::foldTaskRows(*bytes, key, {&createOnly})) {
+                cache->write(*folded, *kind, key);
+                continue;
+            }
+        }
         if (*kind == ReadCache::Kind::noteCategories && !cache->data(*kind, key))
             cache->write("[]", *kind, key);
         const bool createsEntry = (op.is<SyncOp::NoteCreate>() && *kind == ReadCache::Kind::note

@@ -1,6 +1,8 @@
 #include <QtWidgets/QApplication>
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchBars.h"
+
 // The benches that build widgets share this main: a widget application, offscreen unless told.
 int main(int argc, char **argv)
 {
@@ -12,5 +14,5 @@ int main(int argc, char **argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return ostrel::bench::barBroken() ? 1 : 0;
 }

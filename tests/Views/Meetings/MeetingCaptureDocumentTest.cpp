@@ -1,4 +1,7 @@
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Meetings/MeetingReviewLayout.h"
@@ -311,7 +314,9 @@ TEST(MeetingCaptureDocument, StopStaysWhereItIsAsTheCaptureIsPausedWarnedAndResu
     CaptureBed b;
     b.job->liveCaptureID = Uuid::random();
     b.session.phaseRecording = true;
-    b.document->resize(720, 640);
+    // Tall enough that the warning does not make the page scroll (the column would shift by half
+    // the scroll bar).
+    b.document->resize(720, 800);
     b.document->show();
     auto status = sessionStatus(app::MeetingStatusKind::capture, QStringLiteral("Weekly sync"));
     status.label = QStringLiteral("Taking notes");
@@ -822,6 +827,20 @@ TEST(MeetingCaptureDocument, TryAgainPlacesNotesTheMeetingDoesNotHoldYetAndABusy
     EXPECT_EQ(b.document->statusIcon()->property("iconName").toString(), QStringLiteral("note.text"));
     EXPECT_TRUE(QFile::exists(Icons::resourcePath(QStringLiteral("note.text"))));
     EXPECT_FALSE(b.document->statusIcon()->pixmap().isNull());
+
+    // The page's parts 24 apart, the buttons 10; the hint in the caption type and muted ink.
+    auto *document = b.document->findChild<QWidget *>(QStringLiteral("meetings.capture.document"));
+    ASSERT_TRUE(document && document->layout());
+    EXPECT_EQ(document->layout()->spacing(), 24);
+    bool found = false;
+    for (QHBoxLayout *actions : relink->parentWidget()->findChildren<QHBoxLayout *>())
+        if (actions->indexOf(relink) >= 0) {
+            EXPECT_EQ(actions->spacing(), 10);
+            found = true;
+        }
+    EXPECT_TRUE(found) << "the actions row";
+    EXPECT_EQ(hint->font(), Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    EXPECT_EQ(hint->palette().color(QPalette::WindowText), SystemAppearance::metadataLabel(Environment::appearance(b.document.get())));
 }
 
 TEST(MeetingCaptureDocument, TheProcessingPanelOpensTheTranscriptAndRetriesOnlyWhatCanBeRetried)

@@ -85,6 +85,40 @@ TEST(MeetingsSidebarColumn, AClickedRowShowsItsCollectionInTheSection)
     EXPECT_EQ(b.sidebar->currentTitle(), QStringLiteral("Archived"));
 }
 
+// Keys alone choose a collection: the arrows choose the row they land on, Return and Space the
+// current row; focus coming in chooses nothing.
+TEST(MeetingsSidebarColumn, TheKeysChooseACollectionAsAClickDoes)
+{
+    SidebarBed b(false);
+    MeetingCollectionsList *list = b.sidebar->collections();
+    b.sidebar->show();
+    list->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.chosen, 0) << "focus alone chooses nothing";
+    list->setCurrentRow(0);
+    EXPECT_EQ(b.chosen, 0) << "nor the view's own move of its current row";
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(b.state->meetingsPlace().collection.kind, MeetingsCollection::Kind::upcoming);
+    EXPECT_EQ(b.chosen, 1);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_TRUE(b.state->meetingsPlace().archived);
+    EXPECT_EQ(b.chosen, 2);
+    // Somewhere else was shown meanwhile; Return and Space bring the current row's back.
+    b.click(QStringLiteral("Past meetings"));
+    list->setCurrentRow(1);
+    const int before = b.chosen;
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        b.state->setMeetingsPlace([] {
+            WindowState::MeetingsPlace place;
+            place.collection.kind = MeetingsCollection::Kind::all;
+            return place;
+        }());
+        QTest::keyClick(list, key);
+        EXPECT_EQ(b.state->meetingsPlace().collection.kind, MeetingsCollection::Kind::upcoming) << key;
+    }
+    EXPECT_EQ(b.chosen, before + 2);
+}
+
 // With a place to keep the series' order the sidebar offers it: its preferences, an undo stack
 // whose Undo and Redo keys act inside the sidebar, and a row menu; without one there is none.
 TEST(MeetingsSidebarColumn, TheSeriesOrderComesOnlyWithAPlaceToKeepIt)

@@ -42,7 +42,7 @@ TEST(TasksCalendarPane, ShowsBesideTheListWhileCalendarIsChosen)
     EXPECT_FALSE(page.calendarPane()->isVisible());
 
     // The header's week-calendar button shows it, in a window without a calendar section.
-    auto *week = page.findChild<QToolButton *>(QStringLiteral("tasks.week-calendar"));
+    auto *week = page.findChild<QAbstractButton *>(QStringLiteral("tasks.week-calendar"));
     ASSERT_TRUE(week);
     ASSERT_TRUE(week->isVisible());
     QTest::mouseClick(week, Qt::LeftButton);
@@ -123,7 +123,7 @@ TEST(TasksCalendarPane, APaneMadeBeforeTheDesktopCalendarsStartShowsTheirEvents)
     page.resize(1200, 700);
     page.show();
     QTest::qWait(0);
-    auto *week = page.findChild<QToolButton *>(QStringLiteral("tasks.week-calendar"));
+    auto *week = page.findChild<QAbstractButton *>(QStringLiteral("tasks.week-calendar"));
     ASSERT_TRUE(week);
     QTest::mouseClick(week, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.calendarPane()->isVisible(); }, 5000));

@@ -287,6 +287,55 @@ TEST(TasksPageQuickAddPickers, OverridesWinAndResetAfterSubmit)
     EXPECT_EQ(bed.model.quickAdd().quickAddParse().title, QStringLiteral("Water plants tomorrow"));
 }
 
+// The column header's week, sort and filter controls are the designed subtle buttons: each
+// takes the keyboard, Return opens the sort and filter menus, the sort names the order in force,
+// and the filter turns to the active tone while a window is chosen.
+TEST(TasksPageWidget, TheHeaderControlsAreDesignedButtons)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *week = page.findChild<DetailActionButton *>(QStringLiteral("tasks.week-calendar"));
+    auto *sort = page.findChild<DetailCommandMenu *>(QStringLiteral("tasks.sort"));
+    auto *filter = page.findChild<DetailCommandMenu *>(QStringLiteral("tasks.filter"));
+    ASSERT_TRUE(week && sort && filter);
+    for (QWidget *control : {static_cast<QWidget *>(week), static_cast<QWidget *>(sort), static_cast<QWidget *>(filter)})
+        EXPECT_TRUE(control->focusPolicy() & Qt::TabFocus) << control->objectName().toStdString();
+    EXPECT_TRUE(sort->toolTip().startsWith(QStringLiteral("Sort tasks \u00B7 "))) << sort->toolTip().toStdString();
+    const auto iconInk = [filter] {
+        const auto color = filter->spec().iconColor;
+        return color ? color->resolve(Environment::appearance(filter)).rgba() : 0u;
+    };
+    const QRgb neutralIcon = iconInk();
+
+    filter->setFocus();
+    QTest::keyClick(filter, Qt::Key_Return);
+    QMenu *menu = filter->openMenu();
+    ASSERT_TRUE(menu) << "Return opens the filter menu";
+    QAction *dueToday = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == QStringLiteral("Due today"))
+            dueToday = action;
+    ASSERT_TRUE(dueToday);
+    dueToday->trigger();
+    menu->close();
+    settlePage();
+    EXPECT_EQ(page.model().filter().due, TaskDueWindow::today);
+    EXPECT_NE(iconInk(), neutralIcon) << "the active tone while filtering";
+    page.model().clearFilter();
+    settlePage();
+    EXPECT_EQ(iconInk(), neutralIcon);
+}
+
 TEST(TasksPageWidget, QuickAddSidebarAndRenameInPlace)
 {
     QTemporaryDir dir;

@@ -74,7 +74,7 @@ void calendarSteps(TasksLifeWindow &w, const QString &step)
             EXPECT_EQ(still->listID, work) << "Escape moves nothing";
             EXPECT_TRUE(outboxSent());
         }
-        auto *week = page->findChild<QToolButton *>(QStringLiteral("tasks.week-calendar"));
+        auto *week = page->findChild<QAbstractButton *>(QStringLiteral("tasks.week-calendar"));
         ASSERT_TRUE(week && week->isVisible()) << "the window has no calendar section of its own";
         QTest::mouseClick(week, Qt::LeftButton);
         calendar::TasksCalendarPane *pane = page->calendarPane();
@@ -145,7 +145,7 @@ void calendarSteps(TasksLifeWindow &w, const QString &step)
         // An account whose service plans no work: the calendar beside the list is the plain one,
         // and an empty Tuesday 10:00 clicked, a title typed and Return make a task due then.
         const Date slot = Date::fromUnixSeconds(lifeValue("OSTREL_TASKS_SLOT").toDouble());
-        auto *week = page->findChild<QToolButton *>(QStringLiteral("tasks.week-calendar"));
+        auto *week = page->findChild<QAbstractButton *>(QStringLiteral("tasks.week-calendar"));
         ASSERT_TRUE(week && week->isVisible());
         QTest::mouseClick(week, Qt::LeftButton);
         calendar::TasksCalendarPane *pane = page->calendarPane();
@@ -407,7 +407,7 @@ void calendarSteps(TasksLifeWindow &w, const QString &step)
         const QString hiddenKey = QStringLiteral("calendar.sidebar.source.") + hiddenSource;
         const QString deadlinesKey = QStringLiteral("calendar.sidebar.deadlines");
         if (first) {
-            auto *week = page->findChild<QToolButton *>(QStringLiteral("tasks.week-calendar"));
+            auto *week = page->findChild<QAbstractButton *>(QStringLiteral("tasks.week-calendar"));
             ASSERT_TRUE(week && week->isVisible()) << "the window has no calendar section of its own";
             QTest::mouseClick(week, Qt::LeftButton);
             calendar::TasksCalendarPane *pane = page->calendarPane();
@@ -619,7 +619,7 @@ void calendarSteps(TasksLifeWindow &w, const QString &step)
         QListWidgetItem *workRow = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
         QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
-        auto *week = page->findChild<QToolButton *>(QStringLiteral("tasks.week-calendar"));
+        auto *week = page->findChild<QAbstractButton *>(QStringLiteral("tasks.week-calendar"));
         ASSERT_TRUE(week && week->isVisible());
         QTest::mouseClick(week, Qt::LeftButton);
         calendar::TasksCalendarPane *pane = page->calendarPane();

@@ -1,0 +1,221 @@
+// Quick add on a large account: Return to the new row in the page's rows, through the real
+// outbox over a read cache of 10,000 tasks, with a service that takes a second to answer, against a
+// bare insert of the same row into the same rows, measured in the same run.
+
+#include "Ostrel/CalendarBoard/Tasks/TaskQuickAddSubmit.h"
+#include "Ostrel/CalendarBoard/Tasks/TasksWorkspace.h"
+#include "OstrelKit/Base/GregorianCalendar.h"
+#include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Server/SyncTransport.h"
+#include "OstrelKit/Sync/OpHub.h"
+#include "bench/BenchBars.h"
+#include "bench/BenchTiming.h"
+
+#include <QCoro/QCoroTimer>
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+namespace {
+
+using namespace ostrel;
+
+constexpr int kTasks = 10000;
+constexpr int kLists = 20;
+// Long beside the whole quick add: a Return that waits for the answer is far past the bar.
+constexpr int kHoldMs = 1000;
+
+// The service: a create answers after a hold; nothing else is asked of it here.
+class SlowService : public SyncTransport {
+public:
+    [[noreturn]] static void never() { throw std::logic_error("not used"); }
+    QCoro::Task<NoteOut> createNote(std::optional<QString>) const override { never(); }
+    QCoro::Task<NoteOut> patchNote(QString, FieldDictionary, std::optional<QString>) const override { never(); }
+    QCoro::Task<NoteOut> setNoteArchived(QString, bool) const override { never(); }
+    QCoro::Task<NoteOut> restoreNote(QString) const override { never(); }
+    QCoro::Task<> deleteNote(QString, bool) const override { never(); }
+    QCoro::Task<std::optional<QString>> updateNotes(QString, QString, std::optional<QString>) const override { never(); }
+    QCoro::Task<TaskOut> createTask(QString title, std::int64_t listID, std::optional<Date>, std::optional<Date>,
+                                    std::optional<QString>, std::optional<std::int64_t>, std::optional<QString>,
+                                    std::optional<QStringList>, std::optional<QString> id, std::optional<QString>,
+                                    std::optional<QString>) const override
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(kHoldMs));
+        TaskOut out;
+        out.id = id.value_or(QString());
+        out.title = title;
+        out.listID = listID;
+        co_return out;
+    }
+    QCoro::Task<TaskOut> patchTask(QString, FieldDictionary, std::optional<QString>) const override { never(); }
+    QCoro::Task<> changeTaskTag(QString, std::optional<QString>) const override { never(); }
+    QCoro::Task<> deleteTask(QString) const override { never(); }
+    QCoro::Task<> reorderTasks(QStringList, bool) const override { never(); }
+    QCoro::Task<PromoteResult> promoteTasks(QString, std::optional<QStringList>, std::optional<std::int64_t>) const override { never(); }
+    QCoro::Task<TaskListOut> createTaskList(QString, QString, std::optional<QString>, std::optional<QString>) const override { never(); }
+    QCoro::Task<> patchTaskList(std::int64_t, FieldDictionary) const override { never(); }
+    QCoro::Task<> deleteTaskList(std::int64_t) const override { never(); }
+    QCoro::Task<VocabTermOut> createVocabTerm(QString, QString, QString, QString) const override { never(); }
+    QCoro::Task<VocabTermOut> patchVocabTerm(QString, FieldDictionary) const override { never(); }
+    QCoro::Task<> deleteVocabTerm(QString) const override { never(); }
+    QCoro::Task<QString> uploadImage(QByteArray, QString, std::optional<QByteArray>, std::optional<QString>, QString) const override { never(); }
+    QCoro::Task<QString> uploadMedia(QByteArray, QString, QString, QString, QString) const override { never(); }
+    QCoro::Task<> setUploadText(QString, QString) const override { never(); }
+};
+
+nlohmann::ordered_json row(int i)
+{
+    nlohmann::ordered_json t;
+    t["id"] = "task-" + std::to_string(i);
+    t["title"] = "Follow up on the rollout plan " + std::to_string(i);
+    t["list_id"] = 1 + i % kLists;
+    t["detail_md"] = "## Context\nThe rollout plan needs a second review before **Friday**.\n- [ ] collect numbers\n";
+    t["due_at"] = i % 3 ? nlohmann::ordered_json("2026-03-1" + std::to_string(i % 10) + "T09:00:00Z") : nlohmann::ordered_json();
+    t["defer_until"] = nullptr;
+    t["parent_id"] = nullptr;
+    t["priority"] = i % 4;
+    t["tags"] = nlohmann::ordered_json::array({i % 3 ? "work" : "home"});
+    t["recurrence"] = nullptr;
+    t["sort_order"] = i;
+    t["done"] = false;
+    t["created_at"] = "2026-01-05T10:00:00Z";
+    t["updated_at"] = "2026-01-05T10:00:00Z";
+    return t;
+}
+
+// The cached entries of a large account: every task, the Inbox's, today's, and the lists.
+struct LargeCache {
+    std::map<QString, QByteArray> entries;
+    LargeCache()
+    {
+        nlohmann::ordered_json all = nlohmann::ordered_json::array(), inbox = nlohmann::ordered_json::array(),
+                               today = nlohmann::ordered_json::array();
+        for (int i = 0; i < kTasks; ++i) {
+            const nlohmann::ordered_json t = row(i);
+            all.push_back(t);
+            if (t["list_id"] == 1)
+                inbox.push_back(t);
+            if (i % 100 == 0)
+                today.push_back(t);
+        }
+        entries[QStringLiteral("all")] = QByteArray::fromStdString(all.dump());
+        entries[QStringLiteral("1")] = QByteArray::fromStdString(inbox.dump());
+        entries[QStringLiteral("today")] = QByteArray::fromStdString(today.dump());
+    }
+    void writeInto(ReadCache &cache) const
+    {
+        for (const auto &[key, bytes] : entries)
+            cache.write(bytes, ReadCache::Kind::tasks, key);
+    }
+};
+
+TaskReadModel::Context listContext()
+{
+    TaskReadModel::Context c;
+    c.selection = [] { return std::optional(TaskViewSelection::list(1)); };
+    c.demand = [] { return TaskWorkspaceReadDemand{true, true, false}; };
+    c.dragging = [] { return false; };
+    c.editingRow = [] { return false; };
+    return c;
+}
+
+std::vector<TaskOut> inboxRows()
+{
+    std::vector<TaskOut> rows;
+    for (int i = 0; i < kTasks; i += kLists) {
+        TaskOut t;
+        t.id = QStringLiteral("task-%1").arg(i);
+        t.title = QStringLiteral("Follow up on the rollout plan %1").arg(i);
+        t.listID = 1;
+        t.sortOrder = i;
+        rows.push_back(std::move(t));
+    }
+    return rows;
+}
+
+} // namespace
+
+static void BM_QuickAddToRow(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    ReadCache cache(dir.filePath(QStringLiteral("read-cache")));
+    static const LargeCache large;
+    const SlowService service;
+    OpHub::Environment env;
+    env.directory = dir.path();
+    env.readCache = [&cache] { return &cache; };
+    env.transport = [&service]() -> const SyncTransport * { return &service; };
+    env.sessionScope = [] { return std::optional<QString>(QStringLiteral("bench")); };
+    OpHub hub(std::move(env));
+
+    const std::vector<TaskOut> rows = inboxRows();
+    TaskListOut inbox;
+    inbox.id = 1;
+    inbox.name = QStringLiteral("Inbox");
+    inbox.systemKey = QStringLiteral("inbox");
+    TaskWorkspacePort workspace;
+    workspace.owner = [] { return std::optional<QString>(QStringLiteral("bench")); };
+    workspace.fetchLists = [inbox]() -> QCoro::Task<std::vector<TaskListOut>> { co_return std::vector<TaskListOut>{inbox}; };
+    static_cast<TaskWritePort &>(workspace) = TasksWorkspace::liveWrites(nullptr, hub);
+    const GregorianCalendar calendar(QStringLiteral("UTC"));
+    TaskReadModel reads(workspace, listContext());
+    TaskQuickAddModel quickAdd(TaskQuickAddModel::Context{
+        [] { return std::vector<QuickAddParser::ListRef>{{1, QStringLiteral("Inbox"), false}}; },
+        [] { return Date::now(); }, calendar.timeZoneID()});
+    TaskQuickAddSubmit submit(workspace, reads, quickAdd, calendar);
+    reads.setLists({inbox});
+
+    double quick = 1e9, bare = 1e9;
+    int made = 0;
+    for (auto _ : state) {
+        // Every round starts from the same account: the cached lists, the rows, an empty outbox.
+        large.writeInto(cache);
+        hub.setQueue({});
+        hub.setDeferred({});
+        hub.persist();
+        reads.setRows(rows);
+        const QString title = QStringLiteral("Call Ann about the plan %1").arg(++made);
+        quickAdd.setNewTaskTitle(title + QStringLiteral(" tomorrow !high"));
+
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::Task<std::optional<TaskOut>> sending = submit.send({1, std::nullopt, false, false});
+        const auto shown = [&] {
+            return std::any_of(reads.rows().begin(), reads.rows().end(), [&](const TaskOut &t) { return t.title == title; });
+        };
+        while (!shown() && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        quick = std::min(quick, clock.nsecsElapsed() / 1e9);
+        if (!shown())
+            state.SkipWithError("the quick-added row never showed");
+        while (!sending.isReady())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+
+        // The floor: the same row put among the same rows, in the list's order.
+        TaskOut task;
+        task.id = QStringLiteral("bare-%1").arg(made);
+        task.title = title;
+        task.listID = 1;
+        const std::vector<TaskOut> before = rows;
+        bare = std::min(bare, bench::fastestSeconds(1, [&] {
+            std::vector<TaskOut> next = before;
+            next.insert(next.begin(), task);
+            reads.rows() = reads.ordered(std::move(next));
+            benchmark::DoNotOptimize(reads.rows().size());
+        }));
+    }
+    state.counters["cached_tasks"] = kTasks;
+    state.counters["service_hold_ms"] = kHoldMs;
+    state.counters["quick_add_ms"] = quick * 1000.0;
+    state.counters["bare_insert_ms"] = bare * 1000.0;
+    // Return to the row over the bare insert (bar: <= 300; measured about 150 in a release build,
+    // 40-70 in the sanitized one; waiting for the service's answer alone is over 700).
+    bench::holdAtMost(state, "ratio", quick / bare, 300);
+}
+BENCHMARK(BM_QuickAddToRow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -80,6 +80,8 @@ public:
             s.selectable = true;
             s.selected = selected.toBool();
         }
+        if (isFocusedCurrentRow(widget()))
+            s.focused = true;
         const QVariant expanded = widget()->property(kExpandedProperty);
         if (expanded.isValid()) {
             s.expandable = true;

@@ -1146,6 +1146,21 @@ void TasksPage::renderRows()
     m_shownRows = rows;
     // Rows may have come, gone or changed height under a pointer that has not moved.
     resolveHoveredRow();
+    // The keyboard's place is the open task's row, however it was opened (a quick-added task
+    // opens without a click): the arrows go on from the row shown open, and the focus is on it.
+    if (const std::optional<QString> open = m_model->selectedTaskID()) {
+        QListWidgetItem *current = m_rows->currentItem();
+        if (!current || current->data(TaskItemRole::task).toString() != *open) {
+            for (int i = 0; i < m_rows->count(); ++i) {
+                QListWidgetItem *item = m_rows->item(i);
+                if (item->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task)
+                    && item->data(TaskItemRole::task).toString() == *open) {
+                    m_rows->setCurrentItem(item, QItemSelectionModel::NoUpdate);
+                    break;
+                }
+            }
+        }
+    }
     if (const std::optional<QString> focus = m_model->rowDrafts().focusTaskID(); focus && m_model->rowDrafts().isDraft(*focus)) {
         for (int i = 0; i < m_rows->count(); ++i) {
             if (m_rows->item(i)->data(TaskItemRole::task).toString() == *focus) {

@@ -10,6 +10,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Shell/ScopeSummary.h"
+#include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Shell/SidebarRows.h"
 #include "Ostrel/Shell/SortCommands.h"
 #include "Ostrel/Design/Icons.h"
@@ -444,24 +445,20 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     connect(m_listButton, &QPushButton::clicked, this, &CalendarTaskPanel::openListBrowser);
     header->addWidget(m_listButton, 1);
     header->addSpacing(8);
-    m_filterButton = new QToolButton(this);
-    m_filterButton->setObjectName(QStringLiteral("calendar.tasks.filters"));
-    m_filterButton->setToolTip(Strings::App::filterTasks());
-    m_filterButton->setAccessibleName(Strings::App::filterTasks());
-    m_filterButton->setText(QStringLiteral("\u2261"));
-    connect(m_filterButton, &QToolButton::clicked, this, &CalendarTaskPanel::showFilterMenu);
+    m_filterButton = new DetailCommandMenu(QStringLiteral("line.3.horizontal.decrease"), Strings::App::filterTasks(), this);
+    m_filterButton->setAccessibilityID(QStringLiteral("calendar.tasks.filters"));
+    m_filterButton->setTone(ActionTone::neutral);
+    m_filterButton->setStyle(HeaderActionStyle::subtleSolid);
+    m_filterButton->setCommandSource([this] { return filterCommands(); });
     header->addWidget(m_filterButton);
     root->addLayout(header);
 
-    m_search = new QLineEdit(this);
+    auto *searchField = new SidebarSearchField(Strings::App::searchTasks(), QMargins(14, 12, 14, 10), [] {}, this);
+    m_search = searchField->field()->input();
     m_search->setObjectName(QStringLiteral("calendar.tasks.search"));
-    m_search->setPlaceholderText(Strings::App::searchTasks());
-    m_search->setClearButtonEnabled(true);
+    m_search->setAccessibleName(Strings::App::searchTasks());
     connect(m_search, &QLineEdit::textChanged, this, &CalendarTaskPanel::refresh);
-    auto *searchRow = new QHBoxLayout;
-    searchRow->setContentsMargins(14, 12, 14, 10);
-    searchRow->addWidget(m_search);
-    root->addLayout(searchRow);
+    root->addWidget(searchField);
 
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("calendar.tasks.summary"));
@@ -507,21 +504,26 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     followUps->addWidget(showAll);
     root->addWidget(m_followUpHeader);
 
-    m_empty = new QLabel(this);
+    // The empty state: one stack at the top of the list's place, its parts 10 points apart.
+    m_emptyBox = new QWidget(this);
+    m_emptyBox->setObjectName(QStringLiteral("calendar.tasks.empty.box"));
+    m_emptyBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto *emptyColumn = new QVBoxLayout(m_emptyBox);
+    emptyColumn->setContentsMargins(24, 24, 24, 24);
+    emptyColumn->setSpacing(10);
+    m_empty = new QLabel(m_emptyBox);
     m_empty->setObjectName(QStringLiteral("calendar.tasks.empty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
-    m_empty->setContentsMargins(14, 24, 14, 0);
     m_empty->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
-    root->addWidget(m_empty);
-    m_emptyDetail = new QLabel(this);
+    emptyColumn->addWidget(m_empty);
+    m_emptyDetail = new QLabel(m_emptyBox);
     m_emptyDetail->setObjectName(QStringLiteral("calendar.tasks.empty.detail"));
     m_emptyDetail->setAlignment(Qt::AlignCenter);
     m_emptyDetail->setWordWrap(true);
-    m_emptyDetail->setContentsMargins(14, 10, 14, 0);
     m_emptyDetail->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
-    root->addWidget(m_emptyDetail);
-    m_emptyAction = new QuietActionButton(QString(), std::nullopt, ActionTone::neutral, this);
+    emptyColumn->addWidget(m_emptyDetail);
+    m_emptyAction = new QuietActionButton(QString(), std::nullopt, ActionTone::neutral, m_emptyBox);
     m_emptyAction->setObjectName(QStringLiteral("calendar.tasks.empty.action"));
     connect(m_emptyAction, &QAbstractButton::clicked, this, [this] {
         switch (m_shownEmpty.action) {
@@ -541,7 +543,8 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
             break;
         }
     });
-    root->addWidget(m_emptyAction, 0, Qt::AlignHCenter);
+    emptyColumn->addWidget(m_emptyAction, 0, Qt::AlignHCenter);
+    root->addWidget(m_emptyBox);
 
     m_rows = new QListWidget(this);
     m_rows->setObjectName(QStringLiteral("calendar.tasks.rows"));
@@ -555,6 +558,8 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     m_rows->installEventFilter(this);
     m_rows->viewport()->setMouseTracking(true);
     root->addWidget(m_rows, 1);
+    // Takes the list's place while it is hidden, so that the empty state stays at the top.
+    root->addStretch(0);
     m_scrollMemory = new SessionScrollMarker(m_rows, SessionScrollMemory::shared());
     {
         std::unique_ptr<DetailActionButton> probe(makeScheduleButton(nullptr));
@@ -686,9 +691,8 @@ void CalendarTaskPanel::selectCollection(const QString &id)
         m_listBrowser->close();
 }
 
-void CalendarTaskPanel::showFilterMenu()
+std::vector<Command> CalendarTaskPanel::filterCommands()
 {
-    QMenu menu(this);
     using D = CalendarTaskFilters::Deadline;
     const auto apply = [this](auto change) {
         return [this, change](auto... value) {
@@ -696,16 +700,14 @@ void CalendarTaskPanel::showFilterMenu()
             refresh();
         };
     };
-    CommandMenus::fill(menu, SortCommands::calendarTaskFilter(
-                                 m_filters, apply([this](bool none) { m_filters.noUpcomingTime = none; }),
-                                 apply([this](D deadline) { m_filters.deadline = deadline; }),
-                                 // After the menu has closed: the chooser is a popup of its own.
-                                 [this] { QTimer::singleShot(0, this, &CalendarTaskPanel::showDateChooser); },
-                                 apply([this] {
-                                     m_filters = CalendarTaskFilters{};
-                                     m_filters.date = m_env.now();
-                                 })));
-    menu.exec(m_filterButton->mapToGlobal(QPoint(0, m_filterButton->height())));
+    return SortCommands::calendarTaskFilter(m_filters, apply([this](bool none) { m_filters.noUpcomingTime = none; }),
+                                            apply([this](D deadline) { m_filters.deadline = deadline; }),
+                                            // A command runs after the menu has closed; the chooser is a popup of its own.
+                                            [this] { showDateChooser(); },
+                                            apply([this] {
+                                                m_filters = CalendarTaskFilters{};
+                                                m_filters.date = m_env.now();
+                                            }));
 }
 
 void CalendarTaskPanel::showDateChooser()
@@ -948,7 +950,8 @@ void CalendarTaskPanel::refresh()
     // back while a series' items load.
     m_scrollMemory->update(SessionScrollContext{taskListScrollKey(), !m_loadingFollowUps, true, QPointF(0, 0)});
     showScopeTitle();
-    m_filterButton->setDown(m_filters.noUpcomingTime || m_filters.deadline != CalendarTaskFilters::Deadline::any);
+    m_filterButton->setTone(m_filters.noUpcomingTime || m_filters.deadline != CalendarTaskFilters::Deadline::any ? ActionTone::active
+                                                                                                                 : ActionTone::neutral);
     const bool series = std::holds_alternative<CalendarTaskScope::Series>(m_scope.value);
     m_followUpHeader->setVisible(series && m_followUpTitle.has_value());
     m_followUpLabel->setText(m_followUpTitle.value_or(QString()));
@@ -968,11 +971,10 @@ void CalendarTaskPanel::refresh()
             if (l.id == list->id)
                 listName = l.name;
     m_shownEmpty = emptyState(m_search->text(), m_filters, listName, calendar);
-    m_empty->setVisible(showsEmpty);
+    m_emptyBox->setVisible(showsEmpty);
     m_empty->setText(m_shownEmpty.title);
-    m_emptyDetail->setVisible(showsEmpty);
     m_emptyDetail->setText(m_shownEmpty.detail);
-    m_emptyAction->setVisible(showsEmpty && m_shownEmpty.action != EmptyState::Action::none);
+    m_emptyAction->setVisible(m_shownEmpty.action != EmptyState::Action::none);
     m_emptyAction->setTitle(m_shownEmpty.actionTitle);
     m_emptyAction->setAccessibleName(m_shownEmpty.actionTitle);
     m_rows->setVisible(!empty);

@@ -14,6 +14,7 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <vector>
 
 class QPushButton;
 class QLabel;
@@ -22,7 +23,9 @@ class QListWidget;
 class QToolButton;
 
 namespace ostrel {
+struct Command;
 class DetailActionButton;
+class DetailCommandMenu;
 class QuietActionButton;
 }
 
@@ -143,7 +146,8 @@ private:
     void showFilterTokens();
     QString scopeTitle() const;
     void elideListTitle();
-    void showFilterMenu();
+    // The filter menu's commands, read each time it opens.
+    std::vector<Command> filterCommands();
     void showDateChooser();
     void beginDrag(const QString &taskID, QPoint global);
     void moveDrag(QPoint global);
@@ -181,11 +185,12 @@ private:
     std::vector<std::pair<QString, QString>> m_shownTokens;
     // Another account starts on every list, no search and no filters, with no popover open.
     ScopedObserver m_authObserver;
-    QToolButton *m_filterButton;
+    DetailCommandMenu *m_filterButton;
     QLineEdit *m_search;
     QLabel *m_summary;
     QListWidget *m_rows;
     QLabel *m_empty;
+    QWidget *m_emptyBox = nullptr;
     QLabel *m_emptyDetail;
     QuietActionButton *m_emptyAction;
     EmptyState m_shownEmpty;

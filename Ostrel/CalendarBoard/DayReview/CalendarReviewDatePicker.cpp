@@ -1,7 +1,10 @@
 #include "Ostrel/CalendarBoard/DayReview/CalendarReviewDatePicker.h"
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPeriods.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/DesignAccessibility.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -41,6 +44,7 @@ public:
         // The grid keeps the keyboard focus; a click selects, the keys move.
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
+        DesignAccessibility::setSelected(this, selected);
     }
     bool isSelected() const { return m_selected; }
 
@@ -66,6 +70,9 @@ protected:
         p.setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, m_selected ? QFont::DemiBold : QFont::Normal)));
         p.setPen(ink);
         p.drawText(frame, Qt::AlignCenter, text());
+        // The grid's focus ring is drawn around the day the keys move.
+        if (m_selected && parentWidget()->hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange))
+            FocusRing::paint(p, this, frame.adjusted(1, 1, -1, -1), kCell / 2.0 - 1);
     }
 
 private:
@@ -85,6 +92,8 @@ public:
     {
         setObjectName(QStringLiteral("calendar.day-summary.picker.grid"));
         setFocusPolicy(Qt::StrongFocus);
+        // Read as a group of days whose selected one has the keyboard.
+        DesignAccessibility::setRole(this, QAccessible::Grouping);
         m_layout = new QGridLayout(this);
         m_layout->setContentsMargins(0, 0, 0, 0);
         m_layout->setHorizontalSpacing(0);
@@ -98,9 +107,10 @@ public:
         }
         const GregorianCalendar &calendar = inputs.calendar;
         const std::optional<GregorianCalendar::Components> shown = calendar.components(month);
-        // The calendar's very short weekday names, from its first weekday on (the grid's first week).
-        for (int i = 0; i < 7 && i < int(days.size()); ++i) {
-            auto *symbol = new QLabel(calendar.format(days[std::size_t(i)], QStringLiteral("EEEEE")), this);
+        // The calendar's very short stand-alone weekday names, from its first weekday on.
+        const QStringList weekdays = weekdaySymbols(calendar);
+        for (int i = 0; i < 7 && i < weekdays.size(); ++i) {
+            auto *symbol = new QLabel(weekdays.at(i), this);
             symbol->setObjectName(QStringLiteral("calendar.day-summary.weekday"));
             symbol->setAlignment(Qt::AlignCenter);
             symbol->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
@@ -118,16 +128,46 @@ public:
                                            calendar.isSameDay(day, now), this);
             cell->setObjectName(QStringLiteral("calendar.day-summary.day.") + CalendarReviewDatePicker::dayIdentifier(day, calendar));
             cell->setAccessibleName(calendar.format(day, QStringLiteral("yMMMMEEEEd")));
-            if (selectedDay)
-                cell->setAccessibleDescription(pickerText("selected"));
             QObject::connect(cell, &QAbstractButton::clicked, m_picker, [picker = m_picker, day] { picker->clickDay(day); });
             m_layout->addWidget(cell, 1 + int(i / 7), int(i % 7));
+            // Shown now, not a turn later as the layout would: the day the keys moved to is what
+            // assistive technology hears at once.
+            if (isVisible())
+                cell->show();
+            if (selectedDay)
+                DesignAccessibility::announceCurrentRow(this, cell);
         }
     }
 
 protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QWidget::focusInEvent(event);
+        announceSelected();
+        update();
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QWidget::focusOutEvent(event);
+        update();
+    }
+
+private:
+    void announceSelected()
+    {
+        for (auto *cell : findChildren<ReviewDayCell *>())
+            if (cell->isSelected())
+                DesignAccessibility::announceCurrentRow(this, cell);
+    }
+
+public:
+
+protected:
     void keyPressEvent(QKeyEvent *event) override
     {
+        // An arrow is keyboard navigation, as Tab is: the ring shows from then on.
+        if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down || event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)
+            window()->setAttribute(Qt::WA_KeyboardFocusChange);
         switch (event->key()) {
         case Qt::Key_Up: m_picker->moveSelection(-7); return;
         case Qt::Key_Down: m_picker->moveSelection(7); return;
@@ -273,6 +313,7 @@ void CalendarReviewDatePicker::clickDay(Date day)
 void CalendarReviewDatePicker::refresh()
 {
     m_title->setText(m_inputs.calendar.format(m_month, QStringLiteral("MMMMy")));
+    m_grid->setAccessibleName(m_title->text());
     static_cast<ReviewDayGrid *>(m_grid)->rebuild(gridDays(m_month, m_inputs.calendar), m_inputs, m_selected, m_month, m_inputs.now());
 }
 

@@ -4,6 +4,7 @@
 #include "CalendarFakes.h"
 #include "Ostrel/CalendarBoard/DayReview/CalendarReviewDatePicker.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
@@ -78,7 +79,17 @@ TEST(CalendarReviewDatePicker, ArrowsMoveTheDayAndTheMonthFollows)
         const QString id = CalendarReviewDatePicker::dayIdentifier(c.to, cal);
         auto *chosen = picker->findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.day.") + id);
         ASSERT_TRUE(chosen) << "the moved-to day is in the grid shown";
-        EXPECT_FALSE(chosen->accessibleDescription().isEmpty()) << "and marked selected";
+        QAccessibleInterface *cellRead = QAccessible::queryAccessibleInterface(chosen);
+        EXPECT_TRUE(cellRead->state().selected) << "and read as selected";
+        EXPECT_TRUE(cellRead->state().focused) << "and as where the keys are";
+        QAccessibleInterface *gridRead = QAccessible::queryAccessibleInterface(picker->grid());
+        EXPECT_EQ(gridRead->text(QAccessible::Name), QString::fromLatin1(c.month));
+        ASSERT_TRUE(gridRead->focusChild());
+        EXPECT_EQ(gridRead->focusChild()->object(), chosen);
+        // The grid's ring is drawn around the day the keys moved to, and only while it has them.
+        const QImage ringed = chosen->grab().toImage();
+        picker->grid()->clearFocus();
+        EXPECT_NE(chosen->grab().toImage(), ringed);
         EXPECT_TRUE(picked.days.empty()) << "moving reports nothing";
     }
 }
@@ -134,16 +145,19 @@ TEST(CalendarReviewDatePicker, TheGridStartsOnTheCalendarsWeekAndNamesItsDays)
         int firstWeekday;
         const char *firstCell;
         const char *weekdays;
+        const char *locale;
     };
     // June 2026 begins on a Monday.
     const Case cases[] = {
-        {"Europe/Berlin", 2, "2026-05-31", "MTWTFSS"},   // its own first day, Berlin's midnight in UTC
-        {"America/New_York", 2, "2026-06-01", "MTWTFSS"},
-        {"America/New_York", 1, "2026-05-31", "SMTWTFS"},
+        {"Europe/Berlin", 2, "2026-05-31", "MTWTFSS", "en_US"},   // its own first day, Berlin's midnight in UTC
+        {"America/New_York", 2, "2026-06-01", "MTWTFSS", "en_US"},
+        {"America/New_York", 1, "2026-05-31", "SMTWTFS", "en_US"},
+        // The letters stand alone: Polish writes Sunday's "N", its in-date form is "n".
+        {"Europe/Warsaw", 2, "2026-05-31", "PWŚCPSN", "pl_PL"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.firstWeekday));
-        const GregorianCalendar cal{QString::fromLatin1(c.zone), c.firstWeekday, QStringLiteral("en_US")};
+        const GregorianCalendar cal{QString::fromLatin1(c.zone), c.firstWeekday, QString::fromLatin1(c.locale)};
         const std::vector<Date> days = CalendarReviewDatePicker::gridDays(at(cal, 2026, 6, 17, 15), cal);
         ASSERT_EQ(days.size(), 42u);
         EXPECT_EQ(CalendarReviewDatePicker::dayIdentifier(days.front(), cal), QString::fromLatin1(c.firstCell));
@@ -152,7 +166,7 @@ TEST(CalendarReviewDatePicker, TheGridStartsOnTheCalendarsWeekAndNamesItsDays)
         QString row;
         for (QLabel *label : picker->findChildren<QLabel *>(QStringLiteral("calendar.day-summary.weekday")))
             row += label->text();
-        EXPECT_EQ(row, QString::fromLatin1(c.weekdays));
+        EXPECT_EQ(row, QString::fromUtf8(c.weekdays));
         EXPECT_EQ(picker->findChildren<QAbstractButton *>().size() - 4, 42) << "42 cells beside the chevrons, Today and Show day";
     }
     const GregorianCalendar berlin{QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US")};

@@ -19,6 +19,10 @@
 #include <QtCore/QTimer>
 #include <QtGui/QTextDocument>
 #include <QtTest/QTest>
+#include <QtGui/QAccessible>
+#include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Shell/SearchFields.h"
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QGraphicsDropShadowEffect>
@@ -205,6 +209,17 @@ TEST(CalendarTaskPanel, EmptyStateSaysWhyAndOffersTheWayOut)
     EXPECT_EQ(title->text(), QStringLiteral("No matching tasks"));
     ASSERT_TRUE(action->isVisible());
     EXPECT_EQ(action->title(), QStringLiteral("Clear search"));
+    // One stack under the summary, its parts 10 points apart, not spread over the list's height.
+    QCoreApplication::processEvents();
+    auto *detail = f.panel->findChild<QLabel *>(QStringLiteral("calendar.tasks.empty.detail"));
+    ASSERT_TRUE(detail);
+    const QRect titleFrame(title->mapTo(f.panel.get(), QPoint(0, 0)), title->size());
+    const QRect detailFrame(detail->mapTo(f.panel.get(), QPoint(0, 0)), detail->size());
+    const QRect actionFrame(action->mapTo(f.panel.get(), QPoint(0, 0)), action->size());
+    EXPECT_EQ(detailFrame.top() - titleFrame.bottom() - 1, 10);
+    EXPECT_EQ(actionFrame.top() - detailFrame.bottom() - 1, 10);
+    EXPECT_EQ(titleFrame.height(), title->heightForWidth(title->width()));
+    EXPECT_LT(actionFrame.bottom(), f.panel->height() / 2) << "the stack stays at the top of the list's place";
     action->click();
     EXPECT_TRUE(f.panel->findChild<QLineEdit *>(QStringLiteral("calendar.tasks.search"))->text().isEmpty());
     EXPECT_EQ(f.panel->visibleTaskIDs(), QStringList{QStringLiteral("b")});
@@ -887,19 +902,59 @@ TEST(CalendarTaskPanel, ActiveFiltersShowAsRemovableChips)
     EXPECT_EQ(f.panel->filterTokens().size(), 1u);
 }
 
+// The header's filter control is the design's menu button (its symbol, its active tone while a
+// filter narrows the list, opened by Return), and the search field the sidebars' own.
+TEST(CalendarTaskPanel, TheFilterMenuAndSearchAreTheDesignsControls)
+{
+    Fixture f;
+    auto *menu = f.panel->findChild<DetailCommandMenu *>(QStringLiteral("calendar.tasks.filters"));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->iconName(), QStringLiteral("line.3.horizontal.decrease"));
+    const auto iconColor = [menu] {
+        const std::optional<DynamicColor> color = menu->spec().iconColor;
+        return color ? color->resolve(Environment::appearance(menu)) : QColor();
+    };
+    const QColor neutral = iconColor();
+    CalendarTaskFilters filters;
+    filters.noUpcomingTime = true;
+    f.panel->setFilters(filters);
+    EXPECT_NE(iconColor(), neutral) << "the active tone while a filter narrows the list";
+    f.panel->setFilters(CalendarTaskFilters{});
+    EXPECT_EQ(iconColor(), neutral);
+    menu->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(menu, Qt::Key_Return);
+    ASSERT_TRUE(menu->openMenu());
+    QStringList entries;
+    for (QAction *a : menu->openMenu()->actions())
+        if (!a->isSeparator() && !a->text().isEmpty())
+            entries << a->text();
+    EXPECT_TRUE(entries.contains(QStringLiteral("No upcoming time"))) << entries.join(QLatin1Char('|')).toStdString();
+    menu->openMenu()->close();
+
+    auto *search = f.panel->findChild<QLineEdit *>(QStringLiteral("calendar.tasks.search"));
+    ASSERT_TRUE(search);
+    bool inSidebarField = false;
+    for (QWidget *w = search->parentWidget(); w; w = w->parentWidget())
+        inSidebarField = inSidebarField || qobject_cast<SidebarSearchField *>(w);
+    EXPECT_TRUE(inSidebarField);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(search)->text(QAccessible::Name), QStringLiteral("Search tasks"));
+}
+
 TEST(CalendarTaskPanel, TheFilterMenuNarrowsToAChosenDay)
 {
     Fixture f;
     TaskOut soon = task(QStringLiteral("soon"), at(cal, 2026, 6, 12, 9));
     TaskOut later = task(QStringLiteral("later"), at(cal, 2026, 6, 20, 15));
     f.panel->setContent({soon, later}, {}, {});
-    auto *button = f.panel->findChild<QToolButton *>(QStringLiteral("calendar.tasks.filters"));
+    auto *button = f.panel->findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.filters"));
     ASSERT_TRUE(button);
     // Answers the menu the button opens with `pick`, after reading its entries.
     const auto chooseFromMenu = [&](const QString &pick) {
         QStringList seen;
         QString checked;
+        bool answered = false;
         QTimer::singleShot(0, [&] {
+            answered = true;
             auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             if (!menu)
                 return;
@@ -918,6 +973,9 @@ TEST(CalendarTaskPanel, TheFilterMenuNarrowsToAChosenDay)
             menu->close();
         });
         QTest::mouseClick(button, Qt::LeftButton);
+        // The menu stays open after the click; its choice runs once it has closed.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 2000));
+        QTest::qWait(0);
         return std::make_pair(seen, checked);
     };
     const auto [entries, marked] = chooseFromMenu(QStringLiteral("Choose date\u2026"));

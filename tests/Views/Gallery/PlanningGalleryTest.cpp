@@ -96,7 +96,7 @@ QImage renderBar(const char *scene)
 QImage renderDeadlinePicker(CalendarTaskPanel &panel)
 {
     panel.show();
-    auto *button = panel.findChild<QToolButton *>(QStringLiteral("calendar.tasks.filters"));
+    auto *button = panel.findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.filters"));
     if (!button)
         return {};
     QTimer::singleShot(0, [] {

@@ -44,6 +44,7 @@
 #include "Ostrel/QuickOpen/QuickOpenItem.h"
 #include "OstrelKit/Sync/OpHub.h"
 #include "Ostrel/Calendar/TaskCalendarPage.h"
+#include "Ostrel/Tasks/TaskItemRoles.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/Tasks/TasksSidebar.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -1372,3 +1373,51 @@ TEST(TasksPageWidget, TabFromQuickAddReachesTheListWithATaskOpen)
     EXPECT_TRUE(sawList) << "Tab went round without the list";
 }
 
+
+// A task quick-added to a list opens without a click: the list's keyboard place is its row, so the
+// arrows go on from the row shown open (a place left on another row made Down end there at once).
+TEST(TasksPageWidget, TheArrowsGoOnFromAQuickAddedRow)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")),
+                                         task("c", QStringLiteral("Gamma"))};
+    TasksPageModel::Workspace workspace = service.workspace();
+    workspace.queueTask = [&service, made = workspace.queueTask](TasksPageModel::NewTask t) {
+        TaskOut out = made(t);
+        service.rows[QStringLiteral("1")].push_back(out);
+        return out;
+    };
+    TasksPage page(std::move(workspace), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *quickAdd = page.findChild<QLineEdit *>(QStringLiteral("tasks.quick-add"));
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(quickAdd && rows);
+    quickAdd->setFocus();
+    QTest::keyClicks(quickAdd, QStringLiteral("Delta"));
+    QTest::keyClick(quickAdd, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->count() == 4; }));
+    settlePage();
+    ASSERT_EQ(page.model().selectedTaskID(), QStringLiteral("new-1")) << "the new task is open";
+    const auto current = [rows] { return rows->currentItem() ? rows->currentItem()->data(TaskItemRole::title).toString() : QString(); };
+
+    rows->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(current(), QStringLiteral("Delta")) << "the focus is not on the open row";
+    QTest::keyClick(rows, Qt::Key_Up);
+    EXPECT_EQ(current(), QStringLiteral("Gamma"));
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("c"));
+    QTest::keyClick(rows, Qt::Key_Down);
+    EXPECT_EQ(current(), QStringLiteral("Delta"));
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("new-1"));
+    // Opened from elsewhere (the calendar, a link): the place follows too.
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settlePage();
+    EXPECT_EQ(current(), QStringLiteral("Alpha"));
+}

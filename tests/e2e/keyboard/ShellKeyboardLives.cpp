@@ -148,7 +148,7 @@ std::optional<TaskOut> taskTitled(TasksPageModel &model, const QString &title)
 }
 
 // Add a task, complete it, then reach the list, the sidebar and the rail with Tab and Shift+Tab.
-[[maybe_unused]] void taskLife(KeyboardContext &c)
+void taskLife(KeyboardContext &c)
 {
     ASSERT_NO_FATAL_FAILURE(openSection(c, AppSection::tasks));
     auto *page = c.window->findChild<TasksPage *>();
@@ -334,9 +334,9 @@ std::vector<KeyboardLife> shellKeyboardLives()
 {
     return {
         {QStringLiteral("note"), noteLife},
-        // Not yet passing, so not yet listed: the task life (its new row is not reached by the
-        // arrows) and the settings life ("Choose from Contacts" does not answer Return).
-        // {QStringLiteral("task"), taskLife},
+        {QStringLiteral("task"), taskLife},
+        // Not yet passing, so not yet listed: the settings life ("Choose from Contacts" does not
+        // answer Return).
         // {QStringLiteral("settings"), settingsLife},
         {QStringLiteral("screen reader"), spokenNoteLife, true},
     };

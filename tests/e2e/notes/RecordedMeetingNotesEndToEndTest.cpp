@@ -2,7 +2,8 @@
 // real Evolution Data Server and a private PulseAudio: the event with two guests opened under
 // Upcoming meetings and preparation notes typed; the recording started from the meeting-starting
 // card; more notes typed while it records; then stopped. The service's meeting holds all of the
-// notes, and no conflicted copy is made.
+// notes, and no conflicted copy is made. Signed out and in again, the event opens that meeting
+// and shows its preparation.
 
 #include "Ostrel/Recording/AppState.h"
 #include "Ostrel/App/MainWindow.h"
@@ -13,6 +14,9 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/Meetings/UpcomingMeetingDetail.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
+#include "Ostrel/Shell/SharedSignOut.h"
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Auth/SignOutCoordinator.h"
 #include "Ostrel/App/WindowContent.h"
 #include "OstrelKit/Calendar/UpcomingMeetingStore.h"
 #include "OstrelKit/Saves/SaveHub.h"
@@ -88,7 +92,26 @@ TEST(RecordedMeetingNotesLife, Run)
         life.quit();
         return;
     }
+    if (step == QLatin1String("sign-out")) {
+        // Signed out as from the account menu: the confirmation answered, the purge waited for.
+        SignOutCoordinator *signOut = SharedSignOut::shared();
+        ASSERT_NE(signOut, nullptr);
+        ASSERT_FALSE(capture::JobStore().loadAll().empty()) << "the recording left no capture here";
+        signOut->request(SignOutCoordinator::Kind::SignOut);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return signOut->phase().value == SignOutCoordinator::Phase::Case::ConfirmingIntent; }, 10000));
+        signOut->confirmIntent();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !AuthClient::shared().isSignedIn() && signOut->phase() == SignOutCoordinator::Phase::idle(); }, 60000))
+            << "the sign-out never ended";
+        EXPECT_TRUE(capture::JobStore().loadAll().empty()) << "a capture outlived the sign-out";
+        life.quit();
+        return;
+    }
 
+    if (step == QLatin1String("again")) {
+        // Signed in afresh after the sign-out: no capture here ties the event to its recording.
+        ASSERT_TRUE(capture::JobStore().loadAll().empty());
+        ASSERT_NO_FATAL_FAILURE(showDesktopCalendars(window));
+    }
     // Upcoming meetings: the desktop's event, opened, and preparation notes typed.
     window->shell()->state().switchSection(AppSection::meetings);
     MeetingsPage *page = nullptr;
@@ -108,6 +131,17 @@ TEST(RecordedMeetingNotesLife, Run)
         detail = page->findChild<UpcomingMeetingDetail *>(QStringLiteral("ostrel.meeting.upcoming"));
         return detail && detail->isVisible() && detail->notesEditor() && detail->notesEditor()->isVisible() && detail->notesEditor()->isEnabled();
     }, 30000)) << "the upcoming meeting never opened";
+    if (step == QLatin1String("again")) {
+        // The event opens its recorded meeting, and its preparation is back.
+        auto *button = detail->findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.upcoming.take-notes"));
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return button->text() == QLatin1String("View meeting"); }, 30000))
+            << "the recorded event offers " << button->text().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return detail->notesEditor()->toPlainText().contains(kPrepared); }, 30000))
+            << "preparation: " << detail->notesEditor()->toPlainText().toStdString();
+        life.quit();
+        return;
+    }
     ASSERT_NO_FATAL_FAILURE(typeInto(detail->notesEditor(), kPrepared));
     ASSERT_TRUE(QTest::qWaitFor([&] { return detail->notesEditor()->toPlainText().contains(kPrepared); }, 10000));
     const auto settled = [] { return OpHub::shared().queue().empty() && !SaveHub::shared().isSaving(); };
@@ -210,6 +244,10 @@ TEST(RecordedMeetingNotesEndToEnd, PreparationAndRecordingNotesEndInTheRecordedM
     for (const QJsonValue &n : callService("GET", api(QStringLiteral("/api/notes")), account.accessToken).toArray())
         EXPECT_FALSE(n.toObject().value(QStringLiteral("title")).toString().contains(QStringLiteral("conflicted copy")))
             << n.toObject().value(QStringLiteral("title")).toString().toStdString();
+
+    // Signed out and in again: the event still leads to its recording, with its preparation.
+    life(QStringLiteral("sign-out"));
+    life(QStringLiteral("again"));
 }
 
 } // namespace

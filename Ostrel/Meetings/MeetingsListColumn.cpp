@@ -497,8 +497,11 @@ void MeetingsListColumn::sizeEmptyRow()
         QListWidgetItem *item = m_list->item(i);
         if (!item->data(kEmptyRowRole).toBool())
             continue;
-        if (QWidget *view = m_list->itemWidget(item))
-            item->setSizeHint(QSize(width, view->heightForWidth(width)));
+        if (QWidget *view = m_list->itemWidget(item)) {
+            view->ensurePolished();
+            const int height = view->heightForWidth(width);
+            item->setData(ListCardDelegate::rowHeightRole, std::max(height, view->sizeHint().height()));
+        }
     }
 }
 

@@ -487,7 +487,6 @@ void MeetingsListColumn::addEmptyRow(const MeetingsListEmptySpec &empty)
         view->addAction(action);
     }
     m_list->setItemWidget(item, view);
-    view->installEventFilter(this);
     sizeEmptyRow();
 }
 
@@ -499,9 +498,9 @@ void MeetingsListColumn::sizeEmptyRow()
         if (!item->data(kEmptyRowRole).toBool())
             continue;
         if (QWidget *view = m_list->itemWidget(item)) {
-            // At the row's width first: its hint then counts the wrapped lines of its texts.
-            view->resize(width, view->height());
-            item->setSizeHint(QSize(width, std::max(view->heightForWidth(width), view->sizeHint().height())));
+            view->ensurePolished();
+            const int height = view->heightForWidth(width);
+            item->setData(ListCardDelegate::rowHeightRole, std::max(height, view->sizeHint().height()));
         }
     }
 }
@@ -599,9 +598,6 @@ bool MeetingsListColumn::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
-    // The empty row's texts, symbol or offer changed what it needs: its row follows.
-    if (event->type() == QEvent::LayoutRequest && watched->objectName() == QLatin1String("meetings.list.empty"))
-        QTimer::singleShot(0, this, [this] { sizeEmptyRow(); });
     return QWidget::eventFilter(watched, event);
 }
 

@@ -1150,7 +1150,8 @@ void TasksPage::renderRows()
     resolveHoveredRow();
     // The keyboard's place is the open task's row, however it was opened (a quick-added task
     // opens without a click): the arrows go on from the row shown open, and the focus is on it.
-    if (const std::optional<QString> open = m_model->selectedTaskID()) {
+    // Not while a button is held: a press or drag on a row owns the current row until it ends.
+    if (const std::optional<QString> open = m_model->selectedTaskID(); open && QGuiApplication::mouseButtons() == Qt::NoButton) {
         QListWidgetItem *current = m_rows->currentItem();
         if (!current || current->data(TaskItemRole::task).toString() != *open) {
             for (int i = 0; i < m_rows->count(); ++i) {

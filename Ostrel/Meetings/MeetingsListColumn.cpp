@@ -491,6 +491,7 @@ void MeetingsListColumn::addEmptyRow(const MeetingsListEmptySpec &empty)
     } else {
         m_list->setItemWidget(item, view);
     }
+    view->installEventFilter(this);
     sizeEmptyRow();
 }
 
@@ -602,6 +603,9 @@ bool MeetingsListColumn::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    // The empty row's texts, symbol or offer changed what it needs: its row follows.
+    if (event->type() == QEvent::LayoutRequest && watched->objectName() == QLatin1String("meetings.list.empty"))
+        QTimer::singleShot(0, this, [this] { sizeEmptyRow(); });
     return QWidget::eventFilter(watched, event);
 }
 

@@ -439,6 +439,12 @@ TEST(MeetingsPage, MeetingsOnlyHidesAvailabilityEntriesUntilAllEventsAreAsked)
     };
     ASSERT_TRUE(empty() && offer());
     EXPECT_EQ(empty()->titleLabel()->text(), QStringLiteral("No upcoming meetings"));
+    // The row is as tall as its wrapped texts need, in the column as it is shown.
+    b.page->show();
+    QCoreApplication::processEvents();
+    ASSERT_GT(empty()->width(), 0);
+    EXPECT_GE(empty()->height(), empty()->layout()->totalHeightForWidth(empty()->width()))
+        << "a row of " << empty()->width() << " wide";
     EXPECT_TRUE(empty()->bodyLabel()->text().startsWith(QStringLiteral("All-day availability, OOO and WFH entries are hidden.")))
         << empty()->bodyLabel()->text().toStdString();
     EXPECT_EQ(empty()->symbol(), QStringLiteral("calendar"));

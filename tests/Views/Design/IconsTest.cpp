@@ -29,7 +29,7 @@ TEST(Icons, EverySymbolHasAnIcon)
 // missing draws nothing where a control should show.
 TEST(Icons, SymbolsTheViewsNameAreInTheSet)
 {
-    for (const char *symbol : {"eye", "eye.slash"})
+    for (const char *symbol : {"eye", "eye.slash", "tag.slash", "gearshape.circle", "waveform.badge.exclamationmark", "waveform.circle.fill"})
         EXPECT_TRUE(Icons::has(QString::fromLatin1(symbol))) << symbol;
 }
 

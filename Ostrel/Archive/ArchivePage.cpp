@@ -17,6 +17,7 @@
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Shell/SidebarControls.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -31,6 +32,7 @@
 #include <QtCore/QEvent>
 #include <QtCore/QPointer>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QScopedValueRollback>
 #include <QtCore/QTimer>
 #include <QtGui/QResizeEvent>
 #include <iterator>
@@ -215,9 +217,10 @@ ArchivePage::ArchivePage(std::unique_ptr<ArchiveModel> model, QWidget *parent) :
     m_sidebar->setMinimumWidth(220);
     m_sidebar->setMaximumWidth(500);
     auto *side = new QVBoxLayout(m_sidebar);
-    auto *title = new QLabel(TextLookup::localizedText("Archive"), m_sidebar);
-    title->setFont(Typography::font(17, QFont::DemiBold));
-    side->addWidget(title);
+    side->setContentsMargins(0, 0, 0, 0);
+    side->setSpacing(0);
+    side->addWidget(new AppSidebarHeader(TextLookup::localizedText("Archive"), SidebarHeaderRole::app, true, {}, QString(),
+                                         HeaderActionStyle::subtleSolid, m_sidebar));
     // The shelves as the sidebar's tab bar, one segment each.
     constexpr ArchiveModel::ShelfTab kShelves[] = {ArchiveModel::ShelfTab::archived, ArchiveModel::ShelfTab::deleted};
     QStringList shelfTitles;
@@ -236,7 +239,10 @@ ArchivePage::ArchivePage(std::unique_ptr<ArchiveModel> model, QWidget *parent) :
     // The deleted shelf's notice: a clock beside the text, boxed in a faint fill of the label colour.
     m_notice = new RetentionNotice(TextLookup::localizedText("Deleted content is permanently removed after 30 days."), m_sidebar);
     m_notice->setObjectName(QStringLiteral("ostrel.archive.retention"));
-    side->addWidget(m_notice);
+    auto *noticeRow = new QVBoxLayout;
+    noticeRow->setContentsMargins(12, 0, 12, 8);
+    noticeRow->addWidget(m_notice);
+    side->addLayout(noticeRow);
     auto *scroll = new QScrollArea(m_sidebar);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -249,6 +255,13 @@ ArchivePage::ArchivePage(std::unique_ptr<ArchiveModel> model, QWidget *parent) :
     m_list->setSpacing(0);
     scroll->setWidget(listHost);
     side->addWidget(scroll, 1);
+    // Each tab keeps where the user scrolled it, for the run of the program.
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_placingList || m_listRestorePending || m_listContext.isEmpty())
+            return;
+        if (const auto key = SessionScrollMemory::shared().key(m_listContext))
+            SessionScrollMemory::shared().store(*key, {QPointF(0, value), std::nullopt, 0});
+    });
 
     m_detail = new QWidget(split);
     m_detail->setMinimumWidth(360);
@@ -320,7 +333,22 @@ void ArchivePage::renderList()
     m_listSignature = signature;
     // The rows go into a fresh list that is shown once, whole: added one by one to the shown list,
     // each row was shown, moved and laid out again with every row after it.
-    const int offset = m_listScroll->verticalScrollBar()->value();
+    int offset = m_listScroll->verticalScrollBar()->value();
+    const QString context = QStringLiteral("archive:list:") + ArchiveModel::rawValue(tab);
+    if (context != m_listContext) {
+        m_listContext = context;
+        m_listRestorePending = true;
+    }
+    if (m_listRestorePending) {
+        // Another tab: its own place once it has something to show, else the top.
+        offset = 0;
+        if (!m_model->loading() || !rows.empty()) {
+            m_listRestorePending = false;
+            if (const auto key = SessionScrollMemory::shared().key(context))
+                if (const auto position = SessionScrollMemory::shared().position(*key))
+                    offset = int(position->offset.y());
+        }
+    }
     QWidget *previous = m_listScroll->takeWidget();
     auto *listHost = new QWidget;
     m_list = new QVBoxLayout(listHost);
@@ -332,6 +360,7 @@ void ArchivePage::renderList()
     }
     // Where the list was scrolled stays, as when the shown list was refilled.
     const auto place = qScopeGuard([this, listHost, offset] {
+        const QScopedValueRollback<bool> placing(m_placingList, true);
         m_listScroll->setWidget(listHost);
         listHost->setAutoFillBackground(false);
         m_listScroll->verticalScrollBar()->setValue(offset);
@@ -468,7 +497,9 @@ void ArchivePage::renderDetail()
         auto *message = new QLabel(FriendlyError::messageFromText(*error));
         message->setObjectName(QStringLiteral("ostrel.archive.restoreError"));
         followTextColor(message, SystemColor::red);
+        message->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::caption), QFont::Normal));
         message->setWordWrap(true);
+        m_document->addSpacing(10);
         m_document->addWidget(message);
     }
     auto *divider = new QFrame;

@@ -50,6 +50,11 @@ private:
     QVBoxLayout *m_list = nullptr;
     QVBoxLayout *m_document = nullptr;
     QStringList m_listSignature;
+    // The tab whose scroll position the list shows ("archive:list:" and the tab), and whether
+    // that position is still to be put back once the tab has rows to show.
+    QString m_listContext;
+    bool m_listRestorePending = false;
+    bool m_placingList = false;
 };
 
 } // namespace ostrel

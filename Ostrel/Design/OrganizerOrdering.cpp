@@ -372,7 +372,6 @@ const OrganizerActivityCache::TaskItems &OrganizerActivityCache::taskItems(const
     m_indexedTasks = indexed.revision();
     m_visibleTasks = visible.revision();
     m_lists = lists;
-    const auto merged = mergedByID(indexed.get(), visible.get());
     using Dates = std::pair<Date, Date>;
     const auto later = [](Dates &d, const TaskOut &t) {
         d.first = std::max(d.first, t.createdAt);
@@ -380,13 +379,13 @@ const OrganizerActivityCache::TaskItems &OrganizerActivityCache::taskItems(const
     };
     std::unordered_map<std::int64_t, Dates> listDates;
     std::map<QString, Dates> tagDates; // ordered by the tag's plain text
-    for (const auto &[id, task] : merged) {
-        later(listDates.try_emplace(task->listID, Date::distantPast(), Date::distantPast()).first->second, *task);
-        if (task->done)
-            continue;
-        for (const QString &tag : task->tags)
-            later(tagDates.try_emplace(tag, Date::distantPast(), Date::distantPast()).first->second, *task);
-    }
+    m_indexedIDs.forEachMerged(indexed, visible.get(), [&](const TaskOut &task) {
+        later(listDates.try_emplace(task.listID, Date::distantPast(), Date::distantPast()).first->second, task);
+        if (task.done)
+            return;
+        for (const QString &tag : task.tags)
+            later(tagDates.try_emplace(tag, Date::distantPast(), Date::distantPast()).first->second, task);
+    });
     m_taskItems = {};
     for (const TaskListOut &list : lists) {
         if (list.systemKey)

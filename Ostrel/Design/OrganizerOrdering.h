@@ -14,9 +14,12 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class QCollator;
@@ -111,6 +114,56 @@ private:
     std::map<QString, Projection> m_projections;
 };
 
+// Where each id's last record sits in an index, kept while the index's revision holds: the
+// loaded rows laid over the index then cost a look-up each, not a hash of every indexed record
+// (at 10,000 tasks each switch to another list paid that).
+template <typename Record>
+class IndexedIDs {
+public:
+    // Every record of the index with the loaded ones laid over it, once per id (the last copy of
+    // an id, a loaded one over an indexed one), in no particular order.
+    template <typename Fn>
+    void forEachMerged(const Revised<std::vector<Record>> &indexed, const std::vector<Record> &visible, Fn &&fn)
+    {
+        const std::vector<Record> &records = indexed.get();
+        if (!m_built || m_revision != indexed.revision() || m_superseded.size() != records.size()) {
+            m_built = true;
+            m_revision = indexed.revision();
+            m_last.clear();
+            m_last.reserve(records.size());
+            m_superseded.assign(records.size(), 0);
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                const auto [it, inserted] = m_last.try_emplace(records[i].id, i);
+                if (!inserted) {
+                    m_superseded[it->second] = 1;
+                    it->second = i;
+                }
+            }
+        }
+        std::vector<char> skipped = m_superseded;
+        std::unordered_map<QString, std::size_t> loaded;
+        loaded.reserve(visible.size());
+        for (std::size_t i = 0; i < visible.size(); ++i)
+            loaded[visible[i].id] = i;
+        for (const auto &[id, at] : loaded) {
+            if (const auto it = m_last.find(id); it != m_last.end())
+                skipped[it->second] = 1;
+        }
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (!skipped[i])
+                fn(records[i]);
+        }
+        for (const auto &[id, at] : loaded)
+            fn(visible[at]);
+    }
+
+private:
+    bool m_built = false;
+    std::uint64_t m_revision = 0;
+    std::unordered_map<QString, std::size_t> m_last;
+    std::vector<char> m_superseded;   // a record of the index whose id comes again later in it
+};
+
 // The dates the date sorts need, derived from the content; recomputed only when an input changed:
 // the records by their revisions, the lists and categories (a few dozen) by value.
 class OrganizerActivityCache {
@@ -140,6 +193,7 @@ private:
     std::uint64_t m_visibleTasks = 0;
     std::vector<TaskListOut> m_lists;
     TaskItems m_taskItems;
+    IndexedIDs<TaskOut> m_indexedIDs;
 
     bool m_computed = false;
     std::optional<QString> m_scope;

@@ -29,6 +29,8 @@ constexpr int kTreeGap = 12;
 constexpr int kTreeTextSpacing = 4;
 constexpr int kTreeTitleLines = 2;
 constexpr int kTreeChevron = 9;
+// Inside the header's hover wash and focus ring, clear of their edges.
+constexpr int kTreeHeaderInset = 8;
 
 QFont treeBodyFont(QFont::Weight weight) { return Typography::font(Typography::pointSize(ContrastTextStyle::body), weight); }
 QFont treeCaptionFont() { return Typography::font(Typography::pointSize(ContrastTextStyle::caption), QFont::Normal); }
@@ -260,12 +262,12 @@ void GuidedImportReportSectionHeader::setExpanded(bool expanded)
 QSize GuidedImportReportSectionHeader::sizeHint() const
 {
     const int height = std::max(32, QFontMetrics(treeBodyFont(QFont::Medium)).height() + 12);
-    return {kTreeChevron + 8 + kTreeIcon + kTreeGap + QFontMetrics(treeBodyFont(QFont::Medium)).horizontalAdvance(text()) + kTreeGap +
-                QFontMetrics(treeCaptionFont()).horizontalAdvance(m_count),
+    return {2 * kTreeHeaderInset + kTreeChevron + 8 + kTreeIcon + kTreeGap + QFontMetrics(treeBodyFont(QFont::Medium)).horizontalAdvance(text()) +
+                kTreeGap + QFontMetrics(treeCaptionFont()).horizontalAdvance(m_count),
             height};
 }
 
-QSize GuidedImportReportSectionHeader::minimumSizeHint() const { return {kTreeChevron + 8 + kTreeIcon + kTreeGap + 40, sizeHint().height()}; }
+QSize GuidedImportReportSectionHeader::minimumSizeHint() const { return {2 * kTreeHeaderInset + kTreeChevron + 8 + kTreeIcon + kTreeGap + 40, sizeHint().height()}; }
 
 void GuidedImportReportSectionHeader::keyPressEvent(QKeyEvent *event)
 {
@@ -319,22 +321,23 @@ void GuidedImportReportSectionHeader::paintEvent(QPaintEvent *)
     const int middle = height() / 2;
     QColor chevron = label;
     chevron.setAlphaF(0.85f);
-    p.drawPixmap(QRect(0, middle - kTreeChevron / 2, kTreeChevron, kTreeChevron),
+    p.drawPixmap(QRect(kTreeHeaderInset, middle - kTreeChevron / 2, kTreeChevron, kTreeChevron),
                  Icons::pixmap(m_expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), kTreeChevron, chevron, false, dpr));
-    int left = kTreeChevron + 8;
+    int left = kTreeHeaderInset + kTreeChevron + 8;
     p.drawPixmap(QRect(left, middle - kTreeIcon / 2, kTreeIcon, kTreeIcon),
                  Icons::pixmap(m_tasks ? QStringLiteral("checklist") : QStringLiteral("folder"), kTreeIcon, soft, false, dpr));
     left += kTreeIcon + kTreeGap;
     const QFontMetrics captionMetrics(treeCaptionFont());
     const int countWidth = captionMetrics.horizontalAdvance(m_count);
-    const int titleWidth = std::max(0, width() - left - kTreeGap - countWidth);
+    const int right = width() - kTreeHeaderInset;
+    const int titleWidth = std::max(0, right - left - kTreeGap - countWidth);
     p.setPen(label);
     p.setFont(treeBodyFont(QFont::Medium));
     p.drawText(QRect(left, 0, titleWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetrics(treeBodyFont(QFont::Medium)).elidedText(text(), Qt::ElideRight, titleWidth));
     p.setPen(soft);
     p.setFont(treeCaptionFont());
-    p.drawText(QRect(width() - countWidth, 0, countWidth, height()), Qt::AlignLeft | Qt::AlignVCenter, m_count);
+    p.drawText(QRect(right - countWidth, 0, countWidth, height()), Qt::AlignLeft | Qt::AlignVCenter, m_count);
 }
 
 // ---- tree ----

@@ -282,8 +282,9 @@ ImportPageSpec ImportPageSpec::make(const ImportViewModel &m, bool onboarding)
     const bool running = m.run().running();
     ImportPageSpec spec;
     spec.showsSource = step == GuidedImportStep::source;
-    // No empty history box: the section waits for an import to list or one pointed at.
-    spec.showsHistory = !onboarding && (step == GuidedImportStep::source || step == GuidedImportStep::completed) &&
+    // Only while a source can be chosen (nothing running, read or waiting to be sent), and no
+    // empty history box: the section waits for an import to list or one pointed at.
+    spec.showsHistory = !onboarding && step == GuidedImportStep::source && m.canChangeSource() &&
                         (m.history().selectedID() || !m.serviceList().historyReceipts().empty());
     spec.showsAccess = step == GuidedImportStep::access && m.source();
     spec.preparing = step == GuidedImportStep::scope && m.preparingReview() && m.source();

@@ -4,6 +4,7 @@
 #include "Ostrel/Design/ChipRemoveButton.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Shell/AppSegmentedControl.h"
 #include "Ostrel/Design/DuePickerPopover.h"
@@ -55,15 +56,21 @@ bool KeyRoutingTextEdit::event(QEvent *event)
 
 namespace {
 
+// The key hints and row icons in the muted colour of the appearance of the moment: the panel is
+// made once and kept, across appearance switches.
 QLabel *hintLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     QFont font = label->font();
     font.setPointSizeF(10.5);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, SystemAppearance::secondaryTextColor().resolve(Environment::appearance(parent)));
-    label->setPalette(palette);
+    const auto apply = [label] {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, SystemAppearance::secondaryTextColor().resolve(Environment::appearance(label)));
+        label->setPalette(palette);
+    };
+    apply();
+    QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, label, apply);
     return label;
 }
 
@@ -71,7 +78,11 @@ QLabel *rowIcon(const QString &symbol, QWidget *parent)
 {
     auto *icon = new QLabel(parent);
     icon->setFixedWidth(16);
-    icon->setPixmap(Icons::symbolIcon(symbol, SystemAppearance::secondaryTextColor().resolve(Environment::appearance(parent))).pixmap(13, 13));
+    const auto apply = [icon, symbol] {
+        icon->setPixmap(Icons::symbolIcon(symbol, SystemAppearance::secondaryTextColor().resolve(Environment::appearance(icon))).pixmap(13, 13));
+    };
+    apply();
+    QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, icon, apply);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     return icon;
 }
@@ -163,6 +174,11 @@ CaptureView::CaptureView(CaptureModel &model, QWidget *parent) : QFrame(parent),
     connect(m_noteField, &KeyRoutingTextEdit::tabbed, this, [this] { m_model.toggleMode(); });
     connect(m_noteField, &KeyRoutingTextEdit::cancelled, this, [this] { m_model.dismissWithoutSaving(); });
     connect(&m_model, &CaptureModel::changed, this, &CaptureView::refresh);
+    // The priority chip's flag is resolved for the appearance: the chips are made again.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
+        m_chipLabels.clear();
+        refresh();
+    });
     refresh();
 }
 

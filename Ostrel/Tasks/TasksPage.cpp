@@ -43,6 +43,7 @@
 #include "Ostrel/Tasks/OrganizerRowRename.h"
 #include "Ostrel/Tasks/TaskRowRoom.h"
 #include "Ostrel/Tasks/TaskSelectionSummary.h"
+#include "Ostrel/Tasks/TaskRowAccessibility.h"
 #include "Ostrel/Tasks/TaskSidebarAccessibility.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskPageParts.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskToastHost.h"
@@ -305,6 +306,7 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
     m_rows->setAcceptDrops(true);
     m_rows->viewport()->setAcceptDrops(true);
     m_rows->setObjectName(QStringLiteral("tasks.list"));
+    TaskRowAccessibility::attach(m_rows);
     WindowRegions::mark(column, WindowRegions::Region::list);
     m_rows->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_rows->setContextMenuPolicy(Qt::CustomContextMenu);

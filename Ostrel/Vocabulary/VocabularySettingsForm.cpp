@@ -5,6 +5,7 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/RebuiltFocus.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
@@ -176,6 +177,12 @@ void VocabularySettingsForm::build()
         focusedTerm = focus->property("termID").toString();
     }
 
+    // A button (the imports', a suggestion's) is found again by its name; one that is off for a
+    // while (a read of the contacts, its file dialog) gets the keyboard back once it is on again.
+    const RebuiltFocus noted(m_content);
+    if (QWidget *elsewhere = window()->focusWidget(); elsewhere && !isAncestorOf(elsewhere))
+        m_focusAfterBuild.clear();
+    const RebuiltFocus focusedControl(noted.name().isEmpty() ? m_focusAfterBuild : noted.name());
     delete m_content;
     m_addField = nullptr;
     m_content = new QWidget(this);
@@ -194,12 +201,17 @@ void VocabularySettingsForm::build()
     add(m_content);
     m_content->show();
 
-    if (addFocused)
+    if (addFocused) {
         m_addField->setFocus(Qt::OtherFocusReason);
-    else if (!focusedTerm.isEmpty())
+    } else if (!focusedTerm.isEmpty()) {
         for (QLineEdit *field : m_content->findChildren<QLineEdit *>())
             if (field->property("termID").toString() == focusedTerm)
                 field->setFocus(Qt::OtherFocusReason);
+    } else if (focusedControl.restore(m_content)) {
+        m_focusAfterBuild.clear();
+    } else {
+        m_focusAfterBuild = focusedControl.name();
+    }
 }
 
 QWidget *VocabularySettingsForm::buildAddSection()

@@ -99,6 +99,8 @@ private:
     std::optional<QString> m_importFailure;
     ContactsImport::Access m_contactsAccess;
     bool m_readingContacts = false;
+    // The control that had the keyboard when a build found it off; the next build gives it back.
+    QString m_focusAfterBuild;
     QPointer<QDialog> m_sheet;
 };
 

@@ -255,7 +255,7 @@ void CalendarDrawer::restoreScroll(Page page)
     }
 }
 
-void CalendarDrawer::focusPage(Page page)
+void CalendarDrawer::focusPage(Page page, int retries)
 {
     if (!m_state.presented || page != m_selected)
         return;
@@ -267,8 +267,18 @@ void CalendarDrawer::focusPage(Page page)
         m_panel->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (QWidget *first = firstFocusableView(host, false))
+    if (QWidget *first = firstFocusableView(host, false)) {
         first->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    // A page that made its widgets again in this turn shows them on the next one.
+    if (retries > 0) {
+        QPointer<CalendarDrawer> self(this);
+        QTimer::singleShot(0, this, [self, page, retries] {
+            if (self)
+                self->focusPage(page, retries - 1);
+        });
+    }
 }
 
 void CalendarDrawer::tab(bool backward)

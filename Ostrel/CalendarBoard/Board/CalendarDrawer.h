@@ -91,7 +91,7 @@ private:
     void layoutRegions();
     void recordPage(Page page);
     void restoreScroll(Page page);
-    void focusPage(Page page);
+    void focusPage(Page page, int retries = 2);
     void reportVisibility();
     void tab(bool backward);
     bool revealing() const;

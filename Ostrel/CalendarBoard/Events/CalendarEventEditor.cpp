@@ -307,10 +307,10 @@ void CalendarEventEditor::makeMoreDetails(QWidget *container, QVBoxLayout *form)
     });
     zoneRow->addRow(Strings::App::timeZone(), m_timeZone);
     details->addLayout(zoneRow);
-    details->addWidget(caption(QStringLiteral("Guests"), m_moreBox));
+    details->addWidget(caption(Strings::App::guests(), m_moreBox));
     m_guests = new QPlainTextEdit(m_moreBox);
     m_guests->setObjectName(QStringLiteral("calendar.event.guests"));
-    m_guests->setAccessibleName(QStringLiteral("Guests"));
+    m_guests->setAccessibleName(Strings::App::guests());
     m_guests->setPlaceholderText(Strings::App::emailAddressesSeparatedByCommas());
     m_guests->setTabChangesFocus(true);
     m_guests->setLineWrapMode(QPlainTextEdit::WidgetWidth);

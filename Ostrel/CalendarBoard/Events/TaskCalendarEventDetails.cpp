@@ -8,6 +8,7 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/RebuiltFocus.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Typography.h"
@@ -177,8 +178,12 @@ QWidget *TaskCalendarEventDetails::placeForm(QWidget *form, QPointer<QDialog> &s
 void TaskCalendarEventDetails::rebuild()
 {
     syncForms();
-    if (m_content)
+    const RebuiltFocus focus(m_content);
+    // Hidden at once: until it goes, nothing may hand the keyboard to one of its widgets.
+    if (m_content) {
+        m_content->hide();
         m_content->deleteLater();
+    }
     m_content = new QWidget(this);
     // A card gives its place to an open form.
     m_content->setVisible(m_actions.isInline || (!m_editorForm && !m_cancelForm));
@@ -248,6 +253,7 @@ void TaskCalendarEventDetails::rebuild()
         row->addWidget(primary);
         outer->addWidget(bar);
     }
+    focus.restore(m_content);
 }
 
 void TaskCalendarEventDetails::addInfoRows(QVBoxLayout *column, const std::optional<QUrl> &joinURL)

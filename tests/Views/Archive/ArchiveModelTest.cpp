@@ -17,11 +17,16 @@
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Design/SessionScroll.h"
+#include "Ostrel/Shell/SidebarControls.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Notes/NoteFilters.h"
 #include "OstrelKit/Base/Coro.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -415,6 +420,51 @@ TEST(ArchivePage, SelectingARowKeepsTheListWhereItWasScrolled)
     RowPillWidget *selected = cardTitled(QStringLiteral("n40"));
     ASSERT_TRUE(selected);
     EXPECT_TRUE(selected->selected());
+}
+
+// Each tab keeps where it was scrolled: another tab opens at its own place (the top the first
+// time), and coming back finds the first where it was left. The sidebar's title is the app's
+// sidebar header.
+TEST(ArchivePage, EachTabKeepsItsOwnScrollPlace)
+{
+    SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("account-1")); });
+    const auto resetOwner = qScopeGuard([] { SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); }); });
+    FakeArchive fake;
+    fake.meetings.clear();
+    fake.archived.clear();
+    fake.deleted.clear();
+    for (int i = 0; i < 60; ++i) {
+        fake.archived.push_back(note(QStringLiteral("a%1").arg(i), 1000.0 - i));
+        fake.deleted.push_back(note(QStringLiteral("d%1").arg(i), 1000.0 - i));
+    }
+    ArchivePage page(std::make_unique<ArchiveModel>(fake.ports()));
+    page.resize(900, 400);
+    page.show();
+    runTask(page.model().load());
+    QCoreApplication::processEvents();
+    auto *header = page.sidebar()->findChild<AppSidebarHeader *>();
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->titleLabel()->text(), QStringLiteral("Archive"));
+    EXPECT_FALSE(header->backButton());
+    auto *scroll = page.sidebar()->findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() / 2);
+    const int archivedPlace = bar->value();
+    ASSERT_GT(archivedPlace, 0);
+
+    page.model().setShelfTab(ArchiveModel::ShelfTab::deleted);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0) << "the other tab starts at the top";
+    bar->setValue(bar->maximum() / 4);
+    const int deletedPlace = bar->value();
+    page.model().setShelfTab(ArchiveModel::ShelfTab::archived);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), archivedPlace);
+    page.model().setShelfTab(ArchiveModel::ShelfTab::deleted);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), deletedPlace);
 }
 
 // The document's actions are the house buttons: the accent restore button (a spinner before its

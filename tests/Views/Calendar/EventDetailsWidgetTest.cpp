@@ -5,6 +5,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QAbstractButton>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
 #include <gtest/gtest.h>
@@ -73,4 +75,36 @@ TEST(EventDetailsWidget, TheWhenRowFollowsTheSystemsTimeZone)
     QCoreApplication::processEvents();
     EXPECT_TRUE(shows(inTokyo));
     EXPECT_FALSE(shows(inUTC));
+}
+
+// The details make their widgets again when the event or the zone changes: the keyboard stays on
+// the control it was on.
+TEST(EventDetailsWidget, ARebuildKeepsTheKeyboardWhereItWas)
+{
+    TaskCalendarEvent event;
+    event.id = QStringLiteral("mac:3:0.0");
+    event.title = QStringLiteral("Standup");
+    event.startDate = Date::fromUnixSeconds(1'800'000'000);
+    event.endDate = event.startDate.addingSeconds(1800);
+    QString zone = QStringLiteral("UTC");
+    TaskCalendarEventDetailsModel::Services services;
+    services.systemTimeZone = [&zone] { return zone; };
+    TaskCalendarEventDetails details(event, services, {}, {});
+    details.show();
+    QApplication::setActiveWindow(&details);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&details));
+    QCoreApplication::processEvents();
+    auto *close = details.findChild<QAbstractButton *>(QStringLiteral("calendar.event.close"));
+    ASSERT_NE(close, nullptr);
+    close->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(close->hasFocus());
+
+    zone = QStringLiteral("Asia/Tokyo");
+    NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.timeZoneChanged"));
+    QTest::qWait(50);
+    const QList<QAbstractButton *> closes = details.findChildren<QAbstractButton *>(QStringLiteral("calendar.event.close"));
+    ASSERT_EQ(closes.size(), 1);
+    EXPECT_NE(closes.front(), close) << "the details were not made again";
+    EXPECT_TRUE(closes.front()->hasFocus()) << "the rebuild dropped the keyboard; it is on "
+                                            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
 }

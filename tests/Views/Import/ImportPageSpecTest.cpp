@@ -204,7 +204,14 @@ TEST_F(ImportPageSpecTest, EachStateShowsItsRegionsUnderItsHeading)
          false, "message access rest", true, "Import from Evernote", std::nullopt, true},
         {"review", reviewFiles, false, "review", true, "Review", QStringLiteral("Files and folders"), true},
         {"running", running, false, "review", true, "Review", QStringLiteral("Files and folders"), false},
-        {"done", completed, false, "done history rest", false, "", std::nullopt, false},
+        // The history waits for the source step: the card says what arrived.
+        {"done", completed, false, "done rest", false, "", std::nullopt, false},
+        {"after Done",
+         [completed](ImportPageSpecTest &t, ImportViewModel &m) {
+             completed(t, m);
+             m.resetAfterCompletion();
+         },
+         false, "source history rest", false, "", std::nullopt, false},
         {"done in the setup", completed, true, "done rest", false, "", std::nullopt, false},
     };
     for (const Case &c : cases) {

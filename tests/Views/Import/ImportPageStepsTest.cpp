@@ -626,6 +626,8 @@ TEST_F(ImportViewModelTest, Gallery)
         fakes->failures.clear();
         model.run().finishImportIfComplete();
         grab(page, QStringLiteral("completed"), appearance);
+        // Done: the history under the sources again.
+        model.resetAfterCompletion();
         auto *history = page.findChild<QWidget *>(QStringLiteral("import.history"));
         auto *day = history ? history->findChild<QAbstractButton *>(QStringLiteral("import.history.row")) : nullptr;
         ASSERT_TRUE(day);
@@ -634,7 +636,6 @@ TEST_F(ImportViewModelTest, Gallery)
         // The day's report, read from the service, under its row.
         (void)QTest::qWaitFor([&] { return page.findChild<QWidget *>(QStringLiteral("import.history.tree")) != nullptr; }, 2000);
         grab(page, QStringLiteral("history"), appearance);
-        model.resetAfterCompletion();
         page.resize(420, 1300);
         grab(page, QStringLiteral("source-narrow"), appearance);
     }

@@ -1,4 +1,6 @@
 #include "Ostrel/Tasks/CaptureView.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/DuePickerPopover.h"
@@ -6,6 +8,7 @@
 #include "Ostrel/Design/QuickAddField.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTimeEdit>
 #include <QtWidgets/QToolButton>
@@ -159,6 +162,29 @@ TEST(CaptureViewWidget, TypingShowsChipsAndTabSwitchesToNote)
     QTest::keyClick(view.taskField(), Qt::Key_Tab);
     EXPECT_EQ(model.mode(), CaptureMode::note);
     EXPECT_EQ(view.noteField()->toPlainText(), QStringLiteral("call Sam tomorrow @a @b"));
+}
+
+// The panel is made once and kept: an appearance switch afterwards recolours its key hints.
+TEST(CaptureViewWidget, TheHintsFollowAnAppearanceSwitch)
+{
+    CaptureModel::Services services;
+    services.timeZone = QStringLiteral("Europe/Berlin");
+    services.now = [] { return *widgetCalendar().date(2026, 5, 14, 10); };
+    CaptureModel model(services);
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    CaptureView view(model);
+    view.show();
+    model.prepareForPresentation();
+    QLabel *hint = nullptr;
+    for (QLabel *label : view.findChildren<QLabel *>())
+        if (label->text().contains(QStringLiteral("add task")))
+            hint = label;
+    ASSERT_TRUE(hint);
+    const auto ink = [hint] { return hint->palette().color(QPalette::WindowText); };
+    EXPECT_EQ(ink(), SystemAppearance::secondaryTextColor().resolve(Appearance::light()));
+    AppearanceMonitor::shared().setOverride(Appearance::darkAppearance());
+    EXPECT_EQ(ink(), SystemAppearance::secondaryTextColor().resolve(Appearance::darkAppearance()));
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 // Digits typed into the custom time reach it, and every line that shows the edited time follows

@@ -1421,3 +1421,77 @@ TEST(TasksPageWidget, TheArrowsGoOnFromAQuickAddedRow)
     settlePage();
     EXPECT_EQ(current(), QStringLiteral("Alpha"));
 }
+
+// Each task row holds its completion circle as a check box: named for what it does, checked once
+// the task is done, toggled by its action or by Space on the current row, with its new state said.
+TEST(TasksPageWidget, TheCompletionCircleIsACheckBoxOfItsRow)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    // Done rows stay in view.
+    page.model().setShowCompleted(true);
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(rows);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->role(), QAccessible::List);
+    const auto rowNamed = [&](const QString &title) -> QAccessibleInterface * {
+        for (int i = 0; i < list->childCount(); ++i)
+            if (QAccessibleInterface *row = list->child(i); row && row->text(QAccessible::Name).startsWith(title))
+                return row;
+        return nullptr;
+    };
+    QAccessibleInterface *alpha = rowNamed(QStringLiteral("Alpha"));
+    ASSERT_TRUE(alpha);
+    EXPECT_EQ(alpha->role(), QAccessible::ListItem);
+    ASSERT_EQ(alpha->childCount(), 1);
+    QAccessibleInterface *circle = alpha->child(0);
+    ASSERT_TRUE(circle);
+    EXPECT_EQ(circle->role(), QAccessible::CheckBox);
+    EXPECT_EQ(circle->text(QAccessible::Name), QStringLiteral("Complete Alpha"));
+    EXPECT_TRUE(circle->state().checkable);
+    EXPECT_FALSE(circle->state().checked);
+    EXPECT_EQ(circle->parent(), alpha);
+    EXPECT_EQ(alpha->indexOfChild(circle), 0);
+    EXPECT_TRUE(alpha->rect().contains(circle->rect())) << "the circle lies inside its row";
+    QAccessibleActionInterface *actions = circle->actionInterface();
+    ASSERT_TRUE(actions);
+    EXPECT_EQ(actions->actionNames(), QStringList{QAccessibleActionInterface::toggleAction()});
+
+    // Toggled through assistive technology: the task is done and the box says so.
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    settlePage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.sent.join(' ').contains(QStringLiteral("patch a")); }, 3000)) << service.sent.join(' ').toStdString();
+    EXPECT_TRUE(service.sent.join(' ').contains(QStringLiteral("\"done\":true"))) << service.sent.join(' ').toStdString();
+    alpha = rowNamed(QStringLiteral("Alpha"));
+    ASSERT_TRUE(alpha && alpha->child(0));
+    EXPECT_TRUE(alpha->child(0)->state().checked);
+    EXPECT_EQ(alpha->child(0)->text(QAccessible::Name), QStringLiteral("Reopen Alpha"));
+
+    // Space on the list's current row toggles that row's box.
+    QAccessibleInterface *beta = rowNamed(QStringLiteral("Beta"));
+    ASSERT_TRUE(beta && beta->child(0));
+    for (int i = 0; i < rows->count(); ++i)
+        if (rows->item(i)->data(TaskItemRole::title).toString() == QLatin1String("Beta"))
+            rows->setCurrentItem(rows->item(i));
+    rows->setFocus(Qt::TabFocusReason);
+    settlePage();
+    EXPECT_TRUE(beta->state().focused) << "the current row is the focused one";
+    EXPECT_EQ(list->focusChild(), beta);
+    QTest::keyClick(rows, Qt::Key_Space);
+    settlePage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.sent.join(' ').contains(QStringLiteral("patch b")); }, 3000)) << service.sent.join(' ').toStdString();
+    beta = rowNamed(QStringLiteral("Beta"));
+    ASSERT_TRUE(beta && beta->child(0));
+    EXPECT_TRUE(beta->child(0)->state().checked);
+}

@@ -287,6 +287,43 @@ TEST(OrganizerActivityCache, TaskDatesFollowTheRevisionsOfTheTasks)
     EXPECT_EQ(cache.computations(), 5);
 }
 
+// A loaded copy stands for its task whatever its dates, and its indexed copy counts again once the
+// loaded rows are another list's; of an id the index holds twice, its last copy counts.
+TEST(OrganizerActivityCache, LoadedCopiesReplaceTheirIndexedOnesAcrossSwitches)
+{
+    const auto dated = [](const char *id, std::int64_t listID, double updated, std::vector<QString> tags) {
+        TaskOut t = task(QString::fromLatin1(id));
+        t.listID = listID;
+        t.createdAt = t.updatedAt = Date::fromUnixSeconds(updated);
+        t.tags = std::move(tags);
+        return t;
+    };
+    OrganizerActivityCache cache;
+    RevisedTasks index, loaded;
+    index = std::vector<TaskOut>{dated("w", 3, 800, {"old"}), dated("h", 4, 200, {"home"}), dated("w", 3, 500, {"ops"})};
+    const std::vector<TaskListOut> lists{list(3, QStringLiteral("Work")), list(4, QStringLiteral("Home"))};
+    const auto tagIDs = [](const OrganizerActivityCache::TaskItems &items) {
+        QStringList out;
+        for (const OrganizerItem &item : items.tags)
+            out << item.id;
+        return out;
+    };
+    const auto &first = cache.taskItems(index, loaded, lists, std::nullopt);
+    EXPECT_EQ(first.lists[0].updated, Date::fromUnixSeconds(500)) << "the last copy of w";
+    EXPECT_EQ(tagIDs(first), QStringList({"home", "ops"}));
+
+    loaded = std::vector<TaskOut>{dated("w", 3, 50, {})};
+    const auto &work = cache.taskItems(index, loaded, lists, std::nullopt);
+    EXPECT_EQ(work.lists[0].updated, Date::fromUnixSeconds(50)) << "the older loaded copy replaces the indexed one";
+    EXPECT_EQ(tagIDs(work), QStringList({"home"}));
+
+    loaded = std::vector<TaskOut>{dated("h", 4, 300, {})};
+    const auto &home = cache.taskItems(index, loaded, lists, std::nullopt);
+    EXPECT_EQ(home.lists[0].updated, Date::fromUnixSeconds(500)) << "w's indexed copy counts again";
+    EXPECT_EQ(home.lists[1].updated, Date::fromUnixSeconds(300));
+    EXPECT_EQ(tagIDs(home), QStringList({"ops"}));
+}
+
 // The date sorts of the sidebar read a list's dates from its newest task and a tag's from its
 // newest open task; what nothing dates comes last.
 TEST(TasksPageSpec, SidebarDateSortsFollowTheNewestTasks)

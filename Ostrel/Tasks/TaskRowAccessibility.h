@@ -1,0 +1,16 @@
+#pragma once
+
+// The task list as assistive technology sees it: one list item per row (selectable, its current
+// row focused while the list has the focus), and in each task row its completion circle as a check
+// box ("Complete <title>", "Reopen <title>" once done) that says whether the task is done and is
+// toggled by its action, as Space toggles the current row from the keyboard.
+
+class QListWidget;
+
+namespace ostrel::TaskRowAccessibility {
+
+// Makes `list` read this way. Its rows' kind, title, depth and check state come from the item data
+// the tasks page sets; toggling goes through the item's check state, as a click on the circle does.
+void attach(QListWidget *list);
+
+} // namespace ostrel::TaskRowAccessibility

@@ -1,0 +1,77 @@
+// A switch to another task list on a large account: the sidebar's date sorts worked out again
+// over 10,000 indexed tasks with the new list's rows laid over them, against a plain reset of the
+// loaded rows to that list, measured in the same run.
+
+#include "Ostrel/Design/OrganizerOrdering.h"
+#include "bench/BenchBars.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+using namespace ostrel;
+
+constexpr int kIndexed = 10000;
+constexpr int kSwitchLists = 20;
+
+std::vector<TaskOut> switchIndex()
+{
+    std::vector<TaskOut> out;
+    for (int i = 0; i < kIndexed; ++i) {
+        TaskOut t;
+        t.id = QStringLiteral("6f1c2a4e-8b3d-4c5e-9a7f-%1").arg(i, 12, 10, QLatin1Char('0'));
+        t.title = QStringLiteral("Follow up on the rollout plan %1").arg(i);
+        t.listID = 1 + i % kSwitchLists;
+        t.createdAt = t.updatedAt = Date::fromUnixSeconds(1.7e9 + i);
+        t.tags = {i % 3 ? QStringLiteral("work") : QStringLiteral("home"), QStringLiteral("tag-%1").arg(i % 40)};
+        t.done = i % 7 == 0;
+        out.push_back(std::move(t));
+    }
+    return out;
+}
+
+} // namespace
+
+static void BM_TaskListSwitchDates(benchmark::State &state)
+{
+    const std::vector<TaskOut> all = switchIndex();
+    std::vector<std::vector<TaskOut>> byList(kSwitchLists + 1);
+    for (const TaskOut &t : all)
+        byList[std::size_t(t.listID)].push_back(t);
+    std::vector<TaskListOut> lists;
+    for (int i = 1; i <= kSwitchLists; ++i) {
+        TaskListOut l;
+        l.id = i;
+        l.name = QStringLiteral("List %1").arg(i);
+        lists.push_back(l);
+    }
+    Revised<std::vector<TaskOut>> index, loaded;
+    index = all;
+    OrganizerActivityCache cache;
+    const std::optional<QString> scope = QStringLiteral("bench");
+    cache.taskItems(index, loaded, lists, scope);
+
+    double dates = 1e9, reset = 1e9;
+    int list = 0;
+    for (auto _ : state) {
+        list = list % kSwitchLists + 1;
+        // The floor: the loaded rows reset to the list's.
+        auto start = std::chrono::steady_clock::now();
+        loaded = byList[std::size_t(list)];
+        reset = std::min(reset, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(cache.taskItems(index, loaded, lists, scope).lists.size());
+        dates = std::min(dates, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["tasks"] = kIndexed;
+    state.counters["rows_per_list"] = double(byList[1].size());
+    state.counters["dates_ms"] = dates * 1000.0;
+    state.counters["reset_ms"] = reset * 1000.0;
+    // The dates after a switch over the plain reset (bar: <= 40; measured 16 in a release build and
+    // 18-24 in the sanitized one; hashing the whole index again on each switch was 59 and 32).
+    bench::holdAtMost(state, "ratio", dates / reset, 40);
+}
+BENCHMARK(BM_TaskListSwitchDates)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);

@@ -122,6 +122,8 @@ QSize ListCardDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     int width = view ? view->viewport()->width() : option.rect.width();
     if (const auto *list = qobject_cast<const QListView *>(view))
         width -= 2 * list->spacing();
+    if (const QVariant height = index.data(rowHeightRole); height.isValid())
+        return {std::max(0, width), height.toInt()};
     if (!index.data(dayHeadingRole).toString().isEmpty())
         return {std::max(0, width), kDayHeadingHeight};
     if (!index.data(headingRole).toString().isEmpty())

@@ -46,6 +46,7 @@ public:
         detailsDurationRole,    // QString: how long the meeting lasted; empty: none
         titleSymbolRole,        // QString: a symbol in front of a card's title; empty: none
         listHeadingRole,        // QString: the row is a plain list's section heading
+        rowHeightRole,          // int: the height of a row that holds a widget of its own
     };
 
     // One item of a meeting card's details line: a symbol of `size` points or a text.

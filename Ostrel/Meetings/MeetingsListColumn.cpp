@@ -487,6 +487,7 @@ void MeetingsListColumn::addEmptyRow(const MeetingsListEmptySpec &empty)
         view->addAction(action);
     }
     m_list->setItemWidget(item, view);
+    view->installEventFilter(this);
     sizeEmptyRow();
 }
 
@@ -497,8 +498,11 @@ void MeetingsListColumn::sizeEmptyRow()
         QListWidgetItem *item = m_list->item(i);
         if (!item->data(kEmptyRowRole).toBool())
             continue;
-        if (QWidget *view = m_list->itemWidget(item))
-            item->setSizeHint(QSize(width, view->heightForWidth(width)));
+        if (QWidget *view = m_list->itemWidget(item)) {
+            view->ensurePolished();
+            const int height = view->heightForWidth(width);
+            item->setData(ListCardDelegate::rowHeightRole, std::max(height, view->sizeHint().height()));
+        }
     }
 }
 
@@ -595,6 +599,9 @@ bool MeetingsListColumn::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    // The empty row's texts, symbol or offer changed what it needs: its row follows.
+    if (event->type() == QEvent::LayoutRequest && watched->objectName() == QLatin1String("meetings.list.empty"))
+        QTimer::singleShot(0, this, [this] { sizeEmptyRow(); });
     return QWidget::eventFilter(watched, event);
 }
 

@@ -300,7 +300,14 @@ void NotesPage::makeDetailStates(DetailParts &parts)
     m_noSelection->addAction(parts.newNote);
     m_locked = new QuietStateView(Strings::App::thisNoteIsLocked(),
                                   QStringLiteral("lock"), QuietStateView::Placement::detail, false, m_detail);
-    parts.unlock = new QuietActionButton(Strings::App::unlock(), std::nullopt, ActionTone::neutral);
+    // The primary action of the placeholder. It says "Unlock": the desktop asks for the person's
+    // password or fingerprint through its own prompt, not a named sensor.
+    auto *unlock = new StyledButton;
+    unlock->setLook(AppPrimaryButtonStyle{});
+    unlock->setIconName(QStringLiteral("touchid"));
+    unlock->setTitle(Strings::App::unlock());
+    unlock->setAccessibleName(Strings::App::unlock());
+    parts.unlock = unlock;
     parts.unlock->setObjectName(QStringLiteral("ostrel.notes.unlock"));
     m_locked->addAction(parts.unlock);
     // The state names the likely cause and the way out, not the error itself.

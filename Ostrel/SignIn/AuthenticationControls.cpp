@@ -384,7 +384,9 @@ AuthenticationLegalAgreement::AuthenticationLegalAgreement(std::function<bool(co
     m_text->setTextFormat(Qt::RichText);
     m_text->setWordWrap(true);
     m_text->setFont(Typography::font(13));
-    m_text->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    // Tab reaches each link and Return opens it.
+    m_text->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    m_text->setFocusPolicy(Qt::StrongFocus);
     const auto tintLinks = [this] {
         QPalette p = m_text->palette();
         p.setColor(QPalette::Link, accent(currentAppearance()));
@@ -410,6 +412,8 @@ QPushButton *makeAuthenticationLink(const QString &text, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
     button->setFlat(true);
+    // Return presses it as Space does (a plain push button outside a dialog leaves Return alone).
+    button->setAutoDefault(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(Typography::font(13));
     const QColor color = AppPrimaryColor::shared().pairColor().resolve(currentAppearance());
@@ -425,6 +429,8 @@ AuthenticationColumn addAuthenticationColumn(QWidget *owner, QBoxLayout *outer, 
 {
     auto *scroll = new QScrollArea(owner);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes to the controls inside; the area itself is no stop.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     outer->addWidget(scroll, 1);
     auto *page = new QWidget(scroll);

@@ -394,6 +394,8 @@ void OnboardingFlowView::render()
         } else {
             auto *scroll = new QScrollArea(column);
             scroll->setFrameShape(QFrame::NoFrame);
+            // Tab goes to the controls inside; the area itself is no stop.
+            scroll->setFocusPolicy(Qt::NoFocus);
             scroll->setWidgetResizable(true);
             scroll->setWidget(stepContent(step));
             stack->addWidget(scroll, 1);

@@ -1,11 +1,18 @@
 #include "Ostrel/Writing/AIActionsButton.h"
 
+#include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/DesignAccessibility.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
 
+#include <QtGui/QPainter>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -13,6 +20,42 @@
 namespace ostrel {
 
 namespace {
+
+// A column's text on its rounded box: the current text dimmed on a faint fill with a grey edge,
+// the result on a stronger fill edged in the accent.
+class ReviewTextBox : public QWidget {
+public:
+    ReviewTextBox(bool current, QWidget *parent) : QWidget(parent), m_current(current)
+    {
+        setObjectName(current ? QStringLiteral("ai.preview.current.box") : QStringLiteral("ai.preview.result.box"));
+        if (current) {
+            auto *dim = new QGraphicsOpacityEffect(this);
+            dim->setOpacity(0.75);
+            setGraphicsEffect(dim);
+        }
+    }
+    bool current() const { return m_current; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const Appearance a = Environment::appearance(this);
+        QColor fill = SystemColors::color(SystemColor::control, a);
+        fill.setAlphaF(fill.alphaF() * (m_current ? 0.35f : 0.6f));
+        QColor edge = m_current ? SystemColors::color(SystemColor::separator, a) : AppPrimaryColor::shared().pairColor().resolve(a);
+        if (!m_current)
+            edge.setAlphaF(edge.alphaF() * 0.35f);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(edge, 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(box, 8, 8);
+    }
+
+private:
+    bool m_current;
+};
 
 QWidget *reviewColumn(const QString &label, const QString &text, bool current, QWidget *parent)
 {
@@ -22,19 +65,22 @@ QWidget *reviewColumn(const QString &label, const QString &text, bool current, Q
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto *caption = new QLabel(label, column);
-    caption->setFont(Typography::font(11, QFont::DemiBold));
+    caption->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::caption), QFont::DemiBold));
+    caption->setAccessibleName(label);
+    DesignAccessibility::setRole(caption, QAccessible::Heading);
     layout->addWidget(caption);
-    auto *box = new SelectableMarkdownText(column);
+    auto *frame = new ReviewTextBox(current, column);
+    auto *inside = new QVBoxLayout(frame);
+    inside->setContentsMargins(1, 1, 1, 1);
+    auto *box = new SelectableMarkdownText(frame);
     box->setMarkdown(markdownWithCheckboxGlyphs(text));
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    box->setStyleSheet(current ? QStringLiteral("QTextBrowser { border: 1px solid palette(mid); border-radius: 8px; padding: 12px; }")
-                               : QStringLiteral("QTextBrowser { border: 1px solid palette(highlight); border-radius: 8px; padding: 12px; }"));
-    if (current) {
-        QPalette p = box->palette();
-        p.setColor(QPalette::Text, p.color(QPalette::PlaceholderText));
-        box->setPalette(p);
-    }
-    layout->addWidget(box, 1);
+    // The box's own fill and edge show through; the text keeps 12 around it.
+    box->setFrameShape(QFrame::NoFrame);
+    box->viewport()->setAutoFillBackground(false);
+    box->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; padding: 11px; }"));
+    inside->addWidget(box);
+    layout->addWidget(frame, 1);
     return column;
 }
 
@@ -49,9 +95,22 @@ AIPreviewSheet::AIPreviewSheet(const AIPreviewPayload &payload, std::function<vo
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(24, 24, 24, 24);
     stack->setSpacing(14);
+    // The action's icon in the accent colour before its title, a heading.
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    auto *icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("ai.preview.icon"));
+    icon->setPixmap(Icons::pixmap(payload.action.icon, 16, AppPrimaryColor::shared().pairColor().resolve(Environment::appearance(this)),
+                                  false, devicePixelRatioF()));
+    header->addWidget(icon, 0, Qt::AlignVCenter);
     auto *title = new QLabel(payload.action.title, this);
+    title->setObjectName(QStringLiteral("ai.preview.title"));
     title->setFont(Typography::font(16, QFont::DemiBold));
-    stack->addWidget(title);
+    title->setAccessibleName(payload.action.title);
+    DesignAccessibility::setRole(title, QAccessible::Heading);
+    header->addWidget(title, 0, Qt::AlignVCenter);
+    header->addStretch(1);
+    stack->addLayout(header);
     auto *columns = new QHBoxLayout;
     columns->setSpacing(14);
     if (!appending)

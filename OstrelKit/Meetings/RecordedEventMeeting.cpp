@@ -22,12 +22,15 @@ RecordedEventMeeting::Environment RecordedEventMeeting::Environment::production(
     Environment env;
     env.page = [](QString beforeAt, QString beforeID) -> QCoro::Task<std::vector<MeetingOut>> {
         const ServerClient client;
-        co_return co_await client.listMeetings(std::nullopt, false, ServerClient::MeetingCursor{beforeAt, beforeID}, std::nullopt,
-                                               std::nullopt);
+        const std::optional<ServerClient::MeetingCursor> before = ServerClient::MeetingCursor{beforeAt, beforeID};
+        // The call is made outside the co_await: GCC 12 destroys temporaries inside one twice.
+        QCoro::Task<std::vector<MeetingOut>> reading = client.listMeetings(std::nullopt, false, before, std::nullopt, std::nullopt);
+        co_return co_await reading;
     };
     env.content = [](QString meetingID) -> QCoro::Task<MeetingContent> {
         const ServerClient client;
-        co_return co_await client.fetchContent(std::move(meetingID));
+        QCoro::Task<MeetingContent> reading = client.fetchContent(meetingID);
+        co_return co_await reading;
     };
     return env;
 }
@@ -69,7 +72,8 @@ QCoro::Task<std::optional<QString>> RecordedEventMeeting::find(UpcomingEvent eve
         QString beforeAt = microsecondTimestamp(event.endsAt.addingSeconds(kWindowSeconds));
         QString beforeID;
         while (!found) {
-            const std::vector<MeetingOut> page = co_await state->env.page(beforeAt, beforeID);
+            QCoro::Task<std::vector<MeetingOut>> reading = state->env.page(beforeAt, beforeID);
+            const std::vector<MeetingOut> page = co_await reading;
             if (state->owner != owner)
                 co_return std::nullopt;
             bool older = false;
@@ -82,7 +86,8 @@ QCoro::Task<std::optional<QString>> RecordedEventMeeting::find(UpcomingEvent eve
                 if (meeting.occurrenceID || meeting.id.isEmpty())
                     continue;
                 if (!state->contexts.contains(meeting.id)) {
-                    const MeetingContent content = co_await state->env.content(meeting.id);
+                    QCoro::Task<MeetingContent> contentReading = state->env.content(meeting.id);
+                    const MeetingContent content = co_await contentReading;
                     if (state->owner != owner)
                         co_return std::nullopt;
                     state->contexts.insert(meeting.id, content.captureContext);

@@ -10,6 +10,7 @@
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"
+#include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 #include "OstrelKit/Tasks/TaskDraft.h"
 #include "OstrelKit/Tasks/TaskDueRules.h"
 
@@ -893,15 +894,27 @@ QCoro::Task<> TaskCommandModel::sendFieldPatch(TaskOut before, nlohmann::ordered
             m_port.refreshReminders(true);
     }
     if (answer && wasInView && std::none_of(m_reads.rows().begin(), m_reads.rows().end(), [&](const TaskOut &t) { return t.id == before.id; })) {
-        const auto list = std::find_if(m_reads.lists().begin(), m_reads.lists().end(), [&](const TaskListOut &l) { return l.id == answer->listID; });
-        if (list != m_reads.lists().end()) {
-            TaskToast toast;
-            toast.text = Strings::Tasks::movedToListText(list->name);
-            toast.taskID = answer->id;
-            toast.target = TaskViewSelection::list(answer->listID);
-            showToast(std::move(toast));
-        }
+        TaskToast toast;
+        toast.text = movedOutText(*answer);
+        toast.taskID = answer->id;
+        toast.target = TaskViewSelection::list(answer->listID);
+        showToast(std::move(toast));
     }
+}
+
+QString TaskCommandModel::movedOutText(const TaskOut &task) const
+{
+    const auto list = std::find_if(m_reads.lists().begin(), m_reads.lists().end(), [&](const TaskListOut &l) { return l.id == task.listID; });
+    const QString listName = list != m_reads.lists().end() ? list->name : Strings::Tasks::itsList();
+    if (selection() != TaskViewSelection::today())
+        return Strings::Tasks::movedToListText(listName);
+    // Out of Today: by the start when it lies on a later day, else by the due date, else by the list.
+    const Date at = now();
+    if (task.deferUntil && at < *task.deferUntil && !m_calendar.isSameDay(*task.deferUntil, at))
+        return Strings::Tasks::outOfTodayStartsText(taskDateLabel(*task.deferUntil, false, at, m_calendar));
+    if (!task.dueAt)
+        return Strings::Tasks::outOfTodayListText(listName);
+    return Strings::Tasks::outOfTodayDueText(taskDateLabel(*task.dueAt, !isDateOnlyDue(*task.dueAt, m_calendar), at, m_calendar));
 }
 
 void TaskCommandModel::applyTaskSchedule(const QString &taskID, Date due, std::optional<Date> start, TaskReminder reminder)

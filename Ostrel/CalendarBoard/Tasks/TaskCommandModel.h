@@ -95,6 +95,9 @@ public:
     // --- notices ---
     const std::optional<TaskToast> &toast() const { return m_toast; }
     void showToast(TaskToast toast);
+    // The notice for a task an edit took out of the view: where it went (out of Today: when it
+    // starts or is due, or its list).
+    QString movedOutText(const TaskOut &task) const;
     // Runs the toast's action (once) and hides the toast.
     void triggerToastAction();
     void dismissToast();

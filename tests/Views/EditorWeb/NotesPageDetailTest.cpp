@@ -415,6 +415,12 @@ TEST(NotesPageDetail, ALockedNotesPlaceholderIsHeadedByItsListedTitle)
     };
     model.setSelection(QStringLiteral("l"));
     EXPECT_EQ(heading(), QStringLiteral("Diary"));
+    // Its one action is the primary button that asks the owner to unlock.
+    auto *unlock = page.detailStateWidget()->findChild<StyledButton *>(QStringLiteral("ostrel.notes.unlock"));
+    ASSERT_NE(unlock, nullptr);
+    EXPECT_TRUE(std::holds_alternative<AppPrimaryButtonStyle>(unlock->look()));
+    EXPECT_EQ(unlock->title(), QStringLiteral("Unlock"));
+    EXPECT_EQ(unlock->iconName(), QStringLiteral("touchid"));
     model.setSelection(QStringLiteral("u"));
     EXPECT_EQ(heading(), QStringLiteral("Untitled"));
     *released = true;

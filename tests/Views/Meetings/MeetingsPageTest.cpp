@@ -439,6 +439,12 @@ TEST(MeetingsPage, MeetingsOnlyHidesAvailabilityEntriesUntilAllEventsAreAsked)
     };
     ASSERT_TRUE(empty() && offer());
     EXPECT_EQ(empty()->titleLabel()->text(), QStringLiteral("No upcoming meetings"));
+    // The row is as tall as its wrapped texts need, in the column as it is shown.
+    b.page->show();
+    QCoreApplication::processEvents();
+    ASSERT_GT(empty()->width(), 0);
+    EXPECT_GE(empty()->height(), empty()->layout()->totalHeightForWidth(empty()->width()))
+        << "a row of " << empty()->width() << " wide";
     EXPECT_TRUE(empty()->bodyLabel()->text().startsWith(QStringLiteral("All-day availability, OOO and WFH entries are hidden.")))
         << empty()->bodyLabel()->text().toStdString();
     EXPECT_EQ(empty()->symbol(), QStringLiteral("calendar"));
@@ -1041,6 +1047,24 @@ TEST(MeetingsPage, TheEmptyListsButtonAndTheArchivesWayBack)
 
     b.section->setLoadErrorText(QStringLiteral("offline"));
     ASSERT_TRUE(action());
+    {
+        // The row is as tall as the state needs: its title, body and button all show whole.
+        b.page->resize(1200, 800);
+        b.page->show();
+        QCoreApplication::processEvents();
+        QuietStateView *shown = empty();
+        ASSERT_TRUE(shown && shown->isVisible());
+        const QRect row = b.page->list()->visualItemRect(b.page->list()->item(b.page->list()->count() - 1));
+        EXPECT_GE(row.height(), shown->heightForWidth(shown->width()));
+        for (QWidget *part : {static_cast<QWidget *>(shown->titleLabel()), static_cast<QWidget *>(shown->bodyLabel()),
+                              static_cast<QWidget *>(action())}) {
+            EXPECT_TRUE(part->isVisible());
+            EXPECT_GT(part->height(), 0);
+            const QRect inRow(part->mapTo(shown, QPoint(0, 0)), part->size());
+            EXPECT_TRUE(shown->rect().contains(inRow)) << part->objectName().toStdString();
+        }
+        b.page->hide();
+    }
     EXPECT_EQ(empty()->titleLabel()->text(), QStringLiteral("Couldn't load your meetings"));
     EXPECT_EQ(empty()->bodyLabel()->text(), QStringLiteral("Check your connection and try again."));
     EXPECT_EQ(empty()->symbol(), QStringLiteral("wifi.exclamationmark"));

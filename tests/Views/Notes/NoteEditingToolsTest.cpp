@@ -23,6 +23,8 @@
 
 #include <QCoro/QCoroTimer>
 #include <QtTest/QTest>
+#include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtGui/QAccessible>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
@@ -556,6 +558,58 @@ TEST(AIActions, TheButtonShowsBusyAndTheReviewSheetAppends)
     button.sheet()->confirmButton()->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !applied.empty(); }));
     EXPECT_EQ(applied[0], QStringLiteral("continue:- [x] done\n- [ ] open"));
+}
+
+// Every writing action has an icon of the set (the menu and the review sheet show it).
+TEST(AIActions, EveryActionHasAnIcon)
+{
+    for (const AIAction &action : AIActionsModel::catalogue())
+        EXPECT_TRUE(Icons::has(action.icon)) << action.id.toStdString() << " -> " << action.icon.toStdString();
+}
+
+// The review sheet's header is the action's icon in the accent before its title, read as a
+// heading; the current text is dimmed on a faint box, the proposed one stands at full strength
+// on a stronger box; each column's label is a heading.
+TEST(AIActions, TheReviewSheetShowsTheActionAndSetsTheColumnsApart)
+{
+    AIPreviewPayload payload;
+    payload.action = {QStringLiteral("polish"), QStringLiteral("Polish"), QStringLiteral("sparkles"), QString()};
+    payload.input = QStringLiteral("teh plan");
+    payload.result = QStringLiteral("The plan");
+    AIPreviewSheet sheet(payload, {});
+    sheet.show();
+    auto *icon = sheet.findChild<QLabel *>(QStringLiteral("ai.preview.icon"));
+    ASSERT_TRUE(icon);
+    EXPECT_FALSE(icon->pixmap().isNull());
+    auto *title = sheet.findChild<QLabel *>(QStringLiteral("ai.preview.title"));
+    ASSERT_TRUE(title);
+    QAccessibleInterface *heading = QAccessible::queryAccessibleInterface(title);
+    EXPECT_EQ(heading->role(), QAccessible::Heading);
+    EXPECT_EQ(heading->text(QAccessible::Name), QStringLiteral("Polish"));
+    EXPECT_LT(icon->geometry().left(), title->geometry().left()) << "the icon before the title";
+    for (const char *name : {"ai.preview.current", "ai.preview.result"}) {
+        SCOPED_TRACE(name);
+        QWidget *column = sheet.findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_TRUE(column);
+        auto *label = column->findChild<QLabel *>();
+        ASSERT_TRUE(label);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(label)->role(), QAccessible::Heading);
+    }
+    QWidget *current = sheet.findChild<QWidget *>(QStringLiteral("ai.preview.current.box"));
+    QWidget *result = sheet.findChild<QWidget *>(QStringLiteral("ai.preview.result.box"));
+    ASSERT_TRUE(current && result);
+    auto *dim = qobject_cast<QGraphicsOpacityEffect *>(current->graphicsEffect());
+    ASSERT_TRUE(dim);
+    EXPECT_DOUBLE_EQ(dim->opacity(), 0.75);
+    EXPECT_FALSE(result->graphicsEffect()) << "the proposed text at full strength";
+    // The proposed box's edge is tinted by the accent, the current one's is the grey separator.
+    const QImage shot = sheet.grab().toImage();
+    const QPoint resultEdge = result->mapTo(&sheet, QPoint(result->width() / 2, 0));
+    const QPoint currentEdge = current->mapTo(&sheet, QPoint(current->width() / 2, 0));
+    const QColor a = shot.pixelColor(resultEdge * sheet.devicePixelRatioF());
+    const QColor c = shot.pixelColor(currentEdge * sheet.devicePixelRatioF());
+    EXPECT_NE(a, c);
+    EXPECT_GT(a.blue() - a.red(), c.blue() - c.red()) << "the accent (blue) in the proposed edge";
 }
 
 TEST(TemplateSheet, GeneratesInsertsAndKeepsTheLastResultOnAFailure)

@@ -9,6 +9,7 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Models/TaskPatch.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Tasks/TaskTree.h"
 #include "TaskFixtures.h"
@@ -704,6 +705,49 @@ TEST(TaskMoves, ToAnotherListWithUndo)
     EXPECT_EQ(bed.service.sent,
               QStringList({QStringLiteral("patch p {\"list_id\":1,\"parent_id\":null,\"sort_order\":%1}").arg(parent.sortOrder),
                            "reorder list p,k,o"}));
+}
+
+// An edit that takes a task out of the view says where it went: out of Today by when it starts
+// or is due (or its list), elsewhere by the list it is now in.
+TEST(TaskMoves, ATaskLeavingTheViewSaysWhereItWent)
+{
+    TaskOut due = task("d");
+    due.dueAt = at(2026, 3, 10, 9);
+    CommandBed bed({due}, Selection::today());  // now: 10 March, 12:00
+    struct Case {
+        const char *name;
+        std::optional<Date> due, start;
+        std::int64_t listID;
+        QString text;
+    };
+    const Case cases[] = {
+        {"starts on a later day", at(2026, 3, 9, 23, 59), at(2026, 3, 12, 9, 30), 1, QStringLiteral("Out of Today \u00B7 starts Mar 12")},
+        {"starts later today, due yesterday", at(2026, 3, 9, 23, 59), at(2026, 3, 10, 16), 1, QStringLiteral("Out of Today \u00B7 due Yesterday")},
+        {"due tomorrow at a time", at(2026, 3, 11, 9, 30), {}, 1, QStringLiteral("Out of Today \u00B7 due Tomorrow, 9:30\u202fAM")},
+        {"no dates", {}, {}, 2, QStringLiteral("Out of Today \u00B7 in Home")},
+        {"no dates, unknown list", {}, {}, 9, QStringLiteral("Out of Today \u00B7 in its list")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskOut t = task("t");
+        t.dueAt = c.due;
+        t.deferUntil = c.start;
+        t.listID = c.listID;
+        EXPECT_EQ(bed.model.commands().movedOutText(t), c.text);
+    }
+
+    // The due date moved to tomorrow: the task leaves Today and the notice says when it is due.
+    TaskOut moved = due;
+    moved.dueAt = at(2026, 3, 11, 23, 59);
+    bed.service.answers[QStringLiteral("d")] = moved;
+    bed.service.beforePatch = [&] { bed.service.rows[QStringLiteral("today")] = {}; };
+    bed.model.commands().patchTaskFields(QStringLiteral("d"), ostrel::TaskPatch::due(*moved.dueAt));
+    EXPECT_EQ(bed.toast(), QStringLiteral("Out of Today \u00B7 due Tomorrow"));
+
+    CommandBed listBed({task("x")});
+    TaskOut elsewhere = task("x");
+    elsewhere.listID = 9;
+    EXPECT_EQ(listBed.model.commands().movedOutText(elsewhere), QStringLiteral("Moved to its list"));
 }
 
 TEST(TaskMoves, DeferralAnnouncesAndUndoesToTheEarlierDate)

@@ -12,6 +12,7 @@
 #include "Platform/WebAuth/SystemBrowserSession.h"
 #include "tests/OstrelKit/Auth/AuthFakes.h"
 #include "tests/e2e/auth/AuthFixture.h"
+#include "tests/support/accessibility/AccessibilityWalk.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtTest/QTest>
@@ -22,6 +23,8 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
+
+#include <iostream>
 
 namespace ostrel::test {
 namespace {
@@ -515,6 +518,72 @@ TEST_F(SignInForm, AResetByLinkIsDoneWithTheKeyboardAndReturnsToSignInWithTheAdd
     auto *emailField = screen.findChild<QLineEdit *>(QStringLiteral("onboarding.auth.email"));
     ASSERT_TRUE(emailField);
     EXPECT_EQ(emailField->text(), email);
+}
+
+// What a keyboard and a screen reader meet before signing in: each page walked (every control
+// named, a real control, reachable by Tab), and the way between them taken with Return on the
+// focused link buttons alone.
+TEST_F(SignInForm, EverySignedOutPageReadsAndIsCrossedWithTheKeyboard)
+{
+    client->signOutLocally(std::nullopt);
+    OnboardingAuthentication screen(*client, resetFlow, *onboarding, {});
+    screen.resize(600, 900);
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    QTest::qWait(300);
+    const auto walked = [&](const QString &page) {
+        QTest::qWait(200);
+        const AccessibleWalk walk = walkAccessibility(page, &screen);
+        std::cout << "a11y-counts: " << walk.counts().toStdString() << std::endl;
+        EXPECT_TRUE(walk.clean()) << walk.describe().toStdString() << "\n" << accessibleOutline(&screen).toStdString();
+    };
+    const auto titleShows = [&](const QString &text) {
+        for (QLabel *label : screen.findChildren<QLabel *>())
+            if (label->isVisible() && label->text() == text)
+                return true;
+        return false;
+    };
+    // Tab (Shift+Tab when `backward`; at most 30 times) to the shown control of that object name,
+    // then Return on it.
+    const auto returnOn = [&](const char *name, bool backward = false) {
+        QStringList path;
+        for (int i = 0; i < 30; ++i) {
+            QWidget *focus = QApplication::focusWidget();
+            path << (focus ? focus->objectName() : QStringLiteral("(nothing)"));
+            if (focus && focus->objectName() == QLatin1String(name))
+                break;
+            QTest::keyClick(focus ? focus : &screen, backward ? Qt::Key_Backtab : Qt::Key_Tab);
+        }
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && focus->objectName() == QLatin1String(name))
+            << "Tab never reached " << name << ": " << path.join(QStringLiteral(", ")).toStdString();
+        QTest::keyClick(focus, Qt::Key_Return);
+        QTest::qWait(300);
+    };
+
+    waitUntil([&] { return titleShows(QStringLiteral("Sign in to Ostrel")); });
+    walked(QStringLiteral("Sign in"));
+    // Up from the e-mail to the link in the header (Tab forward from the fields comes round to the
+    // e-mail again before it reaches the header here).
+    ASSERT_NO_FATAL_FAILURE(returnOn("onboarding.auth.switchMode", true));
+    waitUntil([&] { return titleShows(QStringLiteral("Create an account")); });
+    walked(QStringLiteral("Sign up"));
+    ASSERT_NO_FATAL_FAILURE(returnOn("onboarding.auth.switchMode", true));
+    waitUntil([&] { return titleShows(QStringLiteral("Sign in to Ostrel")); });
+
+    // The reset: its request, "Check your inbox", and back to sign in.
+    ASSERT_NO_FATAL_FAILURE(returnOn("onboarding.auth.forgotPassword"));
+    waitUntil([&] { return resetFlow.step() == PasswordResetFlow::Step::Request; });
+    walked(QStringLiteral("Reset: request"));
+    QWidget *field = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QLineEdit *>(field)) << "the request page does not start in its field";
+    QTest::keyClicks(field, QStringLiteral("someone@example.com"));
+    QTest::keyClick(field, Qt::Key_Return);
+    waitUntil([&] { return resetFlow.step() == PasswordResetFlow::Step::Inbox; });
+    walked(QStringLiteral("Reset: check your inbox"));
+    ASSERT_NO_FATAL_FAILURE(returnOn("onboarding.reset.backToSignIn"));
+    waitUntil([&] { return !resetFlow.step() && titleShows(QStringLiteral("Sign in to Ostrel")); });
 }
 
 TEST_F(SignInForm, ProviderButtonsShowTheirLogos)

@@ -5,6 +5,8 @@
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/ContactSupportSheet.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -283,6 +285,21 @@ void HelpFooterRow::setGeometry(const QRect &rect)
 }
 
 
+namespace {
+
+class FooterDivider final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), SystemColors::color(SystemColor::separator, Environment::appearance(this)));
+    }
+};
+
+} // namespace
+
 HelpContactFooter::HelpContactFooter(QString articleTitle, OpenEmail openEmail, QWidget *parent)
     : QWidget(parent), m_articleTitle(std::move(articleTitle)), m_openEmail(std::move(openEmail))
 {
@@ -294,11 +311,11 @@ HelpContactFooter::HelpContactFooter(QString articleTitle, OpenEmail openEmail, 
     // no minimum of its own.
     column->setSizeConstraint(QLayout::SetNoConstraint);
     setMinimumWidth(1);
-    auto *divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
+    // A rule in the separator colour of the appearance shown now, repainted when it changes.
+    auto *divider = new FooterDivider(this);
+    divider->setObjectName(QStringLiteral("ostrel.help.footerDivider"));
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                               .arg(SystemColors::color(SystemColor::separator, Environment::appearance(this)).name(QColor::HexArgb)));
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, divider, qOverload<>(&QWidget::update));
     column->addWidget(divider);
 
     m_text = new QWidget(this);
@@ -306,15 +323,12 @@ HelpContactFooter::HelpContactFooter(QString articleTitle, OpenEmail openEmail, 
     text->setContentsMargins(0, 0, 0, 0);
     text->setSpacing(4);
     auto *question = new QLabel(Strings::TextLookup::localizedText("Still have questions?"), m_text);
-    QFont medium = question->font();
-    medium.setWeight(QFont::Medium);
-    question->setFont(medium);
+    question->setObjectName(QStringLiteral("ostrel.help.question"));
+    question->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
     m_address = new QLabel(supportEmailAddress(), m_text);
     m_address->setObjectName(QStringLiteral("ostrel.help.address"));
     m_address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QFont caption = m_address->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
-    m_address->setFont(caption);
+    m_address->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
     text->addWidget(question);
     text->addWidget(m_address);
 

@@ -6,10 +6,10 @@
 #include "Ostrel/CalendarBoard/Tasks/TasksWorkspace.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Cache/ReadCache.h"
-#include "OstrelKit/Server/SyncTransport.h"
 #include "OstrelKit/Sync/OpHub.h"
 #include "bench/BenchBars.h"
 #include "bench/BenchTiming.h"
+#include "tests/support/UnusedTransport.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QCoreApplication>
@@ -20,7 +20,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <stdexcept>
 
 namespace {
 
@@ -32,15 +31,8 @@ constexpr int kLists = 20;
 constexpr int kHoldMs = 1000;
 
 // The service: a create answers after a hold; nothing else is asked of it here.
-class SlowService : public SyncTransport {
+class SlowService : public test::UnusedTransport {
 public:
-    [[noreturn]] static void never() { throw std::logic_error("not used"); }
-    QCoro::Task<NoteOut> createNote(std::optional<QString>) const override { never(); }
-    QCoro::Task<NoteOut> patchNote(QString, FieldDictionary, std::optional<QString>) const override { never(); }
-    QCoro::Task<NoteOut> setNoteArchived(QString, bool) const override { never(); }
-    QCoro::Task<NoteOut> restoreNote(QString) const override { never(); }
-    QCoro::Task<> deleteNote(QString, bool) const override { never(); }
-    QCoro::Task<std::optional<QString>> updateNotes(QString, QString, std::optional<QString>) const override { never(); }
     QCoro::Task<TaskOut> createTask(QString title, std::int64_t listID, std::optional<Date>, std::optional<Date>,
                                     std::optional<QString>, std::optional<std::int64_t>, std::optional<QString>,
                                     std::optional<QStringList>, std::optional<QString> id, std::optional<QString>,
@@ -53,20 +45,6 @@ public:
         out.listID = listID;
         co_return out;
     }
-    QCoro::Task<TaskOut> patchTask(QString, FieldDictionary, std::optional<QString>) const override { never(); }
-    QCoro::Task<> changeTaskTag(QString, std::optional<QString>) const override { never(); }
-    QCoro::Task<> deleteTask(QString) const override { never(); }
-    QCoro::Task<> reorderTasks(QStringList, bool) const override { never(); }
-    QCoro::Task<PromoteResult> promoteTasks(QString, std::optional<QStringList>, std::optional<std::int64_t>) const override { never(); }
-    QCoro::Task<TaskListOut> createTaskList(QString, QString, std::optional<QString>, std::optional<QString>) const override { never(); }
-    QCoro::Task<> patchTaskList(std::int64_t, FieldDictionary) const override { never(); }
-    QCoro::Task<> deleteTaskList(std::int64_t) const override { never(); }
-    QCoro::Task<VocabTermOut> createVocabTerm(QString, QString, QString, QString) const override { never(); }
-    QCoro::Task<VocabTermOut> patchVocabTerm(QString, FieldDictionary) const override { never(); }
-    QCoro::Task<> deleteVocabTerm(QString) const override { never(); }
-    QCoro::Task<QString> uploadImage(QByteArray, QString, std::optional<QByteArray>, std::optional<QString>, QString) const override { never(); }
-    QCoro::Task<QString> uploadMedia(QByteArray, QString, QString, QString, QString) const override { never(); }
-    QCoro::Task<> setUploadText(QString, QString) const override { never(); }
 };
 
 nlohmann::ordered_json row(int i)

@@ -80,6 +80,7 @@ TEST(AccessibilityTree, EveryPageReads)
                              {QStringLiteral("work_sessions"), 6},        {QStringLiteral("events"), 12}};
     const ControlReply seeded = service.request("POST", QStringLiteral("/__test__/seed/account"), QJsonDocument(counts).toJson());
     ASSERT_EQ(seeded.status, 200) << seeded.body.toStdString();
+    ASSERT_NO_FATAL_FAILURE(addImportToHistory(service.baseUrl().toString(), account.accessToken));
 
     QProcessEnvironment env = lifeEnvironment(home, service.baseUrl().toString());
     env.insert(QStringLiteral("OSTREL_A11Y_EMAIL"), account.email);

@@ -172,6 +172,18 @@ std::vector<PageVisit> shellPageVisits()
                                       SettingsCategory::calendars, SettingsCategory::notes, SettingsCategory::vocabulary,
                                       SettingsCategory::imports, SettingsCategory::profile})
         visits.push_back(settingsCategory(category));
+    // The import history's day, opened as a click opens it, with its report below it.
+    visits.push_back({QStringLiteral("Settings: Import history open"), [](PageVisitContext &c, QWidget *&root) {
+                          ASSERT_NO_FATAL_FAILURE(settingsCategory(SettingsCategory::imports).open(c, root));
+                          QWidget *row = nullptr;
+                          ASSERT_TRUE(QTest::qWaitFor([&] { return (row = shownWidgetNamed(QStringLiteral("import.history.row"))) != nullptr; }, 20000))
+                              << "the import history shows no day";
+                          QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+                          ASSERT_TRUE(QTest::qWaitFor([] { return shownWidgetNamed(QStringLiteral("import.history.tree")) != nullptr; }, 20000))
+                              << "the day's report did not open";
+                          settlePage(800);
+                          root = c.window;
+                      }, {}});
     visits.push_back({QStringLiteral("Help"), [](PageVisitContext &c, QWidget *&root) {
                           shellState(c).onHelp();
                           ASSERT_TRUE(QTest::qWaitFor([&] { return shellState(c).showHelp(); }, 5000));

@@ -25,6 +25,14 @@ TEST(Icons, EverySymbolHasAnIcon)
     EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
 }
 
+// Symbols that views name from code (not through a table of their own) are in the set: a name
+// missing draws nothing where a control should show.
+TEST(Icons, SymbolsTheViewsNameAreInTheSet)
+{
+    for (const char *symbol : {"eye", "eye.slash", "tag.slash", "gearshape.circle", "waveform.badge.exclamationmark", "waveform.circle.fill"})
+        EXPECT_TRUE(Icons::has(QString::fromLatin1(symbol))) << symbol;
+}
+
 TEST(Icons, PixmapsAndMenuImages)
 {
     const QImage drawn = Icons::pixmap(QStringLiteral("checkmark"), 16, Qt::red).toImage();

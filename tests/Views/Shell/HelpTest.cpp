@@ -335,6 +335,33 @@ TEST(HelpWorkspace, ArticleTextScrollsOncePerRequestAndFooterStacksWhenNarrow)
     EXPECT_NE(footer.sheet(), nullptr);
 }
 
+// The footer's two lines take the design's body and caption styles, and its rule follows a
+// switch of the appearance while it is shown.
+TEST(HelpContactFooter, TextStylesAndARuleThatFollowsTheAppearance)
+{
+    AppearanceMonitor::shared().setOverride(Appearance::named(false, false));
+    HelpContactFooter footer(QStringLiteral("Calendar views"), [](const QUrl &) { return true; });
+    footer.resize(600, 120);
+    footer.show();
+    QTest::qWait(10);
+    auto *question = footer.findChild<QLabel *>(QStringLiteral("ostrel.help.question"));
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->font(), Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
+    EXPECT_EQ(footer.addressLabel()->font(), Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    auto *rule = footer.findChild<QWidget *>(QStringLiteral("ostrel.help.footerDivider"));
+    ASSERT_NE(rule, nullptr);
+    const auto ruleColour = [&] {
+        const QImage image = rule->grab().toImage();
+        return image.pixelColor(image.width() / 2, 0);
+    };
+    const QColor light = ruleColour();
+    AppearanceMonitor::shared().setOverride(Appearance::named(true, false));
+    QTest::qWait(10);
+    const QColor dark = ruleColour();
+    EXPECT_NE(light, dark) << "the rule keeps the light separator in the dark";
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
 } // namespace
 } // namespace ostrel::test
 

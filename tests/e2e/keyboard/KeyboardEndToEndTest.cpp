@@ -138,6 +138,7 @@ TEST(KeyboardEndToEnd, EachMainActionFromTheKeyboard)
                              {QStringLiteral("work_sessions"), 4},        {QStringLiteral("events"), 8}};
     const ControlReply seeded = service.request("POST", QStringLiteral("/__test__/seed/account"), QJsonDocument(counts).toJson());
     ASSERT_EQ(seeded.status, 200) << seeded.body.toStdString();
+    ASSERT_NO_FATAL_FAILURE(addImportToHistory(service.baseUrl().toString(), account.accessToken));
 
     XvfbDisplay display;
     ASSERT_TRUE(display.isRunning()) << "Xvfb did not start";

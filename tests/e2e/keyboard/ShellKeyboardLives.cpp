@@ -19,6 +19,7 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Settings/SettingsCatalog.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtCore/QProcess>
@@ -294,6 +295,50 @@ void pressSettingsButton(const QString &name, bool backToButton = true)
         QObject::disconnect(button, nullptr, button, nullptr);
 }
 
+// The settings, opened from the account menu on the rail.
+void openSettingsByKeys(KeyboardContext &c, SettingsWindow *&settings)
+{
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("ostrel.rail.account")));
+    pressKeys({QStringLiteral("Return")});
+    QString path;
+    ASSERT_TRUE(pressUntil(QStringLiteral("Down"), [](QWidget *w) {
+        auto *b = qobject_cast<QAbstractButton *>(w);
+        return b && b->text().startsWith(QStringLiteral("Settings"));
+    }, 12, &path)) << path.toStdString();
+    pressKeys({QStringLiteral("Return")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (settings = c.window->findChild<SettingsWindow *>()) && settings->isVisible(); }, 10000));
+}
+
+// An import's day in the history opened with Return, its report read below it.
+void importHistoryLife(KeyboardContext &c)
+{
+    SettingsWindow *settings = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openSettingsByKeys(c, settings));
+    ASSERT_NO_FATAL_FAILURE(chooseSettingsPage(c, settings, SettingsCatalog::title(SettingsCategory::imports)));
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        for (QWidget *w : QApplication::allWidgets())
+            if (w->objectName() == QLatin1String("import.history.row") && w->isVisible())
+                return true;
+        return false;
+    }, 20000)) << "the history shows no import";
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("import.history.row"), 80));
+    QWidget *row = focused();
+    const QString heard = row->accessibleName().isEmpty() ? QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name) : row->accessibleName();
+    EXPECT_FALSE(heard.isEmpty()) << "the day is not named";
+    pressKeys({QStringLiteral("Return")});
+    QWidget *tree = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *w : QApplication::allWidgets())
+            if (w->objectName() == QLatin1String("import.history.tree") && w->isVisible())
+                tree = w;
+        return tree != nullptr;
+    }, 20000)) << "Return did not open the day's report";
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(row);
+    EXPECT_TRUE(iface->state().expanded) << "the day does not say it is open";
+    // The report's items come next with Tab.
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("import.history.tree"), 20));
+}
+
 // Change a setting, then press every settings button a person might need, with keys alone.
 void settingsLife(KeyboardContext &c)
 {
@@ -358,6 +403,7 @@ std::vector<KeyboardLife> shellKeyboardLives()
         {QStringLiteral("note"), noteLife},
         {QStringLiteral("task"), taskLife},
         {QStringLiteral("settings"), settingsLife},
+        {QStringLiteral("import history"), importHistoryLife},
         {QStringLiteral("screen reader"), spokenNoteLife, true},
     };
 }

@@ -83,6 +83,27 @@ QString runLife(const QProcessEnvironment &environment, const QString &testName,
     return out;
 }
 
+void addImportToHistory(const QString &serverURL, const QString &token)
+{
+    QJsonArray items;
+    for (const char *kind : {"note", "task"})
+        items.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("imported-%1").arg(QLatin1String(kind))},
+                                 {QStringLiteral("key"), QStringLiteral("key-%1").arg(QLatin1String(kind))},
+                                 {QStringLiteral("kind"), QLatin1String(kind)},
+                                 {QStringLiteral("title"), QStringLiteral("Imported %1").arg(QLatin1String(kind))},
+                                 {QStringLiteral("body"), QStringLiteral("From the old program")},
+                                 {QStringLiteral("tags"), QJsonArray()},
+                                 {QStringLiteral("completed"), false},
+                                 {QStringLiteral("priority"), 0},
+                                 {QStringLiteral("source_metadata"), QJsonObject()}});
+    const QJsonObject command{{QStringLiteral("operation_id"), QStringLiteral("history-op")},
+                              {QStringLiteral("action"), QStringLiteral("import")},
+                              {QStringLiteral("label"), QStringLiteral("Files")},
+                              {QStringLiteral("items"), items}};
+    const QJsonObject receipt = callService("PUT", QUrl(serverURL + QStringLiteral("/api/imports/history-batch")), token, command).toObject();
+    ASSERT_TRUE(receipt.contains(QStringLiteral("counts"))) << QJsonDocument(receipt).toJson().toStdString();
+}
+
 QJsonValue callService(const QByteArray &method, const QUrl &url, const QString &token, const QJsonObject &body)
 {
     QNetworkAccessManager manager;

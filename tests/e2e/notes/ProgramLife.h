@@ -41,6 +41,9 @@ QString printed(const QString &out, const QString &label);
 // A JSON request with a bearer token; the answer's JSON (an array stays an array).
 QJsonValue callService(const QByteArray &method, const QUrl &url, const QString &token, const QJsonObject &body = {});
 
+// One finished import of a note and a task in the account's import history.
+void addImportToHistory(const QString &serverURL, const QString &token);
+
 // ---- the child ----
 
 QString lifeValue(const char *name);

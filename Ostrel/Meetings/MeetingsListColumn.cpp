@@ -485,8 +485,12 @@ void MeetingsListColumn::addEmptyRow(const MeetingsListEmptySpec &empty)
             QTimer::singleShot(0, this, [this, kind] { runEmptyAction(kind); });
         });
         view->addAction(action);
+        m_list->setItemWidget(item, view);
+        // The keys reach it next after the list it sits in, not at the end of the window.
+        QWidget::setTabOrder(m_list, action);
+    } else {
+        m_list->setItemWidget(item, view);
     }
-    m_list->setItemWidget(item, view);
     view->installEventFilter(this);
     sizeEmptyRow();
 }

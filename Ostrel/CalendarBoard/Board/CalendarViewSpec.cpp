@@ -142,6 +142,8 @@ void addDayLanes(TimeGridSpec &spec, const GridContext &c, Date day, const std::
         chip.title = untitled(task.title);
         chip.fill = withAlpha(spec.accent, selected ? 0.28 : 0.14);
         chip.bar = spec.accent;
+        chip.icon = planning ? QStringLiteral("flag") : QStringLiteral("circle");
+        chip.selected = selected;
         if (selected)
             chip.outline = withAlpha(spec.accent, 0.7);
         chip.opacity = model.draggingAllDayID() == task.id ? 0.4 : 1;

@@ -67,6 +67,10 @@ struct DayHeaderSpec {
 
 struct LaneChipSpec {
     QString title;
+    // A task's chip leads with an 8-point symbol in the accent ("flag" beside planning, else
+    // "circle") where an event's has its colour bar.
+    QString icon;
+    bool selected = false;    // the task chosen on the calendar
     QString accessibleHint;   // "View event details" on an event's chip
     QString timeText;
     QColor fill;

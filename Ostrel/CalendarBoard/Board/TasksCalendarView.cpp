@@ -4,6 +4,7 @@
 #include "Ostrel/CalendarBoard/Board/CalendarAccessibility.h"
 
 #include "OstrelKit/Strings/Strings.h"
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SessionScroll.h"
 
@@ -56,6 +57,47 @@ private:
     void fit() { setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, contentsRect().width())); }
 };
 
+// The bar above the calendar beside the tasks: its buttons in a row, the period's title over the
+// whole bar, centred and kept 116 points clear of either side, so the buttons stay clickable.
+class NavigationBar final : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setTitle(QWidget *title)
+    {
+        m_title = title;
+        m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+        place();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    void place()
+    {
+        if (!m_title || !layout())
+            return;
+        const QRect inner = contentsRect().marginsRemoved(layout()->contentsMargins());
+        m_title->setGeometry(inner.adjusted(116, 0, -116, 0));
+        m_title->raise();
+    }
+    QWidget *m_title = nullptr;
+};
+
+DetailActionButton *weekButton(const QString &icon, const QString &help, QWidget *parent)
+{
+    auto *button = new DetailActionButton(icon, help, parent);
+    button->setTone(ActionTone::neutral);
+    button->setStyle(HeaderActionStyle::subtleSolid);
+    button->setIconPointSize(13.5);
+    button->setTitleInset(9);
+    return button;
+}
+
 QScrollArea *scroller(QWidget *content, QWidget *parent)
 {
     auto *area = new QScrollArea(parent);
@@ -85,45 +127,39 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     layout->setSpacing(0);
 
     // Beside the tasks: the period's title and the week buttons.
-    m_navigation = new QWidget(this);
+    auto *bar = new NavigationBar(this);
+    m_navigation = bar;
     auto *nav = new QHBoxLayout(m_navigation);
     nav->setContentsMargins(18, 16, 18, 10);
     nav->setSpacing(8);
-    m_back = new QPushButton(Strings::App::lists(), m_navigation);
-    m_back->setObjectName(QStringLiteral("calendar.backToLists"));
-    m_back->setToolTip(Strings::Tasks::backToLists());
+    auto *back = weekButton(QStringLiteral("chevron.backward"), Strings::Tasks::backToLists(), m_navigation);
+    back->setObjectName(QStringLiteral("calendar.backToLists"));
+    back->setTitle(Strings::App::lists());
+    back->setIconPointSize(11);
+    m_back = back;
     m_title = new PeriodTitle(m_navigation);
     m_title->setObjectName(QStringLiteral("calendar.title"));
     m_title->setFont(Typography::font(19, QFont::Bold));
     m_title->setAlignment(Qt::AlignCenter);
-    auto *previous = new QPushButton(QStringLiteral("\u2039"), m_navigation);
+    auto *previous = weekButton(QStringLiteral("chevron.left"), Strings::Tasks::previousWeek(), m_navigation);
     previous->setObjectName(QStringLiteral("calendar.previous"));
-    previous->setToolTip(Strings::Tasks::previousWeek());
-    previous->setAccessibleName(Strings::Tasks::previousWeek());
-    auto *today = new QPushButton(QStringLiteral("\u25C9"), m_navigation);
+    auto *today = weekButton(QStringLiteral("smallcircle.filled.circle"), Strings::Tasks::thisWeek(), m_navigation);
     today->setObjectName(QStringLiteral("calendar.thisWeek"));
-    today->setToolTip(Strings::Tasks::thisWeek());
-    today->setAccessibleName(Strings::Tasks::thisWeek());
-    auto *next = new QPushButton(QStringLiteral("\u203A"), m_navigation);
+    auto *next = weekButton(QStringLiteral("chevron.right"), Strings::Tasks::nextWeek(), m_navigation);
     next->setObjectName(QStringLiteral("calendar.next"));
-    next->setToolTip(Strings::Tasks::nextWeek());
-    next->setAccessibleName(Strings::Tasks::nextWeek());
-    // Glyph-wide week buttons and a title that may shrink: beside the task list the week has
-    // little room.
-    for (QPushButton *button : {previous, today, next})
-        button->setFixedWidth(button->fontMetrics().height() * 2 + 8);
     nav->addWidget(m_back);
-    nav->addWidget(m_title, 1);
+    nav->addStretch(1);
     nav->addWidget(previous);
     nav->addWidget(today);
     nav->addWidget(next);
-    connect(m_back, &QPushButton::clicked, this, [this] {
+    bar->setTitle(m_title);
+    connect(m_back, &QAbstractButton::clicked, this, [this] {
         if (m_model.callbacks().onExit)
             m_model.callbacks().onExit();
     });
-    connect(previous, &QPushButton::clicked, this, [this] { m_model.shiftPeriod(-1); });
-    connect(next, &QPushButton::clicked, this, [this] { m_model.shiftPeriod(1); });
-    connect(today, &QPushButton::clicked, this, [this] { m_model.showToday(); });
+    connect(previous, &QAbstractButton::clicked, this, [this] { m_model.shiftPeriod(-1); });
+    connect(next, &QAbstractButton::clicked, this, [this] { m_model.shiftPeriod(1); });
+    connect(today, &QAbstractButton::clicked, this, [this] { m_model.showToday(); });
     layout->addWidget(m_navigation);
 
     auto *statusRow = new QWidget(this);

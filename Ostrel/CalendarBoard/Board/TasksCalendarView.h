@@ -14,6 +14,7 @@
 
 class QDialog;
 class QLabel;
+class QAbstractButton;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -90,7 +91,7 @@ private:
     TasksCalendarModel &m_model;
     QWidget *m_navigation = nullptr;
     QLabel *m_title = nullptr;
-    QPushButton *m_back = nullptr;
+    QAbstractButton *m_back = nullptr;
     QLabel *m_status = nullptr;
     QPushButton *m_retry = nullptr;
     QLabel *m_hint = nullptr;

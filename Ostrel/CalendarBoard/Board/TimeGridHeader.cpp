@@ -1,4 +1,5 @@
 #include "Ostrel/CalendarBoard/Board/TimeGridHeader.h"
+#include "Ostrel/Design/Icons.h"
 
 
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
@@ -63,7 +64,7 @@ bool chipsAlike(const std::vector<LaneChipSpec> &a, const std::vector<LaneChipSp
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const LaneChipSpec &x, const LaneChipSpec &y) {
         return x.title == y.title && x.timeText == y.timeText && x.fill == y.fill && x.bar == y.bar && x.outline == y.outline
-               && x.opacity == y.opacity && x.task.has_value() == y.task.has_value();
+               && x.opacity == y.opacity && x.icon == y.icon && x.task.has_value() == y.task.has_value();
     });
 }
 
@@ -325,7 +326,10 @@ void TimeGridHeader::paintEvent(QPaintEvent *event)
                     p.setPen(QPen(chip.outline, 1));
                     p.drawPath(shape);
                 }
-                p.fillRect(QRectF(r.left() + 5, r.center().y() - 5, 3, 10), chip.bar);
+                if (chip.icon.isEmpty())
+                    p.fillRect(QRectF(r.left() + 5, r.center().y() - 5, 3, 10), chip.bar);
+                else
+                    Icons::symbolIcon(chip.icon, chip.bar).paint(&p, QRectF(r.left() + 4, r.center().y() - 4, 8, 8).toRect());
                 p.setPen(s.label);
                 const QFont &titleFont = chip.task ? taskTitleFont : eventTitleFont;
                 p.setFont(titleFont);
@@ -515,8 +519,15 @@ QRectF TimeGridHeader::stopFrame(int stop) const
 QString TimeGridHeader::stopText(int stop, QAccessible::Text text) const
 {
     const Stop &s = stops()[std::size_t(stop)];
-    if (s.chip < 0)
-        return text == QAccessible::Name ? m_canvas.spec().headers[std::size_t(s.day)].accessibleName : QString();
+    if (s.chip < 0) {
+        const DayHeaderSpec &header = m_canvas.spec().headers[std::size_t(s.day)];
+        if (text == QAccessible::Name)
+            return header.accessibleName;
+        // The warning over the day is read with it.
+        if (text == QAccessible::Description && header.overlapWarning)
+            return Strings::App::overlappingPlans();
+        return {};
+    }
     const LaneChipSpec *found = chip(ChipRef{s.day, s.chip, s.dueRow});
     if (!found)
         return {};
@@ -531,7 +542,11 @@ QString TimeGridHeader::stopText(int stop, QAccessible::Text text) const
 bool TimeGridHeader::stopSelected(int stop) const
 {
     const Stop &s = stops()[std::size_t(stop)];
-    return s.chip < 0 && m_canvas.spec().headers[std::size_t(s.day)].selected;
+    if (s.chip >= 0) {
+        const LaneChipSpec *found = chip(ChipRef{s.day, s.chip, s.dueRow});
+        return found && found->selected;
+    }
+    return m_canvas.spec().headers[std::size_t(s.day)].selected;
 }
 
 void TimeGridHeader::doStopAction(int stop, const QString &action)

@@ -232,7 +232,7 @@ struct DragFixture : ::testing::Test {
 };
 
 // "Task deadlines" off empties the all-day lane's task chips and hides the due row, with and
-// without planning, while the lane keeps its events.
+// without planning, while the lane keeps its events; shown, a task's chip leads with its symbol.
 TEST_F(DragFixture, DeadlinesOffLeavesNoTaskInTheAllDayLaneOrTheDueRow)
 {
     model->setTasks({task(QStringLiteral("dated"), t(12, 23, 59)), task(QStringLiteral("timed"), t(12, 17))});
@@ -250,6 +250,12 @@ TEST_F(DragFixture, DeadlinesOffLeavesNoTaskInTheAllDayLaneOrTheDueRow)
         const TimeGridSpec shown = timeGridSpec(*model, 754, Appearance::light(), now);
         EXPECT_EQ(taskChips(shown.allDay) + taskChips(shown.dueRow), withPlanning ? 2u : 1u);
         EXPECT_EQ(shown.showsDueRow, withPlanning);
+        // A task's chip leads with its symbol, not an event's colour bar.
+        for (const auto *rows : {&shown.allDay, &shown.dueRow})
+            for (const auto &day : *rows)
+                for (const LaneChipSpec &chip : day)
+                    if (chip.task)
+                        EXPECT_EQ(chip.icon, withPlanning ? QStringLiteral("flag") : QStringLiteral("circle")) << chip.title.toStdString();
 
         model->setPreferences(CalendarWorkspacePreferences{{}, true, false});
         const TimeGridSpec hidden = timeGridSpec(*model, 754, Appearance::light(), now);

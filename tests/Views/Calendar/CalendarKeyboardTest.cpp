@@ -161,6 +161,44 @@ TEST_F(KeyboardFixture, TheAllDayLaneIsReachedAndOpened)
     EXPECT_EQ(model.anchorDate(), at(cal, 2026, 6, 11));
 }
 
+// What the lane's stops tell a screen reader besides their names: a chosen task's chip is read as
+// selected, and a day whose plans overlap carries the warning drawn over its header.
+TEST_F(KeyboardFixture, TheLaneReadsTheChosenTaskAndADaysOverlapWarning)
+{
+    TaskOut errand = task(QStringLiteral("errand"), at(cal, 2026, 6, 11, 23, 59));
+    errand.title = QStringLiteral("Post the parcel");
+    TaskOut other = task(QStringLiteral("other"), at(cal, 2026, 6, 11, 23, 59));
+    other.title = QStringLiteral("Water the plants");
+    model.setTasks({errand, other});
+    model.setSelectedTaskID(QStringLiteral("errand"));
+    desktop.desktopEvents.push_back(named("mac:review", "Review", at(cal, 2026, 6, 9, 9, 30), at(cal, 2026, 6, 9, 10, 30)));
+    TasksCalendarModel::Callbacks callbacks = model.callbacks();
+    callbacks.onReviewDay = [](Date) {};
+    model.setCallbacks(callbacks);
+    model.requestRefresh(true);
+    QTest::qWait(0);
+
+    QAccessibleInterface *lane = QAccessible::queryAccessibleInterface(view->dayHeader());
+    ASSERT_TRUE(lane);
+    QHash<QString, QAccessibleInterface *> byName;
+    for (int i = 0; i < lane->childCount(); ++i)
+        if (QAccessibleInterface *child = lane->child(i))
+            byName.insert(child->text(QAccessible::Name), child);
+    ASSERT_TRUE(byName.contains(QStringLiteral("Post the parcel"))) << byName.keys().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(byName[QStringLiteral("Post the parcel")]->state().selected);
+    EXPECT_FALSE(byName[QStringLiteral("Water the plants")]->state().selected);
+    const auto dayHeader = [&](const char *date) -> QAccessibleInterface * {
+        for (auto it = byName.begin(); it != byName.end(); ++it)
+            if (it.key().endsWith(QString::fromLatin1(date)))
+                return it.value();
+        return nullptr;
+    };
+    ASSERT_TRUE(dayHeader("Tuesday, June 9, 2026"));
+    EXPECT_EQ(dayHeader("Tuesday, June 9, 2026")->text(QAccessible::Description), QStringLiteral("Overlapping plans"));
+    ASSERT_TRUE(dayHeader("Wednesday, June 10, 2026"));
+    EXPECT_EQ(dayHeader("Wednesday, June 10, 2026")->text(QAccessible::Description), QString());
+}
+
 // In the month a day's number, its chips and its overflow are stops: down walks a day and on to
 // the week below, left and right go to the neighbouring days; Return opens what is there.
 TEST_F(KeyboardFixture, ArrowsWalkTheMonthAndReturnOpensADayOrAnEvent)

@@ -6,6 +6,7 @@
 #include "CalendarModelEnvironment.h"
 #include "Ostrel/CalendarBoard/Board/OverviewGrids.h"
 #include "Ostrel/CalendarBoard/Events/CalendarEventEditor.h"
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
@@ -1041,6 +1042,46 @@ TEST_F(WidgetFixture, ThePeriodTitleIsCutInItsMiddleWhenTheWeekIsNarrow)
     view->resize(54 + 7 * 100 + 30, 700);
     QTest::qWait(0);
     EXPECT_EQ(title->text(), full);
+}
+
+// Beside the tasks the bar's week buttons are the header's own buttons with their symbols, and the
+// title lies centred over the whole bar: the "Lists" button does not push it aside, and a click
+// where the title is drawn reaches the button under it.
+TEST_F(WidgetFixture, TheWeekBarsButtonsAndItsCentredTitle)
+{
+    TasksCalendarModel::Callbacks callbacks = model.callbacks();
+    int exits = 0;
+    callbacks.onExit = [&exits] { ++exits; };
+    model.setCallbacks(callbacks);
+    view->resize(900, 700);
+    QTest::qWait(0);
+    const struct {
+        const char *name;
+        const char *icon;
+        const char *help;
+    } buttons[] = {
+        {"calendar.previous", "chevron.left", "Previous week"},
+        {"calendar.thisWeek", "smallcircle.filled.circle", "This week"},
+        {"calendar.next", "chevron.right", "Next week"},
+        {"calendar.backToLists", "chevron.backward", "Back to lists"},
+    };
+    for (const auto &b : buttons) {
+        auto *button = view->findChild<DetailActionButton *>(QString::fromLatin1(b.name));
+        ASSERT_TRUE(button) << b.name;
+        EXPECT_EQ(button->iconName(), QString::fromLatin1(b.icon)) << b.name;
+        EXPECT_EQ(button->toolTip(), QString::fromLatin1(b.help)) << b.name;
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), QString::fromLatin1(b.help)) << b.name;
+    }
+    auto *back = view->findChild<DetailActionButton *>(QStringLiteral("calendar.backToLists"));
+    EXPECT_EQ(back->title(), QStringLiteral("Lists"));
+    auto *title = view->findChild<QLabel *>(QStringLiteral("calendar.title"));
+    ASSERT_TRUE(title);
+    QWidget *bar = title->parentWidget();
+    EXPECT_EQ(title->geometry().center().x(), bar->rect().center().x());
+    EXPECT_EQ(title->x(), 18 + 116);
+    EXPECT_TRUE(title->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(exits, 1);
 }
 
 // The current-time line moves at the next minute by itself: nothing else needs to redraw the grid.

@@ -1063,6 +1063,11 @@ TEST(MeetingsPage, TheEmptyListsButtonAndTheArchivesWayBack)
             const QRect inRow(part->mapTo(shown, QPoint(0, 0)), part->size());
             EXPECT_TRUE(shown->rect().contains(inRow)) << part->objectName().toStdString();
         }
+        // Tab from the list reaches its offer.
+        b.page->activateWindow();
+        b.page->list()->setFocus();
+        QTest::keyClick(b.page->list(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), action());
         b.page->hide();
     }
     EXPECT_EQ(empty()->titleLabel()->text(), QStringLiteral("Couldn't load your meetings"));

@@ -399,7 +399,10 @@ void UpcomingMeetingDetail::show(const UpcomingEvent &event, bool saved, Date no
     std::shared_ptr<MeetingPreparationDraft> draft =
         sameEvent ? m_notes->draft() : (m_actions.preparationDraft ? m_actions.preparationDraft(event) : nullptr);
     const std::optional<QString> owner = m_actions.accountUserID ? m_actions.accountUserID() : std::nullopt;
-    const QString lookupKey = owner.value_or(QString()) + QLatin1Char(':') + event.id();
+    // Asked again once the captures here stop knowing the event (a sign-out and in of the same
+    // account): the answer read before its recording existed is stale by then.
+    const bool knownHere = m_actions.recordedMeeting && m_actions.recordedMeeting(event);
+    const QString lookupKey = owner.value_or(QString()) + QLatin1Char(':') + event.id() + (knownHere ? QStringLiteral(":here") : QString());
     if (lookupKey != m_serviceLookupKey) {
         m_serviceLookupKey = lookupKey;
         m_serviceRecordedMeeting.reset();

@@ -651,4 +651,29 @@ TEST(UpcomingMeetingDetail, AnEventTheServiceRecordedOpensItsMeetingWithoutACapt
     EXPECT_EQ(button->text(), QStringLiteral("Take notes"));
     EXPECT_EQ(asked.size(), 4u);
     EXPECT_EQ(asked.front(), std::make_pair(recorded.id(), QStringLiteral("user-1")));
+
+    // Looked up before its recording existed, recorded here, then the captures gone with a
+    // sign-out and in of the same account: the service is asked again and has the meeting.
+    UpcomingMeetingDetail::Actions later = actions;
+    std::optional<QString> here;
+    int answers = 0;
+    later.recordedMeeting = [&](const UpcomingEvent &) { return here; };
+    later.serviceRecordedMeeting = [&](UpcomingEvent, QString) -> QCoro::Task<std::optional<QString>> {
+        co_return ++answers > 1 ? std::optional<QString>(QStringLiteral("M9")) : std::nullopt;
+    };
+    UpcomingMeetingDetail again(later);
+    again.resize(420, 300);
+    again.QWidget::show();
+    auto *take = again.findChild<QPushButton *>(QStringLiteral("ostrel.meeting.upcoming.take-notes"));
+    ASSERT_TRUE(take);
+    again.show(fresh, false, kNow);
+    QTest::qWait(50);
+    EXPECT_EQ(take->text(), QStringLiteral("Take notes"));
+    here = QStringLiteral("M9");
+    again.show(fresh, false, kNow);
+    EXPECT_EQ(take->text(), QStringLiteral("View meeting"));
+    here.reset();
+    again.show(fresh, false, kNow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return take->text() == QStringLiteral("View meeting"); }, 2000)) << take->text().toStdString();
+    EXPECT_EQ(answers, 2);
 }

@@ -246,6 +246,7 @@ TEST(NotesCategories, DroppedNotesJoinAllOrNothingAndTwelveIsTheLimit)
     const std::vector<Row> rows{
         {{"eleven"}, true, {"eleven"}, false},
         {{"plain", "twelve"}, false, {}, true},             // nothing filed, not even the first
+        {{"twelve", "locked"}, false, {}, true},            // the limit answers at once, before the locked note
         {{"member", "plain"}, true, {"plain"}, false},        // already in: skipped
         {{"plain", "plain"}, true, {"plain"}, false},         // one id once
         {{"member"}, true, {}, false},                        // taken, nothing to do

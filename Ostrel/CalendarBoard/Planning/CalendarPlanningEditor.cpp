@@ -446,12 +446,17 @@ CalendarPlacementBar::CalendarPlacementBar(CalendarPlacementBarModel *model, QWi
         auto *action = new QWidgetAction(&menu);
         action->setDefaultWidget(popover);
         menu.addAction(action);
-        connect(list, &QListWidget::itemClicked, &menu, [this, &menu](QListWidgetItem *item) {
+        const auto pick = [this, &menu](QListWidgetItem *item) {
             m_model->pickTime(Date(item->data(Qt::UserRole).toDouble()));
             menu.close();
-        });
+        };
+        connect(list, &QListWidget::itemClicked, &menu, pick);
+        // Return on the keyboard's row.
+        connect(list, &QListWidget::itemActivated, &menu, pick);
         if (list->currentItem())
             list->scrollToItem(list->currentItem(), QAbstractItemView::PositionAtCenter);
+        // The keyboard starts on the current start, not on the popover's frame.
+        list->setFocus(Qt::PopupFocusReason);
         menu.exec(m_time->mapToGlobal(QPoint(0, m_time->height())));
         if (m_model->choosingTime())
             m_model->setChoosingTime(false);

@@ -259,4 +259,40 @@ TEST(PlacementBar, TheStartTimePopoverIsTitledAndNamesItsTimes)
     EXPECT_EQ(chosen, GregorianCalendar::current().format(at(10, 9, 10), QStringLiteral("jmm")));
 }
 
+// From the keyboard alone: the popover's list takes the focus as it opens, on the current start;
+// Down and Return pick the next time and close it.
+TEST(PlacementBar, TheStartTimeIsPickedWithTheKeyboard)
+{
+    Bar bar;
+    bar.draft.start = at(10, 9, 0);
+    auto model = bar.make();
+    CalendarPlacementBar widget(model.get());
+    widget.show();
+    widget.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&widget));
+    auto *time = widget.findChild<QPushButton *>(QStringLiteral("calendar.placement.time"));
+    ASSERT_TRUE(time);
+    bool listFocused = false;
+    bool closed = false;
+    QTimer::singleShot(100, [&] {
+        QWidget *popup = QApplication::activePopupWidget();
+        if (!popup)
+            return;
+        auto *list = popup->findChild<QListWidget *>(QStringLiteral("calendar.placement.timePicker"));
+        listFocused = list && QApplication::focusWidget() == list;
+        // Keys go where a person's keys would: the focused control of the popover, else the popover.
+        QWidget *target = QApplication::focusWidget() && popup->isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : popup;
+        QTest::keyClick(target, Qt::Key_Down);
+        target = QApplication::focusWidget() && popup->isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : popup;
+        QTest::keyClick(target, Qt::Key_Return);
+        closed = !popup->isVisible();
+        if (!closed)
+            popup->close();
+    });
+    time->click();
+    EXPECT_TRUE(listFocused) << "the list of times had no focus";
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(model->draft().start, at(10, 9, 15));
+}
+
 } // namespace placement_bar_test

@@ -856,6 +856,9 @@ TEST(TasksPageWidget, TheSidebarsKeysChooseThePlaceTheyHighlight)
         {QStringLiteral("tr"), Qt::Key_unknown, TasksPageModel::ListSelection::list(3), QStringLiteral("Travel")},
         {QString(), Qt::Key_Down, TasksPageModel::ListSelection::list(2), QStringLiteral("Work")},   // lists go by name
         {QStringLiteral("to"), Qt::Key_unknown, TasksPageModel::ListSelection::today(), QStringLiteral("Today")},
+        {QString(), Qt::Key_Down, TasksPageModel::ListSelection::list(1), QStringLiteral("Inbox")},
+        {QString(), Qt::Key_Down, TasksPageModel::ListSelection::list(3), QStringLiteral("Travel")},   // over the "Lists" header
+        {QString(), Qt::Key_Up, TasksPageModel::ListSelection::list(1), QStringLiteral("Inbox")},
     };
     for (const Step &step : steps) {
         QTest::qWait(QApplication::keyboardInputInterval() + 50);   // a new type-ahead

@@ -872,6 +872,29 @@ TEST(TasksPageWidget, TheSidebarsKeysChooseThePlaceTheyHighlight)
     }
 }
 
+// The sidebar's column is headed by the page's title, "Tasks", above Today.
+TEST(TasksPageWidget, TheSidebarIsHeadedByThePagesTitle)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    settlePage();
+    auto *sidebar = page.findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
+    auto *title = page.findChild<QLabel *>(QStringLiteral("tasks.sidebar.title"));
+    ASSERT_TRUE(sidebar && title);
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_EQ(title->text(), QStringLiteral("Tasks"));
+    ASSERT_GT(sidebar->count(), 0);
+    const QPoint today = sidebar->viewport()->mapTo(&page, sidebar->visualItemRect(sidebar->item(0)).topLeft());
+    const QPoint titleBottom = title->mapTo(&page, title->rect().bottomLeft());
+    EXPECT_LT(titleBottom.y(), today.y()) << "the title is above the entries";
+    EXPECT_LE(std::abs(title->mapTo(&page, QPoint()).x() - sidebar->mapTo(&page, QPoint()).x()), 40) << "in the sidebar's column";
+}
+
 // The Lists header's buttons stay whole inside the sidebar as the window narrows to its smallest.
 TEST(TasksPageWidget, TheNewListButtonStaysInsideANarrowedSidebar)
 {

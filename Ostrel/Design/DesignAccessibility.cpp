@@ -10,6 +10,7 @@
 #include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QListWidget>
 
 #include <optional>
 
@@ -309,6 +310,105 @@ void announceCurrentRow(QWidget *list, QWidget *row)
     QAccessible::updateAccessibility(&selection);
     QAccessibleEvent focus(row, QAccessible::Focus);
     QAccessible::updateAccessibility(&focus);
+}
+
+ListRowAccessible::ListRowAccessible(QListWidget *list, int index) : PaintedItemAccessible(list), m_list(list), m_index(index) {}
+
+QListWidget *ListRowAccessible::list() const
+{
+    return static_cast<QListWidget *>(m_list.data());
+}
+
+QListWidgetItem *ListRowAccessible::item() const
+{
+    QListWidget *rows = list();
+    return rows && m_index >= 0 && m_index < rows->count() ? rows->item(m_index) : nullptr;
+}
+
+QRect ListRowAccessible::globalRect(const QRectF &local) const
+{
+    if (!list())
+        return {};
+    const QRect r = local.toAlignedRect();
+    return QRect(list()->viewport()->mapToGlobal(r.topLeft()), r.size());
+}
+
+QString ListRowAccessible::text(QAccessible::Text t) const
+{
+    const QListWidgetItem *row = item();
+    if (!row || t != QAccessible::Name)
+        return {};
+    const QString name = row->data(Qt::AccessibleTextRole).toString();
+    return name.isEmpty() ? row->text() : name;
+}
+
+QRect ListRowAccessible::rect() const
+{
+    const QListWidgetItem *row = item();
+    return row ? globalRect(QRectF(list()->visualItemRect(row))) : QRect();
+}
+
+QAccessible::State ListRowAccessible::state() const
+{
+    QAccessible::State s;
+    const QListWidgetItem *row = item();
+    if (!row)
+        return s;
+    s.selectable = bool(row->flags() & Qt::ItemIsSelectable);
+    s.selected = row->isSelected();
+    s.focusable = s.selectable;
+    s.focused = list()->hasFocus() && list()->currentItem() == row;
+    s.disabled = !(row->flags() & Qt::ItemIsEnabled);
+    return s;
+}
+
+QStringList ListRowAccessible::actionNames() const
+{
+    const QListWidgetItem *row = item();
+    return row && (row->flags() & Qt::ItemIsSelectable) ? QStringList{pressAction()} : QStringList{};
+}
+
+void ListRowAccessible::doAction(const QString &name)
+{
+    QListWidgetItem *row = item();
+    if (!row || name != pressAction() || !(row->flags() & Qt::ItemIsSelectable))
+        return;
+    list()->setCurrentItem(row, QItemSelectionModel::ClearAndSelect);
+    Q_EMIT list()->itemClicked(row);
+}
+
+ListRowsAccessible::ListRowsAccessible(QListWidget *list, MakeRow makeRow)
+    : QAccessibleWidget(list, QAccessible::List), m_makeRow(std::move(makeRow))
+{
+}
+
+QListWidget *ListRowsAccessible::list() const
+{
+    return static_cast<QListWidget *>(widget());
+}
+
+int ListRowsAccessible::childCount() const
+{
+    return list()->count();
+}
+
+QAccessibleInterface *ListRowsAccessible::child(int index) const
+{
+    if (index < 0 || index >= list()->count())
+        return nullptr;
+    return m_rows.child(index, [&] { return m_makeRow(list(), index); });
+}
+
+QAccessibleInterface *ListRowsAccessible::childAt(int x, int y) const
+{
+    const QListWidgetItem *row = list()->itemAt(list()->viewport()->mapFromGlobal(QPoint(x, y)));
+    return row ? child(list()->row(row)) : nullptr;
+}
+
+QAccessibleInterface *ListRowsAccessible::focusChild() const
+{
+    const QListWidgetItem *current = list()->currentItem();
+    return list()->hasFocus() && current ? child(list()->row(current)) : nullptr;
 }
 
 } // namespace ostrel::DesignAccessibility

@@ -1,7 +1,15 @@
 #pragma once
 
-#include <QtGui/QAccessible>
+#include "Ostrel/Design/PaintedItemAccessible.h"
 
+#include <QtCore/QPointer>
+#include <QtGui/QAccessible>
+#include <QtWidgets/QAccessibleWidget>
+
+#include <functional>
+
+class QListWidget;
+class QListWidgetItem;
 class QWidget;
 
 namespace ostrel::DesignAccessibility {
@@ -28,5 +36,51 @@ void announceChecked(QWidget *control);
 // Tells assistive technology that `row`, a row of a list that keeps the focus itself, is now the
 // one the keyboard is on (when the list has the focus).
 void announceCurrentRow(QWidget *list, QWidget *row);
+
+// A row of a list widget that paints its rows: a list item named by its accessible text (else its
+// text), selectable, focused while it is the current row of the focused list, and pressed as a
+// click picks it. A row with parts or actions of its own derives from it.
+class ListRowAccessible : public PaintedItemAccessible {
+public:
+    ListRowAccessible(QListWidget *list, int index);
+
+    bool isValid() const override { return item() != nullptr; }
+    QString text(QAccessible::Text t) const override;
+    QRect rect() const override;
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override;
+    QStringList actionNames() const override;
+    void doAction(const QString &name) override;
+
+protected:
+    QListWidgetItem *item() const;
+    QListWidget *list() const;
+    int index() const { return m_index; }
+    // `local`, in the list's viewport, on the screen.
+    QRect globalRect(const QRectF &local) const;
+
+private:
+    QPointer<QWidget> m_list; // a QListWidget
+    int m_index;
+};
+
+// A list widget read as a list of painted rows, one interface per row made by `makeRow`; while the
+// list has the focus its current row is the focus child.
+class ListRowsAccessible : public QAccessibleWidget {
+public:
+    using MakeRow = std::function<QAccessibleInterface *(QListWidget *list, int index)>;
+    ListRowsAccessible(QListWidget *list, MakeRow makeRow);
+
+    int childCount() const override;
+    QAccessibleInterface *child(int index) const override;
+    int indexOfChild(const QAccessibleInterface *child) const override { return m_rows.indexOf(child); }
+    QAccessibleInterface *childAt(int x, int y) const override;
+    QAccessibleInterface *focusChild() const override;
+
+private:
+    QListWidget *list() const;
+    MakeRow m_makeRow;
+    mutable PaintedItemChildren m_rows;
+};
 
 } // namespace ostrel::DesignAccessibility

@@ -236,7 +236,6 @@ bool NotesPageModel::acceptDroppedNotes(const QStringList &ids, const NoteCatego
         return false;
     QStringList planned;
     QSet<QString> seen;
-    bool tooMany = false;
     for (const QString &id : ids) {
         if (seen.contains(id))
             continue;
@@ -246,14 +245,12 @@ bool NotesPageModel::acceptDroppedNotes(const QStringList &ids, const NoteCatego
             return false;
         if (std::find(note->categoryIds.begin(), note->categoryIds.end(), found->id) != note->categoryIds.end())
             continue;
-        if (note->categoryIds.size() >= std::size_t(kMaxCategoriesPerNote))
-            tooMany = true;
-        else
-            planned << id;
-    }
-    if (tooMany) {
-        setNotice(DetailNotice{DetailNotice::Tone::failure, Strings::Categories::aNoteCanHaveUp(), std::nullopt});
-        return false;
+        // The first note over the limit ends the plan with the notice; later notes are not read.
+        if (note->categoryIds.size() >= std::size_t(kMaxCategoriesPerNote)) {
+            setNotice(DetailNotice{DetailNotice::Tone::failure, Strings::Categories::aNoteCanHaveUp(), std::nullopt});
+            return false;
+        }
+        planned << id;
     }
     for (const QString &id : planned)
         m_backend.categoryStore->categorize(id, *found, true);

@@ -1,4 +1,5 @@
 #include "Ostrel/Notes/NotesSidebar.h"
+#include "Ostrel/Shell/SidebarControls.h"
 
 #include "Ostrel/Shell/WindowRegions.h"
 #include "Ostrel/Design/SidebarRowDelegate.h"
@@ -89,8 +90,17 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
 {
     setObjectName(QStringLiteral("ostrel.notes.sidebar"));
     WindowRegions::mark(this, WindowRegions::Region::sidebar);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 8, 6, 8);
+    // The page's own header spans the column; the places keep their margins below it.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_header = new AppSidebarHeader(Strings::Notes::notes(), SidebarHeaderRole::app, true, nullptr, Strings::Notes::backToNotes(),
+                                    HeaderActionStyle::subtleSolid, this);
+    m_header->setObjectName(QStringLiteral("ostrel.notes.sidebarHeader"));
+    outer->addWidget(m_header);
+    auto *layout = new QVBoxLayout;
+    layout->setContentsMargins(6, 0, 6, 8);
+    outer->addLayout(layout, 1);
     auto *list = new PlacesDropList(this);
     m_list = list;
     m_list->setObjectName(QStringLiteral("ostrel.notes.places"));

@@ -26,6 +26,7 @@ class QUndoStack;
 
 namespace ostrel {
 
+class AppSidebarHeader;
 class AppDialogPresentation;
 class NotesPageModel;
 class SessionScrollMarker;
@@ -47,6 +48,7 @@ public:
                  QWidget *parent = nullptr);
 
     QListWidget *list() const { return m_list; }
+    AppSidebarHeader *header() const { return m_header; }
     // The "plus" of the categories header.
     QAbstractButton *createCategoryButton() const { return m_create; }
     QLabel *categoryError() const { return m_error; }
@@ -93,6 +95,7 @@ private:
     Prompts m_prompts;
     std::function<void(QWidget *parent, const NoteCategoryOut &category)> m_assignNotes;
     QListWidget *m_list = nullptr;
+    AppSidebarHeader *m_header = nullptr;
     QPointer<QAbstractButton> m_create;
     SessionScrollMarker *m_scrollMarker = nullptr;
     QLabel *m_error = nullptr;

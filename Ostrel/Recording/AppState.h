@@ -1,8 +1,10 @@
 #pragma once
 
 #include "Ostrel/Recording/AppTask.h"
+#include "Ostrel/Recording/CaptureMeetingResolver.h"
 #include "Ostrel/Recording/CaptureNotesLink.h"
 #include "Ostrel/Recording/CaptureNudges.h"
+#include "Ostrel/Recording/CaptureSessionWatch.h"
 #include "Ostrel/Recording/CapturePorts.h"
 #include "Ostrel/Recording/MeetingStores.h"
 #include "Ostrel/Window/WindowRequests.h"
@@ -162,6 +164,8 @@ Q_SIGNALS:
 
 private:
     friend class AppStateTestAccess;
+    // The session watch reads and sets the capture it watches.
+    friend class CaptureSessionWatch;
     using Notify = void (AppState::*)();
     template <typename T> void assign(T &member, const T &value, Notify group);
     template <typename T> void assignAlways(T &member, const T &value, Notify group);
@@ -174,26 +178,7 @@ private:
     void startCapture(std::optional<QString> calendarEventID, bool manual, std::optional<UpcomingEvent> event);
     QCoro::Task<> launchCaptureSession(Uuid requestID, std::optional<QString> calendarEventID, bool manual,
                                        std::optional<UpcomingEvent> event);
-    // Which meeting a new capture belongs to, and the notes it starts with; throws
-    // CaptureSelectionUnavailable for a meeting that cannot be found.
-    struct MeetingResolution {
-        bool cancelled = false;
-        CaptureSelection selection;
-        QString notes;
-    };
-    QCoro::Task<MeetingResolution> resolveCaptureMeeting(std::optional<QString> calendarEventID, std::optional<UpcomingEvent> event);
-    QCoro::Task<MeetingResolution> selectEvent(UpcomingEvent event, bool rereadLocal);
-    QCoro::Task<QString> localNotesFor(UpcomingEvent event);
     void finishStartRequest(const Uuid &requestID);
-    void installSessionCallbacks(RecordingSession &session, Uuid requestID, const QString &jobID,
-                                 std::shared_ptr<struct CaptureStartBarrier> barrier);
-    bool ownsCapture(const Uuid &requestID, const QString &jobID) const;
-    void captureFailed(Uuid requestID, QString jobID, std::shared_ptr<CaptureStartBarrier> barrier);
-    void warn(const QString &warning, const std::optional<QString> &notification);
-    // A warning about the running recording's inputs, which ends with the recording.
-    static bool isLiveInputWarning(const QString &warning);
-    void openSystemAudioGap();
-    void closeSystemAudioGap();
 
     QCoro::Task<> stopTaskBody(std::shared_ptr<RecordingSession> session);
     void endRecordingSession(std::shared_ptr<RecordingSession> session, bool startProcessing);
@@ -214,11 +199,6 @@ private:
     void pauseTransition();
     void resumeTransition();
     QCoro::Task<> afterResumeCheck();
-    // A silent-microphone warning lasts until the microphone is heard: the worker's report is
-    // read every second, and a voice within the last second takes the warning and its
-    // notification away.
-    QCoro::Task<> watchForMicVoice(std::uint64_t generation);
-    std::uint64_t m_micWatch = 0;
     void clearCaptureNotifications(bool includeMeetingEnded, bool includeStillRecording);
     Date now() const;
     bool allowed() const;
@@ -265,6 +245,8 @@ private:
     CaptureNudges m_nudges{*this, m_n};
     MeetingStores m_meetingStores{m_n};
     CaptureNotesLink m_captureNotes{m_backend.jobs, m_meetings, m_saves};
+    CaptureMeetingResolver m_meetingResolver{m_n};
+    CaptureSessionWatch m_watch{*this, m_n};
 };
 
 template <typename T> inline void AppState::assign(T &member, const T &value, Notify group)
@@ -280,11 +262,5 @@ template <typename T> inline void AppState::assignAlways(T &member, const T &val
     member = value;
     notify(group);
 }
-
-// One start's shared flags: a failure during the start, and whether the session was published.
-struct CaptureStartBarrier {
-    bool failed = false;
-    bool active = false;
-};
 
 } // namespace ostrel::app

@@ -76,7 +76,7 @@ void AppState::endRecordingSession(std::shared_ptr<RecordingSession> session, bo
     clearCaptureNotifications(false, true);
     // What the inputs said while recording (a silent mic, a lost device) is over with the
     // recording: it no longer heads the status or the tray menu.
-    if (m_captureWarning && isLiveInputWarning(*m_captureWarning))
+    if (m_captureWarning && CaptureSessionWatch::isLiveInputWarning(*m_captureWarning))
         setCaptureWarning(std::nullopt);
     if (m_n.stopCallDetection)
         m_n.stopCallDetection();
@@ -246,7 +246,7 @@ QCoro::Task<> AppState::afterResumeCheck()
         co_return;
     const auto snapshot = m_session->latestSnapshot();
     if (snapshot && snapshot->systemDeadAfterResume)
-        warn(S::Capture::systemAudioDidntComeBack(), S::Capture::systemAudioDidntComeBackSo());
+        m_watch.warn(S::Capture::systemAudioDidntComeBack(), S::Capture::systemAudioDidntComeBackSo());
 }
 
 void AppState::endCaptureTransition()

@@ -1,6 +1,6 @@
 #include "Ostrel/Tasks/TaskRowAccessibility.h"
 
-#include "Ostrel/Design/PaintedItemAccessible.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Tasks/TaskItemRoles.h"
 #include "Ostrel/Tasks/TaskRowDelegate.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
@@ -8,7 +8,6 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QAccessible>
-#include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QListWidget>
 
 namespace ostrel::TaskRowAccessibility {
@@ -90,45 +89,18 @@ private:
     int m_index;
 };
 
-class RowAccessible : public PaintedItemAccessible {
+// A task row: its completion circle is its one child.
+class TaskRowAccessible : public DesignAccessibility::ListRowAccessible {
 public:
-    RowAccessible(QListWidget *list, int index) : PaintedItemAccessible(list), m_list(list), m_index(index) {}
+    using ListRowAccessible::ListRowAccessible;
 
-    bool isValid() const override { return item() != nullptr; }
-    QString text(QAccessible::Text t) const override
-    {
-        const QListWidgetItem *row = item();
-        if (!row || t != QAccessible::Name)
-            return {};
-        const QString name = row->data(Qt::AccessibleTextRole).toString();
-        return name.isEmpty() ? row->text() : name;
-    }
-    QRect rect() const override
-    {
-        const QListWidgetItem *row = item();
-        return row ? globalRect(m_list, QRectF(m_list->visualItemRect(row))) : QRect();
-    }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
-    QAccessible::State state() const override
-    {
-        QAccessible::State s;
-        const QListWidgetItem *row = item();
-        if (!row)
-            return s;
-        s.selectable = bool(row->flags() & Qt::ItemIsSelectable);
-        s.selected = row->isSelected();
-        s.focusable = s.selectable;
-        s.focused = m_list->hasFocus() && m_list->currentItem() == row;
-        s.disabled = !(row->flags() & Qt::ItemIsEnabled);
-        return s;
-    }
     int childCount() const override { return isTaskRow(item()) ? 1 : 0; }
     QAccessibleInterface *child(int index) const override
     {
         if (index != 0 || !isTaskRow(item()))
             return nullptr;
         if (!m_completion)
-            m_completion = QAccessible::registerAccessibleInterface(new CompletionAccessible(m_list, m_index));
+            m_completion = QAccessible::registerAccessibleInterface(new CompletionAccessible(list(), this->index()));
         return QAccessible::accessibleInterface(m_completion);
     }
     int indexOfChild(const QAccessibleInterface *child) const override
@@ -140,60 +112,14 @@ public:
         QAccessibleInterface *circle = child(0);
         return circle && circle->rect().contains(x, y) ? circle : nullptr;
     }
-    QStringList actionNames() const override
-    {
-        const QListWidgetItem *row = item();
-        return row && (row->flags() & Qt::ItemIsSelectable) ? QStringList{pressAction()} : QStringList{};
-    }
-    // Opens the row's task, as a click on it does.
-    void doAction(const QString &name) override
-    {
-        QListWidgetItem *row = item();
-        if (!row || name != pressAction() || !(row->flags() & Qt::ItemIsSelectable))
-            return;
-        m_list->setCurrentItem(row, QItemSelectionModel::ClearAndSelect);
-        Q_EMIT m_list->itemClicked(row);
-    }
-    ~RowAccessible() override
+    ~TaskRowAccessible() override
     {
         if (m_completion)
             QAccessible::deleteAccessibleInterface(m_completion);
     }
 
 private:
-    QListWidgetItem *item() const { return m_list && m_index >= 0 && m_index < m_list->count() ? m_list->item(m_index) : nullptr; }
-
-    QPointer<QListWidget> m_list;
-    int m_index;
     mutable QAccessible::Id m_completion = 0;
-};
-
-class ListAccessible : public QAccessibleWidget {
-public:
-    explicit ListAccessible(QListWidget *list) : QAccessibleWidget(list, QAccessible::List) {}
-    int childCount() const override { return list()->count(); }
-    QAccessibleInterface *child(int index) const override
-    {
-        if (index < 0 || index >= list()->count())
-            return nullptr;
-        return m_rows.child(index, [&] { return new RowAccessible(list(), index); });
-    }
-    int indexOfChild(const QAccessibleInterface *child) const override { return m_rows.indexOf(child); }
-    QAccessibleInterface *childAt(int x, int y) const override
-    {
-        const QPoint local = list()->viewport()->mapFromGlobal(QPoint(x, y));
-        const QListWidgetItem *row = list()->itemAt(local);
-        return row ? child(list()->row(row)) : nullptr;
-    }
-    QAccessibleInterface *focusChild() const override
-    {
-        const QListWidgetItem *current = list()->currentItem();
-        return list()->hasFocus() && current ? child(list()->row(current)) : nullptr;
-    }
-
-private:
-    QListWidget *list() const { return static_cast<QListWidget *>(widget()); }
-    mutable PaintedItemChildren m_rows;
 };
 
 QAccessibleInterface *factory(const QString &, QObject *object)
@@ -201,7 +127,7 @@ QAccessibleInterface *factory(const QString &, QObject *object)
     auto *list = qobject_cast<QListWidget *>(object);
     if (!list || !list->property(kAttached).toBool())
         return nullptr;
-    return new ListAccessible(list);
+    return new DesignAccessibility::ListRowsAccessible(list, [](QListWidget *l, int index) { return new TaskRowAccessible(l, index); });
 }
 
 } // namespace

@@ -131,4 +131,28 @@ void fill(QMenu *menu, const std::vector<SelectionCommand> &commands)
     }
 }
 
+std::vector<Command> designCommands(const std::vector<SelectionCommand> &commands, const Appearance &appearance)
+{
+    std::vector<Command> out;
+    out.reserve(commands.size());
+    for (const SelectionCommand &c : commands) {
+        if (c.separator) {
+            out.push_back(Command::separatorLine());
+            continue;
+        }
+        Command command;
+        command.title = c.title;
+        command.id = c.id;
+        if (!c.icon.isEmpty())
+            command.icon = c.icon;
+        if (c.iconColor)
+            command.iconColor = c.iconColor->resolve(appearance);
+        command.enabled = c.enabled;
+        command.children = designCommands(c.children, appearance);
+        command.action = c.action ? c.action : [] {};
+        out.push_back(std::move(command));
+    }
+    return out;
+}
+
 } // namespace ostrel::TaskSelectionCommands

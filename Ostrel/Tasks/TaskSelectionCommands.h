@@ -4,6 +4,7 @@
 // selection summary that takes the detail column's place. Built from the picked ids each time a
 // menu or the summary is made; an action keeps the tasks as they were then.
 
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 
@@ -40,6 +41,8 @@ std::vector<SelectionCommand> commands(TasksPageModel &model, const QSet<QString
 std::vector<SelectionCommand> summaryActions(const std::vector<SelectionCommand> &commands);
 // A menu of the commands (sub-menus for their children).
 void fill(QMenu *menu, const std::vector<SelectionCommand> &commands);
+// The commands as the design system's, for the selection summary; colours in `appearance`.
+std::vector<Command> designCommands(const std::vector<SelectionCommand> &commands, const Appearance &appearance);
 
 } // namespace TaskSelectionCommands
 

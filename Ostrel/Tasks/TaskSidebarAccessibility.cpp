@@ -1,17 +1,15 @@
 #include "Ostrel/Tasks/TaskSidebarAccessibility.h"
 
 #include "Ostrel/Design/CommandMenu.h"
-#include "Ostrel/Design/PaintedItemAccessible.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QAccessible>
-#include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QListWidget>
 
 #include <functional>
 #include <vector>
-
 
 namespace ostrel::TaskSidebarAccessibility {
 
@@ -33,41 +31,19 @@ public:
     std::function<void(QListWidgetItem *)> rename;
 };
 
-class RowAccessible : public PaintedItemAccessible {
+// A sidebar row: a list renames in place; a section header holds its buttons and offers what the
+// header does as a whole.
+class SidebarRowAccessible : public DesignAccessibility::ListRowAccessible {
 public:
-    RowAccessible(QListWidget *list, int index) : PaintedItemAccessible(list), m_list(list), m_index(index) {}
+    using ListRowAccessible::ListRowAccessible;
 
-    bool isValid() const override { return item() != nullptr; }
-    QString text(QAccessible::Text t) const override
-    {
-        const QListWidgetItem *row = item();
-        if (!row || t != QAccessible::Name)
-            return {};
-        const QString name = row->data(Qt::AccessibleTextRole).toString();
-        return name.isEmpty() ? row->text() : name;
-    }
-    QRect rect() const override
-    {
-        const QListWidgetItem *row = item();
-        if (!row)
-            return {};
-        const QRect local = m_list->visualItemRect(row);
-        return QRect(m_list->viewport()->mapToGlobal(local.topLeft()), local.size());
-    }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override
     {
-        QAccessible::State s;
-        const QListWidgetItem *row = item();
-        if (!row)
-            return s;
-        s.selectable = bool(row->flags() & Qt::ItemIsSelectable);
-        s.selected = row->isSelected();
-        s.editable = renames(row);
-        s.disabled = !(row->flags() & Qt::ItemIsEnabled);
+        QAccessible::State s = ListRowAccessible::state();
+        if (const QListWidgetItem *row = item())
+            s.editable = renames(row);
         return s;
     }
-    // A section header holds its buttons and offers what the header does as a whole.
     int childCount() const override { return int(headerButtons().size()); }
     QAccessibleInterface *child(int index) const override
     {
@@ -84,13 +60,10 @@ public:
     }
     QStringList actionNames() const override
     {
-        const QListWidgetItem *row = item();
         if (const OrganizerSectionHeader *header = sectionHeader())
             return header->accessibleActionNames();
-        if (!row || !(row->flags() & Qt::ItemIsSelectable))
-            return {};
-        QStringList names{pressAction()};
-        if (renames(row))
+        QStringList names = ListRowAccessible::actionNames();
+        if (!names.isEmpty() && renames(item()))
             names << renameAction();
         return names;
     }
@@ -104,13 +77,12 @@ public:
             return;
         }
         if (name == renameAction()) {
-            if (auto *hook = dynamic_cast<RenameHook *>(m_list->findChild<QObject *>(RenameHook::name(), Qt::FindDirectChildrenOnly));
+            if (auto *hook = dynamic_cast<RenameHook *>(list()->findChild<QObject *>(RenameHook::name(), Qt::FindDirectChildrenOnly));
                 hook && hook->rename)
                 hook->rename(row);
             return;
         }
-        m_list->setCurrentItem(row);
-        Q_EMIT m_list->itemClicked(row);
+        ListRowAccessible::doAction(name);
     }
     QStringList keyBindingsForAction(const QString &name) const override
     {
@@ -118,11 +90,10 @@ public:
     }
 
 private:
-    QListWidgetItem *item() const { return m_list && m_index >= 0 && m_index < m_list->count() ? m_list->item(m_index) : nullptr; }
     OrganizerSectionHeader *sectionHeader() const
     {
         QListWidgetItem *row = item();
-        return row ? qobject_cast<OrganizerSectionHeader *>(m_list->itemWidget(row)) : nullptr;
+        return row ? qobject_cast<OrganizerSectionHeader *>(list()->itemWidget(row)) : nullptr;
     }
     std::vector<QWidget *> headerButtons() const
     {
@@ -136,42 +107,17 @@ private:
     // Only task lists rename this way; tags rename from their menu or with a double click.
     bool renames(const QListWidgetItem *row) const
     {
-        return (row->flags() & Qt::ItemIsEditable)
-            && row->data(m_list->property(kKindRole).toInt()).toInt() == m_list->property(kListKind).toInt();
+        return row && (row->flags() & Qt::ItemIsEditable)
+            && row->data(list()->property(kKindRole).toInt()).toInt() == list()->property(kListKind).toInt();
     }
-
-    QPointer<QListWidget> m_list;
-    int m_index;
-};
-
-class SidebarAccessible : public QAccessibleWidget {
-public:
-    explicit SidebarAccessible(QListWidget *list) : QAccessibleWidget(list, QAccessible::List) {}
-    int childCount() const override { return list()->count(); }
-    QAccessibleInterface *child(int index) const override
-    {
-        if (index < 0 || index >= list()->count())
-            return nullptr;
-        return m_rows.child(index, [&] { return new RowAccessible(list(), index); });
-    }
-    int indexOfChild(const QAccessibleInterface *child) const override { return m_rows.indexOf(child); }
-    QAccessibleInterface *childAt(int x, int y) const override
-    {
-        const QPoint local = list()->viewport()->mapFromGlobal(QPoint(x, y));
-        const QListWidgetItem *row = list()->itemAt(local);
-        return row ? child(list()->row(row)) : nullptr;
-    }
-
-private:
-    QListWidget *list() const { return static_cast<QListWidget *>(widget()); }
-    mutable PaintedItemChildren m_rows;
 };
 
 QAccessibleInterface *factory(const QString &className, QObject *object)
 {
     if (className != QLatin1String("QListWidget") || !object || !object->property(kKindRole).isValid())
         return nullptr;
-    return new SidebarAccessible(static_cast<QListWidget *>(object));
+    return new DesignAccessibility::ListRowsAccessible(static_cast<QListWidget *>(object),
+                                                      [](QListWidget *list, int index) { return new SidebarRowAccessible(list, index); });
 }
 
 } // namespace

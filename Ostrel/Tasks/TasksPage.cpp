@@ -42,7 +42,6 @@
 #include "Ostrel/Tasks/OrganizerRenameField.h"
 #include "Ostrel/Tasks/OrganizerRowRename.h"
 #include "Ostrel/Tasks/TaskRowRoom.h"
-#include "Ostrel/Tasks/TaskSelectionSummary.h"
 #include "Ostrel/Tasks/TaskRowAccessibility.h"
 #include "Ostrel/Tasks/TaskSidebarAccessibility.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskPageParts.h"
@@ -413,7 +412,8 @@ void TasksPage::buildDetailColumn()
         if (WindowState *state = windowState())
             state->openMeetingFromTasks(id);
     });
-    m_selectionSummary = new TaskSelectionSummary(m_detailColumn);
+    m_selectionSummary = new ListSelectionSummary(m_detailColumn);
+    m_selectionSummary->setObjectName(QStringLiteral("tasks.selection-summary"));
     m_detailColumn->addWidget(m_detail);
     m_detailColumn->addWidget(m_selectionSummary);
     // Beside the calendar the open task closes from the column's corner, or with Escape.
@@ -435,11 +435,11 @@ void TasksPage::buildDetailColumn()
             m_model->setSelectedTaskID(std::nullopt);
     });
     m_detailColumn->installEventFilter(this);
-    connect(m_selectionSummary, &TaskSelectionSummary::cleared, this, [this] {
+    m_selectionSummary->clear = [this] {
         const QSignalBlocker block(m_rows);
         m_rows->clearSelection();
         m_model->setRowSelection({}, false);
-    });
+    };
     // Ctrl- and Shift-clicks pick several rows; the detail column then sums them up.
     connect(m_rows, &QListWidget::itemSelectionChanged, this, [this] {
         QSet<QString> ids;
@@ -935,11 +935,11 @@ void TasksPage::renderSelectionSummary()
     const bool summing = m_model->rowSelectionEngaged() && !m_model->rowSelection().isEmpty() && !calendar;
     if (summing) {
         const QSet<QString> ids = m_model->rowSelection();
-        m_selectionSummary->setContent(
-            Strings::App::tasksSelectedText(ids.size()),
-            TaskSelectionCommands::summaryActions(TaskSelectionCommands::commands(
-                *m_model, ids, [this](std::vector<TaskOut> tasks) { copyChecklist(tasks); }, m_sidebar->tags())),
-            m_model->commands().selectionBusy());
+        const auto actions = TaskSelectionCommands::summaryActions(TaskSelectionCommands::commands(
+            *m_model, ids, [this](std::vector<TaskOut> tasks) { copyChecklist(tasks); }, m_sidebar->tags()));
+        m_selectionSummary->setContent(Strings::App::tasksSelectedText(ids.size()), QStringLiteral("checklist"),
+                                       TaskSelectionCommands::designCommands(actions, Environment::appearance(this)), {},
+                                       m_model->commands().selectionBusy());
     } else {
         m_detail->render();
     }

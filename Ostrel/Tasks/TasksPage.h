@@ -40,7 +40,7 @@ class QuickAddField;
 class TaskDetailPane;
 class QuietStateView;
 class QuietActionButton;
-class TaskSelectionSummary;
+class ListSelectionSummary;
 class TaskCalendarColumn;
 class TaskRowList;
 class TasksSidebar;
@@ -151,7 +151,7 @@ private:
     bool m_rendering = false;
     bool m_showingQuickAddTitle = false;
     QPointer<QDialog> m_listEditor;
-    TaskSelectionSummary *m_selectionSummary = nullptr;
+    ListSelectionSummary *m_selectionSummary = nullptr;
     QStackedWidget *m_detailColumn = nullptr;
     // Beside the calendar: closes the open task (Escape too).
     QToolButton *m_closeCalendarDetail = nullptr;

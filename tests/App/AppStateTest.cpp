@@ -523,7 +523,8 @@ TEST_F(Capture, OnlyAVideoMeetingLinkAsksConsentForJoining)
 
 // Which meeting a new capture belongs to: by service reference, by a given event (read again
 // from the local calendars), or chosen among the meetings happening now.
-TEST_F(Capture, ChoosingTheMeetingOfANewCapture)
+// How the meeting is found is the resolver's; here, what the start does with what it finds.
+TEST_F(Capture, TheResolvedMeetingStartsTheCaptureOrSaysWhyNot)
 {
     const auto event = [&](const char *id, double startOffset, double endOffset) {
         UpcomingEvent e;
@@ -535,75 +536,40 @@ TEST_F(Capture, ChoosingTheMeetingOfANewCapture)
     };
     UpcomingEvent review = event("review", -600, 1800);
     review.occurrenceID = QUuid(QStringLiteral("0A1B2C3D-0000-4000-8000-00000000ABCD"));
-    review.attendees = {QStringLiteral("ada@example.com")};
-    UpcomingEvent allDay = event("holiday", -3600, 80000);
-    allDay.isAllDay = true;
     UpcomingEvent local = event("standup", 300, 1200);
     local.localEventID = QStringLiteral("EK-1");
-    std::vector<std::vector<UpcomingEvent>> chooserSaw;
     MeetingChoice answer;
-    QStringList nudged;
-    meetingSources.remoteEvents = [&] { return std::vector<UpcomingEvent>{review, allDay, event("ended", -3600, -1)}; };
-    meetingSources.serverCalendarUpcoming = [&] { return std::vector<UpcomingEvent>{review}; };
+    meetingSources.remoteEvents = [&] { return std::vector<UpcomingEvent>{review}; };
     meetingSources.canReadLocalCalendars = [] { return true; };
     meetingSources.localEvents = [&](Date, Date) { return std::vector<UpcomingEvent>{local}; };
-    meetingSources.loadPreparation = [](UpcomingEvent e) -> QCoro::Task<std::optional<CapturePreparation>> {
-        co_return CapturePreparation{QStringLiteral("prep-") + e.id(), QStringLiteral("Agenda"), QStringLiteral("3")};
-    };
     meetingSources.localNotes = [](UpcomingEvent e, QString account) -> QCoro::Task<QString> {
         co_return QStringLiteral("Draft for %1 by %2").arg(e.uid, account);
     };
-    meetingSources.recordMeetingNudge = [&](const QString &id, Date) { nudged << id; };
-    meetingSources.chooseMeeting = [&](const std::vector<UpcomingEvent> &now) {
-        chooserSaw.push_back(now);
-        return answer;
-    };
+    meetingSources.chooseMeeting = [&](const std::vector<UpcomingEvent> &) { return answer; };
     const auto startWith = [&](std::optional<QString> reference, std::optional<UpcomingEvent> given) {
         make();
         state->requestCaptureStart(reference, false, std::nullopt, given);
         settle();
     };
 
-    // A service reference: found among the store's events, linked with its preparation.
+    // Found: the job records the meeting and starts with its draft.
     startWith(QStringLiteral("server:") + review.id(), std::nullopt);
     ASSERT_EQ(state->phase().kind, AppPhase::Case::recording);
-    const CaptureSelection linked = *jobs->stored.first().captureSelection;
-    EXPECT_EQ(linked.selection, QStringLiteral("selected"));
-    EXPECT_EQ(linked.occurrenceID, QStringLiteral("0a1b2c3d-0000-4000-8000-00000000abcd"));
-    EXPECT_EQ(linked.calendarEventID, QStringLiteral("server:") + review.id());
-    EXPECT_EQ(linked.scheduledEndAt, review.endsAt);
-    EXPECT_EQ(linked.attendees, review.attendees);
-    ASSERT_TRUE(linked.preparation);
-    EXPECT_EQ(linked.preparation->id, QStringLiteral("prep-") + review.id());
-    EXPECT_EQ(jobs->notes.first(), QString());   // service events carry no local draft
-    EXPECT_EQ(nudged, QStringList{review.id()});
+    EXPECT_EQ(jobs->stored.first().captureSelection->calendarEventID, QStringLiteral("server:") + review.id());
+    startWith(std::nullopt, local);
+    ASSERT_EQ(state->phase().kind, AppPhase::Case::recording);
+    EXPECT_EQ(jobs->stored.first().captureSelection->calendarEventID, QStringLiteral("EK-1"));
+    EXPECT_EQ(jobs->notes.first(), QStringLiteral("Draft for standup by user-1"));
 
-    // A reference nobody lists: the start fails with its own message and leaves no job.
+    // Not found: the start fails with its own message and leaves no job.
     startWith(QStringLiteral("server:gone"), std::nullopt);
     EXPECT_EQ(state->phase(), AppPhase::error(PipelineStage::transcribe, S::CaptureSelection::thisMeetingIsNoLonger()));
     EXPECT_EQ(jobs->created, 0);
     EXPECT_FALSE(state->isStarting());
 
-    // A local event is read again; its draft becomes the capture's notes. Gone from the
-    // calendar, it cannot be recorded as that meeting.
-    startWith(std::nullopt, local);
-    ASSERT_EQ(state->phase().kind, AppPhase::Case::recording);
-    EXPECT_EQ(jobs->stored.first().captureSelection->calendarEventID, QStringLiteral("EK-1"));
-    EXPECT_EQ(jobs->notes.first(), QStringLiteral("Draft for standup by user-1"));
-    meetingSources.localEvents = [](Date, Date) { return std::vector<UpcomingEvent>{}; };
-    startWith(std::nullopt, local);
-    EXPECT_EQ(state->phase().kind, AppPhase::Case::error);
-    EXPECT_EQ(jobs->created, 0);
-    meetingSources.localEvents = [&](Date, Date) { return std::vector<UpcomingEvent>{local}; };
-
-    // Nothing given: the meetings happening now (not all-day, not ended, each once) go to the
-    // chooser; cancelling starts nothing, "without a meeting" records unlinked.
+    // The choice cancelled starts nothing; "without a meeting" records unlinked.
     answer = {MeetingChoice::Kind::cancelled, std::nullopt};
     startWith(std::nullopt, std::nullopt);
-    ASSERT_EQ(chooserSaw.size(), 1u);
-    ASSERT_EQ(chooserSaw[0].size(), 2u);
-    EXPECT_EQ(chooserSaw[0][0].id(), review.id());
-    EXPECT_EQ(chooserSaw[0][1].id(), local.id());
     EXPECT_EQ(state->phase().kind, AppPhase::Case::idle);
     EXPECT_FALSE(state->isStarting());
     EXPECT_EQ(jobs->created, 0);
@@ -611,17 +577,6 @@ TEST_F(Capture, ChoosingTheMeetingOfANewCapture)
     startWith(std::nullopt, std::nullopt);
     ASSERT_EQ(state->phase().kind, AppPhase::Case::recording);
     EXPECT_FALSE(jobs->stored.first().captureSelection);
-    answer = {MeetingChoice::Kind::chosen, local};
-    startWith(std::nullopt, std::nullopt);
-    ASSERT_EQ(state->phase().kind, AppPhase::Case::recording);
-    EXPECT_EQ(jobs->stored.first().captureSelection->title, local.title);
-
-    // With one meeting now, nobody is asked.
-    meetingSources.localEvents = [](Date, Date) { return std::vector<UpcomingEvent>{}; };
-    chooserSaw.clear();
-    startWith(std::nullopt, std::nullopt);
-    EXPECT_TRUE(chooserSaw.empty());
-    EXPECT_EQ(state->phase().kind, AppPhase::Case::recording);
 }
 
 TEST_F(Capture, ShortCapturesAreDiscardedEverywhere)

@@ -510,7 +510,9 @@ MonthSpec monthSpec(TasksCalendarModel &model, QSizeF available, const Appearanc
     spec.cellHeight = monthCellHeight(available.height(), period.days.size());
     const double columnWidth = std::max(10.0, available.width() / 7);
     const auto anchor = cal.components(model.anchorDate());
-    spec.todayTint = withAlpha(model.standalone() ? AppPrimaryColor::shared().accentColor().resolve(appearance) : spec.accent, 0.035);
+    const QColor pageAccent = model.standalone() ? AppPrimaryColor::shared().accentColor().resolve(appearance) : spec.accent;
+    spec.todayTint = withAlpha(pageAccent, 0.035);
+    spec.dropOutline = pageAccent;
     for (std::size_t i = 0; i < period.days.size(); ++i) {
         const Date day = period.days[i];
         MonthCellSpec cell;
@@ -591,6 +593,7 @@ YearSpec yearSpec(TasksCalendarModel &model, double width, const Appearance &app
     spec.accent = AppPrimaryColor::shared().pairColor().resolve(appearance);
     spec.label = SystemColors::color(SystemColor::label, appearance);
     spec.secondaryLabel = SystemColors::color(SystemColor::secondaryLabel, appearance);
+    spec.dropOutline = model.standalone() ? AppPrimaryColor::shared().accentColor().resolve(appearance) : spec.accent;
     const double inner = std::max(230.0, width - 40);
     const int columns = std::max(1, int((inner + 24) / (230 + 24)));
     const double columnWidth = (inner - 24 * (columns - 1)) / columns;

@@ -174,6 +174,8 @@ struct MonthSpec {
     QColor weekendShade;
     // Today's 3.5 % tint: the contrast-aware accent on the Calendar page, the plain one beside the tasks.
     QColor todayTint;
+    // The outline of the day under a carried task, in the same accent as today's tint.
+    QColor dropOutline;
     double height = 0;
 };
 
@@ -203,6 +205,8 @@ struct YearSpec {
     QColor accent;
     QColor label;
     QColor secondaryLabel;
+    // The outline of the day under a carried task: the contrast-aware accent on the Calendar page.
+    QColor dropOutline;
 };
 
 YearSpec yearSpec(TasksCalendarModel &model, double width, const Appearance &appearance, Date now);

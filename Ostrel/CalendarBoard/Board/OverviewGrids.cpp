@@ -277,11 +277,12 @@ void MonthGridWidget::paintEvent(QPaintEvent *event)
             p.drawText(chipRect(cell, int(cell.chips.size())).adjusted(5, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, cell.moreText);
         }
         if (cell.dropTarget) {
-            p.setPen(QPen(s.accent, 2));
+            p.setPen(QPen(s.dropOutline, 2));
             p.setBrush(Qt::NoBrush);
             p.drawRect(cell.frame.adjusted(1, 1, -1, -1));
         }
-    }    paintStopRing(p);
+    }
+    paintStopRing(p);
 }
 
 void MonthGridWidget::mousePressEvent(QMouseEvent *event)
@@ -520,7 +521,7 @@ void YearGridWidget::paintEvent(QPaintEvent *)
             }
             if (day.dropTarget) {
                 p.setBrush(Qt::NoBrush);
-                p.setPen(QPen(s.accent, 2));
+                p.setPen(QPen(s.dropOutline, 2));
                 p.drawRoundedRect(r, 6, 6);
             }
         }

@@ -3,11 +3,16 @@
 #include "Ostrel/CalendarBoard/DayReview/CalendarReviewDatePicker.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QDate>
+#include <QtCore/QPointer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -25,6 +30,29 @@ QLabel *reviewLabel(const QString &value, double size, QFont::Weight weight, QWi
     label->setWordWrap(lines != 1);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+// A text in one of the design's styles; a caption takes the muted foreground of its role.
+QLabel *styledLabel(const QString &value, ContrastTextStyle style, QFont::Weight weight, QWidget *parent, int lines = 0,
+                    bool muted = true)
+{
+    auto *label = new QLabel(value, parent);
+    label->setFont(Typography::font(Typography::contrastFont(style, weight)));
+    label->setWordWrap(lines != 1);
+    label->setTextFormat(Qt::PlainText);
+    if (muted && style == ContrastTextStyle::caption)
+        followMutedTextColor(label);
+    return label;
+}
+
+// The controls that take Tab inside the review's column, in the order they were made.
+std::vector<QWidget *> focusStops(QWidget *column)
+{
+    std::vector<QWidget *> stops;
+    for (QWidget *w : column->findChildren<QWidget *>())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled())
+            stops.push_back(w);
+    return stops;
 }
 
 QFrame *reviewDivider(QWidget *parent)
@@ -46,6 +74,8 @@ CalendarDayReview::CalendarDayReview(CalendarDayReviewModel &model, Callbacks ca
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_inputs.model = &m_model;
     connect(&m_model, &CalendarDayReviewModel::changed, this, &CalendarDayReview::rebuild);
+    // The warning's symbol is painted in the text colour of the appearance.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &CalendarDayReview::rebuild);
     rebuild();
 }
 
@@ -134,6 +164,18 @@ void CalendarDayReview::stepDay(int days)
 
 void CalendarDayReview::rebuild()
 {
+    // The column is made anew: the keyboard stays on the control it was on (a day step, a new
+    // day or an error would otherwise drop it out of the review).
+    QPointer<QWidget> focused;
+    QString focusedName;
+    int focusedStop = -1;
+    if (QWidget *old = widget(); old && QApplication::focusWidget() && old->isAncestorOf(QApplication::focusWidget())) {
+        focused = QApplication::focusWidget();
+        focusedName = focused->objectName();
+        const std::vector<QWidget *> stops = focusStops(old);
+        const auto it = std::find(stops.begin(), stops.end(), focused.data());
+        focusedStop = it == stops.end() ? -1 : int(it - stops.begin());
+    }
     m_inputs.calendar = m_calendar();
     m_inputs.now = m_now();
     m_content = dayReviewContent(m_inputs);
@@ -169,22 +211,31 @@ void CalendarDayReview::rebuild()
     layout->addLayout(header);
 
     if (m_content.dateLine)
-        layout->addWidget(reviewLabel(*m_content.dateLine, 13, QFont::Normal, column));
+        layout->addWidget(styledLabel(*m_content.dateLine, ContrastTextStyle::body, QFont::Normal, column));
     if (m_content.day && m_content.showsSummary()) {
         auto *summary = new QVBoxLayout;
         summary->setSpacing(12);
         if (m_content.unknownNotice)
-            summary->addWidget(reviewLabel(*m_content.unknownNotice, 11, QFont::Medium, column));
+            summary->addWidget(styledLabel(*m_content.unknownNotice, ContrastTextStyle::caption, QFont::Medium, column));
         if (!m_content.conflicts.empty()) {
-            summary->addWidget(reviewLabel(QStringLiteral("\u26A0 ") + Strings::App::overlappingPlans(), 13, QFont::Medium, column));
+            auto *heading = new QHBoxLayout;
+            heading->setSpacing(6);
+            auto *symbol = new QLabel(column);
+            symbol->setObjectName(QStringLiteral("calendar.day-review.overlapping.icon"));
+            QLabel *title = styledLabel(Strings::App::overlappingPlans(), ContrastTextStyle::body, QFont::Medium, column);
+            symbol->setPixmap(Icons::pixmap(QStringLiteral("exclamationmark.triangle"), 13, title->palette().color(QPalette::WindowText), false,
+                                            devicePixelRatioF()));
+            heading->addWidget(symbol);
+            heading->addWidget(title, 1);
+            summary->addLayout(heading);
             for (const DayReviewConflict &conflict : m_content.conflicts) {
                 auto *pair = new QVBoxLayout;
                 pair->setSpacing(3);
-                pair->addWidget(reviewLabel(conflict.first, 11, QFont::Medium, column));
-                pair->addWidget(reviewLabel(conflict.second, 11, QFont::Medium, column));
+                pair->addWidget(styledLabel(conflict.first, ContrastTextStyle::caption, QFont::Medium, column));
+                pair->addWidget(styledLabel(conflict.second, ContrastTextStyle::caption, QFont::Medium, column));
                 summary->addLayout(pair);
             }
-            summary->addWidget(reviewLabel(Strings::App::moveATaskSessionOn(), 11, QFont::Medium, column));
+            summary->addWidget(styledLabel(Strings::App::moveATaskSessionOn(), ContrastTextStyle::caption, QFont::Medium, column));
         }
         layout->addLayout(summary);
     }
@@ -192,17 +243,17 @@ void CalendarDayReview::rebuild()
 
     auto *calendarSection = new QVBoxLayout;
     calendarSection->setSpacing(10);
-    calendarSection->addWidget(reviewLabel(Strings::App::onTheCalendar(), 13, QFont::Medium, column));
+    calendarSection->addWidget(styledLabel(Strings::App::onTheCalendar(), ContrastTextStyle::body, QFont::Medium, column));
     if (m_content.items.empty())
-        calendarSection->addWidget(reviewLabel(Strings::App::noEventsOrPlannedTasks(), 11, QFont::Medium, column));
+        calendarSection->addWidget(styledLabel(Strings::App::noEventsOrPlannedTasks(), ContrastTextStyle::caption, QFont::Medium, column));
     for (const DayReviewItem &item : m_content.items) {
         auto *line = new QHBoxLayout;
         line->setSpacing(12);
         line->setContentsMargins(0, 4, 0, 4);
-        QLabel *title = reviewLabel(item.title, 13, QFont::Normal, column);
+        QLabel *title = styledLabel(item.title, ContrastTextStyle::body, QFont::Normal, column);
         title->setObjectName(QStringLiteral("calendar.day-review.item.") + item.id);
         line->addWidget(title, 1);
-        line->addWidget(reviewLabel(item.timeLabel, 11, QFont::Medium, column, 1), 0, Qt::AlignTop);
+        line->addWidget(styledLabel(item.timeLabel, ContrastTextStyle::caption, QFont::Medium, column, 1, false), 0, Qt::AlignTop);
         calendarSection->addLayout(line);
     }
     layout->addLayout(calendarSection);
@@ -248,21 +299,23 @@ void CalendarDayReview::rebuild()
         }
         return list;
     };
-    layout->addWidget(reviewLabel(Strings::App::tasksDueThisDay(), 13, QFont::Medium, column));
-    if (m_content.dueTasks.empty())
-        layout->addWidget(reviewLabel(Strings::App::noTaskDeadlines(), 11, QFont::Medium, column));
+    layout->addWidget(styledLabel(Strings::App::tasksDueThisDay(), ContrastTextStyle::body, QFont::Medium, column));
+    if (m_content.dueTasks.empty()) {
+        QLabel *none = styledLabel(Strings::App::noTaskDeadlines(), ContrastTextStyle::caption, QFont::Medium, column);
+        none->setObjectName(QStringLiteral("calendar.day-review.noDeadlines"));
+        layout->addWidget(none);
+    }
     layout->addLayout(taskList(m_content.dueTasks));
     if (!m_content.unfinishedTasks.empty()) {
         layout->addWidget(reviewDivider(column));
-        layout->addWidget(reviewLabel(Strings::App::unfinishedTasks(), 13, QFont::Medium, column));
+        layout->addWidget(styledLabel(Strings::App::unfinishedTasks(), ContrastTextStyle::body, QFont::Medium, column));
         layout->addLayout(taskList(m_content.unfinishedTasks));
     }
     if (m_content.error) {
-        QLabel *error = reviewLabel(*m_content.error, 13, QFont::Normal, column);
+        QLabel *error = styledLabel(*m_content.error, ContrastTextStyle::body, QFont::Normal, column);
         error->setObjectName(QStringLiteral("calendar.day-review.error"));
-        QPalette palette = error->palette();
-        palette.setColor(QPalette::WindowText, QColor(0xD7, 0x26, 0x1E));
-        error->setPalette(palette);
+        // The system red of the appearance, legible on its surface in light and dark.
+        followTextColor(error, SystemColor::red);
         layout->addWidget(error);
     }
     layout->addStretch(1);
@@ -271,6 +324,18 @@ void CalendarDayReview::rebuild()
     setWidget(column);
     if (old)
         old->deleteLater();
+    QWidget *target = nullptr;
+    if (focused && !(old && old->isAncestorOf(focused)))
+        target = focused;   // the lead, taken along
+    else if (!focusedName.isEmpty())
+        target = column->findChild<QWidget *>(focusedName);
+    if (!target && focusedStop >= 0) {
+        const std::vector<QWidget *> stops = focusStops(column);
+        if (!stops.empty())
+            target = stops[std::size_t(std::min<int>(focusedStop, int(stops.size()) - 1))];
+    }
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace ostrel::calendar

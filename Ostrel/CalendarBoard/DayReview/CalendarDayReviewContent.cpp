@@ -1,5 +1,6 @@
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReviewContent.h"
 
+#include "Ostrel/CalendarBoard/Planning/CalendarPlacementAvailability.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarPlanningRules.h"
 #include "OstrelKit/Calendar/WorkPlanning.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -19,7 +20,8 @@ std::vector<DayReviewItem> calendarItems(const DayReviewInputs &in, const DateIn
 {
     const CalendarDayReviewModel &model = *in.model;
     std::vector<DayReviewItem> items;
-    for (const TaskCalendarEvent &event : model.events())
+    // A planned session stands once, as its own line, not also as its calendar copy.
+    for (const TaskCalendarEvent &event : eventsExcludingPlannedSessionCopies(model.events(), in.sessions))
         if (overlapsDay(event.startDate, event.endDate, day))
             items.push_back({event.id, event.title, event.startDate, event.endDate, event.isAllDay, {}});
     for (const WorkSessionOut &session : in.sessions) {

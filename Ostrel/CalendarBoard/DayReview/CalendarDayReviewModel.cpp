@@ -1,5 +1,6 @@
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReviewModel.h"
 
+#include "Ostrel/CalendarBoard/Planning/CalendarPlacementAvailability.h"
 #include "OstrelKit/Calendar/WorkPlanning.h"
 #include "OstrelKit/Strings/Strings.h"
 
@@ -34,7 +35,8 @@ std::optional<CalendarDayPlan::Summary> CalendarDayReviewModel::daySummary(const
     if (!day)
         return std::nullopt;
     std::vector<CalendarDayPlan::Block> blocks;
-    for (const TaskCalendarEvent &event : m_events)
+    // A planned session's calendar copy is the session itself: counted once, as the session.
+    for (const TaskCalendarEvent &event : eventsExcludingPlannedSessionCopies(m_events, sessions))
         blocks.push_back({event.id, event.startDate, event.endDate, event.availability});
     for (const WorkSessionOut &session : sessions)
         if (session.state == WorkSessionState::planned)

@@ -1,9 +1,15 @@
 #include "CalendarFakes.h"
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/Typography.h"
 
+#include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
 #include <QtCore/QCoreApplication>
@@ -209,4 +215,65 @@ TEST(CalendarDayReviewContentTest, AReviewClosedWithItsPickerOpenGoesQuietly)
         EXPECT_TRUE(widget.choosingDate());
     }
     EXPECT_FALSE(picker) << "the picker went with the review";
+}
+
+// The review is drawn anew at each change of its day; the keyboard stays on the control it was
+// on: the next-day button after a step, the same task's menu after an error arrives.
+TEST(CalendarDayReviewContentTest, TheKeyboardStaysOnItsControlAsTheReviewIsRedrawn)
+{
+    const GregorianCalendar cal{QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US")};
+    CalendarDayReviewModel model;
+    CalendarDayReview::Callbacks callbacks;
+    callbacks.onDay = [&](Date day) { model.setDate(day); };
+    CalendarDayReview widget(model, callbacks);
+    widget.setClock([&] { return at(cal, 2026, 12, 14, 8); }, [&] { return cal; });
+    model.setDate(at(cal, 2026, 12, 15, 9));
+    widget.setInputs({task(QStringLiteral("a"), at(cal, 2026, 12, 16, 17)), task(QStringLiteral("b"), at(cal, 2026, 12, 16, 18))}, {}, true);
+    widget.resize(360, 700);
+    widget.show();
+    widget.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&widget));
+
+    QPointer<QAbstractButton> next = widget.findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.next"));
+    next->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(next, Qt::Key_Space);
+    EXPECT_EQ(model.date(), at(cal, 2026, 12, 16, 9));
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("calendar.day-summary.next"));
+    EXPECT_NE(QApplication::focusWidget(), next.data()) << "a new button, drawn for the new day";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(model.date(), at(cal, 2026, 12, 17, 9)) << "a second press steps again";
+
+    model.setDate(at(cal, 2026, 12, 16, 9));
+    const QList<DetailCommandMenu *> menus = widget.widget()->findChildren<DetailCommandMenu *>();
+    ASSERT_EQ(menus.size(), 2);
+    menus[1]->setFocus(Qt::TabFocusReason);
+    model.setError(QStringLiteral("Couldn\u2019t update the task."));
+    const QList<DetailCommandMenu *> redrawn = widget.widget()->findChildren<DetailCommandMenu *>();
+    ASSERT_EQ(redrawn.size(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), redrawn[1]) << "the second task's menu, as before";
+}
+
+// Captions take the caption style in the muted foreground; an error is in the appearance's red,
+// and follows the switch to dark.
+TEST(CalendarDayReviewContentTest, CaptionsAreMutedAndTheErrorIsTheAppearancesRed)
+{
+    const GregorianCalendar cal{QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US")};
+    AppearanceMonitor::shared().setOverride(Appearance::named(false, false));
+    CalendarDayReviewModel model;
+    CalendarDayReview widget(model, {});
+    widget.setClock([&] { return at(cal, 2026, 12, 14, 8); }, [&] { return cal; });
+    model.setDate(at(cal, 2026, 12, 15, 9));
+    model.setError(QStringLiteral("Couldn\u2019t update the task."));
+    auto *none = widget.findChild<QLabel *>(QStringLiteral("calendar.day-review.noDeadlines"));
+    ASSERT_TRUE(none);
+    EXPECT_DOUBLE_EQ(none->font().pointSizeF(), Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)).pointSizeF());
+    EXPECT_EQ(none->palette().color(QPalette::WindowText), SystemAppearance::metadataLabel(Appearance::named(false, false)));
+    for (const bool dark : {false, true}) {
+        AppearanceMonitor::shared().setOverride(Appearance::named(dark, false));
+        auto *error = widget.findChild<QLabel *>(QStringLiteral("calendar.day-review.error"));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->palette().color(QPalette::WindowText), SystemColors::color(SystemColor::red, Appearance::named(dark, false))) << dark;
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }

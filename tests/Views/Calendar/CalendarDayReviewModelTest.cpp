@@ -1,4 +1,5 @@
 #include "CalendarFakes.h"
+#include "Ostrel/CalendarBoard/DayReview/CalendarDayReviewContent.h"
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReviewModel.h"
 
 #include <QtTest/QSignalSpy>
@@ -42,4 +43,36 @@ TEST(CalendarDayReviewModelTest, SummaryCountsEachBlockOnceAndNamesIt)
     model.setCoverage(QStringLiteral("Calendar data may be incomplete. Refresh to check for changes."));
     model.setCoverage(QStringLiteral("Calendar data may be incomplete. Refresh to check for changes."));
     EXPECT_EQ(spy.count(), 1);
+}
+
+// The calendar copy the service made of a planned session is that session: the day counts one
+// block (the session's, so no overlap with itself) and lists one line, the session's.
+TEST(CalendarDayReviewModelTest, APlannedSessionsCalendarCopyCountsAndShowsOnce)
+{
+    const GregorianCalendar cal{QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US")};
+    const QUuid occurrence = QUuid::createUuid();
+    WorkSessionOut planned = session(QStringLiteral("s1"), QStringLiteral("t1"), at(cal, 2025, 3, 7, 9), at(cal, 2025, 3, 7, 10));
+    planned.providerMirror = WorkSessionMirrorOut{occurrence.toString(QUuid::WithoutBraces).toUpper()};
+    TaskCalendarEvent copy = event(QStringLiteral("server:9:1"), at(cal, 2025, 3, 7, 9), at(cal, 2025, 3, 7, 10));
+    copy.meetingIdentity = CalendarMeetingIdentity{occurrence, std::nullopt, CalendarMeetingIdentity::Resolution::resolved};
+    const TaskCalendarEvent other = event(QStringLiteral("server:9:2"), at(cal, 2025, 3, 7, 9, 30), at(cal, 2025, 3, 7, 11));
+    CalendarDayReviewModel model;
+    model.setDate(at(cal, 2025, 3, 7, 12));
+    model.setEvents({copy, other});
+
+    const auto summary = model.daySummary({planned}, cal);
+    ASSERT_TRUE(summary);
+    ASSERT_EQ(summary->conflicts.size(), 1u) << "the session against the other event only, not against its copy";
+    EXPECT_EQ(summary->conflicts[0], (CalendarDayPlan::Conflict{QStringLiteral("server:9:2"), QStringLiteral("session:s1")}));
+
+    DayReviewInputs in;
+    in.model = &model;
+    in.calendar = cal;
+    in.now = at(cal, 2025, 3, 7, 8);
+    in.sessions = {planned};
+    in.tasks = {task(QStringLiteral("t1"), std::nullopt)};
+    QStringList lines;
+    for (const DayReviewItem &item : dayReviewContent(in).items)
+        lines << item.id;
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("session:s1"), QStringLiteral("server:9:2")}));
 }

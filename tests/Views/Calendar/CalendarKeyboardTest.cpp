@@ -7,6 +7,8 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridHeader.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/Appearance.h"
 
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
@@ -304,6 +306,47 @@ TEST_F(KeyboardFixture, TheMonthDayUnderACarriedTaskIsOutlined)
     model.setStandalone(false);
     view->hoverTask(centre(17));
     EXPECT_FALSE(model.overviewDropDay());
+}
+
+// On the Calendar page the outline of the day under a carried task takes the contrast-aware
+// accent (the label colour in high contrast), in the month and in the year, as today's tint does.
+TEST_F(KeyboardFixture, TheCarriedTasksOutlineTakesThePagesAccent)
+{
+    const Appearance contrast = Appearance::named(false, true);
+    const QColor wanted = AppPrimaryColor::shared().accentColor().resolve(contrast);
+    ASSERT_NE(wanted, AppPrimaryColor::shared().pairColor().resolve(contrast)) << "the appearance tells the two apart";
+    const auto opaque = [](QColor color) { return color.rgb(); };
+
+    model.setViewMode(CalendarViewMode::month);
+    QTest::qWait(0);
+    MonthGridWidget &month = *view->monthGrid();
+    month.appearance = [&] { return contrast; };
+    month.rebuild();
+    const QRectF cell = month.spec().cells[17].frame;
+    view->hoverTask(month.mapToGlobal(cell.center().toPoint()));
+    ASSERT_TRUE(month.spec().cells[17].dropTarget);
+    const QImage monthImage = month.grab().toImage();
+    const QPoint onMonthOutline(int(cell.left()) + 1, int(cell.center().y()));
+    EXPECT_EQ(opaque(monthImage.pixelColor(onMonthOutline * monthImage.devicePixelRatio())), opaque(wanted));
+
+    view->hoverTask(std::nullopt);
+    model.setViewMode(CalendarViewMode::year);
+    QTest::qWait(0);
+    YearGridWidget &year = *view->yearGrid();
+    year.appearance = [&] { return contrast; };
+    year.rebuild();
+    const YearMonthSpec &june = year.spec().months[5];
+    const YearDaySpec *day = nullptr;
+    for (const YearDaySpec &d : june.days)
+        if (!d.filler && cal.isSameDay(d.day, at(cal, 2026, 6, 17)))
+            day = &d;
+    ASSERT_TRUE(day);
+    const QRectF frame = day->frame.translated(june.frame.topLeft());
+    view->hoverTask(year.mapToGlobal(frame.center().toPoint()));
+    ASSERT_EQ(model.overviewDropDay(), std::optional(at(cal, 2026, 6, 17)));
+    const QImage yearImage = year.grab().toImage();
+    const QPoint onYearOutline(int(frame.left()), int(frame.center().y()));
+    EXPECT_EQ(opaque(yearImage.pixelColor(onYearOutline * yearImage.devicePixelRatio())), opaque(wanted));
 }
 
 // The click on a month's name still opens the month.

@@ -14,6 +14,7 @@
 #include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Notes/NotesSidebar.h"
+#include "Ostrel/Shell/SidebarControls.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/DesignSystem.h"
@@ -245,6 +246,7 @@ TEST(NotesCategories, DroppedNotesJoinAllOrNothingAndTwelveIsTheLimit)
     const std::vector<Row> rows{
         {{"eleven"}, true, {"eleven"}, false},
         {{"plain", "twelve"}, false, {}, true},             // nothing filed, not even the first
+        {{"twelve", "locked"}, false, {}, true},            // the limit answers at once, before the locked note
         {{"member", "plain"}, true, {"plain"}, false},        // already in: skipped
         {{"plain", "plain"}, true, {"plain"}, false},         // one id once
         {{"member"}, true, {}, false},                        // taken, nothing to do
@@ -667,6 +669,24 @@ TEST(NotesOrganizeWidgets, TheSidebarShowsNoCountUntilEveryPageIsRead)
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.sidebarCounts().known; }, 5000));
     sidebar.render();
     EXPECT_EQ(sidebar.list()->item(0)->data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("150 notes"));
+}
+
+// The sidebar is headed by the page's title, "Notes", as a page header over the places.
+TEST(NotesOrganizeWidgets, TheSidebarIsHeadedByThePagesTitle)
+{
+    PageBed bed;
+    NotesPageModel &model = bed.make();
+    NotesSidebar sidebar(model, [] { return std::vector<NoteCategoryOut>{}; });
+    sidebar.resize(240, 500);
+    sidebar.show();
+    QApplication::processEvents();
+    AppSidebarHeader *header = sidebar.header();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->titleLabel()->text(), QStringLiteral("Notes"));
+    EXPECT_EQ(header->layout()->contentsMargins(), sidebarHeaderPadding(SidebarHeaderRole::app, true));
+    EXPECT_EQ(header->geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(header->width(), sidebar.width());
+    EXPECT_GE(sidebar.list()->geometry().top(), header->geometry().bottom());
 }
 
 // The sidebar is drawn again on every change of the list (a reload every 30 seconds); where the

@@ -18,6 +18,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
 #include "Ostrel/Tasks/OrganizerRowRename.h"
@@ -956,9 +957,30 @@ TEST(TasksPageWidget, PickedRowsAreSummedUpInTheDetailColumn)
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ShiftModifier, rows->visualItemRect(rows->item(2)).center());
     settlePage();
     ASSERT_TRUE(summary->isVisible());
-    EXPECT_EQ(summary->findChild<QLabel *>(QStringLiteral("tasks.selection-summary.title"))->text(), QStringLiteral("3 tasks selected"));
-    ASSERT_TRUE(summary->findChild<QToolButton *>(QStringLiteral("tasks.selection-summary.delete")));
-    summary->findChild<QPushButton *>(QStringLiteral("tasks.selection-summary.clear"))->click();
+    auto *title = summary->findChild<QLabel *>(QStringLiteral("listSelectionTitle"));
+    ASSERT_TRUE(title) << "the shared selection summary";
+    EXPECT_EQ(title->text(), QStringLiteral("3 tasks selected"));
+    // The design system's buttons and menus, in order: complete, schedule, move, more, a line, delete.
+    QStringList shown;
+    for (QWidget *entry : static_cast<ListSelectionSummary *>(summary)->entryWidgets()) {
+        const QString id = entry->objectName().mid(QStringLiteral("listSelectionAction-").size());
+        if (qobject_cast<DetailCommandMenu *>(entry))
+            shown << id + QStringLiteral(" (menu)");
+        else if (qobject_cast<DetailActionButton *>(entry))
+            shown << id;
+        else
+            shown << QStringLiteral("|");
+    }
+    // Every task is in the one list there is: nowhere to move them.
+    EXPECT_EQ(shown, QStringList({"complete", "schedule (menu)", "move", "More actions (menu)", "|", "delete"}));
+    EXPECT_FALSE(summary->findChild<DetailActionButton *>(QStringLiteral("listSelectionAction-move"))->spec().active);
+    auto *remove = summary->findChild<DetailActionButton *>(QStringLiteral("listSelectionAction-delete"));
+    ASSERT_TRUE(remove);
+    EXPECT_TRUE(remove->spec().destructiveRole) << "delete is in the destructive tone";
+    auto *clear = summary->findChild<DetailActionButton *>(QStringLiteral("listSelectionClear"));
+    ASSERT_TRUE(clear) << "the clear button is the xmark button";
+    EXPECT_EQ(clear->toolTip(), QStringLiteral("Clear selection"));
+    clear->click();
     settlePage();
     EXPECT_FALSE(summary->isVisible());
     EXPECT_FALSE(page.model().rowSelectionEngaged());
@@ -974,7 +996,7 @@ TEST(TasksPageWidget, PickedRowsAreSummedUpInTheDetailColumn)
     settlePage();
     ASSERT_TRUE(summary->isVisible());
     EXPECT_EQ(rows->selectedItems().size(), 2);
-    summary->findChild<QToolButton *>(QStringLiteral("tasks.selection-summary.complete"))->click();
+    summary->findChild<DetailActionButton *>(QStringLiteral("listSelectionAction-complete"))->click();
     settlePage();
     EXPECT_EQ(service.sent.size(), 2) << service.sent.join('\n').toStdString();
 }

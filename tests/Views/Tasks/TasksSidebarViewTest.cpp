@@ -1097,8 +1097,9 @@ TEST(ListEditor, SavesThroughTheOutboxAndOffersAFailedDraftAgain)
     EXPECT_FALSE(page.model().listEditing().editingList().has_value());
 }
 
-// Assistive technology reaches the sidebar's rows by name: "Press" picks one, and a task list
-// that can be renamed offers "Rename", which opens the editor in place; the Inbox and tags do not.
+// Assistive technology reaches the sidebar's rows by name: "Press" picks one (then read as the
+// focused row while the sidebar has the focus), and a task list that can be renamed offers
+// "Rename", which opens the editor in place; tags do not.
 TEST(TasksPageWidget, ASidebarListRenamesThroughItsAccessibleAction)
 {
     QTemporaryDir dir;
@@ -1137,6 +1138,14 @@ TEST(TasksPageWidget, ASidebarListRenamesThroughItsAccessibleAction)
     row(QStringLiteral("Work"))->actionInterface()->doAction(press);
     settlePage();
     EXPECT_EQ(page.model().selection(), TasksPageModel::ListSelection::list(2));
+    // The row the keyboard is on is the one read as focused.
+    page.activateWindow();
+    sidebar->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sidebar->hasFocus(); }));
+    EXPECT_EQ(tree->focusChild(), row(QStringLiteral("Work")));
+    EXPECT_TRUE(row(QStringLiteral("Work"))->state().focused);
+    EXPECT_TRUE(row(QStringLiteral("Work"))->state().selected);
+    EXPECT_FALSE(row(QStringLiteral("Inbox"))->state().focused);
 
     row(QStringLiteral("Work"))->actionInterface()->doAction(QStringLiteral("Rename"));
     settlePage();

@@ -120,7 +120,10 @@ TEST(OrganizeLife, Run)
     }
     const QString first = order();
     std::cout << "first: " << first.toStdString() << std::endl;
+    // A row is brought into view first, as a person scrolls to it: the places under the page's
+    // header may end below the list's visible edge.
     const auto rowCentre = [&](QListWidget *view, QListWidgetItem *item, int dy = 0) {
+        view->scrollToItem(item);
         const QRect rect = view->visualItemRect(item);
         return view->viewport()->mapToGlobal(QPoint(rect.center().x(), rect.center().y() + dy));
     };
@@ -184,7 +187,11 @@ TEST(OrganizeLife, Run)
     expected.insert(expected.indexOf(QStringLiteral("Ideas")), QStringLiteral("Extra"));
     extra = sidebar->categoryItem(categoryID(12));
     QListWidgetItem *ideas = sidebar->categoryItem(categoryID(1));
-    ASSERT_NO_FATAL_FAILURE(dragOnScreen(rowCentre(places, extra), rowCentre(places, ideas, -places->visualItemRect(ideas).height() / 4)));
+    // (Each point is taken once its row is in view; the second row is already in view here.)
+    const QPoint extraAt = rowCentre(places, extra);
+    const QPoint beforeIdeas = rowCentre(places, ideas, -places->visualItemRect(ideas).height() / 4);
+    ASSERT_EQ(extraAt, rowCentre(places, extra));
+    ASSERT_NO_FATAL_FAILURE(dragOnScreen(extraAt, beforeIdeas));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownOrder(sidebar) == expected; }, 10000)) << order().toStdString();
     const QString dragged = order();
 

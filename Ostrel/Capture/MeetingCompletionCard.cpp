@@ -2,16 +2,17 @@
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/PopupWindow.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/ActionFeedbackHost.h"
 #include "Ostrel/Design/ActionFeedbackRegistration.h"
+#include "Ostrel/Design/NotificationCard.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QGraphicsDropShadowEffect>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -43,39 +44,18 @@ MeetingCompletionCard::MeetingCompletionCard(MeetingCompletionCenter &center, Me
                                              bool screenLevel, QWidget *parent)
     : QWidget(parent), m_center(&center), m_notice(std::move(notice))
 {
-    setObjectName(QStringLiteral("ostrel.meeting.completion.notice"));
-    setAccessibleName(S::App::yourNotesAreReady());
-    setFixedWidth(340);
+    setObjectName(QStringLiteral("ostrel.meeting.completion.card"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(screenLevel ? 24 : 16, 14, screenLevel ? 24 : 16, 14);
-    column->setSpacing(8);
-    auto *top = new QHBoxLayout;
-    auto *texts = new QVBoxLayout;
-    auto *headline = new QLabel(S::App::yourNotesAreReady(), this);
-    headline->setObjectName(QStringLiteral("completionHeadline"));
-    headline->setFont(Typography::font(13, QFont::DemiBold));
-    auto *context = new QLabel(m_notice.title, this);
-    context->setObjectName(QStringLiteral("completionContext"));
-    context->setWordWrap(true);
-    texts->addWidget(headline);
-    texts->addWidget(context);
-    top->addLayout(texts, 1);
-    auto *dismiss = new RowActionButton(QStringLiteral("xmark"), Strings::TextLookup::localizedText("Dismiss"), this);
-    dismiss->setObjectName(QStringLiteral("completionClose"));
-    connect(dismiss, &QAbstractButton::clicked, this, &MeetingCompletionCard::close);
-    top->addWidget(dismiss, 0, Qt::AlignTop);
-    column->addLayout(top);
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("completionCountdown"));
-    m_progress->setRange(0, 1000);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(4);
-    column->addWidget(m_progress);
-    auto *open = new DialogActionButton(S::App::openNotes(), ButtonRole::none, this);
-    open->setObjectName(QStringLiteral("completionOpen"));
-    open->setPrimary(true);
-    open->setAction([this] { activate(); });
-    column->addWidget(open, 0, Qt::AlignRight);
+    // In the panel the card keeps room for its shadow; the overlay pads it itself.
+    const int margin = screenLevel ? 24 : 0;
+    column->setContentsMargins(margin, margin, margin, margin);
+    m_card = new NotificationCard(completionCardContent(m_notice),
+                                  screenLevel ? NotificationCardPresentation::screenLevel : NotificationCardPresentation::inApp,
+                                  QIcon::fromTheme(QStringLiteral("ostrel")), this);
+    m_card->setObjectName(QStringLiteral("ostrel.meeting.completion.notice"));
+    connect(m_card, &NotificationCard::activated, this, [this](const QString &) { activate(); });
+    connect(m_card, &NotificationCard::closeRequested, this, &MeetingCompletionCard::close);
+    column->addWidget(m_card);
     connect(&m_ticker, &QTimer::timeout, this, &MeetingCompletionCard::refresh);
     connect(&center, &MeetingCompletionCenter::changed, this, &MeetingCompletionCard::refresh);
     m_ticker.start(100);
@@ -90,7 +70,7 @@ void MeetingCompletionCard::refresh()
         m_ticker.stop();
         return;
     }
-    m_progress->setValue(int(completionProgress(m_notice.shownAt, m_center->now()) * 1000));
+    m_card->setCountdown(std::nullopt, completionProgress(m_notice.shownAt, m_center->now()));
 }
 
 void MeetingCompletionCard::activate()
@@ -119,19 +99,31 @@ void installCompletionPanel(MeetingCompletionCenter &center)
             return;
         if (*panel)
             (*panel)->deleteLater();
-        auto *window = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                                Qt::WindowDoesNotAcceptFocus);
+        auto *window = new PopupWindow(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                       Qt::WindowDoesNotAcceptFocus);
         window->setObjectName(QStringLiteral("ostrel.meeting.completion.panel"));
         window->setAttribute(Qt::WA_ShowWithoutActivating);
         window->setAttribute(Qt::WA_DeleteOnClose);
         auto *layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new MeetingCompletionCard(*owner, notice, true, window));
-        window->adjustSize();
-        const QSize size = window->sizeHint();
         QScreen *screen = QGuiApplication::primaryScreen();
         if (!screen && !QGuiApplication::screens().isEmpty())
             screen = QGuiApplication::screens().constFirst();
+        const bool translucent = window->prepareForm(screen);
+        auto *card = new MeetingCompletionCard(*owner, notice, true, window);
+        // Room for the card's shadow only where the panel's clear parts are blended away.
+        if (translucent) {
+            auto *shadow = new QGraphicsDropShadowEffect(card->card());
+            shadow->setColor(QColor(0, 0, 0, 31));
+            shadow->setBlurRadius(16);
+            shadow->setOffset(0, 3);
+            card->card()->setGraphicsEffect(shadow);
+        } else {
+            card->layout()->setContentsMargins(0, 0, 0, 0);
+        }
+        layout->addWidget(card);
+        window->adjustSize();
+        const QSize size = window->sizeHint();
         if (screen) {
             const QRect visible = screen->availableGeometry();
             window->setGeometry(visible.right() + 1 - size.width() - 16, visible.top() + 16, size.width(), size.height());

@@ -15,11 +15,10 @@
 #include <memory>
 #include <optional>
 
-class QLabel;
-class QProgressBar;
 
 namespace ostrel {
 class ActionFeedbackRegistration;
+class NotificationCard;
 }
 
 namespace ostrel::capture {
@@ -35,13 +34,15 @@ public:
 
     void activate();
     void close();
+    // The notification card it shows.
+    NotificationCard *card() const { return m_card; }
 
 private:
     void refresh();
 
     QPointer<MeetingCompletionCenter> m_center;
     MeetingCompletionCenter::Notice m_notice;
-    QProgressBar *m_progress;
+    NotificationCard *m_card;
     QTimer m_ticker;
 };
 

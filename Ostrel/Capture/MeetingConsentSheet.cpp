@@ -1,7 +1,12 @@
 #include "Ostrel/Capture/MeetingConsentSheet.h"
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -10,6 +15,8 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -17,6 +24,34 @@
 namespace ostrel::capture {
 
 namespace S = ostrel::Strings;
+
+namespace {
+
+QFont contrastFont(ContrastTextStyle style, QFont::Weight weight = QFont::Normal)
+{
+    return Typography::font(Typography::contrastFont(style, weight));
+}
+
+// The message itself, on a raised rounded box of its own.
+class ConsentMessageBox : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()), 8, 8);
+            painter.fillPath(shape, ColorTokens::raisedControlSurface().resolve(Environment::appearance(this)));
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
+} // namespace
 
 bool copyToDesktopClipboard(const QString &text)
 {
@@ -39,27 +74,29 @@ MeetingConsentMessage::MeetingConsentMessage(QWidget *parent, std::function<bool
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     auto *heading = new QLabel(S::App::messageForYourMeeting(), this);
-    heading->setFont(Typography::font(13, QFont::Medium));
+    heading->setFont(contrastFont(ContrastTextStyle::body, QFont::Medium));
     column->addWidget(heading);
-    auto *message = new QLabel(text(), this);
+    auto *message = new ConsentMessageBox(text(), this);
     message->setObjectName(QStringLiteral("ostrel.meeting.consent.message"));
-    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    message->setFont(contrastFont(ContrastTextStyle::body));
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     message->setWordWrap(true);
     message->setContentsMargins(12, 12, 12, 12);
     column->addWidget(message);
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
-    m_copy = new DialogActionButton(S::App::copyMessage(), ButtonRole::none, this);
+    m_copy = new QuietActionButton(S::App::copyMessage(), QStringLiteral("doc.on.doc"), ActionTone::neutral, this);
     m_copy->setObjectName(QStringLiteral("ostrel.meeting.consent.copy"));
-    m_copy->setAction([this] { copyMessage(); });
+    connect(m_copy, &QAbstractButton::clicked, this, [this] { copyMessage(); });
     row->addWidget(m_copy);
     m_confirmation = new QLabel(S::App::copied(), this);
-    m_confirmation->setFont(Typography::font(11));
+    m_confirmation->setFont(contrastFont(ContrastTextStyle::caption));
     row->addWidget(m_confirmation);
     row->addStretch(1);
     column->addLayout(row);
     m_failure = new QLabel(S::App::couldntCopySelectTheMessage(), this);
-    m_failure->setFont(Typography::font(11));
+    m_failure->setFont(contrastFont(ContrastTextStyle::caption));
+    m_failure->setWordWrap(true);
     column->addWidget(m_failure);
     m_reset.setSingleShot(true);
     connect(&m_reset, &QTimer::timeout, this, [this] {
@@ -86,6 +123,7 @@ void MeetingConsentMessage::copyMessage()
 void MeetingConsentMessage::refresh()
 {
     m_copy->setAccessibleDescription(m_copied ? S::App::copied() : QString());
+    m_copy->setIconName(m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
     // Kept in the layout while hidden so the row does not jump.
     QSizePolicy keep = m_confirmation->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
@@ -101,14 +139,20 @@ MeetingConsentSheet::MeetingConsentSheet(bool joiningMeeting, std::function<void
     setObjectName(QStringLiteral("ostrel.meeting.consent"));
     setWindowTitle(S::App::beforeYouTakeNotes());
     setFixedWidth(440);
+    QPalette surface = palette();
+    surface.setColor(QPalette::Window, SystemColors::color(SystemColor::textBackground, Environment::appearance(parent ? parent : this)));
+    setPalette(surface);
+    setAutoFillBackground(true);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(20);
     auto *title = new QLabel(S::App::beforeYouTakeNotes(), this);
     title->setFont(Typography::font(16, QFont::DemiBold));
     title->setAccessibleName(S::App::beforeYouTakeNotes());
+    DesignAccessibility::setRole(title, QAccessible::Heading);
     column->addWidget(title);
     auto *explanation = new QLabel(S::App::tellEveryoneThatOstrelWill(), this);
+    explanation->setFont(contrastFont(ContrastTextStyle::body));
     explanation->setWordWrap(true);
     column->addWidget(explanation);
     m_message = new MeetingConsentMessage(this);
@@ -116,9 +160,9 @@ MeetingConsentSheet::MeetingConsentSheet(bool joiningMeeting, std::function<void
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     buttons->addStretch(1);
-    auto *cancel = new DialogActionButton(S::App::cancel(), ButtonRole::cancel, this);
+    auto *cancel = new QuietActionButton(S::App::cancel(), std::nullopt, ActionTone::neutral, this);
     cancel->setObjectName(QStringLiteral("ostrel.meeting.consent.cancel"));
-    cancel->setAction([this] { reject(); });
+    connect(cancel, &QAbstractButton::clicked, this, [this] { reject(); });
     buttons->addWidget(cancel);
     m_start = new DialogActionButton(joiningMeeting ? S::Meeting::joinAndTakeNotes() : S::App::startTakingNotes(),
                                      ButtonRole::none, this);
@@ -157,7 +201,7 @@ MeetingConsentReminder::MeetingConsentReminder(QWidget *parent) : QWidget(parent
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     auto *line = new QLabel(S::App::rememberToGetEveryonesConsent(), this);
-    line->setFont(Typography::font(11));
+    line->setFont(contrastFont(ContrastTextStyle::metadata));
     row->addWidget(line);
     auto *info = new RowActionButton(QStringLiteral("info.circle"), S::App::viewConsentMessage(), this);
     info->setObjectName(QStringLiteral("ostrel.meeting.consent.reminder.info"));

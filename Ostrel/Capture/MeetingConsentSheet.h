@@ -15,6 +15,7 @@ class QLabel;
 
 namespace ostrel {
 class DialogActionButton;
+class QuietActionButton;
 }
 
 namespace ostrel::capture {
@@ -32,6 +33,7 @@ public:
     void copyMessage();
     bool copied() const { return m_copied; }
     bool copyFailed() const { return m_copyFailed; }
+    QuietActionButton *copyButton() const { return m_copy; }
 
 private:
     void refresh();
@@ -40,7 +42,7 @@ private:
     bool m_copied = false;
     bool m_copyFailed = false;
     QTimer m_reset;
-    DialogActionButton *m_copy;
+    QuietActionButton *m_copy;
     QLabel *m_confirmation;
     QLabel *m_failure;
 };

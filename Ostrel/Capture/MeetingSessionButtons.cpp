@@ -2,10 +2,12 @@
 
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
@@ -165,6 +167,7 @@ MeetingSessionHeaderButton::MeetingSessionHeaderButton(const MeetingSessionStatu
     setToolTip(S::App::openMeeting());
     setAccessibleName(status.title + QStringLiteral(", ") + S::App::openMeeting());
     setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
     const Appearance appearance = Environment::appearance(parent ? parent : this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(6, 4, 6, 4);
@@ -214,17 +217,31 @@ bool MeetingSessionHeaderButton::event(QEvent *event)
     return QAbstractButton::event(event);
 }
 
+void MeetingSessionHeaderButton::keyPressEvent(QKeyEvent *event)
+{
+    const bool presses = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (presses && event->modifiers() == Qt::NoModifier && isEnabled()) {
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void MeetingSessionHeaderButton::paintEvent(QPaintEvent *)
 {
-    if (!underMouse() && !isDown())
-        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = SystemColors::color(SystemColor::label, Environment::appearance(this));
-    fill.setAlphaF(isDown() ? 0.1 : 0.06);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 6, 6);
-    painter.fillPath(shape, fill);
+    if (underMouse() || isDown()) {
+        QColor fill = SystemColors::color(SystemColor::label, Environment::appearance(this));
+        fill.setAlphaF(isDown() ? 0.1 : 0.06);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 6, 6);
+        painter.fillPath(shape, fill);
+    }
+    if (hasFocus())
+        FocusRing::paint(painter, this, QRectF(rect()), 6);
 }
 
 } // namespace ostrel::capture

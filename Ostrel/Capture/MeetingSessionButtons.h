@@ -73,6 +73,8 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool event(QEvent *event) override;
+    // Return and Enter open the meeting as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 } // namespace ostrel::capture

@@ -3,6 +3,7 @@
 #include "Ostrel/Design/ButtonStyles.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -75,6 +76,7 @@ MeetingSessionControl::MeetingSessionControl(Placement placement, QWidget *paren
     setToolTip(S::App::meetingStatusAndControls());
     setAccessibleName(S::App::meetingStatusAndControls());
     setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(placement == Placement::toolbar ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, [this] { requestPresented(!m_presented); });
 }
@@ -133,12 +135,18 @@ void MeetingSessionControl::paintEvent(QPaintEvent *)
             painter.fillPath(shape, spec.darkening);
         if (spec.border && spec.borderWidth > 0)
             painter.strokePath(shape, QPen(*spec.border, spec.borderWidth));
-    } else if (underMouse() || isDown()) {
-        QColor fill = label;
-        fill.setAlphaF(isDown() ? 0.1 : 0.06);
-        QPainterPath shape;
-        shape.addRoundedRect(bounds, 6, 6);
-        painter.fillPath(shape, fill);
+        if (hasFocus())
+            FocusRing::paint(painter, this, bounds, spec.cornerRadius);
+    } else {
+        if (underMouse() || isDown()) {
+            QColor fill = label;
+            fill.setAlphaF(isDown() ? 0.1 : 0.06);
+            QPainterPath shape;
+            shape.addRoundedRect(bounds, 6, 6);
+            painter.fillPath(shape, fill);
+        }
+        if (hasFocus())
+            FocusRing::paint(painter, this, bounds, 6);
     }
     const double padding = m_placement == Placement::toolbar ? 8 : 12;
     const double spacing = m_placement == Placement::toolbar ? 7 : 8;
@@ -168,6 +176,18 @@ void MeetingSessionControl::paintEvent(QPaintEvent *)
     const QString arrow = m_placement == Placement::toolbar ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right");
     const double arrowX = m_placement == Placement::toolbar ? std::min(x, bounds.width() - padding - chevron) : bounds.width() - padding - chevron;
     painter.drawPixmap(QRectF(arrowX, mid - chevron / 2, chevron, chevron), Icons::pixmap(arrow, int(chevron), muted, false, dpr), QRectF());
+}
+
+void MeetingSessionControl::keyPressEvent(QKeyEvent *event)
+{
+    const bool presses = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (presses && event->modifiers() == Qt::NoModifier && isEnabled()) {
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void MeetingSessionControl::requestPresented(bool presented)

@@ -45,6 +45,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Return and Enter open or close the popover as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

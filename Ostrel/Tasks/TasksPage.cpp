@@ -279,7 +279,7 @@ void TasksPage::buildListNotices(QWidget *column, QVBoxLayout *v)
     m_reschedule->hide();
     v->addWidget(m_reschedule, 0, Qt::AlignLeft);
     connect(m_reschedule, &QPushButton::clicked, this, [this] {
-        const int count = int(m_model->overdueRows().size());
+        const int count = int(m_model->shownRows().overdueRows().size());
         auto *box = new AppDialogPresentation(Strings::App::moveOverdueDeadlinesToToday(), true, false, this);
         box->setObjectName(QStringLiteral("tasks.overdue.confirm"));
         box->setMessageText(QStringLiteral("Move %1 overdue deadlines to today. You can undo the change.").arg(count));
@@ -342,7 +342,7 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
         m_rows,
         [this] {
             QVariantList ids;
-            for (const QString &id : m_model->visibleRowIDs())
+            for (const QString &id : m_model->shownRows().visibleRowIDs())
                 ids << id;
             return ids;
         },
@@ -816,7 +816,7 @@ void TasksPage::render()
     renderToast();
     {
         const bool today = m_model->selection() && m_model->selection()->kind == TasksPageModel::ListSelection::Kind::today;
-        const int overdue = today && m_model->showOverdue() ? int(m_model->overdueRows().size()) : 0;
+        const int overdue = today && m_model->showOverdue() ? int(m_model->shownRows().overdueRows().size()) : 0;
         m_reschedule->setText(Strings::Tasks::rescheduleOverdueToTodayText(overdue));
         m_reschedule->setVisible(overdue > 0);
         m_reschedule->setEnabled(!m_model->commands().reschedulingOverdue());

@@ -115,6 +115,7 @@ TEST_F(Completions, KeepsOnlyTheLastAnnouncedAndNothingUnreadBeyondThem)
 
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 
 namespace ostrel::capture {
 namespace {
@@ -173,6 +174,55 @@ TEST_F(Completions, TheOverlayShowsOnlyInAppNoticesAndObserversMarkTheOpenMeetin
     observers.setRevealID(QStringLiteral("m9"));
     observers.appear();
     EXPECT_EQ(revealed, (QStringList{"m9", "m9"}));
+}
+
+// Delivered away from the window, the notice shows in its floating panel as the notification
+// card: headline, title, "Open notes" and the close button, with the countdown bar running down.
+TEST_F(Completions, ThePanelShowsTheNoticeAsANotificationCard)
+{
+    auto center = make();
+    center->noticeMilliseconds = 60000;
+    installCompletionPanel(*center);
+    const auto panel = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QStringLiteral("ostrel.meeting.completion.panel") && w->isVisible())
+                return w;
+        return static_cast<QWidget *>(nullptr);
+    };
+    center->deliver("m1", "Design review");
+    QWidget *window = panel();
+    ASSERT_TRUE(window);
+    auto *card = window->findChild<NotificationCard *>(QStringLiteral("ostrel.meeting.completion.notice"));
+    ASSERT_NE(card, nullptr) << "the panel holds no notification card";
+    EXPECT_EQ(card->presentation(), NotificationCardPresentation::screenLevel);
+    EXPECT_EQ(card->content(), completionCardContent(*center->current()));
+    EXPECT_EQ(card->content().headline, QStringLiteral("Your notes are ready"));
+    EXPECT_EQ(card->content().context, QStringLiteral("Design review"));
+    EXPECT_GT(card->progressFraction(), 0.9);
+    const double first = card->progressFraction();
+    runEventsFor(250);
+    EXPECT_LT(card->progressFraction(), first);
+    auto *open = card->findChild<QAbstractButton *>(QStringLiteral("notification.primary"));
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->accessibleName(), QStringLiteral("Open notes"));
+    open->click();
+    runEventsFor(30);
+    EXPECT_EQ(opened, QStringList{"m1"});
+    EXPECT_FALSE(center->current());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(panel());
+
+    center->deliver("m2", "Retro");
+    window = panel();
+    ASSERT_TRUE(window);
+    card = window->findChild<NotificationCard *>(QStringLiteral("ostrel.meeting.completion.notice"));
+    ASSERT_NE(card, nullptr);
+    Q_EMIT card->closeRequested();
+    runEventsFor(30);
+    EXPECT_FALSE(center->current());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(panel());
+    EXPECT_EQ(opened, QStringList{"m1"});
 }
 
 TEST_F(Completions, UnderTheWindowsFeedbackCardsTheNoticeJoinsTheirStack)

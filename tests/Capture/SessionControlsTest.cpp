@@ -7,6 +7,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -299,6 +301,52 @@ TEST_F(SessionPopover, TheControlOpensThePopoverAndClosesItBeforeNavigating)
     sidebar.setStatus(status(Kind::preparation));
     EXPECT_EQ(sidebar.objectName(), QStringLiteral("ostrel.meeting.sidebar.controls"));
     EXPECT_GE(sidebar.sizeHint().height(), 38);
+}
+
+// The control and the popover's header are reached with Tab, pressed with Return and show a
+// focus ring while they have the keyboard.
+TEST_F(SessionPopover, TheControlAndTheHeaderTakeTheKeyboard)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = new QLineEdit(&window);
+    layout->addWidget(before);
+    auto *toolbar = new MeetingSessionControl(MeetingSessionControl::Placement::toolbar, &window);
+    auto *sidebar = new MeetingSessionControl(MeetingSessionControl::Placement::sidebar, &window);
+    layout->addWidget(toolbar);
+    layout->addWidget(sidebar);
+    MeetingSessionActions a = actions();
+    for (MeetingSessionControl *control : {toolbar, sidebar}) {
+        control->setDefaults(&defaults);
+        control->setActions(a);
+        control->setStatus(status(Kind::capture));
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    before->setFocus(Qt::OtherFocusReason);
+    for (MeetingSessionControl *control : {toolbar, sidebar}) {
+        const QString which = control->objectName();
+        EXPECT_TRUE(control->focusPolicy() & Qt::TabFocus) << which.toStdString();
+        const QImage plain = control->grab().toImage();
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus()) << which.toStdString();
+        EXPECT_NE(control->grab().toImage(), plain) << which.toStdString() << " shows no focus ring";
+
+        QTest::keyClick(control, Qt::Key_Return);
+        ASSERT_TRUE(control->presented()) << which.toStdString();
+        auto *header = shown<QAbstractButton>(control->popover(), QStringLiteral("ostrel.meeting.status.open"));
+        ASSERT_TRUE(header);
+        EXPECT_TRUE(header->focusPolicy() & Qt::TabFocus);
+        const QImage unfocused = header->grab().toImage();
+        header->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(header->hasFocus());
+        EXPECT_NE(header->grab().toImage(), unfocused) << "the header shows no focus ring";
+        QTest::keyClick(header, Qt::Key_Return);
+        EXPECT_FALSE(control->presented()) << which.toStdString();
+        settle();
+    }
+    EXPECT_EQ(calls, (std::vector<QString>{"open", "open"}));
 }
 
 } // namespace

@@ -335,6 +335,15 @@ void UpcomingMeetingDetail::render()
     const UpcomingPreparationNotes &n = *m_notes;
     m_recordedMeeting = m_event && m_actions.recordedMeeting && m_actions.openRecordedMeeting ? m_actions.recordedMeeting(*m_event)
                                                                                             : std::nullopt;
+    // A recording ended while the event stayed open: what the service said before it is stale,
+    // so the event is asked about again once the captures here are gone (a sign-out and in).
+    if (m_recordedMeeting && m_event) {
+        const QString hereKey = serviceLookupKey(*m_event, true);
+        if (hereKey != m_serviceLookupKey) {
+            m_serviceLookupKey = hereKey;
+            m_serviceRecordedMeeting.reset();
+        }
+    }
     if (!m_recordedMeeting && m_actions.openRecordedMeeting)
         m_recordedMeeting = m_serviceRecordedMeeting;
     if (m_recordedMeeting) {
@@ -402,7 +411,7 @@ void UpcomingMeetingDetail::show(const UpcomingEvent &event, bool saved, Date no
     // Asked again once the captures here stop knowing the event (a sign-out and in of the same
     // account): the answer read before its recording existed is stale by then.
     const bool knownHere = m_actions.recordedMeeting && m_actions.recordedMeeting(event);
-    const QString lookupKey = owner.value_or(QString()) + QLatin1Char(':') + event.id() + (knownHere ? QStringLiteral(":here") : QString());
+    const QString lookupKey = serviceLookupKey(event, knownHere);
     if (lookupKey != m_serviceLookupKey) {
         m_serviceLookupKey = lookupKey;
         m_serviceRecordedMeeting.reset();
@@ -422,6 +431,12 @@ void UpcomingMeetingDetail::show(const UpcomingEvent &event, bool saved, Date no
             m_history->refresh();
     }
     renderHistory();
+}
+
+QString UpcomingMeetingDetail::serviceLookupKey(const UpcomingEvent &event, bool knownHere) const
+{
+    const std::optional<QString> owner = m_actions.accountUserID ? m_actions.accountUserID() : std::nullopt;
+    return owner.value_or(QString()) + QLatin1Char(':') + event.id() + (knownHere ? QStringLiteral(":here") : QString());
 }
 
 void UpcomingMeetingDetail::lookUpRecordedMeeting(const UpcomingEvent &event, const std::optional<QString> &owner)

@@ -79,6 +79,9 @@ private:
     void applyAgendaInsert();
     void renderHistory();
     void renderScroll();
+    // The account, the event, and whether captures stored here know it: a service answer stands
+    // while these stay the same.
+    QString serviceLookupKey(const UpcomingEvent &event, bool knownHere) const;
     void lookUpRecordedMeeting(const UpcomingEvent &event, const std::optional<QString> &owner);
     static QCoro::Task<> awaitRecordedMeeting(QPointer<UpcomingMeetingDetail> self, QString key,
                                               QCoro::Task<std::optional<QString>> lookup);

@@ -676,4 +676,26 @@ TEST(UpcomingMeetingDetail, AnEventTheServiceRecordedOpensItsMeetingWithoutACapt
     again.show(fresh, false, kNow);
     ASSERT_TRUE(QTest::qWaitFor([&] { return take->text() == QStringLiteral("View meeting"); }, 2000)) << take->text().toStdString();
     EXPECT_EQ(answers, 2);
+
+    // The same in one window as a person does it: the recording ends while its event stays open
+    // (the page only says that a capture ended; the event is not shown again), then the sign-out
+    // and in show it again.
+    answers = 0;
+    here.reset();
+    UpcomingMeetingDetail window(later);
+    window.resize(420, 300);
+    window.QWidget::show();
+    auto *windowTake = window.findChild<QPushButton *>(QStringLiteral("ostrel.meeting.upcoming.take-notes"));
+    ASSERT_TRUE(windowTake);
+    window.show(fresh, false, kNow);
+    QTest::qWait(50);
+    ASSERT_EQ(answers, 1);
+    here = QStringLiteral("M9");
+    window.refreshTakeNotes();
+    EXPECT_EQ(windowTake->text(), QStringLiteral("View meeting"));
+    here.reset();
+    window.show(fresh, false, kNow);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windowTake->text() == QStringLiteral("View meeting"); }, 2000))
+        << windowTake->text().toStdString();
+    EXPECT_EQ(answers, 2);
 }

@@ -92,6 +92,8 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     content: "",
     editable: true,
     editorProps: {
+      // A screen reader meets one multi-line text field (its name comes from the host).
+      attributes: { role: "textbox", "aria-multiline": "true" },
       handleKeyDown: (_view, event) => linkKey(event) || slashKey(event),
       handleDOMEvents: {
         mousedown: (_view, event) => {
@@ -558,6 +560,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
       return;
     }
     tagRow.hidden = false;
+    tagRow.setAttribute("role", "group");
     tagRow.setAttribute("aria-label", tags.title);
     for (const tag of tags.list) {
       const chip = doc.createElement("span");
@@ -577,6 +580,8 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     const add = doc.createElement("button");
     add.className = "tag-add";
     add.textContent = "+ " + tags.addLabel;
+    // Heard as its words, without the plus drawn before them.
+    add.setAttribute("aria-label", tags.addLabel);
     add.addEventListener("click", () => post({ type: "editNoteTags", anchor: rectOf(add), gen }));
     tagRow.append(add);
     if (tags.suggestLabel != null) {
@@ -687,6 +692,12 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     setPlaceholder: (title: string, body: string) => {
       placeholders = { title: String(title ?? ""), body: String(body ?? "") };
       editor.view.dispatch(editor.state.tr.setMeta("placeholder", true));
+    },
+    // What the host calls the text ("Note", "My notes"): the text field's name.
+    setAccessibleName: (name: string) => {
+      const text = String(name ?? "");
+      if (text) editor.view.dom.setAttribute("aria-label", text);
+      else editor.view.dom.removeAttribute("aria-label");
     },
     setEditable: (editable: boolean) => {
       editor.setEditable(!!editable, false);

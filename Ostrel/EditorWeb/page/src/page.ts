@@ -416,7 +416,8 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     return checklistItemsIn(from, to);
   }
   function decoratePromotions() {
-    const items = surface.querySelectorAll("li[data-type='taskItem']");
+    // The checklist's node view draws its items as plain rows of their list.
+    const items = surface.querySelectorAll("ul[data-type='taskList'] > li");
     items.forEach((li) => {
       const text = (li.querySelector("div > p") ?? li).textContent?.trim() ?? "";
       li.classList.toggle("promoted", promoted.has(text));

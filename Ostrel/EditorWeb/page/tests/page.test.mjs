@@ -218,6 +218,21 @@ test("the text is one named multi-line text field whose checklist items are chec
   assert.deepEqual(boxes().map((b) => b.checked), [true, true]);
 });
 
+test("checklist items made tasks, or on their way, are marked, and only those", async () => {
+  const { window, page } = await makePage();
+  page.setMarkdown("- [ ] eggs\n- [ ] flour\n  - [ ] rye\n- [ ] salt", 1);
+  page.setPromotedTitles(["eggs", "rye"]);
+  page.setPendingPromotions(["salt"]);
+  const marks = () => [...window.document.querySelectorAll(".ProseMirror li")].map((li) =>
+    `${li.querySelector("p").textContent}:${li.classList.contains("promoted") ? "promoted" : li.classList.contains("promotion-pending") ? "pending" : "-"}`);
+  assert.deepEqual(marks(), ["eggs:promoted", "flour:-", "rye:promoted", "salt:pending"]);
+  // An edit marks again by the items' new words.
+  page.editor.commands.insertContentAt(3, "X");
+  assert.deepEqual(marks(), ["Xeggs:-", "flour:-", "rye:promoted", "salt:pending"]);
+  page.setPromotedTitles([]);
+  assert.deepEqual(marks(), ["Xeggs:-", "flour:-", "rye:-", "salt:pending"]);
+});
+
 test("inline writing: a request goes out, its rewrite applies once and undoes", async () => {
   const { page, take } = await makePage();
   page.setMarkdown("rough text here", 7);

@@ -183,7 +183,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     } finally {
       applying = false;
     }
-    decoratePromotions();
+    decorateChecklists();
     lastHeight = -1;
     reportHeight();
   }
@@ -196,7 +196,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
       changeTimer = null;
       if (at == gen) post({ type: "change", markdown: markdown(), gen, doc: docID });
     }, changeDelayMs);
-    decoratePromotions();
+    decorateChecklists();
     reportHeight();
     linkQueryUpdate();
     slashQueryUpdate();
@@ -415,13 +415,18 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     const { from, to } = editor.state.selection;
     return checklistItemsIn(from, to);
   }
-  function decoratePromotions() {
+  function decorateChecklists() {
     // The checklist's node view draws its items as plain rows of their list.
     const items = surface.querySelectorAll("ul[data-type='taskList'] > li");
     items.forEach((li) => {
       const text = (li.querySelector("div > p") ?? li).textContent?.trim() ?? "";
       li.classList.toggle("promoted", promoted.has(text));
       li.classList.toggle("promotion-pending", pending.has(text));
+      // The node view names its check box by the item's text when it is made and keeps that name
+      // as the item is typed: the name follows the item's own line.
+      const box = li.querySelector(":scope > label > input[type='checkbox']");
+      const name = `Task item checkbox for ${text || "empty task item"}`;
+      if (box && box.getAttribute("aria-label") != name) box.setAttribute("aria-label", name);
     });
   }
 
@@ -714,11 +719,11 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     },
     setPromotedTitles: (titles: string[]) => {
       promoted = new Set(titles ?? []);
-      decoratePromotions();
+      decorateChecklists();
     },
     setPendingPromotions: (titles: string[]) => {
       pending = new Set(titles ?? []);
-      decoratePromotions();
+      decorateChecklists();
     },
     setPromoteEnabled: (enabled: boolean) => {
       promoteEnabled = !!enabled;

@@ -208,6 +208,16 @@ test("the text is one named multi-line text field whose checklist items are chec
   const boxes = () => [...window.document.querySelectorAll("ul[data-type='taskList'] input[type='checkbox']")];
   assert.deepEqual(boxes().map((b) => b.checked), [false, true]);
   assert.deepEqual(boxes().map((b) => b.getAttribute("aria-label")), ["Task item checkbox for eggs", "Task item checkbox for flour"]);
+  // The names follow what is typed into the items, and name an item by its own line.
+  page.setMarkdown("- [ ] \n- [x] flour\n  - [ ] rye", 4);
+  page.editor.commands.insertContentAt(3, "milk");
+  assert.deepEqual(boxes().map((b) => b.getAttribute("aria-label")),
+    ["Task item checkbox for milk", "Task item checkbox for flour", "Task item checkbox for rye"]);
+  const fresh = await makePage();
+  fresh.page.setMarkdown("- [ ] \n- [x] flour\n  - [ ] rye", 1);
+  fresh.page.editor.commands.insertContentAt(3, "milk");
+  assert.deepEqual([...fresh.window.document.querySelectorAll("ul[data-type='taskList'] input")].map((b) => b.getAttribute("aria-label")),
+    ["Task item checkbox for milk", "Task item checkbox for flour", "Task item checkbox for rye"]);
   // The state follows the document.
   page.editor.commands.command(({ tr }) => {
     let at = -1;
@@ -215,7 +225,7 @@ test("the text is one named multi-line text field whose checklist items are chec
     tr.setNodeMarkup(at, undefined, { checked: true });
     return true;
   });
-  assert.deepEqual(boxes().map((b) => b.checked), [true, true]);
+  assert.deepEqual(boxes().map((b) => b.checked), [true, true, false]);
 });
 
 test("checklist items made tasks, or on their way, are marked, and only those", async () => {

@@ -14,6 +14,7 @@
 #include "Ostrel/Design/MnemonicText.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Shell/SearchFields.h"
+#include "Ostrel/Shell/SidebarControls.h"
 #include "Ostrel/Shell/SortCommands.h"
 #include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
@@ -129,6 +130,17 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
 
     m_sidebar = new TasksSidebar(m_model.get(), defaults, this);
     connect(m_sidebar, &TasksSidebar::renderRequested, this, &TasksPage::scheduleRender);
+    // The page's own header spans the sidebar's column above its entries.
+    m_sidebarColumn = new QWidget(this);
+    m_sidebarColumn->setObjectName(QStringLiteral("tasks.sidebar.column"));
+    auto *sideColumn = new QVBoxLayout(m_sidebarColumn);
+    sideColumn->setContentsMargins(0, 0, 0, 0);
+    sideColumn->setSpacing(0);
+    auto *sideHeader = new AppSidebarHeader(Strings::Tasks::tasks(), SidebarHeaderRole::app, true, {}, Strings::Notes::backToNotes(),
+                                            HeaderActionStyle::subtleSolid, m_sidebarColumn);
+    sideHeader->titleLabel()->setObjectName(QStringLiteral("tasks.sidebar.title"));
+    sideColumn->addWidget(sideHeader);
+    sideColumn->addWidget(m_sidebar, 1);
 
     auto *column = new QWidget(this);
     m_listColumn = column;
@@ -139,7 +151,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     buildListNotices(column, v);
     buildRowList(column, v);
     buildEmptyState(column, v);
-    AppSurface::apply(m_sidebar, AppSurfaceRole::navigationSidebar);
+    AppSurface::apply(m_sidebarColumn, AppSurfaceRole::navigationSidebar);
     AppSurface::apply(column, AppSurfaceRole::sidebar);
     buildToastAndUndo();
     buildDetailColumn();
@@ -881,7 +893,7 @@ void TasksPage::layoutRow()
     c.inspector = [this] { return m_detailColumn; };
     app::AppSections::Sidebar sidebar;
     sidebar.presented = !collapsed;
-    sidebar.make = [this] { return static_cast<QWidget *>(m_sidebar); };
+    sidebar.make = [this] { return m_sidebarColumn; };
     sidebar.minimumWidth = calendarChosen ? 220 : 188;
     sidebar.maximumWidth = QWIDGETSIZE_MAX;
     sidebar.preferredWidth = 220;

@@ -18,6 +18,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -256,6 +257,13 @@ void DuePickerPopover::clearDue()
 
 void DuePickerPopover::rebuild()
 {
+    // The keys stay on the control they were on (a day, a tile, a row), drawn anew below.
+    QString focusedName;
+    QString focusedObject;
+    if (QWidget *focused = QApplication::focusWidget(); focused && m_content && m_content->isAncestorOf(focused)) {
+        focusedName = focused->accessibleName();
+        focusedObject = focused->objectName();
+    }
     if (m_content)
         m_content->deleteLater();
     m_dueRow = m_startRow = m_timeRow = nullptr;
@@ -276,6 +284,16 @@ void DuePickerPopover::rebuild()
     addReminderSection(body);
     addApplyButton(body, appearance);
     adjustSize();
+    if (!focusedName.isEmpty() || !focusedObject.isEmpty()) {
+        // Shown now rather than by the layout's later pass: a hidden control takes no focus.
+        if (isVisible())
+            m_content->show();
+        for (QWidget *control : m_content->findChildren<QWidget *>())
+            if (control->focusPolicy() != Qt::NoFocus && control->accessibleName() == focusedName && control->objectName() == focusedObject) {
+                control->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+    }
 }
 
 // Quick dates.

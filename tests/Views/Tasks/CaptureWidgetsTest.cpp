@@ -186,6 +186,10 @@ TEST(DuePickerPopoverWidget, GridDaysReadAsSelectedAndAreChosenWithReturn)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(read(QStringLiteral("Thursday, May 21, 2026")), QStringLiteral("button, selected"));
     EXPECT_EQ(read(QStringLiteral("Wednesday, May 20, 2026")), QStringLiteral("button"));
+    // The grid is drawn anew for the choice; the keys stay on the chosen day.
+    QAbstractButton *chosen = day(QStringLiteral("Thursday, May 21, 2026"));
+    ASSERT_TRUE(chosen);
+    EXPECT_TRUE(chosen->hasFocus());
 }
 
 TEST(CaptureViewWidget, TypingShowsChipsAndTabSwitchesToNote)

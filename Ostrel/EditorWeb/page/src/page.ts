@@ -487,6 +487,27 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     }
   });
 
+  // A checklist box pressed from the keyboard (Space) keeps the keyboard: the node view's own
+  // handler would put it back into the text at the caret left there, where the next key lands.
+  surface.addEventListener("click", (event) => {
+    const box = event.target as HTMLElement | null;
+    if (!box || box.tagName != "INPUT" || (box as HTMLInputElement).type != "checkbox" || (event as MouseEvent).detail != 0) return;
+    const item = box.closest("li");
+    if (!item || !editor.isEditable) return;
+    // No change event: the box shows the document's state once the item is changed.
+    event.preventDefault();
+    setTimeout(() => {
+      let at = -1;
+      editor.state.doc.descendants((node, pos) => {
+        if (at < 0 && node.type.name == "taskItem" && editor.view.nodeDOM(pos) == item) at = pos;
+        return at < 0;
+      });
+      const node = at < 0 ? null : editor.state.doc.nodeAt(at);
+      if (!node) return;
+      editor.view.dispatch(editor.state.tr.setNodeMarkup(at, undefined, { ...node.attrs, checked: !node.attrs.checked }));
+    }, 0);
+  }, true);
+
   // Alt+F10 moves the keyboard into the selection toolbar (shown by the host).
   surface.addEventListener("keydown", (event) => {
     caret.restart();

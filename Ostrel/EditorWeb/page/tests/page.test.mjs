@@ -228,6 +228,36 @@ test("the text is one named multi-line text field whose checklist items are chec
   assert.deepEqual(boxes().map((b) => b.checked), [true, true, false]);
 });
 
+test("a checklist box pressed from the keyboard checks its item and keeps the keyboard", async () => {
+  const { window, page } = await makePage();
+  page.setMarkdown("Title\n\n- [ ] eggs\n- [ ] flour", 1);
+  page.editor.commands.focus("start");
+  const boxes = () => [...window.document.querySelectorAll("ul[data-type='taskList'] input[type='checkbox']")];
+  const second = boxes()[1];
+  // The editor takes a first focus inside it back into the text a moment later here, which the
+  // engine does not: the box is focused again after it.
+  second.focus();
+  await settle(30);
+  second.focus();
+  assert.equal(window.document.activeElement, second);
+  // Space on a focused check box: a click with no pointer behind it.
+  second.dispatchEvent(new window.MouseEvent("click", { bubbles: true, cancelable: true, detail: 0 }));
+  await settle(20);
+  assert.equal(page.markdown(), "Title\n\n- [ ] eggs\n- [x] flour");
+  assert.deepEqual(boxes().map((b) => b.checked), [false, true]);
+  assert.equal(window.document.activeElement, boxes()[1], "the keyboard went back into the text");
+  second.dispatchEvent(new window.MouseEvent("click", { bubbles: true, cancelable: true, detail: 0 }));
+  await settle(20);
+  assert.equal(page.markdown(), "Title\n\n- [ ] eggs\n- [ ] flour");
+  assert.equal(window.document.activeElement, boxes()[1]);
+  // A read-only page changes nothing.
+  page.setEditable(false);
+  boxes()[0].dispatchEvent(new window.MouseEvent("click", { bubbles: true, cancelable: true, detail: 0 }));
+  await settle(20);
+  assert.equal(page.markdown(), "Title\n\n- [ ] eggs\n- [ ] flour");
+  assert.deepEqual(boxes().map((b) => b.checked), [false, false]);
+});
+
 test("checklist items made tasks, or on their way, are marked, and only those", async () => {
   const { window, page } = await makePage();
   page.setMarkdown("- [ ] eggs\n- [ ] flour\n  - [ ] rye\n- [ ] salt", 1);

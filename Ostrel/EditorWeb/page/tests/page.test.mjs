@@ -204,12 +204,25 @@ test("the text is one named multi-line text field whose checklist items are chec
   page.setAccessibleName("");
   assert.equal(box.hasAttribute("aria-label"), false);
 
-  page.setMarkdown("- [ ] eggs\n- [x] flour", 3);
+  // A note's first line, drawn as its title, is heard as a heading; a heading stays one.
+  page.setTitleFirst(true);
+  page.setMarkdown("Groceries\n\nfor the week", 3);
+  const blocks = () => [...box.children].map((b) => `${b.tagName}:${b.getAttribute("role") ?? ""}:${b.getAttribute("aria-level") ?? ""}`);
+  assert.deepEqual(blocks(), ["P:heading:1", "P::"]);
+  page.editor.commands.insertContentAt(1, "Weekly ");
+  assert.deepEqual(blocks(), ["P:heading:1", "P::"]);
+  page.setMarkdown("# Groceries\n\nfor the week", 4);
+  assert.deepEqual(blocks(), ["H1::", "P::"]);
+  page.setTitleFirst(false);
+  page.setMarkdown("Groceries\n\nfor the week", 5);
+  assert.deepEqual(blocks(), ["P::", "P::"]);
+
+  page.setMarkdown("- [ ] eggs\n- [x] flour", 6);
   const boxes = () => [...window.document.querySelectorAll("ul[data-type='taskList'] input[type='checkbox']")];
   assert.deepEqual(boxes().map((b) => b.checked), [false, true]);
   assert.deepEqual(boxes().map((b) => b.getAttribute("aria-label")), ["Task item checkbox for eggs", "Task item checkbox for flour"]);
   // The names follow what is typed into the items, and name an item by its own line.
-  page.setMarkdown("- [ ] \n- [x] flour\n  - [ ] rye", 4);
+  page.setMarkdown("- [ ] \n- [x] flour\n  - [ ] rye", 7);
   page.editor.commands.insertContentAt(3, "milk");
   assert.deepEqual(boxes().map((b) => b.getAttribute("aria-label")),
     ["Task item checkbox for milk", "Task item checkbox for flour", "Task item checkbox for rye"]);

@@ -130,20 +130,26 @@ void EditorInlineWriting::start(const QString &requestJSON)
     const QJsonDocument document = QJsonDocument::fromJson(requestJSON.toUtf8());
     const QJsonObject body = document.object();
     const QJsonValue id = body.value(QLatin1String("id")), action = body.value(QLatin1String("action")), text = body.value(QLatin1String("text"));
+    // The page dims the editor when it sends a request: one not taken is answered at once, so
+    // the dimming ends and typing goes on.
+    const auto decline = [this, &id] {
+        if (m_context.view())
+            m_context.call(QStringLiteral("completeInlineWriting"), {EditorScript::jsonString(id.toString()), QStringLiteral("null")});
+    };
     if (!document.isObject() || !id.isString() || !action.isString() || !text.isString())
-        return;
+        return decline();
     const std::optional<EditorDesired> &desired = m_context.desired();
     if (!desired || !desired->editable || desired->isSecure)
-        return;
+        return decline();
     if (!desired->allowsRemoteRequests && !m_context.transform())
-        return;
+        return decline();
     if (!desired->aiActionIDs.contains(action.toString()) || !AIWritingActions::fromRawValue(action.toString()))
-        return;
+        return decline();
     if (text.toString().trimmed().isEmpty() || !m_context.view())
-        return;
+        return decline();
     const QPointer<ActionFeedbackStore> feedback = m_context.feedback();
     if (!feedback || !feedback->owner())
-        return;
+        return decline();
 
     if (m_task)
         m_task->cancel();   // a replaced request is cancelled, never awaited
@@ -186,9 +192,12 @@ QCoro::Task<> EditorInlineWriting::run(QPointer<EditorInlineWriting> self, Reque
     const std::optional<AIWritingAction> known = AIWritingActions::fromRawValue(request.action);
     const QString title = known ? AIWritingActions::title(*known) : request.action;
 
+    bool dropped = false;
     if (!failure) {
         const bool deliverable = self->isCurrent(request) && self->allowed() && request.feedback
                                  && request.feedback->owner() == request.owner;
+        // Not delivered while still the page's request: the page drops it and stops waiting.
+        dropped = !deliverable;
         if (deliverable && self->m_context.view()) {
             QPointer<EditorPageView> view = self->m_context.view();
             const QVariant applied = co_await view->evaluateAwaited(completeScript(request.id, rewritten));
@@ -200,12 +209,12 @@ QCoro::Task<> EditorInlineWriting::run(QPointer<EditorInlineWriting> self, Reque
                 self->showCard(request, appliedCard(title), true);
         }
     }
-    if (failure && self->isCurrent(request) && self->m_context.view()) {
+    if ((failure || dropped) && self->isCurrent(request) && self->m_context.view()) {
         QPointer<EditorPageView> view = self->m_context.view();
         co_await view->evaluateAwaited(completeScript(request.id, std::nullopt));
         if (!self)
             co_return;
-        if (!FriendlyError::isCancellation(failure))
+        if (failure && !FriendlyError::isCancellation(failure))
             self->showCard(request, failureCard(failure), false);
     }
     if (self && self->m_id == request.id) {

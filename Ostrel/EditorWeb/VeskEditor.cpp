@@ -1,7 +1,9 @@
 #include "Ostrel/EditorWeb/VeskEditor.h"
 
+#include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Strings/Strings.h"
 
+#include "Ostrel/Design/ActionFeedbackHost.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/MediaModule.h"
@@ -22,6 +24,10 @@ namespace ostrel {
 EditorServices VeskEditor::standardServices()
 {
     EditorServices s = EditorServices::standard();
+    s.aiTransform = [](QString action, QString text, std::optional<QString> noteID) -> QCoro::Task<QString> {
+        const ServerClient client;
+        co_return co_await client.aiTransform(std::move(action), std::move(text), std::move(noteID));
+    };
     s.imageText = [](QByteArray data) { return MediaModule::textInImage(std::move(data)); };
     s.pdfText = [](QByteArray data) { return MediaModule::textInPDF(std::move(data)); };
     s.chooseFiles = [](QString kind, std::function<void(QStringList)> done) {
@@ -86,6 +92,9 @@ EditorEnvironment VeskEditor::inAppearance(EditorEnvironment environment) const
     const Appearance appearance = Environment::appearance(this);
     // The coordinator's own colour refresh reads the high-contrast flag from the view.
     m_webView->setProperty("ostrelHighContrast", appearance.highContrast);
+    // A host that names no store for inline writing's results uses its window's.
+    if (!environment.feedback)
+        environment.feedback = ActionFeedbackHost::storeFor(this);
     environment.dark = appearance.dark;
     environment.increasedContrast = appearance.highContrast || appearance.increasedContrast;
     return environment;

@@ -807,7 +807,10 @@ void NotesPage::pushEditor()
         self->renderWordCount();
     };
     inputs.imageDrop = m_editorDrop;
-    m_editor->setInputs(inputs);
+    // Inline writing reports its results (and offers their undo) in the page's own store.
+    EditorEnvironment environment;
+    environment.feedback = m_options.feedback;
+    m_editor->setInputs(inputs, environment);
 }
 
 void NotesPage::showActions()

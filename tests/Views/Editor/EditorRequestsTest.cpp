@@ -498,11 +498,17 @@ TEST(EditorInlineWriting, OneRequestAtATimeAnsweredWhileCurrent)
     ASSERT_EQ(store.entries().size(), 1u);
     EXPECT_EQ(store.entries()[0].content.headline, "Clean up applied.");
 
-    // Not offered, blank, secure: ignored without an answer.
+    // Not offered, blank, malformed: not run, and answered with null at once, so the page stops
+    // dimming the editor.
     e.page.clear();
     e.post(request("r3", "organize", "text"));
     e.post(request("r4", "cleanup", "  \n "));
+    e.post({{"type", "inlineWriting"}, {"gen", e.coordinator->generation()}, {"markdown", "{\"id\": 7}"}});
     EXPECT_FALSE(e.coordinator->inlineWriting().currentID());
+    EXPECT_EQ(e.page.callsOf("completeInlineWriting"),
+              QStringList({"window.vesk.completeInlineWriting(\"r3\", null)", "window.vesk.completeInlineWriting(\"r4\", null)",
+                           "window.vesk.completeInlineWriting(\"\", null)"}));
+    e.page.clear();
 
     // A failure while current: null to the page and a failure card.
     e.post(request("r5", "summarize", "fail"));
@@ -527,6 +533,53 @@ TEST(EditorInlineWriting, OneRequestAtATimeAnsweredWhileCurrent)
     ASSERT_EQ(e.coordinator->inlineWriting().currentID(), QString("r7"));
     e.post({{"type", "cancelInlineWriting"}, {"markdown", "other"}, {"gen", e.coordinator->generation()}});
     EXPECT_EQ(e.coordinator->inlineWriting().currentID(), QString("r7"));
+}
+
+// A request that cannot be shown or delivered (no result store, none signed in, the account
+// changed while it ran) still ends the page's wait with null, and shows no card.
+TEST(EditorInlineWriting, ARequestNotDeliveredEndsThePagesWait)
+{
+    Editor e;
+    ActionFeedbackStore store;
+    std::optional<QString> owner = "account-a";
+    store.owner = [&owner] { return owner; };
+    e.inputs.aiActionIDs = {"cleanup"};
+    int asked = 0;
+    e.services.aiTransform = [&](QString, QString text, std::optional<QString>) -> QCoro::Task<QString> {
+        ++asked;
+        QTimer timer;
+        timer.start(30);
+        co_await timer;
+        owner = "account-b";
+        co_return text.toUpper();
+    };
+    e.page.answer = [](const QString &) { return QVariant(true); };
+    e.start();
+    auto request = [&](const char *id) {
+        return QJsonObject{{"type", "inlineWriting"}, {"gen", e.coordinator->generation()},
+                           {"markdown", QString::fromUtf8(QJsonDocument(QJsonObject{{"id", id}, {"action", "cleanup"}, {"text", "words"}}).toJson())}};
+    };
+    const auto null = [](const char *id) { return QStringLiteral("window.vesk.completeInlineWriting(\"%1\", null)").arg(id); };
+
+    e.post(request("r1"));   // no store given to the editor
+    EXPECT_EQ(e.page.callsOf("completeInlineWriting"), QStringList{null("r1")});
+    owner.reset();
+    e.env.feedback = &store;
+    e.update();
+    e.post(request("r2"));   // a store with no owner: none is signed in
+    EXPECT_EQ(e.page.callsOf("completeInlineWriting").value(1), null("r2"));
+    EXPECT_EQ(asked, 0);
+
+    owner = "account-a";
+    e.post(request("r3"));   // runs; the account changes before the answer
+    ASSERT_EQ(e.coordinator->inlineWriting().currentID(), QString("r3"));
+    QTest::qWait(120);
+    drainEvents();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(e.page.callsOf("completeInlineWriting").value(2), null("r3"));
+    EXPECT_EQ(e.page.callsOf("completeInlineWriting").size(), 3);
+    EXPECT_TRUE(store.entries().empty());
+    EXPECT_FALSE(e.coordinator->inlineWriting().currentID());
 }
 
 TEST(EditorInlineWriting, UndoAfterAReloadThrowsWithoutAskingThePage)

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Window/AppSections.h"
 #include "Ostrel/App/WindowContent.h"
+#include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/ListCardDelegate.h"
@@ -268,6 +269,43 @@ TEST(NotesPageDetail, APictureDroppedBesideTheEditorGoesIntoTheNote)
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_TRUE(QTest::qWaitFor([&] { return coordinator->lastMarkdown().contains(QStringLiteral("ostrel-image://")); }, 20000))
         << coordinator->lastMarkdown().toStdString();
+}
+
+// Choosing a rewrite in a note runs it with the page's result store: the editor stops waiting
+// once it is answered (here the service cannot be reached, which the store's card says), and
+// typing goes on. A request the editor cannot take ends the wait as well.
+TEST(NotesPageDetail, InlineWritingInANoteEndsWithTheEditorUsable)
+{
+    NotesFakeService service;
+    service.add(NotesFakeService::note("a", "Alpha", 10));
+    ActionFeedbackStore store;
+    store.owner = [] { return std::optional<QString>("account-a"); };
+    NotesPage::Options options;
+    options.backend = service.backend();
+    options.feedback = &store;
+    NotesPage page(options);
+    page.resize(1100, 700);
+    page.show();
+    page.model().setSelection(QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.editor()->isVisibleTo(&page); }, 10000));
+    VeskEditorCoordinator *coordinator = page.editor()->coordinator();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->contentDocID() == "a" && !coordinator->swapInFlight(); }, 30000));
+    const auto eval = [&](const QString &script) { return runTask(page.editor()->webView()->pageView()->evaluateAwaited(script)); };
+    const QString pending = QStringLiteral("document.getElementById('editor').classList.contains('inline-writing-pending')");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.state.inlineActions.some((a) => a.id == 'cleanup')")).toBool(); }, 10000));
+
+    eval(QStringLiteral("window.vesk.chooseInlineWritingAction('cleanup')"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !store.entries().empty(); }, 10000)) << "the rewrite never reached the page's store";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !eval(pending).toBool(); }, 10000)) << "the editor stays dimmed";
+    EXPECT_FALSE(coordinator->inlineWriting().currentID());
+
+    // No one signed in: the request is not run, and the editor does not wait for it.
+    store.owner = [] { return std::optional<QString>(); };
+    eval(QStringLiteral("window.vesk.chooseInlineWritingAction('cleanup')"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !eval(pending).toBool(); }, 10000)) << "the editor stays dimmed";
+    eval(QStringLiteral("window.vesk.insertMarkdown(' typed after')"));
+    EXPECT_TRUE(runTask(coordinator->flushForHost()));
+    EXPECT_TRUE(coordinator->lastMarkdown().contains(QStringLiteral("typed after"))) << coordinator->lastMarkdown().toStdString();
 }
 
 // With nothing selected the detail invites a choice; a note that cannot be read names the likely

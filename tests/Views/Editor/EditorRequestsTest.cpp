@@ -544,6 +544,7 @@ TEST(EditorInlineWriting, ARequestNotDeliveredEndsThePagesWait)
     std::optional<QString> owner = "account-a";
     store.owner = [&owner] { return owner; };
     e.inputs.aiActionIDs = {"cleanup"};
+    e.inputs.onAIAction = [](QString) {};
     int asked = 0;
     e.services.aiTransform = [&](QString, QString text, std::optional<QString>) -> QCoro::Task<QString> {
         ++asked;

@@ -105,8 +105,8 @@ TEST(UpdateLife, Run)
     ASSERT_NO_FATAL_FAILURE(life.startRecording(takeNotes));
     ASSERT_TRUE(state.isCaptureBusy());
     EXPECT_FALSE(item->isEnabled());
-    EXPECT_TRUE(item->accessibleDescription().contains(QStringLiteral("Available after your meeting finishes")))
-        << item->accessibleDescription().toStdString();
+    // The rail shows its hint beside the item; a screen reader hears it as the description.
+    EXPECT_TRUE(item->accessibleDescription().contains(QStringLiteral("Available after your meeting finishes"))) << item->accessibleDescription().toStdString();
     item->click();
     updater.installUpdate();
     QTest::qWait(1500);

@@ -294,6 +294,8 @@ void MeetingCaptureDocument::loadNotes()
         // A capture just started: the person types their notes at once, without a click first.
         const auto current = m_services.currentJob ? m_services.currentJob() : std::nullopt;
         in.autofocus = current && current->id == job->id;
+        // What the capture carried in (its meeting's preparation) stays whole above the notes.
+        in.autofocusBelowText = in.autofocus;
         m_rich->setInputs(in);
     } else {
         m_loading = true;

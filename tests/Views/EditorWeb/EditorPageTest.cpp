@@ -427,6 +427,58 @@ TEST(EditorPage, MeetingNotesEditorHandsBackTypedTextByMeeting)
         << eval(QStringLiteral("window.vesk.markdown()")).toString().toStdString();
 }
 
+// A capture's notes start with the preparation it carried: the keys typed at once go on a line of
+// their own below it, never onto its last word (also when it ended in a space, which the text
+// loses), and the carried text alone is handed back as it came. The same when the preparation
+// comes into the notes the person already had the caret in.
+TEST(EditorPage, CarriedNotesStayWholeAboveWhatIsTyped)
+{
+    const struct {
+        const char *what;
+        QString carried;
+        bool prepended;
+        QString typedEnd;  // the end of the notes once "Figures" is typed
+    } cases[] = {
+        {"carried as the notes load", QStringLiteral("Check the budget"), false, QStringLiteral("Check the budget\n\nFigures")},
+        {"ending in a space", QStringLiteral("Ask about the budget. "), false, QStringLiteral("Ask about the budget.\n\nFigures")},
+        {"a list", QStringLiteral("- one\n- two"), false, QStringLiteral("two\n\nFigures")},
+        {"put before an empty page", QStringLiteral("Check the budget"), true, QStringLiteral("Check the budget\n\nFigures")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto commits = std::make_shared<std::vector<std::pair<QString, QString>>>();
+        MeetingNotesWebEditor notes;
+        notes.resize(720, 480);
+        MeetingNotesEditor::Inputs in;
+        in.markdown = c.prepended ? QString() : c.carried;
+        in.documentID = QStringLiteral("capture:job-1");
+        in.placeholder = QStringLiteral("Add your notes…");
+        in.saveKind = server::SaveKind::note;
+        in.autofocus = true;
+        in.autofocusBelowText = true;
+        in.onCommit = [commits](QString id, QString text) { commits->emplace_back(id, text); };
+        notes.setInputs(in);
+        notes.show();
+        VeskEditorCoordinator *coordinator = notes.editor()->coordinator();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
+        const auto eval = [&](const QString &script) { return runTask(notes.editor()->webView()->pageView()->evaluateAwaited(script)); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.editor.isFocused")).toBool(); }, 15000));
+        if (c.prepended) {
+            in.commandID = QUuid::createUuid();
+            in.commandName = QStringLiteral("prependMarkdown");
+            in.commandArgument = c.carried;
+            notes.setInputs(in);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !eval(QStringLiteral("window.vesk.markdown()")).toString().isEmpty(); }, 15000));
+        }
+        EXPECT_EQ(eval(QStringLiteral("window.vesk.markdown()")).toString(), c.carried) << "the empty line is no edit";
+        QTest::keyClicks(notes.editor()->webView()->focusProxy(), QStringLiteral("Figures"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.markdown()")).toString().endsWith(c.typedEnd); }, 30000))
+            << eval(QStringLiteral("window.vesk.markdown()")).toString().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !commits->empty() && commits->back().second.endsWith(c.typedEnd); }, 30000));
+        EXPECT_TRUE(commits->back().second.startsWith(c.carried.left(5)));
+    }
+}
+
 // In a scrolling document the meeting notes are as tall as their text: the document scrolls, not
 // a box inside it, and what follows the notes sits below their last line.
 TEST(EditorPage, MeetingNotesAreAsTallAsTheirTextInAScrollingDocument)

@@ -713,6 +713,8 @@ TEST(MeetingCaptureDocument, OnlyTheCurrentCapturesNotesTakeTheKeyboard)
         ASSERT_NE(editor, nullptr);
         ASSERT_TRUE(editor->inputs.has_value());
         EXPECT_EQ(editor->inputs->autofocus, current);
+        // The preparation it carried ("written before") stays whole above what is typed.
+        EXPECT_EQ(editor->inputs->autofocusBelowText, current);
     }
 }
 

@@ -294,8 +294,6 @@ void MeetingCaptureDocument::loadNotes()
         // A capture just started: the person types their notes at once, without a click first.
         const auto current = m_services.currentJob ? m_services.currentJob() : std::nullopt;
         in.autofocus = current && current->id == job->id;
-        // What the capture carried in (its meeting's preparation) stays whole above the notes.
-        in.autofocusBelowText = in.autofocus;
         m_rich->setInputs(in);
     } else {
         m_loading = true;
@@ -328,6 +326,8 @@ MeetingNotesEditor::Inputs MeetingCaptureDocument::notesInputs(const QString &do
     in.placeholder = captureText("Add your notes…");
     in.contentVersion = m_revision;
     in.saveKind = server::SaveKind::note;
+    // What the capture carried in (its meeting's preparation) stays whole above what is typed.
+    in.autofocusBelowText = true;
     // Typed during a call: nothing in them reaches out to another host.
     in.allowsRemoteRequests = false;
     QPointer<MeetingCaptureDocument> self(this);

@@ -713,8 +713,6 @@ TEST(MeetingCaptureDocument, OnlyTheCurrentCapturesNotesTakeTheKeyboard)
         ASSERT_NE(editor, nullptr);
         ASSERT_TRUE(editor->inputs.has_value());
         EXPECT_EQ(editor->inputs->autofocus, current);
-        // The preparation it carried ("written before") stays whole above what is typed.
-        EXPECT_EQ(editor->inputs->autofocusBelowText, current);
     }
 }
 
@@ -738,6 +736,8 @@ TEST(MeetingCaptureDocument, NotesTypedWhileTheCaptureStartsStayAndGoToItsJob)
             ASSERT_TRUE(editor && editor->inputs);
             startingDoc = editor->inputs->documentID;
             EXPECT_TRUE(editor->inputs->autofocus);
+            // The preparation that comes in stays whole above what is typed.
+            EXPECT_TRUE(editor->inputs->autofocusBelowText);
             // As the page hands back what is typed.
             b.document->commitNotes(startingDoc, QStringLiteral("Action: call Ann"));
         } else {

@@ -1,11 +1,13 @@
 #include "Ostrel/App/TopBarIcon.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Shell/RailChrome.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
@@ -26,6 +28,7 @@ TopBarIcon::TopBarIcon(const TopBarButtonSpec &spec, QWidget *parent)
     : QToolButton(parent), m_motion(new MotionProgress(this, 1))
 {
     setAutoRaise(true);
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(36, 32);
     apply(spec);
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] { QWidget::update(); });
@@ -104,6 +107,30 @@ void TopBarIcon::hideEvent(QHideEvent *event)
         m_tip->hide();
 }
 
+void TopBarIcon::keyPressEvent(QKeyEvent *event)
+{
+    const bool presses = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (presses && event->modifiers() == Qt::NoModifier && isEnabled()) {
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    }
+    QToolButton::keyPressEvent(event);
+}
+
+void TopBarIcon::focusInEvent(QFocusEvent *event)
+{
+    QToolButton::focusInEvent(event);
+    QWidget::update();
+}
+
+void TopBarIcon::focusOutEvent(QFocusEvent *event)
+{
+    QToolButton::focusOutEvent(event);
+    QWidget::update();
+}
+
 void TopBarIcon::updateTooltip()
 {
     if (!look().tooltip || !isVisible() || !window()) {
@@ -138,6 +165,8 @@ void TopBarIcon::paintEvent(QPaintEvent *)
         path.addRoundedRect(QRectF(rect()), 8, 8);
         p.fillPath(path, plate);
     }
+    if (hasFocus())
+        FocusRing::paint(p, this, QRectF(rect()), 8);
     p.translate(rect().center());
     p.scale(l.scale, l.scale);
     p.translate(-rect().center());

@@ -3,7 +3,10 @@
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/ButtonStyles.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/TaskDateColors.h"
@@ -11,7 +14,11 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
@@ -79,26 +86,83 @@ QToolButton *tile(const QString &icon, const QColor &tint, const QString &title,
     return button;
 }
 
-// A day of the month grid; today, when not selected, carries a small accent dot at its foot.
-class DayCell : public QToolButton {
+// A day of the month grid, drawn in the inline action look (radius 7, hover shown): its number in
+// the caption style with even digits, the selected day on the accent at 14 % with an accent
+// border, today (when not selected) with a small accent dot at its foot.
+class DayCell : public QAbstractButton {
 public:
-    DayCell(std::optional<QColor> dot, QWidget *parent) : QToolButton(parent), m_dot(std::move(dot)) {}
+    struct Look {
+        QString number;
+        bool selected = false;
+        QColor text;
+        QColor accent;
+        bool dot = false;
+    };
+    DayCell(Look look, QWidget *parent) : QAbstractButton(parent), m_look(std::move(look))
+    {
+        setText(m_look.number);
+        setFixedSize(28, 26);
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_Hover);
+        setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, m_look.selected ? QFont::DemiBold : QFont::Normal)));
+        // One of the month's days: read as selected or not.
+        DesignAccessibility::setSelected(this, m_look.selected);
+    }
 
 protected:
-    void paintEvent(QPaintEvent *event) override
+    void paintEvent(QPaintEvent *) override
     {
-        QToolButton::paintEvent(event);
-        if (!m_dot)
-            return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(*m_dot);
-        painter.drawEllipse(QRectF(width() / 2.0 - 1.5, height() - 3.0, 3.0, 3.0));
+        const QRectF box(rect());
+        const InlineActionStyle style{7, true};
+        ButtonState state;
+        state.enabled = isEnabled();
+        state.pressed = isDown();
+        state.hovered = underMouse();
+        state.appearance = Environment::appearance(this);
+        const ButtonSpec spec = ButtonStyles::inlineAction(style, state);
+        QPainterPath shape;
+        shape.addRoundedRect(box, style.cornerRadius, style.cornerRadius);
+        if (m_look.selected) {
+            QColor fill = m_look.accent;
+            fill.setAlphaF(0.14f);
+            painter.fillPath(shape, fill);
+            QPainterPath border;
+            border.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), style.cornerRadius - 0.5, style.cornerRadius - 0.5);
+            painter.strokePath(border, QPen(m_look.accent, 1));
+        }
+        painter.fillPath(shape, spec.fill);
+        painter.setOpacity(spec.labelOpacity);
+        painter.setPen(m_look.text);
+        painter.setFont(font());
+        const QFontMetricsF metrics(font());
+        const double advance = Typography::tabularAdvance(m_look.number, metrics);
+        const QPointF baseline(box.center().x() - advance / 2, box.center().y() + (metrics.ascent() - metrics.descent()) / 2);
+        Typography::drawTabular(painter, baseline, m_look.number, metrics);
+        painter.setOpacity(1);
+        if (m_look.dot) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(m_look.accent);
+            painter.drawEllipse(QRectF(width() / 2.0 - 1.5, height() - 3.0, 3.0, 3.0));
+        }
+        if (hasFocus())
+            FocusRing::paint(painter, this, box, style.cornerRadius);
+    }
+    // Return chooses the day, as Space does.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+            if (!event->isAutoRepeat())
+                click();
+            event->accept();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
     }
 
 private:
-    std::optional<QColor> m_dot;
+    Look m_look;
 };
 
 // The custom time: a click selects the hour or minute under it, so typed digits replace that part
@@ -193,6 +257,13 @@ void DuePickerPopover::clearDue()
 
 void DuePickerPopover::rebuild()
 {
+    // The keys stay on the control they were on (a day, a tile, a row), drawn anew below.
+    QString focusedName;
+    QString focusedObject;
+    if (QWidget *focused = QApplication::focusWidget(); focused && m_content && m_content->isAncestorOf(focused)) {
+        focusedName = focused->accessibleName();
+        focusedObject = focused->objectName();
+    }
     if (m_content)
         m_content->deleteLater();
     m_dueRow = m_startRow = m_timeRow = nullptr;
@@ -213,6 +284,16 @@ void DuePickerPopover::rebuild()
     addReminderSection(body);
     addApplyButton(body, appearance);
     adjustSize();
+    if (!focusedName.isEmpty() || !focusedObject.isEmpty()) {
+        // Shown now rather than by the layout's later pass: a hidden control takes no focus.
+        if (isVisible())
+            m_content->show();
+        for (QWidget *control : m_content->findChildren<QWidget *>())
+            if (control->focusPolicy() != Qt::NoFocus && control->accessibleName() == focusedName && control->objectName() == focusedObject) {
+                control->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+    }
 }
 
 // Quick dates.
@@ -320,9 +401,7 @@ void DuePickerPopover::addMonthGrid(QVBoxLayout *body, const Appearance &appeara
     for (int c = 0; c < int(symbols.size()); ++c) {
         auto *symbol = new QLabel(symbols[std::size_t(c)], m_content);
         symbol->setAlignment(Qt::AlignCenter);
-        QFont symbolFont = symbol->font();
-        symbolFont.setWeight(QFont::DemiBold);
-        symbol->setFont(symbolFont);
+        symbol->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::badge, QFont::DemiBold)));
         grid->addWidget(symbol, 0, c);
     }
     const auto cells = m_model.gridCells(m_now);
@@ -330,20 +409,16 @@ void DuePickerPopover::addMonthGrid(QVBoxLayout *body, const Appearance &appeara
     const QColor muted = SystemAppearance::secondaryTextColor().resolve(appearance);
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const auto &cell = cells[i];
-        auto *day = new DayCell(cell.today && !cell.selected ? std::optional<QColor>(accent) : std::nullopt, m_content);
-        day->setAutoRaise(true);
-        day->setFixedSize(28, 26);
-        day->setText(QString::number(calendar.components(cell.day)->day));
+        DayCell::Look look;
+        look.number = QString::number(calendar.components(cell.day)->day);
+        look.selected = cell.selected;
+        look.text = cell.selected || cell.inMonth ? label : muted;
+        look.accent = accent;
+        look.dot = cell.today && !cell.selected;
+        auto *day = new DayCell(std::move(look), m_content);
         day->setAccessibleName(calendar.format(cell.day, QStringLiteral("yMMMMEEEEd")));
-        QString style = QStringLiteral("QToolButton { border-radius: 7px; color: %1;").arg((cell.selected || cell.inMonth ? label : muted).name());
-        if (cell.selected) {
-            QColor fill = accent;
-            fill.setAlphaF(0.14);
-            style += QStringLiteral(" font-weight: 600; background: %1; border: 1px solid %2;").arg(fill.name(QColor::HexArgb), accent.name());
-        }
-        day->setStyleSheet(style + QStringLiteral(" }"));
         const Date date = cell.day;
-        connect(day, &QToolButton::clicked, this, [this, date] { change([date](DuePickerModel &m) { m.chooseDay(date); }); });
+        connect(day, &QAbstractButton::clicked, this, [this, date] { change([date](DuePickerModel &m) { m.chooseDay(date); }); });
         grid->addWidget(day, 1 + int(i / 7), int(i % 7), Qt::AlignCenter);
     }
     body->addLayout(grid);

@@ -2,13 +2,16 @@
 
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/TaskDateColors.h"
 #include "Ostrel/Design/Typography.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QAbstractButton>
@@ -26,12 +29,16 @@ public:
         setFixedSize(56, 50);
         setText(ostrel::title(level));
         setAccessibleName(text());
-        // The current tile reads as selected.
-        setCheckable(true);
-        setChecked(current);
+        setFocusPolicy(Qt::StrongFocus);
+        setProperty(kCurrentProperty, current);
+        // A button; the current tile reads as the selected one.
+        DesignAccessibility::setSelected(this, current);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
     }
+
+    static constexpr const char *kCurrentProperty = "ostrel.currentPriority";
+    bool isCurrent() const { return property(kCurrentProperty).toBool(); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -41,7 +48,7 @@ protected:
         const Appearance a = Environment::appearance(this);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 8, 8);
-        if (isChecked()) {
+        if (isCurrent()) {
             QColor fill = AppPrimaryColor::shared().accentColor().resolve(a);
             fill.setAlphaF(0.12f);
             painter.fillPath(shape, fill);
@@ -54,14 +61,24 @@ protected:
                                              flag ? flag->resolve(a) : muted);
         const int glyph = 18;
         icon.paint(&painter, QRect((width() - glyph) / 2, 7, glyph, glyph));
-        QFont font = Typography::font(Typography::contrastFont(ContrastTextStyle::metadata, isChecked() ? QFont::DemiBold : QFont::Normal));
+        QFont font = Typography::font(Typography::contrastFont(ContrastTextStyle::metadata, isCurrent() ? QFont::DemiBold : QFont::Normal));
         painter.setFont(font);
-        painter.setPen(isChecked() ? SystemColors::color(SystemColor::label, a) : muted);
+        painter.setPen(isCurrent() ? SystemColors::color(SystemColor::label, a) : muted);
         painter.drawText(QRect(0, 7 + glyph + 5, width(), height() - 7 - glyph - 5), Qt::AlignHCenter | Qt::AlignTop, text());
+        if (hasFocus())
+            FocusRing::paint(painter, this, QRectF(rect()), 8);
     }
-
-    // A click on the current tile reports it again rather than unchecking it.
-    void nextCheckState() override {}
+    // Return chooses the tile, as Space does.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+            if (!event->isAutoRepeat())
+                click();
+            event->accept();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
 
 private:
     TaskPriority m_level;
@@ -87,7 +104,22 @@ TaskCapturePriorityPicker::TaskCapturePriorityPicker(TaskPriority current, std::
         });
         row->addWidget(tile);
         m_tiles.push_back(tile);
+        if (level == current)
+            m_current = tile;
     }
+}
+
+bool TaskCapturePriorityPicker::isCurrent(const QAbstractButton *tile)
+{
+    return tile && tile->property(PriorityTile::kCurrentProperty).toBool();
+}
+
+void TaskCapturePriorityPicker::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    // The keys start on the current tile, however the picker was opened.
+    if (m_current)
+        m_current->setFocus(Qt::PopupFocusReason);
 }
 
 void TaskCapturePriorityPicker::popup(QWidget *anchor)

@@ -4,6 +4,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ButtonStyles.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Layouts.h"
 #include "Ostrel/Design/Motion.h"
@@ -16,6 +17,7 @@
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QResizeEvent>
 #include <QtGui/QPainter>
@@ -47,6 +49,7 @@ TaskCaptureChip::TaskCaptureChip(QWidget *parent) : QAbstractButton(parent)
 {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     setFont(chipTitleFont());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
@@ -130,6 +133,22 @@ void TaskCaptureChip::paintEvent(QPaintEvent *)
     p.drawText(titleRect(), Qt::AlignLeft | Qt::AlignVCenter, shownTitle());
     p.drawPixmap(QRectF(width() - kChipPaddingH - kChipChevron, middle - kChipChevron / 2, kChipChevron, kChipChevron),
                  Icons::pixmap(QStringLiteral("chevron.down"), int(kChipChevron), label, false, dpr), QRectF());
+    if (hasFocus()) {
+        p.setOpacity(1);
+        FocusRing::paint(p, this, QRectF(rect()), style.cornerRadius);
+    }
+}
+
+void TaskCaptureChip::keyPressEvent(QKeyEvent *event)
+{
+    // Return opens the chip's popover, as Space does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 TaskInlineCapture::TaskInlineCapture(QWidget *extra, QWidget *parent) : QFrame(parent)

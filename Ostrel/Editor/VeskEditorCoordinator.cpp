@@ -79,7 +79,13 @@ EditorServices EditorServices::standard()
 }
 
 VeskEditorCoordinator::VeskEditorCoordinator(EditorPageView *view, EditorServices services, QObject *parent)
-    : QObject(parent), m_view(view), m_services(std::move(services)), m_contrastSource(&AppContrast::shared())
+    : QObject(parent)
+    , m_view(view)
+    , m_services(std::move(services))
+    , m_links(m_services, {[this]() -> const std::optional<EditorDesired> & { return m_desired; }, [this] { return !m_view.isNull(); },
+                           [this](const QString &function, const QStringList &arguments) { call(function, arguments); }})
+    , m_contrastSource(&AppContrast::shared())
+    , m_inlineWriting(m_services, inlineWritingContext())
 {
     m_coverFailsafe.setSingleShot(true);
     m_coverFailsafe.setInterval(kSwapCoverFailsafe);
@@ -110,6 +116,20 @@ VeskEditorCoordinator::VeskEditorCoordinator(EditorPageView *view, EditorService
 }
 
 VeskEditorCoordinator::~VeskEditorCoordinator() = default;
+
+EditorInlineWriting::Context VeskEditorCoordinator::inlineWritingContext()
+{
+    EditorInlineWriting::Context context;
+    context.view = [this] { return m_view.data(); };
+    context.desired = [this]() -> const std::optional<EditorDesired> & { return m_desired; };
+    context.transform = [this] { return m_callbacks.inlineWritingTransform; };
+    context.documentID = [this] { return m_contentDocID; };
+    context.generation = [this] { return m_generation; };
+    context.editsNote = [this] { return m_saveKind == server::SaveKind::note; };
+    context.feedback = [this] { return m_writingFeedback; };
+    context.call = [this](const QString &function, const QStringList &arguments) { call(function, arguments); };
+    return context;
+}
 
 EditorCopyCompletion &VeskEditorCoordinator::clipboard()
 {
@@ -203,7 +223,7 @@ void VeskEditorCoordinator::update(const EditorInputs &inputs, const EditorEnvir
 
 void VeskEditorCoordinator::teardown()
 {
-    stopInlineWriting();
+    m_inlineWriting.stop();
     flushBeforeTeardown();
 }
 
@@ -257,7 +277,7 @@ void VeskEditorCoordinator::apply()
         call(QStringLiteral("setAIActions"), {json(stringArray(d.aiActionIDs), QStringLiteral("[]"))});
     if (!a || a->aiActionIDs != d.aiActionIDs || a->editable != d.editable || a->isSecure != d.isSecure
         || a->allowsRemoteRequests != d.allowsRemoteRequests)
-        pushInlineWritingActions(d);
+        m_inlineWriting.offerActions(d);
     if (!a || a->blockTools != d.blockTools)
         call(QStringLiteral("setBlockTools"), {boolean(d.blockTools)});
     if (!a || a->menuLabels != d.menuLabels)
@@ -300,24 +320,6 @@ void VeskEditorCoordinator::apply()
     m_applied = d;
     runPendingCommand();
     serveFocusRequest();
-}
-
-void VeskEditorCoordinator::pushInlineWritingActions(const EditorDesired &d)
-{
-    QJsonArray entries;
-    const bool offered = d.editable && !d.isSecure && (d.allowsRemoteRequests || m_callbacks.inlineWritingTransform);
-    if (offered) {
-        for (AIWritingAction action : AIWritingActions::allCaseList()) {
-            const QString raw = AIWritingActions::rawValue(action);
-            if (d.aiActionIDs.contains(raw))
-                entries.append(QJsonObject{{QStringLiteral("id"), raw}, {QStringLiteral("title"), AIWritingActions::title(action)}});
-        }
-    }
-    const double pause = inlineWritingPauseMilliseconds(m_services.polishPauseSeconds ? m_services.polishPauseSeconds() : std::nullopt);
-    call(QStringLiteral("setInlineWritingActions"),
-         {EditorScript::json(entries, QStringLiteral("[]")), EditorScript::number(pause), EditorScript::jsonString(Strings::App::polish())});
-    if (entries.isEmpty())
-        stopInlineWriting();
 }
 
 void VeskEditorCoordinator::pushMenuLabels(const EditorDesired &d)
@@ -382,7 +384,7 @@ void VeskEditorCoordinator::loadContent(const EditorDesired &desired)
     if (!m_view)
         return;
     m_view->scrollLayoutReady = false;
-    stopInlineWriting();
+    m_inlineWriting.stop();
     if (m_writingFeedback)
         m_writingFeedback->dismissByKey(QStringLiteral("inline-writing:") + m_contentDocID);
     ++m_generation;
@@ -427,7 +429,7 @@ void VeskEditorCoordinator::swapDocument()
     const QString outgoingID = m_contentDocID;
     const QString outgoingMarkdown = m_lastMarkdown;
     Commit outgoingCommit = m_contentCommit;
-    stopInlineWriting();
+    m_inlineWriting.stop();
     if (m_writingFeedback)
         m_writingFeedback->dismissByKey(QStringLiteral("inline-writing:") + outgoingID);
     ++m_generation;
@@ -883,21 +885,21 @@ void VeskEditorCoordinator::dispatchMessage(const EditorPageMessage &m)
             m_services.openLink(*m.href, m.name.value_or(QString()));
     } else if (type == QLatin1String("linkQuery")) {
         if (m.token)
-            answerLinkQuery(m.q.value_or(QString()), *m.token);
+            m_links.answerLinkQuery(m.q.value_or(QString()), *m.token);
     } else if (type == QLatin1String("linkPreview")) {
         if (m.href && m.token)
-            answerLinkPreview(*m.href, *m.token);
+            m_links.answerLinkPreview(*m.href, *m.token);
     } else if (type == QLatin1String("promoteQuery")) {
-        sendPromoteOptions(this);
+        m_links.sendPromoteOptions();
     } else if (type == QLatin1String("inlineWritingMenu")) {
         if (!stale && m.anchor)
-            showInlineWritingMenu(*m.anchor);
+            m_inlineWriting.showMenu(*m.anchor);
     } else if (type == QLatin1String("inlineWriting")) {
         if (!stale && m.markdown)
-            startInlineWriting(*m.markdown);
+            m_inlineWriting.start(*m.markdown);
     } else if (type == QLatin1String("cancelInlineWriting")) {
         if (!stale)
-            cancelInlineWriting(m.markdown);
+            m_inlineWriting.cancel(m.markdown);
     } else if (type == QLatin1String("pickImage")) {
         pickImages();
     } else if (type == QLatin1String("pasteImage")) {

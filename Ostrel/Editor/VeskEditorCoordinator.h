@@ -2,6 +2,8 @@
 
 #include "Ostrel/Editor/EditorPageMessage.h"
 #include "Ostrel/Editor/EditorDropContents.h"
+#include "Ostrel/Editor/EditorInlineWriting.h"
+#include "Ostrel/Editor/EditorLinkAnswers.h"
 #include "OstrelKit/Media/MediaKind.h"
 #include "Ostrel/Editor/EditorState.h"
 #include "OstrelKit/Base/Cancellation.h"
@@ -177,45 +179,12 @@ public:
     // The drag's contents the page reported as dropped ("dropImage", "dropMedia").
     void setDragPasteboard(EditorDropContents board) { m_dragPasteboard = std::move(board); }
 
-    // Inline writing: the page's request (JSON text of {id, action, text}), the page's cancel.
-    void startInlineWriting(const QString &requestJSON);
-    void cancelInlineWriting(const std::optional<QString> &id);
-    void showInlineWritingMenu(const QRectF &anchor);
-    std::optional<QString> inlineWritingID() const { return m_inlineWritingID; }
-    // Undoes a rewrite the page applied, while the same document and generation are shown.
-    static QCoro::Task<> undoInlineWriting(QPointer<VeskEditorCoordinator> self, QString id, QString documentID, qint64 generation);
-
-    // Link targets among the user's notes and meetings (at most 8, notes first).
-    static QJsonArray linkResults(const QString &query, const std::vector<NoteOut> &notes, const std::vector<MeetingOut> &meetings);
-    static QJsonArray promotionTargets(const std::vector<TaskListOut> &lists);
+    // Inline writing: the actions offered, the page's requests and their rewrites.
+    EditorInlineWriting &inlineWriting() { return m_inlineWriting; }
 
 private:
     bool isStale(const EditorPageMessage &message) const;
     bool holdsOtherDocument(const EditorPageMessage &message);
-    void answerLinkQuery(const QString &q, qint64 token);
-    void answerLinkPreview(const QString &href, qint64 token);
-    static QCoro::Task<> searchLinkTargets(QPointer<VeskEditorCoordinator> self, QString q, qint64 token);
-    static QCoro::Task<> fetchLinkPreview(QPointer<VeskEditorCoordinator> self, QString href, qint64 token);
-    static QCoro::Task<> sendPromoteOptions(QPointer<VeskEditorCoordinator> self);
-    void deliverLinkResults(qint64 token, const QJsonArray &results);
-    void deliverLinkPreview(qint64 token, const QString &text);
-    void deliverPromoteOptions(const QJsonArray &targets);
-    struct InlineWriting {
-        QString id;
-        QString action;
-        QString text;
-        std::optional<QString> noteID;
-        QString documentID;
-        qint64 generation = 0;
-        QPointer<ActionFeedbackStore> feedback;
-        QString owner;
-        QString key;
-    };
-    static QCoro::Task<> runInlineWriting(QPointer<VeskEditorCoordinator> self, InlineWriting request, CancellationToken cancel);
-    bool isCurrent(const InlineWriting &request) const;
-    void showInlineWritingCard(const InlineWriting &request, const NotificationCardContent &card, bool undoable);
-    bool inlineWritingAllowed() const;
-    void stopInlineWriting();
     void pickImages();
     void pickMedia(bool audio);
     void extractText(std::function<QCoro::Task<QString>(QByteArray)> producer, QByteArray data, QString stem);
@@ -224,6 +193,7 @@ private:
     // upload answered before the text arrived found nothing and stayed queued for good.
     void queueUploadAfterFlush(QString id, QString ext, std::optional<MediaKind> media, bool needsText);
     void dispatchMessage(const EditorPageMessage &message);
+    EditorInlineWriting::Context inlineWritingContext();
     void copyCallbacks(const EditorInputs &inputs, const EditorEnvironment &environment);
     void setOnCommit(std::function<void(QString, QString)> onCommit, const QString &documentID);
     // The page's newer text of the shown document, handed to the host.
@@ -241,7 +211,6 @@ private:
     void runPendingCommand();
     void serveInsert(const std::optional<EditorInsert> &request);
     void queueCommand(const std::optional<EditorCommand> &request, const QString &documentID);
-    void pushInlineWritingActions(const EditorDesired &desired);
     void pushMenuLabels(const EditorDesired &desired);
     void pushNoteTags(const EditorDesired &desired);
 
@@ -251,6 +220,8 @@ private:
 
     QPointer<EditorPageView> m_view;
     EditorServices m_services;
+    // The page's link searches, previews and promotion targets.
+    EditorLinkAnswers m_links;
     QPointer<AppContrast> m_contrastSource;
     bool m_contrastActive = true;
     bool m_contrastUpdateScheduled = false;
@@ -299,9 +270,9 @@ private:
     std::vector<ScopedObserver> m_observers;
     std::unique_ptr<EditorCopyCompletion> m_clipboard;
     QPointer<ActionFeedbackStore> m_writingFeedback;
-    std::optional<QString> m_inlineWritingID;
-    std::optional<CancellationSource> m_inlineWritingTask;
     EditorDropContents m_dragPasteboard;
+    // Last: its context reads the members above.
+    EditorInlineWriting m_inlineWriting;
 };
 
 } // namespace ostrel

@@ -2,6 +2,7 @@
 #include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Capture/MeetingSessionButtons.h"
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
@@ -14,7 +15,6 @@
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -38,6 +38,28 @@ QLabel *bodyText(const QString &text, const QString &name, QWidget *parent)
     label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
     return label;
 }
+
+// "Audio settings": a plain text button in the accent colour (the choice's pair, without the
+// high-contrast replacement), with the design's focus ring and Return.
+class AccentTextButton : public StyledButton {
+public:
+    AccentTextButton(const QString &title, QWidget *parent) : StyledButton(parent)
+    {
+        setLook(InlineActionStyle{6, true});
+        setTitle(title);
+        setAccessibleName(title);
+        m_titleFont = Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal));
+        m_titleInset = 0;
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+protected:
+    std::optional<QColor> labelColor(const ButtonSpec &) const override
+    {
+        return AppPrimaryColor::shared().pairColor().resolve(Environment::appearance(this));
+    }
+};
 
 } // namespace
 
@@ -131,7 +153,7 @@ void MeetingCaptureStatusBlock::rebuild()
     m_content = new QWidget(this);
     auto *stack = new QVBoxLayout(m_content);
     stack->setContentsMargins(Spacing::flush);
-    stack->setSpacing(Spacing::medium);
+    stack->setSpacing(kStackSpacing);
 
     auto *row = new QHBoxLayout;
     row->setSpacing(Spacing::small);
@@ -153,8 +175,23 @@ void MeetingCaptureStatusBlock::rebuild()
     row->addStretch(1);
     stack->addLayout(row);
 
-    // The controls come right under the status row: lines that come and go below them (a
-    // warning, the live line, the paused hint) never move Stop under a click meant for another.
+    if (view.warning) {
+        stack->addWidget(bodyText(*view.warning, QStringLiteral("meetings.capture.session.warning"), m_content));
+        auto *settings = new AccentTextButton(blockText("Audio settings"), m_content);
+        settings->setObjectName(QStringLiteral("meetings.capture.session.audioSettings"));
+        connect(settings, &QAbstractButton::clicked, this, [this] {
+            if (m_actions.audioSettings)
+                m_actions.audioSettings();
+        });
+        stack->addWidget(settings, 0, Qt::AlignLeft);
+    }
+    if (view.liveLine)
+        stack->addWidget(bodyText(*view.liveLine, QStringLiteral("meetings.capture.session.live"), m_content));
+    if (view.pausedHint)
+        stack->addWidget(bodyText(blockText("Audio is paused. You can keep writing."), QStringLiteral("meetings.capture.session.pausedHint"),
+                                  m_content));
+
+    // The controls after the lines about the capture, as designed.
     using Button = capture::MeetingSessionActionButton;
     const auto run = [](const std::function<void()> &action) {
         return [action] {
@@ -187,28 +224,6 @@ void MeetingCaptureStatusBlock::rebuild()
         controls->addStretch(1);
         stack->addLayout(controls);
     }
-
-    if (view.warning) {
-        stack->addWidget(bodyText(*view.warning, QStringLiteral("meetings.capture.session.warning"), m_content));
-        auto *settings = new QPushButton(blockText("Audio settings"), m_content);
-        settings->setObjectName(QStringLiteral("meetings.capture.session.audioSettings"));
-        settings->setFlat(true);
-        settings->setCursor(Qt::PointingHandCursor);
-        settings->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
-        QPalette palette = settings->palette();
-        palette.setColor(QPalette::ButtonText, AppPrimaryColor::shared().pairColor().resolve(appearance));
-        settings->setPalette(palette);
-        connect(settings, &QPushButton::clicked, this, [this] {
-            if (m_actions.audioSettings)
-                m_actions.audioSettings();
-        });
-        stack->addWidget(settings, 0, Qt::AlignLeft);
-    }
-    if (view.liveLine)
-        stack->addWidget(bodyText(*view.liveLine, QStringLiteral("meetings.capture.session.live"), m_content));
-    if (view.pausedHint)
-        stack->addWidget(bodyText(blockText("Audio is paused. You can keep writing."), QStringLiteral("meetings.capture.session.pausedHint"),
-                                  m_content));
 
     if (view.banner) {
         auto *banner = new MeetingEndedBanner(run(m_actions.keepRecording), m_content);

@@ -48,6 +48,7 @@ struct MeetingCaptureStatusView {
 class MeetingCaptureStatusBlock : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kStackSpacing = 10;
     struct Actions {
         std::function<void()> pause;
         std::function<void()> resume;

@@ -7,6 +7,10 @@
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
+#include "Ostrel/Meetings/MeetingQuotePill.h"
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Meetings/MeetingQuote.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
@@ -15,7 +19,6 @@
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
@@ -30,6 +33,19 @@ constexpr int kQuoteSpacing = 7;
 QString popoverText(const char *key)
 {
     return Strings::TextLookup::localizedText(key);
+}
+
+QFont bodyFont(QFont::Weight weight = QFont::Normal)
+{
+    return Typography::font(Typography::contrastFont(ContrastTextStyle::body, weight));
+}
+
+// The quiet foreground of secondary text in the popover.
+void mute(QLabel *label)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ColorTokens::mutedForeground().resolve(Environment::appearance(label)));
+    label->setPalette(palette);
 }
 
 } // namespace
@@ -48,14 +64,13 @@ MeetingContextPopover::MeetingContextPopover(MeetingContextRequest request, QStr
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
 
     auto *heading = new QLabel(popoverText("More context"), this);
-    QFont headingFont = heading->font();
-    headingFont.setWeight(QFont::Medium);
-    heading->setFont(headingFont);
+    heading->setFont(bodyFont(QFont::Medium));
     v->addWidget(heading);
 
     m_answer = new QLabel(this);
     m_answer->setObjectName(QStringLiteral("meetings.context.answer"));
     m_answer->setWordWrap(true);
+    m_answer->setFont(bodyFont());
     m_answer->setTextFormat(Qt::RichText);
     m_answer->setTextInteractionFlags(Qt::TextSelectableByMouse);
     v->addWidget(m_answer);
@@ -82,7 +97,10 @@ MeetingContextPopover::MeetingContextPopover(MeetingContextRequest request, QStr
     wh->setContentsMargins(Spacing::flush);
     wh->setSpacing(Spacing::small);
     wh->addWidget(new DelayedProgressView(std::chrono::milliseconds(250), false, m_waiting));
-    wh->addWidget(new QLabel(popoverText("Checking the meeting…"), m_waiting), 1);
+    auto *checking = new QLabel(popoverText("Checking the meeting…"), m_waiting);
+    checking->setFont(bodyFont());
+    mute(checking);
+    wh->addWidget(checking, 1);
     v->addWidget(m_waiting);
     render();
 }
@@ -169,13 +187,15 @@ void MeetingContextPopover::render()
         text->setWordWrap(true);
         text->setTextFormat(Qt::PlainText);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        text->setFont(bodyFont());
+        mute(text);
         bv->addWidget(text);
-        auto *chip = new QPushButton(quote->chipLabel(), block);
+        // The meeting's quote chip, undecorated: the speaker and time, reached with Tab.
+        auto *chip = new MeetingQuotePill(quote->chipLabel(), false, block);
         chip->setObjectName(QStringLiteral("meetings.context.chip"));
-        chip->setFlat(true);
         // A turn that still reads as quoted is jumped to; any other quote shows why it cannot be.
         std::weak_ptr<MeetingQuote> weak = quote;
-        connect(chip, &QPushButton::clicked, this, [this, weak] {
+        connect(chip, &QAbstractButton::clicked, this, [this, weak] {
             const std::shared_ptr<MeetingQuote> one = weak.lock();
             if (!one)
                 return;

@@ -70,6 +70,8 @@ public:
     void documentConflicted(const QString &kind, const QString &id);
 
     const std::optional<QString> &selection() const { return m_selection; }
+    // Counts the meetings opened; a reload keeps it. An add made before it changed is not heard back.
+    int opened() const { return m_opened; }
     const std::optional<MeetingContent> &content() const { return m_content; }
     bool loading() const { return m_loading; }
     bool contentOffline() const { return m_offline; }

@@ -221,6 +221,11 @@ void MeetingNotesPane::setContent(const MeetingContent &shown, const std::option
         m_adding = false;
         m_entry->setEnabled(true);
         m_addError->hide();
+    } else if (m_adding && m_addingOpened != m_detail->opened()) {
+        // The same meeting opened again after another one, before that one was drawn: its add is
+        // not heard back either.
+        m_adding = false;
+        m_entry->setEnabled(true);
     }
     renderTasks();
     m_rendering = false;
@@ -261,6 +266,7 @@ void MeetingNotesPane::submitNewTask()
     m_addError->hide();
     // Set before the send: a reply may come back at once.
     m_adding = true;
+    m_addingOpened = m_detail->opened();
     m_entry->setEnabled(false);
     const QPointer<MeetingNotesPane> self(this);
     const bool sent = m_detail->addTask(m_newTask->text(), m_newDue, m_newPriority, [self](bool ok) {

@@ -107,6 +107,8 @@ private:
     std::int64_t m_newPriority = 0;
     QLabel *m_addError = nullptr;
     bool m_adding = false;
+    // The model's count of opened meetings when the add was sent.
+    int m_addingOpened = 0;
     BacklinksSection *m_backlinks = nullptr;
 };
 

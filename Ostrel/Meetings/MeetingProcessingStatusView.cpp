@@ -2,7 +2,9 @@
 #include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -40,11 +42,12 @@ MeetingProcessingStatusView::MeetingProcessingStatusView(std::function<Date()> n
 {
     setObjectName(QStringLiteral("ostrel.meeting.processing"));
     auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(Spacing::none, Spacing::medium, Spacing::none, Spacing::small);
+    // 10 above, 8 below, 12 between rows; 10 between the indicator and the title.
+    v->setContentsMargins(Spacing::none, kTopPadding, Spacing::none, Spacing::small);
     v->setSpacing(Spacing::medium);
 
     auto *header = new QHBoxLayout;
-    header->setSpacing(Spacing::medium);
+    header->setSpacing(kHeaderSpacing);
     m_progress = new DelayedProgressView(std::chrono::milliseconds(0), true, this);
     m_progress->setAccessibleName(QString());
     header->addWidget(m_progress);
@@ -54,7 +57,7 @@ MeetingProcessingStatusView::MeetingProcessingStatusView(std::function<Date()> n
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("ostrel.meeting.processing.title"));
     m_title->setFont(Typography::font(16, QFont::DemiBold));
-    m_title->setAccessibleDescription(QStringLiteral("heading"));
+    DesignAccessibility::setRole(m_title, QAccessible::Heading);
     header->addWidget(m_title, 1);
     v->addLayout(header);
 
@@ -133,6 +136,9 @@ void MeetingProcessingStatusView::render()
     }
     m_title->setText(m_spec.title);
     m_detail->setText(m_spec.detail);
+    QPalette detail = m_detail->palette();
+    detail.setColor(QPalette::WindowText, ColorTokens::mutedForeground().resolve(Environment::appearance(this)));
+    m_detail->setPalette(detail);
     m_view->setVisible(m_spec.viewMeeting);
     m_retry->setVisible(m_spec.tryAgain);
     m_retry->setBusy(m_spec.tryAgainBusy);

@@ -52,6 +52,8 @@ struct MeetingProcessingStatusSpec {
 class MeetingProcessingStatusView : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kTopPadding = 10;
+    static constexpr int kHeaderSpacing = 10;
     static constexpr int kEvaluationMilliseconds = 15000;
 
     explicit MeetingProcessingStatusView(std::function<Date()> now = {}, QWidget *parent = nullptr);

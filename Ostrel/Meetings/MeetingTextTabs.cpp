@@ -1,12 +1,14 @@
 #include "Ostrel/Meetings/MeetingTextTabs.h"
 
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QAbstractButton>
 
@@ -14,14 +16,32 @@ namespace ostrel {
 
 namespace {
 
-// A tab is a plain button that draws nothing itself: the row paints every tab from one look, so
-// the button is there for clicks, focus and accessibility.
+// A tab is a plain button that draws only its focus ring: the row paints every tab from one look,
+// so the button is there for clicks, the keyboard and accessibility.
 class TextTab : public QAbstractButton {
 public:
-    using QAbstractButton::QAbstractButton;
+    explicit TextTab(QWidget *parent) : QAbstractButton(parent) { setFocusPolicy(Qt::TabFocus); }
 
 protected:
-    void paintEvent(QPaintEvent *) override {}
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        FocusRing::paint(painter, this, QRectF(rect()), 6);
+    }
+    // Return and Enter choose the tab as Space does.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool presses = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (presses && event->modifiers() == Qt::NoModifier) {
+            if (!event->isAutoRepeat())
+                click();
+            event->accept();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
 };
 
 QFont tabFont(const QFont &, bool selected)

@@ -198,12 +198,16 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
     notesTitle->setFont(titleFont);
     titleRow->addWidget(notesTitle);
     titleRow->addStretch(1);
-    m_agenda = new QPushButton(upcomingDetailText("Add agenda template"), m_notesSection);
-    m_agenda->setIcon(Icons::symbolIcon(QStringLiteral("list.bullet")));
-    m_agenda->setToolTip(m_agenda->text());
-    m_agenda->setAccessibleName(m_agenda->text());
+    // The agenda button: the detail's action button, titled, in the subtle solid look.
+    auto *agenda = new DetailActionButton(QStringLiteral("list.bullet"), upcomingDetailText("Add agenda template"), m_notesSection);
+    agenda->setTitle(upcomingDetailText("Add agenda template"));
+    agenda->setTone(ActionTone::neutral);
+    agenda->setStyle(HeaderActionStyle::subtleSolid);
+    agenda->setIconPointSize(13.5);
+    agenda->setTitleInset(9);
+    m_agenda = agenda;
     m_agenda->setObjectName(QStringLiteral("ostrel.meeting.my-notes.agenda"));
-    connect(m_agenda, &QPushButton::clicked, this, [this] { m_notes->insertAgenda(); });
+    connect(m_agenda, &QAbstractButton::clicked, this, [this] { m_notes->insertAgenda(); });
     titleRow->addWidget(m_agenda);
     notes->addLayout(titleRow);
     m_loading = new QProgressBar(m_notesSection);

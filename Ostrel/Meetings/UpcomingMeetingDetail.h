@@ -104,7 +104,7 @@ private:
     QScrollArea *m_scroll = nullptr;
     SessionScrollMarker *m_scrollMarker = nullptr;
     QWidget *m_notesSection = nullptr;
-    QPushButton *m_agenda = nullptr;
+    QAbstractButton *m_agenda = nullptr;
     QProgressBar *m_loading = nullptr;
     QPlainTextEdit *m_editor = nullptr;
     QWidget *m_loadFailure = nullptr;

@@ -3,6 +3,8 @@
 #include "Ostrel/Shell/WindowRegions.h"
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Design/ListNavigation.h"
 #include "Ostrel/Design/ListSelection.h"
@@ -37,6 +39,8 @@
 #include <QtGui/QDrag>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QWheelEvent>
 #include <QtGui/QActionGroup>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
@@ -67,8 +71,96 @@ public:
     std::function<bool(const QString &)> typingTarget;
     // The pointer is over the rows or they have the keys.
     std::function<void(bool)> inUseChanged;
+    // A long sideways swipe over a note's row, and the action it runs (shown while it is followed).
+    std::function<void(const QString &noteID)> swiped;
+    std::function<NoteRowSwipe()> swipeAction;
+    // The row a swipe is following and how far; none once it ran or paused.
+    std::optional<std::pair<QString, int>> swipeShown() const
+    {
+        if (m_swipeNoteID.isEmpty() || m_swiped == 0)
+            return std::nullopt;
+        return std::pair{m_swipeNoteID, m_swiped};
+    }
+    // How far a touchpad's sideways scroll goes over one row before its action runs.
+    static constexpr int kSwipeDistance = 240;
 
 protected:
+    // Touchpad swipes arrive as horizontal wheel events; the rows never scroll sideways.
+    void wheelEvent(QWheelEvent *event) override
+    {
+        const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() : event->pixelDelta();
+        if (std::abs(delta.x()) <= std::abs(delta.y())) {
+            QListWidget::wheelEvent(event);
+            return;
+        }
+        event->accept();
+        // (Delivered from the viewport, in its coordinates.)
+        const QModelIndex index = indexAt(event->position().toPoint());
+        const QString id = index.isValid() ? index.data(kNoteIDRole).toString() : QString();
+        if (id != m_swipeNoteID) {
+            m_swipeNoteID = id;
+            m_swiped = 0;
+        }
+        m_swiped += delta.x();
+        // A swipe that pauses slides back.
+        if (!m_swipePause) {
+            m_swipePause = new QTimer(this);
+            m_swipePause->setSingleShot(true);
+            m_swipePause->setInterval(400);
+            connect(m_swipePause, &QTimer::timeout, this, [this] {
+                m_swiped = 0;
+                m_swipeNoteID.clear();
+                viewport()->update();
+            });
+        }
+        m_swipePause->start();
+        viewport()->update();
+        // Once per swipe, either way (the direction follows the touchpad's scrolling setting).
+        if (!id.isEmpty() && std::abs(m_swiped) >= kSwipeDistance) {
+            m_swiped = 0;
+            m_swipeNoteID.clear();
+            m_swipePause->stop();
+            if (swiped)
+                QTimer::singleShot(0, this, [this, id] {
+                    if (swiped)
+                        swiped(id);
+                });
+        }
+    }
+
+    // The action under a followed swipe: its tinted button grows from the row's trailing edge.
+    void paintEvent(QPaintEvent *event) override
+    {
+        QListWidget::paintEvent(event);
+        const auto shown = swipeShown();
+        if (!shown || !swipeAction)
+            return;
+        QListWidgetItem *row = nullptr;
+        for (int i = 0; i < count() && !row; ++i)
+            if (item(i)->data(kNoteIDRole).toString() == shown->first)
+                row = item(i);
+        if (!row)
+            return;
+        const NoteRowSwipe action = swipeAction();
+        const QRect rect = visualItemRect(row);
+        const int width = std::min(rect.width(), std::abs(shown->second) * rect.width() / (2 * kSwipeDistance) + 1);
+        const QRect band(rect.right() - width + 1, rect.top(), width, rect.height());
+        const Appearance appearance = Environment::appearance(this);
+        const QColor tint = action.tint == NoteRowSwipe::Tint::accent ? AppPrimaryColor::shared().pairColor().resolve(appearance)
+                                                                      : SystemColors::color(SystemColor::orange, appearance);
+        QPainter painter(viewport());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillRect(band, tint);
+        painter.setClipRect(band);
+        painter.setPen(Qt::white);
+        QFont font = painter.font();
+        font.setWeight(QFont::Medium);
+        painter.setFont(font);
+        const int iconSize = 16;
+        const QRect iconRect(band.center().x() - iconSize / 2, band.center().y() - iconSize, iconSize, iconSize);
+        Icons::symbolIcon(action.symbol, QColor(Qt::white)).paint(&painter, iconRect);
+        painter.drawText(QRect(band.left(), iconRect.bottom() + 2, band.width(), 18), Qt::AlignHCenter | Qt::AlignTop, action.title);
+    }
     void enterEvent(QEnterEvent *event) override
     {
         m_pointerInside = true;
@@ -195,6 +287,9 @@ private:
     std::optional<QPointF> m_down;
     bool m_pointerInside = false;
     QString m_downNoteID;
+    QString m_swipeNoteID;
+    int m_swiped = 0;
+    QTimer *m_swipePause = nullptr;
 };
 
 // The marks are words: the program's fonts carry no pictographs.
@@ -360,6 +455,8 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_stack = new QStackedWidget(this);
     auto *rows = new NoteRowsWidget(m_stack);
     rows->inUseChanged = [this](bool inUse) { m_model.setListInUse(inUse); };
+    rows->swiped = [this](const QString &noteID) { m_model.runRowSwipe(noteID); };
+    rows->swipeAction = [this] { return m_model.rowSwipeAction(); };
     m_list = rows;
     m_list->setObjectName(QStringLiteral("ostrel.notes.rows"));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -4,6 +4,7 @@
 #include "Ostrel/Notes/NotesPageModel.h"
 
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Strings/TextLookup.h"
 
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Base/UndoableDeletion.h"
@@ -846,6 +847,31 @@ void NotesPageModel::setArchived(const NoteOut &note, bool archived)
     if (m_selection == note.id)
         setSelection(std::nullopt);
     archive(note.id, archived);
+}
+
+NoteRowSwipe NotesPageModel::rowSwipeAction() const
+{
+    using Strings::TextLookup;
+    switch (m_scope.kind) {
+    case NoteScope::Kind::deleted:
+        return {QStringLiteral("restore"), TextLookup::localizedText("Restore"), QStringLiteral("arrow.uturn.backward"), NoteRowSwipe::Tint::accent};
+    case NoteScope::Kind::archived:
+        return {QStringLiteral("unarchive"), TextLookup::localizedText("Unarchive"), QStringLiteral("tray.and.arrow.up"), NoteRowSwipe::Tint::accent};
+    default:
+        return {QStringLiteral("archive"), TextLookup::localizedText("Archive"), QStringLiteral("archivebox"), NoteRowSwipe::Tint::orange};
+    }
+}
+
+void NotesPageModel::runRowSwipe(const QString &noteID)
+{
+    const auto listed = std::find_if(m_notes.begin(), m_notes.end(), [&](const NoteOut &n) { return n.id == noteID; });
+    if (listed == m_notes.end())
+        return;
+    const NoteOut note = *listed;
+    if (m_scope.kind == NoteScope::Kind::deleted)
+        restoreFromTrash(note);
+    else
+        setArchived(note, m_scope.kind != NoteScope::Kind::archived);
 }
 
 QCoro::Task<> NotesPageModel::restore(QString id)

@@ -121,6 +121,16 @@ struct NoteSelectionCommand {
     std::function<void()> run;
 };
 
+// The single action of a row's trailing swipe.
+struct NoteRowSwipe {
+    enum class Tint { accent, orange };
+    QString id;
+    QString title;
+    QString symbol;
+    Tint tint = Tint::orange;
+    friend bool operator==(const NoteRowSwipe &, const NoteRowSwipe &) = default;
+};
+
 // What the open note's actions menu hands back to the page that shows it.
 struct NoteActionHooks {
     std::function<void()> showHistory;
@@ -344,8 +354,10 @@ public:
     QCoro::Task<> setPinned(QString id, bool pinned);
     QCoro::Task<> setLocked(QString id);
     QCoro::Task<> archive(QString id, bool archived);
-    // The row's own action (a swipe elsewhere; the row's menu here): restore in Recently Deleted,
-    // unarchive in the archive, archive everywhere else. Closes the note when it is open.
+    // A row's one swipe action, by the place shown: restore in Recently Deleted, unarchive in the
+    // archive, archive everywhere else; it closes the note when it is open, and asks nothing.
+    NoteRowSwipe rowSwipeAction() const;
+    void runRowSwipe(const QString &noteID);
     // The open note's actions menu, built from the note, the body the toolbar holds and the place.
     std::vector<NoteSelectionCommand> noteActionCommands(const QString &body, NoteActionHooks hooks);
     void setArchived(const NoteOut &note, bool archived);

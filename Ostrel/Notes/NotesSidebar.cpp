@@ -213,59 +213,114 @@ void NotesSidebar::render()
             return;
         }
     m_rendering = true;
-    // Drawn again on every change of the list: where the person scrolled stays.
-    const int scrolled = m_list->verticalScrollBar()->value();
-    m_list->clear();
-    const auto add = [this](const QString &title, NoteScope::Kind kind, SmartScope smart, const QString &tag, const QString &symbol,
-                            SidebarRowDelegate::Tint tint = SidebarRowDelegate::Tint::neutral) {
-        auto *item = new QListWidgetItem(title, m_list);
-        item->setData(SidebarRowDelegate::symbolRole, symbol);
-        item->setData(SidebarRowDelegate::tintRole, int(tint));
-        item->setData(kKindRole, int(kind));
-        item->setData(kSmartRole, int(smart));
-        item->setData(kTagRole, tag);
-        item->setToolTip(title);
-        // All notes stands for the unfiltered list only.
-        const bool filtered = kind == NoteScope::Kind::active && smart == SmartScope::all && m_model.filterInForce();
-        if (m_model.scope().kind == kind && m_model.scope().tag == tag && m_model.smartScope() == smart && !filtered)
-            m_list->setCurrentItem(item);
-        return item;
+    struct Row {
+        QString title;
+        NoteScope::Kind kind;
+        SmartScope smart;
+        QString tag;
+        QString symbol;
+        SidebarRowDelegate::Tint tint = SidebarRowDelegate::Tint::neutral;
+        std::optional<int> count;
     };
-    const auto counts = m_model.sidebarCounts();
     using Tint = SidebarRowDelegate::Tint;
-    const auto counted = [known = counts.known](QListWidgetItem *item, int count) {
-        if (!known)
-            return;
-        item->setData(kCountRole, count);
-        item->setData(SidebarRowDelegate::countRole, QString::number(count));
-        // Screen readers hear the count with its word.
-        item->setData(Qt::AccessibleDescriptionRole, QString::number(count) + (count == 1 ? QStringLiteral(" note") : QStringLiteral(" notes")));
+    const auto counts = m_model.sidebarCounts();
+    const auto counted = [known = counts.known](int count) { return known ? std::optional<int>(count) : std::nullopt; };
+    const std::vector<Row> places{
+        {Strings::Categories::allNotes(), NoteScope::Kind::active, SmartScope::all, {}, QStringLiteral("note.text"), Tint::allNotesBlue, counted(counts.all)},
+        {QStringLiteral("Pinned"), NoteScope::Kind::active, SmartScope::pinned, {}, QStringLiteral("pin"), Tint::noteIndicator, counted(counts.pinned)},
+        {Strings::App::today(), NoteScope::Kind::active, SmartScope::today, {}, QStringLiteral("sun.max"), Tint::todayYellow, counted(counts.today)},
+        {Strings::App::uncategorized(), NoteScope::Kind::untagged, SmartScope::all, {}, QStringLiteral("doc"), Tint::faint, counted(counts.uncategorized)},
+        {Strings::Notes::archived(), NoteScope::Kind::archived, SmartScope::all, {}, QStringLiteral("archivebox"), Tint::neutral, std::nullopt},
+        {Strings::Notes::recentlyDeleted(), NoteScope::Kind::deleted, SmartScope::all, {}, QStringLiteral("trash"), Tint::neutral, std::nullopt},
     };
-    counted(add(Strings::Categories::allNotes(), NoteScope::Kind::active, SmartScope::all, {}, QStringLiteral("note.text"), Tint::allNotesBlue),
-            counts.all);
-    counted(add(QStringLiteral("Pinned"), NoteScope::Kind::active, SmartScope::pinned, {}, QStringLiteral("pin"), Tint::noteIndicator), counts.pinned);
-    counted(add(Strings::App::today(), NoteScope::Kind::active, SmartScope::today, {}, QStringLiteral("sun.max"), Tint::todayYellow), counts.today);
-    counted(add(Strings::App::uncategorized(), NoteScope::Kind::untagged, SmartScope::all, {}, QStringLiteral("doc"), Tint::faint),
-            counts.uncategorized);
-    add(Strings::Notes::archived(), NoteScope::Kind::archived, SmartScope::all, {}, QStringLiteral("archivebox"));
-    add(Strings::Notes::recentlyDeleted(), NoteScope::Kind::deleted, SmartScope::all, {}, QStringLiteral("trash"));
-    const auto categories = orderedCategories();
-    {
+    std::vector<Row> categoryRows;
+    for (const auto &c : orderedCategories())
+        if (!c.deleted)
+            categoryRows.push_back({c.name, NoteScope::Kind::tag, SmartScope::all, c.id, QStringLiteral("tag"), Tint::neutral, std::nullopt});
+    const int headerRow = int(places.size());
+    const auto sameRow = [](const QListWidgetItem *item, const Row &row) {
+        return item && NoteScope::Kind(item->data(kKindRole).toInt()) == row.kind && SmartScope(item->data(kSmartRole).toInt()) == row.smart
+            && item->data(kTagRole).toString() == row.tag;
+    };
+    const auto sameRows = [&](int from, const std::vector<Row> &rows) {
+        if (m_list->count() < from + int(rows.size()))
+            return false;
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (!sameRow(m_list->item(from + int(i)), rows[i]))
+                return false;
+        return true;
+    };
+    // A row's look, its count and its name, set on the row in place: the rows stay the same objects.
+    const auto show = [](QListWidgetItem *item, const Row &row) {
+        item->setText(row.title);
+        item->setToolTip(row.title);
+        item->setData(SidebarRowDelegate::symbolRole, row.symbol);
+        item->setData(SidebarRowDelegate::tintRole, int(row.tint));
+        item->setData(kKindRole, int(row.kind));
+        item->setData(kSmartRole, int(row.smart));
+        item->setData(kTagRole, row.tag);
+        item->setData(kCountRole, row.count ? QVariant(*row.count) : QVariant());
+        item->setData(SidebarRowDelegate::countRole, row.count ? QVariant(QString::number(*row.count)) : QVariant());
+        // Screen readers hear the count with its word.
+        item->setData(Qt::AccessibleDescriptionRole,
+                      row.count ? QVariant(QString::number(*row.count) + (*row.count == 1 ? QStringLiteral(" note") : QStringLiteral(" notes")))
+                                : QVariant());
+        if (row.kind == NoteScope::Kind::tag)
+            item->setFlags(item->flags() | Qt::ItemIsEditable);
+    };
+    // Drawn again on every change of the list (each save of the note being typed). The rows are
+    // changed in place while they are the same places and categories: rows made anew would move
+    // the list's current row, which the list announces as the focus wherever the keyboard is.
+    const bool keepPlaces = sameRows(0, places) && m_list->count() > headerRow
+        && m_list->item(headerRow)->data(SidebarRowDelegate::headingRole).toBool();
+    const int scrolled = m_list->verticalScrollBar()->value();
+    if (!keepPlaces) {
+        m_list->clear();
+        for (const Row &row : places)
+            show(new QListWidgetItem(m_list), row);
         // Shown without categories too: its "plus" makes the first one.
         auto *header = new QListWidgetItem(m_list);
         header->setFlags(Qt::NoItemFlags);
         header->setData(SidebarRowDelegate::headingRole, true);
         // Read as the heading it shows.
         header->setData(Qt::AccessibleTextRole, QStringLiteral("Categories"));
+    } else {
+        for (size_t i = 0; i < places.size(); ++i)
+            show(m_list->item(int(i)), places[i]);
+    }
+    // The header's buttons show the order chosen: made again when it changed, else kept (the
+    // keyboard may be on one).
+    if (!keepPlaces || m_headerStale) {
+        QListWidgetItem *header = m_list->item(headerRow);
         QWidget *trailing = categoriesHeader();
         header->setSizeHint(trailing->sizeHint());
         m_list->setItemWidget(header, trailing);
-        for (const auto &c : categories)
-            if (!c.deleted) {
-                QListWidgetItem *item = add(c.name, NoteScope::Kind::tag, SmartScope::all, c.id, QStringLiteral("tag"));
-                item->setFlags(item->flags() | Qt::ItemIsEditable);
-            }
+        m_headerStale = false;
     }
+    const int firstCategory = headerRow + 1;
+    if (m_list->count() == firstCategory + int(categoryRows.size()) && sameRows(firstCategory, categoryRows)) {
+        for (size_t i = 0; i < categoryRows.size(); ++i)
+            show(m_list->item(firstCategory + int(i)), categoryRows[i]);
+    } else {
+        while (m_list->count() > firstCategory)
+            delete m_list->takeItem(firstCategory);
+        for (const Row &row : categoryRows)
+            show(new QListWidgetItem(m_list), row);
+    }
+    // The place shown is the current row; All notes stands for the unfiltered list only.
+    QListWidgetItem *current = nullptr;
+    for (int i = 0; i < m_list->count() && !current; ++i) {
+        QListWidgetItem *item = m_list->item(i);
+        if (item->data(SidebarRowDelegate::headingRole).toBool())
+            continue;
+        const auto kind = NoteScope::Kind(item->data(kKindRole).toInt());
+        const auto smart = SmartScope(item->data(kSmartRole).toInt());
+        const bool filtered = kind == NoteScope::Kind::active && smart == SmartScope::all && m_model.filterInForce();
+        if (m_model.scope().kind == kind && m_model.scope().tag == item->data(kTagRole).toString() && m_model.smartScope() == smart && !filtered)
+            current = item;
+    }
+    if (current != m_list->currentItem() || (current && !current->isSelected()))
+        m_list->setCurrentItem(current);
     if (!m_scrollMarker->pending())
         m_list->verticalScrollBar()->setValue(scrolled);
     m_scrollMarker->update(SessionScrollContext{QStringLiteral("notes:organizer"), true, true, QPointF(0, 0)});
@@ -410,7 +465,12 @@ void NotesSidebar::setOrganizer(UserDefaults &defaults, std::function<std::optio
     delete m_organizer;
     m_scope = scope;
     m_organizer = new OrganizerPreferences(defaults, std::move(scope), this);
-    connect(m_organizer, &OrganizerPreferences::changed, this, &NotesSidebar::queueRender);
+    connect(m_organizer, &OrganizerPreferences::changed, this, [this] {
+        m_headerStale = true;
+        queueRender();
+    });
+    // The categories' header gets its sort button.
+    m_headerStale = true;
     render();
 }
 

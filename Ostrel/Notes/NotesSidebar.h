@@ -107,6 +107,7 @@ private:
     bool m_keyChoosing = false;
     bool m_rendering = false;
     bool m_renderQueued = false;
+    bool m_headerStale = true;
 };
 
 } // namespace ostrel

@@ -340,7 +340,7 @@ void RailUtilityButton::paintEvent(QPaintEvent *)
     in.enabled = isEnabled();
     in.mutedAtRest = m_mutedAtRest;
     in.reduceMotion = a.reduceMotion;
-    in.tint = labelAt85();
+    in.tint = m_tint.value_or(labelAt85());
     const RailItemLook look = m_motion.look(in, a, isDown());
     RailItemFace::paint(painter, rect(), look, iconPixmap(look.icon), m_caption.value_or(m_title));
     paintOverlay(painter);
@@ -349,6 +349,12 @@ void RailUtilityButton::paintEvent(QPaintEvent *)
 QPixmap RailUtilityButton::iconPixmap(const QColor &faceColor) const
 {
     return railIcon(m_symbol, faceColor, this);
+}
+
+void RailUtilityButton::setTint(const DynamicColor &tint)
+{
+    m_tint = tint;
+    update();
 }
 
 void RailUtilityButton::setMutedAtRest(bool muted)

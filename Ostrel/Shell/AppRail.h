@@ -73,6 +73,8 @@ public:
     void setSelectedLook(bool selected);
     void setFocusVisible(bool visible);
     void setMutedAtRest(bool muted);
+    // The colour of the face's icon and highlight; the label colour at 85 % unless set.
+    void setTint(const DynamicColor &tint);
     void setTitle(const QString &title);
     QString title() const { return m_title; }
     RailItemMotion &motion() { return m_motion; }
@@ -97,6 +99,7 @@ private:
     bool m_hovered = false;
     bool m_focusVisible = false;
     bool m_mutedAtRest = true;
+    std::optional<DynamicColor> m_tint;
     RailItemMotion m_motion{this};
 };
 

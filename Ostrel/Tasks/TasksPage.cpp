@@ -14,6 +14,7 @@
 #include "Ostrel/Design/MnemonicText.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Shell/SearchFields.h"
+#include "Ostrel/Shell/SidebarControls.h"
 #include "Ostrel/Shell/SortCommands.h"
 #include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
@@ -129,6 +130,17 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
 
     m_sidebar = new TasksSidebar(m_model.get(), defaults, this);
     connect(m_sidebar, &TasksSidebar::renderRequested, this, &TasksPage::scheduleRender);
+    // The page's own header spans the sidebar's column above its entries.
+    m_sidebarColumn = new QWidget(this);
+    m_sidebarColumn->setObjectName(QStringLiteral("tasks.sidebar.column"));
+    auto *sideColumn = new QVBoxLayout(m_sidebarColumn);
+    sideColumn->setContentsMargins(0, 0, 0, 0);
+    sideColumn->setSpacing(0);
+    auto *sideHeader = new AppSidebarHeader(Strings::Tasks::tasks(), SidebarHeaderRole::app, true, {}, Strings::Notes::backToNotes(),
+                                            HeaderActionStyle::subtleSolid, m_sidebarColumn);
+    sideHeader->titleLabel()->setObjectName(QStringLiteral("tasks.sidebar.title"));
+    sideColumn->addWidget(sideHeader);
+    sideColumn->addWidget(m_sidebar, 1);
 
     auto *column = new QWidget(this);
     m_listColumn = column;
@@ -139,7 +151,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     buildListNotices(column, v);
     buildRowList(column, v);
     buildEmptyState(column, v);
-    AppSurface::apply(m_sidebar, AppSurfaceRole::navigationSidebar);
+    AppSurface::apply(m_sidebarColumn, AppSurfaceRole::navigationSidebar);
     AppSurface::apply(column, AppSurfaceRole::sidebar);
     buildToastAndUndo();
     buildDetailColumn();
@@ -279,7 +291,7 @@ void TasksPage::buildListNotices(QWidget *column, QVBoxLayout *v)
     m_reschedule->hide();
     v->addWidget(m_reschedule, 0, Qt::AlignLeft);
     connect(m_reschedule, &QPushButton::clicked, this, [this] {
-        const int count = int(m_model->overdueRows().size());
+        const int count = int(m_model->shownRows().overdueRows().size());
         auto *box = new AppDialogPresentation(Strings::App::moveOverdueDeadlinesToToday(), true, false, this);
         box->setObjectName(QStringLiteral("tasks.overdue.confirm"));
         box->setMessageText(QStringLiteral("Move %1 overdue deadlines to today. You can undo the change.").arg(count));
@@ -342,7 +354,7 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
         m_rows,
         [this] {
             QVariantList ids;
-            for (const QString &id : m_model->visibleRowIDs())
+            for (const QString &id : m_model->shownRows().visibleRowIDs())
                 ids << id;
             return ids;
         },
@@ -816,7 +828,7 @@ void TasksPage::render()
     renderToast();
     {
         const bool today = m_model->selection() && m_model->selection()->kind == TasksPageModel::ListSelection::Kind::today;
-        const int overdue = today && m_model->showOverdue() ? int(m_model->overdueRows().size()) : 0;
+        const int overdue = today && m_model->showOverdue() ? int(m_model->shownRows().overdueRows().size()) : 0;
         m_reschedule->setText(Strings::Tasks::rescheduleOverdueToTodayText(overdue));
         m_reschedule->setVisible(overdue > 0);
         m_reschedule->setEnabled(!m_model->commands().reschedulingOverdue());
@@ -881,7 +893,7 @@ void TasksPage::layoutRow()
     c.inspector = [this] { return m_detailColumn; };
     app::AppSections::Sidebar sidebar;
     sidebar.presented = !collapsed;
-    sidebar.make = [this] { return static_cast<QWidget *>(m_sidebar); };
+    sidebar.make = [this] { return m_sidebarColumn; };
     sidebar.minimumWidth = calendarChosen ? 220 : 188;
     sidebar.maximumWidth = QWIDGETSIZE_MAX;
     sidebar.preferredWidth = 220;

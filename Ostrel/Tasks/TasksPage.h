@@ -159,6 +159,7 @@ private:
     QPointer<WindowState> m_window;
     bool m_sidebarCollapsed = false;
     TasksSidebar *m_sidebar = nullptr;
+    QWidget *m_sidebarColumn = nullptr;   // the page's header above the sidebar
     QLabel *m_title = nullptr;
     QLineEdit *m_search = nullptr;
     DetailCommandMenu *m_sort = nullptr;

@@ -41,7 +41,7 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
     co_await m_reads.reloadAll(true);
     // A task that went where this view does not show it is confirmed in the notice.
     if (self) {
-        const std::vector<VisibleRow> open = openRows();
+        const std::vector<VisibleRow> open = m_shownRows.openRows();
         if (std::none_of(open.begin(), open.end(), [&](const VisibleRow &row) { return row.task.id == created.id; }))
             m_commands.showToast(addedTaskToast(created));
     }

@@ -19,15 +19,6 @@ const QString kSortKey = QStringLiteral("taskListSort");
 const QString kShowCompletedKey = QStringLiteral("tasksShowCompleted");
 const QString kMeetingsSystemKey = QStringLiteral("from_meetings");
 
-std::vector<VisibleRow> flat(const std::vector<TaskOut> &tasks)
-{
-    std::vector<VisibleRow> rows;
-    rows.reserve(tasks.size());
-    for (const TaskOut &task : tasks)
-        rows.push_back({task, 0});
-    return rows;
-}
-
 } // namespace
 
 TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, GregorianCalendar calendar, QObject *parent)
@@ -44,7 +35,7 @@ TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, Greg
     , m_rowDrafts(m_workspace, m_reads, m_commands, rowDraftsContext())
     , m_quickAdd(TaskQuickAddModel::Context{[this] { return quickAddLists(); }, [this] { return now(); }, calendar.timeZoneID()})
     , m_submit(m_workspace, m_reads, m_quickAdd, calendar)
-    , m_todaySections(calendar)
+    , m_shownRows(m_reads, m_commands, calendar, shownRowsContext())
     , m_sortCache(std::make_unique<TaskListSortCache>())
 {
     m_authObserver = ScopedObserver(NotificationCenter::defaultCenter(), QStringLiteral("ostrel.authChanged"),
@@ -80,7 +71,7 @@ TaskCommandModel::Context TasksPageModel::commandContext()
     context.sortedByPriority = [this] { return taskSort() == TaskListSort::priority; };
     context.overdueTasks = [this] {
         std::vector<TaskOut> tasks;
-        for (VisibleRow &row : overdueRows())
+        for (VisibleRow &row : m_shownRows.overdueRows())
             tasks.push_back(std::move(row.task));
         return tasks;
     };
@@ -99,14 +90,14 @@ TaskRowMoves::Context TasksPageModel::rowMovesContext()
     context.listTasks = [this](std::vector<TaskOut> &storage) -> const std::vector<TaskOut> & { return listTasks(storage); };
     context.todayOrder = [this] {
         std::vector<TaskOut> order;
-        for (const auto &rows : {capturedRows(), mainRows(), overdueRows()}) {
+        for (const auto &rows : {m_shownRows.capturedRows(), m_shownRows.mainRows(), m_shownRows.overdueRows()}) {
             for (const VisibleRow &row : rows)
                 order.push_back(row.task);
         }
         return order;
     };
     context.meetingGroupRows = [this](const QString &groupID) {
-        for (MeetingGroup &group : meetingGroups()) {
+        for (MeetingGroup &group : m_shownRows.meetingGroups()) {
             if (group.id == groupID)
                 return std::move(group.rows);
         }
@@ -133,6 +124,44 @@ TaskRowDrafts::Context TasksPageModel::rowDraftsContext()
         if (m_selectedTaskID == taskID)
             m_selectedTaskID.reset();
     };
+    return context;
+}
+
+TaskShownRows::Context TasksPageModel::shownRowsContext()
+{
+    TaskShownRows::Context context;
+    context.selection = [this] { return m_selection; };
+    context.selectedList = [this] { return selectedList(); };
+    context.sort = [this] { return taskSort(); };
+    context.listTasks = [this](std::vector<TaskOut> &storage) -> const std::vector<TaskOut> & { return listTasks(storage); };
+    context.filter = [this] { return effectiveFilter(); };
+    context.matchesFilter = [this](const TaskOut &task, const QStringList &tags, TaskDueWindow due) {
+        return matchesFilter(task, tags, due);
+    };
+    context.searchText = [this] { return m_searchText; };
+    context.pinnedIDs = [this] {
+        QSet<QString> pinned;
+        if (const std::optional<QString> &editing = m_rowDrafts.editingRowTaskID())
+            pinned.insert(*editing);
+        if (const std::optional<QString> &focus = m_rowDrafts.focusTaskID())
+            pinned.insert(*focus);
+        return pinned;
+    };
+    context.collapsed = [this] { return m_collapsed; };
+    context.collapsedMeetings = [this] { return m_collapsedMeetings; };
+    context.capturedTodayIDs = [this] { return m_capturedTodayIDs; };
+    context.showCompleted = [this] { return showCompleted(); };
+    context.showOverdue = [this] { return m_showOverdue; };
+    context.selectedIDs = [this] {
+        QSet<QString> selected;
+        if (m_rowSelectionEngaged)
+            selected = m_rowSelection;
+        else if (m_selectedTaskID)
+            selected.insert(*m_selectedTaskID);
+        return selected;
+    };
+    context.owner = [this] { return currentScope(); };
+    context.now = [this] { return now(); };
     return context;
 }
 
@@ -307,7 +336,7 @@ void TasksPageModel::pruneRowSelection()
 {
     if (m_rowSelection.isEmpty())
         return;
-    const std::vector<QString> visible = visibleRowIDs();
+    const std::vector<QString> visible = m_shownRows.visibleRowIDs();
     const QSet<QString> shown(visible.begin(), visible.end());
     QSet<QString> kept = m_rowSelection & shown;
     if (kept.size() == m_rowSelection.size())
@@ -414,105 +443,6 @@ const std::vector<TaskOut> &TasksPageModel::listTasks(std::vector<TaskOut> &stor
     return m_sortCache->sorted(m_reads.rows(), m_reads.rows().revision(), taskSort());
 }
 
-QSet<QString> TasksPageModel::searchMatchIDs()
-{
-    QSet<QString> pinned;
-    if (const std::optional<QString> &editing = m_rowDrafts.editingRowTaskID())
-        pinned.insert(*editing);
-    if (const std::optional<QString> &focus = m_rowDrafts.focusTaskID())
-        pinned.insert(*focus);
-    const std::optional<QString> owner = m_workspace.owner ? m_workspace.owner() : std::nullopt;
-    return m_searchProjection.visibleIDs(m_reads.rows(), m_reads.lists(), m_searchText, pinned, owner, m_reads.rows().revision());
-}
-
-const std::vector<VisibleRow> &TasksPageModel::unsearchedRows(bool done)
-{
-    RowsKey key{m_reads.rows().revision(), m_selection, int(taskSort()), m_filter, m_collapsed, m_commands.deletionPending(),
-                m_commands.pendingDeletionIDs()};
-    if (m_rowsKey[done] == key)
-        return m_rowsCache[done];
-    const std::vector<TaskOut> listed = listTasks();
-    std::vector<VisibleRow> result;
-    if (const auto effective = effectiveFilter()) {
-        for (const TaskOut &task : listed) {
-            if (task.done == done && matchesFilter(task, effective->first, effective->second))
-                result.push_back({task, 0});
-        }
-    } else if (!done && m_selection && m_selection->kind == ListSelection::Kind::today) {
-        for (const TaskOut &task : listed) {
-            if (!task.done)
-                result.push_back({task, 0});
-        }
-    } else {
-        const TaskTree &tree = m_displayTreeCache.tree(listed);
-        result = done ? tree.completedRows(m_collapsed) : tree.openRows(m_collapsed);
-    }
-    m_rowsKey[done] = std::move(key);
-    m_rowsCache[done] = std::move(result);
-    return m_rowsCache[done];
-}
-
-bool TasksPageModel::showsFoldedTree(bool done) const
-{
-    // Today lists its open tasks flat but its completed ones as a tree, like any list.
-    const bool flatToday = !done && m_selection && m_selection->kind == ListSelection::Kind::today;
-    return !effectiveFilter() && !flatToday && !m_collapsed.isEmpty();
-}
-
-std::vector<VisibleRow> TasksPageModel::rows(bool done)
-{
-    if (!isSearching())
-        return unsearchedRows(done);
-    // A search unfolds every parent; only the matching rows and their parents are copied.
-    const QSet<QString> matches = searchMatchIDs();
-    std::vector<VisibleRow> narrowed;
-    if (showsFoldedTree(done)) {
-        const TaskTree &tree = m_displayTreeCache.tree(listTasks());
-        for (VisibleRow &row : done ? tree.completedRows({}) : tree.openRows({})) {
-            if (matches.contains(row.task.id))
-                narrowed.push_back(std::move(row));
-        }
-        return narrowed;
-    }
-    const std::vector<VisibleRow> &all = unsearchedRows(done);
-    narrowed.reserve(std::min<std::size_t>(all.size(), std::size_t(matches.size())));
-    for (const VisibleRow &row : all) {
-        if (matches.contains(row.task.id))
-            narrowed.push_back(row);
-    }
-    return narrowed;
-}
-
-void TasksPageModel::appendRowIDs(bool done, std::vector<QString> &ids)
-{
-    if (!isSearching()) {
-        for (const VisibleRow &row : unsearchedRows(done))
-            ids.push_back(row.task.id);
-        return;
-    }
-    // The folded-parents case builds its own tree; it stays on the copying path.
-    if (showsFoldedTree(done)) {
-        for (const VisibleRow &row : rows(done))
-            ids.push_back(row.task.id);
-        return;
-    }
-    const QSet<QString> matches = searchMatchIDs();
-    for (const VisibleRow &row : unsearchedRows(done)) {
-        if (matches.contains(row.task.id))
-            ids.push_back(row.task.id);
-    }
-}
-
-std::vector<VisibleRow> TasksPageModel::openRows()
-{
-    return rows(false);
-}
-
-std::vector<VisibleRow> TasksPageModel::doneRows()
-{
-    return rows(true);
-}
-
 QString TasksPageModel::selectionTitle() const
 {
     if (m_selection) {
@@ -551,116 +481,6 @@ QString TasksPageModel::listScrollKey() const
     tags.sort();
     return QStringLiteral("tasks:list:%1:%2:%3.%4")
         .arg(selection, encoded(m_searchText), tags.join(QLatin1Char(',')), QString::number(int(m_filter.due)));
-}
-
-std::vector<TasksPageModel::MeetingGroup> TasksPageModel::meetingGroups()
-{
-    std::map<QString, MeetingGroup> groups;
-    std::map<QString, Date> newest;
-    QString current;
-    for (const VisibleRow &row : openRows()) {
-        if (row.depth == 0)
-            current = row.task.meetingID.value_or(QString());
-        auto it = groups.find(current);
-        if (it == groups.end()) {
-            MeetingGroup group{current, row.task.meetingTitle.value_or(Strings::Tasks::otherTasks()), row.task.meetingID, {}};
-            it = groups.emplace(current, std::move(group)).first;
-            newest.emplace(current, Date::distantPast());
-        }
-        it->second.rows.push_back(row);
-        Date &latest = newest[current];
-        if (row.task.createdAt >= latest)
-            latest = row.task.createdAt;
-    }
-    std::vector<MeetingGroup> result;
-    for (auto &entry : groups)
-        result.push_back(std::move(entry.second));
-    std::stable_sort(result.begin(), result.end(), [&](const MeetingGroup &a, const MeetingGroup &b) {
-        const Date da = newest[a.id];
-        const Date db = newest[b.id];
-        if (da != db)
-            return da > db;
-        return a.id < b.id;
-    });
-    return result;
-}
-
-TaskTodaySections TasksPageModel::todaySections()
-{
-    std::vector<TaskOut> open;
-    for (const VisibleRow &row : openRows())
-        open.push_back(row.task);
-    return m_todaySections.sections(open, m_capturedTodayIDs, now());
-}
-
-std::vector<VisibleRow> TasksPageModel::capturedRows()
-{
-    if (!m_selection || m_selection->kind != ListSelection::Kind::today)
-        return {};
-    return flat(ListSorts::sortTasks(todaySections().captured, taskSort()));
-}
-
-std::vector<VisibleRow> TasksPageModel::mainRows()
-{
-    if (!m_selection || m_selection->kind != ListSelection::Kind::today)
-        return openRows();
-    return flat(todaySections().other);
-}
-
-std::vector<VisibleRow> TasksPageModel::overdueRows()
-{
-    if (!m_selection || m_selection->kind != ListSelection::Kind::today)
-        return {};
-    return flat(todaySections().overdue);
-}
-
-std::vector<QString> TasksPageModel::visibleRowIDs()
-{
-    std::vector<QString> ids;
-    const std::optional<TaskListOut> list = selectedList();
-    if (list && list->systemKey == kMeetingsSystemKey) {
-        const bool searching = isSearching();
-        for (const MeetingGroup &group : meetingGroups()) {
-            if (m_collapsedMeetings.contains(group.id) && !searching)
-                continue;
-            for (const VisibleRow &row : group.rows)
-                ids.push_back(row.task.id);
-        }
-    } else if (m_selection && m_selection->kind == ListSelection::Kind::today) {
-        for (const VisibleRow &row : capturedRows())
-            ids.push_back(row.task.id);
-        for (const VisibleRow &row : mainRows())
-            ids.push_back(row.task.id);
-        if (m_showOverdue) {
-            for (const VisibleRow &row : overdueRows())
-                ids.push_back(row.task.id);
-        }
-    } else {
-        // Outside Today there are no captured or overdue sections and the main rows are the open rows.
-        appendRowIDs(false, ids);
-    }
-    if (showCompleted())
-        appendRowIDs(true, ids);
-    return ids;
-}
-
-QSet<QString> TasksPageModel::noSeparatorIDs()
-{
-    QSet<QString> selected;
-    if (m_rowSelectionEngaged)
-        selected = m_rowSelection;
-    else if (m_selectedTaskID)
-        selected.insert(*m_selectedTaskID);
-    if (selected.isEmpty())
-        return {};
-    const std::vector<QString> ids = visibleRowIDs();
-    QSet<QString> result;
-    for (const QString &id : selected) {
-        const auto it = std::find(ids.begin(), ids.end(), id);
-        if (it != ids.end() && it != ids.begin())
-            result.insert(*(it - 1));
-    }
-    return result;
 }
 
 std::vector<TaskListOut> TasksPageModel::systemLists() const

@@ -1,11 +1,10 @@
 #pragma once
 
-// The tasks page without its widgets: what is selected, searched, filtered and sorted, and the
-// rows, Today sections and meeting groups that decide which tasks show and in what order; reveals
-// and row drafts. It is composed of the reads (the loaded lists, rows and index, over the read
-// half of the Workspace port), the task commands and the list and tag editing (over the write
-// half), the row moves, the row drafts and quick add; callers reach each through its accessor, so each runs in
-// tests against fakes. As a TaskPanelModel it is what the task detail works on. Main thread only.
+// The tasks page without its widgets: what is selected, searched, filtered and sorted, and
+// reveals. It is composed of the reads (the loaded lists, rows and index, over the read half of
+// the Workspace port), the rows shown (with Today's sections and the meeting groups), the task
+// commands and the list and tag editing (over the write half), the row moves, the row drafts and
+// quick add; callers reach each through its accessor, so each runs in tests against fakes. As a TaskPanelModel it is what the task detail works on. Main thread only.
 
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPerformance.h"
 #include "OstrelKit/Calendar/CalendarTaskScope.h"
@@ -23,8 +22,7 @@
 #include "Ostrel/CalendarBoard/Tasks/TaskReadModel.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskReadRefresh.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskScheduleDisplay.h"
-#include "Ostrel/Tasks/TaskSearchProjection.h"
-#include "Ostrel/Tasks/TaskTodaySectionsCache.h"
+#include "Ostrel/Tasks/TaskShownRows.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskTreeMove.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskWorkspaceReadDemand.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
@@ -76,12 +74,7 @@ public:
         bool active() const { return !tags.isEmpty() || due != TaskDueWindow::any; }
         friend bool operator==(const TaskFilter &, const TaskFilter &) = default;
     };
-    struct MeetingGroup {
-        QString id;
-        QString title;
-        std::optional<QString> meetingID;
-        std::vector<VisibleRow> rows;
-    };
+    using MeetingGroup = TaskShownRows::MeetingGroup;
     using NewTask = TaskWritePort::NewTask;
     // Where the page's data comes from and goes to.
     using Workspace = TaskWorkspacePort;
@@ -169,21 +162,11 @@ public:
     // The same without a copy where it can: the page's rows or the sort's, else `storage`. Valid
     // until the rows change or are sorted again.
     const std::vector<TaskOut> &listTasks(std::vector<TaskOut> &storage);
-    QSet<QString> searchMatchIDs();
-    std::vector<VisibleRow> openRows();
-    std::vector<VisibleRow> doneRows();
     QString selectionTitle() const;
     // The list's remembered scroll place: one per selection, search text and filter while the
     // program runs, put back once the selection's tasks have loaded.
     QString listScrollKey() const;
     bool listScrollReady() const { return m_reads.loadedListID() == fetchKey(); }
-    std::vector<MeetingGroup> meetingGroups();
-    TaskTodaySections todaySections();
-    std::vector<VisibleRow> capturedRows();
-    std::vector<VisibleRow> mainRows();
-    std::vector<VisibleRow> overdueRows();
-    std::vector<QString> visibleRowIDs();
-    QSet<QString> noSeparatorIDs();
     std::vector<TaskListOut> systemLists() const;
     std::vector<TaskListOut> organizedLists() const;
     // The lists a row's "Move to list" offers: every list in order but its own and From Meetings.
@@ -203,6 +186,11 @@ public:
     using FailedCalendarCreate = TaskCalendarCreate::Failed;
     const std::optional<FailedCalendarCreate> &failedCalendarCreate() const { return m_calendarCreate.failed(); }
     std::optional<QString> impliedQuickAddTag() const;
+
+    // --- the rows shown ---
+    // The open and completed rows, Today's sections, the meeting groups and the shown ids, built
+    // from the selection's tasks and the page's choices.
+    TaskShownRows &shownRows() { return m_shownRows; }
 
     // --- reads ---
     // Reading rows, lists, the index and more completed tasks, the load state and the cache
@@ -278,11 +266,6 @@ Q_SIGNALS:
 private:
     QSet<QString> pendingIDs() const { return m_reads.pendingIDs(); }
     std::vector<TaskOut> ordered(std::vector<TaskOut> tasks) const { return m_reads.ordered(std::move(tasks)); }
-    std::vector<VisibleRow> rows(bool done);
-    // Whether rows(done) are a tree with parents folded away (which a search unfolds).
-    bool showsFoldedTree(bool done) const;
-    // The ids of rows(done), in order, read from the cached rows without copying their tasks.
-    void appendRowIDs(bool done, std::vector<QString> &ids);
     void setLists(std::vector<TaskListOut> lists) { m_reads.setLists(std::move(lists)); }
     void setLoadError(std::optional<QString> error) { m_reads.setLoadError(std::move(error)); }
     Date now() const { return m_workspace.now ? m_workspace.now() : Date::now(); }
@@ -292,6 +275,7 @@ private:
     TaskCommandModel::Context commandContext();
     TaskRowMoves::Context rowMovesContext();
     TaskRowDrafts::Context rowDraftsContext();
+    TaskShownRows::Context shownRowsContext();
     std::optional<QString> currentScope() const { return m_workspace.owner ? m_workspace.owner() : std::nullopt; }
 
     Workspace m_workspace;
@@ -308,20 +292,6 @@ private:
     ScopedObserver m_authObserver;
 
     std::optional<ListSelection> m_selection = ListSelection::today();
-    // The rows of the selection before any search, open and done, with what they were built from.
-    struct RowsKey {
-        std::uint64_t tasks = 0;
-        std::optional<ListSelection> selection;
-        int sort = 0;
-        TaskFilter filter;
-        QSet<QString> collapsed;
-        bool deletionPending = false;
-        QSet<QString> pendingDeletions;
-        friend bool operator==(const RowsKey &, const RowsKey &) = default;
-    };
-    std::optional<RowsKey> m_rowsKey[2];
-    std::vector<VisibleRow> m_rowsCache[2];
-    const std::vector<VisibleRow> &unsearchedRows(bool done);
     mutable OrganizerActivityCache m_organizerActivity;
     QString m_searchText;
     TaskFilter m_filter;
@@ -338,9 +308,7 @@ private:
     TaskQuickAddModel m_quickAdd;
     TaskQuickAddSubmit m_submit;
 
-    TaskSearchProjection m_searchProjection;
-    TaskTodaySectionsCache m_todaySections;
-    TaskTreeCache m_displayTreeCache;
+    TaskShownRows m_shownRows;
     std::unique_ptr<TaskListSortCache> m_sortCache;
     struct HiddenRowsKey {
         std::uint64_t tasks = 0;

@@ -238,7 +238,7 @@ void addDueAndPriorityChips(TasksPageSpec &spec, TasksPageModel &model, Date now
 void addTaskColumn(TasksPageSpec &spec, TasksPageModel &model, Date now, const GregorianCalendar &calendar, bool meetingsList)
 {
     const std::optional<Selection> &selection = model.selection();
-    const QSet<QString> noSeparator = model.noSeparatorIDs();
+    const QSet<QString> noSeparator = model.shownRows().noSeparatorIDs();
     const TaskRowMaker maker = rowMaker(model, now, calendar);
     const bool today = selection == Selection::today();
     // The rows whose subtasks fold (as the row menu offers it): none on Today or while searching.
@@ -259,7 +259,7 @@ void addTaskColumn(TasksPageSpec &spec, TasksPageModel &model, Date now, const G
     };
     if (meetingsList) {
         const bool searching = model.isSearching();
-        for (const TasksPageModel::MeetingGroup &group : model.meetingGroups()) {
+        for (const TasksPageModel::MeetingGroup &group : model.shownRows().meetingGroups()) {
             const bool folded = model.collapsedMeetings().contains(group.id) && !searching;
             TaskColumnRow head = header(group.title, QStringLiteral("meeting.") + group.id);
             head.help = folded ? Strings::Tasks::showThisMeetingsTasks() : Strings::Tasks::hideThisMeetingsTasks();
@@ -271,9 +271,9 @@ void addTaskColumn(TasksPageSpec &spec, TasksPageModel &model, Date now, const G
                 addRows(group.rows);
         }
     } else if (today) {
-        addRows(model.capturedRows());
-        addRows(model.mainRows());
-        const std::vector<VisibleRow> overdue = model.overdueRows();
+        addRows(model.shownRows().capturedRows());
+        addRows(model.shownRows().mainRows());
+        const std::vector<VisibleRow> overdue = model.shownRows().overdueRows();
         if (!overdue.empty()) {
             TaskColumnRow head = header(Strings::Tasks::overdue() + QStringLiteral(" \u00B7 ") + QString::number(overdue.size()),
                                         QStringLiteral("overdue"));
@@ -283,10 +283,10 @@ void addTaskColumn(TasksPageSpec &spec, TasksPageModel &model, Date now, const G
                 addRows(overdue);
         }
     } else {
-        addRows(model.openRows());
+        addRows(model.shownRows().openRows());
     }
     // The completed header shows whenever there are completed rows; it unfolds them.
-    const std::vector<VisibleRow> done = model.doneRows();
+    const std::vector<VisibleRow> done = model.shownRows().doneRows();
     if (!done.empty()) {
         TaskColumnRow head = header(Strings::Tasks::completed(), QStringLiteral("completed"));
         head.expanded = model.showCompleted();
@@ -303,7 +303,7 @@ void addTaskColumn(TasksPageSpec &spec, TasksPageModel &model, Date now, const G
             }
         }
     }
-    if (done.empty() && model.openRows().empty())
+    if (done.empty() && model.shownRows().openRows().empty())
         spec.empty = emptyState(model);
 }
 

@@ -507,6 +507,22 @@ bool TasksSidebar::eventFilter(QObject *watched, QEvent *event)
             Q_EMIT renderRequested();
             return true;
         }
+        // The arrow keys go from entry to entry: the section headers are no stop of theirs.
+        if (const auto *key = static_cast<QKeyEvent *>(event);
+            (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && key->modifiers() == Qt::NoModifier) {
+            const int step = key->key() == Qt::Key_Down ? 1 : -1;
+            for (int i = currentRow() + step; i >= 0 && i < count(); i += step) {
+                QListWidgetItem *next = item(i);
+                if (!next->isHidden() && (next->flags() & Qt::ItemIsEnabled) && (next->flags() & Qt::ItemIsSelectable)) {
+                    m_keyChoosing = true;
+                    setCurrentItem(next);
+                    scrollToItem(next);
+                    m_keyChoosing = false;
+                    break;
+                }
+            }
+            return true;
+        }
         m_keyChoosing = true;
         QMetaObject::invokeMethod(this, [this] { m_keyChoosing = false; }, Qt::QueuedConnection);
     }

@@ -131,11 +131,11 @@ static void BM_TaskSearchKeystroke(benchmark::State &state)
     std::size_t shown = 0;
     for (auto _ : state) {
         model.clearSearch();
-        benchmark::DoNotOptimize(model.visibleRowIDs().size());
+        benchmark::DoNotOptimize(model.shownRows().visibleRowIDs().size());
         const auto start = std::chrono::steady_clock::now();
         for (qsizetype n = 1; n <= kTyped.size(); ++n) {
             model.setSearchText(kTyped.left(n));
-            shown = model.visibleRowIDs().size();
+            shown = model.shownRows().visibleRowIDs().size();
             benchmark::DoNotOptimize(shown);
         }
         fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

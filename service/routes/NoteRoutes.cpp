@@ -5,6 +5,8 @@
 #include <QtCore/QTextBoundaryFinder>
 #include <algorithm>
 #include <cctype>
+#include <string>
+#include <string_view>
 
 namespace ostrel::service {
 
@@ -20,6 +22,34 @@ constexpr const char *kDeletedKey = "coalesce(json_extract(doc, '$.deleted'), 0)
 constexpr const char *kArchivedKey = "coalesce(json_extract(doc, '$.archived'), 0)";
 constexpr const char *kChangedKey = "coalesce(json_extract(doc, '$.updated_at'), '2000-01-01T00:00:00.000000Z')";
 constexpr int kSnippetLength = 140;
+
+// Whether a stored note's JSON (UTF-8) can hold `q` (case aside) in any of its texts, told without
+// parsing it: a search reads every note of the account, and most of them do not hold the words.
+// Only decided where the JSON spells each character of the texts as itself: an ASCII query of
+// characters no writer escapes, over JSON of ASCII alone with no code point escaped (no other
+// character folds to an ASCII one); everything else may hold it and is read in full.
+bool mayHoldText(QByteArrayView json, const QString &q)
+{
+    const auto lower = [](unsigned char c) { return char((unsigned char)(c - 'A') < 26 ? c + 32 : c); };
+    std::string needle;
+    for (const QChar c : q) {
+        if (c.unicode() < 0x20 || c.unicode() > 0x7e || c == u'"' || c == u'\\' || c == u'/')
+            return true;
+        needle += lower((unsigned char)c.unicode());
+    }
+    // Lowered in one pass that also finds any byte past ASCII (a loop the compiler widens).
+    thread_local std::string lowered;
+    lowered.resize(std::size_t(json.size()));
+    unsigned char high = 0;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const auto c = static_cast<unsigned char>(json[i]);
+        high |= c;
+        lowered[std::size_t(i)] = lower(c);
+    }
+    if ((high & 0x80) || json.contains(QByteArrayView("\\u")))
+        return true;
+    return std::string_view(lowered).find(needle) != std::string_view::npos;
+}
 
 const DocumentTable revisionTable_{QStringLiteral("note_revisions")};
 const DocumentTable &revisionTable() { return revisionTable_; }
@@ -222,7 +252,7 @@ HttpResponse listNotes(RouteContext &ctx, const QString &owner)
     // Read in the list's order from the index on (owner, deleted, archived, updated_at, id), so
     // a page reads its own notes (and those the category or text filters pass over), not the
     // account's. The expressions are the index's, word for word.
-    QString sql = QStringLiteral("SELECT id, doc FROM notes WHERE owner = ? AND %1 = ?").arg(QLatin1String(kDeletedKey));
+    QString sql = QStringLiteral("SELECT id, CAST(doc AS BLOB) FROM notes WHERE owner = ? AND %1 = ?").arg(QLatin1String(kDeletedKey));
     QVariantList bindings{owner, deleted ? 1 : 0};
     if (!deleted) {
         sql += QStringLiteral(" AND %1 = ?").arg(QLatin1String(kArchivedKey));
@@ -237,7 +267,10 @@ HttpResponse listNotes(RouteContext &ctx, const QString &owner)
     const std::string wantedCategory = text(category);
     Doc out = Doc::array();
     while (out.size() < size_t(kNotePageSize) && rows.next()) {
-        const Doc note = Doc::parse(rows.value(1).toString().toStdString());
+        const QByteArray stored = rows.value(1).toByteArray();
+        if (!q.isEmpty() && !mayHoldText(stored, q))
+            continue;
+        const Doc note = Doc::parse(stored.constData(), stored.constData() + stored.size());
         const auto categories = note.find("category_ids");
         const bool categorized = categories != note.end() && categories->is_array() && !categories->empty();
         if (!category.isEmpty()

@@ -258,25 +258,17 @@ HttpResponse createTask(RouteContext &ctx, const QString &owner)
         if (body->contains(key))
             task[key] = (*body)[key];
     }
+    // A new task goes first: the client draws it at the top of its lists before this answer
+    // lands, so the next read must hold it there too (also when insert_after names no task).
     long long sortOrder = 0;
     std::optional<long long> after;
     std::vector<Doc> all;
     if (isText(*body, "insert_after")) {
         all = allTasks(ctx.store, owner);
         for (const Doc &other : all) {
-            if (other.value("list_id", 0LL) == listId)
-                sortOrder = std::max(sortOrder, other["sort_order"].get<long long>() + 1);
-            if ((*body)["insert_after"] == other["id"])
+            if ((*body)["insert_after"] == other["id"] && other.value("list_id", 0LL) == listId)
                 after = other["sort_order"].get<long long>();
         }
-    } else {
-        // The end of the list, asked of the database: a plain create does not parse every task.
-        QSqlQuery last = ctx.store.exec(QStringLiteral("SELECT MAX(IFNULL(json_extract(doc, '$.sort_order'), 0)) FROM %1"
-                                                       " WHERE owner = ? AND IFNULL(json_extract(doc, '$.list_id'), 0) = ?")
-                                            .arg(taskTable().name()),
-                                        {owner, listId});
-        if (last.next() && !last.value(0).isNull())
-            sortOrder = std::max(0LL, last.value(0).toLongLong() + 1);
     }
     if (after) {
         // Make room right after the named task.
@@ -287,6 +279,15 @@ HttpResponse createTask(RouteContext &ctx, const QString &owner)
             }
         }
         sortOrder = *after + 1;
+    } else {
+        // Before every task of the account, so that it leads the list of all tasks as well; asked
+        // of the database: a plain create does not parse every task.
+        QSqlQuery first = ctx.store.exec(QStringLiteral("SELECT MIN(IFNULL(json_extract(doc, '$.sort_order'), 0)) FROM %1"
+                                                        " WHERE owner = ?")
+                                             .arg(taskTable().name()),
+                                         {owner});
+        if (first.next() && !first.value(0).isNull())
+            sortOrder = std::min(0LL, first.value(0).toLongLong() - 1);
     }
     task["sort_order"] = sortOrder;
     taskTable().put(ctx.store, owner, id, task);

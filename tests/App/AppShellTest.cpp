@@ -8,6 +8,10 @@
 #include "Ostrel/App/ProgramRoles.h"
 #include "Ostrel/App/SingleInstance.h"
 #include "Ostrel/App/UpdateRailItem.h"
+#include <QtWidgets/QLineEdit>
+#include "Ostrel/Shell/RailChrome.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Window/UpdateReadiness.h"
 #include "Ostrel/Window/WindowPolicy.h"
 #include "OstrelKit/Base/Coro.h"
@@ -357,6 +361,51 @@ TEST(UpdateRailItem, PressesAndHints)
     EXPECT_EQ(item.accessibleDescription(), QStringLiteral("Relaunching…"));
     item.press();
     EXPECT_EQ(pressed, (QStringList{"check", "install"}));
+}
+
+// The item as a person meets it in the rail: the rail's face in the accent colour with a dot on
+// its icon, its title and hint beside it while pointed at or focused, pressed with Return.
+TEST(UpdateRailItem, IsARailItemWithABadgeAndAHintBesideIt)
+{
+    UpdateReadiness r;
+    QStringList pressed;
+    QWidget window;
+    window.resize(300, 200);
+    auto *field = new QLineEdit(&window);
+    field->move(100, 0);
+    auto *item = new UpdateRailItem(r, [] { return false; }, [&] { pressed << QStringLiteral("install"); },
+                                    [&] { pressed << QStringLiteral("check"); }, &window);
+    item->move(0, 60);
+    r.updateFound();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(qobject_cast<RailUtilityButton *>(item)) << "not the rail's item";
+    EXPECT_EQ(item->size(), QSize(RailItemFace::kWidth, RailItemFace::kHeight));
+    EXPECT_EQ(item->accessibleName(), QStringLiteral("Update available"));
+
+    // The badge: the accent colour over the icon's top trailing corner.
+    const QImage face = item->grab().toImage();
+    const QRectF tile = RailItemFace::tileRect(QRectF(item->rect()));
+    const QPoint dot(int(tile.center().x() + 8 + 4 - 3.5), int(tile.center().y() - 8 - 3 + 3.5));
+    const QColor accent = AppPrimaryColor::shared().accentColor().resolve(AppearanceMonitor::shared().current());
+    EXPECT_EQ(face.pixelColor(dot).rgb(), accent.rgb()) << "no badge at the icon's corner";
+
+    // Focus shows the title and the hint beside it; Return presses.
+    EXPECT_TRUE(item->focusPolicy() & Qt::TabFocus);
+    item->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(item->hasFocus());
+    ASSERT_TRUE(item->tooltip());
+    EXPECT_TRUE(item->tooltip()->isVisible());
+    EXPECT_EQ(item->tooltip()->title(), QStringLiteral("Update available"));
+    EXPECT_EQ(item->tooltip()->detail(), std::optional<QString>(QStringLiteral("Check for Updates…")));
+    QTest::keyClick(item, Qt::Key_Return);
+    EXPECT_EQ(pressed, QStringList{"check"});
+    r.prepareInstallation([] {});
+    EXPECT_EQ(item->tooltip() ? item->tooltip()->title() : QString(), QStringLiteral("Update ready"));
+    field->setFocus(Qt::OtherFocusReason);
+    EXPECT_FALSE(item->tooltip() && item->tooltip()->isVisible());
 }
 
 TEST(BackendConnectionMonitor, StatesOfTheHealthProbe)

@@ -1124,6 +1124,29 @@ TEST(PaneSplitter, FixedPanesKeepTheirDividerAndTheTopStripIsFree)
 namespace ostrel::app::test {
 namespace {
 
+// A toolbar button taken with the keyboard shows a ring and Return presses it.
+TEST(TopBarIcon, TheKeyboardReachesAndPressesIt)
+{
+    QWidget window;
+    auto *field = new QLineEdit(&window);
+    auto *icon = new TopBarIcon(TopBarButtonSpec{QStringLiteral("b"), QStringLiteral("header.back"), QStringLiteral("Back")}, &window);
+    icon->move(0, 40);
+    int presses = 0;
+    QObject::connect(icon, &QAbstractButton::clicked, [&] { ++presses; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    field->setFocus(Qt::OtherFocusReason);
+    EXPECT_TRUE(icon->focusPolicy() & Qt::TabFocus);
+    const QImage plain = icon->grab().toImage();
+    icon->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(icon->hasFocus());
+    EXPECT_NE(icon->grab().toImage(), plain) << "no focus ring";
+    QTest::keyClick(icon, Qt::Key_Return);
+    QTest::keyClick(icon, Qt::Key_Space);
+    EXPECT_EQ(presses, 2);
+}
+
 TEST(TopBarIcon, TheHoverLookFollowsTheProgramsContrastAndMotion)
 {
     auto &monitor = AppearanceMonitor::shared();

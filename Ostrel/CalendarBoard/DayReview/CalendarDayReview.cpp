@@ -1,5 +1,6 @@
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
 
+#include "Ostrel/CalendarBoard/Board/RebuildFocus.h"
 #include "Ostrel/CalendarBoard/DayReview/CalendarReviewDatePicker.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/ActionButtons.h"
@@ -11,8 +12,6 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QDate>
-#include <QtCore/QPointer>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -43,16 +42,6 @@ QLabel *styledLabel(const QString &value, ContrastTextStyle style, QFont::Weight
     if (muted && style == ContrastTextStyle::caption)
         followMutedTextColor(label);
     return label;
-}
-
-// The controls that take Tab inside the review's column, in the order they were made.
-std::vector<QWidget *> focusStops(QWidget *column)
-{
-    std::vector<QWidget *> stops;
-    for (QWidget *w : column->findChildren<QWidget *>())
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled())
-            stops.push_back(w);
-    return stops;
 }
 
 QFrame *reviewDivider(QWidget *parent)
@@ -166,16 +155,7 @@ void CalendarDayReview::rebuild()
 {
     // The column is made anew: the keyboard stays on the control it was on (a day step, a new
     // day or an error would otherwise drop it out of the review).
-    QPointer<QWidget> focused;
-    QString focusedName;
-    int focusedStop = -1;
-    if (QWidget *old = widget(); old && QApplication::focusWidget() && old->isAncestorOf(QApplication::focusWidget())) {
-        focused = QApplication::focusWidget();
-        focusedName = focused->objectName();
-        const std::vector<QWidget *> stops = focusStops(old);
-        const auto it = std::find(stops.begin(), stops.end(), focused.data());
-        focusedStop = it == stops.end() ? -1 : int(it - stops.begin());
-    }
+    const RebuildFocus focus = RebuildFocus::take(widget());
     m_inputs.calendar = m_calendar();
     m_inputs.now = m_now();
     m_content = dayReviewContent(m_inputs);
@@ -324,18 +304,7 @@ void CalendarDayReview::rebuild()
     setWidget(column);
     if (old)
         old->deleteLater();
-    QWidget *target = nullptr;
-    if (focused && !(old && old->isAncestorOf(focused)))
-        target = focused;   // the lead, taken along
-    else if (!focusedName.isEmpty())
-        target = column->findChild<QWidget *>(focusedName);
-    if (!target && focusedStop >= 0) {
-        const std::vector<QWidget *> stops = focusStops(column);
-        if (!stops.empty())
-            target = stops[std::size_t(std::min<int>(focusedStop, int(stops.size()) - 1))];
-    }
-    if (target)
-        target->setFocus(Qt::OtherFocusReason);
+    focus.restore(old, column);
 }
 
 } // namespace ostrel::calendar

@@ -2,7 +2,12 @@
 
 #include "Ostrel/CalendarBoard/Planning/CalendarPlacementAvailability.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
+#include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -216,12 +221,38 @@ CalendarPlacementBarSpec CalendarPlacementBarModel::spec() const
 
 namespace {
 
-QLabel *placementCaption(QWidget *parent, const QString &name)
+// The bar's warnings: the system orange, darkened 40 % toward black outside dark appearances.
+QColor placementWarningColor(const Appearance &appearance)
+{
+    const QColor orange = SystemColors::color(SystemColor::orange, appearance);
+    if (appearance.dark)
+        return orange;
+    return QColor::fromRgbF(orange.redF() * 0.6f, orange.greenF() * 0.6f, orange.blueF() * 0.6f, orange.alphaF());
+}
+
+void followWarningColor(QWidget *widget, std::function<void(QColor)> apply)
+{
+    const auto update = [widget, apply = std::move(apply)] { apply(placementWarningColor(Environment::appearance(widget))); };
+    update();
+    QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, widget, update);
+}
+
+void setTextColor(QLabel *label, const QColor &color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+// A caption in the muted foreground of its role (a warning sets its own colour instead).
+QLabel *placementCaption(QWidget *parent, const QString &name, bool muted = true)
 {
     auto *label = new QLabel(parent);
     label->setObjectName(name);
     label->setWordWrap(true);
     label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    if (muted)
+        followMutedTextColor(label);
     return label;
 }
 
@@ -334,10 +365,24 @@ CalendarPlacementBar::CalendarPlacementBar(CalendarPlacementBarModel *model, QWi
     row->addWidget(fieldColumn(content, Strings::App::duration(), m_duration), 1);
     column->addLayout(row);
 
-    m_past = placementCaption(content, QStringLiteral("calendar.placement.past"));
-    m_past->setText(Strings::App::thisDateIsInThe2());
+    // The past date's warning: its symbol and text in the warning colour.
+    m_past = new QWidget(content);
+    m_past->setObjectName(QStringLiteral("calendar.placement.past"));
+    auto *past = new QHBoxLayout(m_past);
+    past->setContentsMargins(0, 0, 0, 0);
+    past->setSpacing(6);
+    auto *pastSymbol = new QLabel(m_past);
+    pastSymbol->setObjectName(QStringLiteral("calendar.placement.past.symbol"));
+    QLabel *pastText = placementCaption(m_past, QStringLiteral("calendar.placement.past.text"), false);
+    pastText->setText(Strings::App::thisDateIsInThe());
+    followWarningColor(m_past, [pastSymbol, pastText](QColor color) {
+        setTextColor(pastText, color);
+        pastSymbol->setPixmap(Icons::pixmap(QStringLiteral("exclamationmark.triangle"), 12, color, false, pastSymbol->devicePixelRatioF()));
+    });
+    past->addWidget(pastSymbol, 0, Qt::AlignTop);
+    past->addWidget(pastText, 1);
     column->addWidget(m_past);
-    m_eventsStatus = placementCaption(content, QStringLiteral("calendar.placement.events"));
+    m_eventsStatus = placementCaption(content, QStringLiteral("calendar.placement.events"), false);
     column->addWidget(m_eventsStatus);
     m_retry = new DetailActionButton(QStringLiteral("arrow.clockwise"), Strings::Common::tryAgain(), content);
     m_retry->setObjectName(QStringLiteral("calendar.placement.retry"));
@@ -446,12 +491,17 @@ CalendarPlacementBar::CalendarPlacementBar(CalendarPlacementBarModel *model, QWi
         auto *action = new QWidgetAction(&menu);
         action->setDefaultWidget(popover);
         menu.addAction(action);
-        connect(list, &QListWidget::itemClicked, &menu, [this, &menu](QListWidgetItem *item) {
+        const auto pick = [this, &menu](QListWidgetItem *item) {
             m_model->pickTime(Date(item->data(Qt::UserRole).toDouble()));
             menu.close();
-        });
+        };
+        connect(list, &QListWidget::itemClicked, &menu, pick);
+        // Return on the keyboard's row.
+        connect(list, &QListWidget::itemActivated, &menu, pick);
         if (list->currentItem())
             list->scrollToItem(list->currentItem(), QAbstractItemView::PositionAtCenter);
+        // The keyboard starts on the current start, not on the popover's frame.
+        list->setFocus(Qt::PopupFocusReason);
         menu.exec(m_time->mapToGlobal(QPoint(0, m_time->height())));
         if (m_model->choosingTime())
             m_model->setChoosingTime(false);
@@ -467,6 +517,7 @@ CalendarPlacementBar::CalendarPlacementBar(CalendarPlacementBarModel *model, QWi
     });
 
     connect(m_model, &CalendarPlacementBarModel::changed, this, &CalendarPlacementBar::render);
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &CalendarPlacementBar::render);
     render();
     m_title->setFocus();
 }
@@ -490,10 +541,15 @@ void CalendarPlacementBar::render()
     m_date->setText(spec.dateText);
     m_date->setAccessibleDescription(spec.dateAccessibleValue);
     m_time->setText(spec.timeText);
+    m_time->setAccessibleDescription(spec.timeText);
     m_duration->setText(spec.durationText);
+    m_duration->setAccessibleDescription(spec.durationText);
     m_past->setVisible(spec.pastDate);
     m_eventsStatus->setVisible(spec.eventsStatus.has_value());
     m_eventsStatus->setText(spec.eventsStatus.value_or(QString()));
+    // "Checking calendars…" reads muted; the calendars that could not be checked, as a warning.
+    const Appearance appearance = Environment::appearance(m_eventsStatus);
+    setTextColor(m_eventsStatus, spec.eventsStatusWarns ? placementWarningColor(appearance) : SystemAppearance::metadataLabel(appearance));
     m_retry->setVisible(spec.showsRetry);
     while (QLayoutItem *item = m_conflictLines->takeAt(0)) {
         delete item->widget();

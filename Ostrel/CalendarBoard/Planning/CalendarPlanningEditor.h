@@ -135,7 +135,7 @@ private:
     QPushButton *m_date;
     QPushButton *m_time;
     QPushButton *m_duration;
-    QLabel *m_past;
+    QWidget *m_past;
     QLabel *m_eventsStatus;
     DetailActionButton *m_retry;
     QWidget *m_conflicts;

@@ -1,6 +1,8 @@
 #include "Ostrel/CalendarBoard/Planning/CompactPlanningAgenda.h"
 
+#include "Ostrel/CalendarBoard/Board/RebuildFocus.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/DelayedProgressView.h"
@@ -29,6 +31,9 @@ QLabel *styled(const QString &text, ContrastTextStyle style, QFont::Weight weigh
 {
     auto *label = new QLabel(text, parent);
     label->setFont(Typography::font(Typography::contrastFont(style, weight)));
+    // A caption takes the muted foreground of its role.
+    if (style == ContrastTextStyle::caption)
+        followMutedTextColor(label);
     return label;
 }
 
@@ -107,6 +112,9 @@ void CompactPlanningAgenda::moveDay(int days)
 
 void CompactPlanningAgenda::rebuild()
 {
+    // A day step from the keyboard keeps the keyboard on its button in the new content.
+    const RebuildFocus focus = RebuildFocus::take(m_content);
+    QWidget *old = m_content;
     if (m_content) {
         m_content->hide();
         m_content->setParent(nullptr);
@@ -205,6 +213,10 @@ void CompactPlanningAgenda::rebuild()
     connect(group, &AppDisclosureGroup::expandedChanged, this, [this](bool open) { m_expanded = open; });
     stack->addWidget(group);
     m_layout->addWidget(m_content);
+    // The layout would show the new content a turn later; shown now, its buttons can take the focus.
+    if (isVisible())
+        m_content->show();
+    focus.restore(old, m_content);
 }
 
 QWidget *CompactPlanningAgenda::row(const Item &item, QWidget *parent) const
@@ -217,7 +229,7 @@ QWidget *CompactPlanningAgenda::row(const Item &item, QWidget *parent) const
     const Appearance appearance = Environment::appearance(parent);
     auto *icon = new QLabel(row);
     const QColor tint = SystemColors::color(SystemColor::secondaryLabel, appearance);
-    icon->setPixmap(Icons::pixmap(item.work ? QStringLiteral("clock") : QStringLiteral("calendar"), 11, tint, false, 2));
+    icon->setPixmap(Icons::pixmap(item.work ? QStringLiteral("clock") : QStringLiteral("calendar"), 11, tint, false, parent->devicePixelRatioF()));
     icon->setAccessibleName(QString());
     const QString time = item.allDay ? Strings::App::allDay() : m_calendar().format(item.start, QStringLiteral("jmm"));
     QLabel *timeLabel = styled(time, ContrastTextStyle::caption, QFont::Normal, row);

@@ -5,7 +5,11 @@
 #include "CalendarFakes.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarPlanningEditor.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QFontMetrics>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -257,6 +261,101 @@ TEST(PlacementBar, TheStartTimePopoverIsTitledAndNamesItsTimes)
     EXPECT_GE(lowest, 30);
     EXPECT_FALSE(markInName);
     EXPECT_EQ(chosen, GregorianCalendar::current().format(at(10, 9, 10), QStringLiteral("jmm")));
+}
+
+// From the keyboard alone: the popover's list takes the focus as it opens, on the current start;
+// Down and Return pick the next time and close it.
+TEST(PlacementBar, TheStartTimeIsPickedWithTheKeyboard)
+{
+    Bar bar;
+    bar.draft.start = at(10, 9, 0);
+    auto model = bar.make();
+    CalendarPlacementBar widget(model.get());
+    widget.show();
+    widget.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&widget));
+    auto *time = widget.findChild<QPushButton *>(QStringLiteral("calendar.placement.time"));
+    ASSERT_TRUE(time);
+    bool listFocused = false;
+    bool closed = false;
+    QTimer::singleShot(100, [&] {
+        QWidget *popup = QApplication::activePopupWidget();
+        if (!popup)
+            return;
+        auto *list = popup->findChild<QListWidget *>(QStringLiteral("calendar.placement.timePicker"));
+        listFocused = list && QApplication::focusWidget() == list;
+        // Keys go where a person's keys would: the focused control of the popover, else the popover.
+        QWidget *target = QApplication::focusWidget() && popup->isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : popup;
+        QTest::keyClick(target, Qt::Key_Down);
+        target = QApplication::focusWidget() && popup->isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : popup;
+        QTest::keyClick(target, Qt::Key_Return);
+        closed = !popup->isVisible();
+        if (!closed)
+            popup->close();
+    });
+    time->click();
+    EXPECT_TRUE(listFocused) << "the list of times had no focus";
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(model->draft().start, at(10, 9, 15));
+}
+
+// A past date and calendars that could not be checked are told in the warning colour (the
+// system orange, 40 % darker outside dark), the past date with its symbol; captions are muted;
+// the time and duration fields tell their values, not only their names.
+TEST(PlacementBar, WarningsTakeTheWarningColourAndFieldsTellTheirValues)
+{
+    Bar bar;
+    bar.draft.start = at(9, 10);
+    bar.inputs.eventsUnavailable = true;
+    auto model = bar.make();
+    CalendarPlacementBar widget(model.get());
+    widget.show();
+    auto *pastText = widget.findChild<QLabel *>(QStringLiteral("calendar.placement.past.text"));
+    auto *pastSymbol = widget.findChild<QLabel *>(QStringLiteral("calendar.placement.past.symbol"));
+    auto *events = widget.findChild<QLabel *>(QStringLiteral("calendar.placement.events"));
+    ASSERT_TRUE(pastText && pastSymbol && events);
+    EXPECT_TRUE(pastText->isVisible());
+    EXPECT_EQ(pastText->text(), QStringLiteral("This date is in the past."));
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const Appearance appearance = Appearance::named(dark, false);
+        AppearanceMonitor::shared().setOverride(appearance);
+        const QColor orange = SystemColors::color(SystemColor::orange, appearance);
+        const QColor warning = dark ? orange : QColor::fromRgbF(orange.redF() * 0.6f, orange.greenF() * 0.6f, orange.blueF() * 0.6f);
+        EXPECT_EQ(pastText->palette().color(QPalette::WindowText).rgb(), warning.rgb());
+        EXPECT_EQ(events->palette().color(QPalette::WindowText).rgb(), warning.rgb());
+        ASSERT_FALSE(pastSymbol->pixmap().isNull());
+        const QImage symbol = pastSymbol->pixmap().toImage();
+        QColor ink;
+        for (int y = 0; y < symbol.height(); ++y)
+            for (int x = 0; x < symbol.width(); ++x)
+                if (const QColor c = symbol.pixelColor(x, y); !ink.isValid() || c.alpha() > ink.alpha())
+                    ink = c;
+        const auto near = [](int a, int b) { return std::abs(a - b) <= 2; };
+        EXPECT_TRUE(near(ink.red(), warning.red()) && near(ink.green(), warning.green()) && near(ink.blue(), warning.blue()))
+            << "the symbol is drawn in " << ink.name().toStdString() << ", not the warning colour " << warning.name().toStdString();
+        QLabel *dateLabel = nullptr;
+        for (QLabel *label : widget.findChildren<QLabel *>())
+            if (label->text() == QStringLiteral("Date"))
+                dateLabel = label;
+        ASSERT_TRUE(dateLabel);
+        EXPECT_EQ(dateLabel->palette().color(QPalette::WindowText), SystemAppearance::metadataLabel(appearance));
+    }
+    CalendarPlacementInputs loading = model->inputs();
+    loading.eventsUnavailable = false;
+    loading.eventsLoading = true;
+    model->setInputs(loading);
+    EXPECT_EQ(events->text(), QStringLiteral("Checking calendars\u2026"));
+    EXPECT_EQ(events->palette().color(QPalette::WindowText), SystemAppearance::metadataLabel(Appearance::named(true, false)));
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+
+    const CalendarPlacementBarSpec spec = model->spec();
+    const std::pair<const char *, QString> fields[] = {{"calendar.placement.time", spec.timeText}, {"calendar.placement.duration", spec.durationText}};
+    for (const auto &[name, value] : fields) {
+        QAccessibleInterface *field = QAccessible::queryAccessibleInterface(widget.findChild<QPushButton *>(QString::fromLatin1(name)));
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->text(QAccessible::Description), value) << name;
+    }
 }
 
 } // namespace placement_bar_test

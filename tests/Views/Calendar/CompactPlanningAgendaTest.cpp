@@ -4,9 +4,13 @@
 #include "Ostrel/CalendarBoard/Planning/CompactPlanningAgenda.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "tests/Views/Calendar/CalendarFakes.h"
 
+#include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
 #include <gtest/gtest.h>
@@ -135,6 +139,44 @@ TEST(CompactPlanningAgenda, StateLineGroupsAndDaySteps)
     EXPECT_EQ(agenda.findChild<QLabel *>(QStringLiteral("calendar.compact.agenda.day"))->text(), QStringLiteral("Thursday, Jun 11"));
     agenda.findChild<QAbstractButton *>(QStringLiteral("calendar.compact.agenda.show"))->click();
     EXPECT_EQ(shows, 1);
+}
+
+// Stepping the day from the keyboard keeps the keyboard on the step button of the new content;
+// the state, time and coverage captions take the muted foreground.
+TEST(CompactPlanningAgenda, DayStepsFromTheKeyboardKeepTheFocusAndCaptionsAreMuted)
+{
+    CompactPlanningAgenda agenda;
+    agenda.setCalendar([] { return cal; });
+    CompactPlanningAgenda::Inputs in;
+    in.date = t(10, 8);
+    in.coverage = QStringLiteral("Using cached calendar data. Availability may have changed.");
+    in.events = {event("standup", t(10, 9), t(10, 10))};
+    agenda.setInputs(in);
+    agenda.resize(420, 240);
+    agenda.show();
+    agenda.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&agenda));
+
+    QWidget *previous = agenda.findChild<QAbstractButton *>(QStringLiteral("calendar.compact.agenda.previous"));
+    previous->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(previous, Qt::Key_Space);
+    EXPECT_EQ(agenda.findChild<QLabel *>(QStringLiteral("calendar.compact.agenda.day"))->text(), QStringLiteral("Tuesday, Jun 9"));
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("calendar.compact.agenda.previous"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(agenda.findChild<QLabel *>(QStringLiteral("calendar.compact.agenda.day"))->text(), QStringLiteral("Monday, Jun 8"));
+
+    const QColor muted = SystemAppearance::metadataLabel(Environment::appearance(&agenda));
+    auto *coverage = agenda.findChild<QLabel *>(QStringLiteral("calendar.compact.agenda.coverage"));
+    ASSERT_TRUE(coverage);
+    EXPECT_EQ(coverage->palette().color(QPalette::WindowText), muted);
+    agenda.setInputs(in);   // back on the day of the stand-up
+    QLabel *time = nullptr;
+    for (QLabel *label : agenda.findChildren<QLabel *>())
+        if (label->text() == cal.format(t(10, 9), QStringLiteral("jmm")))
+            time = label;
+    ASSERT_TRUE(time);
+    EXPECT_EQ(time->palette().color(QPalette::WindowText), muted);
 }
 
 } // namespace compact_agenda_test

@@ -3,8 +3,10 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QToolButton>
 
 #include <gtest/gtest.h>
@@ -19,16 +21,45 @@ TEST(TaskCapturePriorityPicker, FourTilesTheCurrentSelectedAndEveryClickReported
     TaskCapturePriorityPicker picker(TaskPriority::medium, [&](TaskPriority p) { reported.push_back(p); });
     picker.show();
     ASSERT_EQ(picker.tiles().size(), 4u);
+    // As assistive technology reads them: buttons, the current one selected.
     QStringList titles;
-    for (QAbstractButton *tile : picker.tiles())
-        titles << tile->text() + (tile->isChecked() ? QStringLiteral("*") : QString());
+    for (QAbstractButton *tile : picker.tiles()) {
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(tile);
+        ASSERT_TRUE(read);
+        titles << read->text(QAccessible::Name) + (read->role() == QAccessible::Button ? QString() : QStringLiteral(" (not a button)"))
+                + (read->state().selected ? QStringLiteral("*") : QString());
+    }
     EXPECT_EQ(titles, (QStringList{QStringLiteral("None"), QStringLiteral("Low"), QStringLiteral("Medium*"), QStringLiteral("High")}));
     EXPECT_EQ(picker.tiles()[0]->size(), QSize(56, 50));
     QTest::mouseClick(picker.tiles()[2], Qt::LeftButton);
     QTest::mouseClick(picker.tiles()[0], Qt::LeftButton);
     EXPECT_EQ(reported, (std::vector<TaskPriority>{TaskPriority::medium, TaskPriority::none}));
-    EXPECT_TRUE(picker.tiles()[2]->isChecked()) << "the picker itself changes nothing";
-    EXPECT_FALSE(picker.tiles()[0]->isChecked());
+    EXPECT_TRUE(TaskCapturePriorityPicker::isCurrent(picker.tiles()[2])) << "the picker itself changes nothing";
+    EXPECT_FALSE(TaskCapturePriorityPicker::isCurrent(picker.tiles()[0]));
+}
+
+// From the keyboard: the picker opens on the current tile, Tab moves along the tiles, and Return
+// or Space chooses the focused one; the focused tile shows its ring.
+TEST(TaskCapturePriorityPicker, TheKeysStartOnTheCurrentTileAndChoose)
+{
+    std::vector<TaskPriority> reported;
+    QWidget anchor;
+    anchor.resize(80, 30);
+    anchor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&anchor));
+    TaskCapturePriorityPicker picker(TaskPriority::low, [&](TaskPriority p) { reported.push_back(p); }, &anchor);
+    picker.popup(&anchor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.tiles()[1]->hasFocus(); }, 2000)) << "focus starts on the current tile";
+    const QImage unfocused = picker.tiles()[0]->grab().toImage();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(picker.tiles()[2]->hasFocus());
+    QTest::keyClick(picker.tiles()[2], Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_TRUE(picker.tiles()[0]->hasFocus());
+    EXPECT_NE(picker.tiles()[0]->grab().toImage(), unfocused) << "the focused tile shows its ring";
+    QTest::keyClick(picker.tiles()[0], Qt::Key_Space);
+    EXPECT_EQ(reported, (std::vector<TaskPriority>{TaskPriority::medium, TaskPriority::none}));
 }
 
 // The capture row's flag opens the tiles; a tile sets the priority and closes them.
@@ -45,7 +76,7 @@ TEST(TaskCapturePriorityPicker, TheCaptureRowsFlagOpensItAndATileSetsThePriority
     QPointer<TaskCapturePriorityPicker> picker = capture.findChild<TaskCapturePriorityPicker *>();
     ASSERT_TRUE(picker);
     ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isVisible(); }, 2000));
-    EXPECT_TRUE(picker->tiles()[3]->isChecked());
+    EXPECT_TRUE(TaskCapturePriorityPicker::isCurrent(picker->tiles()[3]));
     QTest::mouseClick(picker->tiles()[1], Qt::LeftButton);
     EXPECT_EQ(set, std::vector<std::int64_t>{1});
     EXPECT_TRUE(!picker || !picker->isVisible()) << "the tiles close";

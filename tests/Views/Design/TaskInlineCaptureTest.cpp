@@ -7,6 +7,7 @@
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -59,6 +60,30 @@ TEST(TaskInlineCapture, TabMovesTheFocusUnlessTheOwnerHandlesIt)
         QTest::keyClick(w.capture->field(), Qt::Key_Tab);
         EXPECT_EQ(tabbed.count(), handles ? 1 : 0);
         EXPECT_EQ(w.capture->field()->hasFocus(), handles);
+    }
+}
+
+// The chips are controls of their own: the focus shows its ring on them, and Return opens the
+// chip's popover (the date picker, the priority tiles) as a click does.
+TEST(TaskInlineCapture, TheChipsTakeTheFocusAndOpenWithReturn)
+{
+    for (const bool due : {true, false}) {
+        SCOPED_TRACE(due ? "due chip" : "priority chip");
+        CaptureWindow w;
+        QTest::keyClicks(w.capture->field(), QStringLiteral("call Sam"));
+        TaskCaptureChip *chip = due ? w.capture->dueButton() : w.capture->priorityButton();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chip->isVisible(); }, 2000));
+        EXPECT_EQ(chip->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+        const QImage before = chip->grab().toImage();
+        chip->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(chip->hasFocus());
+        EXPECT_NE(chip->grab().toImage(), before) << "the focus ring shows";
+        QSignalSpy clicked(chip, &QAbstractButton::clicked);
+        QTest::keyClick(chip, Qt::Key_Return);
+        EXPECT_EQ(clicked.count(), 1);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000)) << "its popover opens";
+        QApplication::activePopupWidget()->close();
+        QCoreApplication::processEvents();
     }
 }
 

@@ -102,14 +102,14 @@ TEST(EditorLinks, ResultsListNotesThenMeetingsUpToEight)
     for (int i = 0; i < 10; ++i)
         notes.push_back(note(QString::number(i), QStringLiteral("Plan %1").arg(i)));
     const std::vector<MeetingOut> meetings{meeting("m1", "Plan review"), meeting("m2", "Standup"), meeting("m3", "")};
-    EXPECT_EQ(VeskEditorCoordinator::linkResults("plan", notes, meetings).size(), 8);
-    EXPECT_EQ(titles(VeskEditorCoordinator::linkResults("PLAN REV", notes, meetings)), QStringList{"Plan review"});
-    const auto few = VeskEditorCoordinator::linkResults("", {note("a", ""), note("b", "Two")}, meetings);
+    EXPECT_EQ(EditorLinkAnswers::linkResults("plan", notes, meetings).size(), 8);
+    EXPECT_EQ(titles(EditorLinkAnswers::linkResults("PLAN REV", notes, meetings)), QStringList{"Plan review"});
+    const auto few = EditorLinkAnswers::linkResults("", {note("a", ""), note("b", "Two")}, meetings);
     EXPECT_EQ(titles(few), QStringList({"Untitled", "Two", "Plan review", "Standup", ""})) << "an untitled note shows as Untitled, a meeting as it is";
     EXPECT_EQ(few[0].toObject().value("href").toString(), "ostrel://note/a");
     EXPECT_EQ(few[2].toObject().value("href").toString(), "ostrel://meeting/m1");
     EXPECT_EQ(few[0].toObject().value("glyph").toString(), QString(QChar(0x2263)));
-    EXPECT_EQ(titles(VeskEditorCoordinator::linkResults("untitled", {note("a", ""), note("b", "Two")}, {})), QStringList{"Untitled"});
+    EXPECT_EQ(titles(EditorLinkAnswers::linkResults("untitled", {note("a", ""), note("b", "Two")}, {})), QStringList{"Untitled"});
 }
 
 TEST(EditorLinks, QueriesFallBackToTheCacheAndStayLocalWhenAsked)
@@ -159,7 +159,7 @@ TEST(EditorLinks, PromotionTargetsLeaveOutTheMeetingsList)
     a.id = 1, a.name = "A";
     b.id = 2, b.name = "B", b.systemKey = "from_meetings";
     c.id = 3, c.name = "C", c.systemKey = "inbox";
-    EXPECT_EQ(EditorScript::json(VeskEditorCoordinator::promotionTargets({a, b, c}), "[]"), "[{\"id\":1,\"name\":\"A\"},{\"id\":3,\"name\":\"C\"}]");
+    EXPECT_EQ(EditorScript::json(EditorLinkAnswers::promotionTargets({a, b, c}), "[]"), "[{\"id\":1,\"name\":\"A\"},{\"id\":3,\"name\":\"C\"}]");
     Editor e;
     e.services.fetchTaskLists = []() -> QCoro::Task<std::optional<std::vector<TaskListOut>>> { co_return std::nullopt; };
     e.services.cachedTaskLists = [=] { return std::optional(std::vector<TaskListOut>{b, c}); };
@@ -502,7 +502,7 @@ TEST(EditorInlineWriting, OneRequestAtATimeAnsweredWhileCurrent)
     e.page.clear();
     e.post(request("r3", "organize", "text"));
     e.post(request("r4", "cleanup", "  \n "));
-    EXPECT_FALSE(e.coordinator->inlineWritingID());
+    EXPECT_FALSE(e.coordinator->inlineWriting().currentID());
 
     // A failure while current: null to the page and a failure card.
     e.post(request("r5", "summarize", "fail"));
@@ -524,23 +524,23 @@ TEST(EditorInlineWriting, OneRequestAtATimeAnsweredWhileCurrent)
     // Cancelling names the running request; another id does nothing.
     e.page.holdReplies = true;
     e.post(request("r7", "cleanup", "x"));
-    ASSERT_EQ(e.coordinator->inlineWritingID(), QString("r7"));
+    ASSERT_EQ(e.coordinator->inlineWriting().currentID(), QString("r7"));
     e.post({{"type", "cancelInlineWriting"}, {"markdown", "other"}, {"gen", e.coordinator->generation()}});
-    EXPECT_EQ(e.coordinator->inlineWritingID(), QString("r7"));
+    EXPECT_EQ(e.coordinator->inlineWriting().currentID(), QString("r7"));
 }
 
 TEST(EditorInlineWriting, UndoAfterAReloadThrowsWithoutAskingThePage)
 {
     Editor e;
     e.start();
-    QPointer<VeskEditorCoordinator> self(e.coordinator.get());
+    QPointer<EditorInlineWriting> self(&e.coordinator->inlineWriting());
     e.inputs.contentVersion = 1;
     e.inputs.markdown = "reloaded";
     e.update();
-    EXPECT_THROW(runTask(VeskEditorCoordinator::undoInlineWriting(self, "r1", "N1", 1)), WritingChangeError);
+    EXPECT_THROW(runTask(EditorInlineWriting::undo(self, "r1", "N1", 1)), WritingChangeError);
     EXPECT_TRUE(e.page.callsOf("undoInlineWriting").isEmpty());
     e.page.answer = [](const QString &) { return QVariant(true); };
-    EXPECT_NO_THROW(runTask(VeskEditorCoordinator::undoInlineWriting(self, "r1", "N1", e.coordinator->generation())));
+    EXPECT_NO_THROW(runTask(EditorInlineWriting::undo(self, "r1", "N1", e.coordinator->generation())));
 }
 
 TEST(EditorCopyCompletion, ImagesGoInlineAndUnresolvedOnesKeepTheirSource)

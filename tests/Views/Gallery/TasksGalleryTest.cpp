@@ -165,8 +165,8 @@ TEST(Gallery, RendersTheTasksSectionInEveryAppearance)
         ASSERT_TRUE(picked.save(dir.filePath(QStringLiteral("tasks-selection-summary-%1.png").arg(name))));
         // One task open: its detail with the AI menu beside the task actions.
         const QImage detail = renderTasks(crowded, defaults, Selection::list(3), {}, [](TasksPage &page) {
-            if (!page.model().openRows().empty())
-                page.model().setSelectedTaskID(page.model().openRows().front().task.id);
+            if (!page.model().shownRows().openRows().empty())
+                page.model().setSelectedTaskID(page.model().shownRows().openRows().front().task.id);
         });
         ASSERT_TRUE(detail.save(dir.filePath(QStringLiteral("tasks-detail-%1.png").arg(name))));
         // The same in a window at its 920-point minimum: the detail at its narrowest beside the

@@ -309,49 +309,54 @@ TEST(MeetingCaptureDocument, TheStatusBlockOffersTheCapturesControlsAndLeavesWit
     EXPECT_TRUE(b.document->statusLabel()->isHidden());
 }
 
-TEST(MeetingCaptureDocument, StopStaysWhereItIsAsTheCaptureIsPausedWarnedAndResumed)
+// The block's parts in their order: the status row, the warning with "Audio settings", the live
+// transcript's line, the paused hint, then the controls, 10 apart; "Audio settings" is a real
+// control (Tab, Return).
+TEST(MeetingCaptureDocument, TheBlockStacksItsLinesAboveTheControls)
 {
     CaptureBed b;
     b.job->liveCaptureID = Uuid::random();
     b.session.phaseRecording = true;
-    // Tall enough that the warning does not make the page scroll (the column would shift by half
-    // the scroll bar).
+    b.session.isPaused = true;
     b.document->resize(720, 800);
     b.document->show();
     auto status = sessionStatus(app::MeetingStatusKind::capture, QStringLiteral("Weekly sync"));
-    status.label = QStringLiteral("Taking notes");
+    status.label = QStringLiteral("Paused");
     status.elapsed = QStringLiteral("0:42");
-    const auto stopRect = [&] {
-        b.document->refresh();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        auto *stop = b.document->findChild<QWidget *>(QStringLiteral("meetings.capture.session.stop"));
-        return stop ? QRect(stop->mapTo(b.document.get(), QPoint()), stop->size()) : QRect();
-    };
+    status.paused = true;
+    status.warning = QStringLiteral("Your mic came back silent. Run Test audio in Settings → Meetings.");
     b.status = status;
-    const QRect running = stopRect();
-    ASSERT_FALSE(running.isEmpty());
+    b.document->refresh();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    const auto top = [&](const char *name) {
+        auto *w = b.document->findChild<QWidget *>(QString::fromLatin1(name));
+        return w && w->isVisibleTo(b.document.get()) ? w->mapTo(b.document.get(), QPoint()).y() : -1;
+    };
+    const int label = top("meetings.capture.session.label");
+    const int warning = top("meetings.capture.session.warning");
+    const int settings = top("meetings.capture.session.audioSettings");
+    const int hint = top("meetings.capture.session.pausedHint");
+    const int pause = top("meetings.capture.session.pause");
+    const int stop = top("meetings.capture.session.stop");
+    ASSERT_TRUE(label >= 0 && warning >= 0 && settings >= 0 && hint >= 0 && pause >= 0 && stop >= 0);
+    EXPECT_LT(label, warning);
+    EXPECT_LT(warning, settings);
+    EXPECT_LT(settings, hint);
+    EXPECT_LT(hint, pause) << "the controls come after the capture's lines";
+    EXPECT_EQ(pause, stop);
+    auto *block = b.document->sessionBlock();
+    ASSERT_TRUE(block);
+    auto *content = block->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(content && content->layout());
+    EXPECT_EQ(content->layout()->spacing(), 10);
 
-    // Paused, with a warning and the paused hint; then running again with only the warning.
-    struct Case {
-        const char *what;
-        bool paused;
-        std::optional<QString> warning;
-    };
-    const Case cases[] = {
-        {"paused with a warning", true, QStringLiteral("Your mic came back silent. Run Test audio in Settings → Meetings.")},
-        {"paused", true, std::nullopt},
-        {"resumed with a warning", false, QStringLiteral("Your mic came back silent. Run Test audio in Settings → Meetings.")},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        status.paused = c.paused;
-        status.label = c.paused ? QStringLiteral("Paused") : QStringLiteral("Taking notes");
-        status.warning = c.warning;
-        b.status = status;
-        b.session.isPaused = c.paused;
-        EXPECT_EQ(stopRect(), running);
-    }
+    auto *audio = b.document->findChild<QAbstractButton *>(QStringLiteral("meetings.capture.session.audioSettings"));
+    ASSERT_TRUE(audio);
+    EXPECT_TRUE(audio->focusPolicy() & Qt::TabFocus);
+    const std::size_t before = b.calls.size();
+    QTest::keyClick(audio, Qt::Key_Return);
+    ASSERT_EQ(b.calls.size(), before + 1) << "Return does not press Audio settings";
 }
 
 TEST(MeetingCaptureDocument, StopAndSummarizeHeldAcrossAClockTickStillStops)

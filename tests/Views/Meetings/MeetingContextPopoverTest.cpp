@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingContextPopover.h"
+#include "Ostrel/Meetings/MeetingQuotePill.h"
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
 #include "Ostrel/Design/QuietStateView.h"
 
@@ -99,9 +100,16 @@ TEST(MeetingContextPopover, AsksOnceWhenShownAndShowsAtMostThreeQuotes)
         answer.setText(answer.text().replace(QStringLiteral("They agreed to ship on Friday."), QStringLiteral("one\ntwo\nthree")));
         EXPECT_NEAR(answer.heightForWidth(300) - one, 2 * (QFontMetrics(answer.font()).lineSpacing() + 4), 2);
     }
-    const auto chips = b.popover->citationsBox()->findChildren<QPushButton *>(QStringLiteral("meetings.context.chip"));
+    const auto chips = b.popover->citationsBox()->findChildren<QAbstractButton *>(QStringLiteral("meetings.context.chip"));
     ASSERT_EQ(chips.size(), 3);
     EXPECT_EQ(chips[0]->text(), QStringLiteral("Ben · 1:05"));
+    // Each is the meeting's quote chip, undecorated, taken with Tab.
+    for (QAbstractButton *chip : chips) {
+        const auto *pill = qobject_cast<MeetingQuotePill *>(chip);
+        ASSERT_TRUE(pill) << "a stand-in for the quote chip";
+        EXPECT_FALSE(pill->decorated());
+        EXPECT_TRUE(chip->focusPolicy() & Qt::TabFocus);
+    }
     // Padded 18 around, 14 between its parts; each quote indented 12 with 7 inside.
     EXPECT_EQ(b.popover->layout()->contentsMargins(), QMargins(18, 18, 18, 18));
     EXPECT_EQ(b.popover->layout()->spacing(), 14);
@@ -132,7 +140,7 @@ TEST(MeetingContextPopover, AnAnswerWithoutQuotesShowsTheAnswerAlone)
     b.popover->show();
     b.calls[0]->reply(answerWith(0));
     EXPECT_TRUE(b.answered());
-    EXPECT_TRUE(b.popover->citationsBox()->findChildren<QPushButton *>().isEmpty());
+    EXPECT_TRUE(b.popover->citationsBox()->findChildren<QAbstractButton *>().isEmpty());
 }
 
 TEST(MeetingContextPopover, AFailureOffersOneRetryAndALateReplyIsDropped)

@@ -3,6 +3,7 @@
 #include "Ostrel/Meetings/MeetingDetailModel.h"
 #include "OstrelKit/Models/MeetingContent.h"
 
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 
 #include <gtest/gtest.h>
@@ -91,4 +92,37 @@ TEST(MeetingNotesPane, AMeetingBeingProcessedShowsItsStagesOrUpdatingOverNotesWr
         EXPECT_EQ(!b.part("meetings.detail.processing")->isHidden(), c.stages) << c.status << " / " << c.summary;
         EXPECT_EQ(!b.part("meetings.detail.updating")->isHidden(), c.updating) << c.status << " / " << c.summary;
     }
+}
+
+// An action item added in a meeting; another meeting is chosen and, before its content arrives,
+// the first one again: the add's answer is not heard back (another meeting was opened meanwhile),
+// so the entry row must start afresh instead of staying disabled.
+TEST(MeetingNotesPane, TheEntryRowIsFreedWhenItsAddIsNotHeardBack)
+{
+    std::vector<MeetingDetailModel::Reply> pending;
+    MeetingDetailModel::Services s;
+    s.cachedContent = [](const QString &id) -> std::optional<MeetingContent> {
+        if (id == QStringLiteral("M"))
+            return notesOf(id, QStringLiteral("Summary"), QString());
+        return std::nullopt;
+    };
+    s.addTask = [&](const QString &, const QString &, std::optional<Date>, std::int64_t, std::optional<QString>,
+                    std::optional<std::int64_t>, MeetingDetailModel::Reply reply) { pending.push_back(std::move(reply)); };
+    MeetingDetailModel detail(s);
+    MeetingNotesPane pane(detail, MeetingNotesPane::Services{});
+    detail.select(QStringLiteral("M"));
+    pane.setContent(*detail.content(), std::nullopt, true);
+    auto *entry = pane.findChild<QWidget *>(QStringLiteral("meetings.detail.entry"));
+    auto *field = pane.findChild<QLineEdit *>(QStringLiteral("meetings.detail.newTask"));
+    ASSERT_TRUE(entry && field);
+    field->setText(QStringLiteral("Send the budget"));
+    QMetaObject::invokeMethod(entry, "submitted");
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_FALSE(entry->isEnabled());
+
+    detail.select(QStringLiteral("N"));   // still loading: nothing of it is drawn
+    detail.select(QStringLiteral("M"));
+    pane.setContent(*detail.content(), std::nullopt, pane.isFresh(QStringLiteral("M")));
+    pending.at(0)({});
+    EXPECT_TRUE(entry->isEnabled()) << "the entry row stays disabled";
 }

@@ -1,6 +1,10 @@
 #include "Ostrel/Meetings/MeetingProcessingState.h"
 #include "Ostrel/Meetings/MeetingProcessingStatusView.h"
 
+#include "Ostrel/Design/DesignAccessibility.h"
+
+#include <QtGui/QAccessible>
+#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 
 #include <gtest/gtest.h>
@@ -143,4 +147,22 @@ TEST(MeetingProcessingStatusView, TheClockTurnsAStageSlowAtTheNextEvaluation)
     EXPECT_EQ(view.titleLabel()->text(), QStringLiteral("Preparing the transcript")) << "only an evaluation looks at the clock";
     view.evaluate();
     EXPECT_EQ(view.titleLabel()->text(), QStringLiteral("Still preparing the notes"));
+}
+
+// The panel's title reads as a heading; 10 above the panel and between its indicator and title.
+TEST(MeetingProcessingStatusView, TheTitleIsAHeadingAndTheRowsKeepTheirMeasures)
+{
+    DesignAccessibility::install();
+    MeetingProcessingStatusView view([] { return Date(1000); });
+    MeetingProcessingStatusInputs in;
+    in.state = S::writing;
+    view.setInputs(in);
+    QAccessibleInterface *title = QAccessible::queryAccessibleInterface(view.titleLabel());
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->role(), QAccessible::Heading);
+    EXPECT_EQ(view.layout()->contentsMargins(), QMargins(0, 10, 0, 8));
+    EXPECT_EQ(view.layout()->spacing(), 12);
+    auto *header = qobject_cast<QBoxLayout *>(view.layout()->itemAt(0)->layout());
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->spacing(), 10);
 }

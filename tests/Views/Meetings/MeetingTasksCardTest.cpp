@@ -144,7 +144,7 @@ TEST(MeetingTasksCard, ThePickersSendTheirOneKeyPatches)
     ASSERT_EQ(flags->tiles().size(), 4u);
     std::vector<bool> checked;
     for (QAbstractButton *tile : flags->tiles())
-        checked.push_back(tile->isChecked());
+        checked.push_back(TaskCapturePriorityPicker::isCurrent(tile));
     EXPECT_EQ(checked, (std::vector<bool>{true, false, false, false}));
     flags->tiles()[3]->click();
     QCoreApplication::processEvents();

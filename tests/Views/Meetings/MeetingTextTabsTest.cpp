@@ -1,4 +1,6 @@
 #include "Ostrel/Meetings/MeetingTextTabs.h"
+
+#include <QtWidgets/QLineEdit>
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SystemColors.h"
 
@@ -65,6 +67,29 @@ TEST(MeetingTextTabs, AClickWritesTheCallersPane)
     EXPECT_TRUE(tabs.tab(0)->isChecked());
     EXPECT_FALSE(tabs.tab(1)->isChecked());
     EXPECT_TRUE(tabs.look().tabs[0].selected);
+}
+
+// A person on the keyboard reaches each tab with Tab, sees a ring on it and chooses it with Return.
+TEST(MeetingTextTabs, TheKeyboardReachesAndChoosesATab)
+{
+    MeetingDetailPane pane = MeetingDetailPane::transcript;
+    QWidget window;
+    auto *field = new QLineEdit(&window);
+    auto *tabs = new MeetingDocumentTabs({[&] { return pane; }, [&](MeetingDetailPane p) { pane = p; }}, &window);
+    tabs->setGeometry(0, 40, 400, tabs->sizeHint().height());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    field->setFocus(Qt::OtherFocusReason);
+    QAbstractButton *notes = tabs->tab(0);
+    EXPECT_TRUE(notes->focusPolicy() & Qt::TabFocus);
+    const QImage plain = tabs->grab().toImage();
+    notes->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(notes->hasFocus());
+    EXPECT_NE(tabs->grab().toImage(), plain) << "no focus ring on the tab";
+    QTest::keyClick(notes, Qt::Key_Return);
+    EXPECT_EQ(pane, MeetingDetailPane::notes);
+    EXPECT_TRUE(notes->isChecked());
 }
 
 // The page calls refresh on each of its changes, several a second while a meeting records: only a

@@ -1,3 +1,4 @@
+#include "Ostrel/Design/ActionButtons.h"
 // The upcoming meeting's notes section and take-notes button: notes reach the draft before a
 // capture starts, a press with unsaved notes or after an account change does nothing, and the
 // agenda goes in only while the meeting lies ahead.
@@ -297,9 +298,15 @@ TEST(UpcomingPreparationNotes, TheDetailShowsAFailedReadAndTheFirstKeystrokeKeep
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_TRUE(detail.notes().showsLoadFailure());
     EXPECT_EQ(detail.notesEditor()->placeholderText(), QStringLiteral("Prep for your meeting"));
-    auto *agenda = detail.findChild<QPushButton *>(QStringLiteral("ostrel.meeting.my-notes.agenda"));
+    auto *agenda = detail.findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.my-notes.agenda"));
     ASSERT_TRUE(agenda);
     EXPECT_FALSE(agenda->isHidden());
+    // The designed action button: icon and title in the subtle solid look, named by its help.
+    auto *designed = qobject_cast<DetailActionButton *>(agenda);
+    ASSERT_TRUE(designed) << "a stand-in for the agenda button";
+    EXPECT_EQ(designed->title(), QStringLiteral("Add agenda template"));
+    EXPECT_EQ(designed->iconName(), QStringLiteral("list.bullet"));
+    EXPECT_EQ(agenda->accessibleName(), QStringLiteral("Add agenda template"));
 
     // Still writable: the first keystroke goes to the service, and the file is left as it was.
     QTest::keyClicks(detail.notesEditor(), QStringLiteral("a"));

@@ -344,7 +344,10 @@ TEST(NotesCategoryOrderWidgets, SortDragMenuAndUndo)
         EXPECT_FALSE(categoryRows(&sidebar).contains("Zoo"));
         open->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return categoryRows(&sidebar).contains("Zoo"); }));
-        EXPECT_TRUE(open.isNull());
+        // A new category leaves the header as it was: its sort button and menu are kept, closed.
+        ASSERT_FALSE(open.isNull());
+        EXPECT_EQ(sidebar.sortButton()->menu(), open.data());
+        EXPECT_FALSE(open->isVisible());
     }
 }
 

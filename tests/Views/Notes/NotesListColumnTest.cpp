@@ -35,9 +35,13 @@
 #include <QtWidgets/QPushButton>
 #include <QCoro/QCoroTimer>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QWheelEvent>
 #include "Ostrel/Shell/ScopeSummary.h"
 #include "Ostrel/Shell/SidebarControls.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Shell/SidebarFooter.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include <QtWidgets/QScrollBar>
@@ -227,6 +231,85 @@ TEST(NotesRows, ARowsMenuActsOnTheSelectionItBelongsToOrOnItsRowAlone)
     const QStringList inTrash = menuOf("b", Strings::Notes::deletePermanentlyEllipsis());
     EXPECT_TRUE(inTrash.contains(QStringLiteral("Restore")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.findChild<AppDialogPresentation *>(QStringLiteral("ostrel.deletePermanently")); }));
+}
+
+// A long sideways touchpad swipe over a row runs the place's one row action at once: archive in the
+// notes' places, unarchive in the archive, restore in Recently Deleted. A short or upright scroll
+// does nothing; the open note closes when it is the one acted on.
+TEST(NotesRows, ASwipeOverARowRunsThePlacesOneAction)
+{
+    using Tint = NoteRowSwipe::Tint;
+    struct Place {
+        NoteScope scope;
+        NoteRowSwipe swipe;
+        bool archived, deleted;             // the note before
+        bool archivedAfter, deletedAfter;   // and after the swipe
+    };
+    const std::vector<Place> places{
+        {{NoteScope::Kind::active, {}}, {"archive", "Archive", "archivebox", Tint::orange}, false, false, true, false},
+        {{NoteScope::Kind::untagged, {}}, {"archive", "Archive", "archivebox", Tint::orange}, false, false, true, false},
+        {{NoteScope::Kind::archived, {}}, {"unarchive", "Unarchive", "tray.and.arrow.up", Tint::accent}, true, false, false, false},
+        {{NoteScope::Kind::deleted, {}}, {"restore", "Restore", "arrow.uturn.backward", Tint::accent}, false, true, false, false},
+    };
+    for (const Place &place : places) {
+        SCOPED_TRACE(int(place.scope.kind));
+        CategoryBed bed;
+        for (const char *id : {"a", "b"}) {
+            NoteOut n = NotesFakeService::note(id, QString::fromLatin1(id).toUpper(), id[0] == 'a' ? 11 : 10);
+            n.archived = place.archived;
+            n.deleted = place.deleted;
+            bed.service.add(n);
+        }
+        NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
+        model.showPlace(place.scope);
+        runTask(model.loadNotes());
+        EXPECT_EQ(model.rowSwipeAction(), place.swipe);
+        QWidget page;
+        auto *row = new QHBoxLayout(&page);
+        auto *list = new NotesListColumn(model, &page);
+        row->addWidget(list);
+        page.resize(500, 600);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        QListWidget *rows = list->list();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowIDs() == (QStringList{"a", "b"}); })) << list->rowIDs().join(',').toStdString();
+        model.setSelection(QStringLiteral("a"));
+        const auto swipe = [&](const char *id, QPoint delta, int times) {
+            const QPoint at = rows->visualItemRect(list->rowItem(QString::fromLatin1(id))).center();
+            for (int i = 0; i < times; ++i) {
+                QWheelEvent wheel(at, rows->viewport()->mapToGlobal(at), delta, delta, Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+                QApplication::sendEvent(rows->viewport(), &wheel);
+            }
+            QTest::qWait(30);
+        };
+        // While followed, the action's tint grows from the row's trailing edge.
+        const Appearance appearance = Environment::appearance(rows);
+        const QColor tint = place.swipe.tint == Tint::accent ? AppPrimaryColor::shared().pairColor().resolve(appearance)
+                                                             : SystemColors::color(SystemColor::orange, appearance);
+        const auto trailingEdge = [&] {
+            const QRect rect = rows->visualItemRect(list->rowItem(QStringLiteral("b")));
+            return rows->viewport()->grab().toImage().pixelColor(rect.right() - 2, rect.top() + 3);
+        };
+        EXPECT_NE(trailingEdge(), tint);
+        swipe("b", QPoint(-100, 0), 2);   // 200 points: not yet
+        EXPECT_EQ(trailingEdge(), tint);
+        QTest::qWait(600);                // paused: it slides back and starts again
+        EXPECT_NE(trailingEdge(), tint);
+        swipe("b", QPoint(-100, 0), 2);
+        swipe("b", QPoint(0, -120), 3);   // upright: the list scrolls
+        EXPECT_EQ(bed.service.notes["b"].archived, place.archived);
+        EXPECT_EQ(bed.service.notes["b"].deleted, place.deleted);
+        swipe("b", QPoint(-100, 0), 1);   // 300 in all over the same row
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return bed.service.notes["b"].archived == place.archivedAfter && bed.service.notes["b"].deleted == place.deletedAfter;
+        }));
+        EXPECT_EQ(model.selection(), std::optional<QString>(QStringLiteral("a"))) << "another row's note stays open";
+        swipe("a", QPoint(130, 0), 2);    // the other way too
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return bed.service.notes["a"].archived == place.archivedAfter && bed.service.notes["a"].deleted == place.deletedAfter;
+        }));
+        EXPECT_FALSE(model.selection()) << "the note acted on is closed";
+    }
 }
 
 // Ctrl+A selects every listed note wherever the keys are in the window but a text field, and

@@ -728,6 +728,76 @@ TEST(NotesOrganizeWidgets, TheSidebarKeepsItsScrollThroughRedrawsAndRemembersIt)
     SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
 }
 
+// Each save of the note being typed draws the sidebar again. Its rows stay the same objects and
+// its current row stays where it is (a list announces a new current row as the focus, wherever
+// the keyboard is), while the counts and the categories still follow.
+TEST(NotesOrganizeWidgets, RedrawsLeaveTheCurrentRowAndTheKeyboardWhereTheyAre)
+{
+    CategoryBed bed;
+    bed.service.add(NotesFakeService::note("a", "A", 10));
+    NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
+    QWidget window;
+    auto *row = new QHBoxLayout(&window);
+    auto *sidebar = new NotesSidebar(model, [&bed] { return bed.store->categories(); }, &window);
+    auto *typing = new QLineEdit(&window);
+    row->addWidget(sidebar);
+    row->addWidget(typing);
+    window.resize(600, 500);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    typing->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typing->hasFocus(); }, 1000));
+    sidebar->render();
+    QListWidget *list = sidebar->list();
+    const auto rows = [list] {
+        std::vector<QListWidgetItem *> out;
+        for (int i = 0; i < list->count(); ++i)
+            out.push_back(list->item(i));
+        return out;
+    };
+    QListWidgetItem *allNotes = list->item(0);
+    ASSERT_EQ(list->currentItem(), allNotes);
+    const std::vector<QListWidgetItem *> before = rows();
+    QWidget *header = list->itemWidget(list->item(6));
+    ASSERT_NE(header, nullptr);
+    int moves = 0;
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::currentChanged, [&moves] { ++moves; });
+
+    // Saves of the note: the list is read again; a new note changes the counts.
+    bed.service.add(NotesFakeService::note("b", "B", 11));
+    runTask(model.loadNotes());
+    QTest::qWait(20);
+    sidebar->render();
+    EXPECT_EQ(moves, 0);
+    EXPECT_EQ(rows(), before) << "the rows were made anew";
+    EXPECT_EQ(list->itemWidget(list->item(6)), header);
+    EXPECT_EQ(allNotes->data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("2 notes"));
+    EXPECT_TRUE(allNotes->isSelected());
+
+    // A category made meanwhile gets its row; the current row stays.
+    bed.fake->add(QStringLiteral("c2"), QStringLiteral("Home"));
+    bed.store->reloadFromCache();
+    sidebar->render();
+    EXPECT_EQ(moves, 0);
+    EXPECT_EQ(list->currentItem(), allNotes);
+    EXPECT_EQ(list->count(), 9);
+    ASSERT_NE(sidebar->categoryItem(QStringLiteral("c2")), nullptr);
+    EXPECT_EQ(sidebar->categoryItem(QStringLiteral("c2"))->text(), QStringLiteral("Home"));
+    EXPECT_TRUE(typing->hasFocus());
+
+    // Another place shown moves it, once; the next redraw leaves it.
+    model.showPlace({NoteScope::Kind::tag, QStringLiteral("c1")});
+    runTask(model.loadNotes());
+    QTest::qWait(20);
+    sidebar->render();
+    EXPECT_EQ(list->currentItem(), sidebar->categoryItem(QStringLiteral("c1")));
+    EXPECT_EQ(moves, 1);
+    sidebar->render();
+    EXPECT_EQ(moves, 1);
+    EXPECT_TRUE(typing->hasFocus());
+}
+
 TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
 {
     CategoryBed bed;

@@ -7,6 +7,7 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/QuickAddField.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -143,6 +144,52 @@ TEST(DuePickerPopoverWidget, TodayCarriesAnAccentDotUntilItIsTheSelectedDay)
     EXPECT_TRUE(hasDot(QStringLiteral("Thursday, May 14, 2026")));
     EXPECT_FALSE(hasDot(QStringLiteral("Wednesday, May 13, 2026")));
     EXPECT_FALSE(hasDot(QStringLiteral("Wednesday, May 20, 2026")));
+}
+
+// The days of the grid as assistive technology and the keyboard meet them: each a button named
+// by its date, the day being edited read as the selected one; a focused day shows its ring and
+// Return chooses it.
+TEST(DuePickerPopoverWidget, GridDaysReadAsSelectedAndAreChosenWithReturn)
+{
+    const Date now = *widgetCalendar().date(2026, 5, 14, 10);
+    DuePickerPopover::Callbacks callbacks;
+    callbacks.onSet = [](Date) {};
+    DuePickerPopover picker(*widgetCalendar().date(2026, 5, 20, 15), std::nullopt, std::nullopt, callbacks, nullptr, now, widgetCalendar());
+    picker.show();
+    picker.activateWindow();
+    const auto day = [&](const QString &name) -> QAbstractButton * {
+        for (auto *button : picker.findChildren<QAbstractButton *>())
+            if (button->accessibleName() == name && button->isVisible())
+                return button;
+        return nullptr;
+    };
+    const auto read = [&](const QString &name) {
+        QAbstractButton *button = day(name);
+        QAccessibleInterface *face = button ? QAccessible::queryAccessibleInterface(button) : nullptr;
+        if (!face)
+            return QStringLiteral("missing");
+        return (face->role() == QAccessible::Button ? QStringLiteral("button") : QStringLiteral("role %1").arg(int(face->role())))
+            + (face->state().selected ? QStringLiteral(", selected") : QString());
+    };
+    EXPECT_EQ(read(QStringLiteral("Wednesday, May 20, 2026")), QStringLiteral("button, selected"));
+    EXPECT_EQ(read(QStringLiteral("Thursday, May 21, 2026")), QStringLiteral("button"));
+
+    QAbstractButton *next = day(QStringLiteral("Thursday, May 21, 2026"));
+    ASSERT_TRUE(next);
+    const QImage before = next->grab().toImage();
+    next->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return next->hasFocus(); }, 2000));
+    EXPECT_NE(next->grab().toImage(), before) << "the focus ring shows";
+    QTest::keyClick(next, Qt::Key_Return);
+    // The grid is drawn again once the key is done with its button.
+    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(read(QStringLiteral("Thursday, May 21, 2026")), QStringLiteral("button, selected"));
+    EXPECT_EQ(read(QStringLiteral("Wednesday, May 20, 2026")), QStringLiteral("button"));
+    // The grid is drawn anew for the choice; the keys stay on the chosen day.
+    QAbstractButton *chosen = day(QStringLiteral("Thursday, May 21, 2026"));
+    ASSERT_TRUE(chosen);
+    EXPECT_TRUE(chosen->hasFocus());
 }
 
 TEST(CaptureViewWidget, TypingShowsChipsAndTabSwitchesToNote)

@@ -49,7 +49,7 @@ struct CommandBed {
     QStringList open()
     {
         QStringList out;
-        for (const VisibleRow &row : model.openRows())
+        for (const VisibleRow &row : model.shownRows().openRows())
             out << row.task.id + (row.depth ? QStringLiteral("@%1").arg(row.depth) : QString());
         return out;
     }
@@ -497,13 +497,13 @@ TEST(TaskTreeMoves, TodayAndMeetingGroupOrders)
     EXPECT_EQ(today.service.sent, QStringList({"reorder today t2,t3,t4,t1"})) << "clamped to the end";
     EXPECT_EQ(today.model.taskSortRaw(), QStringLiteral("manual"));
     EXPECT_EQ(today.toast(), QStringLiteral("Task moved"));
-    EXPECT_EQ(today.model.visibleRowIDs(), (std::vector<QString>{"t2", "t3", "t4", "t1"}));
+    EXPECT_EQ(today.model.shownRows().visibleRowIDs(), (std::vector<QString>{"t2", "t3", "t4", "t1"}));
     today.service.sent.clear();
     today.model.commands().triggerToastAction();
     EXPECT_EQ(today.service.sent, QStringList({"reorder today t1,t2,t3,t4"}));
-    EXPECT_EQ(today.model.visibleRowIDs(), (std::vector<QString>{"t1", "t2", "t3", "t4"})) << "the rows shown go back too";
+    EXPECT_EQ(today.model.shownRows().visibleRowIDs(), (std::vector<QString>{"t1", "t2", "t3", "t4"})) << "the rows shown go back too";
     runTask(today.model.reads().reloadAll(true));
-    EXPECT_EQ(today.model.visibleRowIDs(), (std::vector<QString>{"t1", "t2", "t3", "t4"})) << "and stay after a read";
+    EXPECT_EQ(today.model.shownRows().visibleRowIDs(), (std::vector<QString>{"t1", "t2", "t3", "t4"})) << "and stay after a read";
     // A drop on Today's rows lands there too.
     CommandBed dropped({task("d1"), task("d2"), task("d3")}, Selection::today());
     EXPECT_TRUE(dropped.model.rowMoves().dropTaskOnRow(QStringLiteral("d3"), QStringLiteral("d1"), TasksPageModel::RowDropPlace::inside));

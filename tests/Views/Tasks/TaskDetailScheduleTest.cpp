@@ -69,7 +69,7 @@ TEST(TaskDetailButtons, ThePriorityFlagSendsOnlyAChangedPriorityAndClosesEitherW
     // The flag is at the window's trailing edge: the popover opens leftwards, inside the screen.
     EXPECT_TRUE(picker->screen()->availableGeometry().contains(picker->frameGeometry())) << "popover off the screen";
     ASSERT_EQ(picker->tiles().size(), 4u);
-    EXPECT_TRUE(picker->tiles()[0]->isChecked()) << "the current priority is marked";
+    EXPECT_TRUE(TaskCapturePriorityPicker::isCurrent(picker->tiles()[0])) << "the current priority is marked";
     // As the service will hold it, for the reload after the send.
     service.rows[QStringLiteral("1")][0].priority = 3;
     picker->tiles()[3]->click();
@@ -82,7 +82,7 @@ TEST(TaskDetailButtons, ThePriorityFlagSendsOnlyAChangedPriorityAndClosesEitherW
     flag->click();
     picker = d.pane()->priorityPicker();
     ASSERT_TRUE(picker);
-    EXPECT_TRUE(picker->tiles()[3]->isChecked());
+    EXPECT_TRUE(TaskCapturePriorityPicker::isCurrent(picker->tiles()[3]));
     picker->tiles()[3]->click();
     settleDetail();
     EXPECT_EQ(service.sent.size(), 1);

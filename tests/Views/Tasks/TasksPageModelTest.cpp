@@ -64,18 +64,18 @@ TEST(TasksPageRows, AChosenListNeverShowsTheLastListsRows)
     bed.service.cached[QStringLiteral("3")] = {task("c1")};
     bed.model.select(Selection::list(1));
     runTask(bed.model.reads().reloadAll(true));
-    ASSERT_EQ(rowIDs(bed.model.openRows()), QStringList({"a1", "a2"}));
+    ASSERT_EQ(rowIDs(bed.model.shownRows().openRows()), QStringList({"a1", "a2"}));
 
     bed.service.failure = offline();
     bed.model.select(Selection::list(2));
-    EXPECT_TRUE(bed.model.openRows().empty()) << "nothing cached for the new list";
+    EXPECT_TRUE(bed.model.shownRows().openRows().empty()) << "nothing cached for the new list";
     EXPECT_EQ(bed.model.reads().loadedListID(), std::nullopt);
     runTask(bed.model.reads().reloadAll(true));
-    EXPECT_TRUE(bed.model.openRows().empty()) << "offline: the error, not the other list's rows";
+    EXPECT_TRUE(bed.model.shownRows().openRows().empty()) << "offline: the error, not the other list's rows";
     EXPECT_TRUE(bed.model.reads().loadError().has_value());
 
     bed.model.select(Selection::list(3));
-    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"c1"})) << "the new list's cached rows at once";
+    EXPECT_EQ(rowIDs(bed.model.shownRows().openRows()), QStringList({"c1"})) << "the new list's cached rows at once";
     EXPECT_EQ(bed.model.reads().loadedListID(), QStringLiteral("3"));
     EXPECT_EQ(bed.model.reads().loadError(), std::nullopt) << "a new selection starts without the last one's error";
 }
@@ -89,16 +89,16 @@ TEST(TasksPageRows, AReadDuringARowDragKeepsTheDraggedRows)
     bed.service.rows[QStringLiteral("1")] = {task("a"), task("b")};
     bed.model.select(Selection::list(1));
     runTask(bed.model.reads().reloadAll(true));
-    ASSERT_EQ(rowIDs(bed.model.openRows()), QStringList({"a", "b"}));
+    ASSERT_EQ(rowIDs(bed.model.shownRows().openRows()), QStringList({"a", "b"}));
 
     bed.service.rows[QStringLiteral("1")] = {task("b"), task("c")};
     bed.model.rowMoves().setDraggedTaskID(QStringLiteral("a"));
     runTask(bed.model.reads().readRows(true));
-    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"a", "b"})) << "the dragged row stays put";
+    EXPECT_EQ(rowIDs(bed.model.shownRows().openRows()), QStringList({"a", "b"})) << "the dragged row stays put";
 
     bed.model.rowMoves().setDraggedTaskID(std::nullopt);
     runTask(bed.model.reads().readRows(true));
-    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"b", "c"}));
+    EXPECT_EQ(rowIDs(bed.model.shownRows().openRows()), QStringList({"b", "c"}));
 }
 
 // Each selection, search text and filter has a scroll key of its own, ready once its tasks loaded.
@@ -146,22 +146,22 @@ TEST(TasksPageRows, FiltersTreesAndSearch)
     bed.model.select(Selection::list(1));
     runTask(bed.model.reads().reloadAll(true));
 
-    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"parent", "child@1", "other"}));
-    EXPECT_EQ(rowIDs(bed.model.doneRows()), QStringList({"done"}));
+    EXPECT_EQ(rowIDs(bed.model.shownRows().openRows()), QStringList({"parent", "child@1", "other"}));
+    EXPECT_EQ(rowIDs(bed.model.shownRows().doneRows()), QStringList({"done"}));
     bed.model.setCollapsed(QStringLiteral("parent"), true);
-    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"parent", "other"}));
+    EXPECT_EQ(rowIDs(bed.model.shownRows().openRows()), QStringList({"parent", "other"}));
 
     bed.model.setSearchText(QStringLiteral("   "));
-    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"parent", "other"})) << "blank is no search";
+    EXPECT_EQ(rowIDs(bed.model.shownRows().openRows()), QStringList({"parent", "other"})) << "blank is no search";
     bed.model.setSearchText(QStringLiteral("CHILD"));
-    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"parent", "child@1"})) << "a search unfolds and narrows";
+    EXPECT_EQ(rowIDs(bed.model.shownRows().openRows()), QStringList({"parent", "child@1"})) << "a search unfolds and narrows";
     bed.model.clearSearch();
 
     // A tag selection always filters flat; two tags keep only tasks with both.
     bed.model.select(Selection::forTag(QStringLiteral("home")));
     bed.service.rows[QStringLiteral("all")] = {parent, child, other, done};
     runTask(bed.model.reads().readRows(true));
-    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"child", "other"}));
+    EXPECT_EQ(rowIDs(bed.model.shownRows().openRows()), QStringList({"child", "other"}));
     EXPECT_EQ(bed.model.selectionTitle(), QStringLiteral("home"));
 
     bed.model.select(Selection::list(42));
@@ -176,11 +176,11 @@ TEST(TasksPageRows, FiltersTreesAndSearch)
     bed.service.rows[QStringLiteral("today")] = {doneParent, doneChild};
     bed.model.select(Selection::today());
     runTask(bed.model.reads().readRows(true));
-    ASSERT_EQ(rowIDs(bed.model.doneRows()), QStringList({"parent"}));
+    ASSERT_EQ(rowIDs(bed.model.shownRows().doneRows()), QStringList({"parent"}));
     bed.model.setSearchText(QStringLiteral("CHILD"));
-    EXPECT_EQ(rowIDs(bed.model.doneRows()), QStringList({"parent", "child@1"}));
+    EXPECT_EQ(rowIDs(bed.model.shownRows().doneRows()), QStringList({"parent", "child@1"}));
     bed.model.setShowCompleted(true);
-    EXPECT_EQ(rowIDs(bed.model.visibleRowIDs()), QStringList({"parent", "child"}));
+    EXPECT_EQ(rowIDs(bed.model.shownRows().visibleRowIDs()), QStringList({"parent", "child"}));
 }
 
 TEST(TasksPageRows, SortsWithAStoredChoiceAndFallsBackToManual)
@@ -213,7 +213,7 @@ TEST(TasksPageRows, SortsWithAStoredChoiceAndFallsBackToManual)
     };
     for (const Case &c : cases) {
         bed.defaults.set(QStringLiteral("taskListSort"), QString::fromUtf8(c.stored));
-        EXPECT_EQ(rowIDs(bed.model.openRows()), c.expected) << c.stored;
+        EXPECT_EQ(rowIDs(bed.model.shownRows().openRows()), c.expected) << c.stored;
     }
     EXPECT_EQ(bed.model.taskSort(), TaskListSort::manual);
     // Choosing a sort forgets a row drag and the sidebar entry it was over.
@@ -240,15 +240,15 @@ TEST(TasksPageRows, TodaySectionsAndVisibleOrder)
     bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     runTask(bed.model.reads().reloadAll(true));
 
-    EXPECT_EQ(rowIDs(bed.model.visibleRowIDs()), QStringList({"later"})) << "overdue folded, completed hidden";
+    EXPECT_EQ(rowIDs(bed.model.shownRows().visibleRowIDs()), QStringList({"later"})) << "overdue folded, completed hidden";
     bed.model.setShowOverdue(true);
     bed.model.setShowCompleted(true);
-    EXPECT_EQ(rowIDs(bed.model.visibleRowIDs()), QStringList({"later", "overdue", "done"}));
+    EXPECT_EQ(rowIDs(bed.model.shownRows().visibleRowIDs()), QStringList({"later", "overdue", "done"}));
 
     bed.model.setSelectedTaskID(QStringLiteral("overdue"));
-    EXPECT_EQ(bed.model.noSeparatorIDs(), QSet<QString>{QStringLiteral("later")});
+    EXPECT_EQ(bed.model.shownRows().noSeparatorIDs(), QSet<QString>{QStringLiteral("later")});
     bed.model.setSelectedTaskID(QStringLiteral("later"));
-    EXPECT_TRUE(bed.model.noSeparatorIDs().isEmpty()) << "the first row hides no separator";
+    EXPECT_TRUE(bed.model.shownRows().noSeparatorIDs().isEmpty()) << "the first row hides no separator";
 }
 
 // A row offers "Add to Today" or "Postpone to tomorrow" by whether the task is already on
@@ -301,7 +301,7 @@ TEST(TasksPageRows, MeetingGroupsNewestFirst)
     bed.model.select(Selection::list(5));
     runTask(bed.model.reads().reloadAll(true));
 
-    const auto groups = bed.model.meetingGroups();
+    const auto groups = bed.model.shownRows().meetingGroups();
     ASSERT_EQ(groups.size(), 3u);
     EXPECT_EQ(groups[0].id, QStringLiteral("M1")) << "its subtask is the newest task";
     EXPECT_EQ(rowIDs(groups[0].rows), QStringList({"m1", "sub@1"}));
@@ -310,9 +310,9 @@ TEST(TasksPageRows, MeetingGroupsNewestFirst)
     EXPECT_EQ(groups[2].title, QStringLiteral("Other tasks")) << "a meeting without a title";
 
     bed.model.setMeetingCollapsed(QStringLiteral("M1"), true);
-    EXPECT_EQ(rowIDs(bed.model.visibleRowIDs()), QStringList({"plain", "m2"}));
+    EXPECT_EQ(rowIDs(bed.model.shownRows().visibleRowIDs()), QStringList({"plain", "m2"}));
     bed.model.setSearchText(QStringLiteral("sub"));
-    EXPECT_EQ(rowIDs(bed.model.visibleRowIDs()), QStringList({"m1", "sub"})) << "a search opens collapsed groups";
+    EXPECT_EQ(rowIDs(bed.model.shownRows().visibleRowIDs()), QStringList({"m1", "sub"})) << "a search opens collapsed groups";
 }
 
 TEST(TasksPageReads, CacheFirstThenServiceAndOfflineFallbacks)
@@ -323,7 +323,7 @@ TEST(TasksPageReads, CacheFirstThenServiceAndOfflineFallbacks)
     bed.service.failure = offline();
     bed.model.select(Selection::list(1));
     runTask(bed.model.reads().reloadAll(false));
-    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"cached"}));
+    EXPECT_EQ(rowIDs(bed.model.shownRows().openRows()), QStringList({"cached"}));
     EXPECT_EQ(bed.model.lists().size(), 1u);
     EXPECT_FALSE(bed.model.reads().loadError()) << "offline with a cache shows no error line";
 
@@ -340,7 +340,7 @@ TEST(TasksPageReads, CacheFirstThenServiceAndOfflineFallbacks)
 
     bed.model.select(Selection::list(1));
     runTask(bed.model.reads().readRows(false));
-    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"fresh"}));
+    EXPECT_EQ(rowIDs(bed.model.shownRows().openRows()), QStringList({"fresh"}));
     EXPECT_TRUE(bed.model.reads().loadedFetchIDs().contains(QStringLiteral("1")));
     EXPECT_GE(bed.service.reminderRefreshes, 1);
 }
@@ -358,12 +358,12 @@ TEST(TasksPageReads, AListNeverReadShowsWhatWaitsInTheOutbox)
 
     bed.model.select(Selection::list(1));
     runTask(bed.model.reads().reloadAll(false));
-    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"queued"}));
+    EXPECT_EQ(rowIDs(bed.model.shownRows().openRows()), QStringList({"queued"}));
     EXPECT_TRUE(bed.model.reads().loadError().has_value()) << "the list itself was never read";
 
     bed.model.select(Selection::list(2));
     runTask(bed.model.reads().reloadAll(false));
-    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"cached-home"})) << "the cache already holds the outbox's changes";
+    EXPECT_EQ(rowIDs(bed.model.shownRows().openRows()), QStringList({"cached-home"})) << "the cache already holds the outbox's changes";
     EXPECT_FALSE(bed.model.reads().loadError());
 
     bed.service.failure.reset();
@@ -371,7 +371,7 @@ TEST(TasksPageReads, AListNeverReadShowsWhatWaitsInTheOutbox)
     bed.service.rows[QStringLiteral("1")] = {task("served")};
     bed.model.select(Selection::list(1));
     runTask(bed.model.reads().reloadAll(false));
-    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"served"})) << "the answer replaces the outbox's rows";
+    EXPECT_EQ(rowIDs(bed.model.shownRows().openRows()), QStringList({"served"})) << "the answer replaces the outbox's rows";
     EXPECT_FALSE(bed.model.reads().loadError());
 }
 
@@ -738,7 +738,7 @@ TEST(TasksPageLists, ARowMovesToEveryListButItsOwnAndFromMeetings)
     runTask(bed.model.reads().reloadAll(true));
     bed.model.commands().moveTaskToList(work, 2, true);
     bed.model.commands().moveTaskToList(work, 3, true);
-    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"w"}));
+    EXPECT_EQ(rowIDs(bed.model.shownRows().openRows()), QStringList({"w"}));
     EXPECT_TRUE(bed.service.sent.isEmpty()) << bed.service.sent.join('|').toStdString();
     bed.model.commands().moveTaskToList(work, 4, true);
     EXPECT_EQ(bed.service.sent, QStringList({"patch w {\"list_id\":4}"}));
@@ -924,7 +924,7 @@ TEST(TasksPageReveal, WaitsForTheListThenUnhidesAndOpensTheTask)
     EXPECT_TRUE(bed.model.searchText().isEmpty());
     EXPECT_FALSE(bed.model.collapsed().contains(QStringLiteral("p"))) << "its parent unfolds";
     EXPECT_EQ(bed.model.selectedTaskID(), std::optional<QString>(QStringLiteral("c")));
-    EXPECT_EQ(rowIDs(bed.model.openRows()), QStringList({"p", "c@1"}));
+    EXPECT_EQ(rowIDs(bed.model.shownRows().openRows()), QStringList({"p", "c@1"}));
     // The scroll step ends it; a second one finds nothing.
     const auto request = *bed.model.revealTask();
     EXPECT_TRUE(bed.model.finishReveal(request));

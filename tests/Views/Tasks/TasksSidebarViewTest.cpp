@@ -856,6 +856,9 @@ TEST(TasksPageWidget, TheSidebarsKeysChooseThePlaceTheyHighlight)
         {QStringLiteral("tr"), Qt::Key_unknown, TasksPageModel::ListSelection::list(3), QStringLiteral("Travel")},
         {QString(), Qt::Key_Down, TasksPageModel::ListSelection::list(2), QStringLiteral("Work")},   // lists go by name
         {QStringLiteral("to"), Qt::Key_unknown, TasksPageModel::ListSelection::today(), QStringLiteral("Today")},
+        {QString(), Qt::Key_Down, TasksPageModel::ListSelection::list(1), QStringLiteral("Inbox")},
+        {QString(), Qt::Key_Down, TasksPageModel::ListSelection::list(3), QStringLiteral("Travel")},   // over the "Lists" header
+        {QString(), Qt::Key_Up, TasksPageModel::ListSelection::list(1), QStringLiteral("Inbox")},
     };
     for (const Step &step : steps) {
         QTest::qWait(QApplication::keyboardInputInterval() + 50);   // a new type-ahead
@@ -867,6 +870,29 @@ TEST(TasksPageWidget, TheSidebarsKeysChooseThePlaceTheyHighlight)
         EXPECT_EQ(page.model().selection(), step.place) << step.row.toStdString();
         EXPECT_EQ(highlighted(), step.row);
     }
+}
+
+// The sidebar's column is headed by the page's title, "Tasks", above Today.
+TEST(TasksPageWidget, TheSidebarIsHeadedByThePagesTitle)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    settlePage();
+    auto *sidebar = page.findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
+    auto *title = page.findChild<QLabel *>(QStringLiteral("tasks.sidebar.title"));
+    ASSERT_TRUE(sidebar && title);
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_EQ(title->text(), QStringLiteral("Tasks"));
+    ASSERT_GT(sidebar->count(), 0);
+    const QPoint today = sidebar->viewport()->mapTo(&page, sidebar->visualItemRect(sidebar->item(0)).topLeft());
+    const QPoint titleBottom = title->mapTo(&page, title->rect().bottomLeft());
+    EXPECT_LT(titleBottom.y(), today.y()) << "the title is above the entries";
+    EXPECT_LE(std::abs(title->mapTo(&page, QPoint()).x() - sidebar->mapTo(&page, QPoint()).x()), 40) << "in the sidebar's column";
 }
 
 // The Lists header's buttons stay whole inside the sidebar as the window narrows to its smallest.

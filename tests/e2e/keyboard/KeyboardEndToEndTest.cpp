@@ -10,9 +10,11 @@
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestClock.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -126,6 +128,9 @@ TEST(KeyboardEndToEnd, EachMainActionFromTheKeyboard)
 {
     if (!XvfbDisplay::available())
         GTEST_SKIP() << "no Xvfb";
+    // The seed puts events 9 to 14 hours after the service's now: started just after midnight,
+    // they fall in today's morning, where the calendar life walks, at any hour of the run.
+    const TestClock clock(Date::fromQDateTime(QDateTime(Date::now().toQDateTime().toLocalTime().date(), QTime(0, 30))));
     TempFolder home{false};
     makeLifeHome(home);
     StandInService service(home.file(QStringLiteral("service")));

@@ -551,6 +551,19 @@ protected:
     QUrl api(const QString &path) const { return QUrl(service->baseUrl().toString() + path); }
     QJsonArray tasks() { return callService("GET", api(QStringLiteral("/api/tasks")), account.accessToken).toArray(); }
     QJsonArray lists() { return callService("GET", api(QStringLiteral("/api/task-lists")), account.accessToken).toArray(); }
+    // Tasks that read in the order given: each is added below the one before, as a new task
+    // otherwise goes first.
+    void seedTasksInOrder(qint64 listID, const std::vector<QJsonObject> &rows)
+    {
+        QString previous;
+        for (QJsonObject body : rows) {
+            body.insert(QStringLiteral("list_id"), listID);
+            if (!previous.isEmpty())
+                body.insert(QStringLiteral("insert_after"), previous);
+            ASSERT_FALSE(callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken, body).toObject().isEmpty());
+            previous = body.value(QStringLiteral("id")).toString();
+        }
+    }
     QJsonObject taskTitled(const QString &title)
     {
         for (const QJsonValue &v : tasks())
@@ -682,8 +695,9 @@ TEST_F(TasksEndToEnd, RowsDraggedUnderAnotherAndOntoAListWithUndo)
                                       {{"name", "Home"}, {"icon", "house"}}).toObject().value(QStringLiteral("id")).toInteger();
     ASSERT_GT(workID, 0);
     ASSERT_GT(homeID, 0);
-    for (const auto &[id, title] : std::vector<std::pair<const char *, const char *>>{{"A1", "Alpha"}, {"B1", "Beta"}, {"G1", "Gamma"}})
-        callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken, {{"id", id}, {"title", title}, {"list_id", workID}});
+    ASSERT_NO_FATAL_FAILURE(seedTasksInOrder(workID, {{{"id", "A1"}, {"title", "Alpha"}},
+                                                      {{"id", "B1"}, {"title", "Beta"}},
+                                                      {{"id", "G1"}, {"title", "Gamma"}}}));
     XvfbDisplay display;
     ASSERT_TRUE(display.isRunning());
     QProcessEnvironment env;
@@ -965,17 +979,12 @@ TEST_F(TasksEndToEnd, PickedRowsCopyAsAChecklistAParentWithSubtasksIsCompletedUn
                                        {{"name", "Work"}, {"icon", "briefcase"}}).toObject();
     const qint64 workID = work.value(QStringLiteral("id")).toInteger();
     ASSERT_GT(workID, 0);
-    for (const auto &[id, title, parent] : std::vector<std::tuple<const char *, const char *, const char *>>{
-             {"11111111-1111-4111-8111-111111111111", "Alpha", nullptr},
-             {"22222222-2222-4222-8222-222222222222", "Beta", nullptr},
-             {"33333333-3333-4333-8333-333333333333", "Trip", nullptr},
-             {"44444444-4444-4444-8444-444444444444", "Tickets", "33333333-3333-4333-8333-333333333333"},
-             {"55555555-5555-4555-8555-555555555555", "Hotel", "33333333-3333-4333-8333-333333333333"}}) {
-        QJsonObject body{{"id", id}, {"title", title}, {"list_id", workID}};
-        if (parent)
-            body.insert(QStringLiteral("parent_id"), parent);
-        callService("POST", api(QStringLiteral("/api/tasks")), account.accessToken, body);
-    }
+    const char *trip = "33333333-3333-4333-8333-333333333333";
+    ASSERT_NO_FATAL_FAILURE(seedTasksInOrder(workID, {{{"id", "11111111-1111-4111-8111-111111111111"}, {"title", "Alpha"}},
+                                                      {{"id", "22222222-2222-4222-8222-222222222222"}, {"title", "Beta"}},
+                                                      {{"id", trip}, {"title", "Trip"}},
+                                                      {{"id", "44444444-4444-4444-8444-444444444444"}, {"title", "Tickets"}, {"parent_id", trip}},
+                                                      {{"id", "55555555-5555-4555-8555-555555555555"}, {"title", "Hotel"}, {"parent_id", trip}}}));
     XvfbDisplay display;
     ASSERT_TRUE(display.isRunning());
     QProcessEnvironment env;

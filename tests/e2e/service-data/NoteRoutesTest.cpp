@@ -1,6 +1,7 @@
 #include "DataRoutes.h"
 #include "tests/support/TempFolder.h"
 
+#include <QtCore/QUrl>
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlQuery>
 #include <gtest/gtest.h>
@@ -81,6 +82,43 @@ TEST(NoteRoutes, FiltersCollectionsAndFindsBacklinks)
     EXPECT_EQ(ids(QStringLiteral("/api/notes?deleted=true")), (std::vector<std::string>{"a"}));
     ASSERT_EQ(alice.send("DELETE", QStringLiteral("/api/notes/a?permanent=true")).status, 204);
     EXPECT_EQ(alice.send("GET", QStringLiteral("/api/notes/a")).status, 404);
+}
+
+// A search matches a note's title or (unless it is locked) its body, case aside, however the
+// stored record spells the text: characters past ASCII, ones that fold to ASCII letters, quotes and
+// slashes that the stored JSON escapes; words in its other fields never match.
+TEST(NoteRoutes, SearchMatchesTitlesAndBodiesWhateverTheirCharacters)
+{
+    StandInService service;
+    DataRoutes alice(service);
+    const std::vector<std::pair<const char *, Json>> notes{
+        {"zebra", {{"title", "Plan the Launch"}, {"body_md", "ship it"}}},
+        {"cafe", {{"title", "Morning"}, {"body_md", "Café au lait"}}},
+        {"kelvin", {{"title", "Cold"}, {"body_md", "at 3 \u212A run"}}},
+        {"quote", {{"title", "Sayings"}, {"body_md", "say \"hi\"/now"}}},
+        {"locked", {{"title", "Secret"}, {"body_md", "ship it"}, {"locked", true}}}};
+    for (const auto &[id, fields] : notes) {
+        ASSERT_EQ(alice.send("POST", QStringLiteral("/api/notes"), Json{{"id", id}}).status, 201);
+        ASSERT_EQ(alice.send("PATCH", QStringLiteral("/api/notes/") + QString::fromLatin1(id), fields).status, 200) << id;
+    }
+    const auto found = [&](const QString &q) {
+        std::vector<std::string> out;
+        for (const Json &note : alice.send("GET", QStringLiteral("/api/notes?q=") + QString::fromLatin1(QUrl::toPercentEncoding(q))).json())
+            out.push_back(note["id"]);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const std::vector<std::pair<QString, std::vector<std::string>>> cases{
+        {QStringLiteral("LAUNCH"), {"zebra"}},
+        {QStringLiteral("ship"), {"zebra"}},
+        {QStringLiteral("CAFÉ AU"), {"cafe"}},
+        {QStringLiteral("k run"), {"kelvin"}},
+        {QStringLiteral("\"hi\"/"), {"quote"}},
+        {QStringLiteral("zebra"), {}},
+        {QStringLiteral("Secret"), {"locked"}},
+        {QStringLiteral("Morning café"), {}}};
+    for (const auto &[q, ids] : cases)
+        EXPECT_EQ(found(q), ids) << q.toStdString();
 }
 
 // Lists are read a page at a time in change order and counts come from an index of links, which

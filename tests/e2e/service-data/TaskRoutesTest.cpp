@@ -1,5 +1,7 @@
 #include "DataRoutes.h"
 
+#include "OstrelKit/Sync/OpFold.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -332,4 +334,50 @@ TEST_F(TaskRoutes, MovingATaskToAnotherListTakesItsSubtreeAlong)
     // A change that keeps the list leaves the parent alone.
     ASSERT_EQ(alice.send("PATCH", QStringLiteral("/api/tasks/g"), Json{{"list_id", home}, {"title", "g2"}}).status, 200);
     EXPECT_EQ(places()["g"], (std::pair<long long, std::string>{home, "c"}));
+}
+
+// The client draws a new task from its own fold of the create before the service answers; the
+// service's next read must give every list the same order, so that no row moves when it lands.
+TEST_F(TaskRoutes, ANewTaskReadsWhereTheClientsFoldPutIt)
+{
+    const long long inbox = inboxId();
+    const long long other = alice.send("POST", QStringLiteral("/api/task-lists"), Json{{"name", "Other"}, {"icon", "list"}})
+                                .json()["id"]
+                                .get<long long>();
+    for (const auto &[id, list] : {std::pair{"a", inbox}, {"b", inbox}, {"x", other}, {"c", inbox}})
+        ASSERT_EQ(alice.send("POST", QStringLiteral("/api/tasks"), Json{{"title", id}, {"list_id", list}, {"id", id}}).status, 201);
+    // Spread the places out as a reorder leaves them, above the places the creates gave.
+    ASSERT_EQ(alice.send("POST", QStringLiteral("/api/tasks/reorder"), Json{{"ids", {"a", "b", "c"}}, {"scope", "list"}}).status / 100, 2);
+
+    const QString listKey = QString::number(inbox);
+    auto read = [&](const QString &key) {
+        return alice.send("GET", key == QLatin1String("all") ? QStringLiteral("/api/tasks")
+                                                             : QStringLiteral("/api/tasks?list_id=") + key)
+            .json();
+    };
+    auto ids = [](const Json &rows) {
+        std::vector<std::string> out;
+        for (const Json &row : rows)
+            out.push_back(row["id"]);
+        return out;
+    };
+    std::map<QString, Json> drawn{{listKey, read(listKey)}, {QStringLiteral("all"), read(QStringLiteral("all"))}};
+    const ostrel::OpFoldStore store([]() -> ostrel::ReadCache * { return nullptr; });
+    // Three quick adds, then a row added below b, then one below a task that is gone.
+    const std::vector<Json> creates{
+        {{"id", "n1"}, {"title", "One"}}, {{"id", "n2"}, {"title", "Two"}}, {{"id", "n3"}, {"title", "Three"}},
+        {{"id", "n4"}, {"title", "Below b"}, {"insert_after", "b"}},
+        {{"id", "n5"}, {"title", "Below none"}, {"insert_after", "gone"}}};
+    for (Json body : creates) {
+        const QString id = QString::fromStdString(body["id"].get<std::string>());
+        body["list_id"] = inbox;
+        Json fields = body;
+        fields.erase("id");
+        for (auto &[key, rows] : drawn)
+            ostrel::OpFold::fold(ostrel::SyncOp::TaskCreate{id, QByteArray::fromStdString(fields.dump())},
+                                 QStringLiteral("tasks"), key, rows, true, store);
+        ASSERT_EQ(alice.send("POST", QStringLiteral("/api/tasks"), body).status, 201) << body.dump();
+        for (const auto &[key, rows] : drawn)
+            EXPECT_EQ(ids(read(key)), ids(rows)) << "after " << body["title"] << " in " << key.toStdString();
+    }
 }

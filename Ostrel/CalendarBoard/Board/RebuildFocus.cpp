@@ -1,0 +1,56 @@
+#include "Ostrel/CalendarBoard/Board/RebuildFocus.h"
+
+#include <QtWidgets/QApplication>
+
+#include <algorithm>
+#include <vector>
+
+namespace ostrel::calendar {
+
+namespace {
+
+// The controls that take Tab inside a column, in the order they were made.
+std::vector<QWidget *> focusStops(QWidget *column)
+{
+    std::vector<QWidget *> stops;
+    for (QWidget *w : column->findChildren<QWidget *>())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled())
+            stops.push_back(w);
+    return stops;
+}
+
+} // namespace
+
+RebuildFocus RebuildFocus::take(QWidget *old)
+{
+    RebuildFocus place;
+    QWidget *focus = QApplication::focusWidget();
+    if (!old || !focus || !old->isAncestorOf(focus))
+        return place;
+    place.m_focused = focus;
+    place.m_name = focus->objectName();
+    const std::vector<QWidget *> stops = focusStops(old);
+    const auto it = std::find(stops.begin(), stops.end(), focus);
+    place.m_stop = it == stops.end() ? -1 : int(it - stops.begin());
+    return place;
+}
+
+void RebuildFocus::restore(QWidget *old, QWidget *fresh) const
+{
+    if (!m_focused && m_name.isEmpty() && m_stop < 0)
+        return;
+    QWidget *target = nullptr;
+    if (m_focused && !(old && old->isAncestorOf(m_focused)))
+        target = m_focused;
+    else if (!m_name.isEmpty())
+        target = fresh->findChild<QWidget *>(m_name);
+    if (!target && m_stop >= 0) {
+        const std::vector<QWidget *> stops = focusStops(fresh);
+        if (!stops.empty())
+            target = stops[std::size_t(std::min<int>(m_stop, int(stops.size()) - 1))];
+    }
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace ostrel::calendar

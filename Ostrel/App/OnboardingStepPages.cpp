@@ -5,6 +5,7 @@
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Import/GuidedImportSourcePicker.h"
+#include "Ostrel/Import/ImportPageSpec.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "Ostrel/Settings/AccountsSettingsForm.h"
 #include "Ostrel/Settings/AccountsSettingsModel.h"
@@ -139,14 +140,14 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
     const auto refresh = [fresh, another, next, divider, glyph, title, subtitle, &model, guard] {
         if (guard)
             guard->setImportBackEnabled(model.canChangeSource());
-        const bool choosing = ImportPage::isChoosingSource(model);
+        const bool choosing = ImportSetupHeading::choosingSource(model);
         const bool ready = model.run().isReadyToContinue();
-        const std::optional<GuidedImportSource> glyphSource = ImportPage::onboardingGlyphSource(model);
+        const std::optional<GuidedImportSource> glyphSource = ImportSetupHeading::glyphSource(model);
         if (glyphSource)
             glyph->setSource(*glyphSource);
         glyph->setVisible(glyphSource.has_value());
-        title->setText(ImportPage::onboardingTitle(model));
-        const auto sub = ImportPage::onboardingSubtitle(model);
+        title->setText(ImportSetupHeading::title(model));
+        const auto sub = ImportSetupHeading::subtitle(model);
         subtitle->setVisible(sub.has_value());
         subtitle->setText(sub.value_or(QString()));
         divider->setVisible(choosing && !ready);

@@ -4,10 +4,13 @@
 #include "Ostrel/CalendarBoard/Board/CalendarPage.h"
 #include "OstrelKit/Calendar/CalendarSources.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskPanelModel.h"
@@ -105,6 +108,10 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TaskPanelModel *model, Calendar
         const QColor tint = SystemAppearance::secondaryTextColor().resolve(Environment::appearance(this));
         for (QToolButton *b : {m_add, m_more, m_close})
             b->setIcon(Icons::symbolIcon(b->property("symbol").toString(), tint));
+        if (m_captureClock) {
+            const QColor ink = SystemColors::color(SystemColor::label, Environment::appearance(this));
+            m_captureClock->setPixmap(Icons::pixmap(QStringLiteral("clock"), 12, ink, false, devicePixelRatioF()));
+        }
     };
     tintButtons();
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, tintButtons);
@@ -130,21 +137,25 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TaskPanelModel *model, Calendar
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(6);
+    // The time with its clock, in the caption style.
+    m_captureClock = new QLabel(timeRow);
+    m_captureClock->setObjectName(QStringLiteral("calendar.tasks.capture.clock"));
     m_captureDate = new QLabel(timeRow);
     m_captureDate->setObjectName(QStringLiteral("calendar.tasks.capture.date"));
+    m_captureDate->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    tintButtons();
     m_captureMinutes = new QComboBox(timeRow);
     m_captureMinutes->setObjectName(QStringLiteral("calendar.tasks.capture.minutes"));
     m_captureMinutes->setAccessibleName(Strings::App::duration());
     for (const int minutes : {15, 30, 45, 60, 90, 120})
         m_captureMinutes->addItem(Strings::App::minutesText(minutes), minutes);
     m_captureMinutes->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    m_cancelCapture = new QToolButton(timeRow);
+    auto *cancel = new RowActionButton(QStringLiteral("xmark"), Strings::Common::cancel(), timeRow);
+    cancel->setTone(ActionTone::neutral);
+    cancel->setSide(22);
+    m_cancelCapture = cancel;
     m_cancelCapture->setObjectName(QStringLiteral("calendar.tasks.capture.cancel"));
-    m_cancelCapture->setAutoRaise(true);
-    m_cancelCapture->setFixedSize(22, 22);
-    m_cancelCapture->setIcon(Icons::symbolIcon(QStringLiteral("xmark")));
-    m_cancelCapture->setToolTip(Strings::Common::cancel());
-    m_cancelCapture->setAccessibleName(Strings::Common::cancel());
+    bar->addWidget(m_captureClock);
     bar->addWidget(m_captureDate, 1);
     bar->addWidget(m_captureMinutes);
     bar->addWidget(m_cancelCapture);
@@ -212,7 +223,7 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TaskPanelModel *model, Calendar
             m_state->setCaptureMinutes(m_captureMinutes->itemData(index).toInt());
     });
     // Ends the capture; the chosen length stays for the next one.
-    connect(m_cancelCapture, &QToolButton::clicked, this, [this] { m_state->setCaptureDate(std::nullopt); });
+    connect(m_cancelCapture, &QAbstractButton::clicked, this, [this] { m_state->setCaptureDate(std::nullopt); });
     connect(m_model, &TaskPanelModel::changed, this, &TaskCalendarPanelHeader::render);
     connect(m_state, &CalendarPageState::changed, this, &TaskCalendarPanelHeader::render);
     // A chosen time collides with the events the page gathered for the review.

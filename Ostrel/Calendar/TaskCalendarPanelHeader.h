@@ -9,6 +9,7 @@
 #include <QtCore/QSet>
 #include <QtWidgets/QWidget>
 
+class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -35,7 +36,7 @@ public:
     QCheckBox *acceptConflicts() const { return m_accept; }
     QLabel *captureDateLabel() const { return m_captureDate; }
     QComboBox *captureMinutes() const { return m_captureMinutes; }
-    QToolButton *cancelCapture() const { return m_cancelCapture; }
+    QAbstractButton *cancelCapture() const { return m_cancelCapture; }
     QWidget *followUpBanner() const { return m_followUpBanner; }
     QLabel *loadErrorLine() const { return m_loadError; }
 
@@ -53,7 +54,8 @@ private:
     QLabel *m_captureDate = nullptr;
     QCheckBox *m_accept = nullptr;
     QComboBox *m_captureMinutes = nullptr;
-    QToolButton *m_cancelCapture = nullptr;
+    QAbstractButton *m_cancelCapture = nullptr;
+    QLabel *m_captureClock = nullptr;
     QWidget *m_followUpBanner = nullptr;
     QPushButton *m_followUpRetry = nullptr;
     QLabel *m_loadError = nullptr;

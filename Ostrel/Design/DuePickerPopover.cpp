@@ -264,8 +264,12 @@ void DuePickerPopover::rebuild()
         focusedName = focused->accessibleName();
         focusedObject = focused->objectName();
     }
-    if (m_content)
+    // The old body leaves the layout at once, so that the size below is the new body's alone.
+    if (m_content) {
+        m_layout->removeWidget(m_content);
+        m_content->hide();
         m_content->deleteLater();
+    }
     m_dueRow = m_startRow = m_timeRow = nullptr;
     std::fill(std::begin(m_presets), std::end(m_presets), nullptr);
     m_applyButton = nullptr;
@@ -283,11 +287,12 @@ void DuePickerPopover::rebuild()
     addTimeSection(body, appearance);
     addReminderSection(body);
     addApplyButton(body, appearance);
+    // Shown now rather than by the layout's later pass: measured for the size, and a hidden
+    // control takes no focus.
+    if (isVisible())
+        m_content->show();
     adjustSize();
     if (!focusedName.isEmpty() || !focusedObject.isEmpty()) {
-        // Shown now rather than by the layout's later pass: a hidden control takes no focus.
-        if (isVisible())
-            m_content->show();
         for (QWidget *control : m_content->findChildren<QWidget *>())
             if (control->focusPolicy() != Qt::NoFocus && control->accessibleName() == focusedName && control->objectName() == focusedObject) {
                 control->setFocus(Qt::OtherFocusReason);

@@ -99,6 +99,7 @@ EditorDesired makeDesired(const EditorInputs &inputs, const EditorEnvironment &e
     d.mode = inputs.mode;
     d.placeholder = inputs.placeholder;
     d.bodyPlaceholder = inputs.bodyPlaceholder;
+    d.accessibleName = inputs.accessibleName;
     d.editable = inputs.editable;
     d.titleFirst = inputs.titleFirst;
     d.dark = environment.dark;

@@ -64,6 +64,8 @@ struct EditorInputs {
     EditorMode mode = EditorMode::document;
     QString placeholder;
     QString bodyPlaceholder;
+    // The text field's name for assistive technology ("Note", "My notes").
+    QString accessibleName;
     std::optional<double> bodyTextSize;
     bool editable = true;
     bool titleFirst = false;
@@ -120,6 +122,7 @@ struct EditorDesired {
     EditorMode mode = EditorMode::document;
     QString placeholder;
     QString bodyPlaceholder;
+    QString accessibleName;
     bool editable = true;
     bool titleFirst = false;
     bool dark = false;

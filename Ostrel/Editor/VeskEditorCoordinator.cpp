@@ -241,6 +241,8 @@ void VeskEditorCoordinator::apply()
         call(QStringLiteral("setMode"), {jsonString(rawValue(d.mode))});
     if (!a || a->placeholder != d.placeholder || a->bodyPlaceholder != d.bodyPlaceholder)
         call(QStringLiteral("setPlaceholder"), {jsonString(d.placeholder), jsonString(d.bodyPlaceholder)});
+    if (!a || a->accessibleName != d.accessibleName)
+        call(QStringLiteral("setAccessibleName"), {jsonString(d.accessibleName)});
     // A document left for one that is not editable stays editable until its swap: keys typed just
     // before it are still on their way to the page.
     const bool leaving = a && a->documentID != d.documentID && !m_contentDocID.isEmpty();

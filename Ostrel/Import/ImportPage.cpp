@@ -219,9 +219,6 @@ protected:
     }
 };
 
-// One name per source for the picker, the access heading, receipts and the history.
-QString sourceName(GuidedImportSource source) { return Strings::App::importSourceTitle(source); }
-
 QStringList defaultChooser(QWidget *parent, const ImportPage::ChooserRequest &request)
 {
     QFileDialog dialog(parent, request.folders ? TextLookup::localizedText("Choose a folder to import")
@@ -258,17 +255,24 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     makeMessageRow();
     makeSourceSection();
     makeStageHeader();
-    makeAccessSection();
+    m_accessSection = new ImportAccessSection(
+        {[this] { return m_model.data(); }, m_chooser, [this] { return m_saveChooser; }, [this] { leave(); }}, this);
+    add(m_accessSection);
+    m_changeSourceButtons.push_back(m_accessSection->changeSourceButton());
     makeScopeSection();
     makeReadingStatus();
     makeReviewSection();
     QPushButton *another = makeCompletionSection();
     // Takes the height the shown sections leave, so that they keep their own (the review's
     // list takes it instead).
-    for (QWidget *fixed : {m_sourceSection, m_accessSection, m_completionSection, static_cast<QWidget *>(m_busy),
+    for (QWidget *fixed : {m_sourceSection, static_cast<QWidget *>(m_accessSection), m_completionSection, static_cast<QWidget *>(m_busy),
                            m_messageRow})
         fixed->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    makeHistorySection();
+    m_historySection = new ImportHistorySection(
+        model,
+        [this](const ImportReceiptReport::Destination &destination, const ImportReceipt &receipt) { m_opener->open(destination, receipt); },
+        this);
+    add(m_historySection);
     makeDestinationOpener(model);
     connectRunActions(another);
     makeDiscardDialog();
@@ -351,125 +355,8 @@ void ImportPage::stepBack()
         leave();
 }
 
-QString ImportPage::stageTitle(const ImportViewModel &model) { return ImportStageSpec::stepTitle(model); }
 
-void ImportPage::makeAccessSection()
-{
-    // How the chosen source is reached, and its one way in, under the stage header.
-    auto *access = new SettingsSection(std::nullopt, this);
-    m_accessSection = access;
-    access->setObjectName(QStringLiteral("import.access"));
-    auto *accessGroup = new SettingsGroup(access);
-    QWidget *accessContent = accessGroup->addContent();
-    m_accessTitle = wrapped(accessContent, QStringLiteral("import.access.title"));
-    m_accessTitle->setFont(Typography::font(13, QFont::Medium));
-    m_accessExplanation = wrapped(accessContent, QStringLiteral("import.access.explanation"));
-    m_accessGuide = new GuidedImportGuideLink(accessContent);
-    m_accessNote = wrapped(accessContent, QStringLiteral("import.access.note"), 11);
-    m_accessTrademark = wrapped(accessContent, QStringLiteral("import.access.trademark"), 11);
-    for (QWidget *w : {static_cast<QWidget *>(m_accessTitle), static_cast<QWidget *>(m_accessExplanation),
-                       static_cast<QWidget *>(m_accessGuide), static_cast<QWidget *>(m_accessNote),
-                       static_cast<QWidget *>(m_accessTrademark)})
-        accessContent->layout()->addWidget(w);
-    accessContent->layout()->setAlignment(m_accessGuide, Qt::AlignLeading);
-    makeAccessFormats(accessContent);
-    makeAccessActions(accessContent);
-    access->add(accessGroup);
-    add(access);
-}
 
-void ImportPage::makeAccessFormats(QWidget *accessContent)
-{
-    // The files' supported formats and the CSV template, behind a toggle.
-    m_formatsToggle = new QToolButton(accessContent);
-    m_formatsToggle->setObjectName(QStringLiteral("import.access.formats"));
-    m_formatsToggle->setText(Strings::App::supportedFormats());
-    m_formatsToggle->setCheckable(true);
-    m_formatsToggle->setAutoRaise(true);
-    m_formatsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_formatsToggle->setArrowType(Qt::RightArrow);
-    m_formatsToggle->setFont(Typography::font(11, QFont::Medium));
-    accessContent->layout()->addWidget(m_formatsToggle);
-    m_formats = new QWidget(accessContent);
-    m_formats->setObjectName(QStringLiteral("import.access.formats.content"));
-    auto *formats = new QVBoxLayout(m_formats);
-    formats->setContentsMargins(Spacing::none, Spacing::small, Spacing::none, Spacing::none);
-    formats->setSpacing(Spacing::medium);
-    for (const QString &line : {Strings::App::notesMarkdownTextPdfImages(), Strings::App::tasksOstrelOrTodoistCsv()}) {
-        QLabel *label = wrapped(m_formats, QString(), 11);
-        label->setFont(Typography::font(11, QFont::Medium));
-        label->setText(line);
-        formats->addWidget(label);
-    }
-    auto *templateButton = new SettingsButton(Strings::App::getCsvTemplate(), false, 0, m_formats);
-    templateButton->setObjectName(QStringLiteral("import.access.template"));
-    formats->addWidget(templateButton, 0, Qt::AlignLeft);
-    accessContent->layout()->addWidget(m_formats);
-    m_formats->setVisible(false);
-    connect(m_formatsToggle, &QToolButton::toggled, this, [this](bool open) {
-        m_formatsToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
-        m_formats->setVisible(open);
-    });
-    connect(templateButton, &QPushButton::clicked, this, [this] {
-        if (!m_model)
-            return;
-        const QString path = m_saveChooser ? m_saveChooser(window(), QStringLiteral("notes-and-tasks.csv"))
-                                           : QFileDialog::getSaveFileName(window(), QString(), MarkdownExport::suggestedPath(QStringLiteral("notes-and-tasks.csv")),
-                                                                          QStringLiteral("CSV (*.csv)"));
-        if (!path.isEmpty())
-            m_model->saveTemplate(path);
-    });
-}
-
-void ImportPage::makeAccessActions(QWidget *accessContent)
-{
-    auto *accessActions = new SettingsActions(accessContent);
-    m_accessActions = accessActions;
-    m_chooseFiles = new SettingsButton(TextLookup::localizedText("Choose Files\u2026"), false, 0, accessActions);
-    m_chooseFiles->setObjectName(QStringLiteral("import.choose-files"));
-    m_chooseFolder = new SettingsButton(TextLookup::localizedText("Choose Folder\u2026"), false, 0, accessActions);
-    m_chooseFolder->setObjectName(QStringLiteral("import.choose-folder"));
-    m_chooseVault = new SettingsButton(TextLookup::localizedText("Choose Vault\u2026"), false, 0, accessActions);
-    m_chooseVault->setObjectName(QStringLiteral("import.choose-vault"));
-    m_connect = new SettingsButton(TextLookup::localizedText("Connect"), false, 0, accessActions);
-    m_connect->setObjectName(QStringLiteral("import.connect"));
-    m_useExport = new SettingsButton(Strings::App::useAnExportFile(), false, 0, accessActions);
-    m_useExport->setObjectName(QStringLiteral("import.access.use-export"));
-    m_accessContinue = new SettingsButton(TextLookup::localizedText("Continue"), false, 0, accessActions);
-    m_accessContinue->setObjectName(QStringLiteral("import.access.continue"));
-    m_accessRetry = new SettingsButton(Strings::App::tryAgain(), false, 0, accessActions);
-    m_accessRetry->setObjectName(QStringLiteral("import.access.retry"));
-    // The setup has no stage header: its way back to the sources is here.
-    // Each step's way on is drawn prominent; going back and the export alternative stay plain.
-    for (QPushButton *b : {m_chooseFiles, m_chooseFolder, m_chooseVault, m_connect, m_accessContinue, m_accessRetry})
-        static_cast<SettingsButton *>(b)->setPrimary(true);
-    auto *accessBack = new SettingsButton(TextLookup::localizedText("Change Source"), false, 0, accessActions);
-    accessBack->setObjectName(QStringLiteral("import.access.back"));
-    m_changeSourceButtons.push_back(accessBack);
-    for (QPushButton *b : {m_chooseFiles, m_chooseFolder, m_chooseVault, m_connect, m_useExport, m_accessContinue, m_accessRetry,
-                           static_cast<QPushButton *>(accessBack)})
-        accessActions->add(b);
-    accessContent->layout()->addWidget(accessActions);
-    connect(m_chooseFiles, &QPushButton::clicked, this, [this] { choose(false, false); });
-    connect(m_useExport, &QPushButton::clicked, this, [this] { choose(false, false); });
-    connect(m_chooseFolder, &QPushButton::clicked, this, [this] { choose(true, false); });
-    connect(m_chooseVault, &QPushButton::clicked, this, [this] { choose(true, true); });
-    connect(m_connect, &QPushButton::clicked, this, [this] {
-        if (m_model && m_model->source())
-            m_model->connection().connectSource(*m_model->source());
-    });
-    const auto openDesktop = [this] {
-        if (!m_model)
-            return;
-        if (m_model->source() == GuidedImportSource::reminders)
-            m_model->desktop().openDesktopTaskLists();
-        else
-            m_model->desktop().openDesktopNotes();
-    };
-    connect(m_accessContinue, &QPushButton::clicked, this, openDesktop);
-    connect(m_accessRetry, &QPushButton::clicked, this, openDesktop);
-    connect(accessBack, &QPushButton::clicked, this, &ImportPage::leave);
-}
 
 void ImportPage::makeScopeSection()
 {
@@ -668,6 +555,30 @@ QPushButton *ImportPage::makeCompletionSection()
     return another;
 }
 
+void ImportPage::rebuildDestinations(const ImportReceipt &receipt)
+{
+    const QString key = QString::fromUtf8(receipt.encode());
+    if (key == m_destinationsShown)
+        return;
+    m_destinationsShown = key;
+    for (QWidget *old : m_destinations->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        delete old;
+    if (receipt.count(QStringLiteral("imported")) < 1)
+        return;
+    for (const ImportReceiptReport::Destination &destination : ImportReceiptReport::destinations(receipt)) {
+        auto *button = new QPushButton(destination.title + QStringLiteral("  \u00b7  ") +
+                                           Strings::App::importItemCountText(qint64(destination.entryIDs.size()), destination.kind) +
+                                           QStringLiteral("  \u2197"),
+                                       m_destinations);
+        button->setObjectName(QStringLiteral("import.destination.") + destination.id);
+        button->setFlat(true);
+        button->setIcon(QIcon::fromTheme(destination.kind == QLatin1String("task") ? QStringLiteral("view-list-details")
+                                                                                   : QStringLiteral("folder")));
+        connect(button, &QPushButton::clicked, this, [this, destination, receipt] { m_opener->open(destination, receipt); });
+        m_destinations->layout()->addWidget(button);
+    }
+}
+
 void ImportPage::makeDestinationOpener(ImportViewModel &model)
 {
     QPointer<ImportViewModel> owner(&model);
@@ -696,7 +607,7 @@ void ImportPage::connectRunActions(QPushButton *another)
         if (m_model && ImportPageSpec::replacesByScope(m_model->source()))
             m_model->showScope();
         else
-            choose(false, false);
+            m_accessSection->choose(false, false);
     });
     // The read items are dropped only once the user confirms.
     connect(m_startOver, &QPushButton::clicked, this, &ImportPage::leave);
@@ -762,7 +673,7 @@ void ImportPage::observeModel(ImportViewModel &model)
         m.resetForAccountChange();
         self->m_opener->renew();
         m.history().setSelectedID(std::nullopt);
-        self->m_loadedDays.clear();
+        self->m_historySection->forgetLoadedDays();
         m.connection().loadSourceAvailability();
         // The new account's history, whether or not this page loads on its own.
         m.serviceList().loadHistory();
@@ -771,7 +682,7 @@ void ImportPage::observeModel(ImportViewModel &model)
     // Coming back to the program reloads the reports of open days.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && m_loadsData && isVisible())
-            reloadOpenDays(true);
+            m_historySection->reloadOpenDays(true);
     });
     connect(&model, &ImportViewModel::changed, this, &ImportPage::refresh);
     // Progress of a running import touches only its status line.
@@ -779,10 +690,7 @@ void ImportPage::observeModel(ImportViewModel &model)
     connect(&model, &ImportViewModel::historyChanged, this, [this] {
         if (m_loadsData && isVisible() && m_model)
             m_model->serviceList().loadHistory();
-        if (m_historySection->isVisibleTo(this)) {
-            rebuildHistory();
-            reloadOpenDays(false);
-        }
+        m_historySection->historyChanged();
     });
 }
 
@@ -807,7 +715,7 @@ void ImportPage::showEvent(QShowEvent *event)
     m_model->connection().loadSourceAvailability();
     m_model->earlier().load();
     m_model->serviceList().loadHistory();
-    m_seenAccessSource.reset();
+    m_accessSection->forgetSeenSource();
     refresh();
 }
 
@@ -898,43 +806,6 @@ void ImportPage::keyPressEvent(QKeyEvent *event)
     SettingsForm::keyPressEvent(event);
 }
 
-QString ImportPage::accessTitle(const ImportViewModel &model, GuidedImportSource source)
-{
-    return ImportStageSpec::accessTitle(model, source);
-}
-
-bool ImportPage::isChoosingSource(const ImportViewModel &model)
-{
-    return !model.source() || model.step() == GuidedImportStep::source;
-}
-
-QString ImportPage::onboardingTitle(const ImportViewModel &model)
-{
-    if (isChoosingSource(model) || model.step() == GuidedImportStep::completed)
-        return TextLookup::localizedText("Import your notes and tasks");
-    switch (model.step()) {
-    case GuidedImportStep::scope: return TextLookup::localizedText("Choose what to import");
-    case GuidedImportStep::review: return TextLookup::localizedText("Review");
-    default: return accessTitle(model, *model.source());
-    }
-}
-
-std::optional<GuidedImportSource> ImportPage::onboardingGlyphSource(const ImportViewModel &model)
-{
-    const GuidedImportStep step = model.step();
-    const bool under = step == GuidedImportStep::access || step == GuidedImportStep::scope || step == GuidedImportStep::review;
-    if (!model.source() || !under || model.preparingReview())
-        return std::nullopt;
-    return model.source();
-}
-
-std::optional<QString> ImportPage::onboardingSubtitle(const ImportViewModel &model)
-{
-    if (!model.source() || (model.step() != GuidedImportStep::scope && model.step() != GuidedImportStep::review))
-        return std::nullopt;
-    return sourceName(*model.source());
-}
-
 void ImportPage::startFresh()
 {
     if (!m_model || !m_onboardingActions)
@@ -965,35 +836,6 @@ void ImportPage::setConfirmDiscard(bool shown)
     m_discardDialog->setPresented(shown);
 }
 
-void ImportPage::choose(bool folders, bool vault)
-{
-    if (!m_model || m_model->busy())
-        return;
-    const std::optional<GuidedImportSource> source = m_model->source();
-    if (source == GuidedImportSource::notes || source == GuidedImportSource::reminders)
-        return;
-    const std::optional<QString> scope = m_model->scope();
-    if (!scope)
-        return;
-    ChooserRequest request;
-    request.folders = folders;
-    if (vault) {
-        request.prompt = TextLookup::localizedText("Choose vault\u2026");
-    } else if (!folders) {
-        request.prompt = TextLookup::localizedText("Choose file\u2026");
-        request.extensions = GuidedImportSources::fileExtensions(source.value_or(GuidedImportSource::files)).value_or(QStringList{});
-    }
-    const QStringList paths = m_chooser(window(), request);
-    if (paths.isEmpty())
-        return;
-    // The choice belongs to the source and account it was made for.
-    if (!m_model || m_model->source() != source || m_model->scope() != scope || m_model->busy())
-        return;
-    if (vault && m_model->source() != GuidedImportSource::obsidian)
-        m_model->selectSource(GuidedImportSource::obsidian);
-    // A new choice replaces the files of a draft; the first one adds them.
-    m_model->readFiles(paths, m_model->draft().has_value());
-}
 
 bool ImportPage::takesDrop() const
 {
@@ -1064,31 +906,6 @@ void ImportPage::refreshScope()
     m_filling = false;
 }
 
-void ImportPage::refreshAccess()
-{
-    const ImportAccessSpec spec = ImportAccessSpec::make(*m_model);
-    const auto put = [](QLabel *label, const std::optional<QString> &text) {
-        label->setVisible(text.has_value());
-        label->setText(text.value_or(QString()));
-    };
-    put(m_accessTitle, spec.title);
-    put(m_accessExplanation, spec.explanation);
-    put(m_accessNote, spec.note);
-    put(m_accessTrademark, spec.trademark);
-    m_accessGuide->setSource(spec.guide);
-    m_formatsToggle->setVisible(spec.showsFormats);
-    m_formats->setVisible(spec.showsFormats && m_formatsToggle->isChecked());
-    m_chooseFiles->setVisible(spec.showsChooseFiles);
-    m_chooseFiles->setText(spec.chooseFilesTitle);
-    m_chooseFolder->setVisible(spec.showsChooseFolder);
-    m_chooseVault->setVisible(spec.showsChooseVault);
-    m_connect->setVisible(spec.showsConnect);
-    m_useExport->setVisible(spec.showsConnect);
-    m_accessContinue->setVisible(spec.showsContinue);
-    m_accessRetry->setVisible(spec.showsRetry);
-    for (QPushButton *b : {m_chooseFiles, m_chooseFolder, m_chooseVault, m_connect, m_useExport, m_accessContinue, m_accessRetry})
-        b->setEnabled(spec.actionsEnabled);
-}
 
 void ImportPage::itemToggled(QListWidgetItem *item)
 {
@@ -1111,13 +928,13 @@ void ImportPage::refresh()
     m_sourceSection->setVisible(spec.showsSource);
     m_sourcePicker->setEnabled(spec.sourcesEnabled);
     m_sourcePicker->setConnectionAvailability(spec.connectionAvailability);
-    refreshHistoryRegion(spec);
+    m_historySection->refresh(spec.showsHistory, m_onboarding, m_loadsData);
     loadProvenanceForSource();
     const bool stepChanged = followStep(step);
     refreshStageHeader();
     for (QPushButton *button : m_changeSourceButtons)
         button->setVisible(m_onboarding);
-    refreshAccessRegion(spec);
+    m_accessSection->refresh(spec.showsAccess, m_loadsData);
     m_scopeSection->setVisible(spec.showsScope);
     if (spec.showsScope)
         refreshScope();
@@ -1158,7 +975,7 @@ bool ImportPage::followStep(GuidedImportStep step)
                 m_stageTitle->setFocus(Qt::OtherFocusReason);
                 return;
             }
-            for (QWidget *section : {m_sourceSection, m_accessSection, m_scopeSection, m_reviewSection, m_completionSection})
+            for (QWidget *section : {m_sourceSection, static_cast<QWidget *>(m_accessSection), m_scopeSection, m_reviewSection, m_completionSection})
                 if (section->isVisible()) {
                     section->setFocus(Qt::OtherFocusReason);
                     break;
@@ -1180,25 +997,11 @@ void ImportPage::refreshStageHeader()
     m_stageBack->setActionEnabled(stage.backEnabled);
 }
 
-void ImportPage::refreshAccessRegion(const ImportPageSpec &spec)
-{
-    m_accessSection->setVisible(spec.showsAccess);
-    if (!spec.showsAccess) {
-        m_seenAccessSource.reset();
-        return;
-    }
-    refreshAccess();
-    // The desktop's stores are asked once per access step whether they answer.
-    if (m_loadsData && m_seenAccessSource != m_model->source() && isVisible()) {
-        m_seenAccessSource = m_model->source();
-        m_model->desktop().checkDesktopAccess();
-    }
-}
 
 void ImportPage::refreshStepSections(const ImportPageSpec &spec)
 {
     // In the setup's footer these stand outside their steps' sections: they follow the step.
-    m_accessActions->setVisible(spec.showsAccess);
+    m_accessSection->actions()->setVisible(spec.showsAccess);
     m_scopeActions->setVisible(spec.showsScope);
     m_runArea->setVisible(spec.showsReview);
     m_reviewSection->setVisible(spec.showsReview);
@@ -1257,9 +1060,9 @@ QWidget *ImportPage::setupFooter()
     m_statusFrame = new GuidedImportStatusFrame(footer);
     column->addWidget(m_statusFrame);
     column->addWidget(m_stopReading, 0, Qt::AlignHCenter);
-    for (SettingsActions *actions : {m_accessActions, m_scopeActions, m_reviewActions})
+    for (SettingsActions *actions : {m_accessSection->actions(), m_scopeActions, m_reviewActions})
         actions->setStacked(true);
-    column->addWidget(m_accessActions);
+    column->addWidget(m_accessSection->actions());
     column->addWidget(m_scopeActions);
     column->addWidget(m_runArea);
     m_setupFooter = footer;
@@ -1276,7 +1079,7 @@ void ImportPage::refreshStatusFrame()
     const ImportViewModel &m = *m_model;
     // Where the setup offers its own choices (a source, going on after an import) or stands in the
     // preparation panel, it shows no footer.
-    const bool footerShown = !isChoosingSource(m) && !m.run().isReadyToContinue()
+    const bool footerShown = !ImportSetupHeading::choosingSource(m) && !m.run().isReadyToContinue()
                              && !(m.step() == GuidedImportStep::scope && m.preparingReview());
     m_statusFrame->display(GuidedImportFooterStatus::make(m), footerShown);
 }

@@ -4,6 +4,8 @@
 // with its warnings, start, follow the import, cancel or try again, and see what arrived. Works
 // on the shared import model; the onboarding flow can show the same page.
 
+#include "Ostrel/Import/ImportAccessSection.h"
+#include "Ostrel/Import/ImportHistorySection.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "OstrelKit/Import/ImportReceiptReport.h"
 #include "Ostrel/Design/SettingsControls.h"
@@ -42,18 +44,12 @@ class ImportDestinationOpener;
 class ImportPage : public SettingsForm {
     Q_OBJECT
 public:
-    // What the file dialog is asked for: one folder, or files of the source's kinds (empty: any
-    // file), with the accept button's text.
-    struct ChooserRequest {
-        bool folders = false;
-        QString prompt;
-        QStringList extensions;
-    };
+    using ChooserRequest = ImportAccessSection::ChooserRequest;
     // Picks paths for the model; the program's default shows the file dialog (the desktop's
     // portal where there is one); tests hand in their own.
-    using Chooser = std::function<QStringList(QWidget *parent, const ChooserRequest &request)>;
+    using Chooser = ImportAccessSection::Chooser;
     // Where to save the CSV template; empty when the user cancelled.
-    using SaveChooser = std::function<QString(QWidget *parent, const QString &suggestedName)>;
+    using SaveChooser = ImportAccessSection::SaveChooser;
 
     explicit ImportPage(ImportViewModel &model, Chooser chooser = {}, QWidget *parent = nullptr);
     // The settings window's page for the category "imports" on the shared model.
@@ -66,7 +62,7 @@ public:
     void dropFiles(const QStringList &paths);
 
     // The host's scroll to one history day (the settings window's "import.history." anchor).
-    void setRevealHistory(std::function<void(const QString &dayID)> reveal) { m_revealHistory = std::move(reveal); }
+    void setRevealHistory(std::function<void(const QString &dayID)> reveal) { m_historySection->setRevealHistory(std::move(reveal)); }
     // Whether the page loads availability, access and reports by itself when shown.
     void setLoadsData(bool loads) { m_loadsData = loads; }
     void setSaveChooser(SaveChooser chooser) { m_saveChooser = std::move(chooser); }
@@ -87,16 +83,6 @@ public:
     void goBack();
     // The setup's "Start fresh": on to the calendar, asking first where choices would be lost.
     void startFresh();
-    // The setup's heading row: its title by step, and the source's name on the scope and review steps.
-    static QString accessTitle(const ImportViewModel &model, GuidedImportSource source);
-    static QString onboardingTitle(const ImportViewModel &model);
-    // The source whose glyph leads the setup's heading: while its access, scope or review step is
-    // shown, not while the review is being prepared.
-    static std::optional<GuidedImportSource> onboardingGlyphSource(const ImportViewModel &model);
-    static std::optional<QString> onboardingSubtitle(const ImportViewModel &model);
-    static bool isChoosingSource(const ImportViewModel &model);
-    // The settings layout's stage title: the step's, or how the chosen source is reached.
-    static QString stageTitle(const ImportViewModel &model);
     // Back in the stage header: from the review to its scope where it has one, otherwise out of
     // the import (asking first where choices would be lost).
     void stepBack();
@@ -123,9 +109,6 @@ private:
     void makeMessageRow();
     void makeSourceSection();
     void makeStageHeader();
-    void makeAccessSection();
-    void makeAccessFormats(QWidget *accessContent);
-    void makeAccessActions(QWidget *accessContent);
     void makeScopeSection();
     void makeReadingStatus();
     void makeReviewSection();
@@ -137,29 +120,20 @@ private:
     void makeReviewActions(QWidget *reviewContent);
     // Returns the "Done" button, wired with the run's other actions.
     QPushButton *makeCompletionSection();
-    void makeHistorySection();
     void makeDestinationOpener(ImportViewModel &model);
     void connectRunActions(QPushButton *another);
     void makeDiscardDialog();
     void observeModel(ImportViewModel &model);
 
-    void choose(bool folders, bool vault);
-    void refreshAccess();
     void refreshScope();
     void setConfirmDiscard(bool shown);
-    // Answers a request to show one import of the history once its report is known.
-    QCoro::Task<> revealRequested(QString id);
-    // Open days load their report when their imports change, and when the program comes back.
-    void reloadOpenDays(bool all);
     // The page drawn again from what the model shows, region by region top to bottom.
     void refresh();
-    void refreshHistoryRegion(const ImportPageSpec &spec);
     // What earlier imports brought in, asked for once per chosen source.
     void loadProvenanceForSource();
     // Whether the step changed since the last pass; the focus follows it to its heading.
     bool followStep(GuidedImportStep step);
     void refreshStageHeader();
-    void refreshAccessRegion(const ImportPageSpec &spec);
     void refreshStepSections(const ImportPageSpec &spec);
     void refreshReviewRegion(const ImportPageSpec &spec);
     void refreshReviewChecks();
@@ -171,21 +145,6 @@ private:
     void rebuildList();
     QString listedKey() const;
     void itemToggled(QListWidgetItem *item);
-    // The account's past imports by day; an open day shows its report by destination. Days
-    // already shown keep their row (and the keyboard focus on it).
-    void rebuildHistory();
-    struct HistoryDayView {
-        QString id;
-        QStringList receiptIDs;
-        QWidget *item = nullptr;
-        GuidedImportHistoryRow *row = nullptr;
-        QWidget *report = nullptr;
-        QString reportKey;
-        QWidget *divider = nullptr;
-    };
-    void refreshHistoryReport(HistoryDayView &view);
-    // Opens or closes a day; `open` given, only when it is not so already.
-    void toggleHistoryDay(const QString &dayID, std::optional<bool> open);
     // One button per place the finished import's items went.
     void rebuildDestinations(const ImportReceipt &receipt);
 
@@ -196,7 +155,6 @@ private:
     QPointer<ImportViewModel> m_model;
     Chooser m_chooser;
     SaveChooser m_saveChooser;
-    std::function<void(const QString &)> m_revealHistory;
     bool m_loadsData = true;
     bool m_onboarding = false;
     bool m_confirmDiscard = false;
@@ -206,13 +164,9 @@ private:
     AppDialogPresentation *m_discardDialog = nullptr;
     ScopedObserver m_authObserver;
     std::optional<GuidedImportStep> m_seenStep;
-    std::optional<GuidedImportSource> m_seenAccessSource;
     std::optional<GuidedImportSource> m_provenanceSource;
-    std::optional<QString> m_revealing;
-    std::map<QString, QStringList> m_loadedDays; // day -> sorted ids its report was loaded for
 
-    QWidget *m_accessSection;
-    SettingsActions *m_accessActions = nullptr;
+    ImportAccessSection *m_accessSection;
     SettingsActions *m_scopeActions = nullptr;
     SettingsActions *m_reviewActions = nullptr;
     QWidget *m_runArea = nullptr;
@@ -225,20 +179,6 @@ private:
     QLabel *m_stageTitle = nullptr;
     QLabel *m_stageSubtitle = nullptr;
     std::vector<QPushButton *> m_changeSourceButtons;
-    QLabel *m_accessTitle;
-    QLabel *m_accessExplanation;
-    QLabel *m_accessNote;
-    QLabel *m_accessTrademark;
-    class GuidedImportGuideLink *m_accessGuide = nullptr;
-    QToolButton *m_formatsToggle;
-    QWidget *m_formats;
-    QPushButton *m_chooseFiles;
-    QPushButton *m_chooseFolder;
-    QPushButton *m_chooseVault;
-    QPushButton *m_connect;
-    QPushButton *m_useExport;
-    QPushButton *m_accessContinue;
-    QPushButton *m_accessRetry;
 
     AppSearchField *m_scopeSearch;
     GuidedImportSelectionControl *m_scopeAll;
@@ -305,17 +245,13 @@ private:
     QLabel *m_completionHeadline;
     QLabel *m_completionSummary;
     QWidget *m_rest;
-    QWidget *m_historySection;
-    QWidget *m_history = nullptr;
-    QVBoxLayout *m_historyColumn = nullptr;
-    std::vector<HistoryDayView> m_historyDays;
+    ImportHistorySection *m_historySection;
     QString m_listedDraft;
     QString m_listedQuery;
     QString m_listedKey;
     int m_reviewListHeight = 0; // the review list's height in settings, for its rows
     bool m_importedExpanded = false;
     bool m_filling = false;
-    std::optional<QString> m_seenSelectedHistoryID;
 };
 
 } // namespace ostrel

@@ -311,4 +311,36 @@ ImportPageSpec ImportPageSpec::make(const ImportViewModel &m, bool onboarding)
     return spec;
 }
 
+bool ImportSetupHeading::choosingSource(const ImportViewModel &model)
+{
+    return !model.source() || model.step() == GuidedImportStep::source;
+}
+
+QString ImportSetupHeading::title(const ImportViewModel &model)
+{
+    if (choosingSource(model) || model.step() == GuidedImportStep::completed)
+        return TextLookup::localizedText("Import your notes and tasks");
+    switch (model.step()) {
+    case GuidedImportStep::scope: return TextLookup::localizedText("Choose what to import");
+    case GuidedImportStep::review: return TextLookup::localizedText("Review");
+    default: return ImportStageSpec::accessTitle(model, *model.source());
+    }
+}
+
+std::optional<GuidedImportSource> ImportSetupHeading::glyphSource(const ImportViewModel &model)
+{
+    const GuidedImportStep step = model.step();
+    const bool under = step == GuidedImportStep::access || step == GuidedImportStep::scope || step == GuidedImportStep::review;
+    if (!model.source() || !under || model.preparingReview())
+        return std::nullopt;
+    return model.source();
+}
+
+std::optional<QString> ImportSetupHeading::subtitle(const ImportViewModel &model)
+{
+    if (!model.source() || (model.step() != GuidedImportStep::scope && model.step() != GuidedImportStep::review))
+        return std::nullopt;
+    return Strings::App::importSourceTitle(*model.source());
+}
+
 } // namespace ostrel

@@ -60,6 +60,18 @@ struct ImportStageSpec {
     static QString accessTitle(const ImportViewModel &model, GuidedImportSource source);
 };
 
+// The first-run setup's heading row over the import: its title by step, and the source's
+// picture and name while its steps are shown.
+struct ImportSetupHeading {
+    // Whether the setup is at the choice of a source (none chosen yet, or back at the choice).
+    static bool choosingSource(const ImportViewModel &model);
+    static QString title(const ImportViewModel &model);
+    // The source whose glyph leads the heading: while its access, scope or review step is shown,
+    // not while the review is being prepared.
+    static std::optional<GuidedImportSource> glyphSource(const ImportViewModel &model);
+    static std::optional<QString> subtitle(const ImportViewModel &model);
+};
+
 // How the chosen source is reached: its texts and its one way in.
 struct ImportAccessSpec {
     std::optional<QString> title;

@@ -16,6 +16,7 @@
 #include "Ostrel/Transcript/LiveTranscriptState.h"
 #include "Ostrel/TranscriptViews/LiveMeetingTranscriptView.h"
 #include "Ostrel/TranscriptViews/LiveTranscriptScrollView.h"
+#include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QPointer>
@@ -324,6 +325,7 @@ MeetingNotesEditor::Inputs MeetingCaptureDocument::notesInputs(const QString &do
     MeetingNotesEditor::Inputs in;
     in.documentID = documentID;
     in.placeholder = captureText("Add your notes…");
+    in.accessibleName = Strings::App::myNotes();
     in.contentVersion = m_revision;
     in.saveKind = server::SaveKind::note;
     // What the capture carried in (its meeting's preparation) stays whole above what is typed.

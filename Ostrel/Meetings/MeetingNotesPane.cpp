@@ -362,6 +362,7 @@ void MeetingNotesPane::renderRichEditors(const MeetingContent &content, bool sum
     notes.markdown = content.notes;
     notes.documentID = content.id;
     notes.placeholder = notesPaneText("Edit meeting notes…");
+    notes.accessibleName = Strings::Meeting::notes();
     notes.contentVersion = m_detail->notesRevision();
     notes.saveKind = server::SaveKind::meetingNotes;
     // Commits may come after the page is gone (the editor's last flush): nothing is kept then
@@ -382,6 +383,7 @@ void MeetingNotesPane::renderRichEditors(const MeetingContent &content, bool sum
     MeetingNotesEditor::Inputs mine = notes;
     mine.markdown = content.personalNotes;
     mine.placeholder = notesPaneText("Add your notes…");
+    mine.accessibleName = Strings::App::myNotes();
     mine.saveKind = server::SaveKind::meetingPersonalNotes;
     mine.onCommit = [detail](QString id, QString markdown) {
         if (detail)

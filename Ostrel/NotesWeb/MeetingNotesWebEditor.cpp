@@ -48,6 +48,7 @@ void MeetingNotesWebEditor::setInputs(const Inputs &inputs)
     in.documentID = inputs.documentID;
     in.mode = EditorMode::inline_;
     in.placeholder = inputs.placeholder;
+    in.accessibleName = inputs.accessibleName;
     in.editable = true;
     in.contentVersion = inputs.contentVersion;
     in.autofocus = inputs.autofocus;

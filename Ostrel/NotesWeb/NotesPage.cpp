@@ -730,6 +730,7 @@ void NotesPage::pushEditor()
     inputs.mode = EditorMode::inline_;
     inputs.placeholder = Strings::Notes::untitled();
     inputs.bodyPlaceholder = Strings::Notes::startWritingTypeForCommands();
+    inputs.accessibleName = Strings::App::note();
     inputs.titleFirst = true;
     inputs.editable = showing;
     inputs.contentVersion = m_model->bodyRevision();

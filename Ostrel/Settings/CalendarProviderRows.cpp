@@ -1,5 +1,6 @@
 #include "Ostrel/Settings/CalendarProviderRows.h"
 
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -67,6 +68,7 @@ CalendarProviderRow::CalendarProviderRow(const QString &name, std::optional<QCol
     m_detail = new QLabel(detailText(enabled, m_detailText), this);
     m_detail->setObjectName(QStringLiteral("detail"));
     m_detail->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    followMutedTextColor(m_detail);
     row->addWidget(m_detail);
     m_switch = new SettingsSwitch(enabled, this);
     m_switch->setObjectName(QStringLiteral("toggle"));

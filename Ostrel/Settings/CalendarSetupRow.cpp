@@ -1,5 +1,6 @@
 #include "Ostrel/Settings/CalendarSetupRow.h"
 
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Settings/CalendarSettingsSource.h"
 #include "Ostrel/Design/SettingsControls.h"
@@ -36,6 +37,7 @@ CalendarSetupRow::CalendarSetupRow(const QString &title, const QString &subtitle
     m_subtitle = new QLabel(subtitle, m_line);
     m_subtitle->setWordWrap(true);
     m_subtitle->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    followMutedTextColor(m_subtitle);
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
     if (control) {

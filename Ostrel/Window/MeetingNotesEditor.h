@@ -24,6 +24,8 @@ public:
         QString markdown;
         QString documentID;
         QString placeholder;
+        // The text field's name for assistive technology.
+        QString accessibleName;
         // Raised when the text was rewritten from outside: the editor then takes `markdown`.
         qint64 contentVersion = 0;
         // Takes the keyboard once it shows this document: what is typed at once lands in it.

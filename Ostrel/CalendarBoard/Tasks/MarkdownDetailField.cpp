@@ -12,6 +12,7 @@ EditorInputs MarkdownDetailField::editorInputs() const
     inputs.mode = EditorMode::inline_;
     inputs.placeholder = Strings::Tasks::addTaskDetailsTypeFor();
     inputs.bodyPlaceholder = QString();
+    inputs.accessibleName = Strings::Notes::notes();
     if (compactBody)
         inputs.bodyTextSize = 14;
     inputs.editable = true;

@@ -66,7 +66,7 @@ TEST(EditorCoordinator, NothingIsPushedBeforeReadyThenEverythingInOrder)
     EXPECT_TRUE(b.page.scripts.isEmpty());
     b.ready();
     const QStringList expected{
-        "setMode", "setPlaceholder", "setEditable", "setTitleFirst", "setTheme", "document.body.classList.add('mac-system-appearance')",
+        "setMode", "setPlaceholder", "setAccessibleName", "setEditable", "setTitleFirst", "setTheme", "document.body.classList.add('mac-system-appearance')",
         "setPromotedTitles", "setPendingPromotions", "setPromoteEnabled", "setAIActions", "setInlineWritingActions", "setBlockTools",
         "setMenuLabels", "setSecure", "setLinkHoverEnabled", "setMarkdown", "setMeetingContext", "setNoteTags", "setCategorySuggestionBusy",
     };
@@ -93,6 +93,12 @@ TEST(EditorCoordinator, LaterPushesSendOnlyWhatChanged)
     b.inputs.promotedTitles = {"b", "a"};
     b.update();
     EXPECT_EQ(b.page.functions(), QStringList{"setPromotedTitles"});
+    // The text field's name, when the host names it.
+    b.page.clear();
+    b.inputs.accessibleName = QStringLiteral("My notes");
+    b.update();
+    EXPECT_EQ(b.page.callsOf("setAccessibleName"), QStringList{"window.vesk.setAccessibleName(\"My notes\")"});
+    EXPECT_EQ(b.page.functions(), QStringList{"setAccessibleName"});
     b.page.clear();
     b.inputs.promotedTitles = {"a", "b"};
     b.update();

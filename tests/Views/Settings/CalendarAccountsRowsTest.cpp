@@ -2,6 +2,8 @@
 // step, the provider calendar row, the sync button and the onboarding Google rows.
 
 #include "Ostrel/Design/Appearance.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Settings/CalendarEventAccessSheet.h"
 #include "Ostrel/Settings/CalendarProviderRows.h"
 #include "Ostrel/Settings/CalendarSetupRow.h"
@@ -161,6 +163,24 @@ TEST(CalendarProviderRows, RowsButtonsAndOnboardingRows)
               QStringLiteral("Add another Google account"));
     // A narrow control is widened to the settings action's 78 points.
     EXPECT_GE(add->control()->minimumWidth(), 78);
+}
+
+// The provider row's sync state and the setup row's subtitle are captions: the muted foreground,
+// in light and in dark.
+TEST(CalendarProviderRows, CaptionsTakeTheMutedForeground)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const Appearance appearance = Appearance::named(dark, false);
+        AppearanceMonitor::shared().setOverride(appearance);
+        const QColor muted = SystemAppearance::metadataLabel(appearance);
+        CalendarProviderRow row(QStringLiteral("Work"), std::nullopt, true, false, std::nullopt);
+        EXPECT_EQ(row.detailLabel()->palette().color(QPalette::WindowText), muted);
+        std::unique_ptr<CalendarSetupRow> add(makeOnboardingAddGoogleAccount(false, [] {}));
+        EXPECT_EQ(add->subtitleLabel()->palette().color(QPalette::WindowText), muted);
+        EXPECT_NE(add->titleLabel()->palette().color(QPalette::WindowText), muted) << "the title is not a caption";
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 } // namespace accounts_rows_test

@@ -180,6 +180,7 @@ TEST(DuePickerPopoverWidget, GridDaysReadAsSelectedAndAreChosenWithReturn)
     next->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(QTest::qWaitFor([&] { return next->hasFocus(); }, 2000));
     EXPECT_NE(next->grab().toImage(), before) << "the focus ring shows";
+    const QSize size = picker.size();
     QTest::keyClick(next, Qt::Key_Return);
     // The grid is drawn again once the key is done with its button.
     QTest::qWait(50);
@@ -190,6 +191,7 @@ TEST(DuePickerPopoverWidget, GridDaysReadAsSelectedAndAreChosenWithReturn)
     QAbstractButton *chosen = day(QStringLiteral("Thursday, May 21, 2026"));
     ASSERT_TRUE(chosen);
     EXPECT_TRUE(chosen->hasFocus());
+    EXPECT_EQ(picker.size(), size) << "the redrawn body is measured alone";
 }
 
 TEST(CaptureViewWidget, TypingShowsChipsAndTabSwitchesToNote)

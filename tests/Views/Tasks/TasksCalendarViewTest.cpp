@@ -755,6 +755,15 @@ TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     board->model().callbacks().onStartCapture(slot);
     settlePage();
     ASSERT_TRUE(header->cancelCapture()->isVisible());
+    // The bar: the time beside its clock, and the design system's xmark row button to cancel.
+    auto *clock = header->findChild<QLabel *>(QStringLiteral("calendar.tasks.capture.clock"));
+    ASSERT_TRUE(clock);
+    EXPECT_TRUE(clock->isVisible() && !clock->pixmap().isNull());
+    auto *cancel = qobject_cast<RowActionButton *>(header->cancelCapture());
+    ASSERT_TRUE(cancel) << "a row action button";
+    EXPECT_EQ(cancel->iconName(), QStringLiteral("xmark"));
+    EXPECT_EQ(cancel->toolTip(), QStringLiteral("Cancel"));
+    EXPECT_EQ(cancel->size(), QSize(22, 22));
     EXPECT_EQ(board->model().captureMinutes(), 45);
     header->captureMinutes()->setCurrentIndex(header->captureMinutes()->findData(90));
     settlePage();

@@ -229,6 +229,24 @@ void spokenNoteLife(KeyboardContext &c)
     }, 30000)) << "the note's text is not read through AT-SPI:\n" << view.toStdString();
     EXPECT_TRUE(view.contains(QStringLiteral("Spoken groceries"))) << view.toStdString();
     EXPECT_TRUE(focused() && editor->isAncestorOf(focused())) << "typing moved the focus: " << describeFocus().toStdString();
+
+    // Bursts of keys, each saved after it: what a screen reader hears as the focus stays the
+    // note's text field (a list drawn again after a save once announced its current row).
+    QProcess listener;
+    listener.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(OSTREL_FOCUS_LISTENER), QCoreApplication::applicationName(), QStringLiteral("12")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.canReadLine() || listener.state() == QProcess::NotRunning; }, 20000));
+    ASSERT_EQ(listener.readLine().trimmed(), QByteArray("listening")) << listener.readAllStandardError().toStdString();
+    for (const QString &burst : {QStringLiteral(" and butter"), QStringLiteral(" and milk"), QStringLiteral(" and salt")}) {
+        typeText(burst);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body()->contains(burst); }, 20000)) << "no save of" << burst.toStdString();
+        QTest::qWait(800);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.state() == QProcess::NotRunning; }, 30000)) << "the listener did not end";
+    const QStringList heard = QString::fromUtf8(listener.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : heard)
+        EXPECT_EQ(line, QStringLiteral("text\tNote")) << "heard as the focus while typing: " << line.toStdString() << "\nall:\n"
+                                                     << heard.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(focused() && editor->isAncestorOf(focused())) << describeFocus().toStdString();
 }
 
 // Escape, pressed through the X server in `ms` even if a dialog's own loop runs by then.

@@ -92,6 +92,8 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     content: "",
     editable: true,
     editorProps: {
+      // A screen reader meets one multi-line text field (its name comes from the host).
+      attributes: { role: "textbox", "aria-multiline": "true" },
       handleKeyDown: (_view, event) => linkKey(event) || slashKey(event),
       handleDOMEvents: {
         mousedown: (_view, event) => {
@@ -181,7 +183,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     } finally {
       applying = false;
     }
-    decoratePromotions();
+    decorateChecklists();
     lastHeight = -1;
     reportHeight();
   }
@@ -219,7 +221,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
       changeTimer = null;
       if (at == gen) post({ type: "change", markdown: markdown(), gen, doc: docID });
     }, changeDelayMs);
-    decoratePromotions();
+    decorateChecklists();
     reportHeight();
     linkQueryUpdate();
     slashQueryUpdate();
@@ -438,12 +440,18 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     const { from, to } = editor.state.selection;
     return checklistItemsIn(from, to);
   }
-  function decoratePromotions() {
-    const items = surface.querySelectorAll("li[data-type='taskItem']");
+  function decorateChecklists() {
+    // The checklist's node view draws its items as plain rows of their list.
+    const items = surface.querySelectorAll("ul[data-type='taskList'] > li");
     items.forEach((li) => {
       const text = (li.querySelector("div > p") ?? li).textContent?.trim() ?? "";
       li.classList.toggle("promoted", promoted.has(text));
       li.classList.toggle("promotion-pending", pending.has(text));
+      // The node view names its check box by the item's text when it is made and keeps that name
+      // as the item is typed: the name follows the item's own line.
+      const box = li.querySelector(":scope > label > input[type='checkbox']");
+      const name = `Task item checkbox for ${text || "empty task item"}`;
+      if (box && box.getAttribute("aria-label") != name) box.setAttribute("aria-label", name);
     });
   }
 
@@ -583,6 +591,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
       return;
     }
     tagRow.hidden = false;
+    tagRow.setAttribute("role", "group");
     tagRow.setAttribute("aria-label", tags.title);
     for (const tag of tags.list) {
       const chip = doc.createElement("span");
@@ -602,6 +611,8 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     const add = doc.createElement("button");
     add.className = "tag-add";
     add.textContent = "+ " + tags.addLabel;
+    // Heard as its words, without the plus drawn before them.
+    add.setAttribute("aria-label", tags.addLabel);
     add.addEventListener("click", () => post({ type: "editNoteTags", anchor: rectOf(add), gen }));
     tagRow.append(add);
     if (tags.suggestLabel != null) {
@@ -713,6 +724,12 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
       placeholders = { title: String(title ?? ""), body: String(body ?? "") };
       editor.view.dispatch(editor.state.tr.setMeta("placeholder", true));
     },
+    // What the host calls the text ("Note", "My notes"): the text field's name.
+    setAccessibleName: (name: string) => {
+      const text = String(name ?? "");
+      if (text) editor.view.dom.setAttribute("aria-label", text);
+      else editor.view.dom.removeAttribute("aria-label");
+    },
     setEditable: (editable: boolean) => {
       editor.setEditable(!!editable, false);
       root.classList.toggle("read-only", !editable);
@@ -727,11 +744,11 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     },
     setPromotedTitles: (titles: string[]) => {
       promoted = new Set(titles ?? []);
-      decoratePromotions();
+      decorateChecklists();
     },
     setPendingPromotions: (titles: string[]) => {
       pending = new Set(titles ?? []);
-      decoratePromotions();
+      decorateChecklists();
     },
     setPromoteEnabled: (enabled: boolean) => {
       promoteEnabled = !!enabled;

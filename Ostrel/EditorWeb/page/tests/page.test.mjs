@@ -168,6 +168,12 @@ test("the tag row shows tags with their labels and reports the user's gestures",
   assert.equal(row.hidden, false);
   assert.equal(row.querySelectorAll(".tag").length, 2);
   assert.equal(row.querySelector(".tag-remove").getAttribute("aria-label"), "Remove from work");
+  // A named group of buttons, the add button heard by its words.
+  assert.equal(row.getAttribute("role"), "group");
+  assert.equal(row.getAttribute("aria-label"), "Categories on this note");
+  assert.equal(row.querySelector(".tag-add").getAttribute("aria-label"), "Add category");
+  assert.deepEqual([...row.querySelectorAll("button")].map((b) => b.tagName + ":" + (b.getAttribute("aria-label") ?? b.textContent)),
+    ["BUTTON:work", "BUTTON:Remove from work", "BUTTON:home", "BUTTON:Remove from home", "BUTTON:Add category", "BUTTON:Suggest categories"]);
   row.querySelector(".tag-remove").click();
   row.querySelector(".tag-open").click();
   row.querySelector(".tag-suggest").click();
@@ -176,6 +182,65 @@ test("the tag row shows tags with their labels and reports the user's gestures",
   assert.equal(row.querySelector(".tag-suggest").disabled, true);
   page.setNoteTags(null, "", {}, "", false, null);
   assert.equal(row.hidden, true);
+});
+
+test("the text is one named multi-line text field whose checklist items are check boxes with their state", async () => {
+  const { window, page } = await makePage();
+  page.setMarkdown("# Groceries\n\n- [ ] eggs\n- [x] flour", 1);
+  const box = window.document.querySelector(".ProseMirror");
+  assert.equal(box.getAttribute("role"), "textbox");
+  assert.equal(box.getAttribute("aria-multiline"), "true");
+  assert.equal(box.getAttribute("contenteditable"), "true");
+  assert.equal(box.hasAttribute("aria-label"), false);
+  page.setAccessibleName("Note");
+  assert.equal(box.getAttribute("aria-label"), "Note");
+  // Edits, another document and a read-only page keep the name and the role.
+  page.editor.commands.insertContentAt(box.textContent.length, "!");
+  page.swapDocument("Other", 2, "b");
+  page.setEditable(false);
+  assert.equal(box.getAttribute("aria-label"), "Note");
+  assert.equal(box.getAttribute("role"), "textbox");
+  page.setEditable(true);
+  page.setAccessibleName("");
+  assert.equal(box.hasAttribute("aria-label"), false);
+
+  page.setMarkdown("- [ ] eggs\n- [x] flour", 3);
+  const boxes = () => [...window.document.querySelectorAll("ul[data-type='taskList'] input[type='checkbox']")];
+  assert.deepEqual(boxes().map((b) => b.checked), [false, true]);
+  assert.deepEqual(boxes().map((b) => b.getAttribute("aria-label")), ["Task item checkbox for eggs", "Task item checkbox for flour"]);
+  // The names follow what is typed into the items, and name an item by its own line.
+  page.setMarkdown("- [ ] \n- [x] flour\n  - [ ] rye", 4);
+  page.editor.commands.insertContentAt(3, "milk");
+  assert.deepEqual(boxes().map((b) => b.getAttribute("aria-label")),
+    ["Task item checkbox for milk", "Task item checkbox for flour", "Task item checkbox for rye"]);
+  const fresh = await makePage();
+  fresh.page.setMarkdown("- [ ] \n- [x] flour\n  - [ ] rye", 1);
+  fresh.page.editor.commands.insertContentAt(3, "milk");
+  assert.deepEqual([...fresh.window.document.querySelectorAll("ul[data-type='taskList'] input")].map((b) => b.getAttribute("aria-label")),
+    ["Task item checkbox for milk", "Task item checkbox for flour", "Task item checkbox for rye"]);
+  // The state follows the document.
+  page.editor.commands.command(({ tr }) => {
+    let at = -1;
+    tr.doc.descendants((node, pos) => { if (at < 0 && node.type.name == "taskItem") at = pos; });
+    tr.setNodeMarkup(at, undefined, { checked: true });
+    return true;
+  });
+  assert.deepEqual(boxes().map((b) => b.checked), [true, true, false]);
+});
+
+test("checklist items made tasks, or on their way, are marked, and only those", async () => {
+  const { window, page } = await makePage();
+  page.setMarkdown("- [ ] eggs\n- [ ] flour\n  - [ ] rye\n- [ ] salt", 1);
+  page.setPromotedTitles(["eggs", "rye"]);
+  page.setPendingPromotions(["salt"]);
+  const marks = () => [...window.document.querySelectorAll(".ProseMirror li")].map((li) =>
+    `${li.querySelector("p").textContent}:${li.classList.contains("promoted") ? "promoted" : li.classList.contains("promotion-pending") ? "pending" : "-"}`);
+  assert.deepEqual(marks(), ["eggs:promoted", "flour:-", "rye:promoted", "salt:pending"]);
+  // An edit marks again by the items' new words.
+  page.editor.commands.insertContentAt(3, "X");
+  assert.deepEqual(marks(), ["Xeggs:-", "flour:-", "rye:promoted", "salt:pending"]);
+  page.setPromotedTitles([]);
+  assert.deepEqual(marks(), ["Xeggs:-", "flour:-", "rye:-", "salt:pending"]);
 });
 
 test("inline writing: a request goes out, its rewrite applies once and undoes", async () => {

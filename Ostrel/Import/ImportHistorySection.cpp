@@ -1,122 +1,83 @@
-// The import page's history: the account's past imports by day, an open day's report, and the
-// places a finished import's items went.
+// The import page's history: the account's past imports by day and an open day's report.
 
-#include "Ostrel/Import/ImportPage.h"
-#include "Ostrel/Import/ImportPageParts.h"
-
-#include "Ostrel/Import/GuidedImportInformationNotice.h"
-#include "Ostrel/Import/GuidedImportPreparationPanel.h"
+#include "Ostrel/Import/ImportHistorySection.h"
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/DelayedProgressView.h"
-#include "Ostrel/Design/Dialogs.h"
-#include "Ostrel/Design/Icons.h"
-#include "Ostrel/Design/ListSelection.h"
-#include "Ostrel/Design/SelectableMarkdownText.h"
-#include "Ostrel/Design/Spacing.h"
-#include "Ostrel/Design/Typography.h"
-#include "Ostrel/Design/AppPrimaryColor.h"
-#include "Ostrel/Design/AppearanceMonitor.h"
-#include "Ostrel/Design/RowChrome.h"
-#include "Ostrel/Design/SystemColors.h"
-#include "Ostrel/Design/FieldChrome.h"
-#include "Ostrel/Design/QuietControls.h"
-#include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/Spacing.h"
 #include "Ostrel/Design/SystemAppearance.h"
-#include "OstrelKit/Auth/AuthClient.h"
 #include "Ostrel/Import/GuidedImportHistory.h"
 #include "Ostrel/Import/GuidedImportHistoryRow.h"
 #include "Ostrel/Import/GuidedImportReportTree.h"
-#include "Ostrel/Design/RowChrome.h"
-#include "Ostrel/Import/GuidedImportSourcePicker.h"
-#include "Ostrel/Import/GuidedImportNotePreviewPanel.h"
-#include "Ostrel/Import/GuidedImportReviewRowDelegate.h"
 #include "Ostrel/Import/ImportNavigation.h"
-#include "Ostrel/Import/ImportPageSpec.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
-#include "OstrelKit/Strings/CatalogueDates.h"
-#include "Ostrel/Design/SettingsPages.h"
-#include "OstrelKit/Import/ImportReceiptReport.h"
 #include "OstrelKit/Strings/AppTexts.h"
-#include "OstrelKit/Strings/TextLookup.h"
 
-#include <QtCore/QScopedValueRollback>
-#include <QtCore/QUrl>
-#include <QtWidgets/QComboBox>
-#include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QFileDialog>
-#include <QtWidgets/QHeaderView>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QLayout>
-#include <QtWidgets/QLineEdit>
-#include <QtWidgets/QListWidget>
-#include <QtWidgets/QScrollArea>
-#include <QtWidgets/QScrollBar>
-#include <QtGui/QKeyEvent>
-#include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
-#include <QtGui/QMouseEvent>
-#include <QtWidgets/QToolButton>
-#include <QtWidgets/QStyledItemDelegate>
-#include <QtWidgets/QTreeWidget>
-#include <QtWidgets/QApplication>
 #include <QtCore/QTimer>
-#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
 
-using Strings::TextLookup;
-using namespace ImportPageParts;
-
-void ImportPage::makeHistorySection()
+ImportHistorySection::ImportHistorySection(ImportViewModel &model, OpenDestination open, QWidget *page)
+    : SettingsSection(Strings::App::importHistory(), page), m_model(&model), m_open(std::move(open)), m_page(page)
 {
-    auto *history = new SettingsSection(Strings::App::importHistory(), this);
-    m_historySection = history;
-    auto *historyGroup = new SettingsGroup(history);
+    auto *historyGroup = new SettingsGroup(this);
     QWidget *historyContent = historyGroup->addContent();
     m_history = new QWidget(historyContent);
     m_history->setObjectName(QStringLiteral("import.history"));
-    m_historyColumn = new QVBoxLayout(m_history);
-    m_historyColumn->setContentsMargins(Spacing::flush);
-    m_historyColumn->setSpacing(0);
+    m_column = new QVBoxLayout(m_history);
+    m_column->setContentsMargins(Spacing::flush);
+    m_column->setSpacing(0);
     historyContent->layout()->addWidget(m_history);
-    history->add(historyGroup);
-    add(history);
+    add(historyGroup);
 }
 
-void ImportPage::refreshHistoryRegion(const ImportPageSpec &spec)
+void ImportHistorySection::historyChanged()
+{
+    if (isVisibleTo(m_page)) {
+        rebuild();
+        reloadOpenDays(false);
+    }
+}
+
+void ImportHistorySection::refresh(bool shown, bool onboarding, bool loadsData)
 {
     ImportViewModel &m = *m_model;
-    m_historySection->setVisible(spec.showsHistory);
+    if (!m_model)
+        return;
+    setVisible(shown);
     if (const std::optional<QString> requested = m.history().requestedBatchID();
-        requested && !m_onboarding && requested != m_revealing) {
+        requested && !onboarding && requested != m_revealing) {
         m_revealing = requested;
         // After this pass: the reveal changes the model, which draws the page again.
-        QTimer::singleShot(0, this, [this, id = *requested] { revealRequested(id); });
+        QTimer::singleShot(0, this, [this, id = *requested, loadsData] { revealRequested(id, loadsData); });
     }
-    if (m.history().selectedID() != m_seenSelectedHistoryID) {
+    if (m.history().selectedID() != m_seenSelectedID) {
         // A newly pointed-at import: its day opens (once per change, so the user can close it).
-        m_seenSelectedHistoryID = m.history().selectedID();
-        if (m_seenSelectedHistoryID)
-            m.history().openDay(*m_seenSelectedHistoryID);
+        m_seenSelectedID = m.history().selectedID();
+        if (m_seenSelectedID)
+            m.history().openDay(*m_seenSelectedID);
     }
-    if (m_historySection->isVisibleTo(this)) {
-        rebuildHistory();
-        if (m_loadsData)
+    if (isVisibleTo(m_page)) {
+        rebuild();
+        if (loadsData)
             reloadOpenDays(false);
     }
 }
 
-QCoro::Task<> ImportPage::revealRequested(QString id)
+QCoro::Task<> ImportHistorySection::revealRequested(QString id, bool loadsData)
 {
-    QPointer<ImportPage> self(this);
+    QPointer<ImportHistorySection> self(this);
     QPointer<ImportViewModel> model(m_model);
     const std::optional<QString> scope = model->scope();
     model->history().setSelectedID(id);
-    if (m_loadsData && !model->history().hasReceipt(id)) {
+    if (loadsData && !model->history().hasReceipt(id)) {
         // Not in the history yet: ask the service for it.
         co_await model->history().fetchReceipt(id);
     }
@@ -134,15 +95,15 @@ QCoro::Task<> ImportPage::revealRequested(QString id)
     m_revealing.reset();
     if (!day)
         co_return;
-    rebuildHistory();
-    for (const HistoryDayView &view : m_historyDays)
+    rebuild();
+    for (const DayView &view : m_days)
         if (view.id == *day)
             view.row->setFocus(Qt::OtherFocusReason);
-    if (m_revealHistory)
-        m_revealHistory(*day);
+    if (m_reveal)
+        m_reveal(*day);
 }
 
-void ImportPage::reloadOpenDays(bool all)
+void ImportHistorySection::reloadOpenDays(bool all)
 {
     if (!m_model)
         return;
@@ -165,43 +126,19 @@ void ImportPage::reloadOpenDays(bool all)
     m_loadedDays = std::move(open);
 }
 
-void ImportPage::rebuildDestinations(const ImportReceipt &receipt)
-{
-    const QString key = QString::fromUtf8(receipt.encode());
-    if (key == m_destinationsShown)
-        return;
-    m_destinationsShown = key;
-    for (QWidget *old : m_destinations->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
-        delete old;
-    if (receipt.count(QStringLiteral("imported")) < 1)
-        return;
-    for (const ImportReceiptReport::Destination &destination : ImportReceiptReport::destinations(receipt)) {
-        auto *button = new QPushButton(destination.title + QStringLiteral("  \u00b7  ") +
-                                           Strings::App::importItemCountText(qint64(destination.entryIDs.size()), destination.kind) +
-                                           QStringLiteral("  \u2197"),
-                                       m_destinations);
-        button->setObjectName(QStringLiteral("import.destination.") + destination.id);
-        button->setFlat(true);
-        button->setIcon(QIcon::fromTheme(destination.kind == QLatin1String("task") ? QStringLiteral("view-list-details")
-                                                                                   : QStringLiteral("folder")));
-        connect(button, &QPushButton::clicked, this, [this, destination, receipt] { m_opener->open(destination, receipt); });
-        m_destinations->layout()->addWidget(button);
-    }
-}
-
-void ImportPage::rebuildHistory()
+void ImportHistorySection::rebuild()
 {
     if (!m_model)
         return;
     const std::vector<ImportReceiptReport::HistoryDay> days =
         ImportReceiptReport::days(m_model->serviceList().historyReceipts(), GregorianCalendar::current());
-    std::vector<HistoryDayView> kept;
+    std::vector<DayView> kept;
     for (const ImportReceiptReport::HistoryDay &day : days) {
-        auto existing = std::find_if(m_historyDays.begin(), m_historyDays.end(), [&](const HistoryDayView &v) { return v.id == day.id; });
-        HistoryDayView view;
-        if (existing != m_historyDays.end()) {
+        auto existing = std::find_if(m_days.begin(), m_days.end(), [&](const DayView &v) { return v.id == day.id; });
+        DayView view;
+        if (existing != m_days.end()) {
             view = std::move(*existing);
-            m_historyDays.erase(existing);
+            m_days.erase(existing);
         } else {
             view.id = day.id;
             // The day's identity, to which a host scrolls to show it.
@@ -215,36 +152,36 @@ void ImportPage::rebuildHistory()
             stack->addWidget(view.row);
             view.divider = new SettingsGroupDivider(view.item);
             stack->addWidget(view.divider);
-            connect(view.row, &QAbstractButton::clicked, this, [this, id = day.id] { toggleHistoryDay(id, std::nullopt); });
-            connect(view.row, &GuidedImportHistoryRow::expansionRequested, this, [this, id = day.id](bool open) { toggleHistoryDay(id, open); });
+            connect(view.row, &QAbstractButton::clicked, this, [this, id = day.id] { toggleDay(id, std::nullopt); });
+            connect(view.row, &GuidedImportHistoryRow::expansionRequested, this, [this, id = day.id](bool open) { toggleDay(id, open); });
         }
         view.receiptIDs.clear();
         for (const ImportReceipt &receipt : day.receipts)
             view.receiptIDs << receipt.id;
         view.row->setContent({day.source, ImportReceiptReport::dayTitle(day), ImportReceiptReport::daySummary(day.receipts), day.date});
         view.row->setExpanded(m_model->history().expandedDays().contains(day.id));
-        refreshHistoryReport(view);
+        refreshReport(view);
         kept.push_back(std::move(view));
     }
-    for (HistoryDayView &gone : m_historyDays) {
+    for (DayView &gone : m_days) {
         if (gone.item->isAncestorOf(QApplication::focusWidget()))
             m_history->setFocus(Qt::OtherFocusReason);
         gone.item->hide();
         gone.item->deleteLater();
     }
-    m_historyDays = std::move(kept);
-    for (std::size_t i = 0; i < m_historyDays.size(); ++i) {
-        HistoryDayView &view = m_historyDays[i];
-        if (m_historyColumn->indexOf(view.item) != int(i)) {
-            m_historyColumn->removeWidget(view.item);
-            m_historyColumn->insertWidget(int(i), view.item);
+    m_days = std::move(kept);
+    for (std::size_t i = 0; i < m_days.size(); ++i) {
+        DayView &view = m_days[i];
+        if (m_column->indexOf(view.item) != int(i)) {
+            m_column->removeWidget(view.item);
+            m_column->insertWidget(int(i), view.item);
         }
         // A divider below every day but the last.
-        view.divider->setVisible(i + 1 < m_historyDays.size());
+        view.divider->setVisible(i + 1 < m_days.size());
     }
     // Tab and the arrows go through the days in the order shown.
     QWidget *previous = nullptr;
-    for (const HistoryDayView &view : m_historyDays) {
+    for (const DayView &view : m_days) {
         if (previous)
             QWidget::setTabOrder(previous, view.row);
         previous = view.row;
@@ -256,7 +193,7 @@ void ImportPage::rebuildHistory()
     }
 }
 
-void ImportPage::refreshHistoryReport(HistoryDayView &view)
+void ImportHistorySection::refreshReport(DayView &view)
 {
     GuidedImportHistory *details = view.row->expanded() ? m_model->history().details(view.id) : nullptr;
     QString key;
@@ -327,7 +264,8 @@ void ImportPage::refreshHistoryReport(HistoryDayView &view)
         auto *tree = new GuidedImportReportTree(
             *receipt,
             [this, source = *receipt](const ImportReceiptReport::ReportGroup &group) {
-                m_opener->open(ImportReceiptReport::Destination::of(group), source);
+                if (m_open)
+                    m_open(ImportReceiptReport::Destination::of(group), source);
             },
             [this](const ImportReceipt::Entry &entry) {
                 // Only an item still there, and only for a known account.
@@ -354,12 +292,12 @@ void ImportPage::refreshHistoryReport(HistoryDayView &view)
     view.report = report;
 }
 
-void ImportPage::toggleHistoryDay(const QString &dayID, std::optional<bool> open)
+void ImportHistorySection::toggleDay(const QString &dayID, std::optional<bool> open)
 {
     if (!m_model)
         return;
-    const auto view = std::find_if(m_historyDays.begin(), m_historyDays.end(), [&](const HistoryDayView &v) { return v.id == dayID; });
-    if (view == m_historyDays.end())
+    const auto view = std::find_if(m_days.begin(), m_days.end(), [&](const DayView &v) { return v.id == dayID; });
+    if (view == m_days.end())
         return;
     if (open && *open == m_model->history().expandedDays().contains(dayID))
         return;

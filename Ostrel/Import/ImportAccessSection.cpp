@@ -1,0 +1,222 @@
+#include "Ostrel/Import/ImportAccessSection.h"
+
+#include "Ostrel/Design/ListSelection.h"
+#include "Ostrel/Design/Spacing.h"
+#include "Ostrel/Design/Typography.h"
+#include "Ostrel/Import/GuidedImportGuideLink.h"
+#include "Ostrel/Import/ImportPageParts.h"
+#include "Ostrel/Import/ImportPageSpec.h"
+#include "Ostrel/Import/ImportViewModel.h"
+#include "OstrelKit/Import/GuidedImportPlan.h"
+#include "OstrelKit/Strings/AppTexts.h"
+#include "OstrelKit/Strings/TextLookup.h"
+
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
+
+namespace ostrel {
+
+using Strings::TextLookup;
+using namespace ImportPageParts;
+
+ImportAccessSection::ImportAccessSection(Context context, QWidget *page)
+    : SettingsSection(std::nullopt, page), m_context(std::move(context)), m_page(page)
+{
+    // How the chosen source is reached, and its one way in, under the stage header.
+    setObjectName(QStringLiteral("import.access"));
+    auto *accessGroup = new SettingsGroup(this);
+    QWidget *accessContent = accessGroup->addContent();
+    m_title = wrapped(accessContent, QStringLiteral("import.access.title"));
+    m_title->setFont(Typography::font(13, QFont::Medium));
+    m_explanation = wrapped(accessContent, QStringLiteral("import.access.explanation"));
+    m_guide = new GuidedImportGuideLink(accessContent);
+    m_note = wrapped(accessContent, QStringLiteral("import.access.note"), 11);
+    m_trademark = wrapped(accessContent, QStringLiteral("import.access.trademark"), 11);
+    for (QWidget *w : {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_explanation),
+                       static_cast<QWidget *>(m_guide), static_cast<QWidget *>(m_note),
+                       static_cast<QWidget *>(m_trademark)})
+        accessContent->layout()->addWidget(w);
+    accessContent->layout()->setAlignment(m_guide, Qt::AlignLeading);
+    makeFormats(accessContent);
+    makeActions(accessContent);
+    add(accessGroup);
+}
+
+void ImportAccessSection::makeFormats(QWidget *accessContent)
+{
+    // The files' supported formats and the CSV template, behind a toggle.
+    m_formatsToggle = new QToolButton(accessContent);
+    m_formatsToggle->setObjectName(QStringLiteral("import.access.formats"));
+    m_formatsToggle->setText(Strings::App::supportedFormats());
+    m_formatsToggle->setCheckable(true);
+    m_formatsToggle->setAutoRaise(true);
+    m_formatsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_formatsToggle->setArrowType(Qt::RightArrow);
+    m_formatsToggle->setFont(Typography::font(11, QFont::Medium));
+    accessContent->layout()->addWidget(m_formatsToggle);
+    m_formats = new QWidget(accessContent);
+    m_formats->setObjectName(QStringLiteral("import.access.formats.content"));
+    auto *formats = new QVBoxLayout(m_formats);
+    formats->setContentsMargins(Spacing::none, Spacing::small, Spacing::none, Spacing::none);
+    formats->setSpacing(Spacing::medium);
+    for (const QString &line : {Strings::App::notesMarkdownTextPdfImages(), Strings::App::tasksOstrelOrTodoistCsv()}) {
+        QLabel *label = wrapped(m_formats, QString(), 11);
+        label->setFont(Typography::font(11, QFont::Medium));
+        label->setText(line);
+        formats->addWidget(label);
+    }
+    auto *templateButton = new SettingsButton(Strings::App::getCsvTemplate(), false, 0, m_formats);
+    templateButton->setObjectName(QStringLiteral("import.access.template"));
+    formats->addWidget(templateButton, 0, Qt::AlignLeft);
+    accessContent->layout()->addWidget(m_formats);
+    m_formats->setVisible(false);
+    connect(m_formatsToggle, &QToolButton::toggled, this, [this](bool open) {
+        m_formatsToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        m_formats->setVisible(open);
+    });
+    connect(templateButton, &QPushButton::clicked, this, [this] {
+        ImportViewModel *model = m_context.model();
+        if (!model)
+            return;
+        const SaveChooser saveChooser = m_context.saveChooser ? m_context.saveChooser() : SaveChooser();
+        const QString path = saveChooser ? saveChooser(window(), QStringLiteral("notes-and-tasks.csv"))
+                                           : QFileDialog::getSaveFileName(window(), QString(), MarkdownExport::suggestedPath(QStringLiteral("notes-and-tasks.csv")),
+                                                                          QStringLiteral("CSV (*.csv)"));
+        if (!path.isEmpty())
+            model->saveTemplate(path);
+    });
+}
+
+void ImportAccessSection::makeActions(QWidget *accessContent)
+{
+    auto *accessActions = new SettingsActions(accessContent);
+    m_actions = accessActions;
+    m_chooseFiles = new SettingsButton(TextLookup::localizedText("Choose Files\u2026"), false, 0, accessActions);
+    m_chooseFiles->setObjectName(QStringLiteral("import.choose-files"));
+    m_chooseFolder = new SettingsButton(TextLookup::localizedText("Choose Folder\u2026"), false, 0, accessActions);
+    m_chooseFolder->setObjectName(QStringLiteral("import.choose-folder"));
+    m_chooseVault = new SettingsButton(TextLookup::localizedText("Choose Vault\u2026"), false, 0, accessActions);
+    m_chooseVault->setObjectName(QStringLiteral("import.choose-vault"));
+    m_connect = new SettingsButton(TextLookup::localizedText("Connect"), false, 0, accessActions);
+    m_connect->setObjectName(QStringLiteral("import.connect"));
+    m_useExport = new SettingsButton(Strings::App::useAnExportFile(), false, 0, accessActions);
+    m_useExport->setObjectName(QStringLiteral("import.access.use-export"));
+    m_continue = new SettingsButton(TextLookup::localizedText("Continue"), false, 0, accessActions);
+    m_continue->setObjectName(QStringLiteral("import.access.continue"));
+    m_retry = new SettingsButton(Strings::App::tryAgain(), false, 0, accessActions);
+    m_retry->setObjectName(QStringLiteral("import.access.retry"));
+    // The setup has no stage header: its way back to the sources is here.
+    // Each step's way on is drawn prominent; going back and the export alternative stay plain.
+    for (QPushButton *b : {m_chooseFiles, m_chooseFolder, m_chooseVault, m_connect, m_continue, m_retry})
+        static_cast<SettingsButton *>(b)->setPrimary(true);
+    auto *accessBack = new SettingsButton(TextLookup::localizedText("Change Source"), false, 0, accessActions);
+    accessBack->setObjectName(QStringLiteral("import.access.back"));
+    m_changeSource = accessBack;
+    for (QPushButton *b : {m_chooseFiles, m_chooseFolder, m_chooseVault, m_connect, m_useExport, m_continue, m_retry,
+                           static_cast<QPushButton *>(accessBack)})
+        accessActions->add(b);
+    accessContent->layout()->addWidget(accessActions);
+    connect(m_chooseFiles, &QPushButton::clicked, this, [this] { choose(false, false); });
+    connect(m_useExport, &QPushButton::clicked, this, [this] { choose(false, false); });
+    connect(m_chooseFolder, &QPushButton::clicked, this, [this] { choose(true, false); });
+    connect(m_chooseVault, &QPushButton::clicked, this, [this] { choose(true, true); });
+    connect(m_connect, &QPushButton::clicked, this, [this] {
+        ImportViewModel *model = m_context.model();
+        if (model && model->source())
+            model->connection().connectSource(*model->source());
+    });
+    const auto openDesktop = [this] {
+        ImportViewModel *model = m_context.model();
+        if (!model)
+            return;
+        if (model->source() == GuidedImportSource::reminders)
+            model->desktop().openDesktopTaskLists();
+        else
+            model->desktop().openDesktopNotes();
+    };
+    connect(m_continue, &QPushButton::clicked, this, openDesktop);
+    connect(m_retry, &QPushButton::clicked, this, openDesktop);
+    connect(accessBack, &QPushButton::clicked, this, [this] {
+        if (m_context.leave)
+            m_context.leave();
+    });
+}
+
+void ImportAccessSection::refresh(bool shown, bool loadsData)
+{
+    ImportViewModel *model = m_context.model();
+    setVisible(shown);
+    if (!shown || !model) {
+        m_seenSource.reset();
+        return;
+    }
+    refreshContent();
+    // The desktop's stores are asked once per access step whether they answer.
+    if (loadsData && m_seenSource != model->source() && m_page->isVisible()) {
+        m_seenSource = model->source();
+        model->desktop().checkDesktopAccess();
+    }
+}
+
+void ImportAccessSection::refreshContent()
+{
+    const ImportAccessSpec spec = ImportAccessSpec::make(*m_context.model());
+    const auto put = [](QLabel *label, const std::optional<QString> &text) {
+        label->setVisible(text.has_value());
+        label->setText(text.value_or(QString()));
+    };
+    put(m_title, spec.title);
+    put(m_explanation, spec.explanation);
+    put(m_note, spec.note);
+    put(m_trademark, spec.trademark);
+    m_guide->setSource(spec.guide);
+    m_formatsToggle->setVisible(spec.showsFormats);
+    m_formats->setVisible(spec.showsFormats && m_formatsToggle->isChecked());
+    m_chooseFiles->setVisible(spec.showsChooseFiles);
+    m_chooseFiles->setText(spec.chooseFilesTitle);
+    m_chooseFolder->setVisible(spec.showsChooseFolder);
+    m_chooseVault->setVisible(spec.showsChooseVault);
+    m_connect->setVisible(spec.showsConnect);
+    m_useExport->setVisible(spec.showsConnect);
+    m_continue->setVisible(spec.showsContinue);
+    m_retry->setVisible(spec.showsRetry);
+    for (QPushButton *b : {m_chooseFiles, m_chooseFolder, m_chooseVault, m_connect, m_useExport, m_continue, m_retry})
+        b->setEnabled(spec.actionsEnabled);
+}
+
+void ImportAccessSection::choose(bool folders, bool vault)
+{
+    ImportViewModel *model = m_context.model();
+    if (!model || model->busy())
+        return;
+    const std::optional<GuidedImportSource> source = model->source();
+    if (source == GuidedImportSource::notes || source == GuidedImportSource::reminders)
+        return;
+    const std::optional<QString> scope = model->scope();
+    if (!scope)
+        return;
+    ChooserRequest request;
+    request.folders = folders;
+    if (vault) {
+        request.prompt = TextLookup::localizedText("Choose vault\u2026");
+    } else if (!folders) {
+        request.prompt = TextLookup::localizedText("Choose file\u2026");
+        request.extensions = GuidedImportSources::fileExtensions(source.value_or(GuidedImportSource::files)).value_or(QStringList{});
+    }
+    const QStringList paths = m_context.chooser(window(), request);
+    if (paths.isEmpty())
+        return;
+    // The choice belongs to the source and account it was made for.
+    model = m_context.model();
+    if (!model || model->source() != source || model->scope() != scope || model->busy())
+        return;
+    if (vault && model->source() != GuidedImportSource::obsidian)
+        model->selectSource(GuidedImportSource::obsidian);
+    // A new choice replaces the files of a draft; the first one adds them.
+    model->readFiles(paths, model->draft().has_value());
+}
+
+} // namespace ostrel

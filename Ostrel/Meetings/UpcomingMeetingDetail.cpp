@@ -3,7 +3,9 @@
 
 #include "Ostrel/Capture/MeetingConsentSheet.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
@@ -11,6 +13,8 @@
 
 #include "Ostrel/Design/ListNavigation.h"
 
+#include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QFrame>
 
@@ -40,9 +44,10 @@ QWidget *failureRow(const char *text, QWidget *parent, std::function<void()> ret
     auto *label = new QLabel(upcomingDetailText(text), row);
     label->setWordWrap(true);
     h->addWidget(label, 1);
-    auto *button = new QPushButton(Icons::symbolIcon(QStringLiteral("arrow.clockwise")), upcomingDetailText("Try again"), row);
-    button->setToolTip(button->text());
-    QObject::connect(button, &QPushButton::clicked, row, std::move(retry));
+    // The design's subtle solid button, in words only.
+    auto *button = new QuietActionButton(upcomingDetailText("Try again"), std::nullopt, ActionTone::neutral, row);
+    button->setObjectName(QStringLiteral("ostrel.meeting.upcoming.try-again"));
+    QObject::connect(button, &QAbstractButton::clicked, row, std::move(retry));
     h->addWidget(button);
     return row;
 }
@@ -54,6 +59,7 @@ public:
     HistoryRow(const QString &title, const QString &when, const QString &preview, QWidget *parent) : QAbstractButton(parent)
     {
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
         setToolTip(upcomingDetailText("Open meeting"));
         setAccessibleName(title);
         auto *v = new QVBoxLayout(this);
@@ -87,7 +93,25 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override {}
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        FocusRing::paint(painter, this, QRectF(rect()), 6);
+    }
+    // Return and Enter open the meeting as Space does.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool presses = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (presses && event->modifiers() == Qt::NoModifier) {
+            if (!event->isAutoRepeat())
+                click();
+            event->accept();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
 };
 
 } // namespace

@@ -3,21 +3,27 @@
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Dialogs.h"
-#include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Design/SystemColors.h"
 
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Design/Typography.h"
+#include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"
 #include "OstrelKit/Support/Log.h"
 
-#include <QtCore/QLocale>
 #include <QtCore/QPointer>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QStackedWidget>
@@ -27,11 +33,42 @@ namespace ostrel {
 
 namespace {
 
-constexpr int kRevisionIndexRole = Qt::UserRole + 1;
-
 QString describe(const std::exception &e)
 {
     return FriendlyError::message(e);
+}
+
+// The preview's pane: a rounded card of the control colour at half strength, edged inside with
+// the separator colour.
+class PreviewPane : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const Appearance appearance = Environment::appearance(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = SystemColors::color(SystemColor::control, appearance);
+        fill.setAlphaF(fill.alphaF() * 0.5);
+        const QRectF outer = QRectF(rect());
+        QPainterPath card;
+        card.addRoundedRect(outer, 8, 8);
+        p.fillPath(card, fill);
+        p.setPen(QPen(SystemColors::color(SystemColor::separator, appearance), 1));
+        p.drawRoundedRect(outer.adjusted(0.5, 0.5, -0.5, -0.5), 7.5, 7.5);
+    }
+};
+
+QFont captionFont()
+{
+    return Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal));
+}
+
+QPixmap symbolPixmap(const QString &symbol, SystemColor color, int size, const QWidget *on)
+{
+    return Icons::symbolIcon(symbol, SystemColors::color(color, Environment::appearance(on))).pixmap(size, size);
 }
 
 } // namespace
@@ -73,28 +110,46 @@ NoteHistorySheet::NoteHistorySheet(QString noteID, std::function<void()> onResto
     setObjectName(QStringLiteral("ostrel.notes.history"));
     setWindowTitle(Strings::Notes::versionHistory());
     setMinimumSize(720, 460);
+    applyDialogChrome(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(12);
 
     auto *header = new QHBoxLayout;
+    header->setSpacing(6);
+    auto *symbol = new QLabel(this);
+    symbol->setObjectName(QStringLiteral("ostrel.history.symbol"));
     auto *title = new QLabel(Strings::Notes::versionHistory(), this);
-    QFont f = title->font();
-    f.setWeight(QFont::DemiBold);
-    f.setPointSizeF(f.pointSizeF() * 1.15);
-    title->setFont(f);
+    title->setObjectName(QStringLiteral("ostrel.history.title"));
+    title->setFont(Typography::font(15, QFont::DemiBold));
+    followTextColor(title, SystemColor::label);
     auto *note = new QLabel(Strings::Notes::restoringKeepsASnapshotOf(), this);
+    note->setObjectName(QStringLiteral("ostrel.history.note"));
+    note->setFont(captionFont());
+    followTextColor(note, SystemColor::secondaryLabel);
+    header->addWidget(symbol);
     header->addWidget(title);
     header->addStretch(1);
     header->addWidget(note);
     layout->addLayout(header);
+    const auto restyle = [this, symbol] {
+        symbol->setPixmap(symbolPixmap(QStringLiteral("clock.arrow.circlepath"), SystemColor::label, 16, this));
+        QPalette p = palette();
+        p.setColor(QPalette::Window, SystemColors::color(SystemColor::textBackground, Environment::appearance(this)));
+        setPalette(p);
+        for (QLabel *lock : findChildren<QLabel *>(QStringLiteral("lock")))
+            lock->setPixmap(symbolPixmap(QStringLiteral("lock.fill"), SystemColor::secondaryLabel, 9, this));
+        update();
+    };
+    restyle();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, restyle);
 
     m_main = new QStackedWidget(this);
     m_loadingView = new QuietStateView({Strings::App::loadingVersionHistory(), {}}, QStringLiteral("doc.text"),
                                        QuietStateView::Placement::detail, true, m_main);
     m_failedView = new QuietStateView({Strings::App::couldntLoadVersionHistory(), {}}, QStringLiteral("wifi.exclamationmark"),
                                       QuietStateView::Placement::detail, false, m_main);
-    auto *retry = new QPushButton(Strings::Common::tryAgain());
+    auto *retry = new QuietActionButton(Strings::Common::tryAgain(), std::nullopt, ActionTone::neutral);
     retry->setObjectName(QStringLiteral("ostrel.history.retry"));
     m_failedView->addAction(retry);
     m_emptyView = new QuietStateView({Strings::Notes::noVersionsYet(),
@@ -104,30 +159,51 @@ NoteHistorySheet::NoteHistorySheet(QString noteID, std::function<void()> onResto
     auto *row = new QHBoxLayout(m_listArea);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    m_list = new QListWidget(m_listArea);
+    // The snapshots' rows, 2 apart, in a column 220 wide that scrolls up and down only.
+    m_list = new QScrollArea(m_listArea);
     m_list->setObjectName(QStringLiteral("ostrel.history.rows"));
     m_list->setFixedWidth(220);
-    // Each snapshot a card of its own (date, then its title and size in the secondary colour), as
-    // the notes list draws its rows: no frame, no sideways scrolling.
-    m_list->setItemDelegate(new ListCardDelegate(m_list));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setMouseTracking(true);
-    m_list->setUniformItemSizes(false);
-    m_previewStack = new QStackedWidget(m_listArea);
+    m_list->setWidgetResizable(true);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    auto *rowsHolder = new QWidget;
+    m_rowsLayout = new QVBoxLayout(rowsHolder);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(2);
+    m_rowsLayout->addStretch(1);
+    m_list->setWidget(rowsHolder);
+    m_list->viewport()->setAutoFillBackground(false);
+    rowsHolder->setAutoFillBackground(false);
+    auto *pane = new PreviewPane(m_listArea);
+    pane->setObjectName(QStringLiteral("ostrel.history.pane"));
+    auto *paneLayout = new QVBoxLayout(pane);
+    paneLayout->setContentsMargins(1, 1, 1, 1);
+    m_previewStack = new QStackedWidget(pane);
+    paneLayout->addWidget(m_previewStack);
     m_previewPlaceholder = new QuietStateView({Strings::App::chooseAVersion2(),
                                                Strings::App::selectASnapshotToPreview()},
                                               QStringLiteral("clock.arrow.circlepath"), QuietStateView::Placement::detail,
                                               false, m_previewStack);
     auto *scroll = new QScrollArea(m_previewStack);
     scroll->setWidgetResizable(true);
-    m_preview = new SelectableMarkdownText(scroll);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto *inset = new QWidget;
+    auto *insetLayout = new QVBoxLayout(inset);
+    insetLayout->setContentsMargins(12, 12, 12, 12);
+    m_preview = new SelectableMarkdownText(inset);
     m_preview->setObjectName(QStringLiteral("ostrel.history.preview"));
-    scroll->setWidget(m_preview);
+    insetLayout->addWidget(m_preview);
+    insetLayout->addStretch(1);
+    scroll->setWidget(inset);
+    // The pane's card shows through.
+    scroll->viewport()->setAutoFillBackground(false);
+    inset->setAutoFillBackground(false);
     m_previewStack->addWidget(m_previewPlaceholder);
     m_previewStack->addWidget(scroll);
     row->addWidget(m_list);
-    row->addWidget(m_previewStack, 1);
+    row->addWidget(pane, 1);
     m_main->addWidget(m_loadingView);
     m_main->addWidget(m_failedView);
     m_main->addWidget(m_emptyView);
@@ -139,22 +215,26 @@ NoteHistorySheet::NoteHistorySheet(QString noteID, std::function<void()> onResto
     m_footerError->setObjectName(QStringLiteral("ostrel.history.error"));
     // The appearance's red, also after a switch: a fixed dark red is unreadable on dark.
     followTextColor(m_footerError, SystemColor::red);
-    auto *close = new QPushButton(Strings::Common::close(), this);
-    m_restore = new QPushButton(Strings::Notes::restoreThisVersion(), this);
+    m_footerError->setFont(captionFont());
+    auto *close = new DialogActionButton(Strings::Common::close(), ButtonRole::cancel, this);
+    close->setObjectName(QStringLiteral("ostrel.history.close"));
+    // Primary and tinted with the accent, yet not the Return key's: only its own click restores.
+    auto *restoreButton = new DialogActionButton(Strings::Notes::restoreThisVersion(), ButtonRole::none, this);
+    restoreButton->setPrimary(true);
+    restoreButton->setDefaultAction(false);
+    m_restore = restoreButton;
     m_restore->setObjectName(QStringLiteral("ostrel.history.restore"));
-    m_restore->setAutoDefault(false);
-    close->setAutoDefault(false);
-    footer->addWidget(m_footerError, 1);
-    footer->addWidget(close);
-    footer->addWidget(m_restore);
+    footer->addWidget(m_footerError);
+    footer->addStretch(1);
+    // Each as wide as its title, whatever a dialog's buttons do elsewhere.
+    for (QWidget *button : {static_cast<QWidget *>(close), static_cast<QWidget *>(m_restore)}) {
+        button->setSizePolicy(QSizePolicy::Fixed, button->sizePolicy().verticalPolicy());
+        footer->addWidget(button, 0, Qt::AlignVCenter);
+    }
     layout->addLayout(footer);
 
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(retry, &QPushButton::clicked, this, [this] { load(); });
-    connect(m_list, &QListWidget::currentRowChanged, this, [this](int index) {
-        if (!m_rendering && index >= 0 && std::size_t(index) < m_revisions.size())
-            pick(m_revisions[std::size_t(index)]);
-    });
     connect(m_restore, &QPushButton::clicked, this, [this] {
         if (m_selected && (!m_backend.confirm || m_backend.confirm(this)))
             restore(*m_selected);
@@ -168,15 +248,18 @@ QWidget *NoteHistorySheet::mainArea() const
     return m_main->currentWidget();
 }
 
-QString NoteHistorySheet::rowDetail(const RevisionOut &r)
+QString NoteHistorySheet::dateText(const RevisionOut &r)
 {
-    const QString title = r.title.isEmpty() ? Strings::Notes::untitled() : r.title;
+    return GregorianCalendar::current().format(r.createdAt, QStringLiteral("MMMdjmm"));
+}
+
+QString NoteHistorySheet::rowValue(const RevisionOut &r)
+{
     if (r.chars)
-        return title + QStringLiteral(" · ") + Strings::Notes::characterCountText(*r.chars);
-    // Said in words: the list's items are plain text, and no font here has a lock pictograph.
+        return Strings::Notes::characterCountText(*r.chars);
     if (r.noteLocked)
-        return title + QStringLiteral(" · ") + Strings::Notes::hiddenWhileLocked();
-    return title;
+        return Strings::Notes::hiddenWhileLocked();
+    return {};
 }
 
 QCoro::Task<> NoteHistorySheet::load()
@@ -249,6 +332,54 @@ QCoro::Task<> NoteHistorySheet::restore(RevisionOut revision)
     }
 }
 
+RowPillWidget *NoteHistorySheet::makeRow(const RevisionOut &r)
+{
+    auto *row = new RowPillWidget(RowPillWidget::Kind::pill);
+    row->setObjectName(QStringLiteral("ostrel.history.row.") + QString::number(r.id));
+    const RevisionOut revision = r;
+    row->setOnTap([this, revision] { pick(revision); });
+    auto *lines = new QVBoxLayout(row);
+    lines->setSpacing(3);
+    auto *date = new QLabel(dateText(r), row);
+    date->setObjectName(QStringLiteral("date"));
+    date->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
+    followTextColor(date, SystemColor::label);
+    lines->addWidget(date);
+    auto *second = new QHBoxLayout;
+    second->setSpacing(6);
+    const QString title = r.title.isEmpty() ? Strings::Notes::untitled() : r.title;
+    auto *titleLabel = new QLabel(row);
+    titleLabel->setObjectName(QStringLiteral("title"));
+    titleLabel->setFont(captionFont());
+    followTextColor(titleLabel, SystemColor::secondaryLabel);
+    second->addWidget(titleLabel, 1);
+    int trailingWidth = 0;
+    if (r.chars) {
+        auto *count = new QLabel(Strings::Notes::characterCountText(*r.chars), row);
+        count->setObjectName(QStringLiteral("characters"));
+        count->setFont(captionFont());
+        followTextColor(count, SystemColor::secondaryLabel);
+        second->addWidget(count);
+        trailingWidth = count->sizeHint().width() + second->spacing();
+    } else if (r.noteLocked) {
+        auto *lock = new QLabel(row);
+        lock->setObjectName(QStringLiteral("lock"));
+        lock->setPixmap(symbolPixmap(QStringLiteral("lock.fill"), SystemColor::secondaryLabel, 9, this));
+        lock->setToolTip(Strings::Notes::hiddenWhileLocked());
+        second->addWidget(lock);
+        trailingWidth = 9 + second->spacing();
+    }
+    lines->addLayout(second);
+    // One line: a long title is cut at the end.
+    const int room = m_list->width() - row->contentsMargins().left() - row->contentsMargins().right() - trailingWidth - 8;
+    titleLabel->setText(QFontMetrics(titleLabel->font()).elidedText(title, Qt::ElideRight, std::max(room, 40)));
+    // Read as one button: its date and title, and as its value the count or the lock.
+    row->setAccessibleName(dateText(r) + QStringLiteral(", ") + title);
+    row->setAccessibleDescription(rowValue(r));
+    m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, row);
+    return row;
+}
+
 void NoteHistorySheet::render()
 {
     m_rendering = true;
@@ -262,25 +393,16 @@ void NoteHistorySheet::render()
     } else {
         m_main->setCurrentWidget(m_listArea);
     }
-    if (m_list->count() != int(m_revisions.size()) || m_loading) {
-        m_list->clear();
-        QLocale locale;
-        for (std::size_t i = 0; i < m_revisions.size(); ++i) {
-            const RevisionOut &r = m_revisions[i];
-            const QString date = locale.toString(r.createdAt.toQDateTime().toLocalTime(), QStringLiteral("MMM d, h:mm AP"));
-            auto *item = new QListWidgetItem(date + QLatin1Char('\n') + rowDetail(r), m_list);
-            item->setData(kRevisionIndexRole, qlonglong(r.id));
-            item->setData(ListCardDelegate::titleRole, date);
-            item->setData(ListCardDelegate::previewRole, rowDetail(r));
-            item->setData(ListCardDelegate::denseRole, false);
-            item->setData(ListCardDelegate::dividerRole, i + 1 < m_revisions.size());
-        }
+    if (m_rows.size() != m_revisions.size() || m_loading) {
+        for (RowPillWidget *row : m_rows)
+            row->deleteLater();
+        m_rows.clear();
+        for (const RevisionOut &r : m_revisions)
+            m_rows.push_back(makeRow(r));
     }
-    int selectedRow = -1;
-    for (std::size_t i = 0; m_selected && i < m_revisions.size(); ++i)
-        if (m_revisions[i].id == m_selected->id)
-            selectedRow = int(i);
-    m_list->setCurrentRow(selectedRow);
+    // Selected by the snapshot's id alone.
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        m_rows[i]->setSelected(m_selected && m_revisions[i].id == m_selected->id);
     if (m_previewBody) {
         m_preview->setMarkdown(*m_previewBody);
         m_previewStack->setCurrentIndex(1);

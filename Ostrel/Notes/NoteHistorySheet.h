@@ -12,14 +12,16 @@
 #include <optional>
 #include <vector>
 
+class QAbstractButton;
 class QLabel;
-class QListWidget;
-class QPushButton;
+class QScrollArea;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace ostrel {
 
 class QuietStateView;
+class RowPillWidget;
 class SelectableMarkdownText;
 
 class NoteHistorySheet : public QDialog {
@@ -46,14 +48,20 @@ public:
     const std::optional<QString> &previewBody() const { return m_previewBody; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
     bool loading() const { return m_loading; }
-    QListWidget *list() const { return m_list; }
-    QPushButton *restoreButton() const { return m_restore; }
+    // One row per snapshot, in the service's order: a button that picks it.
+    const std::vector<RowPillWidget *> &rows() const { return m_rows; }
+    QAbstractButton *restoreButton() const { return m_restore; }
     QWidget *mainArea() const;
 
-    static QString rowDetail(const RevisionOut &revision);
+    // A row's first line: the snapshot's date in the locale's short month, day, hour and minute.
+    static QString dateText(const RevisionOut &revision);
+    // What a row says at its trailing end (the count of characters, or that a locked snapshot
+    // hides it), and what assistive technology reads as the row's value.
+    static QString rowValue(const RevisionOut &revision);
 
 private:
     void render();
+    RowPillWidget *makeRow(const RevisionOut &revision);
     QCoro::Task<> preview(RevisionOut revision);
 
     QString m_noteID;
@@ -71,12 +79,14 @@ private:
     QuietStateView *m_failedView = nullptr;
     QuietStateView *m_emptyView = nullptr;
     QWidget *m_listArea = nullptr;
-    QListWidget *m_list = nullptr;
+    QScrollArea *m_list = nullptr;
+    QVBoxLayout *m_rowsLayout = nullptr;
+    std::vector<RowPillWidget *> m_rows;
     QStackedWidget *m_previewStack = nullptr;
     QuietStateView *m_previewPlaceholder = nullptr;
     SelectableMarkdownText *m_preview = nullptr;
     QLabel *m_footerError = nullptr;
-    QPushButton *m_restore = nullptr;
+    QAbstractButton *m_restore = nullptr;
 };
 
 } // namespace ostrel

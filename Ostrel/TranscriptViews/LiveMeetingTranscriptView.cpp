@@ -7,6 +7,7 @@
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/LineSpacedText.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 
@@ -88,11 +89,10 @@ QFont styleFont(ContrastTextStyle style, QFont::Weight weight)
     return Typography::font(Typography::contrastFont(style, weight));
 }
 
-// The pane's buttons: quiet, neutral, text only.
+// The pane's buttons: the design's quiet action button, neutral, text only.
 StyledButton *quietButton(QWidget *parent)
 {
-    auto *button = new StyledButton(parent);
-    button->setLook(SubtleSolidButtonStyle{});
+    auto *button = new QuietActionButton(QString(), std::nullopt, ActionTone::neutral, parent);
     button->hide();
     return button;
 }

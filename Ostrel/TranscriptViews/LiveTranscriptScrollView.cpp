@@ -1,5 +1,7 @@
 #include "Ostrel/TranscriptViews/LiveTranscriptScrollView.h"
 
+#include "Ostrel/Design/FocusRing.h"
+
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -12,6 +14,7 @@
 #include <QtGui/QRegion>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QGraphicsDropShadowEffect>
+
 #include <QtWidgets/QScrollBar>
 
 #include <utility>
@@ -100,6 +103,9 @@ void LiveTranscriptLatestButton::paintEvent(QPaintEvent *)
     const QPixmap arrow = Icons::pixmap(QStringLiteral("arrow.down"), side, SystemColors::color(SystemColor::label, a), false,
                                         devicePixelRatioF());
     painter.drawPixmap(QPointF((width() - side) / 2.0, (height() - side) / 2.0 + m_arrowOffset), arrow);
+    // Reached with Tab, it shows where the keys are, as every control does.
+    if (hasFocus())
+        FocusRing::paint(painter, this, QRectF(rect()), width() / 2.0);
 }
 
 namespace {

@@ -77,6 +77,10 @@ void OpHub::applyLocally(const SyncOp &op)
         if (!kind)
             continue;
         cache = readCache();
+        // The change itself is in the outbox, flushed, and the task page folds the outbox into
+        // every cached task list it reads: a list's copy here is replaced whole but not flushed (a
+        // 10,000-task list's flush held the quick-added row for tens of milliseconds).
+        const WriteDurability durability = *kind == ReadCache::Kind::tasks ? WriteDurability::deferred : WriteDurability::synced;
         if (create && *kind == ReadCache::Kind::tasks) {
             if (!OpFold::createdTaskBelongs(createFields, key))
                 continue;
@@ -84,7 +88,7 @@ void OpHub::applyLocally(const SyncOp &op)
             if (!bytes)
                 continue;
             if (const auto folded = OpFold::foldTaskRows(*bytes, key, {&createOnly})) {
-                cache->write(*folded, *kind, key);
+                cache->write(*folded, *kind, key, durability);
                 continue;
             }
         }
@@ -104,7 +108,7 @@ void OpHub::applyLocally(const SyncOp &op)
         if (!OpFold::fold(op, kindName, key, value, true, *m_foldStore))
             continue;
         if (const auto out = serialise(value))
-            cache->write(*out, *kind, key);
+            cache->write(*out, *kind, key, durability);
     }
     if (const auto *c = op.as<SyncOp::TaskPatch>()) {
         const Json fields = OpFold::fieldsObject(c->fields);

@@ -13,6 +13,12 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
+#include "Ostrel/Design/QuietControls.h"
+
+#include <QtGui/QAccessible>
+#include <QtWidgets/QApplication>
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -112,6 +118,11 @@ TEST(LiveTranscriptViews, ThePaneFollowsTheStateAndKeepsRowsByIdentity)
     StyledButton *resume = pane.statusView()->actionButton();
     ASSERT_TRUE(resume->isVisible());
     EXPECT_EQ(resume->objectName(), QStringLiteral("ostrel.meeting.transcript.resume"));
+    // The design's quiet action button: 36 high, reached with Tab, named by its title.
+    ASSERT_TRUE(qobject_cast<QuietActionButton *>(resume));
+    EXPECT_EQ(resume->sizeHint().height(), 36);
+    EXPECT_TRUE(resume->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(resume->accessibleName(), QStringLiteral("Resume"));
     press(resume);
     EXPECT_EQ(resumes, 1);
     EXPECT_EQ(notes, 1);
@@ -433,6 +444,37 @@ TEST(LiveTranscriptViews, TheLatestButtonFadesInAndOutAndIsNeverLeftHalfShown)
     button->setShown(true);
     EXPECT_EQ(button->fade().value(), 1.0);
     EXPECT_TRUE(button->isVisible());
+}
+
+// The latest button takes Tab, Space presses it, and while it has the keys it shows the design's
+// focus ring on its circle; it reads as a button named "Show latest speech".
+TEST(LiveTranscriptViews, TheLatestButtonIsAKeyboardButtonWithAFocusRing)
+{
+    QWidget host;
+    host.resize(200, 200);
+    auto *before = new QPushButton(QStringLiteral("before"), &host);
+    auto *button = new LiveTranscriptLatestButton(&host);
+    button->move(80, 80);
+    button->setReduceMotion(true);
+    int pressed = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&] { ++pressed; });
+    host.show();
+    button->setShown(true);
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    const QColor ring = SystemColors::color(SystemColor::controlAccent, AppearanceMonitor::shared().current());
+    const auto edge = [&] { return button->grab().toImage().pixelColor(1, button->height() / 2); };
+    before->setFocus(Qt::OtherFocusReason);
+    EXPECT_NE(edge(), ring);
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_EQ(edge(), ring);
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(pressed, 1);
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(button);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->role(), QAccessible::Button);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Show latest speech"));
 }
 
 namespace {

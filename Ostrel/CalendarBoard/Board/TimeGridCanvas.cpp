@@ -585,8 +585,12 @@ void paintItems(QPainter &p, const TimeGridSpec &s, const QRectF &exposed)
         QPainterPath shape;
         shape.addRoundedRect(item.frame, 6, 6);
         p.fillPath(shape, item.fill);
-        if (item.bar.isValid() && item.frame.height() > 6)
-            p.fillRect(QRectF(item.frame.left() + 1, item.frame.top() + 3, 3, item.frame.height() - 6), item.bar);
+        // The leading bar lies over the block's leading edge and takes its rounded corners there.
+        if (item.bar.isValid()) {
+            QPainterPath edge;
+            edge.addRect(QRectF(item.frame.left(), item.frame.top(), std::min(3.0, item.frame.width()), item.frame.height()));
+            p.fillPath(shape.intersected(edge), item.bar);
+        }
         if (item.outline.isValid()) {
             QPen pen(item.outline, 1);
             if (item.dashedOutline)
@@ -608,8 +612,14 @@ void paintItems(QPainter &p, const TimeGridSpec &s, const QRectF &exposed)
         QString shownTitle = item.title;
         const double lineHeight = titleMetrics.height();
         QRectF titleRect(text.left(), text.top(), text.width(), std::min(text.height(), lineHeight * item.titleLines));
+        // A task's title row leads with its 8-point circle in the accent, 4 points before the title.
+        if (item.kind == GridItemSpec::Kind::task && titleRect.width() > 12) {
+            const QRectF circle(titleRect.left(), titleRect.top() + (std::min(lineHeight, titleRect.height()) - 8) / 2, 8, 8);
+            Icons::symbolIcon(QStringLiteral("circle"), item.bar).paint(&p, circle.toAlignedRect());
+            titleRect.setLeft(titleRect.left() + 8 + 4);
+        }
         if (item.titleLines == 1)
-            shownTitle = titleMetrics.elidedText(item.title, Qt::ElideRight, text.width());
+            shownTitle = titleMetrics.elidedText(item.title, Qt::ElideRight, titleRect.width());
         p.drawText(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shownTitle);
         double y = titleRect.bottom() + 1;
         p.setFont(badge);

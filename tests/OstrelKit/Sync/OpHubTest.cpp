@@ -572,3 +572,26 @@ TEST(CategoryRemap, QueueAndCachedFilesFollowTheServicesIdentifier)
     ASSERT_TRUE(readWholeFile(folder.file(QStringLiteral("pending-ops.json")), stored));
     EXPECT_EQ(stored, SyncOpStorage::encodeList(hub.queue()));
 }
+
+// A quick add waits for the outbox's flush, never for the flush of a long cached list it folds in.
+TEST_F(HubFixture, AQueuedTaskFlushesTheOutboxAndFoldsIntoCachedListsUnflushed)
+{
+    FaultGuard guard;
+    cache.replace(R"([{"id":"t1","title":"Old","list_id":1,"sort_order":0}])", ReadCache::Kind::tasks, QStringLiteral("all"));
+    cache.replace(R"([{"id":"t1","title":"Old","list_id":1,"sort_order":0}])", ReadCache::Kind::tasks, QStringLiteral("1"));
+    auto hub = makeHub();
+    const QString cacheFolder = folder.file(QStringLiteral("read-cache"));
+    int outboxFlushes = 0, cacheFlushes = 0;
+    AtomicFileFaults::set([&](const char *step, const QString &tempPath) {
+        if (std::string_view(step) == "flush")
+            ++(tempPath.startsWith(cacheFolder) ? cacheFlushes : outboxFlushes);
+        return false;
+    });
+    const TaskOut made =
+        hub->taskChanges().createQuickTask(QStringLiteral("Buy milk"), 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
+    AtomicFileFaults::clear();
+    EXPECT_GE(outboxFlushes, 1);
+    EXPECT_EQ(cacheFlushes, 0);
+    for (const QString &key : {QStringLiteral("all"), QStringLiteral("1")})
+        EXPECT_TRUE(cache.data(ReadCache::Kind::tasks, key).value_or(QByteArray()).contains(made.id.toUtf8())) << key.toStdString();
+}

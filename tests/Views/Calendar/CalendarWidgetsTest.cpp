@@ -230,6 +230,39 @@ TEST_F(WidgetFixture, DraggingATaskBlockMovesItsDueTime)
     EXPECT_FALSE(canvas().spec().dropMarker);
 }
 
+// A task block leads its title with the accent's circle, and its bar lies over the block's own
+// leading edge (rounded with it), not inset inside it.
+TEST_F(WidgetFixture, ATaskBlockLeadsWithItsCircleAndItsBarOnTheEdge)
+{
+    model.setTasks({task("report", at(cal, 2026, 6, 10, 9))});
+    canvas().rebuild();
+    const GridItemSpec *block = nullptr;
+    for (const GridItemSpec &item : canvas().spec().items)
+        if (item.kind == GridItemSpec::Kind::task)
+            block = &item;
+    ASSERT_TRUE(block);
+    const QImage image = canvas().grab().toImage();
+    ASSERT_EQ(image.devicePixelRatio(), 1.0);
+    const QColor accent = block->bar;
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 && std::abs(a.blue() - b.blue()) <= 8;
+    };
+    const QRectF frame = block->frame;
+    const int middle = int(frame.center().y());
+    EXPECT_TRUE(near(image.pixelColor(int(std::ceil(frame.left())), middle), accent)) << "the bar starts at the block's edge";
+    EXPECT_FALSE(near(image.pixelColor(int(std::ceil(frame.left())) + 4, middle), accent)) << "and is 3 points wide";
+    // The circle: ink of the accent's hue (bluer than the block's fill by more than half the
+    // accent's own lead, which the title's grey letters never are) between the padding and the title.
+    const auto lead = [](QColor c) { return c.blue() - c.red(); };
+    const QColor fill = image.pixelColor(int(frame.right()) - 4, middle);
+    ASSERT_GT(lead(accent), lead(fill) + 40) << "the accent tells itself apart from the fill";
+    bool circle = false;
+    for (int y = int(frame.top()) + 3; y < int(frame.top()) + 20 && !circle; ++y)
+        for (int x = int(std::ceil(frame.left())) + 6; x < int(std::ceil(frame.left())) + 14 && !circle; ++x)
+            circle = lead(image.pixelColor(x, y)) > (lead(accent) + lead(fill)) / 2;
+    EXPECT_TRUE(circle) << "no accent circle before the title";
+}
+
 TEST_F(WidgetFixture, ThePointerWithinOneQuarterHourRepaintsNothing)
 {
     struct PaintCount : QObject {

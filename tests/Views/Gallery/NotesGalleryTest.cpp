@@ -2,6 +2,7 @@
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Notes/NoteCategoryAssignSheet.h"
 #include "Ostrel/Notes/NoteHistorySheet.h"
+#include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "Ostrel/Notes/NoteSelectionPane.h"
@@ -159,7 +160,8 @@ TEST(Gallery, RendersTheNotesSectionInEveryAppearance)
         NoteHistorySheet sheet(QStringLiteral("n1"), {}, history);
         sheet.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.loading(); }));
-        sheet.list()->setCurrentRow(0);
+        ASSERT_FALSE(sheet.rows().empty());
+        sheet.rows().front()->tap();
         ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.previewBody().has_value(); }));
         QTest::qWait(100);
         ASSERT_TRUE(sheet.grab().toImage().save(dir.filePath(QStringLiteral("note-history-%1.png").arg(appearance.name()))));

@@ -1,3 +1,4 @@
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/ActionButtons.h"
 // The upcoming meeting's notes section and take-notes button: notes reach the draft before a
 // capture starts, a press with unsaved notes or after an account change does nothing, and the
@@ -389,6 +390,15 @@ TEST(UpcomingMeetingDetail, NotesFromThisEventListTheOccurrencesMeetings)
     EXPECT_EQ(dividers, 1) << "a divider follows the row";
     row->click();
     EXPECT_EQ(opened, std::vector<QString>{QStringLiteral("m1")});
+    // The row is a real control: Tab reaches it, it shows a ring, Return opens the meeting.
+    EXPECT_TRUE(row->focusPolicy() & Qt::TabFocus);
+    detail.activateWindow();
+    const QImage plainRow = row->grab().toImage();
+    row->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(row->hasFocus());
+    EXPECT_NE(row->grab().toImage(), plainRow) << "no focus ring on the row";
+    QTest::keyClick(row, Qt::Key_Return);
+    EXPECT_EQ(opened, (std::vector<QString>{QStringLiteral("m1"), QStringLiteral("m1")})) << "Return does not open it";
 
     failing = true;
     runTask(detail.history()->refresh());
@@ -399,6 +409,10 @@ TEST(UpcomingMeetingDetail, NotesFromThisEventListTheOccurrencesMeetings)
         failureShown = failureShown || (label->text() == QStringLiteral("Couldn’t refresh this event’s notes. Try again.") &&
                                          label->isVisibleTo(&detail));
     EXPECT_TRUE(failureShown);
+    auto *tryAgain = section->findChild<QuietActionButton *>(QStringLiteral("ostrel.meeting.upcoming.try-again"));
+    ASSERT_TRUE(tryAgain) << "Try again is not the design's button";
+    EXPECT_EQ(tryAgain->title(), QStringLiteral("Try again"));
+    EXPECT_TRUE(tryAgain->iconName().isEmpty());
 }
 
 // A full page of meetings offers "Load more", which shows its progress while the next page loads.

@@ -1,12 +1,17 @@
 #include "Ostrel/Notes/NoteHistorySheet.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Design/RowChrome.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Strings/Strings.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
@@ -73,15 +78,22 @@ TEST(NoteHistorySheet, ListsPreviewsAndRestoresAfterConfirmation)
     NoteHistorySheet sheet(QStringLiteral("n1"), [&] { ++restoredCalls; }, service.backend());
     sheet.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.loading(); }));
-    EXPECT_EQ(sheet.list()->count(), 2);
-    EXPECT_EQ(NoteHistorySheet::rowDetail(service.revisions[0]), Strings::Notes::untitled() + QStringLiteral(" · 120 characters"));
-    EXPECT_EQ(NoteHistorySheet::rowDetail(service.revisions[1]), QStringLiteral("Plan · Hidden while locked"));
+    ASSERT_EQ(sheet.rows().size(), 2u);
     EXPECT_FALSE(sheet.restoreButton()->isEnabled());
 
-    sheet.list()->setCurrentRow(1);
+    // Picked with the keyboard: the row is a focusable button, Space presses it, and it alone is
+    // selected.
+    RowPillWidget *locked = sheet.rows()[1];
+    QApplication::setActiveWindow(&sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    locked->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(locked->hasFocus());
+    QTest::keyClick(locked, Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.previewBody().has_value(); }));
     EXPECT_EQ(*sheet.previewBody(), QStringLiteral("# Snapshot 8"));
     EXPECT_TRUE(sheet.restoreButton()->isEnabled());
+    EXPECT_TRUE(locked->selected());
+    EXPECT_FALSE(sheet.rows()[0]->selected());
 
     service.confirm = false;   // Cancel in the confirmation: no request
     QTest::mouseClick(sheet.restoreButton(), Qt::LeftButton);
@@ -101,6 +113,66 @@ TEST(NoteHistorySheet, ListsPreviewsAndRestoresAfterConfirmation)
     EXPECT_FALSE(sheet.isVisible());
 }
 
+// A snapshot's row: its date over its title ("Untitled" when it has none) and, at the trailing end,
+// its count of characters, else a 9-point lock that says "Hidden while locked", else nothing; to
+// assistive technology one button named by date and title with the count or the lock as its value.
+TEST(NoteHistorySheet, EachSnapshotIsARowButtonWithItsDateTitleAndSize)
+{
+    DesignAccessibility::install();
+    HistoryService service;
+    service.revisions = {revision(7, QString(), 120, true), revision(8, "Plan", std::nullopt, true), revision(9, "Draft", std::nullopt, false)};
+    NoteHistorySheet sheet(QStringLiteral("n1"), {}, service.backend());
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.loading(); }));
+    ASSERT_EQ(sheet.rows().size(), 3u);
+    const struct {
+        QString title;
+        QString characters;   // empty: none shown
+        bool lock;
+    } rows[] = {
+        {Strings::Notes::untitled(), QStringLiteral("120 characters"), false},   // the count wins over the lock
+        {QStringLiteral("Plan"), {}, true},
+        {QStringLiteral("Draft"), {}, false},
+    };
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(i);
+        RowPillWidget *row = sheet.rows()[i];
+        const RevisionOut &r = service.revisions[i];
+        EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("date"))->text(), NoteHistorySheet::dateText(r));
+        EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("title"))->text(), rows[i].title);
+        auto *characters = row->findChild<QLabel *>(QStringLiteral("characters"));
+        EXPECT_EQ(characters ? characters->text() : QString(), rows[i].characters);
+        auto *lock = row->findChild<QLabel *>(QStringLiteral("lock"));
+        ASSERT_EQ(lock != nullptr, rows[i].lock);
+        if (lock) {
+            EXPECT_EQ(lock->toolTip(), QStringLiteral("Hidden while locked"));
+            EXPECT_FALSE(lock->pixmap().isNull());
+        }
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(row);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->role(), QAccessible::Button);
+        EXPECT_EQ(a->text(QAccessible::Name), NoteHistorySheet::dateText(r) + QStringLiteral(", ") + rows[i].title);
+        EXPECT_EQ(a->text(QAccessible::Description), rows[i].lock ? QStringLiteral("Hidden while locked") : rows[i].characters);
+        EXPECT_EQ(row->focusPolicy(), Qt::StrongFocus);
+    }
+    // Stacked 2 apart in a column 220 wide; a click picks, and the selection follows the id.
+    EXPECT_EQ(sheet.rows()[1]->geometry().top() - sheet.rows()[0]->geometry().bottom() - 1, 2);
+    auto *column = sheet.findChild<QWidget *>(QStringLiteral("ostrel.history.rows"));
+    EXPECT_EQ(column->width(), 220);
+    // The column reaches down beside the whole preview pane, and the footer's buttons keep their
+    // own widths at the trailing end.
+    sheet.resize(900, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(column->height(), sheet.findChild<QWidget *>(QStringLiteral("ostrel.history.pane"))->height());
+    EXPECT_EQ(sheet.restoreButton()->width(), sheet.restoreButton()->sizeHint().width());
+    QTest::mouseClick(sheet.rows()[2], Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.selected() && sheet.selected()->id == 9; }));
+    EXPECT_TRUE(sheet.rows()[2]->selected());
+    EXPECT_FALSE(sheet.rows()[0]->selected());
+    QAccessibleInterface *picked = QAccessible::queryAccessibleInterface(sheet.rows()[2]);
+    EXPECT_TRUE(picked->state().selected);
+}
+
 TEST(NoteHistorySheet, AFailedLoadOffersTryAgainAndAnEmptyHistorySaysSo)
 {
     HistoryService service;
@@ -112,7 +184,7 @@ TEST(NoteHistorySheet, AFailedLoadOffersTryAgainAndAnEmptyHistorySaysSo)
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(failed->titleLabel()->text(), QStringLiteral("Couldn't load version history"));
     service.failList = false;
-    auto *retry = sheet.findChild<QPushButton *>(QStringLiteral("ostrel.history.retry"));
+    auto *retry = sheet.findChild<QuietActionButton *>(QStringLiteral("ostrel.history.retry"));
     ASSERT_NE(retry, nullptr);
     QTest::mouseClick(retry, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.loading(); }));
@@ -136,10 +208,10 @@ TEST(NoteHistorySheet, AnEmptySnapshotKeepsThePlaceholder)
         auto *preview = sheet.findChild<QWidget *>(QStringLiteral("ostrel.history.preview"));
         return preview && preview->isVisibleTo(&sheet);
     };
-    sheet.list()->setCurrentRow(0);
+    sheet.rows()[0]->tap();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.previewBody().has_value(); }));
     EXPECT_TRUE(previewShown());
-    sheet.list()->setCurrentRow(1);
+    sheet.rows()[1]->tap();
     QTest::qWait(50);
     EXPECT_FALSE(sheet.previewBody().has_value());
     EXPECT_FALSE(previewShown()) << "the pane went blank";
@@ -154,7 +226,7 @@ TEST(NoteHistorySheet, AFailedRestoreSaysWhatWentWrong)
     NoteHistorySheet sheet(QStringLiteral("n1"), {}, service.backend());
     sheet.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.loading(); }));
-    sheet.list()->setCurrentRow(0);
+    sheet.rows()[0]->tap();
     auto *line = sheet.findChild<QLabel *>(QStringLiteral("ostrel.history.error"));
     ASSERT_NE(line, nullptr);
     const struct {
@@ -184,7 +256,7 @@ TEST(NoteHistorySheet, TheFailureLineTakesTheRedOfADarkAppearance)
     NoteHistorySheet sheet(QStringLiteral("n1"), {}, service.backend());
     sheet.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.loading(); }));
-    sheet.list()->setCurrentRow(0);
+    sheet.rows()[0]->tap();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.previewBody().has_value(); }));
     QTest::mouseClick(sheet.restoreButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.errorMessage().has_value(); }));

@@ -20,6 +20,8 @@
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include "OstrelKit/Strings/TextLookup.h"
 
@@ -147,7 +149,9 @@ std::optional<RGB24> rgbFromHex(const QString &text)
         t.remove(0, 1);
     while (t.endsWith(QLatin1Char('#')))
         t.chop(1);
-    if (t.size() != 6)
+    // Six hexadecimal digits and nothing else: the number reader would also take blanks, a sign
+    // or a "0x" prefix.
+    if (t.size() != 6 || !std::all_of(t.begin(), t.end(), [](QChar c) { return std::isxdigit(c.unicode()) && c.unicode() < 128; }))
         return std::nullopt;
     bool ok = false;
     const uint value = t.toUInt(&ok, 16);

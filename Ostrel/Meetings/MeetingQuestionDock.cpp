@@ -67,6 +67,8 @@ namespace {
 
 // The open panel's rows and conversation keep this far from its sides.
 constexpr int kSideInset = 22;
+// Between the header row's icon, titles, menu and close button.
+constexpr int kDockHeaderSpacing = 10;
 
 QString dockText(const char *key)
 {
@@ -477,7 +479,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     pv->addWidget(m_handle);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(kSideInset, Spacing::none, kSideInset, Spacing::medium);
-    header->setSpacing(Spacing::medium);
+    header->setSpacing(kDockHeaderSpacing);
     m_chatIcon = new QLabel(m_panel);
     m_chatIcon->setObjectName(QStringLiteral("meetings.dock.chatIcon"));
     header->addWidget(m_chatIcon);

@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingRecurringTimelineList.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Design/AppDisclosureGroup.h"
@@ -882,13 +883,18 @@ void MeetingRecurringTimelineList::afterKeyboardMove()
         m_upcomingBoundary->edgeReached();
     if (sectionExpanded(false) && !past.empty() && MeetingTimelineRows::selectionID(past.back()) == *m_input.selection)
         m_pastBoundary->edgeReached();
-    // The selected row is brought into view in its own section.
+    // The selected row is brought into view in its own section, and assistive technology hears
+    // that it is the row the keyboard is on (the list keeps the focus itself).
     for (QScrollArea *area : {m_upcomingScroll, m_pastScroll})
         if (QWidget *host = area->widget())
             for (QWidget *w : host->findChildren<QWidget *>())
                 if (w->property(recurringlist::kRowIDProperty).toString() == QStringLiteral("meeting:") + *m_input.selection ||
                     w->property(recurringlist::kRowIDProperty).toString() == *m_input.selection) {
                     area->ensureWidgetVisible(w, 0, 0);
+                    auto *pill = qobject_cast<RowPillWidget *>(w);
+                    if (!pill)
+                        pill = w->findChild<RowPillWidget *>();
+                    DesignAccessibility::announceCurrentRow(this, pill ? static_cast<QWidget *>(pill) : w);
                     break;
                 }
 }

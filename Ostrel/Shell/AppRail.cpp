@@ -701,8 +701,7 @@ void AppRail::layoutItems()
         RailSectionButton *b = button(visible[i]);
         if (!b)
             continue;
-        const double y = double(i) * RailDrag::kSlot + RailDrag::displacement(m_drag, visible[i], int(i), visible);
-        b->move(0, int(std::lround(y)));
+        placeItem(b, visible[i], double(i) * RailDrag::kSlot + RailDrag::displacement(m_drag, visible[i], int(i), visible));
         b->setChecked(isSelected(visible[i]));
         if (m_drag.dragging == visible[i])
             b->raise();
@@ -723,8 +722,47 @@ void AppRail::layoutItems()
     m_account->setFocusVisible(m_focusFromKeyboard);
 }
 
+void AppRail::placeItem(RailSectionButton *b, AppSection section, double y)
+{
+    const int to = int(std::lround(y));
+    QPointer<QVariantAnimation> &slide = m_slides[section];
+    const bool running = slide && slide->state() == QAbstractAnimation::Running;
+    // The dragged item follows the pointer; the others slide, and the released one springs home.
+    // Outside a drag, and with reduce motion, items are placed at once (a slide under way ends).
+    const bool follows = m_drag.dragging == section && m_settling != section;
+    const int ms = !m_drag.dragging || follows || railAppearance().reduceMotion ? 0 : m_settling == section ? kSettleMs : kSlideMs;
+    if (ms == 0) {
+        if (running && slide->endValue().toInt() == to && !follows && !railAppearance().reduceMotion)
+            return;
+        if (slide)
+            slide->stop();
+        b->move(0, to);
+        return;
+    }
+    if (running ? slide->endValue().toInt() == to : b->y() == to)
+        return;
+    if (!slide) {
+        slide = new QVariantAnimation(this);
+        QPointer<RailSectionButton> target(b);
+        connect(slide, &QVariantAnimation::valueChanged, this, [target](const QVariant &value) {
+            if (target)
+                target->move(0, value.toInt());
+        });
+    }
+    slide->stop();
+    slide->setStartValue(b->y());
+    slide->setEndValue(to);
+    slide->setDuration(ms);
+    // A spring without bounce: quick at first, easing into place.
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+    slide->start();
+}
+
 void AppRail::dragChanged(AppSection section, double translation)
 {
+    // Picked up again while it settles: it follows the pointer once more.
+    if (m_settling == section)
+        m_settling.reset();
     RailDrag::changed(m_drag, section, translation, visibleOrder());
     layoutItems();
 }
@@ -735,10 +773,12 @@ void AppRail::dragEnded(AppSection section)
         return;
     // The item springs into its new slot; it keeps its lifted look while it settles.
     m_drag.offset = 0;
+    m_settling = section;
     layoutItems();
-    QTimer::singleShot(250, this, [this, section] {
+    QTimer::singleShot(kSettleMs, this, [this, section] {
         if (m_drag.dragging == section) {
             m_drag.dragging.reset();
+            m_settling.reset();
             layoutItems();
         }
     });

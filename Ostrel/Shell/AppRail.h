@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/QVariantAnimation>
+
 // The navigation rail at the left edge of the main window: the brand tile, one button per
 // content section in the user's order (reorderable by dragging), then the invite, archive and
 // account items. Clicks, Return and Space select; Tab shows keyboard focus; Ctrl held alone
@@ -190,6 +192,9 @@ public:
     MotionProgress &hintFade() const { return *m_hintFade; }
     bool focusFromKeyboard() const { return m_focusFromKeyboard; }
     const RailDragState &drag() const { return m_drag; }
+    // The items a drag passes slide a slot in 0.22 seconds; the released one springs home in 0.25.
+    static constexpr int kSlideMs = 220;
+    static constexpr int kSettleMs = 250;
     RailSectionButton *button(AppSection section) const;
     RailUtilityButton *archiveButton() const { return m_archive; }
     RailUtilityButton *inviteButton() const { return m_invite; }
@@ -255,6 +260,11 @@ private:
     std::vector<AppSection> m_order;
     std::optional<AppSection> m_hovered;
     RailDragState m_drag;
+    // The released item while it springs into its slot.
+    std::optional<AppSection> m_settling;
+    // Each item's slide to its place while a drag runs or settles.
+    std::map<AppSection, QPointer<QVariantAnimation>> m_slides;
+    void placeItem(RailSectionButton *button, AppSection section, double y);
     RailHintMachine m_hints;
     bool m_showHints = false;
     bool m_focusFromKeyboard = false;

@@ -21,8 +21,8 @@ std::optional<QRect> rectFrom(const std::vector<double> &numbers)
     for (double n : numbers)
         if (!std::isfinite(n))
             return std::nullopt;
-    const double w = std::abs(numbers[2]);
-    const double h = std::abs(numbers[3]);
+    const double w = numbers[2];
+    const double h = numbers[3];
     if (w <= 200 || h <= 200)
         return std::nullopt;
     return QRect(int(std::lround(numbers[0])), int(std::lround(numbers[1])), int(std::lround(w)), int(std::lround(h)));

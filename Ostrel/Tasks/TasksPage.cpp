@@ -439,9 +439,21 @@ void TasksPage::buildDetailColumn()
     m_closeCalendarDetail->setAccessibleName(Strings::Common::close());
     m_closeCalendarDetail->hide();
     connect(m_closeCalendarDetail, &QToolButton::clicked, this, [this] { m_model->setSelectedTaskID(std::nullopt); });
+    // Only beside the calendar: elsewhere the key is left to the detail's own controls. A popover
+    // of the detail is reached by the shortcut too: Escape there closes the popover.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_detailColumn);
+    m_detailEscape = escape;
     escape->setContext(Qt::WidgetWithChildrenShortcut);
+    escape->setEnabled(false);
     connect(escape, &QShortcut::activated, this, [this] {
+        // A popover is a window of its own: found by its owners, not by isAncestorOf.
+        if (QWidget *popover = QApplication::activePopupWidget()) {
+            for (QObject *owner = popover->parent(); owner; owner = owner->parent())
+                if (owner == m_detailColumn) {
+                    popover->close();
+                    return;
+                }
+        }
         const auto &selection = m_model->selection();
         if (selection && selection->kind == TasksPageModel::ListSelection::Kind::calendar)
             m_model->setSelectedTaskID(std::nullopt);
@@ -855,6 +867,7 @@ void TasksPage::render()
         if (m_sessionStatus)
             m_sessionStatus->showTask(m_model->selectedTaskID().value_or(QString()));
         m_closeCalendarDetail->setVisible(calendarChosen);
+        m_detailEscape->setEnabled(calendarChosen);
         m_closeCalendarDetail->raise();
         static_cast<DetailColumn *>(m_detailColumn)->setLeastWidth(360);
     }

@@ -21,6 +21,7 @@ class QMenu;
 class QBoxLayout;
 class QVBoxLayout;
 class QHBoxLayout;
+class QShortcut;
 class QToolButton;
 class QPushButton;
 class QUndoStack;
@@ -155,6 +156,7 @@ private:
     QStackedWidget *m_detailColumn = nullptr;
     // Beside the calendar: closes the open task (Escape too).
     QToolButton *m_closeCalendarDetail = nullptr;
+    QShortcut *m_detailEscape = nullptr;   // the detail column's Escape beside the calendar
     SessionScrollMarker *m_rowsScroll = nullptr;
     QPointer<WindowState> m_window;
     bool m_sidebarCollapsed = false;

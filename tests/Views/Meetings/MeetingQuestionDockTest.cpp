@@ -426,6 +426,17 @@ TEST(MeetingQuestionDock, TheHeaderNamesTheScopeAndOffersSeriesTabsOnlyBesideAMe
     b.dock->scopeTabs()->tab(1)->click();
     b.dock->scopeTabs()->tab(0)->click();
     EXPECT_EQ(b.scopes, (std::vector<bool>{true, false}));
+
+    // The header row keeps 10 points between its items: the icon and the titles, the menu and close.
+    b.dock->resize(600, 500);
+    b.dock->show();
+    QCoreApplication::processEvents();
+    auto *icon = b.dock->findChild<QWidget *>(QStringLiteral("meetings.dock.chatIcon"));
+    auto *options = b.dock->findChild<QWidget *>(QStringLiteral("meeting.chat.options"));
+    auto *close = b.dock->findChild<QWidget *>(QStringLiteral("meeting.chat.close"));
+    ASSERT_TRUE(icon && options && close);
+    EXPECT_EQ(b.dock->heading()->geometry().left() - icon->geometry().right() - 1, 10);
+    EXPECT_EQ(close->geometry().left() - options->geometry().right() - 1, 10);
 }
 
 TEST(MeetingQuestionDock, AnAnswerCopiesItsMarkdownAndADeletedConversationCanBeUndone)

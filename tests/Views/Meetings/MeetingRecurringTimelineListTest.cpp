@@ -589,9 +589,26 @@ TEST_F(ListFixture, KeyboardOrderSectionsPerContextAndArrowsToTheLastPastRowPage
     EXPECT_TRUE(labelsOf(&list).contains(QStringLiteral("In progress")));
 
     // Down with nothing selected: the top row of the upcoming section.
+    DesignAccessibility::install();
+    list.activateWindow();
     list.setFocus();
     QTest::keyClick(&list, Qt::Key_Down);
     EXPECT_EQ(selection, upcoming.front());
+    // The list keeps the focus; assistive technology reads the chosen row as the focused one.
+    ASSERT_TRUE(list.hasFocus());
+    {
+        int focusedRows = 0;
+        for (RowPillWidget *pill : list.findChildren<RowPillWidget *>()) {
+            if (!pill->isVisibleTo(&list))
+                continue;
+            QAccessibleInterface *row = QAccessible::queryAccessibleInterface(pill);
+            if (row && row->state().focused) {
+                ++focusedRows;
+                EXPECT_TRUE(pill->selected());
+            }
+        }
+        EXPECT_EQ(focusedRows, 1) << "the row the keyboard is on is not announced";
+    }
     // Collapsing upcoming removes its rows from the order: up from the running row does nothing.
     const int before = reports;
     list.setSectionExpanded(true, false);

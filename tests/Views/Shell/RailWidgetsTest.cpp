@@ -478,32 +478,52 @@ TEST(AppRailWidget, TheDigitHintSitsOnTheTileCornerClearOfTheArtworkAndTheTitle)
     EXPECT_TRUE(cell.contains(badge));
 }
 
+// The items a drag passes slide a slot (0.22 s), and the released item springs from where the
+// pointer left it into its slot (0.25 s); with reduce motion both move at once.
 TEST(AppRailWidget, DraggingAnItemReordersAndPersistsTheOrder)
 {
-    RailFixture f(false);
-    f.defaults.set(QStringLiteral("railAppOrder"), QStringLiteral("meetings,calendar,notes,tasks"));
-    f.rail->loadOrder();
-    RailSectionButton *tasks = f.rail->button(S::tasks);
-    ASSERT_TRUE(tasks);
-    const QPoint start = centreOf(tasks);
-    QTest::mousePress(tasks, Qt::LeftButton, {}, start);
-    // Small moves first: a press becomes a drag only past a few points.
-    for (int dy = -4; dy >= -140; dy -= 8) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(start.x(), start.y() + dy), tasks->mapToGlobal(QPointF(start.x(), start.y() + dy)),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(tasks, &move);
-    }
-    EXPECT_EQ(f.rail->drag().dragging, S::tasks);
-    EXPECT_EQ(f.rail->drag().target, 0);
-    EXPECT_EQ(f.rail->button(S::meetings)->y(), 68) << "the passed item moved down a slot";
-    QTest::mouseRelease(tasks, Qt::LeftButton, {}, QPoint(start.x(), start.y() - 140));
-    EXPECT_TRUE(f.selected.empty()) << "a drag is not a click";
-    EXPECT_EQ(f.defaults.string(QStringLiteral("railAppOrder")), QStringLiteral("tasks,calendar,meetings,notes"));
-    ASSERT_EQ(f.saved.size(), 1u);
-    EXPECT_EQ(f.saved.front(), QStringList({"tasks", "calendar", "meetings", "notes"}));
-    QTest::qWait(300);
-    EXPECT_FALSE(f.rail->drag().dragging) << "settled";
-    EXPECT_EQ(f.rail->button(S::tasks)->y(), 0);
+    AppearanceRestore restore;
+    forEachMotion([&](bool reduce) {
+        RailFixture f(false);
+        f.defaults.set(QStringLiteral("railAppOrder"), QStringLiteral("meetings,calendar,notes,tasks"));
+        f.rail->loadOrder();
+        RailSectionButton *tasks = f.rail->button(S::tasks);
+        ASSERT_TRUE(tasks);
+        const QPoint start = centreOf(tasks);
+        const QPointF globalStart = tasks->mapToGlobal(QPointF(start));
+        QTest::mousePress(tasks, Qt::LeftButton, {}, start);
+        // Small moves first: a press becomes a drag only past a few points. (The pointer's screen
+        // place is what counts: the item moves under it.)
+        for (int dy = -4; dy >= -140; dy -= 8) {
+            const QPointF global = globalStart + QPointF(0, dy);
+            QMouseEvent move(QEvent::MouseMove, tasks->mapFromGlobal(global), global, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(tasks, &move);
+        }
+        EXPECT_EQ(f.rail->drag().dragging, S::tasks);
+        EXPECT_EQ(f.rail->drag().target, 0);
+        RailSectionButton *meetings = f.rail->button(S::meetings);
+        EXPECT_EQ(tasks->y(), 2 * 68 - 140) << "the dragged item follows the pointer";
+        if (reduce) {
+            EXPECT_EQ(meetings->y(), 68) << "at once";
+        } else {
+            EXPECT_LT(meetings->y(), 68) << "it slides, it does not jump";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return meetings->y() == 68; }, AppRail::kSlideMs + 200)) << meetings->y();
+        }
+        const int before = tasks->y();
+        QTest::mouseRelease(tasks, Qt::LeftButton, {}, QPoint(start.x(), start.y() - 140));
+        EXPECT_TRUE(f.selected.empty()) << "a drag is not a click";
+        EXPECT_EQ(f.defaults.string(QStringLiteral("railAppOrder")), QStringLiteral("tasks,calendar,meetings,notes"));
+        ASSERT_EQ(f.saved.size(), 1u);
+        EXPECT_EQ(f.saved.front(), QStringList({"tasks", "calendar", "meetings", "notes"}));
+        if (reduce)
+            EXPECT_EQ(tasks->y(), 0);
+        else
+            EXPECT_EQ(tasks->y(), before) << "no jump on release";
+        QTest::qWait(AppRail::kSettleMs + 100);
+        EXPECT_FALSE(f.rail->drag().dragging) << "settled";
+        EXPECT_EQ(tasks->y(), 0);
+        EXPECT_EQ(meetings->y(), 68);
+    });
 }
 
 TEST(AppRailWidget, APressBecomesADragOnlyPastFivePointsAcrossPlusDown)

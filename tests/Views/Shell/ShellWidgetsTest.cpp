@@ -158,6 +158,8 @@ TEST(WindowFrame, SavedFramesComeBackOnlyOnAScreenAndLargeEnough)
         {{100, 100, 200, 800}, laptop, false},
         {{100, 100, 1200}, laptop, false},
         {{100, 100, 1200, 800, 1}, laptop, false},
+        {{100, 100, -1200, 800}, laptop, false},    // a negative size is no size, not its mirror
+        {{1300, 100, 1200, -800}, laptop, false},
         {{1600, 100, 1200, 800}, laptop, false},    // on a display that is gone
         {{1400, 100, 1200, 800}, laptop, true},     // a strip overlaps: restored unchanged
         {{1600, 100, 1200, 800}, docked, true},

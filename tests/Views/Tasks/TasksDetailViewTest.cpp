@@ -83,8 +83,10 @@
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFrame>
 #include <QtTest/QSignalSpy>
 #include <QtGui/QContextMenuEvent>
+#include <QtCore/QPointer>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -288,6 +290,62 @@ TEST(TasksPageWidget, DetailCommitsTypedTextToItsOwnTask)
     ASSERT_EQ(service.sent.size(), 1);
     EXPECT_TRUE(service.sent[0].startsWith(QStringLiteral("patch b {\"done\":true"))) << service.sent[0].toStdString();
     EXPECT_EQ(done->accessibleName(), QStringLiteral("Reopen Beta"));
+}
+
+// Escape in a popover opened from the detail closes that popover: the detail column's own Escape
+// (which closes a task beside the calendar) does not take the key away from it, and outside the
+// calendar it takes no key at all.
+TEST(TasksPageWidget, EscapeInADetailPopoverClosesThePopover)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settlePage();
+    auto *priority = page.findChild<QToolButton *>(QStringLiteral("tasks.detail.priority"));
+    ASSERT_TRUE(priority);
+    priority->click();
+    QPointer<QWidget> popover = QApplication::activePopupWidget();
+    ASSERT_TRUE(popover) << "the priority tiles are open";
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused && popover->isAncestorOf(focused)) << "the keys are in the popover";
+    QTest::keyClick(focused, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !popover || !popover->isVisible(); }, 1000)) << "Escape closes it";
+    EXPECT_EQ(page.model().selectedTaskID(), std::optional<QString>("a")) << "the task stays open";
+
+    // Beside the calendar the same: a popover of the detail closes first, the task on a second
+    // Escape.
+    service.rows[QStringLiteral("all")] = {task("a", QStringLiteral("Alpha"))};
+    page.model().select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
+    runTask(page.model().reads().reloadAll(true));
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settlePage();
+    auto *detail = page.findChild<QWidget *>(QStringLiteral("tasks.detail"));
+    ASSERT_TRUE(detail && detail->isVisible());
+    auto *probe = new QFrame(detail, Qt::Popup);
+    auto *field = new QLineEdit(probe);
+    probe->show();
+    field->setFocus(Qt::PopupFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 1000));
+    popover = probe;
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !popover->isVisible(); }, 1000)) << "the popover closes";
+    EXPECT_EQ(page.model().selectedTaskID(), std::optional<QString>("a"));
+    delete probe;
+    QApplication::setActiveWindow(&page);
+    detail->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 1000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(page.model().selectedTaskID(), std::nullopt) << "Escape in the detail closes the task beside the calendar";
 }
 
 TEST(TaskDetailActions, RepeatOnlyWhereATaskMayRepeatAndDelete)

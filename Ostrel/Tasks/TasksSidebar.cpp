@@ -34,6 +34,8 @@ TasksSidebar::TasksSidebar(TasksPageModel *model, UserDefaults *defaults, QWidge
     : OrganizerDragList(parent), m_model(model)
 {
     setObjectName(QStringLiteral("tasks.sidebar"));
+    // Read as the sidebar's heading says.
+    setAccessibleName(Strings::Tasks::tasks());
     WindowRegions::mark(this, WindowRegions::Region::sidebar);
     // The person's lists and the tags are organizer rows: dragged onto each other to order them.
     if (defaults) {

@@ -1444,7 +1444,8 @@ TEST(TasksPageWidget, TheArrowsGoOnFromAQuickAddedRow)
     EXPECT_EQ(current(), QStringLiteral("Alpha"));
 }
 
-// The task list is named for the list it shows, as its heading is, and follows the sidebar.
+// The task list is named for the list it shows, as its heading is, and follows the sidebar; the
+// sidebar's list is named as its heading.
 TEST(TasksPageWidget, TheTaskListIsNamedForTheListItShows)
 {
     QTemporaryDir dir;
@@ -1467,6 +1468,10 @@ TEST(TasksPageWidget, TheTaskListIsNamedForTheListItShows)
         settlePage();
         EXPECT_EQ(list->text(QAccessible::Name), QString::fromLatin1(name));
     }
+    QAccessibleInterface *sidebar = QAccessible::queryAccessibleInterface(page.findChild<QWidget *>(QStringLiteral("tasks.sidebar")));
+    ASSERT_TRUE(sidebar);
+    EXPECT_EQ(sidebar->role(), QAccessible::List);
+    EXPECT_EQ(sidebar->text(QAccessible::Name), QStringLiteral("Tasks"));
 }
 
 // Each task row holds its completion circle as a check box: named for what it does, checked once

@@ -709,8 +709,9 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     });
     auto *bar = new ComposerBar(m_composer, m_panel);
     auto *composerRow = new QHBoxLayout(bar);
-    composerRow->setContentsMargins(Spacing::insets(Spacing::medium, Spacing::medium));
-    composerRow->setSpacing(Spacing::medium);
+    // Open: 10 around the row, 10 after the field.
+    composerRow->setContentsMargins(Spacing::insets(10, 10));
+    composerRow->setSpacing(10);
     m_composer = new QuestionField(bar);
     m_composer->setObjectName(QStringLiteral("meeting.chat.question"));
     m_composer->setFont(Typography::font(14));
@@ -735,24 +736,26 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     connect(m_composer->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, m_composer,
             [this] { fitQuestionField(*m_composer); });
     composerRow->addWidget(m_composer, 1, Qt::AlignVCenter);
-    m_send = new QPushButton(Icons::symbolIcon(QStringLiteral("arrow.up")), QString(), bar);
-    m_send->setObjectName(QStringLiteral("meetings.dock.send"));
-    m_send->setToolTip(dockText("Ask question (⏎)"));
-    m_send->setAccessibleName(m_send->toolTip());
-    connect(m_send, &QPushButton::clicked, this, &MeetingQuestionDock::send);
-    m_stop = new QPushButton(Icons::symbolIcon(QStringLiteral("stop")), QString(), bar);
-    m_stop->setObjectName(QStringLiteral("meetings.dock.stop"));
-    m_stop->setToolTip(dockText("Cancel answer"));
-    m_stop->setAccessibleName(m_stop->toolTip());
-    connect(m_stop, &QPushButton::clicked, this, [this] {
+    // The design's action buttons, 30 wide: send, and stop while an answer runs.
+    const auto composerButton = [bar](const char *icon, const QString &help, const char *name) {
+        auto *button = new DetailActionButton(QString::fromLatin1(icon), help, bar);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setTone(ActionTone::neutral);
+        button->setStyle(HeaderActionStyle::subtleSolid);
+        button->setIconPointSize(13.5);
+        button->setTitleInset(9);
+        button->setFixedWidth(30);
+        return button;
+    };
+    m_send = composerButton("arrow.up", dockText("Ask question (⏎)"), "meetings.dock.send");
+    connect(m_send, &QAbstractButton::clicked, this, &MeetingQuestionDock::send);
+    m_stop = composerButton("stop", dockText("Cancel answer"), "meetings.dock.stop");
+    connect(m_stop, &QAbstractButton::clicked, this, [this] {
         if (const auto k = key())
             m_store.stop(*k);
     });
-    for (QPushButton *button : {m_send, m_stop}) {
-        button->setFixedSize(30, 30);
-        button->setIconSize(QSize(14, 14));
+    for (QAbstractButton *button : {static_cast<QAbstractButton *>(m_send), static_cast<QAbstractButton *>(m_stop)})
         composerRow->addWidget(button, 0, Qt::AlignVCenter);
-    }
     // The bottom section: the bar, and 8 points under it the length warning, 14 points in.
     auto *section = new ComposerSection(this, m_panel);
     section->setObjectName(QStringLiteral("meetings.dock.bottom"));

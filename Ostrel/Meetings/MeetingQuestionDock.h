@@ -242,8 +242,8 @@ private:
     QuietActionButton *m_catchUp = nullptr;
     QuietActionButton *m_suggest = nullptr;
     QPlainTextEdit *m_composer = nullptr;
-    QPushButton *m_send = nullptr;
-    QPushButton *m_stop = nullptr;
+    DetailActionButton *m_send = nullptr;
+    DetailActionButton *m_stop = nullptr;
     MeetingQuoteCard *m_quoteCard = nullptr;
     MeetingDockPopover *m_quotePopover = nullptr;
     MeetingDockPopover *m_sourcePopover = nullptr;

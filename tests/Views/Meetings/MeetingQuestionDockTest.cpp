@@ -156,8 +156,20 @@ TEST(MeetingQuestionDock, TheComposerSendsQuestionsOfAtMostTwoThousandCharacters
     target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
     b.dock->setTarget(target);
     b.store->present(QStringLiteral("M1"));
-    auto *send = b.dock->findChild<QPushButton *>(QStringLiteral("meetings.dock.send"));
-    auto *stop = b.dock->findChild<QPushButton *>(QStringLiteral("meetings.dock.stop"));
+    auto *send = b.dock->findChild<QAbstractButton *>(QStringLiteral("meetings.dock.send"));
+    auto *stop = b.dock->findChild<QAbstractButton *>(QStringLiteral("meetings.dock.stop"));
+    ASSERT_TRUE(send && stop);
+    // Both are the design's action buttons, 30 wide, named by their help.
+    for (QAbstractButton *button : {send, stop}) {
+        ASSERT_TRUE(qobject_cast<DetailActionButton *>(button)) << "a stand-in for the composer's button";
+        EXPECT_EQ(button->width(), 30);
+        EXPECT_EQ(button->accessibleName(), button->toolTip());
+    }
+    // The open bar: 10 around its row and 10 after the field.
+    auto *row = send->parentWidget()->layout();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->contentsMargins(), QMargins(10, 10, 10, 10));
+    EXPECT_EQ(row->spacing(), 10);
     auto *tooLong = b.dock->findChild<QLabel *>(QStringLiteral("meetings.dock.tooLong"));
     const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");  // one character, five code points
     struct Case {

@@ -138,7 +138,7 @@ struct DockBed {
     void type(const QString &text)
     {
         dock->composer()->setPlainText(text);
-        dock->findChild<QPushButton *>(QStringLiteral("meetings.dock.send"))->click();
+        dock->findChild<QAbstractButton *>(QStringLiteral("meetings.dock.send"))->click();
     }
     // Every text the conversation's widgets show, one a line.
     QString shownText() const

@@ -1,9 +1,10 @@
 // The editor page: one tiptap editor plus the small chrome around it (tag row, the "/" menu,
 // popups). The host drives it through the functions of the returned object (installed as
 // window.vesk) and hears from it through `post` (the "vesk" message handler).
-import { Editor } from "@tiptap/core";
+import { Editor, Extension } from "@tiptap/core";
 import Placeholder from "@tiptap/extension-placeholder";
-import { EditorState, TextSelection } from "@tiptap/pm/state";
+import { EditorState, Plugin, TextSelection } from "@tiptap/pm/state";
+import { Decoration, DecorationSet } from "@tiptap/pm/view";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { documentExtensions } from "./extensions";
 import { markdownCodec } from "./markdown";
@@ -77,10 +78,27 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
   const inlineRequests = new Map<string, { from: number; to: number; original: string; replacement: string | null }>();
   let inlineCounter = 0;
 
+  // A note's first line is its title, drawn as one: a screen reader hears it as the heading it is.
+  const TitleLine = Extension.create({
+    name: "titleLine",
+    addProseMirrorPlugins() {
+      return [new Plugin({
+        props: {
+          decorations: (state) => {
+            const first = state.doc.firstChild;
+            if (!titleFirst || !first || first.type.name != "paragraph") return null;
+            return DecorationSet.create(state.doc, [Decoration.node(0, first.nodeSize, { role: "heading", "aria-level": "1" })]);
+          },
+        },
+      })];
+    },
+  });
+
   const editor = new Editor({
     element: surface,
     extensions: [
       ...documentExtensions(),
+      TitleLine,
       Placeholder.configure({
         includeChildren: false,
         // The first line's placeholder also stands for an editor with no body placeholder (a task's
@@ -512,6 +530,27 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     }
   });
 
+  // A checklist box pressed from the keyboard (Space) keeps the keyboard: the node view's own
+  // handler would put it back into the text at the caret left there, where the next key lands.
+  surface.addEventListener("click", (event) => {
+    const box = event.target as HTMLElement | null;
+    if (!box || box.tagName != "INPUT" || (box as HTMLInputElement).type != "checkbox" || (event as MouseEvent).detail != 0) return;
+    const item = box.closest("li");
+    if (!item || !editor.isEditable) return;
+    // No change event: the box shows the document's state once the item is changed.
+    event.preventDefault();
+    setTimeout(() => {
+      let at = -1;
+      editor.state.doc.descendants((node, pos) => {
+        if (at < 0 && node.type.name == "taskItem" && editor.view.nodeDOM(pos) == item) at = pos;
+        return at < 0;
+      });
+      const node = at < 0 ? null : editor.state.doc.nodeAt(at);
+      if (!node) return;
+      editor.view.dispatch(editor.state.tr.setNodeMarkup(at, undefined, { ...node.attrs, checked: !node.attrs.checked }));
+    }, 0);
+  }, true);
+
   // Alt+F10 moves the keyboard into the selection toolbar (shown by the host).
   surface.addEventListener("keydown", (event) => {
     caret.restart();
@@ -737,6 +776,7 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     setTitleFirst: (first: boolean) => {
       titleFirst = !!first;
       root.classList.toggle("title-first", titleFirst);
+      editor.view.dispatch(editor.state.tr.setMeta("titleLine", true));
     },
     setTheme: (tokens: Record<string, string>) => {
       const style = doc.documentElement.style;

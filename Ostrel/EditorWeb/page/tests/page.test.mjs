@@ -204,12 +204,25 @@ test("the text is one named multi-line text field whose checklist items are chec
   page.setAccessibleName("");
   assert.equal(box.hasAttribute("aria-label"), false);
 
-  page.setMarkdown("- [ ] eggs\n- [x] flour", 3);
+  // A note's first line, drawn as its title, is heard as a heading; a heading stays one.
+  page.setTitleFirst(true);
+  page.setMarkdown("Groceries\n\nfor the week", 3);
+  const blocks = () => [...box.children].map((b) => `${b.tagName}:${b.getAttribute("role") ?? ""}:${b.getAttribute("aria-level") ?? ""}`);
+  assert.deepEqual(blocks(), ["P:heading:1", "P::"]);
+  page.editor.commands.insertContentAt(1, "Weekly ");
+  assert.deepEqual(blocks(), ["P:heading:1", "P::"]);
+  page.setMarkdown("# Groceries\n\nfor the week", 4);
+  assert.deepEqual(blocks(), ["H1::", "P::"]);
+  page.setTitleFirst(false);
+  page.setMarkdown("Groceries\n\nfor the week", 5);
+  assert.deepEqual(blocks(), ["P::", "P::"]);
+
+  page.setMarkdown("- [ ] eggs\n- [x] flour", 6);
   const boxes = () => [...window.document.querySelectorAll("ul[data-type='taskList'] input[type='checkbox']")];
   assert.deepEqual(boxes().map((b) => b.checked), [false, true]);
   assert.deepEqual(boxes().map((b) => b.getAttribute("aria-label")), ["Task item checkbox for eggs", "Task item checkbox for flour"]);
   // The names follow what is typed into the items, and name an item by its own line.
-  page.setMarkdown("- [ ] \n- [x] flour\n  - [ ] rye", 4);
+  page.setMarkdown("- [ ] \n- [x] flour\n  - [ ] rye", 7);
   page.editor.commands.insertContentAt(3, "milk");
   assert.deepEqual(boxes().map((b) => b.getAttribute("aria-label")),
     ["Task item checkbox for milk", "Task item checkbox for flour", "Task item checkbox for rye"]);
@@ -226,6 +239,36 @@ test("the text is one named multi-line text field whose checklist items are chec
     return true;
   });
   assert.deepEqual(boxes().map((b) => b.checked), [true, true, false]);
+});
+
+test("a checklist box pressed from the keyboard checks its item and keeps the keyboard", async () => {
+  const { window, page } = await makePage();
+  page.setMarkdown("Title\n\n- [ ] eggs\n- [ ] flour", 1);
+  page.editor.commands.focus("start");
+  const boxes = () => [...window.document.querySelectorAll("ul[data-type='taskList'] input[type='checkbox']")];
+  const second = boxes()[1];
+  // The editor takes a first focus inside it back into the text a moment later here, which the
+  // engine does not: the box is focused again after it.
+  second.focus();
+  await settle(30);
+  second.focus();
+  assert.equal(window.document.activeElement, second);
+  // Space on a focused check box: a click with no pointer behind it.
+  second.dispatchEvent(new window.MouseEvent("click", { bubbles: true, cancelable: true, detail: 0 }));
+  await settle(20);
+  assert.equal(page.markdown(), "Title\n\n- [ ] eggs\n- [x] flour");
+  assert.deepEqual(boxes().map((b) => b.checked), [false, true]);
+  assert.equal(window.document.activeElement, boxes()[1], "the keyboard went back into the text");
+  second.dispatchEvent(new window.MouseEvent("click", { bubbles: true, cancelable: true, detail: 0 }));
+  await settle(20);
+  assert.equal(page.markdown(), "Title\n\n- [ ] eggs\n- [ ] flour");
+  assert.equal(window.document.activeElement, boxes()[1]);
+  // A read-only page changes nothing.
+  page.setEditable(false);
+  boxes()[0].dispatchEvent(new window.MouseEvent("click", { bubbles: true, cancelable: true, detail: 0 }));
+  await settle(20);
+  assert.equal(page.markdown(), "Title\n\n- [ ] eggs\n- [ ] flour");
+  assert.deepEqual(boxes().map((b) => b.checked), [false, false]);
 });
 
 test("checklist items made tasks, or on their way, are marked, and only those", async () => {

@@ -299,9 +299,8 @@ QCoro::Task<> NoteHistorySheet::preview(RevisionOut revision)
         // A later pick wins over an earlier fetch.
         if (!self || !m_selected || m_selected->id != revision.id)
             co_return;
-        // An empty snapshot has nothing to preview: the pane keeps its placeholder rather than
-        // going blank, which reads as a preview that never arrived.
-        if (full.bodyMD && !full.bodyMD->trimmed().isEmpty())
+        // A snapshot sent without a body keeps the placeholder; an empty body is shown as it is.
+        if (full.bodyMD)
             m_previewBody = full.bodyMD;
     } catch (const std::exception &e) {
         if (!self)

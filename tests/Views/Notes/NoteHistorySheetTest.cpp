@@ -17,6 +17,8 @@
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace ostrel::test {
 namespace {
 
@@ -27,6 +29,7 @@ struct HistoryService {
     std::vector<std::int64_t> restored;
     bool confirm = true;
     std::map<std::int64_t, QString> bodies;   // a snapshot's own body (else "# Snapshot <id>")
+    std::set<std::int64_t> withoutBody;        // fetched with no body at all
     bool offline = false;
 
     NoteHistorySheet::Backend backend()
@@ -42,6 +45,8 @@ struct HistoryService {
                 if (r.id == id) {
                     const auto body = bodies.find(id);
                     r.bodyMD = body != bodies.end() ? body->second : QStringLiteral("# Snapshot %1").arg(id);
+                    if (withoutBody.count(id))
+                        r.bodyMD.reset();
                     co_return r;
                 }
             throw ServerError::http(404, QStringLiteral("{}"));
@@ -194,13 +199,15 @@ TEST(NoteHistorySheet, AFailedLoadOffersTryAgainAndAnEmptyHistorySaysSo)
     EXPECT_FALSE(sheet.restoreButton()->isEnabled());
 }
 
-// A snapshot of an empty note keeps the pane's placeholder instead of a blank preview, and can
-// still be restored.
-TEST(NoteHistorySheet, AnEmptySnapshotKeepsThePlaceholder)
+// A snapshot fetched without a body keeps the pane's placeholder; one whose body is empty shows
+// that (empty) body, and either can still be restored.
+TEST(NoteHistorySheet, ASnapshotWithoutABodyKeepsThePlaceholder)
 {
     HistoryService service;
-    service.revisions = {revision(7, QStringLiteral("Plan"), 40, false), revision(8, QString(), 0, false)};
+    service.revisions = {revision(7, QStringLiteral("Plan"), 40, false), revision(8, QString(), 0, false),
+                         revision(9, QStringLiteral("Locked"), std::nullopt, true)};
     service.bodies[8] = QString();
+    service.withoutBody.insert(9);
     NoteHistorySheet sheet(QStringLiteral("n1"), {}, service.backend());
     sheet.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.loading(); }));
@@ -212,9 +219,13 @@ TEST(NoteHistorySheet, AnEmptySnapshotKeepsThePlaceholder)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.previewBody().has_value(); }));
     EXPECT_TRUE(previewShown());
     sheet.rows()[1]->tap();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.previewBody().has_value(); }));
+    EXPECT_EQ(*sheet.previewBody(), QString());
+    EXPECT_TRUE(previewShown());
+    sheet.rows()[2]->tap();
     QTest::qWait(50);
     EXPECT_FALSE(sheet.previewBody().has_value());
-    EXPECT_FALSE(previewShown()) << "the pane went blank";
+    EXPECT_FALSE(previewShown()) << "the placeholder stays";
     EXPECT_TRUE(sheet.restoreButton()->isEnabled());
 }
 

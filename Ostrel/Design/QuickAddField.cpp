@@ -1,10 +1,14 @@
 #include "Ostrel/Design/QuickAddField.h"
 
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/ButtonStyles.h"
 #include "Ostrel/Design/ChipRemoveButton.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QPointer>
@@ -12,7 +16,9 @@
 #include <QtGui/QInputMethodEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtGui/QTextCharFormat>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -185,8 +191,54 @@ private:
 
 } // namespace
 
+namespace {
+
+// The content of a chip with an action: a button in the inline look (radius 6, hover shown) that
+// takes the focus, shows its ring and runs on a click, Return or Space.
+class ChipContentButton final : public QAbstractButton {
+public:
+    explicit ChipContentButton(QWidget *parent) : QAbstractButton(parent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QAbstractButton::sizeHint(); }
+    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QAbstractButton::minimumSizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const InlineActionStyle style{6, true};
+        ButtonState state;
+        state.enabled = isEnabled();
+        state.pressed = isDown();
+        state.hovered = underMouse();
+        state.appearance = Environment::appearance(this);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), style.cornerRadius, style.cornerRadius);
+        p.fillPath(shape, ButtonStyles::inlineAction(style, state).fill);
+        if (hasFocus())
+            FocusRing::paint(p, this, QRectF(rect()), style.cornerRadius);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+            if (!event->isAutoRepeat())
+                click();
+            event->accept();
+            return;
+        }
+        QAbstractButton::keyPressEvent(event);
+    }
+};
+
+} // namespace
+
 QuickAddChipView::QuickAddChipView(const QString &icon, const std::optional<QColor> &iconColor, const QString &label, bool actionable, QWidget *parent)
-    : QFrame(parent), m_actionable(actionable)
+    : QFrame(parent)
 {
     setObjectName(QStringLiteral("quickAddChip"));
     const Appearance appearance = Environment::appearance(this);
@@ -196,29 +248,29 @@ QuickAddChipView::QuickAddChipView(const QString &icon, const std::optional<QCol
     setStyleSheet(QStringLiteral("#quickAddChip { background: %1; border: 1px solid %2; border-radius: 11px; }")
                       .arg(fill.name(QColor::HexArgb), border.name(QColor::HexArgb)));
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 5, 0, 5);
-    row->setSpacing(5);
-    auto *glyph = new QLabel(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    // The icon and the label: with an action, the label of a button that runs it.
+    QWidget *content = actionable ? static_cast<QWidget *>(new ChipContentButton(this)) : new QWidget(this);
+    content->setObjectName(QStringLiteral("quickAddChip.content"));
+    auto *inner = new QHBoxLayout(content);
+    inner->setContentsMargins(10, 5, 0, 5);
+    inner->setSpacing(5);
+    auto *glyph = new QLabel(content);
     glyph->setPixmap(Icons::symbolIcon(icon, iconColor.value_or(SystemAppearance::secondaryTextColor().resolve(appearance))).pixmap(11, 11));
-    row->addWidget(glyph);
-    auto *text = new ChipLabel(label, this);
-    QFont font = text->font();
-    font.setWeight(QFont::Medium);
-    text->setFont(font);
-    row->addWidget(text);
+    inner->addWidget(glyph);
+    auto *text = new ChipLabel(label, content);
+    text->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    inner->addWidget(text);
+    row->addWidget(content, 1);
     auto *remove = new ChipRemoveButton(Strings::Tasks::keepAsPlainText(), QMargins(5, 5, 10, 5), this);
     connect(remove, &QAbstractButton::clicked, this, &QuickAddChipView::removed);
     row->addWidget(remove);
     setAccessibleName(label);
-    if (actionable)
-        setCursor(Qt::PointingHandCursor);
-}
-
-void QuickAddChipView::mouseReleaseEvent(QMouseEvent *event)
-{
-    QFrame::mouseReleaseEvent(event);
-    if (m_actionable)
-        Q_EMIT activated();
+    if (auto *button = qobject_cast<QAbstractButton *>(content)) {
+        button->setAccessibleName(label);
+        connect(button, &QAbstractButton::clicked, this, &QuickAddChipView::activated);
+    }
 }
 
 } // namespace ostrel

@@ -70,12 +70,6 @@ public:
 Q_SIGNALS:
     void activated();
     void removed();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    bool m_actionable;
 };
 
 } // namespace ostrel

@@ -8,6 +8,7 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Settings/CalendarCopyPreferencesCard.h"
+#include "Ostrel/Design/RebuildFocus.h"
 #include "Ostrel/Settings/CalendarEventAccessSheet.h"
 #include "Ostrel/Settings/CalendarProviderRows.h"
 #include "Ostrel/Settings/CalendarSettingsSource.h"
@@ -150,6 +151,7 @@ AccountsSettingsForm::AccountsSettingsForm(AccountsSettingsModel *model, QWidget
     m_subscribe = new SettingsButton(Strings::App::subscribe(), false, 0, m_editor);
     m_subscribe->setObjectName(QStringLiteral("accounts.link.submit"));
     m_subscribe->setDefault(true);
+    m_subscribe->setPrimary(true);
     connect(m_subscribe, &QPushButton::clicked, this, &AccountsSettingsForm::submitLink);
     buttons->addWidget(m_subscribe);
     editor->addLayout(buttons);
@@ -617,8 +619,11 @@ void AccountsSettingsForm::renderSheet()
         // Every way the sheet closes clears the selection.
         connect(m_sheet, &QDialog::finished, m_model, &AccountsSettingsModel::closeEventAccess);
     }
-    // Rebuilt in place from the current account and calendar while it is shown.
+    // Rebuilt in place from the current account and calendar while it is shown; the keyboard stays
+    // on the button it was on (a refresh of the form would otherwise leave the sheet without focus).
     auto *layout = static_cast<QVBoxLayout *>(m_sheet->layout());
+    QWidget *previous = layout->count() > 0 ? layout->itemAt(0)->widget() : nullptr;
+    const RebuildFocus focus = RebuildFocus::take(previous);
     while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
@@ -637,7 +642,11 @@ void AccountsSettingsForm::renderSheet()
         actions.onRefresh = [model, c] { model->refreshFromSheet(c); };
         actions.dismiss = [model] { model->closeEventAccess(); };
         actions.openURL = m_openURL;
-        layout->addWidget(new CalendarEventAccessSheet(c, source, m_model->calendarAppEnabled(), std::move(actions), m_sheet));
+        auto *content = new CalendarEventAccessSheet(c, source, m_model->calendarAppEnabled(), std::move(actions), m_sheet);
+        layout->addWidget(content);
+        if (m_sheet->isVisible())
+            content->show();
+        focus.restore(previous, content);
     }
     if (!m_sheet->isVisible())
         m_sheet->open();

@@ -20,6 +20,7 @@ class QVBoxLayout;
 
 namespace ostrel {
 class QuietActionButton;
+class SettingsButton;
 }
 
 namespace ostrel::settings {
@@ -79,7 +80,7 @@ private:
     QLineEdit *m_linkName;
     QLineEdit *m_linkURL;
     QLabel *m_linkError;
-    QPushButton *m_subscribe;
+    SettingsButton *m_subscribe;
     QPointer<AppDialogSheet> m_sheet;
     std::optional<CalendarEventAccessSelection> m_sheetFor;
     bool m_asking = false;

@@ -1,6 +1,7 @@
 #include "Ostrel/Settings/CalendarEventAccessSheet.h"
 
 #include "OstrelKit/Calendar/CalendarEventAccessStatus.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/Typography.h"
@@ -93,7 +94,9 @@ CalendarEventAccessSheet::CalendarEventAccessSheet(const ConnectionOut &connecti
     const auto labelled = [&](const QString &label, const QString &value, const QString &name) {
         auto *pair = new QVBoxLayout;
         pair->setSpacing(3);
-        pair->addWidget(accessSheetLabel(label, ContrastTextStyle::caption, QFont::Normal, this));
+        QLabel *caption = accessSheetLabel(label, ContrastTextStyle::caption, QFont::Normal, this);
+        followMutedTextColor(caption);
+        pair->addWidget(caption);
         QLabel *shown = accessSheetLabel(value, ContrastTextStyle::body, QFont::Medium, this);
         shown->setObjectName(name);
         shown->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -91,8 +91,10 @@ UpcomingMeetingStatus::UpcomingMeetingStatus(const UpcomingFullStatus &status, b
         tint = QColor(int(tint.red() * 0.6), int(tint.green() * 0.6), int(tint.blue() * 0.6));
     }
     auto *icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("ostrel.sync.calendarIcon"));
+    // The symbol at 12 points.
     icon->setPixmap(Icons::symbolIcon(failed ? QStringLiteral("exclamationmark.circle") : QStringLiteral("exclamationmark.triangle"), tint)
-                        .pixmap(14, 14));
+                        .pixmap(12, 12));
     icon->setAccessibleName(QString());
     header->addWidget(icon);
     auto *title = new QLabel(Strings::TextLookup::localizedText("Calendars"), this);

@@ -1,6 +1,6 @@
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
 
-#include "Ostrel/CalendarBoard/Board/RebuildFocus.h"
+#include "Ostrel/Design/RebuildFocus.h"
 #include "Ostrel/CalendarBoard/DayReview/CalendarReviewDatePicker.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/ActionButtons.h"

@@ -1,6 +1,6 @@
 #include "Ostrel/CalendarBoard/Planning/CompactPlanningAgenda.h"
 
-#include "Ostrel/CalendarBoard/Board/RebuildFocus.h"
+#include "Ostrel/Design/RebuildFocus.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"

@@ -235,6 +235,47 @@ TEST_F(ImportPageSpecTest, EachStateShowsItsRegionsUnderItsHeading)
     }
 }
 
+// The first-run setup's own heading row: the source's picture and name only over its steps.
+TEST_F(ImportPageSpecTest, TheSetupHeadingFollowsTheStep)
+{
+    using Reach = std::function<void(ImportPageSpecTest &, ImportViewModel &)>;
+    struct Case {
+        const char *name;
+        Reach reach;
+        bool choosing;
+        const char *title;
+        std::optional<Source> glyph;
+        std::optional<QString> subtitle;
+    };
+    const Case cases[] = {
+        {"sources", {}, true, "Import your notes and tasks", std::nullopt, std::nullopt},
+        {"files", [](ImportPageSpecTest &, ImportViewModel &m) { m.selectSource(Source::files); }, false, "Choose files to import",
+         Source::files, std::nullopt},
+        {"scope", [](ImportPageSpecTest &t, ImportViewModel &m) { t.scopeFiles(m); }, false, "Choose what to import", Source::files,
+         QStringLiteral("Files and folders")},
+        {"review", [](ImportPageSpecTest &t, ImportViewModel &m) { t.readFiles(m); }, false, "Review", Source::files,
+         QStringLiteral("Files and folders")},
+        {"done",
+         [](ImportPageSpecTest &t, ImportViewModel &m) {
+             t.readFiles(m);
+             m.run().startImport();
+             t.finishRun(m);
+         },
+         false, "Import your notes and tasks", std::nullopt, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        queue.clear();
+        ImportViewModel model(environment());
+        if (c.reach)
+            c.reach(*this, model);
+        EXPECT_EQ(ImportSetupHeading::choosingSource(model), c.choosing);
+        EXPECT_EQ(ImportSetupHeading::title(model), QString::fromUtf8(c.title));
+        EXPECT_EQ(ImportSetupHeading::glyphSource(model), c.glyph);
+        EXPECT_EQ(ImportSetupHeading::subtitle(model), c.subtitle);
+    }
+}
+
 // The access step of each source: which texts it says and its one way in; nothing can be
 // pressed while the files are read.
 TEST_F(ImportPageSpecTest, TheAccessStepOffersEachSourcesWayIn)

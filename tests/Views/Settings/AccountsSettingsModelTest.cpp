@@ -3,6 +3,9 @@
 // sync, disconnecting, and subscribing to a calendar link.
 
 #include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SettingsControls.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Settings/AccountsSettingsForm.h"
 #include "Ostrel/Settings/AccountsSettingsModel.h"
 #include "Ostrel/Settings/CalendarEventAccessSheet.h"
@@ -22,6 +25,8 @@
 #include <QCoro/QCoroTimer>
 #include <QtCore/QUrlQuery>
 #include <QtTest/QTest>
+#include <QtCore/QPointer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -756,6 +761,50 @@ TEST(AccountsSettingsForm, DisconnectAndRemovalAskFirst)
     EXPECT_EQ(removed[0].id, 50);
     settle([&] { return !model.busy(); });
     ASSERT_FALSE(model.busy());
+}
+
+// The sheet is made anew at each redraw of the form (a reload, a sync's progress): the keyboard
+// stays on the button it was on, and the sheet's captions are muted. The link editor's
+// "Subscribe" is the form's primary action.
+TEST(AccountsSettingsForm, TheEventAccessSheetKeepsTheKeyboardAcrossARedraw)
+{
+    Service service;
+    ConnectionOut c = reading(3, "me@example.com");
+    c.eventManagementSupported = true;
+    service.connections = {c};
+    service.sources = {calendarOf(31, 3, "ok")};
+    AccountsSettingsModel model(service.services(), true);
+    QCoro::waitFor(model.reload(false));
+    AccountsSettingsForm form(&model);
+    form.show();
+    model.openEventAccess(c);
+    ASSERT_TRUE(form.eventAccessSheet());
+    QWidget *dialog = form.eventAccessSheet();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QPointer<QAbstractButton> cancel = dialog->findChild<QAbstractButton *>(QStringLiteral("calendar.eventAccess.cancel"));
+    ASSERT_TRUE(cancel);
+    cancel->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), cancel.data());
+
+    QCoro::waitFor(model.reload(false));
+    ASSERT_TRUE(form.eventAccessSheet());
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("calendar.eventAccess.cancel"));
+    EXPECT_NE(QApplication::focusWidget(), cancel.data()) << "a sheet drawn anew";
+
+    auto *sheet = form.eventAccessSheet()->findChild<CalendarEventAccessSheet *>();
+    ASSERT_TRUE(sheet);
+    QLabel *caption = nullptr;
+    for (QLabel *label : sheet->findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("Google account"))
+            caption = label;
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->palette().color(QPalette::WindowText), SystemAppearance::metadataLabel(Environment::appearance(caption)));
+
+    auto *subscribe = form.findChild<SettingsButton *>(QStringLiteral("accounts.link.submit"));
+    ASSERT_TRUE(subscribe);
+    EXPECT_TRUE(subscribe->primary());
 }
 
 // "Event access" points the sheet at the account's first usable calendar; its step closes the

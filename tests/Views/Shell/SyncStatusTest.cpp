@@ -584,6 +584,13 @@ TEST(UpcomingMeetingStatus, StatesMessagesAndActions)
     EXPECT_EQ(railCalendarStatus(*upcomingCalendarStatus(S::failed, true)).kind, CalendarSyncStatus::Kind::failed);
     EXPECT_EQ(railCalendarStatus(*upcomingCalendarStatus(S::syncing, true)).kind, CalendarSyncStatus::Kind::loading);
     EXPECT_TRUE(railCalendarStatus(*upcomingCalendarStatus(S::partial, true)).needsAttention);
+    {
+        // The header's symbol is drawn at 12 points.
+        UpcomingMeetingStatus section(*upcomingCalendarStatus(S::failed, true), false, [] {}, [] {});
+        auto *icon = section.findChild<QLabel *>(QStringLiteral("ostrel.sync.calendarIcon"));
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->pixmap().deviceIndependentSize().toSize(), QSize(12, 12));
+    }
 
     // In the popover: the section replaces the plain calendar line; retry is off while a reload runs.
     int retries = 0;

@@ -9,6 +9,8 @@
 
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTimeEdit>
@@ -28,6 +30,41 @@ const GregorianCalendar &widgetCalendar()
 }
 
 } // namespace
+
+// A chip with an action is a button: read as one by its label, it takes the focus, shows its
+// ring and runs on Return or Space as on a click; a chip without one is no stop of the keys.
+TEST(QuickAddChipWidget, AChipWithAnActionIsAButton)
+{
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    auto *action = new QuickAddChipView(QStringLiteral("plus.circle"), std::nullopt, QStringLiteral("New list \u201Cwork\u201D"), true, &window);
+    auto *plain = new QuickAddChipView(QStringLiteral("tag"), std::nullopt, QStringLiteral("ops"), false, &window);
+    layout->addWidget(action);
+    layout->addWidget(plain);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    int activations = 0;
+    QObject::connect(action, &QuickAddChipView::activated, [&] { ++activations; });
+    auto *button = action->findChild<QAbstractButton *>(QStringLiteral("quickAddChip.content"));
+    ASSERT_TRUE(button) << "the content is a button";
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(button);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->role(), QAccessible::Button);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("New list \u201Cwork\u201D"));
+    // The window gives the first control the focus: taken away, then given by the keys.
+    button->clearFocus();
+    ASSERT_FALSE(button->hasFocus());
+    const QImage before = button->grab().toImage();
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_NE(button->grab().toImage(), before) << "the focus ring shows";
+    QTest::keyClick(button, Qt::Key_Return);
+    QTest::keyClick(button, Qt::Key_Space);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(activations, 3);
+    EXPECT_EQ(plain->findChild<QAbstractButton *>(QStringLiteral("quickAddChip.content")), nullptr);
+}
 
 TEST(QuickAddFieldWidget, BackspaceWithdrawsADatePhraseBeforeDeleting)
 {

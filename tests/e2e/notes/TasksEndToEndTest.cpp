@@ -65,7 +65,10 @@ TEST(TasksLife, Run)
         // Once the row has laid the chip out where a person sees it.
         QTest::qWait(300);
         ASSERT_TRUE((newList = chip(page, QStringLiteral("tasks.quick-add.chip.new-list"))) != nullptr);
-        QTest::mouseClick(newList, Qt::LeftButton, {}, QPoint(newList->width() / 3, newList->height() / 2));
+        // On its label, the chip's button (not its remove control).
+        auto *makeList = newList->findChild<QAbstractButton *>(QStringLiteral("quickAddChip.content"));
+        ASSERT_TRUE(makeList);
+        QTest::mouseClick(makeList, Qt::LeftButton, {}, QPoint(makeList->width() / 3, makeList->height() / 2));
         ASSERT_TRUE(QTest::qWaitFor([&] { return listIDNamed(model, QStringLiteral("Errands")).has_value(); }, 20000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return chip(page, QStringLiteral("tasks.quick-add.chip.list")) != nullptr; }, 5000))
             << shownChips();

@@ -29,7 +29,7 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QToolButton>
+#include <QtWidgets/QAbstractButton>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -72,7 +72,7 @@ TEST(UpdateLife, Run)
     ProgramLife life;
     ASSERT_NO_FATAL_FAILURE(life.start(lifeValue("OSTREL_UPDATE_EMAIL"), lifeValue("OSTREL_UPDATE_PASSWORD"), QSize(1300, 800), false));
     life.keepProgramEnd();
-    QToolButton *item = life.window()->findChild<QToolButton *>(QStringLiteral("ostrel.update-ready"));
+    QAbstractButton *item = life.window()->findChild<QAbstractButton *>(QStringLiteral("ostrel.update-ready"));
     ASSERT_NE(item, nullptr);
 
     if (step == QLatin1String("tampered")) {
@@ -105,7 +105,8 @@ TEST(UpdateLife, Run)
     ASSERT_NO_FATAL_FAILURE(life.startRecording(takeNotes));
     ASSERT_TRUE(state.isCaptureBusy());
     EXPECT_FALSE(item->isEnabled());
-    EXPECT_TRUE(item->toolTip().contains(QStringLiteral("Available after your meeting finishes"))) << item->toolTip().toStdString();
+    // The rail shows its hint beside the item; a screen reader hears it as the description.
+    EXPECT_TRUE(item->accessibleDescription().contains(QStringLiteral("Available after your meeting finishes"))) << item->accessibleDescription().toStdString();
     item->click();
     updater.installUpdate();
     QTest::qWait(1500);

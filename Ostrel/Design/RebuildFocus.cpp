@@ -1,11 +1,11 @@
-#include "Ostrel/CalendarBoard/Board/RebuildFocus.h"
+#include "Ostrel/Design/RebuildFocus.h"
 
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
 #include <vector>
 
-namespace ostrel::calendar {
+namespace ostrel {
 
 namespace {
 
@@ -53,4 +53,4 @@ void RebuildFocus::restore(QWidget *old, QWidget *fresh) const
         target->setFocus(Qt::OtherFocusReason);
 }
 
-} // namespace ostrel::calendar
+} // namespace ostrel

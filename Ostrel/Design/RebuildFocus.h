@@ -8,7 +8,7 @@
 #include <QtCore/QString>
 #include <QtWidgets/QWidget>
 
-namespace ostrel::calendar {
+namespace ostrel {
 
 class RebuildFocus {
 public:
@@ -23,4 +23,4 @@ private:
     int m_stop = -1;
 };
 
-} // namespace ostrel::calendar
+} // namespace ostrel

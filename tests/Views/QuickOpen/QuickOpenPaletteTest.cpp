@@ -971,7 +971,10 @@ TEST_F(QuickOpenPaletteData, ThePalettePaintsItsSurfaceAtRestAndOpen)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const auto inside = [&] {
         const QRect r = view->rect().adjusted(14, 10, -14, -10);
-        return QList<QPoint>{r.topLeft(), QPoint(r.center().x(), r.top()), r.topRight(), r.bottomLeft(), r.bottomRight()};
+        // At the top, short of the type button, which has a fill of its own.
+        const auto *types = view->findChild<QWidget *>(QStringLiteral("ostrel.global-search.scope"));
+        const int right = types && types->isVisible() ? std::min(r.right(), types->mapTo(view, QPoint(0, 0)).x() - 3) : r.right();
+        return QList<QPoint>{r.topLeft(), QPoint(r.center().x(), r.top()), QPoint(right, r.top()), r.bottomLeft(), r.bottomRight()};
     };
     // The field row only, where the field leaves it bare.
     const auto edges = [&] {

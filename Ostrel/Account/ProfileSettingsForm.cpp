@@ -219,8 +219,12 @@ void ProfileSettingsForm::build()
     // The rebuilt control takes the keyboard back from the one it replaces.
     QString focusedName = m_focusEditName ? QStringLiteral("ostrel.account.edit-name") : QString();
     m_focusEditName = false;
-    if (QWidget *focus = window()->focusWidget(); focusedName.isEmpty() && focus && m_content && m_content->isAncestorOf(focus))
-        focusedName = focus->objectName();
+    QWidget *held = window()->focusWidget();
+    if (focusedName.isEmpty() && held && m_content && m_content->isAncestorOf(held))
+        focusedName = held->objectName();
+    else if (focusedName.isEmpty() && (!held || held == this))
+        focusedName = m_focusAfterBusy;
+    m_focusAfterBusy.clear();
     m_avatar->setParent(this);
     m_avatar->hide();
     delete m_content;
@@ -270,9 +274,15 @@ void ProfileSettingsForm::build()
     }
     layout->addStretch(1);
     m_content->show();
-    if (!focusedName.isEmpty())
-        if (auto *focus = m_content->findChild<QWidget *>(focusedName))
+    if (!focusedName.isEmpty()) {
+        if (auto *focus = m_content->findChild<QWidget *>(focusedName); focus && focus->isEnabled()) {
             focus->setFocus(Qt::OtherFocusReason);
+        } else if (focus) {
+            // A disabled control takes no focus: deleting the one that had it left the keyboard nowhere.
+            m_focusAfterBusy = focusedName;
+            setFocus(Qt::OtherFocusReason);
+        }
+    }
 }
 
 QWidget *ProfileSettingsForm::buildHeader(const AccountOverview &o)

@@ -111,6 +111,9 @@ private:
     bool m_linking = false;
     Uuid m_linkID = Uuid::random();
     bool m_focusEditName = false;
+    // The control that had the keyboard when the pane went busy (its rebuilt copy disabled): the
+    // keyboard waits on the pane and goes back to it once it is enabled again.
+    QString m_focusAfterBusy;
     bool m_renderQueued = false;
     ScopedObserver m_authChanged;
 };

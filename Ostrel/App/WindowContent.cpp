@@ -15,6 +15,7 @@
 #include "Ostrel/Meetings/MeetingsSection.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Shell/AppRail.h"
 #include "Ostrel/Shell/RailChrome.h"
 #include "Ostrel/Window/SectionHost.h"
 #include "Ostrel/Shell/WindowFrameRestorer.h"
@@ -23,6 +24,7 @@
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QApplication>
@@ -304,9 +306,11 @@ void WindowContent::refreshGate()
     if (key == m_gateKey && (key.isEmpty() || m_signIn))
         return;
     m_gateKey = key;
+    bool gateHadKeyboard = false;
     if (m_signIn) {
         // The window itself keeps the keyboard, not whatever button follows in the focus chain.
-        if (m_signIn->isAncestorOf(QApplication::focusWidget()))
+        gateHadKeyboard = m_signIn->isAncestorOf(QApplication::focusWidget());
+        if (gateHadKeyboard)
             window()->setFocus(Qt::OtherFocusReason);
         // Let go on the next turn: the screen may be inside its own sign-in call.
         m_gate->removeWidget(m_signIn);
@@ -320,6 +324,15 @@ void WindowContent::refreshGate()
         TitlebarGestures::layOver(m_signIn);
     }
     m_gate->setCurrentWidget(m_signIn ? m_signIn : m_sections);
+    // The sections open with the keyboard on the one shown, by its button in the rail, once the
+    // screen that had it is done (onboarding's "Get started", a sign-in): not on nothing.
+    if (!m_signIn && gateHadKeyboard)
+        QTimer::singleShot(0, this, [self = QPointer<WindowContent>(this)] {
+            if (!self || self->m_signIn || (QApplication::focusWidget() && QApplication::focusWidget() != self->window()))
+                return;
+            if (RailSectionButton *button = self->m_rail->button(self->m_state->displayedAppSection()); button && button->isVisible())
+                button->setFocus(Qt::OtherFocusReason);
+        });
     Q_EMIT gateChanged();
 }
 

@@ -80,6 +80,9 @@ struct EditorInputs {
     // By block name or AI action id.
     QMap<QString, EditorMenuLabel> menuLabels;
     bool autofocus = false;
+    // With autofocus: the caret starts on a line of its own below the text (text carried in from
+    // elsewhere stays whole above what is typed).
+    bool autofocusBelowText = false;
     qint64 focusRequest = 0;
     std::function<void(QString, bool)> onFocusChanged;
     std::optional<EditorInsert> insertRequest;

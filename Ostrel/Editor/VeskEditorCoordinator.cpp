@@ -192,6 +192,7 @@ void VeskEditorCoordinator::create(const EditorInputs &inputs, const EditorEnvir
     m_desired = makeDesired(inputs, environment);
     m_saveKind = inputs.saveKind;
     m_autofocus = inputs.autofocus;
+    m_autofocusBelowText = inputs.autofocusBelowText;
     if (inputs.imageDrop)
         inputs.imageDrop->coordinator = this;
     // Requests the view already holds were meant for an earlier editor: they count as taken.
@@ -210,6 +211,7 @@ void VeskEditorCoordinator::update(const EditorInputs &inputs, const EditorEnvir
     m_desired = makeDesired(inputs, environment);
     m_saveKind = inputs.saveKind;
     m_autofocus = inputs.autofocus;
+    m_autofocusBelowText = inputs.autofocusBelowText;
     if (inputs.imageDrop)
         inputs.imageDrop->coordinator = this;
     apply();
@@ -414,7 +416,10 @@ void VeskEditorCoordinator::autofocusShown()
         // The caret alone is not the keyboard: the view takes the window's focus first, else the
         // keys go on to whatever had it (the list, the sidebar's type-ahead).
         self->m_view->focusView();
-        self->call(QStringLiteral("autofocusNote"));
+        if (self->m_autofocusBelowText)
+            self->call(QStringLiteral("autofocusNote"), {EditorScript::boolean(true)});
+        else
+            self->call(QStringLiteral("autofocusNote"));
     }, Qt::QueuedConnection);
 }
 

@@ -233,6 +233,7 @@ private:
     std::optional<EditorDesired> m_applied;
     server::SaveKind m_saveKind = server::SaveKind::note;
     bool m_autofocus = false;
+    bool m_autofocusBelowText = false;
     bool m_didAutofocus = false;
     qint64 m_servedFocusRequest = 0;
     qint64 m_pendingFocusRequest = 0;

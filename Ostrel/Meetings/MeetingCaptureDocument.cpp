@@ -328,6 +328,8 @@ MeetingNotesEditor::Inputs MeetingCaptureDocument::notesInputs(const QString &do
     in.accessibleName = Strings::App::myNotes();
     in.contentVersion = m_revision;
     in.saveKind = server::SaveKind::note;
+    // What the capture carried in (its meeting's preparation) stays whole above what is typed.
+    in.autofocusBelowText = true;
     // Typed during a call: nothing in them reaches out to another host.
     in.allowsRemoteRequests = false;
     QPointer<MeetingCaptureDocument> self(this);

@@ -52,6 +52,7 @@ void MeetingNotesWebEditor::setInputs(const Inputs &inputs)
     in.editable = true;
     in.contentVersion = inputs.contentVersion;
     in.autofocus = inputs.autofocus;
+    in.autofocusBelowText = inputs.autofocusBelowText;
     in.saveKind = inputs.saveKind;
     in.allowsRemoteRequests = inputs.allowsRemoteRequests;
     in.onCommit = inputs.onCommit;

@@ -381,6 +381,7 @@ AuthenticationLegalAgreement::AuthenticationLegalAgreement(std::function<bool(co
     }
     html += source.mid(at).toHtmlEscaped();
     m_text = new QLabel(html, this);
+    m_text->setObjectName(QStringLiteral("onboarding.auth.agreementLinks"));
     m_text->setTextFormat(Qt::RichText);
     m_text->setWordWrap(true);
     m_text->setFont(Typography::font(13));

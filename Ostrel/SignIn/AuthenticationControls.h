@@ -121,6 +121,8 @@ class AuthenticationLegalAgreement : public QWidget {
 public:
     explicit AuthenticationLegalAgreement(std::function<bool(const QUrl &)> openPolicy = {}, QWidget *parent = nullptr);
     QCheckBox *checkBox() const { return m_box; }
+    // The text beside the box, whose links Tab reaches one after the other.
+    QLabel *links() const { return m_text; }
     void setAccepted(bool accepted);
 
 Q_SIGNALS:

@@ -102,9 +102,11 @@ SignInFormView::SignInFormView(OnboardingAuthenticationForm &form, QWidget *pare
 
     // Keyboard order follows the page, top to bottom, except that Tab goes from the e-mail straight to the
     // password: the reset link in the password's title row comes after the password and its reveal button.
-    const QList<QWidget *> order{m_switchLink, m_google, m_microsoft, m_cancelProvider, m_name->lineEdit(), m_email->lineEdit(),
-                                 m_password->lineEdit(), m_reveal, m_forgot, m_invite->lineEdit(), m_agreement->checkBox(),
-                                 m_submit, m_ssoCode->lineEdit(), m_inviteContinue, m_inviteCancel, m_inviteBack,
+    // The fields are ordered whole: a field's frame hands its focus to the text inside, and where the frame
+    // stayed in the chain Tab went from it back into the text, round the fields alone.
+    const QList<QWidget *> order{m_switchLink, m_google, m_microsoft, m_cancelProvider, m_name, m_email,
+                                 m_password, m_reveal, m_forgot, m_invite, m_agreement->checkBox(), m_agreement->links(),
+                                 m_submit, m_ssoCode, m_inviteContinue, m_inviteCancel, m_inviteBack,
                                  m_resend, m_confirmBack};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);

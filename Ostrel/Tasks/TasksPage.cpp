@@ -788,6 +788,9 @@ void TasksPage::render()
     m_spec = TasksPageSpecs::make(*m_model, Date::now(), GregorianCalendar::current(), m_sidebar->organizer());
     m_rendering = true;
     m_title->setText(m_spec.title);
+    // The list reads as the list it shows, as its heading says.
+    if (m_rows->accessibleName() != m_spec.title)
+        m_rows->setAccessibleName(m_spec.title);
     m_search->setPlaceholderText(m_spec.searchPlaceholder);
     if (m_search->accessibleName() != m_spec.searchPlaceholder)
         m_search->setAccessibleName(m_spec.searchPlaceholder);

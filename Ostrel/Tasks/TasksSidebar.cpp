@@ -79,6 +79,9 @@ TasksSidebar::TasksSidebar(TasksPageModel *model, UserDefaults *defaults, QWidge
     viewport()->installEventFilter(this);
     m_scroll = new SessionScrollMarker(this, SessionScrollMemory::shared());
     TaskSidebarAccessibility::attach(this, TaskItemRole::kind, int(TasksSidebarRow::Kind::list), [this](QListWidgetItem *item) { startRowRename(item); });
+    // Read as the sidebar's heading says; named only now, as naming makes the list's accessible
+    // object and it must be the one attached above.
+    setAccessibleName(Strings::Tasks::tasks());
     connect(this, &QListWidget::itemClicked, this, &TasksSidebar::activate);
     // The arrow keys and typing a row's first letters choose it; the view's own moves of its
     // current row (on focus, after a rebuild) choose nothing.

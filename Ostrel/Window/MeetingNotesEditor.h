@@ -30,6 +30,8 @@ public:
         qint64 contentVersion = 0;
         // Takes the keyboard once it shows this document: what is typed at once lands in it.
         bool autofocus = false;
+        // With autofocus: the caret starts on a line of its own below the text.
+        bool autofocusBelowText = false;
         server::SaveKind saveKind = server::SaveKind::meetingNotes;
         // Off: the editor fetches nothing from other hosts (no pictures, link lookups or previews).
         bool allowsRemoteRequests = true;

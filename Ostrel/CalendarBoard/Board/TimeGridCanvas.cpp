@@ -638,11 +638,13 @@ void paintItems(QPainter &p, const TimeGridSpec &s, const QRectF &exposed)
 void paintMarkers(QPainter &p, const TimeGridSpec &s)
 {
     if (s.nowLine) {
-        p.setPen(QPen(s.accent, 1));
-        p.drawLine(*s.nowLine);
-        p.setBrush(s.accent);
+        // The dot opens today's column (it stays inside it) and the line runs on from it to the
+        // column's end.
+        const QLineF &line = *s.nowLine;
         p.setPen(Qt::NoPen);
-        p.drawEllipse(QRectF(s.nowLine->x1() - 2.5, s.nowLine->y1() - 2.5, 5, 5));
+        p.setBrush(s.accent);
+        p.drawEllipse(QRectF(line.x1(), line.y1() - 2.5, 5, 5));
+        p.drawRect(QRectF(line.x1() + 5, line.y1() - 0.5, std::max(0.0, line.x2() - line.x1() - 5), 1));
         // The outlines below are strokes only.
         p.setBrush(Qt::NoBrush);
     }

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string_view>
 
 namespace ostrel::test {
 namespace {
@@ -459,6 +460,35 @@ TEST(ProfileSettingsForm, DeviceSignOutAndGoogleLinkAndSignOutButtons)
     f.child<QAbstractButton>("ostrel.account.sign-out-everywhere")->click();
     ASSERT_EQ(f.signOuts.size(), 1u);
     EXPECT_EQ(f.signOuts[0], SignOutCoordinator::Kind::SignOutEverywhere);
+}
+
+// "Link Google" pressed from the keyboard: the pane is busy while the browser is out (its rebuilt
+// controls disabled), and once the link ends, linked or refused, the keyboard is on the Google
+// button again instead of nowhere.
+TEST(ProfileSettingsForm, TheKeyboardComesBackToGoogleAfterALink)
+{
+    for (const char *status : {"connected", "email_mismatch"}) {
+        SCOPED_TRACE(status);
+        PaneFixture f;
+        f.linkStatus = QString::fromLatin1(status);
+        f.make(overview(true));
+        auto *google = f.child<QAbstractButton>("ostrel.account.google");
+        ASSERT_TRUE(google && google->isEnabled());
+        google->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(google->hasFocus());
+        // What the service says once the link went through.
+        if (std::string_view(status) == "connected")
+            f.service->answer = overview(true, {QStringLiteral("google")});
+        QTest::keyClick(google, Qt::Key_Space);
+        ASSERT_TRUE(waitFor([&] { return f.form->linking(); }));
+        ASSERT_TRUE(waitFor([&] { return !f.form->linking(); }));
+        EXPECT_TRUE(waitFor([&] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && focus->objectName() == QLatin1String("ostrel.account.google") && focus->isEnabled();
+        })) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing has the keyboard");
+        EXPECT_EQ(f.child<QAbstractButton>("ostrel.account.google")->text(),
+                  QString::fromLatin1(std::string_view(status) == "connected" ? "Unlink" : "Link Google"));
+    }
 }
 
 TEST(ProfileSettingsForm, ASignInChangeClosesSheetsAndHidingAbandonsTheLink)

@@ -1155,6 +1155,25 @@ TEST_F(WidgetFixture, EachHourRuleSitsBesideItsLabelCentredOnItsRow)
     }
 }
 
+// The current-time line starts with its dot inside today's column, not across the column's edge,
+// and runs on to the column's end.
+TEST_F(WidgetFixture, TheCurrentTimeDotStandsInsideTodaysColumn)
+{
+    now = at(cal, 2026, 6, 10, 8);
+    canvas().rebuild();
+    ASSERT_TRUE(canvas().spec().nowLine);
+    const QLineF line = *canvas().spec().nowLine;
+    const QImage image = canvas().grab().toImage();
+    ASSERT_EQ(image.devicePixelRatio(), 1.0);
+    const QColor accent = canvas().spec().accent;
+    const auto lead = [](QColor c) { return c.blue() - c.red(); };
+    const auto inked = [&](double x) { return lead(image.pixelColor(int(std::floor(x)), int(line.y1()))) > lead(accent) / 2; };
+    EXPECT_TRUE(inked(line.x1() + 2.5)) << "the dot";
+    EXPECT_TRUE(inked(line.x1() + 40)) << "the line";
+    EXPECT_TRUE(inked(line.x2() - 2)) << "up to the column's end";
+    EXPECT_FALSE(inked(line.x1() - 2)) << "the dot spills over into the day before";
+}
+
 TEST_F(WidgetFixture, TheCurrentTimeLineMovesAtTheNextMinute)
 {
     now = at(cal, 2026, 6, 10, 8).addingSeconds(59.8);

@@ -1,5 +1,6 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Editor/EditorPageView.h"
+#include "Ostrel/Editor/EditorScript.h"
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
 #include "Ostrel/EditorWeb/EditorProfile.h"
 #include "Ostrel/EditorWeb/EditorWebView.h"
@@ -425,6 +426,68 @@ TEST(EditorPage, MeetingNotesEditorHandsBackTypedTextByMeeting)
     notes.setInputs(in);
     EXPECT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.markdown()")).toString().contains(QStringLiteral("---")); }, 15000))
         << eval(QStringLiteral("window.vesk.markdown()")).toString().toStdString();
+}
+
+// A capture's notes start with the preparation it carried: the keys typed at once go on a line of
+// their own below it, never onto its last word (also when it ended in a space, which the text
+// loses), and the carried text alone is handed back as it came. The same when the preparation
+// comes into the notes of a capture being started, before or after they took the keyboard.
+TEST(EditorPage, CarriedNotesStayWholeAboveWhatIsTyped)
+{
+    enum class Carried { loaded, prependedAfterFocus, prependedBeforeFocus };
+    const struct {
+        const char *what;
+        QString text;
+        Carried how;
+        QString typedEnd;  // the end of the notes once "Figures" is typed
+    } cases[] = {
+        {"carried as the notes load", QStringLiteral("Check the budget"), Carried::loaded, QStringLiteral("Check the budget\n\nFigures")},
+        {"ending in a space", QStringLiteral("Ask about the budget. "), Carried::loaded, QStringLiteral("Ask about the budget.\n\nFigures")},
+        {"a list", QStringLiteral("- one\n- two"), Carried::loaded, QStringLiteral("two\n\nFigures")},
+        {"put before an empty page with the caret", QStringLiteral("Check the budget"), Carried::prependedAfterFocus,
+         QStringLiteral("Check the budget\n\nFigures")},
+        {"put before an empty page, the keyboard after", QStringLiteral("Ask about it. "), Carried::prependedBeforeFocus,
+         QStringLiteral("Ask about it.\n\nFigures")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto commits = std::make_shared<std::vector<std::pair<QString, QString>>>();
+        MeetingNotesWebEditor notes;
+        notes.resize(720, 480);
+        MeetingNotesEditor::Inputs in;
+        in.markdown = c.how == Carried::loaded ? c.text : QString();
+        in.documentID = QStringLiteral("capture:job-1");
+        in.placeholder = QStringLiteral("Add your notes…");
+        in.saveKind = server::SaveKind::note;
+        in.autofocus = c.how != Carried::prependedBeforeFocus;
+        in.autofocusBelowText = true;
+        in.onCommit = [commits](QString id, QString text) { commits->emplace_back(id, text); };
+        notes.setInputs(in);
+        notes.show();
+        VeskEditorCoordinator *coordinator = notes.editor()->coordinator();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return coordinator->ready() && coordinator->generation() >= 1; }, 30000));
+        const auto eval = [&](const QString &script) { return runTask(notes.editor()->webView()->pageView()->evaluateAwaited(script)); };
+        if (c.how == Carried::prependedBeforeFocus) {
+            // The order a capture being started gives: its preparation comes in, then the keyboard.
+            eval(QStringLiteral("window.vesk.prependMarkdown(%1)").arg(EditorScript::jsonString(c.text)));
+            notes.editor()->webView()->pageView()->focusView();
+            eval(QStringLiteral("window.vesk.autofocusNote(true)"));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.editor.isFocused")).toBool(); }, 15000));
+        if (c.how == Carried::prependedAfterFocus) {
+            in.commandID = QUuid::createUuid();
+            in.commandName = QStringLiteral("prependMarkdown");
+            in.commandArgument = c.text;
+            notes.setInputs(in);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !eval(QStringLiteral("window.vesk.markdown()")).toString().isEmpty(); }, 15000));
+        }
+        EXPECT_EQ(eval(QStringLiteral("window.vesk.markdown()")).toString(), c.text) << "the empty line is no edit";
+        QTest::keyClicks(notes.editor()->webView()->focusProxy(), QStringLiteral("Figures"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return eval(QStringLiteral("window.vesk.markdown()")).toString().endsWith(c.typedEnd); }, 30000))
+            << eval(QStringLiteral("window.vesk.markdown()")).toString().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !commits->empty() && commits->back().second.endsWith(c.typedEnd); }, 30000));
+        EXPECT_TRUE(!commits->empty() && commits->back().second.startsWith(c.text.left(5)));
+    }
 }
 
 // In a scrolling document the meeting notes are as tall as their text: the document scrolls, not

@@ -741,6 +741,8 @@ TEST(MeetingCaptureDocument, NotesTypedWhileTheCaptureStartsStayAndGoToItsJob)
             ASSERT_TRUE(editor && editor->inputs);
             startingDoc = editor->inputs->documentID;
             EXPECT_TRUE(editor->inputs->autofocus);
+            // The preparation that comes in stays whole above what is typed.
+            EXPECT_TRUE(editor->inputs->autofocusBelowText);
             // As the page hands back what is typed.
             b.document->commitNotes(startingDoc, QStringLiteral("Action: call Ann"));
         } else {

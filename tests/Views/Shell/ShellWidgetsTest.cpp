@@ -522,9 +522,10 @@ TEST(ShellWindow, TheSetupScreenCarriesTheTitlebarStripAlongItsTopEdge)
 }
 
 // Signed out, the notes section is one state saying to sign in; its page comes with a sign-in.
-// Finishing the first-run setup with its last button focused: the keyboard stays with the window,
-// so Return does not press the first button of the page that shows next.
-TEST(ShellWindow, AfterTheFirstRunSetupTheWindowKeepsTheKeyboard)
+// Finishing the first-run setup with its last button focused: the keyboard goes to the shown
+// section's button in the rail (not nowhere), so Return does not press the first button of the
+// page that shows next either.
+TEST(ShellWindow, AfterTheFirstRunSetupTheKeyboardIsOnTheShownSection)
 {
     TempFolder folder;
     UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
@@ -561,8 +562,10 @@ TEST(ShellWindow, AfterTheFirstRunSetupTheWindowKeepsTheKeyboard)
     setUp = true;
     shell->refreshGate();
     EXPECT_EQ(shell->signInScreen(), nullptr);
-    QWidget *focused = QApplication::focusWidget();
-    EXPECT_TRUE(focused == &window || focused == nullptr) << "focus went to " << (focused ? focused->metaObject()->className() : "");
+    QWidget *section = shell->rail().button(S::meetings);
+    ASSERT_TRUE(section);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == section; }, 2000))
+        << "focus is on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
     // Keys go where the focus is.
     QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Return);
     QTest::keyClick(static_cast<QWidget *>(nullptr), Qt::Key_Space);

@@ -1444,6 +1444,36 @@ TEST(TasksPageWidget, TheArrowsGoOnFromAQuickAddedRow)
     EXPECT_EQ(current(), QStringLiteral("Alpha"));
 }
 
+// The task list is named for the list it shows, as its heading is, and follows the sidebar; the
+// sidebar's list is named as its heading.
+TEST(TasksPageWidget, TheTaskListIsNamedForTheListItShows)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Errands"), QStringLiteral("list"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha"))};
+    service.rows[QStringLiteral("2")] = {task("b", QStringLiteral("Beta"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(rows);
+    ASSERT_TRUE(list);
+    for (const auto &[id, name] : {std::pair{1, "Inbox"}, std::pair{2, "Errands"}}) {
+        page.model().select(TasksPageModel::ListSelection::list(id));
+        runTask(page.model().reads().reloadAll(true));
+        settlePage();
+        EXPECT_EQ(list->text(QAccessible::Name), QString::fromLatin1(name));
+    }
+    QAccessibleInterface *sidebar = QAccessible::queryAccessibleInterface(page.findChild<QWidget *>(QStringLiteral("tasks.sidebar")));
+    ASSERT_TRUE(sidebar);
+    EXPECT_EQ(sidebar->role(), QAccessible::List);
+    EXPECT_EQ(sidebar->text(QAccessible::Name), QStringLiteral("Tasks"));
+}
+
 // Each task row holds its completion circle as a check box: named for what it does, checked once
 // the task is done, toggled by its action or by Space on the current row, with its new state said.
 TEST(TasksPageWidget, TheCompletionCircleIsACheckBoxOfItsRow)

@@ -24,6 +24,7 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <iostream>
 
 namespace ostrel::test {
@@ -564,8 +565,7 @@ TEST_F(SignInForm, EverySignedOutPageReadsAndIsCrossedWithTheKeyboard)
 
     waitUntil([&] { return titleShows(QStringLiteral("Sign in to Ostrel")); });
     walked(QStringLiteral("Sign in"));
-    // Up from the e-mail to the link in the header (Tab forward from the fields comes round to the
-    // e-mail again before it reaches the header here).
+    // Up from the e-mail to the link in the header.
     ASSERT_NO_FATAL_FAILURE(returnOn("onboarding.auth.switchMode", true));
     waitUntil([&] { return titleShows(QStringLiteral("Create an account")); });
     walked(QStringLiteral("Sign up"));
@@ -584,6 +584,47 @@ TEST_F(SignInForm, EverySignedOutPageReadsAndIsCrossedWithTheKeyboard)
     walked(QStringLiteral("Reset: check your inbox"));
     ASSERT_NO_FATAL_FAILURE(returnOn("onboarding.reset.backToSignIn"));
     waitUntil([&] { return !resetFlow.step() && titleShows(QStringLiteral("Sign in to Ostrel")); });
+}
+
+// On the sign-up page Tab goes round every control of the page, the header's "Sign in" and the
+// provider buttons included, and Shift+Tab goes round the same ones the other way.
+TEST_F(SignInForm, TheSignUpPagesTabCycleHoldsEveryControl)
+{
+    client->signOutLocally(std::nullopt);
+    OnboardingAuthentication screen(*client, resetFlow, *onboarding, {});
+    screen.resize(600, 900);
+    screen.show();
+    QApplication::setActiveWindow(&screen);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    auto *name = screen.findChild<QLineEdit *>(QStringLiteral("onboarding.auth.name"));
+    ASSERT_TRUE(name);
+    if (!name->isVisible())
+        screen.findChild<QPushButton *>(QStringLiteral("onboarding.auth.switchMode"))->click();
+    auto *google = screen.findChild<QPushButton *>(QStringLiteral("onboarding.auth.google"));
+    ASSERT_TRUE(google);
+    // The provider buttons show once the service said which it offers.
+    waitUntil([&] { return name->isVisible() && google->isVisible(); });
+    name->setFocus(Qt::TabFocusReason);
+    const auto round = [&](Qt::Key key) {
+        QStringList path;
+        for (int i = 0; i < 40; ++i) {
+            QWidget *focus = QApplication::focusWidget();
+            const QString name = focus ? focus->objectName() : QStringLiteral("(nothing)");
+            if (!path.isEmpty() && name == path.front())
+                break;
+            path << name;
+            QTest::keyClick(focus ? focus : &screen, key);
+        }
+        return path;
+    };
+    const QStringList forward = round(Qt::Key_Tab);
+    for (const char *name : {"onboarding.auth.switchMode", "onboarding.auth.google", "onboarding.auth.name", "onboarding.auth.email",
+                             "onboarding.auth.password", "onboarding.auth.invite", "onboarding.auth.agreement",
+                             "onboarding.auth.agreementLinks"})
+        EXPECT_TRUE(forward.contains(QLatin1String(name))) << name << " is not in " << forward.join(QStringLiteral(", ")).toStdString();
+    QStringList backward = round(Qt::Key_Backtab);
+    std::reverse(backward.begin() + 1, backward.end());
+    EXPECT_EQ(backward, forward);
 }
 
 TEST_F(SignInForm, ProviderButtonsShowTheirLogos)

@@ -206,6 +206,31 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     reportHeight();
   }
 
+  // The caret on an empty line of its own below the text, as Return at its end gives, so that
+  // what is typed next does not join the last word. The empty line alone is no edit: the host's
+  // text is handed back unchanged until something is typed on it.
+  function focusBelowText() {
+    const doc = editor.state.doc;
+    const last = doc.lastChild;
+    if (doc.textContent == "" || !last || (last.type.name == "paragraph" && last.childCount == 0)) {
+      editor.commands.focus("end");
+      return;
+    }
+    const unchanged = loaded != null && doc.eq(loaded.doc);
+    const tr = editor.state.tr.insert(doc.content.size, editor.schema.nodes.paragraph.create());
+    tr.setSelection(TextSelection.create(tr.doc, tr.doc.content.size - 1));
+    tr.setMeta("addToHistory", false);
+    applying = true;
+    try {
+      editor.view.dispatch(tr);
+    } finally {
+      applying = false;
+    }
+    if (unchanged && loaded) loaded = { doc: editor.state.doc, text: loaded.text };
+    editor.commands.focus();
+    reportHeight();
+  }
+
   editor.on("update", () => {
     if (applying) return;
     cancelChange();
@@ -837,8 +862,9 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
     focusBody: () => {
       editor.commands.focus();
     },
-    autofocusNote: () => {
-      editor.commands.focus(titleFirst && editor.state.doc.textContent == "" ? "start" : "end");
+    autofocusNote: (belowText?: boolean) => {
+      if (belowText) focusBelowText();
+      else editor.commands.focus(titleFirst && editor.state.doc.textContent == "" ? "start" : "end");
     },
     editNoteTags: () => {
       const add = tagRow.querySelector(".tag-add");
@@ -887,7 +913,10 @@ export function createEditorPage(win: Window & typeof globalThis, root: HTMLElem
       const added = String(text ?? "");
       if (added.trim() == "") return;
       if (editor.state.doc.textContent == "" && editor.state.doc.childCount <= 1) {
+        // A caret in the empty document stays after what came in, as it does after a prepend.
+        const focused = editor.isFocused;
         load(added);
+        if (focused) focusBelowText();
         return;
       }
       editor.chain().insertContentAt(0, codec.parse(added).content.toJSON() ?? [], { updateSelection: false }).run();

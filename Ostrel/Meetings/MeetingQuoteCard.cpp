@@ -67,6 +67,7 @@ MeetingQuoteCard::MeetingQuoteCard(QWidget *parent)
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("meetings.dock.quote-card.message"));
     m_message->setWordWrap(true);
+    m_message->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
     v->addWidget(m_message);
     m_retry = new QuietActionButton(cardText("Try again"), std::nullopt, ActionTone::neutral, this);
     m_retry->setObjectName(QStringLiteral("meetings.dock.quote-card.retry"));

@@ -79,7 +79,7 @@ struct DockScene {
     void ask(const QString &question)
     {
         dock->composer()->setPlainText(question);
-        dock->findChild<QPushButton *>(QStringLiteral("meetings.dock.send"))->click();
+        dock->findChild<QAbstractButton *>(QStringLiteral("meetings.dock.send"))->click();
     }
     // The dock with an open popover drawn where it stands on the screen.
     QImage grab()

@@ -2,6 +2,7 @@
 #include "Ostrel/Meetings/MeetingQuotePill.h"
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Design/Typography.h"
 
 #include <QCoro/QCoroSignal>
 #include <QtCore/QCoreApplication>
@@ -122,6 +123,9 @@ TEST(MeetingContextPopover, AsksOnceWhenShownAndShowsAtMostThreeQuotes)
     chips[1]->click();
     EXPECT_TRUE(b.jumps.empty());
     ASSERT_TRUE(b.popover->quoteCard()->isVisibleTo(b.popover.get()));
+    // The card's message is a caption.
+    EXPECT_EQ(b.popover->quoteCard()->message()->font().pointSizeF(),
+              Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)).pointSizeF());
     EXPECT_EQ(b.popover->quoteCard()->message()->text(),
               QStringLiteral("The transcript has changed since this answer. Ask again for current sources."));
     chips[0]->click();

@@ -81,6 +81,14 @@ OrganizerDragList::OrganizerDragList(QWidget *parent) : QListWidget(parent)
     setDefaultDropAction(Qt::MoveAction);
 }
 
+void OrganizerDragList::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    if (hasFocus())
+        QListWidget::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous); // all but the list's focus event
+}
+
 std::optional<OrganizerRowReference> OrganizerDragList::draggedReference(const QMimeData *data, QListWidgetItem *target) const
 {
     const auto configuration = target && organizerRow ? organizerRow(target) : std::nullopt;

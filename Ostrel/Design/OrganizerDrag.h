@@ -81,6 +81,9 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // Qt's list announces every new current row as the focus, even while the keyboard is
+    // elsewhere (rows remade by a redraw); only a list that has the focus says so.
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     // A row drag this list started: one under our type from another program, another window

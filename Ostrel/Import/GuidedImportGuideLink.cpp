@@ -32,6 +32,7 @@ std::optional<QUrl> GuidedImportGuideLink::address(GuidedImportSource source)
     const char *page = nullptr;
     switch (source) {
     case GuidedImportSource::notion: page = "https://www.notion.com/help/export-your-content"; break;
+    case GuidedImportSource::bear: page = "https://bear.app/faq/how-to-export-notes/"; break;
     case GuidedImportSource::obsidian: page = "https://help.obsidian.md/manage-vaults"; break;
     case GuidedImportSource::evernote:
         page = "https://help.evernote.com/hc/en-us/articles/209005557-Export-notes-and-notebooks-as-ENEX-or-HTML";

@@ -13,7 +13,10 @@
 #include "OstrelKit/Strings/AppTexts.h"
 #include "OstrelKit/Strings/Catalogue.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QUrl>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
@@ -37,8 +40,28 @@ constexpr int kTextSpacing = Spacing::xxSmall;  // between title and caption
 constexpr int kCompactBelow = 440;
 constexpr int kSourceTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
 
-QFont sourceTitleFont() { return Typography::font(13, QFont::Medium); }
-QFont sourceCaptionFont() { return Typography::font(11, QFont::Normal); }
+QFont sourceTitleFont() { return GuidedImportSourceButton::titleFont(); }
+QFont sourceCaptionFont() { return GuidedImportSourceButton::captionFont(); }
+constexpr double kGroupRadius = 10;
+
+// The Icon key of a desktop entry's main group, empty when it has none.
+QString desktopEntryIcon(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    bool inEntry = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inEntry = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (inEntry && line.startsWith(QLatin1String("Icon=")))
+            return line.mid(5).trimmed();
+    }
+    return {};
+}
 
 QColor pickerSeparatorColor(const QWidget *w) { return SystemColors::color(SystemColor::separator, Environment::appearance(w)); }
 
@@ -59,6 +82,84 @@ QString GuidedImportSourceGlyph::symbol(GuidedImportSource source)
     return {};
 }
 
+GuidedImportAppIcons &GuidedImportAppIcons::shared()
+{
+    static GuidedImportAppIcons icons;
+    return icons;
+}
+
+QStringList GuidedImportAppIcons::desktopIds(GuidedImportSource source)
+{
+    switch (source) {
+    case GuidedImportSource::notion: return {QStringLiteral("notion-app"), QStringLiteral("notion")};
+    case GuidedImportSource::obsidian: return {QStringLiteral("md.obsidian.Obsidian"), QStringLiteral("obsidian")};
+    case GuidedImportSource::evernote: return {QStringLiteral("evernote")};
+    case GuidedImportSource::todoist: return {QStringLiteral("com.todoist.Todoist"), QStringLiteral("todoist")};
+    // Apple's Notes and Reminders and Bear have no Linux application; files have no application.
+    case GuidedImportSource::notes:
+    case GuidedImportSource::reminders:
+    case GuidedImportSource::bear:
+    case GuidedImportSource::files: return {};
+    }
+    return {};
+}
+
+std::optional<QIcon> GuidedImportAppIcons::icon(GuidedImportSource source)
+{
+    if (const auto known = m_looked.find(source); known != m_looked.end())
+        return known->second;
+    std::optional<QIcon> found;
+    for (const QString &id : desktopIds(source)) {
+        const QString entry = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, id + QStringLiteral(".desktop"));
+        if (entry.isEmpty())
+            continue;
+        const QString name = desktopEntryIcon(entry);
+        if (name.isEmpty())
+            continue;
+        const QIcon icon = QFileInfo(name).isAbsolute() ? (QFileInfo::exists(name) ? QIcon(name) : QIcon()) : QIcon::fromTheme(name);
+        if (!icon.isNull()) {
+            found = icon;
+            break;
+        }
+    }
+    m_looked.emplace(source, found);
+    return found;
+}
+
+int GuidedImportSourceGlyph::pictureSide(GuidedImportSource source)
+{
+    switch (source) {
+    case GuidedImportSource::todoist: return 24;
+    case GuidedImportSource::evernote: return 40;
+    default: return 32;
+    }
+}
+
+void GuidedImportSourceGlyph::paint(QPainter &painter, const QRect &frame, GuidedImportSource source, const QColor &symbolColor, double dpr,
+                                    GuidedImportAppIcons &icons)
+{
+    const QPointF centre = QRectF(frame).center();
+    if (const std::optional<QIcon> app = icons.icon(source)) {
+        // In its own colours, fitted into its square without changing its shape.
+        const int side = pictureSide(source);
+        QPixmap picture = app->pixmap(QSize(side, side), dpr);
+        if (!picture.isNull()) {
+            picture.setDevicePixelRatio(dpr);
+            QSizeF size = picture.deviceIndependentSize();
+            size.scale(side, side, Qt::KeepAspectRatio);
+            const QRectF target(centre.x() - size.width() / 2, centre.y() - size.height() / 2, size.width(), size.height());
+            painter.save();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(target, picture, QRectF(picture.rect()));
+            painter.restore();
+            return;
+        }
+    }
+    const QPixmap glyph = Icons::pixmap(symbol(source), 28, symbolColor, false, dpr);
+    const QSizeF size = glyph.deviceIndependentSize();
+    painter.drawPixmap(QPointF(centre.x() - size.width() / 2, centre.y() - size.height() / 2), glyph);
+}
+
 GuidedImportSourceGlyph::GuidedImportSourceGlyph(GuidedImportSource source, QWidget *parent) : QWidget(parent), m_source(source)
 {
     setFixedSize(48, 48);
@@ -75,9 +176,7 @@ void GuidedImportSourceGlyph::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const QColor secondary = SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), Environment::appearance(this));
-    const QPixmap glyph = Icons::pixmap(symbol(m_source), 28, secondary, false, devicePixelRatioF());
-    const QSizeF size = glyph.deviceIndependentSize();
-    p.drawPixmap(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), glyph);
+    paint(p, rect(), m_source, secondary, devicePixelRatioF());
 }
 
 GuidedImportSourceButton::GuidedImportSourceButton(GuidedImportSource source, QString caption, QWidget *parent)
@@ -97,6 +196,18 @@ void GuidedImportSourceButton::setCaption(const QString &caption)
     m_caption = caption;
     setAccessibleName(text() + QStringLiteral(", ") + m_caption);
     updateGeometry();
+    update();
+}
+
+QFont GuidedImportSourceButton::titleFont() { return Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)); }
+
+QFont GuidedImportSourceButton::captionFont() { return Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)); }
+
+void GuidedImportSourceButton::setGroupCorners(FocusRing::Corners corners)
+{
+    if (corners == m_corners)
+        return;
+    m_corners = corners;
     update();
 }
 
@@ -154,18 +265,19 @@ void GuidedImportSourceButton::paintEvent(QPaintEvent *)
     state.hovered = m_hovered;
     state.appearance = Environment::appearance(this);
     const ButtonSpec spec = ButtonStyles::inlineAction(InlineActionStyle{0, true}, state);
-    p.fillRect(rect(), spec.fill);
+    // Square inside the group, rounded where the cell meets the group's corners.
+    p.fillPath(FocusRing::cornerPath(QRectF(rect()), kGroupRadius, m_corners), spec.fill);
     if (spec.border) {
         p.setPen(QPen(*spec.border, spec.borderWidth));
-        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(FocusRing::cornerPath(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kGroupRadius - 0.5, m_corners));
     }
     p.setOpacity(spec.labelOpacity);
     QColor ink = SystemColors::color(SystemColor::label, state.appearance);
     const QColor secondary = SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), state.appearance);
     const QRect content = rect().adjusted(kPadX, kPadY, -kPadX, -kPadY);
     const int glyphTop = content.top() + (content.height() - kGlyph) / 2;
-    const QPixmap glyph = Icons::pixmap(GuidedImportSourceGlyph::symbol(m_source), 28, secondary, false, devicePixelRatioF());
-    p.drawPixmap(QPoint(content.left() + (kGlyph - 28) / 2, glyphTop + (kGlyph - 28) / 2), glyph);
+    GuidedImportSourceGlyph::paint(p, QRect(content.left(), glyphTop, kGlyph, kGlyph), m_source, secondary, devicePixelRatioF());
 
     const int column = textWidth(width());
     const QFontMetrics titleMetrics(sourceTitleFont());
@@ -186,9 +298,7 @@ void GuidedImportSourceButton::paintEvent(QPaintEvent *)
     p.drawPixmap(QPoint(content.right() + 1 - kChevron, content.top() + (content.height() - kChevron) / 2), chevron);
     if (hasFocus()) {
         p.setOpacity(1);
-        p.setPen(QPen(SystemColors::color(SystemColor::controlAccent, state.appearance), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+        FocusRing::paint(p, this, QRectF(rect()), kGroupRadius, m_corners);
     }
 }
 
@@ -306,13 +416,18 @@ void GuidedImportSourcePicker::arrange()
     for (std::size_t start = 0, row = 0; start < m_buttons.size(); start += columns, ++row) {
         const std::size_t end = std::min(m_buttons.size(), start + columns);
         const auto [top, height] = laid[row];
+        const bool first = start == 0;
+        const bool last = end == m_buttons.size();
         if (end - start == 1) {
             m_buttons[start]->setGeometry(0, top, width(), height);
+            m_buttons[start]->setGroupCorners({first, first, last, last});
             continue;
         }
-        const int first = (width() - 1) / 2;
-        m_buttons[start]->setGeometry(0, top, first, height);
-        m_buttons[start + 1]->setGeometry(first + 1, top, width() - first - 1, height);
+        m_buttons[start]->setGroupCorners({first, false, last, false});
+        m_buttons[start + 1]->setGroupCorners({false, first, false, last});
+        const int split = (width() - 1) / 2;
+        m_buttons[start]->setGeometry(0, top, split, height);
+        m_buttons[start + 1]->setGeometry(split + 1, top, width() - split - 1, height);
     }
     update();
 }

@@ -3,13 +3,19 @@
 // The source choice of a guided import: a rounded group of source buttons in two columns, one
 // column while the picker is narrower than 440 points.
 
+#include "Ostrel/Design/FocusRing.h"
 #include "OstrelKit/Import/GuidedImportSource.h"
 
 #include <QtCore/QHash>
+#include <QtGui/QIcon>
 #include <QtWidgets/QPushButton>
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <vector>
+
+class QPainter;
 
 namespace ostrel {
 
@@ -22,6 +28,12 @@ public:
     void setCaption(const QString &caption);
     // Inside the first-run setup the label is at least 48 high, elsewhere 66.
     void setOnboarding(bool onboarding);
+    // The corners this cell shares with the picker's rounded group: its hover fill and focus ring
+    // follow them.
+    void setGroupCorners(FocusRing::Corners corners);
+    FocusRing::Corners groupCorners() const { return m_corners; }
+    static QFont titleFont();
+    static QFont captionFont();
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -37,14 +49,35 @@ private:
     GuidedImportSource m_source;
     bool m_onboarding = false;
     bool m_hovered = false;
+    FocusRing::Corners m_corners;
 };
 
-// The 48-point picture of a source: its symbol at 28 points in the secondary foreground.
+// The installed application's own icon of a source, from its desktop entry. Each source is looked
+// up once per run, found or not: an application installed later shows after the next start.
+class GuidedImportAppIcons {
+public:
+    static GuidedImportAppIcons &shared();
+    std::optional<QIcon> icon(GuidedImportSource source);
+    // The desktop entry names the source's application goes by on Linux; none for sources
+    // without a Linux application.
+    static QStringList desktopIds(GuidedImportSource source);
+
+private:
+    std::map<GuidedImportSource, std::optional<QIcon>> m_looked;
+};
+
+// The 48-point picture of a source: the installed application's icon when there is one, else its
+// symbol at 28 points in the secondary foreground.
 class GuidedImportSourceGlyph : public QWidget {
     Q_OBJECT
 public:
     explicit GuidedImportSourceGlyph(GuidedImportSource source, QWidget *parent = nullptr);
     static QString symbol(GuidedImportSource source);
+    // The side of the square an application icon is fitted into, inside the 48-point frame.
+    static int pictureSide(GuidedImportSource source);
+    // Paints the picture of `source` centred in the 48-point `frame`.
+    static void paint(QPainter &painter, const QRect &frame, GuidedImportSource source, const QColor &symbolColor, double dpr,
+                      GuidedImportAppIcons &icons = GuidedImportAppIcons::shared());
     GuidedImportSource source() const { return m_source; }
     void setSource(GuidedImportSource source);
     QSize sizeHint() const override { return {48, 48}; }

@@ -129,6 +129,7 @@ ImportAccessSpec ImportAccessSpec::make(const ImportViewModel &m)
         // Bear has no Linux version: no token to enter, no notes listed from the app. Its
         // TextBundle export comes in as files and is reviewed as files are.
         spec.explanation = Strings::App::exportInstructionsText(source);
+        spec.guide = source;   // how to make that export
         spec.note = Strings::App::useATextBundleExportFrom();
     } else if (connected) {
         spec.explanation = Strings::App::connectSourcePrompt(source);

@@ -1,5 +1,7 @@
 #include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
 
+#include "Ostrel/Design/ActionButtons.h"
+
 #include "Ostrel/QuickOpen/QuickOpenTypePicker.h"
 
 #include "Ostrel/Design/AppSurface.h"
@@ -110,10 +112,33 @@ public:
     }
 };
 
+const QString kTypeButtonName = QStringLiteral("ostrel.global-search.scope");
+const char *const kTypeValueProperty = "ostrelTypeValue";
+
+// The type button says which types are searched as its value.
+class TypeButtonAccessible : public QAccessibleWidget {
+public:
+    explicit TypeButtonAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::Button) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return widget()->property(kTypeValueProperty).toString();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction())
+            static_cast<QAbstractButton *>(widget())->click();
+    }
+};
+
 QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
+    if (className == QLatin1String("ostrel::DetailActionButton") && object->objectName() == kTypeButtonName)
+        return new TypeButtonAccessible(static_cast<QWidget *>(object));
     if (className == QLatin1String("ostrel::QuickOpenRowButton"))
         return new RowAccessible(static_cast<QWidget *>(object));
     if (className == QLatin1String("QWidget") && object->objectName() == kResultsName)
@@ -392,11 +417,18 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
     m_clear->setFixedSize(24, 24);
     m_clear->installEventFilter(this);
     row->addWidget(m_clear);
-    m_types = new QToolButton(m_fieldRow);
-    m_types->setObjectName(QStringLiteral("ostrel.global-search.scope"));
+    m_types = new DetailActionButton(QStringLiteral("line.3.horizontal.decrease"), QuickOpenPanelSpec::typeButtonHelp(m_palette.typeFilter()),
+                                     m_fieldRow);
+    m_types->setObjectName(kTypeButtonName);
     m_types->setAccessibleName(TextLookup::localizedText("Search type"));
-    m_types->setIcon(Icons::symbolIcon(QStringLiteral("line.3.horizontal.decrease")));
-    m_types->setAutoRaise(true);
+    m_types->setTone(ActionTone::neutral);
+    m_types->setStyle(HeaderActionStyle::subtleSolid);
+    m_types->setIconPointSize(13.5);
+    m_types->setTitleInset(9);
+    // The button named itself while it was made: the interface read then is its class's, without
+    // the value; the next one asked for is the type button's own.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(m_types); made && !dynamic_cast<TypeButtonAccessible *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     m_types->installEventFilter(this);
     row->addWidget(m_types);
     column->addWidget(m_fieldRow);
@@ -457,7 +489,7 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
         m_palette.setQuery(QString());
         m_field->setFocus();
     });
-    connect(m_types, &QToolButton::clicked, this, &QuickOpenPaletteView::showTypes);
+    connect(m_types, &QAbstractButton::clicked, this, &QuickOpenPaletteView::showTypes);
     connect(m_clearRecents, &QPushButton::clicked, this, [this] {
         m_palette.clearRecents();
         m_field->setFocus();
@@ -661,7 +693,10 @@ void QuickOpenPaletteView::showTypes()
     }
     auto *picker = new QuickOpenTypePicker([this] { return m_palette.typeFilter(); },
                                            [this](const QuickOpenTypeFilter &filter) { m_palette.setTypeFilter(filter); }, this);
-    connect(picker, &QObject::destroyed, this, [this] {
+    m_types->setPresented(true);
+    connect(picker, &QObject::destroyed, this, [this, types = QPointer<DetailActionButton>(m_types)] {
+        if (types)
+            types->setPresented(false);
         if (m_palette.isPresented())
             m_field->setFocus();
     });
@@ -682,7 +717,7 @@ void QuickOpenPaletteView::render()
     m_types->setVisible(presented);
     const QuickOpenTypeFilter &filter = m_palette.typeFilter();
     m_types->setToolTip(QuickOpenPanelSpec::typeButtonHelp(filter));
-    m_types->setAccessibleDescription(QuickOpenPanelSpec::typeButtonValue(filter));
+    m_types->setProperty(kTypeValueProperty, QuickOpenPanelSpec::typeButtonValue(filter));
     // While closing the panel keeps what it showed as it fades.
     if (presented)
         renderPanel(spec());

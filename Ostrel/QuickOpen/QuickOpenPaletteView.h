@@ -16,6 +16,10 @@ class QMenu;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
+
+namespace ostrel {
+class DetailActionButton;
+}
 class QVBoxLayout;
 
 #include <functional>
@@ -128,7 +132,7 @@ private:
     int m_availableHeight;
     QLineEdit *m_field = nullptr;
     QToolButton *m_clear = nullptr;
-    QToolButton *m_types = nullptr;
+    DetailActionButton *m_types = nullptr;
     QWidget *m_fieldRow = nullptr;
     QWidget *m_panel = nullptr;
     // Shows the top of the panel, at its full height, as far as the reveal has come.

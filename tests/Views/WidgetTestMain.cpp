@@ -35,8 +35,10 @@ int main(int argc, char **argv)
         qputenv("XDG_CONFIG_HOME", home->filePath(QStringLiteral("config")).toUtf8());
         qputenv("XDG_DATA_HOME", home->filePath(QStringLiteral("data")).toUtf8());
     }
-    // No desktop portal: the shared appearance monitor must not reach the machine's session bus.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    // No desktop portal: the shared appearance monitor must not reach the machine's session bus. A
+    // test that starts itself again on a private bus of its own (an accessibility bus) keeps it.
+    if (!qEnvironmentVariableIsSet("OSTREL_TEST_OWN_SESSION_BUS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
     QApplication app(argc, argv);
     ostrel::Typography::installFonts();
     ostrel::test::TestClock::startFromEnvironment();

@@ -1,6 +1,14 @@
 #include "Ostrel/Import/GuidedImportSourcePicker.h"
 
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
@@ -123,6 +131,117 @@ TEST(GuidedImportSourcePicker, APressChoosesItsSourceOnceAndSetupRowsAreLower)
     EXPECT_LT(picker.buttons()[0]->heightForWidth(wide), 86);
     // A narrow cell wraps the caption onto more lines rather than cutting it.
     EXPECT_GT(picker.buttons()[0]->heightForWidth(150), picker.buttons()[0]->heightForWidth(wide)) << "From this computer";
+}
+
+// The title is in the body style at medium weight and the caption in the caption style (11.5), the
+// sizes the rest of the application's cards use.
+TEST(GuidedImportSourcePicker, TitleAndCaptionTakeTheBodyAndCaptionStyles)
+{
+    EXPECT_DOUBLE_EQ(GuidedImportSourceButton::titleFont().pointSizeF(), Typography::font(13, QFont::Medium).pointSizeF());
+    EXPECT_EQ(GuidedImportSourceButton::titleFont().weight(), QFont::Medium);
+    EXPECT_DOUBLE_EQ(GuidedImportSourceButton::captionFont().pointSizeF(), Typography::font(11.5).pointSizeF());
+    EXPECT_EQ(GuidedImportSourceButton::captionFont().weight(), QFont::Normal);
+}
+
+bool near(const QColor &a, const QColor &b) { return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 12; }
+
+// The focus ring and hover fill of a cell follow the group's rounded corners where the cell meets
+// them, and stay square inside the group.
+TEST(GuidedImportSourcePicker, TheFocusRingFollowsTheGroupsRoundedCorners)
+{
+    GuidedImportSourcePicker picker(allSources, {});
+    picker.resize(600, picker.heightForWidth(600));
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    picker.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
+    const auto &buttons = picker.buttons();
+    const struct {
+        std::size_t index;
+        bool topLeft, topRight, bottomLeft, bottomRight;
+    } cases[] = {{0, true, false, false, false}, {1, false, true, false, false}, {2, false, false, false, false},
+                 {6, false, false, true, false}, {7, false, false, false, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.index);
+        GuidedImportSourceButton *button = buttons[c.index];
+        button->setFocus();
+        ASSERT_TRUE(button->hasFocus());
+        const QImage image = button->grab().toImage();
+        const QColor accent = SystemColors::color(SystemColor::controlAccent, Environment::appearance(button));
+        const int w = image.width(), h = image.height();
+        // The straight edges carry the ring everywhere.
+        EXPECT_TRUE(near(image.pixelColor(w / 2, 0), accent));
+        EXPECT_TRUE(near(image.pixelColor(0, h / 2), accent));
+        const struct {
+            QPoint corner;
+            bool rounded;
+        } corners[] = {{{1, 1}, c.topLeft}, {{w - 2, 1}, c.topRight}, {{1, h - 2}, c.bottomLeft}, {{w - 2, h - 2}, c.bottomRight}};
+        for (const auto &corner : corners)
+            EXPECT_EQ(!near(image.pixelColor(corner.corner), accent), corner.rounded) << corner.corner.x() << "," << corner.corner.y();
+    }
+}
+
+// A source's picture is its installed application's icon, fitted into 24 points for Todoist, 40 for
+// Evernote and 32 for the rest; each source is looked up once per run, found or not.
+TEST(GuidedImportSourceGlyph, AnInstalledApplicationsIconIsLookedUpOnceAndFittedToItsSource)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray oldHome = qgetenv("XDG_DATA_HOME"), oldDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(home.filePath(QStringLiteral("none"))));
+    const QString applications = home.filePath(QStringLiteral("applications"));
+    ASSERT_TRUE(QDir().mkpath(applications));
+    QImage square(64, 64, QImage::Format_ARGB32);
+    square.fill(Qt::red);
+    const QString png = home.filePath(QStringLiteral("app.png"));
+    ASSERT_TRUE(square.save(png));
+    auto install = [&](const char *id) {
+        QFile entry(applications + QLatin1Char('/') + QLatin1String(id) + QStringLiteral(".desktop"));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=App\nIcon=" + QFile::encodeName(png) + "\n[Desktop Action New]\nIcon=other\n");
+    };
+    install("md.obsidian.Obsidian");
+    install("com.todoist.Todoist");
+    install("evernote");
+
+    GuidedImportAppIcons icons;
+    EXPECT_FALSE(icons.icon(GuidedImportSource::notion)) << "nothing installed";
+    EXPECT_FALSE(icons.icon(GuidedImportSource::files));
+    for (const auto &[source, side] : {std::pair{GuidedImportSource::obsidian, 32}, std::pair{GuidedImportSource::todoist, 24},
+                                       std::pair{GuidedImportSource::evernote, 40}}) {
+        SCOPED_TRACE(side);
+        ASSERT_TRUE(icons.icon(source));
+        QImage canvas(48, 48, QImage::Format_ARGB32);
+        canvas.fill(Qt::transparent);
+        {
+            QPainter p(&canvas);
+            GuidedImportSourceGlyph::paint(p, canvas.rect(), source, Qt::black, 1, icons);
+        }
+        int left = 48, right = -1, top = 48, bottom = -1;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x)
+                if (canvas.pixelColor(x, y).alpha() > 128 && canvas.pixelColor(x, y).red() > 200) {
+                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        EXPECT_EQ(right - left + 1, side) << "drawn in its own colours, fitted to its square";
+        EXPECT_EQ(bottom - top + 1, side);
+        EXPECT_EQ(left, (48 - side) / 2) << "centred";
+    }
+
+    // Remembered for the run: a removed application still shows, one installed later does not.
+    QFile::remove(applications + QStringLiteral("/md.obsidian.Obsidian.desktop"));
+    install("notion-app");
+    EXPECT_TRUE(icons.icon(GuidedImportSource::obsidian));
+    EXPECT_FALSE(icons.icon(GuidedImportSource::notion));
+    EXPECT_TRUE(GuidedImportAppIcons().icon(GuidedImportSource::notion)) << "a fresh run finds it";
+
+    qputenv("XDG_DATA_HOME", oldHome);
+    qputenv("XDG_DATA_DIRS", oldDirs);
+    if (oldHome.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    if (oldDirs.isEmpty())
+        qunsetenv("XDG_DATA_DIRS");
 }
 
 } // namespace

@@ -291,7 +291,7 @@ TEST_F(ImportPageSpecTest, TheAccessStepOffersEachSourcesWayIn)
     const Case cases[] = {
         {"files", Source::files, false, false, "explanation", "formats files:Choose Files\u2026 folder"},
         {"vault", Source::obsidian, false, false, "explanation", "vault"},
-        {"Bear", Source::bear, false, false, "explanation note", "files:Choose Files\u2026 folder"},
+        {"Bear", Source::bear, false, false, "explanation guide note", "files:Choose Files\u2026 folder"},
         {"Evernote", Source::evernote, false, false, "explanation guide trademark", "files:Choose File\u2026"},
         {"Notion by export", Source::notion, false, false, "explanation guide trademark", "files:Choose File\u2026"},
         {"Todoist by export", Source::todoist, false, false, "explanation guide trademark", "files:Choose File\u2026"},
@@ -734,12 +734,13 @@ TEST_F(ImportPageSpecTest, TheFooterSummaryNamesTaskListsAndCountsDestinations)
 TEST(GuidedImportGuideLink, ASourceWithAGuideLinksItsHelpPageAndOthersShowNothing)
 {
     using Source = GuidedImportSource;
-    for (const Source source : {Source::notion, Source::obsidian, Source::evernote, Source::todoist}) {
+    for (const Source source : {Source::notion, Source::bear, Source::obsidian, Source::evernote, Source::todoist}) {
         const std::optional<QUrl> page = GuidedImportGuideLink::address(source);
         ASSERT_TRUE(page) << int(source);
         EXPECT_EQ(page->scheme(), QStringLiteral("https"));
     }
     EXPECT_EQ(GuidedImportGuideLink::title(Source::evernote), QStringLiteral("View Evernote\u2019s guide"));
+    EXPECT_EQ(GuidedImportGuideLink::title(Source::bear), QStringLiteral("View Bear\u2019s guide"));
     GuidedImportGuideLink link;
     link.setSource(Source::todoist);
     EXPECT_FALSE(link.isHidden());

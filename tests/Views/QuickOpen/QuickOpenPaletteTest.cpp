@@ -4,6 +4,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
+#include "Ostrel/Design/ActionButtons.h"
 #include "tests/Views/PopupSurfaceCheck.h"
 #include "Ostrel/Design/Motion.h"
 #include "tests/Views/Design/AppearanceRestore.h"
@@ -970,7 +971,10 @@ TEST_F(QuickOpenPaletteData, ThePalettePaintsItsSurfaceAtRestAndOpen)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const auto inside = [&] {
         const QRect r = view->rect().adjusted(14, 10, -14, -10);
-        return QList<QPoint>{r.topLeft(), QPoint(r.center().x(), r.top()), r.topRight(), r.bottomLeft(), r.bottomRight()};
+        // At the top, short of the type button, which has a fill of its own.
+        const auto *types = view->findChild<QWidget *>(QStringLiteral("ostrel.global-search.scope"));
+        const int right = types && types->isVisible() ? std::min(r.right(), types->mapTo(view, QPoint(0, 0)).x() - 3) : r.right();
+        return QList<QPoint>{r.topLeft(), QPoint(r.center().x(), r.top()), QPoint(right, r.top()), r.bottomLeft(), r.bottomRight()};
     };
     // The field row only, where the field leaves it bare.
     const auto edges = [&] {
@@ -1217,13 +1221,25 @@ TEST_F(QuickOpenPaletteData, TheTypePickerStaysOpenWhileTypesAreChosen)
     view.show();
     QTest::mouseClick(view.field(), Qt::LeftButton);
     ASSERT_TRUE(palette.isPresented());
-    auto *types = view.findChild<QToolButton *>(QStringLiteral("ostrel.global-search.scope"));
+    // The type button is the design's detail action button: neutral, subtle, shown pressed while
+    // its picker is open; it says the types searched as its value.
+    auto *types = view.findChild<DetailActionButton *>(QStringLiteral("ostrel.global-search.scope"));
     ASSERT_TRUE(types);
+    EXPECT_FALSE(types->spec().headerPresented);
+    QAccessibleInterface *typesAccessible = QAccessible::queryAccessibleInterface(types);
+    ASSERT_TRUE(typesAccessible);
+    EXPECT_EQ(typesAccessible->role(), QAccessible::Button);
+    EXPECT_EQ(typesAccessible->text(QAccessible::Name), QStringLiteral("Search type"));
+    EXPECT_EQ(typesAccessible->text(QAccessible::Value), QuickOpenPanelSpec::typeButtonValue(QuickOpenTypeFilter::allTypes()));
+    EXPECT_EQ(types->toolTip(), QStringLiteral("Search type \u00B7 ") + QuickOpenTypeFilter::allTypes().label());
     palette.setTypeFilter(QuickOpenTypeFilter{});
-    types->click();
+    EXPECT_EQ(typesAccessible->text(QAccessible::Value), QStringLiteral("Choose types"));
+    ASSERT_TRUE(typesAccessible->actionInterface());
+    typesAccessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QPointer<QuickOpenTypePicker> picker = view.findChild<QuickOpenTypePicker *>();
     ASSERT_TRUE(picker);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
+    EXPECT_TRUE(types->spec().headerPresented);
     EXPECT_EQ(picker->resetButton()->title(), QStringLiteral("Select all"));
     QTest::mouseClick(picker->row(QuickOpenScope::note), Qt::LeftButton);
     ASSERT_TRUE(picker) << "a check keeps the picker open";
@@ -1241,6 +1257,7 @@ TEST_F(QuickOpenPaletteData, TheTypePickerStaysOpenWhileTypesAreChosen)
     QTest::mouseClick(picker->doneButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!picker, 2000);
     EXPECT_EQ(palette.typeFilter(), QuickOpenTypeFilter::allTypes()) << "closing changes nothing";
+    EXPECT_FALSE(types->spec().headerPresented);
 
     types->click();
     picker = view.findChild<QuickOpenTypePicker *>();

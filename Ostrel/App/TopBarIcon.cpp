@@ -1,5 +1,6 @@
 #include "Ostrel/App/TopBarIcon.h"
 
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
@@ -109,13 +110,8 @@ void TopBarIcon::hideEvent(QHideEvent *event)
 
 void TopBarIcon::keyPressEvent(QKeyEvent *event)
 {
-    const bool presses = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (presses && event->modifiers() == Qt::NoModifier && isEnabled()) {
-        if (!event->isAutoRepeat())
-            click();
-        event->accept();
+    if (clickOnReturn(*this, event))
         return;
-    }
     QToolButton::keyPressEvent(event);
 }
 

@@ -1,5 +1,6 @@
 #include "Ostrel/Capture/MeetingSessionButtons.h"
 
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/FocusRing.h"
@@ -219,13 +220,8 @@ bool MeetingSessionHeaderButton::event(QEvent *event)
 
 void MeetingSessionHeaderButton::keyPressEvent(QKeyEvent *event)
 {
-    const bool presses = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (presses && event->modifiers() == Qt::NoModifier && isEnabled()) {
-        if (!event->isAutoRepeat())
-            click();
-        event->accept();
+    if (clickOnReturn(*this, event))
         return;
-    }
     QAbstractButton::keyPressEvent(event);
 }
 

@@ -1,5 +1,6 @@
 #include "Ostrel/Capture/MeetingSessionControl.h"
 
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/ButtonStyles.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/Environment.h"
@@ -180,13 +181,8 @@ void MeetingSessionControl::paintEvent(QPaintEvent *)
 
 void MeetingSessionControl::keyPressEvent(QKeyEvent *event)
 {
-    const bool presses = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (presses && event->modifiers() == Qt::NoModifier && isEnabled()) {
-        if (!event->isAutoRepeat())
-            click();
-        event->accept();
+    if (clickOnReturn(*this, event))
         return;
-    }
     QAbstractButton::keyPressEvent(event);
 }
 

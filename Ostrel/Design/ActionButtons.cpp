@@ -148,15 +148,21 @@ bool StyledButton::event(QEvent *event)
     return QAbstractButton::event(event);
 }
 
-void StyledButton::keyPressEvent(QKeyEvent *event)
+bool clickOnReturn(QAbstractButton &button, QKeyEvent *event)
 {
     const bool presses = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (presses && event->modifiers() == Qt::NoModifier && isEnabled()) {
-        if (!event->isAutoRepeat())
-            click();
-        event->accept();
+    if (!presses || event->modifiers() != Qt::NoModifier || !button.isEnabled())
+        return false;
+    if (!event->isAutoRepeat())
+        button.click();
+    event->accept();
+    return true;
+}
+
+void StyledButton::keyPressEvent(QKeyEvent *event)
+{
+    if (clickOnReturn(*this, event))
         return;
-    }
     QAbstractButton::keyPressEvent(event);
 }
 

@@ -13,6 +13,10 @@ namespace ostrel {
 
 using ButtonLook = std::variant<InlineActionStyle, SubtleSolidButtonStyle, HeaderActionStyle, AppPrimaryButtonStyle>;
 
+// Return and Enter press `button` as Space does (once, not on auto-repeat); true when the key
+// was taken. For the design's own buttons, which the window-wide Return handling leaves alone.
+bool clickOnReturn(QAbstractButton &button, QKeyEvent *event);
+
 // A button drawn by one of the design system's looks: fill, darkening and border from the look's
 // style, then the label (icon, title or both) at the style's opacity. Hover, press and enable changes
 // repaint at once; nothing animates. Disabled dimming happens once (see Environment).

@@ -152,12 +152,8 @@ protected:
     // Return chooses the day, as Space does.
     void keyPressEvent(QKeyEvent *event) override
     {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
-            if (!event->isAutoRepeat())
-                click();
-            event->accept();
+        if (clickOnReturn(*this, event))
             return;
-        }
         QAbstractButton::keyPressEvent(event);
     }
 

@@ -1,5 +1,6 @@
 #include "Ostrel/Design/QuickAddField.h"
 
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/ButtonStyles.h"
 #include "Ostrel/Design/ChipRemoveButton.h"
@@ -225,12 +226,8 @@ protected:
     }
     void keyPressEvent(QKeyEvent *event) override
     {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
-            if (!event->isAutoRepeat())
-                click();
-            event->accept();
+        if (clickOnReturn(*this, event))
             return;
-        }
         QAbstractButton::keyPressEvent(event);
     }
 };

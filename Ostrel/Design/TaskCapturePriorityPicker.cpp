@@ -1,5 +1,6 @@
 #include "Ostrel/Design/TaskCapturePriorityPicker.h"
 
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/DesignAccessibility.h"
@@ -71,12 +72,8 @@ protected:
     // Return chooses the tile, as Space does.
     void keyPressEvent(QKeyEvent *event) override
     {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
-            if (!event->isAutoRepeat())
-                click();
-            event->accept();
+        if (clickOnReturn(*this, event))
             return;
-        }
         QAbstractButton::keyPressEvent(event);
     }
 

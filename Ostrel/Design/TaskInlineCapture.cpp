@@ -1,5 +1,6 @@
 #include "Ostrel/Design/TaskInlineCapture.h"
 
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ButtonStyles.h"
@@ -142,12 +143,8 @@ void TaskCaptureChip::paintEvent(QPaintEvent *)
 void TaskCaptureChip::keyPressEvent(QKeyEvent *event)
 {
     // Return opens the chip's popover, as Space does.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
-        if (!event->isAutoRepeat())
-            click();
-        event->accept();
+    if (clickOnReturn(*this, event))
         return;
-    }
     QAbstractButton::keyPressEvent(event);
 }
 

@@ -1,5 +1,6 @@
 #include "Ostrel/Meetings/MeetingTextTabs.h"
 
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -33,13 +34,8 @@ protected:
     // Return and Enter choose the tab as Space does.
     void keyPressEvent(QKeyEvent *event) override
     {
-        const bool presses = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-        if (presses && event->modifiers() == Qt::NoModifier) {
-            if (!event->isAutoRepeat())
-                click();
-            event->accept();
+        if (clickOnReturn(*this, event))
             return;
-        }
         QAbstractButton::keyPressEvent(event);
     }
 };

@@ -103,13 +103,8 @@ protected:
     // Return and Enter open the meeting as Space does.
     void keyPressEvent(QKeyEvent *event) override
     {
-        const bool presses = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-        if (presses && event->modifiers() == Qt::NoModifier) {
-            if (!event->isAutoRepeat())
-                click();
-            event->accept();
+        if (clickOnReturn(*this, event))
             return;
-        }
         QAbstractButton::keyPressEvent(event);
     }
 };

@@ -159,6 +159,26 @@ bool clickOnReturn(QAbstractButton &button, QKeyEvent *event)
     return true;
 }
 
+RingOnlyButton::RingOnlyButton(QWidget *parent) : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void RingOnlyButton::paintEvent(QPaintEvent *)
+{
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    FocusRing::paint(painter, this, QRectF(rect()), 6);
+}
+
+void RingOnlyButton::keyPressEvent(QKeyEvent *event)
+{
+    if (clickOnReturn(*this, event))
+        return;
+    QAbstractButton::keyPressEvent(event);
+}
+
 void StyledButton::keyPressEvent(QKeyEvent *event)
 {
     if (clickOnReturn(*this, event))

@@ -17,6 +17,17 @@ using ButtonLook = std::variant<InlineActionStyle, SubtleSolidButtonStyle, Heade
 // was taken. For the design's own buttons, which the window-wide Return handling leaves alone.
 bool clickOnReturn(QAbstractButton &button, QKeyEvent *event);
 
+// A button that draws only its focus ring (radius 6): what it shows comes from its children or
+// its owner's painting. It takes Tab, and Return presses it as Space does.
+class RingOnlyButton : public QAbstractButton {
+public:
+    explicit RingOnlyButton(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
 // A button drawn by one of the design system's looks: fill, darkening and border from the look's
 // style, then the label (icon, title or both) at the style's opacity. Hover, press and enable changes
 // repaint at once; nothing animates. Disabled dimming happens once (see Environment).

@@ -2,7 +2,6 @@
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Environment.h"
-#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
@@ -19,25 +18,9 @@ namespace {
 
 // A tab is a plain button that draws only its focus ring: the row paints every tab from one look,
 // so the button is there for clicks, the keyboard and accessibility.
-class TextTab : public QAbstractButton {
+class TextTab : public RingOnlyButton {
 public:
-    explicit TextTab(QWidget *parent) : QAbstractButton(parent) { setFocusPolicy(Qt::TabFocus); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!hasFocus())
-            return;
-        QPainter painter(this);
-        FocusRing::paint(painter, this, QRectF(rect()), 6);
-    }
-    // Return and Enter choose the tab as Space does.
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (clickOnReturn(*this, event))
-            return;
-        QAbstractButton::keyPressEvent(event);
-    }
+    using RingOnlyButton::RingOnlyButton;
 };
 
 QFont tabFont(const QFont &, bool selected)

@@ -3,7 +3,6 @@
 
 #include "Ostrel/Capture/MeetingConsentSheet.h"
 #include "Ostrel/Design/ActionButtons.h"
-#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SessionScroll.h"
@@ -14,7 +13,6 @@
 #include "Ostrel/Design/ListNavigation.h"
 
 #include <QtGui/QKeyEvent>
-#include <QtGui/QPainter>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QFrame>
 
@@ -54,12 +52,11 @@ QWidget *failureRow(const char *text, QWidget *parent, std::function<void()> ret
 
 // One meeting of "Notes from this event": its title beside the arrow that says it opens, its
 // date, its preview; the whole row clicks.
-class HistoryRow final : public QAbstractButton {
+class HistoryRow final : public RingOnlyButton {
 public:
-    HistoryRow(const QString &title, const QString &when, const QString &preview, QWidget *parent) : QAbstractButton(parent)
+    HistoryRow(const QString &title, const QString &when, const QString &preview, QWidget *parent) : RingOnlyButton(parent)
     {
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
         setToolTip(upcomingDetailText("Open meeting"));
         setAccessibleName(title);
         auto *v = new QVBoxLayout(this);
@@ -90,22 +87,6 @@ public:
         }
         for (QLabel *label : findChildren<QLabel *>())
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!hasFocus())
-            return;
-        QPainter painter(this);
-        FocusRing::paint(painter, this, QRectF(rect()), 6);
-    }
-    // Return and Enter open the meeting as Space does.
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (clickOnReturn(*this, event))
-            return;
-        QAbstractButton::keyPressEvent(event);
     }
 };
 

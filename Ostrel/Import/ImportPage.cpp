@@ -637,12 +637,6 @@ void ImportPage::connectRunActions(QPushButton *another)
         rebuildList();
     });
     connect(m_list, &QListWidget::itemChanged, this, &ImportPage::itemToggled);
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        if (!item || !item->data(headerRole).toBool())
-            return;
-        m_importedExpanded = !m_importedExpanded;
-        rebuildList();
-    });
 }
 
 void ImportPage::makeDiscardDialog()

@@ -251,6 +251,7 @@ private:
     QString m_listedKey;
     int m_reviewListHeight = 0; // the review list's height in settings, for its rows
     bool m_importedExpanded = false;
+    bool m_importedFocus = false; // the heading had the keyboard when it asked to open or close
     bool m_filling = false;
 };
 

@@ -10,6 +10,7 @@
 #include "Ostrel/Import/GuidedImportPreparationPanel.h"
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/ListSelection.h"
@@ -337,12 +338,36 @@ void ImportPage::rebuildList()
         if (!imported.empty()) {
             if (m_model->review().allPlannedAlreadyImported() || (queryChanged && !m_listedQuery.isEmpty()))
                 m_importedExpanded = true;
-            auto *header = new QListWidgetItem(
-                QStringLiteral("%1 %2").arg(m_importedExpanded ? QStringLiteral("\u25BE") : QStringLiteral("\u25B8"),
-                                            TextLookup::localizedText("Already imported (%1)").arg(imported.size())),
-                m_list);
+            const QString title = QStringLiteral("Already imported (%1)").arg(imported.size());
+            auto *header = new QListWidgetItem(title, m_list);
             header->setData(headerRole, true);
             header->setFlags(Qt::ItemIsEnabled);
+            // The group's heading is a real disclosure control (focus, arrows, its expanded
+            // state), standing in the heading row under the gap the delegate leaves.
+            auto *holder = new QWidget;
+            auto *column = new QVBoxLayout(holder);
+            column->setContentsMargins(0, m_list->row(header) > 0 ? GuidedImportReviewRowDelegate::headingGap : 0, 0, 0);
+            column->setSpacing(0);
+            auto *disclosure = new DisclosureHeader(title, DisclosureHoverTreatment::label, 0, holder);
+            disclosure->setObjectName(QStringLiteral("import.review.imported"));
+            disclosure->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+            disclosure->setExpanded(m_importedExpanded);
+            column->addWidget(disclosure, 0, Qt::AlignLeft);
+            header->setSizeHint(QSize(0, column->contentsMargins().top() + disclosure->sizeHint().height()));
+            m_list->setItemWidget(header, holder);
+            QWidget::setTabOrder(m_previewButton, disclosure);
+            if (m_importedFocus) {
+                m_importedFocus = false;
+                disclosure->setFocus(Qt::OtherFocusReason);
+            }
+            connect(disclosure, &DisclosureHeader::expansionRequested, this, [this, disclosure](bool expanded) {
+                if (expanded == m_importedExpanded)
+                    return;
+                m_importedExpanded = expanded;
+                // The list is made again after this signal: the heading that sent it goes with it.
+                m_importedFocus = disclosure->hasFocus();
+                QTimer::singleShot(0, this, [this] { rebuildList(); });
+            });
             if (m_importedExpanded)
                 for (const GuidedImportReviewEntry &entry : imported)
                     add(entry, true);

@@ -609,14 +609,17 @@ void ImportPage::connectRunActions(QPushButton *another)
         else
             m_accessSection->choose(false, false);
     });
-    // The read items are dropped only once the user confirms.
-    connect(m_startOver, &QPushButton::clicked, this, &ImportPage::leave);
+    // Everything was imported before: nothing is left to lose.
+    connect(m_done, &QPushButton::clicked, this, [this] {
+        if (m_model)
+            m_model->startOver();
+    });
     connect(m_start, &QPushButton::clicked, this, [this] {
         if (m_model)
             m_model->run().startImport();
     });
     // Parts already sent stay in the library: stopping the rest is asked first.
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] {
         if (m_model && m_model->run().running())
             m_cancelDialog->setPresented(true);
     });

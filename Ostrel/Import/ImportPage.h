@@ -239,8 +239,8 @@ private:
     QLabel *m_statusDetail = nullptr;
     QPushButton *m_start;
     QPushButton *m_replace;
-    QPushButton *m_startOver;
-    QPushButton *m_cancel;
+    QPushButton *m_done;
+    QAbstractButton *m_cancel;
     QPushButton *m_retry;
     QLabel *m_completionHeadline;
     QLabel *m_completionSummary;

@@ -168,6 +168,7 @@ TEST_F(ImportViewModelTest, EarlierImportsAreMarkedAndLeftOutOfTheSelection)
     EXPECT_TRUE(groupHeading()->focusPolicy() & Qt::TabFocus);
     EXPECT_FALSE(groupHeading()->expanded());
     page.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.window()));
     groupHeading()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(groupHeading(), Qt::Key_Right);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 6; }, 2000));

@@ -190,6 +190,7 @@ private:
     QListWidget *m_notebooks;
     CheckboxChoiceRow *m_includeCompleted = nullptr;
     QPushButton *m_scopeReview;
+    QPushButton *m_scopeConnect;
     QWidget *m_reviewSection;
     QWidget *m_completionSection;
     QLabel *m_busy;

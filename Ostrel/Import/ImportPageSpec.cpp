@@ -241,6 +241,8 @@ ImportScopeSpec ImportScopeSpec::make(const ImportViewModel &m, const QString &q
                                                   : Strings::App::keepSourceNamesHint(QStringLiteral("task"));
     spec.reviewTitle = Strings::App::reviewImportButtonTitle(m.scopeStep().scopeSelectionCount(), m.scopeStep().scopeSelectionKind());
     spec.reviewEnabled = m.canReview();
+    spec.connectsAgain = m.connection().connectionRecoveryRequired();
+    spec.connectAgainEnabled = m.scope().has_value();
     return spec;
 }
 

@@ -130,6 +130,9 @@ struct ImportScopeSpec {
     // The step's one way on (Return takes it).
     QString reviewTitle;
     bool reviewEnabled = false;
+    // The connection expired: the step's action connects again in place of Review.
+    bool connectsAgain = false;
+    bool connectAgainEnabled = false;
     friend bool operator==(const ImportScopeSpec &, const ImportScopeSpec &) = default;
 
     static ImportScopeSpec make(const ImportViewModel &model, const QString &query);

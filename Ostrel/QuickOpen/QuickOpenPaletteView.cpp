@@ -668,7 +668,8 @@ bool QuickOpenPaletteView::eventFilter(QObject *watched, QEvent *event)
         case Qt::Key_Down: m_palette.stepSelection(+1); return true;
         case Qt::Key_Up: m_palette.stepSelection(-1); return true;
         case Qt::Key_Escape:
-            m_palette.dismiss();
+            // Closing keeps the query and the types; only a choice starts the search over.
+            m_palette.setPresented(false);
             Q_EMIT dismissed();
             return true;
         case Qt::Key_Return:

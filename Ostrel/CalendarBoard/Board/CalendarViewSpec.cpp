@@ -403,9 +403,13 @@ void addPlaceholdersAndPreviews(TimeGridSpec &spec, const GridContext &c, double
             if (!dayEnd || !(moved->start < *dayEnd && moved->end > dayStart))
                 continue;
             const int top = moved->start <= dayStart ? 0 : wallMinute(cal, moved->start);
-            const int bottom = moved->end >= *dayEnd ? 1440 : std::max(top + 1, wallMinute(cal, moved->end));
-            spec.dragPreview.push_back(QRectF(grid::gutter + double(i) * dw + 2, top / 60.0 * hh, std::max(0.0, dw - 4), (bottom - top) / 60.0 * hh));
+            const int bottom = moved->end >= *dayEnd ? 1440 : wallMinute(cal, moved->end);
+            // Never shorter than a quarter hour, nor than its two lines' worth.
+            const double height = std::max((std::max(top + 15, bottom) - top) / 60.0 * hh - 1, 18.0);
+            spec.dragPreview.push_back(QRectF(grid::gutter + double(i) * dw + 2, top / 60.0 * hh, std::max(dw - 6, 20.0), height));
         }
+        if (model.eventDrag().event())
+            spec.dragPreviewTitle = model.eventDrag().event()->title;
         spec.dragPreviewLabel = timeText(moved->start, cal) + QStringLiteral(" \u2013 ") + timeText(moved->end, cal);
     }
 

@@ -6,6 +6,7 @@
 
 #include "Ostrel/CalendarBoard/Planning/CalendarPlacementAvailability.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarPlanningRules.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarSessionStatus.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "OstrelKit/Calendar/CalendarMath.h"
@@ -240,8 +241,9 @@ void addSessionItems(TimeGridSpec &spec, const GridContext &c, const DayColumn &
         item.strikeThrough = task && task->done;
         if (segment.session.endsAt.secondsSince(segment.session.startsAt) >= 2700)
             item.timeText = timeText(segment.session.startsAt, cal) + QStringLiteral(" \u2013 ") + timeText(segment.session.endsAt, cal);
+        const std::optional<WorkSessionSyncState> state =
+            model.planning() ? model.planning()->sessionState(segment.session.id) : std::nullopt;
         if (model.planning()) {
-            const auto state = model.planning()->sessionState(segment.session.id);
             if (state == WorkSessionSyncState::failed || state == WorkSessionSyncState::conflict)
                 item.statusText = Strings::App::couldntSyncThisSession();
             else if (state == WorkSessionSyncState::pending || state == WorkSessionSyncState::localOnly)
@@ -252,7 +254,8 @@ void addSessionItems(TimeGridSpec &spec, const GridContext &c, const DayColumn &
         item.dashedOutline = true;
         item.toolTip = QStringLiteral("Work session: ") + (task ? task->title : QString());
         item.accessibleName = item.toolTip;
-        item.accessibleValue = timeText(segment.session.startsAt, cal) + QStringLiteral(" \u2013 ") + timeText(segment.session.endsAt, cal);
+        // Its dates, length, zone and sync state, as the session's other readers say them.
+        item.accessibleValue = workSessionSummary(segment.session, state, cal.timeZoneID(), cal.locale());
         if (task)
             item.task = *task;
         if (model.canEditSession(segment.session)) {

@@ -10,6 +10,7 @@
 #include "Ostrel/CalendarBoard/Board/CalendarViewSpec.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "OstrelKit/Strings/Strings.h"
 
 #include <QtGui/QAccessible>
 #include <QtGui/QWindow>
@@ -580,6 +581,11 @@ TEST_F(DragFixture, SessionBlocksOfferTheirMenuToAssistiveTechnology)
         if (QAccessibleInterface *child = grid->child(i); child && child->text(QAccessible::Name) == QStringLiteral("Work session: write"))
             block = child;
     ASSERT_TRUE(block);
+    // Its value tells the dates, the length and the zone, and later how its sync went.
+    const QString value = block->text(QAccessible::Value);
+    EXPECT_TRUE(value.contains(QStringLiteral("Jun 10, 2026")) && value.contains(QStringLiteral("10:00")) && value.contains(QStringLiteral("11:00")))
+        << value.toStdString();
+    EXPECT_TRUE(value.contains(QStringLiteral("60")) && value.endsWith(QStringLiteral(", UTC"))) << value.toStdString();
     QAccessibleActionInterface *actions = block->actionInterface();
     ASSERT_TRUE(actions);
     EXPECT_EQ(actions->actionNames(), (QStringList{QAccessibleActionInterface::pressAction(), QStringLiteral("Edit time"),
@@ -590,6 +596,11 @@ TEST_F(DragFixture, SessionBlocksOfferTheirMenuToAssistiveTechnology)
     // A session that failed to sync can no longer be edited from here.
     planning.states[QStringLiteral("s1")] = calendar::WorkSessionSyncState::failed;
     EXPECT_FALSE(actions->actionNames().contains(QStringLiteral("Edit time")));
+    view.canvas()->rebuild();
+    for (int i = 0; i < grid->childCount(); ++i)
+        if (QAccessibleInterface *child = grid->child(i); child && child->text(QAccessible::Name) == QStringLiteral("Work session: write"))
+            EXPECT_TRUE(child->text(QAccessible::Value).endsWith(QStringLiteral(", ") + Strings::App::couldntSyncThisSession()))
+                << child->text(QAccessible::Value).toStdString();
     actions->doAction(QStringLiteral("Remove from calendar"));
     EXPECT_EQ(removed.size(), 1u);
 }

@@ -1361,6 +1361,146 @@ TEST(TasksPageWidget, AMeetingHeaderOffersToOpenItsMeeting)
 }
 
 
+// The menu of a row outside the pick makes that row the only one and opens it; the menu of a
+// picked row keeps the pick and acts on all of it.
+TEST(TasksPageWidget, ARowMenuOpensItsRowUnlessItIsPicked)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")),
+                                         task("c", QStringLiteral("Gamma"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    const auto row = [rows](const QString &id) -> QListWidgetItem * {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(TaskItemRole::task).toString() == id)
+                return rows->item(i);
+        return nullptr;
+    };
+    // Opens the row's menu, and reads how many tasks its "Delete" names before closing it.
+    const auto menuOn = [&](const QString &id) {
+        QStringList texts;
+        QTimer::singleShot(0, [&] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                for (QAction *action : menu->actions())
+                    texts << action->text();
+                menu->close();
+            }
+        });
+        const QPoint at = rows->visualItemRect(row(id)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, rows->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(rows->viewport(), &event);
+        settlePage();
+        return texts;
+    };
+    ASSERT_TRUE(row(QStringLiteral("b")) && row(QStringLiteral("c")));
+    EXPECT_FALSE(menuOn(QStringLiteral("b")).isEmpty());
+    EXPECT_EQ(page.model().selectedTaskID(), std::optional<QString>(QStringLiteral("b"))) << "the row's menu opened it";
+    EXPECT_FALSE(page.model().rowSelectionEngaged());
+    ASSERT_EQ(page.selectedTasks().size(), 1u);
+    EXPECT_EQ(page.selectedTasks().front().id, QStringLiteral("b"));
+
+    // b and c picked together: the menu of c keeps both and opens nothing else.
+    rows->clearSelection();
+    row(QStringLiteral("b"))->setSelected(true);
+    row(QStringLiteral("c"))->setSelected(true);
+    settlePage();
+    ASSERT_TRUE(page.model().rowSelectionEngaged());
+    const QStringList picked = menuOn(QStringLiteral("c"));
+    EXPECT_FALSE(picked.isEmpty());
+    EXPECT_TRUE(page.model().rowSelectionEngaged());
+    EXPECT_EQ(page.model().rowSelection(), (QSet<QString>{QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(page.model().selectedTaskID(), std::optional<QString>(QStringLiteral("b")));
+    EXPECT_EQ(page.selectedTasks().size(), 2u);
+
+    // The menu of a, outside the pick, lets go of it.
+    menuOn(QStringLiteral("a"));
+    EXPECT_FALSE(page.model().rowSelectionEngaged());
+    EXPECT_EQ(page.model().selectedTaskID(), std::optional<QString>(QStringLiteral("a")));
+}
+
+// A header that folds its section is a stop of the keyboard and of assistive technology: the arrows
+// reach it, Return and Space fold it as a click does, it reads as expandable with its state, and a
+// meeting's header holds its "Open meeting" button.
+TEST(TasksPageWidget, FoldingHeadersAreKeyboardAndAccessibleControls)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(2, QStringLiteral("From meetings"), QStringLiteral("from_meetings"))};
+    TaskOut item = task("m1", QStringLiteral("Send notes"));
+    item.listID = 2;
+    item.meetingID = QStringLiteral("meet");
+    item.meetingTitle = QStringLiteral("Standup");
+    service.rows[QStringLiteral("2")] = {item};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.model().select(TasksPageModel::ListSelection::list(2));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows && rows->count() == 2);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(rows);
+    ASSERT_TRUE(list);
+    QAccessibleInterface *header = list->child(0);
+    ASSERT_TRUE(header);
+    EXPECT_TRUE(header->state().expandable);
+    EXPECT_TRUE(header->state().expanded);
+    ASSERT_EQ(header->childCount(), 1);
+    QAccessibleInterface *open = header->child(0);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->role(), QAccessible::Button);
+    EXPECT_EQ(open->text(QAccessible::Name), Strings::Tasks::openMeeting());
+    EXPECT_TRUE(header->rect().contains(open->rect().center())) << "the button sits on its header";
+    QSignalSpy opened(&page, &TasksPage::meetingRequested);
+    ASSERT_TRUE(open->actionInterface());
+    open->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0][0].toString(), QStringLiteral("meet"));
+
+    // From the open task, Up reaches the header and leaves the task open; Space folds, Return unfolds.
+    page.model().setSelectedTaskID(QStringLiteral("m1"));
+    settlePage();
+    rows->setCurrentItem(rows->item(1));
+    rows->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(rows, Qt::Key_Up);
+    settlePage();
+    EXPECT_EQ(rows->currentRow(), 0);
+    EXPECT_EQ(page.model().selectedTaskID(), std::optional<QString>(QStringLiteral("m1")));
+    EXPECT_TRUE(list->child(0)->state().focused);
+    QTest::keyClick(rows, Qt::Key_Space);
+    settlePage();
+    ASSERT_EQ(rows->count(), 1) << "the group folded";
+    EXPECT_FALSE(list->child(0)->state().expanded);
+    QTest::keyClick(rows, Qt::Key_Return);
+    settlePage();
+    ASSERT_EQ(rows->count(), 2);
+    EXPECT_TRUE(list->child(0)->state().expanded);
+    QTest::keyClick(rows, Qt::Key_Down);
+    settlePage();
+    EXPECT_EQ(rows->currentRow(), 1);
+    EXPECT_EQ(page.model().selectedTaskID(), std::optional<QString>(QStringLiteral("m1")));
+
+    // Pressed by assistive technology, the header folds as well.
+    ASSERT_TRUE(list->child(0)->actionInterface());
+    list->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settlePage();
+    EXPECT_EQ(rows->count(), 1);
+    EXPECT_EQ(opened.size(), 1) << "folding opens no meeting";
+}
+
 // With a task open, Tab from the quick-add field goes on along the window's order and meets the list
 // before it comes back: it does not jump into the open task's detail and circle there.
 TEST(TasksPageWidget, TabFromQuickAddReachesTheListWithATaskOpen)

@@ -165,6 +165,8 @@ TEST(ToolbarSearchAnchor, ThePanelsShadowLiesUnderItAndTakesNoClicks)
     window.resize(900, 500);
     auto *below = new QPushButton(QStringLiteral("below"), &window);
     below->setGeometry(0, 100, 900, 400);
+    // It takes no focus: a focused button carries the ring the reference's would not.
+    below->setFocusPolicy(Qt::NoFocus);
     QWidget *panel = nullptr;
     auto *anchor = new ToolbarSearchAnchor([&panel, size](int, int, int) {
         panel = new RestingField;
@@ -194,6 +196,7 @@ TEST(ToolbarSearchAnchor, ThePanelsShadowLiesUnderItAndTakesNoClicks)
     reference.resize(window.size());
     auto *referenceBelow = new QPushButton(QStringLiteral("below"), &reference);
     referenceBelow->setGeometry(below->geometry());
+    referenceBelow->setFocusPolicy(Qt::NoFocus);
     class Silhouette : public QWidget {
     public:
         using QWidget::QWidget;
@@ -452,8 +455,8 @@ TEST(AppFocusAppearance, TheDesignSystemsStyleStaysUnderIt)
     EXPECT_GE(std::abs(edge.lightness() - sidebar.lightness()), 40) << edge.name().toStdString() << " on " << sidebar.name().toStdString();
 }
 
-// A focused control looks exactly like an unfocused one, pixel for pixel: the search fields,
-// the invitation field and the buttons show no focus outline of the base style.
+// A focused field looks exactly like an unfocused one, pixel for pixel: the search fields and the
+// invitation field show no focus outline of the base style (buttons carry the design's ring).
 TEST(AppFocusAppearance, AFocusedControlLooksLikeAnUnfocusedOne)
 {
     AppFocusAppearance::install();
@@ -472,7 +475,7 @@ TEST(AppFocusAppearance, AFocusedControlLooksLikeAnUnfocusedOne)
     QApplication::setActiveWindow(&window);
     before->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
-    for (QWidget *control : std::initializer_list<QWidget *>{edit, button, combo}) {
+    for (QWidget *control : std::initializer_list<QWidget *>{edit, combo}) {
         before->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
         const QImage unfocused = control->grab().toImage();

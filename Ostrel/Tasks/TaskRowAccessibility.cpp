@@ -21,6 +21,37 @@ bool isTaskRow(const QListWidgetItem *row)
     return row && row->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task) && (row->flags() & Qt::ItemIsUserCheckable);
 }
 
+bool isSectionRow(const QListWidgetItem *row)
+{
+    if (!row)
+        return false;
+    const auto kind = TaskColumnRow::Kind(row->data(TaskItemRole::kind).toInt());
+    return kind == TaskColumnRow::Kind::header || kind == TaskColumnRow::Kind::loadMore;
+}
+
+// A header that folds its section, or the row that loads more: the rows that act when pressed.
+bool actsOnPress(const QListWidgetItem *row)
+{
+    return isSectionRow(row)
+           && (row->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::loadMore)
+               || row->data(TaskRowDelegate::headerExpandedRole).isValid());
+}
+
+bool opensMeeting(const QListWidgetItem *row)
+{
+    return isSectionRow(row) && row->data(TaskRowDelegate::headerMeetingRole).toInt() == 2
+           && row->data(TaskItemRole::meeting).isValid();
+}
+
+const char *const kOpenMeeting = "ostrel.taskRowOpenMeeting";
+
+// What a meeting header's button runs, kept on the list.
+class OpenMeetingHook : public QObject {
+public:
+    OpenMeetingHook(QObject *parent, std::function<void(const QString &)> run) : QObject(parent), run(std::move(run)) {}
+    std::function<void(const QString &)> run;
+};
+
 QRect globalRect(QListWidget *list, const QRectF &local)
 {
     const QRect r = local.toAlignedRect();
@@ -89,37 +120,122 @@ private:
     int m_index;
 };
 
-// A task row: its completion circle is its one child.
+// A meeting group header's "Open meeting" button.
+class OpenMeetingAccessible : public PaintedItemAccessible {
+public:
+    OpenMeetingAccessible(QListWidget *list, int index) : PaintedItemAccessible(list), m_list(list), m_index(index) {}
+
+    bool isValid() const override { return opensMeeting(item()); }
+    QAccessibleInterface *parent() const override
+    {
+        QAccessibleInterface *listInterface = m_list ? QAccessible::queryAccessibleInterface(m_list) : nullptr;
+        return listInterface ? listInterface->child(m_index) : nullptr;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name || t == QAccessible::Help ? Strings::Tasks::openMeeting() : QString();
+    }
+    QRect rect() const override
+    {
+        const QListWidgetItem *row = item();
+        return row ? globalRect(m_list, TaskRowDelegate::openMeetingRect(QRectF(m_list->visualItemRect(row)))) : QRect();
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override { return {}; }
+    QStringList actionNames() const override { return opensMeeting(item()) ? QStringList{pressAction()} : QStringList{}; }
+    void doAction(const QString &name) override
+    {
+        const QListWidgetItem *row = item();
+        if (name != pressAction() || !opensMeeting(row))
+            return;
+        if (auto *hook = static_cast<OpenMeetingHook *>(m_list->property(kOpenMeeting).value<QObject *>()))
+            hook->run(row->data(TaskItemRole::meeting).toString());
+    }
+
+private:
+    QListWidgetItem *item() const { return m_list && m_index >= 0 && m_index < m_list->count() ? m_list->item(m_index) : nullptr; }
+
+    QPointer<QListWidget> m_list;
+    int m_index;
+};
+
+// A task row, with its completion circle as its one child; a section's header, expandable when it
+// folds its rows, with a meeting's "Open meeting" button as its child.
 class TaskRowAccessible : public DesignAccessibility::ListRowAccessible {
 public:
     using ListRowAccessible::ListRowAccessible;
 
-    int childCount() const override { return isTaskRow(item()) ? 1 : 0; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = ListRowAccessible::state();
+        const QListWidgetItem *row = item();
+        if (!isSectionRow(row))
+            return s;
+        s.focusable = actsOnPress(row);
+        s.focused = s.focusable && list()->hasFocus() && list()->currentItem() == row;
+        if (const QVariant expanded = row->data(TaskRowDelegate::headerExpandedRole); expanded.isValid()) {
+            s.expandable = true;
+            s.expanded = expanded.toBool();
+            s.collapsed = !s.expanded;
+        }
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        const QListWidgetItem *row = item();
+        if (isSectionRow(row))
+            return actsOnPress(row) ? QStringList{pressAction()} : QStringList{};
+        return ListRowAccessible::actionNames();
+    }
+    void doAction(const QString &name) override
+    {
+        QListWidgetItem *row = item();
+        if (!isSectionRow(row)) {
+            ListRowAccessible::doAction(name);
+            return;
+        }
+        if (name != pressAction() || !actsOnPress(row))
+            return;
+        list()->setCurrentItem(row, QItemSelectionModel::NoUpdate);
+        Q_EMIT list()->itemClicked(row);
+    }
+    int childCount() const override { return isTaskRow(item()) || opensMeeting(item()) ? 1 : 0; }
     QAccessibleInterface *child(int index) const override
     {
-        if (index != 0 || !isTaskRow(item()))
+        if (index != 0)
             return nullptr;
-        if (!m_completion)
-            m_completion = QAccessible::registerAccessibleInterface(new CompletionAccessible(list(), this->index()));
-        return QAccessible::accessibleInterface(m_completion);
+        if (isTaskRow(item())) {
+            if (!m_completion)
+                m_completion = QAccessible::registerAccessibleInterface(new CompletionAccessible(list(), this->index()));
+            return QAccessible::accessibleInterface(m_completion);
+        }
+        if (opensMeeting(item())) {
+            if (!m_openMeeting)
+                m_openMeeting = QAccessible::registerAccessibleInterface(new OpenMeetingAccessible(list(), this->index()));
+            return QAccessible::accessibleInterface(m_openMeeting);
+        }
+        return nullptr;
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
-        return m_completion && child == QAccessible::accessibleInterface(m_completion) ? 0 : -1;
+        return child && child == this->child(0) ? 0 : -1;
     }
     QAccessibleInterface *childAt(int x, int y) const override
     {
-        QAccessibleInterface *circle = child(0);
-        return circle && circle->rect().contains(x, y) ? circle : nullptr;
+        QAccessibleInterface *part = child(0);
+        return part && part->rect().contains(x, y) ? part : nullptr;
     }
     ~TaskRowAccessible() override
     {
         if (m_completion)
             QAccessible::deleteAccessibleInterface(m_completion);
+        if (m_openMeeting)
+            QAccessible::deleteAccessibleInterface(m_openMeeting);
     }
 
 private:
     mutable QAccessible::Id m_completion = 0;
+    mutable QAccessible::Id m_openMeeting = 0;
 };
 
 QAccessibleInterface *factory(const QString &, QObject *object)
@@ -132,11 +248,12 @@ QAccessibleInterface *factory(const QString &, QObject *object)
 
 } // namespace
 
-void attach(QListWidget *list)
+void attach(QListWidget *list, std::function<void(const QString &meetingID)> openMeeting)
 {
     static const bool installed = (QAccessible::installFactory(factory), true);
     (void)installed;
     list->setProperty(kAttached, true);
+    list->setProperty(kOpenMeeting, QVariant::fromValue<QObject *>(new OpenMeetingHook(list, std::move(openMeeting))));
     // A toggle says the circle's new state at once (the row is drawn again later).
     QObject::connect(list, &QListWidget::itemChanged, list, [list](QListWidgetItem *row) {
         if (!QAccessible::isActive() || !isTaskRow(row))

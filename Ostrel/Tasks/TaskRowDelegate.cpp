@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/RowChrome.h"
@@ -9,6 +10,8 @@
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/TaskDateColors.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Tasks/TaskItemRoles.h"
+#include "OstrelKit/Tasks/TaskColumnRow.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -151,6 +154,9 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         }
         p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
+        // A header the keyboard can fold (or "Load more") rings while it is the list's current row.
+        if (option.state.testFlag(QStyle::State_HasFocus) && (foldable || index.data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::loadMore)))
+            FocusRing::paint(p, option.widget, row.adjusted(8, 6, -8, -1), 6);
         p.restore();
         return;
     }

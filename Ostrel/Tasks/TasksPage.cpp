@@ -317,7 +317,7 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
     m_rows->setAcceptDrops(true);
     m_rows->viewport()->setAcceptDrops(true);
     m_rows->setObjectName(QStringLiteral("tasks.list"));
-    TaskRowAccessibility::attach(m_rows);
+    TaskRowAccessibility::attach(m_rows, [this](const QString &meetingID) { Q_EMIT meetingRequested(meetingID); });
     WindowRegions::mark(column, WindowRegions::Region::list);
     m_rows->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_rows->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -349,17 +349,42 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
     });
     m_rows->installEventFilter(this);
     m_rowsScroll = new SessionScrollMarker(m_rows, SessionScrollMemory::shared());
-    // Up and Down move the open task along the rows as shown; rows picked together let go.
+    // Up and Down move the open task along the rows as shown; rows picked together let go. A header
+    // that folds its section (and "Load more") is a stop of its own, known by its name in a list
+    // so that no task id can match it; the open task stays open while the keyboard is on it.
     new ListKeyboardNavigation(
         m_rows,
         [this] {
+            const std::vector<QString> shown = m_model->shownRows().visibleRowIDs();
+            const QSet<QString> visible(shown.begin(), shown.end());
             QVariantList ids;
-            for (const QString &id : m_model->shownRows().visibleRowIDs())
-                ids << id;
+            for (int i = 0; i < m_rows->count(); ++i) {
+                const QListWidgetItem *item = m_rows->item(i);
+                if (isSectionStop(item))
+                    ids << QVariant(QStringList{item->data(TaskItemRole::objectName).toString()});
+                else if (const QString id = item->data(TaskItemRole::task).toString();
+                         item->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task) && visible.contains(id))
+                    ids << id;
+            }
             return ids;
         },
-        [this] { return m_model->selectedTaskID() ? QVariant(*m_model->selectedTaskID()) : QVariant(); },
+        [this] {
+            if (QListWidgetItem *current = m_rows->currentItem(); isSectionStop(current))
+                return QVariant(QStringList{current->data(TaskItemRole::objectName).toString()});
+            return m_model->selectedTaskID() ? QVariant(*m_model->selectedTaskID()) : QVariant();
+        },
         [this](const QVariant &id) {
+            if (id.typeId() == QMetaType::QStringList) {
+                const QString name = id.toStringList().value(0);
+                for (int i = 0; i < m_rows->count(); ++i) {
+                    if (isSectionStop(m_rows->item(i)) && m_rows->item(i)->data(TaskItemRole::objectName).toString() == name) {
+                        m_rows->setCurrentItem(m_rows->item(i), QItemSelectionModel::NoUpdate);
+                        m_rows->scrollToItem(m_rows->item(i));
+                        break;
+                    }
+                }
+                return;
+            }
             m_model->setRowSelection({}, false);
             m_model->setSelectedTaskID(id.toString());
             for (int i = 0; i < m_rows->count(); ++i) {
@@ -1274,6 +1299,15 @@ void TasksPage::rowActivated(QListWidgetItem *item)
     }
 }
 
+bool TasksPage::isSectionStop(const QListWidgetItem *item)
+{
+    if (!item)
+        return false;
+    const auto kind = TaskColumnRow::Kind(item->data(TaskItemRole::kind).toInt());
+    return kind == TaskColumnRow::Kind::loadMore
+           || (kind == TaskColumnRow::Kind::header && item->data(TaskRowDelegate::headerExpandedRole).isValid());
+}
+
 std::vector<TaskOut> TasksPage::selectedTasks() const
 {
     std::vector<TaskOut> tasks;
@@ -1465,6 +1499,12 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
         }
         const bool engaged = !ids.isEmpty();
         m_model->setRowSelection(std::move(ids), engaged);
+        return true;
+    }
+    // Return or Space on a section's header folds or unfolds it, as a click does.
+    if (QListWidgetItem *current = m_rows->currentItem(); isSectionStop(current) && key->modifiers() == Qt::NoModifier
+        && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space)) {
+        rowActivated(current);
         return true;
     }
     const std::vector<TaskOut> tasks = selectedTasks();

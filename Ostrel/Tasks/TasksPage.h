@@ -116,6 +116,8 @@ private:
     std::optional<QString> openMeetingButtonAt(const QPoint &at) const;
     // The task under a row's disclosure chevron at `at`, and whether its subtasks show.
     std::optional<std::pair<QString, bool>> disclosureAt(const QPoint &at) const;
+    // A row the keyboard stops on besides the tasks: a header that folds its section, "Load more".
+    static bool isSectionStop(const QListWidgetItem *item);
     bool m_openMeetingPressed = false;
     void scheduleRevealScroll();
     void renderRows();

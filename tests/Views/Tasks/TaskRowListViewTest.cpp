@@ -1361,6 +1361,78 @@ TEST(TasksPageWidget, AMeetingHeaderOffersToOpenItsMeeting)
 }
 
 
+// A header that folds its section is a stop of the keyboard and of assistive technology: the arrows
+// reach it, Return and Space fold it as a click does, it reads as expandable with its state, and a
+// meeting's header holds its "Open meeting" button.
+TEST(TasksPageWidget, FoldingHeadersAreKeyboardAndAccessibleControls)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(2, QStringLiteral("From meetings"), QStringLiteral("from_meetings"))};
+    TaskOut item = task("m1", QStringLiteral("Send notes"));
+    item.listID = 2;
+    item.meetingID = QStringLiteral("meet");
+    item.meetingTitle = QStringLiteral("Standup");
+    service.rows[QStringLiteral("2")] = {item};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.model().select(TasksPageModel::ListSelection::list(2));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows && rows->count() == 2);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(rows);
+    ASSERT_TRUE(list);
+    QAccessibleInterface *header = list->child(0);
+    ASSERT_TRUE(header);
+    EXPECT_TRUE(header->state().expandable);
+    EXPECT_TRUE(header->state().expanded);
+    ASSERT_EQ(header->childCount(), 1);
+    QAccessibleInterface *open = header->child(0);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->role(), QAccessible::Button);
+    EXPECT_EQ(open->text(QAccessible::Name), Strings::Tasks::openMeeting());
+    EXPECT_TRUE(header->rect().contains(open->rect().center())) << "the button sits on its header";
+    QSignalSpy opened(&page, &TasksPage::meetingRequested);
+    ASSERT_TRUE(open->actionInterface());
+    open->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0][0].toString(), QStringLiteral("meet"));
+
+    // From the open task, Up reaches the header and leaves the task open; Space folds, Return unfolds.
+    page.model().setSelectedTaskID(QStringLiteral("m1"));
+    settlePage();
+    rows->setCurrentItem(rows->item(1));
+    rows->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(rows, Qt::Key_Up);
+    settlePage();
+    EXPECT_EQ(rows->currentRow(), 0);
+    EXPECT_EQ(page.model().selectedTaskID(), std::optional<QString>(QStringLiteral("m1")));
+    EXPECT_TRUE(list->child(0)->state().focused);
+    QTest::keyClick(rows, Qt::Key_Space);
+    settlePage();
+    ASSERT_EQ(rows->count(), 1) << "the group folded";
+    EXPECT_FALSE(list->child(0)->state().expanded);
+    QTest::keyClick(rows, Qt::Key_Return);
+    settlePage();
+    ASSERT_EQ(rows->count(), 2);
+    EXPECT_TRUE(list->child(0)->state().expanded);
+    QTest::keyClick(rows, Qt::Key_Down);
+    settlePage();
+    EXPECT_EQ(rows->currentRow(), 1);
+    EXPECT_EQ(page.model().selectedTaskID(), std::optional<QString>(QStringLiteral("m1")));
+
+    // Pressed by assistive technology, the header folds as well.
+    ASSERT_TRUE(list->child(0)->actionInterface());
+    list->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settlePage();
+    EXPECT_EQ(rows->count(), 1);
+    EXPECT_EQ(opened.size(), 1) << "folding opens no meeting";
+}
+
 // With a task open, Tab from the quick-add field goes on along the window's order and meets the list
 // before it comes back: it does not jump into the open task's detail and circle there.
 TEST(TasksPageWidget, TabFromQuickAddReachesTheListWithATaskOpen)

@@ -129,8 +129,9 @@ TEST(KeyboardEndToEnd, EachMainActionFromTheKeyboard)
     if (!XvfbDisplay::available())
         GTEST_SKIP() << "no Xvfb";
     // The seed puts events 9 to 14 hours after the service's now: started just after midnight,
-    // they fall in today's morning, where the calendar life walks, at any hour of the run.
-    const TestClock clock(Date::fromQDateTime(QDateTime(Date::now().toQDateTime().toLocalTime().date(), QTime(0, 30))));
+    // they fall in the morning of the day the calendar life walks. A fixed day, so that neither
+    // the run's date nor its hour can move them.
+    const TestClock clock(Date::fromQDateTime(QDateTime(QDate(2026, 6, 10), QTime(0, 30))));
     TempFolder home{false};
     makeLifeHome(home);
     StandInService service(home.file(QStringLiteral("service")));

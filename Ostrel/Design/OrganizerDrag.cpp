@@ -74,19 +74,11 @@ void OrganizerDragList::fitRowsToWidth()
     setTextElideMode(Qt::ElideRight);
 }
 
-OrganizerDragList::OrganizerDragList(QWidget *parent) : QListWidget(parent)
+OrganizerDragList::OrganizerDragList(QWidget *parent) : FocusGuardedList(parent)
 {
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);
-}
-
-void OrganizerDragList::currentChanged(const QModelIndex &current, const QModelIndex &previous)
-{
-    if (hasFocus())
-        QListWidget::currentChanged(current, previous);
-    else
-        QAbstractItemView::currentChanged(current, previous); // all but the list's focus event
 }
 
 std::optional<OrganizerRowReference> OrganizerDragList::draggedReference(const QMimeData *data, QListWidgetItem *target) const

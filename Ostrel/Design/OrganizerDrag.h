@@ -5,6 +5,8 @@
 // type of our own; a row takes only rows of its own list, never itself, and shows an insertion
 // line above or below itself while one hovers over it. A drop asks the host to move the item.
 
+#include "Ostrel/Design/FocusGuardedList.h"
+
 #include <QtCore/QPersistentModelIndex>
 #include <QtCore/QPoint>
 #include <QtWidgets/QListWidget>
@@ -46,7 +48,7 @@ bool draggingOffersOrganizerRow(const QMimeData *data);
 // A list whose rows are organizer rows. The host says which rows are (`organizerRow`); the list
 // starts their drags after 12 points of travel, accepts its own drags of rows of the same scope
 // and section and calls the target row's move. Drags of other kinds go to the subclass hooks.
-class OrganizerDragList : public QListWidget {
+class OrganizerDragList : public FocusGuardedList<QListWidget> {
     Q_OBJECT
 public:
     static constexpr qreal kDragThreshold = 12;
@@ -81,9 +83,6 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    // Qt's list announces every new current row as the focus, even while the keyboard is
-    // elsewhere (rows remade by a redraw); only a list that has the focus says so.
-    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     // A row drag this list started: one under our type from another program, another window

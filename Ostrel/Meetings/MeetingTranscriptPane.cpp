@@ -3,6 +3,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/FocusGuardedList.h"
 #include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/MnemonicText.h"
@@ -81,7 +82,8 @@ MeetingTranscriptPane::MeetingTranscriptPane(Services services, QWidget *parent)
             m_transcript->setQuery(query);
     });
     tv->addWidget(m_transcriptFilter);
-    m_turns = new QListWidget(transcript);
+    // Jumps choose a turn while the keyboard is elsewhere.
+    m_turns = new FocusGuardedList<QListWidget>(transcript);
     m_turns->setObjectName(QStringLiteral("meetings.transcript"));
     m_turns->setWordWrap(true);
     // Turns are drawn as the live transcript draws them, 22 points apart, and rewrap with the width.

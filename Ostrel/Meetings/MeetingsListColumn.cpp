@@ -3,6 +3,7 @@
 #include "Ostrel/Shell/WindowRegions.h"
 
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/FocusGuardedList.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Design/ListNavigation.h"
@@ -51,9 +52,9 @@ constexpr int kSwipeDistance = 240;
 
 // Focus coming into Qt's list makes its first row current, which would open a meeting nobody
 // picked and leave the keys no "nothing selected" to start from.
-class MeetingRowsList : public QListWidget {
+class MeetingRowsList : public FocusGuardedList<QListWidget> {
 public:
-    using QListWidget::QListWidget;
+    using FocusGuardedList::FocusGuardedList;
     std::function<void()> onWidthChange;
 
 protected:
@@ -535,6 +536,13 @@ void MeetingsListColumn::runEmptyAction(MeetingsListEmptySpec::Action kind)
     case MeetingsListEmptySpec::Action::none:
         break;
     }
+}
+
+void MeetingsListColumn::setTitle(const QString &title)
+{
+    m_listTitle->setText(title);
+    if (m_list->accessibleName() != title)
+        m_list->setAccessibleName(title);
 }
 
 void MeetingsListColumn::renderHeader(const WindowState::MeetingsPlace &place)

@@ -91,6 +91,8 @@ public:
     ViewFocusRequest *focusRequest() const { return m_listFocus; }
     ListSelectionKeys *selectionKeys() const { return m_selectionKeys; }
     QLabel *title() const { return m_listTitle; }
+    // The header's title, which the list reads as too.
+    void setTitle(const QString &title);
     QLineEdit *search() const { return m_search; }
     QAbstractButton *takeNotesButton() const { return m_takeNotes; }
     // The empty state's row of the list when it has one.

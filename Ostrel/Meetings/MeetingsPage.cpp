@@ -752,13 +752,13 @@ void MeetingsPage::watchListSelection(const WindowState::MeetingsPlace &place)
 
 void MeetingsPage::renderListTitle(const WindowState::MeetingsPlace &place)
 {
-    m_listColumn->title()->setText(place.archived ? pageText("Archived") : pageText("Past meetings"));
+    m_listColumn->setTitle(place.archived ? pageText("Archived") : pageText("Past meetings"));
     layoutRow();
     const QString shownKey = place.archived ? QStringLiteral("archived") : place.collection.key();
     m_sidebar->showCollection(shownKey);
     if (!place.archived && place.collection.kind != MeetingsCollection::Kind::all) {
         if (const std::optional<QString> current = m_sidebar->currentTitle())
-            m_listColumn->title()->setText(*current);
+            m_listColumn->setTitle(*current);
     }
 }
 

@@ -74,6 +74,8 @@ MeetingsSidebarColumn::MeetingsSidebarColumn(MeetingsSection &section, Services 
         }};
     };
     m_collections->setObjectName(QStringLiteral("meetings.collections"));
+    // A screen reader names the list as its heading.
+    m_collections->setAccessibleName(sidebarText("Meetings"));
     WindowRegions::mark(this, WindowRegions::Region::sidebar);
     // Long series titles end in an ellipsis (the whole title is the row's tooltip).
     m_collections->setTextElideMode(Qt::ElideRight);

@@ -4,6 +4,7 @@
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/FocusGuardedList.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Design/ListNavigation.h"
@@ -65,9 +66,9 @@ constexpr int kDraggableRole = Qt::UserRole + 2;
 
 // The rows; dragging a row carries a reference to its note (dropped on a category in the
 // sidebar): that type alone, no text or link another program could take.
-class NoteRowsWidget : public QListWidget {
+class NoteRowsWidget : public FocusGuardedList<QListWidget> {
 public:
-    using QListWidget::QListWidget;
+    using FocusGuardedList::FocusGuardedList;
     std::function<bool(const QString &)> typingTarget;
     // The pointer is over the rows or they have the keys.
     std::function<void(bool)> inUseChanged;

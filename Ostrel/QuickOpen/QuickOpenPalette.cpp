@@ -297,9 +297,8 @@ void QuickOpenPalette::openItems()
     // Nothing the corpus was built from changed: it shows as it is, without reading or building.
     m_searchOwner = owner;
     syncProjectionInputs();
-    if (m_refreshRunning)
-        return; // its end resolves the recents
-    // Every opening asks the service for fresh lists; the built corpus shows meanwhile.
+    // Every opening asks the service for fresh lists, also while an earlier opening's refresh still
+    // waits (its answer is then dropped); the built corpus shows meanwhile.
     m_loadGeneration = QUuid::createUuid();
     refreshItems(owner, m_loadGeneration, m_corpus->lists);
 }
@@ -466,7 +465,7 @@ QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid
     if (!current())
         co_return;
     // Unreachable counts only when nothing answered and nothing local shows (judged on the items
-    // shown when it answered), or when the typed query's own search failed too.
+    // shown when it answered).
     const bool nothingAnswered = !(gotNotes || gotMeetings || gotTasks);
     const bool nothingShown = m_items->empty();
     auto lists = std::make_shared<Lists>();
@@ -481,7 +480,7 @@ QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid
     m_refreshRunning = false;
     resumeCorpusFeed();
     m_loaded = true;
-    m_unavailable = nothingAnswered && (nothingShown || m_searchUnavailable);
+    m_unavailable = nothingAnswered && nothingShown;
     showPass(std::move(pass), refreshed);
     // The generation is current, so the corpus is this load's.
     if (m_corpus && m_corpus->owner == owner)
@@ -496,7 +495,6 @@ void QuickOpenPalette::startSearch()
     const QString query = QuickOpenMatch::trimmedQuery(m_session.query());
     if (query.size() < 2) {
         m_searching = false;
-        m_searchUnavailable = false;
         if (!m_serverHits.empty()) {
             m_serverHits.clear();
             ++m_inputsRevision;
@@ -539,7 +537,7 @@ QCoro::Task<> QuickOpenPalette::runSearch(std::int64_t generation, std::optional
     if (!current())
         co_return;
     m_searching = false;
-    m_unavailable = m_searchUnavailable = failed;
+    m_unavailable = failed;
     if (!adopted) {
         m_serverHits = std::move(hits);
         ++m_inputsRevision;
@@ -698,12 +696,6 @@ void QuickOpenPalette::resetSearch()
     queryDidChange();
 }
 
-void QuickOpenPalette::dismiss()
-{
-    setPresented(false);
-    resetSearch();
-}
-
 void QuickOpenPalette::activateSettingRow(const QuickOpenItem &item)
 {
     m_projection.setSelectedID(item.id);
@@ -763,7 +755,6 @@ void QuickOpenPalette::resetForAccountChange()
     ++m_inputsRevision;
     m_loaded = m_localCalendarLoaded = false;
     m_searchOwner.reset();
-    m_searchUnavailable = false;
     m_corpus.reset();
     m_noHits.reset();
     m_refreshRunning = false;

@@ -68,7 +68,6 @@ public:
     };
 
     static constexpr int kSearchDelayMilliseconds = 250;
-    // An opening asks the service for the three lists again only when the last full answer is older.
 
     QuickOpenPalette(Ports ports, UserDefaults &recentDefaults, QObject *parent = nullptr);
 
@@ -96,8 +95,6 @@ public:
     std::optional<QuickOpenItem> selectedItem() const;
 
     void setPresented(bool presented);
-    // Escape: the palette closes and the search starts over, as after a choice.
-    void dismiss();
     void setPreferredType(QuickOpenScope type);
     void setQuery(const QString &query);
     void setTypeFilter(const QuickOpenTypeFilter &filter);
@@ -193,9 +190,6 @@ private:
     bool m_localCalendarLoaded = false;
     bool m_searching = false;
     bool m_unavailable = false;
-    // The last finished search for the typed query failed entirely: a refresh failing after it
-    // must not clear the unavailable state the query is still in.
-    bool m_searchUnavailable = false;
     std::int64_t m_searchGeneration = 0;
     QUuid m_loadGeneration = QUuid::createUuid();
     std::optional<QString> m_searchOwner;

@@ -300,6 +300,9 @@ QCoro::Task<> AppState::resetForAccountChange()
         if (m_autoStopArmed) {
             assign(m_autoStopArmed, false, &AppState::autoStopArmedChanged);
             clearCaptureNotifications(true, false);
+        } else if (m_n.dismissRecordNudge) {
+            // A start offer made to the previous account must not outlive it.
+            m_n.dismissRecordNudge();
         }
         if (m_n.stopCallDetection)
             m_n.stopCallDetection();

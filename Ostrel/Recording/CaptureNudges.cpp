@@ -12,6 +12,9 @@ namespace ostrel::app {
 void CaptureNudges::showMeetingStartingNudge(const QString &headline, const QString &context, const std::optional<QString> &timing,
                                              const std::optional<QString> &calendarEventID, const std::optional<QUrl> &meetingURL)
 {
+    // Signed out, its start would be refused (after a consent sheet): offering it is a dead button.
+    if (m_n.isSignedIn && !m_n.isSignedIn())
+        return;
     NotificationCardContent notice;
     notice.headline = headline;
     notice.context = context;
@@ -19,9 +22,9 @@ void CaptureNudges::showMeetingStartingNudge(const QString &headline, const QStr
     notice.primaryLabel = meetingURL ? Strings::TextLookup::localizedText("Join and take notes") : Strings::TextLookup::localizedText("Take notes");
     notice.symbol = QStringLiteral("calendar");
     QPointer<AppState> self(&m_state);
-    auto primary = [self, calendarEventID, meetingURL] {
+    auto primary = [self, n = &m_n, calendarEventID, meetingURL] {
         // A start that is not possible now is refused by the request itself.
-        if (self)
+        if (self && !(n->isSignedIn && !n->isSignedIn()))
             self->requestCaptureStart(calendarEventID, false, meetingURL);
     };
     if (m_n.showRecordNudge)

@@ -20,6 +20,7 @@ public:
     CaptureNudges(const CaptureNudges &) = delete;
     CaptureNudges &operator=(const CaptureNudges &) = delete;
 
+    // Not while signed out; shown while a capture runs (its start then refuses).
     void showMeetingStartingNudge(const QString &headline, const QString &context, const std::optional<QString> &timing,
                                   const std::optional<QString> &calendarEventID, const std::optional<QUrl> &meetingURL);
     // Not while signed out or while a capture is busy.

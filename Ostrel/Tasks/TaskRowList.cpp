@@ -26,7 +26,7 @@ constexpr double kRowDragDistance = 12;
 
 } // namespace
 
-TaskRowList::TaskRowList(TasksPageModel *model, QWidget *parent) : QListWidget(parent), m_model(model) {}
+TaskRowList::TaskRowList(TasksPageModel *model, QWidget *parent) : FocusGuardedList(parent), m_model(model) {}
 
 const QString &TaskRowList::dragType()
 {

@@ -4,6 +4,7 @@
 // dropped on another row of the list (above, below or nested under it); while it is dragged the
 // rows make room where it would land. The drag's state lives in the page model.
 
+#include "Ostrel/Design/FocusGuardedList.h"
 #include "Ostrel/Tasks/TaskRowRoom.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 
@@ -15,7 +16,7 @@
 
 namespace ostrel {
 
-class TaskRowList : public QListWidget {
+class TaskRowList : public FocusGuardedList<QListWidget> {
 public:
     TaskRowList(TasksPageModel *model, QWidget *parent);
 

@@ -1369,9 +1369,15 @@ void TasksPage::prepareRowMenu(const QString &taskID)
         QListWidgetItem *item = m_rows->item(i);
         if (item->data(TaskItemRole::kind).toInt() != int(TaskColumnRow::Kind::task) || item->data(TaskItemRole::task).toString() != taskID)
             continue;
-        // A picked row keeps the pick; another row becomes the only one.
-        if (!item->isSelected())
+        // A row of the pick (or the open row, with no pick) keeps it; another row becomes the only
+        // one and opens, as a click on it would.
+        const bool picked = m_model->rowSelectionEngaged() ? m_model->rowSelection().contains(taskID)
+                                                           : m_model->selectedTaskID() == taskID;
+        if (!picked) {
+            m_model->setRowSelection({}, false);
+            m_model->setSelectedTaskID(taskID);
             m_rows->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+        }
         break;
     }
     m_rows->setFocus(Qt::OtherFocusReason);

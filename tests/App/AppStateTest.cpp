@@ -1294,6 +1294,33 @@ TEST_F(Capture, CallAndMeetingStartingNudgesOfferToRecordOnlyWhenPossible)
     EXPECT_EQ(sessions.size(), 1u);
 }
 
+TEST_F(Capture, AMeetingStartingNudgeOffersNothingToASignedOutPerson)
+{
+    const auto showStarting = [this] {
+        state->nudges().showMeetingStartingNudge(QStringLiteral("Meeting starting soon"), QStringLiteral("Design review"),
+                                                  std::nullopt, QStringLiteral("E1"), std::nullopt);
+    };
+    signedIn = false;
+    showStarting();
+    EXPECT_TRUE(nudges.empty()) << "shown while signed out";
+
+    // Shown while signed in, pressed after signing out: no consent sheet, no start.
+    signedIn = true;
+    showStarting();
+    ASSERT_EQ(nudges.size(), 1u);
+    signedIn = false;
+    nudges[0].primary();
+    settle();
+    EXPECT_TRUE(consentJoining.empty());
+    EXPECT_TRUE(sessions.empty());
+
+    // The account change takes a showing offer away even with no automatic stop armed.
+    events.clear();
+    runTask(state->resetForAccountChange());
+    EXPECT_TRUE(events.contains(QStringLiteral("dismissNudge"))) << events.join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(events.contains(QStringLiteral("remove:call-detected")));
+}
+
 TEST_F(Capture, MeetingEndedNudgeStopsOrKeepsGoingAndHoldsTheAutomaticStop)
 {
     state->nudges().showMeetingEndingNudge(30);   // nothing recording

@@ -37,6 +37,7 @@ TasksCalendarModel::Environment TasksCalendarModel::Environment::live()
     env.watchOutbox = [](QObject *context, std::function<void()> changed) {
         QObject::connect(&OpHub::shared(), &OpHub::revisionsChanged, context, std::move(changed));
     };
+    env.workSessionRevision = [] { return OpHub::shared().workSessionRevision(); };
     // The copies chosen in the calendar settings: a desktop calendar shown through its connected copy.
     env.sourceChoices = [](const std::optional<QString> &scope) { return CalendarSourceChoice::shared().choices(scope); };
     env.allowsRefresh = [] { return ForegroundReadActivity::shared().allowsRefresh(); };
@@ -62,9 +63,17 @@ TasksCalendarModel::TasksCalendarModel(Environment environment, QObject *parent)
     // An event write queued, delivered or failed: the service's write list the outbox keeps on
     // disk is taken at once, so that what the grid lays over its events never lags behind (a
     // cancellation delivered would otherwise show its events again until the next read).
+    // The service's word on the writes is asked for at once too, past the store's freshness.
     if (m_env.watchOutbox && m_env.outboxCounters) {
         m_seenEventRevision = m_env.outboxCounters()[2];
+        if (m_env.workSessionRevision)
+            m_seenSessionRevision = m_env.workSessionRevision();
         m_env.watchOutbox(this, [this] {
+            if (m_env.workSessionRevision) {
+                const std::int64_t sessions = m_env.workSessionRevision();
+                if (std::exchange(m_seenSessionRevision, sessions) != sessions && isActive() && m_planning)
+                    m_planning->reload();
+            }
             const std::int64_t revision = m_env.outboxCounters()[2];
             if (revision == m_seenEventRevision)
                 return;
@@ -72,7 +81,7 @@ TasksCalendarModel::TasksCalendarModel(Environment environment, QObject *parent)
             if (!isActive())
                 return;
             if (m_store)
-                m_store->refreshEventWrites(true, false);
+                m_store->refreshEventWrites(true, true);
             emitChanged();
         });
     }
@@ -1297,6 +1306,9 @@ void TasksCalendarModel::periodChanged()
 void TasksCalendarModel::timeZoneChanged()
 {
     freshLocalCache();
+    // The days begin at other instants now: what was dragged or shown for the old ones ends.
+    resetDragState();
+    periodChanged();
     requestRefresh();
     emitChanged();
 }

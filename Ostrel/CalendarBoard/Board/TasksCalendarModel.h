@@ -65,6 +65,8 @@ public:
         std::function<std::array<std::int64_t, 3>()> outboxCounters;   // generation, mutations, event revision
         // Calls the function, in `context`, whenever those counters may have moved.
         std::function<void(QObject *context, std::function<void()>)> watchOutbox;
+        // The outbox's work-session revision: a session queued anywhere is read into the grid.
+        std::function<std::int64_t()> workSessionRevision;
         std::function<std::map<QString, std::int64_t>(const std::optional<QString> &)> sourceChoices;
         std::function<bool()> allowsRefresh;
         // Whether the account may change its connected calendars' events from here.
@@ -405,6 +407,7 @@ private:
     QTimer m_minuteTimer;
     std::vector<ScopedObserver> m_observers;
     std::int64_t m_seenEventRevision = 0;
+    std::int64_t m_seenSessionRevision = 0;
 };
 
 } // namespace ostrel::calendar

@@ -94,12 +94,14 @@ public:
     void setScope(const CalendarEventScope &scope) override { currentScope = scope; }
     void reset() override { ++resets; }
     void forgetStoredRanges(const CalendarEventScope &scope) override { forgotten.push_back(scope); }
-    void refreshEventWrites(bool active, bool) override
+    void refreshEventWrites(bool active, bool force) override
     {
         ++writeRefreshes;
         writeRefreshActive.push_back(active);
+        writeRefreshForced.push_back(force);
     }
     std::vector<bool> writeRefreshActive;
+    std::vector<bool> writeRefreshForced;
     void load(const DateInterval &, const CalendarEventScope &, bool force) override
     {
         ++loads;

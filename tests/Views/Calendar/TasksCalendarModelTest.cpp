@@ -24,6 +24,7 @@ struct World {
     bool signedIn = true;
     std::optional<QString> account = QStringLiteral("acct");
     std::array<std::int64_t, 3> counters{1, 1, 1};
+    std::int64_t sessionRevision = 1;
     QStringList watchedSetting{QStringLiteral("cal-a")};
     std::map<QString, std::int64_t> choices;
     std::function<void()> outboxMoved;
@@ -42,6 +43,7 @@ struct World {
         env.watchedSettingIDs = [this] { return watchedSetting; };
         env.outboxCounters = [this] { return counters; };
         env.watchOutbox = [this](QObject *, std::function<void()> moved) { outboxMoved = std::move(moved); };
+        env.workSessionRevision = [this] { return sessionRevision; };
         env.sourceChoices = [this](const std::optional<QString> &) { return choices; };
         env.allowsRefresh = [] { return true; };
         return env;
@@ -232,7 +234,8 @@ TEST_F(Fixture, EqualInputsGatherOnceAndInactiveKeepsTheLastList)
 }
 
 // A queued, delivered or failed event write moves the outbox's event revision: the store takes
-// the writes it left on disk and the grid is drawn again, with no read of the calendar.
+// the writes it left on disk and asks the service about them past its freshness, and the grid is
+// drawn again, with no read of the calendar.
 TEST_F(Fixture, AnEventWriteOfTheOutboxRedrawsAtOnce)
 {
     ASSERT_TRUE(world.outboxMoved);
@@ -245,6 +248,9 @@ TEST_F(Fixture, AnEventWriteOfTheOutboxRedrawsAtOnce)
     ++world.counters[2];
     world.outboxMoved();
     EXPECT_EQ(store.writeRefreshes, refreshes + 1);
+    ASSERT_FALSE(store.writeRefreshForced.empty());
+    EXPECT_TRUE(store.writeRefreshForced.back());
+    EXPECT_TRUE(store.writeRefreshActive.back());
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(store.loads, loads);
     model.setAppActive(false);
@@ -252,6 +258,72 @@ TEST_F(Fixture, AnEventWriteOfTheOutboxRedrawsAtOnce)
     ++world.counters[2];
     world.outboxMoved();
     EXPECT_EQ(store.writeRefreshes, paused) << "not while in the background";
+}
+
+// A work session queued anywhere (the tasks page, a sheet) moves the outbox's session revision:
+// the planning is read again while the calendar is in use, and only then.
+TEST(CalendarModelSources, AQueuedWorkSessionReloadsThePlanning)
+{
+    World world;
+    FakeEventStore store;
+    FakePlanning planning;
+    TasksCalendarModel model(world.environment());
+    model.setAnchorDate(at(cal, 2026, 6, 10, 12));
+    model.setSources(&store, nullptr, &planning);
+    ASSERT_TRUE(world.outboxMoved);
+    int reloads = planning.reloads;
+    ++world.counters[1];   // a note or a task, say: no session moved
+    world.outboxMoved();
+    EXPECT_EQ(planning.reloads, reloads);
+    ++world.sessionRevision;
+    world.outboxMoved();
+    EXPECT_EQ(planning.reloads, reloads + 1);
+    world.outboxMoved();
+    EXPECT_EQ(planning.reloads, reloads + 1) << "the same revision again";
+    model.setAppActive(false);
+    reloads = planning.reloads;
+    ++world.sessionRevision;
+    world.outboxMoved();
+    EXPECT_EQ(planning.reloads, reloads) << "not while in the background";
+}
+
+// A change of the time zone moves the days' instants: the week's range changes, so whatever was
+// under way for the old days ends (a card, a drag, a searched event outside the new range, the
+// chosen event), the desktop cache is read again, and a refresh is asked for.
+TEST(CalendarModelSources, ATimeZoneChangeEndsWhatWasUnderWayForTheOldDays)
+{
+    World world;
+    GregorianCalendar current = cal;
+    TasksCalendarModel::Environment env = world.environment();
+    env.calendar = [&current] { return current; };
+    FakeEventStore store;
+    FakeCalendarService desktop;
+    desktop.watched = {QStringLiteral("cal-a")};
+    TasksCalendarModel model(env);
+    model.setAnchorDate(at(cal, 2026, 6, 10, 12));
+    model.setSources(&store, &desktop, nullptr);
+    TasksCalendarModel::Callbacks callbacks;
+    callbacks.onCreateTask = [](const QString &, Date) {};
+    model.setCallbacks(callbacks);
+    const double dayWidth = 100;
+    model.gridClicked(54 + 3 * dayWidth + 10, 14.5 * 48 + 5, dayWidth);
+    ASSERT_TRUE(model.creationDraft());
+    const TaskOut due = task(QStringLiteral("t1"), at(cal, 2026, 6, 10, 9));
+    model.setTasks({due});
+    model.taskBlockDragChanged(due, 54 + 2 * dayWidth + 10, 11 * 48);
+    ASSERT_TRUE(model.draggingTaskID());
+    const DateInterval before = model.currentPeriod().range;
+    const QUuid refresh = model.refreshID();
+    const int reads = desktop.reads;
+
+    current = GregorianCalendar(QStringLiteral("Pacific/Auckland"), 2, QStringLiteral("en_US"));
+    NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.timeZoneChanged"));
+    EXPECT_FALSE(model.currentPeriod().range == before);
+    EXPECT_FALSE(model.creationDraft());
+    EXPECT_FALSE(model.draggingTaskID());
+    EXPECT_FALSE(model.dragTarget());
+    EXPECT_GT(desktop.reads, reads);
+    EXPECT_NE(model.refreshID(), refresh);
 }
 
 TEST_F(Fixture, LoadStatusPrecedenceAndStatusLine)

@@ -1,147 +1,110 @@
-// What a screen reader hears from an organizer list whose current row moves: the focus only while
-// the list has the keyboard. The accessibility bridge comes on only on a real display with an
-// accessibility bus, so the test runs itself again under Xvfb with one.
+// What a screen reader hears from a list whose current row moves: the focus only while the list
+// has the keyboard. Runs itself again under Xvfb with an accessibility bus (the bridge is off
+// elsewhere).
 
+#include "Ostrel/Design/FocusGuardedList.h"
 #include "Ostrel/Design/OrganizerDrag.h"
 
-#include "tests/support/DBusSession.h"
-#include "tests/support/XvfbDisplay.h"
+#include "tests/support/accessibility/AccessibilityBus.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QFile>
-#include <QtCore/QProcess>
-#include <QtDBus/QDBusConnection>
-#include <QtDBus/QDBusConnectionInterface>
-#include <QtGui/QAccessible>
+#include <QtGui/QStandardItemModel>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QTableView>
+#include <QtWidgets/QTreeView>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include <vector>
+#include <functional>
+#include <memory>
 
 namespace ostrel::test {
 namespace {
 
-constexpr auto kChildMark = "OSTREL_LIST_FOCUS_CHILD";
+struct ViewCase {
+    const char *name;
+    std::function<QAbstractItemView *()> make;
+    // Heard while the keyboard is elsewhere: Qt's own views are (the fault the guard is for).
+    bool heardWithoutFocus;
+    // Whether the announced child is the row itself (a tree or table counts its cells).
+    bool childIsRow;
+};
 
-std::vector<int> &heardRows()
+TEST(FocusGuardedList, AnnouncesItsCurrentRowAsTheFocusOnlyWhileItHasTheKeyboard)
 {
-    static std::vector<int> rows;
-    return rows;
-}
+    if (!inAccessibilityBusChild())
+        return runUnderAccessibilityBus("FocusGuardedList.AnnouncesItsCurrentRowAsTheFocusOnlyWhileItHasTheKeyboard");
+    ASSERT_TRUE(waitForAccessibilityBridge()) << "the accessibility bridge did not come on";
 
-QObject *&listenedList()
-{
-    static QObject *list = nullptr;
-    return list;
-}
-
-void hear(QAccessibleEvent *event)
-{
-    if (event->type() == QAccessible::Focus && event->object() == listenedList())
-        heardRows().push_back(event->child());
-}
-
-// Runs this test again in a child on a private X server with an accessibility bus; its result is
-// the child's.
-void runUnderAccessibilityBus(const char *testName)
-{
-    const QString busLauncher = QStringLiteral("/usr/libexec/at-spi-bus-launcher");
-    if (!XvfbDisplay::available() || !QFile::exists(busLauncher))
-        GTEST_SKIP() << "no Xvfb or at-spi2-core";
-    XvfbDisplay display;
-    ASSERT_TRUE(display.isRunning());
-    DBusSession session;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display.name());
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(session.address()));
-    QProcess launcher;
-    launcher.setProcessEnvironment(env);
-    launcher.start(busLauncher, {QStringLiteral("--launch-immediately")});
-    ASSERT_TRUE(launcher.waitForStarted(10000));
-    {
-        QDBusConnection bus = QDBusConnection::connectToBus(QString::fromUtf8(session.address()), QStringLiteral("list-focus-bus"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return bus.interface() && bus.interface()->isServiceRegistered(QStringLiteral("org.a11y.Bus")); }, 15000))
-            << "the accessibility bus did not start";
-    }
-    QDBusConnection::disconnectFromBus(QStringLiteral("list-focus-bus"));
-    QProcess child;
-    QProcessEnvironment childEnv = env;
-    childEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    childEnv.insert(QStringLiteral("OSTREL_TEST_OWN_SESSION_BUS"), QStringLiteral("1"));
-    childEnv.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    childEnv.insert(QString::fromLatin1(kChildMark), QStringLiteral("1"));
-    child.setProcessEnvironment(childEnv);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QString::fromLatin1(testName)});
-    EXPECT_TRUE(child.waitForFinished(60000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
-    launcher.terminate();
-    if (!launcher.waitForFinished(5000))
-        launcher.kill();
-    launcher.waitForFinished(5000);
-}
-
-TEST(OrganizerDragList, AnnouncesItsCurrentRowAsTheFocusOnlyWhileItHasTheKeyboard)
-{
-    if (!qEnvironmentVariableIsSet(kChildMark)) {
-        runUnderAccessibilityBus("OrganizerDragList.AnnouncesItsCurrentRowAsTheFocusOnlyWhileItHasTheKeyboard");
-        return;
-    }
-    ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000)) << "the accessibility bridge did not come on";
-
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *title = new QLineEdit;
-    auto *list = new OrganizerDragList;
-    layout->addWidget(title);
-    layout->addWidget(list);
-    const auto fill = [list] {
-        list->clear();
-        for (const char *name : {"Inbox", "Work", "Home", "Errands"})
-            list->addItem(QString::fromLatin1(name));
+    const std::vector<ViewCase> cases{
+        {"guarded list view", [] { return new FocusGuardedList<QListView>; }, false, true},
+        {"guarded tree view", [] { return new FocusGuardedList<QTreeView>; }, false, false},
+        {"guarded table view", [] { return new FocusGuardedList<QTableView>; }, false, false},
+        {"organizer list", [] { return new OrganizerDragList; }, false, true},
+        {"Qt's list view", [] { return new QListView; }, true, true},
+        {"Qt's tree view", [] { return new QTreeView; }, true, false},
+        {"Qt's table view", [] { return new QTableView; }, true, false},
     };
-    fill();
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    title->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([title] { return title->hasFocus(); }));
+    for (const ViewCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *title = new QLineEdit;
+        QAbstractItemView *view = c.make();
+        layout->addWidget(title);
+        layout->addWidget(view);
+        QStandardItemModel model;
+        auto *list = qobject_cast<QListWidget *>(view);
+        if (!list)
+            view->setModel(&model);
+        const auto fill = [&] {
+            if (list)
+                list->clear();
+            else
+                model.clear();
+            for (const char *name : {"Inbox", "Work", "Home", "Errands"}) {
+                if (list)
+                    list->addItem(QString::fromLatin1(name));
+                else
+                    model.appendRow(new QStandardItem(QString::fromLatin1(name)));
+            }
+        };
+        const auto row = [&](int at) { return view->model()->index(at, 0); };
+        fill();
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        title->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([title] { return title->hasFocus(); }));
 
-    listenedList() = list;
-    heardRows().clear();
-    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(hear);
-    int currentItemChanges = 0;
-    QObject::connect(list, &QListWidget::currentItemChanged, [&currentItemChanges] { ++currentItemChanges; });
+        FocusAnnouncements announcements;
+        int currentChanges = 0;
+        QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, [&currentChanges] { ++currentChanges; });
+        // The keyboard stays in the title field while the list is drawn anew and its row is put back.
+        view->setCurrentIndex(row(1));
+        fill();
+        view->setCurrentIndex(row(2));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(announcements.rowsOf(view).empty(), !c.heardWithoutFocus)
+            << "heard " << announcements.rowsOf(view).size() << " focus events from a list without the keyboard";
+        EXPECT_TRUE(title->hasFocus());
+        // The row still becomes current and selected, and says so.
+        EXPECT_EQ(view->currentIndex().row(), 2);
+        EXPECT_TRUE(view->selectionModel()->isSelected(row(2)));
+        EXPECT_GE(currentChanges, 2);
 
-    // The keyboard stays in the title field while the list is drawn anew and its row is put back.
-    list->setCurrentRow(1);
-    fill();
-    list->setCurrentRow(2);
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(heardRows().empty()) << "heard " << heardRows().size() << " focus events from a list without the keyboard";
-    EXPECT_TRUE(title->hasFocus());
-    // The row still becomes current and selected, and says so to its host.
-    EXPECT_EQ(list->currentRow(), 2);
-    EXPECT_TRUE(list->item(2)->isSelected());
-    EXPECT_GE(currentItemChanges, 2);
-
-    // With the keyboard in the list, moving the row is heard as the focus on that row.
-    list->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([list] { return list->hasFocus(); }));
-    heardRows().clear();
-    QTest::keyClick(list, Qt::Key_Down);
-    EXPECT_EQ(list->currentRow(), 3);
-    EXPECT_FALSE(heardRows().empty());
-    if (!heardRows().empty())
-        EXPECT_EQ(heardRows().back(), 3);
-
-    QAccessible::installUpdateHandler(previous);
-    listenedList() = nullptr;
+        // With the keyboard in the list, moving the row is heard as the focus on that row.
+        view->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([view] { return view->hasFocus(); }));
+        announcements.clear();
+        QTest::keyClick(view, Qt::Key_Down);
+        EXPECT_EQ(view->currentIndex().row(), 3);
+        const std::vector<int> heard = announcements.rowsOf(view);
+        ASSERT_FALSE(heard.empty());
+        if (c.childIsRow)
+            EXPECT_EQ(heard.back(), 3);
+    }
 }
 
 } // namespace

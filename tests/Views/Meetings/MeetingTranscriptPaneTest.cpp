@@ -5,8 +5,10 @@
 #include "OstrelKit/Vocabulary/VocabCorrections.h"
 
 #include "tests/support/TempFolder.h"
+#include "tests/support/accessibility/AccessibilityBus.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
@@ -137,4 +139,37 @@ TEST(MeetingTranscriptPane, ASavedTurnIsHandedOnAsTheWholeTranscriptAndAJumpChoo
     ASSERT_EQ(b.turns()->count(), 2);
     ASSERT_NE(b.turns()->currentItem(), nullptr);
     EXPECT_EQ(b.turns()->currentRow(), 1);
+}
+
+// A jump (from the question dock, a quote) chooses its turn while the keyboard stays where it was:
+// the turns announce their current one as the focus only while they have the keyboard.
+TEST(MeetingTranscriptPane, AJumpIsAnnouncedOnlyByTurnsThatHaveTheKeyboard)
+{
+    if (!test::inAccessibilityBusChild())
+        return test::runUnderAccessibilityBus("MeetingTranscriptPane.AJumpIsAnnouncedOnlyByTurnsThatHaveTheKeyboard");
+    ASSERT_TRUE(test::waitForAccessibilityBridge()) << "the accessibility bridge did not come on";
+    TranscriptPaneBed b;
+    b.pane->show();
+    b.pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b.pane.get()));
+    b.pane->setContent(transcriptOf(QStringLiteral("M1"), kTwoTurns + QStringLiteral("\n\n**Cy** [0:09]: Late")));
+    QListWidget *turns = b.turns();
+    ASSERT_EQ(turns->count(), 3);
+    b.search()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.search()->hasFocus(); }));
+
+    test::FocusAnnouncements heard;
+    b.pane->jumpToTurn(2);
+    EXPECT_EQ(turns->currentRow(), 2);
+    EXPECT_TRUE(b.search()->hasFocus());
+    EXPECT_EQ(heard.withoutFocus(turns), 0) << "the turns announced a row while the keyboard was in the search";
+
+    turns->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([turns] { return turns->hasFocus(); }));
+    heard.clear();
+    QTest::keyClick(turns, Qt::Key_Up);
+    EXPECT_EQ(turns->currentRow(), 1);
+    const std::vector<int> announced = heard.rowsOf(turns);
+    ASSERT_FALSE(announced.empty());
+    EXPECT_EQ(announced.back(), 1);
 }

@@ -2,6 +2,8 @@
 
 #include "tests/Views/Meetings/MeetingsPageTestBed.h"
 
+#include <QtGui/QAccessible>
+
 #include "Ostrel/Design/QuietStateView.h"
 
 using namespace ostrel;
@@ -781,6 +783,35 @@ TEST(MeetingsPage, BothColumnsAreTitledByTheSharedSidebarHeader)
     // Each header spans its column.
     EXPECT_EQ(sidebarHeader->parentWidget()->layout()->contentsMargins(), QMargins());
     EXPECT_EQ(listHeader->parentWidget()->layout()->contentsMargins(), QMargins());
+}
+
+// Both lists read as their headings to a screen reader: the collections as the page, the
+// meetings as the collection shown, following it.
+TEST(MeetingsPage, BothListsAreNamedForTheirHeadings)
+{
+    PageBed b;
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 60)});
+    b.page->show();
+    QCoreApplication::processEvents();
+    QAccessibleInterface *collections = QAccessible::queryAccessibleInterface(b.page->findChild<QWidget *>(QStringLiteral("meetings.collections")));
+    ASSERT_TRUE(collections);
+    EXPECT_EQ(collections->role(), QAccessible::List);
+    EXPECT_EQ(collections->text(QAccessible::Name), QStringLiteral("Meetings"));
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(b.page->list());
+    auto *title = b.page->findChild<QLabel *>(QStringLiteral("meetings.list.title"));
+    ASSERT_TRUE(list && title);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    auto place = b.state->meetingsPlace();
+    for (const auto &[archived, kind, name] : {std::tuple{false, MeetingsCollection::Kind::all, "Past meetings"},
+                                                std::tuple{true, MeetingsCollection::Kind::all, "Archived"},
+                                                std::tuple{false, MeetingsCollection::Kind::upcoming, "Upcoming meetings"}}) {
+        place.archived = archived;
+        place.collection.kind = kind;
+        b.state->setMeetingsPlace(place);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(title->text(), QString::fromLatin1(name));
+        EXPECT_EQ(list->text(QAccessible::Name), QString::fromLatin1(name));
+    }
 }
 
 // A microphone that comes after the page was made turns "Take notes" on: the page reads the

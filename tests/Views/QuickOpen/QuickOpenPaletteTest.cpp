@@ -28,6 +28,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
@@ -281,33 +282,61 @@ TEST_F(QuickOpenPaletteData, EmptyAndOfflineIsUnavailableUnlessCalendarItemsShow
     EXPECT_EQ(palette.items()[0].id, QStringLiteral("calendar:mac:1"));
 }
 
-// Offline, the list refresh may fail after the typed query's search has: the query's search still
-// failed, so the palette stays unavailable with the local hits; with nothing typed the refresh
-// decides alone again.
-TEST_F(QuickOpenPaletteData, ARefreshFailingAfterTheSearchKeepsTheSearchUnavailable)
+// Offline, the list refresh may fail after the typed query's search has: the refresh judges by
+// what shows, so with local rows the palette is not unavailable; with nothing local it is.
+TEST_F(QuickOpenPaletteData, ARefreshFailingAfterTheSearchJudgesByTheLocalItems)
 {
-    service.cached = {noteRecord("n1", "Qxa plan")};
-    service.online = false;
-    Gate refresh;
+    for (const bool cachedNotes : {true, false}) {
+        SCOPED_TRACE(cachedNotes ? "local rows" : "nothing local");
+        service.cached = cachedNotes ? std::vector<NoteOut>{noteRecord("n1", "Qxa plan")} : std::vector<NoteOut>{};
+        service.online = false;
+        Gate refresh;
+        auto ports = service.ports();
+        ports.notes = [&refresh]() -> QCoro::Task<std::vector<NoteOut>> {
+            co_await qCoro(&refresh, &Gate::opened);
+            throw std::runtime_error("offline");
+        };
+        QuickOpenPalette palette(ports, defaults);
+        palette.setPresented(true);
+        palette.setQuery(QStringLiteral("qxa"));
+        ASSERT_FALSE(palette.searching());
+        EXPECT_TRUE(palette.unavailable()) << "every search request failed";
+        refresh.release();
+        ASSERT_TRUE(palette.loaded());
+        EXPECT_EQ(palette.unavailable(), !cachedNotes);
+        EXPECT_EQ(rowIDs(palette).size(), cachedNotes ? 1u : 0u);
+    }
+}
+
+// Every opening asks for fresh lists, also while the last opening's request still waits; that
+// older answer is dropped.
+TEST_F(QuickOpenPaletteData, ReopeningWhileARefreshWaitsAsksAgainAndDropsTheOlderAnswer)
+{
+    service.cached = {noteRecord("n1", "Pesto pasta")};
+    Gate first;
+    int asked = 0;
     auto ports = service.ports();
-    ports.notes = [&refresh]() -> QCoro::Task<std::vector<NoteOut>> {
-        co_await qCoro(&refresh, &Gate::opened);
-        throw std::runtime_error("offline");
+    ports.notes = [&]() -> QCoro::Task<std::vector<NoteOut>> {
+        const int call = ++asked;
+        if (call == 1) {
+            co_await qCoro(&first, &Gate::opened);
+            co_return std::vector<NoteOut>{noteRecord("old", "Pesto old")};
+        }
+        co_return std::vector<NoteOut>{noteRecord("n1", "Pesto pasta"), noteRecord("n2", "Pesto sauce")};
     };
     QuickOpenPalette palette(ports, defaults);
     palette.setPresented(true);
-    palette.setQuery(QStringLiteral("qxa"));
-    ASSERT_FALSE(palette.searching());
-    EXPECT_TRUE(palette.unavailable()) << "every search request failed";
-    refresh.release();
-    ASSERT_TRUE(palette.loaded());
-    EXPECT_TRUE(palette.unavailable()) << "the later failed refresh took back the search's verdict";
-    EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1"}));
-
-    palette.setQuery(QString());
-    palette.retry();
-    refresh.release();
-    EXPECT_FALSE(palette.unavailable()) << "nothing typed: the cached notes show, nothing is unavailable";
+    ASSERT_EQ(asked, 1);
+    EXPECT_FALSE(palette.loaded());
+    palette.setPresented(false);
+    palette.setPresented(true);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(palette.loaded());
+    first.release();
+    std::vector<QString> ids;
+    for (const auto &item : palette.items())
+        ids.push_back(item.id);
+    EXPECT_EQ(ids, (std::vector<QString>{"n1", "n2"}));
 }
 
 // The program decodes the cached lists on a pool thread and builds each pass there: the window
@@ -799,6 +828,54 @@ TEST_F(QuickOpenPaletteData, PanelStatesSectionsAndFooter)
     EXPECT_EQ(QuickOpenPanelSpec::typeButtonValue({}), QStringLiteral("Choose types"));
 }
 
+// The panel's own controls: the state actions are the quiet action buttons, a section header is
+// a heading to assistive tools, and a new type filter, like a new query, starts at the top.
+TEST_F(QuickOpenPaletteData, PanelActionsHeadersAndScrollingOfTheView)
+{
+    for (int i = 0; i < 30; ++i)
+        service.cached.push_back(noteRecord(QStringLiteral("n%1").arg(i), QStringLiteral("Kiwi %1").arg(i)));
+    service.fresh = service.cached;
+    service.hits = {noteRecord("h1", "Old kiwi memo")};
+    QuickOpenPalette palette(service.ports(), defaults);
+    QuickOpenPaletteView view(palette, 240, 520, 600);
+    view.show();
+    palette.setPresented(true);
+    palette.setQuery(QStringLiteral("kiwi"));
+    QCoreApplication::processEvents();
+    QLabel *header = nullptr;
+    for (auto *label : view.findChildren<QLabel *>())
+        if (label->isVisible() && label->text() == QStringLiteral("More from search"))
+            header = label;
+    ASSERT_TRUE(header);
+    QAccessibleInterface *headerA11y = QAccessible::queryAccessibleInterface(header);
+    ASSERT_TRUE(headerA11y);
+    EXPECT_EQ(headerA11y->role(), QAccessible::Heading);
+
+    auto *scroll = view.findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    palette.setTypeFilter(QuickOpenTypeFilter{{QuickOpenScope::note, QuickOpenScope::task}});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+
+    service.online = false;
+    palette.setQuery(QStringLiteral("zzz"));
+    QCoreApplication::processEvents();
+    for (const char *name : {"ostrel.global-search.retry", "ostrel.global-search.clear"}) {
+        auto *button = view.findChild<QAbstractButton *>(QLatin1String(name));
+        ASSERT_TRUE(button) << name;
+        EXPECT_TRUE(qobject_cast<QuietActionButton *>(button)) << name;
+    }
+    palette.setTypeFilter({});
+    QCoreApplication::processEvents();
+    QuietActionButton *choose = nullptr;
+    for (auto *button : view.findChildren<QuietActionButton *>())
+        if (button->isVisible() && button->title() == QStringLiteral("Choose types"))
+            choose = button;
+    EXPECT_TRUE(choose);
+}
+
 TEST_F(QuickOpenPaletteData, KeysMoveChooseAndEscape)
 {
     service.cached = {noteRecord("n1", "Qxa alpha"), noteRecord("n2", "Qxa beta"), noteRecord("n3", "Qxb memo")};
@@ -826,22 +903,32 @@ TEST_F(QuickOpenPaletteData, KeysMoveChooseAndEscape)
     EXPECT_FALSE(palette.isPresented());
     EXPECT_TRUE(view.field()->text().isEmpty());
 
-    // Closed from outside (a click elsewhere) the query stays: it is there on reopening.
+    // Closed by Escape or from outside (a click elsewhere), the query and the types stay: the
+    // closed field shows the query, and the next opening goes on with both. Only a choice resets.
+    const QuickOpenTypeFilter notes{{QuickOpenScope::note}};
+    const std::function<void()> closers[] = {
+        [&] { QTest::keyClick(view.field(), Qt::Key_Escape); },
+        [&] { palette.setPresented(false); },
+    };
+    for (const auto &close : closers) {
+        palette.setPresented(true);
+        view.field()->clear();
+        QTest::keyClicks(view.field(), QStringLiteral("pl"));
+        palette.setTypeFilter(notes);
+        dismissed = false;
+        close();
+        EXPECT_FALSE(palette.isPresented());
+        EXPECT_EQ(view.field()->text(), QStringLiteral("pl"));
+        palette.setPresented(true);
+        EXPECT_EQ(view.field()->text(), QStringLiteral("pl"));
+        EXPECT_EQ(palette.session().query(), QStringLiteral("pl"));
+        EXPECT_EQ(palette.typeFilter(), notes);
+        palette.setPresented(false);
+    }
+    EXPECT_FALSE(dismissed) << "closing from outside gives no focus back";
     palette.setPresented(true);
-    QTest::keyClicks(view.field(), QStringLiteral("pl"));
-    palette.setPresented(false);
-    EXPECT_EQ(view.field()->text(), QStringLiteral("pl"));
-    palette.setPresented(true);
-    EXPECT_EQ(view.field()->text(), QStringLiteral("pl"));
-    EXPECT_EQ(palette.session().query(), QStringLiteral("pl"));
-    // Escape leaves the search: the closed field is empty, and so is the next search.
-    palette.setTypeFilter(QuickOpenTypeFilter{{QuickOpenScope::note}});
     QTest::keyClick(view.field(), Qt::Key_Escape);
-    EXPECT_TRUE(dismissed);
-    EXPECT_FALSE(palette.isPresented());
-    EXPECT_TRUE(view.field()->text().isEmpty());
-    EXPECT_TRUE(palette.session().query().isEmpty());
-    EXPECT_EQ(palette.typeFilter(), QuickOpenTypeFilter::allTypes());
+    EXPECT_TRUE(dismissed) << "Escape gives the focus back";
     EXPECT_EQ(opened, std::vector<QString>{"n2"}) << "nothing is opened";
 }
 

@@ -1361,6 +1361,74 @@ TEST(TasksPageWidget, AMeetingHeaderOffersToOpenItsMeeting)
 }
 
 
+// The menu of a row outside the pick makes that row the only one and opens it; the menu of a
+// picked row keeps the pick and acts on all of it.
+TEST(TasksPageWidget, ARowMenuOpensItsRowUnlessItIsPicked)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")),
+                                         task("c", QStringLiteral("Gamma"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    const auto row = [rows](const QString &id) -> QListWidgetItem * {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(TaskItemRole::task).toString() == id)
+                return rows->item(i);
+        return nullptr;
+    };
+    // Opens the row's menu, and reads how many tasks its "Delete" names before closing it.
+    const auto menuOn = [&](const QString &id) {
+        QStringList texts;
+        QTimer::singleShot(0, [&] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                for (QAction *action : menu->actions())
+                    texts << action->text();
+                menu->close();
+            }
+        });
+        const QPoint at = rows->visualItemRect(row(id)).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, rows->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(rows->viewport(), &event);
+        settlePage();
+        return texts;
+    };
+    ASSERT_TRUE(row(QStringLiteral("b")) && row(QStringLiteral("c")));
+    EXPECT_FALSE(menuOn(QStringLiteral("b")).isEmpty());
+    EXPECT_EQ(page.model().selectedTaskID(), std::optional<QString>(QStringLiteral("b"))) << "the row's menu opened it";
+    EXPECT_FALSE(page.model().rowSelectionEngaged());
+    ASSERT_EQ(page.selectedTasks().size(), 1u);
+    EXPECT_EQ(page.selectedTasks().front().id, QStringLiteral("b"));
+
+    // b and c picked together: the menu of c keeps both and opens nothing else.
+    rows->clearSelection();
+    row(QStringLiteral("b"))->setSelected(true);
+    row(QStringLiteral("c"))->setSelected(true);
+    settlePage();
+    ASSERT_TRUE(page.model().rowSelectionEngaged());
+    const QStringList picked = menuOn(QStringLiteral("c"));
+    EXPECT_FALSE(picked.isEmpty());
+    EXPECT_TRUE(page.model().rowSelectionEngaged());
+    EXPECT_EQ(page.model().rowSelection(), (QSet<QString>{QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(page.model().selectedTaskID(), std::optional<QString>(QStringLiteral("b")));
+    EXPECT_EQ(page.selectedTasks().size(), 2u);
+
+    // The menu of a, outside the pick, lets go of it.
+    menuOn(QStringLiteral("a"));
+    EXPECT_FALSE(page.model().rowSelectionEngaged());
+    EXPECT_EQ(page.model().selectedTaskID(), std::optional<QString>(QStringLiteral("a")));
+}
+
 // A header that folds its section is a stop of the keyboard and of assistive technology: the arrows
 // reach it, Return and Space fold it as a click does, it reads as expandable with its state, and a
 // meeting's header holds its "Open meeting" button.

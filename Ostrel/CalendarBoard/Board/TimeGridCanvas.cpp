@@ -15,6 +15,7 @@
 #include <QtWidgets/QGraphicsDropShadowEffect>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
@@ -875,11 +876,13 @@ void TimeGridCanvas::mousePressEvent(QMouseEvent *event)
     m_pressedTask.reset();
     m_pressedItem.reset();
     m_itemDragging = false;
+    m_escapeDeselects = false;
     if (const GridItemSpec *item = itemAt(event->position()); item && item->kind == GridItemSpec::Kind::task) {
         m_pressedTask = item->task;
     } else if (item && item->movable && (item->session || item->event)) {
         m_pressedItem = *item;
         m_pressedKind = handleAt(*item, event->position());
+        m_escapeDeselects = bool(item->session);
     }
 }
 
@@ -984,6 +987,10 @@ void TimeGridCanvas::keyPressEvent(QKeyEvent *event)
             m_model.clearEventSelection();
             return;
         }
+        if (std::exchange(m_escapeDeselects, false) && m_model.callbacks().onDeselect) {
+            m_model.callbacks().onDeselect();
+            return;
+        }
     }
     if (!handleStopKey(event))
         QWidget::keyPressEvent(event);
@@ -998,6 +1005,7 @@ void TimeGridCanvas::focusInEvent(QFocusEvent *event)
 void TimeGridCanvas::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
+    m_escapeDeselects = false;
     stopsFocusOut();
 }
 

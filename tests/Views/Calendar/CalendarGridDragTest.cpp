@@ -605,6 +605,41 @@ TEST_F(DragFixture, SessionBlocksOfferTheirMenuToAssistiveTechnology)
     EXPECT_EQ(removed.size(), 1u);
 }
 
+// A press on a session's block gives its handle the keyboard: Escape, with no drag under way,
+// then deselects the task, once; after a press elsewhere Escape deselects nothing.
+TEST_F(DragFixture, EscapeAfterPressingASessionDeselectsItsTask)
+{
+    std::vector<QString> selected;
+    int deselected = 0;
+    TasksCalendarModel::Callbacks callbacks = model->callbacks();
+    callbacks.onSelectTask = [&](const QString &id) { selected.push_back(id); };
+    callbacks.onDeselect = [&] { ++deselected; };
+    model->setCallbacks(callbacks);
+    TasksCalendarView view(*model);
+    view.resize(54 + 7 * 100 + 30, 700);
+    view.show();
+    QTest::qWait(0);
+    TimeGridCanvas &canvas = *view.canvas();
+    canvas.rebuild();
+    std::optional<QRectF> block;
+    for (const GridItemSpec &item : canvas.spec().items)
+        if (item.session && item.movable)
+            block = item.frame;
+    ASSERT_TRUE(block);
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, block->center().toPoint());
+    EXPECT_EQ(selected, std::vector<QString>{QStringLiteral("write")});
+    QTest::keyClick(&canvas, Qt::Key_Escape);
+    EXPECT_EQ(deselected, 1);
+    QTest::keyClick(&canvas, Qt::Key_Escape);
+    EXPECT_EQ(deselected, 1) << "once";
+
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, block->center().toPoint());
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(54 + 5 * 100 + 50, int(3 * 64 + 10)));   // an empty slot
+    QTest::keyClick(&canvas, Qt::Key_Escape);   // closes the card the empty slot opened, if any
+    QTest::keyClick(&canvas, Qt::Key_Escape);
+    EXPECT_EQ(deselected, 1) << "the press went elsewhere";
+}
+
 TEST(CalendarEventTimeReview, DraftTimesAreUtcWithoutFractions)
 {
     CalendarEventDraft draft;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The detail column for one upcoming calendar event: the way back to the calendar it was opened
-// from, its title, day and times, place, people, "Take notes" (which joins the call and starts a
+// from, the meeting document header (title, time line, attendees), "Take notes" (which joins the call and starts a
 // capture for this event) with the consent reminder, a note when the details come from a saved
 // copy, and the preparation notes written before it. It keeps its scroll place per event. A thin widget over an
 // UpcomingEvent value and the notes section's model.
@@ -29,6 +29,9 @@ class QScrollArea;
 
 namespace ostrel {
 
+class DetailActionButton;
+class MeetingDocumentHeader;
+class MeetingReviewLayout;
 class SessionScrollMarker;
 class LoadMoreRow;
 
@@ -59,7 +62,8 @@ public:
     };
     explicit UpcomingMeetingDetail(Actions actions, QWidget *parent = nullptr);
 
-    // `saved`: the event was not confirmed by the service since it was restored.
+    // `saved`: the event was not confirmed by the service since it was restored. The time is
+    // no longer read: the header says the date, and the notes ask their own clock.
     void show(const UpcomingEvent &event, bool saved, Date now);
     // A capture started or ended: the header's button says again what it can do for the event.
     void refreshTakeNotes() { render(); }
@@ -76,6 +80,7 @@ public:
 
 private:
     void render();
+    void setTakeNotes(const QString &icon, const QString &title, bool enabled);
     void applyAgendaInsert();
     void renderHistory();
     void renderScroll();
@@ -90,12 +95,10 @@ private:
     GregorianCalendar m_calendar = GregorianCalendar::current();
     std::optional<UpcomingEvent> m_event;
     std::unique_ptr<UpcomingPreparationNotes> m_notes;
-    QLabel *m_title = nullptr;
-    QLabel *m_when = nullptr;
-    QLabel *m_where = nullptr;
-    QLabel *m_people = nullptr;
+    MeetingReviewLayout *m_review = nullptr;
+    MeetingDocumentHeader *m_header = nullptr;
     QLabel *m_saved = nullptr;
-    QPushButton *m_takeNotes = nullptr;
+    DetailActionButton *m_takeNotes = nullptr;
     std::optional<QString> m_recordedMeeting;
     // What the service said for the event and owner of `m_serviceLookupKey`.
     QString m_serviceLookupKey;

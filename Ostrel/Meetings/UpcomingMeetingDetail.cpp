@@ -121,6 +121,14 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
     // editor shows and the draft does not hold yet.
     ports.flushEditor = [this]() -> QCoro::Task<bool> {
         const auto &draft = m_notes->draft();
+        if (m_rich) {
+            // Only what the frame holds lives on once this call returns.
+            QPointer<MeetingNotesEditor> rich(m_rich);
+            if (!draft || !rich->isVisible())
+                co_return false;
+            const bool handed = co_await rich->flushForHost();
+            co_return handed && rich;
+        }
         if (!m_editor || !m_editor->isVisible() || !draft)
             co_return false;
         if (m_editor->toPlainText() != draft->body())
@@ -380,8 +388,51 @@ void UpcomingMeetingDetail::render()
         m_saveFailure->setVisible(n.showsSaveFailure());
     }
     m_rendering = false;
+    renderRichEditor();
     applyAgendaInsert();
     renderScroll();
+}
+
+void UpcomingMeetingDetail::renderRichEditor()
+{
+    const auto &draft = m_notes->draft();
+    if (!draft)
+        return;
+    if (!m_richAsked && m_actions.notesEditor) {
+        m_richAsked = true;
+        m_rich = m_actions.notesEditor(m_notesSection);
+        if (m_rich) {
+            m_rich->setObjectName(QStringLiteral("ostrel.meeting.my-notes.editor"));
+            m_editor->setObjectName(QStringLiteral("ostrel.meeting.my-notes.plain"));
+            m_editor->hide();
+            // Where the plain field was: under the progress line, over the failure rows.
+            auto *notes = static_cast<QVBoxLayout *>(m_notesSection->layout());
+            notes->insertWidget(notes->indexOf(m_editor), m_rich);
+            m_rich->show();
+            m_rich->takeDropsOn(m_notesSection);
+            m_rich->keepCaretIn(m_scroll);
+            m_rich->takePressesOn(m_notesSection);
+        }
+    }
+    if (!m_rich)
+        return;
+    MeetingNotesEditor::Inputs in;
+    in.markdown = draft->body();
+    in.documentID = draft->occurrenceID();
+    in.placeholder = m_notes->placeholder();
+    in.accessibleName = upcomingDetailText("My notes");
+    in.saveKind = server::SaveKind::preparation;
+    // Only an event the service knows may reach other hosts from its notes.
+    in.allowsRemoteRequests = m_event && m_event->occurrenceID.has_value();
+    in.onCommit = [self = QPointer(this)](QString documentID, QString markdown) {
+        if (self)
+            self->m_notes->commit(documentID, markdown);
+    };
+    if (const auto &insert = m_notes->agendaInsert()) {
+        in.insertID = insert->id;
+        in.insertMarkdown = insert->markdown;
+    }
+    m_rich->setInputs(in);
 }
 
 void UpcomingMeetingDetail::setTakeNotes(const QString &icon, const QString &title, bool enabled)
@@ -396,7 +447,7 @@ void UpcomingMeetingDetail::setTakeNotes(const QString &icon, const QString &tit
 void UpcomingMeetingDetail::applyAgendaInsert()
 {
     const auto &insert = m_notes->agendaInsert();
-    if (!insert || insert->id == m_appliedInsert || !m_notes->draft())
+    if (m_rich || !insert || insert->id == m_appliedInsert || !m_notes->draft())
         return;
     m_appliedInsert = insert->id;
     QTextCursor cursor = m_editor->textCursor();

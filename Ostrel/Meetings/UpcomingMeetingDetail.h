@@ -7,6 +7,7 @@
 // UpcomingEvent value and the notes section's model.
 
 #include "Ostrel/Meetings/UpcomingPreparationNotes.h"
+#include "Ostrel/Window/MeetingNotesEditor.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Calendar/UpcomingEvent.h"
 #include "OstrelKit/Meetings/MeetingHistoryStore.h"
@@ -59,6 +60,8 @@ public:
         // The same asked of the service, for `owner`, when no capture stored here knows the
         // event (they are gone after a sign-out); none asks nothing.
         std::function<QCoro::Task<std::optional<QString>>(UpcomingEvent event, QString owner)> serviceRecordedMeeting;
+        // The rich editor of the notes; without it (or when it makes none) a plain text field.
+        MeetingNotesEditor::Factory notesEditor;
     };
     explicit UpcomingMeetingDetail(Actions actions, QWidget *parent = nullptr);
 
@@ -69,7 +72,9 @@ public:
     void refreshTakeNotes() { render(); }
     const std::optional<UpcomingEvent> &event() const { return m_event; }
     UpcomingPreparationNotes &notes() { return *m_notes; }
+    // The plain text field, shown only when there is no rich editor.
     QPlainTextEdit *notesEditor() const { return m_editor; }
+    MeetingNotesEditor *richNotesEditor() const { return m_rich; }
     MeetingHistoryStore *history() const { return m_history.get(); }
     // The rows of "Notes from this event", one button per meeting, in the store's order.
     QList<QAbstractButton *> historyRows() const;
@@ -82,6 +87,7 @@ private:
     void render();
     void setTakeNotes(const QString &icon, const QString &title, bool enabled);
     void applyAgendaInsert();
+    void renderRichEditor();
     void renderHistory();
     void renderScroll();
     // The account, the event, and whether captures stored here know it: a service answer stands
@@ -110,6 +116,9 @@ private:
     QAbstractButton *m_agenda = nullptr;
     QProgressBar *m_loading = nullptr;
     QPlainTextEdit *m_editor = nullptr;
+    // Made the first time a draft shows (the web engine is not started for a page never used).
+    MeetingNotesEditor *m_rich = nullptr;
+    bool m_richAsked = false;
     QWidget *m_loadFailure = nullptr;
     QWidget *m_saveFailure = nullptr;
     std::unique_ptr<MeetingHistoryStore> m_history;

@@ -753,3 +753,98 @@ TEST(UpcomingMeetingDetail, AnEventTheServiceRecordedOpensItsMeetingWithoutACapt
         << windowTake->title().toStdString();
     EXPECT_EQ(answers, 2);
 }
+
+namespace {
+
+// Stands in for the rich editor: keeps its inputs and answers flushes as told.
+class FakeRichNotes : public MeetingNotesEditor {
+public:
+    using MeetingNotesEditor::MeetingNotesEditor;
+    void setInputs(const Inputs &in) override { inputs = in; }
+    void flush() override {}
+    QCoro::Task<bool> flushForHost() override
+    {
+        ++flushes;
+        co_return handsOver;
+    }
+    Inputs inputs;
+    int flushes = 0;
+    bool handsOver = true;
+};
+
+} // namespace
+
+// The preparation is written in the rich editor when the program has one: it shows the draft,
+// its commits reach the draft for its own document only, the agenda goes in as an insertion, and
+// a flush the editor cannot vouch for keeps the capture from starting.
+TEST(UpcomingMeetingDetail, ThePreparationIsWrittenInTheRichEditor)
+{
+    test::TempFolder folder;
+    const LocalMeetingPreparationStore local{folder.file(QStringLiteral("local-meeting-preparation")), QStringLiteral("https://ostrel.example")};
+    const std::optional<QString> account = QStringLiteral("user-1");
+    auto drafts = std::make_shared<MeetingPreparationDrafts>(MeetingPreparationDrafts::Repository{}, local, [account] { return account; });
+    UpcomingEvent event;
+    event.localEventID = QStringLiteral("cal-1:rich");
+    event.title = QStringLiteral("Design review");
+    event.startsAt = kNow.addingSeconds(3600);
+    event.endsAt = event.startsAt.addingSeconds(1800);
+    int made = 0;
+    int captures = 0;
+    FakeRichNotes *rich = nullptr;
+    UpcomingMeetingDetail::Actions actions;
+    actions.preparationDraft = [drafts](const UpcomingEvent &e) { return drafts->draft(e); };
+    actions.accountUserID = [account] { return account; };
+    actions.now = [] { return kNow; };
+    actions.canTakeNotes = [] { return true; };
+    actions.takeNotes = [&](const UpcomingEvent &) { ++captures; };
+    actions.notesEditor = [&](QWidget *parent) -> MeetingNotesEditor * {
+        ++made;
+        return rich = new FakeRichNotes(parent);
+    };
+    UpcomingMeetingDetail detail(actions);
+    detail.resize(600, 500);
+    detail.QWidget::show();
+    EXPECT_EQ(made, 0) << "made before any notes show";
+    detail.show(event, false, kNow);
+    settle(detail.notes().draft());
+    ASSERT_EQ(made, 1);
+    ASSERT_EQ(detail.richNotesEditor(), rich);
+    EXPECT_TRUE(rich->isVisibleTo(&detail));
+    EXPECT_FALSE(detail.notesEditor()->isVisibleTo(&detail)) << "the plain field shows beside the rich one";
+    EXPECT_EQ(rich->objectName(), QStringLiteral("ostrel.meeting.my-notes.editor"));
+    const auto draft = detail.notes().draft();
+    EXPECT_EQ(rich->inputs.documentID, draft->occurrenceID());
+    EXPECT_EQ(rich->inputs.markdown, draft->body());
+    EXPECT_EQ(rich->inputs.placeholder, QStringLiteral("Prep for your meeting"));
+    EXPECT_EQ(rich->inputs.accessibleName, QStringLiteral("My notes"));
+    EXPECT_EQ(rich->inputs.saveKind, server::SaveKind::preparation);
+    EXPECT_FALSE(rich->inputs.allowsRemoteRequests) << "an event the service does not know";
+    EXPECT_FALSE(rich->inputs.insertID);
+
+    ASSERT_TRUE(rich->inputs.onCommit);
+    rich->inputs.onCommit(QStringLiteral("another-document"), QStringLiteral("lost"));
+    EXPECT_NE(draft->body(), QStringLiteral("lost"));
+    rich->inputs.onCommit(draft->occurrenceID(), QStringLiteral("Questions for Ada"));
+    EXPECT_EQ(draft->body(), QStringLiteral("Questions for Ada"));
+
+    runTask(detail.notes().insertAgenda());
+    EXPECT_EQ(rich->flushes, 1) << "the agenda waits for the typed notes";
+    ASSERT_TRUE(detail.notes().agendaInsert());
+    EXPECT_EQ(rich->inputs.insertID, detail.notes().agendaInsert()->id);
+    EXPECT_EQ(rich->inputs.insertMarkdown, QStringLiteral("## Agenda\n\n- \n\n## Questions\n\n- \n"));
+
+    rich->handsOver = false;
+    runTask(detail.notes().beginTakingNotes());
+    EXPECT_EQ(captures, 0);
+    EXPECT_TRUE(detail.notes().showsSaveFailure());
+    rich->handsOver = true;
+    runTask(detail.notes().beginTakingNotes());
+    EXPECT_EQ(captures, 1);
+
+    UpcomingEvent other = event;
+    other.localEventID = QStringLiteral("cal-1:other");
+    detail.show(other, false, kNow);
+    settle(detail.notes().draft());
+    EXPECT_EQ(made, 1) << "one editor serves every event";
+    EXPECT_EQ(rich->inputs.documentID, detail.notes().draft()->occurrenceID());
+}

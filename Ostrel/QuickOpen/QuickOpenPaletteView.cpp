@@ -14,7 +14,9 @@
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Support/SettingsStore.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QSet>
@@ -749,6 +751,7 @@ QWidget *QuickOpenPaletteView::makeLine(const QuickOpenPanelSpec::Line &line)
         label->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::caption), QFont::DemiBold));
         label->setFixedHeight(26);
         label->setContentsMargins(10, 0, 10, 0);
+        DesignAccessibility::setRole(label, QAccessible::Heading);
     } else {
         label->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::metadata)));
         label->setContentsMargins(8, 8, 8, 8);
@@ -796,12 +799,12 @@ void QuickOpenPaletteView::renderPanel(const QuickOpenPanelSpec &spec)
         if (loading)
             state->setAccessibleName(spec.content.title);
         if (spec.showsChooseTypes) {
-            auto *choose = new QPushButton(TextLookup::localizedText("Choose types"), state);
+            auto *choose = new QuietActionButton(TextLookup::localizedText("Choose types"), std::nullopt, ActionTone::neutral, state);
             connect(choose, &QPushButton::clicked, this, &QuickOpenPaletteView::showTypes);
             state->addAction(choose);
         }
         if (spec.showsRetry) {
-            auto *retry = new QPushButton(TextLookup::localizedText("Try again"), state);
+            auto *retry = new QuietActionButton(TextLookup::localizedText("Try again"), std::nullopt, ActionTone::neutral, state);
             retry->setObjectName(QStringLiteral("ostrel.global-search.retry"));
             connect(retry, &QPushButton::clicked, this, [this] {
                 m_palette.retry();
@@ -810,7 +813,7 @@ void QuickOpenPaletteView::renderPanel(const QuickOpenPanelSpec &spec)
             state->addAction(retry);
         }
         if (spec.showsClearSearch) {
-            auto *clear = new QPushButton(TextLookup::localizedText("Clear search"), state);
+            auto *clear = new QuietActionButton(TextLookup::localizedText("Clear search"), std::nullopt, ActionTone::neutral, state);
             clear->setObjectName(QStringLiteral("ostrel.global-search.clear"));
             connect(clear, &QPushButton::clicked, this, [this] {
                 m_palette.setQuery(QString());
@@ -921,9 +924,10 @@ void QuickOpenPaletteView::renderPanel(const QuickOpenPanelSpec &spec)
     m_footer->setVisible(spec.showsFooter);
     m_clearRecents->setVisible(spec.showsClearRecents);
     m_count->setText(spec.footerText);
-    // A new query starts at the top; a moved selection comes into view.
-    if (m_renderedQuery != m_palette.session().query()) {
+    // A new query or type filter starts at the top; a moved selection comes into view.
+    if (m_renderedQuery != m_palette.session().query() || m_renderedFilter != m_palette.typeFilter()) {
         m_renderedQuery = m_palette.session().query();
+        m_renderedFilter = m_palette.typeFilter();
         m_scroll->verticalScrollBar()->setValue(0);
     } else if (activeRow) {
         m_scroll->ensureWidgetVisible(activeRow, 0, 0);

@@ -158,6 +158,7 @@ private:
     QLabel *m_count = nullptr;
     QPointer<QWidget> m_typeMenu;
     QString m_renderedQuery;
+    QuickOpenTypeFilter m_renderedFilter = QuickOpenTypeFilter::allTypes();
     // A letter is being handled: its renders are folded into one after the field has painted.
     bool m_typing = false;
     bool m_renderQueued = false;

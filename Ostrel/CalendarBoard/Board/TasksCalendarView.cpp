@@ -5,6 +5,7 @@
 
 #include "OstrelKit/Strings/Strings.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SessionScroll.h"
 
@@ -126,11 +127,16 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    // Beside the tasks: the period's title and the week buttons.
-    auto *bar = new NavigationBar(this);
+    // The header block: beside the tasks the period's title and the week buttons over the status
+    // rows; on the Calendar page only its status line.
+    m_header = new QWidget(this);
+    m_header->setObjectName(QStringLiteral("calendar.header"));
+    auto *header = new QVBoxLayout(m_header);
+    header->setSpacing(6);
+    auto *bar = new NavigationBar(m_header);
     m_navigation = bar;
     auto *nav = new QHBoxLayout(m_navigation);
-    nav->setContentsMargins(18, 16, 18, 10);
+    nav->setContentsMargins(0, 0, 0, 0);
     nav->setSpacing(8);
     auto *back = weekButton(QStringLiteral("chevron.backward"), Strings::Tasks::backToLists(), m_navigation);
     back->setObjectName(QStringLiteral("calendar.backToLists"));
@@ -160,15 +166,17 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     connect(previous, &QAbstractButton::clicked, this, [this] { m_model.shiftPeriod(-1); });
     connect(next, &QAbstractButton::clicked, this, [this] { m_model.shiftPeriod(1); });
     connect(today, &QAbstractButton::clicked, this, [this] { m_model.showToday(); });
-    layout->addWidget(m_navigation);
+    header->addWidget(m_navigation);
 
-    auto *statusRow = new QWidget(this);
+    auto *statusRow = new QWidget(m_header);
     auto *status = new QHBoxLayout(statusRow);
-    status->setContentsMargins(18, 0, 18, 0);
+    status->setContentsMargins(0, 0, 0, 0);
     status->setSpacing(6);
     m_status = new QLabel(statusRow);
     m_status->setObjectName(QStringLiteral("calendar.status"));
     m_status->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    // Captions take the muted foreground; the buttons beside them keep the label colour.
+    followMutedTextColor(m_status);
     m_retry = new QPushButton(Strings::Common::tryAgain(), statusRow);
     m_retry->setObjectName(QStringLiteral("calendar.tryAgain"));
     m_retry->setFlat(true);
@@ -176,18 +184,23 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     status->addWidget(m_status);
     status->addWidget(m_retry);
     status->addStretch();
-    layout->addWidget(statusRow);
+    header->addWidget(statusRow);
 
-    m_accessRow = new QWidget(this);
+    m_accessRow = new QWidget(m_header);
     m_accessRow->setObjectName(QStringLiteral("calendar.accessRow"));
     auto *access = new QHBoxLayout(m_accessRow);
-    access->setContentsMargins(18, 0, 18, 0);
+    access->setContentsMargins(0, 0, 0, 0);
     access->setSpacing(6);
     m_accessIcon = new QLabel(m_accessRow);
     m_accessIcon->setObjectName(QStringLiteral("calendar.accessRow.icon"));
-    paintAccessIcon();
     auto *accessText = new QLabel(Strings::App::calendarAccessIsOff(), m_accessRow);
+    m_accessText = accessText;
+    accessText->setObjectName(QStringLiteral("calendar.accessRow.text"));
     accessText->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    followMutedTextColor(accessText);
+    paintAccessIcon();
+    // After the text's own colour follows the appearance: the symbol takes the text's ink.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &TasksCalendarView::paintAccessIcon);
     auto *openSettings = new QPushButton(Strings::App::openCalendarSettings(), m_accessRow);
     openSettings->setObjectName(QStringLiteral("calendar.openCalendarSettings"));
     openSettings->setFlat(true);
@@ -198,12 +211,14 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     access->addWidget(accessText);
     access->addWidget(openSettings);
     access->addStretch();
-    layout->addWidget(m_accessRow);
+    header->addWidget(m_accessRow);
+    layout->addWidget(m_header);
 
     m_hint = new QLabel(Strings::App::nothingPlannedThisWeekChoose(), this);
     m_hint->setObjectName(QStringLiteral("calendar.nothingPlanned"));
     m_hint->setContentsMargins(16, 0, 16, 8);
     m_hint->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    followMutedTextColor(m_hint);
     layout->addWidget(m_hint);
 
     m_stack = new QStackedWidget(this);
@@ -364,6 +379,10 @@ void TasksCalendarView::refreshChrome()
 {
     const bool standalone = m_model.standalone();
     m_navigation->setVisible(!standalone);
+    // The Calendar page's line has only its sides padded, and the page's own background.
+    m_header->layout()->setContentsMargins(18, standalone ? 0 : 16, 18, standalone ? 0 : 10);
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(!standalone);
     m_back->setVisible(bool(m_model.callbacks().onExit));
     static_cast<PeriodTitle *>(m_title)->setFullText(m_model.title());
     // Beside the tasks: the failure with its retry, else the loading line; on the Calendar page
@@ -385,6 +404,7 @@ void TasksCalendarView::refreshChrome()
     m_retry->setVisible(retry);
     m_hint->setVisible(m_model.showsNothingPlannedHint());
     m_accessRow->setVisible(m_model.showsCalendarAccessRow());
+    m_header->setVisible(!standalone || text);
     syncTimeReview();
     syncEventSheets();
     updateScrollMemory();
@@ -605,12 +625,13 @@ void TasksCalendarView::followEarlyEvents()
     }
 }
 
-// The symbol is a picture in the text's ink: drawn again when the appearance changes the palette
-// (the view's own palette: its children learn of the change after it).
+// The symbol is a picture in its text's ink: drawn again when the appearance or the palette changes.
 void TasksCalendarView::paintAccessIcon()
 {
+    if (!m_accessIcon || !m_accessText)
+        return;
     m_accessIcon->setPixmap(Icons::pixmap(QStringLiteral("calendar.badge.exclamationmark"), 11,
-                                          palette().color(QPalette::WindowText), false, devicePixelRatioF()));
+                                          m_accessText->palette().color(QPalette::WindowText), false, devicePixelRatioF()));
 }
 
 void TasksCalendarView::changeEvent(QEvent *event)

@@ -89,6 +89,7 @@ private:
     void applyPendingScroll();
 
     TasksCalendarModel &m_model;
+    QWidget *m_header = nullptr;
     QWidget *m_navigation = nullptr;
     QLabel *m_title = nullptr;
     QAbstractButton *m_back = nullptr;
@@ -97,6 +98,7 @@ private:
     QLabel *m_hint = nullptr;
     QWidget *m_accessRow = nullptr;
     QLabel *m_accessIcon = nullptr;
+    QLabel *m_accessText = nullptr;
     QStackedWidget *m_stack = nullptr;
     QScrollArea *m_yearScroll = nullptr;
     QScrollArea *m_monthScroll = nullptr;

@@ -29,6 +29,7 @@
 #include <QtGui/QPaintEvent>
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/SystemAppearance.h"
 
 #include <gtest/gtest.h>
 
@@ -104,14 +105,13 @@ TEST_F(WidgetFixture, AnAppearanceChangeRepaintsTheGridOnScreen)
     EXPECT_GT(count.paints, 0);
 }
 
-// The access row's symbol is a picture in the text's ink; a change of appearance draws it again.
-TEST_F(WidgetFixture, TheAccessRowSymbolFollowsThePaletteInk)
+// Beside the tasks the header is one block: the bar, then its rows 6 points apart, padded 18 at
+// the sides, 16 above and 10 below, on the text background. Its captions (the status, the access
+// row's text and symbol, the hint) take the muted foreground of each appearance; the Calendar
+// page's line is padded at its sides only, on the page's own background.
+TEST_F(WidgetFixture, TheHeaderBlockStacksItsRowsAndItsCaptionsAreMuted)
 {
-    const QPalette before = qApp->palette();
-    const auto inkOfSymbol = [this]() -> QColor {
-        auto *icon = view->findChild<QLabel *>(QStringLiteral("calendar.accessRow.icon"));
-        if (!icon)
-            return {};
+    const auto inkOf = [](const QLabel *icon) -> QColor {
         const QImage image = icon->pixmap().toImage();
         // The most opaque pixel carries the ink undiluted by antialiasing.
         QColor ink;
@@ -121,16 +121,42 @@ TEST_F(WidgetFixture, TheAccessRowSymbolFollowsThePaletteInk)
                     ink = c;
         return ink;
     };
-    for (const QColor text : {QColor(Qt::white), QColor(Qt::black), QColor(0xff, 0x80, 0x00)}) {
-        QPalette palette = before;
-        palette.setColor(QPalette::WindowText, text);
-        qApp->setPalette(palette);
+    desktop.readable = false;
+    Q_EMIT desktop.authorizationChanged();
+    QTest::qWait(0);
+    auto *header = view->findChild<QWidget *>(QStringLiteral("calendar.header"));
+    auto *bar = view->findChild<QLabel *>(QStringLiteral("calendar.title"))->parentWidget();
+    auto *icon = view->findChild<QLabel *>(QStringLiteral("calendar.accessRow.icon"));
+    auto *text = view->findChild<QLabel *>(QStringLiteral("calendar.accessRow.text"));
+    auto *hint = view->findChild<QLabel *>(QStringLiteral("calendar.nothingPlanned"));
+    auto *status = view->findChild<QLabel *>(QStringLiteral("calendar.status"));
+    ASSERT_TRUE(header && bar && icon && text && hint && status);
+    ASSERT_TRUE(view->accessRow()->isVisible());
+    const QPoint barAt = bar->mapTo(view.get(), QPoint(0, 0));
+    const QPoint rowAt = view->accessRow()->mapTo(view.get(), QPoint(0, 0));
+    EXPECT_EQ(barAt, QPoint(18, 16));
+    EXPECT_EQ(rowAt.x(), 18);
+    EXPECT_EQ(rowAt.y() - (barAt.y() + bar->height()), 6);
+    EXPECT_EQ(header->height() - (view->accessRow()->y() + view->accessRow()->height()), 10);
+    EXPECT_TRUE(view->autoFillBackground());
+    EXPECT_EQ(view->backgroundRole(), QPalette::Base);
+
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const Appearance appearance = Appearance::named(dark, false);
+        AppearanceMonitor::shared().setOverride(appearance);
         QCoreApplication::processEvents();
-        const QColor ink = inkOfSymbol();
-        ASSERT_TRUE(ink.isValid());
-        EXPECT_EQ(ink.rgb(), text.rgb()) << text.name().toStdString() << " drawn as " << ink.name().toStdString();
+        const QColor muted = SystemAppearance::metadataLabel(appearance);
+        EXPECT_EQ(text->palette().color(QPalette::WindowText), muted);
+        EXPECT_EQ(hint->palette().color(QPalette::WindowText), muted);
+        EXPECT_EQ(status->palette().color(QPalette::WindowText), muted);
+        EXPECT_EQ(inkOf(icon).rgb(), muted.rgb()) << inkOf(icon).name().toStdString();
     }
-    qApp->setPalette(before);
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+
+    model.setStandalone(true);
+    EXPECT_FALSE(view->autoFillBackground());
+    EXPECT_EQ(header->layout()->contentsMargins(), QMargins(18, 0, 18, 0));
 }
 
 TEST_F(WidgetFixture, ClickAnEmptySlotTypeAndReturnCreatesTheTask)
@@ -1111,7 +1137,7 @@ TEST_F(WidgetFixture, TheWeekBarsButtonsAndItsCentredTitle)
     ASSERT_TRUE(title);
     QWidget *bar = title->parentWidget();
     EXPECT_EQ(title->geometry().center().x(), bar->rect().center().x());
-    EXPECT_EQ(title->x(), 18 + 116);
+    EXPECT_EQ(title->mapTo(view.get(), QPoint(0, 0)).x(), 18 + 116);
     EXPECT_TRUE(title->testAttribute(Qt::WA_TransparentForMouseEvents));
     QTest::mouseClick(back, Qt::LeftButton);
     EXPECT_EQ(exits, 1);

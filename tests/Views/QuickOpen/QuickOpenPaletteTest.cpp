@@ -28,6 +28,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
@@ -825,6 +826,54 @@ TEST_F(QuickOpenPaletteData, PanelStatesSectionsAndFooter)
     EXPECT_EQ(spec.state, QuickOpenPanelSpec::State::noType);
     EXPECT_TRUE(spec.showsChooseTypes);
     EXPECT_EQ(QuickOpenPanelSpec::typeButtonValue({}), QStringLiteral("Choose types"));
+}
+
+// The panel's own controls: the state actions are the quiet action buttons, a section header is
+// a heading to assistive tools, and a new type filter, like a new query, starts at the top.
+TEST_F(QuickOpenPaletteData, PanelActionsHeadersAndScrollingOfTheView)
+{
+    for (int i = 0; i < 30; ++i)
+        service.cached.push_back(noteRecord(QStringLiteral("n%1").arg(i), QStringLiteral("Kiwi %1").arg(i)));
+    service.fresh = service.cached;
+    service.hits = {noteRecord("h1", "Old kiwi memo")};
+    QuickOpenPalette palette(service.ports(), defaults);
+    QuickOpenPaletteView view(palette, 240, 520, 600);
+    view.show();
+    palette.setPresented(true);
+    palette.setQuery(QStringLiteral("kiwi"));
+    QCoreApplication::processEvents();
+    QLabel *header = nullptr;
+    for (auto *label : view.findChildren<QLabel *>())
+        if (label->isVisible() && label->text() == QStringLiteral("More from search"))
+            header = label;
+    ASSERT_TRUE(header);
+    QAccessibleInterface *headerA11y = QAccessible::queryAccessibleInterface(header);
+    ASSERT_TRUE(headerA11y);
+    EXPECT_EQ(headerA11y->role(), QAccessible::Heading);
+
+    auto *scroll = view.findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    palette.setTypeFilter(QuickOpenTypeFilter{{QuickOpenScope::note, QuickOpenScope::task}});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+
+    service.online = false;
+    palette.setQuery(QStringLiteral("zzz"));
+    QCoreApplication::processEvents();
+    for (const char *name : {"ostrel.global-search.retry", "ostrel.global-search.clear"}) {
+        auto *button = view.findChild<QAbstractButton *>(QLatin1String(name));
+        ASSERT_TRUE(button) << name;
+        EXPECT_TRUE(qobject_cast<QuietActionButton *>(button)) << name;
+    }
+    palette.setTypeFilter({});
+    QCoreApplication::processEvents();
+    QuietActionButton *choose = nullptr;
+    for (auto *button : view.findChildren<QuietActionButton *>())
+        if (button->isVisible() && button->title() == QStringLiteral("Choose types"))
+            choose = button;
+    EXPECT_TRUE(choose);
 }
 
 TEST_F(QuickOpenPaletteData, KeysMoveChooseAndEscape)

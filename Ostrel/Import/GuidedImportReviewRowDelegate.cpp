@@ -194,6 +194,9 @@ QSize GuidedImportReviewRowDelegate::sizeHint(const QStyleOptionViewItem &option
     }
     const std::optional<GuidedImportReviewRow> row = m_rowAt(index);
     if (!row) {
+        // A heading that holds its own control is as tall as that control asks.
+        if (const QSize own = index.data(Qt::SizeHintRole).toSize(); own.height() > 0)
+            return QSize(int(width), own.height());
         const double gap = index.row() > 0 ? headingGap : 0;
         return QSize(int(width), int(std::ceil(gap + captionMetrics().lineSpacing() + 2 * paddingV)));
     }
@@ -210,6 +213,8 @@ QSize GuidedImportReviewRowDelegate::sizeHint(const QStyleOptionViewItem &option
 
 void GuidedImportReviewRowDelegate::paintHeading(QPainter *painter, const QRect &rect, const QModelIndex &index) const
 {
+    if (m_view && m_view->indexWidget(index))
+        return;
     const Appearance a = Environment::appearance(m_view);
     QRectF r(rect);
     if (index.row() > 0)

@@ -407,10 +407,16 @@ void ImportPage::makeScopeSection()
     static_cast<SettingsButton *>(m_scopeReview)->setPrimary(true);
     // Return takes it, in the settings window (keyPressEvent) and in the setup (its Return key).
     m_scopeReview->setProperty("onboardingDefault", true);
+    m_scopeConnect = new SettingsButton(Strings::App::connectAgain(), false, 0, scopeActions);
+    m_scopeConnect->setObjectName(QStringLiteral("import.scope.connect-again"));
+    static_cast<SettingsButton *>(m_scopeConnect)->setPrimary(true);
+    m_scopeConnect->setProperty("onboardingDefault", true);
+    m_scopeConnect->hide();
     auto *scopeBack = new SettingsButton(TextLookup::localizedText("Change Source"), false, 0, scopeActions);
     scopeBack->setObjectName(QStringLiteral("import.scope.back"));
     m_changeSourceButtons.push_back(scopeBack);
     scopeActions->add(m_scopeReview);
+    scopeActions->add(m_scopeConnect);
     scopeActions->add(scopeBack);
     scopeContent->layout()->addWidget(scopeActions);
     scope->add(scopeGroup);
@@ -418,6 +424,10 @@ void ImportPage::makeScopeSection()
     connect(m_scopeReview, &QPushButton::clicked, this, [this] {
         if (m_model)
             m_model->prepareReview();
+    });
+    connect(m_scopeConnect, &QPushButton::clicked, this, [this] {
+        if (m_model && m_model->source())
+            m_model->connection().connectSource(*m_model->source());
     });
     connect(scopeBack, &QPushButton::clicked, this, &ImportPage::leave);
     connect(m_scopeSearch, &AppSearchField::textChanged, this, [this] { refreshScope(); });
@@ -609,14 +619,17 @@ void ImportPage::connectRunActions(QPushButton *another)
         else
             m_accessSection->choose(false, false);
     });
-    // The read items are dropped only once the user confirms.
-    connect(m_startOver, &QPushButton::clicked, this, &ImportPage::leave);
+    // Everything was imported before: nothing is left to lose.
+    connect(m_done, &QPushButton::clicked, this, [this] {
+        if (m_model)
+            m_model->startOver();
+    });
     connect(m_start, &QPushButton::clicked, this, [this] {
         if (m_model)
             m_model->run().startImport();
     });
     // Parts already sent stay in the library: stopping the rest is asked first.
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
+    connect(m_cancel, &QAbstractButton::clicked, this, [this] {
         if (m_model && m_model->run().running())
             m_cancelDialog->setPresented(true);
     });
@@ -637,12 +650,6 @@ void ImportPage::connectRunActions(QPushButton *another)
         rebuildList();
     });
     connect(m_list, &QListWidget::itemChanged, this, &ImportPage::itemToggled);
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        if (!item || !item->data(headerRole).toBool())
-            return;
-        m_importedExpanded = !m_importedExpanded;
-        rebuildList();
-    });
 }
 
 void ImportPage::makeDiscardDialog()
@@ -789,8 +796,11 @@ void ImportPage::keyPressEvent(QKeyEvent *event)
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (m_model && plain && m_model->step() == GuidedImportStep::scope && m_scopeSection->isVisible()) {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            if (m_scopeReview->isVisible() && m_scopeReview->isEnabled())
-                m_scopeReview->click();
+            for (QPushButton *action : {m_scopeReview, m_scopeConnect})
+                if (action->isVisible() && action->isEnabled()) {
+                    action->click();
+                    break;
+                }
             event->accept();
             return;
         }
@@ -890,7 +900,10 @@ void ImportPage::refreshScope()
     m_scopeEmpty->setGeometry(m_notebooks->viewport()->geometry());
     m_scopeAll->setSelectionState(spec.selectionTitle, spec.allSelected, spec.someSelected, spec.selectionEnabled);
     m_scopeCount->setText(spec.count);
-    m_scopeSearch->parentWidget()->setEnabled(spec.controlsEnabled);
+    // The choices wait for the connection; the step's own action and the organization do not.
+    for (QWidget *choosing : {static_cast<QWidget *>(m_scopeSearch), m_scopeAll->parentWidget(), static_cast<QWidget *>(m_notebooks),
+                              static_cast<QWidget *>(m_includeCompleted)})
+        choosing->setEnabled(spec.controlsEnabled);
     m_includeCompleted->setVisible(spec.showsIncludeCompleted);
     m_includeCompleted->setChecked(spec.includeCompleted);
     m_organization->setVisible(spec.showsOrganization);
@@ -903,6 +916,9 @@ void ImportPage::refreshScope()
     m_destinationHint->setText(spec.destinationHint);
     m_scopeReview->setText(spec.reviewTitle);
     m_scopeReview->setEnabled(spec.reviewEnabled);
+    m_scopeReview->setVisible(!spec.connectsAgain);
+    m_scopeConnect->setVisible(spec.connectsAgain);
+    m_scopeConnect->setEnabled(spec.connectAgainEnabled);
     m_filling = false;
 }
 

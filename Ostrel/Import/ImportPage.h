@@ -190,6 +190,7 @@ private:
     QListWidget *m_notebooks;
     CheckboxChoiceRow *m_includeCompleted = nullptr;
     QPushButton *m_scopeReview;
+    QPushButton *m_scopeConnect;
     QWidget *m_reviewSection;
     QWidget *m_completionSection;
     QLabel *m_busy;
@@ -239,8 +240,8 @@ private:
     QLabel *m_statusDetail = nullptr;
     QPushButton *m_start;
     QPushButton *m_replace;
-    QPushButton *m_startOver;
-    QPushButton *m_cancel;
+    QPushButton *m_done;
+    QAbstractButton *m_cancel;
     QPushButton *m_retry;
     QLabel *m_completionHeadline;
     QLabel *m_completionSummary;
@@ -251,6 +252,7 @@ private:
     QString m_listedKey;
     int m_reviewListHeight = 0; // the review list's height in settings, for its rows
     bool m_importedExpanded = false;
+    bool m_importedFocus = false; // the heading had the keyboard when it asked to open or close
     bool m_filling = false;
 };
 

@@ -10,6 +10,7 @@
 #include "Ostrel/Import/GuidedImportPreparationPanel.h"
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/ListSelection.h"
@@ -52,6 +53,7 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QShortcut>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QMouseEvent>
@@ -230,18 +232,34 @@ void ImportPage::makeReviewActions(QWidget *reviewContent)
     m_start = new SettingsButton(QString(), false, 0, reviewActions);
     m_start->setObjectName(QStringLiteral("import.start"));
     static_cast<SettingsButton *>(m_start)->setPrimary(true);
-    m_cancel = new SettingsButton(TextLookup::localizedText("Cancel Import"), true, 0, reviewActions);
+    // The sent import's way to stop (asked first) and, after a failure, to try again.
+    m_cancel = new QuietActionButton(Strings::App::cancel(), std::nullopt, ActionTone::neutral, reviewActions);
     m_cancel->setObjectName(QStringLiteral("import.cancel"));
-    m_retry = new SettingsButton(TextLookup::localizedText("Try Again"), false, 0, reviewActions);
+    auto *retry = new SettingsButton(Strings::App::tryAgain(), false, 0, reviewActions);
+    retry->setPrimary(true);
+    m_retry = retry;
     m_retry->setObjectName(QStringLiteral("import.retry"));
-    m_replace = new SettingsButton(ImportPageSpec::replaceTitleFor(std::nullopt), false, 0, reviewActions);
+    // Where nothing can be imported: choose again, named for what is chosen.
+    auto *replace = new SettingsButton(ImportPageSpec::replaceTitleFor(std::nullopt), false, 0, reviewActions);
+    replace->setPrimary(true);
+    m_replace = replace;
     m_replace->setObjectName(QStringLiteral("import.replace"));
-    m_startOver = new SettingsButton(TextLookup::localizedText("Start Over"), false, 0, reviewActions);
-    m_startOver->setObjectName(QStringLiteral("import.start-over"));
-    for (QWidget *b : {static_cast<QWidget *>(m_start), static_cast<QWidget *>(m_cancel), static_cast<QWidget *>(m_retry),
-                       static_cast<QWidget *>(m_replace), static_cast<QWidget *>(m_startOver)})
+    // Where everything was imported before.
+    auto *done = new SettingsButton(Strings::App::done(), false, 0, reviewActions);
+    done->setPrimary(true);
+    m_done = done;
+    m_done->setObjectName(QStringLiteral("import.review.done"));
+    for (QWidget *b : {static_cast<QWidget *>(m_cancel), static_cast<QWidget *>(m_retry), static_cast<QWidget *>(m_start),
+                       static_cast<QWidget *>(m_replace), static_cast<QWidget *>(m_done)})
         reviewActions->add(b);
     run->addWidget(reviewActions);
+    // Ctrl+Return imports from anywhere in the window while no preview is open.
+    auto *importKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
+    importKey->setContext(Qt::WindowShortcut);
+    connect(importKey, &QShortcut::activated, this, [this] {
+        if (m_model && !m_model->review().previewID() && m_start->isVisible() && m_start->isEnabled())
+            m_start->click();
+    });
 }
 
 QString ImportPage::listedKey() const
@@ -337,12 +355,36 @@ void ImportPage::rebuildList()
         if (!imported.empty()) {
             if (m_model->review().allPlannedAlreadyImported() || (queryChanged && !m_listedQuery.isEmpty()))
                 m_importedExpanded = true;
-            auto *header = new QListWidgetItem(
-                QStringLiteral("%1 %2").arg(m_importedExpanded ? QStringLiteral("\u25BE") : QStringLiteral("\u25B8"),
-                                            TextLookup::localizedText("Already imported (%1)").arg(imported.size())),
-                m_list);
+            const QString title = QStringLiteral("Already imported (%1)").arg(imported.size());
+            auto *header = new QListWidgetItem(title, m_list);
             header->setData(headerRole, true);
             header->setFlags(Qt::ItemIsEnabled);
+            // The group's heading is a real disclosure control (focus, arrows, its expanded
+            // state), standing in the heading row under the gap the delegate leaves.
+            auto *holder = new QWidget;
+            auto *column = new QVBoxLayout(holder);
+            column->setContentsMargins(0, m_list->row(header) > 0 ? GuidedImportReviewRowDelegate::headingGap : 0, 0, 0);
+            column->setSpacing(0);
+            auto *disclosure = new DisclosureHeader(title, DisclosureHoverTreatment::label, 0, holder);
+            disclosure->setObjectName(QStringLiteral("import.review.imported"));
+            disclosure->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+            disclosure->setExpanded(m_importedExpanded);
+            column->addWidget(disclosure, 0, Qt::AlignLeft);
+            header->setSizeHint(QSize(0, column->contentsMargins().top() + disclosure->sizeHint().height()));
+            m_list->setItemWidget(header, holder);
+            QWidget::setTabOrder(m_previewButton, disclosure);
+            if (m_importedFocus) {
+                m_importedFocus = false;
+                disclosure->setFocus(Qt::OtherFocusReason);
+            }
+            connect(disclosure, &DisclosureHeader::expansionRequested, this, [this, disclosure](bool expanded) {
+                if (expanded == m_importedExpanded)
+                    return;
+                m_importedExpanded = expanded;
+                // The list is made again after this signal: the heading that sent it goes with it.
+                m_importedFocus = disclosure->hasFocus();
+                QTimer::singleShot(0, this, [this] { rebuildList(); });
+            });
             if (m_importedExpanded)
                 for (const GuidedImportReviewEntry &entry : imported)
                     add(entry, true);
@@ -556,13 +598,12 @@ void ImportPage::refreshReviewRegion(const ImportPageSpec &spec)
     m_search->setEnabled(spec.searchEnabled);
     refreshPreview();
 
-    m_start->setVisible(spec.showsRunChoices);
+    using Action = ImportPageSpec::ReviewAction;
+    m_start->setVisible(spec.reviewAction == Action::import);
     m_start->setEnabled(spec.startEnabled);
     m_replace->setText(spec.replaceTitle);
-    m_replace->setVisible(spec.showsRunChoices);
-    m_replace->setEnabled(spec.choicesEnabled);
-    m_startOver->setVisible(spec.showsRunChoices);
-    m_startOver->setEnabled(spec.choicesEnabled);
+    m_replace->setVisible(spec.reviewAction == Action::replace);
+    m_done->setVisible(spec.reviewAction == Action::done);
 }
 
 void ImportPage::refreshReviewChecks()

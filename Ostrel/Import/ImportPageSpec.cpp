@@ -11,16 +11,6 @@ namespace ostrel {
 
 using Strings::TextLookup;
 
-namespace {
-
-QString countPhrase(qsizetype count, const QString &kind)
-{
-    const QString word = count == 1 ? kind : kind + QLatin1Char('s');
-    return QStringLiteral("%1 %2").arg(count).arg(word);
-}
-
-} // namespace
-
 ImportReviewBarSpec ImportReviewBarSpec::make(const Input &in)
 {
     ImportReviewBarSpec spec;
@@ -251,6 +241,8 @@ ImportScopeSpec ImportScopeSpec::make(const ImportViewModel &m, const QString &q
                                                   : Strings::App::keepSourceNamesHint(QStringLiteral("task"));
     spec.reviewTitle = Strings::App::reviewImportButtonTitle(m.scopeStep().scopeSelectionCount(), m.scopeStep().scopeSelectionKind());
     spec.reviewEnabled = m.canReview();
+    spec.connectsAgain = m.connection().connectionRecoveryRequired();
+    spec.connectAgainEnabled = m.scope().has_value();
     return spec;
 }
 
@@ -299,15 +291,23 @@ ImportPageSpec ImportPageSpec::make(const ImportViewModel &m, bool onboarding)
     spec.message = m.message();
     spec.notice = m.review().selectionNotice();
     spec.searchEnabled = !running;
-    spec.showsRunChoices = !running;
     spec.startEnabled = m.run().canStartImport();
-    spec.choicesEnabled = !m.busy();
     spec.replaceTitle = replaceTitleFor(m.source());
     if (draft) {
         spec.reviewSummary = draft->label;
         // Read files keep their reader's selection until their first review.
         if (step == GuidedImportStep::review)
-            spec.startTitle = TextLookup::localizedText("Import %1").arg(countPhrase(draft->selected.size(), m.review().itemKind()));
+            spec.startTitle = Strings::App::importButtonTitle(qint64(draft->selected.size()), m.review().itemKind());
+    }
+    if (step == GuidedImportStep::review && !running && !m.busy()) {
+        const std::vector<const ImportCandidate *> planned = m.review().plannedCandidates();
+        const bool noneImportable = std::all_of(planned.cbegin(), planned.cend(), [](const ImportCandidate *c) { return c->blocked; });
+        if (m.review().allPlannedAlreadyImported())
+            spec.reviewAction = ReviewAction::done;
+        else if (draft && noneImportable)
+            spec.reviewAction = ReviewAction::replace;
+        else
+            spec.reviewAction = ReviewAction::import;
     }
     return spec;
 }

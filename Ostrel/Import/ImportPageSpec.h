@@ -130,6 +130,9 @@ struct ImportScopeSpec {
     // The step's one way on (Return takes it).
     QString reviewTitle;
     bool reviewEnabled = false;
+    // The connection expired: the step's action connects again in place of Review.
+    bool connectsAgain = false;
+    bool connectAgainEnabled = false;
     friend bool operator==(const ImportScopeSpec &, const ImportScopeSpec &) = default;
 
     static ImportScopeSpec make(const ImportViewModel &model, const QString &query);
@@ -170,10 +173,11 @@ struct ImportPageSpec {
     std::optional<QString> message;
     std::optional<QString> notice;
     bool searchEnabled = true;
-    // Start, the way back to another choice and Start Over; hidden while the import runs.
-    bool showsRunChoices = true;
+    // The review's one next action while nothing is read or sent: import the chosen items;
+    // "Done" when everything was imported before; choose again when nothing can be imported.
+    enum class ReviewAction { none, import, done, replace };
+    ReviewAction reviewAction = ReviewAction::none;
     bool startEnabled = false;
-    bool choicesEnabled = true;  // the way back and Start Over, not while reading
     QString replaceTitle;
     // With a draft: what was read, and Start named for how many are chosen.
     std::optional<QString> reviewSummary;

@@ -16,6 +16,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QTextLayout>
 #include <QtWidgets/QAbstractItemView>
 #include <cmath>
 
@@ -60,6 +61,50 @@ QRectF contentRect(const QRectF &row, int depth)
 }
 
 QFont titleFont() { return Typography::font(13); }
+
+// A header's insets: 18 at the sides, 12 above and 4 below its title.
+constexpr double kHeaderSide = 18;
+constexpr double kHeaderTop = 12;
+constexpr double kHeaderBottom = 4;
+
+QFont headerFont(const TaskRowDelegate::HeaderLook &look) { return Typography::font(look.pointSize, look.weight); }
+
+// The title's lines as shown `width` wide: wrapped at words, at most `lines`, the last one elided.
+QStringList headerLines(const QString &title, const QFont &font, double width, int lines)
+{
+    QStringList out;
+    if (width <= 0)
+        return {title};
+    QTextLayout layout(title, font);
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (out.size() == lines - 1) {
+            out << QFontMetricsF(font).elidedText(title.mid(line.textStart()), Qt::ElideRight, width);
+            break;
+        }
+        out << title.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return out.isEmpty() ? QStringList{QString()} : out;
+}
+
+// The room the title has beside the chevron, the meeting's symbol and its button.
+double headerTitleWidth(const QModelIndex &index, double rowWidth)
+{
+    double width = rowWidth - 2 * kHeaderSide;
+    if (index.data(TaskRowDelegate::headerExpandedRole).isValid())
+        width -= kHeaderChevronSide + 8;
+    const int meeting = index.data(TaskRowDelegate::headerMeetingRole).toInt();
+    if (meeting > 0)
+        width -= kHeaderMeetingIconSide + 8;
+    if (meeting == 2)
+        width -= kOpenMeetingSide + 6;
+    return std::max(0.0, width);
+}
 QFont metaFont() { return Typography::font(11); }
 
 } // namespace
@@ -82,8 +127,10 @@ QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
 {
     const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
     const int width = std::max(0, view ? view->viewport()->width() : option.rect.width());
-    if (index.data(headerRole).toBool())
-        return {width, int(std::ceil(12 + QFontMetricsF(Typography::font(11, QFont::DemiBold)).lineSpacing() + 4))};
+    if (index.data(headerRole).toBool()) {
+        const HeaderLook look = headerLook(index, Environment::appearance(option.widget));
+        return {width, int(std::ceil(kHeaderTop + headerTextHeight(index, look, width) + kHeaderBottom))};
+    }
     const RowPill::Spec spec = restingSpec();
     double height = QFontMetricsF(titleFont()).lineSpacing();
     if (!index.data(metaRole).toStringList().isEmpty())
@@ -102,11 +149,40 @@ QRectF TaskRowDelegate::dropOutlineRect(const QRectF &row, int depth)
     return row.adjusted(kIndentPerLevel * std::max(0, depth), 0, 0, 0).marginsRemoved(restingSpec().pillPadding);
 }
 
+TaskRowDelegate::HeaderLook TaskRowDelegate::headerLook(const QModelIndex &index, const Appearance &a)
+{
+    HeaderLook look;
+    const double mediumLine = QFontMetricsF(Typography::font(14.5, QFont::Medium)).lineSpacing();
+    if (index.data(headerMeetingRole).toInt() > 0) {
+        look.pointSize = 14.5;
+        look.color = SystemColors::color(SystemColor::label, a);
+        look.lines = 2;
+        look.minimumLineHeight = mediumLine;
+    } else if (index.data(overdueRole).toBool()) {
+        look.pointSize = 11.5;
+        look.color = SystemAppearance::readableColor(a, DynamicColor::system(SystemColor::red));
+        look.minimumLineHeight = QFontMetricsF(Typography::font(12)).lineSpacing();
+    } else {
+        look.pointSize = 11.5;
+        look.color = SystemAppearance::resolvedColor(SystemAppearance::secondaryLabel(), a);
+        look.minimumLineHeight = mediumLine;
+    }
+    return look;
+}
+
+double TaskRowDelegate::headerTextHeight(const QModelIndex &index, const HeaderLook &look, double width)
+{
+    const QFont font = headerFont(look);
+    const int lines = int(headerLines(index.data(Qt::DisplayRole).toString(), font, headerTitleWidth(index, width), look.lines).size());
+    return std::max(look.minimumLineHeight, lines * QFontMetricsF(font).lineSpacing());
+}
+
 QRectF TaskRowDelegate::openMeetingRect(const QRectF &row)
 {
-    // 30 by 30, centred on the header's text line and ending at its trailing inset.
-    const QRectF text = row.adjusted(18, 12, -18, -4);
-    return {text.right() - kOpenMeetingSide, text.center().y() - kOpenMeetingSide / 2, kOpenMeetingSide, kOpenMeetingSide};
+    // 30 by 30, centred on the title's first line and ending at the header's trailing inset.
+    const double line = QFontMetricsF(Typography::font(14.5, QFont::Medium)).lineSpacing();
+    const double centre = row.top() + kHeaderTop + line / 2;
+    return {row.right() - kHeaderSide - kOpenMeetingSide, centre - kOpenMeetingSide / 2, kOpenMeetingSide, kOpenMeetingSide};
 }
 
 void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -121,39 +197,45 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const QColor muted = compositeOver(SystemAppearance::secondaryLabel().resolve(a), background);
 
     if (index.data(headerRole).toBool()) {
-        const QFont font = Typography::font(11, QFont::DemiBold);
+        const HeaderLook look = headerLook(index, a);
+        const QFont font = headerFont(look);
+        const QFontMetricsF metrics(font);
         p.setFont(font);
-        p.setPen(muted);
-        QRectF text = row.adjusted(18, 12, -18, -4);
+        const QRectF text = row.adjusted(kHeaderSide, kHeaderTop, -kHeaderSide, -kHeaderBottom);
+        // Chevron, symbol and button sit on the first line; one line is centred in its line box.
+        const QStringList lines = headerLines(index.data(Qt::DisplayRole).toString(), font, headerTitleWidth(index, row.width()), look.lines);
+        const double firstLine = lines.size() > 1 ? metrics.lineSpacing() : std::max(look.minimumLineHeight, metrics.lineSpacing());
+        const double lineCentre = text.top() + firstLine / 2;
         const double dpr = p.device()->devicePixelRatioF();
-        const auto symbol = [&](const QString &name, double side, double x, double angle) {
-            const QRectF box(x, text.center().y() - side / 2, side, side);
+        double x = text.left();
+        const auto symbol = [&](const QString &name, double side, double angle) {
+            const QRectF box(x, lineCentre - side / 2, side, side);
             p.save();
             p.translate(box.center());
             p.rotate(angle);
             p.drawPixmap(QRectF(-side / 2, -side / 2, side, side), Icons::pixmap(name, int(side), muted, false, dpr), QRectF());
             p.restore();
+            x += side + 8;
         };
         // A foldable section's chevron points down while its rows show.
         const bool foldable = index.data(headerExpandedRole).isValid();
-        if (foldable) {
-            symbol(QStringLiteral("chevron.right"), kHeaderChevronSide, text.left(), index.data(headerExpandedRole).toBool() ? 90 : 0);
-            text.setLeft(text.left() + kHeaderChevronSide + 8);
-        }
+        if (foldable)
+            symbol(QStringLiteral("chevron.right"), kHeaderChevronSide, index.data(headerExpandedRole).toBool() ? 90 : 0);
         const int meeting = index.data(headerMeetingRole).toInt();
-        if (meeting > 0) {
-            symbol(QStringLiteral("waveform"), kHeaderMeetingIconSide, text.left(), 0);
-            text.setLeft(text.left() + kHeaderMeetingIconSide + 8);
-        }
+        if (meeting > 0)
+            symbol(QStringLiteral("waveform"), kHeaderMeetingIconSide, 0);
         if (meeting == 2) {
             const QRectF open = openMeetingRect(row);
             p.drawPixmap(QRectF(open.center().x() - kOpenMeetingIconSide / 2, open.center().y() - kOpenMeetingIconSide / 2,
                                 kOpenMeetingIconSide, kOpenMeetingIconSide),
                          Icons::pixmap(QStringLiteral("arrow.up.right"), int(kOpenMeetingIconSide), muted, false, dpr), QRectF());
-            text.setRight(std::min(text.right(), open.left() - 6));
         }
-        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(font).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, text.width()));
+        p.setPen(compositeOver(look.color, background));
+        double top = lines.size() > 1 ? text.top() : lineCentre - metrics.lineSpacing() / 2;
+        for (const QString &line : lines) {
+            p.drawText(QRectF(x, top, headerTitleWidth(index, row.width()), metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+            top += metrics.lineSpacing();
+        }
         // A header the keyboard can fold (or "Load more") rings while it is the list's current row.
         if (option.state.testFlag(QStyle::State_HasFocus) && (foldable || index.data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::loadMore)))
             FocusRing::paint(p, option.widget, row.adjusted(8, 6, -8, -1), 6);

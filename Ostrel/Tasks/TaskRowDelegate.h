@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Ostrel/Design/Appearance.h"
+
+#include <QtGui/QColor>
+#include <QtGui/QFont>
 #include <QtWidgets/QStyledItemDelegate>
 
 namespace ostrel {
@@ -36,6 +40,19 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index) override;
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // How a section's header is lettered: a meeting's title in the label colour on up to two
+    // lines, the overdue count in red, the completed header muted.
+    struct HeaderLook {
+        double pointSize = 0;
+        QFont::Weight weight = QFont::Medium;
+        QColor color;
+        int lines = 1;
+        double minimumLineHeight = 0;   // the title's line box is at least this tall
+    };
+    static HeaderLook headerLook(const QModelIndex &index, const Appearance &appearance);
+    // The title's height within a header `width` wide.
+    static double headerTextHeight(const QModelIndex &index, const HeaderLook &look, double width);
 
     // Where the row's check box and title sit within the row's rectangle.
     static QRectF checkboxRect(const QRectF &row, int depth);

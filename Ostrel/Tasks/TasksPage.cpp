@@ -1127,6 +1127,7 @@ void TasksPage::fillRowItem(QListWidgetItem *item, const TaskColumnRow &row)
         item->setData(TaskItemRole::meeting, row.meetingID ? QVariant(*row.meetingID) : QVariant());
         item->setData(TaskRowDelegate::headerExpandedRole, row.expanded ? QVariant(*row.expanded) : QVariant());
         item->setData(TaskRowDelegate::headerMeetingRole, row.meetingGroup ? (row.meetingID ? 2 : 1) : 0);
+        item->setData(TaskRowDelegate::overdueRole, row.overdue);
         item->setFlags(Qt::ItemIsEnabled);
         return;
     }

@@ -278,6 +278,7 @@ void addTaskColumn(TasksPageSpec &spec, TasksPageModel &model, Date now, const G
             TaskColumnRow head = header(Strings::Tasks::overdue() + QStringLiteral(" \u00B7 ") + QString::number(overdue.size()),
                                         QStringLiteral("overdue"));
             head.expanded = model.showOverdue();
+            head.overdue = true;
             spec.rows.push_back(std::move(head));
             if (model.showOverdue())
                 addRows(overdue);

@@ -1,4 +1,5 @@
 #include "Ostrel/Import/ConnectedImportSession.h"
+#include "Ostrel/Import/ImportPage.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/InfoDictionary.h"
@@ -17,6 +18,7 @@
 #include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
 #include <QtTest/QTest>
+#include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
 namespace ostrel {
@@ -369,6 +371,29 @@ TEST_F(ConnectedSessionTest, TheModelListsTheContainersReadsTheChosenOnesAndAsks
     EXPECT_EQ(model.message(), QStringLiteral("The source connection expired. Connect again to continue."));
     EXPECT_TRUE(model.connection().connectionRecoveryRequired());
     EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    {
+        // The page's scope offers the way out the text names, in place of Review.
+        ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+        page.setLoadsData(false);
+        page.show();
+        QCoreApplication::processEvents();
+        auto *again = page.findChild<QPushButton *>(QStringLiteral("import.scope.connect-again"));
+        auto *review = page.findChild<QPushButton *>(QStringLiteral("import.scope.review"));
+        ASSERT_TRUE(again && review);
+        EXPECT_FALSE(review->isVisible());
+        ASSERT_TRUE(again->isVisible());
+        ASSERT_TRUE(again->isEnabled());
+        EXPECT_EQ(again->text(), QStringLiteral("Connect again"));
+        EXPECT_FALSE(page.findChild<QWidget *>(QStringLiteral("import.scope.list"))->isEnabled()) << "the choices wait";
+        QTest::mouseClick(again, Qt::LeftButton);
+        waitIdle();
+        EXPECT_FALSE(model.connection().connectionRecoveryRequired());
+        EXPECT_EQ(model.step(), GuidedImportStep::scope);
+        EXPECT_FALSE(model.message());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(review->isVisible());
+        EXPECT_FALSE(again->isVisible());
+    }
 
     // Cancelling the consent page shows no text.
     source->previewFailure = nullptr;

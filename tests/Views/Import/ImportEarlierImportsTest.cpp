@@ -1,6 +1,7 @@
 // The record of earlier imports: what it marks on the scope step and leaves out of the selection.
 
 #include "ImportViewModelBed.h"
+#include "Ostrel/Design/AppDisclosureGroup.h"
 
 namespace ostrel {
 namespace {
@@ -160,10 +161,24 @@ TEST_F(ImportViewModelTest, EarlierImportsAreMarkedAndLeftOutOfTheSelection)
     auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
     ASSERT_TRUE(list);
     ASSERT_EQ(list->count(), 5) << "four to choose from and the closed heading";
-    QListWidgetItem *heading = list->item(4);
-    EXPECT_TRUE(heading->text().endsWith(QStringLiteral("Already imported (1)"))) << heading->text().toStdString();
-    list->itemClicked(heading);
-    ASSERT_EQ(list->count(), 6);
+    // The group's heading is a disclosure control the keyboard reaches and opens.
+    const auto groupHeading = [&] { return list->findChild<DisclosureHeader *>(QStringLiteral("import.review.imported")); };
+    ASSERT_TRUE(groupHeading());
+    EXPECT_EQ(groupHeading()->text(), QStringLiteral("Already imported (1)"));
+    EXPECT_TRUE(groupHeading()->focusPolicy() & Qt::TabFocus);
+    EXPECT_FALSE(groupHeading()->expanded());
+    page.window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.window()));
+    groupHeading()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(groupHeading(), Qt::Key_Right);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 6; }, 2000));
+    ASSERT_TRUE(groupHeading());
+    EXPECT_TRUE(groupHeading()->expanded());
+    EXPECT_TRUE(groupHeading()->hasFocus()) << "the keyboard stays on the heading it opened";
+    QTest::keyClick(groupHeading(), Qt::Key_Left);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 5; }, 2000));
+    QTest::mouseClick(groupHeading(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 6; }, 2000));
     EXPECT_EQ(list->item(5)->text(), QStringLiteral("Title gnote:a"));
     EXPECT_EQ(list->item(5)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("Title gnote:a")) << "no checkbox to name";
     EXPECT_FALSE(list->item(5)->flags() & Qt::ItemIsUserCheckable);

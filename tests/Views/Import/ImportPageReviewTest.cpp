@@ -634,6 +634,87 @@ TEST_F(ImportViewModelTest, TheSetupsReviewStandsTheSameWhenTheStepOpensOnIt)
     EXPECT_EQ(restored.listHeight, stepped.listHeight);
 }
 
+// The review offers its one next action: import what is chosen, named for how many; choose again
+// where nothing read can be imported; "Done" where all of it came in before. Ctrl+Return imports
+// while no preview is open.
+TEST_F(ImportViewModelTest, TheReviewOffersItsOneNextAction)
+{
+    ImportViewModel::Environment env = environment();
+    env.provenanceRead = []() -> QCoro::Task<std::vector<ImportReceipt::Entry>> {
+        ImportReceipt::Entry e;
+        e.id = e.key = QStringLiteral("old.md");
+        e.kind = QStringLiteral("note");
+        e.state = QStringLiteral("imported");
+        e.sourceMetadata = std::map<QString, QString>{{QStringLiteral("import_app"), QStringLiteral("files")}};
+        co_return std::vector<ImportReceipt::Entry>{e};
+    };
+    ImportViewModel model(std::move(env));
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.setLoadsData(false);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    model.selectSource(GuidedImportSource::files);
+    model.earlier().load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.earlier().previousKeys().isEmpty(); }, 3000));
+    const char *const actions[] = {"import.start", "import.replace", "import.review.done"};
+    const auto shown = [&](const char *name) { return page.findChild<QAbstractButton *>(QString::fromLatin1(name))->isVisible(); };
+
+    const struct {
+        const char *name;
+        std::vector<ImportCandidate> read;
+        const char *action;
+    } cases[] = {
+        {"some can be imported", {candidate("a.md", "note"), candidate("b.md", "note", std::nullopt, true)}, "import.start"},
+        {"none can be imported", {candidate("a.md", "note", std::nullopt, true)}, "import.replace"},
+        {"all came in before", {candidate("old.md", "note")}, "import.review.done"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        model.startOver();
+        model.selectSource(GuidedImportSource::files);
+        useCandidates(c.read);
+        model.readFiles({QStringLiteral("/x")}, false);
+        waitIdle(model);
+        reviewAllGroups(model);
+        QApplication::processEvents();
+        ASSERT_EQ(model.step(), GuidedImportStep::review);
+        for (const char *name : actions)
+            EXPECT_EQ(shown(name), qstrcmp(name, c.action) == 0) << name;
+    }
+
+    // Done leaves at once: everything is in the library already.
+    QTest::mouseClick(page.findChild<QAbstractButton *>(QStringLiteral("import.review.done")), Qt::LeftButton);
+    EXPECT_FALSE(page.confirmingDiscard());
+    EXPECT_EQ(model.step(), GuidedImportStep::source);
+
+    model.selectSource(GuidedImportSource::files);
+    useCandidates({candidate("a.md", "note"), candidate("c.md", "note")});
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    QApplication::processEvents();
+    auto *start = page.findChild<QPushButton *>(QStringLiteral("import.start"));
+    ASSERT_TRUE(start->isVisible());
+    EXPECT_EQ(start->text(), QStringLiteral("Import")) << "no count while nothing is chosen";
+    chooseAll(model);
+    QApplication::processEvents();
+    EXPECT_EQ(start->text(), QStringLiteral("Import 2 notes"));
+    auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
+    list->setFocus();
+    model.review().setPreviewID(model.draft()->candidates.front().item.id);
+    QApplication::processEvents();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    QTest::keyClick(list, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(fakes->queue.empty()) << "not while a preview is open";
+    model.review().setPreviewID(std::nullopt);
+    QApplication::processEvents();
+    QTest::keyClick(list, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(fakes->queue.size(), 1u);
+    EXPECT_EQ(command(fakes->queue.front()).items.size(), 2u);
+}
+
 // The first-run setup's import step in the smallest window and a usual one: the review's run
 // buttons never lie over its rows, and the list shows what room it keeps.
 TEST_F(ImportViewModelTest, TheReviewsButtonsNeverLieOverItsRows)
@@ -672,24 +753,20 @@ TEST_F(ImportViewModelTest, TheReviewsButtonsNeverLieOverItsRows)
         ASSERT_EQ(list->count(), 3);
         const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
         EXPECT_GE(list->viewport()->height(), 60) << at << ": at least one entry shows";
-        for (const char *name : {"import.start", "import.replace", "import.start-over"}) {
-            // In the setup's footer, under the step.
-            auto *button = window.findChild<QPushButton *>(QString::fromLatin1(name));
-            ASSERT_TRUE(button && button->isVisible()) << name;
-            const QRect shownButton = shownRect(button, button->rect());
-            for (int row = 0; row < list->count(); ++row) {
-                const QRect shownRow = shownRect(list->viewport(), list->visualItemRect(list->item(row)));
-                EXPECT_FALSE(shownButton.intersects(shownRow))
-                    << at << ": " << name << " lies over row " << row << " (button " << shownButton.y() << "+" << shownButton.height()
-                    << ", row " << shownRow.y() << "+" << shownRow.height() << ")";
-            }
-        }
+        // The review's one action, in the setup's footer under the step.
         auto *start = window.findChild<QPushButton *>(QStringLiteral("import.start"));
-        auto *startOver = window.findChild<QPushButton *>(QStringLiteral("import.start-over"));
-        EXPECT_LT(start->mapTo(&window, QPoint(0, 0)).y(), startOver->mapTo(&window, QPoint(0, 0)).y())
-            << at << ": the setup stacks its buttons, whatever the width";
-        EXPECT_LE(std::abs(start->mapTo(&window, start->rect().center()).x() - startOver->mapTo(&window, startOver->rect().center()).x()), 1)
-            << at << ": centred one under the other";
+        ASSERT_TRUE(start && start->isVisible());
+        const QRect shownButton = shownRect(start, start->rect());
+        for (int row = 0; row < list->count(); ++row) {
+            const QRect shownRow = shownRect(list->viewport(), list->visualItemRect(list->item(row)));
+            EXPECT_FALSE(shownButton.intersects(shownRow))
+                << at << ": the button lies over row " << row << " (button " << shownButton.y() << "+" << shownButton.height()
+                << ", row " << shownRow.y() << "+" << shownRow.height() << ")";
+        }
+        auto *footer = window.findChild<QWidget *>(QStringLiteral("import.setup-footer"));
+        ASSERT_TRUE(footer);
+        EXPECT_LE(std::abs(start->mapTo(&window, start->rect().center()).x() - footer->mapTo(&window, footer->rect().center()).x()), 1)
+            << at << ": centred in the footer";
     }
 }
 

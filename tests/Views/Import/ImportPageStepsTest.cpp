@@ -59,7 +59,8 @@ TEST_F(ImportViewModelTest, TheFileChoosersOpenInTheDocumentsFolder)
 {
     const QString documents = MarkdownExport::documentsFolder();
     ASSERT_NE(QDir(documents).absolutePath(), QDir::currentPath()) << "the case needs a working folder elsewhere";
-    useCandidates({candidate("a.md", "note")});
+    // Choosing files again is offered where nothing read can be imported.
+    useCandidates({candidate("a.md", "note", std::nullopt, true)});
     ImportViewModel model(environment());
     ImportPage page(model);
     page.setLoadsData(false);
@@ -192,7 +193,7 @@ TEST_F(ImportViewModelTest, PageReadsChosenFilesAndStartsTheImport)
     EXPECT_TRUE(page.findChild<QPushButton *>(QStringLiteral("import.retry"))->isVisible());
     fakes->failures.clear();
     emit model.changed();
-    auto *cancel = page.findChild<QPushButton *>(QStringLiteral("import.cancel"));
+    auto *cancel = page.findChild<QAbstractButton *>(QStringLiteral("import.cancel"));
     ASSERT_TRUE(cancel && cancel->isVisible());
     // Stopping what is being sent is asked first; keeping it on changes nothing.
     QTest::mouseClick(cancel, Qt::LeftButton);
@@ -491,8 +492,8 @@ TEST_F(ImportViewModelTest, DiscardingADraftIsConfirmed)
     page.chooseSource(GuidedImportSource::files);
     EXPECT_FALSE(page.confirmingDiscard());
     EXPECT_EQ(model.draft()->id, draftID);
-    // Start Over asks too.
-    QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("import.start-over")), Qt::LeftButton);
+    // Leaving asks too.
+    page.leave();
     EXPECT_TRUE(page.confirmingDiscard());
     page.cancelDiscard();
     EXPECT_EQ(model.draft()->id, draftID);
@@ -678,7 +679,7 @@ TEST_F(ImportViewModelTest, ThePageSpecFollowsTheStepsOfAnImport)
     model.readFiles({QStringLiteral("/x/vault")}, false);
     ImportPageSpec reading = ImportPageSpec::make(model, false);
     EXPECT_TRUE(reading.busy);
-    EXPECT_FALSE(reading.choicesEnabled) << "no way back while the files are read";
+    EXPECT_EQ(reading.reviewAction, ImportPageSpec::ReviewAction::none);
     EXPECT_FALSE(reading.sourcesEnabled);
     waitIdle(model);
     ImportPageSpec scope = access;
@@ -700,6 +701,7 @@ TEST_F(ImportViewModelTest, ThePageSpecFollowsTheStepsOfAnImport)
     review.replaceTitle = QStringLiteral("Choose another file\u2026");
     review.reviewSummary = QStringLiteral("notes.zip");
     review.startTitle = QStringLiteral("Import 2 notes");
+    review.reviewAction = ImportPageSpec::ReviewAction::import;
     EXPECT_EQ(ImportPageSpec::make(model, false), review);
 
     model.review().setSelected({*model.draft()->selected.cbegin()}, false);
@@ -708,7 +710,7 @@ TEST_F(ImportViewModelTest, ThePageSpecFollowsTheStepsOfAnImport)
     model.run().startImport();
     ASSERT_TRUE(model.run().running());
     const ImportPageSpec running = ImportPageSpec::make(model, false);
-    EXPECT_FALSE(running.showsRunChoices);
+    EXPECT_EQ(running.reviewAction, ImportPageSpec::ReviewAction::none) << "the sent import offers its Cancel instead";
     EXPECT_FALSE(running.searchEnabled);
     EXPECT_FALSE(running.startEnabled);
     EXPECT_TRUE(running.showsReview);

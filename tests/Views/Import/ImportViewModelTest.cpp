@@ -97,14 +97,16 @@ TEST_F(ImportViewModelTest, TheReviewOffersToChooseAgainWhatTheSourceChoseFrom)
     ImportViewModel::Environment env = environment();
     env.desktopNotebooks = [] { return std::vector<DesktopNotebook>{{QStringLiteral("b1"), QStringLiteral("Work")}}; };
     env.readDesktopNotes = [](const QSet<QString> &, const CancellationToken &) {
-        return ImportDraft::make(QStringLiteral("Gnote"), {candidate(QStringLiteral("gnote:1"), QStringLiteral("note")),
-                                                           candidate(QStringLiteral("gnote:2"), QStringLiteral("note"))});
+        return ImportDraft::make(QStringLiteral("Gnote"), {candidate(QStringLiteral("gnote:1"), QStringLiteral("note"), std::nullopt, true),
+                                                           candidate(QStringLiteral("gnote:2"), QStringLiteral("note"), std::nullopt, true)});
     };
     env.desktopTaskLists = [] { return std::vector<DesktopNotebook>{{QStringLiteral("l1"), QStringLiteral("Errands")}}; };
     env.readDesktopTaskLists = [](const QSet<QString> &, bool) {
-        return ImportDraft::make(QStringLiteral("Errands"), {candidate(QStringLiteral("apple-reminders:t1"), QStringLiteral("task"))});
+        return ImportDraft::make(QStringLiteral("Errands"),
+                                 {candidate(QStringLiteral("apple-reminders:t1"), QStringLiteral("task"), std::nullopt, true)});
     };
-    useCandidates({candidate("a.md", "note")});
+    // Nothing read can be imported: the review's one action is to choose again.
+    useCandidates({candidate("a.md", "note", std::nullopt, true)});
     ImportViewModel model(std::move(env));
     auto chosen = std::make_shared<int>(0);
     ImportPage page(model, [chosen](QWidget *, const ImportPage::ChooserRequest &) {
@@ -139,6 +141,8 @@ TEST_F(ImportViewModelTest, TheReviewOffersToChooseAgainWhatTheSourceChoseFrom)
         EXPECT_TRUE(model.draft()->selected.isEmpty()) << "nothing read is ticked at first";
         QApplication::processEvents();
         EXPECT_EQ(replace->text(), QString::fromUtf8(c.title));
+        EXPECT_TRUE(replace->isVisible());
+        EXPECT_FALSE(page.findChild<QAbstractButton *>(QStringLiteral("import.start"))->isVisible());
         const int before = *chosen;
         replace->click();
         QApplication::processEvents();

@@ -1,9 +1,11 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/SidebarRowDelegate.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Tasks/TaskRowDelegate.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Base/Coro.h"
@@ -286,6 +288,75 @@ TEST(TaskRowLook, TheErrorLineFollowsAnAppearanceSwitch)
         monitor.setOverride(appearance);
         QCoreApplication::processEvents();
         EXPECT_EQ(error->palette().color(QPalette::WindowText), SystemColors::color(SystemColor::red, appearance)) << appearance.name().toStdString();
+    }
+    monitor.setOverride(std::nullopt);
+}
+
+// The three section headers are lettered apart: a meeting's title in the label colour on up to two
+// lines, the overdue count in red that reads, the completed header muted, in light and dark.
+TEST(TaskRowLook, SectionHeadersTakeTheirOwnLettering)
+{
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    QListWidget rows;
+    rows.setItemDelegate(new TaskRowDelegate(&rows));
+    rows.setFrameShape(QFrame::NoFrame);
+    rows.resize(360, 400);
+    const auto header = [&](const QString &title, int meeting, bool overdue) {
+        auto *item = new QListWidgetItem(title, &rows);
+        item->setData(TaskRowDelegate::headerRole, true);
+        item->setData(TaskRowDelegate::headerExpandedRole, true);
+        item->setData(TaskRowDelegate::headerMeetingRole, meeting);
+        item->setData(TaskRowDelegate::overdueRole, overdue);
+        item->setFlags(Qt::ItemIsEnabled);
+        return item;
+    };
+    QListWidgetItem *meeting = header(QStringLiteral("Standup"), 1, false);
+    QListWidgetItem *overdue = header(QStringLiteral("Overdue \u00B7 2"), 0, true);
+    QListWidgetItem *completed = header(QStringLiteral("Completed"), 0, false);
+    QListWidgetItem *longMeeting =
+        header(QStringLiteral("Quarterly planning review with the whole product and design group, and then some more words"), 2, false);
+    rows.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rows));
+
+    struct Case {
+        QListWidgetItem *item;
+        double pointSize;
+        int lines;
+    };
+    for (const Case &c : {Case{meeting, 14.5, 2}, Case{overdue, 11.5, 1}, Case{completed, 11.5, 1}}) {
+        const TaskRowDelegate::HeaderLook look = TaskRowDelegate::headerLook(rows.model()->index(rows.row(c.item), 0), Appearance::light());
+        EXPECT_EQ(look.pointSize, c.pointSize) << c.item->text().toStdString();
+        EXPECT_EQ(look.weight, QFont::Medium) << c.item->text().toStdString();
+        EXPECT_EQ(look.lines, c.lines) << c.item->text().toStdString();
+    }
+    // A long meeting title takes a second line and no third.
+    const double line = QFontMetricsF(Typography::font(14.5, QFont::Medium)).lineSpacing();
+    const int shortHeight = rows.visualItemRect(meeting).height();
+    const int longHeight = rows.visualItemRect(longMeeting).height();
+    EXPECT_GE(longHeight - shortHeight, int(line) - 1);
+    EXPECT_LE(longHeight, int(std::ceil(12 + 2 * line + 4)));
+
+    for (const Appearance &appearance : {Appearance::light(), Appearance::darkAppearance()}) {
+        monitor.setOverride(appearance);
+        const QColor background = SystemColors::color(SystemColor::textBackground, appearance);
+        // The list's own surface, as the page's list paints it.
+        QPalette palette = rows.palette();
+        palette.setColor(QPalette::Base, background);
+        rows.setPalette(palette);
+        rows.update();
+        QCoreApplication::processEvents();
+        const QImage shot = rows.viewport()->grab().toImage();
+        // The title only: past the chevron, inside the header's insets.
+        const auto titleInk = [&](QListWidgetItem *item) {
+            return strongest(shot, rows.visualItemRect(item).adjusted(18 + 17, 12, -18, -4), background);
+        };
+        const QColor red = titleInk(overdue);
+        EXPECT_GT(red.red() - std::max(red.green(), red.blue()), 60) << appearance.name().toStdString() << " " << red.name().toStdString();
+        EXPECT_GE(contrast(red, background), 4.5) << appearance.name().toStdString();
+        const QColor label = compositeOver(SystemColors::color(SystemColor::label, appearance), background);
+        EXPECT_LT(contrast(titleInk(meeting), label), 1.3) << appearance.name().toStdString() << " meeting title in the label colour";
+        EXPECT_LT(contrast(titleInk(completed), background), contrast(titleInk(meeting), background) - 1)
+            << appearance.name().toStdString() << " the completed header is muted";
     }
     monitor.setOverride(std::nullopt);
 }

@@ -936,6 +936,7 @@ TEST(TasksPageSpec, SectionHeadersCountAndExplain)
     bed.model.setSort(TaskListSort::manual);
     ASSERT_TRUE(headerTitle(QStringLiteral("tasks.section.overdue")));
     EXPECT_EQ(headerTitle(QStringLiteral("tasks.section.overdue"))->title, QStringLiteral("Overdue \u00B7 2"));
+    EXPECT_TRUE(headerTitle(QStringLiteral("tasks.section.overdue"))->overdue) << "lettered in red";
 
     TaskOut item = task("m1", QStringLiteral("Send notes"));
     item.listID = 2;

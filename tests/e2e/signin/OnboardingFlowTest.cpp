@@ -766,7 +766,7 @@ TEST(OnboardingLayout, TheSetupsImportStatusStandsInAFrameOverItsButtons)
     EXPECT_FALSE(bar->isVisible()) << "no bar while queued";
     EXPECT_EQ(caption->text(), QStringLiteral("Your import is saved and waiting to start."));
     EXPECT_FALSE(layout.findChild<QWidget *>(QStringLiteral("import.status"))->isVisible()) << "the plain line gave way to the frame";
-    auto *cancel = layout.findChild<QPushButton *>(QStringLiteral("import.cancel"));
+    auto *cancel = layout.findChild<QAbstractButton *>(QStringLiteral("import.cancel"));
     ASSERT_TRUE(cancel && cancel->isVisible());
     EXPECT_LE(frame->mapTo(holder, QPoint(0, frame->height())).y(), cancel->mapTo(holder, QPoint(0, 0)).y()) << "over the buttons";
 

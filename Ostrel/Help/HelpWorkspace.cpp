@@ -72,6 +72,8 @@ HelpWorkspace::HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL
     m_sidebarContent = new QStackedWidget(m_sidebar);
     m_topics = new QTreeWidget(m_sidebarContent);
     m_topics->setObjectName(QStringLiteral("ostrel.help.topics"));
+    // The topics and the results read as the sidebar's heading.
+    m_topics->setAccessibleName(helpTitle);
     m_topics->setHeaderHidden(true);
     m_topics->setFrameShape(QFrame::NoFrame);
     m_topics->setWordWrap(true);
@@ -94,6 +96,7 @@ HelpWorkspace::HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL
     });
     m_results = new QListWidget(m_sidebarContent);
     m_results->setObjectName(QStringLiteral("ostrel.help.results"));
+    m_results->setAccessibleName(helpTitle);
     m_results->setFrameShape(QFrame::NoFrame);
     m_results->setWordWrap(true);
     m_results->setSpacing(4);

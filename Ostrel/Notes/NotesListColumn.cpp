@@ -616,6 +616,9 @@ void NotesListColumn::render()
 {
     m_rendering = true;
     m_header->setTitle(m_model.listTitle());
+    // The rows read as the place they show, as the heading says.
+    if (m_list->accessibleName() != m_model.listTitle())
+        m_list->setAccessibleName(m_model.listTitle());
     const std::vector<NoteOut> pinned = m_model.pinnedNotes();
     const std::vector<NoteOut> rest = m_model.unpinnedNotes();
     m_newNote->setVisible(m_model.canCreateNotes());

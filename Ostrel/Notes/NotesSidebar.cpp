@@ -104,6 +104,8 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
     auto *list = new PlacesDropList(this);
     m_list = list;
     m_list->setObjectName(QStringLiteral("ostrel.notes.places"));
+    // A screen reader names the list as its heading.
+    m_list->setAccessibleName(Strings::Notes::notes());
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setAcceptDrops(true);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -378,6 +378,7 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
                 const QString name = id.toStringList().value(0);
                 for (int i = 0; i < m_rows->count(); ++i) {
                     if (isSectionStop(m_rows->item(i)) && m_rows->item(i)->data(TaskItemRole::objectName).toString() == name) {
+                        m_sectionStop = std::make_pair(name, m_model->selectedTaskID());
                         m_rows->setCurrentItem(m_rows->item(i), QItemSelectionModel::NoUpdate);
                         m_rows->scrollToItem(m_rows->item(i));
                         break;
@@ -1200,14 +1201,19 @@ void TasksPage::renderRows()
     for (std::size_t i = 0; i < tail; ++i)
         refresh(oldCount - tail + i, rows.size() - tail + i);
     m_shownRows = rows;
+    placeLoadMore();
     // Rows may have come, gone or changed height under a pointer that has not moved.
     resolveHoveredRow();
     // The keyboard's place is the open task's row, however it was opened (a quick-added task
     // opens without a click): the arrows go on from the row shown open, and the focus is on it.
     // Not while a button is held: a press or drag on a row owns the current row until it ends.
+    // A header the keyboard went to keeps it, while the same task stays open.
     if (const std::optional<QString> open = m_model->selectedTaskID(); open && QGuiApplication::mouseButtons() == Qt::NoButton) {
         QListWidgetItem *current = m_rows->currentItem();
-        if (!current || current->data(TaskItemRole::task).toString() != *open) {
+        const bool onSection = isSectionStop(current) && m_sectionStop
+                               && m_sectionStop->first == current->data(TaskItemRole::objectName).toString()
+                               && m_sectionStop->second == open;
+        if (!onSection && (!current || current->data(TaskItemRole::task).toString() != *open)) {
             for (int i = 0; i < m_rows->count(); ++i) {
                 QListWidgetItem *item = m_rows->item(i);
                 if (item->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task)
@@ -1285,6 +1291,8 @@ void TasksPage::rowActivated(QListWidgetItem *item)
         }
         return;
     }
+    // The header stays the keyboard's place through the rows it folds or unfolds.
+    m_sectionStop = std::make_pair(item->data(TaskItemRole::objectName).toString(), m_model->selectedTaskID());
     if (kind == TaskColumnRow::Kind::loadMore) {
         m_model->reads().loadMoreDone();
         return;
@@ -1297,6 +1305,27 @@ void TasksPage::rowActivated(QListWidgetItem *item)
     else if (name.startsWith(QStringLiteral("tasks.section.meeting."))) {
         const QString id = name.mid(QStringLiteral("tasks.section.meeting.").size());
         m_model->setMeetingCollapsed(id, !m_model->collapsedMeetings().contains(id));
+    }
+}
+
+void TasksPage::placeLoadMore()
+{
+    // The shared "Load more" row, its arrow a spinner while the page loads; the list keeps the
+    // keyboard (Return on the row presses it), so the button takes no focus itself.
+    for (int i = 0; i < m_rows->count() && i < int(m_shownRows.size()); ++i) {
+        if (m_shownRows[std::size_t(i)].kind != TaskColumnRow::Kind::loadMore)
+            continue;
+        QListWidgetItem *item = m_rows->item(i);
+        auto *more = qobject_cast<LoadMoreRow *>(m_rows->itemWidget(item));
+        if (!more) {
+            more = new LoadMoreRow(m_shownRows[std::size_t(i)].title, m_rows);
+            more->setObjectName(QStringLiteral("tasks.load-more.button"));
+            more->setFocusPolicy(Qt::NoFocus);
+            connect(more, &QAbstractButton::clicked, this,
+                    [this] { QTimer::singleShot(0, this, [this] { m_model->reads().loadMoreDone(); }); });
+            m_rows->setItemWidget(item, more);
+        }
+        more->setLoading(m_shownRows[std::size_t(i)].busy);
     }
 }
 

@@ -300,6 +300,7 @@ void addTaskColumn(TasksPageSpec &spec, TasksPageModel &model, Date now, const G
                 more.kind = TaskColumnRow::Kind::loadMore;
                 more.title = Strings::Tasks::loadMore();
                 more.objectName = QStringLiteral("tasks.load-more");
+                more.busy = model.reads().loadingMoreDone();
                 spec.rows.push_back(more);
             }
         }

@@ -24,6 +24,7 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QMimeData>
+#include <QtGui/QAccessible>
 #include <QtGui/QContextMenuEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -381,6 +382,39 @@ TEST(NotesListColumnWidgets, TheHeaderIsTheCollectionHeaderWithItsControls)
     EXPECT_LT(list.filterButton()->geometry().x(), list.newNoteButton()->geometry().x());
     EXPECT_EQ(list.optionsButton()->accessibleName(), list.optionsButton()->toolTip());
     EXPECT_EQ(list.optionsButton()->accessibleName(), QStringLiteral("View options"));
+}
+
+// Both lists read as their headings to a screen reader: the places as the page, the rows as the
+// place shown, following it.
+TEST(NotesListColumnWidgets, BothListsAreNamedForTheirHeadings)
+{
+    CategoryBed bed;
+    bed.service.add(NotesFakeService::note("a", "A", 20));
+    NotesPageModel &model = bed.makeWith({{QStringLiteral("c1"), QStringLiteral("Work")}});
+    QWidget page;
+    auto *row = new QHBoxLayout(&page);
+    auto *sidebar = new NotesSidebar(model, [&bed] { return bed.store->categories(); }, &page);
+    auto *list = new NotesListColumn(model, &page);
+    row->addWidget(sidebar);
+    row->addWidget(list);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QAccessibleInterface *places = QAccessible::queryAccessibleInterface(sidebar->list());
+    ASSERT_TRUE(places);
+    EXPECT_EQ(places->role(), QAccessible::List);
+    EXPECT_EQ(places->text(QAccessible::Name), QStringLiteral("Notes"));
+    QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(list->list());
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->text(QAccessible::Name), list->header()->titleLabel()->text());
+    EXPECT_FALSE(rows->text(QAccessible::Name).isEmpty());
+    for (const NoteScope &place : {NoteScope{NoteScope::Kind::archived, {}}, NoteScope{NoteScope::Kind::tag, QStringLiteral("work")}}) {
+        model.showPlace(place);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.listLoading(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rows->text(QAccessible::Name), model.listTitle());
+        EXPECT_EQ(list->header()->titleLabel()->text(), model.listTitle());
+    }
+    EXPECT_EQ(model.listTitle(), QStringLiteral("Work"));
 }
 
 // A category's own new note: its button shows busy while the note is made, once.

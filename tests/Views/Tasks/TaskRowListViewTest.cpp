@@ -69,6 +69,8 @@
 #include "TasksPageViewBed.h"
 #include "../Calendar/CalendarFakes.h"
 #include "OstrelKit/Tasks/QuickAddParser.h"
+#include "OstrelKit/Tasks/TaskListOrdering.h"
+#include "Ostrel/Design/ListNavigation.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QProcess>
@@ -1361,6 +1363,61 @@ TEST(TasksPageWidget, AMeetingHeaderOffersToOpenItsMeeting)
 }
 
 
+// Under the completed rows "Load more" is the shared row: pressed, it turns to its spinner and
+// takes no second press until the page came; a short page is the last, and the row goes.
+TEST(TasksPageWidget, LoadMoreIsTheSharedRowAndWaitsForItsPage)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
+    std::vector<TaskOut> done;
+    for (int i = 0; i < TasksPageModel::kCompletedPage; ++i) {
+        TaskOut t = task(QStringLiteral("done%1").arg(i));
+        t.listID = 2;
+        t.done = true;
+        t.doneAt = service.now.addingSeconds(-60 * (i + 1));
+        t.doneAtRaw = TaskListOrdering::isoTimestamp(*t.doneAt);
+        done.push_back(t);
+    }
+    service.rows[QStringLiteral("2")] = done;
+    TaskOut older = task(QStringLiteral("older"));
+    older.listID = 2;
+    older.done = true;
+    older.doneAt = service.now.addingSeconds(-86400);
+    older.doneAtRaw = TaskListOrdering::isoTimestamp(*older.doneAt);
+    service.morePage = {older};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(2));
+    page.model().setShowCompleted(true);
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    auto *more = rows->findChild<LoadMoreRow *>(QStringLiteral("tasks.load-more.button"));
+    ASSERT_TRUE(more);
+    EXPECT_EQ(more->text(), Strings::Tasks::loadMore());
+    EXPECT_TRUE(more->isEnabled());
+    ASSERT_EQ(rows->item(rows->count() - 1)->data(TaskItemRole::kind).toInt(), int(TaskColumnRow::Kind::loadMore));
+    EXPECT_EQ(rows->itemWidget(rows->item(rows->count() - 1)), more);
+
+    service.moreDelayMs = 300;
+    QTest::mouseClick(more, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.model().reads().loadingMoreDone(); }, 2000));
+    settlePage();
+    more = rows->findChild<LoadMoreRow *>(QStringLiteral("tasks.load-more.button"));
+    ASSERT_TRUE(more);
+    EXPECT_FALSE(more->isEnabled()) << "busy while the page loads";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.model().reads().loadingMoreDone(); }, 3000));
+    settlePage();
+    EXPECT_EQ(service.moreCursor.value(0), QStringLiteral("2"));
+    EXPECT_EQ(page.model().tasks().back().id, QStringLiteral("older"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !rows->findChild<LoadMoreRow *>(QStringLiteral("tasks.load-more.button")); }, 2000))
+        << "a short page is the last";
+}
+
 // The menu of a row outside the pick makes that row the only one and opens it; the menu of a
 // picked row keeps the pick and acts on all of it.
 TEST(TasksPageWidget, ARowMenuOpensItsRowUnlessItIsPicked)
@@ -1488,6 +1545,7 @@ TEST(TasksPageWidget, FoldingHeadersAreKeyboardAndAccessibleControls)
     settlePage();
     ASSERT_EQ(rows->count(), 2);
     EXPECT_TRUE(list->child(0)->state().expanded);
+    EXPECT_EQ(rows->currentRow(), 0) << "the keyboard stays on the header it unfolded";
     QTest::keyClick(rows, Qt::Key_Down);
     settlePage();
     EXPECT_EQ(rows->currentRow(), 1);

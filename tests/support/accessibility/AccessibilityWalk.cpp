@@ -36,6 +36,36 @@ bool isGenericRole(QAccessible::Role role)
     }
 }
 
+bool isListRole(QAccessible::Role role)
+{
+    return role == QAccessible::List || role == QAccessible::Tree || role == QAccessible::Table;
+}
+
+bool isRowRole(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::ListItem:
+    case QAccessible::TreeItem:
+    case QAccessible::Cell:
+    case QAccessible::Row:
+    case QAccessible::RowHeader:
+    case QAccessible::ColumnHeader:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The list an object is a row of: its parent, or the parent of the plain containers (a viewport,
+// a pane) it sits in.
+QAccessibleInterface *owningList(QAccessibleInterface *iface)
+{
+    QAccessibleInterface *p = iface->parent();
+    for (int depth = 0; p && depth < 3 && isGenericRole(p->role()); ++depth)
+        p = p->parent();
+    return p && isListRole(p->role()) ? p : nullptr;
+}
+
 QWidget *widgetOf(QAccessibleInterface *iface)
 {
     return qobject_cast<QWidget *>(iface->object());
@@ -205,6 +235,26 @@ private:
     {
         const QAccessible::Role role = iface->role();
         const QString name = iface->text(QAccessible::Name);
+        const bool unnamed = name.trimmed().isEmpty();
+        if (isListRole(role)) {
+            ++m_out.lists;
+            if (unnamed)
+                fault(m_out.unnamed, QStringLiteral("list without a name"), iface);
+        }
+        // A list's rows are said by their names and roles, headings and disabled rows too.
+        bool rowNamed = false;
+        if (owningList(iface)) {
+            if (isRowRole(role)) {
+                ++m_out.rows;
+                rowNamed = true;
+                if (unnamed)
+                    fault(m_out.unnamed, QStringLiteral("row without a name"), iface);
+            } else if (isGenericRole(role) && iface->childCount() == 0 && (!unnamed || looksLikeControl(w))) {
+                ++m_out.rows;
+                fault(m_out.generic, QStringLiteral("row exposed as a filler"), iface);
+                return;
+            }
+        }
         // A view's current row says "focused" while its view has not the focus (Qt's way, and
         // what a screen reader expects of a list's current row); any widget that says so must have it.
         if (state.focused && w && (!w->hasFocus() || w->window() != QApplication::activeWindow())) {
@@ -235,7 +285,7 @@ private:
         ++m_out.interactive;
         if (generic)
             fault(m_out.generic, QStringLiteral("control exposed as a filler"), iface);
-        if (name.trimmed().isEmpty())
+        if (unnamed && !rowNamed)
             fault(m_out.unnamed, QStringLiteral("no name"), iface);
         if (name.contains(QLatin1Char('\t')))
             fault(m_out.shortcutInName, QStringLiteral("shortcut inside the name"), iface);
@@ -325,7 +375,7 @@ bool isInteractiveRole(int role)
 QString AccessibleWalk::counts() const
 {
     return QStringLiteral("%1: interactive %2, unnamed %3, generic %4, not focusable %5, scroll-area stops %6, without action %7, "
-                          "shortcut in name %8, false focus %9")
+                          "shortcut in name %8, false focus %9, lists %10, rows %11")
         .arg(page)
         .arg(interactive)
         .arg(unnamed)
@@ -334,7 +384,9 @@ QString AccessibleWalk::counts() const
         .arg(scrollAreaStops)
         .arg(withoutAction)
         .arg(shortcutInName)
-        .arg(falseFocus);
+        .arg(falseFocus)
+        .arg(lists)
+        .arg(rows);
 }
 
 QString AccessibleWalk::describe() const

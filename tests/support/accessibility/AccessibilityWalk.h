@@ -4,8 +4,8 @@
 // passes it on) and says where a keyboard or screen-reader user is let down: an interactive object
 // without a name, a control exposed as a filler or painted area, an enabled control that cannot
 // take focus, a scroll area with a Tab stop of its own, a menu item with the shortcut inside its
-// name, an object reporting focus that does not have it. Visible objects only: a hidden row is
-// never read.
+// name, an object reporting focus that does not have it, a list without a name, a list's row
+// without a name or exposed as a filler. Visible objects only: a hidden row is never read.
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -27,6 +27,9 @@ struct AccessibleWalk {
     int withoutAction = 0;
     int shortcutInName = 0;
     int falseFocus = 0;
+    // Lists, trees and tables, and their rows (items, cells and headers).
+    int lists = 0;
+    int rows = 0;
     // One line per fault: what, the object's role and name, and its object names up to the root.
     QStringList faults;
     // Objects that assistive technology can focus but not press (AT-SPI's Action interface has

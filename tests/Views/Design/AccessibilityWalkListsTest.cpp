@@ -1,0 +1,92 @@
+// The accessibility walk's reading of lists: a list must be named, and each of its rows named and
+// exposed as a row, not as a filler. Small windows, each with one fault or none.
+
+#include "tests/support/accessibility/AccessibilityWalk.h"
+
+#include <QtWidgets/QAccessibleWidget>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QTreeWidget>
+#include <QtWidgets/QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace ostrel::test {
+namespace {
+
+// A widget of this object name reads as a list; its child widgets are its rows (as a painted or
+// custom list does it).
+QAccessibleInterface *customList(const QString &, QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (widget && object->objectName() == QLatin1String("walk.customList"))
+        return new QAccessibleWidget(widget, QAccessible::List, QStringLiteral("Results"));
+    return nullptr;
+}
+
+struct ListCase {
+    const char *name;
+    std::function<void(QVBoxLayout *)> build;
+    // The fault the walk names, or none for a clean window.
+    const char *fault;
+    int lists;
+    int rows;
+};
+
+TEST(AccessibilityWalk, ListsAreNamedAndTheirRowsNamedAsRows)
+{
+    QAccessible::installFactory(customList);
+    const auto listOf = [](const QString &name, const QStringList &rows) {
+        auto *list = new QListWidget;
+        list->setAccessibleName(name);
+        list->addItems(rows);
+        return list;
+    };
+    const std::vector<ListCase> cases{
+        {"named list, named rows", [&](QVBoxLayout *l) { l->addWidget(listOf(QStringLiteral("Inbox"), {"One", "Two"})); }, nullptr, 1, 2},
+        {"unnamed list", [&](QVBoxLayout *l) { l->addWidget(listOf(QString(), {"One", "Two"})); }, "list without a name", 1, 2},
+        {"unnamed heading row", [&](QVBoxLayout *l) {
+             QListWidget *list = listOf(QStringLiteral("Inbox"), {"One", ""});
+             list->item(1)->setFlags(Qt::NoItemFlags);
+             l->addWidget(list);
+         }, "row without a name", 1, 2},
+        {"unnamed tree", [](QVBoxLayout *l) {
+             auto *tree = new QTreeWidget;
+             tree->setHeaderHidden(true);
+             new QTreeWidgetItem(tree, {QStringLiteral("Topic")});
+             l->addWidget(tree);
+         }, "list without a name", 1, 1},
+        {"custom list, row as a filler", [](QVBoxLayout *l) {
+             auto *list = new QWidget;
+             list->setObjectName(QStringLiteral("walk.customList"));
+             auto *rows = new QVBoxLayout(list);
+             auto *row = new QWidget;
+             row->setAccessibleName(QStringLiteral("First result"));
+             row->setFocusPolicy(Qt::StrongFocus);
+             row->setMinimumSize(100, 20);
+             rows->addWidget(row);
+             l->addWidget(list);
+         }, "row exposed as a filler", 1, 1},
+    };
+    for (const ListCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        c.build(layout);
+        window.show();
+        const AccessibleWalk walk = walkAccessibility(QString::fromLatin1(c.name), &window);
+        EXPECT_EQ(walk.lists, c.lists) << walk.describe().toStdString();
+        EXPECT_EQ(walk.rows, c.rows) << walk.describe().toStdString();
+        if (!c.fault) {
+            EXPECT_TRUE(walk.clean()) << walk.describe().toStdString();
+            continue;
+        }
+        EXPECT_EQ(walk.faults.size(), 1) << walk.describe().toStdString();
+        if (!walk.faults.isEmpty())
+            EXPECT_TRUE(walk.faults.front().startsWith(QLatin1String(c.fault))) << walk.faults.front().toStdString();
+    }
+    QAccessible::removeFactory(customList);
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -317,7 +317,8 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
     m_rows->setAcceptDrops(true);
     m_rows->viewport()->setAcceptDrops(true);
     m_rows->setObjectName(QStringLiteral("tasks.list"));
-    TaskRowAccessibility::attach(m_rows, [this](const QString &meetingID) { Q_EMIT meetingRequested(meetingID); });
+    TaskRowAccessibility::attach(m_rows, {[this](const QString &meetingID) { Q_EMIT meetingRequested(meetingID); },
+                                          [this](const QString &taskID, bool folded) { m_model->setCollapsed(taskID, folded); }});
     WindowRegions::mark(column, WindowRegions::Region::list);
     m_rows->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_rows->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -229,7 +229,10 @@ TEST(TasksPageWidget, TheChevronOfARowFoldsItsSubtasks)
     service.lists = {list(1, QStringLiteral("Work"))};
     TaskOut child = task("c", QStringLiteral("Child"));
     child.parentID = QStringLiteral("p");
-    service.rows[QStringLiteral("1")] = {task("p", QStringLiteral("Parent")), child, task("s", QStringLiteral("Single"))};
+    child.dueAt = service.now.addingSeconds(86400);
+    TaskOut parent = task("p", QStringLiteral("Parent"));
+    parent.dueAt = service.now.addingSeconds(86400);
+    service.rows[QStringLiteral("1")] = {parent, child, task("s", QStringLiteral("Single"))};
     service.rows[QStringLiteral("today")] = service.rows[QStringLiteral("1")];
     TasksPage page(service.workspace(), &defaults);
     page.resize(900, 600);
@@ -268,6 +271,40 @@ TEST(TasksPageWidget, TheChevronOfARowFoldsItsSubtasks)
     clickChevron();
     EXPECT_TRUE(row(QStringLiteral("c")));
     EXPECT_EQ(chevron(QStringLiteral("p")), QVariant(true));
+
+    // Assistive technology reads the chevron as a button of its row, which says whether the
+    // subtasks show, and presses it.
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(rows);
+    ASSERT_TRUE(list);
+    const auto parentRow = [&] { return list->child(rows->row(row(QStringLiteral("p")))); };
+    ASSERT_TRUE(parentRow());
+    EXPECT_TRUE(parentRow()->state().expandable);
+    EXPECT_TRUE(parentRow()->state().expanded);
+    ASSERT_EQ(parentRow()->childCount(), 2);
+    QAccessibleInterface *fold = parentRow()->child(1);
+    ASSERT_TRUE(fold && fold->actionInterface());
+    EXPECT_EQ(fold->role(), QAccessible::Button);
+    EXPECT_EQ(fold->text(QAccessible::Name), Strings::Tasks::collapseSubtasks());
+    EXPECT_EQ(parentRow()->indexOfChild(fold), 1);
+    fold->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settlePage();
+    EXPECT_FALSE(row(QStringLiteral("c"))) << "pressed, the chevron folds the subtask away";
+    ASSERT_TRUE(parentRow() && parentRow()->child(1));
+    EXPECT_EQ(parentRow()->child(1)->text(QAccessible::Name), Strings::Tasks::expandSubtasks());
+    EXPECT_FALSE(parentRow()->state().expanded);
+    parentRow()->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settlePage();
+    EXPECT_TRUE(row(QStringLiteral("c")));
+    EXPECT_EQ(list->child(rows->row(row(QStringLiteral("s"))))->childCount(), 1) << "no subtasks, the circle alone";
+
+    // Under a filter the rows are flat: a chevron would fold nothing, so none shows.
+    page.model().setDueWindow(TaskDueWindow::week);
+    settlePage();
+    ASSERT_TRUE(row(QStringLiteral("p")) && row(QStringLiteral("c")));
+    EXPECT_FALSE(chevron(QStringLiteral("p")).isValid()) << "the filter shows the rows flat";
+    EXPECT_FALSE(page.model().offersSubtaskFold(QStringLiteral("p")));
+    page.model().clearFilter();
+    settlePage();
 
     page.model().select(TasksPageModel::ListSelection::today());
     runTask(page.model().reads().reloadAll(true));

@@ -695,7 +695,9 @@ void ImportPage::observeModel(ImportViewModel &model)
     // Progress of a running import touches only its status line.
     connect(&model, &ImportViewModel::runChanged, this, &ImportPage::refreshRun);
     connect(&model, &ImportViewModel::historyChanged, this, [this] {
-        if (m_loadsData && isVisible() && m_model)
+        // The outbox handled an import: read the list again, even on a page that loads nothing
+        // by itself when shown.
+        if (isVisible() && m_model)
             m_model->serviceList().loadHistory();
         m_historySection->historyChanged();
     });

@@ -5,6 +5,7 @@
 #include "Ostrel/EditorWeb/EditorWebView.h"
 #include "Ostrel/EditorWeb/FloatingMenuPage.h"
 #include "Ostrel/EditorWeb/FloatingMenuTooltip.h"
+#include "Ostrel/EditorWeb/SteadyNativeCaret.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
@@ -125,6 +126,9 @@ EditorFloatingMenu::EditorFloatingMenu(EditorWebView *owner, EditorFloatingMenu 
     m_panel->setAttribute(Qt::WA_ShowWithoutActivating);
     auto *layout = new QVBoxLayout(m_panel);
     layout->setContentsMargins(0, 0, 0, 0);
+    // Its contents are made below (setHtml): a blinking caret rate there would hold for the
+    // editor pages that share its process.
+    const SteadyNativeCaret steadyCaret;
     m_page = new QWebEnginePage(EditorProfile::shared(), this);
     EditorProfile::endBeforeTheProfile(m_page);
     m_page->setBackgroundColor(Qt::transparent);

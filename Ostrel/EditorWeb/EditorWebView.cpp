@@ -5,6 +5,7 @@
 #include "Ostrel/Editor/EditorScript.h"
 #include "Ostrel/EditorWeb/EditorFloatingMenu.h"
 #include "Ostrel/EditorWeb/EditorProfile.h"
+#include "Ostrel/EditorWeb/SteadyNativeCaret.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
@@ -28,25 +29,14 @@ namespace ostrel {
 
 namespace {
 
-// The engine reads the caret's blink rate once, when a page is made, and blinks it for as long as
-// the editor has focus: two full redraws a second of an idle window. The page's native caret is
-// made steady instead, and the page blinks it itself for a while after each input, then leaves it
-// on, as the desktop's text fields do.
-constexpr int caretBlinkTimeoutMs = 10000;
-
-class SteadyNativeCaret {
-public:
-    SteadyNativeCaret() : m_flashTime(QGuiApplication::styleHints()->cursorFlashTime())
-    {
-        QGuiApplication::styleHints()->setCursorFlashTime(0);
-    }
-    ~SteadyNativeCaret() { QGuiApplication::styleHints()->setCursorFlashTime(m_flashTime); }
-    SteadyNativeCaret(const SteadyNativeCaret &) = delete;
-    SteadyNativeCaret &operator=(const SteadyNativeCaret &) = delete;
-
-private:
-    int m_flashTime;
-};
+// The engine's own caret blink would redraw the window twice a second for as long as the editor
+// has focus: the page's native caret is made steady instead, and the page blinks it itself for a
+// while after each input, then leaves it on, as the desktop's text fields do.
+int &caretBlinkTimeoutMs()
+{
+    static int milliseconds = 10000;
+    return milliseconds;
+}
 
 // The page may show only our own page: links and form posts never navigate it (the page sends
 // "openLink" instead), and it opens no windows.
@@ -202,11 +192,14 @@ EditorWebView::EditorWebView(QWidget *parent) : QWebEngineView(parent)
     caretBlink.setName(QStringLiteral("ostrel-caret-blink"));
     caretBlink.setSourceCode(QStringLiteral("window.veskCaretBlink = { halfPeriodMs: %1, timeoutMs: %2 };")
                                  .arg(caretFlashTime / 2)
-                                 .arg(caretBlinkTimeoutMs));
+                                 .arg(caretBlinkTimeoutMs()));
     caretBlink.setInjectionPoint(QWebEngineScript::DocumentCreation);
     caretBlink.setWorldId(QWebEngineScript::MainWorld);
     m_page->scripts().insert(caretBlink);
     setPage(m_page);
+    // The page's contents are made by its first script or load, whichever comes first (a script
+    // asked for before the page loads is common): made now, while the caret is steady.
+    m_page->runJavaScript(QStringLiteral("0"), QWebEngineScript::MainWorld);
     m_surfaceHost = parent;
     if (m_surfaceHost)
         m_surfaceHost->installEventFilter(this);
@@ -241,6 +234,11 @@ EditorWebView::~EditorWebView()
     // flush) has been handled.
     page->runJavaScript(QStringLiteral("0"), QWebEngineScript::MainWorld, [page](const QVariant &) { page->deleteLater(); });
     QTimer::singleShot(lastReplyLimit(), page, [page] { page->deleteLater(); });
+}
+
+void EditorWebView::setCaretBlinkTimeout(int milliseconds)
+{
+    caretBlinkTimeoutMs() = milliseconds;
 }
 
 void EditorWebView::setLastReplyLimit(int milliseconds)

@@ -34,6 +34,9 @@ public:
     // How long a closed view's page may wait for its last replies (the final flush) before it is
     // freed anyway, for a page that never answers: 3 s; tests under heavy load allow more.
     static void setLastReplyLimit(int milliseconds);
+    // How long the page blinks its caret after an input before holding it on, for views made
+    // from now on: 10 s.
+    static void setCaretBlinkTimeout(int milliseconds);
     void loadEditorPage();
 
     EditorPageView *pageView() const;

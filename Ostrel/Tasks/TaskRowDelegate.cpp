@@ -196,6 +196,13 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const QColor label = SystemColors::color(SystemColor::label, a);
     const QColor muted = compositeOver(SystemAppearance::secondaryLabel().resolve(a), background);
 
+    // "Load more" is the shared row's own widget, laid over the item; only its ring is drawn here.
+    if (index.data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::loadMore)) {
+        if (option.state.testFlag(QStyle::State_HasFocus))
+            FocusRing::paint(p, option.widget, row.adjusted(8, 2, -8, -1), 6);
+        p.restore();
+        return;
+    }
     if (index.data(headerRole).toBool()) {
         const HeaderLook look = headerLook(index, a);
         const QFont font = headerFont(look);
@@ -236,8 +243,8 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
             p.drawText(QRectF(x, top, headerTitleWidth(index, row.width()), metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
             top += metrics.lineSpacing();
         }
-        // A header the keyboard can fold (or "Load more") rings while it is the list's current row.
-        if (option.state.testFlag(QStyle::State_HasFocus) && (foldable || index.data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::loadMore)))
+        // A header the keyboard can fold rings while it is the list's current row.
+        if (option.state.testFlag(QStyle::State_HasFocus) && foldable)
             FocusRing::paint(p, option.widget, row.adjusted(8, 6, -8, -1), 6);
         p.restore();
         return;

@@ -1,5 +1,7 @@
 #include "Ostrel/Tasks/TasksPage.h"
 
+#include "Ostrel/Shell/ScopeSummary.h"
+
 #include "Ostrel/Shell/WindowRegions.h"
 
 #include "Ostrel/Window/AppSections.h"
@@ -28,7 +30,9 @@
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/ListNavigation.h"
 #include "Ostrel/Design/SessionScroll.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DynamicColor.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -283,7 +287,18 @@ void TasksPage::buildListNotices(QWidget *column, QVBoxLayout *v)
     m_error = new QLabel(column);
     m_error->setObjectName(QStringLiteral("tasks.error"));
     m_error->setWordWrap(true);
-    followTextColor(m_error, SystemColor::red);
+    m_error->setTextFormat(Qt::PlainText);
+    // A caption in the red made to read on the appearance's surfaces, 18 in from the sides.
+    m_error->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    m_error->setContentsMargins(18, 0, 18, 6);
+    const auto errorColour = [label = m_error] {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText,
+                         SystemAppearance::readableColor(Environment::appearance(label), DynamicColor::system(SystemColor::red)));
+        label->setPalette(palette);
+    };
+    errorColour();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, m_error, errorColour);
     v->addWidget(m_error);
     m_reschedule = new QPushButton(column);
     m_reschedule->setObjectName(QStringLiteral("tasks.overdue.reschedule"));
@@ -317,7 +332,8 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
     m_rows->setAcceptDrops(true);
     m_rows->viewport()->setAcceptDrops(true);
     m_rows->setObjectName(QStringLiteral("tasks.list"));
-    TaskRowAccessibility::attach(m_rows, [this](const QString &meetingID) { Q_EMIT meetingRequested(meetingID); });
+    TaskRowAccessibility::attach(m_rows, {[this](const QString &meetingID) { Q_EMIT meetingRequested(meetingID); },
+                                          [this](const QString &taskID, bool folded) { m_model->setCollapsed(taskID, folded); }});
     WindowRegions::mark(column, WindowRegions::Region::list);
     m_rows->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_rows->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -378,6 +394,7 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
                 const QString name = id.toStringList().value(0);
                 for (int i = 0; i < m_rows->count(); ++i) {
                     if (isSectionStop(m_rows->item(i)) && m_rows->item(i)->data(TaskItemRole::objectName).toString() == name) {
+                        m_sectionStop = std::make_pair(name, m_model->selectedTaskID());
                         m_rows->setCurrentItem(m_rows->item(i), QItemSelectionModel::NoUpdate);
                         m_rows->scrollToItem(m_rows->item(i));
                         break;
@@ -1076,29 +1093,25 @@ void TasksPage::renderSummary()
         delete item->widget();
         delete item;
     }
-    // Each active filter as a token that removes itself, then one control that clears them all.
+    // The shared summary: each active filter a chip with its own remove button. The removal runs
+    // after the click, as it rebuilds the summary that holds the button.
+    std::vector<SidebarFilterToken> tokens;
     for (const TaskFilterToken &token : m_spec.filterTokens) {
-        auto *button = new QToolButton(m_summary);
-        button->setObjectName(QStringLiteral("tasks.filter.token.") + token.id);
-        button->setText(token.title + QStringLiteral("  \u00D7"));
-        button->setAutoRaise(true);
-        connect(button, &QToolButton::clicked, this, [this, id = token.id] {
+        const auto remove = [this, id = token.id] {
             if (id == QLatin1String("due"))
                 m_model->setDueWindow(TaskDueWindow::any);
             else
                 m_model->removeFilterTag(id.mid(4));
-        });
-        m_summaryLayout->addWidget(button);
+        };
+        tokens.push_back({token.id, token.title, [this, remove] { QMetaObject::invokeMethod(this, remove, Qt::QueuedConnection); }});
     }
-    if (!m_spec.filterTokens.empty()) {
-        auto *clear = new QToolButton(m_summary);
-        clear->setObjectName(QStringLiteral("tasks.filter.clear"));
-        clear->setText(Strings::Common::clearFilter());
-        clear->setAutoRaise(true);
-        connect(clear, &QToolButton::clicked, this, [this] { m_model->clearFilter(); });
-        m_summaryLayout->addWidget(clear);
+    if (!tokens.empty()) {
+        const std::size_t count = m_model->shownRows().openRows().size() + m_model->shownRows().doneRows().size();
+        const QString result = QString::number(count) + (count == 1 ? QStringLiteral(" task") : QStringLiteral(" tasks"));
+        m_summaryLayout->addWidget(new SidebarScopeSummary(m_spec.title, result, std::move(tokens),
+                                                           [this] { QMetaObject::invokeMethod(this, [this] { m_model->clearFilter(); }, Qt::QueuedConnection); },
+                                                           false, m_summary));
     }
-    m_summaryLayout->addStretch(1);
     m_summary->setVisible(!m_spec.filterTokens.empty());
 }
 
@@ -1200,14 +1213,19 @@ void TasksPage::renderRows()
     for (std::size_t i = 0; i < tail; ++i)
         refresh(oldCount - tail + i, rows.size() - tail + i);
     m_shownRows = rows;
+    placeLoadMore();
     // Rows may have come, gone or changed height under a pointer that has not moved.
     resolveHoveredRow();
     // The keyboard's place is the open task's row, however it was opened (a quick-added task
     // opens without a click): the arrows go on from the row shown open, and the focus is on it.
     // Not while a button is held: a press or drag on a row owns the current row until it ends.
+    // A header the keyboard went to keeps it, while the same task stays open.
     if (const std::optional<QString> open = m_model->selectedTaskID(); open && QGuiApplication::mouseButtons() == Qt::NoButton) {
         QListWidgetItem *current = m_rows->currentItem();
-        if (!current || current->data(TaskItemRole::task).toString() != *open) {
+        const bool onSection = isSectionStop(current) && m_sectionStop
+                               && m_sectionStop->first == current->data(TaskItemRole::objectName).toString()
+                               && m_sectionStop->second == open;
+        if (!onSection && (!current || current->data(TaskItemRole::task).toString() != *open)) {
             for (int i = 0; i < m_rows->count(); ++i) {
                 QListWidgetItem *item = m_rows->item(i);
                 if (item->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task)
@@ -1285,6 +1303,8 @@ void TasksPage::rowActivated(QListWidgetItem *item)
         }
         return;
     }
+    // The header stays the keyboard's place through the rows it folds or unfolds.
+    m_sectionStop = std::make_pair(item->data(TaskItemRole::objectName).toString(), m_model->selectedTaskID());
     if (kind == TaskColumnRow::Kind::loadMore) {
         m_model->reads().loadMoreDone();
         return;
@@ -1297,6 +1317,27 @@ void TasksPage::rowActivated(QListWidgetItem *item)
     else if (name.startsWith(QStringLiteral("tasks.section.meeting."))) {
         const QString id = name.mid(QStringLiteral("tasks.section.meeting.").size());
         m_model->setMeetingCollapsed(id, !m_model->collapsedMeetings().contains(id));
+    }
+}
+
+void TasksPage::placeLoadMore()
+{
+    // The shared "Load more" row, its arrow a spinner while the page loads; the list keeps the
+    // keyboard (Return on the row presses it), so the button takes no focus itself.
+    for (int i = 0; i < m_rows->count() && i < int(m_shownRows.size()); ++i) {
+        if (m_shownRows[std::size_t(i)].kind != TaskColumnRow::Kind::loadMore)
+            continue;
+        QListWidgetItem *item = m_rows->item(i);
+        auto *more = qobject_cast<LoadMoreRow *>(m_rows->itemWidget(item));
+        if (!more) {
+            more = new LoadMoreRow(m_shownRows[std::size_t(i)].title, m_rows);
+            more->setObjectName(QStringLiteral("tasks.load-more.button"));
+            more->setFocusPolicy(Qt::NoFocus);
+            connect(more, &QAbstractButton::clicked, this,
+                    [this] { QTimer::singleShot(0, this, [this] { m_model->reads().loadMoreDone(); }); });
+            m_rows->setItemWidget(item, more);
+        }
+        more->setLoading(m_shownRows[std::size_t(i)].busy);
     }
 }
 

@@ -118,6 +118,10 @@ private:
     std::optional<std::pair<QString, bool>> disclosureAt(const QPoint &at) const;
     // A row the keyboard stops on besides the tasks: a header that folds its section, "Load more".
     static bool isSectionStop(const QListWidgetItem *item);
+    // Lays the shared "Load more" row over its item and shows whether its page is loading.
+    void placeLoadMore();
+    // The header the keyboard last went to, and the task open then.
+    std::optional<std::pair<QString, std::optional<QString>>> m_sectionStop;
     bool m_openMeetingPressed = false;
     void scheduleRevealScroll();
     void renderRows();

@@ -32,6 +32,7 @@ struct TaskColumnRow {
     std::optional<bool> expanded;      // a foldable section's header: whether its rows show
     bool meetingGroup = false;         // the header of a group of tasks from one meeting
     std::optional<bool> subtasksShown; // a task row whose subtasks can fold: whether they show
+    bool busy = false;                 // "Load more" while its page loads
     friend bool operator==(const TaskColumnRow &, const TaskColumnRow &) = default;
 };
 

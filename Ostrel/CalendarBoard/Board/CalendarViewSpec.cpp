@@ -6,6 +6,7 @@
 
 #include "Ostrel/CalendarBoard/Planning/CalendarPlacementAvailability.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarPlanningRules.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarSessionStatus.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "OstrelKit/Calendar/CalendarMath.h"
@@ -240,8 +241,9 @@ void addSessionItems(TimeGridSpec &spec, const GridContext &c, const DayColumn &
         item.strikeThrough = task && task->done;
         if (segment.session.endsAt.secondsSince(segment.session.startsAt) >= 2700)
             item.timeText = timeText(segment.session.startsAt, cal) + QStringLiteral(" \u2013 ") + timeText(segment.session.endsAt, cal);
+        const std::optional<WorkSessionSyncState> state =
+            model.planning() ? model.planning()->sessionState(segment.session.id) : std::nullopt;
         if (model.planning()) {
-            const auto state = model.planning()->sessionState(segment.session.id);
             if (state == WorkSessionSyncState::failed || state == WorkSessionSyncState::conflict)
                 item.statusText = Strings::App::couldntSyncThisSession();
             else if (state == WorkSessionSyncState::pending || state == WorkSessionSyncState::localOnly)
@@ -252,7 +254,8 @@ void addSessionItems(TimeGridSpec &spec, const GridContext &c, const DayColumn &
         item.dashedOutline = true;
         item.toolTip = QStringLiteral("Work session: ") + (task ? task->title : QString());
         item.accessibleName = item.toolTip;
-        item.accessibleValue = timeText(segment.session.startsAt, cal) + QStringLiteral(" \u2013 ") + timeText(segment.session.endsAt, cal);
+        // Its dates, length, zone and sync state, as the session's other readers say them.
+        item.accessibleValue = workSessionSummary(segment.session, state, cal.timeZoneID(), cal.locale());
         if (task)
             item.task = *task;
         if (model.canEditSession(segment.session)) {
@@ -403,9 +406,13 @@ void addPlaceholdersAndPreviews(TimeGridSpec &spec, const GridContext &c, double
             if (!dayEnd || !(moved->start < *dayEnd && moved->end > dayStart))
                 continue;
             const int top = moved->start <= dayStart ? 0 : wallMinute(cal, moved->start);
-            const int bottom = moved->end >= *dayEnd ? 1440 : std::max(top + 1, wallMinute(cal, moved->end));
-            spec.dragPreview.push_back(QRectF(grid::gutter + double(i) * dw + 2, top / 60.0 * hh, std::max(0.0, dw - 4), (bottom - top) / 60.0 * hh));
+            const int bottom = moved->end >= *dayEnd ? 1440 : wallMinute(cal, moved->end);
+            // Never shorter than a quarter hour, nor than its two lines' worth.
+            const double height = std::max((std::max(top + 15, bottom) - top) / 60.0 * hh - 1, 18.0);
+            spec.dragPreview.push_back(QRectF(grid::gutter + double(i) * dw + 2, top / 60.0 * hh, std::max(dw - 6, 20.0), height));
         }
+        if (model.eventDrag().event())
+            spec.dragPreviewTitle = model.eventDrag().event()->title;
         spec.dragPreviewLabel = timeText(moved->start, cal) + QStringLiteral(" \u2013 ") + timeText(moved->end, cal);
     }
 

@@ -114,7 +114,8 @@ struct TimeGridSpec {
     QString cardDateText;
     std::optional<QRectF> allDayTarget;     // lane column under a chip drag
     std::vector<QRectF> dragPreview;        // a moved event at its new time, per day
-    QString dragPreviewLabel;
+    QString dragPreviewTitle;
+    QString dragPreviewLabel;               // its new start and end
     std::vector<SessionDropBlock> sessionDrop;   // a dragged session at its new time
     QColor accent;
     QColor contrastAccent;

@@ -15,6 +15,7 @@
 #include <QtWidgets/QGraphicsDropShadowEffect>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
@@ -440,7 +441,7 @@ QRegion timeGridChange(const TimeGridSpec &before, const TimeGridSpec &after, co
         if (b.ghost && !b.ghostHintLines.isEmpty())
             region += around(b.ghostHintFrame);
     }
-    if (a.dragPreview != b.dragPreview || a.dragPreviewLabel != b.dragPreviewLabel) {
+    if (a.dragPreview != b.dragPreview || a.dragPreviewLabel != b.dragPreviewLabel || a.dragPreviewTitle != b.dragPreviewTitle) {
         for (const QRectF &frame : a.dragPreview)
             region += around(frame);
         for (const QRectF &frame : b.dragPreview)
@@ -693,22 +694,34 @@ void paintMarkers(QPainter &p, const TimeGridSpec &s)
 // The drag previews, a dragged session's landing place and the placeholders.
 void paintDragFeedback(QPainter &p, const TimeGridSpec &s)
 {
-    for (std::size_t i = 0; i < s.dragPreview.size(); ++i) {
-        const QRectF &frame = s.dragPreview[i];
+    // Each day the moved event reaches: a card of the text background with the accent's dashed
+    // hairline inside its edge, the title on one line over the new times.
+    const QFont titleFont = captionFont(QFont::Medium);
+    const QFont timesFont = badgeFont(QFont::DemiBold);
+    const QFontMetricsF titleMetrics(titleFont);
+    for (const QRectF &frame : s.dragPreview) {
         QPainterPath shape;
         shape.addRoundedRect(frame, 6, 6);
-        QColor fill = s.accent;
-        fill.setAlphaF(0.22f);
-        p.fillPath(shape, fill);
-        QPen pen(s.accent, 1.5);
+        p.fillPath(shape, s.background);
+        QPainterPath edge;
+        edge.addRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
+        QPen pen(s.accent, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setMiterLimit(10);
         pen.setDashPattern({4, 3});
         p.setPen(pen);
-        p.drawPath(shape);
-        if (i == 0) {
-            p.setPen(s.label);
-            p.setFont(badgeFont(QFont::DemiBold));
-            p.drawText(frame.adjusted(6, 3, -6, 0), Qt::AlignLeft | Qt::AlignTop, s.dragPreviewLabel);
-        }
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(edge);
+        p.save();
+        p.setClipPath(shape);
+        const QRectF text = frame.adjusted(6, 6, -6, -6);
+        p.setPen(s.label);
+        p.setFont(titleFont);
+        p.drawText(QRectF(text.left(), text.top(), text.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignTop,
+                   titleMetrics.elidedText(s.dragPreviewTitle, Qt::ElideRight, text.width()));
+        p.setFont(timesFont);
+        p.drawText(QRectF(text.left(), text.top() + titleMetrics.height() + 3, text.width(), QFontMetricsF(timesFont).height()),
+                   Qt::AlignLeft | Qt::AlignTop, s.dragPreviewLabel);
+        p.restore();
     }
     // A dragged session where it would land; its hint floats above it or inside it.
     for (const SessionDropBlock &block : s.sessionDrop) {
@@ -863,11 +876,13 @@ void TimeGridCanvas::mousePressEvent(QMouseEvent *event)
     m_pressedTask.reset();
     m_pressedItem.reset();
     m_itemDragging = false;
+    m_escapeDeselects = false;
     if (const GridItemSpec *item = itemAt(event->position()); item && item->kind == GridItemSpec::Kind::task) {
         m_pressedTask = item->task;
     } else if (item && item->movable && (item->session || item->event)) {
         m_pressedItem = *item;
         m_pressedKind = handleAt(*item, event->position());
+        m_escapeDeselects = bool(item->session);
     }
 }
 
@@ -972,6 +987,10 @@ void TimeGridCanvas::keyPressEvent(QKeyEvent *event)
             m_model.clearEventSelection();
             return;
         }
+        if (std::exchange(m_escapeDeselects, false) && m_model.callbacks().onDeselect) {
+            m_model.callbacks().onDeselect();
+            return;
+        }
     }
     if (!handleStopKey(event))
         QWidget::keyPressEvent(event);
@@ -986,6 +1005,7 @@ void TimeGridCanvas::focusInEvent(QFocusEvent *event)
 void TimeGridCanvas::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
+    m_escapeDeselects = false;
     stopsFocusOut();
 }
 

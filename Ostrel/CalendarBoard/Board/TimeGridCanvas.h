@@ -132,6 +132,8 @@ private:
     std::optional<GridItemSpec> m_pressedItem;
     CalendarDragKind m_pressedKind = CalendarDragKind::move;
     bool m_itemDragging = false;
+    // A session's handle took the keyboard at a press: Escape with nothing under way deselects.
+    bool m_escapeDeselects = false;
     // Moves the current-time line at each new minute, whatever else redraws the grid.
     QTimer m_minuteTick;
     // A change while another section is in front, or in the turn that shows the grid again, is

@@ -10,6 +10,7 @@
 #include "Ostrel/CalendarBoard/Board/CalendarViewSpec.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "OstrelKit/Strings/Strings.h"
 
 #include <QtGui/QAccessible>
 #include <QtGui/QWindow>
@@ -481,6 +482,67 @@ TEST_F(DragFixture, EventDragProposesANewTimeForReview)
     EXPECT_FALSE(created);
 }
 
+// The new time of a dragged event shows in every day it reaches as a card: 2 points in, the
+// column less 6 (never under 20) wide, a quarter hour tall at least (never under 18 points), the
+// text background with the accent's dashed hairline, the title over the new times in each.
+TEST_F(DragFixture, TheDragPreviewIsACardInEachDayItReaches)
+{
+    struct Case {
+        const char *name;
+        Date start, end;       // the event
+        double width;          // the canvas
+        std::vector<QRectF> frames;
+    };
+    const double hh = 64;
+    const Case cases[] = {
+        {"half an hour", t(10, 9), t(10, 9, 30), 754, {QRectF(54 + 200 + 2, 14 * hh, 94, 30 / 60.0 * hh - 1)}},
+        {"ten minutes", t(10, 9), t(10, 9, 10), 754, {QRectF(54 + 200 + 2, 14 * hh, 94, 18)}},
+        {"a narrow day", t(10, 9), t(10, 10), 54 + 7 * 20, {QRectF(54 + 40 + 2, 14 * hh, 20, hh - 1)}},
+        {"past midnight", t(10, 9), t(10, 20), 754,
+         {QRectF(54 + 200 + 2, 14 * hh, 94, 10 * hh - 1), QRectF(54 + 300 + 2, 0, 94, hh - 1)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskCalendarEvent e = event(QStringLiteral("standup"), c.start, c.end);
+        e.title = QStringLiteral("Standup");
+        e.serverID = 42;
+        e.canEditTime = true;
+        ASSERT_TRUE(model->eventDragBegan(e, CalendarDragKind::move, pos(10, 9 * 60 + 10)));
+        model->eventDragChanged(pos(10, 14 * 60 + 10));
+        const TimeGridSpec spec = timeGridSpec(*model, c.width, Appearance::named(false, false), now);
+        EXPECT_EQ(spec.dragPreview, c.frames);
+        EXPECT_EQ(spec.dragPreviewTitle, QStringLiteral("Standup"));
+        model->eventDragCancelled();
+    }
+
+    // Drawn: the card's inside is the text background, and each day's card carries the title.
+    TaskCalendarEvent e = editableEvent();
+    e.title = QStringLiteral("Standup");
+    e.endDate = t(10, 20);
+    TimeGridCanvas canvas(*model);
+    canvas.resize(754, int(24 * hh));
+    ASSERT_TRUE(model->eventDragBegan(e, CalendarDragKind::move, pos(10, 9 * 60 + 10)));
+    model->eventDragChanged(pos(10, 14 * 60 + 10));
+    canvas.rebuild();
+    ASSERT_EQ(canvas.spec().dragPreview.size(), 2u);
+    const QImage image = canvas.grab().toImage();
+    ASSERT_EQ(image.devicePixelRatio(), 1.0);
+    const QColor background = canvas.spec().background;
+    const QColor label = canvas.spec().label;
+    for (const QRectF &frame : canvas.spec().dragPreview) {
+        EXPECT_EQ(image.pixelColor(int(frame.right()) - 8, int(frame.bottom()) - 8).rgb(), background.rgb());
+        // The title's ink: pixels near the label colour on its line.
+        int ink = 0;
+        for (int y = int(frame.top()) + 6; y < int(frame.top()) + 20; ++y)
+            for (int x = int(frame.left()) + 6; x < int(frame.left()) + 50; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                ink += std::abs(c.red() - label.red()) + std::abs(c.green() - label.green()) + std::abs(c.blue() - label.blue()) < 120;
+            }
+        EXPECT_GT(ink, 5) << "no title in the card at " << frame.top();
+    }
+    model->eventDragCancelled();
+}
+
 TEST_F(DragFixture, EventsThatCannotMoveAreNeverHeld)
 {
     struct Case {
@@ -519,6 +581,11 @@ TEST_F(DragFixture, SessionBlocksOfferTheirMenuToAssistiveTechnology)
         if (QAccessibleInterface *child = grid->child(i); child && child->text(QAccessible::Name) == QStringLiteral("Work session: write"))
             block = child;
     ASSERT_TRUE(block);
+    // Its value tells the dates, the length and the zone, and later how its sync went.
+    const QString value = block->text(QAccessible::Value);
+    EXPECT_TRUE(value.contains(QStringLiteral("Jun 10, 2026")) && value.contains(QStringLiteral("10:00")) && value.contains(QStringLiteral("11:00")))
+        << value.toStdString();
+    EXPECT_TRUE(value.contains(QStringLiteral("60")) && value.endsWith(QStringLiteral(", UTC"))) << value.toStdString();
     QAccessibleActionInterface *actions = block->actionInterface();
     ASSERT_TRUE(actions);
     EXPECT_EQ(actions->actionNames(), (QStringList{QAccessibleActionInterface::pressAction(), QStringLiteral("Edit time"),
@@ -529,8 +596,48 @@ TEST_F(DragFixture, SessionBlocksOfferTheirMenuToAssistiveTechnology)
     // A session that failed to sync can no longer be edited from here.
     planning.states[QStringLiteral("s1")] = calendar::WorkSessionSyncState::failed;
     EXPECT_FALSE(actions->actionNames().contains(QStringLiteral("Edit time")));
+    view.canvas()->rebuild();
+    for (int i = 0; i < grid->childCount(); ++i)
+        if (QAccessibleInterface *child = grid->child(i); child && child->text(QAccessible::Name) == QStringLiteral("Work session: write"))
+            EXPECT_TRUE(child->text(QAccessible::Value).endsWith(QStringLiteral(", ") + Strings::App::couldntSyncThisSession()))
+                << child->text(QAccessible::Value).toStdString();
     actions->doAction(QStringLiteral("Remove from calendar"));
     EXPECT_EQ(removed.size(), 1u);
+}
+
+// A press on a session's block gives its handle the keyboard: Escape, with no drag under way,
+// then deselects the task, once; after a press elsewhere Escape deselects nothing.
+TEST_F(DragFixture, EscapeAfterPressingASessionDeselectsItsTask)
+{
+    std::vector<QString> selected;
+    int deselected = 0;
+    TasksCalendarModel::Callbacks callbacks = model->callbacks();
+    callbacks.onSelectTask = [&](const QString &id) { selected.push_back(id); };
+    callbacks.onDeselect = [&] { ++deselected; };
+    model->setCallbacks(callbacks);
+    TasksCalendarView view(*model);
+    view.resize(54 + 7 * 100 + 30, 700);
+    view.show();
+    QTest::qWait(0);
+    TimeGridCanvas &canvas = *view.canvas();
+    canvas.rebuild();
+    std::optional<QRectF> block;
+    for (const GridItemSpec &item : canvas.spec().items)
+        if (item.session && item.movable)
+            block = item.frame;
+    ASSERT_TRUE(block);
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, block->center().toPoint());
+    EXPECT_EQ(selected, std::vector<QString>{QStringLiteral("write")});
+    QTest::keyClick(&canvas, Qt::Key_Escape);
+    EXPECT_EQ(deselected, 1);
+    QTest::keyClick(&canvas, Qt::Key_Escape);
+    EXPECT_EQ(deselected, 1) << "once";
+
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, block->center().toPoint());
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, QPoint(54 + 5 * 100 + 50, int(3 * 64 + 10)));   // an empty slot
+    QTest::keyClick(&canvas, Qt::Key_Escape);   // closes the card the empty slot opened, if any
+    QTest::keyClick(&canvas, Qt::Key_Escape);
+    EXPECT_EQ(deselected, 1) << "the press went elsewhere";
 }
 
 TEST(CalendarEventTimeReview, DraftTimesAreUtcWithoutFractions)

@@ -20,6 +20,7 @@
 #include <QtGui/QDropEvent>
 #include <QtGui/QImage>
 #include <QtGui/QPalette>
+#include <QtGui/QStyleHints>
 #include <QtTest/QTest>
 #include <QtWebEngineCore/QWebEngineContextMenuRequest>
 #include <QtWebEngineCore/QWebEngineProfile>
@@ -58,10 +59,13 @@ struct Host {
     EditorInputs inputs;
     EditorEnvironment env;
 
-    explicit Host(const QString &markdown = QStringLiteral("Hello"), bool dark = false)
+    explicit Host(const QString &markdown = QStringLiteral("Hello"), bool dark = false, bool scriptBeforeLoad = false)
     {
         editor = std::make_unique<VeskEditor>();
         editor->resize(720, 480);
+        // As the notes page does: where to show the document from, asked before the page loads.
+        if (scriptBeforeLoad)
+            editor->webView()->showDocumentFrom(0);
         QObject::connect(editor->webView(), &EditorWebView::messagePosted, editor.get(),
                          [this](const QJsonValue &body) { messages.push_back(body.toObject()); });
         inputs.markdown = markdown;
@@ -331,6 +335,49 @@ TEST(EditorPage, TypedTextReachesTheHost)
     host.editor->setInputs(host.inputs, host.env);
     ASSERT_TRUE(QTest::qWaitFor([&] { return host.pageText() == "Second"; }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !host.editor->coordinator()->swapInFlight(); }, 5000));
+}
+
+// Paint events a widget receives.
+struct PaintCounter : QObject {
+    int paints = 0;
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// An editor holding the keyboard, left alone once its caret stops blinking, draws nothing: the
+// engine's own blink (its rate is taken when the page's contents are first made, here by a
+// script sent before the page loads) stays off under a desktop that blinks carets.
+TEST(EditorPage, AnEditorLeftAloneDrawsNothingOnceItsCaretRests)
+{
+    struct BlinkingDesktop {
+        int flashTime = QGuiApplication::styleHints()->cursorFlashTime();
+        BlinkingDesktop()
+        {
+            QGuiApplication::styleHints()->setCursorFlashTime(1000);
+            EditorWebView::setCaretBlinkTimeout(300);
+        }
+        ~BlinkingDesktop()
+        {
+            EditorWebView::setCaretBlinkTimeout(10000);
+            QGuiApplication::styleHints()->setCursorFlashTime(flashTime);
+        }
+    } desktop;
+    Host host(QStringLiteral("Resting"), false, true);
+    ASSERT_TRUE(host.waitForReady());
+    QWidget *input = host.focusAtEnd();
+    ASSERT_NE(input, nullptr);
+    QTest::keyClicks(input, QStringLiteral(" here"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.pageText() == "Resting here"; }, 10000));
+    // The page's own blink ends 300 ms after the last key.
+    QTest::qWait(1500);
+    PaintCounter counter(input);
+    QTest::qWait(2500);
+    EXPECT_EQ(counter.paints, 0);
 }
 
 // A new note typed into, then the section left and the appearance switched: the page keeps

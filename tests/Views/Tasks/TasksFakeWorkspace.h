@@ -28,6 +28,7 @@ struct FakeService {
     std::vector<TaskOut> morePage;                      // the next page of completed tasks
     QStringList moreCursor;                             // list, done before, done before id
     std::exception_ptr moreFailure;                     // the next page of completed tasks fails with it
+    int moreDelayMs = 0;                                // the next page comes this late
     Date now = at(2026, 3, 10, 12);
     std::optional<QString> account = QStringLiteral("acct");
     std::optional<QString> session;                     // the sign-in in force, when the test gives one
@@ -78,6 +79,8 @@ struct FakeService {
         };
         w.fetchMoreDone = [this](QString listID, QString at, QString id) -> QCoro::Task<std::vector<TaskOut>> {
             moreCursor = {listID, at, id};
+            if (moreDelayMs > 0)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(moreDelayMs));
             if (moreFailure)
                 std::rethrow_exception(moreFailure);
             co_return std::vector<TaskOut>(morePage);

@@ -71,6 +71,7 @@
 #include "OstrelKit/Tasks/QuickAddParser.h"
 #include "OstrelKit/Tasks/TaskListOrdering.h"
 #include "Ostrel/Design/ListNavigation.h"
+#include "Ostrel/Shell/ScopeSummary.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QProcess>
@@ -1453,6 +1454,42 @@ TEST(TasksPageWidget, LoadMoreIsTheSharedRowAndWaitsForItsPage)
     EXPECT_EQ(page.model().tasks().back().id, QStringLiteral("older"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !rows->findChild<LoadMoreRow *>(QStringLiteral("tasks.load-more.button")); }, 2000))
         << "a short page is the last";
+}
+
+// An active filter shows as a chip of the shared summary, with its own remove button.
+TEST(TasksPageWidget, AFilterIsAChipOfTheSharedSummary)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    TaskOut soon = task("a", QStringLiteral("Alpha"));
+    soon.dueAt = service.now.addingSeconds(600);
+    service.rows[QStringLiteral("1")] = {soon, task("b", QStringLiteral("Beta"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    EXPECT_FALSE(page.findChild<SidebarScopeSummary *>()) << "no filter, no summary";
+    page.model().setDueWindow(TaskDueWindow::today);
+    settlePage();
+    auto *summary = page.findChild<SidebarScopeSummary *>();
+    ASSERT_TRUE(summary);
+    EXPECT_TRUE(summary->isVisibleTo(&page));
+    EXPECT_EQ(summary->chipCount(), 1);
+    QWidget *chip = summary->findChild<QWidget *>(QStringLiteral("ostrel.filter.due"));
+    ASSERT_TRUE(chip);
+    QAbstractButton *remove = nullptr;
+    for (QAbstractButton *button : chip->findChildren<QAbstractButton *>())
+        if (button->accessibleName().endsWith(Strings::App::dueToday()))
+            remove = button;
+    ASSERT_TRUE(remove) << "the chip's remove button names its filter";
+    remove->click();
+    settlePage();
+    EXPECT_EQ(page.model().filter().due, TaskDueWindow::any);
+    EXPECT_FALSE(page.findChild<SidebarScopeSummary *>());
 }
 
 // The menu of a row outside the pick makes that row the only one and opens it; the menu of a

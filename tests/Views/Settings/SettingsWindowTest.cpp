@@ -1,3 +1,6 @@
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemColors.h"
+#include <QtGui/QShortcut>
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/CustomBackgroundStore.h"
 #include "Ostrel/Design/FrostedSurface.h"
@@ -1331,6 +1334,28 @@ TEST(CalendarSettingsSource, MarksStatusLineExpansionAndCompactBody)
     QTest::keyClick(card->header(), Qt::Key_Left);
     EXPECT_FALSE(expanded);
     EXPECT_FALSE(body->isVisible());
+
+    // Space, Return and keypad Enter press the header as a click does, before a window shortcut
+    // on Return (the setup's next step); the focused header shows the ring.
+    int shortcutRuns = 0;
+    auto *next = new QShortcut(QKeySequence(Qt::Key_Return), &host);
+    QObject::connect(next, &QShortcut::activated, &host, [&shortcutRuns] { ++shortcutRuns; });
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    card->header()->setFocus(Qt::TabFocusReason);
+    const QImage focused = card->header()->grab().toImage();
+    const QColor accent = SystemColors::color(SystemColor::controlAccent, Environment::appearance(card));
+    EXPECT_EQ(focused.pixelColor(card->header()->width() / 2, 0), accent);
+    for (const auto &[key, modifiers] : {std::pair{Qt::Key_Space, Qt::KeyboardModifiers()}, std::pair{Qt::Key_Return, Qt::KeyboardModifiers()},
+                                         std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}}) {
+        const bool before = expanded;
+        QTest::keyClick(card->header(), key, modifiers);
+        EXPECT_NE(expanded, before) << key;
+    }
+    EXPECT_EQ(shortcutRuns, 0);
+    card->setExpanded(false);
+    expanded = false;
+    delete next;
 
     // A failed status reads in a red readable on the card; a plain one in the muted label colour.
     content.status = QStringLiteral("Reconnect to keep syncing");

@@ -1010,6 +1010,33 @@ TEST(AppearanceSettings, SchemeTilesDrawTheirMiniatureWindows)
     EXPECT_TRUE(near(image.pixelColor(system->width() - 20, y), SystemColors::color(SystemColor::textBackground, dark)));
 }
 
+// A scheme tile that has the keyboard rings its miniature window, apart from the chosen tile's
+// accent edge: the focused tile shows it whether chosen or not.
+TEST(AppearanceSettings, AFocusedSchemeTileShowsTheRing)
+{
+    AppearanceFixture fixture;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *form = new AppearanceSettingsForm(fixture.defaults);
+    layout->addWidget(form);
+    window.resize(660, 900);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QColor ring = SystemColors::color(SystemColor::controlAccent, Environment::appearance(form));
+    for (const char *mode : {"system", "dark"}) {
+        SCOPED_TRACE(mode);
+        QWidget *tile = form->schemeTile(QString::fromLatin1(mode));
+        ASSERT_TRUE(tile);
+        // Just outside the miniature (10 inside the tile's 1-point inset), halfway down it.
+        const QPoint beside(11 - 2, 11 + 26);
+        tile->clearFocus();
+        EXPECT_NE(tile->grab().toImage().pixelColor(beside), ring) << "unfocused";
+        tile->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(tile->grab().toImage().pixelColor(beside), ring) << "focused";
+    }
+}
+
 TEST(AppearanceSettings, SchemeTilesAccentPaletteAndRestoreDefaults)
 {
     AppearanceFixture fixture;

@@ -4,6 +4,7 @@
 #include "NotesPageBed.h"
 #include "tests/Views/RealDrag.h"
 
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Notes/NoteCategoryAssignSheet.h"
 #include "Ostrel/Notes/NotesSidebar.h"
 #include "Ostrel/Design/OrganizerDrag.h"
@@ -472,6 +473,33 @@ TEST(NoteCategoryAssignments, SheetAppliesThroughTheStore)
             EXPECT_EQ(changed, 1);
         }
     }
+}
+
+// The footer's buttons are the house's dialog buttons: Apply the primary one, Cancel with the
+// cancel role; the category's name and the count are in the contrast texts, not the stock label.
+TEST(NoteCategoryAssignments, TheFooterUsesTheDialogButtons)
+{
+    NoteCategoryOut category;
+    category.id = "c1";
+    category.name = "Work";
+    NoteCategoryAssignSheet::Actions actions;
+    actions.cachedNotes = [] { return std::vector<NoteOut>{assignNote("a")}; };
+    actions.account = [] { return std::optional<QString>(QStringLiteral("acct:1")); };
+    NoteCategoryAssignSheet sheet(category, actions);
+    sheet.show();
+    runTask(sheet.loadFirstPage());
+    auto *apply = qobject_cast<DialogActionButton *>(sheet.findChild<QWidget *>(QStringLiteral("ostrel.notes.assignSheet.apply")));
+    ASSERT_TRUE(apply) << "Apply is not a dialog button";
+    EXPECT_TRUE(apply->primary());
+    EXPECT_FALSE(apply->defaultAction());
+    auto *cancel = qobject_cast<DialogActionButton *>(sheet.findChild<QWidget *>(QStringLiteral("ostrel.notes.assignSheet.cancel")));
+    ASSERT_TRUE(cancel) << "Cancel is not a dialog button";
+    EXPECT_EQ(cancel->role(), ButtonRole::cancel);
+    EXPECT_FALSE(cancel->primary());
+    auto *count = sheet.countLabel();
+    EXPECT_EQ(count->font().pointSizeF(), Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)).pointSizeF());
+    cancel->click();
+    EXPECT_FALSE(sheet.isVisible());
 }
 
 // Return is the sheet's default action wherever the focus is, not only in the search field:

@@ -7,6 +7,7 @@
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Notes/NoteCategoryAssignSheet.h"
 #include "Ostrel/Notes/NotesSidebar.h"
+#include "Ostrel/Design/SidebarRowDelegate.h"
 #include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Design/Typography.h"
@@ -235,6 +236,38 @@ QByteArray rowPayload(const QString &account, const QString &id)
     return OrganizerRowReference{QStringLiteral("organizerOrder.v1.") + account + QStringLiteral(".note-categories"),
                                  QStringLiteral("note-categories"), id}
         .encoded();
+}
+
+// A category row shows the stack symbol and the category's own note count, read as a number and
+// "note" or "notes".
+TEST(NotesCategoryOrderWidgets, CategoryRowsShowTheirSymbolAndNoteCount)
+{
+    SidebarOrderBed bed;
+    NotesPageModel &model = bed.makeWithCategories();
+    const auto counted = [&bed] {
+        std::vector<NoteCategoryOut> out = bed.store->categories();
+        for (NoteCategoryOut &c : out)
+            c.noteCount = c.id == QStringLiteral("c1") ? 1 : c.id == QStringLiteral("c2") ? 0 : 1234;
+        return out;
+    };
+    NotesSidebar sidebar(model, counted);
+    sidebar.resize(260, 500);
+    sidebar.show();
+    QListWidget *list = sidebar.list();
+    std::map<QString, std::pair<QString, QString>> shown;
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem *item = list->item(i);
+        if (!(item->flags() & Qt::ItemIsEditable))
+            continue;
+        EXPECT_EQ(item->data(SidebarRowDelegate::symbolRole).toString(), QStringLiteral("square.stack")) << item->text().toStdString();
+        shown[item->text()] = {item->data(SidebarRowDelegate::countRole).toString(), item->data(Qt::AccessibleDescriptionRole).toString()};
+    }
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[QStringLiteral("Work")].first, QStringLiteral("1"));
+    EXPECT_EQ(shown[QStringLiteral("Home")].first, QStringLiteral("0"));
+    EXPECT_EQ(shown[QStringLiteral("Errands")].first, QStringLiteral("1234")) << "no thousands separator";
+    EXPECT_EQ(shown[QStringLiteral("Work")].second, QStringLiteral("1 note"));
+    EXPECT_EQ(shown[QStringLiteral("Home")].second, QStringLiteral("0 notes"));
 }
 
 // Through the widgets: the sort menu, a row dragged onto another, the row menu's moves, Ctrl+Z,

@@ -28,6 +28,7 @@
 
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/Layouts.h"
 #include "Ostrel/Design/ListNavigation.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -257,9 +258,9 @@ void TasksPage::buildListHeader(QWidget *column, QVBoxLayout *v)
 void TasksPage::buildCaptureRow(QWidget *column, QVBoxLayout *v)
 {
     m_chips = new QWidget;
-    m_chipsLayout = new QHBoxLayout(m_chips);
+    // The chips wrap onto further lines, 6 apart both ways, rather than run out of the column.
+    m_chipsLayout = new FlowLayout(m_chips, 6, 6, false);
     m_chipsLayout->setContentsMargins(0, 0, 0, 0);
-    m_chipsLayout->setSpacing(6);
     // Tab leaves the field along the window's order (to the list, then on): a jump to the open
     // task's detail skipped the list, the sidebar and the rail for good.
     m_capture = new TaskInlineCapture(m_chips, column);
@@ -1075,7 +1076,6 @@ void TasksPage::renderChips()
         });
         m_chipsLayout->addWidget(view);
     }
-    m_chipsLayout->addStretch(1);
     m_chips->setVisible(!m_spec.chips.empty());
 }
 

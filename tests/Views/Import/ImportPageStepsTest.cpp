@@ -3,6 +3,7 @@
 
 #include "ImportViewModelBed.h"
 #include "Ostrel/Import/GuidedImportStatusFrame.h"
+#include "Ostrel/Design/AppDisclosureGroup.h"
 
 namespace ostrel {
 namespace {
@@ -66,8 +67,8 @@ TEST_F(ImportViewModelTest, TheFileChoosersOpenInTheDocumentsFolder)
     ImportPage page(model);
     page.setLoadsData(false);
     page.show();
-    auto *replace = page.findChild<QPushButton *>(QStringLiteral("import.replace"));
-    auto *csvTemplate = page.findChild<QPushButton *>(QStringLiteral("import.access.template"));
+    auto *replace = page.findChild<QAbstractButton *>(QStringLiteral("import.replace"));
+    auto *csvTemplate = page.findChild<QAbstractButton *>(QStringLiteral("import.access.template"));
     ASSERT_TRUE(replace && csvTemplate);
     model.readFiles({QStringLiteral("/x/a.md")}, false);
     waitIdle(model);
@@ -389,8 +390,18 @@ TEST_F(ImportViewModelTest, AccessStepShowsEachSourcesWayIn)
     // Files: the formats group opens and stays open while the page lives.
     pick(GuidedImportSource::files);
     EXPECT_FALSE(shown("import.access.formats.content"));
-    QTest::mouseClick(page.findChild<QToolButton *>(QStringLiteral("import.access.formats")), Qt::LeftButton);
+    // A disclosure control: the arrows open and close it, its state is read out, a click flips it.
+    auto *formats = page.findChild<DisclosureHeader *>(QStringLiteral("import.access.formats"));
+    ASSERT_TRUE(formats);
+    EXPECT_TRUE(formats->focusPolicy() & Qt::TabFocus);
+    QTest::keyClick(formats, Qt::Key_Right);
     EXPECT_TRUE(shown("import.access.formats.content"));
+    EXPECT_TRUE(formats->expanded());
+    QTest::keyClick(formats, Qt::Key_Left);
+    EXPECT_FALSE(shown("import.access.formats.content"));
+    QTest::mouseClick(formats, Qt::LeftButton);
+    EXPECT_TRUE(shown("import.access.formats.content"));
+    EXPECT_TRUE(page.findChild<QuietActionButton *>(QStringLiteral("import.access.template"))) << "the template is a quiet action";
     pick(GuidedImportSource::evernote);
     pick(GuidedImportSource::files);
     EXPECT_TRUE(shown("import.access.formats.content"));
@@ -602,7 +613,7 @@ TEST_F(ImportViewModelTest, Gallery)
                                                 GuidedImportSource::obsidian, GuidedImportSource::todoist}) {
             page.chooseSource(source);
             if (source == GuidedImportSource::files)
-                page.findChild<QToolButton *>(QStringLiteral("import.access.formats"))->setChecked(true);
+                QTest::mouseClick(page.findChild<DisclosureHeader *>(QStringLiteral("import.access.formats")), Qt::LeftButton);
             grab(page, QStringLiteral("access-") + GuidedImportSources::rawValue(source), appearance);
             model.startOver();
         }

@@ -3,9 +3,10 @@
 
 #include "NotesPageBed.h"
 #include "tests/Views/RealDrag.h"
+#include "tests/support/accessibility/AccessibilityWalk.h"
 
-#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Notes/NoteCategoryAssignSheet.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Notes/NotesSidebar.h"
 #include "Ostrel/Design/SidebarRowDelegate.h"
 #include "Ostrel/Design/OrganizerDrag.h"
@@ -13,6 +14,7 @@
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Base/Coro.h"
 
+#include <QtGui/QAccessible>
 #include <QtCore/QMimeData>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QUndoStack>
@@ -533,6 +535,33 @@ TEST(NoteCategoryAssignments, TheFooterUsesTheDialogButtons)
     EXPECT_EQ(count->font().pointSizeF(), Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)).pointSizeF());
     cancel->click();
     EXPECT_FALSE(sheet.isVisible());
+}
+
+// The sheet's notes read as a list named as the sheet's heading, each row by its note's title.
+TEST(NoteCategoryAssignments, TheSheetsNotesAreANamedListOfNamedRows)
+{
+    NoteCategoryOut category;
+    category.id = "c1";
+    category.name = "Work";
+    NoteCategoryAssignSheet::Actions actions;
+    actions.cachedNotes = [] { return std::vector<NoteOut>{assignNote("a"), assignNote("b", {"c1"})}; };
+    actions.listNotes = [](NotesListQuery) -> QCoro::Task<std::vector<NoteOut>> {
+        co_return std::vector<NoteOut>{assignNote("a"), assignNote("b", {"c1"})};
+    };
+    actions.categorize = [](const QString &, bool) {};
+    actions.changed = [] {};
+    actions.account = [] { return std::optional<QString>(QStringLiteral("acct:1")); };
+    NoteCategoryAssignSheet sheet(category, actions);
+    sheet.show();
+    runTask(sheet.loadFirstPage());
+    ASSERT_EQ(sheet.list()->count(), 2);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(sheet.list());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Add existing notes"));
+    const AccessibleWalk walk = walkAccessibility(QStringLiteral("assign sheet"), &sheet);
+    EXPECT_GE(walk.rows, 2);
+    for (const QString &fault : walk.faults)
+        EXPECT_FALSE(fault.startsWith(QLatin1String("list ")) || fault.startsWith(QLatin1String("row "))) << fault.toStdString();
 }
 
 // Return is the sheet's default action wherever the focus is, not only in the search field:

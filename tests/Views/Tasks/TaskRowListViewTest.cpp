@@ -1492,6 +1492,36 @@ TEST(TasksPageWidget, AFilterIsAChipOfTheSharedSummary)
     EXPECT_FALSE(page.findChild<SidebarScopeSummary *>());
 }
 
+// More chips than the column is wide wrap onto a second line, 6 apart, inside the column.
+TEST(TasksPageWidget, QuickAddChipsWrapInsideTheColumn)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    page.model().quickAdd().setNewTaskTitle(
+        QStringLiteral("Plan @marketing @engineering @operations @finance @research @hiring @roadmap @quarterly"));
+    settlePage();
+    QList<QWidget *> chips;
+    for (QWidget *w : page.findChildren<QWidget *>())
+        if (w->property("chipID").toString().startsWith(QStringLiteral("tasks.quick-add.chip.tag.")) && w->isVisibleTo(&page))
+            chips << w;
+    ASSERT_EQ(chips.size(), 8);
+    QWidget *row = chips.front()->parentWidget();
+    QSet<int> lines;
+    for (QWidget *chip : chips) {
+        lines.insert(chip->y());
+        EXPECT_LE(chip->geometry().right(), row->width()) << chip->property("chipID").toString().toStdString();
+    }
+    EXPECT_GE(lines.size(), 2) << "the chips take a second line";
+}
+
 // The menu of a row outside the pick makes that row the only one and opens it; the menu of a
 // picked row keeps the pick and acts on all of it.
 TEST(TasksPageWidget, ARowMenuOpensItsRowUnlessItIsPicked)

@@ -493,7 +493,8 @@ TEST(OnboardingFlowPages, BackAtTheImportIsOffOnlyWhileTheImportIsBusy)
 }
 
 // Space on a step's forward button, then Space again: the next step's forward button has the
-// focus, so each press moves on and none lands on Back.
+// focus, so each press moves on and none lands on Back, not even for a moment (a screen reader
+// heard Back on every step).
 TEST(OnboardingFlowPages, TheKeyboardFocusFollowsOnToTheNextStepsForwardButton)
 {
     FlowSetup s;
@@ -529,6 +530,9 @@ TEST(OnboardingFlowPages, TheKeyboardFocusFollowsOnToTheNextStepsForwardButton)
     const QStringList pressed{QStringLiteral("onboarding.continue"), QStringLiteral("onboarding.import.start-fresh"),
                               QStringLiteral("onboarding.continue"), QStringLiteral("onboarding.continue"),
                               QStringLiteral("onboarding.continue"), QStringLiteral("onboarding.getStarted")};
+    int backHeard = 0;
+    const QMetaObject::Connection listening = QObject::connect(qApp, &QApplication::focusChanged, &view,
+                                                               [&backHeard, back](QWidget *, QWidget *now) { backHeard += now == back; });
     for (int i = 0; i < pressed.size(); ++i) {
         QWidget *focused = QApplication::focusWidget();
         ASSERT_TRUE(focused) << "step " << i;
@@ -540,6 +544,8 @@ TEST(OnboardingFlowPages, TheKeyboardFocusFollowsOnToTheNextStepsForwardButton)
     }
     EXPECT_EQ(flow->step(), OnboardingFlow::kWelcome);
     EXPECT_EQ(s.finished, 1);
+    EXPECT_EQ(backHeard, 0);
+    QObject::disconnect(listening);
     // Back pressed from the keyboard keeps the focus on Back while it is shown.
     flow->goTo(OnboardingFlow::kPlan);
     QTest::qWait(0);

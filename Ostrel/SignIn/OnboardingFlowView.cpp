@@ -400,6 +400,9 @@ void OnboardingFlowView::render()
             scroll->setFocusPolicy(Qt::NoFocus);
             scroll->setWidgetResizable(true);
             scroll->setWidget(stepContent(step));
+            // The window's surface shows through, as it does around the area.
+            scroll->viewport()->setAutoFillBackground(false);
+            scroll->widget()->setAutoFillBackground(false);
             stack->addWidget(scroll, 1);
             auto *actions = new QVBoxLayout;
             actions->setSpacing(18);

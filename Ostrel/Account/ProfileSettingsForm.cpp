@@ -222,9 +222,8 @@ void ProfileSettingsForm::build()
     QWidget *held = window()->focusWidget();
     if (focusedName.isEmpty() && held && m_content && m_content->isAncestorOf(held))
         focusedName = held->objectName();
-    else if (focusedName.isEmpty() && (!held || held == this))
-        focusedName = m_focusAfterBusy;
-    m_focusAfterBusy.clear();
+    // Hidden or deleted on the way, the focused control hands the keyboard to nothing else.
+    m_holdingFocus = true;
     m_avatar->setParent(this);
     m_avatar->hide();
     delete m_content;
@@ -274,15 +273,37 @@ void ProfileSettingsForm::build()
     }
     layout->addStretch(1);
     m_content->show();
-    if (!focusedName.isEmpty()) {
-        if (auto *focus = m_content->findChild<QWidget *>(focusedName); focus && focus->isEnabled()) {
-            focus->setFocus(Qt::OtherFocusReason);
-        } else if (focus) {
-            // A disabled control takes no focus: deleting the one that had it left the keyboard nowhere.
-            m_focusAfterBusy = focusedName;
-            setFocus(Qt::OtherFocusReason);
-        }
+    m_holdingFocus = false;
+    if (!focusedName.isEmpty())
+        if (auto *focus = m_content->findChild<QWidget *>(focusedName))
+            keepKeyboardOn(focus);
+}
+
+bool ProfileSettingsForm::focusNextPrevChild(bool next)
+{
+    if (m_holdingFocus)
+        return true;
+    return QWidget::focusNextPrevChild(next);
+}
+
+void ProfileSettingsForm::keepKeyboardOn(QWidget *control)
+{
+    if (control->isEnabled()) {
+        control->setFocus(Qt::OtherFocusReason);
+        return;
     }
+    // The rebuilt control is disabled while the pane is busy: it takes the keyboard as it was
+    // enabled and keeps it disabled, so that the keyboard stays on it (never on the pane, heard as
+    // a nameless filler) and is there when the next redraw enables it.
+    control->setEnabled(true);
+    if (!control->isEnabled()) {
+        control->setEnabled(false);
+        return;
+    }
+    control->setFocus(Qt::OtherFocusReason);
+    m_holdingFocus = true;
+    control->setEnabled(false);
+    m_holdingFocus = false;
 }
 
 QWidget *ProfileSettingsForm::buildHeader(const AccountOverview &o)

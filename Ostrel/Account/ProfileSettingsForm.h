@@ -80,6 +80,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    // While a disabled control is given the keyboard, it keeps it.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QCoro::Task<void> runGoogleLink();
@@ -95,6 +97,8 @@ private:
     QWidget *buildUsage();
     QWidget *buildDevices(const AccountOverview &o);
     QWidget *buildSignOut();
+    // Gives `control`, rebuilt in place of the one that had the keyboard, the keyboard.
+    void keepKeyboardOn(QWidget *control);
 
     Options m_options;
     std::unique_ptr<AccountSettingsModel> m_model;
@@ -111,9 +115,7 @@ private:
     bool m_linking = false;
     Uuid m_linkID = Uuid::random();
     bool m_focusEditName = false;
-    // The control that had the keyboard when the pane went busy (its rebuilt copy disabled): the
-    // keyboard waits on the pane and goes back to it once it is enabled again.
-    QString m_focusAfterBusy;
+    bool m_holdingFocus = false;
     bool m_renderQueued = false;
     ScopedObserver m_authChanged;
 };

@@ -52,6 +52,12 @@ ToolbarSearchAnchor::ToolbarSearchAnchor(Content content, Resize resize, QWidget
 {
     setMinimumHeight(32);
     qApp->installEventFilter(this);
+    // A click or Tab into the search field moves the keyboard there before the panel opens: the
+    // control it came from is the one Escape gives it back to.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && now->window() == window() && !(m_host && m_host->isAncestorOf(now)))
+            m_lastOutside = now;
+    });
 }
 
 ToolbarSearchAnchor::~ToolbarSearchAnchor()
@@ -278,11 +284,41 @@ void ToolbarSearchAnchor::rememberFocus()
     QWidget *focused = QApplication::focusWidget();
     m_selection.reset();
     m_previous = nullptr;
+    m_previousAncestors.clear();
     if (!focused || (m_host && m_host->isAncestorOf(focused)))
+        focused = m_lastOutside;
+    if (!focused || focused->window() != window())
         return;
     m_previous = focused;
+    for (QWidget *up = focused->parentWidget(); up; up = up->isWindow() ? nullptr : up->parentWidget())
+        m_previousAncestors.append(up);
     if (auto *edit = qobject_cast<QLineEdit *>(focused); edit && edit->hasSelectedText())
         m_selection = std::pair<int, int>{edit->selectionStart(), edit->selectionLength()};
+}
+
+namespace {
+bool takesFocus(const QWidget *widget)
+{
+    return widget->isVisible() && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus);
+}
+} // namespace
+
+QWidget *ToolbarSearchAnchor::firstControlNearPrevious() const
+{
+    // The nearest container of the control that is still shown, and its first control in Tab's order.
+    for (const QPointer<QWidget> &container : m_previousAncestors) {
+        if (!container || !container->isVisible())
+            continue;
+        QWidget *candidate = container;
+        for (int steps = 0; steps < 10000; ++steps) {
+            candidate = candidate->nextInFocusChain();
+            if (!candidate || candidate == container)
+                break;
+            if (container->isAncestorOf(candidate) && takesFocus(candidate) && !(m_host && m_host->isAncestorOf(candidate)))
+                return candidate;
+        }
+    }
+    return nullptr;
 }
 
 void ToolbarSearchAnchor::restoreFocus()
@@ -292,10 +328,19 @@ void ToolbarSearchAnchor::restoreFocus()
     m_previous = nullptr;
     m_selection.reset();
     QTimer::singleShot(0, this, [this, target, selection] {
-        if (m_presented || !target || target->window() != window())
+        if (m_presented)
             return;
-        target->setFocus(Qt::OtherFocusReason);
-        if (auto *edit = qobject_cast<QLineEdit *>(target.data()); edit && selection) {
+        // The control that had the keyboard, or the first control of its page when a redraw
+        // took it away meanwhile.
+        QWidget *to = target && target->window() == window() && target->isVisible() && target->isEnabled() ? target.data()
+                                                                                                 : firstControlNearPrevious();
+        m_previousAncestors.clear();
+        if (!to)
+            return;
+        // The keyboard put it back: it shows its ring as after Tab.
+        window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        to->setFocus(Qt::OtherFocusReason);
+        if (auto *edit = qobject_cast<QLineEdit *>(to); edit && to == target && selection) {
             const auto [s, l] = clampSelection(selection->first, selection->second, int(edit->text().size()));
             edit->setSelection(s, l);
         }

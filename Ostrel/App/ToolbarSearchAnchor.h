@@ -73,6 +73,7 @@ protected:
 private:
     void sync();
     void rememberFocus();
+    QWidget *firstControlNearPrevious() const;
 
     void placeShadow(const QRect &panelInWindow, const ContentLook &look);
 
@@ -85,6 +86,10 @@ private:
     QPointer<QWidget> m_host;
     QPointer<QWidget> m_contentWidget;
     QPointer<QWidget> m_previous;
+    // Its containers, nearest first, for when it is gone by the time the panel closes.
+    QList<QPointer<QWidget>> m_previousAncestors;
+    // The last control outside the panel that had the keyboard.
+    QPointer<QWidget> m_lastOutside;
     std::optional<std::pair<int, int>> m_selection;
     bool m_presented = false;
     bool m_hidden = false;

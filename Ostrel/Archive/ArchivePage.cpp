@@ -7,6 +7,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
@@ -62,6 +63,12 @@ QString kindLabel(const ArchiveItem &item)
 QString relativeDate(Date date)
 {
     return NoteRowDate::relativeText(date, Date::fromQDateTime(MinuteClock::shared().now()), GregorianCalendar::current());
+}
+
+// "Created" with the long date and the short time (no weekday, no seconds, no zone).
+QString createdText(Date date)
+{
+    return TextLookup::format("Created %@", {GregorianCalendar::current().format(date, QStringLiteral("yMMMMdjmm"))});
 }
 
 // The document's primary action: the accent button, a small spinner before its text while the
@@ -409,7 +416,7 @@ void ArchivePage::renderList()
         card->setSelected(m_model->selectionID() == item.id());
         card->setDivider(m_model->showsDivider(item, rows));
         card->setAccessibleName(QStringList{item.title, kindLabel(item), relativeDate(item.date)}.join(QStringLiteral(", ")));
-        card->setToolTip(TextLookup::format("Created %@", {QLocale().toString(item.date.toQDateTime().toLocalTime(), QLocale::LongFormat)}));
+        card->setToolTip(createdText(item.date));
         // The rebuild this starts deletes the old cards later, not inside their click.
         card->setOnTap([this, id = item.id()] { m_model->select(id); });
         card->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -459,10 +466,11 @@ void ArchivePage::renderDetail()
     title->setWordWrap(true);
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     title->setFont(Typography::font(25, QFont::Medium));
+    DesignAccessibility::setRole(title, QAccessible::Heading);
     m_document->addWidget(title);
     auto *meta = new QLabel(kindLabel(*item) + QStringLiteral("   ") + relativeDate(item->date));
     meta->setObjectName(QStringLiteral("ostrel.archive.documentMeta"));
-    meta->setToolTip(TextLookup::format("Created %@", {QLocale().toString(item->date.toQDateTime().toLocalTime(), QLocale::LongFormat)}));
+    meta->setToolTip(createdText(item->date));
     m_document->addWidget(meta);
 
     auto *actions = new ArchiveActionRow;

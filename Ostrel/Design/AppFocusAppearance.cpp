@@ -17,6 +17,7 @@
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <optional>
+#include <tuple>
 
 namespace ostrel::app {
 
@@ -75,7 +76,8 @@ private:
 };
 
 // The base style marks focus not only with focus frames: framed line edits, buttons, combo and
-// spin boxes draw a highlighted outline of their own. Each is drawn as if it had no focus.
+// spin boxes draw a highlighted outline of their own. Each is drawn as if it had no focus; a
+// button the style draws carries the program's focus ring in its place.
 class NoFocusFrameStyle final : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -104,8 +106,13 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override
     {
-        if (element == PE_FrameFocusRect)
+        if (element == PE_FrameFocusRect) {
+            // Only a style-sheet button asks for it with focus (links, alert buttons): the sheet
+            // draws the face and leaves the focus to the style, which rings the whole button.
+            if (const auto *button = qobject_cast<const QAbstractButton *>(widget); button && button->hasFocus())
+                FocusRing::paint(*painter, widget, QRectF(widget->rect()), 6);
             return;
+        }
         const auto draw = [&](const QStyleOption *o) { QProxyStyle::drawPrimitive(element, o, painter, widget); };
         if (drawnWithoutFocus<QStyleOptionFrame>(option, draw) || drawnWithoutFocus<QStyleOptionButton>(option, draw))
             return;
@@ -115,13 +122,16 @@ public:
     {
         const auto draw = [&](const QStyleOption *o) { QProxyStyle::drawControl(element, o, painter, widget); };
         if (drawnWithoutFocus<QStyleOptionButton>(option, draw)) {
-            // Check boxes and flat buttons ("Show password") have no look of their own to carry the
-            // focus: the program's ring marks them, around the box or the button.
+            // The base style's own focus look is gone: the program's ring marks the button, or the
+            // box of a check box or radio button, in every appearance.
             const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
             if (widget && element == CE_CheckBox)
                 FocusRing::paint(*painter, widget, QRectF(subElementRect(SE_CheckBoxIndicator, option, widget)).adjusted(-3, -3, 3, 3), 5);
-            else if (widget && element == CE_PushButton && button && (button->features & QStyleOptionButton::Flat))
-                FocusRing::paint(*painter, widget, QRectF(option->rect), 6);
+            else if (widget && element == CE_RadioButton) {
+                const QRectF box = QRectF(subElementRect(SE_RadioButtonIndicator, option, widget)).adjusted(-3, -3, 3, 3);
+                FocusRing::paint(*painter, widget, box, box.height() / 2);
+            } else if (widget && element == CE_PushButton && button)
+                FocusRing::paint(*painter, widget, QRectF(option->rect), (button->features & QStyleOptionButton::Flat) ? 6 : 4);
             return;
         }
         draw(option);
@@ -132,36 +142,67 @@ public:
         const auto draw = [&](const QStyleOption *o) {
             QProxyStyle::drawComplexControl(control, static_cast<const QStyleOptionComplex *>(o), painter, widget);
         };
-        if (drawnWithoutFocus<QStyleOptionComboBox>(option, draw) || drawnWithoutFocus<QStyleOptionSpinBox>(option, draw)
-            || drawnWithoutFocus<QStyleOptionToolButton>(option, draw))
+        if (drawnWithoutFocus<QStyleOptionComboBox>(option, draw) || drawnWithoutFocus<QStyleOptionSpinBox>(option, draw))
             return;
+        if (control == CC_ToolButton && drawnWithoutFocus<QStyleOptionToolButton>(option, draw)) {
+            if (widget) {
+                const auto *tool = qstyleoption_cast<const QStyleOptionToolButton *>(option);
+                FocusRing::paint(*painter, widget, QRectF(option->rect), tool && (tool->state & State_AutoRaise) ? 6 : 4);
+            }
+            return;
+        }
         draw(option);
     }
 };
-// Return presses the focused Qt button, as Space does, wherever it is (Qt's push buttons answer it
-// only as a dialog's default, its tool buttons never). A dialog's default button keeps its own.
+// Return and Enter press the button that has the keyboard, as Space does, whatever its class (Qt's
+// push buttons answer them only as a dialog's default, its tool buttons never). The button hears
+// the key first: one that answers it itself (a dialog's default, a design button that opens its
+// menu) keeps its own answer and is not pressed twice. Before that, the button takes the key
+// over the window's shortcuts and its container's default action.
 class ReturnPressesButtons final : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::KeyPress)
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
             return false;
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->modifiers() != Qt::NoModifier)
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key == m_probe) {
+            if (watched == m_probeButton)
+                return false;
+            // Past the button unanswered: its container never sees it.
+            m_probeLeft = true;
+            key->accept();
+            return true;
+        }
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || modifiers != Qt::NoModifier)
             return false;
         auto *button = qobject_cast<QAbstractButton *>(watched);
         if (!button || !button->hasFocus() || !button->isEnabled() || !button->isVisible())
             return false;
-        if (auto *push = qobject_cast<QPushButton *>(button); push && (push->autoDefault() || push->isDefault()))
-            return false;
-        // The design's own buttons answer their keys themselves.
-        if (QByteArrayView(button->metaObject()->className()).startsWith("ostrel::"))
-            return false;
-        if (!key->isAutoRepeat())
-            button->click();
+        key->accept();
+        if (event->type() == QEvent::ShortcutOverride)
+            return true;
+        QKeyEvent probe(QEvent::KeyPress, key->key(), key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),
+                        key->nativeModifiers(), key->text(), key->isAutoRepeat(), key->count());
+        const auto outer = std::make_tuple(m_probe, m_probeButton, m_probeLeft);
+        m_probe = &probe;
+        m_probeButton = button;
+        m_probeLeft = false;
+        QPointer<QAbstractButton> guard(button);
+        QCoreApplication::sendEvent(button, &probe);
+        const bool left = m_probeLeft;
+        std::tie(m_probe, m_probeButton, m_probeLeft) = outer;
+        if (left && guard && guard->isEnabled() && !key->isAutoRepeat())
+            guard->click();
         return true;
     }
+
+private:
+    const QKeyEvent *m_probe = nullptr;
+    const QObject *m_probeButton = nullptr;
+    bool m_probeLeft = false;
 };
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "Ostrel/Design/BacklinksSection.h"
 
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/DesignAccessibility.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
 
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SmallViews.h"
@@ -17,8 +21,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QPushButton>
-#include <QtWidgets/QToolButton>
+#include <cmath>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
@@ -33,6 +36,146 @@ QString kindName(const BacklinkOut &link)
         return QStringLiteral("meeting");
     return QString::fromLatin1(QUrl::toPercentEncoding(link.sourceKind.rawValue()));
 }
+
+// The card's header: the arrow icon, "Backlinks", the count, and a chevron at the end that turns
+// down while expanded; 14 in on three sides, 10 below while expanded. It takes Tab and Return.
+class BacklinksHeaderButton : public RingOnlyButton {
+public:
+    explicit BacklinksHeaderButton(QWidget *parent) : RingOnlyButton(parent)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAttribute(Qt::WA_Hover);
+    }
+    void show(int count, bool expanded)
+    {
+        m_count = count;
+        m_expanded = expanded;
+        updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF title(titleFont());
+        return {200, int(std::ceil(14 + title.height() + (m_expanded ? 10 : 14)))};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const Appearance a = Environment::appearance(this);
+        const QColor label = SystemColors::color(SystemColor::label, a);
+        const QColor muted = SystemAppearance::metadataLabel(a);
+        const QFont title = titleFont();
+        const QFontMetricsF metrics(title);
+        const double line = metrics.height();
+        const double top = 14;
+        const double middle = top + line / 2;
+        double x = 14;
+        const QPixmap arrow = Icons::pixmap(QStringLiteral("arrow.turn.up.left"), 12, muted, false, devicePixelRatioF());
+        p.drawPixmap(QRectF(x, middle - 6, 12, 12), arrow, QRectF(arrow.rect()));
+        x += 12 + 7;
+        const QString text = TextLookup::localizedText("Backlinks");
+        p.setFont(title);
+        p.setPen(label);
+        p.drawText(QRectF(x, top, metrics.horizontalAdvance(text) + 1, line), Qt::AlignLeft | Qt::AlignVCenter, text);
+        x += metrics.horizontalAdvance(text) + 7;
+        if (m_count > 0) {
+            const QFont caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal));
+            const QString number = QString::number(qint64(m_count));
+            p.setFont(caption);
+            p.setPen(muted);
+            p.drawText(QRectF(x, top, QFontMetricsF(caption).horizontalAdvance(number) + 1, line), Qt::AlignLeft | Qt::AlignVCenter, number);
+        }
+        const QPixmap chevron = Icons::pixmap(QStringLiteral("chevron.right"), 10, label, false, devicePixelRatioF());
+        const QPointF centre(width() - 14 - 5, middle);
+        p.save();
+        p.translate(centre);
+        if (m_expanded)
+            p.rotate(90);
+        p.drawPixmap(QRectF(-5, -5, 10, 10), chevron, QRectF(chevron.rect()));
+        p.restore();
+        p.end();
+        RingOnlyButton::paintEvent(event);
+    }
+
+private:
+    static QFont titleFont() { return Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::DemiBold)); }
+    int m_count = 0;
+    bool m_expanded = true;
+};
+
+// One backlink: the source's symbol in a 15-wide column, its title (one line) and snippet (one
+// line) beside it, 5 and 7 in; a rounded wash of the control colour under the pointer.
+class BacklinkRowButton : public RingOnlyButton {
+public:
+    BacklinkRowButton(const BacklinkOut &link, QWidget *parent)
+        : RingOnlyButton(parent), m_symbol(BacklinksModel::symbol(link)), m_title(BacklinksModel::shownTitle(link)),
+          m_snippet(BacklinksModel::shownSnippet(link))
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setAttribute(Qt::WA_Hover);
+        setText(m_snippet.isEmpty() ? m_title : m_title + QLatin1Char('\n') + m_snippet);
+    }
+    bool hovering() const { return m_hovering; }
+    QSize sizeHint() const override
+    {
+        double h = QFontMetricsF(titleFont()).height();
+        if (!m_snippet.isEmpty())
+            h += 1 + QFontMetricsF(captionFont()).height();
+        return {200, int(std::ceil(h + 10))};
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) {
+            m_hovering = event->type() == QEvent::HoverEnter;
+            update();
+        }
+        return RingOnlyButton::event(event);
+    }
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const Appearance a = Environment::appearance(this);
+        if (m_hovering) {
+            QColor wash = SystemColors::color(SystemColor::control, a);
+            wash.setAlphaF(wash.alphaF() * 0.9f);
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()), 6, 6);
+            p.fillPath(shape, wash);
+        }
+        const QColor label = SystemColors::color(SystemColor::label, a);
+        const QColor muted = SystemAppearance::metadataLabel(a);
+        const QFontMetricsF titleMetrics(titleFont());
+        const QFontMetricsF captionMetrics(captionFont());
+        const double left = 7 + 15 + 9;
+        const double width = std::max(0.0, this->width() - left - 7);
+        const QPixmap glyph = Icons::pixmap(m_symbol, 11, muted, false, devicePixelRatioF());
+        p.drawPixmap(QRectF(7 + 2, 5 + (titleMetrics.height() - 11) / 2, 11, 11), glyph, QRectF(glyph.rect()));
+        p.setFont(titleFont());
+        p.setPen(label);
+        p.drawText(QRectF(left, 5, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   titleMetrics.elidedText(m_title, Qt::ElideRight, width));
+        if (!m_snippet.isEmpty()) {
+            p.setFont(captionFont());
+            p.setPen(muted);
+            p.drawText(QRectF(left, 5 + titleMetrics.height() + 1, width, captionMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       captionMetrics.elidedText(m_snippet.simplified(), Qt::ElideRight, width));
+        }
+        p.end();
+        RingOnlyButton::paintEvent(event);
+    }
+
+private:
+    static QFont titleFont() { return Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)); }
+    static QFont captionFont() { return Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)); }
+    QString m_symbol, m_title, m_snippet;
+    bool m_hovering = false;
+};
 
 } // namespace
 
@@ -202,13 +345,8 @@ BacklinksSection::BacklinksSection(BacklinksModel &model, NotificationCenter &ce
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_header = new QToolButton(this);
+    m_header = new BacklinksHeaderButton(this);
     m_header->setObjectName(QStringLiteral("ostrel.backlinks.header"));
-    m_header->setAutoRaise(true);
-    m_header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_header->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::body), QFont::DemiBold));
-    m_header->setIcon(Icons::symbolIcon(QStringLiteral("arrow.turn.up.left")));
     m_header->setAccessibleName(TextLookup::localizedText("Backlinks"));
     connect(m_header, &QToolButton::clicked, this, [this] { m_model.setExpanded(!m_model.expanded()); });
     column->addWidget(m_header);
@@ -225,12 +363,13 @@ void BacklinksSection::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const Appearance a = Environment::appearance(this);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    QColor fill = palette().color(QPalette::Button);
-    fill.setAlphaF(0.55f);
+    QColor fill = SystemColors::color(SystemColor::control, a);
+    fill.setAlphaF(fill.alphaF() * 0.55f);
     painter.fillPath(path, fill);
-    painter.setPen(QPen(palette().color(QPalette::Mid), 1));
+    painter.setPen(QPen(SystemColors::color(SystemColor::separator, a), 1));
     painter.drawPath(path);
 }
 
@@ -239,10 +378,10 @@ void BacklinksSection::render()
     setVisible(m_model.isShown());
     const auto &links = m_model.backlinks();
     const bool expanded = m_model.expanded();
-    QString title = TextLookup::localizedText("Backlinks");
-    if (!links.empty())
-        title += QStringLiteral("  ") + QString::number(qint64(links.size()));
-    m_header->setText(title);
+    static_cast<BacklinksHeaderButton *>(m_header)->show(int(links.size()), expanded);
+    m_header->setText(links.empty() ? TextLookup::localizedText("Backlinks")
+                                    : TextLookup::localizedText("Backlinks") + QLatin1Char(' ') + QString::number(qint64(links.size())));
+    m_header->setAccessibleDescription(TextLookup::localizedText(expanded ? "Expanded" : "Collapsed"));
     DesignAccessibility::setExpanded(m_header, expanded);
     while (QLayoutItem *item = m_bodyLayout->takeAt(0)) {
         if (QWidget *w = item->widget())
@@ -260,16 +399,10 @@ void BacklinksSection::render()
         return;
     }
     for (const BacklinkOut &link : links) {
-        auto *row = new QPushButton(m_body);
+        auto *row = new BacklinkRowButton(link, m_body);
         row->setObjectName(QStringLiteral("ostrel.backlinks.row"));
-        row->setFlat(true);
-        row->setIcon(Icons::symbolIcon(BacklinksModel::symbol(link)));
-        const QString snippet = BacklinksModel::shownSnippet(link);
-        row->setText(snippet.isEmpty() ? BacklinksModel::shownTitle(link)
-                                       : BacklinksModel::shownTitle(link) + QLatin1Char('\n') + snippet);
         row->setToolTip(BacklinksModel::tooltip(link));
         row->setAccessibleName(BacklinksModel::tooltip(link) + QStringLiteral(", ") + BacklinksModel::shownTitle(link));
-        row->setStyleSheet(QStringLiteral("text-align: left; padding: 5px 7px;"));
         connect(row, &QPushButton::clicked, this, [this, link] { BacklinksModel::open(link, m_center); });
         m_bodyLayout->addWidget(row);
     }

@@ -14,7 +14,7 @@
 #include <functional>
 
 class QLabel;
-class QToolButton;
+class QAbstractButton;
 class QVBoxLayout;
 
 namespace ostrel {
@@ -102,7 +102,7 @@ private:
 
     BacklinksModel &m_model;
     NotificationCenter &m_center;
-    QToolButton *m_header = nullptr;
+    QAbstractButton *m_header = nullptr;
     QWidget *m_body = nullptr;
     QVBoxLayout *m_bodyLayout = nullptr;
 };

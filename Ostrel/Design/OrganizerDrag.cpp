@@ -6,6 +6,7 @@
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QMetaObject>
 #include <QtCore/QMimeData>
 #include <QtGui/QDrag>
 #include <QtGui/QDragMoveEvent>
@@ -65,6 +66,32 @@ public:
     }
 };
 
+// Calls back once, on the next turn of the event loop, after widgets were added to the viewport.
+class RowWidgetWatcher : public QObject {
+public:
+    RowWidgetWatcher(QWidget *viewport, std::function<void()> added) : QObject(viewport), m_added(std::move(added))
+    {
+        viewport->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded && static_cast<QChildEvent *>(event)->child()->isWidgetType() && !m_pending) {
+            m_pending = true;
+            QMetaObject::invokeMethod(this, [this] {
+                m_pending = false;
+                m_added();
+            }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_added;
+    bool m_pending = false;
+};
+
 } // namespace
 
 void OrganizerDragList::fitRowsToWidth()
@@ -79,6 +106,25 @@ OrganizerDragList::OrganizerDragList(QWidget *parent) : FocusGuardedList(parent)
     setAcceptDrops(true);
     setDragDropMode(QAbstractItemView::DragDrop);
     setDefaultDropAction(Qt::MoveAction);
+    new RowWidgetWatcher(viewport(), [this] { orderRowWidgets(); });
+}
+
+void OrganizerDragList::orderRowWidgets()
+{
+    QWidget *previous = this;
+    for (int row = 0; row < count(); ++row) {
+        QWidget *rowWidget = itemWidget(item(row));
+        if (!rowWidget)
+            continue;
+        QList<QWidget *> stops{rowWidget};
+        stops += rowWidget->findChildren<QWidget *>();
+        for (QWidget *stop : stops) {
+            if (!(stop->focusPolicy() & Qt::TabFocus))
+                continue;
+            QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
+    }
 }
 
 std::optional<OrganizerRowReference> OrganizerDragList::draggedReference(const QMimeData *data, QListWidgetItem *target) const

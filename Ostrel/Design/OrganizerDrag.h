@@ -59,6 +59,11 @@ public:
     // which would push the section headers' buttons out of sight. Replaces the item delegate.
     void fitRowsToWidth();
 
+    // Widgets of rows (a section's header and its buttons) are made with the rows, after the
+    // widgets that follow the list: Tab reaches them right after the list, in row order. Done on
+    // its own whenever a row widget is added.
+    void orderRowWidgets();
+
     // None: the row is not dragged and takes no rows.
     std::function<std::optional<OrganizerDragConfiguration>(QListWidgetItem *)> organizerRow;
 

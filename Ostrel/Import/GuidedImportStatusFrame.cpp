@@ -20,9 +20,9 @@ namespace ostrel {
 // Handled and total in monospaced digits, so the text does not shift as the counts change.
 class GuidedImportStatusCounter : public QWidget {
 public:
-    explicit GuidedImportStatusCounter(QWidget *parent) : QWidget(parent)
+    GuidedImportStatusCounter(QWidget *parent, const QString &name) : QWidget(parent)
     {
-        setObjectName(QStringLiteral("import.setup-status.counter"));
+        setObjectName(name);
         setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -93,9 +93,9 @@ void setTextColor(QLabel *label, const QColor &color)
 
 } // namespace
 
-GuidedImportStatusFrame::GuidedImportStatusFrame(QWidget *parent) : QWidget(parent)
+GuidedImportStatusFrame::GuidedImportStatusFrame(QWidget *parent, const QString &name) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("import.setup-status"));
+    setObjectName(name);
     setFixedHeight(frameHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *frame = new QVBoxLayout(this);
@@ -108,27 +108,27 @@ GuidedImportStatusFrame::GuidedImportStatusFrame(QWidget *parent) : QWidget(pare
     progress->setSpacing(8);
     auto *titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(Spacing::flush);
-    m_stageTitle = statusLine(m_progress, QStringLiteral("import.setup-status.title"), ContrastTextStyle::body, QFont::Medium);
+    m_stageTitle = statusLine(m_progress, name + QStringLiteral(".title"), ContrastTextStyle::body, QFont::Medium);
     m_stageTitle->setWordWrap(false);
     titleRow->addWidget(m_stageTitle, 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
-    m_counter = new GuidedImportStatusCounter(m_progress);
+    m_counter = new GuidedImportStatusCounter(m_progress, name + QStringLiteral(".counter"));
     titleRow->addWidget(m_counter, 0, Qt::AlignVCenter);
     progress->addLayout(titleRow);
     m_bar = new QProgressBar(m_progress);
-    m_bar->setObjectName(QStringLiteral("import.setup-status.bar"));
+    m_bar->setObjectName(name + QStringLiteral(".bar"));
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(6);
     progress->addWidget(m_bar);
-    m_failure = statusLine(nullptr, QStringLiteral("import.setup-status.failure"), ContrastTextStyle::caption, QFont::Medium);
-    m_failureScroll = scrolling(m_progress, m_failure, QStringLiteral("import.setup-status.failure-scroll"));
+    m_failure = statusLine(nullptr, name + QStringLiteral(".failure"), ContrastTextStyle::caption, QFont::Medium);
+    m_failureScroll = scrolling(m_progress, m_failure, name + QStringLiteral(".failure-scroll"));
     progress->addWidget(m_failureScroll, 1);
-    m_caption = statusLine(m_progress, QStringLiteral("import.setup-status.caption"), ContrastTextStyle::caption, QFont::Medium);
+    m_caption = statusLine(m_progress, name + QStringLiteral(".caption"), ContrastTextStyle::caption, QFont::Medium);
     progress->addWidget(m_caption);
 
-    m_message = statusLine(nullptr, QStringLiteral("import.setup-status.message"), ContrastTextStyle::body, QFont::Normal);
-    m_messageScroll = scrolling(this, m_message, QStringLiteral("import.setup-status.message-scroll"));
-    m_summary = statusLine(this, QStringLiteral("import.setup-status.summary"), ContrastTextStyle::caption, QFont::Medium);
+    m_message = statusLine(nullptr, name + QStringLiteral(".message"), ContrastTextStyle::body, QFont::Normal);
+    m_messageScroll = scrolling(this, m_message, name + QStringLiteral(".message-scroll"));
+    m_summary = statusLine(this, name + QStringLiteral(".summary"), ContrastTextStyle::caption, QFont::Medium);
 
     // The content stands at the leading edge, centred in the frame's height.
     frame->addStretch(1);
@@ -202,6 +202,66 @@ void GuidedImportStatusFrame::restyle()
     for (QLabel *caption : {m_failure, m_caption, m_summary})
         setTextColor(caption, muted);
     m_counter->update();
+}
+
+GuidedImportFooterRow::GuidedImportFooterRow(GuidedImportStatusFrame *status, QWidget *actions, QWidget *parent)
+    : QWidget(parent), m_status(status), m_actions(actions)
+{
+    setObjectName(QStringLiteral("import.footer"));
+    m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_layout->setContentsMargins(Spacing::flush);
+    m_layout->setSpacing(spacing);
+    m_layout->addWidget(m_status, 1);
+    // Without a status it pushes the actions to the trailing edge.
+    m_push = new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    m_layout->addItem(m_push);
+    m_layout->addWidget(m_actions, 0);
+    arrange();
+}
+
+void GuidedImportFooterRow::setStacked(bool stacked)
+{
+    if (m_stacked == stacked)
+        return;
+    m_stacked = stacked;
+    arrange();
+}
+
+bool GuidedImportFooterRow::event(QEvent *event)
+{
+    // A new width, a status shown or hidden, or other buttons: the first arrangement that fits.
+    const bool result = QWidget::event(event);
+    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
+        arrange();
+    return result;
+}
+
+void GuidedImportFooterRow::arrange()
+{
+    if (m_arranging)
+        return;
+    m_arranging = true;
+    const bool status = m_status->isVisibleTo(this);
+    const bool side = !m_stacked && (!status || width() >= minimumStatusWidth + spacing + m_actions->sizeHint().width());
+    m_sideBySide = side;
+    const QBoxLayout::Direction direction = side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_layout->direction() != direction)
+        m_layout->setDirection(direction);
+    m_layout->setSpacing(m_stacked ? 12 : side ? spacing : 12);
+    // No minimum width of its own: that would keep the row from ever being narrow enough to stack.
+    // Side by side the actions keep to the trailing edge; stacked under a status they lead; in the
+    // setup they take the width and centre their buttons themselves.
+    const QSizePolicy::Policy push = side && !status ? QSizePolicy::Expanding : QSizePolicy::Fixed;
+    if (m_push->sizePolicy().horizontalPolicy() != push) {
+        m_push->changeSize(0, 0, push, QSizePolicy::Fixed);
+        m_layout->invalidate();
+    }
+    const Qt::Alignment actions = m_stacked ? Qt::Alignment() : side ? Qt::AlignVCenter : (Qt::AlignLeft | Qt::AlignTop);
+    m_layout->setAlignment(m_actions, actions);
+    m_layout->setAlignment(m_status, side ? Qt::AlignVCenter : Qt::AlignTop);
+    // At once, not a pass later: the arrangement follows the layout request that asked for it.
+    m_layout->activate();
+    m_arranging = false;
 }
 
 } // namespace ostrel

@@ -8,6 +8,7 @@
 
 #include <QtWidgets/QWidget>
 
+class QBoxLayout;
 class QLabel;
 class QProgressBar;
 class QScrollArea;
@@ -19,7 +20,8 @@ class GuidedImportStatusFrame : public QWidget {
 public:
     static constexpr int frameHeight = 64;
 
-    explicit GuidedImportStatusFrame(QWidget *parent = nullptr);
+    // `name` names the frame and, as their prefix, its lines (for tests and assistive tools).
+    explicit GuidedImportStatusFrame(QWidget *parent = nullptr, const QString &name = QStringLiteral("import.setup-status"));
     // Draws the status; `shown` false keeps the frame out whatever the status says.
     void display(const GuidedImportFooterStatus &status, bool shown);
     const GuidedImportFooterStatus &status() const { return m_status; }
@@ -44,6 +46,34 @@ private:
     QScrollArea *m_messageScroll;
     QLabel *m_message;
     QLabel *m_summary;
+};
+
+// A step's footer in settings: the status frame, at least 280 points wide, beside the step's
+// actions at the trailing edge; stacked over them, both leading, where the width is too small.
+// Stacked for good in the setup, which draws its status itself.
+class GuidedImportFooterRow : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int minimumStatusWidth = 280;
+    static constexpr int spacing = 16;
+
+    GuidedImportFooterRow(GuidedImportStatusFrame *status, QWidget *actions, QWidget *parent = nullptr);
+    void setStacked(bool stacked);
+    bool sideBySide() const { return m_sideBySide; }
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void arrange();
+
+    GuidedImportStatusFrame *m_status;
+    QWidget *m_actions;
+    QBoxLayout *m_layout;
+    class QSpacerItem *m_push;
+    bool m_stacked = false;
+    bool m_sideBySide = true;
+    bool m_arranging = false;
 };
 
 } // namespace ostrel

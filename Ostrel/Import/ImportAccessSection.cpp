@@ -1,6 +1,8 @@
 #include "Ostrel/Import/ImportAccessSection.h"
 
+#include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/ListSelection.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/Spacing.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Import/GuidedImportGuideLink.h"
@@ -14,7 +16,6 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
-#include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
@@ -47,37 +48,32 @@ ImportAccessSection::ImportAccessSection(Context context, QWidget *page)
 
 void ImportAccessSection::makeFormats(QWidget *accessContent)
 {
-    // The files' supported formats and the CSV template, behind a toggle.
-    m_formatsToggle = new QToolButton(accessContent);
+    // The files' supported formats and the CSV template, in a disclosure group.
+    m_formatsToggle = new DisclosureHeader(Strings::App::supportedFormats(), DisclosureHoverTreatment::row, 0, accessContent);
     m_formatsToggle->setObjectName(QStringLiteral("import.access.formats"));
-    m_formatsToggle->setText(Strings::App::supportedFormats());
-    m_formatsToggle->setCheckable(true);
-    m_formatsToggle->setAutoRaise(true);
-    m_formatsToggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_formatsToggle->setArrowType(Qt::RightArrow);
-    m_formatsToggle->setFont(Typography::font(11, QFont::Medium));
+    m_formatsToggle->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
     accessContent->layout()->addWidget(m_formatsToggle);
     m_formats = new QWidget(accessContent);
     m_formats->setObjectName(QStringLiteral("import.access.formats.content"));
     auto *formats = new QVBoxLayout(m_formats);
     formats->setContentsMargins(Spacing::none, Spacing::small, Spacing::none, Spacing::none);
-    formats->setSpacing(Spacing::medium);
+    formats->setSpacing(10);
     for (const QString &line : {Strings::App::notesMarkdownTextPdfImages(), Strings::App::tasksOstrelOrTodoistCsv()}) {
         QLabel *label = wrapped(m_formats, QString(), 11);
         label->setFont(Typography::font(11, QFont::Medium));
         label->setText(line);
         formats->addWidget(label);
     }
-    auto *templateButton = new SettingsButton(Strings::App::getCsvTemplate(), false, 0, m_formats);
+    auto *templateButton = new QuietActionButton(Strings::App::getCsvTemplate(), std::nullopt, ActionTone::neutral, m_formats);
     templateButton->setObjectName(QStringLiteral("import.access.template"));
     formats->addWidget(templateButton, 0, Qt::AlignLeft);
     accessContent->layout()->addWidget(m_formats);
     m_formats->setVisible(false);
-    connect(m_formatsToggle, &QToolButton::toggled, this, [this](bool open) {
-        m_formatsToggle->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+    connect(m_formatsToggle, &DisclosureHeader::expansionRequested, this, [this](bool open) {
+        m_formatsToggle->setExpanded(open);
         m_formats->setVisible(open);
     });
-    connect(templateButton, &QPushButton::clicked, this, [this] {
+    connect(templateButton, &QAbstractButton::clicked, this, [this] {
         ImportViewModel *model = m_context.model();
         if (!model)
             return;
@@ -174,7 +170,7 @@ void ImportAccessSection::refreshContent()
     put(m_trademark, spec.trademark);
     m_guide->setSource(spec.guide);
     m_formatsToggle->setVisible(spec.showsFormats);
-    m_formats->setVisible(spec.showsFormats && m_formatsToggle->isChecked());
+    m_formats->setVisible(spec.showsFormats && m_formatsToggle->expanded());
     m_chooseFiles->setVisible(spec.showsChooseFiles);
     m_chooseFiles->setText(spec.chooseFilesTitle);
     m_chooseFolder->setVisible(spec.showsChooseFolder);

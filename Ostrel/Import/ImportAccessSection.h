@@ -15,7 +15,6 @@
 
 class QLabel;
 class QPushButton;
-class QToolButton;
 
 namespace ostrel {
 
@@ -75,7 +74,7 @@ private:
     QLabel *m_note;
     QLabel *m_trademark;
     GuidedImportGuideLink *m_guide = nullptr;
-    QToolButton *m_formatsToggle;
+    class DisclosureHeader *m_formatsToggle;
     QWidget *m_formats;
     QPushButton *m_chooseFiles;
     QPushButton *m_chooseFolder;

@@ -695,7 +695,9 @@ void ImportPage::observeModel(ImportViewModel &model)
     // Progress of a running import touches only its status line.
     connect(&model, &ImportViewModel::runChanged, this, &ImportPage::refreshRun);
     connect(&model, &ImportViewModel::historyChanged, this, [this] {
-        if (m_loadsData && isVisible() && m_model)
+        // The outbox handled an import: read the list again, even on a page that loads nothing
+        // by itself when shown.
+        if (isVisible() && m_model)
             m_model->serviceList().loadHistory();
         m_historySection->historyChanged();
     });
@@ -1029,9 +1031,11 @@ void ImportPage::refreshStepSections(const ImportPageSpec &spec)
     if (spec.preparing)
         m_preparing->setSource(*m_model->source());
     m_preparing->setVisible(spec.preparing);
-    m_messageRow->setVisible(spec.message.has_value()
-                             && !(m_statusFrame && m_statusFrame->isVisibleTo(m_statusFrame->parentWidget())
-                                  && m_statusFrame->status().kind == GuidedImportFooterStatus::Kind::message));
+    // A footer that tells the message stands in for the row.
+    const auto tellsMessage = [](const GuidedImportStatusFrame *frame) {
+        return frame && frame->isVisibleTo(frame->parentWidget()) && frame->status().kind == GuidedImportFooterStatus::Kind::message;
+    };
+    m_messageRow->setVisible(spec.message.has_value() && !tellsMessage(m_statusFrame) && !tellsMessage(m_reviewStatus));
     m_message->setText(spec.message.value_or(QString()));
     m_dismissMessage->setVisible(!m_onboarding);
 }
@@ -1078,6 +1082,7 @@ QWidget *ImportPage::setupFooter()
     column->addWidget(m_stopReading, 0, Qt::AlignHCenter);
     for (SettingsActions *actions : {m_accessSection->actions(), m_scopeActions, m_reviewActions})
         actions->setStacked(true);
+    m_reviewFooter->setStacked(true);
     column->addWidget(m_accessSection->actions());
     column->addWidget(m_scopeActions);
     column->addWidget(m_runArea);
@@ -1090,9 +1095,13 @@ QWidget *ImportPage::setupFooter()
 
 void ImportPage::refreshStatusFrame()
 {
-    if (!m_statusFrame || !m_model)
+    if (!m_model)
         return;
     const ImportViewModel &m = *m_model;
+    // Settings: the review's footer tells its status; the setup's frame does that in its place.
+    m_reviewStatus->display(GuidedImportFooterStatus::make(m), !m_statusFrame && m.step() == GuidedImportStep::review);
+    if (!m_statusFrame)
+        return;
     // Where the setup offers its own choices (a source, going on after an import) or stands in the
     // preparation panel, it shows no footer.
     const bool footerShown = !ImportSetupHeading::choosingSource(m) && !m.run().isReadyToContinue()

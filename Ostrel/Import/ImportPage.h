@@ -206,7 +206,6 @@ private:
     QLineEdit *m_destinationName;
     QLabel *m_destinationWarning;
     QLabel *m_destinationHint;
-    QLabel *m_notice;
     GuidedImportInformationNotice *m_sharedWarnings;
     GuidedImportPreparationPanel *m_preparing = nullptr;
     // The review's selection bar and empty state, from the rows last listed.
@@ -236,8 +235,9 @@ private:
     qint64 m_shownRows = 0, m_plannedCount = 0, m_selectableCount = 0;
     AppSearchField *m_search;
     QListWidget *m_list;
-    QLabel *m_status;
-    QLabel *m_statusDetail = nullptr;
+    // The review's footer in settings: its status beside its buttons.
+    class GuidedImportStatusFrame *m_reviewStatus = nullptr;
+    class GuidedImportFooterRow *m_reviewFooter = nullptr;
     QPushButton *m_start;
     QPushButton *m_replace;
     QPushButton *m_done;

@@ -221,12 +221,9 @@ void ImportPage::makeReviewActions(QWidget *reviewContent)
     run->setContentsMargins(Spacing::flush);
     run->setSpacing(reviewContent->layout()->spacing());
     reviewContent->layout()->addWidget(m_runArea);
-    m_notice = wrapped(m_runArea, QStringLiteral("import.review.notice"), 12);
-    run->addWidget(m_notice);
-    m_status = wrapped(m_runArea, QStringLiteral("import.status"));
-    run->addWidget(m_status);
-    m_statusDetail = wrapped(m_runArea, QStringLiteral("import.status.detail"), 11);
-    run->addWidget(m_statusDetail);
+    // In settings the step's status (the sent import's progress, the message, what the selection
+    // makes) stands beside its buttons; the setup shows it in its own frame instead.
+    m_reviewStatus = new GuidedImportStatusFrame(m_runArea, QStringLiteral("import.review.status"));
     auto *reviewActions = new SettingsActions(m_runArea);
     m_reviewActions = reviewActions;
     m_start = new SettingsButton(QString(), false, 0, reviewActions);
@@ -252,7 +249,8 @@ void ImportPage::makeReviewActions(QWidget *reviewContent)
     for (QWidget *b : {static_cast<QWidget *>(m_cancel), static_cast<QWidget *>(m_retry), static_cast<QWidget *>(m_start),
                        static_cast<QWidget *>(m_replace), static_cast<QWidget *>(m_done)})
         reviewActions->add(b);
-    run->addWidget(reviewActions);
+    m_reviewFooter = new GuidedImportFooterRow(m_reviewStatus, reviewActions, m_runArea);
+    run->addWidget(m_reviewFooter);
     // Ctrl+Return imports from anywhere in the window while no preview is open.
     auto *importKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
     importKey->setContext(Qt::WindowShortcut);
@@ -592,9 +590,6 @@ void ImportPage::refreshReviewRegion(const ImportPageSpec &spec)
     } else if (!m_listedDraft.isEmpty()) {
         rebuildList();
     }
-    // In the setup the notice heads the status frame's summary.
-    m_notice->setVisible(spec.notice.has_value() && !m_statusFrame);
-    m_notice->setText(spec.notice.value_or(QString()));
     m_search->setEnabled(spec.searchEnabled);
     refreshPreview();
 
@@ -634,16 +629,10 @@ void ImportPage::refreshRun()
         return;
     refreshStatusFrame();
     const ImportRunSpec spec = ImportRunSpec::make(*m_model);
-    // In the setup the status frame tells the run's stage and progress instead of these lines.
-    m_status->setVisible(spec.shown && !m_statusFrame);
-    m_statusDetail->setVisible(spec.detail.has_value() && !m_statusFrame);
     m_cancel->setVisible(spec.shown);
     m_retry->setVisible(spec.showsRetry);
-    if (!spec.shown)
-        return;
-    m_status->setText(spec.status);
-    m_statusDetail->setText(spec.detail.value_or(QString()));
-    m_cancel->setEnabled(spec.cancelEnabled);
+    if (spec.shown)
+        m_cancel->setEnabled(spec.cancelEnabled);
 }
 
 } // namespace ostrel

@@ -420,6 +420,8 @@ void MeetingDocumentHeader::fitAttendees()
     m_more->setVisible(rest > 0);
     m_more->setText(Strings::TextLookup::format("%lld more", {qint64(rest)}));
     m_more->setAccessibleName(Strings::TextLookup::format("Show %lld more participants", {qint64(rest)}));
+    // The list it opens shows without taking the keyboard: a screen reader hears the names here.
+    m_more->setAccessibleDescription(m_names.mid(k).join(QStringLiteral(", ")));
     m_list->clear();
     for (int i = k; i < n; ++i)
         m_list->addItem(m_names[i]);

@@ -141,9 +141,8 @@ QWidget *sectionHeaderLabel(const QString &title, const QString &icon, bool prom
     glyph->setPixmap(Icons::pixmap(icon, 12, ink, false, row->devicePixelRatioF()));
     glyph->setFixedSize(12, 12);
     auto *text = new QLabel(title, row);
-    QFont font = text->font();
-    font.setWeight(QFont::DemiBold);
-    text->setFont(font);
+    text->setObjectName(QStringLiteral("row.title"));
+    text->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::DemiBold)));
     QPalette palette = text->palette();
     palette.setColor(QPalette::WindowText, ink);
     text->setPalette(palette);
@@ -571,8 +570,8 @@ QWidget *MeetingRecurringTimelineList::statusRow(bool loading, bool failed, cons
     auto *box = new QWidget(parent);
     box->setObjectName(QStringLiteral("meetings.recurring.status"));
     auto *v = new QVBoxLayout(box);
-    const int side = compact ? Spacing::xLarge : Spacing::xxLarge;
-    v->setContentsMargins(side, Spacing::xSmall, side, Spacing::medium);
+    const int side = compact ? kStatusInsetCompact : kStatusInset;
+    v->setContentsMargins(side, kStatusInsetTop, side, kStatusInsetBottom);
     v->setSpacing(Spacing::medium);
     if (loading) {
         v->addWidget(new MeetingTimelineLoadingRow(box));

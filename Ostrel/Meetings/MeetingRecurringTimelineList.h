@@ -83,6 +83,13 @@ bool recordHeight(QHash<QString, double> &heights, const QString &rowID, double 
 class MeetingRecurringTimelineList : public QWidget {
     Q_OBJECT
 public:
+    // The status row's insets: 18 each side in the past section, 26 in the upcoming one, 6 above,
+    // 10 below.
+    static constexpr int kStatusInsetCompact = 18;
+    static constexpr int kStatusInset = 26;
+    static constexpr int kStatusInsetTop = 6;
+    static constexpr int kStatusInsetBottom = 10;
+
     using Action = std::function<QCoro::Task<void>()>;
     // A section's load; the token is cancelled when the list moves to another context.
     using LoadAction = std::function<QCoro::Task<void>(CancellationToken)>;

@@ -4,6 +4,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/ListNavigation.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -17,6 +18,7 @@
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QTextLayout>
@@ -81,29 +83,26 @@ protected:
 
 // A plain button: no chrome of its own, its content laid out inside it; the whole rectangle
 // takes the click.
-class PlainButton : public QAbstractButton {
+class PlainButton : public RingOnlyButton {
 public:
-    explicit PlainButton(QWidget *parent) : QAbstractButton(parent)
+    explicit PlainButton(QWidget *parent) : RingOnlyButton(parent)
     {
-        setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
     QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
     QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
     bool hasHeightForWidth() const override { return layout() && layout()->hasHeightForWidth(); }
     int heightForWidth(int width) const override { return layout() ? layout()->totalHeightForWidth(width) : -1; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!hasFocus())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-    }
 };
+
+// The shared ring over a painted button, and Return pressing it as Space does.
+void paintRingIfFocused(QAbstractButton &button)
+{
+    if (!button.hasFocus())
+        return;
+    QPainter painter(&button);
+    FocusRing::paint(painter, &button, QRectF(button.rect()), 6);
+}
 
 // A plain button whose title wraps: the whole width of its column takes the click.
 class WrappingTitleButton : public QAbstractButton {
@@ -130,9 +129,17 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        QPainter painter(this);
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(rect(), kFlags, text());
+        {
+            QPainter painter(this);
+            painter.setPen(palette().color(QPalette::WindowText));
+            painter.drawText(rect(), kFlags, text());
+        }
+        paintRingIfFocused(*this);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!clickOnReturn(*this, event))
+            QAbstractButton::keyPressEvent(event);
     }
 
 private:
@@ -166,6 +173,13 @@ protected:
         painter.setPen(ink);
         const QRect words(side + kGap, 0, std::max(width() - side - kGap, 0), height());
         painter.drawText(words, Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, words.width()));
+        painter.end();
+        paintRingIfFocused(*this);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!clickOnReturn(*this, event))
+            QAbstractButton::keyPressEvent(event);
     }
 
 private:
@@ -512,6 +526,7 @@ void MeetingSeriesOverview::renderPrevious(const std::vector<MeetingOut> &comple
         calendarIcon->setPixmap(Icons::pixmap(QStringLiteral("calendar"), QFontMetrics(rowTitle).ascent(), ink, false, ratio));
         top->addWidget(calendarIcon, 0, Qt::AlignVCenter);
         auto *when = new QLabel(calendar.format(meeting.startedAt, QStringLiteral("yMMMdEEEEjmm")), row);
+        row->setAccessibleName(when->text());
         when->setObjectName(QStringLiteral("ostrel.meeting.series.meeting-date"));
         when->setFont(rowTitle);
         top->addWidget(when, 0, Qt::AlignVCenter);

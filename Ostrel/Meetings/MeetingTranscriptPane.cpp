@@ -85,6 +85,8 @@ MeetingTranscriptPane::MeetingTranscriptPane(Services services, QWidget *parent)
     // Jumps choose a turn while the keyboard is elsewhere.
     m_turns = new FocusGuardedList<QListWidget>(transcript);
     m_turns->setObjectName(QStringLiteral("meetings.transcript"));
+    // Read as the pane's tab is titled.
+    m_turns->setAccessibleName(transcriptText("Transcript"));
     m_turns->setWordWrap(true);
     // Turns are drawn as the live transcript draws them, 22 points apart, and rewrap with the width.
     m_turns->setItemDelegate(new TranscriptTurnDelegate(m_turns));

@@ -72,12 +72,12 @@ protected:
     void focusInEvent(QFocusEvent *event) override
     {
         if (currentIndex().isValid()) {
-            QListWidget::focusInEvent(event);
+            FocusGuardedList::focusInEvent(event);
             return;
         }
         {
             const QSignalBlocker quiet(this);
-            QListWidget::focusInEvent(event);
+            FocusGuardedList::focusInEvent(event);
             if (currentIndex().isValid() && !selectionModel()->isSelected(currentIndex()))
                 selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
         }

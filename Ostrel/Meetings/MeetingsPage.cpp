@@ -685,6 +685,7 @@ void MeetingsPage::makeUpcomingDetail()
                                                                   m_services.accountEmail ? m_services.accountEmail() : std::nullopt);
         };
     upcoming.serviceRecordedMeeting = m_services.recordedEventMeeting;
+    upcoming.notesEditor = m_services.notesEditor;
     upcoming.openRecordedMeeting = [this](const QString &meetingID) {
         QTimer::singleShot(0, this, [this, meetingID] { m_section.revealMeeting(meetingID); });
     };

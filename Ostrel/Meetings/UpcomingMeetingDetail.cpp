@@ -6,7 +6,10 @@
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SessionScroll.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Meetings/MeetingDocumentHeader.h"
+#include "Ostrel/Meetings/MeetingReviewLayout.h"
 #include "Ostrel/Meetings/UpcomingMeetingRows.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
@@ -33,20 +36,37 @@ QString upcomingDetailText(const char *key)
     return Strings::TextLookup::localizedText(key);
 }
 
-// A caption with a "Try again" button.
-QWidget *failureRow(const char *text, QWidget *parent, std::function<void()> retry)
+// A caption in the contrast foreground with a "Try again" button: the notes' rows take the
+// detail's action button, the history's the quiet words-only one.
+enum class RetryLook { detailAction, quiet };
+
+QWidget *failureRow(const char *text, RetryLook look, QWidget *parent, std::function<void()> retry)
 {
     auto *row = new QWidget(parent);
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(Spacing::flush);
     auto *label = new QLabel(upcomingDetailText(text), row);
+    label->setObjectName(QStringLiteral("ostrel.meeting.upcoming.failure"));
     label->setWordWrap(true);
-    h->addWidget(label, 1);
-    // The design's subtle solid button, in words only.
-    auto *button = new QuietActionButton(upcomingDetailText("Try again"), std::nullopt, ActionTone::neutral, row);
+    label->setFont(Typography::font(
+        Typography::contrastFont(ContrastTextStyle::caption, look == RetryLook::detailAction ? QFont::Medium : QFont::Normal)));
+    followMutedTextColor(label);
+    h->addWidget(label, 1, Qt::AlignVCenter);
+    QAbstractButton *button = nullptr;
+    if (look == RetryLook::detailAction) {
+        auto *action = new DetailActionButton(QStringLiteral("arrow.clockwise"), upcomingDetailText("Try again"), row);
+        action->setTitle(upcomingDetailText("Try again"));
+        action->setTone(ActionTone::neutral);
+        action->setStyle(HeaderActionStyle::subtleSolid);
+        action->setIconPointSize(13.5);
+        action->setTitleInset(9);
+        button = action;
+    } else {
+        button = new QuietActionButton(upcomingDetailText("Try again"), std::nullopt, ActionTone::neutral, row);
+    }
     button->setObjectName(QStringLiteral("ostrel.meeting.upcoming.try-again"));
     QObject::connect(button, &QAbstractButton::clicked, row, std::move(retry));
-    h->addWidget(button);
+    h->addWidget(button, 0, Qt::AlignVCenter);
     return row;
 }
 
@@ -67,6 +87,7 @@ public:
         auto *titleLabel = new QLabel(title, this);
         titleLabel->setObjectName(QStringLiteral("ostrel.meeting.upcoming.history.title"));
         titleLabel->setWordWrap(true);
+        titleLabel->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::rowTitle, QFont::Normal)));
         titleLabel->setMaximumHeight(titleLabel->fontMetrics().lineSpacing() * 2);
         top->addWidget(titleLabel, 1, Qt::AlignTop);
         auto *arrow = new QLabel(this);
@@ -75,13 +96,13 @@ public:
         top->addWidget(arrow, 0, Qt::AlignTop);
         v->addLayout(top);
         auto *date = new QLabel(when, this);
-        QFont caption = date->font();
-        caption.setPointSizeF(caption.pointSizeF() * 0.85);
-        date->setFont(caption);
+        date->setObjectName(QStringLiteral("ostrel.meeting.upcoming.history.when"));
+        date->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
         v->addWidget(date);
         if (!preview.trimmed().isEmpty()) {
             auto *body = new QLabel(preview, this);
             body->setWordWrap(true);
+            body->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
             body->setMaximumHeight(body->fontMetrics().lineSpacing() * 3);
             v->addWidget(body);
         }
@@ -100,6 +121,14 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
     // editor shows and the draft does not hold yet.
     ports.flushEditor = [this]() -> QCoro::Task<bool> {
         const auto &draft = m_notes->draft();
+        if (m_rich) {
+            // Only what the frame holds lives on once this call returns.
+            QPointer<MeetingNotesEditor> rich(m_rich);
+            if (!draft || !rich->isVisible())
+                co_return false;
+            const bool handed = co_await rich->flushForHost();
+            co_return handed && rich;
+        }
         if (!m_editor || !m_editor->isVisible() || !draft)
             co_return false;
         if (m_editor->toPlainText() != draft->body())
@@ -116,14 +145,16 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
     setObjectName(QStringLiteral("ostrel.meeting.upcoming"));
     auto *frame = new QVBoxLayout(this);
     frame->setContentsMargins(Spacing::flush);
-    m_scroll = new QScrollArea(this);
+    auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("ostrel.meeting.upcoming.document"));
+    // The review page's frame: an empty toolbar, no companion, scroll bars as on a transcript.
+    m_review = new MeetingReviewLayout(new QWidget(this), content, nullptr, this);
+    m_review->setNotesMode(false);
+    frame->addWidget(m_review);
+    m_scroll = m_review->scrollArea();
     m_scroll->setObjectName(QStringLiteral("ostrel.meeting.upcoming.scroll"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    frame->addWidget(m_scroll);
-    auto *content = new QWidget(m_scroll);
     auto *v = new QVBoxLayout(content);
-    v->setContentsMargins(Spacing::xxLarge, Spacing::xLarge, Spacing::xxLarge, Spacing::xLarge);
+    v->setContentsMargins(Spacing::flush);
     v->setSpacing(Spacing::xxLarge);
     auto *back = new DetailActionButton(QStringLiteral("chevron.left"), upcomingDetailText("Back to Calendar"), content);
     back->setTitle(upcomingDetailText("Back to Calendar"));
@@ -137,27 +168,22 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
     m_back = back;
     m_back->hide();
     v->addWidget(m_back, 0, Qt::AlignLeft);
-    // The header: the document header, then the take-notes action over the consent reminder.
+    // The header: the recorded meeting's document header, then the take-notes action over the
+    // consent reminder.
     auto *header = new QVBoxLayout;
     header->setSpacing(Spacing::large);
-    auto *documentHeader = new QVBoxLayout;
-    documentHeader->setSpacing(Spacing::xSmall);
-    m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("ostrel.meeting.upcoming.title"));
-    m_title->setWordWrap(true);
-    m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont font = m_title->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.5);
-    m_title->setFont(font);
-    documentHeader->addWidget(m_title);
-    header->addLayout(documentHeader);
+    m_header = new MeetingDocumentHeader(content);
+    m_header->setObjectName(QStringLiteral("ostrel.meeting.upcoming.header"));
+    header->addWidget(m_header);
     auto *actionColumn = new QVBoxLayout;
     actionColumn->setSpacing(Spacing::xSmall);
-    m_takeNotes = new QPushButton(upcomingDetailText("Take notes"), content);
+    m_takeNotes = new DetailActionButton(QStringLiteral("pencil.line"), upcomingDetailText("Take notes"), content);
     m_takeNotes->setObjectName(QStringLiteral("ostrel.meeting.upcoming.take-notes"));
-    m_takeNotes->setDefault(true);
-    connect(m_takeNotes, &QPushButton::clicked, this, [this] {
+    m_takeNotes->setTone(ActionTone::neutral);
+    m_takeNotes->setStyle(HeaderActionStyle::primaryHeader);
+    m_takeNotes->setIconPointSize(13.5);
+    m_takeNotes->setTitleInset(9);
+    connect(m_takeNotes, &QAbstractButton::clicked, this, [this] {
         if (m_recordedMeeting) {
             if (m_actions.openRecordedMeeting)
                 m_actions.openRecordedMeeting(*m_recordedMeeting);
@@ -169,28 +195,23 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
     auto *consent = new capture::MeetingConsentReminder(content);
     consent->setObjectName(QStringLiteral("ostrel.meeting.upcoming.consent"));
     actionColumn->addWidget(consent, 0, Qt::AlignLeft);
-    for (QLabel **label : {&m_when, &m_where, &m_people, &m_saved}) {
-        *label = new QLabel(this);
-        (*label)->setWordWrap(true);
-        (*label)->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        if (label != &m_saved)
-            documentHeader->addWidget(*label);
-    }
     header->addLayout(actionColumn);
     v->addLayout(header);
+    m_saved = new QLabel(content);
+    m_saved->setWordWrap(true);
+    m_saved->setTextInteractionFlags(Qt::TextSelectableByMouse);
     v->addWidget(m_saved);
-    m_when->setObjectName(QStringLiteral("ostrel.meeting.upcoming.when"));
-    m_where->setObjectName(QStringLiteral("ostrel.meeting.upcoming.where"));
-    m_people->setObjectName(QStringLiteral("ostrel.meeting.upcoming.people"));
     m_saved->setObjectName(QStringLiteral("ostrel.meeting.upcoming.saved"));
     m_saved->setText(upcomingDetailText("Showing saved event details. Check Calendar for updates."));
     m_saved->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    followMutedTextColor(m_saved);
 
     m_notesSection = new QWidget(this);
     auto *notes = new QVBoxLayout(m_notesSection);
     notes->setContentsMargins(Spacing::flush);
     notes->setSpacing(Spacing::medium);
     auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(Spacing::medium);
     auto *notesTitle = new QLabel(upcomingDetailText("My notes"), m_notesSection);
     QFont titleFont = notesTitle->font();
     titleFont.setPointSizeF(16);
@@ -223,8 +244,8 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
         m_notes->commit(m_notes->draft()->occurrenceID(), m_editor->toPlainText());
     });
     notes->addWidget(m_editor, 1);
-    m_loadFailure = failureRow("Couldn't load your notes. Try again, or write here.", m_notesSection, [this] { m_notes->retryLoad(); });
-    m_saveFailure = failureRow("Couldn't save your notes. Keep this window open and try again.", m_notesSection,
+    m_loadFailure = failureRow("Couldn't load your notes. Try again, or write here.", RetryLook::detailAction, m_notesSection, [this] { m_notes->retryLoad(); });
+    m_saveFailure = failureRow("Couldn't save your notes. Keep this window open and try again.", RetryLook::detailAction, m_notesSection,
                                [this] { m_notes->retrySave(); });
     notes->addWidget(m_loadFailure);
     notes->addWidget(m_saveFailure);
@@ -243,7 +264,7 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
     m_historyRows = new QVBoxLayout;
     m_historyRows->setSpacing(Spacing::none);
     history->addLayout(m_historyRows);
-    m_historyFailure = failureRow("Couldn’t refresh this event’s notes. Try again.", m_historySection, [this] {
+    m_historyFailure = failureRow("Couldn’t refresh this event’s notes. Try again.", RetryLook::quiet, m_historySection, [this] {
         if (m_history)
             m_history->refresh();
     });
@@ -263,7 +284,6 @@ UpcomingMeetingDetail::UpcomingMeetingDetail(Actions actions, QWidget *parent)
             connect(m_history.get(), signal, this, &UpcomingMeetingDetail::renderHistory);
     }
     v->addStretch(1);
-    m_scroll->setWidget(content);
     m_scrollMarker = new SessionScrollMarker(m_scroll, SessionScrollMemory::shared());
     render();
     renderHistory();
@@ -351,15 +371,9 @@ void UpcomingMeetingDetail::render()
     if (!m_recordedMeeting && m_actions.openRecordedMeeting)
         m_recordedMeeting = m_serviceRecordedMeeting;
     if (m_recordedMeeting) {
-        m_takeNotes->setText(upcomingDetailText("View meeting"));
-        m_takeNotes->setIcon(Icons::symbolIcon(QStringLiteral("doc.text")));
-        m_takeNotes->setToolTip(upcomingDetailText("View meeting"));
-        m_takeNotes->setEnabled(true);
+        setTakeNotes(QStringLiteral("doc.text"), upcomingDetailText("View meeting"), true);
     } else {
-        m_takeNotes->setText(n.takeNotesTitle());
-        m_takeNotes->setIcon(Icons::symbolIcon(n.takeNotesIcon()));
-        m_takeNotes->setToolTip(n.takeNotesTitle());
-        m_takeNotes->setEnabled(n.takeNotesEnabled());
+        setTakeNotes(n.takeNotesIcon(), n.takeNotesTitle(), n.takeNotesEnabled());
     }
     const auto &draft = n.draft();
     m_notesSection->setVisible(draft != nullptr);
@@ -374,14 +388,66 @@ void UpcomingMeetingDetail::render()
         m_saveFailure->setVisible(n.showsSaveFailure());
     }
     m_rendering = false;
+    renderRichEditor();
     applyAgendaInsert();
     renderScroll();
+}
+
+void UpcomingMeetingDetail::renderRichEditor()
+{
+    const auto &draft = m_notes->draft();
+    if (!draft)
+        return;
+    if (!m_richAsked && m_actions.notesEditor) {
+        m_richAsked = true;
+        m_rich = m_actions.notesEditor(m_notesSection);
+        if (m_rich) {
+            m_rich->setObjectName(QStringLiteral("ostrel.meeting.my-notes.editor"));
+            m_editor->setObjectName(QStringLiteral("ostrel.meeting.my-notes.plain"));
+            m_editor->hide();
+            // Where the plain field was: under the progress line, over the failure rows.
+            auto *notes = static_cast<QVBoxLayout *>(m_notesSection->layout());
+            notes->insertWidget(notes->indexOf(m_editor), m_rich);
+            m_rich->show();
+            m_rich->takeDropsOn(m_notesSection);
+            m_rich->keepCaretIn(m_scroll);
+            m_rich->takePressesOn(m_notesSection);
+        }
+    }
+    if (!m_rich)
+        return;
+    MeetingNotesEditor::Inputs in;
+    in.markdown = draft->body();
+    in.documentID = draft->occurrenceID();
+    in.placeholder = m_notes->placeholder();
+    in.accessibleName = upcomingDetailText("My notes");
+    in.saveKind = server::SaveKind::preparation;
+    // Only an event the service knows may reach other hosts from its notes.
+    in.allowsRemoteRequests = m_event && m_event->occurrenceID.has_value();
+    in.onCommit = [self = QPointer(this)](QString documentID, QString markdown) {
+        if (self)
+            self->m_notes->commit(documentID, markdown);
+    };
+    if (const auto &insert = m_notes->agendaInsert()) {
+        in.insertID = insert->id;
+        in.insertMarkdown = insert->markdown;
+    }
+    m_rich->setInputs(in);
+}
+
+void UpcomingMeetingDetail::setTakeNotes(const QString &icon, const QString &title, bool enabled)
+{
+    m_takeNotes->setIconName(icon);
+    m_takeNotes->setTitle(title);
+    m_takeNotes->setToolTip(title);
+    m_takeNotes->setAccessibleName(title);
+    m_takeNotes->setActionEnabled(enabled);
 }
 
 void UpcomingMeetingDetail::applyAgendaInsert()
 {
     const auto &insert = m_notes->agendaInsert();
-    if (!insert || insert->id == m_appliedInsert || !m_notes->draft())
+    if (m_rich || !insert || insert->id == m_appliedInsert || !m_notes->draft())
         return;
     m_appliedInsert = insert->id;
     QTextCursor cursor = m_editor->textCursor();
@@ -392,20 +458,15 @@ void UpcomingMeetingDetail::applyAgendaInsert()
     m_editor->setTextCursor(cursor);
 }
 
-void UpcomingMeetingDetail::show(const UpcomingEvent &event, bool saved, Date now)
+void UpcomingMeetingDetail::show(const UpcomingEvent &event, bool saved, Date)
 {
     m_event = event;
-    m_title->setText(event.title.trimmed().isEmpty() ? upcomingDetailText("Untitled meeting") : event.title);
-    m_when->setText(UpcomingMeetingRows::dayTitle(event.startsAt, now, m_calendar) + QStringLiteral(" · ") +
-                    UpcomingMeetingRows::timeRange(event, m_calendar));
-    const QString where = event.location.value_or(QString()).trimmed();
-    m_where->setText(where);
-    m_where->setVisible(!where.isEmpty());
-    QStringList people = event.attendees;
-    if (event.organizer && !people.contains(*event.organizer))
-        people.prepend(*event.organizer);
-    m_people->setText(people.join(QStringLiteral(", ")));
-    m_people->setVisible(!people.isEmpty());
+    MeetingDocumentHeader::Content header;
+    header.title = event.title.trimmed().isEmpty() ? upcomingDetailText("Untitled meeting") : event.title;
+    header.date = event.startsAt;
+    header.attendees = event.attendees;
+    header.allDay = event.isAllDay;
+    m_header->setContent(std::move(header));
     m_saved->setVisible(saved);
     m_back->setVisible(m_actions.returnToCalendar && m_actions.openedFromCalendar && m_actions.openedFromCalendar(event));
     const bool sameEvent = m_notes->event() && m_notes->event()->id() == event.id();

@@ -1,12 +1,13 @@
 #pragma once
 
 // The detail column for one upcoming calendar event: the way back to the calendar it was opened
-// from, its title, day and times, place, people, "Take notes" (which joins the call and starts a
+// from, the meeting document header (title, time line, attendees), "Take notes" (which joins the call and starts a
 // capture for this event) with the consent reminder, a note when the details come from a saved
 // copy, and the preparation notes written before it. It keeps its scroll place per event. A thin widget over an
 // UpcomingEvent value and the notes section's model.
 
 #include "Ostrel/Meetings/UpcomingPreparationNotes.h"
+#include "Ostrel/Window/MeetingNotesEditor.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Calendar/UpcomingEvent.h"
 #include "OstrelKit/Meetings/MeetingHistoryStore.h"
@@ -29,6 +30,9 @@ class QScrollArea;
 
 namespace ostrel {
 
+class DetailActionButton;
+class MeetingDocumentHeader;
+class MeetingReviewLayout;
 class SessionScrollMarker;
 class LoadMoreRow;
 
@@ -56,16 +60,21 @@ public:
         // The same asked of the service, for `owner`, when no capture stored here knows the
         // event (they are gone after a sign-out); none asks nothing.
         std::function<QCoro::Task<std::optional<QString>>(UpcomingEvent event, QString owner)> serviceRecordedMeeting;
+        // The rich editor of the notes; without it (or when it makes none) a plain text field.
+        MeetingNotesEditor::Factory notesEditor;
     };
     explicit UpcomingMeetingDetail(Actions actions, QWidget *parent = nullptr);
 
-    // `saved`: the event was not confirmed by the service since it was restored.
+    // `saved`: the event was not confirmed by the service since it was restored. The time is
+    // no longer read: the header says the date, and the notes ask their own clock.
     void show(const UpcomingEvent &event, bool saved, Date now);
     // A capture started or ended: the header's button says again what it can do for the event.
     void refreshTakeNotes() { render(); }
     const std::optional<UpcomingEvent> &event() const { return m_event; }
     UpcomingPreparationNotes &notes() { return *m_notes; }
+    // The plain text field, shown only when there is no rich editor.
     QPlainTextEdit *notesEditor() const { return m_editor; }
+    MeetingNotesEditor *richNotesEditor() const { return m_rich; }
     MeetingHistoryStore *history() const { return m_history.get(); }
     // The rows of "Notes from this event", one button per meeting, in the store's order.
     QList<QAbstractButton *> historyRows() const;
@@ -76,7 +85,9 @@ public:
 
 private:
     void render();
+    void setTakeNotes(const QString &icon, const QString &title, bool enabled);
     void applyAgendaInsert();
+    void renderRichEditor();
     void renderHistory();
     void renderScroll();
     // The account, the event, and whether captures stored here know it: a service answer stands
@@ -90,12 +101,10 @@ private:
     GregorianCalendar m_calendar = GregorianCalendar::current();
     std::optional<UpcomingEvent> m_event;
     std::unique_ptr<UpcomingPreparationNotes> m_notes;
-    QLabel *m_title = nullptr;
-    QLabel *m_when = nullptr;
-    QLabel *m_where = nullptr;
-    QLabel *m_people = nullptr;
+    MeetingReviewLayout *m_review = nullptr;
+    MeetingDocumentHeader *m_header = nullptr;
     QLabel *m_saved = nullptr;
-    QPushButton *m_takeNotes = nullptr;
+    DetailActionButton *m_takeNotes = nullptr;
     std::optional<QString> m_recordedMeeting;
     // What the service said for the event and owner of `m_serviceLookupKey`.
     QString m_serviceLookupKey;
@@ -107,6 +116,9 @@ private:
     QAbstractButton *m_agenda = nullptr;
     QProgressBar *m_loading = nullptr;
     QPlainTextEdit *m_editor = nullptr;
+    // Made the first time a draft shows (the web engine is not started for a page never used).
+    MeetingNotesEditor *m_rich = nullptr;
+    bool m_richAsked = false;
     QWidget *m_loadFailure = nullptr;
     QWidget *m_saveFailure = nullptr;
     std::unique_ptr<MeetingHistoryStore> m_history;

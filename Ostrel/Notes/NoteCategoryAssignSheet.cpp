@@ -205,6 +205,8 @@ NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actio
 
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("ostrel.notes.assignSheet.notes"));
+    // Read as the sheet's heading.
+    m_list->setAccessibleName(Strings::Categories::addExistingNotes());
     m_list->setSpacing(2);
     m_list->setItemDelegate(new AssignRowDelegate(m_list));
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

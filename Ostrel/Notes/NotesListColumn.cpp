@@ -176,7 +176,7 @@ protected:
     }
     void focusInEvent(QFocusEvent *event) override
     {
-        QListWidget::focusInEvent(event);
+        FocusGuardedList::focusInEvent(event);
         reportUse();
     }
     void focusOutEvent(QFocusEvent *event) override

@@ -500,11 +500,16 @@ QCoro::Task<> NotesPageModel::createOrReuseNote(bool reuseBlank)
         index.erase(std::remove_if(index.begin(), index.end(), [&](const NoteOut &n) { return n.id == note.id; }), index.end());
         index.insert(index.begin(), note);
         insertAtTop(note);
+        // The note opens once the list shows the outbox's state, as every change here waits for it.
+        std::optional<std::vector<NoteOut>> firstPage = co_await readListPage();
+        if (!self)
+            co_return;
         m_creatingNoteID = note.id;
         m_autofocusNoteID = note.id;
-        m_creatingNote = false;
         setSelection(note.id);
-        reloadNotes();
+        m_creatingNote = false;
+        Q_EMIT detailChanged();
+        refreshAllNotesIndex(std::move(firstPage));
     } catch (...) {
         if (!self)
             co_return;

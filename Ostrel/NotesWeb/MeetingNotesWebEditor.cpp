@@ -59,6 +59,8 @@ void MeetingNotesWebEditor::setInputs(const Inputs &inputs)
     in.imageDrop = m_drop;
     if (inputs.commandID)
         in.commandRequest = EditorCommand{*inputs.commandID, inputs.commandName, inputs.commandArgument};
+    if (inputs.insertID)
+        in.insertRequest = EditorInsert{*inputs.insertID, inputs.insertMarkdown};
     if (const auto context = inputs.onMeetingContext) {
         // The page reports the passage's rectangle in its web view's coordinates, which may
         // cover only the shown part of the notes.
@@ -99,6 +101,15 @@ void MeetingNotesWebEditor::keepCaretIn(QScrollArea *document)
 void MeetingNotesWebEditor::takePressesOn(QWidget *surface)
 {
     m_editor->takePressesOn(surface);
+}
+
+QCoro::Task<bool> MeetingNotesWebEditor::flushForHost()
+{
+    // No page yet: nothing typed can be vouched for.
+    QPointer<VeskEditorCoordinator> coordinator(m_editor->coordinator());
+    if (!coordinator)
+        co_return false;
+    co_return co_await coordinator->flushForHost();
 }
 
 void MeetingNotesWebEditor::flush()

@@ -16,6 +16,7 @@ public:
 
     void setInputs(const Inputs &inputs) override;
     void flush() override;
+    QCoro::Task<bool> flushForHost() override;
     void takeDropsOn(QWidget *host) override;
     void keepCaretIn(QScrollArea *document) override;
     void takePressesOn(QWidget *surface) override;

@@ -7,6 +7,7 @@
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/CustomBackgroundStore.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/FrostedSurface.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -129,6 +130,9 @@ protected:
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(SystemColors::color(SystemColor::separator, a), 1));
         p.drawRoundedRect(preview, 6, 6);
+        // Around the miniature, apart from the chosen tile's accent edge.
+        if (hasFocus())
+            FocusRing::paint(p, this, preview.adjusted(-3, -3, 3, 3), 9);
         p.setPen(SystemColors::color(SystemColor::label, a));
         QFont f = font();
         f.setWeight(QFont::Medium);

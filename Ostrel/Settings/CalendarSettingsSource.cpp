@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -228,9 +229,20 @@ bool CalendarSettingsSource::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         break;
+    case QEvent::ShortcutOverride:
     case QEvent::KeyPress: {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() != Qt::Key_Right && key->key() != Qt::Key_Left)
+        // Space, Return and Enter press the header as a click does, before any window shortcut on
+        // Return (the setup's "next step").
+        const bool presses = (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                             && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (presses && isEnabled()) {
+            key->accept();
+            if (event->type() == QEvent::KeyPress && !key->isAutoRepeat())
+                emit expansionRequested(!m_expanded);
+            return true;
+        }
+        if (event->type() == QEvent::ShortcutOverride || (key->key() != Qt::Key_Right && key->key() != Qt::Key_Left))
             break;
         // Handled (also when already in that state) while enabled; passed on otherwise.
         if (!isEnabled()) {
@@ -246,15 +258,23 @@ bool CalendarSettingsSource::eventFilter(QObject *watched, QEvent *event)
         m_header->update();
         break;
     case QEvent::Paint:
-        if (m_headerHovered && isEnabled()) {
+        if ((m_headerHovered && isEnabled()) || m_header->hasFocus()) {
             QPainter p(m_header);
             p.setRenderHint(QPainter::Antialiasing);
-            QColor wash = sourceLabelColor(this);
-            wash.setAlphaF(0.06f);
-            p.setPen(Qt::NoPen);
-            p.setBrush(wash);
-            p.drawRoundedRect(QRectF(m_header->rect()), 10, 10);
+            if (m_headerHovered && isEnabled()) {
+                QColor wash = sourceLabelColor(this);
+                wash.setAlphaF(0.06f);
+                p.setPen(Qt::NoPen);
+                p.setBrush(wash);
+                p.drawRoundedRect(QRectF(m_header->rect()), 10, 10);
+            }
+            if (m_header->hasFocus())
+                FocusRing::paint(p, m_header, QRectF(m_header->rect()), 10);
         }
+        break;
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        m_header->update();
         break;
     default:
         break;

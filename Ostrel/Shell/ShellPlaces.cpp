@@ -1,6 +1,7 @@
 #include "Ostrel/Shell/ShellPlaces.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtCore/QUuid>
 
 namespace ostrel {
 
@@ -52,8 +53,15 @@ std::optional<MeetingsCollection> MeetingsCollection::fromKey(const QString &key
         return MeetingsCollection{};
     if (key == QLatin1String("upcoming"))
         return MeetingsCollection{Kind::upcoming, {}};
-    if (key.startsWith(QLatin1String("series:")) && key.size() > 7)
-        return MeetingsCollection{Kind::series, key.mid(7)};
+    // A series is named by its UUID, kept in the upper-case form the sidebar writes, so a key
+    // written in lower case names the same series; anything else is no series at all.
+    if (key.startsWith(QLatin1String("series:"))) {
+        const QUuid id = QUuid::fromString(QStringView(key).mid(7));
+        const QString canonical = id.toString(QUuid::WithoutBraces);
+        if (!id.isNull() && key.size() == 7 + canonical.size())
+            return MeetingsCollection{Kind::series, canonical.toUpper()};
+        return std::nullopt;
+    }
     if (key.startsWith(QLatin1String("mac-series:")) && key.size() > 11)
         return MeetingsCollection{Kind::localSeries, key.mid(11)};
     return std::nullopt;

@@ -381,19 +381,56 @@ void SignInFormView::focusField(Field field)
 
 void SignInFormView::render()
 {
-    // A focused button that goes disabled or hidden hands the keyboard down the window's chain,
-    // where the toolbar's search opens over this screen on focus. The focus waits on the form.
+    // The keyboard stays on its control while the form redraws. A control hidden, disabled or
+    // moved on the way would hand it down the window's chain (where the toolbar's search opens on
+    // focus); parking it on the form itself was heard as a nameless filler. A disabled control
+    // keeps it until it is enabled again (a busy button); a hidden one hands it to its namesake
+    // or to the first control shown.
     QPointer<QWidget> held = QApplication::focusWidget();
-    if (held && !(isAncestorOf(held) && qobject_cast<QAbstractButton *>(held.data())))
+    if (held && !isAncestorOf(held))
         held = nullptr;
-    if (held)
-        setFocus(Qt::OtherFocusReason);
+    const QString heldName = held ? held->objectName() : QString();
+    m_holdingFocus = !held.isNull();
     renderState();
+    m_holdingFocus = false;
     if (m_shownMode && *m_shownMode != m_form.mode() && m_scroll)
         m_scroll->verticalScrollBar()->setValue(0);
     m_shownMode = m_form.mode();
-    if (held && held->isEnabled() && held->isVisibleTo(this))
-        held->setFocus(Qt::OtherFocusReason);
+    if (held || !heldName.isEmpty())
+        keepKeyboard(held, heldName);
+}
+
+bool SignInFormView::focusNextPrevChild(bool next)
+{
+    if (m_holdingFocus)
+        return true;
+    return QWidget::focusNextPrevChild(next);
+}
+
+void SignInFormView::keepKeyboard(QWidget *held, const QString &name)
+{
+    if (!isVisible())
+        return;
+    QWidget *now = QApplication::focusWidget();
+    // The form asked for a field meanwhile.
+    if (now && now != held && isAncestorOf(now) && now->isVisible())
+        return;
+    const auto shown = [this](const QWidget *w) { return w->isVisibleTo(this) && w->isVisible(); };
+    if (held && shown(held) && (held->hasFocus() || held->isEnabled())) {
+        if (!held->hasFocus())
+            held->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QWidget *target = nullptr;
+    if (!name.isEmpty())
+        for (QWidget *w : findChildren<QWidget *>(name))
+            if (!target && w != held && shown(w) && w->isEnabled())
+                target = w;
+    for (QWidget *w = nextInFocusChain(); !target && w && w != this; w = w->nextInFocusChain())
+        if (isAncestorOf(w) && shown(w) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            target = w;
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 void SignInFormView::renderState()

@@ -33,9 +33,14 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // While the form redraws, a control that is hidden or disabled keeps the keyboard.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void render();
+    // After a redraw: the keyboard on the control that had it, else on its namesake or the first
+    // control shown; never on the form itself.
+    void keepKeyboard(QWidget *held, const QString &name);
     void renderState();
     void focusField(OnboardingAuthenticationForm::LoginField field);
     AppTextField *addField(QVBoxLayout *column, QLabel *&title, const QString &objectName, OnboardingAuthenticationForm::LoginField target);
@@ -108,6 +113,7 @@ private:
     QPushButton *m_confirmBack = nullptr;
     AuthenticationFeedback *m_confirmInfo = nullptr;
     bool m_switchAtBottom = false;
+    bool m_holdingFocus = false;
 };
 
 } // namespace ostrel

@@ -43,14 +43,25 @@ bool opensMeeting(const QListWidgetItem *row)
            && row->data(TaskItemRole::meeting).isValid();
 }
 
-const char *const kOpenMeeting = "ostrel.taskRowOpenMeeting";
+const char *const kOpenMeeting = "ostrel.taskRowHooks";
 
-// What a meeting header's button runs, kept on the list.
-class OpenMeetingHook : public QObject {
+// What a meeting header's button and a row's chevron run, kept on the list.
+class RowHooks : public QObject {
 public:
-    OpenMeetingHook(QObject *parent, std::function<void(const QString &)> run) : QObject(parent), run(std::move(run)) {}
-    std::function<void(const QString &)> run;
+    RowHooks(QObject *parent, Hooks hooks) : QObject(parent), hooks(std::move(hooks)) {}
+    Hooks hooks;
 };
+
+const Hooks *hooksOf(const QListWidget *list)
+{
+    auto *held = list ? static_cast<RowHooks *>(list->property(kOpenMeeting).value<QObject *>()) : nullptr;
+    return held ? &held->hooks : nullptr;
+}
+
+bool foldsSubtasks(const QListWidgetItem *row)
+{
+    return isTaskRow(row) && row->data(TaskRowDelegate::subtasksShownRole).isValid();
+}
 
 QRect globalRect(QListWidget *list, const QRectF &local)
 {
@@ -148,11 +159,65 @@ public:
         const QListWidgetItem *row = item();
         if (name != pressAction() || !opensMeeting(row))
             return;
-        if (auto *hook = static_cast<OpenMeetingHook *>(m_list->property(kOpenMeeting).value<QObject *>()))
-            hook->run(row->data(TaskItemRole::meeting).toString());
+        if (const Hooks *hooks = hooksOf(m_list); hooks && hooks->openMeeting)
+            hooks->openMeeting(row->data(TaskItemRole::meeting).toString());
     }
 
 private:
+    QListWidgetItem *item() const { return m_list && m_index >= 0 && m_index < m_list->count() ? m_list->item(m_index) : nullptr; }
+
+    QPointer<QListWidget> m_list;
+    int m_index;
+};
+
+// A task row's chevron that folds its subtasks away and back.
+class DisclosureAccessible : public PaintedItemAccessible {
+public:
+    DisclosureAccessible(QListWidget *list, int index) : PaintedItemAccessible(list), m_list(list), m_index(index) {}
+
+    bool isValid() const override { return foldsSubtasks(item()); }
+    QAccessibleInterface *parent() const override
+    {
+        QAccessibleInterface *listInterface = m_list ? QAccessible::queryAccessibleInterface(m_list) : nullptr;
+        return listInterface ? listInterface->child(m_index) : nullptr;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name || !foldsSubtasks(item()))
+            return {};
+        return shown() ? Strings::Tasks::collapseSubtasks() : Strings::Tasks::expandSubtasks();
+    }
+    QRect rect() const override
+    {
+        const QListWidgetItem *row = item();
+        return row ? globalRect(m_list, TaskRowDelegate::disclosureRect(QRectF(m_list->visualItemRect(row)), row->data(TaskItemRole::depth).toInt()))
+                   : QRect();
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.expandable = true;
+        s.expanded = shown();
+        s.collapsed = !s.expanded;
+        return s;
+    }
+    QStringList actionNames() const override { return foldsSubtasks(item()) ? QStringList{pressAction()} : QStringList{}; }
+    void doAction(const QString &name) override
+    {
+        const QListWidgetItem *row = item();
+        if (name != pressAction() || !foldsSubtasks(row))
+            return;
+        if (const Hooks *hooks = hooksOf(m_list); hooks && hooks->setSubtasksFolded)
+            hooks->setSubtasksFolded(row->data(TaskItemRole::task).toString(), shown());
+    }
+
+private:
+    bool shown() const
+    {
+        const QListWidgetItem *row = item();
+        return row && row->data(TaskRowDelegate::subtasksShownRole).toBool();
+    }
     QListWidgetItem *item() const { return m_list && m_index >= 0 && m_index < m_list->count() ? m_list->item(m_index) : nullptr; }
 
     QPointer<QListWidget> m_list;
@@ -169,6 +234,11 @@ public:
     {
         QAccessible::State s = ListRowAccessible::state();
         const QListWidgetItem *row = item();
+        if (foldsSubtasks(row)) {
+            s.expandable = true;
+            s.expanded = row->data(TaskRowDelegate::subtasksShownRole).toBool();
+            s.collapsed = !s.expanded;
+        }
         if (!isSectionRow(row))
             return s;
         s.focusable = actsOnPress(row);
@@ -199,9 +269,19 @@ public:
         list()->setCurrentItem(row, QItemSelectionModel::NoUpdate);
         Q_EMIT list()->itemClicked(row);
     }
-    int childCount() const override { return isTaskRow(item()) || opensMeeting(item()) ? 1 : 0; }
+    int childCount() const override
+    {
+        if (isTaskRow(item()))
+            return foldsSubtasks(item()) ? 2 : 1;
+        return opensMeeting(item()) ? 1 : 0;
+    }
     QAccessibleInterface *child(int index) const override
     {
+        if (index == 1 && foldsSubtasks(item())) {
+            if (!m_disclosure)
+                m_disclosure = QAccessible::registerAccessibleInterface(new DisclosureAccessible(list(), this->index()));
+            return QAccessible::accessibleInterface(m_disclosure);
+        }
         if (index != 0)
             return nullptr;
         if (isTaskRow(item())) {
@@ -218,12 +298,17 @@ public:
     }
     int indexOfChild(const QAccessibleInterface *child) const override
     {
-        return child && child == this->child(0) ? 0 : -1;
+        for (int i = 0; child && i < childCount(); ++i)
+            if (child == this->child(i))
+                return i;
+        return -1;
     }
     QAccessibleInterface *childAt(int x, int y) const override
     {
-        QAccessibleInterface *part = child(0);
-        return part && part->rect().contains(x, y) ? part : nullptr;
+        for (int i = 0; i < childCount(); ++i)
+            if (QAccessibleInterface *part = child(i); part && part->rect().contains(x, y))
+                return part;
+        return nullptr;
     }
     ~TaskRowAccessible() override
     {
@@ -231,11 +316,14 @@ public:
             QAccessible::deleteAccessibleInterface(m_completion);
         if (m_openMeeting)
             QAccessible::deleteAccessibleInterface(m_openMeeting);
+        if (m_disclosure)
+            QAccessible::deleteAccessibleInterface(m_disclosure);
     }
 
 private:
     mutable QAccessible::Id m_completion = 0;
     mutable QAccessible::Id m_openMeeting = 0;
+    mutable QAccessible::Id m_disclosure = 0;
 };
 
 QAccessibleInterface *factory(const QString &, QObject *object)
@@ -248,12 +336,17 @@ QAccessibleInterface *factory(const QString &, QObject *object)
 
 } // namespace
 
-void attach(QListWidget *list, std::function<void(const QString &meetingID)> openMeeting)
+void attach(QListWidget *list, Hooks hooks)
 {
     static const bool installed = (QAccessible::installFactory(factory), true);
     (void)installed;
     list->setProperty(kAttached, true);
-    list->setProperty(kOpenMeeting, QVariant::fromValue<QObject *>(new OpenMeetingHook(list, std::move(openMeeting))));
+    list->setProperty(kOpenMeeting, QVariant::fromValue<QObject *>(new RowHooks(list, std::move(hooks))));
+    // An interface made for the list before it was marked (assistive technology already listening
+    // as the list was created) is the plain list's: it goes, so that the next one asked for is ours.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(list);
+        made && !dynamic_cast<DesignAccessibility::ListRowsAccessible *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     // A toggle says the circle's new state at once (the row is drawn again later).
     QObject::connect(list, &QListWidget::itemChanged, list, [list](QListWidgetItem *row) {
         if (!QAccessible::isActive() || !isTaskRow(row))

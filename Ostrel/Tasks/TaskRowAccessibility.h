@@ -5,7 +5,8 @@
 // box ("Complete <title>", "Reopen <title>" once done) that says whether the task is done and is
 // toggled by its action, as Space toggles the current row from the keyboard. A section's header
 // that folds its rows is expandable and says whether it is open; a meeting group's header holds
-// its "Open meeting" button.
+// its "Open meeting" button. A row whose subtasks fold holds its chevron as a button that says
+// whether they show.
 
 #include <QtCore/QString>
 
@@ -17,7 +18,12 @@ namespace ostrel::TaskRowAccessibility {
 
 // Makes `list` read this way. Its rows' kind, title, depth and check state come from the item data
 // the tasks page sets; toggling goes through the item's check state, as a click on the circle does.
-// Pressing a header is a click on it; its "Open meeting" button runs `openMeeting`.
-void attach(QListWidget *list, std::function<void(const QString &meetingID)> openMeeting);
+// Pressing a header is a click on it; its "Open meeting" button runs `openMeeting`, and a row's
+// chevron ("Collapse subtasks", "Expand subtasks") runs `setSubtasksFolded`.
+struct Hooks {
+    std::function<void(const QString &meetingID)> openMeeting;
+    std::function<void(const QString &taskID, bool folded)> setSubtasksFolded;
+};
+void attach(QListWidget *list, Hooks hooks);
 
 } // namespace ostrel::TaskRowAccessibility

@@ -1,5 +1,7 @@
 #include "Ostrel/Tasks/TasksPage.h"
 
+#include "Ostrel/Shell/ScopeSummary.h"
+
 #include "Ostrel/Shell/WindowRegions.h"
 
 #include "Ostrel/Window/AppSections.h"
@@ -26,9 +28,12 @@
 
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/Layouts.h"
 #include "Ostrel/Design/ListNavigation.h"
 #include "Ostrel/Design/SessionScroll.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DynamicColor.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -253,9 +258,9 @@ void TasksPage::buildListHeader(QWidget *column, QVBoxLayout *v)
 void TasksPage::buildCaptureRow(QWidget *column, QVBoxLayout *v)
 {
     m_chips = new QWidget;
-    m_chipsLayout = new QHBoxLayout(m_chips);
+    // The chips wrap onto further lines, 6 apart both ways, rather than run out of the column.
+    m_chipsLayout = new FlowLayout(m_chips, 6, 6, false);
     m_chipsLayout->setContentsMargins(0, 0, 0, 0);
-    m_chipsLayout->setSpacing(6);
     // Tab leaves the field along the window's order (to the list, then on): a jump to the open
     // task's detail skipped the list, the sidebar and the rail for good.
     m_capture = new TaskInlineCapture(m_chips, column);
@@ -283,7 +288,18 @@ void TasksPage::buildListNotices(QWidget *column, QVBoxLayout *v)
     m_error = new QLabel(column);
     m_error->setObjectName(QStringLiteral("tasks.error"));
     m_error->setWordWrap(true);
-    followTextColor(m_error, SystemColor::red);
+    m_error->setTextFormat(Qt::PlainText);
+    // A caption in the red made to read on the appearance's surfaces, 18 in from the sides.
+    m_error->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    m_error->setContentsMargins(18, 0, 18, 6);
+    const auto errorColour = [label = m_error] {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText,
+                         SystemAppearance::readableColor(Environment::appearance(label), DynamicColor::system(SystemColor::red)));
+        label->setPalette(palette);
+    };
+    errorColour();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, m_error, errorColour);
     v->addWidget(m_error);
     m_reschedule = new QPushButton(column);
     m_reschedule->setObjectName(QStringLiteral("tasks.overdue.reschedule"));
@@ -317,7 +333,8 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
     m_rows->setAcceptDrops(true);
     m_rows->viewport()->setAcceptDrops(true);
     m_rows->setObjectName(QStringLiteral("tasks.list"));
-    TaskRowAccessibility::attach(m_rows, [this](const QString &meetingID) { Q_EMIT meetingRequested(meetingID); });
+    TaskRowAccessibility::attach(m_rows, {[this](const QString &meetingID) { Q_EMIT meetingRequested(meetingID); },
+                                          [this](const QString &taskID, bool folded) { m_model->setCollapsed(taskID, folded); }});
     WindowRegions::mark(column, WindowRegions::Region::list);
     m_rows->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_rows->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -1059,7 +1076,6 @@ void TasksPage::renderChips()
         });
         m_chipsLayout->addWidget(view);
     }
-    m_chipsLayout->addStretch(1);
     m_chips->setVisible(!m_spec.chips.empty());
 }
 
@@ -1077,29 +1093,25 @@ void TasksPage::renderSummary()
         delete item->widget();
         delete item;
     }
-    // Each active filter as a token that removes itself, then one control that clears them all.
+    // The shared summary: each active filter a chip with its own remove button. The removal runs
+    // after the click, as it rebuilds the summary that holds the button.
+    std::vector<SidebarFilterToken> tokens;
     for (const TaskFilterToken &token : m_spec.filterTokens) {
-        auto *button = new QToolButton(m_summary);
-        button->setObjectName(QStringLiteral("tasks.filter.token.") + token.id);
-        button->setText(token.title + QStringLiteral("  \u00D7"));
-        button->setAutoRaise(true);
-        connect(button, &QToolButton::clicked, this, [this, id = token.id] {
+        const auto remove = [this, id = token.id] {
             if (id == QLatin1String("due"))
                 m_model->setDueWindow(TaskDueWindow::any);
             else
                 m_model->removeFilterTag(id.mid(4));
-        });
-        m_summaryLayout->addWidget(button);
+        };
+        tokens.push_back({token.id, token.title, [this, remove] { QMetaObject::invokeMethod(this, remove, Qt::QueuedConnection); }});
     }
-    if (!m_spec.filterTokens.empty()) {
-        auto *clear = new QToolButton(m_summary);
-        clear->setObjectName(QStringLiteral("tasks.filter.clear"));
-        clear->setText(Strings::Common::clearFilter());
-        clear->setAutoRaise(true);
-        connect(clear, &QToolButton::clicked, this, [this] { m_model->clearFilter(); });
-        m_summaryLayout->addWidget(clear);
+    if (!tokens.empty()) {
+        const std::size_t count = m_model->shownRows().openRows().size() + m_model->shownRows().doneRows().size();
+        const QString result = QString::number(count) + (count == 1 ? QStringLiteral(" task") : QStringLiteral(" tasks"));
+        m_summaryLayout->addWidget(new SidebarScopeSummary(m_spec.title, result, std::move(tokens),
+                                                           [this] { QMetaObject::invokeMethod(this, [this] { m_model->clearFilter(); }, Qt::QueuedConnection); },
+                                                           false, m_summary));
     }
-    m_summaryLayout->addStretch(1);
     m_summary->setVisible(!m_spec.filterTokens.empty());
 }
 

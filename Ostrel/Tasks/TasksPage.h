@@ -182,7 +182,7 @@ private:
     QCheckBox *m_captureAccept = nullptr;
     QuickAddField *m_quickAdd = nullptr;
     QWidget *m_chips = nullptr;
-    QHBoxLayout *m_chipsLayout = nullptr;
+    QLayout *m_chipsLayout = nullptr;
     std::vector<QuickAddChip> m_shownChips;
     QLabel *m_error = nullptr;
     TaskRowList *m_rows = nullptr;

@@ -291,7 +291,8 @@ void TasksPageModel::setCollapsed(const QString &taskID, bool collapsed)
 
 bool TasksPageModel::offersSubtaskFold(const QString &taskID) const
 {
-    if (isSearching() || (m_selection && m_selection->kind == ListSelection::Kind::today))
+    // Flat rows (Today, a search, a filter) have nothing to fold.
+    if (isSearching() || effectiveFilter() || (m_selection && m_selection->kind == ListSelection::Kind::today))
         return false;
     const std::vector<TaskOut> &tasks = m_commands.visibleTasks();
     return std::any_of(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.parentID == taskID; });

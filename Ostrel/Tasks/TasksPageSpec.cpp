@@ -241,9 +241,10 @@ void addTaskColumn(TasksPageSpec &spec, TasksPageModel &model, Date now, const G
     const QSet<QString> noSeparator = model.shownRows().noSeparatorIDs();
     const TaskRowMaker maker = rowMaker(model, now, calendar);
     const bool today = selection == Selection::today();
-    // The rows whose subtasks fold (as the row menu offers it): none on Today or while searching.
+    // The rows whose subtasks fold (as the row menu offers it): none on Today, while searching or
+    // under a filter, where the rows are flat and a fold would change nothing.
     QSet<QString> parents;
-    if (!today && !model.isSearching())
+    if (!today && !model.isSearching() && !model.effectiveFilter())
         for (const TaskOut &task : model.commands().visibleTasks())
             if (task.parentID)
                 parents.insert(*task.parentID);

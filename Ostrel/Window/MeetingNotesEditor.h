@@ -6,6 +6,7 @@
 
 #include "OstrelKit/Server/Neighbours/SaveHub.h"
 
+#include <QCoro/QCoroTask>
 #include <QtCore/QPoint>
 #include <QtCore/QUuid>
 #include <QtWidgets/QWidget>
@@ -43,6 +44,9 @@ public:
         std::optional<QUuid> commandID;
         QString commandName;
         std::optional<QString> commandArgument;
+        // Markdown to insert at the caret, once per id; a new id asks again.
+        std::optional<QUuid> insertID;
+        QString insertMarkdown;
     };
     using Factory = std::function<MeetingNotesEditor *(QWidget *parent)>;
 
@@ -50,6 +54,13 @@ public:
     virtual void setInputs(const Inputs &inputs) = 0;
     // Hands what was typed to onCommit, also when the editor goes away right after.
     virtual void flush() = 0;
+    // Hands what was typed to onCommit and answers whether the host's copy of the shown document
+    // is up to date (false when the editor could not tell).
+    virtual QCoro::Task<bool> flushForHost()
+    {
+        flush();
+        co_return true;
+    }
     // Images and files dropped on `host` (the column around the editor) go into this editor.
     virtual void takeDropsOn(QWidget *host) { (void)host; }
     // The editor is as tall as its text inside `document`: typing and caret moves scroll it.

@@ -84,6 +84,8 @@ TEST(WindowToolbarSpec, TopBarIconHover)
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QGraphicsDropShadowEffect>
 #include <QtWidgets/QPushButton>
+#include <QtTest/QTest>
+#include <QtGui/QKeyEvent>
 
 #include <algorithm>
 #include <cstdlib>
@@ -153,6 +155,99 @@ TEST(ToolbarSearchAnchor, TheRestingFieldFollowsTheSlotsWidth)
     }
 }
 
+// A search field like the palette's: taking the keyboard opens the panel, Escape closes it and
+// asks for the focus back.
+class EscapingField : public QLineEdit {
+public:
+    ToolbarSearchAnchor *anchor = nullptr;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QLineEdit::focusInEvent(event);
+        if (anchor)
+            anchor->setPresented(true);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() != Qt::Key_Escape || !anchor) {
+            QLineEdit::keyPressEvent(event);
+            return;
+        }
+        anchor->setPresented(false);
+        clearFocus();
+        anchor->restoreFocus();
+    }
+};
+
+// Escape from the search gives the keyboard back to the control that had it, however the search
+// was opened (by a command, a click or Tab into its field); when a redraw took that control away
+// meanwhile, the first control of its page takes it.
+TEST(ToolbarSearchAnchor, EscapeGivesTheKeyboardBack)
+{
+    enum class Opened { byCommand, byFocusingTheField };
+    struct Case {
+        const char *what;
+        Opened opened;
+        bool previousGone;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"a command", Opened::byCommand, false, "second"},
+        {"focusing the field", Opened::byFocusingTheField, false, "second"},
+        {"a command, the control redrawn away", Opened::byCommand, true, "first"},
+        {"focusing the field, the control redrawn away", Opened::byFocusingTheField, true, "first"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        window.resize(900, 400);
+        auto *rail = new QPushButton(QStringLiteral("rail"), &window);
+        rail->setGeometry(0, 60, 80, 30);
+        auto *page = new QWidget(&window);
+        page->setGeometry(100, 60, 700, 300);
+        auto *first = new QPushButton(QStringLiteral("first"), page);
+        first->setObjectName(QStringLiteral("first"));
+        first->setGeometry(0, 0, 100, 30);
+        auto *row = new QWidget(page);
+        row->setGeometry(0, 40, 300, 40);
+        auto *second = new QPushButton(QStringLiteral("second"), row);
+        second->setObjectName(QStringLiteral("second"));
+        second->setGeometry(0, 0, 100, 30);
+        EscapingField *field = nullptr;
+        auto *anchor = new ToolbarSearchAnchor([&field](int resting, int, int) {
+            field = new EscapingField;
+            field->setFixedSize(resting, 32);
+            return field;
+        }, &window);
+        anchor->setGeometry(250, 10, 400, 32);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(field);
+        field->anchor = anchor;
+        second->setFocus(Qt::TabFocusReason);
+        if (c.opened == Opened::byCommand) {
+            anchor->setPresented(true);
+            field->setFocus(Qt::ShortcutFocusReason);
+        } else {
+            field->setFocus(Qt::TabFocusReason);
+        }
+        ASSERT_TRUE(anchor->isPresented());
+        ASSERT_TRUE(field->hasFocus());
+        if (c.previousGone)
+            delete row;
+        QTest::keyClick(field, Qt::Key_Escape);
+        ASSERT_FALSE(anchor->isPresented());
+        if (!QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 1000)) {
+            ADD_FAILURE() << "nothing has the keyboard";
+            continue;
+        }
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.expected));
+        EXPECT_TRUE(window.testAttribute(Qt::WA_KeyboardFocusChange)) << "its ring shows";
+    }
+}
+
 // The open panel casts its shadow from a silhouette under it that takes no clicks: a press
 // beside the panel still reaches what lies there. It looks as the toolkit's drop shadow (black,
 // blur 60, 12 down) cast by the panel's silhouette, pixel for pixel, for a short panel and for a
@@ -165,6 +260,8 @@ TEST(ToolbarSearchAnchor, ThePanelsShadowLiesUnderItAndTakesNoClicks)
     window.resize(900, 500);
     auto *below = new QPushButton(QStringLiteral("below"), &window);
     below->setGeometry(0, 100, 900, 400);
+    // It takes no focus: a focused button carries the ring the reference's would not.
+    below->setFocusPolicy(Qt::NoFocus);
     QWidget *panel = nullptr;
     auto *anchor = new ToolbarSearchAnchor([&panel, size](int, int, int) {
         panel = new RestingField;
@@ -194,6 +291,7 @@ TEST(ToolbarSearchAnchor, ThePanelsShadowLiesUnderItAndTakesNoClicks)
     reference.resize(window.size());
     auto *referenceBelow = new QPushButton(QStringLiteral("below"), &reference);
     referenceBelow->setGeometry(below->geometry());
+    referenceBelow->setFocusPolicy(Qt::NoFocus);
     class Silhouette : public QWidget {
     public:
         using QWidget::QWidget;
@@ -452,8 +550,8 @@ TEST(AppFocusAppearance, TheDesignSystemsStyleStaysUnderIt)
     EXPECT_GE(std::abs(edge.lightness() - sidebar.lightness()), 40) << edge.name().toStdString() << " on " << sidebar.name().toStdString();
 }
 
-// A focused control looks exactly like an unfocused one, pixel for pixel: the search fields,
-// the invitation field and the buttons show no focus outline of the base style.
+// A focused field looks exactly like an unfocused one, pixel for pixel: the search fields and the
+// invitation field show no focus outline of the base style (buttons carry the design's ring).
 TEST(AppFocusAppearance, AFocusedControlLooksLikeAnUnfocusedOne)
 {
     AppFocusAppearance::install();
@@ -472,7 +570,7 @@ TEST(AppFocusAppearance, AFocusedControlLooksLikeAnUnfocusedOne)
     QApplication::setActiveWindow(&window);
     before->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
-    for (QWidget *control : std::initializer_list<QWidget *>{edit, button, combo}) {
+    for (QWidget *control : std::initializer_list<QWidget *>{edit, combo}) {
         before->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
         const QImage unfocused = control->grab().toImage();

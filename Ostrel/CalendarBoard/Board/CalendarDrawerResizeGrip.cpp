@@ -3,6 +3,7 @@
 #include "Ostrel/CalendarBoard/Board/CalendarDrawerGeometry.h"
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "OstrelKit/Strings/Strings.h"
 
@@ -87,6 +88,23 @@ void CalendarDrawerResizeGrip::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(QRectF(0, 0, 1, height()), DynamicColor::system(SystemColor::separator).resolve(Environment::appearance(this)));
+    // Reached with Tab, it shows where the arrow keys will act.
+    if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        FocusRing::paint(painter, this, QRectF(rect()), 3);
+    }
+}
+
+void CalendarDrawerResizeGrip::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void CalendarDrawerResizeGrip::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void CalendarDrawerResizeGrip::mousePressEvent(QMouseEvent *event)

@@ -318,10 +318,12 @@ void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_pt
     };
     connect(m_taskDrag, &CalendarTaskDragContext::transferChanged, m_taskPreview, followDrag);
     connect(m_taskDrag, &CalendarTaskDragContext::screenPointChanged, m_taskPreview, followDrag);
-    // The month or year day under the carried task is outlined; not where the panel covers it.
+    // The month or year day under the carried task is outlined, the grid's slot under it shows its
+    // ghost; not where the panel covers them.
     connect(m_taskDrag, &CalendarTaskDragContext::screenPointChanged, this, [this] {
         const std::optional<QPointF> &point = m_taskDrag->screenPoint();
-        m_view->hoverTask(point && !m_taskDrag->isOccluded(*point) ? std::optional(point->toPoint()) : std::nullopt);
+        m_view->hoverTask(point && !m_taskDrag->isOccluded(*point) ? std::optional(point->toPoint()) : std::nullopt,
+                          m_taskDrag->transfer());
     });
     connect(m_model, &TasksCalendarModel::changed, m_taskPanel, feed);
     if (m_planning) {

@@ -895,6 +895,20 @@ void TasksCalendarModel::panelDragMovedOnGrid(const CalendarTaskTransfer &transf
     setSlot(gridSlot(x, y, SlotInputs{currentPeriod().days.size(), m_laneWidth, hourHeight(), planning() != nullptr, minutes}));
 }
 
+void TasksCalendarModel::panelDragLeftGrid(const CalendarTaskTransfer &transfer)
+{
+    m_panelTransfer = transfer;
+    setSlot(std::nullopt);
+}
+
+void TasksCalendarModel::panelDragEnded()
+{
+    if (!m_panelTransfer && !m_slot && !m_lastComputed)
+        return;
+    m_panelTransfer.reset();
+    clearSlotHover();
+}
+
 bool TasksCalendarModel::dropTaskOnGrid(const CalendarTaskTransfer &transfer, double x, double y)
 {
     m_panelTransfer.reset();

@@ -219,6 +219,10 @@ public:
     bool transferIsOurs(const CalendarTaskTransfer &transfer) const;
     std::optional<TaskOut> openTask(const QString &taskID) const;
     void panelDragMovedOnGrid(const CalendarTaskTransfer &transfer, double x, double y);
+    // The carried task is off the visible grid (or over the panel): no slot under it.
+    void panelDragLeftGrid(const CalendarTaskTransfer &transfer);
+    // The panel's drag ended: its slot and its hold on the hover go.
+    void panelDragEnded();
     // Whether a task carried from the panel is over the grid.
     bool carriesPanelTask() const { return m_panelTransfer.has_value(); }
     // The open task being carried from the panel, if it is one of the shown tasks.

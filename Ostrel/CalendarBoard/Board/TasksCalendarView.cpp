@@ -328,9 +328,24 @@ bool TasksCalendarView::dropTask(const CalendarTaskTransfer &transfer, QPoint gl
     return m_model.dropTaskOnOverview(transfer, *day);
 }
 
-void TasksCalendarView::hoverTask(std::optional<QPoint> global)
+void TasksCalendarView::hoverTask(std::optional<QPoint> global, const std::optional<CalendarTaskTransfer> &transfer)
 {
     m_model.setOverviewDropDay(global ? overviewDayAt(*global) : std::nullopt);
+    if (!transfer) {
+        m_model.panelDragEnded();
+        return;
+    }
+    const CalendarViewMode mode = m_model.viewMode();
+    if (mode != CalendarViewMode::day && mode != CalendarViewMode::week)
+        return;
+    // Only the part of the grid that is on screen shows where the task would land.
+    QWidget *viewport = m_gridScroll->viewport();
+    if (!global || !viewport->isVisible() || !viewport->rect().contains(viewport->mapFromGlobal(*global))) {
+        m_model.panelDragLeftGrid(*transfer);
+        return;
+    }
+    const QPoint point = m_canvas->mapFromGlobal(*global);
+    m_model.panelDragMovedOnGrid(*transfer, point.x(), point.y());
 }
 
 std::optional<Date> TasksCalendarView::overviewDayAt(QPoint global)

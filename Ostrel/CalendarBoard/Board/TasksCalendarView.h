@@ -58,9 +58,10 @@ public:
     // A task from the panel let go at a screen point: on the time grid it lands at the time under
     // the pointer, on a month day at that day's first free time. False when it lands nowhere.
     bool dropTask(const CalendarTaskTransfer &transfer, QPoint global);
-    // A task from the panel carried over the screen (none: the drag ended or left): on the
-    // Calendar page's month or year, the day under it is outlined.
-    void hoverTask(std::optional<QPoint> global);
+    // A task from the panel carried over the screen (no point: it left, or is over the panel; no
+    // transfer: the drag ended): on the Calendar page's month or year the day under it is
+    // outlined; on the week or day grid the slot under it shows its ghost.
+    void hoverTask(std::optional<QPoint> global, const std::optional<CalendarTaskTransfer> &transfer = std::nullopt);
     // The overview's day under a screen point, where it is in sight; none outside the month and
     // year, beside the tasks, or while the page or program is not in use.
     std::optional<Date> overviewDayAt(QPoint global);

@@ -613,10 +613,13 @@ void paintItems(QPainter &p, const TimeGridSpec &s, const QRectF &exposed)
         QString shownTitle = item.title;
         const double lineHeight = titleMetrics.height();
         QRectF titleRect(text.left(), text.top(), text.width(), std::min(text.height(), lineHeight * item.titleLines));
-        // A task's title row leads with its 8-point circle in the accent, 4 points before the title.
-        if (item.kind == GridItemSpec::Kind::task && titleRect.width() > 12) {
-            const QRectF circle(titleRect.left(), titleRect.top() + (std::min(lineHeight, titleRect.height()) - 8) / 2, 8, 8);
-            Icons::symbolIcon(QStringLiteral("circle"), item.bar).paint(&p, circle.toAlignedRect());
+        // A task's title row leads with its 8-point circle in the accent, a session's with an
+        // 8-point clock in the label colour, 4 points before the title.
+        const bool session = item.kind == GridItemSpec::Kind::session;
+        if ((item.kind == GridItemSpec::Kind::task || session) && titleRect.width() > 12) {
+            const QRectF symbol(titleRect.left(), titleRect.top() + (std::min(lineHeight, titleRect.height()) - 8) / 2, 8, 8);
+            Icons::symbolIcon(session ? QStringLiteral("clock") : QStringLiteral("circle"), session ? s.label : item.bar)
+                .paint(&p, symbol.toAlignedRect());
             titleRect.setLeft(titleRect.left() + 8 + 4);
         }
         if (item.titleLines == 1)
@@ -624,7 +627,8 @@ void paintItems(QPainter &p, const TimeGridSpec &s, const QRectF &exposed)
         p.drawText(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, shownTitle);
         double y = titleRect.bottom() + 1;
         p.setFont(badge);
-        p.setPen(s.secondaryLabel);
+        // A session's times and sync state read in the label colour, like its title.
+        p.setPen(session ? s.label : s.secondaryLabel);
         for (const QString &line : {item.timeText, item.statusText}) {
             if (line.isEmpty() || y + 12 > item.frame.bottom())
                 continue;

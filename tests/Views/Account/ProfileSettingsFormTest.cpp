@@ -464,7 +464,8 @@ TEST(ProfileSettingsForm, DeviceSignOutAndGoogleLinkAndSignOutButtons)
 
 // "Link Google" pressed from the keyboard: the pane is busy while the browser is out (its rebuilt
 // controls disabled), and once the link ends, linked or refused, the keyboard is on the Google
-// button again instead of nowhere.
+// button again instead of nowhere. Meanwhile it stays on the disabled Google button, never on the
+// pane, which a screen reader hears as a nameless filler.
 TEST(ProfileSettingsForm, TheKeyboardComesBackToGoogleAfterALink)
 {
     for (const char *status : {"connected", "email_mismatch"}) {
@@ -476,11 +477,20 @@ TEST(ProfileSettingsForm, TheKeyboardComesBackToGoogleAfterALink)
         ASSERT_TRUE(google && google->isEnabled());
         google->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(google->hasFocus());
+        int paneHeard = 0;
+        const QMetaObject::Connection listening = QObject::connect(qApp, &QApplication::focusChanged, f.form.get(), [&paneHeard, &f](QWidget *, QWidget *now) {
+            paneHeard += now && (now == f.form.get() || now->objectName().isEmpty());
+        });
         // What the service says once the link went through.
         if (std::string_view(status) == "connected")
             f.service->answer = overview(true, {QStringLiteral("google")});
         QTest::keyClick(google, Qt::Key_Space);
         ASSERT_TRUE(waitFor([&] { return f.form->linking(); }));
+        // Once the pane redrew busy.
+        EXPECT_TRUE(waitFor([] {
+            QWidget *busy = QApplication::focusWidget();
+            return busy && busy->objectName() == QLatin1String("ostrel.account.google") && !busy->isEnabled();
+        })) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing has the keyboard");
         ASSERT_TRUE(waitFor([&] { return !f.form->linking(); }));
         EXPECT_TRUE(waitFor([&] {
             QWidget *focus = QApplication::focusWidget();
@@ -488,6 +498,8 @@ TEST(ProfileSettingsForm, TheKeyboardComesBackToGoogleAfterALink)
         })) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing has the keyboard");
         EXPECT_EQ(f.child<QAbstractButton>("ostrel.account.google")->text(),
                   QString::fromLatin1(std::string_view(status) == "connected" ? "Unlink" : "Link Google"));
+        EXPECT_EQ(paneHeard, 0);
+        QObject::disconnect(listening);
     }
 }
 

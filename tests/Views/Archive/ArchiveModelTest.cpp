@@ -33,6 +33,8 @@
 
 #include <QCoro/QCoroSignal>
 #include <QtCore/QCoreApplication>
+#include <QtGui/QAccessible>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QtWidgets/QScrollArea>
@@ -533,6 +535,39 @@ TEST(ArchivePage, TheDocumentsActionsAreTheHouseButtons)
     ASSERT_TRUE(page.model().deletingItem());
     EXPECT_EQ(page.model().deletingItem()->id(), QStringLiteral("note-d1"));
     EXPECT_TRUE(page.findChild<AppDialogPresentation *>(QStringLiteral("ostrel.deletePermanently")));
+}
+
+// The document's title is a heading; the row and the document say when the item was made with
+// the long date and the short time, without weekday, seconds or zone.
+TEST(ArchivePage, TheDocumentTitleIsAHeadingAndTheCreationTimeIsShort)
+{
+    FakeArchive fake;
+    ArchivePage page(std::make_unique<ArchiveModel>(fake.ports()));
+    page.resize(1000, 600);
+    page.show();
+    runTask(page.model().load());
+    page.model().select(QStringLiteral("note-a1"));
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    auto *title = page.detail()->findChild<QLabel *>(QStringLiteral("ostrel.archive.documentTitle"));
+    ASSERT_TRUE(title);
+    QAccessibleInterface *a11y = QAccessible::queryAccessibleInterface(title);
+    ASSERT_TRUE(a11y);
+    EXPECT_EQ(a11y->role(), QAccessible::Heading);
+
+    const Date made = Date::fromUnixSeconds(200);   // 00:03:20 UTC
+    const QString expected = QStringLiteral("Created ") + GregorianCalendar::current().format(made, QStringLiteral("yMMMMdjmm"));
+    auto *meta = page.detail()->findChild<QLabel *>(QStringLiteral("ostrel.archive.documentMeta"));
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(meta->toolTip(), expected);
+    EXPECT_FALSE(meta->toolTip().contains(QStringLiteral(":20"))) << "seconds shown: " << meta->toolTip().toStdString();
+    const auto rows = page.findChildren<QWidget *>(QStringLiteral("ostrel.archive.row"));
+    ASSERT_FALSE(rows.isEmpty());
+    for (QWidget *row : rows)
+        EXPECT_TRUE(row->toolTip().startsWith(QStringLiteral("Created "))) << row->toolTip().toStdString();
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](QWidget *row) { return row->toolTip() == expected; }));
 }
 
 // A row's date is relative to the shared minute clock and follows it without a reload.

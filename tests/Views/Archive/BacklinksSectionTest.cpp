@@ -11,6 +11,13 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QUrl>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QAbstractButton>
+#include <QtTest/QTest>
+#include <QtGui/QImage>
+#include <QtGui/QAccessible>
+#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -189,11 +196,71 @@ TEST(Backlinks, RowsHideLockedTextAndPostOneEncodedSegment)
     BacklinksModel model(fake.fetch(), defaults);
     BacklinksSection section(model, center);
     model.setTarget(BacklinksModel::Target::note, QStringLiteral("a"));
-    const auto rows = section.findChildren<QPushButton *>(QStringLiteral("ostrel.backlinks.row"));
+    const auto rows = section.findChildren<QAbstractButton *>(QStringLiteral("ostrel.backlinks.row"));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_FALSE(rows[0]->text().contains(QStringLiteral("links here")));
     rows[0]->click();
     EXPECT_EQ(posted.value(QStringLiteral("url")).toString(), QStringLiteral("ostrel://meeting/m1"));
+}
+
+// The header and the rows are real controls: Tab reaches them, Return acts, the header says its
+// state; the header is 14 above and 10 (expanded) or 14 (collapsed) below its title, and a row
+// washes under the pointer.
+TEST(Backlinks, TheHeaderAndRowsAreKeyboardControls)
+{
+    NotificationCenter center;
+    QVariantMap posted;
+    ScopedObserver observer(center, QStringLiteral("ziririvi.openRoute"), [&](const Notification &n) { posted = n.userInfo; });
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    FakeBacklinks fake;
+    fake.byTarget[QStringLiteral("a")] = {link("note", "n1"), link("meeting", "m1")};
+    BacklinksModel model(fake.fetch(), defaults);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = new QLineEdit(&window);
+    layout->addWidget(before);
+    auto *section = new BacklinksSection(model, center, &window);
+    layout->addWidget(section);
+    model.setTarget(BacklinksModel::Target::note, QStringLiteral("a"));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    auto *header = section->findChild<QAbstractButton *>(QStringLiteral("ostrel.backlinks.header"));
+    ASSERT_TRUE(header);
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(header->hasFocus()) << "Tab does not reach the header";
+    const int expandedHeight = header->sizeHint().height();
+    QTest::keyClick(header, Qt::Key_Return);
+    EXPECT_FALSE(model.expanded());
+    EXPECT_EQ(header->accessibleDescription(), QStringLiteral("Collapsed"));
+    EXPECT_EQ(header->sizeHint().height(), expandedHeight + 4);
+    QTest::keyClick(header, Qt::Key_Space);
+    EXPECT_TRUE(model.expanded());
+    EXPECT_EQ(header->accessibleDescription(), QStringLiteral("Expanded"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+
+    const auto rows = section->findChildren<QAbstractButton *>(QStringLiteral("ostrel.backlinks.row"));
+    ASSERT_EQ(rows.size(), 2);
+    QTest::keyClick(header, Qt::Key_Tab);
+    QAbstractButton *focused = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+    ASSERT_TRUE(focused && focused->objectName() == QStringLiteral("ostrel.backlinks.row")) << "Tab does not reach a row";
+    QTest::keyClick(focused, Qt::Key_Return);
+    EXPECT_EQ(posted.value(QStringLiteral("url")).toString(), QStringLiteral("ostrel://note/n1"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(focused)->role(), QAccessible::Button);
+
+    QImage still(rows[1]->size(), QImage::Format_ARGB32_Premultiplied);
+    still.fill(Qt::transparent);
+    rows[1]->render(&still, {}, {}, QWidget::DrawChildren);
+    QHoverEvent hover(QEvent::HoverEnter, QPointF(5, 5), QPointF(5, 5), QPointF(-1, -1));
+    QCoreApplication::sendEvent(rows[1], &hover);
+    QImage washed(rows[1]->size(), QImage::Format_ARGB32_Premultiplied);
+    washed.fill(Qt::transparent);
+    rows[1]->render(&washed, {}, {}, QWidget::DrawChildren);
+    EXPECT_NE(still.pixel(3, rows[1]->height() - 3), washed.pixel(3, rows[1]->height() - 3)) << "no wash under the pointer";
 }
 
 } // namespace

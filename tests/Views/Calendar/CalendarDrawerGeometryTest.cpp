@@ -3,6 +3,8 @@
 #include "Ostrel/CalendarBoard/Board/CalendarDrawerGeometry.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskDragContext.h"
 #include "Ostrel/CalendarBoard/Board/CalendarDrawerResizeGrip.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/SystemColors.h"
 
 #include <QtGui/QAccessible>
 #include <QtGui/QMouseEvent>
@@ -96,6 +98,35 @@ TEST(CalendarDrawerResizeGripTest, DragAndAccessibleStepsStayInBounds)
     EXPECT_EQ(grip->width(), 360) << "no narrower than the drawer's narrowest";
     ASSERT_TRUE(accessible->valueInterface());
     EXPECT_EQ(accessible->valueInterface()->currentValue().toDouble(), 360);
+}
+
+// Reached with Tab the grip shows the focus ring in the accent, gone again when the focus leaves.
+TEST(CalendarDrawerResizeGripTest, TheGripShowsTheFocusRingWhileItHasTheKeyboard)
+{
+    QWidget panel;
+    panel.resize(420, 300);
+    auto *grip = new CalendarDrawerResizeGrip(&panel);
+    grip->setGeometry(0, 0, CalendarDrawerResizeGrip::kWidth, 300);
+    auto *other = new QLineEdit(&panel);
+    other->setGeometry(100, 10, 100, 24);
+    panel.show();
+    QTest::qWait(0);
+    const QColor accent = SystemColors::color(SystemColor::controlAccent, AppearanceMonitor::shared().current());
+    const auto accentPixels = [&] {
+        const QImage image = grip->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) + std::abs(c.blue() - accent.blue()) < 60;
+            }
+        return count;
+    };
+    grip->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(grip->hasFocus());
+    EXPECT_GT(accentPixels(), 100) << "no ring with the keyboard on the grip";
+    other->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(accentPixels(), 0);
 }
 
 namespace {

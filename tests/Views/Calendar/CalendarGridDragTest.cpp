@@ -10,6 +10,7 @@
 #include "Ostrel/CalendarBoard/Board/CalendarViewSpec.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtGui/QAccessible>
@@ -426,6 +427,42 @@ TEST_F(DragFixture, TodaysTintTakesThePagesAccent)
     model->setStandalone(false);
     const TimeGridSpec tasks = timeGridSpec(*model, 754, contrast, now);
     EXPECT_EQ(tasks.todayTintColor, tinted(AppPrimaryColor::shared().pairColor().resolve(contrast)));
+}
+
+// A session's label: its title row leads with an 8-point clock, 4 points before the title, and
+// its times read in the label colour like the title.
+TEST_F(DragFixture, ASessionLeadsWithItsClockAndReadsInTheLabelColour)
+{
+    TimeGridCanvas canvas(*model);
+    canvas.resize(754, 1536);
+    canvas.rebuild();
+    const QImage image = canvas.grab().toImage();
+    std::optional<GridItemSpec> block;
+    for (const GridItemSpec &item : canvas.spec().items)
+        if (item.kind == GridItemSpec::Kind::session)
+            block = item;
+    ASSERT_TRUE(block);
+    ASSERT_FALSE(block->timeText.isEmpty());
+    ASSERT_EQ(image.devicePixelRatio(), 1.0);
+    const QColor fill = image.pixelColor(int(block->frame.right()) - 4, int(block->frame.bottom()) - 4);
+    const auto darkness = [&](int x, int y) { return qGray(fill.rgb()) - qGray(image.pixelColor(x, y).rgb()); };
+    const int left = int(std::ceil(block->frame.left()));
+    const int top = int(block->frame.top()) + 3;
+    const int titleHeight = int(QFontMetricsF(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium))).height());
+    const auto inkIn = [&](int x0, int x1, int y0, int y1) {
+        int most = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                most = std::max(most, darkness(x, y));
+        return most;
+    };
+    EXPECT_GT(inkIn(left + 6, left + 14, top, top + titleHeight), 60) << "no clock before the title";
+    EXPECT_LT(inkIn(left + 15, left + 17, top, top + titleHeight), 30) << "the title starts 4 points after the clock";
+    // The times' line: its darkest ink as dark as the title's.
+    const int timeTop = top + titleHeight + 1;
+    const int times = inkIn(left + 6, int(block->frame.right()) - 6, timeTop, timeTop + 12);
+    const int title = inkIn(left + 18, int(block->frame.right()) - 6, top, top + titleHeight);
+    EXPECT_GT(times, title * 8 / 10) << "times " << times << ", title " << title;
 }
 
 TEST_F(DragFixture, SessionMenuActionsReachTheirCallbacks)

@@ -387,6 +387,42 @@ TEST_F(PlannerFixture, CalendarPageShowsThePanelAndHandsItsDropsToTheGrid)
     EXPECT_EQ(page.planner()->barModel()->draft().start, t(12, 9));
 }
 
+// A task carried from the panel over the week shows the slot it would land in, following the
+// pointer; over the hour labels or off the grid there is none, and the drag's end clears it.
+TEST_F(PlannerFixture, ATaskCarriedOverTheWeekShowsItsSlotGhost)
+{
+    UserDefaults::standard().set(QStringLiteral("calendarPlanTasksVisible"), true);
+    CalendarPage page(environment());
+    page.setPlanning(services());
+    page.model().setAnchorDate(t(10, 12));
+    page.setMode(CalendarViewMode::week);
+    page.model().setTasks({task(QStringLiteral("write"), t(26, 17))});
+    page.resize(1400, 800);
+    page.show();
+    QTest::qWait(0);
+    TimeGridCanvas &canvas = *page.view()->canvas();
+    canvas.rebuild();
+    const double dw = canvas.spec().dayWidth;
+    const double hh = canvas.spec().hourHeight;
+    ASSERT_GT(dw, 0);
+    // Scrolled to 14:00 so that the slot is in sight.
+    page.view()->gridScroller()->verticalScrollBar()->setValue(int(13 * hh));
+    QTest::qWait(0);
+    const QPoint wednesday = canvas.mapToGlobal(QPoint(int(54 + 2 * dw + dw / 2), int(14 * hh + 7.0 / 60 * hh)));
+    page.taskDrag()->update(transfer, QPointF(wednesday));
+    EXPECT_EQ(page.model().hoverSlot(), std::optional(GridSlot{2, 14 * 60}));
+    canvas.rebuild();
+    EXPECT_TRUE(canvas.spec().ghost) << "the carried task's ghost";
+
+    page.taskDrag()->update(transfer, QPointF(canvas.mapToGlobal(QPoint(20, int(14 * hh)))));
+    EXPECT_EQ(page.model().hoverSlot(), std::nullopt) << "over the hour labels";
+    page.taskDrag()->update(transfer, QPointF(wednesday));
+    ASSERT_TRUE(page.model().hoverSlot());
+    page.taskDrag()->reset();
+    EXPECT_EQ(page.model().hoverSlot(), std::nullopt);
+    EXPECT_FALSE(page.model().carriesPanelTask());
+}
+
 // An event page opened beside "Plan tasks" never leaves the page without its grid: where the board
 // would lose its room the event page stands in for the column until it closes.
 TEST_F(PlannerFixture, AnEventPageBesidePlanTasksKeepsTheGrid)

@@ -94,9 +94,21 @@ TEST(FocusGuardedList, AnnouncesItsCurrentRowAsTheFocusOnlyWhileItHasTheKeyboard
         EXPECT_TRUE(view->selectionModel()->isSelected(row(2)));
         EXPECT_GE(currentChanges, 2);
 
-        // With the keyboard in the list, moving the row is heard as the focus on that row.
-        view->setFocus();
+        // Tabbed into, the list says its current row after itself (Qt's own says only itself).
+        announcements.clear();
+        QTest::keyClick(title, Qt::Key_Tab);
         ASSERT_TRUE(QTest::qWaitFor([view] { return view->hasFocus(); }));
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(announcements.heard().empty());
+        const FocusAnnouncements::Heard last = announcements.heard().back();
+        EXPECT_EQ(last.object, view);
+        if (c.heardWithoutFocus)
+            EXPECT_EQ(last.child, -1);
+        else
+            EXPECT_EQ(last.child, c.childIsRow ? 2 : currentRowAccessibleChild(view));
+        EXPECT_GE(last.child, c.heardWithoutFocus ? -1 : 0);
+
+        // With the keyboard in the list, moving the row is heard as the focus on that row.
         announcements.clear();
         QTest::keyClick(view, Qt::Key_Down);
         EXPECT_EQ(view->currentIndex().row(), 3);

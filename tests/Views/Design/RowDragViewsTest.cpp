@@ -18,6 +18,8 @@
 #include <QtGui/QDragMoveEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollBar>
@@ -219,6 +221,61 @@ TEST(OrganizerDragList, FittedRowsKeepAHeadersButtonInSight)
         << "button at " << button->mapTo(viewport, QPoint(0, 0)).x() << " in a viewport " << viewport->width() << " wide";
     ASSERT_TRUE(list.verticalScrollBar()->isVisible());
     EXPECT_LE(list.visualItemRect(list.item(1)).width(), viewport->width());
+}
+
+// A section header's buttons are made with the rows, after the field that follows the list, yet
+// Tab reaches them right after the list (in row order, rows made again included), then the field.
+TEST(OrganizerDragList, TabReachesTheRowsButtonsRightAfterTheList)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *before = new QLineEdit;
+    auto *list = new OrganizerDragList;
+    auto *after = new QLineEdit;
+    layout->addWidget(before);
+    layout->addWidget(list);
+    layout->addWidget(after);
+    const auto header = [list](const QString &title, int buttons) {
+        auto *heading = new QListWidgetItem(list);
+        auto *widget = new OrganizerSectionHeader(title);
+        std::vector<QToolButton *> made;
+        for (int i = 0; i < buttons; ++i) {
+            auto *button = new QToolButton(widget);
+            button->setFocusPolicy(Qt::TabFocus);
+            widget->addTrailing(button);
+            made.push_back(button);
+        }
+        heading->setSizeHint(widget->sizeHint());
+        list->setItemWidget(heading, widget);
+        return made;
+    };
+    const auto fill = [&] {
+        list->clear();
+        std::vector<QToolButton *> buttons = header(QStringLiteral("Lists"), 2);
+        new QListWidgetItem(QStringLiteral("Inbox"), list);
+        for (QToolButton *button : header(QStringLiteral("Tags"), 1))
+            buttons.push_back(button);
+        new QListWidgetItem(QStringLiteral("work"), list);
+        return buttons;
+    };
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "made" : "made again");
+        const std::vector<QToolButton *> buttons = fill();
+        QCoreApplication::processEvents();
+        list->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(list->hasFocus());
+        for (QToolButton *button : buttons) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), button);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), after);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), buttons.back());
+    }
 }
 
 TEST(OrganizerDragList, TakesOnlyOtherRowsOfItsList)

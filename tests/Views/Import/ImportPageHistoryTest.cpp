@@ -664,5 +664,22 @@ TEST_F(ImportViewModelTest, TheHistoryListsImportsThatBroughtSomethingAndTheSele
     EXPECT_EQ(ids(), (QStringList{"r3", "r2", "r5"})) << "a listed selection keeps its place";
 }
 
+// A page that loads nothing by itself when shown still reads the import list again once the
+// outbox has handled an import.
+TEST_F(ImportViewModelTest, TheHistoryIsReadAgainAfterAnImportWhateverThePageLoads)
+{
+    auto reads = std::make_shared<int>(0);
+    fakes->duringHistoryRead = [reads] { ++*reads; };
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.setLoadsData(false);
+    page.show();
+    QTest::qWait(50);
+    EXPECT_EQ(*reads, 0) << "nothing is loaded on showing";
+    fakes->importRevision += 1;
+    emit model.historyChanged();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return *reads == 1; }, 2000)) << *reads;
+}
+
 } // namespace
 } // namespace ostrel

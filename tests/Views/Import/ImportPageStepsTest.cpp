@@ -2,6 +2,8 @@
 // header, the scope's groups, the message, and every state in the gallery.
 
 #include "ImportViewModelBed.h"
+#include "Ostrel/Import/GuidedImportStatusFrame.h"
+#include "Ostrel/Design/AppDisclosureGroup.h"
 
 namespace ostrel {
 namespace {
@@ -65,8 +67,8 @@ TEST_F(ImportViewModelTest, TheFileChoosersOpenInTheDocumentsFolder)
     ImportPage page(model);
     page.setLoadsData(false);
     page.show();
-    auto *replace = page.findChild<QPushButton *>(QStringLiteral("import.replace"));
-    auto *csvTemplate = page.findChild<QPushButton *>(QStringLiteral("import.access.template"));
+    auto *replace = page.findChild<QAbstractButton *>(QStringLiteral("import.replace"));
+    auto *csvTemplate = page.findChild<QAbstractButton *>(QStringLiteral("import.access.template"));
     ASSERT_TRUE(replace && csvTemplate);
     model.readFiles({QStringLiteral("/x/a.md")}, false);
     waitIdle(model);
@@ -177,24 +179,35 @@ TEST_F(ImportViewModelTest, PageReadsChosenFilesAndStartsTheImport)
     QTest::mouseClick(start, Qt::LeftButton);
     ASSERT_EQ(fakes->queue.size(), 1u);
     EXPECT_EQ(command(fakes->queue.front()).items.size(), std::size_t(selected - 1));
-    auto *status = page.findChild<QLabel *>(QStringLiteral("import.status"));
+    // The review's footer: the stage and its caption beside the buttons.
+    auto *footer = page.findChild<GuidedImportFooterRow *>(QStringLiteral("import.footer"));
+    ASSERT_TRUE(footer && footer->isVisible());
+    auto *status = page.findChild<QLabel *>(QStringLiteral("import.review.status.title"));
     ASSERT_TRUE(status && status->isVisible());
-    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Queued")));
-    auto *detail = page.findChild<QLabel *>(QStringLiteral("import.status.detail"));
+    EXPECT_EQ(status->text(), QStringLiteral("Queued"));
+    auto *detail = page.findChild<QLabel *>(QStringLiteral("import.review.status.caption"));
     ASSERT_TRUE(detail && detail->isVisible());
     EXPECT_EQ(detail->text(), QStringLiteral("Your import is saved and waiting to start."));
+    auto *cancel = page.findChild<QAbstractButton *>(QStringLiteral("import.cancel"));
+    ASSERT_TRUE(cancel && cancel->isVisible());
+    if (footer->sideBySide())
+        EXPECT_LE(status->mapTo(footer, QPoint(status->width(), 0)).x(), cancel->mapTo(footer, QPoint(0, 0)).x())
+            << "the status leads, the buttons stand at the trailing edge";
+    else
+        EXPECT_LE(status->mapTo(footer, QPoint(0, status->height())).y(), cancel->mapTo(footer, QPoint(0, 0)).y()) << "stacked";
     EXPECT_FALSE(start->isVisible());
     // A part the service refused says why, beside Try Again.
     fakes->failures[fakes->queue.front().batchID] = QStringLiteral("The import couldn\u2019t be sent.");
     emit model.changed();
     QApplication::processEvents();
-    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Needs attention")));
-    EXPECT_EQ(detail->text(), QStringLiteral("The import couldn\u2019t be sent."));
+    EXPECT_EQ(status->text(), QStringLiteral("Needs attention"));
+    auto *failure = page.findChild<QLabel *>(QStringLiteral("import.review.status.failure"));
+    ASSERT_TRUE(failure && failure->isVisible());
+    EXPECT_EQ(failure->text(), QStringLiteral("The import couldn\u2019t be sent."));
+    EXPECT_FALSE(detail->isVisible()) << "the failure stands in for the caption";
     EXPECT_TRUE(page.findChild<QPushButton *>(QStringLiteral("import.retry"))->isVisible());
     fakes->failures.clear();
     emit model.changed();
-    auto *cancel = page.findChild<QAbstractButton *>(QStringLiteral("import.cancel"));
-    ASSERT_TRUE(cancel && cancel->isVisible());
     // Stopping what is being sent is asked first; keeping it on changes nothing.
     QTest::mouseClick(cancel, Qt::LeftButton);
     auto *confirm = page.findChild<AppDialogPresentation *>(QStringLiteral("import.cancel-confirmation"));
@@ -219,7 +232,7 @@ TEST_F(ImportViewModelTest, PageReadsChosenFilesAndStartsTheImport)
     QTest::mouseClick(stop, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(fakes->cancels.size(), 1u);
-    EXPECT_TRUE(status->text().startsWith(QStringLiteral("Stopping import")));
+    EXPECT_EQ(status->text(), QStringLiteral("Stopping import"));
     EXPECT_EQ(detail->text(), QStringLiteral("Anything already copied stays in your library."));
     EXPECT_FALSE(page.findChild<QPushButton *>(QStringLiteral("import.retry"))->isVisible()) << "nothing failed to try again";
 }
@@ -377,8 +390,18 @@ TEST_F(ImportViewModelTest, AccessStepShowsEachSourcesWayIn)
     // Files: the formats group opens and stays open while the page lives.
     pick(GuidedImportSource::files);
     EXPECT_FALSE(shown("import.access.formats.content"));
-    QTest::mouseClick(page.findChild<QToolButton *>(QStringLiteral("import.access.formats")), Qt::LeftButton);
+    // A disclosure control: the arrows open and close it, its state is read out, a click flips it.
+    auto *formats = page.findChild<DisclosureHeader *>(QStringLiteral("import.access.formats"));
+    ASSERT_TRUE(formats);
+    EXPECT_TRUE(formats->focusPolicy() & Qt::TabFocus);
+    QTest::keyClick(formats, Qt::Key_Right);
     EXPECT_TRUE(shown("import.access.formats.content"));
+    EXPECT_TRUE(formats->expanded());
+    QTest::keyClick(formats, Qt::Key_Left);
+    EXPECT_FALSE(shown("import.access.formats.content"));
+    QTest::mouseClick(formats, Qt::LeftButton);
+    EXPECT_TRUE(shown("import.access.formats.content"));
+    EXPECT_TRUE(page.findChild<QuietActionButton *>(QStringLiteral("import.access.template"))) << "the template is a quiet action";
     pick(GuidedImportSource::evernote);
     pick(GuidedImportSource::files);
     EXPECT_TRUE(shown("import.access.formats.content"));
@@ -590,7 +613,7 @@ TEST_F(ImportViewModelTest, Gallery)
                                                 GuidedImportSource::obsidian, GuidedImportSource::todoist}) {
             page.chooseSource(source);
             if (source == GuidedImportSource::files)
-                page.findChild<QToolButton *>(QStringLiteral("import.access.formats"))->setChecked(true);
+                QTest::mouseClick(page.findChild<DisclosureHeader *>(QStringLiteral("import.access.formats")), Qt::LeftButton);
             grab(page, QStringLiteral("access-") + GuidedImportSources::rawValue(source), appearance);
             model.startOver();
         }
@@ -865,6 +888,79 @@ TEST_F(ImportViewModelTest, TheMessageHeadsThePageAndIsDismissedFromIt)
     QApplication::processEvents();
     EXPECT_TRUE(message->isVisible());
     EXPECT_FALSE(dismiss->isVisible());
+}
+
+// The review's footer in settings says what the selection makes, beside the import button; the
+// status goes over the buttons only where the width leaves it less than 280 points.
+TEST_F(ImportViewModelTest, TheReviewFooterTellsWhatTheSelectionMakes)
+{
+    std::vector<ImportCandidate> tasks;
+    for (const auto &[key, list] : {std::pair{"t1", "Errands"}, std::pair{"t2", "Home"}, std::pair{"t3", "Errands"}}) {
+        tasks.push_back(candidate(QString::fromLatin1(key), QStringLiteral("task")));
+        tasks.back().item.list = QString::fromLatin1(list);
+    }
+    useCandidates(tasks);
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.setLoadsData(false);
+    page.resize(760, 900);
+    page.show();
+    model.selectSource(GuidedImportSource::files);
+    model.readFiles({QStringLiteral("/x/tasks.csv")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    QApplication::processEvents();
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    auto *status = page.findChild<QWidget *>(QStringLiteral("import.review.status"));
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(status->isVisible()) << "nothing chosen, nothing to tell";
+    chooseAll(model);
+    QApplication::processEvents();
+    ASSERT_TRUE(status->isVisible());
+    auto *summary = page.findChild<QLabel *>(QStringLiteral("import.review.status.summary"));
+    ASSERT_TRUE(summary && summary->isVisible());
+    EXPECT_EQ(summary->text(), QStringLiteral("Tasks: Errands \u00B7 Tasks: Home"));
+
+    auto *footer = page.findChild<GuidedImportFooterRow *>(QStringLiteral("import.footer"));
+    auto *start = page.findChild<QPushButton *>(QStringLiteral("import.start"));
+    ASSERT_TRUE(footer && start);
+    EXPECT_TRUE(footer->sideBySide());
+    EXPECT_LE(status->geometry().right(), start->mapTo(footer, QPoint(0, 0)).x()) << "the button at the trailing side";
+}
+
+// The footer row in both arrangements: side by side from 280 points of status on, else stacked;
+// without a status the actions keep to the trailing edge at any width.
+TEST(GuidedImportFooterRow, PutsTheStatusBesideTheActionsWhereItFits)
+{
+    auto *status = new GuidedImportStatusFrame(nullptr, QStringLiteral("s"));
+    auto *actions = new QPushButton(QStringLiteral("Import 12 notes"));
+    GuidedImportFooterRow row(status, actions);
+    GuidedImportFooterStatus told;
+    told.kind = GuidedImportFooterStatus::Kind::message;
+    told.present = true;
+    told.message = QStringLiteral("Something to tell");
+    status->display(told, true);
+    row.show();
+    const int needed = GuidedImportFooterRow::minimumStatusWidth + GuidedImportFooterRow::spacing + actions->sizeHint().width();
+    const auto arranged = [&](int width) {
+        row.resize(width, row.sizeHint().height());
+        QApplication::processEvents();
+        return row.sideBySide();
+    };
+    ASSERT_TRUE(arranged(needed));
+    EXPECT_GE(status->width(), GuidedImportFooterRow::minimumStatusWidth);
+    EXPECT_LE(status->geometry().right(), actions->geometry().left());
+    EXPECT_EQ(actions->geometry().right(), row.width() - 1) << "the actions at the trailing edge";
+    EXPECT_FALSE(arranged(needed - 1));
+    EXPECT_LE(status->geometry().bottom(), actions->geometry().top()) << "the status over the actions";
+    EXPECT_EQ(actions->geometry().left(), 0) << "both leading";
+    status->display(GuidedImportFooterStatus{}, true);
+    EXPECT_FALSE(status->isVisible()) << "nothing to tell";
+    EXPECT_TRUE(arranged(needed - 1));
+    EXPECT_EQ(actions->geometry().right(), row.width() - 1);
+    row.setStacked(true);
+    QApplication::processEvents();
+    EXPECT_FALSE(row.sideBySide()) << "the setup's column";
 }
 
 } // namespace

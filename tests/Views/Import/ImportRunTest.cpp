@@ -351,19 +351,24 @@ TEST_F(ImportViewModelTest, ProgressOfARunningImportRedrawsOnlyItsStatus)
     EXPECT_EQ(changed, 0);
     EXPECT_EQ(progressed, 0) << "the same progress is not told again";
 
-    auto *status = page.findChild<QLabel *>(QStringLiteral("import.status"));
-    ASSERT_TRUE(status);
+    // The review's footer tells the stage and counts the selection's items.
+    auto *status = page.findChild<QLabel *>(QStringLiteral("import.review.status.title"));
+    auto *counter = page.findChild<QWidget *>(QStringLiteral("import.review.status.counter"));
+    auto *failure = page.findChild<QLabel *>(QStringLiteral("import.review.status.failure"));
+    ASSERT_TRUE(status && counter && failure);
     cacheReceipt(batches[0].id, R"({"id":"r1","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":1000}})");
     fakes->queue.erase(fakes->queue.begin());
     model.run().finishImportIfComplete();
     EXPECT_EQ(changed, 0) << "the page is not redrawn whole";
     EXPECT_EQ(progressed, 1);
-    EXPECT_EQ(status->text(), QStringLiteral("Queued \u2014 1000 of 1500 handled"));
+    EXPECT_EQ(status->text(), QStringLiteral("Queued"));
+    EXPECT_EQ(counter->accessibleName(), QStringLiteral("1000 of 1500 items processed"));
 
     fakes->failures.insert(batches[1].id, QStringLiteral("The server is busy."));
     model.run().finishImportIfComplete();
     EXPECT_EQ(progressed, 2);
-    EXPECT_EQ(status->text(), QStringLiteral("Needs attention \u2014 1000 of 1500 handled"));
+    EXPECT_EQ(status->text(), QStringLiteral("Needs attention"));
+    EXPECT_EQ(failure->text(), QStringLiteral("The server is busy."));
     EXPECT_TRUE(page.findChild<QPushButton *>(QStringLiteral("import.retry"))->isVisible());
 
     cacheReceipt(batches[1].id, R"({"id":"r2","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":500}})");

@@ -526,7 +526,7 @@ TEST_F(ImportViewModelTest, ScopeStepSearchesSelectsAndCounts)
     page.show();
     // Another source's access step first, as a person looks around.
     page.chooseSource(GuidedImportSource::files);
-    page.findChild<QToolButton *>(QStringLiteral("import.access.formats"))->setChecked(true);
+    QTest::mouseClick(page.findChild<QAbstractButton *>(QStringLiteral("import.access.formats")), Qt::LeftButton);
     QApplication::processEvents();
     model.startOver();
     page.chooseSource(GuidedImportSource::reminders);

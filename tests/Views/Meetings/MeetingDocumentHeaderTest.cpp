@@ -77,6 +77,12 @@ TEST(MeetingDocumentHeader, FortyAttendeesInANarrowHeader)
     EXPECT_FALSE(header.moreButton()->isHidden());
     EXPECT_EQ(header.overflowList()->count() + (header.attendeeText()->text().isEmpty() ? 0 : inlineNames), 40);
     EXPECT_EQ(header.moreButton()->text(), QStringLiteral("%1 more").arg(header.overflowList()->count()));
+    // The names the list shows without taking the keyboard are read with the button.
+    QStringList overflow;
+    for (int i = 0; i < header.overflowList()->count(); ++i)
+        overflow << header.overflowList()->item(i)->text();
+    ASSERT_FALSE(overflow.isEmpty());
+    EXPECT_EQ(header.moreButton()->accessibleDescription(), overflow.join(QStringLiteral(", ")));
 }
 
 TEST(MeetingReviewLayout, TheDocumentReadsInACentredColumnUnderAFullWidthToolbarAndTheCompanionFloats)

@@ -449,6 +449,7 @@ TEST_F(ListFixture, AnEmptyUpcomingSectionStillPagesOverItsNoticeAndShowsFailure
     EXPECT_TRUE(labelsOf(&list).contains(QStringLiteral("Couldn't load calendar meetings. Try again.")));
     auto *again = list.findChild<QAbstractButton *>(QStringLiteral("meetings.recurring.retry"));
     ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->parentWidget()->layout()->contentsMargins(), QMargins(26, 6, 26, 10)) << "the upcoming status row's insets";
     const int before = retried;
     again->click();
     EXPECT_EQ(retried, before + 1);
@@ -524,6 +525,9 @@ TEST_F(ListFixture, PastSectionStatesAndPaging)
             EXPECT_TRUE(labels.contains(s)) << s.toStdString() << " rows " << c.rows << " failed " << c.failed;
         for (const QString &s : c.hides)
             EXPECT_FALSE(labels.contains(s)) << s.toStdString() << " rows " << c.rows << " failed " << c.failed;
+        // The past section's status rows are the compact ones: 18 at the sides, 6 above, 10 below.
+        for (QWidget *status : list.pastScrollArea()->widget()->findChildren<QWidget *>(QStringLiteral("meetings.recurring.status")))
+            EXPECT_EQ(status->layout()->contentsMargins(), QMargins(18, 6, 18, 10)) << " rows " << c.rows << " failed " << c.failed;
     }
 
     // Paging: only with more to read, not while loading, once per context at a time.
@@ -587,6 +591,11 @@ TEST_F(ListFixture, KeyboardOrderSectionsPerContextAndArrowsToTheLastPastRowPage
     EXPECT_EQ(reported.mid(0, 2), upcoming);
     EXPECT_EQ(reported[2], QStringLiteral("live"));
     EXPECT_TRUE(labelsOf(&list).contains(QStringLiteral("In progress")));
+    auto *running = list.findChild<QWidget *>(QStringLiteral("meetings.recurring.inProgress.header"));
+    ASSERT_TRUE(running);
+    auto *runningTitle = running->findChild<QLabel *>(QStringLiteral("row.title"));
+    ASSERT_TRUE(runningTitle) << "the header's title";
+    EXPECT_EQ(runningTitle->font(), Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::DemiBold)));
 
     // Down with nothing selected: the top row of the upcoming section.
     DesignAccessibility::install();

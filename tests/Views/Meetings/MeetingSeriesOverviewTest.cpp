@@ -295,3 +295,61 @@ TEST(MeetingSeriesOverview, TheSeriesPageIsLaidOutAsAReviewPage)
     ASSERT_TRUE(summary);
     EXPECT_EQ(summary->height(), 4 * summary->fontMetrics().lineSpacing()) << "four lines at most";
 }
+
+// The page's plain buttons are controls a person reaches with the keyboard: a previous meeting,
+// an action item's title and its meeting link each take Tab, show the ring and press on Return;
+// the meeting row is named by its date.
+TEST(MeetingSeriesOverview, ItsPlainButtonsTakeTheKeyboard)
+{
+    OverviewBed b;
+    b.store->setScope(QStringLiteral("user-1"), QStringLiteral("series-A"));
+    const Date now = Date::fromUnixSeconds(1'800'000'000);
+    MeetingSeriesOverview::Inputs in;
+    in.title = QStringLiteral("Weekly sync");
+    in.now = [now] { return now; };
+    in.calendar = GregorianCalendar(QStringLiteral("UTC"), 0, QStringLiteral("en_US"));
+    MeetingOut past;
+    past.id = QStringLiteral("m1");
+    past.status = MeetingStatus::complete;
+    past.startedAt = now.addingSeconds(-3600);
+    in.meetings = {past};
+    std::vector<QString> openedTasks;
+    in.openMeeting = [&b](const QString &id) { b.opened.push_back(id); };
+    in.openTask = [&](const TaskOut &task) { openedTasks.push_back(task.id); };
+    b.page->setInputs(in);
+    b.page->resize(700, 600);
+    b.page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(b.page.get()));
+    runTask(b.store->refresh());
+    QCoreApplication::processEvents();
+
+    auto *row = b.page->previousMeetings()->findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.series.meeting.m1"));
+    auto *title = b.page->actionItems()->findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.series.task-title"));
+    auto *link = b.page->actionItems()->findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.series.task-meeting"));
+    ASSERT_TRUE(row && title && link);
+    EXPECT_FALSE(row->accessibleName().isEmpty()) << "the meeting row has no name";
+    EXPECT_TRUE(row->accessibleName().contains(QStringLiteral("2027"))) << row->accessibleName().toStdString();
+    struct Case {
+        const char *what;
+        QAbstractButton *button;
+        std::function<std::size_t()> presses;
+    };
+    const Case cases[] = {
+        {"meeting row", row, [&] { return b.opened.size(); }},
+        {"task title", title, [&] { return openedTasks.size(); }},
+        {"meeting link", link, [&] { return b.opened.size(); }},
+    };
+    b.page->activateWindow();
+    for (const Case &c : cases) {
+        EXPECT_TRUE(c.button->focusPolicy() & Qt::TabFocus) << c.what;
+        c.button->clearFocus();
+        QCoreApplication::processEvents();
+        const QImage plain = c.button->grab().toImage();
+        c.button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(c.button->hasFocus()) << c.what;
+        EXPECT_NE(c.button->grab().toImage(), plain) << "no focus ring on the " << c.what;
+        const std::size_t before = c.presses();
+        QTest::keyClick(c.button, Qt::Key_Return);
+        EXPECT_EQ(c.presses(), before + 1) << "Return did not press the " << c.what;
+    }
+}

@@ -6,8 +6,10 @@
 
 #include "tests/support/TempFolder.h"
 #include "tests/support/accessibility/AccessibilityBus.h"
+#include "tests/support/accessibility/AccessibilityWalk.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -172,4 +174,21 @@ TEST(MeetingTranscriptPane, AJumpIsAnnouncedOnlyByTurnsThatHaveTheKeyboard)
     const std::vector<int> announced = heard.rowsOf(turns);
     ASSERT_FALSE(announced.empty());
     EXPECT_EQ(announced.back(), 1);
+}
+
+// The turns read as the pane's tab is titled, and each turn by its speaker and words.
+TEST(MeetingTranscriptPane, TheTurnsAreANamedListOfNamedRows)
+{
+    TranscriptPaneBed b;
+    b.pane->show();
+    b.pane->setContent(transcriptOf(QStringLiteral("M1"), kTwoTurns));
+    ASSERT_EQ(b.turns()->count(), 2);
+    QAccessibleInterface *turns = QAccessible::queryAccessibleInterface(b.turns());
+    ASSERT_TRUE(turns);
+    EXPECT_EQ(turns->role(), QAccessible::List);
+    EXPECT_EQ(turns->text(QAccessible::Name), QStringLiteral("Transcript"));
+    const test::AccessibleWalk walk = test::walkAccessibility(QStringLiteral("transcript"), b.pane.get());
+    EXPECT_GE(walk.rows, 2);
+    for (const QString &fault : walk.faults)
+        EXPECT_FALSE(fault.startsWith(QLatin1String("list ")) || fault.startsWith(QLatin1String("row "))) << fault.toStdString();
 }

@@ -79,7 +79,7 @@ TEST(MeetingsPage, UpcomingEventsAndSeriesTimeline)
     Q_EMIT b.page->list()->itemClicked(first);
     QCoreApplication::processEvents();
     ASSERT_TRUE(b.state->meetingsPlace().upcoming);
-    auto *take = b.page->findChild<QPushButton *>(QStringLiteral("ostrel.meeting.upcoming.take-notes"));
+    auto *take = b.page->findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.upcoming.take-notes"));
     ASSERT_TRUE(take);
     take->click();
     ASSERT_EQ(started.size(), 1u);

@@ -7,6 +7,8 @@
 #include "Ostrel/Design/ListNavigation.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Meetings/MeetingDocumentHeader.h"
+#include "Ostrel/Meetings/MeetingReviewLayout.h"
 #include "Ostrel/Meetings/UpcomingMeetingDetail.h"
 #include "Ostrel/Meetings/UpcomingPreparationNotes.h"
 #include "OstrelKit/Meetings/MeetingPreparationDrafts.h"
@@ -298,6 +300,17 @@ TEST(UpcomingPreparationNotes, TheDetailShowsAFailedReadAndTheFirstKeystrokeKeep
     while (!detail.notes().draft()->loaded() && clock.elapsed() < 2000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_TRUE(detail.notes().showsLoadFailure());
+    // Its row: a medium caption beside the detail's "Try again" action with its icon.
+    QWidget *loadRow = nullptr;
+    for (QLabel *label : detail.findChildren<QLabel *>(QStringLiteral("ostrel.meeting.upcoming.failure")))
+        if (label->isVisibleTo(&detail))
+            loadRow = label->parentWidget();
+    ASSERT_TRUE(loadRow) << "no load failure row shown";
+    EXPECT_EQ(loadRow->findChild<QLabel *>()->font(), Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    auto *retry = loadRow->findChild<DetailActionButton *>(QStringLiteral("ostrel.meeting.upcoming.try-again"));
+    ASSERT_TRUE(retry) << "a stand-in for the row's Try again";
+    EXPECT_EQ(retry->iconName(), QStringLiteral("arrow.clockwise"));
+    EXPECT_EQ(retry->title(), QStringLiteral("Try again"));
     EXPECT_EQ(detail.notesEditor()->placeholderText(), QStringLiteral("Prep for your meeting"));
     auto *agenda = detail.findChild<QAbstractButton *>(QStringLiteral("ostrel.meeting.my-notes.agenda"));
     ASSERT_TRUE(agenda);
@@ -491,6 +504,7 @@ TEST(UpcomingMeetingDetail, OffersTheWayBackTheConsentReminderAndKeepsItsPlacePe
         e.title = QStringLiteral("Design review");
         e.startsAt = kNow.addingSeconds(3600);
         e.endsAt = e.startsAt.addingSeconds(1800);
+        e.attendees = {QStringLiteral("Ada Lovelace"), QStringLiteral("Grace Hopper")};
         if (joinLink)
             e.rawJoinURL = QStringLiteral("https://zoom.us/j/123456789");
         return e;
@@ -522,16 +536,19 @@ TEST(UpcomingMeetingDetail, OffersTheWayBackTheConsentReminderAndKeepsItsPlacePe
     back->click();
     EXPECT_EQ(returns, 1);
     // The page's parts 24 apart; in the header, the actions 16 under the document header.
-    const auto top = [&](const char *name) {
+    const auto edge = [&](const char *name, bool bottomEdge) {
         auto *w = detail.findChild<QWidget *>(QString::fromLatin1(name));
-        return w->mapTo(&detail, QPoint(0, 0)).y();
+        if (!w) {
+            ADD_FAILURE() << "no " << name;
+            return -1000;
+        }
+        return w->mapTo(&detail, QPoint(0, bottomEdge ? w->height() : 0)).y();
     };
-    const auto bottom = [&](const char *name) {
-        auto *w = detail.findChild<QWidget *>(QString::fromLatin1(name));
-        return w->mapTo(&detail, QPoint(0, w->height())).y();
-    };
-    EXPECT_EQ(top("ostrel.meeting.upcoming.title") - bottom("ostrel.meeting.back-calendar"), 24);
-    EXPECT_EQ(top("ostrel.meeting.upcoming.take-notes") - bottom("ostrel.meeting.upcoming.when"), 16);
+    const auto top = [&](const char *name) { return edge(name, false); };
+    const auto bottom = [&](const char *name) { return edge(name, true); };
+    EXPECT_EQ(top("ostrel.meeting.upcoming.header") - bottom("ostrel.meeting.back-calendar"), 24);
+    EXPECT_EQ(top("ostrel.meeting.upcoming.take-notes") - bottom("ostrel.meeting.upcoming.header"), 16);
+    EXPECT_EQ(top("ostrel.meeting.upcoming.consent") - bottom("ostrel.meeting.upcoming.take-notes"), 6);
     EXPECT_EQ(top("ostrel.meeting.upcoming.saved") - bottom("ostrel.meeting.upcoming.consent"), 24);
     EXPECT_TRUE(shownTo("ostrel.meeting.upcoming.consent"));
     auto *saved = detail.findChild<QLabel *>(QStringLiteral("ostrel.meeting.upcoming.saved"));
@@ -539,12 +556,26 @@ TEST(UpcomingMeetingDetail, OffersTheWayBackTheConsentReminderAndKeepsItsPlacePe
     EXPECT_EQ(saved->text(), QStringLiteral("Showing saved event details. Check Calendar for updates."));
     EXPECT_EQ(saved->font(), Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)))
         << "the notice is a caption";
-    QStringList buttons;
-    for (QPushButton *b : detail.findChildren<QPushButton *>())
-        if (b->isVisibleTo(&detail))
-            buttons << b->text();
-    EXPECT_TRUE(buttons.contains(QStringLiteral("Join and take notes"))) << buttons.join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(buttons.contains(QStringLiteral("Join")));
+    // The page is a review page (no scroll bars, as on a transcript) and its header the recorded
+    // meeting's document header: the title, the time line, the attendees.
+    auto *review = detail.findChild<MeetingReviewLayout *>();
+    EXPECT_TRUE(review && !review->notesMode() && detail.scrollArea() == review->scrollArea()) << "not a review page";
+    auto *header = detail.findChild<MeetingDocumentHeader *>();
+    ASSERT_TRUE(header) << "a stand-in for the document header";
+    EXPECT_EQ(header->content().title, QStringLiteral("Design review"));
+    EXPECT_EQ(header->content().date, fromCalendar.startsAt);
+    EXPECT_EQ(header->content().attendees, (QStringList{QStringLiteral("Ada Lovelace"), QStringLiteral("Grace Hopper")}));
+    EXPECT_FALSE(header->content().duration);
+    EXPECT_FALSE(header->content().onRetitle);
+    // Take notes: the header's primary action, with the video icon for a joinable event.
+    auto *take = detail.findChild<DetailActionButton *>(QStringLiteral("ostrel.meeting.upcoming.take-notes"));
+    ASSERT_TRUE(take) << "a stand-in for the take-notes button";
+    EXPECT_EQ(take->title(), QStringLiteral("Join and take notes"));
+    EXPECT_EQ(take->iconName(), QStringLiteral("video"));
+    EXPECT_EQ(take->toolTip(), QStringLiteral("Join and take notes"));
+    EXPECT_TRUE(std::holds_alternative<HeaderActionStyle>(take->look()) &&
+                std::get<HeaderActionStyle>(take->look()) == HeaderActionStyle::primaryHeader);
+    EXPECT_EQ(take->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
 
     // Scrolled down on one event, another starts at the top, and the first comes back where it was.
     QScrollBar *bar = detail.scrollArea()->verticalScrollBar();
@@ -557,6 +588,8 @@ TEST(UpcomingMeetingDetail, OffersTheWayBackTheConsentReminderAndKeepsItsPlacePe
     detail.show(other, false, kNow);
     settle(detail.notes().draft());
     QCoreApplication::processEvents();
+    EXPECT_EQ(take->title(), QStringLiteral("Take notes"));
+    EXPECT_EQ(take->iconName(), QStringLiteral("pencil.line"));
     EXPECT_FALSE(shownTo("ostrel.meeting.back-calendar"));
     EXPECT_FALSE(saved->isVisibleTo(&detail));
     EXPECT_EQ(bar->value(), 0);
@@ -596,18 +629,18 @@ TEST(UpcomingMeetingDetail, AnEventAlreadyRecordedOpensItsMeetingInsteadOfTaking
     UpcomingMeetingDetail detail(actions);
     detail.resize(420, 300);
     detail.QWidget::show();
-    auto *button = detail.findChild<QPushButton *>(QStringLiteral("ostrel.meeting.upcoming.take-notes"));
+    auto *button = detail.findChild<DetailActionButton *>(QStringLiteral("ostrel.meeting.upcoming.take-notes"));
     ASSERT_TRUE(button);
 
     detail.show(recorded, false, kNow);
-    EXPECT_EQ(button->text(), QStringLiteral("View meeting"));
+    EXPECT_EQ(button->title(), QStringLiteral("View meeting"));
     EXPECT_TRUE(button->isEnabled());
     button->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(opened, std::vector<QString>{QStringLiteral("M1")});
 
     detail.show(fresh, false, kNow);
-    EXPECT_EQ(button->text(), QStringLiteral("Take notes"));
+    EXPECT_EQ(button->title(), QStringLiteral("Take notes"));
     button->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return captures == 1; }, 2000));
     EXPECT_EQ(opened.size(), 1u);
@@ -647,29 +680,29 @@ TEST(UpcomingMeetingDetail, AnEventTheServiceRecordedOpensItsMeetingWithoutACapt
     UpcomingMeetingDetail detail(actions);
     detail.resize(420, 300);
     detail.QWidget::show();
-    auto *button = detail.findChild<QPushButton *>(QStringLiteral("ostrel.meeting.upcoming.take-notes"));
+    auto *button = detail.findChild<DetailActionButton *>(QStringLiteral("ostrel.meeting.upcoming.take-notes"));
     ASSERT_TRUE(button);
 
     detail.show(recorded, false, kNow);
-    EXPECT_EQ(button->text(), QStringLiteral("Take notes")) << "the service has not answered yet";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return button->text() == QStringLiteral("View meeting"); }, 2000)) << button->text().toStdString();
+    EXPECT_EQ(button->title(), QStringLiteral("Take notes")) << "the service has not answered yet";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->title() == QStringLiteral("View meeting"); }, 2000)) << button->title().toStdString();
     button->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(opened, std::vector<QString>{QStringLiteral("M7")});
     // Shown again (a refresh of the same event): the answer stands and nothing is asked again.
     detail.show(recorded, false, kNow);
-    EXPECT_EQ(button->text(), QStringLiteral("View meeting"));
+    EXPECT_EQ(button->title(), QStringLiteral("View meeting"));
     EXPECT_EQ(asked.size(), 1u);
 
     detail.show(fresh, false, kNow);
-    EXPECT_EQ(button->text(), QStringLiteral("Take notes"));
+    EXPECT_EQ(button->title(), QStringLiteral("Take notes"));
     // The recorded event's slow answer lands while the fresh one shows.
     delayMs = 200;
     detail.show(recorded, false, kNow);
     delayMs = 10;
     detail.show(fresh, false, kNow);
     QTest::qWait(400);
-    EXPECT_EQ(button->text(), QStringLiteral("Take notes"));
+    EXPECT_EQ(button->title(), QStringLiteral("Take notes"));
     EXPECT_EQ(asked.size(), 4u);
     EXPECT_EQ(asked.front(), std::make_pair(recorded.id(), QStringLiteral("user-1")));
 
@@ -685,17 +718,17 @@ TEST(UpcomingMeetingDetail, AnEventTheServiceRecordedOpensItsMeetingWithoutACapt
     UpcomingMeetingDetail again(later);
     again.resize(420, 300);
     again.QWidget::show();
-    auto *take = again.findChild<QPushButton *>(QStringLiteral("ostrel.meeting.upcoming.take-notes"));
+    auto *take = again.findChild<DetailActionButton *>(QStringLiteral("ostrel.meeting.upcoming.take-notes"));
     ASSERT_TRUE(take);
     again.show(fresh, false, kNow);
     QTest::qWait(50);
-    EXPECT_EQ(take->text(), QStringLiteral("Take notes"));
+    EXPECT_EQ(take->title(), QStringLiteral("Take notes"));
     here = QStringLiteral("M9");
     again.show(fresh, false, kNow);
-    EXPECT_EQ(take->text(), QStringLiteral("View meeting"));
+    EXPECT_EQ(take->title(), QStringLiteral("View meeting"));
     here.reset();
     again.show(fresh, false, kNow);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return take->text() == QStringLiteral("View meeting"); }, 2000)) << take->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return take->title() == QStringLiteral("View meeting"); }, 2000)) << take->title().toStdString();
     EXPECT_EQ(answers, 2);
 
     // The same in one window as a person does it: the recording ends while its event stays open
@@ -706,17 +739,112 @@ TEST(UpcomingMeetingDetail, AnEventTheServiceRecordedOpensItsMeetingWithoutACapt
     UpcomingMeetingDetail window(later);
     window.resize(420, 300);
     window.QWidget::show();
-    auto *windowTake = window.findChild<QPushButton *>(QStringLiteral("ostrel.meeting.upcoming.take-notes"));
+    auto *windowTake = window.findChild<DetailActionButton *>(QStringLiteral("ostrel.meeting.upcoming.take-notes"));
     ASSERT_TRUE(windowTake);
     window.show(fresh, false, kNow);
     QTest::qWait(50);
     ASSERT_EQ(answers, 1);
     here = QStringLiteral("M9");
     window.refreshTakeNotes();
-    EXPECT_EQ(windowTake->text(), QStringLiteral("View meeting"));
+    EXPECT_EQ(windowTake->title(), QStringLiteral("View meeting"));
     here.reset();
     window.show(fresh, false, kNow);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return windowTake->text() == QStringLiteral("View meeting"); }, 2000))
-        << windowTake->text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windowTake->title() == QStringLiteral("View meeting"); }, 2000))
+        << windowTake->title().toStdString();
     EXPECT_EQ(answers, 2);
+}
+
+namespace {
+
+// Stands in for the rich editor: keeps its inputs and answers flushes as told.
+class FakeRichNotes : public MeetingNotesEditor {
+public:
+    using MeetingNotesEditor::MeetingNotesEditor;
+    void setInputs(const Inputs &in) override { inputs = in; }
+    void flush() override {}
+    QCoro::Task<bool> flushForHost() override
+    {
+        ++flushes;
+        co_return handsOver;
+    }
+    Inputs inputs;
+    int flushes = 0;
+    bool handsOver = true;
+};
+
+} // namespace
+
+// The preparation is written in the rich editor when the program has one: it shows the draft,
+// its commits reach the draft for its own document only, the agenda goes in as an insertion, and
+// a flush the editor cannot vouch for keeps the capture from starting.
+TEST(UpcomingMeetingDetail, ThePreparationIsWrittenInTheRichEditor)
+{
+    test::TempFolder folder;
+    const LocalMeetingPreparationStore local{folder.file(QStringLiteral("local-meeting-preparation")), QStringLiteral("https://ostrel.example")};
+    const std::optional<QString> account = QStringLiteral("user-1");
+    auto drafts = std::make_shared<MeetingPreparationDrafts>(MeetingPreparationDrafts::Repository{}, local, [account] { return account; });
+    UpcomingEvent event;
+    event.localEventID = QStringLiteral("cal-1:rich");
+    event.title = QStringLiteral("Design review");
+    event.startsAt = kNow.addingSeconds(3600);
+    event.endsAt = event.startsAt.addingSeconds(1800);
+    int made = 0;
+    int captures = 0;
+    FakeRichNotes *rich = nullptr;
+    UpcomingMeetingDetail::Actions actions;
+    actions.preparationDraft = [drafts](const UpcomingEvent &e) { return drafts->draft(e); };
+    actions.accountUserID = [account] { return account; };
+    actions.now = [] { return kNow; };
+    actions.canTakeNotes = [] { return true; };
+    actions.takeNotes = [&](const UpcomingEvent &) { ++captures; };
+    actions.notesEditor = [&](QWidget *parent) -> MeetingNotesEditor * {
+        ++made;
+        return rich = new FakeRichNotes(parent);
+    };
+    UpcomingMeetingDetail detail(actions);
+    detail.resize(600, 500);
+    detail.QWidget::show();
+    EXPECT_EQ(made, 0) << "made before any notes show";
+    detail.show(event, false, kNow);
+    settle(detail.notes().draft());
+    ASSERT_EQ(made, 1);
+    ASSERT_EQ(detail.richNotesEditor(), rich);
+    EXPECT_TRUE(rich->isVisibleTo(&detail));
+    EXPECT_FALSE(detail.notesEditor()->isVisibleTo(&detail)) << "the plain field shows beside the rich one";
+    EXPECT_EQ(rich->objectName(), QStringLiteral("ostrel.meeting.my-notes.editor"));
+    const auto draft = detail.notes().draft();
+    EXPECT_EQ(rich->inputs.documentID, draft->occurrenceID());
+    EXPECT_EQ(rich->inputs.markdown, draft->body());
+    EXPECT_EQ(rich->inputs.placeholder, QStringLiteral("Prep for your meeting"));
+    EXPECT_EQ(rich->inputs.accessibleName, QStringLiteral("My notes"));
+    EXPECT_EQ(rich->inputs.saveKind, server::SaveKind::preparation);
+    EXPECT_FALSE(rich->inputs.allowsRemoteRequests) << "an event the service does not know";
+    EXPECT_FALSE(rich->inputs.insertID);
+
+    ASSERT_TRUE(rich->inputs.onCommit);
+    rich->inputs.onCommit(QStringLiteral("another-document"), QStringLiteral("lost"));
+    EXPECT_NE(draft->body(), QStringLiteral("lost"));
+    rich->inputs.onCommit(draft->occurrenceID(), QStringLiteral("Questions for Ada"));
+    EXPECT_EQ(draft->body(), QStringLiteral("Questions for Ada"));
+
+    runTask(detail.notes().insertAgenda());
+    EXPECT_EQ(rich->flushes, 1) << "the agenda waits for the typed notes";
+    ASSERT_TRUE(detail.notes().agendaInsert());
+    EXPECT_EQ(rich->inputs.insertID, detail.notes().agendaInsert()->id);
+    EXPECT_EQ(rich->inputs.insertMarkdown, QStringLiteral("## Agenda\n\n- \n\n## Questions\n\n- \n"));
+
+    rich->handsOver = false;
+    runTask(detail.notes().beginTakingNotes());
+    EXPECT_EQ(captures, 0);
+    EXPECT_TRUE(detail.notes().showsSaveFailure());
+    rich->handsOver = true;
+    runTask(detail.notes().beginTakingNotes());
+    EXPECT_EQ(captures, 1);
+
+    UpcomingEvent other = event;
+    other.localEventID = QStringLiteral("cal-1:other");
+    detail.show(other, false, kNow);
+    settle(detail.notes().draft());
+    EXPECT_EQ(made, 1) << "one editor serves every event";
+    EXPECT_EQ(rich->inputs.documentID, detail.notes().draft()->occurrenceID());
 }

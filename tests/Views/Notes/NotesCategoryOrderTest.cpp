@@ -3,6 +3,7 @@
 
 #include "NotesPageBed.h"
 #include "tests/Views/RealDrag.h"
+#include "tests/support/accessibility/AccessibilityWalk.h"
 
 #include "Ostrel/Notes/NoteCategoryAssignSheet.h"
 #include "Ostrel/Notes/NotesSidebar.h"
@@ -11,6 +12,7 @@
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Base/Coro.h"
 
+#include <QtGui/QAccessible>
 #include <QtCore/QMimeData>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QUndoStack>
@@ -472,6 +474,33 @@ TEST(NoteCategoryAssignments, SheetAppliesThroughTheStore)
             EXPECT_EQ(changed, 1);
         }
     }
+}
+
+// The sheet's notes read as a list named as the sheet's heading, each row by its note's title.
+TEST(NoteCategoryAssignments, TheSheetsNotesAreANamedListOfNamedRows)
+{
+    NoteCategoryOut category;
+    category.id = "c1";
+    category.name = "Work";
+    NoteCategoryAssignSheet::Actions actions;
+    actions.cachedNotes = [] { return std::vector<NoteOut>{assignNote("a"), assignNote("b", {"c1"})}; };
+    actions.listNotes = [](NotesListQuery) -> QCoro::Task<std::vector<NoteOut>> {
+        co_return std::vector<NoteOut>{assignNote("a"), assignNote("b", {"c1"})};
+    };
+    actions.categorize = [](const QString &, bool) {};
+    actions.changed = [] {};
+    actions.account = [] { return std::optional<QString>(QStringLiteral("acct:1")); };
+    NoteCategoryAssignSheet sheet(category, actions);
+    sheet.show();
+    runTask(sheet.loadFirstPage());
+    ASSERT_EQ(sheet.list()->count(), 2);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(sheet.list());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Add existing notes"));
+    const AccessibleWalk walk = walkAccessibility(QStringLiteral("assign sheet"), &sheet);
+    EXPECT_GE(walk.rows, 2);
+    for (const QString &fault : walk.faults)
+        EXPECT_FALSE(fault.startsWith(QLatin1String("list ")) || fault.startsWith(QLatin1String("row "))) << fault.toStdString();
 }
 
 // Return is the sheet's default action wherever the focus is, not only in the search field:

@@ -484,6 +484,30 @@ TEST(NotesPage, NewNoteReusesAnUntouchedBlankNoteAndIgnoresASecondRequest)
     EXPECT_EQ(bed.service.created, 3);
 }
 
+// A new note opens once the list has been read again: until then the creation still runs (a
+// second request is ignored) and the open note stays; then the note is at the top and open.
+TEST(NotesPage, ANewNoteOpensAfterTheListIsReadAgain)
+{
+    PageBed bed;
+    bed.service.add(NotesFakeService::note("old", "Old", 10));
+    NotesPageModel &model = bed.make();
+    runTask(model.loadNotes());
+    model.setSelection(QStringLiteral("old"));
+    bed.service.delayMs = 300;
+    model.requestNewNote(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.created == 1; }, 2000));
+    EXPECT_TRUE(model.creatingNote());
+    EXPECT_EQ(model.selection(), QStringLiteral("old")) << "opened before the list was read again";
+    EXPECT_EQ(model.notes().front().id, QStringLiteral("new-1")) << "shown at the top at once";
+    model.requestNewNote(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.creatingNote(); }, 3000));
+    EXPECT_EQ(bed.service.created, 1);
+    EXPECT_EQ(model.selection(), QStringLiteral("new-1"));
+    EXPECT_EQ(model.creatingNoteID(), QStringLiteral("new-1"));
+    EXPECT_EQ(model.autofocusNoteID(), QStringLiteral("new-1"));
+    EXPECT_EQ(model.notes().front().id, QStringLiteral("new-1"));
+}
+
 // Words typed into the open blank note and not yet reported by the editor are committed
 // before a new note is asked for: they stay with that note, which is then no blank to reuse.
 TEST(NotesPage, NewNoteFirstCommitsTheFocusedEditorsLastWords)

@@ -1,3 +1,6 @@
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemColors.h"
+#include <QtGui/QShortcut>
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/CustomBackgroundStore.h"
 #include "Ostrel/Design/FrostedSurface.h"
@@ -1007,6 +1010,33 @@ TEST(AppearanceSettings, SchemeTilesDrawTheirMiniatureWindows)
     EXPECT_TRUE(near(image.pixelColor(system->width() - 20, y), SystemColors::color(SystemColor::textBackground, dark)));
 }
 
+// A scheme tile that has the keyboard rings its miniature window, apart from the chosen tile's
+// accent edge: the focused tile shows it whether chosen or not.
+TEST(AppearanceSettings, AFocusedSchemeTileShowsTheRing)
+{
+    AppearanceFixture fixture;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *form = new AppearanceSettingsForm(fixture.defaults);
+    layout->addWidget(form);
+    window.resize(660, 900);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QColor ring = SystemColors::color(SystemColor::controlAccent, Environment::appearance(form));
+    for (const char *mode : {"system", "dark"}) {
+        SCOPED_TRACE(mode);
+        QWidget *tile = form->schemeTile(QString::fromLatin1(mode));
+        ASSERT_TRUE(tile);
+        // Just outside the miniature (10 inside the tile's 1-point inset), halfway down it.
+        const QPoint beside(11 - 2, 11 + 26);
+        tile->clearFocus();
+        EXPECT_NE(tile->grab().toImage().pixelColor(beside), ring) << "unfocused";
+        tile->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(tile->grab().toImage().pixelColor(beside), ring) << "focused";
+    }
+}
+
 TEST(AppearanceSettings, SchemeTilesAccentPaletteAndRestoreDefaults)
 {
     AppearanceFixture fixture;
@@ -1331,6 +1361,28 @@ TEST(CalendarSettingsSource, MarksStatusLineExpansionAndCompactBody)
     QTest::keyClick(card->header(), Qt::Key_Left);
     EXPECT_FALSE(expanded);
     EXPECT_FALSE(body->isVisible());
+
+    // Space, Return and keypad Enter press the header as a click does, before a window shortcut
+    // on Return (the setup's next step); the focused header shows the ring.
+    int shortcutRuns = 0;
+    auto *next = new QShortcut(QKeySequence(Qt::Key_Return), &host);
+    QObject::connect(next, &QShortcut::activated, &host, [&shortcutRuns] { ++shortcutRuns; });
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    card->header()->setFocus(Qt::TabFocusReason);
+    const QImage focused = card->header()->grab().toImage();
+    const QColor accent = SystemColors::color(SystemColor::controlAccent, Environment::appearance(card));
+    EXPECT_EQ(focused.pixelColor(card->header()->width() / 2, 0), accent);
+    for (const auto &[key, modifiers] : {std::pair{Qt::Key_Space, Qt::KeyboardModifiers()}, std::pair{Qt::Key_Return, Qt::KeyboardModifiers()},
+                                         std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}}) {
+        const bool before = expanded;
+        QTest::keyClick(card->header(), key, modifiers);
+        EXPECT_NE(expanded, before) << key;
+    }
+    EXPECT_EQ(shortcutRuns, 0);
+    card->setExpanded(false);
+    expanded = false;
+    delete next;
 
     // A failed status reads in a red readable on the card; a plain one in the muted label colour.
     content.status = QStringLiteral("Reconnect to keep syncing");

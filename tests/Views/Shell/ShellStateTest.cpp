@@ -691,4 +691,38 @@ TEST(TaskListSelectionKey, WrittenKeysReadBackAndNearMissesGiveNoSelection)
         EXPECT_EQ(TaskListSelection::fromKey(s.key()), s) << s.key().toStdString();
 }
 
+// The saved meetings collection's key: a series is read as its UUID (either case, written back
+// upper-case); a series key that holds no UUID, and every unknown text, opens past meetings.
+TEST(MeetingsCollectionKey, SeriesKeysHoldAUuidAndEverythingElseIsPastMeetings)
+{
+    using K = MeetingsCollection::Kind;
+    const QString upper = QStringLiteral("6F1C2A4E-0000-4000-8000-00000000ABCD");
+    struct Case {
+        QString key;
+        MeetingsCollection collection;
+    };
+    const Case cases[] = {
+        {QString(), {}},
+        {QStringLiteral("all"), {}},
+        {QStringLiteral("archived"), {}},
+        {QStringLiteral("Upcoming"), {}},
+        {QStringLiteral("upcoming "), {}},
+        {QStringLiteral("upcoming"), {K::upcoming, {}}},
+        {QStringLiteral("series:") + upper, {K::series, upper}},
+        {QStringLiteral("series:") + upper.toLower(), {K::series, upper}},
+        {QStringLiteral("series:not-a-uuid"), {}},
+        {QStringLiteral("series:") + upper + QStringLiteral("x"), {}},
+        {QStringLiteral("series:{") + upper + QStringLiteral("}"), {}},
+        {QStringLiteral("series:"), {}},
+        {QStringLiteral("mac-series:"), {}},
+        {QStringLiteral("mac-series: key"), {K::localSeries, QStringLiteral(" key")}},
+    };
+    for (const Case &c : cases) {
+        const MeetingsCollection read = MeetingsCollection::fromKey(c.key).value_or(MeetingsCollection{});
+        EXPECT_EQ(read, c.collection) << c.key.toStdString() << " read as " << read.key().toStdString();
+    }
+    const MeetingsCollection lower = MeetingsCollection::fromKey(QStringLiteral("series:") + upper.toLower()).value_or(MeetingsCollection{});
+    EXPECT_EQ(lower.key(), QStringLiteral("series:") + upper);
+}
+
 } // namespace ostrel::test

@@ -71,6 +71,7 @@
 #include "OstrelKit/Tasks/QuickAddParser.h"
 #include "OstrelKit/Tasks/TaskListOrdering.h"
 #include "Ostrel/Design/ListNavigation.h"
+#include "Ostrel/Shell/ScopeSummary.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QProcess>
@@ -229,7 +230,10 @@ TEST(TasksPageWidget, TheChevronOfARowFoldsItsSubtasks)
     service.lists = {list(1, QStringLiteral("Work"))};
     TaskOut child = task("c", QStringLiteral("Child"));
     child.parentID = QStringLiteral("p");
-    service.rows[QStringLiteral("1")] = {task("p", QStringLiteral("Parent")), child, task("s", QStringLiteral("Single"))};
+    child.dueAt = service.now.addingSeconds(86400);
+    TaskOut parent = task("p", QStringLiteral("Parent"));
+    parent.dueAt = service.now.addingSeconds(86400);
+    service.rows[QStringLiteral("1")] = {parent, child, task("s", QStringLiteral("Single"))};
     service.rows[QStringLiteral("today")] = service.rows[QStringLiteral("1")];
     TasksPage page(service.workspace(), &defaults);
     page.resize(900, 600);
@@ -268,6 +272,40 @@ TEST(TasksPageWidget, TheChevronOfARowFoldsItsSubtasks)
     clickChevron();
     EXPECT_TRUE(row(QStringLiteral("c")));
     EXPECT_EQ(chevron(QStringLiteral("p")), QVariant(true));
+
+    // Assistive technology reads the chevron as a button of its row, which says whether the
+    // subtasks show, and presses it.
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(rows);
+    ASSERT_TRUE(list);
+    const auto parentRow = [&] { return list->child(rows->row(row(QStringLiteral("p")))); };
+    ASSERT_TRUE(parentRow());
+    EXPECT_TRUE(parentRow()->state().expandable);
+    EXPECT_TRUE(parentRow()->state().expanded);
+    ASSERT_EQ(parentRow()->childCount(), 2);
+    QAccessibleInterface *fold = parentRow()->child(1);
+    ASSERT_TRUE(fold && fold->actionInterface());
+    EXPECT_EQ(fold->role(), QAccessible::Button);
+    EXPECT_EQ(fold->text(QAccessible::Name), Strings::Tasks::collapseSubtasks());
+    EXPECT_EQ(parentRow()->indexOfChild(fold), 1);
+    fold->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settlePage();
+    EXPECT_FALSE(row(QStringLiteral("c"))) << "pressed, the chevron folds the subtask away";
+    ASSERT_TRUE(parentRow() && parentRow()->child(1));
+    EXPECT_EQ(parentRow()->child(1)->text(QAccessible::Name), Strings::Tasks::expandSubtasks());
+    EXPECT_FALSE(parentRow()->state().expanded);
+    parentRow()->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settlePage();
+    EXPECT_TRUE(row(QStringLiteral("c")));
+    EXPECT_EQ(list->child(rows->row(row(QStringLiteral("s"))))->childCount(), 1) << "no subtasks, the circle alone";
+
+    // Under a filter the rows are flat: a chevron would fold nothing, so none shows.
+    page.model().setDueWindow(TaskDueWindow::week);
+    settlePage();
+    ASSERT_TRUE(row(QStringLiteral("p")) && row(QStringLiteral("c")));
+    EXPECT_FALSE(chevron(QStringLiteral("p")).isValid()) << "the filter shows the rows flat";
+    EXPECT_FALSE(page.model().offersSubtaskFold(QStringLiteral("p")));
+    page.model().clearFilter();
+    settlePage();
 
     page.model().select(TasksPageModel::ListSelection::today());
     runTask(page.model().reads().reloadAll(true));
@@ -1416,6 +1454,72 @@ TEST(TasksPageWidget, LoadMoreIsTheSharedRowAndWaitsForItsPage)
     EXPECT_EQ(page.model().tasks().back().id, QStringLiteral("older"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !rows->findChild<LoadMoreRow *>(QStringLiteral("tasks.load-more.button")); }, 2000))
         << "a short page is the last";
+}
+
+// An active filter shows as a chip of the shared summary, with its own remove button.
+TEST(TasksPageWidget, AFilterIsAChipOfTheSharedSummary)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    TaskOut soon = task("a", QStringLiteral("Alpha"));
+    soon.dueAt = service.now.addingSeconds(600);
+    service.rows[QStringLiteral("1")] = {soon, task("b", QStringLiteral("Beta"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    EXPECT_FALSE(page.findChild<SidebarScopeSummary *>()) << "no filter, no summary";
+    page.model().setDueWindow(TaskDueWindow::today);
+    settlePage();
+    auto *summary = page.findChild<SidebarScopeSummary *>();
+    ASSERT_TRUE(summary);
+    EXPECT_TRUE(summary->isVisibleTo(&page));
+    EXPECT_EQ(summary->chipCount(), 1);
+    QWidget *chip = summary->findChild<QWidget *>(QStringLiteral("ostrel.filter.due"));
+    ASSERT_TRUE(chip);
+    QAbstractButton *remove = nullptr;
+    for (QAbstractButton *button : chip->findChildren<QAbstractButton *>())
+        if (button->accessibleName().endsWith(Strings::App::dueToday()))
+            remove = button;
+    ASSERT_TRUE(remove) << "the chip's remove button names its filter";
+    remove->click();
+    settlePage();
+    EXPECT_EQ(page.model().filter().due, TaskDueWindow::any);
+    EXPECT_FALSE(page.findChild<SidebarScopeSummary *>());
+}
+
+// More chips than the column is wide wrap onto a second line, 6 apart, inside the column.
+TEST(TasksPageWidget, QuickAddChipsWrapInsideTheColumn)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    page.model().quickAdd().setNewTaskTitle(
+        QStringLiteral("Plan @marketing @engineering @operations @finance @research @hiring @roadmap @quarterly"));
+    settlePage();
+    QList<QWidget *> chips;
+    for (QWidget *w : page.findChildren<QWidget *>())
+        if (w->property("chipID").toString().startsWith(QStringLiteral("tasks.quick-add.chip.tag.")) && w->isVisibleTo(&page))
+            chips << w;
+    ASSERT_EQ(chips.size(), 8);
+    QWidget *row = chips.front()->parentWidget();
+    QSet<int> lines;
+    for (QWidget *chip : chips) {
+        lines.insert(chip->y());
+        EXPECT_LE(chip->geometry().right(), row->width()) << chip->property("chipID").toString().toStdString();
+    }
+    EXPECT_GE(lines.size(), 2) << "the chips take a second line";
 }
 
 // The menu of a row outside the pick makes that row the only one and opens it; the menu of a

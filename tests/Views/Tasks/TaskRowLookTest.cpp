@@ -4,6 +4,7 @@
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/SidebarRowDelegate.h"
 #include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Tasks/TaskRowDelegate.h"
@@ -287,7 +288,9 @@ TEST(TaskRowLook, TheErrorLineFollowsAnAppearanceSwitch)
     for (const Appearance &appearance : {Appearance::darkAppearance(), Appearance::light()}) {
         monitor.setOverride(appearance);
         QCoreApplication::processEvents();
-        EXPECT_EQ(error->palette().color(QPalette::WindowText), SystemColors::color(SystemColor::red, appearance)) << appearance.name().toStdString();
+        const QColor red = error->palette().color(QPalette::WindowText);
+        EXPECT_EQ(red, SystemAppearance::readableColor(appearance, DynamicColor::system(SystemColor::red))) << appearance.name().toStdString();
+        EXPECT_GE(contrast(red, SystemColors::color(SystemColor::textBackground, appearance)), 4.5) << appearance.name().toStdString();
     }
     monitor.setOverride(std::nullopt);
 }

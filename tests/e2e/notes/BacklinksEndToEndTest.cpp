@@ -17,6 +17,7 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QAbstractButton>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -47,11 +48,11 @@ TEST(BacklinksLife, Run)
     BacklinksSection *card = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (card = window->findChild<BacklinksSection *>(QStringLiteral("ostrel.backlinks"))) && card->isVisible(); }, 20000));
     if (!card->model().expanded())
-        QTest::mouseClick(card->findChild<QToolButton *>(QStringLiteral("ostrel.backlinks.header")), Qt::LeftButton);
-    QPushButton *row = nullptr;
+        QTest::mouseClick(card->findChild<QAbstractButton *>(QStringLiteral("ostrel.backlinks.header")), Qt::LeftButton);
+    QAbstractButton *row = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         row = nullptr;
-        for (auto *r : card->findChildren<QPushButton *>(QStringLiteral("ostrel.backlinks.row")))
+        for (auto *r : card->findChildren<QAbstractButton *>(QStringLiteral("ostrel.backlinks.row")))
             if (r->isVisible() && r->text().startsWith(QStringLiteral("Bee")))
                 row = r;
         return row != nullptr;

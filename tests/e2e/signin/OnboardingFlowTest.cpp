@@ -765,7 +765,7 @@ TEST(OnboardingLayout, TheSetupsImportStatusStandsInAFrameOverItsButtons)
     EXPECT_EQ(counter->accessibleName(), QStringLiteral("0 of 3 items processed"));
     EXPECT_FALSE(bar->isVisible()) << "no bar while queued";
     EXPECT_EQ(caption->text(), QStringLiteral("Your import is saved and waiting to start."));
-    EXPECT_FALSE(layout.findChild<QWidget *>(QStringLiteral("import.status"))->isVisible()) << "the plain line gave way to the frame";
+    EXPECT_FALSE(layout.findChild<QWidget *>(QStringLiteral("import.review.status"))->isVisible()) << "the settings footer gave way to the frame";
     auto *cancel = layout.findChild<QAbstractButton *>(QStringLiteral("import.cancel"));
     ASSERT_TRUE(cancel && cancel->isVisible());
     EXPECT_LE(frame->mapTo(holder, QPoint(0, frame->height())).y(), cancel->mapTo(holder, QPoint(0, 0)).y()) << "over the buttons";
@@ -799,7 +799,8 @@ TEST(OnboardingLayout, TheSetupsImportStatusStandsInAFrameOverItsButtons)
     other.run().startImport();
     QTest::qWait(20);
     EXPECT_EQ(page.findChild<QWidget *>(QStringLiteral("import.setup-status")), nullptr);
-    EXPECT_TRUE(page.findChild<QWidget *>(QStringLiteral("import.status"))->isVisible());
+    EXPECT_TRUE(page.findChild<QWidget *>(QStringLiteral("import.review.status"))->isVisible()) << "its review's own footer";
+    EXPECT_FALSE(layout.findChild<QWidget *>(QStringLiteral("import.review.status"))->isVisible()) << "the setup's frame in its place";
 }
 
 TEST(OnboardingLayout, TheHeroPaneFollowsTheWindowSize)

@@ -783,6 +783,52 @@ TEST_F(SignInForm, TheInvitationViewsContinueSignsInWithTheTypedCode)
     EXPECT_EQ(outsideFocused, 0);
 }
 
+// A redraw keeps the keyboard on the control that had it: the submit button pressed from the
+// keyboard, disabled while it works and enabled again after a refusal. The form itself, a
+// container a screen reader hears without a name, never takes it, nor while the mode link moves
+// into the header on its way to the new page's first field.
+TEST_F(SignInForm, ARedrawKeepsTheKeyboardOnItsControl)
+{
+    auto form = makeForm(Mode::logIn);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    SignInFormView view(*form, &window);
+    layout->addWidget(&view);
+    window.resize(700, 950);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    waitUntil([&] { return !form->checkingProviders(); });
+    std::vector<QString> heard;
+    QObject::connect(qApp, &QApplication::focusChanged, &view, [&heard, &view](QWidget *, QWidget *now) {
+        if (now)
+            heard.push_back(now == &view ? QStringLiteral("(the form)") : now->objectName());
+    });
+    QTest::keyClicks(named<QLineEdit>(view, "onboarding.auth.email"), QStringLiteral("nobody.here@example.com"));
+    QTest::keyClicks(named<QLineEdit>(view, "onboarding.auth.password"), QStringLiteral("not-the-password-1"));
+    auto *submit = named<QPushButton>(view, "onboarding.auth.submit");
+    ASSERT_TRUE(submit->isEnabled());
+    submit->setFocus(Qt::TabFocusReason);
+    heard.clear();
+    QTest::keyClick(submit, Qt::Key_Return);
+    ASSERT_TRUE(form->working());
+    EXPECT_FALSE(submit->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), submit) << "while it works";
+    waitUntil([&] { return !form->working(); });
+    ASSERT_TRUE(form->errorMessage());
+    EXPECT_TRUE(submit->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), submit) << "after the refusal";
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), QStringLiteral("(the form)")), 0) << heard.size();
+
+    auto *link = named<QPushButton>(view, "onboarding.auth.switchMode");
+    link->setFocus(Qt::TabFocusReason);
+    heard.clear();
+    QTest::keyClick(link, Qt::Key_Return);
+    EXPECT_EQ(named<QLabel>(view, "onboarding.auth.title")->text(), QStringLiteral("Create an account"));
+    EXPECT_EQ(QApplication::focusWidget(), named<QLineEdit>(view, "onboarding.auth.name"));
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), QStringLiteral("(the form)")), 0) << heard.size();
+}
+
 // "Back to sign in" hides the pressed link with its view: the keyboard goes to the field to fill,
 // the password once the address is known, the address otherwise.
 TEST_F(SignInForm, BackToSignInPutsTheKeyboardInTheFieldToFill)

@@ -50,8 +50,10 @@ template <typename Rule> void patchRows(ReadCache &cache, Kind kind, Rule rule)
 }
 
 // Edits the first row with `id` in every cached list of the kind; stores the lists it changed.
-// Only that row is parsed and written again (a save patches the lists at each commit).
-void patchFirstRow(ReadCache &cache, Kind kind, const std::string &id, const std::function<bool(Json &)> &edit)
+// Only that row is parsed and written again (a save patches the lists at each commit). The lists
+// are written as `durability` says.
+void patchFirstRow(ReadCache &cache, Kind kind, const std::string &id, const std::function<bool(Json &)> &edit,
+                   WriteDurability durability)
 {
     for (const QString &key : cache.ids(kind)) {
         const auto bytes = cache.data(kind, key);
@@ -59,7 +61,7 @@ void patchFirstRow(ReadCache &cache, Kind kind, const std::string &id, const std
             continue;
         const RowEdit patched = editFirstRow(*bytes, id, edit);
         if (patched.outcome == RowEdit::Outcome::changed)
-            cache.write(patched.text, kind, key);
+            cache.write(patched.text, kind, key, durability);
     }
 }
 
@@ -77,7 +79,8 @@ void patchDocument(ReadCache &cache, Kind kind, const QString &id, const std::fu
 
 } // namespace
 
-void patchNoteRows(ReadCache &cache, const QString &id, const QString &title, const QString &snippet, bool hasAttachments)
+void patchNoteRows(ReadCache &cache, const QString &id, const QString &title, const QString &snippet, bool hasAttachments,
+                   WriteDurability durability)
 {
     const std::string wanted = id.toStdString();
     const std::string now = Date::now().toQDateTime().toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")).toStdString();
@@ -90,26 +93,26 @@ void patchNoteRows(ReadCache &cache, const QString &id, const QString &title, co
         row["has_attachments"] = hasAttachments;
         row["updated_at"] = now;
         return true;
-    });
+    }, durability);
 }
 
-void patchMeetingRows(ReadCache &cache, const QString &id, const QString &markdown)
+void patchMeetingRows(ReadCache &cache, const QString &id, const QString &markdown, WriteDurability durability)
 {
     const std::string wanted = id.toStdString();
     const bool attachments = MediaAttachments::hasAttachments(markdown);
     patchFirstRow(cache, Kind::meetings, wanted, [&](Json &row) {
         row["has_attachments"] = attachments;
         return true;
-    });
+    }, durability);
 }
 
-void patchTaskRows(ReadCache &cache, const QString &id, const QString &detail)
+void patchTaskRows(ReadCache &cache, const QString &id, const QString &detail, WriteDurability durability)
 {
     const std::string wanted = id.toStdString();
     patchFirstRow(cache, Kind::tasks, wanted, [&](Json &row) {
         row["detail_md"] = detail.toStdString();
         return true;
-    });
+    }, durability);
 }
 
 void patchPreparation(ReadCache &cache, const QString &id, const QString &markdown)

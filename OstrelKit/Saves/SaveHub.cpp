@@ -134,16 +134,17 @@ bool SaveHub::save(const QString &body, Kind kind, const QString &id, std::optio
     m_writers[key] = std::move(writer);
     if (ReadCache *cache = readCache()) {
         switch (kind) {
+        // The body is durable in the outbox already (persistOutbox above).
         case Kind::taskDetail:
-            ReadCacheRows::patchTaskRows(*cache, id, body);
+            ReadCacheRows::patchTaskRows(*cache, id, body, WriteDurability::deferred);
             break;
         case Kind::meetingNotes:
-            ReadCacheRows::patchMeetingRows(*cache, id, body);
+            ReadCacheRows::patchMeetingRows(*cache, id, body, WriteDurability::deferred);
             break;
         case Kind::note:
             if (!m_sensitive.count(key))
                 ReadCacheRows::patchNoteRows(*cache, id, NoteTitle::from(body), NoteSnippet::from(body),
-                                             MediaAttachments::hasAttachments(body));
+                                             MediaAttachments::hasAttachments(body), WriteDurability::deferred);
             break;
         default:
             break;

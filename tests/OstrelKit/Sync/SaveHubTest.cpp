@@ -384,6 +384,27 @@ TEST_F(Saves, AListReadWhileABodyWaitsShowsItOnItsRowAlone)
     ASSERT_TRUE(settle([&] { return !hub->pendingContent(SaveKind::note, QStringLiteral("n")); }));
 }
 
+// A save patches the saved note's cached rows without waiting for the disk (the list of a large
+// account is megabytes, written at each commit); the body itself waits for it in the outbox.
+TEST_F(Saves, ASavesRowPatchesDoNotWaitForTheDisk)
+{
+    cache.write(R"([{"id":"n","title":"old"}])", ReadCache::Kind::notes, QStringLiteral("all"));
+    const QString cacheFolder = folder.file(QStringLiteral("read-cache"));
+    int cacheWaits = 0, otherWaits = 0;
+    AtomicFileFaults::set([&](const char *step, const QString &path) {
+        if (qstrcmp(step, "flush") == 0)
+            ++(path.startsWith(cacheFolder) ? cacheWaits : otherWaits);
+        return false;
+    });
+    ScriptedWriter writer;
+    hub->save(QStringLiteral("# New\nbody"), SaveKind::note, QStringLiteral("n"), std::nullopt, writer.writer());
+    AtomicFileFaults::clear();
+    EXPECT_EQ(Json::parse(cache.data(ReadCache::Kind::notes, QStringLiteral("all"))->toStdString())[0]["title"], "New");
+    EXPECT_EQ(cacheWaits, 0);
+    EXPECT_GE(otherWaits, 1) << "the outbox waits for the disk";
+    ASSERT_TRUE(settle([&] { return !hub->pendingContent(SaveKind::note, QStringLiteral("n")); }));
+}
+
 TEST_F(Saves, TitleAndSnippetRules)
 {
     EXPECT_EQ(NoteTitle::from(QStringLiteral("# Hello\n\nWorld")), QStringLiteral("Hello"));

@@ -122,7 +122,7 @@ MeetingListText::MeetingListText(const QString &title, const QString &time, cons
     const QColor foreground = SystemAppearance::metadataLabel(appearance);
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(Spacing::flush);
-    v->setSpacing(Spacing::xxSmall);
+    v->setSpacing(kLineSpacing);
 
     auto *first = new QHBoxLayout;
     first->setContentsMargins(Spacing::flush);

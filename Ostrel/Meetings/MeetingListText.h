@@ -19,6 +19,7 @@ public:
     static constexpr double kTitlePointSize = 15.5;
     static constexpr double kDetailPointSize = 11;
     static constexpr int kSecondLineHeight = 14;
+    static constexpr int kLineSpacing = 3;
 
     // `time` is "All day" or the start's hour and minute; a duration is shown only when given.
     MeetingListText(const QString &title, const QString &time, const std::optional<QString> &duration, int titleLineLimit,

@@ -321,6 +321,8 @@ void OnboardingFlowView::render()
         return;
     m_shownStep = step;
     m_shownMatch = matches;
+    // The old page goes with the keyboard on it: a screen reader heard Back on every step.
+    m_holdingFocus = focusOnPage;
     if (m_page) {
         m_pages->removeWidget(m_page);
         m_page->deleteLater();
@@ -398,6 +400,9 @@ void OnboardingFlowView::render()
             scroll->setFocusPolicy(Qt::NoFocus);
             scroll->setWidgetResizable(true);
             scroll->setWidget(stepContent(step));
+            // The window's surface shows through, as it does around the area.
+            scroll->viewport()->setAutoFillBackground(false);
+            scroll->widget()->setAutoFillBackground(false);
             stack->addWidget(scroll, 1);
             auto *actions = new QVBoxLayout;
             actions->setSpacing(18);
@@ -417,13 +422,23 @@ void OnboardingFlowView::render()
     }
     m_pages->addWidget(m_page);
     m_pages->setCurrentWidget(m_page);
+    m_holdingFocus = false;
     // The pressed button goes with its page; left to Qt the focus would fall on Back, and a second
     // Space would go back. Back pressed from the keyboard keeps it while Back is shown.
-    if (focusOnPage || (focusOnBack && !m_navigation->backButton()->isVisibleTo(this)))
-        if (QWidget *target = forwardControl())
-            target->setFocus(Qt::OtherFocusReason);
+    QWidget *target = focusOnPage || (focusOnBack && !m_navigation->backButton()->isVisibleTo(this)) ? forwardControl() : nullptr;
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
+    else if (QWidget *held = QApplication::focusWidget(); focusOnPage && held && !held->isVisible())
+        focusNextChild();
     // The welcome lies under the bar: the bar stays on top of the new page, so Back takes clicks.
     m_navigation->raise();
+}
+
+bool OnboardingFlowView::focusNextPrevChild(bool next)
+{
+    if (m_holdingFocus)
+        return true;
+    return QWidget::focusNextPrevChild(next);
 }
 
 } // namespace ostrel

@@ -42,6 +42,9 @@ public:
     static QString hint(int step);
 
 protected:
+    // While a step's page is replaced, the pressed control keeps the keyboard instead of handing it
+    // to Back on its way out.
+    bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -60,6 +63,7 @@ private:
     QWidget *m_page = nullptr;
     int m_shownStep = -1;
     bool m_shownMatch = true;
+    bool m_holdingFocus = false;
     ScopedObserver m_authChanged;
 };
 

@@ -160,6 +160,21 @@ std::vector<PageVisit> shellPageVisits()
     std::vector<PageVisit> visits{
         section(QStringLiteral("Meetings"), AppSection::meetings),
         firstRow(QStringLiteral("Meeting open"), AppSection::meetings, QStringLiteral("meetings.list")),
+        // The open meeting's transcript, its tab clicked as a person picks it.
+        {QStringLiteral("Meeting transcript"), [](PageVisitContext &c, QWidget *&root) {
+             QWidget *tab = nullptr;
+             ASSERT_TRUE(QTest::qWaitFor([&] { return (tab = shownWidgetNamed(QStringLiteral("meetings.detail.transcriptTab"))) != nullptr; }, 10000));
+             QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
+             ASSERT_TRUE(QTest::qWaitFor([] { return shownWidgetNamed(QStringLiteral("meetings.transcript")) != nullptr; }, 20000))
+                 << "the transcript did not show";
+             settlePage(800);
+             root = c.window;
+         },
+         [](PageVisitContext &) {
+             if (QWidget *tab = shownWidgetNamed(QStringLiteral("meetings.detail.notesTab")))
+                 QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
+             settlePage(300);
+         }},
         section(QStringLiteral("Tasks"), AppSection::tasks),
         firstRow(QStringLiteral("Task open"), AppSection::tasks, QStringLiteral("tasks.list"), QStringLiteral("tasks.sidebar"),
                  QStringLiteral("List 1")),

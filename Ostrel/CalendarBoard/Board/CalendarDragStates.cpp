@@ -100,7 +100,8 @@ std::optional<DateInterval> CalendarEventDragState::rangeAt(const CalendarGridPo
 std::optional<CalendarEventTimeProposal> CalendarEventDragState::finish(const std::optional<QString> &currentOwner)
 {
     std::optional<CalendarEventTimeProposal> proposal;
-    if (m_owner == currentOwner && m_event && m_range
+    // A drag begun or ended while signed out belongs to no account: nothing to review or write.
+    if (m_owner && m_owner == currentOwner && m_event && m_range
         && (m_range->start != m_event->startDate || m_range->end != m_event->endDate))
         proposal = CalendarEventTimeProposal{QUuid::createUuid(), *m_event, *m_range};
     reset();

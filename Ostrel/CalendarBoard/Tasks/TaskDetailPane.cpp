@@ -541,10 +541,12 @@ void TaskDetailPane::makeContextFooter(QVBoxLayout *notesSection)
     auto *footer = new QVBoxLayout(m_contextFooter);
     footer->setContentsMargins(0, 24, 0, 0);
     footer->setSpacing(12);
-    auto *rule = new QFrame(m_contextFooter);
-    rule->setFrameShape(QFrame::HLine);
-    rule->setFrameShadow(QFrame::Plain);
-    footer->addWidget(rule);
+    // A hairline in the separator colour (a plain frame line takes the text colour).
+    m_footerRule = new QFrame(m_contextFooter);
+    m_footerRule->setObjectName(QStringLiteral("ostrel.task.context.rule"));
+    m_footerRule->setFixedHeight(1);
+    m_footerRule->setAutoFillBackground(true);
+    footer->addWidget(m_footerRule);
     auto *links = new QWidget(m_contextFooter);
     auto *flow = new FlowLayout(links, 12, 8, true);
     flow->setContentsMargins(0, 0, 0, 0);
@@ -1154,6 +1156,11 @@ void TaskDetailPane::recolour()
     const std::optional<DynamicColor> tint = taskPriorityColor(level);
     m_priority->setIcon(Icons::symbolIcon(level == TaskPriority::none ? QStringLiteral("flag") : QStringLiteral("flag.fill"),
                                           tint ? tint->resolve(appearance) : muted));
+    if (m_footerRule) {
+        QPalette line = m_footerRule->palette();
+        line.setColor(QPalette::Window, SystemColors::color(SystemColor::separator, appearance));
+        m_footerRule->setPalette(line);
+    }
     if (task && task->dueAt) {
         QPalette palette = m_summary->palette();
         palette.setColor(QPalette::WindowText, dueDateColor(*task->dueAt, task->done, Date::now()).resolve(appearance));

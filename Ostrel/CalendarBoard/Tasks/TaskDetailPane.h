@@ -19,6 +19,7 @@
 
 class QHBoxLayout;
 class QScrollArea;
+class QFrame;
 class QLabel;
 class QMenu;
 class QAbstractButton;
@@ -248,6 +249,7 @@ private:
     int m_insertTitledWidth = 0;
     ImageDropProxy *m_editorDrop = nullptr;
     QWidget *m_contextFooter = nullptr;
+    QFrame *m_footerRule = nullptr;
     QAbstractButton *m_meetingLink = nullptr;
     QAbstractButton *m_noteLink = nullptr;
     QPointer<calendar::CalendarTaskReservations> m_schedule;

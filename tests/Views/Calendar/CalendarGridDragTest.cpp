@@ -176,7 +176,10 @@ TEST(CalendarEventDragState, FinishProposesOnlyAChangedTimeOfTheSameAccount)
     EXPECT_FALSE(drag.finish(QStringLiteral("b"))) << "another account signed in meanwhile";
     EXPECT_FALSE(drag.event());
     start(std::nullopt, {t(10, 10), t(10, 11, 30)});
-    EXPECT_TRUE(drag.finish(std::nullopt)) << "both signed out still match";
+    EXPECT_FALSE(drag.finish(std::nullopt)) << "signed out at both ends: no account to write for";
+    start(std::nullopt, {t(10, 12), t(10, 13)});
+    EXPECT_FALSE(drag.finish(QStringLiteral("a"))) << "begun signed out";
+    EXPECT_FALSE(drag.isActive());
 }
 
 struct DragFixture : ::testing::Test {

@@ -88,5 +88,25 @@ TEST(AccessibilityWalk, ListsAreNamedAndTheirRowsNamedAsRows)
     QAccessible::removeFactory(customList);
 }
 
+// Walked, then drawn anew with an unnamed row, the list is read again as it is now.
+TEST(AccessibilityWalk, AListDrawnAnewIsReadAgain)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *list = new QListWidget;
+    list->setAccessibleName(QStringLiteral("Inbox"));
+    list->addItems({QStringLiteral("One"), QStringLiteral("Two")});
+    layout->addWidget(list);
+    window.show();
+    const AccessibleWalk first = walkAccessibility(QStringLiteral("first"), &window);
+    EXPECT_TRUE(first.clean()) << first.describe().toStdString();
+    EXPECT_EQ(first.rows, 2);
+    list->clear();
+    list->addItems({QStringLiteral("Three"), QString(), QStringLiteral("Five")});
+    const AccessibleWalk again = walkAccessibility(QStringLiteral("again"), &window);
+    EXPECT_EQ(again.rows, 3) << again.describe().toStdString();
+    EXPECT_EQ(again.unnamed, 1) << again.describe().toStdString();
+}
+
 } // namespace
 } // namespace ostrel::test

@@ -29,6 +29,8 @@ TEST(MeetingListText, TheTitleSitsBesideItsTimeAndTheSecondLineKeepsItsHeight)
         EXPECT_EQ(text.durationLabel()->isVisible(), c.duration.has_value()) << c.name;
         EXPECT_GE(text.secondLine()->height(), 14) << c.name;
         EXPECT_GT(text.secondLine()->y(), text.timeLabel()->y()) << c.name;
+        const int firstLineBottom = std::max(text.titleLabel()->geometry().bottom(), text.timeLabel()->geometry().bottom()) + 1;
+        EXPECT_EQ(text.secondLine()->y() - firstLineBottom, 3) << c.name << ": the two lines 3 apart";
     }
 }
 

@@ -4,6 +4,7 @@
 #include "OstrelKit/Tasks/TaskListColor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -658,6 +659,22 @@ TEST(TaskDetailActions, OriginLinksOpenTheSource)
                     && std::abs(c.blue() - link.blue()) < 12;
         }
     EXPECT_TRUE(inked) << "no pixel in the link colour";
+
+    // The footer's rule is a hairline in the separator colour, in light and in dark.
+    QWidget *rule = detail->findChild<QWidget *>(QStringLiteral("ostrel.task.context.rule"));
+    ASSERT_TRUE(rule);
+    EXPECT_EQ(rule->height(), 1);
+    for (const Appearance &appearance : {Appearance::darkAppearance(), Appearance::light()}) {
+        AppearanceMonitor::shared().setOverride(appearance);
+        QCoreApplication::processEvents();
+        const QImage hairline = rule->grab().toImage();
+        ASSERT_FALSE(hairline.isNull());
+        const QColor separator = SystemColors::color(SystemColor::separator, appearance);
+        const QColor drawnRule = hairline.pixelColor(hairline.width() / 2, 0);
+        EXPECT_EQ(drawnRule.rgb(), compositeOver(separator, drawnRule).rgb()) << appearance.name().toStdString();
+        EXPECT_EQ(rule->palette().color(QPalette::Window), separator) << appearance.name().toStdString();
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 
     page.model().setSelectedTaskID(QStringLiteral("plain"));
     settlePage();

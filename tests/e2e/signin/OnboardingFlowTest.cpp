@@ -23,6 +23,7 @@
 
 #include <QtCore/QScopeGuard>
 #include <QtCore/QThread>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFrame>
@@ -30,6 +31,7 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -493,7 +495,8 @@ TEST(OnboardingFlowPages, BackAtTheImportIsOffOnlyWhileTheImportIsBusy)
 }
 
 // Space on a step's forward button, then Space again: the next step's forward button has the
-// focus, so each press moves on and none lands on Back.
+// focus, so each press moves on and none lands on Back, not even for a moment (a screen reader
+// heard Back on every step).
 TEST(OnboardingFlowPages, TheKeyboardFocusFollowsOnToTheNextStepsForwardButton)
 {
     FlowSetup s;
@@ -529,6 +532,9 @@ TEST(OnboardingFlowPages, TheKeyboardFocusFollowsOnToTheNextStepsForwardButton)
     const QStringList pressed{QStringLiteral("onboarding.continue"), QStringLiteral("onboarding.import.start-fresh"),
                               QStringLiteral("onboarding.continue"), QStringLiteral("onboarding.continue"),
                               QStringLiteral("onboarding.continue"), QStringLiteral("onboarding.getStarted")};
+    int backHeard = 0;
+    const QMetaObject::Connection listening = QObject::connect(qApp, &QApplication::focusChanged, &view,
+                                                               [&backHeard, back](QWidget *, QWidget *now) { backHeard += now == back; });
     for (int i = 0; i < pressed.size(); ++i) {
         QWidget *focused = QApplication::focusWidget();
         ASSERT_TRUE(focused) << "step " << i;
@@ -540,6 +546,8 @@ TEST(OnboardingFlowPages, TheKeyboardFocusFollowsOnToTheNextStepsForwardButton)
     }
     EXPECT_EQ(flow->step(), OnboardingFlow::kWelcome);
     EXPECT_EQ(s.finished, 1);
+    EXPECT_EQ(backHeard, 0);
+    QObject::disconnect(listening);
     // Back pressed from the keyboard keeps the focus on Back while it is shown.
     flow->goTo(OnboardingFlow::kPlan);
     QTest::qWait(0);
@@ -837,6 +845,51 @@ TEST(OnboardingLayout, TheHeroPaneFollowsTheWindowSize)
     layout.resize(900, 900);
     QTest::qWait(20);
     EXPECT_FALSE(layout.hero()->isVisible());
+}
+
+// What the window paints behind the setup (its frosted surface in the program): a colour no
+// palette has.
+class Backdrop : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(200, 40, 160)); }
+};
+
+// The window's surface shows through a step's scrolling area, in light and dark: the area draws
+// no surface of its own, so beside it and in its empty rows the colour is the same.
+TEST(OnboardingLayout, TheStepsScrollingAreaShowsTheWindowsSurface)
+{
+    FlowSetup s;
+    const QPalette palette = qApp->palette();
+    const auto restore = qScopeGuard([&] {
+        AppearanceMonitor::shared().setOverride(std::nullopt);
+        qApp->setPalette(palette);
+    });
+    for (const Appearance &appearance : {Appearance::light(), Appearance::darkAppearance()}) {
+        AppearanceMonitor::shared().setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        for (int step : {2, 4}) {
+            SCOPED_TRACE(testing::Message() << (appearance.dark ? "dark" : "light") << ", step " << step);
+            auto flow = s.flow(step);
+            Backdrop window;
+            auto *framed = new OnboardingLayout(step, new OnboardingFlowView(*flow, {}), &window);
+            auto *fill = new QVBoxLayout(&window);
+            fill->setContentsMargins(0, 0, 0, 0);
+            fill->addWidget(framed);
+            window.resize(1200, 900);
+            window.show();
+            QTest::qWait(30);
+            auto *scroll = framed->findChild<QScrollArea *>();
+            ASSERT_NE(scroll, nullptr);
+            const QImage shot = window.grab().toImage();
+            const QPoint origin = scroll->mapTo(&window, QPoint(0, 0));
+            // The lowest rows of the area hold no step content at these steps.
+            const int y = origin.y() + scroll->height() - 12;
+            const QColor outside = shot.pixelColor(origin.x() - 6, y);
+            const QColor inside = shot.pixelColor(origin.x() + 6, y);
+            ASSERT_EQ(outside, QColor(200, 40, 160)) << "the setup's page shows the window's surface";
+            EXPECT_EQ(inside, outside) << inside.name().toStdString();
+        }
+    }
 }
 
 } // namespace

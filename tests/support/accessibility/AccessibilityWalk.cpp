@@ -219,6 +219,12 @@ public:
         if (w && !w->isVisible())
             return;
         check(iface, state, w);
+        // Without a screen reader's bridge Qt never tells a view's interface of its model's
+        // changes: the rows it cached before a refill stay, invalid, and would go unread.
+        if (QAccessibleTableInterface *table = iface->tableInterface(); table && !QAccessible::isActive()) {
+            QAccessibleTableModelChangeEvent reset(iface->object(), QAccessibleTableModelChangeEvent::ModelReset);
+            table->modelChange(&reset);
+        }
         const int count = iface->childCount();
         for (int i = 0; i < count && i < 5000; ++i)
             visit(iface->child(i), depth + 1);

@@ -9,6 +9,7 @@
 #include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/TaskDateColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -43,40 +44,83 @@ QFrame *divider(QWidget *parent)
     return line;
 }
 
-// A preset tile: the icon over its title in the badge style. A title wider than the tile ends
-// with an ellipsis (the tool button would cut it in the middle); the full title stays its name.
+// A preset tile: the icon over its title in the badge style, in the inline action look (radius 7,
+// hover shown), on the accent at 12 % while selected. A title wider than the tile ends with an
+// ellipsis; the full title stays its name.
 class PresetTile : public QToolButton {
 public:
-    PresetTile(const QString &title, QWidget *parent) : QToolButton(parent), m_title(title)
+    PresetTile(const QString &title, const QString &icon, const QColor &tint, QWidget *parent)
+        : QToolButton(parent), m_title(title), m_icon(icon), m_tint(tint)
     {
         setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::badge, QFont::Medium)));
         setAccessibleName(title);
         setText(title);
+        setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::StrongFocus);
     }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QToolButton::resizeEvent(event);
-        // The tool button's own label margins: three points each side.
-        const int room = std::max(0, contentsRect().width() - 6);
+        const int room = std::max(0, width() - 6);
         const QString shown = QFontMetrics(font()).elidedText(m_title, Qt::ElideRight, room);
         if (shown != text())
             setText(shown);
         setToolTip(shown == m_title ? QString() : m_title);
     }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box(rect());
+        const InlineActionStyle style{7, true};
+        ButtonState state;
+        state.enabled = isEnabled();
+        state.pressed = isDown();
+        state.hovered = underMouse();
+        state.appearance = Environment::appearance(this);
+        const ButtonSpec spec = ButtonStyles::inlineAction(style, state);
+        QPainterPath shape;
+        shape.addRoundedRect(box, style.cornerRadius, style.cornerRadius);
+        if (isChecked()) {
+            QColor fill = AppPrimaryColor::shared().pairColor().resolve(state.appearance);
+            fill.setAlphaF(0.12f);
+            painter.fillPath(shape, fill);
+        }
+        painter.fillPath(shape, spec.fill);
+        painter.setOpacity(spec.labelOpacity);
+        // The icon and the title as one stack, 4 apart, centred in the tile.
+        const QFontMetricsF metrics(font());
+        const double iconSide = 15;
+        const double stack = iconSide + 4 + metrics.height();
+        const double top = (box.height() - stack) / 2;
+        painter.drawPixmap(QRectF(box.center().x() - iconSide / 2, top, iconSide, iconSide),
+                           Icons::pixmap(m_icon, int(iconSide), m_tint, false, devicePixelRatioF()), QRectF());
+        painter.setFont(font());
+        painter.setPen(SystemColors::color(SystemColor::label, state.appearance));
+        painter.drawText(QRectF(0, top + iconSide + 4, box.width(), metrics.height()), Qt::AlignHCenter | Qt::AlignVCenter, text());
+        painter.setOpacity(1);
+        if (hasFocus())
+            FocusRing::paint(painter, this, box, style.cornerRadius);
+    }
+    // Return chooses the tile, as Space does.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (clickOnReturn(*this, event))
+            return;
+        QToolButton::keyPressEvent(event);
+    }
 
 private:
     QString m_title;
+    QString m_icon;
+    QColor m_tint;
 };
 
 QToolButton *tile(const QString &icon, const QColor &tint, const QString &title, bool selected, QWidget *parent)
 {
-    auto *button = new PresetTile(title, parent);
-    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    button->setIcon(Icons::symbolIcon(icon, tint));
-    button->setIconSize(QSize(15, 15));
-    button->setAutoRaise(true);
+    auto *button = new PresetTile(title, icon, tint, parent);
     button->setCheckable(true);
     button->setChecked(selected);
     // Four tiles share the row evenly, whatever their titles' widths.

@@ -81,6 +81,8 @@ QScrollArea *scrolling(QWidget *parent, QLabel *text, const QString &name)
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     scroll->setWidget(text);
+    // The scroll area fills what it holds by default: a grey box on the group's surface.
+    text->setAutoFillBackground(false);
     return scroll;
 }
 

@@ -7,6 +7,7 @@
 #include "Ostrel/Import/GuidedImportInformationNotice.h"
 #include "Ostrel/Import/GuidedImportPreparationPanel.h"
 #include "Ostrel/Import/GuidedImportStatusFrame.h"
+#include "Ostrel/Import/ImportDestinationButton.h"
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Dialogs.h"
@@ -576,15 +577,11 @@ void ImportPage::rebuildDestinations(const ImportReceipt &receipt)
     if (receipt.count(QStringLiteral("imported")) < 1)
         return;
     for (const ImportReceiptReport::Destination &destination : ImportReceiptReport::destinations(receipt)) {
-        auto *button = new QPushButton(destination.title + QStringLiteral("  \u00b7  ") +
-                                           Strings::App::importItemCountText(qint64(destination.entryIDs.size()), destination.kind) +
-                                           QStringLiteral("  \u2197"),
-                                       m_destinations);
+        auto *button = new ImportDestinationButton(destination.title,
+                                                   Strings::App::importItemCountText(qint64(destination.entryIDs.size()), destination.kind),
+                                                   destination.kind == QLatin1String("task"), m_destinations);
         button->setObjectName(QStringLiteral("import.destination.") + destination.id);
-        button->setFlat(true);
-        button->setIcon(QIcon::fromTheme(destination.kind == QLatin1String("task") ? QStringLiteral("view-list-details")
-                                                                                   : QStringLiteral("folder")));
-        connect(button, &QPushButton::clicked, this, [this, destination, receipt] { m_opener->open(destination, receipt); });
+        connect(button, &QAbstractButton::clicked, this, [this, destination, receipt] { m_opener->open(destination, receipt); });
         m_destinations->layout()->addWidget(button);
     }
 }

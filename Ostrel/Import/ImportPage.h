@@ -230,7 +230,7 @@ private:
     QLabel *m_reviewCount;
     QWidget *m_reviewEmpty;
     QLabel *m_reviewEmptyText;
-    QPushButton *m_reviewClear;
+    QAbstractButton *m_reviewClear;
     QList<QString> m_shownSelectable;
     qint64 m_shownRows = 0, m_plannedCount = 0, m_selectableCount = 0;
     AppSearchField *m_search;

@@ -75,6 +75,9 @@ void ImportPage::makeReviewSection()
     // Review and run.
     auto *review = new SettingsSection(std::nullopt, this);
     m_reviewSection = review;
+    // Warnings many entries share, said once above the list's group.
+    m_sharedWarnings = new GuidedImportInformationNotice(review);
+    review->add(m_sharedWarnings);
     auto *reviewGroup = new SettingsGroup(review);
     QWidget *reviewContent = reviewGroup->addContent();
     makeReviewList(reviewContent);
@@ -94,9 +97,6 @@ void ImportPage::makeReviewHeader(QWidget *reviewContent)
 {
     m_reviewSummary = wrapped(reviewContent, QStringLiteral("import.review.summary"));
     reviewContent->layout()->addWidget(m_reviewSummary);
-    // Warnings many entries share, said once above the list.
-    m_sharedWarnings = new GuidedImportInformationNotice(reviewContent);
-    reviewContent->layout()->addWidget(m_sharedWarnings);
     m_search = new AppSearchField(TextLookup::localizedText("Search"), QStringLiteral("ostrel.import.review.search"), Typography::font(13),
                                   {}, reviewContent);
     reviewContent->layout()->addWidget(m_search);
@@ -200,12 +200,12 @@ void ImportPage::makeReviewEmptyState()
     m_reviewEmptyText = new QLabel(m_reviewEmpty);
     m_reviewEmptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(m_reviewEmptyText);
-    m_reviewClear = new SettingsButton(Strings::App::clearSearch(), false, 0, m_reviewEmpty);
+    m_reviewClear = new QuietActionButton(Strings::App::clearSearch(), std::nullopt, ActionTone::neutral, m_reviewEmpty);
     m_reviewClear->setObjectName(QStringLiteral("import.review.clear-search"));
     emptyColumn->addWidget(m_reviewClear, 0, Qt::AlignHCenter);
     emptyColumn->addStretch(1);
     m_reviewEmpty->hide();
-    connect(m_reviewClear, &QPushButton::clicked, this, [this] {
+    connect(m_reviewClear, &QAbstractButton::clicked, this, [this] {
         m_search->setText(QString());
         m_search->focusInput();
     });

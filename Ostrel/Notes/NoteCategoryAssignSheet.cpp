@@ -2,6 +2,7 @@
 #include "Ostrel/Design/AppearanceTextColor.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Shell/SearchFields.h"
@@ -193,6 +194,8 @@ NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actio
     title->setFont(bold);
     auto *name = new QLabel(m_state.category().name, this);
     name->setObjectName(QStringLiteral("ostrel.notes.assignSheet.category"));
+    name->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
+    followMutedTextColor(name);
     auto *head = new QVBoxLayout;
     head->setSpacing(4);
     head->addWidget(title);
@@ -225,13 +228,17 @@ NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actio
     auto *footer = new QHBoxLayout;
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("ostrel.notes.assignSheet.count"));
+    m_count->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    followMutedTextColor(m_count);
     footer->addWidget(m_count);
     footer->addStretch();
-    auto *cancel = new QPushButton(Strings::Common::cancel(), this);
+    // The dialog buttons of the house; Return and Escape are the sheet's own (keyPressEvent, QDialog).
+    auto *cancel = new DialogActionButton(Strings::Common::cancel(), ButtonRole::cancel, this);
     cancel->setObjectName(QStringLiteral("ostrel.notes.assignSheet.cancel"));
-    m_apply = new QPushButton(Strings::App::apply(), this);
+    m_apply = new DialogActionButton(Strings::App::apply(), ButtonRole::none, this);
     m_apply->setObjectName(QStringLiteral("ostrel.notes.assignSheet.apply"));
-    m_apply->setAutoDefault(false);
+    m_apply->setPrimary(true);
+    m_apply->setDefaultAction(false);
     footer->addWidget(cancel);
     footer->addWidget(m_apply);
     layout->addLayout(footer);
@@ -247,8 +254,8 @@ NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actio
         // The row stays: rebuilding the list would delete the item whose signal runs.
         renderFooter();
     });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_apply, &QPushButton::clicked, this, &NoteCategoryAssignSheet::applyChoices);
+    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    connect(m_apply, &QAbstractButton::clicked, this, &NoteCategoryAssignSheet::applyChoices);
     // Another account's notes are not this sheet's business: close without changing anything.
     m_authObserver = ScopedObserver(center, QStringLiteral("ostrel.authChanged"), [this](const Notification &) { reject(); });
     m_search->focusInput();

@@ -24,6 +24,7 @@ class QPushButton;
 namespace ostrel {
 
 class AppSearchField;
+class DialogActionButton;
 
 // The sheet's state without its widgets.
 class NoteCategoryAssignments {
@@ -87,7 +88,7 @@ public:
     AppSearchField *searchField() const { return m_search; }
     // The rows of listed notes, without the empty text or "Load more" that share the list.
     int noteRowCount() const;
-    QPushButton *applyButton() const { return m_apply; }
+    DialogActionButton *applyButton() const { return m_apply; }
     QPushButton *loadMoreButton() const { return m_loadMore; }
     QLabel *countLabel() const { return m_count; }
     QLabel *emptyLabel() const { return m_empty; }
@@ -112,7 +113,7 @@ private:
     QPushButton *m_loadMore = nullptr;
     QLabel *m_error = nullptr;
     QLabel *m_count = nullptr;
-    QPushButton *m_apply = nullptr;
+    DialogActionButton *m_apply = nullptr;
     bool m_rendering = false;
     ScopedObserver m_authObserver;
 };

@@ -219,9 +219,9 @@ void NoteCategoryPicker::render()
             plate->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 6px; }").arg(tint.name(QColor::HexArgb)));
         auto *plateLayout = new QVBoxLayout(plate);
         plateLayout->setContentsMargins(0, 0, 0, 0);
-        // The popover is narrow: a long name ends in an ellipsis and shows whole in its tip.
-        const int room = kWidth - 2 * 16 - 2 * 8 - 30 - m_scroll->verticalScrollBar()->sizeHint().width();
-        auto *row = new CheckboxChoiceRow(QFontMetrics(font()).elidedText(category.name, Qt::ElideRight, room), 34, 8, plate);
+        // A long name wraps to a second line and ends there in an ellipsis; its tip shows it whole.
+        auto *row = new CheckboxChoiceRow(category.name, 34, 8, plate);
+        row->setMaximumLines(2);
         row->setAccessibleName(category.name);
         row->setToolTip(category.name);
         row->setChecked(checked);

@@ -238,7 +238,8 @@ void NotesSidebar::render()
     std::vector<Row> categoryRows;
     for (const auto &c : orderedCategories())
         if (!c.deleted)
-            categoryRows.push_back({c.name, NoteScope::Kind::tag, SmartScope::all, c.id, QStringLiteral("tag"), Tint::neutral, std::nullopt});
+            categoryRows.push_back({c.name, NoteScope::Kind::tag, SmartScope::all, c.id, QStringLiteral("square.stack"), Tint::neutral,
+                                    std::optional<int>(int(c.noteCount))});
     const int headerRow = int(places.size());
     const auto sameRow = [](const QListWidgetItem *item, const Row &row) {
         return item && NoteScope::Kind(item->data(kKindRole).toInt()) == row.kind && SmartScope(item->data(kSmartRole).toInt()) == row.smart

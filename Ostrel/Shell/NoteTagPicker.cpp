@@ -4,6 +4,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SmallViews.h"
@@ -263,7 +264,6 @@ void NoteTagPicker::render()
     const QString query = m_search->text();
     const QStringList all = allTags(m_input.tags, m_input.selection);
     const QStringList visible = visibleTags(all, m_input.labels, query);
-    const int room = kWidth - 2 * 16 - 2 * 8 - 30 - m_scroll->verticalScrollBar()->sizeHint().width() - (m_input.favorites ? 60 : 0);
     for (const QString &tag : visible) {
         const bool selected = m_input.selection.contains(tag);
         auto *plate = new QFrame(m_rows);
@@ -273,12 +273,9 @@ void NoteTagPicker::render()
         auto *rowLayout = new QHBoxLayout(plate);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(4);
-        QString text = QFontMetrics(font()).elidedText(label(tag), Qt::ElideRight, room);
-        if (m_input.favorites) {
-            const auto count = m_input.counts.find(tag);
-            text += QStringLiteral("  ") + QString::number(count == m_input.counts.end() ? 0 : count->second);
-        }
-        auto *row = new CheckboxChoiceRow(text, 34, 8, plate);
+        // The name takes up to two lines; the count, when pins are offered, stands at the end.
+        auto *row = new CheckboxChoiceRow(label(tag), 34, 8, plate);
+        row->setMaximumLines(2);
         row->setChecked(selected);
         row->setAccessibleName(label(tag));
         row->setToolTip(label(tag));
@@ -289,6 +286,15 @@ void NoteTagPicker::render()
             render();
         });
         rowLayout->addWidget(row, 1);
+        if (m_input.favorites) {
+            const auto found = m_input.counts.find(tag);
+            auto *count = new QLabel(QString::number(found == m_input.counts.end() ? 0 : found->second), plate);
+            count->setObjectName(QStringLiteral("ostrel.note-filter.count"));
+            count->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+            count->setAttribute(Qt::WA_TransparentForMouseEvents);
+            followMutedTextColor(count);
+            rowLayout->addWidget(count);
+        }
         if (m_input.favorites && m_actions.onFavorite) {
             const bool pinned = m_input.favorites->contains(tag);
             auto *pin = pickerButton(pinned ? QStringLiteral("star.fill") : QStringLiteral("star"),

@@ -2,7 +2,12 @@
 
 #include "OstrelKit/Strings/Strings.h"
 
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Writing/AIActions.h"
@@ -16,7 +21,6 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 
@@ -46,8 +50,14 @@ TemplateGenerateSheet::TemplateGenerateSheet(std::function<void(const QString &)
 
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
+    // The sparkles in the person's accent colour, before the title that heads the sheet.
+    m_icon = new QLabel(this);
+    m_icon->setObjectName(QStringLiteral("ostrel.notes.templateIcon"));
+    header->addWidget(m_icon);
     auto *title = new QLabel(Strings::App::whatAreYouWriting2(), this);
+    title->setObjectName(QStringLiteral("ostrel.notes.templateTitle"));
     title->setFont(Typography::font(16, QFont::DemiBold));
+    DesignAccessibility::setRole(title, QAccessible::Heading);
     header->addWidget(title);
     header->addWidget(templateCaption(Strings::Notes::aReusableStructureFromYour(), this), 1);
     stack->addLayout(header);
@@ -84,10 +94,9 @@ TemplateGenerateSheet::TemplateGenerateSheet(std::function<void(const QString &)
     actions->setSpacing(8);
     actions->addWidget(templateCaption(Strings::Notes::nothingIsAddedUntilYou(), this));
     actions->addStretch(1);
-    m_progress = new QProgressBar(this);
-    m_progress->setRange(0, 0);
-    m_progress->setMaximumWidth(60);
-    m_progress->setTextVisible(false);
+    // The small indicator of a request under way, not a bar.
+    m_progress = new DelayedProgressView(std::chrono::milliseconds(0), true, this);
+    m_progress->setObjectName(QStringLiteral("ostrel.notes.templateProgress"));
     actions->addWidget(m_progress);
     auto *cancel = new DialogActionButton(QStringLiteral("Cancel"), ButtonRole::cancel, this);
     cancel->setAction([this] { reject(); });
@@ -105,8 +114,16 @@ TemplateGenerateSheet::TemplateGenerateSheet(std::function<void(const QString &)
     applyDialogChrome(this);
 
     connect(m_description, &QPlainTextEdit::textChanged, this, &TemplateGenerateSheet::render);
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &TemplateGenerateSheet::paintIcon);
+    paintIcon();
     QTimer::singleShot(0, m_description, qOverload<>(&QWidget::setFocus));
     render();
+}
+
+void TemplateGenerateSheet::paintIcon()
+{
+    const QColor accent = AppPrimaryColor::shared().accentColor().resolve(AppearanceMonitor::shared().current());
+    m_icon->setPixmap(Icons::pixmap(QStringLiteral("sparkles"), 16, accent, false, devicePixelRatioF()));
 }
 
 QString TemplateGenerateSheet::trimmedDescription() const

@@ -11,12 +11,12 @@
 
 class QLabel;
 class QPlainTextEdit;
-class QProgressBar;
 class QScrollArea;
 
 namespace ostrel {
 
 class AppDialogPresentation;
+class DelayedProgressView;
 class DialogActionButton;
 class QuietStateView;
 class SelectableMarkdownText;
@@ -46,6 +46,7 @@ private:
     QCoro::Task<> request(QString text);
     QString trimmedDescription() const;
     void render();
+    void paintIcon();
 
     std::function<void(const QString &)> m_onInsert;
     Transform m_transform;
@@ -56,7 +57,8 @@ private:
     QScrollArea *m_resultArea;
     SelectableMarkdownText *m_resultView;
     QuietStateView *m_loading;
-    QProgressBar *m_progress;
+    DelayedProgressView *m_progress;
+    QLabel *m_icon = nullptr;
     DialogActionButton *m_again;
     DialogActionButton *m_primary;
     AppDialogPresentation *m_errorDialog = nullptr;

@@ -108,6 +108,14 @@ TEST_F(ImportViewModelTest, TheReviewNestsSubtasksAndSaysSharedWarningsOnce)
     EXPECT_EQ(shared->messageLabels().front()->text(), QStringLiteral("Embedded files stay as links."));
     EXPECT_FALSE(shared->icon()->pixmap().isNull()) << "the information icon leads the notice";
     EXPECT_EQ(shared->accessibleName(), QStringLiteral("Embedded files stay as links."));
+    const auto groupOf = [](QWidget *w) {
+        for (; w; w = w->parentWidget())
+            if (auto *group = qobject_cast<SettingsGroup *>(w))
+                return group;
+        return static_cast<SettingsGroup *>(nullptr);
+    };
+    ASSERT_TRUE(groupOf(list));
+    EXPECT_FALSE(groupOf(list)->isAncestorOf(shared)) << "the notice stands above the list's group, not in it";
 
     auto *count = page.findChild<QLabel *>(QStringLiteral("import.review.count"));
     auto *all = page.findChild<QAbstractButton *>(QStringLiteral("import.review.all"));
@@ -129,7 +137,7 @@ TEST_F(ImportViewModelTest, TheReviewNestsSubtasksAndSaysSharedWarningsOnce)
 
     // Nothing found: said so, with a way back.
     search->setText(QStringLiteral("zzz"));
-    auto *clear = page.findChild<QPushButton *>(QStringLiteral("import.review.clear-search"));
+    auto *clear = page.findChild<QuietActionButton *>(QStringLiteral("import.review.clear-search"));
     ASSERT_TRUE(clear && clear->isVisible());
     EXPECT_EQ(page.findChild<QWidget *>(QStringLiteral("import.review.empty"))->findChild<QLabel *>()->text(), QStringLiteral("No matching items"));
     QTest::mouseClick(clear, Qt::LeftButton);

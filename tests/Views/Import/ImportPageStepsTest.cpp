@@ -5,6 +5,8 @@
 #include "Ostrel/Import/GuidedImportStatusFrame.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
 
+#include <QtGui/QPainter>
+
 namespace ostrel {
 namespace {
 
@@ -926,6 +928,34 @@ TEST_F(ImportViewModelTest, TheReviewFooterTellsWhatTheSelectionMakes)
     ASSERT_TRUE(footer && start);
     EXPECT_TRUE(footer->sideBySide());
     EXPECT_LE(status->geometry().right(), start->mapTo(footer, QPoint(0, 0)).x()) << "the button at the trailing side";
+}
+
+// The status frame's scrolled lines show the surface under them, not a box of their own.
+TEST(GuidedImportStatusFrame, ScrolledLinesLetTheSurfaceShow)
+{
+    // A surface painted by hand, as the settings group paints its own.
+    class Surface : public QWidget {
+    protected:
+        void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(255, 0, 0)); }
+    };
+    Surface surface;
+    surface.resize(400, 64);
+    auto *frame = new GuidedImportStatusFrame(&surface, QStringLiteral("s"));
+    frame->setGeometry(surface.rect());
+    GuidedImportFooterStatus failed;
+    failed.kind = GuidedImportFooterStatus::Kind::progress;
+    failed.present = true;
+    failed.stageTitle = QStringLiteral("Needs attention");
+    failed.failure = QStringLiteral("x");
+    failed.message = QStringLiteral("x");
+    frame->display(failed, true);
+    surface.show();
+    QApplication::processEvents();
+    auto *line = frame->findChild<QLabel *>(QStringLiteral("s.failure"));
+    ASSERT_TRUE(line && line->isVisible());
+    const QImage shot = surface.grab().toImage();
+    const QPoint beside = line->mapTo(&surface, QPoint(line->width() - 2, line->height() / 2));
+    EXPECT_EQ(shot.pixelColor(beside * shot.devicePixelRatio()), QColor(255, 0, 0)) << "beside the failure's text";
 }
 
 // The footer row in both arrangements: side by side from 280 points of status on, else stacked;

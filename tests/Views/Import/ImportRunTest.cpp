@@ -2,6 +2,7 @@
 // and the import taken up again after a restart.
 
 #include "ImportViewModelBed.h"
+#include "Ostrel/Import/ImportDestinationButton.h"
 
 namespace ostrel {
 namespace {
@@ -233,11 +234,27 @@ TEST_F(ImportViewModelTest, CompletionDetailsOpenTheImportInTheHistory)
     chooseAll(model);
     model.run().startImport();
     const QString batch = model.plan()->batches->front().id;
-    cacheReceipt(batch, R"({"id":"r1","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":1}})");
+    cacheReceipt(batch, R"({"id":"r1","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[
+        {"id":"e1","key":"a.md","kind":"note","state":"imported","source_metadata":{"category":"Trips"}}],"counts":{"imported":1}})");
     fakes->queue.clear();
     model.run().finishImportIfComplete();
     ASSERT_EQ(model.step(), GuidedImportStep::completed);
     QApplication::processEvents();
+    // Where the items went: a row a person reaches and opens by keyboard, named with its count.
+    const auto places = page.findChildren<ImportDestinationButton *>();
+    ASSERT_EQ(places.size(), 1);
+    ImportDestinationButton *place = places.front();
+    EXPECT_TRUE(place->isVisible());
+    EXPECT_EQ(place->text(), QStringLiteral("Trips"));
+    EXPECT_EQ(place->count(), QStringLiteral("1 note"));
+    EXPECT_FALSE(place->task());
+    EXPECT_EQ(place->accessibleName(), QStringLiteral("Trips, 1 note"));
+    EXPECT_TRUE(place->focusPolicy() & Qt::TabFocus);
+    int opened = 0;
+    QObject::connect(place, &QAbstractButton::clicked, [&] { ++opened; });
+    QTest::keyClick(place, Qt::Key_Return);
+    QTest::keyClick(place, Qt::Key_Space);
+    EXPECT_EQ(opened, 2);
     auto *details = page.findChild<QAbstractButton *>(QStringLiteral("import.completion.details"));
     ASSERT_TRUE(details && details->isVisible());
     EXPECT_TRUE(qobject_cast<QuietActionButton *>(details)) << "a quiet button beside the primary Done";

@@ -172,6 +172,23 @@ TEST(NoteCategoryPicker, RowsShowTheHostsSetAndAskTheHostToChangeIt)
     EXPECT_FALSE(picker.createButton());
 }
 
+// A long name takes a second line before it is cut; a short one stays on one.
+TEST(NoteCategoryPicker, ALongNameWrapsToTwoLines)
+{
+    NoteCategoryPicker picker({});
+    const QString longName = QStringLiteral("Quarterly planning and review for the whole product team");
+    picker.setCategories({pickerCategory("c1", "Work"), pickerCategory("c2", longName.toLatin1().constData())});
+    picker.show();
+    drainPicker();
+    const auto row = [&](const char *id) {
+        auto *plate = picker.findChild<QWidget *>(QStringLiteral("ostrel.note-categories.choice.") + QString::fromLatin1(id));
+        return plate ? plate->findChild<QAbstractButton *>() : nullptr;
+    };
+    ASSERT_TRUE(row("c1") && row("c2"));
+    EXPECT_EQ(row("c2")->text(), longName) << "the label was cut before it could wrap";
+    EXPECT_GT(row("c2")->height(), row("c1")->height()) << "the long name is not on two lines";
+}
+
 } // namespace
 } // namespace ostrel::test
 

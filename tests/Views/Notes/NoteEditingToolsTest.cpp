@@ -16,6 +16,7 @@
 #include "Ostrel/Notes/NoteEditingTools.h"
 #include "Ostrel/Notes/NoteToolbar.h"
 #include "Ostrel/Writing/TemplateGenerateSheet.h"
+#include "Ostrel/Design/DelayedProgressView.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -656,6 +657,30 @@ TEST(TemplateSheet, GeneratesInsertsAndKeepsTheLastResultOnAFailure)
     EXPECT_TRUE(inserted.empty());
     sheet.primaryAction();
     EXPECT_EQ(inserted, std::vector<QString>{QStringLiteral("## Goals\n- [ ] one")});
+}
+
+// The sheet is headed by the sparkles and a heading; a request under way shows the small spinner,
+// not a progress bar.
+TEST(TemplateSheet, HeadedBySparklesAndAHeadingWithTheSmallSpinner)
+{
+    TemplateGenerateSheet sheet({}, [&](QString, QString, std::optional<QString>) -> QCoro::Task<QString> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(200));
+        co_return QStringLiteral("## Goals");
+    });
+    sheet.show();
+    auto *icon = sheet.findChild<QLabel *>(QStringLiteral("ostrel.notes.templateIcon"));
+    ASSERT_TRUE(icon) << "no sparkles before the title";
+    EXPECT_FALSE(icon->pixmap().isNull());
+    auto *title = sheet.findChild<QLabel *>(QStringLiteral("ostrel.notes.templateTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(title)->role(), QAccessible::Heading);
+    sheet.setDescription(QStringLiteral("sprint planning"));
+    sheet.primaryAction();
+    auto *spinner = sheet.findChild<DelayedProgressView *>(QStringLiteral("ostrel.notes.templateProgress"));
+    ASSERT_TRUE(spinner) << "the request shows no small spinner";
+    EXPECT_TRUE(spinner->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.result().has_value(); }));
+    EXPECT_FALSE(spinner->isVisible());
 }
 
 // Suggestions over the page, the category store and a feedback store with an owner.

@@ -4,6 +4,7 @@
 #include "Ostrel/Shell/NoteTagPicker.h"
 #include "Ostrel/Shell/SearchFields.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
@@ -82,6 +83,38 @@ TEST(NoteTagPicker, ShowsItsOptionalPartsOnlyWhenTheHostGivesThem)
     home->findChild<QAbstractButton *>()->click();
     EXPECT_EQ(toggled, std::vector<QString>{"home"});
     EXPECT_EQ(picker.list()->height(), 144);
+}
+
+// A tag's name takes a second line before it is cut and is the row's own label; with pins offered
+// its count stands apart at the end, 0 for a tag the host gave none.
+TEST(NoteTagPicker, NamesWrapToTwoLinesAndTheCountStandsApart)
+{
+    NoteTagPicker::Input input;
+    input.title = "Tags";
+    const QString longName = QStringLiteral("quarterly planning and review for the whole product team");
+    input.tags = {"work", longName};
+    input.counts = {{"work", 3}};
+    input.favorites = QSet<QString>{};
+    NoteTagPicker::Actions actions;
+    actions.onToggle = [](const QString &) {};
+    actions.onFavorite = [](const QString &) {};
+    NoteTagPicker picker(input, actions);
+    picker.show();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    const auto row = [&](const QString &tag) {
+        auto *plate = picker.findChild<QWidget *>(QStringLiteral("ostrel.note-filter.tag.") + tag);
+        return plate ? plate->findChild<QAbstractButton *>() : nullptr;
+    };
+    ASSERT_TRUE(row("work") && row(longName));
+    EXPECT_EQ(row("work")->text(), QStringLiteral("work")) << "the count is part of the name";
+    EXPECT_EQ(row(longName)->text(), longName) << "the name was cut before it could wrap";
+    EXPECT_GT(row(longName)->height(), row("work")->height()) << "the long name is not on two lines";
+    QStringList counts;
+    for (auto *label : picker.findChildren<QLabel *>(QStringLiteral("ostrel.note-filter.count")))
+        counts << label->text();
+    counts.sort();
+    EXPECT_EQ(counts, (QStringList{"0", "3"}));
 }
 
 } // namespace

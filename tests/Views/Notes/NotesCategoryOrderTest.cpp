@@ -6,7 +6,9 @@
 #include "tests/support/accessibility/AccessibilityWalk.h"
 
 #include "Ostrel/Notes/NoteCategoryAssignSheet.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Notes/NotesSidebar.h"
+#include "Ostrel/Design/SidebarRowDelegate.h"
 #include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "Ostrel/Design/Typography.h"
@@ -236,6 +238,38 @@ QByteArray rowPayload(const QString &account, const QString &id)
     return OrganizerRowReference{QStringLiteral("organizerOrder.v1.") + account + QStringLiteral(".note-categories"),
                                  QStringLiteral("note-categories"), id}
         .encoded();
+}
+
+// A category row shows the stack symbol and the category's own note count, read as a number and
+// "note" or "notes".
+TEST(NotesCategoryOrderWidgets, CategoryRowsShowTheirSymbolAndNoteCount)
+{
+    SidebarOrderBed bed;
+    NotesPageModel &model = bed.makeWithCategories();
+    const auto counted = [&bed] {
+        std::vector<NoteCategoryOut> out = bed.store->categories();
+        for (NoteCategoryOut &c : out)
+            c.noteCount = c.id == QStringLiteral("c1") ? 1 : c.id == QStringLiteral("c2") ? 0 : 1234;
+        return out;
+    };
+    NotesSidebar sidebar(model, counted);
+    sidebar.resize(260, 500);
+    sidebar.show();
+    QListWidget *list = sidebar.list();
+    std::map<QString, std::pair<QString, QString>> shown;
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem *item = list->item(i);
+        if (!(item->flags() & Qt::ItemIsEditable))
+            continue;
+        EXPECT_EQ(item->data(SidebarRowDelegate::symbolRole).toString(), QStringLiteral("square.stack")) << item->text().toStdString();
+        shown[item->text()] = {item->data(SidebarRowDelegate::countRole).toString(), item->data(Qt::AccessibleDescriptionRole).toString()};
+    }
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[QStringLiteral("Work")].first, QStringLiteral("1"));
+    EXPECT_EQ(shown[QStringLiteral("Home")].first, QStringLiteral("0"));
+    EXPECT_EQ(shown[QStringLiteral("Errands")].first, QStringLiteral("1234")) << "no thousands separator";
+    EXPECT_EQ(shown[QStringLiteral("Work")].second, QStringLiteral("1 note"));
+    EXPECT_EQ(shown[QStringLiteral("Home")].second, QStringLiteral("0 notes"));
 }
 
 // Through the widgets: the sort menu, a row dragged onto another, the row menu's moves, Ctrl+Z,
@@ -474,6 +508,33 @@ TEST(NoteCategoryAssignments, SheetAppliesThroughTheStore)
             EXPECT_EQ(changed, 1);
         }
     }
+}
+
+// The footer's buttons are the house's dialog buttons: Apply the primary one, Cancel with the
+// cancel role; the category's name and the count are in the contrast texts, not the stock label.
+TEST(NoteCategoryAssignments, TheFooterUsesTheDialogButtons)
+{
+    NoteCategoryOut category;
+    category.id = "c1";
+    category.name = "Work";
+    NoteCategoryAssignSheet::Actions actions;
+    actions.cachedNotes = [] { return std::vector<NoteOut>{assignNote("a")}; };
+    actions.account = [] { return std::optional<QString>(QStringLiteral("acct:1")); };
+    NoteCategoryAssignSheet sheet(category, actions);
+    sheet.show();
+    runTask(sheet.loadFirstPage());
+    auto *apply = qobject_cast<DialogActionButton *>(sheet.findChild<QWidget *>(QStringLiteral("ostrel.notes.assignSheet.apply")));
+    ASSERT_TRUE(apply) << "Apply is not a dialog button";
+    EXPECT_TRUE(apply->primary());
+    EXPECT_FALSE(apply->defaultAction());
+    auto *cancel = qobject_cast<DialogActionButton *>(sheet.findChild<QWidget *>(QStringLiteral("ostrel.notes.assignSheet.cancel")));
+    ASSERT_TRUE(cancel) << "Cancel is not a dialog button";
+    EXPECT_EQ(cancel->role(), ButtonRole::cancel);
+    EXPECT_FALSE(cancel->primary());
+    auto *count = sheet.countLabel();
+    EXPECT_EQ(count->font().pointSizeF(), Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)).pointSizeF());
+    cancel->click();
+    EXPECT_FALSE(sheet.isVisible());
 }
 
 // The sheet's notes read as a list named as the sheet's heading, each row by its note's title.

@@ -1,3 +1,4 @@
+#include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Tasks/CaptureView.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -137,6 +138,45 @@ TEST(DuePickerPopoverWidget, QuickDateTitlesFitOrEndWithAnEllipsis)
     EXPECT_TRUE(nextWeek->text().startsWith(QStringLiteral("N"))) << nextWeek->text().toStdString();
     EXPECT_FALSE(nextWeek->text().contains(QStringLiteral("eek")));
     EXPECT_EQ(nextWeek->toolTip(), QStringLiteral("Next week"));
+}
+
+// The preset time of the date shows on its tile as the accent at 12 % under the tile; the other
+// tiles stay clear.
+TEST(DuePickerPopoverWidget, TheSelectedPresetTileSitsOnTheAccent)
+{
+    const Date now = *widgetCalendar().date(2026, 5, 14, 10);
+    DuePickerPopover::Callbacks callbacks;
+    callbacks.onSet = [](Date) {};
+    DuePickerPopover picker(*widgetCalendar().date(2026, 5, 20, 12), std::nullopt, std::nullopt, callbacks, nullptr, now, widgetCalendar());
+    picker.show();
+    QApplication::processEvents();
+    auto *timeRow = picker.findChild<QAbstractButton *>(QStringLiteral("ostrel.task.date.time"));
+    ASSERT_NE(timeRow, nullptr);
+    timeRow->click();
+    QApplication::processEvents();
+    const auto tileNamed = [&](const QString &title) -> QAbstractButton * {
+        for (auto *button : picker.findChildren<QAbstractButton *>())
+            if (button->accessibleName() == title && button->isVisible())
+                return button;
+        return nullptr;
+    };
+    QAbstractButton *noon = tileNamed(Strings::App::text12Pm());
+    QAbstractButton *nine = tileNamed(Strings::App::text9Am());
+    ASSERT_TRUE(noon && nine);
+    EXPECT_TRUE(noon->isChecked());
+    EXPECT_FALSE(nine->isChecked());
+    const QImage shot = picker.grab().toImage();
+    // A point of the tile's surface clear of its icon and title.
+    const auto surface = [&](QWidget *tile) { return shot.pixelColor(tile->mapTo(&picker, QPoint(4, tile->height() / 2))); };
+    const QColor clear = surface(nine);
+    QColor accent = AppPrimaryColor::shared().pairColor().resolve(Environment::appearance(&picker));
+    accent.setAlphaF(0.12f);
+    const QColor expected = compositeOver(accent, clear);
+    const QColor selected = surface(noon);
+    EXPECT_LE(std::abs(selected.red() - expected.red()) + std::abs(selected.green() - expected.green())
+                  + std::abs(selected.blue() - expected.blue()), 9)
+        << selected.name().toStdString() << " for " << expected.name().toStdString();
+    EXPECT_NE(selected.rgb(), clear.rgb());
 }
 
 TEST(DuePickerPopoverWidget, ScheduleOpenersGetEverySection)

@@ -64,6 +64,12 @@ public:
     // An edit left without a title: a draft goes, nothing sent.
     void discardDraft(const QString &taskID);
     bool isDraft(const QString &taskID) const { return m_drafts.contains(taskID); }
+    // The task a draft was added below.
+    std::optional<QString> draftAnchor(const QString &taskID) const
+    {
+        const auto at = m_drafts.constFind(taskID);
+        return at == m_drafts.cend() ? std::nullopt : std::optional<QString>(*at);
+    }
 
 Q_SIGNALS:
     void changed();

@@ -99,6 +99,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ostrel {
 
@@ -354,6 +355,9 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
         },
         [this](const QString &taskID) {
             m_model->rowDrafts().setEditingRowTaskID(std::nullopt);
+            // Left without a title, the draft goes; the keyboard goes back to the row it began from.
+            if (const std::optional<QString> anchor = m_model->rowDrafts().draftAnchor(taskID))
+                m_keyboardRow = anchor;
             m_model->rowDrafts().discardDraft(taskID);
         },
         m_rows);
@@ -1248,6 +1252,15 @@ void TasksPage::renderRows()
                             m_rows->editItem(m_rows->item(j));
                     }
                 });
+                break;
+            }
+        }
+    }
+    if (const std::optional<QString> back = std::exchange(m_keyboardRow, std::nullopt)) {
+        for (int i = 0; i < m_rows->count(); ++i) {
+            QListWidgetItem *item = m_rows->item(i);
+            if (item->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task) && item->data(TaskItemRole::task).toString() == *back) {
+                m_rows->setCurrentItem(item, QItemSelectionModel::NoUpdate);
                 break;
             }
         }

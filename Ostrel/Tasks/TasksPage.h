@@ -122,6 +122,8 @@ private:
     void placeLoadMore();
     // The header the keyboard last went to, and the task open then.
     std::optional<std::pair<QString, std::optional<QString>>> m_sectionStop;
+    // The row the keyboard goes back to at the next render (the one a discarded draft started from).
+    std::optional<QString> m_keyboardRow;
     bool m_openMeetingPressed = false;
     void scheduleRevealScroll();
     void renderRows();

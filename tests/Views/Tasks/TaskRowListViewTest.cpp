@@ -562,6 +562,54 @@ TEST(TasksPageWidget, RowKeysNoticeAndUndo)
     EXPECT_GT(at, anchor) << "below the selected row";
 }
 
+// Return on a row then Escape in the new row's title: the draft goes and the selection is let go,
+// but the keyboard stays on the row it started from, also where the draft was placed apart from
+// it (an overdue row's draft starts today, so it goes to the top).
+TEST(TasksPageWidget, EscapeFromANewRowLeavesTheKeyboardOnItsRow)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    TaskOut late = task("o", QStringLiteral("Late"));
+    late.dueAt = service.now.addingSeconds(-3 * 86400);
+    service.rows[QStringLiteral("today")] = {late, task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.model().select(TasksPageModel::ListSelection::today());
+    page.model().setShowOverdue(true);
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    const auto rowOf = [rows](const QString &id) {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
+                return i;
+        return -1;
+    };
+    for (const QString &from : {QStringLiteral("o"), QStringLiteral("a"), QStringLiteral("b")}) {
+        SCOPED_TRACE(from.toStdString());
+        ASSERT_GE(rowOf(from), 0);
+        rows->setCurrentRow(rowOf(from));
+        rows->setFocus();
+        settlePage();
+        QTest::keyClick(rows, Qt::Key_Return);
+        settlePage();
+        ASSERT_TRUE(page.model().selectedTaskID() && page.model().rowDrafts().isDraft(*page.model().selectedTaskID()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()); }, 2000));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        settlePage();
+        EXPECT_FALSE(page.model().selectedTaskID()) << "the selection is let go";
+        EXPECT_TRUE(rows->selectedItems().isEmpty());
+        ASSERT_TRUE(rows->currentItem());
+        EXPECT_EQ(rows->currentItem()->data(Qt::UserRole + 4).toString(), from) << "current row " << rows->currentRow();
+        EXPECT_EQ(QApplication::focusWidget(), rows);
+    }
+}
+
 // Choosing another list while a row's title is edited in place ends the edit first and keeps it.
 TEST(TasksPageWidget, ChoosingAnotherListEndsARowTitleEditAndKeepsIt)
 {

@@ -142,6 +142,13 @@ public:
         const auto draw = [&](const QStyleOption *o) {
             QProxyStyle::drawComplexControl(control, static_cast<const QStyleOptionComplex *>(o), painter, widget);
         };
+        if (control == CC_ComboBox && drawnWithoutFocus<QStyleOptionComboBox>(option, draw)) {
+            // A combo box that takes no typing is a pop-up button: no caret shows its focus.
+            const auto *combo = qstyleoption_cast<const QStyleOptionComboBox *>(option);
+            if (widget && combo && !combo->editable)
+                FocusRing::paint(*painter, widget, QRectF(option->rect), 4);
+            return;
+        }
         if (drawnWithoutFocus<QStyleOptionComboBox>(option, draw) || drawnWithoutFocus<QStyleOptionSpinBox>(option, draw))
             return;
         if (control == CC_ToolButton && drawnWithoutFocus<QStyleOptionToolButton>(option, draw)) {

@@ -77,6 +77,8 @@ void ImportPage::makeReviewSection()
     m_reviewSection = review;
     // Warnings many entries share, said once above the list's group.
     m_sharedWarnings = new GuidedImportInformationNotice(review);
+    // As tall as its lines: the height a tall window leaves is not the notice's.
+    m_sharedWarnings->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     review->add(m_sharedWarnings);
     auto *reviewGroup = new SettingsGroup(review);
     QWidget *reviewContent = reviewGroup->addContent();

@@ -3,6 +3,7 @@
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
@@ -503,7 +504,9 @@ void MeetingSeriesOverview::renderPrevious(const std::vector<MeetingOut> &comple
         ev->setContentsMargins(Spacing::flush);
         ev->setSpacing(Spacing::xxSmall);
         ev->addWidget(text(overviewText("No completed meetings yet"), styleFont(ContrastTextStyle::body), empty));
-        ev->addWidget(text(overviewText("Completed notes linked to this series will appear here."), styleFont(ContrastTextStyle::caption), empty));
+        QLabel *hint = text(overviewText("Completed notes linked to this series will appear here."), styleFont(ContrastTextStyle::caption), empty);
+        followMutedTextColor(hint);
+        ev->addWidget(hint);
         m_previousLayout->addWidget(empty);
     }
     for (const MeetingOut &meeting : completed) {

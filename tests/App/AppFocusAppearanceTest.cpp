@@ -12,6 +12,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
@@ -48,7 +49,7 @@ int accentPixels(const QImage &image, const QColor &accent)
 
 // Every kind of button the style draws carries the design's ring while it has the keyboard, in
 // light, dark and both high-contrast appearances: plain, flat and default push buttons, tool
-// buttons raised or not, check boxes, radio buttons and a style-sheet link.
+// buttons raised or not, check boxes, radio buttons, a style-sheet link and a pop-up combo box.
 TEST(AppFocusAppearance, EveryButtonTheStyleDrawsShowsTheRingWhileFocused)
 {
     QApplication::setStyle(DesignSystem::makeStyle());
@@ -63,8 +64,8 @@ TEST(AppFocusAppearance, EveryButtonTheStyleDrawsShowsTheRingWhileFocused)
         auto *layout = new QVBoxLayout(&window);
         auto *before = new QPushButton(QStringLiteral("Before"));
         layout->addWidget(before);
-        std::vector<std::pair<const char *, QAbstractButton *>> controls;
-        auto add = [&](const char *name, QAbstractButton *b) {
+        std::vector<std::pair<const char *, QWidget *>> controls;
+        auto add = [&](const char *name, QWidget *b) {
             b->setFocusPolicy(Qt::StrongFocus);
             layout->addWidget(b);
             controls.emplace_back(name, b);
@@ -85,6 +86,9 @@ TEST(AppFocusAppearance, EveryButtonTheStyleDrawsShowsTheRingWhileFocused)
         add("auto-raise tool", quiet);
         add("check box", new QCheckBox(QStringLiteral("Remember")));
         add("radio", new QRadioButton(QStringLiteral("On this computer")));
+        auto *combo = new QComboBox;
+        combo->addItems({QStringLiteral("Busy"), QStringLiteral("Free")});
+        add("pop-up combo box", combo);
         auto *link = new QPushButton(QStringLiteral("Sign in"));
         link->setFlat(true);
         link->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0 4px; color: #3060c0; }"));

@@ -551,7 +551,8 @@ TEST(AppFocusAppearance, TheDesignSystemsStyleStaysUnderIt)
 }
 
 // A focused field looks exactly like an unfocused one, pixel for pixel: the search fields and the
-// invitation field show no focus outline of the base style (buttons carry the design's ring).
+// invitation field show no focus outline of the base style (buttons and pop-up combo boxes carry
+// the design's ring instead).
 TEST(AppFocusAppearance, AFocusedControlLooksLikeAnUnfocusedOne)
 {
     AppFocusAppearance::install();
@@ -570,7 +571,7 @@ TEST(AppFocusAppearance, AFocusedControlLooksLikeAnUnfocusedOne)
     QApplication::setActiveWindow(&window);
     before->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
-    for (QWidget *control : std::initializer_list<QWidget *>{edit, combo}) {
+    for (QWidget *control : std::initializer_list<QWidget *>{edit}) {
         before->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
         const QImage unfocused = control->grab().toImage();

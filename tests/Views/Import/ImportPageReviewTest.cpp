@@ -116,6 +116,9 @@ TEST_F(ImportViewModelTest, TheReviewNestsSubtasksAndSaysSharedWarningsOnce)
     };
     ASSERT_TRUE(groupOf(list));
     EXPECT_FALSE(groupOf(list)->isAncestorOf(shared)) << "the notice stands above the list's group, not in it";
+    page.resize(page.width(), 3000);
+    QApplication::processEvents();
+    EXPECT_LT(shared->height(), 200) << "as tall as its one line, whatever height the page has";
 
     auto *count = page.findChild<QLabel *>(QStringLiteral("import.review.count"));
     auto *all = page.findChild<QAbstractButton *>(QStringLiteral("import.review.all"));

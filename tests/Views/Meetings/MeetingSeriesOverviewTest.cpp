@@ -143,6 +143,13 @@ TEST(MeetingSeriesOverview, MutedTextsTakeTheSharedSecondaryColour)
             EXPECT_EQ(muted, SystemAppearance::secondaryTextColor().resolve(appearance)) << what;
             EXPECT_NEAR(muted.alphaF(), high ? 0.85 : 0.65, 0.005) << what;
             EXPECT_EQ(muted.rgb(), SystemColors::color(SystemColor::label, appearance).rgb()) << what;
+            // The empty section's caption takes the caption's contrast foreground.
+            QLabel *hint = nullptr;
+            for (QLabel *label : b.page->previousMeetings()->findChildren<QLabel *>())
+                if (label->text() == QStringLiteral("Completed notes linked to this series will appear here."))
+                    hint = label;
+            ASSERT_TRUE(hint) << what;
+            EXPECT_EQ(hint->palette().color(QPalette::WindowText), SystemAppearance::metadataLabel(appearance)) << what;
         }
     }
     AppearanceMonitor::shared().setOverride(std::nullopt);

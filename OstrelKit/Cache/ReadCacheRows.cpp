@@ -34,16 +34,6 @@ void store(ReadCache &cache, const Json &value, Kind kind, const QString &key)
     }
 }
 
-Json *firstRow(Json &rows, const std::string &id)
-{
-    for (Json &row : rows) {
-        const auto rid = row.find("id");
-        if (rid != row.end() && rid->is_string() && rid->get_ref<const std::string &>() == id)
-            return &row;
-    }
-    return nullptr;
-}
-
 // Applies `rule` to every cached file of the kind; stores the files it changed.
 template <typename Rule> void patchRows(ReadCache &cache, Kind kind, Rule rule)
 {
@@ -56,6 +46,22 @@ template <typename Rule> void patchRows(ReadCache &cache, Kind kind, Rule rule)
             continue;
         if (rule(value))
             store(cache, value, kind, key);
+    }
+}
+
+// Edits the first row with `id` in every cached list of the kind; stores the lists it changed.
+// Only that row is parsed and written again (a save patches the lists at each commit). The lists
+// are written as `durability` says.
+void patchFirstRow(ReadCache &cache, Kind kind, const std::string &id, const std::function<bool(Json &)> &edit,
+                   WriteDurability durability)
+{
+    for (const QString &key : cache.ids(kind)) {
+        const auto bytes = cache.data(kind, key);
+        if (!bytes)
+            continue;
+        const RowEdit patched = editFirstRow(*bytes, id, edit);
+        if (patched.outcome == RowEdit::Outcome::changed)
+            cache.write(patched.text, kind, key, durability);
     }
 }
 
@@ -73,48 +79,40 @@ void patchDocument(ReadCache &cache, Kind kind, const QString &id, const std::fu
 
 } // namespace
 
-void patchNoteRows(ReadCache &cache, const QString &id, const QString &title, const QString &snippet, bool hasAttachments)
+void patchNoteRows(ReadCache &cache, const QString &id, const QString &title, const QString &snippet, bool hasAttachments,
+                   WriteDurability durability)
 {
     const std::string wanted = id.toStdString();
     const std::string now = Date::now().toQDateTime().toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss'Z'")).toStdString();
-    patchRows(cache, Kind::notes, [&](Json &rows) {
-        Json *row = firstRow(rows, wanted);
-        if (!row)
+    patchFirstRow(cache, Kind::notes, wanted, [&](Json &row) {
+        const auto locked = row.find("locked");
+        if (locked != row.end() && locked->is_boolean() && locked->get<bool>())
             return false;
-        const auto locked = row->find("locked");
-        if (locked != row->end() && locked->is_boolean() && locked->get<bool>())
-            return false;
-        (*row)["title"] = title.toStdString();
-        (*row)["snippet"] = snippet.toStdString();
-        (*row)["has_attachments"] = hasAttachments;
-        (*row)["updated_at"] = now;
+        row["title"] = title.toStdString();
+        row["snippet"] = snippet.toStdString();
+        row["has_attachments"] = hasAttachments;
+        row["updated_at"] = now;
         return true;
-    });
+    }, durability);
 }
 
-void patchMeetingRows(ReadCache &cache, const QString &id, const QString &markdown)
+void patchMeetingRows(ReadCache &cache, const QString &id, const QString &markdown, WriteDurability durability)
 {
     const std::string wanted = id.toStdString();
     const bool attachments = MediaAttachments::hasAttachments(markdown);
-    patchRows(cache, Kind::meetings, [&](Json &rows) {
-        Json *row = firstRow(rows, wanted);
-        if (!row)
-            return false;
-        (*row)["has_attachments"] = attachments;
+    patchFirstRow(cache, Kind::meetings, wanted, [&](Json &row) {
+        row["has_attachments"] = attachments;
         return true;
-    });
+    }, durability);
 }
 
-void patchTaskRows(ReadCache &cache, const QString &id, const QString &detail)
+void patchTaskRows(ReadCache &cache, const QString &id, const QString &detail, WriteDurability durability)
 {
     const std::string wanted = id.toStdString();
-    patchRows(cache, Kind::tasks, [&](Json &rows) {
-        Json *row = firstRow(rows, wanted);
-        if (!row)
-            return false;
-        (*row)["detail_md"] = detail.toStdString();
+    patchFirstRow(cache, Kind::tasks, wanted, [&](Json &row) {
+        row["detail_md"] = detail.toStdString();
         return true;
-    });
+    }, durability);
 }
 
 void patchPreparation(ReadCache &cache, const QString &id, const QString &markdown)

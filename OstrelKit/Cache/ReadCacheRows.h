@@ -13,9 +13,13 @@
 
 namespace ostrel::ReadCacheRows {
 
-void patchNoteRows(ReadCache &cache, const QString &id, const QString &title, const QString &snippet, bool hasAttachments);
-void patchMeetingRows(ReadCache &cache, const QString &id, const QString &markdown);
-void patchTaskRows(ReadCache &cache, const QString &id, const QString &detail);
+// A save's patches of the saved document's rows; a save whose body waits durably in the outbox
+// writes them without waiting for the disk (a list read lays the body over its row again).
+void patchNoteRows(ReadCache &cache, const QString &id, const QString &title, const QString &snippet, bool hasAttachments,
+                   WriteDurability durability = WriteDurability::synced);
+void patchMeetingRows(ReadCache &cache, const QString &id, const QString &markdown,
+                      WriteDurability durability = WriteDurability::synced);
+void patchTaskRows(ReadCache &cache, const QString &id, const QString &detail, WriteDurability durability = WriteDurability::synced);
 void applySavedContent(ReadCache &cache, const QString &content, server::SaveKind kind, const QString &id);
 void patchPreparation(ReadCache &cache, const QString &id, const QString &markdown);
 std::optional<QString> cachedContent(ReadCache &cache, server::SaveKind kind, const QString &id);

@@ -13,6 +13,9 @@
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QPointer>
+#include <unicode/timezone.h>
+#include <memory>
+#include <optional>
 
 #include <set>
 
@@ -273,9 +276,32 @@ std::optional<ImportActivityStore::Destination> ImportActivityStore::openNotice(
     return place;
 }
 
+namespace {
+// The first moment of `now`'s day in the zone of the moment. A list's count asks it for each of its
+// notes at one instant: the answer is kept for that instant and zone (a calendar made per note
+// was most of a redraw of the notes sidebar on a large account).
+Date startOfDayAt(Date now)
+{
+    const std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    icu::UnicodeString zoneID;
+    zone->getID(zoneID);
+    struct Kept {
+        Date now;
+        icu::UnicodeString zoneID;
+        Date start;
+    };
+    thread_local std::optional<Kept> kept;
+    if (!kept || kept->now != now || kept->zoneID != zoneID) {
+        const QString zoneName(reinterpret_cast<const QChar *>(zoneID.getBuffer()), zoneID.length());
+        kept = Kept{now, zoneID, GregorianCalendar(zoneName).startOfDay(now)};
+    }
+    return kept->start;
+}
+} // namespace
+
 bool ImportActivityStore::changedToday(const QString &noteID, Date updatedAt, Date now) const
 {
-    if (updatedAt < GregorianCalendar::current().startOfDay(now))
+    if (updatedAt < startOfDayAt(now))
         return false;
     const std::optional<QString> scope = m_scope ? m_scope() : std::nullopt;
     if (scope != m_account)

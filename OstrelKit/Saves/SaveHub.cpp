@@ -1,5 +1,7 @@
 #include "OstrelKit/Saves/SaveHub.h"
 
+#include "OstrelKit/Base/JsonRows.h"
+
 #include "OstrelKit/Auth/Keychain.h"
 #include "OstrelKit/Base/Paths.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -132,16 +134,17 @@ bool SaveHub::save(const QString &body, Kind kind, const QString &id, std::optio
     m_writers[key] = std::move(writer);
     if (ReadCache *cache = readCache()) {
         switch (kind) {
+        // The body is durable in the outbox already (persistOutbox above).
         case Kind::taskDetail:
-            ReadCacheRows::patchTaskRows(*cache, id, body);
+            ReadCacheRows::patchTaskRows(*cache, id, body, WriteDurability::deferred);
             break;
         case Kind::meetingNotes:
-            ReadCacheRows::patchMeetingRows(*cache, id, body);
+            ReadCacheRows::patchMeetingRows(*cache, id, body, WriteDurability::deferred);
             break;
         case Kind::note:
             if (!m_sensitive.count(key))
                 ReadCacheRows::patchNoteRows(*cache, id, NoteTitle::from(body), NoteSnippet::from(body),
-                                             MediaAttachments::hasAttachments(body));
+                                             MediaAttachments::hasAttachments(body), WriteDurability::deferred);
             break;
         default:
             break;
@@ -185,24 +188,14 @@ QByteArray SaveHub::overlayPending(const QByteArray &json, Kind kind) const
     }
     if (bodies.empty())
         return json;
-    nlohmann::ordered_json rows =
-        nlohmann::ordered_json::parse(json.constData(), json.constData() + json.size(), nullptr, false);
-    if (rows.is_discarded() || !rows.is_array())
-        return json;
-    for (const auto &row : rows) {
-        if (!row.is_object())
-            return json;
-    }
-    bool changed = false;
+    // Each pending body edits its row alone: the list is scanned, not parsed and written whole
+    // (a list read while a note is being typed into carries that note's pending body).
+    QByteArray text = json;
     for (const auto &[id, body] : bodies) {
-        const std::string wanted = id.toStdString();
-        for (auto &row : rows) {
-            const auto rid = row.find("id");
-            if (rid == row.end() || !rid->is_string() || rid->get_ref<const std::string &>() != wanted)
-                continue;
+        const RowEdit edited = editFirstRow(text, id.toStdString(), [&, &body = body](nlohmann::ordered_json &row) {
             const auto locked = row.find("locked");
             if (kind == Kind::note && locked != row.end() && locked->is_boolean() && locked->get<bool>())
-                break;
+                return false;
             switch (kind) {
             case Kind::note:
                 row["title"] = NoteTitle::from(body).toStdString();
@@ -221,17 +214,14 @@ QByteArray SaveHub::overlayPending(const QByteArray &json, Kind kind) const
                 row["has_content"] = containsNonWhitespace(body);
                 break;
             }
-            changed = true;
-            break;
-        }
+            return true;
+        });
+        if (edited.outcome == RowEdit::Outcome::notRows)
+            return json;
+        if (edited.outcome == RowEdit::Outcome::changed)
+            text = edited.text;
     }
-    if (!changed)
-        return json;
-    try {
-        return QByteArray::fromStdString(rows.dump());
-    } catch (const nlohmann::json::exception &) {
-        return json;
-    }
+    return text;
 }
 
 bool SaveHub::replaceReference(Kind kind, const QString &id, const QString &from, const QString &to)

@@ -6,6 +6,8 @@
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QCoreApplication>
+#include <unicode/timezone.h>
+#include <memory>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -235,6 +237,22 @@ TEST_F(ImportActivityStoreTest, WatchedImportsAreKeptPerAccountAcrossRestartsUnt
     runTask(store->refresh());
     EXPECT_EQ(store->watched().size(), 1u) << "the other account's watch stays its own";
     EXPECT_FALSE(store->notice());
+}
+
+// "Today" is the day of the zone of the moment, also when the zone changes between two asks at
+// the same instant (the day's start is kept for an instant and zone).
+TEST_F(ImportActivityStoreTest, TodayFollowsTheZoneAtTheSameInstant)
+{
+    const std::unique_ptr<icu::TimeZone> before(icu::TimeZone::createDefault());
+    // 2031-03-04 12:00 UTC: 02:00 on the 5th at UTC+14, 01:00 on the 4th at UTC-11; an edit 90
+    // minutes before is on the same day in the east and on the day before in the west.
+    const Date instant = Date::fromUnixSeconds(1930392000);
+    const Date edited = instant.addingSeconds(-90 * 60);
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Pacific/Kiritimati"));
+    EXPECT_TRUE(store->changedToday(QStringLiteral("n"), edited, instant)) << "in the east";
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Pacific/Pago_Pago"));
+    EXPECT_FALSE(store->changedToday(QStringLiteral("n"), edited, instant)) << "in the west";
+    icu::TimeZone::setDefault(*before);
 }
 
 TEST_F(ImportActivityStoreTest, RefreshKeepsCachedEntriesDatesNotesAndStopsWhenTheAccountChanges)

@@ -151,6 +151,31 @@ TEST(ReadCache, TellsWhenAKindMovesAndOnlyThen)
         << "unchanged bytes, a refused edit, a failed replace and another cache tell nothing";
 }
 
+// A save patches the saved note's row alone in each cached list that holds it (it runs at every
+// commit, over lists of thousands of notes): the other rows keep their bytes, a locked row and a
+// list without the note are not written.
+TEST(ReadCache, ASavedNotesRowIsPatchedAloneInEachCachedList)
+{
+    test::TempFolder folder(false);
+    ReadCache cache(folder.file(QStringLiteral("read-cache")));
+    const QByteArray other = "{\"id\": \"m\", \"score\": 1.50}";
+    cache.write("[\n  " + other + ",\n  {\"id\": \"n\", \"title\": \"old\"}\n]", Kind::notes, QStringLiteral("all"));
+    const QByteArray locked = R"([{"id":"n","title":"old","locked":true}])";
+    cache.write(locked, Kind::notes, QStringLiteral("locked"));
+    const QByteArray without = "[ " + other + " ]";
+    cache.write(without, Kind::notes, QStringLiteral("category-x"));
+    ReadCacheRows::patchNoteRows(cache, QStringLiteral("n"), QStringLiteral("new"), QStringLiteral("s"), true);
+    const QByteArray all = *cache.data(Kind::notes, QStringLiteral("all"));
+    EXPECT_TRUE(all.startsWith("[\n  " + other + ",")) << all.toStdString();
+    const auto rows = QJsonDocument::fromJson(all).array();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1][QStringLiteral("title")].toString(), QStringLiteral("new"));
+    EXPECT_EQ(rows[1][QStringLiteral("snippet")].toString(), QStringLiteral("s"));
+    EXPECT_TRUE(rows[1][QStringLiteral("has_attachments")].toBool());
+    EXPECT_EQ(*cache.data(Kind::notes, QStringLiteral("locked")), locked);
+    EXPECT_EQ(*cache.data(Kind::notes, QStringLiteral("category-x")), without);
+}
+
 // A saved note's cached rows take the save's time from the program's clock, as its other dates do.
 TEST(ReadCache, ASavedNotesRowsAreStampedByTheProgramsClock)
 {

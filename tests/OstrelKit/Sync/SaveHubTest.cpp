@@ -362,6 +362,49 @@ TEST_F(Saves, AnOutboxNotFullyReadIsKeptAsideAndSalvaged)
     }
 }
 
+// A list read while a note's body waits to be sent shows that body's title and snippet on the
+// note's row alone; a locked row, a list without the note and what is not a list stay as read.
+TEST_F(Saves, AListReadWhileABodyWaitsShowsItOnItsRowAlone)
+{
+    ScriptedWriter writer;
+    hub->save(QStringLiteral("# Fresh\nwords"), SaveKind::note, QStringLiteral("n"), std::nullopt, writer.writer());
+    ASSERT_TRUE(hub->pendingContent(SaveKind::note, QStringLiteral("n")));
+    const QByteArray other = R"({"id": "m", "score": 1.50})";
+    const QByteArray listed = "[ " + other + ", {\"id\": \"n\", \"title\": \"old\", \"snippet\": \"\"} ]";
+    const QByteArray overlaid = hub->overlayPending(listed, SaveKind::note);
+    EXPECT_TRUE(overlaid.startsWith("[ " + other + ", ")) << overlaid.toStdString();
+    const Json rows = Json::parse(overlaid.toStdString());
+    EXPECT_EQ(rows[1]["title"], "Fresh");
+    EXPECT_EQ(rows[1]["snippet"], "words");
+    EXPECT_EQ(rows[1]["has_attachments"], false);
+    for (const QByteArray &same : {QByteArray(R"([{"id":"n","title":"old","locked":true}])"), QByteArray(R"([{"id":"m"}])"),
+                                   QByteArray(R"([1,{"id":"n"}])"), QByteArray(R"({"id":"n"})")})
+        EXPECT_EQ(hub->overlayPending(same, SaveKind::note), same) << same.toStdString();
+    EXPECT_EQ(hub->overlayPending(listed, SaveKind::taskDetail), listed) << "another kind's bodies only";
+    ASSERT_TRUE(settle([&] { return !hub->pendingContent(SaveKind::note, QStringLiteral("n")); }));
+}
+
+// A save patches the saved note's cached rows without waiting for the disk (the list of a large
+// account is megabytes, written at each commit); the body itself waits for it in the outbox.
+TEST_F(Saves, ASavesRowPatchesDoNotWaitForTheDisk)
+{
+    cache.write(R"([{"id":"n","title":"old"}])", ReadCache::Kind::notes, QStringLiteral("all"));
+    const QString cacheFolder = folder.file(QStringLiteral("read-cache"));
+    int cacheWaits = 0, otherWaits = 0;
+    AtomicFileFaults::set([&](const char *step, const QString &path) {
+        if (qstrcmp(step, "flush") == 0)
+            ++(path.startsWith(cacheFolder) ? cacheWaits : otherWaits);
+        return false;
+    });
+    ScriptedWriter writer;
+    hub->save(QStringLiteral("# New\nbody"), SaveKind::note, QStringLiteral("n"), std::nullopt, writer.writer());
+    AtomicFileFaults::clear();
+    EXPECT_EQ(Json::parse(cache.data(ReadCache::Kind::notes, QStringLiteral("all"))->toStdString())[0]["title"], "New");
+    EXPECT_EQ(cacheWaits, 0);
+    EXPECT_GE(otherWaits, 1) << "the outbox waits for the disk";
+    ASSERT_TRUE(settle([&] { return !hub->pendingContent(SaveKind::note, QStringLiteral("n")); }));
+}
+
 TEST_F(Saves, TitleAndSnippetRules)
 {
     EXPECT_EQ(NoteTitle::from(QStringLiteral("# Hello\n\nWorld")), QStringLiteral("Hello"));

@@ -4,6 +4,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -41,12 +42,11 @@ CalendarEventTimeReview::CalendarEventTimeReview(TaskCalendarEvent event, DateIn
     column->setSpacing(16);
     auto *header = new QHBoxLayout;
     auto *title = new QLabel(m_event.title, m_panel);
+    title->setObjectName(QStringLiteral("calendar.event.time-review.title"));
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
-    QFont font = title->font();
-    font.setPointSizeF(16);
-    font.setWeight(QFont::DemiBold);
-    title->setFont(font);
+    // 16 design points, not 16 of the screen's: the house's sizes go through Typography.
+    title->setFont(Typography::font(16, QFont::DemiBold));
     header->addWidget(title, 1);
     auto *close = new DetailActionButton(QStringLiteral("xmark"), Strings::Common::close(), m_panel);
     close->setIconPointSize(13.5);
@@ -59,6 +59,7 @@ CalendarEventTimeReview::CalendarEventTimeReview(TaskCalendarEvent event, DateIn
     m_message = new QLabel(m_panel);
     m_message->setObjectName(QStringLiteral("calendar.event.time-review.message"));
     m_message->setWordWrap(true);
+    m_message->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
     column->addWidget(m_message);
     auto *open = new QuietActionButton(Strings::App::openInCalendar(), QStringLiteral("arrow.up.right"), ActionTone::neutral, m_panel);
     connect(open, &QAbstractButton::clicked, this, [this] {

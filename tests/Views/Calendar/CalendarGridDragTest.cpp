@@ -862,6 +862,11 @@ TEST_F(ReviewFixture, ReviewExplainsWhyNothingCanBeSaved)
         ASSERT_TRUE(view->timeReview()) << c.name;
         EXPECT_EQ(view->timeReview()->message(), c.message) << c.name;
         EXPECT_FALSE(view->timeReview()->editor()) << c.name;
+        // The title in 16 design points, semibold.
+        auto *title = view->timeReview()->findChild<QLabel *>(QStringLiteral("calendar.event.time-review.title"));
+        ASSERT_TRUE(title) << c.name;
+        EXPECT_DOUBLE_EQ(title->font().pointSizeF(), Typography::font(16, QFont::DemiBold).pointSizeF()) << c.name;
+        EXPECT_EQ(title->font().weight(), QFont::DemiBold) << c.name;
         QTest::keyClick(view->timeReview(), Qt::Key_Escape);
         EXPECT_FALSE(model->eventTimeProposal()) << c.name;
     }

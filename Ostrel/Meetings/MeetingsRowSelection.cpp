@@ -21,6 +21,10 @@ MeetingsRowSelection::MeetingsRowSelection(MeetingsSection &section, QListWidget
 QStringList MeetingsRowSelection::listedRowIDs() const
 {
     QStringList ids;
+    // A series shows its timeline over the plain list, whose rows may still be those of the
+    // collection before: they are nobody's to select.
+    if (m_list.testAttribute(Qt::WA_WState_ExplicitShowHide) && m_list.isHidden())
+        return ids;
     for (int i = 0; i < m_list.count(); ++i) {
         const QString id = m_list.item(i)->data(MeetingsListColumn::kRowIDRole).toString();
         if (id.startsWith(QLatin1String("meeting:")) || id.startsWith(QLatin1String("event:")))

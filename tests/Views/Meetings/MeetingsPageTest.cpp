@@ -1162,3 +1162,19 @@ TEST(MeetingsPage, AnEmptyListKeepsItsUnfinishedCapturesWithinReach)
     EXPECT_EQ(b.section->recoveryJobID(), QStringLiteral("J1"));
     EXPECT_EQ(b.section->mode(), MeetingsSection::DetailMode::recording);
 }
+
+// The rows of the plain list stay behind a series' timeline; Select All there must not gather
+// them, or a bulk Delete would act on meetings the person does not see.
+TEST(MeetingsPage, SelectAllInASeriesTakesNoneOfTheHiddenPlainRows)
+{
+    PageBed b;
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 60), meeting(QStringLiteral("M2"), 800000000 - 120)});
+    MeetingsCollection series;
+    series.kind = MeetingsCollection::Kind::series;
+    series.id = QStringLiteral("6F1C2A4E-0000-4000-8000-00000000ABCD");
+    b.section->setMeetingCollection(series, false);
+    QCoreApplication::processEvents();
+    b.page->selection()->selectAll();
+    for (const QString &id : b.page->selection()->state().ids)
+        EXPECT_FALSE(id == QStringLiteral("meeting:M1") || id == QStringLiteral("meeting:M2")) << "gathered the hidden " << id.toStdString();
+}

@@ -465,6 +465,7 @@ AppRail::AppRail(UserDefaults &defaults, Remote remote, Account ports, QWidget *
     setFixedWidth(kWidth);
     AppSurface::apply(this, AppSurfaceRole::rail);
     showIdentity();
+    setHeldKeys({});
     m_hintReveal.setSingleShot(true);
     m_hintReveal.setInterval(RailHints::kRevealDelayMs);
     m_hintFade = new MotionProgress(this, 0);
@@ -474,7 +475,10 @@ AppRail::AppRail(UserDefaults &defaults, Remote remote, Account ports, QWidget *
                 button->update();
     });
     connect(&m_hintReveal, &QTimer::timeout, this, [this] {
-        if (!m_hints.suppressed && !m_showHints)
+        // A late, re-posted copy of a Ctrl key (the accessibility bridge's) can start the wait
+        // after the real release: show only if Ctrl is really still held alone.
+        if (RailHints::modifiersChanged(m_hints, m_heldKeys(), m_showHints) ==
+            RailHintAction::reveal)
             setHintsShown(true);
     });
 
@@ -823,6 +827,11 @@ void AppRail::loadOrder()
     });
 }
 
+void AppRail::setHeldKeys(HeldKeys source)
+{
+    m_heldKeys = source ? std::move(source) : HeldKeys(&QGuiApplication::queryKeyboardModifiers);
+}
+
 void AppRail::applyHintAction(RailHintAction action)
 {
     switch (action) {
@@ -884,7 +893,7 @@ void AppRail::showEvent(QShowEvent *event)
     if (!m_tracking) {
         m_tracking = true;
         qApp->installEventFilter(this);
-        applyHintAction(RailHints::modifiersChanged(m_hints, QGuiApplication::queryKeyboardModifiers(), m_showHints));
+        applyHintAction(RailHints::modifiersChanged(m_hints, m_heldKeys(), m_showHints));
     }
 }
 
@@ -939,7 +948,7 @@ bool AppRail::eventFilter(QObject *watched, QEvent *event)
         setFocusFromKeyboard(false);
         break;
     case QEvent::ApplicationActivate:
-        applyHintAction(RailHints::modifiersChanged(m_hints, QGuiApplication::queryKeyboardModifiers(), m_showHints));
+        applyHintAction(RailHints::modifiersChanged(m_hints, m_heldKeys(), m_showHints));
         break;
     case QEvent::Close:
         if (qobject_cast<QWidget *>(watched) && static_cast<QWidget *>(watched)->isWindow())

@@ -186,6 +186,10 @@ public:
     const std::vector<AppSection> &order() const { return m_order; }
     std::vector<AppSection> visibleOrder() const;
     bool showShortcutHints() const { return m_showHints; }
+    // Where the keys really held are read: the window system's by default (an empty source
+    // restores it).
+    using HeldKeys = std::function<Qt::KeyboardModifiers()>;
+    void setHeldKeys(HeldKeys source);
     // The hint badges fade in over 0.12 seconds and out over 0.1 (at once with reduce motion).
     static constexpr int kHintRevealMs = 120;
     static constexpr int kHintHideMs = 100;
@@ -270,6 +274,7 @@ private:
     bool m_focusFromKeyboard = false;
     bool m_tracking = false;
     QTimer m_hintReveal;
+    HeldKeys m_heldKeys;
     MotionProgress *m_hintFade = nullptr;
     int m_loadGeneration = 0;
 

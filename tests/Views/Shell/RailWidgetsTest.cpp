@@ -24,6 +24,8 @@
 #include <QtGui/QAccessible>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
+#include <memory>
+#include <vector>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
@@ -61,6 +63,24 @@ struct RailFixture {
         rail->resize(AppRail::kWidth, 700);
         rail->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(rail.get()));
+    }
+};
+
+// Sends key events as the window system does (the state before the key, which the event turns
+// into the state after it for a modifier key) and keeps the keys the rail reads as held in step.
+struct KeyFeed {
+    AppRail &rail;
+    Qt::KeyboardModifiers held;
+    explicit KeyFeed(AppRail &r) : rail(r)
+    {
+        rail.setHeldKeys([this] { return held; });
+    }
+    ~KeyFeed() { rail.setHeldKeys({}); }
+    void operator()(QEvent::Type type, int code, Qt::KeyboardModifiers before)
+    {
+        QKeyEvent event(type, code, before);
+        held = event.modifiers();
+        QApplication::sendEvent(&rail, &event);
     }
 };
 
@@ -628,12 +648,7 @@ TEST(AppRailWidget, CtrlHeldAloneShowsTheDigitsAfterAQuarterSecond)
     f.rail->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f.rail.get()));
     QTest::qWait(50);
-    // Key events as the window system sends them: the state before the key, which the event
-    // turns into the state after it for a modifier key.
-    const auto key = [&](QEvent::Type type, int code, Qt::KeyboardModifiers before) {
-        QKeyEvent event(type, code, before);
-        QApplication::sendEvent(f.rail.get(), &event);
-    };
+    KeyFeed key(*f.rail);
     key(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier);
     QTest::qWait(100);
     EXPECT_FALSE(f.rail->showShortcutHints());
@@ -664,6 +679,39 @@ TEST(AppRailWidget, CtrlHeldAloneShowsTheDigitsAfterAQuarterSecond)
     key(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
 }
 
+// With an accessibility listener, Qt's bridge holds each key and re-posts a copy later, built
+// from the flags the event reports (so a modifier key's copy carries them flipped): copies that
+// arrive after the real release must not bring the digits back.
+TEST(AppRailWidget, LateRepostedCopiesOfCtrlDoNotShowTheDigits)
+{
+    for (const bool pressCopyOnly : {true, false}) {
+        SCOPED_TRACE(pressCopyOnly ? "only the press's copy" : "both copies");
+        RailFixture f(false);
+        f.rail->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.rail.get()));
+        QTest::qWait(50);
+        KeyFeed feed(*f.rail);
+        std::vector<std::unique_ptr<QKeyEvent>> copies;
+        const auto key = [&](QEvent::Type type, int code, Qt::KeyboardModifiers before) {
+            feed(type, code, before);
+            // The copy as the bridge makes it from the event its filter saw.
+            const QKeyEvent seen(type, code, before);
+            copies.push_back(std::make_unique<QKeyEvent>(seen.type(), seen.key(), seen.modifiers(), seen.nativeScanCode(),
+                                                         seen.nativeVirtualKey(), seen.nativeModifiers(), seen.text(),
+                                                         seen.isAutoRepeat(), seen.count()));
+        };
+        key(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier);
+        QTest::qWait(50);
+        key(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+        EXPECT_FALSE(f.rail->showShortcutHints());
+        QCoreApplication::postEvent(f.rail.get(), copies[0].release());
+        if (!pressCopyOnly)
+            QCoreApplication::postEvent(f.rail.get(), copies[1].release());
+        QTest::qWait(RailHints::kRevealDelayMs + 150);
+        EXPECT_FALSE(f.rail->showShortcutHints()) << "Ctrl is no longer held";
+    }
+}
+
 // The digits fade in over 0.12 seconds and out over 0.1, drawn at the fade's opacity; with
 // reduce motion they come and go at once.
 TEST(AppRailWidget, TheHintBadgesFadeInAndOut)
@@ -674,10 +722,7 @@ TEST(AppRailWidget, TheHintBadgesFadeInAndOut)
         f.rail->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(f.rail.get()));
         QTest::qWait(50);
-        const auto key = [&](QEvent::Type type, int code, Qt::KeyboardModifiers before) {
-            QKeyEvent event(type, code, before);
-            QApplication::sendEvent(f.rail.get(), &event);
-        };
+        KeyFeed key(*f.rail);
         MotionProgress &fade = f.rail->hintFade();
         EXPECT_EQ(fade.value(), 0.0);
         key(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier);

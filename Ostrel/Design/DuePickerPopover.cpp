@@ -224,6 +224,88 @@ protected:
     }
 };
 
+// The time row: a clock, the title, the time of day at the trailing end and the chevron of the
+// preset list, in the inline action look (radius 7, hover shown). Its text, title and time, is
+// its name.
+class TimeRowButton : public QToolButton {
+public:
+    explicit TimeRowButton(QWidget *parent) : QToolButton(parent)
+    {
+        setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::StrongFocus);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(28);
+    }
+    void setParts(const QString &title, const QString &time, bool open)
+    {
+        m_title = title;
+        m_time = time;
+        m_open = open;
+        setText(time.isEmpty() ? title : title + QStringLiteral("    ") + time);
+        update();
+    }
+    QSize sizeHint() const override { return {200, 28}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box(rect());
+        const InlineActionStyle style{7, true};
+        ButtonState state;
+        state.enabled = isEnabled();
+        state.pressed = isDown();
+        state.hovered = underMouse();
+        state.appearance = Environment::appearance(this);
+        const ButtonSpec spec = ButtonStyles::inlineAction(style, state);
+        QPainterPath shape;
+        shape.addRoundedRect(box, style.cornerRadius, style.cornerRadius);
+        painter.fillPath(shape, spec.fill);
+        painter.setOpacity(spec.labelOpacity);
+        const QColor ink = SystemColors::color(SystemColor::label, state.appearance);
+        const double dpr = devicePixelRatioF();
+        const QRectF content = box.adjusted(6, 0, -6, 0);
+        double x = content.left();
+        painter.drawPixmap(QRectF(x, content.center().y() - 5.5, 11, 11), Icons::pixmap(QStringLiteral("clock"), 11, ink, false, dpr), QRectF());
+        x += 11 + 8;
+        const double chevron = 9;
+        const double right = content.right() - chevron;
+        painter.drawPixmap(QRectF(right, content.center().y() - chevron / 2, chevron, chevron),
+                           Icons::pixmap(m_open ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), int(chevron), ink, false, dpr),
+                           QRectF());
+        const QFont caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium));
+        double timeLeft = right - 8;
+        if (!m_time.isEmpty()) {
+            const double width = QFontMetricsF(caption).horizontalAdvance(m_time);
+            timeLeft -= width;
+            painter.setFont(caption);
+            painter.setPen(ink);
+            painter.drawText(QRectF(timeLeft, content.top(), width + 1, content.height()), Qt::AlignLeft | Qt::AlignVCenter, m_time);
+        }
+        const QFont body = Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium));
+        painter.setFont(body);
+        painter.setPen(ink);
+        const double room = std::max(0.0, timeLeft - 8 - x);
+        painter.drawText(QRectF(x, content.top(), room, content.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetricsF(body).elidedText(m_title, Qt::ElideRight, room));
+        painter.setOpacity(1);
+        if (hasFocus())
+            FocusRing::paint(painter, this, box, style.cornerRadius);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (clickOnReturn(*this, event))
+            return;
+        QToolButton::keyPressEvent(event);
+    }
+
+private:
+    QString m_title;
+    QString m_time;
+    bool m_open = false;
+};
+
 QToolButton *textButton(const QString &text, const QString &objectName, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
@@ -476,10 +558,10 @@ void DuePickerPopover::addTimeSection(QVBoxLayout *body, const Appearance &appea
     const TaskDatePickerDraft &draft = m_model.draft();
     const GregorianCalendar &calendar = m_model.calendar();
     const bool hasTime = draft.hasTime();
-    auto *timeRow = textButton(timeRowText(), QStringLiteral("ostrel.task.date.time"), m_content);
+    auto *timeRow = new TimeRowButton(m_content);
+    timeRow->setObjectName(QStringLiteral("ostrel.task.date.time"));
     m_timeRow = timeRow;
-    timeRow->setIcon(Icons::symbolIcon(QStringLiteral("clock")));
-    timeRow->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    showTimeRow();
     connect(timeRow, &QToolButton::clicked, this, [this] { change([](DuePickerModel &m) { m.toggleTimes(); }); });
     body->addWidget(timeRow);
     if (m_model.showingTimes()) {
@@ -630,6 +712,17 @@ QString DuePickerPopover::dateRowText(const QString &label, Date date) const
     return label + QStringLiteral("    ") + taskDateLabel(date, false, m_now, m_model.calendar());
 }
 
+void DuePickerPopover::showTimeRow()
+{
+    auto *row = static_cast<TimeRowButton *>(m_timeRow);
+    if (!row)
+        return;
+    const TaskDatePickerDraft &draft = m_model.draft();
+    const QString title = draft.editingStart ? Strings::App::startTime() : (draft.hasTime() ? Strings::Tasks::time() : Strings::App::addTime());
+    row->setParts(title, draft.hasTime() ? m_model.calendar().format(draft.editingDate(), QStringLiteral("jmm")) : QString(),
+                  m_model.showingTimes());
+}
+
 QString DuePickerPopover::timeRowText() const
 {
     const TaskDatePickerDraft &draft = m_model.draft();
@@ -654,8 +747,7 @@ void DuePickerPopover::refreshShownTime()
         m_dueRow->setText(dateRowText(Strings::Tasks::dueDate(), draft.due));
     if (m_startRow && draft.start)
         m_startRow->setText(dateRowText(Strings::Tasks::startDate(), *draft.start));
-    if (m_timeRow)
-        m_timeRow->setText(timeRowText());
+    showTimeRow();
     for (int i = 0; i < 4; ++i) {
         if (m_presets[i])
             m_presets[i]->setChecked(m_model.presetSelected(DuePickerModel::presetHours[i]));

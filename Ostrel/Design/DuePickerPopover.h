@@ -64,6 +64,8 @@ private:
     void refreshShownTime();
     QString dateRowText(const QString &label, Date date) const;
     QString timeRowText() const;
+    // The time row's title, time of day and chevron, from the draft.
+    void showTimeRow();
     QString applyTitle() const;
 
     DuePickerModel m_model;

@@ -179,6 +179,41 @@ TEST(DuePickerPopoverWidget, TheSelectedPresetTileSitsOnTheAccent)
     EXPECT_NE(selected.rgb(), clear.rgb());
 }
 
+// The time row runs across the picker: its title at the leading end, the time of day at the
+// trailing end before the chevron; without a time nothing is drawn there.
+TEST(DuePickerPopoverWidget, TheTimeRowShowsItsTimeAtTheTrailingEnd)
+{
+    const Date now = *widgetCalendar().date(2026, 5, 14, 10);
+    DuePickerPopover::Callbacks callbacks;
+    callbacks.onSet = [](Date) {};
+    // Ink in a band of the row, as a share of its width.
+    const auto inkIn = [](QWidget *row, double from, double to) {
+        const QImage shot = row->grab().toImage();
+        const QColor base = shot.pixelColor(shot.width() / 2, 1);
+        int inked = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = int(shot.width() * from); x < int(shot.width() * to); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                inked += std::abs(c.red() - base.red()) + std::abs(c.green() - base.green()) + std::abs(c.blue() - base.blue()) > 120;
+            }
+        return inked;
+    };
+    for (const bool timed : {true, false}) {
+        DuePickerPopover picker(*widgetCalendar().date(2026, 5, 20, timed ? 12 : 23, timed ? 0 : 59), std::nullopt, std::nullopt, callbacks,
+                                nullptr, now, widgetCalendar());
+        picker.show();
+        QApplication::processEvents();
+        auto *row = picker.findChild<QAbstractButton *>(QStringLiteral("ostrel.task.date.time"));
+        ASSERT_NE(row, nullptr);
+        EXPECT_GE(row->width(), picker.width() / 2) << "the row runs across the picker";
+        EXPECT_GT(inkIn(row, 0.0, 0.4), 0) << "the clock and the title";
+        if (timed)
+            EXPECT_GT(inkIn(row, 0.6, 0.88), 0) << "the time of day at the trailing end";
+        else
+            EXPECT_EQ(inkIn(row, 0.6, 0.88), 0) << "no time of day";
+    }
+}
+
 TEST(DuePickerPopoverWidget, ScheduleOpenersGetEverySection)
 {
     const Date now = *widgetCalendar().date(2026, 5, 14, 10);

@@ -44,6 +44,27 @@ QFrame *divider(QWidget *parent)
     return line;
 }
 
+// The inline action look (radius 7, hover shown) of the tiles, the days and the time row.
+struct TileLook {
+    static constexpr double kRadius = 7;
+    Appearance appearance;
+    ButtonSpec spec;
+    QPainterPath shape;
+};
+
+TileLook tileLook(const QAbstractButton &button)
+{
+    const InlineActionStyle style{TileLook::kRadius, true};
+    ButtonState state;
+    state.enabled = button.isEnabled();
+    state.pressed = button.isDown();
+    state.hovered = button.underMouse();
+    state.appearance = Environment::appearance(&button);
+    TileLook look{state.appearance, ButtonStyles::inlineAction(style, state), {}};
+    look.shape.addRoundedRect(QRectF(button.rect()), TileLook::kRadius, TileLook::kRadius);
+    return look;
+}
+
 // A preset tile: the icon over its title in the badge style, in the inline action look (radius 7,
 // hover shown), on the accent at 12 % while selected. A title wider than the tile ends with an
 // ellipsis; the full title stays its name.
@@ -74,17 +95,11 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box(rect());
-        const InlineActionStyle style{7, true};
-        ButtonState state;
-        state.enabled = isEnabled();
-        state.pressed = isDown();
-        state.hovered = underMouse();
-        state.appearance = Environment::appearance(this);
-        const ButtonSpec spec = ButtonStyles::inlineAction(style, state);
-        QPainterPath shape;
-        shape.addRoundedRect(box, style.cornerRadius, style.cornerRadius);
+        const TileLook look = tileLook(*this);
+        const ButtonSpec &spec = look.spec;
+        const QPainterPath &shape = look.shape;
         if (isChecked()) {
-            QColor fill = AppPrimaryColor::shared().pairColor().resolve(state.appearance);
+            QColor fill = AppPrimaryColor::shared().pairColor().resolve(look.appearance);
             fill.setAlphaF(0.12f);
             painter.fillPath(shape, fill);
         }
@@ -98,11 +113,11 @@ protected:
         painter.drawPixmap(QRectF(box.center().x() - iconSide / 2, top, iconSide, iconSide),
                            Icons::pixmap(m_icon, int(iconSide), m_tint, false, devicePixelRatioF()), QRectF());
         painter.setFont(font());
-        painter.setPen(SystemColors::color(SystemColor::label, state.appearance));
+        painter.setPen(SystemColors::color(SystemColor::label, look.appearance));
         painter.drawText(QRectF(0, top + iconSide + 4, box.width(), metrics.height()), Qt::AlignHCenter | Qt::AlignVCenter, text());
         painter.setOpacity(1);
         if (hasFocus())
-            FocusRing::paint(painter, this, box, style.cornerRadius);
+            FocusRing::paint(painter, this, box, TileLook::kRadius);
     }
     // Return chooses the tile, as Space does.
     void keyPressEvent(QKeyEvent *event) override
@@ -159,21 +174,15 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box(rect());
-        const InlineActionStyle style{7, true};
-        ButtonState state;
-        state.enabled = isEnabled();
-        state.pressed = isDown();
-        state.hovered = underMouse();
-        state.appearance = Environment::appearance(this);
-        const ButtonSpec spec = ButtonStyles::inlineAction(style, state);
-        QPainterPath shape;
-        shape.addRoundedRect(box, style.cornerRadius, style.cornerRadius);
+        const TileLook look = tileLook(*this);
+        const ButtonSpec &spec = look.spec;
+        const QPainterPath &shape = look.shape;
         if (m_look.selected) {
             QColor fill = m_look.accent;
             fill.setAlphaF(0.14f);
             painter.fillPath(shape, fill);
             QPainterPath border;
-            border.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), style.cornerRadius - 0.5, style.cornerRadius - 0.5);
+            border.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), TileLook::kRadius - 0.5, TileLook::kRadius - 0.5);
             painter.strokePath(border, QPen(m_look.accent, 1));
         }
         painter.fillPath(shape, spec.fill);
@@ -191,7 +200,7 @@ protected:
             painter.drawEllipse(QRectF(width() / 2.0 - 1.5, height() - 3.0, 3.0, 3.0));
         }
         if (hasFocus())
-            FocusRing::paint(painter, this, box, style.cornerRadius);
+            FocusRing::paint(painter, this, box, TileLook::kRadius);
     }
     // Return chooses the day, as Space does.
     void keyPressEvent(QKeyEvent *event) override
@@ -252,18 +261,12 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box(rect());
-        const InlineActionStyle style{7, true};
-        ButtonState state;
-        state.enabled = isEnabled();
-        state.pressed = isDown();
-        state.hovered = underMouse();
-        state.appearance = Environment::appearance(this);
-        const ButtonSpec spec = ButtonStyles::inlineAction(style, state);
-        QPainterPath shape;
-        shape.addRoundedRect(box, style.cornerRadius, style.cornerRadius);
+        const TileLook look = tileLook(*this);
+        const ButtonSpec &spec = look.spec;
+        const QPainterPath &shape = look.shape;
         painter.fillPath(shape, spec.fill);
         painter.setOpacity(spec.labelOpacity);
-        const QColor ink = SystemColors::color(SystemColor::label, state.appearance);
+        const QColor ink = SystemColors::color(SystemColor::label, look.appearance);
         const double dpr = devicePixelRatioF();
         const QRectF content = box.adjusted(6, 0, -6, 0);
         double x = content.left();
@@ -291,7 +294,7 @@ protected:
                          QFontMetricsF(body).elidedText(m_title, Qt::ElideRight, room));
         painter.setOpacity(1);
         if (hasFocus())
-            FocusRing::paint(painter, this, box, style.cornerRadius);
+            FocusRing::paint(painter, this, box, TileLook::kRadius);
     }
     void keyPressEvent(QKeyEvent *event) override
     {

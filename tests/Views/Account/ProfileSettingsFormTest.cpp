@@ -216,9 +216,15 @@ struct FakeService final : AccountSettingsServing {
 struct AnsweringBrowser final : OAuthBrowserSession {
     QUrl callback;
     OAuthBrowserCompletion completion;
+    // When set, the answer waits there until the test sends it.
+    std::shared_ptr<std::function<void()>> held;
     bool start() override
     {
-        QTimer::singleShot(0, [cb = callback, done = completion] { done(cb, nullptr); });
+        auto answer = [cb = callback, done = completion] { done(cb, nullptr); };
+        if (held)
+            *held = answer;
+        else
+            QTimer::singleShot(0, answer);
         return true;
     }
     void cancel() override {}
@@ -235,6 +241,7 @@ struct PaneFixture {
     std::shared_ptr<FakeService> service = std::make_shared<FakeService>();
     Uuid session = Uuid::random();
     QString linkStatus = QStringLiteral("connected");
+    std::shared_ptr<std::function<void()>> heldAnswer;
     std::vector<SignOutCoordinator::Kind> signOuts;
     std::optional<QString> account;
     std::function<QCoro::Task<void>(QString, QString)> changePassword;
@@ -268,6 +275,7 @@ struct PaneFixture {
                 cb += QStringLiteral("&status=") + linkStatus;
             b->callback = QUrl(cb);
             b->completion = std::move(completion);
+            b->held = heldAnswer;
             return b;
         };
         form = std::make_unique<ProfileSettingsForm>(options);
@@ -472,6 +480,8 @@ TEST(ProfileSettingsForm, TheKeyboardComesBackToGoogleAfterALink)
         SCOPED_TRACE(status);
         PaneFixture f;
         f.linkStatus = QString::fromLatin1(status);
+        // The browser answers only once the busy pane was looked at.
+        f.heldAnswer = std::make_shared<std::function<void()>>();
         f.make(overview(true));
         auto *google = f.child<QAbstractButton>("ostrel.account.google");
         ASSERT_TRUE(google && google->isEnabled());
@@ -491,6 +501,8 @@ TEST(ProfileSettingsForm, TheKeyboardComesBackToGoogleAfterALink)
             QWidget *busy = QApplication::focusWidget();
             return busy && busy->objectName() == QLatin1String("ostrel.account.google") && !busy->isEnabled();
         })) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing has the keyboard");
+        ASSERT_TRUE(waitFor([&] { return bool(*f.heldAnswer); }));
+        QTimer::singleShot(0, *f.heldAnswer);
         ASSERT_TRUE(waitFor([&] { return !f.form->linking(); }));
         EXPECT_TRUE(waitFor([&] {
             QWidget *focus = QApplication::focusWidget();

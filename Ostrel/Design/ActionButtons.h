@@ -14,7 +14,7 @@ namespace ostrel {
 using ButtonLook = std::variant<InlineActionStyle, SubtleSolidButtonStyle, HeaderActionStyle, AppPrimaryButtonStyle>;
 
 // Return and Enter press `button` as Space does (once, not on auto-repeat); true when the key
-// was taken. For the design's own buttons, which the window-wide Return handling leaves alone.
+// was taken.
 bool clickOnReturn(QAbstractButton &button, QKeyEvent *event);
 
 // A button that draws only its focus ring (radius 6): what it shows comes from its children or

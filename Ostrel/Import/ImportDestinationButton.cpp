@@ -1,5 +1,6 @@
 #include "Ostrel/Import/ImportDestinationButton.h"
 
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
@@ -56,12 +57,8 @@ QSize ImportDestinationButton::minimumSizeHint() const
 void ImportDestinationButton::keyPressEvent(QKeyEvent *event)
 {
     // Return opens it as Space does.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
-        if (isEnabled() && !event->isAutoRepeat())
-            click();
-        event->accept();
+    if (clickOnReturn(*this, event))
         return;
-    }
     QAbstractButton::keyPressEvent(event);
 }
 

@@ -7,6 +7,7 @@
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/SignIn/AuthenticationControls.h"
+#include "Ostrel/SignIn/OnboardingNavigation.h"
 #include "Ostrel/SignIn/SignInTexts.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
@@ -88,7 +89,11 @@ SignInFormView::SignInFormView(OnboardingAuthenticationForm &form, QWidget *pare
     setObjectName(QStringLiteral("onboarding.auth"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    const AuthenticationColumn screen = addAuthenticationColumn(this, outer, 48);
+    outer->setSpacing(0);
+    // The setup's bar: no Back before the first step; signing up shows the first of its five dots.
+    m_navigation = new OnboardingNavigationStrip(this);
+    outer->addWidget(m_navigation);
+    const AuthenticationColumn screen = addAuthenticationColumn(this, outer, 0);
     m_scroll = screen.scroll;
     QWidget *content = screen.content;
     QVBoxLayout *column = screen.column;
@@ -438,6 +443,7 @@ void SignInFormView::renderState()
     const bool busy = f.working() || f.ssoWorking().has_value();
     const bool regular = !f.pendingSSO() && !f.pendingEmail();
 
+    m_navigation->navigation()->setState(0, true, signUp);
     m_header->setVisible(regular);
     // In the accent of the current appearance and choice.
     const QColor accent = AppPrimaryColor::shared().pairColor().resolve(AppearanceMonitor::shared().current());

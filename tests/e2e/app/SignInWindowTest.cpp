@@ -532,7 +532,7 @@ TEST_F(SignInWindow, ANewcomerSignsUpWithACodeConfirmsByTheMailedLinkAndSignsIn)
     const QString password = QStringLiteral("a long enough password");
 
     // A first start opens on creating an account.
-    waitFor(QStringLiteral("Create an account"), QStringLiteral("label"));
+    waitFor(QStringLiteral("Create an account"), QStringLiteral("heading"));
     fill(QStringLiteral("Name"), QStringLiteral("Nova Newcomer"));
     fill(QStringLiteral("Email"), email);
     fill(QStringLiteral("Password"), password);
@@ -595,7 +595,7 @@ TEST_F(SignInWindow, AForgottenPasswordIsResetByTheMailedLink)
     const QString email = QStringLiteral("forgetful@example.com");
     const QString oldPassword = QStringLiteral("the first password");
     const QString newPassword = QStringLiteral("the second password");
-    waitFor(QStringLiteral("Create an account"), QStringLiteral("label"));
+    waitFor(QStringLiteral("Create an account"), QStringLiteral("heading"));
     fill(QStringLiteral("Name"), QStringLiteral("Fay Forgetful"));
     fill(QStringLiteral("Email"), email);
     fill(QStringLiteral("Password"), oldPassword);
@@ -683,7 +683,7 @@ TEST_F(SignInWindow, AProviderSignInThroughTheBrowserRefusesDeniedAndForgedCallb
     }
     m_browser = script;
     launch();
-    waitFor(QStringLiteral("Create an account"), QStringLiteral("label"));
+    waitFor(QStringLiteral("Create an account"), QStringLiteral("heading"));
 
     // Cancelled on the provider's page: the form is as it was, nothing said.
     setMode("deny");
@@ -862,7 +862,7 @@ TEST_F(SignInWindow, TheAccountMenuOpensThePaneWherePhotosDevicesAndTheCardWork)
     click(waitFor(QStringLiteral("Sign out on this computer"), QStringLiteral("push button")));
     click(waitFor(QStringLiteral("Sign out"), QStringLiteral("push button")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !signedInOnDisk(); }, kWait)) << shownNames().toStdString();
-    waitFor(QStringLiteral("Sign in to Ostrel"), QStringLiteral("label"));
+    waitFor(QStringLiteral("Sign in to Ostrel"), QStringLiteral("heading"));
 }
 
 // The vocabulary page reached through the rail's menu in the real window: a term typed with two
@@ -942,7 +942,7 @@ TEST_F(SignInWindow, SigningOutWithAChangeTheServiceWillNotTakeAsksAndPurgesTheD
     ASSERT_TRUE(held.has_value());
 
     click(waitFor(QStringLiteral("Sign out anyway"), QStringLiteral("push button")));
-    waitFor(QStringLiteral("Sign in to Ostrel"), QStringLiteral("label"));
+    waitFor(QStringLiteral("Sign in to Ostrel"), QStringLiteral("heading"));
     EXPECT_FALSE(signedInOnDisk());
     EXPECT_FALSE(QFile::exists(outbox));
     // The session is revoked on the service too.

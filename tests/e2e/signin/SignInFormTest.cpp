@@ -3,6 +3,7 @@
 
 #include "Ostrel/SignIn/OnboardingAuthentication.h"
 #include "Ostrel/SignIn/OnboardingAuthenticationForm.h"
+#include "Ostrel/SignIn/OnboardingNavigation.h"
 #include "Ostrel/SignIn/OnboardingStore.h"
 #include "Ostrel/SignIn/PasswordResetView.h"
 #include "Ostrel/SignIn/AuthenticationControls.h"
@@ -717,6 +718,66 @@ TEST_F(SignInForm, TheWidgetShowsEachModesFieldsAndEnablesSubmitAsTyped)
     EXPECT_TRUE(named<QPushButton>(view, "onboarding.auth.google")->isVisible());
 }
 
+// Every field is the sign-in surface: 44 high, the text 14 in, the password's reveal button inside its
+// surface 8 after the text, and a click on the padding puts the cursor in the field.
+TEST_F(SignInForm, EachFieldSitsInTheSignInSurface)
+{
+    auto form = makeForm(Mode::signUp);
+    SignInFormView view(*form);
+    view.resize(700, 1000);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    waitUntil([&] { return !form->checkingProviders(); });
+    auto *reveal = named<QPushButton>(view, "onboarding.auth.reveal");
+    for (const char *name : {"onboarding.auth.name", "onboarding.auth.email", "onboarding.auth.password", "onboarding.auth.invite"}) {
+        SCOPED_TRACE(name);
+        auto *edit = named<QLineEdit>(view, name);
+        ASSERT_TRUE(edit && edit->isVisible());
+        QWidget *surface = edit->parentWidget();
+        EXPECT_GE(surface->height(), 44);
+        EXPECT_EQ(edit->geometry().left(), 14);
+        const bool password = QLatin1String(name) == QLatin1String("onboarding.auth.password");
+        if (password) {
+            EXPECT_EQ(reveal->parentWidget(), surface);
+            EXPECT_TRUE(surface->rect().contains(reveal->geometry()));
+            EXPECT_EQ(reveal->geometry().left() - edit->geometry().right() - 1, 8);
+            EXPECT_EQ(surface->width() - reveal->geometry().right() - 1, 14);
+        } else {
+            EXPECT_EQ(surface->width() - edit->geometry().right() - 1, 14);
+        }
+        view.setFocus();
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(4, surface->height() / 2));
+        EXPECT_EQ(QApplication::focusWidget(), edit);
+    }
+}
+
+// The setup's bar tops the sign-in page: 44 down in a small window (63 in a large one), 12 above the
+// page, no Back before the first step, and the five dots only while signing up, the first current.
+TEST_F(SignInForm, TheSetupBarTopsThePageWithItsDotsOnlyWhileSigningUp)
+{
+    auto form = makeForm(Mode::logIn);
+    SignInFormView view(*form);
+    view.resize(700, 700);
+    view.show();
+    waitUntil([&] { return !form->checkingProviders(); });
+    auto *bar = view.findChild<OnboardingNavigation *>();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->mapTo(&view, QPoint(0, 0)).y(), 44);
+    EXPECT_EQ(bar->height(), 42);
+    EXPECT_FALSE(bar->backButton()->isVisible());
+    EXPECT_TRUE(bar->accessibleDescription().isEmpty());
+    auto *title = named<QLabel>(view, "onboarding.auth.title");
+    EXPECT_GE(title->mapTo(&view, QPoint(0, 0)).y(), 44 + 42 + 12);
+    form->switchMode();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->accessibleDescription(), QStringLiteral("1 / 5"));
+    view.resize(1000, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->mapTo(&view, QPoint(0, 0)).y(), 63);
+}
+
 // Each mode is its own page: switching starts it at the top, wherever the old one was scrolled.
 TEST_F(SignInForm, SwitchingModeStartsThePageAtTheTop)
 {
@@ -953,6 +1014,11 @@ TEST(PasswordResetPages, EachStepOffersOneWayBack)
     const QString links[] = {QStringLiteral("https://web.test/reset?token=t0k"), QStringLiteral("ostrel://auth/sign-in")};
     flow.begin(QStringLiteral("a@b.c"));
     EXPECT_EQ(waysBack(), 1) << "request";
+    // Where the bar's Back shows, it is the setup bar's own button, disabled while a request runs.
+    auto *bar = view.findChild<OnboardingNavigation *>();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(named<QPushButton>(view, "onboarding.back")->parentWidget(), bar);
+    EXPECT_TRUE(bar->accessibleDescription().isEmpty());
     for (const QString &link : links) {
         ASSERT_TRUE(flow.handle(QUrl(link), QStringLiteral("https://web.test"), {QStringLiteral("ostrel")}));
         EXPECT_EQ(waysBack(), 1) << link.toStdString();

@@ -421,7 +421,8 @@ protected:
     {
         clickUntil(button, [&] {
             return m_reader->find([&](const ScreenReader::Control &c) {
-                return c.name == label && c.role == QLatin1String("label") && !c.extents.isEmpty();
+                // A page's title reads as a heading, other texts as labels.
+                return c.name == label && (c.role == QLatin1String("label") || c.role == QLatin1String("heading")) && !c.extents.isEmpty();
             }).has_value();
         });
     }
@@ -562,19 +563,19 @@ TEST_F(SignInWindow, ANewcomerSignsUpWithACodeConfirmsByTheMailedLinkAndSignsIn)
     click(waitFor(QStringLiteral("Continue"), QStringLiteral("push button")));
     // Nothing to import: the setup goes on without.
     click(waitFor(QStringLiteral("Start fresh"), QStringLiteral("push button")));
-    waitFor(QStringLiteral("Connect your calendar"), QStringLiteral("label"));
+    waitFor(QStringLiteral("Connect your calendar"), QStringLiteral("heading"));
     click(waitFor(QStringLiteral("Continue"), QStringLiteral("push button")));
-    waitFor(QStringLiteral("Set up permissions"), QStringLiteral("label"));
+    waitFor(QStringLiteral("Set up permissions"), QStringLiteral("heading"));
 
     // A restart resumes at the step it left.
     ::kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
     ASSERT_TRUE(m_program.waitForFinished(20000));
     launch();
-    waitFor(QStringLiteral("Set up permissions"), QStringLiteral("label"));
+    waitFor(QStringLiteral("Set up permissions"), QStringLiteral("heading"));
     click(waitFor(QStringLiteral("Continue"), QStringLiteral("push button")));
-    waitFor(QStringLiteral("Choose your plan"), QStringLiteral("label"));
+    waitFor(QStringLiteral("Choose your plan"), QStringLiteral("heading"));
     key(QStringLiteral("Return"));
-    waitFor(QStringLiteral("Welcome to Ostrel"), QStringLiteral("label"));
+    waitFor(QStringLiteral("Welcome to Ostrel"), QStringLiteral("heading"));
     clickUntilGone(QStringLiteral("Get started"), QStringLiteral("Welcome to Ostrel"));
     // The sections are back, and stay after a restart.
     ::kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
@@ -614,7 +615,7 @@ TEST_F(SignInWindow, AForgottenPasswordIsResetByTheMailedLink)
     key(QStringLiteral("ctrl+a"));
     type(email);
     click(waitFor(QStringLiteral("Send reset link"), QStringLiteral("push button")));
-    waitFor(QStringLiteral("Check your email"), QStringLiteral("label"));
+    waitFor(QStringLiteral("Check your email"), QStringLiteral("heading"));
     QString mailed;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !(mailed = mailedLink(email, QStringLiteral("password_reset"))).isEmpty(); }, 10000));
     const QString token = QUrlQuery(QUrl(mailed)).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
@@ -623,11 +624,11 @@ TEST_F(SignInWindow, AForgottenPasswordIsResetByTheMailedLink)
     // The mailed link itself, the local service's own page, opened with the program.
     ASSERT_TRUE(mailed.startsWith(m_service.baseUrl().toString(QUrl::StripTrailingSlash) + QStringLiteral("/reset?"))) << mailed.toStdString();
     openLink(mailed);
-    waitFor(QStringLiteral("Set a new password"), QStringLiteral("label"));
+    waitFor(QStringLiteral("Set a new password"), QStringLiteral("heading"));
     fill(QStringLiteral("New password"), newPassword);
     fill(QStringLiteral("Confirm password"), newPassword);
     click(waitFor(QStringLiteral("Update password"), QStringLiteral("push button")));
-    waitFor(QStringLiteral("Password updated"), QStringLiteral("label"));
+    waitFor(QStringLiteral("Password updated"), QStringLiteral("heading"));
     EXPECT_FALSE(signedInOnDisk());
 
     // The old password is refused; the new one signs in.

@@ -1,4 +1,5 @@
 #include "Ostrel/SignIn/PasswordResetView.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/FieldChrome.h"
@@ -56,6 +57,7 @@ PasswordResetView::PasswordResetView(PasswordResetFlow &flow, AuthClient &auth, 
     header->setSpacing(9);
     m_title = label(QString(), content, 28, QFont::Bold);
     m_title->setObjectName(QStringLiteral("onboarding.reset.title"));
+    DesignAccessibility::setRole(m_title, QAccessible::Heading);
     m_detail = label(QString(), content);
     m_detail->setObjectName(QStringLiteral("onboarding.reset.detail"));
     header->addWidget(m_title);

@@ -1,4 +1,5 @@
 #include "Ostrel/SignIn/SignInFormView.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -131,7 +132,7 @@ void SignInFormView::makeHeader(QWidget *content, QVBoxLayout *column)
     m_headerColumn->setSpacing(9);
     m_title = label(QString(), m_header, 28, QFont::Bold);
     m_title->setObjectName(QStringLiteral("onboarding.auth.title"));
-    m_title->setAccessibleDescription(QStringLiteral("heading"));
+    DesignAccessibility::setRole(m_title, QAccessible::Heading);
     m_inviteRequired = label(text("An invite code is required."), m_header);
     m_headerColumn->addWidget(m_title);
     m_headerColumn->addWidget(m_inviteRequired);

@@ -1,6 +1,7 @@
 // The sign-in form against the stand-in: sign-up, confirmation, sign-in, provider sign-in with its
 // invitation demand, and the rules of the form and its screen.
 
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/SignIn/OnboardingAuthentication.h"
 #include "Ostrel/SignIn/OnboardingAuthenticationForm.h"
 #include "Ostrel/SignIn/OnboardingNavigation.h"
@@ -776,6 +777,22 @@ TEST_F(SignInForm, TheSetupBarTopsThePageWithItsDotsOnlyWhileSigningUp)
     view.resize(1000, 800);
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->mapTo(&view, QPoint(0, 0)).y(), 63);
+}
+
+// The sign-in and reset pages' titles are read as headings.
+TEST_F(SignInForm, ThePageTitlesAreHeadings)
+{
+    DesignAccessibility::install();
+    auto form = makeForm(Mode::logIn);
+    SignInFormView signIn(*form);
+    PasswordResetFlow flow;
+    flow.begin(QStringLiteral("a@b.c"));
+    PasswordResetView reset(flow, *client, false);
+    for (auto [root, name] : {std::pair<QWidget *, const char *>{&signIn, "onboarding.auth.title"}, {&reset, "onboarding.reset.title"}}) {
+        QAccessibleInterface *title = QAccessible::queryAccessibleInterface(named<QLabel>(*root, name));
+        ASSERT_TRUE(title) << name;
+        EXPECT_EQ(title->role(), QAccessible::Heading) << name;
+    }
 }
 
 // Each mode is its own page: switching starts it at the top, wherever the old one was scrolled.

@@ -75,7 +75,9 @@ protected:
             const double inset = m_ringWidth / 2;
             painter.drawEllipse(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
         }
-        FocusRing::paintIfFocused(painter, this, QRectF(rect()), width() / 2.0);
+        // In the gap between the fill and the chosen ring, so that both show.
+        const QRectF gap = QRectF(rect()).adjusted(3, 3, -3, -3);
+        FocusRing::paintIfFocused(painter, this, gap, gap.width() / 2);
     }
 
 private:

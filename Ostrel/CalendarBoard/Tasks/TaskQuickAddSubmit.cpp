@@ -154,7 +154,7 @@ QCoro::Task<> TaskQuickAddSubmit::submitOnCalendar(CalendarPageState *page)
     // capture row closes with its time.
     if (page)
         page->captureSubmitted();
-    Q_EMIT submittedOnCalendar(created->id);
+    Q_EMIT submittedOnCalendar(created->id, created->listID);
     if (m_workspace.refreshReminders)
         m_workspace.refreshReminders(true);
     co_await m_reads.reloadAll(true);

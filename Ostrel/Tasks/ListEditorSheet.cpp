@@ -1,12 +1,12 @@
 #include "Ostrel/Tasks/ListEditorSheet.h"
 
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/FieldChrome.h"
-#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -79,9 +79,9 @@ protected:
             const double inset = m_ringWidth / 2;
             painter.drawEllipse(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
         }
-        // The keyboard's place: the round ring of the design's controls, on the swatch's circle.
-        if (hasFocus())
-            FocusRing::paint(painter, this, QRectF(rect()).adjusted(1, 1, -1, -1), 17);
+        // In the gap between the fill and the chosen ring, so that both show.
+        const QRectF gap = QRectF(rect()).adjusted(3, 3, -3, -3);
+        FocusRing::paintIfFocused(painter, this, gap, gap.width() / 2);
     }
 
 private:

@@ -1047,7 +1047,7 @@ TEST(ListEditor, ThePartsAreKeyboardAndAccessibleControls)
         QImage image(swatch->size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         swatch->render(&image, {}, {}, QWidget::DrawChildren);
-        return qAlpha(image.pixel(18, 2));
+        return qAlpha(image.pixel(18, 4));
     };
     EXPECT_EQ(ringAlpha(), 0) << "no ring before the keyboard is on it";
     swatch->setFocus(Qt::TabFocusReason);

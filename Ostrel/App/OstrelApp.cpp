@@ -845,6 +845,7 @@ void OstrelApp::installMenuBarExtra()
         in.updaterConfigured = updaterIsConfigured();
         in.captureBusy = m_state->isCaptureBusy();
         in.updateInstalling = SoftwareUpdater::shared().readiness().isInstalling();
+        in.statusSymbol = m_state->menuBarStatus();
         // The next meeting of the service's calendars, for when the desktop's have none.
         if (m_serviceNudger)
             if (const auto next = m_serviceNudger->nextUpcomingEvent())

@@ -50,8 +50,9 @@ QString untitledOr(const QString &title)
     return title.isEmpty() ? Strings::Meeting::untitledMeeting() : title;
 }
 
-// The tray's icon: the product's initial on the accent, drawn so it needs no bundled image.
-QIcon trayIcon()
+// The tray's icon: the product's initial on the accent, drawn so it needs no bundled image; a
+// status symbol takes the initial's place on the same tile, which shows on light and dark panels.
+QIcon trayIcon(const std::optional<QString> &symbol)
 {
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
@@ -60,6 +61,10 @@ QIcon trayIcon()
     painter.setBrush(QColor(0x2F, 0x6D, 0xCB));
     painter.setPen(Qt::NoPen);
     painter.drawRoundedRect(QRectF(2, 2, 28, 28), 7, 7);
+    if (symbol) {
+        painter.drawPixmap(QPointF(6, 6), Icons::pixmap(*symbol, 20, Qt::white));
+        return QIcon(pixmap);
+    }
     painter.setPen(Qt::white);
     QFont font = painter.font();
     font.setBold(true);
@@ -80,6 +85,13 @@ QString MenuBarExtraSpec::processingLabel(const Phase &phase)
     case app::PipelineStage::write: return Strings::Pipeline::finalizingEllipsis();
     }
     return Strings::Pipeline::processing();
+}
+
+std::optional<QString> MenuBarExtraSpec::iconSymbol(const MenuBarExtraInput &in)
+{
+    if (in.phase.kind == Phase::Case::idle || in.phase.kind == Phase::Case::done || in.statusSymbol.isEmpty())
+        return std::nullopt;
+    return in.statusSymbol;
 }
 
 QString MenuBarExtraSpec::failureLabel(app::PipelineStage stage)
@@ -186,12 +198,13 @@ MenuBarExtra::MenuBarExtra(Actions actions, QObject *parent) : QObject(parent), 
         refresh();
     });
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        m_icon = new QSystemTrayIcon(trayIcon(), this);
+        m_icon = new QSystemTrayIcon(this);
         m_icon->setToolTip(QStringLiteral("Ostrel"));
         m_icon->setContextMenu(m_menu);
-        m_icon->show();
     }
     refresh();
+    if (m_icon)
+        m_icon->show();
 }
 
 MenuBarExtra::~MenuBarExtra()
@@ -213,6 +226,14 @@ void MenuBarExtra::refresh()
             action->deleteLater();
     }
     const MenuBarExtraInput input = m_actions.input ? m_actions.input() : MenuBarExtraInput{};
+    const std::optional<QString> symbol = MenuBarExtraSpec::iconSymbol(input);
+    if (!m_iconShown || symbol != m_iconSymbol) {
+        m_iconShown = true;
+        m_iconSymbol = symbol;
+        m_currentIcon = trayIcon(symbol);
+        if (m_icon)
+            m_icon->setIcon(m_currentIcon);
+    }
     if (input.phase.kind == app::AppPhase::Case::error)
         qCCritical(Log::app).noquote() << "pipeline failed at" << MenuBarExtraSpec::failureLabel(input.phase.stage) << ":"
                                        << input.phase.message;

@@ -8,6 +8,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtGui/QIcon>
 #include <QtGui/QKeySequence>
 
 #include <functional>
@@ -36,6 +37,9 @@ struct MenuBarExtraInput {
     bool updaterConfigured = false;
     bool captureBusy = false;
     bool updateInstalling = false;
+    // The state's status symbol (AppState::menuBarStatus), shown by the tray while a capture
+    // is under way or ended in trouble.
+    QString statusSymbol;
 };
 
 struct MenuBarExtraItem {
@@ -57,6 +61,8 @@ namespace MenuBarExtraSpec {
 std::vector<MenuBarExtraItem> items(const MenuBarExtraInput &input);
 QString processingLabel(const app::AppPhase &phase);
 QString failureLabel(app::PipelineStage stage);
+// The symbol the tray shows, or none for the program's own icon (nothing under way, or done).
+std::optional<QString> iconSymbol(const MenuBarExtraInput &input);
 } // namespace MenuBarExtraSpec
 
 class MenuBarExtra : public QObject {
@@ -75,13 +81,19 @@ public:
     // False where the desktop has no tray: the program then runs without it.
     bool available() const;
     QMenu *menu() const { return m_menu; }
-    // Rebuilds the menu from the current state.
+    // Rebuilds the menu and the icon from the current state.
     void refresh();
+    // The tray's icon as last shown, and its status symbol (none: the program's own icon).
+    QIcon icon() const { return m_currentIcon; }
+    std::optional<QString> iconSymbol() const { return m_iconSymbol; }
 
 private:
     Actions m_actions;
     QMenu *m_menu = nullptr;
     QSystemTrayIcon *m_icon = nullptr;
+    QIcon m_currentIcon;
+    std::optional<QString> m_iconSymbol;
+    bool m_iconShown = false;
 };
 
 } // namespace ostrel

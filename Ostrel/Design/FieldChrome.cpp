@@ -34,7 +34,8 @@ FieldChromeSpec spec(const FieldChromeInput &in)
     std::tie(s.outline, s.outlineWidth) = border(in.focused, in.hovered, in.enabled, in.appearance);
     s.cornerRadius = in.cornerRadius;
     const double vertical = in.verticalInset.value_or(in.controlSize == ControlSize::large ? 8 : 6);
-    s.padding = QMarginsF(10, vertical, 10, vertical);
+    const double horizontal = in.horizontalInset.value_or(10);
+    s.padding = QMarginsF(horizontal, vertical, horizontal, vertical);
     if (in.inheritedMinimumHeight)
         s.minimumHeight = std::max(*in.inheritedMinimumHeight, in.minimumHeight.value_or(0));
     else
@@ -78,6 +79,21 @@ void AppTextField::setShowsFocusOutline(bool shows)
     update();
 }
 
+void AppTextField::setHorizontalPadding(std::optional<double> padding)
+{
+    m_horizontalPadding = padding;
+    relayout();
+}
+
+void AppTextField::setTrailingWidget(QWidget *widget, double spacing)
+{
+    m_trailing = widget;
+    m_trailingSpacing = spacing;
+    if (widget)
+        widget->setParent(this);
+    relayout();
+}
+
 FieldChromeSpec AppTextField::currentSpec() const
 {
     FieldChromeInput in;
@@ -86,6 +102,7 @@ FieldChromeSpec AppTextField::currentSpec() const
     in.enabled = isEnabled();
     in.inheritedDisabledOpacity = Environment::inheritedDisabledOpacity(this);
     in.minimumHeight = m_minimumHeight;
+    in.horizontalInset = m_horizontalPadding;
     in.inheritedMinimumHeight = Environment::number(this, Environment::appFieldMinimumHeight);
     in.appearance = AppearanceMonitor::shared().current();
     return FieldChrome::spec(in);
@@ -95,10 +112,16 @@ QSize AppTextField::sizeHint() const
 {
     const FieldChromeSpec s = currentSpec();
     const QSize edit = m_edit->sizeHint();
+    double width = edit.width() + s.padding.left() + s.padding.right();
     double height = edit.height() + s.padding.top() + s.padding.bottom();
+    if (m_trailing) {
+        const QSize trailing = m_trailing->sizeHint().expandedTo(m_trailing->minimumSize());
+        width += m_trailingSpacing + trailing.width();
+        height = std::max(height, trailing.height() + s.padding.top() + s.padding.bottom());
+    }
     if (s.minimumHeight)
         height = std::max(height, *s.minimumHeight);
-    return QSize(int(edit.width() + s.padding.left() + s.padding.right()), int(std::ceil(height)));
+    return QSize(int(std::ceil(width)), int(std::ceil(height)));
 }
 
 void AppTextField::relayout()
@@ -106,7 +129,13 @@ void AppTextField::relayout()
     const FieldChromeSpec s = currentSpec();
     const QRectF inner = QRectF(rect()).marginsRemoved(s.padding);
     const int h = m_edit->sizeHint().height();
-    m_edit->setGeometry(int(inner.left()), int(inner.center().y() - h / 2.0), int(inner.width()), h);
+    double editWidth = inner.width();
+    if (m_trailing) {
+        const QSize t = m_trailing->sizeHint().expandedTo(m_trailing->minimumSize()).boundedTo(m_trailing->maximumSize());
+        m_trailing->setGeometry(int(inner.right() - t.width()), int(inner.center().y() - t.height() / 2.0), t.width(), t.height());
+        editWidth = std::max(0.0, editWidth - t.width() - m_trailingSpacing);
+    }
+    m_edit->setGeometry(int(inner.left()), int(inner.center().y() - h / 2.0), int(editWidth), h);
     updateGeometry();
 }
 

@@ -24,6 +24,7 @@ struct FieldChromeInput {
     double cornerRadius = 7;
     std::optional<double> minimumHeight;
     std::optional<double> verticalInset;
+    std::optional<double> horizontalInset;
     std::optional<double> inheritedMinimumHeight;   // from the container (dialogs: 36)
     ControlSize controlSize = ControlSize::regular;
     Appearance appearance;
@@ -58,6 +59,10 @@ public:
     QLineEdit *lineEdit() const { return m_edit; }
     void setMinimumFieldHeight(std::optional<double> height);
     void setShowsFocusOutline(bool shows);
+    void setHorizontalPadding(std::optional<double> padding);
+    // A control drawn inside the surface after the text (a password's reveal button), `spacing`
+    // after it; the field keeps it as a child.
+    void setTrailingWidget(QWidget *widget, double spacing);
     void setOnFocus(std::function<void()> onFocus) { m_onFocus = std::move(onFocus); }
     FieldChromeSpec currentSpec() const;
     QSize sizeHint() const override;
@@ -76,6 +81,9 @@ private:
     bool m_hovered = false;
     bool m_showsFocusOutline = true;
     std::optional<double> m_minimumHeight;
+    std::optional<double> m_horizontalPadding;
+    QWidget *m_trailing = nullptr;
+    double m_trailingSpacing = 0;
     std::function<void()> m_onFocus;
 };
 

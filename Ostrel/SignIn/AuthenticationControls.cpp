@@ -5,6 +5,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Design/DynamicColor.h"
+#include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -424,6 +425,14 @@ QPushButton *makeAuthenticationLink(const QString &text, QWidget *parent)
                               .arg(color.name(), withAlpha(color, 0.45).name(QColor::HexArgb)));
     button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return button;
+}
+
+AppTextField *makeAuthenticationField(QWidget *parent)
+{
+    auto *field = new AppTextField(parent);
+    field->setHorizontalPadding(AuthenticationFieldSurface::kHorizontalPadding);
+    field->setMinimumFieldHeight(AuthenticationFieldSurface::kMinimumHeight);
+    return field;
 }
 
 AuthenticationColumn addAuthenticationColumn(QWidget *owner, QBoxLayout *outer, int topMargin)

@@ -20,6 +20,8 @@ class QVBoxLayout;
 
 namespace ostrel {
 
+class AppTextField;
+
 struct AuthenticationButtonStyle {
     enum class Emphasis { primary, secondary };
     enum class Interaction { disabled, inactive, pressed, hovered, idle };
@@ -133,6 +135,14 @@ private:
     QLabel *m_text;
     std::function<bool(const QUrl &)> m_openPolicy;
 };
+
+// The sign-in screens' text field: the input chrome with wider padding and a taller minimum, the
+// whole surface focusing the field.
+struct AuthenticationFieldSurface {
+    static constexpr double kHorizontalPadding = 14;
+    static constexpr double kMinimumHeight = 44;
+};
+AppTextField *makeAuthenticationField(QWidget *parent);
 
 // A link-style button in the accent colour.
 QPushButton *makeAuthenticationLink(const QString &text, QWidget *parent);

@@ -70,7 +70,7 @@ PasswordResetView::PasswordResetView(PasswordResetFlow &flow, AuthClient &auth, 
         auto *row = new QVBoxLayout;
         row->setSpacing(7);
         title = label(titleText, content, 13, QFont::Medium);
-        edit = new AppTextField(content);
+        edit = makeAuthenticationField(content);
         edit->lineEdit()->setObjectName(name);
         edit->lineEdit()->setPlaceholderText(titleText);
         edit->lineEdit()->setAccessibleName(titleText);

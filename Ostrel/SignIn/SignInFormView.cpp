@@ -71,7 +71,7 @@ AppTextField *SignInFormView::addField(QVBoxLayout *column, QLabel *&title, cons
     group->setSpacing(7);
     title = label(QString(), this, 13, QFont::Medium);
     group->addWidget(title);
-    auto *field = new AppTextField(this);
+    auto *field = makeAuthenticationField(this);
     field->lineEdit()->setObjectName(objectName);
     field->setOnFocus([this, target] {
         m_form.setFocused(target);
@@ -257,9 +257,7 @@ void SignInFormView::makePasswordGroup(QVBoxLayout *fields)
     titleRow->addStretch(1);
     titleRow->addWidget(m_forgot);
     group->addLayout(titleRow);
-    auto *inputRow = new QHBoxLayout;
-    inputRow->setSpacing(8);
-    m_password = new AppTextField(this);
+    m_password = makeAuthenticationField(this);
     m_password->lineEdit()->setObjectName(QStringLiteral("onboarding.auth.password"));
     m_password->setOnFocus([this] {
         m_form.setFocused(Field::password);
@@ -269,9 +267,9 @@ void SignInFormView::makePasswordGroup(QVBoxLayout *fields)
     m_reveal->setObjectName(QStringLiteral("onboarding.auth.reveal"));
     m_reveal->setFlat(true);
     m_reveal->setFixedSize(30, 30);
-    inputRow->addWidget(m_password, 1);
-    inputRow->addWidget(m_reveal);
-    group->addLayout(inputRow);
+    // The reveal button sits inside the password's surface, 8 after the text.
+    m_password->setTrailingWidget(m_reveal, 8);
+    group->addWidget(m_password);
     m_passwordHint = label(text("At least 8 characters"), this, 11.5);
     group->addSpacing(1);
     group->addWidget(m_passwordHint);
@@ -313,7 +311,7 @@ void SignInFormView::makeInviteView(QWidget *content, QVBoxLayout *column)
         auto *group = new QVBoxLayout;
         group->setSpacing(7);
         group->addWidget(label(text("Invite code"), m_inviteView, 13, QFont::Medium));
-        m_ssoCode = new AppTextField(m_inviteView);
+        m_ssoCode = makeAuthenticationField(m_inviteView);
         m_ssoCode->lineEdit()->setObjectName(QStringLiteral("onboarding.auth.ssoInvite"));
         m_ssoCode->lineEdit()->setPlaceholderText(text("Invite code"));
         group->addWidget(m_ssoCode);

@@ -74,6 +74,40 @@ TEST(MenuBarExtra, TheMenuFollowsTheCapturePhase)
     EXPECT_EQ(lines(done).mid(0, 2), QStringList({"button:Take notes", "button:Open Last Note"}));
 }
 
+// The tray shows the state's status symbol while a capture runs, is processed or failed, and the
+// program's own icon again once nothing is under way or the notes are done.
+TEST(MenuBarExtra, TheIconShowsTheStatusWhileACaptureIsUnderWay)
+{
+    MenuBarExtraInput in = idle();
+    in.statusSymbol = QStringLiteral("waveform.circle");
+    MenuBarExtra extra({[&] { return in; }, [](Item::Action) {}, {}});
+    const QImage own = extra.icon().pixmap(32, 32).toImage();
+    ASSERT_FALSE(own.isNull());
+    EXPECT_EQ(extra.iconSymbol(), std::nullopt);
+
+    struct Case {
+        Phase phase;
+        QString symbol;
+    };
+    const std::vector<Case> underWay{{Phase::recording(Date(820000000)), QStringLiteral("waveform.circle.fill")},
+                                     {Phase::processing(app::PipelineStage::transcribe), QStringLiteral("gearshape.circle")},
+                                     {Phase::error(app::PipelineStage::write, QStringLiteral("boom")), QStringLiteral("exclamationmark.circle")},
+                                     {Phase::noConversation(), QStringLiteral("waveform.badge.exclamationmark")}};
+    for (const Case &c : underWay) {
+        in.phase = c.phase;
+        in.statusSymbol = c.symbol;
+        extra.refresh();
+        EXPECT_EQ(extra.iconSymbol(), c.symbol);
+        EXPECT_NE(extra.icon().pixmap(32, 32).toImage(), own) << c.symbol.toStdString();
+    }
+
+    in.phase = Phase::done(QUrl(QStringLiteral("https://web.example.test/meetings/M1")));
+    in.statusSymbol = QStringLiteral("waveform.circle");
+    extra.refresh();
+    EXPECT_EQ(extra.iconSymbol(), std::nullopt);
+    EXPECT_EQ(extra.icon().pixmap(32, 32).toImage(), own);
+}
+
 TEST(MenuBarExtra, CalendarLinesPolicyAndUpdates)
 {
     MenuBarExtraInput in = idle();

@@ -717,6 +717,40 @@ TEST_F(SignInForm, TheWidgetShowsEachModesFieldsAndEnablesSubmitAsTyped)
     EXPECT_TRUE(named<QPushButton>(view, "onboarding.auth.google")->isVisible());
 }
 
+// Every field is the sign-in surface: 44 high, the text 14 in, the password's reveal button inside its
+// surface 8 after the text, and a click on the padding puts the cursor in the field.
+TEST_F(SignInForm, EachFieldSitsInTheSignInSurface)
+{
+    auto form = makeForm(Mode::signUp);
+    SignInFormView view(*form);
+    view.resize(700, 1000);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    waitUntil([&] { return !form->checkingProviders(); });
+    auto *reveal = named<QPushButton>(view, "onboarding.auth.reveal");
+    for (const char *name : {"onboarding.auth.name", "onboarding.auth.email", "onboarding.auth.password", "onboarding.auth.invite"}) {
+        SCOPED_TRACE(name);
+        auto *edit = named<QLineEdit>(view, name);
+        ASSERT_TRUE(edit && edit->isVisible());
+        QWidget *surface = edit->parentWidget();
+        EXPECT_GE(surface->height(), 44);
+        EXPECT_EQ(edit->geometry().left(), 14);
+        const bool password = QLatin1String(name) == QLatin1String("onboarding.auth.password");
+        if (password) {
+            EXPECT_EQ(reveal->parentWidget(), surface);
+            EXPECT_TRUE(surface->rect().contains(reveal->geometry()));
+            EXPECT_EQ(reveal->geometry().left() - edit->geometry().right() - 1, 8);
+            EXPECT_EQ(surface->width() - reveal->geometry().right() - 1, 14);
+        } else {
+            EXPECT_EQ(surface->width() - edit->geometry().right() - 1, 14);
+        }
+        view.setFocus();
+        QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(4, surface->height() / 2));
+        EXPECT_EQ(QApplication::focusWidget(), edit);
+    }
+}
+
 // Each mode is its own page: switching starts it at the top, wherever the old one was scrolled.
 TEST_F(SignInForm, SwitchingModeStartsThePageAtTheTop)
 {

@@ -1,10 +1,8 @@
 #include "Ostrel/Meetings/MeetingsSection.h"
 
 #include "OstrelKit/Media/MediaAttachments.h"
-#include "OstrelKit/Meetings/MeetingsMarkdown.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"
-#include "OstrelKit/Support/Log.h"
 
 #include <QtCore/QPointer>
 
@@ -73,7 +71,7 @@ void MeetingsSection::Keyed::stop()
 }
 
 MeetingsSection::MeetingsSection(WindowState &state, NotificationCenter &center, QObject *parent)
-    : QObject(parent), m_state(state), m_stateAlive(&state), m_center(center)
+    : QObject(parent), m_state(state), m_stateAlive(&state), m_center(center), m_actions(state, m_services, actionsHost())
 {
     m_pollTimer.setParent(this);
     m_pollTimer.setObjectName(QStringLiteral("meetings.poll"));
@@ -95,6 +93,24 @@ MeetingsSection::~MeetingsSection()
     if (m_stateAlive)
         m_state.setReactions({});
     stopWork();
+}
+
+MeetingsSelectionActions::Host MeetingsSection::actionsHost()
+{
+    MeetingsSelectionActions::Host host;
+    host.listed = [this]() -> const std::vector<MeetingOut> & { return m_meetings; };
+    host.dropListed = [this](const std::function<bool(const QString &)> &dropped) {
+        m_meetings.erase(std::remove_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return dropped(m.id); }),
+                         m_meetings.end());
+    };
+    host.clearContent = [this] { m_contentID.reset(); };
+    host.notify = [this] { notify(); };
+    host.reload = [this](std::function<void()> done) { reloadMeetings(std::move(done)); };
+    host.refreshSeries = [this](std::function<void()> done) {
+        if (m_seriesStore.refresh)
+            m_seriesStore.refresh(std::move(done));
+    };
+    return host;
 }
 
 void MeetingsSection::setServices(Services services)
@@ -964,7 +980,7 @@ bool MeetingsSection::selectedMeetingInFlight() const
     if (!selection)
         return false;
     const auto it = std::find_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return m.id == *selection; });
-    return it != m_meetings.end() && inProgress(*it);
+    return it != m_meetings.end() && MeetingsSelectionActions::inProgress(*it);
 }
 
 void MeetingsSection::pollWait()
@@ -1258,201 +1274,6 @@ void MeetingsSection::selectFirstMeetingIfNeeded()
 }
 
 // --- selection actions ---------------------------------------------------------------------------
-
-bool MeetingsSection::inProgress(const MeetingOut &meeting)
-{
-    const QString status = meeting.status.rawValue();
-    return status == QLatin1String("uploading") || status == QLatin1String("queued") || status == QLatin1String("processing");
-}
-
-void MeetingsSection::linkToSeries(const std::vector<MeetingOut> &meetings, const QString &seriesID)
-{
-    changeMeetings(meetings, QStringLiteral("series"), seriesID);
-}
-
-void MeetingsSection::removeFromSeries(const std::vector<MeetingOut> &meetings)
-{
-    changeMeetings(meetings, QStringLiteral("series"), std::nullopt);
-}
-
-void MeetingsSection::toggleArchived(const std::vector<MeetingOut> &meetings)
-{
-    changeMeetings(meetings, QStringLiteral("archive"), std::nullopt);
-}
-
-void MeetingsSection::setMeetingArchived(const QString &meetingID, bool archived)
-{
-    if (archived) {
-        const auto it = std::find_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return m.id == meetingID; });
-        if (it != m_meetings.end() && inProgress(*it))
-            return;
-    }
-    if (!m_services.sendMeetingChange)
-        return;
-    const QVariantMap fields{{QStringLiteral("action"), QStringLiteral("archive")}, {QStringLiteral("archived"), archived}};
-    QPointer<MeetingsSection> self(this);
-    m_services.sendMeetingChange(meetingID, fields, [self, meetingID, archived](std::exception_ptr error) {
-        if (!self)
-            return;
-        if (error) {
-            qCCritical(Log::app()).noquote() << "couldn't change meeting archive state:" << meetingsErrorText(error);
-            return;
-        }
-        // The toolbar's report of a capture whose meeting went into the archive is stale.
-        if (archived && self->m_services.capture && self->m_services.dismissMeetingStatus) {
-            const CaptureSnapshot capture = self->m_services.capture();
-            if (!capture.busy && capture.currentJobMeetingID == meetingID)
-                self->m_services.dismissMeetingStatus();
-        }
-        auto place = self->m_state.meetingsPlace();
-        if (place.meeting == meetingID) {
-            place.meeting.reset();
-            self->m_contentID.reset();
-            self->m_state.setMeetingsPlace(place);
-        }
-        // It leaves the shown list at once; the reload says where it went.
-        auto &listed = self->m_meetings;
-        listed.erase(std::remove_if(listed.begin(), listed.end(), [&](const MeetingOut &m) { return m.id == meetingID; }), listed.end());
-        self->notify();
-        self->reloadMeetings();
-    });
-}
-
-void MeetingsSection::changeMeetings(const std::vector<MeetingOut> &meetings, const QString &action,
-                                     std::optional<QString> seriesID)
-{
-    if (m_selectionBusy || std::any_of(meetings.begin(), meetings.end(), &MeetingsSection::inProgress))
-        return;
-    m_selectionBusy = true;
-    notify();
-    changeNext(meetings, 0, action, std::move(seriesID), !m_state.meetingsPlace().archived, m_state.authEpoch());
-}
-
-void MeetingsSection::changeNext(std::vector<MeetingOut> meetings, std::size_t index, QString action,
-                                 std::optional<QString> seriesID, bool archived, int epoch)
-{
-    if (m_state.authEpoch() != epoch) {
-        m_selectionBusy = false;
-        notify();
-        return;
-    }
-    if (index < meetings.size()) {
-        const MeetingOut &meeting = meetings[index];
-        QVariantMap fields{{QStringLiteral("action"), action}};
-        if (action == QLatin1String("archive")) {
-            fields.insert(QStringLiteral("archived"), archived);
-        } else if (action == QLatin1String("series")) {
-            fields.insert(QStringLiteral("series_id"), seriesID ? QVariant(*seriesID) : QVariant::fromValue(nullptr));
-            fields.insert(QStringLiteral("base_version"), QVariant::fromValue<qlonglong>(meeting.seriesVersion));
-        }
-        if (!m_services.sendMeetingChange) {
-            m_selectionBusy = false;
-            notify();
-            return;
-        }
-        QPointer<MeetingsSection> self(this);
-        m_services.sendMeetingChange(meeting.id, fields, [self, meetings, index, action, seriesID, archived,
-                                                           epoch](std::exception_ptr error) {
-            if (!self)
-                return;
-            if (error) {
-                self->selectionActionFailed(epoch);
-                return;
-            }
-            self->changeNext(meetings, index + 1, action, seriesID, archived, epoch);
-        });
-        return;
-    }
-    emit listSelectionReset();
-    const auto changed = [&](const QString &id) {
-        return std::any_of(meetings.begin(), meetings.end(), [&](const MeetingOut &m) { return m.id == id; });
-    };
-    // The toolbar's report of a capture whose meeting went into the archive is stale.
-    if (action == QLatin1String("archive") && archived && m_services.capture && m_services.dismissMeetingStatus) {
-        const CaptureSnapshot capture = m_services.capture();
-        if (!capture.busy && capture.currentJobMeetingID && changed(*capture.currentJobMeetingID))
-            m_services.dismissMeetingStatus();
-    }
-    auto place = m_state.meetingsPlace();
-    if (place.meeting && changed(*place.meeting)) {
-        place.meeting.reset();
-        m_contentID.reset();
-        m_state.setMeetingsPlace(place);
-    }
-    if (action == QLatin1String("archive") || action == QLatin1String("delete"))
-        m_meetings.erase(std::remove_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return changed(m.id); }),
-                         m_meetings.end());
-    // The changes are sent or queued: the next one may start. Offline the reload below can take
-    // as long as the service stays away, and it must not hold back the next archive or link.
-    m_selectionBusy = false;
-    notify();
-    QPointer<MeetingsSection> self(this);
-    reloadMeetings([self] {
-        if (self && self->m_seriesStore.refresh)
-            self->m_seriesStore.refresh([self] {
-                if (self)
-                    self->notify();
-            });
-    });
-}
-
-void MeetingsSection::writeMeetingsMarkdown(const std::vector<MeetingOut> &meetings, bool toFile)
-{
-    if (m_selectionBusy)
-        return;
-    m_selectionBusy = true;
-    notify();
-    markdownNext(meetings, 0, {}, toFile, m_state.authEpoch());
-}
-
-void MeetingsSection::markdownNext(std::vector<MeetingOut> meetings, std::size_t index, QStringList parts, bool toFile,
-                                   int epoch)
-{
-    if (m_state.authEpoch() != epoch) {
-        m_selectionBusy = false;
-        notify();
-        return;
-    }
-    const auto &markdown = toFile && m_services.meetingExport ? m_services.meetingExport : m_services.meetingMarkdown;
-    if (index == meetings.size() || !markdown) {
-        if (index == meetings.size() && m_services.deliverMarkdown) {
-            std::vector<QString> titles;
-            for (const MeetingOut &meeting : meetings)
-                titles.push_back(meeting.title);
-            m_services.deliverMarkdown(MeetingsMarkdown::document(parts), toFile, MeetingsMarkdown::fileName(titles));
-        }
-        m_selectionBusy = false;
-        notify();
-        return;
-    }
-    QPointer<MeetingsSection> self(this);
-    markdown(meetings[index], [self, meetings, index, parts, toFile, epoch](QString text, std::exception_ptr error) mutable {
-        if (!self)
-            return;
-        if (error) {
-            // Nothing of what was gathered goes out.
-            self->selectionActionFailed(epoch);
-            return;
-        }
-        parts << text;
-        self->markdownNext(std::move(meetings), index + 1, std::move(parts), toFile, epoch);
-    });
-}
-
-// A failure is the user's to see only while the account that started the action is signed in.
-void MeetingsSection::selectionActionFailed(int epoch)
-{
-    if (m_state.authEpoch() == epoch)
-        m_selectionActionError = true;
-    m_selectionBusy = false;
-    notify();
-}
-
-void MeetingsSection::closeSelectionErrorDialog()
-{
-    m_selectionActionError = false;
-    notify();
-}
 
 std::vector<MeetingsSection::LocalEvent> MeetingsSection::readLocalSeries(Date from, Date to) const
 {

@@ -1,4 +1,5 @@
 #include "Ostrel/SignIn/OnboardingFlowView.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -379,6 +380,7 @@ void OnboardingFlowView::render()
         header->setSpacing(10);
         auto *heading = label(title(step), column, 28, QFont::Bold);
         heading->setObjectName(QStringLiteral("onboarding.title"));
+        DesignAccessibility::setRole(heading, QAccessible::Heading);
         heading->setAlignment(align);
         auto *sub = label(subtitle(step), column);
         sub->setAlignment(align);

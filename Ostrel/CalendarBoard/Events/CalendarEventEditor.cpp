@@ -161,7 +161,8 @@ QWidget *CalendarEventEditor::buildForm()
     auto *page = new QWidget(m_stack);
     auto *pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->setSpacing(12);
+    // The scroll area, the guest notice and the action row are parts of the panel's own stack.
+    pageLayout->setSpacing(16);
     auto *scroll = new QScrollArea(page);
     scroll->setObjectName(QStringLiteral("calendar.event.form-scroll"));
     scroll->setWidgetResizable(true);

@@ -10,6 +10,7 @@
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Import/GuidedImportSourcePicker.h"
 #include "Ostrel/Import/ImportViewModel.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/SignIn/OnboardingFlow.h"
 #include "Ostrel/SignIn/OnboardingFlowView.h"
 #include "Ostrel/SignIn/OnboardingLayout.h"
@@ -163,6 +164,12 @@ TEST(OnboardingFlowPages, EachStepShowsItsTitleButtonAndHint)
         return nullptr;
     };
     EXPECT_EQ(title(), QStringLiteral("Your account"));
+    {
+        DesignAccessibility::install();
+        QAccessibleInterface *heading = QAccessible::queryAccessibleInterface(view.findChild<QLabel *>(QStringLiteral("onboarding.title")));
+        ASSERT_TRUE(heading);
+        EXPECT_EQ(heading->role(), QAccessible::Heading);
+    }
     EXPECT_FALSE(view.findChild<QPushButton *>(QStringLiteral("onboarding.back"))->isVisible());
     ASSERT_TRUE(forward());
     forward()->click();

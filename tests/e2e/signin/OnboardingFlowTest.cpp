@@ -263,6 +263,40 @@ TEST(OnboardingFlowPages, TheBarKeepsItsPlaceInTheColumnAndTheWelcomeIsCentred)
     }
 }
 
+// The plan's features read as their plain texts, each beside a drawn check mark, and the footer
+// stands 18 under the card.
+TEST(OnboardingFlowPages, ThePlanFeaturesAreLabelsWithTheirIcon)
+{
+    FlowSetup s;
+    auto flow = s.flow(4);
+    OnboardingFlowView view(*flow, {});
+    view.resize(760, 820);
+    view.show();
+    QTest::qWait(20);
+    QWidget *card = view.findChild<QWidget *>(QStringLiteral("onboarding.planCard"));
+    ASSERT_TRUE(card);
+    const QList<QWidget *> icons = card->findChildren<QWidget *>(QStringLiteral("onboarding.planFeatureIcon"));
+    ASSERT_EQ(icons.size(), 3);
+    int i = 0;
+    for (const char *feature : {"Notes, tasks, meetings and calendar", "Your content, together in Ostrel", "No payment details needed"}) {
+        SCOPED_TRACE(feature);
+        QLabel *found = nullptr;
+        for (QLabel *l : card->findChildren<QLabel *>())
+            if (l->text() == QLatin1String(feature))
+                found = l;
+        ASSERT_TRUE(found);
+        QWidget *icon = icons.value(i++);
+        EXPECT_LT(icon->geometry().right(), found->geometry().left());
+        EXPECT_LT(std::abs(icon->geometry().center().y() - found->geometry().center().y()), found->height());
+    }
+    QLabel *more = nullptr;
+    for (QLabel *l : view.findChildren<QLabel *>())
+        if (l->text() == QStringLiteral("More plans"))
+            more = l;
+    ASSERT_TRUE(more);
+    EXPECT_EQ(more->mapTo(&view, QPoint(0, 0)).y() - (card->mapTo(&view, QPoint(0, 0)).y() + card->height()), 18);
+}
+
 // A card shown in light follows a switch to dark at once: the account card is a little darker
 // than the page in light and a little lighter in dark (the label colour at 3.5 %), and the plan
 // card's outline takes the accent of the new appearance.

@@ -165,8 +165,10 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     buildCalendarPlanning();
     connectCalendarCallbacks();
     // The list has a section of its own; beside the week it moves into the week's.
-    const auto section = [](QWidget *inside) {
-        auto *host = new QWidget;
+    // Hosts made inside the page: a column moved into a host of another window would join the
+    // Tab order at its end, after the detail.
+    const auto section = [this](QWidget *inside) {
+        auto *host = new QWidget(this);
         auto *row = new QHBoxLayout(host);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);

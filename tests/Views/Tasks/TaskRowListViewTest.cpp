@@ -1746,6 +1746,53 @@ TEST(TasksPageWidget, TabFromQuickAddReachesTheListWithATaskOpen)
 }
 
 
+// Tab goes through the page as it reads from the left: the sidebar, then the list's column, then the
+// open task's detail (the list's column was reached last, after the detail).
+TEST(TasksPageWidget, TabGoesSidebarListThenDetail)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settlePage();
+    auto *sidebar = page.findChild<QWidget *>(QStringLiteral("tasks.sidebar.column"));
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    auto *detail = page.findChild<QWidget *>(QStringLiteral("tasks.detail"));
+    ASSERT_TRUE(sidebar && rows && detail);
+    QWidget *listColumn = rows->parentWidget();
+    const auto region = [&](QWidget *w) -> QString {
+        if (!w)
+            return QStringLiteral("none");
+        if (w == sidebar || sidebar->isAncestorOf(w))
+            return QStringLiteral("sidebar");
+        if (w == listColumn || listColumn->isAncestorOf(w))
+            return QStringLiteral("list");
+        if (w == detail || detail->isAncestorOf(w))
+            return QStringLiteral("detail");
+        return QStringLiteral("other");
+    };
+    auto *sidebarList = page.findChild<QWidget *>(QStringLiteral("tasks.sidebar"));
+    ASSERT_TRUE(sidebarList);
+    sidebarList->setFocus(Qt::TabFocusReason);
+    QStringList regions{region(QApplication::focusWidget())};
+    for (int i = 0; i < 60 && regions.size() < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const QString now = region(QApplication::focusWidget());
+        if (now != regions.last())
+            regions << now;
+    }
+    EXPECT_EQ(regions.mid(0, 3), QStringList({"sidebar", "list", "detail"})) << regions.join(QLatin1Char(' ')).toStdString();
+}
+
 // A task quick-added to a list opens without a click: the list's keyboard place is its row, so the
 // arrows go on from the row shown open (a place left on another row made Down end there at once).
 TEST(TasksPageWidget, TheArrowsGoOnFromAQuickAddedRow)

@@ -1,5 +1,6 @@
 #include "Ostrel/Tasks/ListEditorSheet.h"
 
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -68,12 +69,15 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_fill);
         painter.drawEllipse(QRectF(7, 7, 22, 22));
-        if (!isChecked())
-            return;
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(m_ring, m_ringWidth));
-        const double inset = m_ringWidth / 2;
-        painter.drawEllipse(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+        if (isChecked()) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(m_ring, m_ringWidth));
+            const double inset = m_ringWidth / 2;
+            painter.drawEllipse(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+        }
+        // In the gap between the fill and the chosen ring, so that both show.
+        const QRectF gap = QRectF(rect()).adjusted(3, 3, -3, -3);
+        FocusRing::paintIfFocused(painter, this, gap, gap.width() / 2);
     }
 
 private:

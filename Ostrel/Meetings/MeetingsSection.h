@@ -7,6 +7,7 @@
 // left empty, so the section runs before and without its page. QtCore only, main thread only.
 
 #include "OstrelKit/Calendar/UpcomingEvent.h"
+#include "Ostrel/Meetings/MeetingsLoadedList.h"
 #include "Ostrel/Meetings/MeetingsSectionServices.h"
 #include "Ostrel/Meetings/MeetingsSelectionActions.h"
 #include "Ostrel/Window/WindowState.h"
@@ -94,34 +95,34 @@ public:
     const std::optional<QString> &contentID() const { return m_contentID; }
     const std::optional<MeetingOut> &sourceMeeting() const { return m_sourceMeeting; }
     const std::optional<QString> &recoveryJobID() const { return m_recoveryJobID; }
-    const std::vector<MeetingOut> &meetings() const { return m_meetings; }
-    bool canLoadMore() const { return m_canLoadMore; }
-    bool loadingMore() const { return m_loadingMoreHistory; }
-    const std::optional<QString> &loadError() const { return m_loadError; }
-    bool hasLoadedMeetings() const { return m_hasLoadedMeetings; }
-    const QStringList &recoveryJobs() const { return m_recoveryJobs; }
-    const QString &searchText() const { return m_searchText; }
-    int upcomingLimit() const { return m_upcomingLimit; }
-    // "Load more upcoming meetings": 15 more of the `shown` events once `loadPage` (the store's
-    // next page, when every event held already shows) has ended; nothing when the collection or
-    // the account changed meanwhile.
-    void loadMoreUpcoming(std::size_t events, std::function<void(std::function<void()> done)> loadPage);
+    // The list and its loading, passed through for the page.
+    MeetingsLoadedList &list() { return m_list; }
+    const MeetingsLoadedList &list() const { return m_list; }
+    const std::vector<MeetingOut> &meetings() const { return m_list.meetings(); }
+    bool canLoadMore() const { return m_list.canLoadMore(); }
+    bool loadingMore() const { return m_list.loadingMore(); }
+    const std::optional<QString> &loadError() const { return m_list.loadError(); }
+    bool hasLoadedMeetings() const { return m_list.hasLoadedMeetings(); }
+    const QStringList &recoveryJobs() const { return m_list.recoveryJobs(); }
+    const QString &searchText() const { return m_list.searchText(); }
+    int upcomingLimit() const { return m_list.upcomingLimit(); }
+    void loadMoreUpcoming(std::size_t events, std::function<void(std::function<void()> done)> loadPage)
+    {
+        m_list.loadMoreUpcoming(events, std::move(loadPage));
+    }
     bool questionScopeSeries() const { return m_questionScopeSeries; }
     const std::optional<QuestionSourceOrigin> &questionSourceOrigin() const { return m_questionOrigin; }
     const std::optional<QString> &questionSourceDestination() const { return m_questionDestination; }
     bool meetingControlsPresented() const { return m_meetingControlsPresented; }
     bool headerMeetingControlsPresented() const { return m_headerMeetingControlsPresented; }
-    // The collection's key: "archived" while the archive shows, else the collection's own.
-    QString collectionKey() const;
+    QString collectionKey() const { return m_list.collectionKey(); }
 
     // What the list page writes.
-    void setSearchText(const QString &text);
+    void setSearchText(const QString &text) { m_list.setSearchText(text); }
     void setContent(std::optional<QString> meetingID, bool fresh);
-    void setMeetings(std::vector<MeetingOut> meetings);
-    // A new summary of a listed meeting: its row's attachment mark follows the text.
-    void summaryChanged(const QString &meetingID, const QString &markdown);
-    // A failure of the section's own work that the list shows as its load error.
-    void setLoadErrorText(const QString &text);
+    void setMeetings(std::vector<MeetingOut> meetings) { m_list.setMeetings(std::move(meetings)); }
+    void summaryChanged(const QString &meetingID, const QString &markdown) { m_list.summaryChanged(meetingID, markdown); }
+    void setLoadErrorText(const QString &text) { m_list.setLoadErrorText(text); }
     void setRecoveryJobID(std::optional<QString> jobID);
     void setMode(DetailMode mode);
     void setQuestionScopeSeries(bool on);
@@ -143,8 +144,10 @@ public:
     int beginRetitleCheck();
     // The answer of the ask of that generation; a later ask or another session drops it.
     void finishRetitleCheck(int generation, bool supported);
-    // A title change reached the service: the listed meeting takes it while it still reads `expected`.
-    void applyMeetingTitle(const QString &meetingID, const QString &expected, const QString &title);
+    void applyMeetingTitle(const QString &meetingID, const QString &expected, const QString &title)
+    {
+        m_list.applyMeetingTitle(meetingID, expected, title);
+    }
 
     // Opening meetings.
     void showMeeting(const QString &meetingID);
@@ -184,13 +187,10 @@ public:
     void openImportedItem(const ImportedItem &item);
     void openImportedDestination(const QString &scope, const WindowState::ImportDestination &destination);
 
-    // The list: reload (`done` once it has finished, stale or not) and the first meeting.
-    void reloadMeetings(std::function<void()> done = {});
-    // The next older page of the past meetings, when the history offers one.
-    void loadMoreHistory(std::function<void()> done = {});
-    void selectFirstMeetingIfNeeded();
-    // A stage of the list has loaded: the saved meeting, when one waits, is shown now.
-    void finishMeetingRestore();
+    void reloadMeetings(std::function<void()> done = {}) { m_list.reload(std::move(done)); }
+    void loadMoreHistory(std::function<void()> done = {}) { m_list.loadMoreHistory(std::move(done)); }
+    void selectFirstMeetingIfNeeded() { m_list.selectFirstMeetingIfNeeded(); }
+    void finishMeetingRestore() { m_list.finishMeetingRestore(); }
 
     // The actions on chosen meetings.
     MeetingsSelectionActions &actions() { return m_actions; }
@@ -209,8 +209,7 @@ public:
     // someone is signed in.
     void setOnScreen(bool onScreen);
     bool workRunning() const { return m_working; }
-    // The selected meeting, as the list holds it, is still uploading, queued or processing.
-    bool selectedMeetingInFlight() const;
+    bool selectedMeetingInFlight() const { return m_list.selectedMeetingInFlight(); }
     // The upcoming series or the foreground read gate changed.
     void workKeysChanged() { evaluateWork(); }
 
@@ -235,13 +234,8 @@ private:
         Cancel cancel;
         void stop();
     };
-    struct Stamp {
-        int generation = 0;
-        int epoch = 0;
-        QString listKey;
-        QString search;
-    };
 
+    MeetingsLoadedList::Host listHost();
     MeetingsSelectionActions::Host actionsHost();
     bool react();
     void resetForAccount();
@@ -254,11 +248,6 @@ private:
     void restart(Keyed &task, const QString &key, const std::function<Cancel()> &start);
     bool signedIn() const { return m_services.signedIn && m_services.signedIn(); }
     std::optional<QString> accountUserID() const;
-    bool currentResult(const Stamp &stamp) const;
-    bool currentFailure(const Stamp &stamp) const;
-    void reloadFromService(const Stamp &stamp, std::function<void()> done);
-    void reloadFromHistory(const Stamp &stamp, std::function<void()> done);
-    void reloadFailed(const Stamp &stamp, const std::exception_ptr &error);
     void notify();
 
     WindowState &m_state;
@@ -267,6 +256,7 @@ private:
     NotificationCenter &m_center;
     Services m_services;
     SeriesStorePort m_seriesStore;
+    MeetingsLoadedList m_list;
     MeetingsSelectionActions m_actions;
 
     DetailMode m_mode = DetailMode::meeting;
@@ -276,9 +266,6 @@ private:
     std::optional<QString> m_recoveryJobID;
     std::map<QString, QString> m_rememberedMeetings;
     std::map<QString, QString> m_rememberedUpcoming;
-    bool m_recurringHistoryLoading = false;
-    bool m_loadingMoreHistory = false;
-    int m_upcomingLimit = 20;
     // The upcoming event last checked with the service: each event chosen is checked once, while
     // the store holds it and no recording shows.
     std::optional<QString> m_confirmedUpcoming;
@@ -299,13 +286,6 @@ private:
     std::optional<QString> m_backlinksMeeting;
     std::function<void(const std::vector<MeetingOut> &)> m_startSeriesActivity;
     void followChosenMeeting();
-    QString m_searchText;
-    std::vector<MeetingOut> m_meetings;
-    bool m_canLoadMore = false;
-    std::optional<QString> m_loadError;
-    bool m_hasLoadedMeetings = false;
-    int m_reloadGeneration = 0;
-    QStringList m_recoveryJobs;
     bool m_questionScopeSeries = false;
     std::optional<QuestionSourceOrigin> m_questionOrigin;
     std::optional<QString> m_questionDestination;

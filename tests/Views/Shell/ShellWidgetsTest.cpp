@@ -98,6 +98,21 @@ TEST(QuietStateViewWidget, ALoadShowsNothingForAQuarterSecond)
     EXPECT_LE(slow.sizeHint().width(), QuietStateView::kMaxWidth + 2 * QuietStateView::kPadding);
 }
 
+// The title of an empty or loading page is read as a heading, by its text.
+TEST(QuietStateViewWidget, TheTitleReadsAsAHeading)
+{
+    DesignAccessibility::install();
+    QuietStateView view({QStringLiteral("No notes yet"), QStringLiteral("Notes you write show here.")}, QStringLiteral("archivebox"),
+                        QuietStateView::Placement::detail, false);
+    view.show();
+    QAccessibleInterface *title = QAccessible::queryAccessibleInterface(view.titleLabel());
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->role(), QAccessible::Heading);
+    EXPECT_EQ(title->text(QAccessible::Name), QStringLiteral("No notes yet"));
+    view.setContent({QStringLiteral("Couldn't load notes"), QString()});
+    EXPECT_EQ(title->text(QAccessible::Name), QStringLiteral("Couldn't load notes"));
+}
+
 // A compact state given a whole column (a stacked page) keeps its own height at the top; a detail
 // one is centred in all the height.
 TEST(QuietStateViewWidget, CompactKeepsItsOwnHeightWhereADetailOneFillsTheColumn)

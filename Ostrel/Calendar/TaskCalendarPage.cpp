@@ -259,13 +259,8 @@ void TaskCalendarPage::connectBoardCallbacks()
                                                                                     planning->taskSessions(), due, events);
                 if (!conflicts.isEmpty() && !state->captureAccepted())
                     return std::nullopt;
-                WorkSessionDraft draft;
-                draft.startsAt = *state->captureDate();
-                draft.endsAt = draft.startsAt.addingSeconds(state->captureMinutes() * 60.0);
-                const QString zone = board->model().calendar().timeZoneID();
-                draft.timeZone = zone.isEmpty() ? QStringLiteral("UTC") : zone;
-                draft.conflictOverrides = std::set<QString>(conflicts.begin(), conflicts.end());
-                return draft;
+                return CalendarPageState::captureSession(*state->captureDate(), state->captureMinutes(),
+                                                         board->model().calendar().timeZoneID(), conflicts);
             };
             block.created = [state, board] {
                 if (state)

@@ -1,6 +1,9 @@
 #include "Ostrel/Calendar/TaskCalendarPanelModel.h"
 
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
+#include "OstrelKit/Strings/Strings.h"
+
+#include <algorithm>
 
 namespace ostrel {
 
@@ -19,7 +22,8 @@ TaskCalendarPanelModel::TaskCalendarPanelModel(Parts parts, CalendarPageState *s
     connect(&m_parts.quickAdd, &TaskQuickAddModel::changed, this, &TaskCalendarPanelModel::changed);
     connect(&m_parts.reads, &TaskReadModel::changed, this, &TaskCalendarPanelModel::changed);
     connect(&m_parts.commands, &TaskCommandModel::changed, this, &TaskCalendarPanelModel::changed);
-    connect(&m_parts.submit, &TaskQuickAddSubmit::submittedOnCalendar, this, [this](const QString &taskID) {
+    connect(&m_parts.submit, &TaskQuickAddSubmit::submittedOnCalendar, this, [this](const QString &taskID, std::int64_t listID) {
+        announceCreated(taskID, listID);
         Q_EMIT changed();
         Q_EMIT quickAddCreated(taskID);
     });
@@ -27,6 +31,20 @@ TaskCalendarPanelModel::TaskCalendarPanelModel(Parts parts, CalendarPageState *s
 }
 
 TaskCalendarPanelModel::~TaskCalendarPanelModel() = default;
+
+void TaskCalendarPanelModel::announceCreated(const QString &taskID, std::int64_t listID)
+{
+    // The Calendar page shows no list to find the new task in: the notice names where it went.
+    const std::vector<TaskListOut> &lists = m_parts.reads.lists();
+    const auto list = std::find_if(lists.begin(), lists.end(), [&](const TaskListOut &l) {
+        return l.id == listID && l.systemKey != QLatin1String("from_meetings");
+    });
+    TaskCommandModel::TaskToast toast;
+    toast.text = list != lists.end() ? Strings::Tasks::addedToListText(list->name) : Strings::Tasks::taskAdded();
+    toast.taskID = taskID;
+    m_parts.commands.showToast(std::move(toast));
+    m_parts.reads.setLoadError(std::nullopt);
+}
 
 void TaskCalendarPanelModel::setSelectedTaskID(const std::optional<QString> &id)
 {

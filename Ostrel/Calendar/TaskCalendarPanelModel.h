@@ -94,6 +94,7 @@ private:
     // and a new demand (the drawer opened, help closed over it) starts the reads it needs.
     void stateChanged();
     void syncScope();
+    void announceCreated(const QString &taskID, std::int64_t listID);
 
     Parts m_parts;
     CalendarPageState *m_state;

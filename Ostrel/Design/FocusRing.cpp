@@ -24,6 +24,16 @@ void paint(QPainter &painter, const QWidget *control, const QRectF &rect, double
     painter.restore();
 }
 
+void paintIfFocused(QPainter &painter, const QWidget *control, const QRectF &rect, double radius)
+{
+    if (!control || !control->hasFocus() || control->focusPolicy() == Qt::NoFocus)
+        return;
+    painter.save();
+    painter.setOpacity(1);
+    paint(painter, control, rect, radius);
+    painter.restore();
+}
+
 QPainterPath cornerPath(const QRectF &rect, double radius, Corners rounded)
 {
     const double r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);

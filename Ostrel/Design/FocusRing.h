@@ -14,6 +14,9 @@ namespace ostrel::FocusRing {
 
 // Strokes the ring along `rect` (the control's outline) with corners of `radius`.
 void paint(QPainter &painter, const QWidget *control, const QRectF &rect, double radius);
+// The ring of a control that paints itself, called last in its paintEvent: drawn only while the
+// control has the keyboard, at full opacity whatever the painter's.
+void paintIfFocused(QPainter &painter, const QWidget *control, const QRectF &rect, double radius);
 // Which corners of a rectangle are curved.
 struct Corners {
     bool topLeft = false;

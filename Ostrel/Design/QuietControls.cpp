@@ -1,6 +1,7 @@
 #include "Ostrel/Design/QuietControls.h"
 
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -189,6 +190,7 @@ void TaskCheckbox::paintEvent(QPaintEvent *)
         const double inset = look.strokeWidth / 2;
         p.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), look.cornerRadius, look.cornerRadius);
     }
+    FocusRing::paintIfFocused(p, this, box, look.cornerRadius + 1);
 }
 
 CheckboxChoiceRow::CheckboxChoiceRow(const QString &label, double minimumHeight, double horizontalInset, QWidget *parent)
@@ -302,6 +304,7 @@ void CheckboxChoiceRow::paintEvent(QPaintEvent *)
     p.setPen(SystemColors::color(SystemColor::label, a));
     p.drawText(QRectF(box.right() + 8, 0, width() - box.right() - 8 - m_inset, height()), Qt::AlignLeft | Qt::AlignVCenter,
                m_maximumLines == 1 ? text() : lines(width()).join(QLatin1Char('\n')));
+    FocusRing::paintIfFocused(p, this, QRectF(rect()), 6);
 }
 
 MenuToolButton::MenuToolButton(QWidget *parent)

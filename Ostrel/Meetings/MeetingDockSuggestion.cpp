@@ -1,5 +1,6 @@
 #include "Ostrel/Meetings/MeetingDockSuggestion.h"
 
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/ButtonStyles.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/Environment.h"
@@ -57,6 +58,7 @@ void MeetingDockSuggestion::paintEvent(QPaintEvent *)
     ink.setAlphaF(ink.alphaF() * spec.labelOpacity);
     p.setPen(ink);
     p.drawText(rect().adjusted(kPadX, kPadY, -kPadX, -kPadY), suggestionFlags(), text());
+    FocusRing::paintIfFocused(p, this, QRectF(rect()), spec.cornerRadius);
 }
 
 } // namespace ostrel

@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Spacing.h"
 #include "Ostrel/Design/AppSurface.h"
 
@@ -101,6 +102,7 @@ protected:
         }
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(rect().adjusted(kTriggerPadding, 0, -kTriggerPadding, 0), Qt::AlignCenter, text());
+        FocusRing::paintIfFocused(painter, this, QRectF(rect()), kTriggerRadius);
     }
 
 private:

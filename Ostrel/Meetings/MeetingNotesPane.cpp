@@ -402,7 +402,7 @@ void MeetingNotesPane::renderRichEditors(const MeetingContent &content, bool sum
 
 void MeetingNotesPane::renderChecklist(const MeetingContent &content, const std::optional<MeetingOut> &meeting)
 {
-    const bool inProgress = meeting && MeetingsSection::inProgress(*meeting);
+    const bool inProgress = meeting && MeetingsSelectionActions::inProgress(*meeting);
     const bool summary = MeetingDetailModel::hasSummary(content, meeting);
     m_updating->setVisible(inProgress && summary);
     // Without notes yet, the stages say how far their writing is.

@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Design/ActionButtons.h"
@@ -177,7 +178,12 @@ public:
     QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QPushButton::minimumSizeHint(); }
 
 protected:
-    void paintEvent(QPaintEvent *) override {}
+    // The bar's look is its children's; the launcher adds only the ring.
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        FocusRing::paintIfFocused(painter, this, QRectF(rect()), 12);
+    }
     bool hitButton(const QPoint &pos) const override
     {
         QPainterPath shape;

@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingTasksCard.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Spacing.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
@@ -121,6 +122,7 @@ protected:
         painter.drawText(QRect(x, line.top(), labelWidth, line.height()), Qt::AlignLeft | Qt::AlignVCenter, label());
         x += labelWidth + kToggleSpacing + kToggleCountLead;
         painter.drawText(QRect(x, line.top(), line.right() - x, line.height()), Qt::AlignLeft | Qt::AlignVCenter, m_count);
+        FocusRing::paintIfFocused(painter, this, QRectF(rect()), 6);
     }
 
 private:

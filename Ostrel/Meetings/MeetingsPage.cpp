@@ -173,7 +173,7 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
     layoutRow();
     layout->addWidget(m_sections);
 
-    connect(&m_section, &MeetingsSection::listSelectionReset, this, [this] { m_selection->reset(); });
+    connect(&m_section.actions(), &MeetingsSelectionActions::listSelectionReset, this, [this] { m_selection->reset(); });
     connect(&m_section, &MeetingsSection::changed, this, [this] {
         // A new ask of the service's title support forgets any retitle under way.
         if (m_section.retitleGeneration() != m_retitleGeneration) {
@@ -890,32 +890,32 @@ std::vector<Command> MeetingsPage::rowCommands(const QSet<QString> &rowIDs)
 void MeetingsPage::copyMeeting(const QString &meetingID)
 {
     if (const auto meeting = meetingOut(meetingID))
-        m_section.writeMeetingsMarkdown({*meeting}, false);
+        m_section.actions().writeMeetingsMarkdown({*meeting}, false);
 }
 
 void MeetingsPage::exportMeeting(const QString &meetingID)
 {
     if (const auto meeting = meetingOut(meetingID))
-        m_section.writeMeetingsMarkdown({*meeting}, true);
+        m_section.actions().writeMeetingsMarkdown({*meeting}, true);
 }
 
 void MeetingsPage::toggleArchived(const QString &meetingID)
 {
     if (meetingOut(meetingID))
-        m_section.setMeetingArchived(meetingID, !m_section.state().meetingsPlace().archived);
+        m_section.actions().setMeetingArchived(meetingID, !m_section.state().meetingsPlace().archived);
     else if (!meetingID.isEmpty())
-        m_section.refuseUnknownMeeting();
+        m_section.actions().refuseUnknownMeeting();
 }
 
 void MeetingsPage::presentSelectionError()
 {
-    if (!m_section.selectionActionError() || m_selectionError)
+    if (!m_section.actions().selectionActionError() || m_selectionError)
         return;
     m_selectionError = new AppDialogPresentation(Strings::App::couldntFinishTheSelectionAction(), false, false, this);
     m_selectionError->addAction(pageText("Close"), ButtonRole::cancel, [] {});
     connect(m_selectionError, &AppDialogPresentation::dismissed, this, [this] {
         m_selectionError->deleteLater();
-        m_section.closeSelectionErrorDialog();
+        m_section.actions().closeSelectionErrorDialog();
     });
     m_selectionError->setPresented(true);
 }
@@ -973,7 +973,7 @@ void MeetingsPage::deleteMeeting(const QString &meetingID)
         return;
     if (m_services.confirmDelete && !m_services.confirmDelete(this, 1))
         return;
-    m_section.changeMeetings({*meeting}, QStringLiteral("delete"), std::nullopt);
+    m_section.actions().changeMeetings({*meeting}, QStringLiteral("delete"), std::nullopt);
 }
 
 bool MeetingsPage::eventFilter(QObject *watched, QEvent *event)
@@ -1051,7 +1051,7 @@ std::vector<Command> MeetingsPage::moreCommands()
 
     Command archive = archived ? entry(pageText("Unarchive"), QStringLiteral("archive"), "arrow.uturn.backward")
                                : entry(pageText("Archive"), QStringLiteral("archive"), "archivebox");
-    archive.enabled = archived || !meeting || !MeetingsSection::inProgress(*meeting);
+    archive.enabled = archived || !meeting || !MeetingsSelectionActions::inProgress(*meeting);
     archive.action = [this, id] { toggleArchived(id); };
     commands.push_back(std::move(archive));
 
@@ -1076,7 +1076,7 @@ std::vector<Command> MeetingsPage::moreCommands()
     commands.push_back(std::move(exportNote));
     commands.push_back(Command::separatorLine());
     Command remove = entry(pageText("Delete"), QStringLiteral("delete"), "trash");
-    remove.enabled = !meeting || !MeetingsSection::inProgress(*meeting);
+    remove.enabled = !meeting || !MeetingsSelectionActions::inProgress(*meeting);
     remove.action = [this, id] { deleteMeeting(id); };
     commands.push_back(std::move(remove));
     return commands;
@@ -1338,7 +1338,7 @@ bool MeetingsPage::retitleAllowed(const MeetingContent &content, const std::opti
     const bool summary = MeetingDetailModel::hasSummary(content, meeting);
     if (!retitleText(summary ? content.notes : content.personalNotes, false, false))
         return false;
-    return !meeting || !MeetingsSection::inProgress(*meeting);
+    return !meeting || !MeetingsSelectionActions::inProgress(*meeting);
 }
 
 void MeetingsPage::renderTitleHost(const MeetingContent &content, const std::optional<MeetingOut> &meeting)

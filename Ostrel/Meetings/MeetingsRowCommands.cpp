@@ -42,8 +42,8 @@ std::vector<Command> MeetingsRowCommands::commands(const QSet<QString> &rowIDs, 
             events.push_back(event);
         }
     const bool meetingsOnly = !meetings.empty() && events.empty();
-    const bool actionable = meetingsOnly && std::none_of(meetings.begin(), meetings.end(), MeetingsSection::inProgress);
-    const bool busy = m_section.selectionBusy();
+    const bool actionable = meetingsOnly && std::none_of(meetings.begin(), meetings.end(), MeetingsSelectionActions::inProgress);
+    const bool busy = m_section.actions().selectionBusy();
     std::vector<Command> out;
 
     Command copy;
@@ -54,7 +54,7 @@ std::vector<Command> MeetingsRowCommands::commands(const QSet<QString> &rowIDs, 
     copy.enabled = !busy;
     copy.action = [this, meetingsOnly, meetings, events] {
         if (meetingsOnly) {
-            m_section.writeMeetingsMarkdown(meetings, false);
+            m_section.actions().writeMeetingsMarkdown(meetings, false);
             return;
         }
         QStringList lines;
@@ -74,7 +74,7 @@ std::vector<Command> MeetingsRowCommands::commands(const QSet<QString> &rowIDs, 
     exportNotes.id = QStringLiteral("export");
     exportNotes.icon = QStringLiteral("square.and.arrow.up");
     exportNotes.enabled = !busy;
-    exportNotes.action = [this, meetings] { m_section.writeMeetingsMarkdown(meetings, true); };
+    exportNotes.action = [this, meetings] { m_section.actions().writeMeetingsMarkdown(meetings, true); };
     out.push_back(std::move(exportNotes));
     out.push_back(Command::separatorLine());
 
@@ -91,14 +91,14 @@ std::vector<Command> MeetingsRowCommands::commands(const QSet<QString> &rowIDs, 
         Command entry;
         entry.title = entry.id = choice.title.isEmpty() ? rowCommandText("Untitled meeting") : choice.title;
         entry.icon = QStringLiteral("folder");
-        entry.action = [this, meetings, series = choice.id] { m_section.linkToSeries(meetings, series); };
+        entry.action = [this, meetings, series = choice.id] { m_section.actions().linkToSeries(meetings, series); };
         link.children.push_back(std::move(entry));
     }
     link.children.push_back(Command::separatorLine());
     Command unlink;
     unlink.title = unlink.id = QStringLiteral("Remove from series");
     unlink.icon = QStringLiteral("xmark");
-    unlink.action = [this, meetings] { m_section.removeFromSeries(meetings); };
+    unlink.action = [this, meetings] { m_section.actions().removeFromSeries(meetings); };
     link.children.push_back(std::move(unlink));
     out.push_back(std::move(link));
     out.push_back(Command::separatorLine());
@@ -108,7 +108,7 @@ std::vector<Command> MeetingsRowCommands::commands(const QSet<QString> &rowIDs, 
     archive.id = QStringLiteral("archive");
     archive.icon = QStringLiteral("archivebox");
     archive.enabled = actionable && !busy;
-    archive.action = [this, meetings] { m_section.toggleArchived(meetings); };
+    archive.action = [this, meetings] { m_section.actions().toggleArchived(meetings); };
     out.push_back(std::move(archive));
 
     Command remove;
@@ -119,7 +119,7 @@ std::vector<Command> MeetingsRowCommands::commands(const QSet<QString> &rowIDs, 
     remove.action = [this, meetings] {
         if (!m_services.confirmDelete(int(meetings.size())))
             return;
-        m_section.changeMeetings(meetings, QStringLiteral("delete"), std::nullopt);
+        m_section.actions().changeMeetings(meetings, QStringLiteral("delete"), std::nullopt);
     };
     out.push_back(std::move(remove));
     return out;

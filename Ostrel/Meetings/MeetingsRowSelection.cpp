@@ -121,7 +121,7 @@ void MeetingsRowSelection::renderSummary()
     for (const Command &c : commands)
         if (c.id == QLatin1String("archive") || c.id == QLatin1String("delete"))
             actions.push_back(c);
-    m_summary.setContent(title, QStringLiteral("bubble.left.and.bubble.right"), std::move(actions), {}, m_section.selectionBusy());
+    m_summary.setContent(title, QStringLiteral("bubble.left.and.bubble.right"), std::move(actions), {}, m_section.actions().selectionBusy());
 }
 
 } // namespace ostrel

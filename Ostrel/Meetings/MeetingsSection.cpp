@@ -1,10 +1,7 @@
 #include "Ostrel/Meetings/MeetingsSection.h"
 
-#include "OstrelKit/Media/MediaAttachments.h"
-#include "OstrelKit/Meetings/MeetingsMarkdown.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"
-#include "OstrelKit/Support/Log.h"
 
 #include <QtCore/QPointer>
 
@@ -21,29 +18,10 @@ QString meetingsCollectionKey(const MeetingsCollection &collection, bool archive
     return archived ? QStringLiteral("archived") : collection.key();
 }
 
-std::optional<QString> seriesOf(const MeetingsCollection &collection)
-{
-    if (collection.kind == MeetingsCollection::Kind::series)
-        return collection.id;
-    return std::nullopt;
-}
-
 std::optional<QString> rememberedIn(const std::map<QString, QString> &map, const QString &key)
 {
     const auto it = map.find(key);
     return it == map.end() ? std::nullopt : std::optional<QString>(it->second);
-}
-
-// The error's own text, not the friendly catalogue's.
-QString meetingsErrorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return FriendlyError::localizedDescription(e);
-    } catch (...) {
-        return FriendlyError::message(error);
-    }
 }
 
 // A clock that keeps counting while the computer sleeps.
@@ -73,7 +51,7 @@ void MeetingsSection::Keyed::stop()
 }
 
 MeetingsSection::MeetingsSection(WindowState &state, NotificationCenter &center, QObject *parent)
-    : QObject(parent), m_state(state), m_stateAlive(&state), m_center(center)
+    : QObject(parent), m_state(state), m_stateAlive(&state), m_center(center), m_list(state, m_services, listHost()), m_actions(state, m_services, actionsHost())
 {
     m_pollTimer.setParent(this);
     m_pollTimer.setObjectName(QStringLiteral("meetings.poll"));
@@ -95,6 +73,33 @@ MeetingsSection::~MeetingsSection()
     if (m_stateAlive)
         m_state.setReactions({});
     stopWork();
+}
+
+MeetingsLoadedList::Host MeetingsSection::listHost()
+{
+    MeetingsLoadedList::Host host;
+    host.notify = [this] { notify(); };
+    host.setSeriesScope = [this](std::optional<QString> owner, std::optional<QString> series) {
+        if (m_seriesStore.setScope)
+            m_seriesStore.setScope(std::move(owner), std::move(series));
+    };
+    host.showMeeting = [this](const QString &meetingID) { showMeeting(meetingID); };
+    return host;
+}
+
+MeetingsSelectionActions::Host MeetingsSection::actionsHost()
+{
+    MeetingsSelectionActions::Host host;
+    host.listed = [this]() -> const std::vector<MeetingOut> & { return m_list.meetings(); };
+    host.dropListed = [this](const std::function<bool(const QString &)> &dropped) { m_list.drop(dropped); };
+    host.clearContent = [this] { m_contentID.reset(); };
+    host.notify = [this] { notify(); };
+    host.reload = [this](std::function<void()> done) { reloadMeetings(std::move(done)); };
+    host.refreshSeries = [this](std::function<void()> done) {
+        if (m_seriesStore.refresh)
+            m_seriesStore.refresh(std::move(done));
+    };
+    return host;
 }
 
 void MeetingsSection::setServices(Services services)
@@ -172,7 +177,7 @@ void MeetingsSection::setSeriesActivity(std::function<void(const std::vector<Mee
 void MeetingsSection::seriesActivityInputsChanged()
 {
     if (m_startSeriesActivity)
-        m_startSeriesActivity(m_meetings);
+        m_startSeriesActivity(m_list.meetings());
 }
 
 std::optional<QString> MeetingsSection::chosenMeeting() const
@@ -231,12 +236,6 @@ void MeetingsSection::refreshSeriesOverview()
     m_seriesStore.refresh([] {});
 }
 
-QString MeetingsSection::collectionKey() const
-{
-    const auto place = m_state.meetingsPlace();
-    return meetingsCollectionKey(place.collection, place.archived);
-}
-
 std::optional<QString> MeetingsSection::accountUserID() const
 {
     return m_services.accountUserID ? m_services.accountUserID() : std::nullopt;
@@ -244,35 +243,11 @@ std::optional<QString> MeetingsSection::accountUserID() const
 
 // --- what the list page writes -------------------------------------------------------------
 
-void MeetingsSection::setSearchText(const QString &text)
-{
-    m_searchText = text;
-    notify();
-}
-
 void MeetingsSection::setContent(std::optional<QString> meetingID, bool fresh)
 {
     m_contentID = meetingID;
     if (fresh)
         m_freshContentMeetingID = std::move(meetingID);
-    notify();
-}
-
-void MeetingsSection::setMeetings(std::vector<MeetingOut> meetings)
-{
-    m_meetings = std::move(meetings);
-    notify();
-}
-
-void MeetingsSection::summaryChanged(const QString &meetingID, const QString &markdown)
-{
-    const auto it = std::find_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return m.id == meetingID; });
-    if (meetingID.isEmpty() || it == m_meetings.end())
-        return;
-    const bool attached = MediaAttachments::hasAttachments(markdown);
-    if (it->hasAttachments == attached)
-        return;
-    it->hasAttachments = attached;
     notify();
 }
 
@@ -293,14 +268,14 @@ void MeetingsSection::setMeetingSeries(const QString &meetingID, std::optional<Q
 {
     if (m_seriesLinkPending || !m_services.linkMeetingSeries)
         return;
-    const auto it = std::find_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return m.id == meetingID; });
-    if (it == m_meetings.end())
+    const MeetingOut *listed = m_list.find(meetingID);
+    if (!listed)
         return;
     m_seriesLinkPending = true;
     notify();
     const int epoch = m_state.authEpoch();
     QPointer<MeetingsSection> self(this);
-    m_services.linkMeetingSeries(meetingID, std::move(seriesID), it->seriesVersion,
+    m_services.linkMeetingSeries(meetingID, std::move(seriesID), listed->seriesVersion,
                                  [self, epoch](std::optional<MeetingOut> answer, std::exception_ptr error) {
         // An answer for the account that was signed in before touches nothing.
         if (!self || self->m_state.authEpoch() != epoch)
@@ -316,10 +291,7 @@ void MeetingsSection::setMeetingSeries(const QString &meetingID, std::optional<Q
             self->reloadMeetings(finish);
             return;
         }
-        const auto listed = std::find_if(self->m_meetings.begin(), self->m_meetings.end(),
-                                         [&](const MeetingOut &m) { return m.id == answer->id; });
-        if (listed != self->m_meetings.end())
-            *listed = *answer;
+        self->m_list.replace(*answer);
         const MeetingsCollection &collection = self->m_state.meetingsPlace().collection;
         // A meeting that left the shown series leaves the detail too.
         if (collection.kind == MeetingsCollection::Kind::series && (!answer->seriesID || *answer->seriesID != collection.id.toUpper()))
@@ -336,12 +308,6 @@ void MeetingsSection::setMeetingSeries(const QString &meetingID, std::optional<Q
     });
 }
 
-void MeetingsSection::setLoadErrorText(const QString &text)
-{
-    m_loadError = text;
-    notify();
-}
-
 int MeetingsSection::beginRetitleCheck()
 {
     m_retitleSupported = false;
@@ -356,15 +322,6 @@ void MeetingsSection::finishRetitleCheck(int generation, bool supported)
     if (generation != m_retitleGeneration || m_retitleEpoch != m_state.authEpoch() || m_retitleSupported == supported)
         return;
     m_retitleSupported = supported;
-    notify();
-}
-
-void MeetingsSection::applyMeetingTitle(const QString &meetingID, const QString &expected, const QString &title)
-{
-    const auto it = std::find_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return m.id == meetingID; });
-    if (it == m_meetings.end() || it->title != expected)
-        return;
-    it->title = title;
     notify();
 }
 
@@ -452,7 +409,7 @@ void MeetingsSection::showMeeting(const QString &meetingID)
     place.upcoming.reset();
     place.meeting = meetingID;
     m_mode = DetailMode::meeting;
-    const bool loaded = std::any_of(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return m.id == meetingID; });
+    const bool loaded = m_list.find(meetingID) != nullptr;
     if (!loaded) {
         // A meeting from outside the list: the cached copy at once, the service's when it comes.
         m_sourceMeeting = m_services.cachedSourceMeeting ? m_services.cachedSourceMeeting(meetingID) : std::nullopt;
@@ -491,18 +448,13 @@ void MeetingsSection::setMeetingCollection(const MeetingsCollection &collection,
     rememberIn(m_rememberedUpcoming, leaving, place.upcoming);
     place.archived = archived;
     place.collection = collection;
-    m_recurringHistoryLoading = false;
     const QString entering = meetingsCollectionKey(collection, archived);
     // Series open on their overview.
     const bool overview = !archived && (isSeries || collection.kind == MeetingsCollection::Kind::localSeries);
     const std::optional<QString> restored = overview ? std::nullopt : rememberedIn(m_rememberedMeetings, entering);
     if (!(m_contentID && restored && *m_contentID == *restored))
         m_contentID.reset();
-    m_upcomingLimit = 20;
-    m_searchText.clear();
-    m_meetings.clear();
-    m_canLoadMore = false;
-    m_loadError.reset();
+    m_list.clearForCollection();
     place.upcoming = overview ? std::nullopt : rememberedIn(m_rememberedUpcoming, entering);
     place.meeting = restored;
     m_mode = DetailMode::meeting;
@@ -607,7 +559,7 @@ void MeetingsSection::openScheduledMeetingFromCalendar(const UpcomingEvent &even
         return;
     const QString eventID = event.id();
     setMeetingCollection(MeetingsCollection{MeetingsCollection::Kind::upcoming, {}}, false);
-    m_searchText.clear();
+    m_list.clearSearch();
     selectUpcoming(eventID);
     auto place = m_state.meetingsPlace();
     place.calendarMeetingOrigin = eventID;
@@ -683,9 +635,7 @@ void MeetingsSection::sessionStatusChanged(const std::optional<QString> &status)
 void MeetingsSection::meetingDiscarded(const std::optional<QString> &meetingID)
 {
     if (meetingID) {
-        m_meetings.erase(std::remove_if(m_meetings.begin(), m_meetings.end(),
-                                        [&](const MeetingOut &m) { return m.id == *meetingID; }),
-                         m_meetings.end());
+        m_list.drop([&](const QString &id) { return id == *meetingID; });
         auto place = m_state.meetingsPlace();
         if (place.meeting == meetingID) {
             place.meeting.reset();
@@ -744,14 +694,7 @@ void MeetingsSection::resetForAccount()
     m_recoveryJobID.reset();
     m_rememberedMeetings.clear();
     m_rememberedUpcoming.clear();
-    m_recurringHistoryLoading = false;
-    m_upcomingLimit = 20;
-    m_searchText.clear();
-    m_meetings.clear();
-    m_canLoadMore = false;
-    m_loadError.reset();
-    m_hasLoadedMeetings = false;
-    m_recoveryJobs.clear();
+    m_list.resetForAccount();
     m_questionScopeSeries = false;
     m_questionOrigin.reset();
     m_questionDestination.reset();
@@ -958,19 +901,10 @@ void MeetingsSection::stopWork()
     m_pollTimer.stop();
 }
 
-bool MeetingsSection::selectedMeetingInFlight() const
-{
-    const auto selection = m_state.meetingsPlace().meeting;
-    if (!selection)
-        return false;
-    const auto it = std::find_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return m.id == *selection; });
-    return it != m_meetings.end() && inProgress(*it);
-}
-
 void MeetingsSection::pollWait()
 {
     const bool allows = m_services.allowsRefresh && m_services.allowsRefresh();
-    const double seconds = m_poll.beginWait(selectedMeetingInFlight(), allows, continuousSeconds());
+    const double seconds = m_poll.beginWait(m_list.selectedMeetingInFlight(), allows, continuousSeconds());
     m_pollTimer.start(int(seconds * 1000));
 }
 
@@ -989,7 +923,7 @@ void MeetingsSection::pollElapsed()
         if (!self || self->m_pollRun != run)
             return;
         const auto selection = self->m_state.meetingsPlace().meeting;
-        if (selection && (wasInFlight || self->selectedMeetingInFlight()))
+        if (selection && (wasInFlight || self->m_list.selectedMeetingInFlight()))
             Q_EMIT self->selectedContentDue(*selection);
         if (self && self->m_pollRun == run)
             self->pollWait();
@@ -1006,453 +940,7 @@ void MeetingsSection::pollElapsed()
 
 // --- the list's reload ---------------------------------------------------------------------------
 
-bool MeetingsSection::currentFailure(const Stamp &stamp) const
-{
-    return stamp.generation == m_reloadGeneration && stamp.epoch == m_state.authEpoch() && stamp.listKey == collectionKey();
-}
-
-bool MeetingsSection::currentResult(const Stamp &stamp) const
-{
-    return currentFailure(stamp) && stamp.search == m_searchText;
-}
-
-void MeetingsSection::reloadMeetings(std::function<void()> done)
-{
-    const auto finish = [done] {
-        if (done)
-            done();
-    };
-    const auto place = m_state.meetingsPlace();
-    const bool signedInNow = signedIn();
-    const auto owner = signedInNow ? accountUserID() : std::nullopt;
-    if (m_seriesStore.setScope)
-        m_seriesStore.setScope(owner, seriesOf(place.collection));
-    if (!place.archived && place.collection.kind == MeetingsCollection::Kind::upcoming) {
-        ++m_reloadGeneration;
-        m_meetings.clear();
-        m_canLoadMore = false;
-        m_loadError.reset();
-        m_hasLoadedMeetings = true;
-        finishMeetingRestore();
-        notify();
-        finish();
-        return;
-    }
-    const Stamp stamp{++m_reloadGeneration, m_state.authEpoch(), collectionKey(), m_searchText};
-    const CaptureSnapshot capture = m_services.capture ? m_services.capture() : CaptureSnapshot{};
-    const auto active = capture.busy ? capture.currentJobID : std::nullopt;
-    m_recoveryJobs = m_services.recoveryJobs ? m_services.recoveryJobs(active) : QStringList();
-    if (!signedInNow) {
-        notify();
-        finish();
-        return;
-    }
-    m_loadError.reset();
-    notify();
-    QPointer<MeetingsSection> self(this);
-    const auto proceed = [self, stamp, finish] {
-        if (!self)
-            return;
-        const auto p = self->m_state.meetingsPlace();
-        const auto &s = self->m_services;
-        if (s.showHistory)
-            s.showHistory(self->accountUserID(), p.archived ? std::nullopt : seriesOf(p.collection), std::nullopt);
-        if (!p.archived && self->m_searchText.isEmpty() && self->m_meetings.empty() && s.history) {
-            HistorySnapshot history = s.history();
-            if (!history.meetings.empty()) {
-                self->m_meetings = std::move(history.meetings);
-                self->m_canLoadMore = history.hasMore;
-                self->finishMeetingRestore();
-            }
-        }
-        if (self->m_meetings.empty() && self->m_searchText.isEmpty() && p.collection.kind == MeetingsCollection::Kind::all
-            && s.cachedMeetings) {
-            if (auto cached = s.cachedMeetings(p.archived ? QStringLiteral("archived") : QStringLiteral("all"))) {
-                self->m_canLoadMore = !p.archived && cached->size() >= 100;
-                self->m_meetings = std::move(*cached);
-                self->selectFirstMeetingIfNeeded();
-            }
-        }
-        self->notify();
-        if (!self->m_searchText.isEmpty() || p.archived)
-            self->reloadFromService(stamp, finish);
-        else
-            self->reloadFromHistory(stamp, finish);
-    };
-    if (owner) {
-        proceed();
-        return;
-    }
-    if (!m_services.validAccessToken) {
-        proceed();
-        return;
-    }
-    m_services.validAccessToken([self, proceed, finish](std::exception_ptr error) {
-        if (!self)
-            return;
-        if (error) {
-            self->m_loadError = meetingsErrorText(error);
-            self->m_hasLoadedMeetings = true;
-            self->notify();
-            finish();
-            return;
-        }
-        proceed();
-    });
-}
-
-void MeetingsSection::reloadFromService(const Stamp &stamp, std::function<void()> done)
-{
-    const auto place = m_state.meetingsPlace();
-    if (!m_services.queryMeetings) {
-        m_hasLoadedMeetings = true;
-        notify();
-        done();
-        return;
-    }
-    MeetingsQuery query;
-    if (!m_searchText.isEmpty())
-        query.query = m_searchText;
-    query.archived = place.archived;
-    query.seriesID = place.archived ? std::nullopt : seriesOf(place.collection);
-    QPointer<MeetingsSection> self(this);
-    m_services.queryMeetings(query, [self, stamp, done](std::vector<MeetingOut> meetings, std::exception_ptr error) {
-        if (!self)
-            return;
-        if (error) {
-            self->reloadFailed(stamp, error);
-        } else if (self->currentResult(stamp)) {
-            self->m_meetings = std::move(meetings);
-            self->m_canLoadMore = false;
-            self->m_loadError.reset();
-            self->selectFirstMeetingIfNeeded();
-        }
-        self->m_hasLoadedMeetings = true;
-        self->notify();
-        done();
-    });
-}
-
-void MeetingsSection::reloadFromHistory(const Stamp &stamp, std::function<void()> done)
-{
-    if (!m_services.refreshHistory || !m_services.history) {
-        m_hasLoadedMeetings = true;
-        notify();
-        done();
-        return;
-    }
-    QPointer<MeetingsSection> self(this);
-    m_services.refreshHistory([self, stamp, done] {
-        if (!self)
-            return;
-        if (self->currentResult(stamp)) {
-            HistorySnapshot history = self->m_services.history();
-            if (history.error) {
-                self->reloadFailed(stamp, history.error);
-            } else {
-                self->m_meetings = std::move(history.meetings);
-                self->m_canLoadMore = history.hasMore;
-                self->m_loadError.reset();
-                self->selectFirstMeetingIfNeeded();
-            }
-        }
-        self->m_hasLoadedMeetings = true;
-        self->notify();
-        done();
-    });
-}
-
-void MeetingsSection::loadMoreUpcoming(std::size_t events, std::function<void(std::function<void()> done)> loadPage)
-{
-    const int epoch = m_state.authEpoch();
-    const QString key = collectionKey();
-    QPointer<MeetingsSection> self(this);
-    const auto grow = [self, epoch, key] {
-        if (!self || self->m_state.authEpoch() != epoch || self->collectionKey() != key)
-            return;
-        self->m_upcomingLimit += 15;
-        self->notify();
-    };
-    if (std::size_t(std::max(0, m_upcomingLimit)) < events || !loadPage) {
-        grow();
-        return;
-    }
-    loadPage(grow);
-}
-
-void MeetingsSection::loadMoreHistory(std::function<void()> done)
-{
-    const auto place = m_state.meetingsPlace();
-    if (!m_services.loadMoreHistory || !m_services.history || !m_canLoadMore || m_loadingMoreHistory || place.archived ||
-        !m_searchText.isEmpty()) {
-        if (done)
-            done();
-        return;
-    }
-    m_loadingMoreHistory = true;
-    const Stamp stamp{m_reloadGeneration, m_state.authEpoch(), collectionKey(), m_searchText};
-    QPointer<MeetingsSection> self(this);
-    m_services.loadMoreHistory([self, stamp, done] {
-        if (self) {
-            self->m_loadingMoreHistory = false;
-            if (self->currentResult(stamp)) {
-                HistorySnapshot history = self->m_services.history();
-                if (history.error) {
-                    self->reloadFailed(stamp, history.error);
-                } else {
-                    self->m_meetings = std::move(history.meetings);
-                    self->m_canLoadMore = history.hasMore;
-                    self->m_loadError.reset();
-                }
-                self->notify();
-            }
-        }
-        if (done)
-            done();
-    });
-}
-
-void MeetingsSection::reloadFailed(const Stamp &stamp, const std::exception_ptr &error)
-{
-    if (!currentFailure(stamp))
-        return;
-    if (FriendlyError::isCancellation(error))
-        return;
-    // Offline with a list on screen: keep it, say nothing.
-    if (FriendlyError::isConnectivityFailure(error) && !m_meetings.empty()) {
-        selectFirstMeetingIfNeeded();
-        return;
-    }
-    m_loadError = meetingsErrorText(error);
-}
-
-void MeetingsSection::finishMeetingRestore()
-{
-    if (!m_state.awaitingMeetingRestore())
-        return;
-    WindowState::MeetingRestore restore;
-    for (const MeetingOut &m : m_meetings)
-        restore.loadedIDs << m.id;
-    restore.holdsSourceReturn = m_services.chatHoldsSourceReturn;
-    restore.openMeeting = [this](const QString &meetingID) { showMeeting(meetingID); };
-    m_state.finishMeetingRestore(restore);
-}
-
-void MeetingsSection::selectFirstMeetingIfNeeded()
-{
-    finishMeetingRestore();
-    auto place = m_state.meetingsPlace();
-    if (place.meeting || place.upcoming || place.collection.kind != MeetingsCollection::Kind::all)
-        return;
-    // The first meeting the list shows in its loaded order: one that has started and is not
-    // live (a live or future meeting is listed elsewhere, never as a row of all meetings).
-    const Date now = m_services.now ? m_services.now() : Date::now();
-    const auto first = std::find_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) {
-        return !(m.startedAt > now) && m.status.rawValue() != QLatin1String("live");
-    });
-    if (first == m_meetings.end())
-        return;
-    place.meeting = first->id;
-    // Part of the entry the user is on, not a new one.
-    m_state.setMeetingsPlace(place, true);
-}
-
 // --- selection actions ---------------------------------------------------------------------------
-
-bool MeetingsSection::inProgress(const MeetingOut &meeting)
-{
-    const QString status = meeting.status.rawValue();
-    return status == QLatin1String("uploading") || status == QLatin1String("queued") || status == QLatin1String("processing");
-}
-
-void MeetingsSection::linkToSeries(const std::vector<MeetingOut> &meetings, const QString &seriesID)
-{
-    changeMeetings(meetings, QStringLiteral("series"), seriesID);
-}
-
-void MeetingsSection::removeFromSeries(const std::vector<MeetingOut> &meetings)
-{
-    changeMeetings(meetings, QStringLiteral("series"), std::nullopt);
-}
-
-void MeetingsSection::toggleArchived(const std::vector<MeetingOut> &meetings)
-{
-    changeMeetings(meetings, QStringLiteral("archive"), std::nullopt);
-}
-
-void MeetingsSection::setMeetingArchived(const QString &meetingID, bool archived)
-{
-    if (archived) {
-        const auto it = std::find_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return m.id == meetingID; });
-        if (it != m_meetings.end() && inProgress(*it))
-            return;
-    }
-    if (!m_services.sendMeetingChange)
-        return;
-    const QVariantMap fields{{QStringLiteral("action"), QStringLiteral("archive")}, {QStringLiteral("archived"), archived}};
-    QPointer<MeetingsSection> self(this);
-    m_services.sendMeetingChange(meetingID, fields, [self, meetingID, archived](std::exception_ptr error) {
-        if (!self)
-            return;
-        if (error) {
-            qCCritical(Log::app()).noquote() << "couldn't change meeting archive state:" << meetingsErrorText(error);
-            return;
-        }
-        // The toolbar's report of a capture whose meeting went into the archive is stale.
-        if (archived && self->m_services.capture && self->m_services.dismissMeetingStatus) {
-            const CaptureSnapshot capture = self->m_services.capture();
-            if (!capture.busy && capture.currentJobMeetingID == meetingID)
-                self->m_services.dismissMeetingStatus();
-        }
-        auto place = self->m_state.meetingsPlace();
-        if (place.meeting == meetingID) {
-            place.meeting.reset();
-            self->m_contentID.reset();
-            self->m_state.setMeetingsPlace(place);
-        }
-        // It leaves the shown list at once; the reload says where it went.
-        auto &listed = self->m_meetings;
-        listed.erase(std::remove_if(listed.begin(), listed.end(), [&](const MeetingOut &m) { return m.id == meetingID; }), listed.end());
-        self->notify();
-        self->reloadMeetings();
-    });
-}
-
-void MeetingsSection::changeMeetings(const std::vector<MeetingOut> &meetings, const QString &action,
-                                     std::optional<QString> seriesID)
-{
-    if (m_selectionBusy || std::any_of(meetings.begin(), meetings.end(), &MeetingsSection::inProgress))
-        return;
-    m_selectionBusy = true;
-    notify();
-    changeNext(meetings, 0, action, std::move(seriesID), !m_state.meetingsPlace().archived, m_state.authEpoch());
-}
-
-void MeetingsSection::changeNext(std::vector<MeetingOut> meetings, std::size_t index, QString action,
-                                 std::optional<QString> seriesID, bool archived, int epoch)
-{
-    if (m_state.authEpoch() != epoch) {
-        m_selectionBusy = false;
-        notify();
-        return;
-    }
-    if (index < meetings.size()) {
-        const MeetingOut &meeting = meetings[index];
-        QVariantMap fields{{QStringLiteral("action"), action}};
-        if (action == QLatin1String("archive")) {
-            fields.insert(QStringLiteral("archived"), archived);
-        } else if (action == QLatin1String("series")) {
-            fields.insert(QStringLiteral("series_id"), seriesID ? QVariant(*seriesID) : QVariant::fromValue(nullptr));
-            fields.insert(QStringLiteral("base_version"), QVariant::fromValue<qlonglong>(meeting.seriesVersion));
-        }
-        if (!m_services.sendMeetingChange) {
-            m_selectionBusy = false;
-            notify();
-            return;
-        }
-        QPointer<MeetingsSection> self(this);
-        m_services.sendMeetingChange(meeting.id, fields, [self, meetings, index, action, seriesID, archived,
-                                                           epoch](std::exception_ptr error) {
-            if (!self)
-                return;
-            if (error) {
-                self->selectionActionFailed(epoch);
-                return;
-            }
-            self->changeNext(meetings, index + 1, action, seriesID, archived, epoch);
-        });
-        return;
-    }
-    emit listSelectionReset();
-    const auto changed = [&](const QString &id) {
-        return std::any_of(meetings.begin(), meetings.end(), [&](const MeetingOut &m) { return m.id == id; });
-    };
-    // The toolbar's report of a capture whose meeting went into the archive is stale.
-    if (action == QLatin1String("archive") && archived && m_services.capture && m_services.dismissMeetingStatus) {
-        const CaptureSnapshot capture = m_services.capture();
-        if (!capture.busy && capture.currentJobMeetingID && changed(*capture.currentJobMeetingID))
-            m_services.dismissMeetingStatus();
-    }
-    auto place = m_state.meetingsPlace();
-    if (place.meeting && changed(*place.meeting)) {
-        place.meeting.reset();
-        m_contentID.reset();
-        m_state.setMeetingsPlace(place);
-    }
-    if (action == QLatin1String("archive") || action == QLatin1String("delete"))
-        m_meetings.erase(std::remove_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return changed(m.id); }),
-                         m_meetings.end());
-    // The changes are sent or queued: the next one may start. Offline the reload below can take
-    // as long as the service stays away, and it must not hold back the next archive or link.
-    m_selectionBusy = false;
-    notify();
-    QPointer<MeetingsSection> self(this);
-    reloadMeetings([self] {
-        if (self && self->m_seriesStore.refresh)
-            self->m_seriesStore.refresh([self] {
-                if (self)
-                    self->notify();
-            });
-    });
-}
-
-void MeetingsSection::writeMeetingsMarkdown(const std::vector<MeetingOut> &meetings, bool toFile)
-{
-    if (m_selectionBusy)
-        return;
-    m_selectionBusy = true;
-    notify();
-    markdownNext(meetings, 0, {}, toFile, m_state.authEpoch());
-}
-
-void MeetingsSection::markdownNext(std::vector<MeetingOut> meetings, std::size_t index, QStringList parts, bool toFile,
-                                   int epoch)
-{
-    if (m_state.authEpoch() != epoch) {
-        m_selectionBusy = false;
-        notify();
-        return;
-    }
-    const auto &markdown = toFile && m_services.meetingExport ? m_services.meetingExport : m_services.meetingMarkdown;
-    if (index == meetings.size() || !markdown) {
-        if (index == meetings.size() && m_services.deliverMarkdown) {
-            std::vector<QString> titles;
-            for (const MeetingOut &meeting : meetings)
-                titles.push_back(meeting.title);
-            m_services.deliverMarkdown(MeetingsMarkdown::document(parts), toFile, MeetingsMarkdown::fileName(titles));
-        }
-        m_selectionBusy = false;
-        notify();
-        return;
-    }
-    QPointer<MeetingsSection> self(this);
-    markdown(meetings[index], [self, meetings, index, parts, toFile, epoch](QString text, std::exception_ptr error) mutable {
-        if (!self)
-            return;
-        if (error) {
-            // Nothing of what was gathered goes out.
-            self->selectionActionFailed(epoch);
-            return;
-        }
-        parts << text;
-        self->markdownNext(std::move(meetings), index + 1, std::move(parts), toFile, epoch);
-    });
-}
-
-// A failure is the user's to see only while the account that started the action is signed in.
-void MeetingsSection::selectionActionFailed(int epoch)
-{
-    if (m_state.authEpoch() == epoch)
-        m_selectionActionError = true;
-    m_selectionBusy = false;
-    notify();
-}
-
-void MeetingsSection::closeSelectionErrorDialog()
-{
-    m_selectionActionError = false;
-    notify();
-}
 
 std::vector<MeetingsSection::LocalEvent> MeetingsSection::readLocalSeries(Date from, Date to) const
 {

@@ -7,6 +7,9 @@
 // left empty, so the section runs before and without its page. QtCore only, main thread only.
 
 #include "OstrelKit/Calendar/UpcomingEvent.h"
+#include "Ostrel/Meetings/MeetingsLoadedList.h"
+#include "Ostrel/Meetings/MeetingsSectionServices.h"
+#include "Ostrel/Meetings/MeetingsSelectionActions.h"
 #include "Ostrel/Window/WindowState.h"
 #include "OstrelKit/Base/Date.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -32,135 +35,15 @@ class MeetingsSection : public QObject {
 public:
     enum class DetailMode { meeting, recording };
 
-    // Stops a piece of work the section started.
-    using Cancel = std::function<void()>;
-    // A failure is an exception; none means success.
-    using Done = std::function<void(std::exception_ptr error)>;
-
-    struct HistorySnapshot {
-        std::vector<MeetingOut> meetings;
-        bool hasMore = false;
-        std::exception_ptr error;
-    };
-    struct CaptureSnapshot {
-        enum class Phase { idle, active, done };
-        Phase phase = Phase::idle;
-        bool isStarting = false;
-        bool busy = false;
-        std::optional<QString> currentJobID;
-        // The service's meeting of the capture job in view.
-        std::optional<QString> currentJobMeetingID;
-        // The service's meeting of the last capture job.
-        std::optional<QString> lastJobMeetingID;
-    };
-    struct MeetingsQuery {
-        std::optional<QString> query;
-        bool archived = false;
-        std::optional<QString> seriesID;
-        friend bool operator==(const MeetingsQuery &, const MeetingsQuery &) = default;
-    };
+    using Services = MeetingsSectionServices;
+    using Cancel = Services::Cancel;
+    using Done = Services::Done;
+    using HistorySnapshot = Services::HistorySnapshot;
+    using CaptureSnapshot = Services::CaptureSnapshot;
+    using MeetingsQuery = Services::MeetingsQuery;
+    using LocalEvent = Services::LocalEvent;
     // A request of the import page to show an imported item.
     using ImportedItem = WindowState::ImportedItem;
-    // A local calendar event of a series, as the series calendars read it.
-    struct LocalEvent {
-        QString id;
-        Date start;
-        Date end;
-    };
-
-    struct Services {
-        // The account.
-        std::function<bool()> signedIn;
-        std::function<std::optional<QString>()> accountUserID;
-        std::function<void(Done)> validAccessToken;
-
-        // The read cache: a meeting opened from outside the list, and the last full lists
-        // ("all", "archived").
-        std::function<std::optional<MeetingOut>(const QString &meetingID)> cachedSourceMeeting;
-        std::function<void(const MeetingOut &)> storeSourceMeeting;
-        std::function<std::optional<std::vector<MeetingOut>>(const QString &listID)> cachedMeetings;
-
-        // The service.
-        std::function<void(const QString &meetingID, std::function<void(std::optional<MeetingOut>, std::exception_ptr)>)>
-            fetchMeeting;
-        std::function<void(const MeetingsQuery &, std::function<void(std::vector<MeetingOut>, std::exception_ptr)>)>
-            queryMeetings;
-
-        // The past-meetings store.
-        std::function<void(std::optional<QString> owner, std::optional<QString> series, std::optional<QString> occurrence)>
-            showHistory;
-        std::function<void(std::function<void()>)> refreshHistory;
-        // Adds the next older page to the history.
-        std::function<void(std::function<void()>)> loadMoreHistory;
-        std::function<HistorySnapshot()> history;
-
-        // The upcoming meetings.
-        std::function<void(std::optional<QString> owner)> prepareUpcoming;
-        std::function<bool(const QString &eventID)> selectUpcomingEvent;
-        // The store is asked to select an event it may not list (one opened from the calendar);
-        // false when it declines (no account, another server, no resolved occurrence).
-        std::function<bool(const UpcomingEvent &event)> retainUpcomingEvent;
-        // The ids of the events the upcoming list shows, in order.
-        std::function<QStringList()> visibleUpcoming;
-        // The clock the list's "has started" rule reads (none: the system's).
-        std::function<Date()> now;
-        std::function<QStringList()> upcomingSeriesIDs;
-        std::function<bool()> allowsRefresh;
-        // Whether the store holds the event, and the check of the chosen one with the service.
-        std::function<bool(const QString &eventID)> upcomingEventKnown;
-        std::function<void(const QString &eventID)> refreshUpcomingSelection;
-
-        // The list's helpers.
-        std::function<QStringList(std::optional<QString> activeJobID)> recoveryJobs;
-
-        // The list's work while the window shows; each returns how to stop it.
-        // The series a meeting can be linked to; `answer` is not called for a failed read.
-        std::function<Cancel(const QStringList &seriesIDs, std::function<void(std::vector<MeetingSeriesChoice>)> answer)>
-            loadSeriesChoices;
-        // Links a meeting to a series (none removes it) at the meeting's series version; the
-        // answer is the meeting as the service now has it.
-        std::function<void(const QString &meetingID, std::optional<QString> seriesID, std::int64_t baseVersion,
-                           std::function<void(std::optional<MeetingOut>, std::exception_ptr)>)>
-            linkMeetingSeries;
-        std::function<void()> reloadUpcoming;
-        // Asks whether the service takes new meeting titles; `answer` gets false for a failure.
-        std::function<Cancel(std::function<void(bool supported)> answer)> checkRetitle;
-        std::function<Cancel()> reloadUpcomingPeriodically;
-        std::function<void()> restartUpcoming;
-
-        // The capture.
-        std::function<CaptureSnapshot()> capture;
-        // Clears what the toolbar reports of the last capture.
-        std::function<void()> dismissMeetingStatus;
-        // The meeting history: whether it holds the meeting as complete.
-        std::function<bool(const QString &meetingID)> meetingComplete;
-
-        // The meeting chat's per-meeting choices.
-        std::function<std::optional<bool>(const QString &meetingID)> chatSeriesScope;
-        std::function<void(const QString &meetingID, bool seriesScope)> setChatSeriesScope;
-        std::function<void(const QString &meetingID)> clearChatSourceReturn;
-        // Whether the meeting's chat holds a return from a question's source detour.
-        std::function<bool(const QString &meetingID)> chatHoldsSourceReturn;
-
-        // One change of a meeting through the sync queue.
-        std::function<void(const QString &meetingID, const QVariantMap &fields, Done)> sendMeetingChange;
-        // The Markdown of one meeting (loaded content, cache, else the service) and its delivery.
-        std::function<void(const MeetingOut &, std::function<void(QString, std::exception_ptr)>)> meetingMarkdown;
-        // The same for a file: the whole meeting (date, attendees, notes, action items, transcript);
-        // the copied form when none.
-        std::function<void(const MeetingOut &, std::function<void(QString, std::exception_ptr)>)> meetingExport;
-        // `fileName`: the name a saved file is offered under.
-        std::function<void(const QString &markdown, bool toFile, const QString &fileName)> deliverMarkdown;
-        // The watched calendars' events of a local series.
-        std::function<std::vector<LocalEvent>(Date from, Date to, const QString &seriesKey)> seriesEvents;
-
-        std::function<void()> meetingViewed;
-        std::function<void()> clearRevealMeetingID;
-        // The signed-in account's sync scope; none while signed out.
-        std::function<std::optional<QString>()> sessionScope;
-        // Brings the main window in front, restored.
-        std::function<void()> activateWindow;
-    };
 
     // Where a question's source detour started.
     struct QuestionSourceOrigin {
@@ -212,36 +95,34 @@ public:
     const std::optional<QString> &contentID() const { return m_contentID; }
     const std::optional<MeetingOut> &sourceMeeting() const { return m_sourceMeeting; }
     const std::optional<QString> &recoveryJobID() const { return m_recoveryJobID; }
-    const std::vector<MeetingOut> &meetings() const { return m_meetings; }
-    bool canLoadMore() const { return m_canLoadMore; }
-    bool loadingMore() const { return m_loadingMoreHistory; }
-    const std::optional<QString> &loadError() const { return m_loadError; }
-    bool hasLoadedMeetings() const { return m_hasLoadedMeetings; }
-    const QStringList &recoveryJobs() const { return m_recoveryJobs; }
-    const QString &searchText() const { return m_searchText; }
-    int upcomingLimit() const { return m_upcomingLimit; }
-    // "Load more upcoming meetings": 15 more of the `shown` events once `loadPage` (the store's
-    // next page, when every event held already shows) has ended; nothing when the collection or
-    // the account changed meanwhile.
-    void loadMoreUpcoming(std::size_t events, std::function<void(std::function<void()> done)> loadPage);
-    bool selectionBusy() const { return m_selectionBusy; }
-    bool selectionActionError() const { return m_selectionActionError; }
+    // The list and its loading, passed through for the page.
+    MeetingsLoadedList &list() { return m_list; }
+    const MeetingsLoadedList &list() const { return m_list; }
+    const std::vector<MeetingOut> &meetings() const { return m_list.meetings(); }
+    bool canLoadMore() const { return m_list.canLoadMore(); }
+    bool loadingMore() const { return m_list.loadingMore(); }
+    const std::optional<QString> &loadError() const { return m_list.loadError(); }
+    bool hasLoadedMeetings() const { return m_list.hasLoadedMeetings(); }
+    const QStringList &recoveryJobs() const { return m_list.recoveryJobs(); }
+    const QString &searchText() const { return m_list.searchText(); }
+    int upcomingLimit() const { return m_list.upcomingLimit(); }
+    void loadMoreUpcoming(std::size_t events, std::function<void(std::function<void()> done)> loadPage)
+    {
+        m_list.loadMoreUpcoming(events, std::move(loadPage));
+    }
     bool questionScopeSeries() const { return m_questionScopeSeries; }
     const std::optional<QuestionSourceOrigin> &questionSourceOrigin() const { return m_questionOrigin; }
     const std::optional<QString> &questionSourceDestination() const { return m_questionDestination; }
     bool meetingControlsPresented() const { return m_meetingControlsPresented; }
     bool headerMeetingControlsPresented() const { return m_headerMeetingControlsPresented; }
-    // The collection's key: "archived" while the archive shows, else the collection's own.
-    QString collectionKey() const;
+    QString collectionKey() const { return m_list.collectionKey(); }
 
     // What the list page writes.
-    void setSearchText(const QString &text);
+    void setSearchText(const QString &text) { m_list.setSearchText(text); }
     void setContent(std::optional<QString> meetingID, bool fresh);
-    void setMeetings(std::vector<MeetingOut> meetings);
-    // A new summary of a listed meeting: its row's attachment mark follows the text.
-    void summaryChanged(const QString &meetingID, const QString &markdown);
-    // A failure of the section's own work that the list shows as its load error.
-    void setLoadErrorText(const QString &text);
+    void setMeetings(std::vector<MeetingOut> meetings) { m_list.setMeetings(std::move(meetings)); }
+    void summaryChanged(const QString &meetingID, const QString &markdown) { m_list.summaryChanged(meetingID, markdown); }
+    void setLoadErrorText(const QString &text) { m_list.setLoadErrorText(text); }
     void setRecoveryJobID(std::optional<QString> jobID);
     void setMode(DetailMode mode);
     void setQuestionScopeSeries(bool on);
@@ -263,8 +144,10 @@ public:
     int beginRetitleCheck();
     // The answer of the ask of that generation; a later ask or another session drops it.
     void finishRetitleCheck(int generation, bool supported);
-    // A title change reached the service: the listed meeting takes it while it still reads `expected`.
-    void applyMeetingTitle(const QString &meetingID, const QString &expected, const QString &title);
+    void applyMeetingTitle(const QString &meetingID, const QString &expected, const QString &title)
+    {
+        m_list.applyMeetingTitle(meetingID, expected, title);
+    }
 
     // Opening meetings.
     void showMeeting(const QString &meetingID);
@@ -304,28 +187,14 @@ public:
     void openImportedItem(const ImportedItem &item);
     void openImportedDestination(const QString &scope, const WindowState::ImportDestination &destination);
 
-    // The list: reload (`done` once it has finished, stale or not) and the first meeting.
-    void reloadMeetings(std::function<void()> done = {});
-    // The next older page of the past meetings, when the history offers one.
-    void loadMoreHistory(std::function<void()> done = {});
-    void selectFirstMeetingIfNeeded();
-    // A stage of the list has loaded: the saved meeting, when one waits, is shown now.
-    void finishMeetingRestore();
+    void reloadMeetings(std::function<void()> done = {}) { m_list.reload(std::move(done)); }
+    void loadMoreHistory(std::function<void()> done = {}) { m_list.loadMoreHistory(std::move(done)); }
+    void selectFirstMeetingIfNeeded() { m_list.selectFirstMeetingIfNeeded(); }
+    void finishMeetingRestore() { m_list.finishMeetingRestore(); }
 
-    // Selection actions.
-    static bool inProgress(const MeetingOut &meeting);
-    void linkToSeries(const std::vector<MeetingOut> &meetings, const QString &seriesID);
-    void removeFromSeries(const std::vector<MeetingOut> &meetings);
-    void toggleArchived(const std::vector<MeetingOut> &meetings);
-    // One meeting into or out of the archive, through the sync queue; a refused change is only
-    // logged. A meeting still in the service's hands is not archived.
-    void setMeetingArchived(const QString &meetingID, bool archived);
-    void changeMeetings(const std::vector<MeetingOut> &meetings, const QString &action, std::optional<QString> seriesID);
-    void writeMeetingsMarkdown(const std::vector<MeetingOut> &meetings, bool toFile);
-    void closeSelectionErrorDialog();
-    // An action asked for a meeting the section does not know (not listed, not opened from
-    // elsewhere): it is refused with the failure dialog rather than in silence.
-    void refuseUnknownMeeting() { selectionActionFailed(m_state.authEpoch()); }
+    // The actions on chosen meetings.
+    MeetingsSelectionActions &actions() { return m_actions; }
+    const MeetingsSelectionActions &actions() const { return m_actions; }
     // The local reader of the series calendars.
     std::vector<LocalEvent> readLocalSeries(Date from, Date to) const;
 
@@ -340,8 +209,7 @@ public:
     // someone is signed in.
     void setOnScreen(bool onScreen);
     bool workRunning() const { return m_working; }
-    // The selected meeting, as the list holds it, is still uploading, queued or processing.
-    bool selectedMeetingInFlight() const;
+    bool selectedMeetingInFlight() const { return m_list.selectedMeetingInFlight(); }
     // The upcoming series or the foreground read gate changed.
     void workKeysChanged() { evaluateWork(); }
 
@@ -355,8 +223,6 @@ public:
 
 Q_SIGNALS:
     void changed();
-    // A bulk change ended: the list's multiple selection starts afresh.
-    void listSelectionReset();
     // A timed read found the shown meeting in the service's hands: its content is read again.
     void selectedContentDue(const QString &meetingID);
     // The service's answer turned the follow-up email's switch.
@@ -368,13 +234,9 @@ private:
         Cancel cancel;
         void stop();
     };
-    struct Stamp {
-        int generation = 0;
-        int epoch = 0;
-        QString listKey;
-        QString search;
-    };
 
+    MeetingsLoadedList::Host listHost();
+    MeetingsSelectionActions::Host actionsHost();
     bool react();
     void resetForAccount();
     void afterChange();
@@ -386,15 +248,6 @@ private:
     void restart(Keyed &task, const QString &key, const std::function<Cancel()> &start);
     bool signedIn() const { return m_services.signedIn && m_services.signedIn(); }
     std::optional<QString> accountUserID() const;
-    bool currentResult(const Stamp &stamp) const;
-    bool currentFailure(const Stamp &stamp) const;
-    void reloadFromService(const Stamp &stamp, std::function<void()> done);
-    void reloadFromHistory(const Stamp &stamp, std::function<void()> done);
-    void reloadFailed(const Stamp &stamp, const std::exception_ptr &error);
-    void changeNext(std::vector<MeetingOut> meetings, std::size_t index, QString action, std::optional<QString> seriesID,
-                    bool archived, int epoch);
-    void selectionActionFailed(int epoch);
-    void markdownNext(std::vector<MeetingOut> meetings, std::size_t index, QStringList parts, bool toFile, int epoch);
     void notify();
 
     WindowState &m_state;
@@ -403,6 +256,8 @@ private:
     NotificationCenter &m_center;
     Services m_services;
     SeriesStorePort m_seriesStore;
+    MeetingsLoadedList m_list;
+    MeetingsSelectionActions m_actions;
 
     DetailMode m_mode = DetailMode::meeting;
     std::optional<QString> m_contentID;
@@ -411,9 +266,6 @@ private:
     std::optional<QString> m_recoveryJobID;
     std::map<QString, QString> m_rememberedMeetings;
     std::map<QString, QString> m_rememberedUpcoming;
-    bool m_recurringHistoryLoading = false;
-    bool m_loadingMoreHistory = false;
-    int m_upcomingLimit = 20;
     // The upcoming event last checked with the service: each event chosen is checked once, while
     // the store holds it and no recording shows.
     std::optional<QString> m_confirmedUpcoming;
@@ -434,15 +286,6 @@ private:
     std::optional<QString> m_backlinksMeeting;
     std::function<void(const std::vector<MeetingOut> &)> m_startSeriesActivity;
     void followChosenMeeting();
-    QString m_searchText;
-    std::vector<MeetingOut> m_meetings;
-    bool m_canLoadMore = false;
-    std::optional<QString> m_loadError;
-    bool m_hasLoadedMeetings = false;
-    int m_reloadGeneration = 0;
-    QStringList m_recoveryJobs;
-    bool m_selectionBusy = false;
-    bool m_selectionActionError = false;
     bool m_questionScopeSeries = false;
     std::optional<QuestionSourceOrigin> m_questionOrigin;
     std::optional<QString> m_questionDestination;

@@ -1,5 +1,6 @@
 #include "Ostrel/Settings/CalendarProviderRows.h"
 
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -132,6 +133,7 @@ void CalendarTextAction::paintEvent(QPaintEvent *)
     p.setPen(ink);
     p.setFont(font());
     p.drawText(rect().adjusted(16, 8, -16, -8), Qt::AlignCenter, text());
+    FocusRing::paintIfFocused(p, this, QRectF(rect()), 6);
 }
 
 QString onboardingGoogleAccountTitle(const QString &displayName)

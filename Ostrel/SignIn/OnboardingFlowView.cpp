@@ -1,4 +1,5 @@
 #include "Ostrel/SignIn/OnboardingFlowView.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -237,10 +238,21 @@ QWidget *OnboardingFlowView::stepContent(int step)
         v->addLayout(priceRow);
         auto *features = new QVBoxLayout;
         features->setSpacing(14);
-        for (const char *feature : {"Notes, tasks, meetings and calendar", "Your content, together in Ostrel", "No payment details needed"})
-            features->addWidget(label(QStringLiteral("✓  ") + text(feature), card));
+        for (const char *feature : {"Notes, tasks, meetings and calendar", "Your content, together in Ostrel", "No payment details needed"}) {
+            // A label with its icon: the mark is drawn, not typed into the text.
+            auto *row = new QHBoxLayout;
+            row->setSpacing(8);
+            auto *mark = new OnboardingTintedIcon(QStringLiteral("checkmark"), 13, [] {
+                return SystemColors::color(SystemColor::label, cardAppearance());
+            }, card);
+            mark->setObjectName(QStringLiteral("onboarding.planFeatureIcon"));
+            row->addWidget(mark, 0, Qt::AlignVCenter);
+            row->addWidget(label(text(feature), card), 1);
+            features->addLayout(row);
+        }
         v->addLayout(features);
         column->addWidget(card);
+        column->addSpacing(18 - column->spacing());
         auto *footer = new QHBoxLayout;
         footer->addWidget(label(text("More plans"), content));
         footer->addStretch(1);
@@ -379,6 +391,7 @@ void OnboardingFlowView::render()
         header->setSpacing(10);
         auto *heading = label(title(step), column, 28, QFont::Bold);
         heading->setObjectName(QStringLiteral("onboarding.title"));
+        DesignAccessibility::setRole(heading, QAccessible::Heading);
         heading->setAlignment(align);
         auto *sub = label(subtitle(step), column);
         sub->setAlignment(align);

@@ -6,6 +6,7 @@
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/SignIn/AuthenticationControls.h"
+#include "Ostrel/SignIn/OnboardingLayoutSpec.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtGui/QFocusEvent>
@@ -145,6 +146,51 @@ void OnboardingNavigation::paintEvent(QPaintEvent *)
         p.fillPath(path, c.fill);
         x += c.width + 7;
     }
+}
+
+OnboardingNavigationStrip::OnboardingNavigationStrip(QWidget *parent) : QWidget(parent)
+{
+    m_navigation = new OnboardingNavigation(this);
+    m_navigation->setMaximumWidth(520);
+    auto *row = new QHBoxLayout(this);
+    row->setSpacing(0);
+    row->addWidget(m_navigation);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    place();
+}
+
+void OnboardingNavigationStrip::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The top padding follows the window's height as well as its width.
+    if (m_watched != window()) {
+        if (m_watched)
+            m_watched->removeEventFilter(this);
+        m_watched = window();
+        m_watched->installEventFilter(this);
+    }
+    place();
+}
+
+void OnboardingNavigationStrip::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+bool OnboardingNavigationStrip::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watched && event->type() == QEvent::Resize)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void OnboardingNavigationStrip::place()
+{
+    const OnboardingLayoutSpec spec = OnboardingLayoutSpec::make(0, window()->size());
+    const QMargins margins(spec.sideMargin, spec.navigationTop, spec.sideMargin, 12);
+    if (layout()->contentsMargins() != margins)
+        layout()->setContentsMargins(margins);
 }
 
 } // namespace ostrel

@@ -38,4 +38,24 @@ private:
     bool m_showsProgress = false;
 };
 
+// The bar's strip above a sign-in or reset page: the bar at most 520 wide, centred, the page's side
+// margin either side, 44 above it (63 in a large window) and 12 below.
+class OnboardingNavigationStrip : public QWidget {
+    Q_OBJECT
+public:
+    explicit OnboardingNavigationStrip(QWidget *parent = nullptr);
+    OnboardingNavigation *navigation() const { return m_navigation; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void place();
+
+    OnboardingNavigation *m_navigation;
+    QObject *m_watched = nullptr;
+};
+
 } // namespace ostrel

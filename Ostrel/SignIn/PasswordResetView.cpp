@@ -1,4 +1,5 @@
 #include "Ostrel/SignIn/PasswordResetView.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/FieldChrome.h"
@@ -6,6 +7,7 @@
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/SignIn/AuthenticationControls.h"
+#include "Ostrel/SignIn/OnboardingNavigation.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Auth/PasswordResetFlow.h"
 #include "Ostrel/SignIn/SignInTexts.h"
@@ -42,15 +44,12 @@ PasswordResetView::PasswordResetView(PasswordResetFlow &flow, AuthClient &auth, 
         m_openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    // The navigation bar: Back closes the reset.
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(16, 12, 16, 0);
-    m_back = makeAuthenticationLink(QStringLiteral("‹ ") + text("Back"), this);
-    m_back->setObjectName(QStringLiteral("onboarding.back"));
-    bar->addWidget(m_back);
-    bar->addStretch(1);
-    outer->addLayout(bar);
-    const AuthenticationColumn screen = addAuthenticationColumn(this, outer, 36);
+    outer->setSpacing(0);
+    // The setup's bar with its Back, which closes the reset; no progress dots.
+    m_navigation = new OnboardingNavigationStrip(this);
+    outer->addWidget(m_navigation);
+    m_back = m_navigation->navigation()->backButton();
+    const AuthenticationColumn screen = addAuthenticationColumn(this, outer, 0);
     QWidget *content = screen.content;
     QVBoxLayout *column = screen.column;
 
@@ -58,6 +57,7 @@ PasswordResetView::PasswordResetView(PasswordResetFlow &flow, AuthClient &auth, 
     header->setSpacing(9);
     m_title = label(QString(), content, 28, QFont::Bold);
     m_title->setObjectName(QStringLiteral("onboarding.reset.title"));
+    DesignAccessibility::setRole(m_title, QAccessible::Heading);
     m_detail = label(QString(), content);
     m_detail->setObjectName(QStringLiteral("onboarding.reset.detail"));
     header->addWidget(m_title);
@@ -173,7 +173,7 @@ void PasswordResetView::render()
     const bool invalid = step == Step::Invalid;
     m_title->setText(invalid ? text("This reset link has expired") : m_flow.title());
     m_detail->setText(invalid ? text("Request another link to set your password.") : m_flow.message());
-    m_back->setEnabled(!working);
+    m_navigation->navigation()->setState(1, !working, false);
 
     const bool request = step == Step::Request;
     const bool password = step == Step::Password;

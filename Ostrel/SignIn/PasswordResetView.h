@@ -15,6 +15,7 @@ class AppTextField;
 class AuthClient;
 class AuthenticationButton;
 class AuthenticationFeedback;
+class OnboardingNavigationStrip;
 class PasswordResetFlow;
 
 // The password-reset pages over the shared reset flow: ask for a link, set a new password from
@@ -37,6 +38,7 @@ private:
     AuthClient &m_auth;
     bool m_allowsRequests;
     std::function<void(const QUrl &)> m_openURL;
+    OnboardingNavigationStrip *m_navigation = nullptr;
     QPushButton *m_back = nullptr;
     QLabel *m_title = nullptr;
     QLabel *m_detail = nullptr;

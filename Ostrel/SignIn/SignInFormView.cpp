@@ -1,4 +1,5 @@
 #include "Ostrel/SignIn/SignInFormView.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -7,6 +8,7 @@
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/SignIn/AuthenticationControls.h"
+#include "Ostrel/SignIn/OnboardingNavigation.h"
 #include "Ostrel/SignIn/SignInTexts.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
@@ -88,7 +90,11 @@ SignInFormView::SignInFormView(OnboardingAuthenticationForm &form, QWidget *pare
     setObjectName(QStringLiteral("onboarding.auth"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    const AuthenticationColumn screen = addAuthenticationColumn(this, outer, 48);
+    outer->setSpacing(0);
+    // The setup's bar: no Back before the first step; signing up shows the first of its five dots.
+    m_navigation = new OnboardingNavigationStrip(this);
+    outer->addWidget(m_navigation);
+    const AuthenticationColumn screen = addAuthenticationColumn(this, outer, 0);
     m_scroll = screen.scroll;
     QWidget *content = screen.content;
     QVBoxLayout *column = screen.column;
@@ -126,7 +132,7 @@ void SignInFormView::makeHeader(QWidget *content, QVBoxLayout *column)
     m_headerColumn->setSpacing(9);
     m_title = label(QString(), m_header, 28, QFont::Bold);
     m_title->setObjectName(QStringLiteral("onboarding.auth.title"));
-    m_title->setAccessibleDescription(QStringLiteral("heading"));
+    DesignAccessibility::setRole(m_title, QAccessible::Heading);
     m_inviteRequired = label(text("An invite code is required."), m_header);
     m_headerColumn->addWidget(m_title);
     m_headerColumn->addWidget(m_inviteRequired);
@@ -438,6 +444,7 @@ void SignInFormView::renderState()
     const bool busy = f.working() || f.ssoWorking().has_value();
     const bool regular = !f.pendingSSO() && !f.pendingEmail();
 
+    m_navigation->navigation()->setState(0, true, signUp);
     m_header->setVisible(regular);
     // In the accent of the current appearance and choice.
     const QColor accent = AppPrimaryColor::shared().pairColor().resolve(AppearanceMonitor::shared().current());

@@ -20,6 +20,7 @@ class AppTextField;
 class AuthenticationButton;
 class AuthenticationFeedback;
 class AuthenticationLegalAgreement;
+class OnboardingNavigationStrip;
 
 // The sign-in and sign-up form on screen: the header, the notice, and one of the regular form,
 // the invitation-code view and the confirmation view. It renders the form model and calls its
@@ -28,6 +29,7 @@ class SignInFormView : public QWidget {
     Q_OBJECT
 public:
     explicit SignInFormView(OnboardingAuthenticationForm &form, QWidget *parent = nullptr);
+    OnboardingNavigationStrip *navigation() const { return m_navigation; }
 
     OnboardingAuthenticationForm &form() { return m_form; }
 
@@ -58,6 +60,7 @@ private:
 
     OnboardingAuthenticationForm &m_form;
     QScrollArea *m_scroll = nullptr;
+    OnboardingNavigationStrip *m_navigation = nullptr;
     // The mode last drawn: each mode's page starts at its top.
     std::optional<OnboardingAuthenticationForm::Mode> m_shownMode;
     // Header.

@@ -1,4 +1,5 @@
 #include "Ostrel/SignIn/SignOutFlowOverlay.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Dialogs.h"
@@ -184,7 +185,7 @@ SignOutFlowCard::SignOutFlowCard(SignOutCoordinator::Phase phase, std::optional<
     case Case::CleanupFailed: {
         column->setSpacing(16);
         auto *h = heading(text("Finish signing out"), this);
-        h->setAccessibleDescription(QStringLiteral("heading"));
+        DesignAccessibility::setRole(h, QAccessible::Heading);
         column->addWidget(h);
         column->addWidget(message(text("Some account data could not be removed from this device. Try again before signing in. "
                                        "If this continues, restart Ostrel."),

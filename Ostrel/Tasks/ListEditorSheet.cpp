@@ -1,9 +1,12 @@
 #include "Ostrel/Tasks/ListEditorSheet.h"
 
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -44,6 +47,8 @@ public:
         setCheckable(true);
         setFixedSize(36, 36);
         setCursor(Qt::PointingHandCursor);
+        // Reached with Tab; a click chooses the colour and leaves the keyboard where it was.
+        setFocusPolicy(Qt::TabFocus);
     }
     void setSwatch(const QColor &fill, bool chosen, const QColor &ring, double ringWidth)
     {
@@ -68,12 +73,15 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_fill);
         painter.drawEllipse(QRectF(7, 7, 22, 22));
-        if (!isChecked())
-            return;
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(m_ring, m_ringWidth));
-        const double inset = m_ringWidth / 2;
-        painter.drawEllipse(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+        if (isChecked()) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setPen(QPen(m_ring, m_ringWidth));
+            const double inset = m_ringWidth / 2;
+            painter.drawEllipse(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+        }
+        // In the gap between the fill and the chosen ring, so that both show.
+        const QRectF gap = QRectF(rect()).adjusted(3, 3, -3, -3);
+        FocusRing::paintIfFocused(painter, this, gap, gap.width() / 2);
     }
 
 private:
@@ -173,20 +181,27 @@ ListEditorSheet::ListEditorSheet(ListDraft draft, QWidget *parent)
     titleFont.setPointSizeF(19);
     titleFont.setBold(true);
     title->setFont(titleFont);
+    DesignAccessibility::setRole(title, QAccessible::Heading);
     header->addWidget(title, 1);
     column->addLayout(header);
 
     auto *nameBox = new QVBoxLayout;
     nameBox->addWidget(sectionLabel(Strings::App::name(), this));
-    m_name = new QLineEdit(m_draft.name, this);
+    // The application's field with its focus outline, at the large control size.
+    auto *field = new AppTextField(this);
+    field->setObjectName(QStringLiteral("tasks.list-editor.name.field"));
+    field->setShowsFocusOutline(true);
+    m_name = field->lineEdit();
+    m_name->setText(m_draft.name);
     m_name->setObjectName(QStringLiteral("tasks.list-editor.name"));
+    field->setControlSize(ControlSize::large);
     m_name->setPlaceholderText(Strings::App::listName());
     m_name->setAccessibleName(Strings::App::listName());
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_draft.name = text;
         refresh();
     });
-    nameBox->addWidget(m_name);
+    nameBox->addWidget(field);
     column->addLayout(nameBox);
 
     auto *iconBox = new QVBoxLayout;

@@ -165,8 +165,10 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     buildCalendarPlanning();
     connectCalendarCallbacks();
     // The list has a section of its own; beside the week it moves into the week's.
-    const auto section = [](QWidget *inside) {
-        auto *host = new QWidget;
+    // Hosts made inside the page: a column moved into a host of another window would join the
+    // Tab order at its end, after the detail.
+    const auto section = [this](QWidget *inside) {
+        auto *host = new QWidget(this);
         auto *row = new QHBoxLayout(host);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
@@ -890,7 +892,8 @@ void TasksPage::render()
     renderToast();
     {
         const bool today = m_model->selection() && m_model->selection()->kind == TasksPageModel::ListSelection::Kind::today;
-        const int overdue = today && m_model->showOverdue() ? int(m_model->shownRows().overdueRows().size()) : 0;
+        // Offered while the overdue header shows, folded or not: folded is how Today opens.
+        const int overdue = today ? int(m_model->shownRows().overdueRows().size()) : 0;
         m_reschedule->setText(Strings::Tasks::rescheduleOverdueToTodayText(overdue));
         m_reschedule->setVisible(overdue > 0);
         m_reschedule->setEnabled(!m_model->commands().reschedulingOverdue());

@@ -288,6 +288,8 @@ void AppSections::apply(const Configuration &c)
     if (inspectorChange) {
         if (!c.inspectorPresented && m_requestedInspector)
             captureInspectorFocus();
+        else if (c.inspectorPresented && !m_requestedInspector)
+            captureContentFocus();
         if (c.inspectorPresented && !m_inspectorWidget && c.inspector)
             m_inspectorWidget = c.inspector();
         put(m_inspectorHost, m_inspectorWidget);
@@ -348,7 +350,7 @@ void AppSections::presentPane(Pane pane, bool shown, bool animated)
                          : 0;
     if (!animated) {
         holdLeast(host, minimum);
-        host->setVisible(shown);
+        setPaneVisible(host, shown);
         // A pane shown into a laid-out row would otherwise come back folded to nothing.
         if (shown && laidOut())
             place(to);
@@ -383,7 +385,7 @@ void AppSections::presentPane(Pane pane, bool shown, bool animated)
             sizes[index] = to;
             m_splitter->setSizes(sizes);
         } else {
-            host->hide();
+            setPaneVisible(host, false);
         }
         paneSettled(pane, shown);
         applyPendingWidths();
@@ -413,7 +415,17 @@ void AppSections::paneSettled(Pane pane, bool shown)
     if (shown)
         QTimer::singleShot(0, this, [this] { restoreInspectorFocus(); });
     else
-        QTimer::singleShot(0, this, [this] { restoreFocus(m_selected); });
+        QTimer::singleShot(0, this, [this] { restoreContentFocus(); });
+}
+
+void AppSections::setPaneVisible(QWidget *host, bool shown)
+{
+    const bool hadFocus = !shown && inside(QApplication::focusWidget(), host);
+    host->setVisible(shown);
+    // Hiding the focused pane hands the keyboard to the next widget; that widget was not chosen
+    // by the person, so the content's memory may take it back.
+    if (host == m_inspectorHost)
+        m_focusLeftInspector = hadFocus ? QPointer<QWidget>(QApplication::focusWidget()) : nullptr;
 }
 
 void AppSections::applyPendingWidths()
@@ -513,38 +525,63 @@ void AppSections::restoreSectionFocus(const QString &section, bool focusWasInLef
     });
 }
 
-void AppSections::restoreFocus(const QString &section)
-{
-    QPointer<QWidget> target = m_focus.count(section) ? m_focus[section] : nullptr;
-    if (!target)
-        return;
-    QTimer::singleShot(0, this, [this, target, section] {
-        // Only when still on that section and in this window; focus the user put elsewhere in
-        // the section stays where it is.
-        if (!target || m_selected != section || target->window() != window() || !target->isVisible())
-            return;
-        QWidget *focused = QApplication::focusWidget();
-        if (focused && focused != window() && !inside(focused, m_inspectorHost) && inside(focused, sectionWidget(section)))
-            return;
-        target->setFocus(Qt::OtherFocusReason);
-    });
-}
-
 void AppSections::captureInspectorFocus()
 {
+    m_inspectorFocus = nullptr;
     QWidget *focused = QApplication::focusWidget();
-    m_inspectorFocus = inside(focused, m_inspectorHost) ? focused : nullptr;
-    rememberFocus(m_selected);
+    if (!inside(focused, m_inspectorHost))
+        return;
+    m_inspectorFocus = focused;
+    if (SectionFocusRestoring *restoring = focusRestoring(focused, m_inspectorHost))
+        restoring->suspendSectionFocus();
+}
+
+void AppSections::captureContentFocus()
+{
+    m_contentFocus = nullptr;
+    m_contentFocusSection.reset();
+    QWidget *focused = QApplication::focusWidget();
+    QWidget *section = sectionWidget(m_selected);
+    if (!section || !inside(focused, section))
+        return;
+    m_contentFocus = focused;
+    m_contentFocusSection = m_selected;
+    if (SectionFocusRestoring *restoring = focusRestoring(focused, section))
+        restoring->suspendSectionFocus();
 }
 
 void AppSections::restoreInspectorFocus()
 {
-    if (!m_inspectorFocus || m_inspectorHost->isHidden() || m_inspectorFocus->window() != window())
+    const QPointer<QWidget> target = m_inspectorFocus;
+    if (!target || m_inspectorHost->isHidden() || target->window() != window() || !target->isVisible())
         return;
     QWidget *focused = QApplication::focusWidget();
-    if (focused && focused != m_inspectorFocus && focused != window())
+    if (focused && focused != target && focused != window())
         return;
-    m_inspectorFocus->setFocus(Qt::OtherFocusReason);
+    target->setFocus(Qt::OtherFocusReason);
+    if (target->hasFocus())
+        if (SectionFocusRestoring *restoring = focusRestoring(target, m_inspectorHost))
+            restoring->resumeSectionFocus();
+}
+
+void AppSections::restoreContentFocus()
+{
+    const QPointer<QWidget> target = m_contentFocus;
+    QWidget *section = sectionWidget(m_selected);
+    if (!m_inspectorHost->isHidden() || !section || m_contentFocusSection != m_selected || !target
+        || target->window() != window() || !target->isVisible())
+        return;
+    // Focus the person put elsewhere stays; focus that only slid out of the closing inspector,
+    // or none, is taken back.
+    QWidget *focused = QApplication::focusWidget();
+    const bool unplaced = !focused || focused == window() || focused == target || inside(focused, m_inspectorHost)
+                          || (m_focusLeftInspector && focused == m_focusLeftInspector);
+    if (!unplaced)
+        return;
+    target->setFocus(Qt::OtherFocusReason);
+    if (target->hasFocus())
+        if (SectionFocusRestoring *restoring = focusRestoring(target, section))
+            restoring->resumeSectionFocus();
 }
 
 void AppSections::userMovedSplitter()

@@ -112,13 +112,17 @@ private:
         std::optional<int> content;
     };
     void rememberFocus(const QString &section);
-    void restoreFocus(const QString &section);
     // After a switch: focus goes back where it was in the section, unless the person put it
     // elsewhere (the rail, a toolbar) meanwhile.
     void restoreSectionFocus(const QString &section, bool focusWasInLeftSection);
     void markActive();
+    // The keyboard's place in the inspector as it hides, and in the shown section as the
+    // inspector shows; each given back when the pane has settled the other way.
     void captureInspectorFocus();
+    void captureContentFocus();
     void restoreInspectorFocus();
+    void restoreContentFocus();
+    void setPaneVisible(QWidget *host, bool shown);
     UserDefaults &defaults() const;
     void saveLayout();
     void userMovedSplitter();
@@ -158,6 +162,9 @@ private:
     int m_sidebarLastWidth = 0;
     int m_inspectorLastWidth = 0;
     QPointer<QWidget> m_inspectorFocus;
+    QPointer<QWidget> m_contentFocus;
+    std::optional<QString> m_contentFocusSection;
+    QPointer<QWidget> m_focusLeftInspector;
     QString m_selected;
     // The full name the widths are saved under now.
     std::optional<QString> m_autosave;

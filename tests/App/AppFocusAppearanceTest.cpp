@@ -5,7 +5,14 @@
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Meetings/MeetingDockSuggestion.h"
+#include "Ostrel/Meetings/MeetingDocumentHeader.h"
+#include "Ostrel/Meetings/MeetingQuestionDock.h"
+#include "Ostrel/Meetings/MeetingTasksCard.h"
+#include "Ostrel/Settings/CalendarProviderRows.h"
+#include "Ostrel/Tasks/ListEditorSheet.h"
 
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QShortcut>
 #include <QtTest/QSignalSpy>
@@ -108,6 +115,106 @@ TEST(AppFocusAppearance, EveryButtonTheStyleDrawsShowsTheRingWhileFocused)
             const int focused = accentPixels(control->grab().toImage(), accent);
             // The ring is two pixels of the accent around the button or its box.
             EXPECT_GE(focused - resting, 30) << name << ": " << resting << " -> " << focused;
+        }
+    }
+}
+
+// The buttons that paint themselves draw the same ring while they have the keyboard, in light,
+// dark and both high-contrast appearances. Each is shown in the view that makes it.
+TEST(AppFocusAppearance, EverySelfPaintedButtonShowsTheRingWhileFocused)
+{
+    QApplication::setStyle(DesignSystem::makeStyle());
+    AppFocusAppearance::install();
+    AppearanceBack back;
+    struct Shown {
+        std::unique_ptr<QWidget> root;
+        QWidget *control = nullptr;
+    };
+    // Kept for the dock, which reads its conversations from the store.
+    QTemporaryDir chatRoot;
+    MeetingChatArchive archive{chatRoot.path() + QStringLiteral("/chat"),
+                               [] { return MeetingChatArchive::scopeFor(true, QStringLiteral("https://ring.example"), QStringLiteral("a@b.c")); }};
+    MeetingChatStore::Runs runs;
+    runs.meeting = [](QString, QString, MeetingChatStore::History, MeetingAskMode, auto) { return MeetingChatStore::Cancel(); };
+    runs.series = [](QString, QString, MeetingChatStore::History, auto) { return MeetingChatStore::Cancel(); };
+    MeetingChatStore store(archive, runs);
+    const auto alone = [](QWidget *control, QSize size) {
+        Shown shown{std::make_unique<QWidget>(), control};
+        auto *layout = new QVBoxLayout(shown.root.get());
+        layout->addWidget(control);
+        shown.root->resize(size);
+        return shown;
+    };
+    const struct {
+        const char *name;
+        std::function<Shown()> make;
+    } rows[] = {
+        {"TaskCheckbox", [&] { return alone(new TaskCheckbox(16), {60, 60}); }},
+        {"CheckboxChoiceRow", [&] { return alone(new CheckboxChoiceRow(QStringLiteral("Notes"), 28), {220, 60}); }},
+        {"MeetingDockSuggestion", [&] { return alone(new MeetingDockSuggestion(QStringLiteral("What did we decide?")), {300, 60}); }},
+        {"CalendarTextAction", [&] { return alone(new CalendarTextAction(QStringLiteral("Add account"), {}), {220, 70}); }},
+        {"CompletedToggle",
+         [&] {
+             MeetingTasksCard::Actions actions;
+             actions.now = [] { return Date(800000000); };
+             auto *card = new MeetingTasksCard(std::move(actions));
+             TaskOut done;
+             done.id = QStringLiteral("d");
+             done.title = QStringLiteral("Send notes");
+             done.done = true;
+             card->setTasks({done}, std::nullopt);
+             card->resize(600, 400);
+             return Shown{std::unique_ptr<QWidget>(card), card->findChild<QWidget *>(QStringLiteral("meetings.detail.completedToggle"))};
+         }},
+        {"AttendeeOverflowButton",
+         [&] {
+             auto *header = new MeetingDocumentHeader;
+             MeetingDocumentHeader::Content content;
+             content.title = QStringLiteral("Planning");
+             for (int i = 1; i <= 7; ++i)
+                 content.attendees << QStringLiteral("Person %1").arg(i);
+             header->resize(260, 80);
+             header->setContent(content);
+             return Shown{std::unique_ptr<QWidget>(header), header->moreButton()};
+         }},
+        {"DockLauncher",
+         [&] {
+             MeetingQuestionDock::Actions actions;
+             actions.accountUserID = [] { return std::optional<QString>(QStringLiteral("U1")); };
+             actions.isSignedIn = [] { return true; };
+             auto *dock = new MeetingQuestionDock(store, actions);
+             dock->resize(464, 80);
+             return Shown{std::unique_ptr<QWidget>(dock), dock->findChild<QWidget *>(QStringLiteral("meeting.chat.launcher"))};
+         }},
+        {"ColorSwatchButton",
+         [&] {
+             auto *sheet = new ListEditorSheet(ListDraft{});
+             // Not the chosen colour, whose mark is a ring of its own.
+             return Shown{std::unique_ptr<QWidget>(sheet), sheet->findChild<QWidget *>(QStringLiteral("tasks.list-editor.color.3"))};
+         }},
+    };
+    for (const Appearance &appearance : {Appearance::light(), Appearance::darkAppearance(), Appearance::named(false, true),
+                                         Appearance::named(true, true)}) {
+        SCOPED_TRACE(testing::Message() << "dark " << appearance.dark << " high contrast " << appearance.highContrast);
+        AppearanceMonitor::shared().setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        const QColor accent = SystemColors::color(SystemColor::controlAccent, appearance);
+        for (const auto &row : rows) {
+            SCOPED_TRACE(row.name);
+            Shown shown = row.make();
+            ASSERT_TRUE(shown.control);
+            shown.root->show();
+            QApplication::setActiveWindow(shown.root.get());
+            ASSERT_TRUE(QTest::qWaitForWindowActive(shown.root.get()));
+            ASSERT_TRUE(shown.control->isVisible());
+            shown.control->clearFocus();
+            QApplication::processEvents();
+            const int resting = accentPixels(shown.control->grab().toImage(), accent);
+            shown.control->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            ASSERT_TRUE(shown.control->hasFocus());
+            const int focused = accentPixels(shown.control->grab().toImage(), accent);
+            EXPECT_GE(focused - resting, 30) << resting << " -> " << focused;
         }
     }
 }

@@ -396,6 +396,19 @@ QSet<QString> CalendarPageState::captureConflicts(std::optional<Date> start, int
     return conflicts;
 }
 
+WorkSessionDraft CalendarPageState::captureSession(Date start, int minutes, const QString &timeZone, const QSet<QString> &conflicts)
+{
+    WorkSessionDraft draft;
+    draft.startsAt = start;
+    draft.endsAt = start.addingSeconds(minutes * 60.0);
+    draft.timeZone = timeZone.isEmpty() ? QStringLiteral("UTC") : timeZone;
+    // A busy event is no session conflict: the service is not told of it.
+    for (const QString &code : conflicts)
+        if (code != QLatin1String("calendar_overlap"))
+            draft.conflictOverrides.insert(code);
+    return draft;
+}
+
 // --- the composer -----------------------------------------------------------------------------
 
 void CalendarPageState::beginNewEvent(std::optional<Date> at)

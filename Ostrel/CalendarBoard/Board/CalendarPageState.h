@@ -186,6 +186,8 @@ public:
     // "after_task_deadline", "calendar_overlap".
     static QSet<QString> captureConflicts(std::optional<Date> start, int minutes, const std::vector<WorkSessionOut> &sessions,
                                           std::optional<Date> due, const std::vector<std::pair<Date, Date>> &events);
+    // The session such a capture queues, the accepted session conflicts as its overrides.
+    static WorkSessionDraft captureSession(Date start, int minutes, const QString &timeZone, const QSet<QString> &conflicts);
 
 Q_SIGNALS:
     void changed();

@@ -261,7 +261,6 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
             m_dayHeader->updateGeometry();
             fitDayHeader();
         }
-        followEarlyEvents();
     });
     refreshChrome();
 }
@@ -426,7 +425,6 @@ void TasksCalendarView::refreshChrome()
     if (const auto &request = m_model.gridScrollRequest(); request && request->id != m_appliedScroll) {
         m_appliedScroll = request->id;
         m_gridHasScrolled = true;
-        m_autoScroll.reset();
         m_pendingScroll = request->offset;
         applyPendingScroll();
     }
@@ -597,47 +595,20 @@ void TasksCalendarView::syncEventSheets()
 
 void TasksCalendarView::scrollOnce()
 {
-    // The first measured grid scrolls to 08:00, once in the view's life.
+    // The first measured grid opens at 08:00, or an hour above a searched event, once in the
+    // view's life.
     if (m_gridHasScrolled || m_gridScroll->viewport()->height() <= 0 || !m_gridScroll->isVisible())
         return;
     m_gridHasScrolled = true;
-    const int hour = firstScrollHour(m_model.periodEvents(), m_canvas->spec().days, m_model.calendar());
-    m_gridScroll->verticalScrollBar()->setValue(int(hour * m_model.hourHeight()));
-    m_autoScroll = m_gridScroll->verticalScrollBar()->value();
+    m_gridScroll->verticalScrollBar()->setValue(int(firstScrollHour(m_model.searchSnapshot(), m_model.calendar()) * m_model.hourHeight()));
 }
 
-int TasksCalendarView::firstScrollHour(const std::vector<TaskCalendarEvent> &events, const std::vector<Date> &days,
-                                       const GregorianCalendar &calendar)
+int TasksCalendarView::firstScrollHour(const std::optional<CalendarSearchSelection> &search, const GregorianCalendar &calendar)
 {
-    int hour = 8;
-    for (const TaskCalendarEvent &event : events) {
-        if (event.isAllDay)
-            continue;
-        const bool shown = std::any_of(days.begin(), days.end(), [&](Date day) { return calendar.isSameDay(day, event.startDate); });
-        if (!shown)
-            continue;
-        if (const auto parts = calendar.components(event.startDate))
-            hour = std::min(hour, parts->hour);
-    }
-    return hour;
-}
-
-void TasksCalendarView::followEarlyEvents()
-{
-    if (!m_autoScroll || m_model.viewMode() == CalendarViewMode::month || m_model.viewMode() == CalendarViewMode::year)
-        return;
-    QScrollBar *bar = m_gridScroll->verticalScrollBar();
-    if (bar->value() != *m_autoScroll) {
-        // The person scrolled: the grid is theirs from now on.
-        m_autoScroll.reset();
-        return;
-    }
-    const int hour = firstScrollHour(m_model.periodEvents(), m_canvas->spec().days, m_model.calendar());
-    const int offset = int(hour * m_model.hourHeight());
-    if (offset < *m_autoScroll) {
-        bar->setValue(offset);
-        m_autoScroll = bar->value();
-    }
+    if (!search)
+        return 8;
+    const auto parts = calendar.components(search->event.startDate);
+    return std::max(0, (parts ? parts->hour : 0) - 1);
 }
 
 // The symbol is a picture in its text's ink: drawn again when the appearance or the palette changes.

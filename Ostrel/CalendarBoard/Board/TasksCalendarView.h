@@ -42,10 +42,8 @@ public:
     MonthGridWidget *monthGrid() const { return m_month; }
     YearGridWidget *yearGrid() const { return m_year; }
     QScrollArea *gridScroller() const { return m_gridScroll; }
-    // The hour the grid first shows at its top: 08:00, or the hour of the earliest timed event
-    // that starts on one of the shown days when that is earlier.
-    static int firstScrollHour(const std::vector<TaskCalendarEvent> &events, const std::vector<Date> &days,
-                               const GregorianCalendar &calendar);
+    // The hour the grid first shows at its top: 08:00, or an hour above a searched event's start.
+    static int firstScrollHour(const std::optional<CalendarSearchSelection> &search, const GregorianCalendar &calendar);
     QWidget *accessRow() const { return m_accessRow; }
     // Pins the clock of every part (tests and the gallery).
     void setClock(std::function<Date()> now);
@@ -113,10 +111,6 @@ private:
     TimeGridHeader *m_dayHeader = nullptr;
     TimeGridCanvas *m_canvas = nullptr;
     bool m_gridHasScrolled = false;
-    // The offset of the first automatic scroll, while the person has not scrolled since: events
-    // that load later and start earlier move it up.
-    std::optional<int> m_autoScroll;
-    void followEarlyEvents();
     QUuid m_appliedScroll;
     std::optional<double> m_pendingScroll;
     SessionScrollMarker *m_yearMemory = nullptr;

@@ -2,6 +2,8 @@
 
 #include "Ostrel/CalendarBoard/Events/CalendarEventChanges.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -20,17 +22,16 @@ namespace ostrel::calendar {
 
 namespace {
 
+// Body or caption type of the house; captions in the muted foreground.
 QLabel *sheetLabel(const QString &text, bool caption, bool medium, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
+    label->setFont(Typography::font(Typography::contrastFont(caption ? ContrastTextStyle::caption : ContrastTextStyle::body,
+                                                             medium ? QFont::Medium : QFont::Normal)));
     if (caption)
-        font.setPointSizeF(std::max(8.0, font.pointSizeF() - 1));   // a step under the body text
-    if (medium)
-        font.setWeight(QFont::Medium);
-    label->setFont(font);
+        followMutedTextColor(label);
     return label;
 }
 

@@ -2,6 +2,9 @@
 
 #include "Ostrel/CalendarBoard/Events/CalendarEventEditorModel.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
+#include "Ostrel/Design/RebuildFocus.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -19,16 +22,18 @@ namespace ostrel::calendar {
 
 namespace {
 
-QLabel *changesLabel(const QString &text, bool caption, QWidget *parent)
+// Titles in body type; captions, the empty notice and the failure line in the muted foreground.
+enum class Line { title, caption, notice };
+
+QLabel *changesLabel(const QString &text, Line line, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    if (caption)
-        font.setPointSizeF(std::max(8.0, font.pointSizeF() - 1));   // a step under the body text
-    font.setWeight(QFont::Medium);
-    label->setFont(font);
+    const ContrastTextStyle style = line == Line::caption ? ContrastTextStyle::caption : ContrastTextStyle::body;
+    label->setFont(Typography::font(Typography::contrastFont(style, line == Line::notice ? QFont::Normal : QFont::Medium)));
+    if (line != Line::title)
+        followMutedTextColor(label);
     return label;
 }
 
@@ -49,16 +54,11 @@ CalendarEventChanges::CalendarEventChanges(CalendarEventChangesModel::Inputs inp
     outer->setContentsMargins(20, 20, 20, 20);
     outer->setSpacing(16);
     outer->addLayout(panelHeader(Strings::App::calendarChanges(), this));
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setFixedHeight(340);
-    auto *content = new QWidget(scroll);
-    m_list = new QVBoxLayout(content);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(16);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFixedHeight(340);
+    outer->addWidget(m_scroll);
     auto *refresh = new DetailActionButton(QStringLiteral("arrow.clockwise"), Strings::App::refreshCalendars(), this);
     refresh->setTitle(Strings::App::refreshCalendars());
     refresh->setObjectName(QStringLiteral("calendar.changes.refresh"));
@@ -75,17 +75,23 @@ CalendarEventChanges::~CalendarEventChanges() = default;
 void CalendarEventChanges::rebuild()
 {
     static_cast<DetailActionButton *>(m_refresh)->setBusy(m_model->busy());
-    QWidget *content = m_list->parentWidget();
-    while (QLayoutItem *item = m_list->takeAt(0)) {
+    // The list is made anew at each change (a poll every 3 seconds while a write is sent): the
+    // keyboard stays on the same control of the new list.
+    QWidget *old = m_scroll->widget();
+    const RebuildFocus focus = RebuildFocus::take(old);
+    if (old) {
         // Hidden now, deleted once the click that replaced it has returned.
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
+        m_scroll->takeWidget();
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
     }
+    auto *content = new QWidget(m_scroll);
+    m_list = new QVBoxLayout(content);
+    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setSpacing(16);
     if (m_model->showsEmptyNotice())
-        m_list->addWidget(changesLabel(Strings::App::noPendingCalendarChanges(), false, content));
+        m_list->addWidget(changesLabel(Strings::App::noPendingCalendarChanges(), Line::notice, content));
     const auto writes = m_model->visibleWrites();
     for (const CalendarEventChangesModel::Row &row : m_model->rows()) {
         auto *box = new QWidget(content);
@@ -93,56 +99,61 @@ void CalendarEventChanges::rebuild()
         auto *lines = new QVBoxLayout(box);
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(8);
-        lines->addWidget(changesLabel(row.title, false, box));
+        lines->addWidget(changesLabel(row.title, Line::title, box));
         if (row.subtitle)
-            lines->addWidget(changesLabel(*row.subtitle, true, box));
-        lines->addWidget(changesLabel(row.status, true, box));
+            lines->addWidget(changesLabel(*row.subtitle, Line::caption, box));
+        lines->addWidget(changesLabel(row.status, Line::caption, box));
         std::optional<CalendarEventWrite> write;
         for (const CalendarEventWrite &w : writes)
             if (!row.local && QString::number(w.id) == row.key)
                 write = w;
         auto *actions = new QHBoxLayout;
         actions->setSpacing(8);
-        auto add = [&](const QString &title, const QString &icon, bool enabled, std::function<void()> action) {
+        auto add = [&](const char *name, const QString &title, const QString &icon, bool enabled, std::function<void()> action) {
             auto *button = new QuietActionButton(title, icon, ActionTone::neutral, box);
+            // Named by its row and action, so that the keyboard finds it again in the next list.
+            button->setObjectName(QStringLiteral("calendar.changes.%1.%2").arg(row.local ? QStringLiteral("local-") + row.key : row.key,
+                                                                             QLatin1String(name)));
             button->setEnabled(enabled && (row.local || !m_model->busy()));
             connect(button, &QAbstractButton::clicked, this, std::move(action));
             actions->addWidget(button);
         };
         const QString key = row.key;
         if (row.cancelQueuedCreate)
-            add(Strings::App::cancelPendingEvent(), QStringLiteral("xmark"), true, [this, key] { m_model->cancelLocalCreate(key); });
+            add("cancel-create", Strings::App::cancelPendingEvent(), QStringLiteral("xmark"), true, [this, key] { m_model->cancelLocalCreate(key); });
         if (row.retry)
-            add(QStringLiteral("Retry"), QStringLiteral("arrow.clockwise"), row.retryEnabled, [this, key, local = row.local, write] {
+            add("retry", QStringLiteral("Retry"), QStringLiteral("arrow.clockwise"), row.retryEnabled, [this, key, local = row.local, write] {
                 if (local)
                     m_model->retryLocal(key);
                 else if (write)
                     m_model->recover(*write, QStringLiteral("retry"));
             });
         if (row.stopTitle)
-            add(*row.stopTitle, QStringLiteral("xmark"), true, [this, key, local = row.local, write] {
+            add("stop", *row.stopTitle, QStringLiteral("xmark"), true, [this, key, local = row.local, write] {
                 if (local)
                     m_model->stopLocal(key);
                 else if (write)
                     m_model->recover(*write, QStringLiteral("discard"));
             });
         if (row.openInCalendar)
-            add(Strings::App::openInCalendar(), QStringLiteral("arrow.up.right"), true, [this] {
+            add("open", Strings::App::openInCalendar(), QStringLiteral("arrow.up.right"), true, [this] {
                 if (openURL)
                     openURL(CalendarEventEditorModel::webCalendarURL());
             });
         actions->addStretch(1);
         lines->addLayout(actions);
         if (row.footnote)
-            lines->addWidget(changesLabel(*row.footnote, true, box));
+            lines->addWidget(changesLabel(*row.footnote, Line::caption, box));
         m_list->addWidget(box);
         auto *divider = new QFrame(content);
         divider->setFrameShape(QFrame::HLine);
         m_list->addWidget(divider);
     }
     if (m_model->failed())
-        m_list->addWidget(changesLabel(QStringLiteral("Couldn\u2019t load event details. Try again."), true, content));
+        m_list->addWidget(changesLabel(QStringLiteral("Couldn\u2019t load event details. Try again."), Line::caption, content));
     m_list->addStretch(1);
+    m_scroll->setWidget(content);
+    focus.restore(old, content);
 }
 
 } // namespace ostrel::calendar

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace ostrel::calendar {
@@ -27,6 +28,7 @@ private:
     void rebuild();
 
     std::unique_ptr<CalendarEventChangesModel> m_model;
+    QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_list = nullptr;
     QWidget *m_refresh = nullptr;
 };

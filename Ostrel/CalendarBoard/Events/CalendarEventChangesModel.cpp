@@ -68,6 +68,13 @@ CalendarEventChangesModel::CalendarEventChangesModel(Inputs inputs, Services ser
         s.sleep = timerSleep;
     if (!s.postEventsChanged)
         s.postEventsChanged = [] { NotificationCenter::defaultCenter().post(QString::fromLatin1(calendarEventsChangedNotification)); };
+    if (!s.watchOutbox)
+        s.watchOutbox = [](QObject *context, std::function<void()> changed) {
+            QObject::connect(&OpHub::shared(), &OpHub::queueChanged, context, changed);
+            QObject::connect(&OpHub::shared(), &OpHub::failuresChanged, context, changed);
+        };
+    // The local rows are read from the outbox, so they follow it.
+    s.watchOutbox(this, [this] { Q_EMIT changed(); });
     if (!m_inputs.read)
         m_inputs.read = []() -> QCoro::Task<std::vector<CalendarEventWrite>> { co_return co_await ServerClient().calendarEventWrites(); };
     if (!m_inputs.recoverAction)

@@ -39,6 +39,8 @@ public:
         std::function<void(const QString &)> cancelQueuedCreate;   // throws when it cannot
         std::function<QCoro::Task<>(double seconds)> sleep;
         std::function<void()> postEventsChanged;
+        // Calls back on every change of the outbox while `context` lives.
+        std::function<void(QObject *context, std::function<void()> changed)> watchOutbox;
         QString timeZone;   // "" for the system's
         QString locale;     // "" for the process's
     };

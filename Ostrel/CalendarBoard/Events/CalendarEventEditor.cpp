@@ -3,6 +3,9 @@
 #include "Ostrel/Design/DatePickerLook.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/RebuildFocus.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -89,16 +92,45 @@ std::optional<Date> fromWallClock(const QDateTime &value, const GregorianCalenda
     return calendar.date(d.year(), d.month(), d.day(), t.hour(), t.minute(), 0);
 }
 
-void clearLayout(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        // Hidden now, deleted once the click that replaced it has returned.
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            w->deleteLater();
+// A page's content is made anew in a fresh column at each fill; the keyboard comes back to the
+// same control (by name, else by place) in the new column.
+struct FreshColumn {
+    QWidget *old = nullptr;
+    QWidget *column = nullptr;
+    QVBoxLayout *layout = nullptr;
+    RebuildFocus focus;
+
+    FreshColumn(QWidget *page, QWidget *&slot, int spacing)
+        : old(slot), focus(RebuildFocus::take(slot))
+    {
+        if (old) {
+            // Hidden now, deleted once the click that replaced it has returned.
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
         }
-        delete item;
+        column = new QWidget(page);
+        layout = new QVBoxLayout(column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(spacing);
+        page->layout()->addWidget(column);
+        slot = column;
     }
+    void finish() const
+    {
+        column->show();
+        focus.restore(old, column);
+    }
+};
+
+// The review's and the unavailable notice's headings: 15 design points, semibold.
+QLabel *pageHeading(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Typography::font(15, QFont::DemiBold));
+    return label;
 }
 
 } // namespace
@@ -161,7 +193,8 @@ QWidget *CalendarEventEditor::buildForm()
     auto *page = new QWidget(m_stack);
     auto *pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
-    pageLayout->setSpacing(12);
+    // The scroll area, the guest notice and the action row are parts of the panel's own stack.
+    pageLayout->setSpacing(16);
     auto *scroll = new QScrollArea(page);
     scroll->setObjectName(QStringLiteral("calendar.event.form-scroll"));
     scroll->setWidgetResizable(true);
@@ -535,19 +568,16 @@ void CalendarEventEditor::refreshForm()
 
 void CalendarEventEditor::fillReview()
 {
-    clearLayout(m_reviewLayout);
+    const FreshColumn fresh(m_reviewPage, m_reviewColumn, 16);
+    QVBoxLayout *layout = fresh.layout;
+    QWidget *page = fresh.column;
     CalendarEventEditorModel &model = *m_model;
-    auto *heading = new QLabel(Strings::App::reviewGuests(), m_reviewPage);
-    QFont font = heading->font();
-    font.setPointSizeF(15);
-    font.setWeight(QFont::DemiBold);
-    heading->setFont(font);
-    m_reviewLayout->addWidget(heading);
-    m_reviewLayout->addWidget(bodyLabel(Strings::App::theseGuestsWillReceiveThis(), false, m_reviewPage));
+    layout->addWidget(pageHeading(Strings::App::reviewGuests(), page));
+    layout->addWidget(bodyLabel(Strings::App::theseGuestsWillReceiveThis(), false, page));
     if (model.context() && model.context()->scope == QLatin1String("series"))
-        m_reviewLayout->addWidget(bodyLabel(Strings::App::allEventsInThisSeries(), true, m_reviewPage));
-    m_reviewLayout->addWidget(bodyLabel(model.draft().title, true, m_reviewPage));
-    auto *scroll = new QScrollArea(m_reviewPage);
+        layout->addWidget(bodyLabel(Strings::App::allEventsInThisSeries(), true, page));
+    layout->addWidget(bodyLabel(model.draft().title, true, page));
+    auto *scroll = new QScrollArea(page);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setMaximumHeight(220);
@@ -564,45 +594,55 @@ void CalendarEventEditor::fillReview()
     }
     lines->addStretch(1);
     scroll->setWidget(list);
-    m_reviewLayout->addWidget(scroll);
+    layout->addWidget(scroll);
     auto *row = new QHBoxLayout;
-    auto *back = new DialogActionButton(QStringLiteral("Back"), ButtonRole::none, m_reviewPage);
+    auto *back = new DialogActionButton(QStringLiteral("Back"), ButtonRole::none, page);
+    back->setObjectName(QStringLiteral("calendar.event.review-back"));
     connect(back, &QAbstractButton::clicked, this, [this] { m_model->setReviewingGuests(false); });
     row->addWidget(back);
     row->addStretch(1);
-    auto *confirm = new DialogActionButton(model.confirmGuestsTitle(), ButtonRole::none, m_reviewPage);
+    auto *confirm = new DialogActionButton(model.confirmGuestsTitle(), ButtonRole::none, page);
     confirm->setPrimary(true);
     confirm->setObjectName(QStringLiteral("calendar.event.confirm-guests"));
     confirm->setEnabled(model.canSave());
     connect(confirm, &QAbstractButton::clicked, this, [this] { m_model->submit(); });
     row->addWidget(confirm);
-    m_reviewLayout->addLayout(row);
-    m_reviewLayout->addStretch(1);
+    layout->addLayout(row);
+    layout->addStretch(1);
+    fresh.finish();
 }
 
 void CalendarEventEditor::fillUnavailable()
 {
-    clearLayout(m_unavailableLayout);
+    const FreshColumn fresh(m_unavailablePage, m_unavailableColumn, 14);
+    QVBoxLayout *layout = fresh.layout;
+    QWidget *page = fresh.column;
     CalendarEventEditorModel &model = *m_model;
-    auto *heading = new QLabel(Strings::App::connectACalendarToCreate(), m_unavailablePage);
-    QFont font = heading->font();
-    font.setPointSizeF(15);
-    font.setWeight(QFont::DemiBold);
-    heading->setFont(font);
-    heading->setWordWrap(true);
-    m_unavailableLayout->addWidget(heading);
-    m_unavailableLayout->addWidget(bodyLabel(model.unavailableMessage(), false, m_unavailablePage));
-    m_unavailableLayout->addWidget(bodyLabel(Strings::App::calendarsOnThisMacAnd(), false, m_unavailablePage));
-    auto *settings = new QuietActionButton(Strings::App::calendarSettings(), std::nullopt, ActionTone::neutral, m_unavailablePage);
+    // The heading leads with the calendar symbol in the label colour.
+    auto *headingRow = new QHBoxLayout;
+    headingRow->setSpacing(6);
+    auto *heading = pageHeading(Strings::App::connectACalendarToCreate(), page);
+    auto *symbol = new QLabel(page);
+    symbol->setObjectName(QStringLiteral("calendar.event.unavailable.symbol"));
+    symbol->setPixmap(Icons::pixmap(QStringLiteral("calendar"), QFontMetrics(heading->font()).height(),
+                                    heading->palette().color(QPalette::WindowText), false, devicePixelRatioF()));
+    headingRow->addWidget(symbol, 0, Qt::AlignTop);
+    headingRow->addWidget(heading, 1);
+    layout->addLayout(headingRow);
+    layout->addWidget(bodyLabel(model.unavailableMessage(), false, page));
+    layout->addWidget(bodyLabel(Strings::App::calendarsOnThisMacAnd(), false, page));
+    auto *settings = new QuietActionButton(Strings::App::calendarSettings(), std::nullopt, ActionTone::neutral, page);
     settings->setObjectName(QStringLiteral("calendar.event.settings"));
     connect(settings, &QAbstractButton::clicked, this, [this] { m_model->openCalendarSettings(); });
-    m_unavailableLayout->addWidget(settings, 0, Qt::AlignLeft);
+    layout->addWidget(settings, 0, Qt::AlignLeft);
     if (model.failed()) {
-        auto *retry = new QuietActionButton(QStringLiteral("Retry"), std::nullopt, ActionTone::neutral, m_unavailablePage);
+        auto *retry = new QuietActionButton(QStringLiteral("Retry"), std::nullopt, ActionTone::neutral, page);
+        retry->setObjectName(QStringLiteral("calendar.event.unavailable.retry"));
         connect(retry, &QAbstractButton::clicked, this, [this] { m_model->retryLoad(); });
-        m_unavailableLayout->addWidget(retry, 0, Qt::AlignLeft);
+        layout->addWidget(retry, 0, Qt::AlignLeft);
     }
-    m_unavailableLayout->addStretch(1);
+    layout->addStretch(1);
+    fresh.finish();
 }
 
 void CalendarEventEditor::fillStatus()
@@ -612,37 +652,43 @@ void CalendarEventEditor::fillStatus()
         return;
     m_statusShown = true;
     m_shownStatus = view;
-    clearLayout(m_statusLayout);
-    auto *line = bodyLabel(view.statusLine, false, m_statusPage);
+    const FreshColumn fresh(m_statusPage, m_statusColumn, 12);
+    QVBoxLayout *layout = fresh.layout;
+    QWidget *page = fresh.column;
+    auto *line = bodyLabel(view.statusLine, false, page);
     line->setObjectName(QStringLiteral("calendar.event.status-line"));
-    m_statusLayout->addWidget(line);
+    layout->addWidget(line);
     if (view.openInCalendar) {
-        auto *open = statusButton(Strings::App::openInCalendar(), QStringLiteral("arrow.up.right"), m_statusPage);
+        auto *open = statusButton(Strings::App::openInCalendar(), QStringLiteral("arrow.up.right"), page);
+        open->setObjectName(QStringLiteral("calendar.event.open-in-calendar"));
         connect(open, &QAbstractButton::clicked, this, [this] { m_model->openInCalendar(); });
-        m_statusLayout->addWidget(open, 0, Qt::AlignLeft);
+        layout->addWidget(open, 0, Qt::AlignLeft);
     }
     if (view.retry) {
-        auto *retry = statusButton(QStringLiteral("Retry"), QStringLiteral("arrow.clockwise"), m_statusPage);
+        auto *retry = statusButton(QStringLiteral("Retry"), QStringLiteral("arrow.clockwise"), page);
         retry->setObjectName(QStringLiteral("calendar.event.retry"));
         connect(retry, &QAbstractButton::clicked, this, [this] { m_model->retrySync(); });
-        m_statusLayout->addWidget(retry, 0, Qt::AlignLeft);
+        layout->addWidget(retry, 0, Qt::AlignLeft);
     }
     if (view.cancelQueuedCreate) {
-        auto *cancel = statusButton(Strings::App::cancelPendingEvent(), QStringLiteral("xmark"), m_statusPage);
+        auto *cancel = statusButton(Strings::App::cancelPendingEvent(), QStringLiteral("xmark"), page);
         cancel->setObjectName(QStringLiteral("calendar.event.cancel-queued"));
         connect(cancel, &QAbstractButton::clicked, this, [this] { m_model->cancelQueuedCreate(); });
-        m_statusLayout->addWidget(cancel, 0, Qt::AlignLeft);
+        layout->addWidget(cancel, 0, Qt::AlignLeft);
     }
     if (view.stopTitle) {
-        auto *stop = statusButton(*view.stopTitle, QStringLiteral("xmark"), m_statusPage);
+        auto *stop = statusButton(*view.stopTitle, QStringLiteral("xmark"), page);
         stop->setObjectName(QStringLiteral("calendar.event.stop"));
         connect(stop, &QAbstractButton::clicked, this, [this] { m_model->stopRetrying(); });
-        m_statusLayout->addWidget(stop, 0, Qt::AlignLeft);
-        m_statusLayout->addWidget(caption(view.stopNote, m_statusPage));
+        layout->addWidget(stop, 0, Qt::AlignLeft);
+        QLabel *note = caption(view.stopNote, page);
+        note->setObjectName(QStringLiteral("calendar.event.stop-note"));
+        followMutedTextColor(note);
+        layout->addWidget(note);
     }
     auto *row = new QHBoxLayout;
     row->addStretch(1);
-    auto *done = new DetailActionButton(QStringLiteral("checkmark"), Strings::App::done(), m_statusPage);
+    auto *done = new DetailActionButton(QStringLiteral("checkmark"), Strings::App::done(), page);
     done->setTitle(Strings::App::done());
     done->setObjectName(QStringLiteral("calendar.event.done"));
     done->setIconPointSize(13.5);
@@ -651,10 +697,21 @@ void CalendarEventEditor::fillStatus()
             m_model->inputs().onClose();
     });
     row->addWidget(done);
-    auto *holder = new QWidget(m_statusPage);
+    auto *holder = new QWidget(page);
     holder->setLayout(row);
-    m_statusLayout->addWidget(holder);
-    m_statusLayout->addStretch(1);
+    layout->addWidget(holder);
+    layout->addStretch(1);
+    fresh.finish();
+}
+
+void CalendarEventEditor::keyPressEvent(QKeyEvent *event)
+{
+    // Fields pass Return on; multi-line fields and focused buttons keep it for themselves.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && contentName() == QLatin1String("form")) {
+        m_model->primaryAction();
+        return;
+    }
+    EventPanelFrame::keyPressEvent(event);
 }
 
 void CalendarEventEditor::refreshLeaveDialog()

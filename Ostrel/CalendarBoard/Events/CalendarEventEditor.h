@@ -41,6 +41,10 @@ public:
     QString contentName() const;
     AppDialogPresentation *leaveDialog() const { return m_leaveDialog; }
 
+protected:
+    // Return runs the form's primary action, as its default button.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     QWidget *buildForm();
     // The form's parts, top to bottom.
@@ -69,6 +73,10 @@ private:
     QVBoxLayout *m_reviewLayout = nullptr;
     QVBoxLayout *m_unavailableLayout = nullptr;
     QVBoxLayout *m_statusLayout = nullptr;
+    // The current column of each page, made anew at each fill.
+    QWidget *m_reviewColumn = nullptr;
+    QWidget *m_unavailableColumn = nullptr;
+    QWidget *m_statusColumn = nullptr;
     CalendarEventEditorModel::StatusView m_shownStatus;
     bool m_statusShown = false;
 

@@ -1,6 +1,7 @@
 #include "Ostrel/CalendarBoard/Events/EventPanelFrame.h"
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtGui/QKeyEvent>
@@ -23,10 +24,9 @@ QHBoxLayout *EventPanelFrame::panelHeader(const QString &title, QWidget *owner, 
 {
     auto *row = new QHBoxLayout;
     auto *label = new QLabel(title, owner);
-    QFont font = label->font();
-    font.setPointSizeF(16);
-    font.setWeight(QFont::DemiBold);
-    label->setFont(font);
+    label->setObjectName(objectName() + QStringLiteral(".title"));
+    // 16 design points, not 16 of the screen's: the house's sizes go through Typography.
+    label->setFont(Typography::font(16, QFont::DemiBold));
     row->addWidget(label);
     row->addStretch(1);
     auto *close = new DetailActionButton(QStringLiteral("xmark"), Strings::Common::close(), owner);

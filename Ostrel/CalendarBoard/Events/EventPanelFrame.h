@@ -28,7 +28,8 @@ protected:
     explicit EventPanelFrame(QWidget *parent = nullptr);
     void setPanelHooks(Hooks hooks);
     // The header row: the title in the panels' heading face, and a close button that does what
-    // Escape does. `owner` parents the widgets; the label and the button are handed back.
+    // Escape does. `owner` parents the widgets; the label (named after the panel plus ".title")
+    // and the button are handed back.
     QHBoxLayout *panelHeader(const QString &title, QWidget *owner, QLabel **titleLabel = nullptr,
                              DetailActionButton **closeButton = nullptr);
 

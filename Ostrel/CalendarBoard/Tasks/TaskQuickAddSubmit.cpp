@@ -40,9 +40,11 @@ QCoro::Task<std::optional<TaskOut>> TaskQuickAddSubmit::send(Scope scope)
     if (parse.title.isEmpty() || !m_workspace.queueTask)
         co_return std::nullopt;
     // The chip "New list “Home”" promises the list: it is made first, and the line read again
-    // against it files the task there with "#Home" out of the title.
+    // against it files the task there with "#Home" out of the title. The line leaves the field at
+    // once: what is typed while the list is made is the next task, never part of this one.
+    std::optional<TaskQuickAddModel::Draft> taken;
     if (parse.unmatchedListName && m_workspace.createList) {
-        const QString line = m_quickAdd.newTaskTitle();
+        taken = m_quickAdd.takeForSubmit();
         try {
             const TaskListOut made = co_await m_workspace.createList(*parse.unmatchedListName, QStringLiteral("list.bullet"), std::nullopt);
             if (!self)
@@ -53,28 +55,35 @@ QCoro::Task<std::optional<TaskOut>> TaskQuickAddSubmit::send(Scope scope)
                 m_reads.setLists(std::move(lists));
             }
         } catch (const std::exception &error) {
-            // The line stays for another try; a cancelled request is no failure to report.
-            if (self && !FriendlyError::isCancellation(error))
+            if (!self)
+                co_return std::nullopt;
+            // No list to file it in (offline, refused): the task goes where a line naming no
+            // list goes, its words kept, and the reason shows on the error line.
+            if (!FriendlyError::isCancellation(error))
                 m_reads.setLoadError(FriendlyError::message(error));
-            co_return std::nullopt;
         }
-        // Typing meanwhile makes another line: it is the person's to send.
-        if (m_quickAdd.newTaskTitle() != line)
-            co_return std::nullopt;
-        parse = m_quickAdd.quickAddParse();
-        if (parse.title.isEmpty())
-            co_return std::nullopt;
+        parse = m_quickAdd.parseDraft(*taken);
     }
+    // A line taken from the field comes back when nothing is made of it (unless another was typed).
+    const auto giveBack = [&] {
+        if (taken)
+            m_quickAdd.restoreUnlessTyped(std::move(*taken));
+        return std::optional<TaskOut>();
+    };
+    if (parse.title.isEmpty())
+        co_return giveBack();
     const Date now = m_workspace.now ? m_workspace.now() : Date::now();
     const std::optional<TaskQuickAddTarget::Resolved> target =
         TaskQuickAddTarget::resolve(parse, scope.listID, scope.impliedTag, false, m_reads.lists(), now, m_calendar);
     if (!target)
-        co_return std::nullopt;
+        co_return giveBack();
     TaskWritePort::NewTask task;
     task.title = parse.title;
     task.listID = target->listID;
-    task.dueAt = m_quickAdd.dueOverride() ? m_quickAdd.dueOverride() : target->dueAt;
-    task.priority = m_quickAdd.priorityOverride() ? m_quickAdd.priorityOverride() : parse.priority;
+    const std::optional<Date> dueOverride = taken ? taken->dueOverride : m_quickAdd.dueOverride();
+    const std::optional<std::int64_t> priorityOverride = taken ? taken->priorityOverride : m_quickAdd.priorityOverride();
+    task.dueAt = dueOverride ? dueOverride : target->dueAt;
+    task.priority = priorityOverride ? priorityOverride : parse.priority;
     task.recurrence = parse.rrule;
     if (scope.today)
         task.deferUntil = m_calendar.startOfDay(now);
@@ -90,26 +99,27 @@ QCoro::Task<std::optional<TaskOut>> TaskQuickAddSubmit::send(Scope scope)
                                        [&](const TaskListOut &l) { return l.id == task.listID; });
         if (list == m_reads.lists().end() || list->systemKey == kMeetingsSystemKey || !m_workspace.queueTaskWithSession
             || !m_quickAdd.captureBlock()->plan)
-            co_return std::nullopt;
+            co_return giveBack();
         TaskQuickAddModel::CaptureBlock block = *m_quickAdd.captureBlock();
         block.acceptingConflicts = m_quickAdd.captureAccepted();
         const std::optional<WorkSessionDraft> session = block.plan(block, task.dueAt);
         if (!session)
-            co_return std::nullopt;
+            co_return giveBack();
         try {
             created = m_workspace.queueTaskWithSession(task, *session);
         } catch (const std::exception &) {
             m_reads.setLoadError(Strings::App::couldntSaveThisChangeKeep());
-            co_return std::nullopt;
+            co_return giveBack();
         }
         blockCreated = m_quickAdd.captureBlock()->created;
         m_quickAdd.clearCaptureBlock();
         NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.taskCreated"), nullptr,
                                                  {{QStringLiteral("id"), created.id}, {QStringLiteral("task"), QVariant::fromValue(created)}});
-        m_quickAdd.clearAfterSubmit();
+        if (!taken)
+            m_quickAdd.clearAfterSubmit();
     } else {
         // Offline first: the task goes into the outbox and its row shows now; the drain sends it.
-        TaskQuickAddModel::Draft sent = m_quickAdd.takeForSubmit();
+        TaskQuickAddModel::Draft sent = taken ? std::move(*taken) : m_quickAdd.takeForSubmit();
         try {
             created = m_workspace.queueTask(task);
         } catch (const std::exception &error) {
@@ -144,7 +154,7 @@ QCoro::Task<> TaskQuickAddSubmit::submitOnCalendar(CalendarPageState *page)
     // capture row closes with its time.
     if (page)
         page->captureSubmitted();
-    Q_EMIT submittedOnCalendar(created->id);
+    Q_EMIT submittedOnCalendar(created->id, created->listID);
     if (m_workspace.refreshReminders)
         m_workspace.refreshReminders(true);
     co_await m_reads.reloadAll(true);

@@ -52,7 +52,7 @@ public:
 
 Q_SIGNALS:
     // submitOnCalendar() made the task, which is now among the rows.
-    void submittedOnCalendar(const QString &taskID);
+    void submittedOnCalendar(const QString &taskID, std::int64_t listID);
 
 private:
     const TaskWorkspacePort &m_workspace;

@@ -16,6 +16,12 @@
 #include <QtWidgets/QPlainTextEdit>
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/FieldChrome.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/Typography.h"
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QTimeZone>
@@ -719,6 +725,86 @@ TEST(CalendarEventEditor, StatusRowsFollowTheOutbox)
     }
     *over = true;
     QTest::qWait(30);
+}
+
+// From the keyboard: Return in the title saves like the form's default button, and the status
+// panel keeps the keyboard on its buttons as it is redrawn for a new state.
+TEST(CalendarEventEditor, ReturnSavesAndTheStatusPanelKeepsTheKeyboard)
+{
+    EditorFake f;
+    f.sources = {editorSource(3, "Team")};
+    f.writeStates = {QStringLiteral("failed")};
+    CalendarEventEditor editor({.initialDraft = editorDraft(""), .onClose = [] {}}, editorServices(f));
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    ASSERT_TRUE(settleEditor([&] { return !editor.model().loading(); }));
+    auto *title = editor.findChild<QLineEdit *>(QStringLiteral("calendar.event.title"));
+    ASSERT_TRUE(title);
+    title->setFocus();
+    QTest::keyClick(title, Qt::Key_Return);
+    EXPECT_TRUE(f.queued.empty());   // no title: nothing to save
+    QTest::keyClicks(title, QStringLiteral("Standup"));
+    QTest::keyClick(title, Qt::Key_Return);
+    ASSERT_EQ(f.queued.size(), 1u);
+    EXPECT_EQ(f.queued.front().draft.title, QStringLiteral("Standup"));
+    EXPECT_EQ(editor.contentName(), QStringLiteral("status"));
+
+    ASSERT_TRUE(settleEditor([&] { return editor.findChild<QAbstractButton *>(QStringLiteral("calendar.event.retry")); }));
+    auto *note = editor.findChild<QLabel *>(QStringLiteral("calendar.event.stop-note"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->palette().color(QPalette::WindowText), SystemAppearance::metadataLabel(Environment::appearance(note)));
+    auto *retry = editor.findChild<QAbstractButton *>(QStringLiteral("calendar.event.retry"));
+    retry->setFocus();
+    ASSERT_TRUE(retry->hasFocus());
+    // The retried write is pending again: Retry goes, the keyboard lands on the control now in its place.
+    f.writeStates = {QStringLiteral("pending")};
+    QTest::keyClick(retry, Qt::Key_Space);
+    ASSERT_TRUE(settleEditor([&] { return !f.recovered.empty() && !editor.findChild<QAbstractButton *>(QStringLiteral("calendar.event.retry")); }));
+    QTest::qWait(0);
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus->objectName(), QStringLiteral("calendar.event.stop"));
+}
+
+// The guest review's and the unavailable notice's headings are 15 design points semibold; the
+// notice leads with the calendar symbol.
+TEST(CalendarEventEditor, ReviewAndUnavailableHeadingsTakeTheHousesType)
+{
+    const auto heading = [](QWidget *root, const QString &text) -> QLabel * {
+        for (QLabel *label : root->findChildren<QLabel *>())
+            if (label->text() == text && label->isVisibleTo(root))
+                return label;
+        return nullptr;
+    };
+    const double fifteen = Typography::font(15, QFont::DemiBold).pointSizeF();
+
+    EditorFake f;
+    f.sources = {editorSource(3, "Team")};
+    CalendarEventDraft draft = editorDraft("Plan");
+    draft.guests = {QStringLiteral("a@example.com")};
+    CalendarEventEditor review({.initialDraft = draft, .onClose = [] {}}, editorServices(f));
+    review.show();
+    ASSERT_TRUE(settleEditor([&] { return !review.model().loading(); }));
+    review.model().primaryAction();
+    ASSERT_EQ(review.contentName(), QStringLiteral("review"));
+    QLabel *reviewHeading = heading(&review, QStringLiteral("Review guests"));
+    ASSERT_TRUE(reviewHeading);
+    EXPECT_DOUBLE_EQ(reviewHeading->font().pointSizeF(), fifteen);
+    EXPECT_EQ(reviewHeading->font().weight(), QFont::DemiBold);
+
+    EditorFake none;
+    CalendarEventEditor unavailable({.initialDraft = editorDraft("Plan"), .onClose = [] {}}, editorServices(none));
+    unavailable.show();
+    ASSERT_TRUE(settleEditor([&] { return !unavailable.model().loading(); }));
+    ASSERT_EQ(unavailable.contentName(), QStringLiteral("unavailable"));
+    QLabel *unavailableHeading = heading(&unavailable, QStringLiteral("Connect a calendar to create events"));
+    ASSERT_TRUE(unavailableHeading);
+    EXPECT_DOUBLE_EQ(unavailableHeading->font().pointSizeF(), fifteen);
+    auto *symbol = unavailable.findChild<QLabel *>(QStringLiteral("calendar.event.unavailable.symbol"));
+    ASSERT_TRUE(symbol);
+    EXPECT_TRUE(symbol->isVisibleTo(&unavailable));
+    EXPECT_FALSE(symbol->pixmap().isNull());
 }
 
 #pragma GCC diagnostic pop

@@ -1,15 +1,25 @@
+#include "Ostrel/CalendarBoard/Events/CalendarEventCancellation.h"
 #include "Ostrel/CalendarBoard/Events/CalendarEventCancellationModel.h"
+#include "Ostrel/CalendarBoard/Events/CalendarEventChanges.h"
 #include "Ostrel/CalendarBoard/Events/CalendarEventChangesModel.h"
 #include "Ostrel/CalendarBoard/Events/CalendarEventTimeReview.h"
 #include "Ostrel/CalendarBoard/Events/CalendarEventEditor.h"
 #include "OstrelKit/Calendar/CalendarFollowUpContext.h"
 #include "Ostrel/CalendarBoard/Events/CalendarSearchSnapshotReader.h"
 #include "OstrelKit/Calendar/CalendarSources.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Models/APIDate.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
 
 #include <QCoro/QCoroTimer>
 #include <gtest/gtest.h>
@@ -102,6 +112,46 @@ CalendarEventCancellationModel::Services cancelServices(CancelFake &f)
     s.sleep = [](double) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(1)); };
     s.postEventsChanged = [&f] { ++f.posts; };
     return s;
+}
+
+SyncOp::EventMutation localCreate(const char *id, const char *title)
+{
+    SyncOp::EventMutation m;
+    m.operationID = QString::fromUtf8(id);
+    m.fields = QByteArray(R"({"action":"create","fields":{"title":")") + title + "\"}}";
+    return m;
+}
+
+CalendarEventChangesModel::Services changesServices(std::vector<SyncOp::EventMutation> &queue, std::function<void()> *outboxChanged)
+{
+    CalendarEventChangesModel::Services s;
+    s.accountScope = [] { return std::optional<QString>(QStringLiteral("acct")); };
+    s.pendingMutations = [&queue] { return queue; };
+    s.failureOf = [](const SyncOp::EventMutation &) { return std::optional<QString>(); };
+    s.retryQueued = [](const QString &) {};
+    s.sleep = [](double) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(1)); };
+    s.watchOutbox = [outboxChanged](QObject *, std::function<void()> changed) {
+        if (outboxChanged)
+            *outboxChanged = std::move(changed);
+    };
+    return s;
+}
+
+CalendarEventChangesModel::Inputs changesInputs()
+{
+    CalendarEventChangesModel::Inputs inputs;
+    inputs.read = []() -> QCoro::Task<std::vector<CalendarEventWrite>> { co_return std::vector<CalendarEventWrite>{}; };
+    inputs.canRetry = true;
+    inputs.onClose = [] {};
+    return inputs;
+}
+
+QLabel *labelWithText(QWidget *root, const QString &text)
+{
+    for (QLabel *label : root->findChildren<QLabel *>())
+        if (label->text() == text)
+            return label;
+    return nullptr;
 }
 
 } // namespace
@@ -522,4 +572,98 @@ TEST(CalendarSearchSnapshotReader, SearchEventsHoldTheWatchedDesktopCalendarsEac
               (QSet<QString>{QStringLiteral("server:1:1"), QStringLiteral("server:1:2")}));
     EXPECT_EQ(ids(calendarSearchEvents({}, watched, snapshot, {{QStringLiteral("cal-a"), 1}}, nextYear, utc)),
               (QSet<QString>{QStringLiteral("server:1:1"), QStringLiteral("server:1:2")}));
+}
+
+// The event panels' headings are 16 design points semibold, their captions the house's caption
+// type in the muted foreground, and the editor's form, notice and actions stand 16 apart.
+TEST(EventPanels, HeadingsAndCaptionsTakeTheHousesType)
+{
+    const QFont heading = Typography::font(16, QFont::DemiBold);
+    const auto expectHeading = [&](QWidget *panel, const char *name) {
+        auto *title = panel->findChild<QLabel *>(QString::fromLatin1(name));
+        ASSERT_TRUE(title) << name;
+        EXPECT_DOUBLE_EQ(title->font().pointSizeF(), heading.pointSizeF()) << name;
+        EXPECT_EQ(title->font().weight(), QFont::DemiBold) << name;
+    };
+    const auto expectCaption = [](QLabel *label, const char *what) {
+        ASSERT_TRUE(label) << what;
+        EXPECT_DOUBLE_EQ(label->font().pointSizeF(), Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)).pointSizeF())
+            << what;
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), SystemAppearance::metadataLabel(Environment::appearance(label))) << what;
+    };
+
+    CalendarSourceOut team;
+    team.id = 3;
+    team.name = QStringLiteral("Team");
+    team.kind = CalendarKind::google;
+    team.enabled = true;
+    team.eventAccess = CalendarEventAccessOut{};
+    team.eventAccess->canCreate = true;
+    CalendarEventEditorModel::Inputs editorInputs;
+    editorInputs.initialDraft = formsContext().draft;
+    editorInputs.initialSources = std::vector<CalendarSourceOut>{team};
+    editorInputs.editingEnabledOverride = true;
+    editorInputs.onClose = [] {};
+    CalendarEventEditorModel::Services editorServices;
+    editorServices.accountScope = [] { return std::optional<QString>(QStringLiteral("acct")); };
+    editorServices.watchOutbox = [](QObject *, std::function<void()>) {};
+    CalendarEventEditor editor(std::move(editorInputs), editorServices);
+    editor.show();
+    ASSERT_TRUE(settleForms([&] { return !editor.model().loading(); }));
+    expectHeading(&editor, "calendar.event.editor.title");
+    auto *scroll = editor.findChild<QScrollArea *>(QStringLiteral("calendar.event.form-scroll"));
+    auto *save = editor.findChild<QAbstractButton *>(QStringLiteral("calendar.event.save"));
+    ASSERT_TRUE(scroll && save);
+    EXPECT_EQ(save->mapTo(scroll->parentWidget(), QPoint()).y() - (scroll->geometry().bottom() + 1), 16);
+
+    std::vector<SyncOp::EventMutation> queue = {localCreate("op-a", "Plan")};
+    CalendarEventChanges changes(changesInputs(), changesServices(queue, nullptr));
+    changes.show();
+    ASSERT_TRUE(settleForms([&] { return changes.model().reads() >= 1 && !changes.model().busy(); }));
+    expectHeading(&changes, "calendar.changes.title");
+    expectCaption(labelWithText(&changes, QStringLiteral("Waiting to sync")), "status line");
+    QLabel *rowTitle = labelWithText(&changes, QStringLiteral("Plan"));
+    ASSERT_TRUE(rowTitle);
+    EXPECT_DOUBLE_EQ(rowTitle->font().pointSizeF(), Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)).pointSizeF());
+    EXPECT_EQ(rowTitle->font().weight(), QFont::Medium);
+
+    CancelFake f;
+    CalendarEventCancellation cancellation({.context = formsContext(std::nullopt, {QStringLiteral("a@example.com")}), .onClose = [] {}},
+                                           cancelServices(f));
+    cancellation.show();
+    expectHeading(&cancellation, "calendar.event.cancellation.title");
+    expectCaption(labelWithText(&cancellation, QStringLiteral("Cancelling sends a cancellation to everyone on the guest list.")),
+                  "guest notice");
+}
+
+// The list is made anew at every change, every 3 seconds while a write is sent: the keyboard
+// stays on its button. Its local rows follow the outbox without waiting for a read.
+TEST(CalendarEventChanges, TheKeyboardStaysOnItsButtonAndRowsFollowTheOutbox)
+{
+    std::vector<SyncOp::EventMutation> queue = {localCreate("op-a", "Plan")};
+    std::function<void()> outboxChanged;
+    CalendarEventChanges panel(changesInputs(), changesServices(queue, &outboxChanged));
+    panel.show();
+    QApplication::setActiveWindow(&panel);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel));
+    ASSERT_TRUE(settleForms([&] { return panel.model().reads() >= 1 && !panel.model().busy(); }));
+    const QString retryA = QStringLiteral("calendar.changes.local-op-a.retry");
+    auto *retry = panel.findChild<QAbstractButton *>(retryA);
+    ASSERT_TRUE(retry);
+    retry->setFocus();
+    ASSERT_TRUE(retry->hasFocus());
+
+    panel.model().refresh();
+    ASSERT_TRUE(settleForms([&] { return panel.model().reads() >= 2 && !panel.model().busy(); }));
+    QTest::qWait(0);
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), retryA);
+
+    queue.push_back(localCreate("op-b", "Review"));
+    ASSERT_TRUE(outboxChanged);
+    outboxChanged();
+    QTest::qWait(0);
+    EXPECT_TRUE(labelWithText(&panel, QStringLiteral("Review")));
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), retryA);
 }

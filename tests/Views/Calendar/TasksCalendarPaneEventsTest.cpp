@@ -37,32 +37,30 @@ TasksCalendarModel::Environment environment(Date now)
     return signedOutEnvironment(cal, now);
 }
 
-TEST(TasksCalendarFirstScroll, TheWeekOpensAtEightOrAtItsEarliestEvent)
+TEST(TasksCalendarFirstScroll, TheGridOpensAtEightOrAnHourAboveASearchedEvent)
 {
-    const std::vector<Date> days = {at(cal, 2026, 6, 8, 0), at(cal, 2026, 6, 9, 0), at(cal, 2026, 6, 10, 0)};
-    const auto timed = [](int day, int hour, int minute) {
-        return event(QStringLiteral("e%1-%2").arg(day).arg(hour), at(cal, 2026, 6, day, hour, minute), at(cal, 2026, 6, day, hour + 1));
+    const auto searched = [](int hour, int minute) {
+        return std::optional(CalendarSearchSelection::picked(
+            event(QStringLiteral("s"), at(cal, 2026, 6, 9, hour, minute), at(cal, 2026, 6, 9, hour + 1)), std::nullopt));
     };
     struct Case {
         const char *name;
-        std::vector<TaskCalendarEvent> events;
+        std::optional<CalendarSearchSelection> search;
         int hour;
     };
     const std::vector<Case> cases = {
-        {"no events", {}, 8},
-        {"after eight", {timed(9, 10, 0)}, 8},
-        {"a 7:30 standup", {timed(9, 10, 0), timed(10, 7, 30)}, 7},
-        {"the earliest of two", {timed(8, 6, 15), timed(10, 7, 0)}, 6},
-        {"all day counts not", {event(QStringLiteral("a"), at(cal, 2026, 6, 9, 0), at(cal, 2026, 6, 10, 0), true)}, 8},
-        {"another week counts not", {timed(15, 5, 0)}, 8},
+        {"no search", std::nullopt, 8},
+        {"00:30 stays at the top", searched(0, 30), 0},
+        {"14:10", searched(14, 10), 13},
+        {"06:00 earlier than eight", searched(6, 0), 5},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(TasksCalendarView::firstScrollHour(c.events, days, cal), c.hour) << c.name;
+        EXPECT_EQ(TasksCalendarView::firstScrollHour(c.search, cal), c.hour) << c.name;
 }
 
-// The week shown beside the tasks opens with its 6:30 event in sight, also when the events
-// arrive after the grid first took its place.
-TEST(TasksCalendarFirstScroll, AnEarlyEventIsInSightWhenTheWeekOpens)
+// An event before eight does not move the first scroll: the week opens at 08:00 and the person
+// scrolls up to it, also when it arrives after the grid first took its place.
+TEST(TasksCalendarFirstScroll, AnEarlyEventLeavesTheWeekOpenAtEight)
 {
     const Date now = at(cal, 2026, 6, 10, 12);
     FakeCalendarService desktop;
@@ -79,7 +77,8 @@ TEST(TasksCalendarFirstScroll, AnEarlyEventIsInSightWhenTheWeekOpens)
     pane.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
     QScrollBar *bar = pane.view()->gridScroller()->verticalScrollBar();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > 0; }, 2000));
+    const int eight = int(8 * pane.model().hourHeight());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() == eight; }, 2000));
     pane.model().setSources(nullptr, &desktop, nullptr);
     pane.model().requestRefresh(true);
     ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -88,8 +87,13 @@ TEST(TasksCalendarFirstScroll, AnEarlyEventIsInSightWhenTheWeekOpens)
                 return true;
         return false;
     }, 5000));
-    QTest::qWait(0);
-    EXPECT_EQ(bar->value(), int(6 * pane.model().hourHeight()));
+    QTest::qWait(50);
+    EXPECT_EQ(bar->value(), eight);
+    // A resize after the first scroll does not scroll again.
+    bar->setValue(int(3 * pane.model().hourHeight()));
+    pane.resize(1000, 600);
+    QTest::qWait(50);
+    EXPECT_EQ(bar->value(), int(3 * pane.model().hourHeight()));
 }
 
 struct PaneEvents : ::testing::Test {

@@ -313,6 +313,8 @@ TEST(MeetingDocumentHeader, LinesCarryTheirIconsAndTheControlFillsWhileHoveredOr
     ASSERT_TRUE(more->isVisible());
     EXPECT_GE(more->height(), 22);
     EXPECT_EQ(more->sizeHint().width(), more->fontMetrics().horizontalAdvance(more->text()) + 12);
+    // The fill alone: the window gave the control the focus, whose ring lies on its edge.
+    more->clearFocus();
     const auto fillAt = [&] { return more->grab().toImage().pixelColor(more->width() / 2, 2); };
     const QColor idle = fillAt();
     const auto send = [](QObject *to, QEvent::Type type) {

@@ -450,7 +450,9 @@ TEST(MeetingQuestionDock, TheClosedBarLeadsWithTheSymbolAndPromptOverAnInvisible
     EXPECT_EQ(chevron->geometry().right(), launcher->width() - 1 - 14);
     EXPECT_LT(prompt->geometry().right(), chevron->x());
 
-    // The button alone, without its labels: every pixel left transparent.
+    // The button alone, without its labels and without the focus (whose ring it draws): every
+    // pixel left transparent.
+    launcher->clearFocus();
     QImage alone(launcher->size(), QImage::Format_ARGB32_Premultiplied);
     alone.fill(Qt::transparent);
     launcher->render(&alone, QPoint(), QRegion(), QWidget::RenderFlags());

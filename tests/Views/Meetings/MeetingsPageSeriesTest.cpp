@@ -621,7 +621,7 @@ TEST(MeetingsPage, TheSectionsBulkChangesAndOutboxReachThePagesSelectionAndSerie
     b.section->setMeetings(shown);
     b.page->selection()->selectAll();
     ASSERT_TRUE(b.page->selection()->state().engaged);
-    b.section->changeMeetings(shown, QStringLiteral("series"), QStringLiteral("S5"));
+    b.section->actions().changeMeetings(shown, QStringLiteral("series"), QStringLiteral("S5"));
     while (!b.changes.empty()) {
         auto done = std::get<2>(b.changes.front());
         b.changes.pop_front();

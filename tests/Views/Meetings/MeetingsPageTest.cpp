@@ -129,10 +129,10 @@ TEST(MeetingsPage, RowCommandsArchiveExportAndDelete)
     b.changes.clear();
 
     // A meeting the page does not know (the list empty offline, say) is refused out loud.
-    ASSERT_FALSE(b.section->selectionActionError());
+    ASSERT_FALSE(b.section->actions().selectionActionError());
     b.page->toggleArchived(QStringLiteral("M9"));
     EXPECT_TRUE(b.changes.empty());
-    EXPECT_TRUE(b.section->selectionActionError());
+    EXPECT_TRUE(b.section->actions().selectionActionError());
     auto *dialog = b.page->findChild<AppDialogPresentation *>();
     ASSERT_TRUE(dialog && dialog->isVisible()) << "the failure is shown";
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Couldn\u2019t finish the selection action. Try again."));
@@ -141,7 +141,7 @@ TEST(MeetingsPage, RowCommandsArchiveExportAndDelete)
     EXPECT_EQ(close->text(), QStringLiteral("Close"));
     QTest::mouseClick(close, Qt::LeftButton);
     QTest::qWait(20);
-    EXPECT_FALSE(b.section->selectionActionError());
+    EXPECT_FALSE(b.section->actions().selectionActionError());
 }
 
 TEST(MeetingsPage, TheRecordingModeShowsTheCaptureDocument)

@@ -95,7 +95,6 @@ struct Fakes {
     std::vector<QString> exports;
     int meetingViewed = 0;
     int seriesRefreshes = 0;
-    int multiSelectionCleared = 0;
     int statusDismissals = 0;
     bool allowsRefresh = true;
     std::map<QString, int> starts;
@@ -235,7 +234,6 @@ struct Section {
         section = std::make_unique<MeetingsSection>(*state, center);
         section->setServices(fakes.services());
         section->setSeriesStore(fakes.seriesStore());
-        QObject::connect(section.get(), &MeetingsSection::listSelectionReset, [this] { ++fakes.multiSelectionCleared; });
         section->setOnScreen(onScreen);
     }
     MeetingsSection *operator->() { return section.get(); }

@@ -146,188 +146,29 @@ TEST(MeetingsSection, TheFollowUpSwitchAndTheBacklinksAreReadOncePerMeetingChose
     }
 }
 
-TEST(MeetingsSection, SeriesAndArchiveActionsSendOneChangePerMeeting)
+// The section lends its list to the selection actions: a changed meeting leaves the detail and
+// the list, which reads again with the series' open items.
+TEST(MeetingsSection, SelectionActionsChangeTheSectionsOwnList)
 {
     Section s;
     s.settleFirstLoad(meetings({"M1", "M2", "M3"}));
-    const auto selected = meetings({"M1", "M2"});
-
-    struct Case {
-        const char *name;
-        std::function<void(MeetingsSection &)> act;
-        QVariantMap fields;
-    };
-    const QVariant null = QVariant::fromValue(nullptr);
-    const std::vector<Case> cases = {
-        {"link", [&](auto &m) { m.linkToSeries(selected, QStringLiteral("S5")); },
-         {{"action", "series"}, {"series_id", "S5"}, {"base_version", 7}}},
-        {"remove", [&](auto &m) { m.removeFromSeries(selected); },
-         {{"action", "series"}, {"series_id", null}, {"base_version", 7}}},
-        {"archive", [&](auto &m) { m.toggleArchived(selected); }, {{"action", "archive"}, {"archived", true}}},
-        // A delete carries the action alone.
-        {"delete", [&](auto &m) { m.changeMeetings(selected, QStringLiteral("delete"), std::nullopt); }, {{"action", "delete"}}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        c.act(*s.section);
-        EXPECT_TRUE(s->selectionBusy());
-        c.act(*s.section);   // a second action waits for the first
-        for (const char *id : {"M1", "M2"}) {
-            ASSERT_EQ(s.fakes.changes.size(), 1u);
-            auto [meetingID, fields, done] = s.fakes.changes.front();
-            s.fakes.changes.pop_front();
-            EXPECT_EQ(meetingID, QString::fromLatin1(id));
-            EXPECT_EQ(fields.keys(), c.fields.keys());
-            for (auto it = c.fields.begin(); it != c.fields.end(); ++it) {
-                EXPECT_EQ(fields.value(it.key()).toString(), it.value().toString()) << it.key().toStdString();
-                EXPECT_EQ(fields.value(it.key()).isNull(), it.value().isNull()) << it.key().toStdString();
-            }
-            done({});
-        }
-        // Sent (or queued while offline): the next change may start before the list reloads,
-        // which offline takes as long as the service stays away.
-        EXPECT_FALSE(s->selectionBusy());
-        s.settleFirstLoad(meetings({"M3"}));
-        EXPECT_FALSE(s->selectionBusy());
-    }
-    EXPECT_EQ(s.fakes.multiSelectionCleared, 4);
-
-    // Shown while the archive is: "Unarchive" sends false. The detail closes on a changed meeting.
-    s->setMeetingCollection(kAll, true);
-    s.fakes.queries.front().second(meetings({"A1", "A2"}), {});
-    s->showMeeting(QStringLiteral("A2"));
-    s->toggleArchived(meetings({"A2"}));
-    EXPECT_EQ(std::get<1>(s.fakes.changes.front()).value(QStringLiteral("archived")), QVariant(false));
-    std::get<2>(s.fakes.changes.front())({});
-    s.fakes.changes.clear();
-    EXPECT_FALSE(s.selection());
-    ASSERT_EQ(s->meetings().size(), 1u);
-    EXPECT_EQ(s->meetings().front().id, QStringLiteral("A1"));
-
-    // A meeting still processing refuses the whole action.
-    s.fakes.queries.back().second(meetings({"A1"}), {});
-    ASSERT_FALSE(s->selectionBusy());
-    s->toggleArchived({meeting(QStringLiteral("A1")), meeting(QStringLiteral("P"), QStringLiteral("processing"))});
-    EXPECT_FALSE(s->selectionBusy());
-    EXPECT_TRUE(s.fakes.changes.empty());
-}
-
-// Archiving the meeting of the capture the toolbar reports clears that report, once the change
-// is stored and only while no capture is busy.
-TEST(MeetingsSection, ArchivingTheCapturedMeetingDismissesItsStatus)
-{
-    struct Case {
-        const char *name;
-        std::optional<QString> captured;
-        bool busy = false;
-        bool fromArchive = false;   // shown from the archive, so the change unarchives
-        bool fails = false;
-        int dismissals;
-    };
-    const std::vector<Case> cases = {
-        {"the captured meeting", QStringLiteral("M1"), false, false, false, 1},
-        {"another meeting's capture", QStringLiteral("M2"), false, false, false, 0},
-        {"a capture without a meeting", std::nullopt, false, false, false, 0},
-        {"a capture busy", QStringLiteral("M1"), true, false, false, 0},
-        {"an unarchive", QStringLiteral("M1"), false, true, false, 0},
-        {"a change the queue refused", QStringLiteral("M1"), false, false, true, 0},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        Section s;
-        s.settleFirstLoad(meetings({"M1", "M2"}));
-        if (c.fromArchive) {
-            s->setMeetingCollection(kAll, true);
-            s.fakes.queries.back().second(meetings({"M1", "M2"}), {});
-        }
-        s.fakes.capture.currentJobID = QStringLiteral("job-1");
-        s.fakes.capture.currentJobMeetingID = c.captured;
-        s.fakes.capture.busy = c.busy;
-        s->toggleArchived(meetings({"M1"}));
-        ASSERT_EQ(s.fakes.changes.size(), 1u);
-        EXPECT_EQ(s.fakes.statusDismissals, 0) << "not before the change is stored";
-        std::get<2>(s.fakes.changes.front())(c.fails ? failure("queue full") : std::exception_ptr());
-        EXPECT_EQ(s.fakes.statusDismissals, c.dismissals);
-    }
-}
-
-// One meeting's archive change keeps no busy state and shows no error; only archiving waits for
-// the service to finish with a meeting.
-TEST(MeetingsSection, ASingleArchiveChangeIsGuardedLoggedAndClosesTheOpenMeeting)
-{
-    Section s;
-    std::vector<MeetingOut> listed = meetings({"M1", "M2"});
-    listed.push_back(meeting(QStringLiteral("P"), QStringLiteral("processing")));
-    s.settleFirstLoad(listed);
-    s->setMeetingArchived(QStringLiteral("P"), true);
-    EXPECT_TRUE(s.fakes.changes.empty()) << "a meeting being processed is not archived";
-    s->setMeetingArchived(QStringLiteral("P"), false);
-    ASSERT_EQ(s.fakes.changes.size(), 1u) << "unarchiving it passes";
-    EXPECT_EQ(std::get<1>(s.fakes.changes.front()).value(QStringLiteral("archived")), QVariant(false));
-    s.fakes.changes.clear();
-
-    s->setMeetingArchived(QStringLiteral("M2"), true);
-    EXPECT_FALSE(s->selectionBusy());
-    ASSERT_EQ(s.fakes.changes.size(), 1u);
-    std::get<2>(s.fakes.changes.front())(failure("queue full"));
-    s.fakes.changes.clear();
-    EXPECT_FALSE(s->selectionActionError()) << "a refused archive change is only logged";
-    EXPECT_EQ(s->meetings().size(), 3u);
-
-    s.state->setMeetingSelection(QStringLiteral("M1"));
+    s->showMeeting(QStringLiteral("M2"));
+    s->setContent(QStringLiteral("M2"), false);
     int resets = 0;
-    QObject::connect(s.section.get(), &MeetingsSection::listSelectionReset, [&] { ++resets; });
+    QObject::connect(&s->actions(), &MeetingsSelectionActions::listSelectionReset, [&] { ++resets; });
     const auto reloads = s.fakes.historyRefreshes.size();
-    s->setMeetingArchived(QStringLiteral("M1"), true);
+    const int seriesRefreshes = s.fakes.seriesRefreshes;
+    s->actions().toggleArchived(meetings({"M2"}));
     ASSERT_EQ(s.fakes.changes.size(), 1u);
     std::get<2>(s.fakes.changes.front())({});
-    EXPECT_EQ(s.selection(), std::nullopt) << "the open meeting closes";
-    EXPECT_EQ(s.fakes.historyRefreshes.size(), reloads + 1) << "the list reloads";
-    EXPECT_EQ(resets, 0) << "the multiple selection is the bulk change's";
-}
-
-TEST(MeetingsSection, SelectionActionFailuresReportOnlyForTheSameAccount)
-{
-    Section s;
-    s.settleFirstLoad(meetings({"M1", "M2", "M3"}));
-    const auto three = meetings({"M1", "M2", "M3"});
-
-    s->writeMeetingsMarkdown(three, true);
-    s.fakes.markdowns.front().second(QStringLiteral("# One"), {});
-    s.fakes.markdowns.back().second({}, failure("gone"));
-    EXPECT_TRUE(s.fakes.delivered.empty()) << "nothing gathered goes out";
-    // A file gets the whole meeting; a copy (below) the notes alone.
-    EXPECT_EQ(s.fakes.exports, (std::vector<QString>{QStringLiteral("M1"), QStringLiteral("M2")}));
-    EXPECT_TRUE(s->selectionActionError());
-    EXPECT_FALSE(s->selectionBusy());
-    EXPECT_EQ(s.fakes.markdowns.size(), 2u);
-    s->closeSelectionErrorDialog();
-
-    s.fakes.markdowns.clear();
-    s->writeMeetingsMarkdown(three, false);
-    s.state->accountChanged();
-    s.fakes.markdowns.front().second({}, failure("gone"));
-    EXPECT_FALSE(s->selectionActionError());
-    EXPECT_FALSE(s->selectionBusy());
-
-    s.fakes.markdowns.clear();
-    s->writeMeetingsMarkdown(meetings({"M1", "M2"}), false);
-    s.fakes.markdowns.front().second(QStringLiteral("# One"), {});
-    s.fakes.markdowns.back().second(QStringLiteral("# Two"), {});
-    ASSERT_EQ(s.fakes.delivered.size(), 1u);
-    EXPECT_EQ(s.fakes.delivered.front(), std::make_pair(QStringLiteral("# One\n\n---\n\n# Two"), false));
-    EXPECT_EQ(s.fakes.exports.size(), 2u);
-
-    // A failed change: the rest stays, no reload, the error flag until the dialog closes.
-    s->toggleArchived(three);
-    const auto refreshes = s.fakes.historyRefreshes.size();
-    std::get<2>(s.fakes.changes.front())(failure("409"));
-    EXPECT_EQ(s.fakes.changes.size(), 1u);
-    EXPECT_TRUE(s->selectionActionError());
-    EXPECT_FALSE(s->selectionBusy());
-    EXPECT_EQ(s.fakes.historyRefreshes.size(), refreshes);
-    s->toggleArchived(three);   // a new action does not clear it
-    EXPECT_TRUE(s->selectionActionError());
+    EXPECT_EQ(s.selection(), std::nullopt);
+    EXPECT_EQ(s->contentID(), std::nullopt);
+    ASSERT_EQ(s->meetings().size(), 2u);
+    EXPECT_EQ(s->meetings().back().id, QStringLiteral("M3"));
+    EXPECT_EQ(s.fakes.historyRefreshes.size(), reloads + 1);
+    s.settleFirstLoad(meetings({"M1", "M3"}));
+    EXPECT_EQ(s.fakes.seriesRefreshes, seriesRefreshes + 1);
+    EXPECT_EQ(resets, 1);
 }
 
 TEST(MeetingsSection, TheLocalReaderReadsOnlyALocalSeries)

@@ -676,6 +676,66 @@ TEST(ShellWindow, ASectionShownAgainGetsTheKeyboardBackWhereItWas)
     EXPECT_EQ(editor->resumed, 1);
 }
 
+// The inspector of a row of panes: the section's keyboard place is kept as it shows and given
+// back as it closes with the keyboard inside it; a field that keeps a focus of its own is told.
+// Focus the person moves within the section meanwhile stays where they put it.
+TEST(AppSectionsFocus, ClosingTheInspectorGivesTheKeyboardBackToTheSection)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *row = new app::AppSections;
+    layout->addWidget(row);
+    QLineEdit *other = nullptr;
+    RestoringField *editor = nullptr;
+    QLineEdit *detailField = nullptr;
+    app::AppSections::Configuration c;
+    c.selection = QStringLiteral("list");
+    c.sections = {{QStringLiteral("list"), [&] {
+                       auto *page = new QWidget;
+                       auto *column = new QVBoxLayout(page);
+                       column->addWidget(other = new QLineEdit);
+                       column->addWidget(editor = new RestoringField);
+                       return page;
+                   }}};
+    c.inspector = [&] {
+        auto *pane = new QWidget;
+        (new QVBoxLayout(pane))->addWidget(detailField = new QLineEdit);
+        return pane;
+    };
+    row->apply(c);
+    window.resize(1200, 700);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(editor && other);
+    editor->setFocus();
+    const auto settle = [&] { return QTest::qWaitFor([&] { return row->presentationAnimations() == 0; }, 2000); };
+
+    c.inspectorPresented = true;
+    row->apply(c);
+    EXPECT_EQ(editor->suspended, 1) << "the editor is told as the inspector takes its place";
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(detailField && row->inspectorShown());
+    detailField->setFocus();
+
+    c.inspectorPresented = false;
+    row->apply(c);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus(); }, 1000)) << "the keyboard is back in the editor";
+    EXPECT_EQ(editor->resumed, 1);
+
+    c.inspectorPresented = true;
+    row->apply(c);
+    ASSERT_TRUE(settle());
+    other->setFocus();
+    c.inspectorPresented = false;
+    row->apply(c);
+    ASSERT_TRUE(settle());
+    QTest::qWait(20);
+    EXPECT_TRUE(other->hasFocus()) << "focus put elsewhere in the section stays";
+    EXPECT_EQ(editor->resumed, 1);
+}
+
 TEST(ShellWindow, CtrlFOpensQuickOpenAndRevealedTasksOpenInTheirList)
 {
     TempFolder folder;

@@ -222,6 +222,13 @@ TEST(CalendarPageState, CaptureConflicts)
     EXPECT_EQ(CalendarPageState::captureConflicts(ten, 30, {}, nineToday, {}), Set{"after_task_deadline"});
     EXPECT_EQ(CalendarPageState::captureConflicts(ten, 20, {}, std::nullopt, meeting), Set{});
     EXPECT_EQ(CalendarPageState::captureConflicts(ten, 30, {}, std::nullopt, meeting), Set{"calendar_overlap"});
+    // Accepted, the session carries the session conflicts only: a busy event is no override.
+    const WorkSessionDraft accepted =
+        CalendarPageState::captureSession(ten, 30, QStringLiteral("Europe/Berlin"), Set{"session_overlap", "calendar_overlap"});
+    EXPECT_EQ(accepted.conflictOverrides, (std::set<QString>{QStringLiteral("session_overlap")}));
+    EXPECT_EQ(accepted.endsAt, ten.addingSeconds(1800));
+    EXPECT_EQ(accepted.timeZone, QStringLiteral("Europe/Berlin"));
+    EXPECT_TRUE(CalendarPageState::captureSession(ten, 30, QString(), Set{"calendar_overlap"}).conflictOverrides.empty());
 
     StateBed f;
     f.state->setCaptureDate(ten);

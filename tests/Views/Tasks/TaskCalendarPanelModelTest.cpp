@@ -285,6 +285,7 @@ TEST(TaskCalendarPanelModel, QuickAddAndASlotsTask)
     const Date slot = at(2026, 3, 11, 10);
     bed.state->setCaptureDate(slot);
     QSignalSpy created(&bed.panel, &TaskCalendarPanelModel::quickAddCreated);
+    bed.reads.setLoadError(QStringLiteral("An earlier failure"));
     bed.quickAdd.setNewTaskTitle(QStringLiteral("Plan sprint"));
     runTask(bed.panel.submitQuickAdd());
     ASSERT_EQ(bed.created.size(), 1u);
@@ -293,6 +294,14 @@ TEST(TaskCalendarPanelModel, QuickAddAndASlotsTask)
     EXPECT_EQ(created.at(0).at(0).toString(), QStringLiteral("new-1"));
     EXPECT_FALSE(bed.state->captureDate());
     EXPECT_EQ(bed.panel.selectedTaskID(), QStringLiteral("open")) << "the drawer's task stays";
+    // No list is on screen to find it in: the notice names where it went, with no action.
+    ASSERT_TRUE(bed.commands.toast());
+    EXPECT_EQ(bed.commands.toast()->text, QStringLiteral("Added to Inbox"));
+    EXPECT_EQ(bed.commands.toast()->taskID, QStringLiteral("new-1"));
+    EXPECT_EQ(bed.commands.toast()->symbol, QStringLiteral("checkmark.circle.fill"));
+    EXPECT_FALSE(bed.commands.toast()->target);
+    EXPECT_FALSE(bed.commands.toast()->actionLabel);
+    EXPECT_FALSE(bed.reads.loadError());
 
     runTask(bed.panel.createTaskAtCalendarTime(QStringLiteral("Review"), slot, [](bool) {}));
     ASSERT_EQ(bed.created.size(), 2u);

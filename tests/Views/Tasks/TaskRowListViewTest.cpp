@@ -1746,6 +1746,53 @@ TEST(TasksPageWidget, TabFromQuickAddReachesTheListWithATaskOpen)
 }
 
 
+// Tab goes through the page as it reads from the left: the sidebar, then the list's column, then the
+// open task's detail (the list's column was reached last, after the detail).
+TEST(TasksPageWidget, TabGoesSidebarListThenDetail)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settlePage();
+    auto *sidebar = page.findChild<QWidget *>(QStringLiteral("tasks.sidebar.column"));
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    auto *detail = page.findChild<QWidget *>(QStringLiteral("tasks.detail"));
+    ASSERT_TRUE(sidebar && rows && detail);
+    QWidget *listColumn = rows->parentWidget();
+    const auto region = [&](QWidget *w) -> QString {
+        if (!w)
+            return QStringLiteral("none");
+        if (w == sidebar || sidebar->isAncestorOf(w))
+            return QStringLiteral("sidebar");
+        if (w == listColumn || listColumn->isAncestorOf(w))
+            return QStringLiteral("list");
+        if (w == detail || detail->isAncestorOf(w))
+            return QStringLiteral("detail");
+        return QStringLiteral("other");
+    };
+    auto *sidebarList = page.findChild<QWidget *>(QStringLiteral("tasks.sidebar"));
+    ASSERT_TRUE(sidebarList);
+    sidebarList->setFocus(Qt::TabFocusReason);
+    QStringList regions{region(QApplication::focusWidget())};
+    for (int i = 0; i < 60 && regions.size() < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const QString now = region(QApplication::focusWidget());
+        if (now != regions.last())
+            regions << now;
+    }
+    EXPECT_EQ(regions.mid(0, 3), QStringList({"sidebar", "list", "detail"})) << regions.join(QLatin1Char(' ')).toStdString();
+}
+
 // A task quick-added to a list opens without a click: the list's keyboard place is its row, so the
 // arrows go on from the row shown open (a place left on another row made Down end there at once).
 TEST(TasksPageWidget, TheArrowsGoOnFromAQuickAddedRow)
@@ -1896,4 +1943,48 @@ TEST(TasksPageWidget, TheCompletionCircleIsACheckBoxOfItsRow)
     beta = rowNamed(QStringLiteral("Beta"));
     ASSERT_TRUE(beta && beta->child(0));
     EXPECT_TRUE(beta->child(0)->state().checked);
+}
+
+// Today opens with its overdue section folded: the reschedule button is offered all the same, with
+// the count of the folded rows, and asks before it moves anything.
+TEST(TasksPageWidget, OverdueRescheduleIsOfferedWhileTheSectionIsFolded)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    std::vector<TaskOut> today;
+    for (const char *id : {"o1", "o2"}) {
+        TaskOut t = task(QString::fromLatin1(id));
+        t.dueAt = service.now.addingSeconds(-3 * 86400);
+        today.push_back(t);
+    }
+    service.rows[QStringLiteral("today")] = today;
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.model().select(TasksPageModel::ListSelection::today());
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    ASSERT_FALSE(page.model().showOverdue()) << "the section starts folded";
+    auto *reschedule = page.findChild<QPushButton *>(QStringLiteral("tasks.overdue.reschedule"));
+    ASSERT_TRUE(reschedule);
+    EXPECT_TRUE(reschedule->isVisible());
+    EXPECT_TRUE(reschedule->isEnabled());
+    EXPECT_EQ(reschedule->text(), QStringLiteral("Reschedule 2 to today"));
+    reschedule->click();
+    settlePage();
+    auto *ask = page.findChild<AppDialogPresentation *>(QStringLiteral("tasks.overdue.confirm"));
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(service.patches, 0) << "nothing moves before the answer";
+    ask->setPresented(false);
+
+    page.model().setShowOverdue(true);
+    settlePage();
+    EXPECT_TRUE(reschedule->isVisible());
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    EXPECT_FALSE(reschedule->isVisible()) << "only Today has an overdue section";
 }

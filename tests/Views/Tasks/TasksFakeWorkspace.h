@@ -24,6 +24,8 @@ struct FakeService {
     std::vector<TasksPageModel::NewTask> created;
     std::vector<std::pair<QString, std::optional<QString>>> tagChanges;
     std::int64_t nextListID = 100;
+    std::exception_ptr listFailure;                     // making a list fails with it
+    int listDelayMs = 0;                                // a list is made this late
     int reminderRefreshes = 0;
     std::vector<TaskOut> morePage;                      // the next page of completed tasks
     QStringList moreCursor;                             // list, done before, done before id
@@ -97,8 +99,12 @@ struct FakeService {
         };
         w.createTask = [queue = w.queueTask](TasksPageModel::NewTask t) -> QCoro::Task<TaskOut> { co_return queue(t); };
         w.createList = [this](QString name, QString icon, std::optional<QString> color) -> QCoro::Task<TaskListOut> {
+            if (listDelayMs > 0)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(listDelayMs));
             if (failure)
                 std::rethrow_exception(*failure);
+            if (listFailure)
+                std::rethrow_exception(listFailure);
             TaskListOut l = list(nextListID++, name);
             l.icon = icon;
             l.color = color;

@@ -654,13 +654,42 @@ TEST(TasksPageQuickAdd, ReturnMakesTheListTheChipPromises)
     EXPECT_EQ(bed.service.created[1].listID, 1);
     EXPECT_EQ(bed.service.lists.size(), 2u) << "no list made";
 
-    // A list that cannot be made sends nothing and keeps the line, with the reason on the error line.
+    // Nothing can be kept (the outbox refuses too): nothing is sent and the line comes back.
     bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Nails #Shed"));
     bed.service.failure = offline();
     runTask(bed.model.submitQuickAdd());
     EXPECT_EQ(bed.service.created.size(), 2u);
     EXPECT_EQ(bed.model.quickAdd().newTaskTitle(), QStringLiteral("Nails #Shed"));
     EXPECT_TRUE(bed.model.reads().loadError().has_value());
+}
+
+// Return takes the line at once even while its new list is being made: keys typed meanwhile are
+// the next task's, and a list that cannot be made still leaves the task, its words kept.
+TEST(TasksPageQuickAdd, ALineSentWithANewListLeavesTheFieldAtOnce)
+{
+    PageBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    runTask(bed.model.reads().readLists(true));
+    bed.service.listDelayMs = 30;
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Buy stamps #Post !high"));
+    QCoro::Task<> sending = bed.model.submitQuickAdd();
+    EXPECT_TRUE(bed.model.quickAdd().newTaskTitle().isEmpty()) << "the field cleared on Return";
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Renew library card"));
+    runTask(std::move(sending));
+    ASSERT_EQ(bed.service.created.size(), 1u);
+    EXPECT_EQ(bed.service.created[0].title, QStringLiteral("Buy stamps"));
+    EXPECT_EQ(bed.service.created[0].listID, 100);
+    EXPECT_EQ(bed.service.created[0].priority, 3);
+    EXPECT_EQ(bed.model.quickAdd().newTaskTitle(), QStringLiteral("Renew library card"));
+
+    bed.service.listDelayMs = 0;
+    bed.service.listFailure = offline();
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Nails #Shed"));
+    runTask(bed.model.submitQuickAdd());
+    ASSERT_EQ(bed.service.created.size(), 2u);
+    EXPECT_EQ(bed.service.created[1].title, QStringLiteral("Nails #Shed"));
+    EXPECT_EQ(bed.service.created[1].listID, 1);
+    EXPECT_TRUE(bed.model.quickAdd().newTaskTitle().isEmpty());
 }
 
 TEST(TasksPageLists, RenameAndDeleteInPlace)

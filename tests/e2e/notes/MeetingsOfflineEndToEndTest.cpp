@@ -135,11 +135,11 @@ TEST(MeetingsOfflineLife, Run)
     // (the page knows the listed meetings and the one it shows), each change waiting in the outbox.
     for (const QString &id : {kFirst, kSecond}) {
         // The section takes no new change while one is in flight; a person waits for it too.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !section.selectionBusy(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !section.actions().selectionBusy(); }, 20000));
         ASSERT_NO_FATAL_FAILURE(open(id));
         const std::size_t before = OpHub::shared().queue().size();
         page->toggleArchived(id);
-        EXPECT_FALSE(section.selectionActionError()) << id.toStdString() << " was refused";
+        EXPECT_FALSE(section.actions().selectionActionError()) << id.toStdString() << " was refused";
         // The typed summaries' saves may land in the outbox meanwhile: look for this meeting's archiving.
         const auto queued = [&] {
             const std::vector<SyncOp> &queue = OpHub::shared().queue();
@@ -148,8 +148,8 @@ TEST(MeetingsOfflineLife, Run)
                     return true;
             return false;
         };
-        ASSERT_TRUE(QTest::qWaitFor([&] { return queued() && !section.selectionBusy(); }, 20000))
-            << id.toStdString() << " was not archived; busy " << section.selectionBusy();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return queued() && !section.actions().selectionBusy(); }, 20000))
+            << id.toStdString() << " was not archived; busy " << section.actions().selectionBusy();
     }
     QTest::qWait(1000);
     life.quit();

@@ -10,6 +10,7 @@
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Import/GuidedImportSourcePicker.h"
 #include "Ostrel/Import/ImportViewModel.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/SignIn/OnboardingFlow.h"
 #include "Ostrel/SignIn/OnboardingFlowView.h"
 #include "Ostrel/SignIn/OnboardingLayout.h"
@@ -163,6 +164,12 @@ TEST(OnboardingFlowPages, EachStepShowsItsTitleButtonAndHint)
         return nullptr;
     };
     EXPECT_EQ(title(), QStringLiteral("Your account"));
+    {
+        DesignAccessibility::install();
+        QAccessibleInterface *heading = QAccessible::queryAccessibleInterface(view.findChild<QLabel *>(QStringLiteral("onboarding.title")));
+        ASSERT_TRUE(heading);
+        EXPECT_EQ(heading->role(), QAccessible::Heading);
+    }
     EXPECT_FALSE(view.findChild<QPushButton *>(QStringLiteral("onboarding.back"))->isVisible());
     ASSERT_TRUE(forward());
     forward()->click();
@@ -254,6 +261,40 @@ TEST(OnboardingFlowPages, TheBarKeepsItsPlaceInTheColumnAndTheWelcomeIsCentred)
             EXPECT_NEAR(above, below, 30) << above << " above, " << below << " below";
         }
     }
+}
+
+// The plan's features read as their plain texts, each beside a drawn check mark, and the footer
+// stands 18 under the card.
+TEST(OnboardingFlowPages, ThePlanFeaturesAreLabelsWithTheirIcon)
+{
+    FlowSetup s;
+    auto flow = s.flow(4);
+    OnboardingFlowView view(*flow, {});
+    view.resize(760, 820);
+    view.show();
+    QTest::qWait(20);
+    QWidget *card = view.findChild<QWidget *>(QStringLiteral("onboarding.planCard"));
+    ASSERT_TRUE(card);
+    const QList<QWidget *> icons = card->findChildren<QWidget *>(QStringLiteral("onboarding.planFeatureIcon"));
+    ASSERT_EQ(icons.size(), 3);
+    int i = 0;
+    for (const char *feature : {"Notes, tasks, meetings and calendar", "Your content, together in Ostrel", "No payment details needed"}) {
+        SCOPED_TRACE(feature);
+        QLabel *found = nullptr;
+        for (QLabel *l : card->findChildren<QLabel *>())
+            if (l->text() == QLatin1String(feature))
+                found = l;
+        ASSERT_TRUE(found);
+        QWidget *icon = icons.value(i++);
+        EXPECT_LT(icon->geometry().right(), found->geometry().left());
+        EXPECT_LT(std::abs(icon->geometry().center().y() - found->geometry().center().y()), found->height());
+    }
+    QLabel *more = nullptr;
+    for (QLabel *l : view.findChildren<QLabel *>())
+        if (l->text() == QStringLiteral("More plans"))
+            more = l;
+    ASSERT_TRUE(more);
+    EXPECT_EQ(more->mapTo(&view, QPoint(0, 0)).y() - (card->mapTo(&view, QPoint(0, 0)).y() + card->height()), 18);
 }
 
 // A card shown in light follows a switch to dark at once: the account card is a little darker

@@ -1,8 +1,10 @@
 // The sign-in form against the stand-in: sign-up, confirmation, sign-in, provider sign-in with its
 // invitation demand, and the rules of the form and its screen.
 
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/SignIn/OnboardingAuthentication.h"
 #include "Ostrel/SignIn/OnboardingAuthenticationForm.h"
+#include "Ostrel/SignIn/OnboardingNavigation.h"
 #include "Ostrel/SignIn/OnboardingStore.h"
 #include "Ostrel/SignIn/PasswordResetView.h"
 #include "Ostrel/SignIn/AuthenticationControls.h"
@@ -751,6 +753,48 @@ TEST_F(SignInForm, EachFieldSitsInTheSignInSurface)
     }
 }
 
+// The setup's bar tops the sign-in page: 44 down in a small window (63 in a large one), 12 above the
+// page, no Back before the first step, and the five dots only while signing up, the first current.
+TEST_F(SignInForm, TheSetupBarTopsThePageWithItsDotsOnlyWhileSigningUp)
+{
+    auto form = makeForm(Mode::logIn);
+    SignInFormView view(*form);
+    view.resize(700, 700);
+    view.show();
+    waitUntil([&] { return !form->checkingProviders(); });
+    auto *bar = view.findChild<OnboardingNavigation *>();
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->mapTo(&view, QPoint(0, 0)).y(), 44);
+    EXPECT_EQ(bar->height(), 42);
+    EXPECT_FALSE(bar->backButton()->isVisible());
+    EXPECT_TRUE(bar->accessibleDescription().isEmpty());
+    auto *title = named<QLabel>(view, "onboarding.auth.title");
+    EXPECT_GE(title->mapTo(&view, QPoint(0, 0)).y(), 44 + 42 + 12);
+    form->switchMode();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->accessibleDescription(), QStringLiteral("1 / 5"));
+    view.resize(1000, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->mapTo(&view, QPoint(0, 0)).y(), 63);
+}
+
+// The sign-in and reset pages' titles are read as headings.
+TEST_F(SignInForm, ThePageTitlesAreHeadings)
+{
+    DesignAccessibility::install();
+    auto form = makeForm(Mode::logIn);
+    SignInFormView signIn(*form);
+    PasswordResetFlow flow;
+    flow.begin(QStringLiteral("a@b.c"));
+    PasswordResetView reset(flow, *client, false);
+    for (auto [root, name] : {std::pair<QWidget *, const char *>{&signIn, "onboarding.auth.title"}, {&reset, "onboarding.reset.title"}}) {
+        QAccessibleInterface *title = QAccessible::queryAccessibleInterface(named<QLabel>(*root, name));
+        ASSERT_TRUE(title) << name;
+        EXPECT_EQ(title->role(), QAccessible::Heading) << name;
+    }
+}
+
 // Each mode is its own page: switching starts it at the top, wherever the old one was scrolled.
 TEST_F(SignInForm, SwitchingModeStartsThePageAtTheTop)
 {
@@ -987,6 +1031,11 @@ TEST(PasswordResetPages, EachStepOffersOneWayBack)
     const QString links[] = {QStringLiteral("https://web.test/reset?token=t0k"), QStringLiteral("ostrel://auth/sign-in")};
     flow.begin(QStringLiteral("a@b.c"));
     EXPECT_EQ(waysBack(), 1) << "request";
+    // Where the bar's Back shows, it is the setup bar's own button, disabled while a request runs.
+    auto *bar = view.findChild<OnboardingNavigation *>();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(named<QPushButton>(view, "onboarding.back")->parentWidget(), bar);
+    EXPECT_TRUE(bar->accessibleDescription().isEmpty());
     for (const QString &link : links) {
         ASSERT_TRUE(flow.handle(QUrl(link), QStringLiteral("https://web.test"), {QStringLiteral("ostrel")}));
         EXPECT_EQ(waysBack(), 1) << link.toStdString();

@@ -1,5 +1,6 @@
 // The sign-out card: what each phase says and which choice each button hands back.
 
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/SignIn/SignOutFlowOverlay.h"
@@ -83,6 +84,10 @@ TEST(SignOutCard, EachPhaseSaysItsWordsAndHandsBackItsChoice)
     failed.show();
     QApplication::setActiveWindow(&failed);
     EXPECT_EQ(headingOf(failed), QStringLiteral("Finish signing out"));
+    DesignAccessibility::install();
+    QAccessibleInterface *title = QAccessible::queryAccessibleInterface(failed.findChild<QLabel *>(QStringLiteral("signOut.heading")));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->role(), QAccessible::Heading);
     auto *retry = qobject_cast<QuietActionButton *>(failed.findChild<QAbstractButton *>(QStringLiteral("signOut.retry")));
     ASSERT_TRUE(retry);
     EXPECT_EQ(retry->text(), QStringLiteral("Try again"));

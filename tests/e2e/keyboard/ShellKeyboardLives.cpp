@@ -466,6 +466,37 @@ void noteActionsLife(KeyboardContext &c)
     }
 }
 
+// On each of these pages Tab goes from the rail through the toolbar, its search field among its
+// controls, on to the sidebar, the list and the detail, in that order.
+void tabOrderLife(KeyboardContext &c)
+{
+    const auto region = [] {
+        for (QWidget *w = focused(); w; w = w->parentWidget())
+            if (w->property("ostrel.windowRegion").isValid())
+                return w->property("ostrel.windowRegion").toInt();
+        return -1;
+    };
+    for (const AppSection section : {AppSection::meetings, AppSection::notes}) {
+        SCOPED_TRACE(AppSections::rawValue(section).toStdString());
+        ASSERT_NO_FATAL_FAILURE(openSection(c, section));
+        QList<int> runs;
+        bool search = false;
+        QString path;
+        for (int i = 0; i < 60 && runs.size() < 6; ++i) {
+            pressKeys({QStringLiteral("Tab")});
+            const int now = region();
+            if (runs.isEmpty() || runs.last() != now)
+                runs << now;
+            search = search || (focused() && focused()->objectName() == QLatin1String("ostrel.global-search.input"));
+            path += describeFocus() + QLatin1Char('\n');
+        }
+        // Rail, toolbar, sidebar, list, detail.
+        EXPECT_EQ(runs.mid(0, 5), (QList<int>{0, -1, 1, 2, 3})) << path.toStdString();
+        EXPECT_TRUE(search) << "Tab never reached the search field:\n" << path.toStdString();
+        pressKeys({QStringLiteral("Escape")});
+    }
+}
+
 } // namespace
 
 std::vector<KeyboardLife> shellKeyboardLives()
@@ -473,6 +504,7 @@ std::vector<KeyboardLife> shellKeyboardLives()
     return {
         {QStringLiteral("note"), noteLife},
         {QStringLiteral("note actions"), noteActionsLife},
+        {QStringLiteral("tab order"), tabOrderLife},
         {QStringLiteral("task"), taskLife},
         {QStringLiteral("settings"), settingsLife},
         {QStringLiteral("import history"), importHistoryLife},

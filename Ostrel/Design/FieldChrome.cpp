@@ -85,6 +85,12 @@ void AppTextField::setHorizontalPadding(std::optional<double> padding)
     relayout();
 }
 
+void AppTextField::setControlSize(ControlSize size)
+{
+    m_controlSize = size;
+    relayout();
+}
+
 void AppTextField::setTrailingWidget(QWidget *widget, double spacing)
 {
     m_trailing = widget;
@@ -103,6 +109,7 @@ FieldChromeSpec AppTextField::currentSpec() const
     in.inheritedDisabledOpacity = Environment::inheritedDisabledOpacity(this);
     in.minimumHeight = m_minimumHeight;
     in.horizontalInset = m_horizontalPadding;
+    in.controlSize = m_controlSize;
     in.inheritedMinimumHeight = Environment::number(this, Environment::appFieldMinimumHeight);
     in.appearance = AppearanceMonitor::shared().current();
     return FieldChrome::spec(in);

@@ -60,6 +60,7 @@ public:
     void setMinimumFieldHeight(std::optional<double> height);
     void setShowsFocusOutline(bool shows);
     void setHorizontalPadding(std::optional<double> padding);
+    void setControlSize(ControlSize size);
     // A control drawn inside the surface after the text (a password's reveal button), `spacing`
     // after it; the field keeps it as a child.
     void setTrailingWidget(QWidget *widget, double spacing);
@@ -82,6 +83,7 @@ private:
     bool m_showsFocusOutline = true;
     std::optional<double> m_minimumHeight;
     std::optional<double> m_horizontalPadding;
+    ControlSize m_controlSize = ControlSize::regular;
     QWidget *m_trailing = nullptr;
     double m_trailingSpacing = 0;
     std::function<void()> m_onFocus;

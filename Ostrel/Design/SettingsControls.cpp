@@ -58,7 +58,7 @@ SettingsSection::SettingsSection(std::optional<QString> title, QWidget *parent) 
         m_heading = new QLabel(*title, this);
         m_heading->setObjectName(QStringLiteral("ostrel.settings.section-heading"));
         m_heading->setFont(systemFont(15, QFont::Medium));
-        m_heading->setAccessibleDescription(QStringLiteral("heading"));
+        DesignAccessibility::setRole(m_heading, QAccessible::Heading);
         setTextColor(m_heading, labelColor(this));
         m_layout->addWidget(m_heading);
     }

@@ -1,6 +1,5 @@
 #include "Ostrel/Meetings/MeetingsSection.h"
 
-#include "OstrelKit/Media/MediaAttachments.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Support/FriendlyError.h"
 
@@ -19,29 +18,10 @@ QString meetingsCollectionKey(const MeetingsCollection &collection, bool archive
     return archived ? QStringLiteral("archived") : collection.key();
 }
 
-std::optional<QString> seriesOf(const MeetingsCollection &collection)
-{
-    if (collection.kind == MeetingsCollection::Kind::series)
-        return collection.id;
-    return std::nullopt;
-}
-
 std::optional<QString> rememberedIn(const std::map<QString, QString> &map, const QString &key)
 {
     const auto it = map.find(key);
     return it == map.end() ? std::nullopt : std::optional<QString>(it->second);
-}
-
-// The error's own text, not the friendly catalogue's.
-QString meetingsErrorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return FriendlyError::localizedDescription(e);
-    } catch (...) {
-        return FriendlyError::message(error);
-    }
 }
 
 // A clock that keeps counting while the computer sleeps.
@@ -71,7 +51,8 @@ void MeetingsSection::Keyed::stop()
 }
 
 MeetingsSection::MeetingsSection(WindowState &state, NotificationCenter &center, QObject *parent)
-    : QObject(parent), m_state(state), m_stateAlive(&state), m_center(center), m_actions(state, m_services, actionsHost())
+    : QObject(parent), m_state(state), m_stateAlive(&state), m_center(center), m_list(state, m_services, listHost()), m_actions(state, m_services, actionsHost())
+    , m_followers(state, m_services, m_seriesStore, followersHost())
 {
     m_pollTimer.setParent(this);
     m_pollTimer.setObjectName(QStringLiteral("meetings.poll"));
@@ -95,14 +76,31 @@ MeetingsSection::~MeetingsSection()
     stopWork();
 }
 
+MeetingsSelectionFollowers::Host MeetingsSection::followersHost()
+{
+    MeetingsSelectionFollowers::Host host;
+    host.recording = [this] { return m_mode == DetailMode::recording; };
+    host.listed = [this]() -> const std::vector<MeetingOut> & { return m_list.meetings(); };
+    return host;
+}
+
+MeetingsLoadedList::Host MeetingsSection::listHost()
+{
+    MeetingsLoadedList::Host host;
+    host.notify = [this] { notify(); };
+    host.setSeriesScope = [this](std::optional<QString> owner, std::optional<QString> series) {
+        if (m_seriesStore.setScope)
+            m_seriesStore.setScope(std::move(owner), std::move(series));
+    };
+    host.showMeeting = [this](const QString &meetingID) { showMeeting(meetingID); };
+    return host;
+}
+
 MeetingsSelectionActions::Host MeetingsSection::actionsHost()
 {
     MeetingsSelectionActions::Host host;
-    host.listed = [this]() -> const std::vector<MeetingOut> & { return m_meetings; };
-    host.dropListed = [this](const std::function<bool(const QString &)> &dropped) {
-        m_meetings.erase(std::remove_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return dropped(m.id); }),
-                         m_meetings.end());
-    };
+    host.listed = [this]() -> const std::vector<MeetingOut> & { return m_list.meetings(); };
+    host.dropListed = [this](const std::function<bool(const QString &)> &dropped) { m_list.drop(dropped); };
     host.clearContent = [this] { m_contentID.reset(); };
     host.notify = [this] { notify(); };
     host.reload = [this](std::function<void()> done) { reloadMeetings(std::move(done)); };
@@ -122,135 +120,16 @@ void MeetingsSection::setServices(Services services)
 
 void MeetingsSection::notify()
 {
-    refreshSeriesOverview();
-    followSeriesCalendars();
-    followChosenMeeting();
-    seriesActivityInputsChanged();
+    m_followers.follow();
+    m_followers.seriesActivityInputsChanged();
     Q_EMIT changed();
 }
 
 void MeetingsSection::setSeriesStore(SeriesStorePort port)
 {
     m_seriesStore = std::move(port);
-    m_refreshedOverview.reset();
-    refreshSeriesOverview();
-}
-
-void MeetingsSection::setSeriesCalendars(std::function<void(const std::optional<MeetingsCollection> &series)> show)
-{
-    m_showSeriesCalendars = std::move(show);
-    m_calendarsSeries.reset();
-    followSeriesCalendars();
-}
-
-void MeetingsSection::followSeriesCalendars()
-{
-    const auto place = m_state.meetingsPlace();
-    if (place.archived)
-        return;
-    const auto kind = place.collection.kind;
-    // A series shown again after the upcoming meetings starts afresh; the past meetings between
-    // two looks at one series keep what was read.
-    if (kind == MeetingsCollection::Kind::upcoming) {
-        if (std::exchange(m_calendarsSeries, std::nullopt) && m_showSeriesCalendars)
-            m_showSeriesCalendars(std::nullopt);
-        return;
-    }
-    if (kind != MeetingsCollection::Kind::series && kind != MeetingsCollection::Kind::localSeries)
-        return;
-    const QString key = place.collection.key();
-    if (m_calendarsSeries == key || !m_showSeriesCalendars)
-        return;
-    m_calendarsSeries = key;
-    m_showSeriesCalendars(place.collection);
-}
-
-void MeetingsSection::setFollowUpSwitch(std::function<void(std::function<void(bool on)> answer)> ask)
-{
-    m_askFollowUp = std::move(ask);
-    m_followUpAskedFor.reset();
-    followChosenMeeting();
-}
-
-void MeetingsSection::setMeetingBacklinks(std::function<void(const QString &meetingID)> show)
-{
-    m_showBacklinks = std::move(show);
-    m_backlinksMeeting.reset();
-    followChosenMeeting();
-}
-
-void MeetingsSection::setSeriesActivity(std::function<void(const std::vector<MeetingOut> &meetings)> start)
-{
-    m_startSeriesActivity = std::move(start);
-    seriesActivityInputsChanged();
-}
-
-void MeetingsSection::seriesActivityInputsChanged()
-{
-    if (m_startSeriesActivity)
-        m_startSeriesActivity(m_meetings);
-}
-
-std::optional<QString> MeetingsSection::chosenMeeting() const
-{
-    const auto place = m_state.meetingsPlace();
-    return place.upcoming ? std::nullopt : place.meeting;
-}
-
-void MeetingsSection::followChosenMeeting()
-{
-    const std::optional<QString> meeting = chosenMeeting();
-    if (!meeting)
-        return;
-    if (m_showBacklinks && m_backlinksMeeting != meeting) {
-        m_backlinksMeeting = meeting;
-        m_showBacklinks(*meeting);
-    }
-    // Asked again for another meeting until it is on, so a service that answers later still brings it.
-    if (!m_askFollowUp || m_followUpOn || m_followUpAsking || m_followUpAskedFor == meeting)
-        return;
-    m_followUpAskedFor = meeting;
-    m_followUpAsking = true;
-    m_askFollowUp([self = QPointer<MeetingsSection>(this)](bool on) {
-        if (!self)
-            return;
-        self->m_followUpAsking = false;
-        if (std::exchange(self->m_followUpOn, on) != on)
-            Q_EMIT self->followUpOnChanged(on);
-    });
-}
-
-std::optional<QString> MeetingsSection::overviewSeries() const
-{
-    const auto place = m_state.meetingsPlace();
-    if (place.archived || place.meeting || place.collection.kind != MeetingsCollection::Kind::series || m_mode == DetailMode::recording)
-        return std::nullopt;
-    if (place.upcoming && m_services.upcomingEventKnown && m_services.upcomingEventKnown(*place.upcoming))
-        return std::nullopt;
-    return place.collection.id;
-}
-
-void MeetingsSection::refreshSeriesOverview()
-{
-    const auto place = m_state.meetingsPlace();
-    // A meeting or another collection closes the overview: opened again, it reads again. A
-    // recording or an upcoming event over it leaves it as it was.
-    if (place.archived || place.meeting || place.collection.kind != MeetingsCollection::Kind::series) {
-        m_refreshedOverview.reset();
-        return;
-    }
-    const std::optional<QString> series = overviewSeries();
-    if (!series || series == m_refreshedOverview || !m_seriesStore.setScope || !m_seriesStore.refresh)
-        return;
-    m_refreshedOverview = series;
-    m_seriesStore.setScope(accountUserID(), series);
-    m_seriesStore.refresh([] {});
-}
-
-QString MeetingsSection::collectionKey() const
-{
-    const auto place = m_state.meetingsPlace();
-    return meetingsCollectionKey(place.collection, place.archived);
+    m_followers.forgetOverview();
+    m_followers.refreshSeriesOverview();
 }
 
 std::optional<QString> MeetingsSection::accountUserID() const
@@ -260,35 +139,11 @@ std::optional<QString> MeetingsSection::accountUserID() const
 
 // --- what the list page writes -------------------------------------------------------------
 
-void MeetingsSection::setSearchText(const QString &text)
-{
-    m_searchText = text;
-    notify();
-}
-
 void MeetingsSection::setContent(std::optional<QString> meetingID, bool fresh)
 {
     m_contentID = meetingID;
     if (fresh)
         m_freshContentMeetingID = std::move(meetingID);
-    notify();
-}
-
-void MeetingsSection::setMeetings(std::vector<MeetingOut> meetings)
-{
-    m_meetings = std::move(meetings);
-    notify();
-}
-
-void MeetingsSection::summaryChanged(const QString &meetingID, const QString &markdown)
-{
-    const auto it = std::find_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return m.id == meetingID; });
-    if (meetingID.isEmpty() || it == m_meetings.end())
-        return;
-    const bool attached = MediaAttachments::hasAttachments(markdown);
-    if (it->hasAttachments == attached)
-        return;
-    it->hasAttachments = attached;
     notify();
 }
 
@@ -309,14 +164,14 @@ void MeetingsSection::setMeetingSeries(const QString &meetingID, std::optional<Q
 {
     if (m_seriesLinkPending || !m_services.linkMeetingSeries)
         return;
-    const auto it = std::find_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return m.id == meetingID; });
-    if (it == m_meetings.end())
+    const MeetingOut *listed = m_list.find(meetingID);
+    if (!listed)
         return;
     m_seriesLinkPending = true;
     notify();
     const int epoch = m_state.authEpoch();
     QPointer<MeetingsSection> self(this);
-    m_services.linkMeetingSeries(meetingID, std::move(seriesID), it->seriesVersion,
+    m_services.linkMeetingSeries(meetingID, std::move(seriesID), listed->seriesVersion,
                                  [self, epoch](std::optional<MeetingOut> answer, std::exception_ptr error) {
         // An answer for the account that was signed in before touches nothing.
         if (!self || self->m_state.authEpoch() != epoch)
@@ -332,10 +187,7 @@ void MeetingsSection::setMeetingSeries(const QString &meetingID, std::optional<Q
             self->reloadMeetings(finish);
             return;
         }
-        const auto listed = std::find_if(self->m_meetings.begin(), self->m_meetings.end(),
-                                         [&](const MeetingOut &m) { return m.id == answer->id; });
-        if (listed != self->m_meetings.end())
-            *listed = *answer;
+        self->m_list.replace(*answer);
         const MeetingsCollection &collection = self->m_state.meetingsPlace().collection;
         // A meeting that left the shown series leaves the detail too.
         if (collection.kind == MeetingsCollection::Kind::series && (!answer->seriesID || *answer->seriesID != collection.id.toUpper()))
@@ -352,12 +204,6 @@ void MeetingsSection::setMeetingSeries(const QString &meetingID, std::optional<Q
     });
 }
 
-void MeetingsSection::setLoadErrorText(const QString &text)
-{
-    m_loadError = text;
-    notify();
-}
-
 int MeetingsSection::beginRetitleCheck()
 {
     m_retitleSupported = false;
@@ -372,15 +218,6 @@ void MeetingsSection::finishRetitleCheck(int generation, bool supported)
     if (generation != m_retitleGeneration || m_retitleEpoch != m_state.authEpoch() || m_retitleSupported == supported)
         return;
     m_retitleSupported = supported;
-    notify();
-}
-
-void MeetingsSection::applyMeetingTitle(const QString &meetingID, const QString &expected, const QString &title)
-{
-    const auto it = std::find_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return m.id == meetingID; });
-    if (it == m_meetings.end() || it->title != expected)
-        return;
-    it->title = title;
     notify();
 }
 
@@ -468,7 +305,7 @@ void MeetingsSection::showMeeting(const QString &meetingID)
     place.upcoming.reset();
     place.meeting = meetingID;
     m_mode = DetailMode::meeting;
-    const bool loaded = std::any_of(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return m.id == meetingID; });
+    const bool loaded = m_list.find(meetingID) != nullptr;
     if (!loaded) {
         // A meeting from outside the list: the cached copy at once, the service's when it comes.
         m_sourceMeeting = m_services.cachedSourceMeeting ? m_services.cachedSourceMeeting(meetingID) : std::nullopt;
@@ -507,18 +344,13 @@ void MeetingsSection::setMeetingCollection(const MeetingsCollection &collection,
     rememberIn(m_rememberedUpcoming, leaving, place.upcoming);
     place.archived = archived;
     place.collection = collection;
-    m_recurringHistoryLoading = false;
     const QString entering = meetingsCollectionKey(collection, archived);
     // Series open on their overview.
     const bool overview = !archived && (isSeries || collection.kind == MeetingsCollection::Kind::localSeries);
     const std::optional<QString> restored = overview ? std::nullopt : rememberedIn(m_rememberedMeetings, entering);
     if (!(m_contentID && restored && *m_contentID == *restored))
         m_contentID.reset();
-    m_upcomingLimit = 20;
-    m_searchText.clear();
-    m_meetings.clear();
-    m_canLoadMore = false;
-    m_loadError.reset();
+    m_list.clearForCollection();
     place.upcoming = overview ? std::nullopt : rememberedIn(m_rememberedUpcoming, entering);
     place.meeting = restored;
     m_mode = DetailMode::meeting;
@@ -623,7 +455,7 @@ void MeetingsSection::openScheduledMeetingFromCalendar(const UpcomingEvent &even
         return;
     const QString eventID = event.id();
     setMeetingCollection(MeetingsCollection{MeetingsCollection::Kind::upcoming, {}}, false);
-    m_searchText.clear();
+    m_list.clearSearch();
     selectUpcoming(eventID);
     auto place = m_state.meetingsPlace();
     place.calendarMeetingOrigin = eventID;
@@ -699,9 +531,7 @@ void MeetingsSection::sessionStatusChanged(const std::optional<QString> &status)
 void MeetingsSection::meetingDiscarded(const std::optional<QString> &meetingID)
 {
     if (meetingID) {
-        m_meetings.erase(std::remove_if(m_meetings.begin(), m_meetings.end(),
-                                        [&](const MeetingOut &m) { return m.id == *meetingID; }),
-                         m_meetings.end());
+        m_list.drop([&](const QString &id) { return id == *meetingID; });
         auto place = m_state.meetingsPlace();
         if (place.meeting == meetingID) {
             place.meeting.reset();
@@ -750,7 +580,7 @@ void MeetingsSection::openImportedDestination(const QString &scope, const Window
 void MeetingsSection::resetForAccount()
 {
     m_mode = DetailMode::meeting;
-    m_refreshedOverview.reset();
+    m_followers.forgetOverview();
     // Another account's series and its change under way are not this one's.
     m_seriesChoices.clear();
     m_seriesLinkPending = false;
@@ -760,14 +590,7 @@ void MeetingsSection::resetForAccount()
     m_recoveryJobID.reset();
     m_rememberedMeetings.clear();
     m_rememberedUpcoming.clear();
-    m_recurringHistoryLoading = false;
-    m_upcomingLimit = 20;
-    m_searchText.clear();
-    m_meetings.clear();
-    m_canLoadMore = false;
-    m_loadError.reset();
-    m_hasLoadedMeetings = false;
-    m_recoveryJobs.clear();
+    m_list.resetForAccount();
     m_questionScopeSeries = false;
     m_questionOrigin.reset();
     m_questionDestination.reset();
@@ -826,9 +649,7 @@ bool MeetingsSection::react()
 void MeetingsSection::afterChange()
 {
     confirmUpcomingSelection();
-    refreshSeriesOverview();
-    followSeriesCalendars();
-    followChosenMeeting();
+    m_followers.follow();
     if (std::exchange(m_sectionReloadPending, false)) {
         m_reloadPending = false;
         QPointer<MeetingsSection> self(this);
@@ -974,19 +795,10 @@ void MeetingsSection::stopWork()
     m_pollTimer.stop();
 }
 
-bool MeetingsSection::selectedMeetingInFlight() const
-{
-    const auto selection = m_state.meetingsPlace().meeting;
-    if (!selection)
-        return false;
-    const auto it = std::find_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) { return m.id == *selection; });
-    return it != m_meetings.end() && MeetingsSelectionActions::inProgress(*it);
-}
-
 void MeetingsSection::pollWait()
 {
     const bool allows = m_services.allowsRefresh && m_services.allowsRefresh();
-    const double seconds = m_poll.beginWait(selectedMeetingInFlight(), allows, continuousSeconds());
+    const double seconds = m_poll.beginWait(m_list.selectedMeetingInFlight(), allows, continuousSeconds());
     m_pollTimer.start(int(seconds * 1000));
 }
 
@@ -1005,7 +817,7 @@ void MeetingsSection::pollElapsed()
         if (!self || self->m_pollRun != run)
             return;
         const auto selection = self->m_state.meetingsPlace().meeting;
-        if (selection && (wasInFlight || self->selectedMeetingInFlight()))
+        if (selection && (wasInFlight || self->m_list.selectedMeetingInFlight()))
             Q_EMIT self->selectedContentDue(*selection);
         if (self && self->m_pollRun == run)
             self->pollWait();
@@ -1021,257 +833,6 @@ void MeetingsSection::pollElapsed()
 }
 
 // --- the list's reload ---------------------------------------------------------------------------
-
-bool MeetingsSection::currentFailure(const Stamp &stamp) const
-{
-    return stamp.generation == m_reloadGeneration && stamp.epoch == m_state.authEpoch() && stamp.listKey == collectionKey();
-}
-
-bool MeetingsSection::currentResult(const Stamp &stamp) const
-{
-    return currentFailure(stamp) && stamp.search == m_searchText;
-}
-
-void MeetingsSection::reloadMeetings(std::function<void()> done)
-{
-    const auto finish = [done] {
-        if (done)
-            done();
-    };
-    const auto place = m_state.meetingsPlace();
-    const bool signedInNow = signedIn();
-    const auto owner = signedInNow ? accountUserID() : std::nullopt;
-    if (m_seriesStore.setScope)
-        m_seriesStore.setScope(owner, seriesOf(place.collection));
-    if (!place.archived && place.collection.kind == MeetingsCollection::Kind::upcoming) {
-        ++m_reloadGeneration;
-        m_meetings.clear();
-        m_canLoadMore = false;
-        m_loadError.reset();
-        m_hasLoadedMeetings = true;
-        finishMeetingRestore();
-        notify();
-        finish();
-        return;
-    }
-    const Stamp stamp{++m_reloadGeneration, m_state.authEpoch(), collectionKey(), m_searchText};
-    const CaptureSnapshot capture = m_services.capture ? m_services.capture() : CaptureSnapshot{};
-    const auto active = capture.busy ? capture.currentJobID : std::nullopt;
-    m_recoveryJobs = m_services.recoveryJobs ? m_services.recoveryJobs(active) : QStringList();
-    if (!signedInNow) {
-        notify();
-        finish();
-        return;
-    }
-    m_loadError.reset();
-    notify();
-    QPointer<MeetingsSection> self(this);
-    const auto proceed = [self, stamp, finish] {
-        if (!self)
-            return;
-        const auto p = self->m_state.meetingsPlace();
-        const auto &s = self->m_services;
-        if (s.showHistory)
-            s.showHistory(self->accountUserID(), p.archived ? std::nullopt : seriesOf(p.collection), std::nullopt);
-        if (!p.archived && self->m_searchText.isEmpty() && self->m_meetings.empty() && s.history) {
-            HistorySnapshot history = s.history();
-            if (!history.meetings.empty()) {
-                self->m_meetings = std::move(history.meetings);
-                self->m_canLoadMore = history.hasMore;
-                self->finishMeetingRestore();
-            }
-        }
-        if (self->m_meetings.empty() && self->m_searchText.isEmpty() && p.collection.kind == MeetingsCollection::Kind::all
-            && s.cachedMeetings) {
-            if (auto cached = s.cachedMeetings(p.archived ? QStringLiteral("archived") : QStringLiteral("all"))) {
-                self->m_canLoadMore = !p.archived && cached->size() >= 100;
-                self->m_meetings = std::move(*cached);
-                self->selectFirstMeetingIfNeeded();
-            }
-        }
-        self->notify();
-        if (!self->m_searchText.isEmpty() || p.archived)
-            self->reloadFromService(stamp, finish);
-        else
-            self->reloadFromHistory(stamp, finish);
-    };
-    if (owner) {
-        proceed();
-        return;
-    }
-    if (!m_services.validAccessToken) {
-        proceed();
-        return;
-    }
-    m_services.validAccessToken([self, proceed, finish](std::exception_ptr error) {
-        if (!self)
-            return;
-        if (error) {
-            self->m_loadError = meetingsErrorText(error);
-            self->m_hasLoadedMeetings = true;
-            self->notify();
-            finish();
-            return;
-        }
-        proceed();
-    });
-}
-
-void MeetingsSection::reloadFromService(const Stamp &stamp, std::function<void()> done)
-{
-    const auto place = m_state.meetingsPlace();
-    if (!m_services.queryMeetings) {
-        m_hasLoadedMeetings = true;
-        notify();
-        done();
-        return;
-    }
-    MeetingsQuery query;
-    if (!m_searchText.isEmpty())
-        query.query = m_searchText;
-    query.archived = place.archived;
-    query.seriesID = place.archived ? std::nullopt : seriesOf(place.collection);
-    QPointer<MeetingsSection> self(this);
-    m_services.queryMeetings(query, [self, stamp, done](std::vector<MeetingOut> meetings, std::exception_ptr error) {
-        if (!self)
-            return;
-        if (error) {
-            self->reloadFailed(stamp, error);
-        } else if (self->currentResult(stamp)) {
-            self->m_meetings = std::move(meetings);
-            self->m_canLoadMore = false;
-            self->m_loadError.reset();
-            self->selectFirstMeetingIfNeeded();
-        }
-        self->m_hasLoadedMeetings = true;
-        self->notify();
-        done();
-    });
-}
-
-void MeetingsSection::reloadFromHistory(const Stamp &stamp, std::function<void()> done)
-{
-    if (!m_services.refreshHistory || !m_services.history) {
-        m_hasLoadedMeetings = true;
-        notify();
-        done();
-        return;
-    }
-    QPointer<MeetingsSection> self(this);
-    m_services.refreshHistory([self, stamp, done] {
-        if (!self)
-            return;
-        if (self->currentResult(stamp)) {
-            HistorySnapshot history = self->m_services.history();
-            if (history.error) {
-                self->reloadFailed(stamp, history.error);
-            } else {
-                self->m_meetings = std::move(history.meetings);
-                self->m_canLoadMore = history.hasMore;
-                self->m_loadError.reset();
-                self->selectFirstMeetingIfNeeded();
-            }
-        }
-        self->m_hasLoadedMeetings = true;
-        self->notify();
-        done();
-    });
-}
-
-void MeetingsSection::loadMoreUpcoming(std::size_t events, std::function<void(std::function<void()> done)> loadPage)
-{
-    const int epoch = m_state.authEpoch();
-    const QString key = collectionKey();
-    QPointer<MeetingsSection> self(this);
-    const auto grow = [self, epoch, key] {
-        if (!self || self->m_state.authEpoch() != epoch || self->collectionKey() != key)
-            return;
-        self->m_upcomingLimit += 15;
-        self->notify();
-    };
-    if (std::size_t(std::max(0, m_upcomingLimit)) < events || !loadPage) {
-        grow();
-        return;
-    }
-    loadPage(grow);
-}
-
-void MeetingsSection::loadMoreHistory(std::function<void()> done)
-{
-    const auto place = m_state.meetingsPlace();
-    if (!m_services.loadMoreHistory || !m_services.history || !m_canLoadMore || m_loadingMoreHistory || place.archived ||
-        !m_searchText.isEmpty()) {
-        if (done)
-            done();
-        return;
-    }
-    m_loadingMoreHistory = true;
-    const Stamp stamp{m_reloadGeneration, m_state.authEpoch(), collectionKey(), m_searchText};
-    QPointer<MeetingsSection> self(this);
-    m_services.loadMoreHistory([self, stamp, done] {
-        if (self) {
-            self->m_loadingMoreHistory = false;
-            if (self->currentResult(stamp)) {
-                HistorySnapshot history = self->m_services.history();
-                if (history.error) {
-                    self->reloadFailed(stamp, history.error);
-                } else {
-                    self->m_meetings = std::move(history.meetings);
-                    self->m_canLoadMore = history.hasMore;
-                    self->m_loadError.reset();
-                }
-                self->notify();
-            }
-        }
-        if (done)
-            done();
-    });
-}
-
-void MeetingsSection::reloadFailed(const Stamp &stamp, const std::exception_ptr &error)
-{
-    if (!currentFailure(stamp))
-        return;
-    if (FriendlyError::isCancellation(error))
-        return;
-    // Offline with a list on screen: keep it, say nothing.
-    if (FriendlyError::isConnectivityFailure(error) && !m_meetings.empty()) {
-        selectFirstMeetingIfNeeded();
-        return;
-    }
-    m_loadError = meetingsErrorText(error);
-}
-
-void MeetingsSection::finishMeetingRestore()
-{
-    if (!m_state.awaitingMeetingRestore())
-        return;
-    WindowState::MeetingRestore restore;
-    for (const MeetingOut &m : m_meetings)
-        restore.loadedIDs << m.id;
-    restore.holdsSourceReturn = m_services.chatHoldsSourceReturn;
-    restore.openMeeting = [this](const QString &meetingID) { showMeeting(meetingID); };
-    m_state.finishMeetingRestore(restore);
-}
-
-void MeetingsSection::selectFirstMeetingIfNeeded()
-{
-    finishMeetingRestore();
-    auto place = m_state.meetingsPlace();
-    if (place.meeting || place.upcoming || place.collection.kind != MeetingsCollection::Kind::all)
-        return;
-    // The first meeting the list shows in its loaded order: one that has started and is not
-    // live (a live or future meeting is listed elsewhere, never as a row of all meetings).
-    const Date now = m_services.now ? m_services.now() : Date::now();
-    const auto first = std::find_if(m_meetings.begin(), m_meetings.end(), [&](const MeetingOut &m) {
-        return !(m.startedAt > now) && m.status.rawValue() != QLatin1String("live");
-    });
-    if (first == m_meetings.end())
-        return;
-    place.meeting = first->id;
-    // Part of the entry the user is on, not a new one.
-    m_state.setMeetingsPlace(place, true);
-}
 
 // --- selection actions ---------------------------------------------------------------------------
 

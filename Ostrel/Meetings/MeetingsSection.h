@@ -1,14 +1,17 @@
 #pragma once
 
-// The meetings section's state beside the window's places: the loaded list and its reloads, the
-// detail mode, the selection remembered per collection, the question detour, the selection
-// actions and the work that keeps the section current while the window shows. The list page,
-// the stores, the cache and the service are reached through Services, each of which may be
-// left empty, so the section runs before and without its page. QtCore only, main thread only.
+// The meetings section's state beside the window's places: the detail mode, the selection
+// remembered per collection, the question detour and the work that keeps the section current
+// while the window shows. It owns the loaded list, the selection actions and what follows the
+// chosen meeting. The list page, the stores, the cache and the service are reached through
+// Services, each of which may be left empty, so the section runs before and without its page.
+// QtCore only, main thread only.
 
 #include "OstrelKit/Calendar/UpcomingEvent.h"
+#include "Ostrel/Meetings/MeetingsLoadedList.h"
 #include "Ostrel/Meetings/MeetingsSectionServices.h"
 #include "Ostrel/Meetings/MeetingsSelectionActions.h"
+#include "Ostrel/Meetings/MeetingsSelectionFollowers.h"
 #include "Ostrel/Window/WindowState.h"
 #include "OstrelKit/Base/Date.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -59,34 +62,12 @@ public:
 
     void setServices(Services services);
 
-    // The series store the page shows: its scope, its cached open action items, a refresh that
-    // calls `done` when it ends. Set by whoever holds the store; none leaves the series alone.
-    struct SeriesStorePort {
-        std::function<void(std::optional<QString> owner, std::optional<QString> series)> setScope;
-        std::function<void()> restoreCached;
-        std::function<void(std::function<void()> done)> refresh;
-    };
+    using SeriesStorePort = MeetingsSeriesStorePort;
     void setSeriesStore(SeriesStorePort port);
-    // Points the series timeline's calendars at a series and reads them; called once each time the
-    // list shows a series after the upcoming meetings or another series, and with none when the
-    // upcoming meetings show. Set by whoever holds them.
-    void setSeriesCalendars(std::function<void(const std::optional<MeetingsCollection> &series)> show);
-    // The series whose overview the detail shows: a series chosen without a meeting, outside the
-    // archive, while neither a recording nor a known upcoming event takes the detail.
-    std::optional<QString> overviewSeries() const;
-    // The follow-up email's switch, asked of the service (`answer` called with it) once each time
-    // another meeting is chosen, until it is on. Set by whoever offers the email; none leaves it off.
-    void setFollowUpSwitch(std::function<void(std::function<void(bool on)> answer)> ask);
-    bool followUpOn() const { return m_followUpOn; }
-    // Points the meeting's backlinks at the chosen meeting; called once each time another meeting
-    // is chosen. Set by whoever shows them.
-    void setMeetingBacklinks(std::function<void(const QString &meetingID)> show);
-    // Starts the series' activity pass with the section's list: once when set, each time the section
-    // changes and each time seriesActivityInputsChanged() says an input outside it moved; the pass
-    // reads again only when its inputs differ. Set by whoever holds the pass.
-    void setSeriesActivity(std::function<void(const std::vector<MeetingOut> &meetings)> start);
-    // The upcoming events, the series' sort or the showing of the pass's page changed.
-    void seriesActivityInputsChanged();
+    // What follows the chosen meeting and the shown series: the overview's items, the series
+    // calendars, the follow-up switch, the backlinks and the series' activity.
+    MeetingsSelectionFollowers &followers() { return m_followers; }
+    const MeetingsSelectionFollowers &followers() const { return m_followers; }
     WindowState &state() { return m_state; }
 
     // State.
@@ -94,34 +75,34 @@ public:
     const std::optional<QString> &contentID() const { return m_contentID; }
     const std::optional<MeetingOut> &sourceMeeting() const { return m_sourceMeeting; }
     const std::optional<QString> &recoveryJobID() const { return m_recoveryJobID; }
-    const std::vector<MeetingOut> &meetings() const { return m_meetings; }
-    bool canLoadMore() const { return m_canLoadMore; }
-    bool loadingMore() const { return m_loadingMoreHistory; }
-    const std::optional<QString> &loadError() const { return m_loadError; }
-    bool hasLoadedMeetings() const { return m_hasLoadedMeetings; }
-    const QStringList &recoveryJobs() const { return m_recoveryJobs; }
-    const QString &searchText() const { return m_searchText; }
-    int upcomingLimit() const { return m_upcomingLimit; }
-    // "Load more upcoming meetings": 15 more of the `shown` events once `loadPage` (the store's
-    // next page, when every event held already shows) has ended; nothing when the collection or
-    // the account changed meanwhile.
-    void loadMoreUpcoming(std::size_t events, std::function<void(std::function<void()> done)> loadPage);
+    // The list and its loading, passed through for the page.
+    MeetingsLoadedList &list() { return m_list; }
+    const MeetingsLoadedList &list() const { return m_list; }
+    const std::vector<MeetingOut> &meetings() const { return m_list.meetings(); }
+    bool canLoadMore() const { return m_list.canLoadMore(); }
+    bool loadingMore() const { return m_list.loadingMore(); }
+    const std::optional<QString> &loadError() const { return m_list.loadError(); }
+    bool hasLoadedMeetings() const { return m_list.hasLoadedMeetings(); }
+    const QStringList &recoveryJobs() const { return m_list.recoveryJobs(); }
+    const QString &searchText() const { return m_list.searchText(); }
+    int upcomingLimit() const { return m_list.upcomingLimit(); }
+    void loadMoreUpcoming(std::size_t events, std::function<void(std::function<void()> done)> loadPage)
+    {
+        m_list.loadMoreUpcoming(events, std::move(loadPage));
+    }
     bool questionScopeSeries() const { return m_questionScopeSeries; }
     const std::optional<QuestionSourceOrigin> &questionSourceOrigin() const { return m_questionOrigin; }
     const std::optional<QString> &questionSourceDestination() const { return m_questionDestination; }
     bool meetingControlsPresented() const { return m_meetingControlsPresented; }
     bool headerMeetingControlsPresented() const { return m_headerMeetingControlsPresented; }
-    // The collection's key: "archived" while the archive shows, else the collection's own.
-    QString collectionKey() const;
+    QString collectionKey() const { return m_list.collectionKey(); }
 
     // What the list page writes.
-    void setSearchText(const QString &text);
+    void setSearchText(const QString &text) { m_list.setSearchText(text); }
     void setContent(std::optional<QString> meetingID, bool fresh);
-    void setMeetings(std::vector<MeetingOut> meetings);
-    // A new summary of a listed meeting: its row's attachment mark follows the text.
-    void summaryChanged(const QString &meetingID, const QString &markdown);
-    // A failure of the section's own work that the list shows as its load error.
-    void setLoadErrorText(const QString &text);
+    void setMeetings(std::vector<MeetingOut> meetings) { m_list.setMeetings(std::move(meetings)); }
+    void summaryChanged(const QString &meetingID, const QString &markdown) { m_list.summaryChanged(meetingID, markdown); }
+    void setLoadErrorText(const QString &text) { m_list.setLoadErrorText(text); }
     void setRecoveryJobID(std::optional<QString> jobID);
     void setMode(DetailMode mode);
     void setQuestionScopeSeries(bool on);
@@ -143,8 +124,10 @@ public:
     int beginRetitleCheck();
     // The answer of the ask of that generation; a later ask or another session drops it.
     void finishRetitleCheck(int generation, bool supported);
-    // A title change reached the service: the listed meeting takes it while it still reads `expected`.
-    void applyMeetingTitle(const QString &meetingID, const QString &expected, const QString &title);
+    void applyMeetingTitle(const QString &meetingID, const QString &expected, const QString &title)
+    {
+        m_list.applyMeetingTitle(meetingID, expected, title);
+    }
 
     // Opening meetings.
     void showMeeting(const QString &meetingID);
@@ -184,13 +167,10 @@ public:
     void openImportedItem(const ImportedItem &item);
     void openImportedDestination(const QString &scope, const WindowState::ImportDestination &destination);
 
-    // The list: reload (`done` once it has finished, stale or not) and the first meeting.
-    void reloadMeetings(std::function<void()> done = {});
-    // The next older page of the past meetings, when the history offers one.
-    void loadMoreHistory(std::function<void()> done = {});
-    void selectFirstMeetingIfNeeded();
-    // A stage of the list has loaded: the saved meeting, when one waits, is shown now.
-    void finishMeetingRestore();
+    void reloadMeetings(std::function<void()> done = {}) { m_list.reload(std::move(done)); }
+    void loadMoreHistory(std::function<void()> done = {}) { m_list.loadMoreHistory(std::move(done)); }
+    void selectFirstMeetingIfNeeded() { m_list.selectFirstMeetingIfNeeded(); }
+    void finishMeetingRestore() { m_list.finishMeetingRestore(); }
 
     // The actions on chosen meetings.
     MeetingsSelectionActions &actions() { return m_actions; }
@@ -209,8 +189,7 @@ public:
     // someone is signed in.
     void setOnScreen(bool onScreen);
     bool workRunning() const { return m_working; }
-    // The selected meeting, as the list holds it, is still uploading, queued or processing.
-    bool selectedMeetingInFlight() const;
+    bool selectedMeetingInFlight() const { return m_list.selectedMeetingInFlight(); }
     // The upcoming series or the foreground read gate changed.
     void workKeysChanged() { evaluateWork(); }
 
@@ -226,8 +205,6 @@ Q_SIGNALS:
     void changed();
     // A timed read found the shown meeting in the service's hands: its content is read again.
     void selectedContentDue(const QString &meetingID);
-    // The service's answer turned the follow-up email's switch.
-    void followUpOnChanged(bool on);
 
 private:
     struct Keyed {
@@ -235,13 +212,9 @@ private:
         Cancel cancel;
         void stop();
     };
-    struct Stamp {
-        int generation = 0;
-        int epoch = 0;
-        QString listKey;
-        QString search;
-    };
 
+    MeetingsLoadedList::Host listHost();
+    MeetingsSelectionFollowers::Host followersHost();
     MeetingsSelectionActions::Host actionsHost();
     bool react();
     void resetForAccount();
@@ -254,11 +227,6 @@ private:
     void restart(Keyed &task, const QString &key, const std::function<Cancel()> &start);
     bool signedIn() const { return m_services.signedIn && m_services.signedIn(); }
     std::optional<QString> accountUserID() const;
-    bool currentResult(const Stamp &stamp) const;
-    bool currentFailure(const Stamp &stamp) const;
-    void reloadFromService(const Stamp &stamp, std::function<void()> done);
-    void reloadFromHistory(const Stamp &stamp, std::function<void()> done);
-    void reloadFailed(const Stamp &stamp, const std::exception_ptr &error);
     void notify();
 
     WindowState &m_state;
@@ -267,7 +235,9 @@ private:
     NotificationCenter &m_center;
     Services m_services;
     SeriesStorePort m_seriesStore;
+    MeetingsLoadedList m_list;
     MeetingsSelectionActions m_actions;
+    MeetingsSelectionFollowers m_followers;
 
     DetailMode m_mode = DetailMode::meeting;
     std::optional<QString> m_contentID;
@@ -276,36 +246,10 @@ private:
     std::optional<QString> m_recoveryJobID;
     std::map<QString, QString> m_rememberedMeetings;
     std::map<QString, QString> m_rememberedUpcoming;
-    bool m_recurringHistoryLoading = false;
-    bool m_loadingMoreHistory = false;
-    int m_upcomingLimit = 20;
     // The upcoming event last checked with the service: each event chosen is checked once, while
     // the store holds it and no recording shows.
     std::optional<QString> m_confirmedUpcoming;
     void confirmUpcomingSelection();
-    // The series overview's open items are read once each time it opens on a series.
-    std::optional<QString> m_refreshedOverview;
-    void refreshSeriesOverview();
-    std::function<void(const std::optional<MeetingsCollection> &)> m_showSeriesCalendars;
-    std::optional<QString> m_calendarsSeries;
-    void followSeriesCalendars();
-    // The meeting the detail reads: the chosen one, unless an upcoming event is chosen.
-    std::optional<QString> chosenMeeting() const;
-    std::function<void(std::function<void(bool)>)> m_askFollowUp;
-    bool m_followUpOn = false;
-    bool m_followUpAsking = false;
-    std::optional<QString> m_followUpAskedFor;
-    std::function<void(const QString &)> m_showBacklinks;
-    std::optional<QString> m_backlinksMeeting;
-    std::function<void(const std::vector<MeetingOut> &)> m_startSeriesActivity;
-    void followChosenMeeting();
-    QString m_searchText;
-    std::vector<MeetingOut> m_meetings;
-    bool m_canLoadMore = false;
-    std::optional<QString> m_loadError;
-    bool m_hasLoadedMeetings = false;
-    int m_reloadGeneration = 0;
-    QStringList m_recoveryJobs;
     bool m_questionScopeSeries = false;
     std::optional<QuestionSourceOrigin> m_questionOrigin;
     std::optional<QString> m_questionDestination;

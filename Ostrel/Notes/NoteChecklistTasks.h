@@ -47,6 +47,8 @@ public:
 
     // Raised after every change of a note's links; the editor reads the titles again.
     int undoTick() const { return m_undoTick; }
+    // The outbox was sent while the program is in front: waiting promotions may have become tasks.
+    void outboxDrained() { bumpUndoTick(); }
     QStringList linkedTitles(const QString &noteID) const;
     QStringList pendingTitles(const QString &noteID) const;
 

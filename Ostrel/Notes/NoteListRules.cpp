@@ -75,12 +75,17 @@ std::optional<int> wordCount(const std::optional<QString> &body)
         return std::nullopt;
     // Line markers (headings, task boxes, bullets, numbers) are no words; they go with the white
     // space around them.
-    static const QRegularExpression marker(QStringLiteral(R"((?m)^\s*(?:#{1,6}|- \[[ xX]\]|[-*+]|\d+\.)\s+)"));
+    // Unicode properties: every white space separates (no-break, em, ideographic), not only ASCII.
+    static const QRegularExpression marker(QStringLiteral(R"((?m)^\s*(?:#{1,6}|- \[[ xX]\]|[-*+]|\d+\.)\s+)"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression space(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
     QString text = *body;
     text.replace(marker, QStringLiteral(" "));
     int count = 0;
-    for (const QString &piece : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
-        const bool word = std::any_of(piece.begin(), piece.end(), [](QChar c) { return c.isLetterOrNumber(); });
+    for (const QString &piece : text.split(space, Qt::SkipEmptyParts)) {
+        // By code point, so a letter outside the basic plane is one too.
+        const QList<uint> points = piece.toUcs4();
+        const bool word = std::any_of(points.begin(), points.end(), [](uint c) { return QChar::isLetterOrNumber(char32_t(c)); });
         count += word ? 1 : 0;
     }
     return count;

@@ -460,7 +460,13 @@ void NotesPage::observeNotifications()
     NotificationCenter &center = m_options.center ? *m_options.center : NotificationCenter::defaultCenter();
     m_observers.emplace_back(center, QStringLiteral("ostrel.documentConflicted"),
                              [this](const Notification &n) { m_model->documentConflicted(n.userInfo); });
-    m_observers.emplace_back(center, QStringLiteral("ostrel.opsDrained"), [this](const Notification &) { m_model->opsDrained(); });
+    // Heard while shown and in front; showing the page again reads everything anyway.
+    m_observers.emplace_back(center, QStringLiteral("ostrel.opsDrained"), [this](const Notification &) {
+        if (!isVisible() || QGuiApplication::applicationState() != Qt::ApplicationActive)
+            return;
+        m_model->opsDrained();
+        m_checklistTasks->outboxDrained();
+    });
     m_observers.emplace_back(center, QStringLiteral("ostrel.noteCreated"),
                              [this](const Notification &n) {
                                  const QVariant note = n.userInfo.value(QStringLiteral("note"));
@@ -487,11 +493,9 @@ void NotesPage::observeNotifications()
     // Back in front: categories, the list and the index are read again.
     connect(static_cast<QGuiApplication *>(QCoreApplication::instance()), &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
-        if (state != Qt::ApplicationActive || !m_loadedOnce || !isVisible())
+        if (state != Qt::ApplicationActive || !isVisible())
             return;
-        if (m_refreshCategories)
-            m_refreshCategories();
-        m_model->reloadNotes();
+        refreshOnActivation();
     });
 }
 
@@ -597,12 +601,16 @@ void NotesPage::showEvent(QShowEvent *event)
     m_model->publishMenuState();
     linkWindowHistory();
     attachFeedback();
-    if (!m_loadedOnce) {
-        m_loadedOnce = true;
-        if (m_refreshCategories)
-            m_refreshCategories();
-        m_model->reloadNotes();
-    }
+    // Each time the section comes back (not a window restored): what changed meanwhile shows.
+    if (!event->spontaneous())
+        refreshOnActivation();
+}
+
+void NotesPage::refreshOnActivation()
+{
+    if (m_refreshCategories)
+        m_refreshCategories();
+    m_model->reloadNotes();
 }
 
 void NotesPage::renderDetail()

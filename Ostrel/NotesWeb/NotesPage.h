@@ -102,6 +102,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Shown or back in front: categories, the list and the index read again.
+    void refreshOnActivation();
     void renderDetail();
     void renderDocumentScroll();
     bool documentLaidOut(const QString &noteID) const;
@@ -168,7 +170,6 @@ private:
     QWidget *m_conflictBanner = nullptr;
     QWidget *m_conflictSlot = nullptr;
     std::vector<ScopedObserver> m_observers;
-    bool m_loadedOnce = false;
     std::optional<QString> m_shownNote;
     std::function<void()> m_refreshCategories;
     QPointer<WindowState> m_history;

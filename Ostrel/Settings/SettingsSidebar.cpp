@@ -102,7 +102,7 @@ SettingsSidebar::SettingsSidebar(QWidget *parent) : QWidget(parent)
         f.setWeight(QFont::DemiBold);
         label->setFont(f);
         label->setContentsMargins(18, 18, 18, 6);
-        label->setAccessibleDescription(QStringLiteral("heading"));
+        DesignAccessibility::setRole(label, QAccessible::Heading);
         rows->addWidget(label);
     };
     const auto pageRow = [&](C category) {

@@ -4,7 +4,9 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -45,6 +47,8 @@ public:
         setCheckable(true);
         setFixedSize(36, 36);
         setCursor(Qt::PointingHandCursor);
+        // Reached with Tab; a click chooses the colour and leaves the keyboard where it was.
+        setFocusPolicy(Qt::TabFocus);
     }
     void setSwatch(const QColor &fill, bool chosen, const QColor &ring, double ringWidth)
     {
@@ -177,20 +181,27 @@ ListEditorSheet::ListEditorSheet(ListDraft draft, QWidget *parent)
     titleFont.setPointSizeF(19);
     titleFont.setBold(true);
     title->setFont(titleFont);
+    DesignAccessibility::setRole(title, QAccessible::Heading);
     header->addWidget(title, 1);
     column->addLayout(header);
 
     auto *nameBox = new QVBoxLayout;
     nameBox->addWidget(sectionLabel(Strings::App::name(), this));
-    m_name = new QLineEdit(m_draft.name, this);
+    // The application's field with its focus outline, at the large control size.
+    auto *field = new AppTextField(this);
+    field->setObjectName(QStringLiteral("tasks.list-editor.name.field"));
+    field->setShowsFocusOutline(true);
+    m_name = field->lineEdit();
+    m_name->setText(m_draft.name);
     m_name->setObjectName(QStringLiteral("tasks.list-editor.name"));
+    field->setControlSize(ControlSize::large);
     m_name->setPlaceholderText(Strings::App::listName());
     m_name->setAccessibleName(Strings::App::listName());
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_draft.name = text;
         refresh();
     });
-    nameBox->addWidget(m_name);
+    nameBox->addWidget(field);
     column->addLayout(nameBox);
 
     auto *iconBox = new QVBoxLayout;

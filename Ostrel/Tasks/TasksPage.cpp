@@ -892,7 +892,8 @@ void TasksPage::render()
     renderToast();
     {
         const bool today = m_model->selection() && m_model->selection()->kind == TasksPageModel::ListSelection::Kind::today;
-        const int overdue = today && m_model->showOverdue() ? int(m_model->shownRows().overdueRows().size()) : 0;
+        // Offered while the overdue header shows, folded or not: folded is how Today opens.
+        const int overdue = today ? int(m_model->shownRows().overdueRows().size()) : 0;
         m_reschedule->setText(Strings::Tasks::rescheduleOverdueToTodayText(overdue));
         m_reschedule->setVisible(overdue > 0);
         m_reschedule->setEnabled(!m_model->commands().reschedulingOverdue());

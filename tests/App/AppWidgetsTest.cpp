@@ -3,6 +3,7 @@
 #include "CaptureFakes.h"
 
 #include "Ostrel/App/AppNotices.h"
+#include "Ostrel/Design/AppFocusAppearance.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/App/AboutWindow.h"
 #include "Ostrel/App/AppDelegate.h"
@@ -577,6 +578,34 @@ TEST(WindowToolbarScrim, CoversTheStripAboveTheContentWhileAnOverlayShows)
     EXPECT_EQ(scrim.geometry().width(), 1000);
     scrim.setPresented(false);
     EXPECT_FALSE(scrim.covering());
+}
+
+// The strip's close button is a control of its own: Tab reaches it, it shows its ring, and Return
+// or Space closes the overlay.
+TEST(WindowToolbarScrim, TheCloseButtonTakesTheKeyboard)
+{
+    AppFocusAppearance::install();
+    QMainWindow window;
+    window.addToolBar(QStringLiteral("main"))->addAction(QStringLiteral("Back"));
+    window.setCentralWidget(new QLineEdit);
+    window.resize(900, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    settle();
+    WindowToolbarScrim scrim(&window);
+    int dismissed = 0;
+    scrim.setPresented(true, QColor(0, 0, 0, 158), [&] { ++dismissed; });
+    QToolButton *close = scrim.closeButton();
+    ASSERT_TRUE(close->isVisible());
+    EXPECT_TRUE(close->focusPolicy() & Qt::TabFocus);
+    const QImage plain = close->grab().toImage();
+    close->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(close->hasFocus());
+    EXPECT_NE(close->grab().toImage(), plain) << "no focus ring";
+    QTest::keyClick(close, Qt::Key_Return);
+    QTest::keyClick(close, Qt::Key_Space);
+    EXPECT_EQ(dismissed, 2);
 }
 
 } // namespace

@@ -201,8 +201,11 @@ void CalendarDrawer::update(const State &state)
         recordPage(oldPage);
     const bool focusDue = state.presented && (!wasPresented || page != oldPage);
     const bool boardGetsFocus = wasPresented && !state.presented;
-    if (state.presented && !wasPresented && drawerHolds(QApplication::focusWidget(), m_board))
-        m_boardFocus = QApplication::focusWidget();
+    // The control that opened the panel gets the keyboard back: on the board, or beside the drawer
+    // (the page header's "New event").
+    QWidget *focus = QApplication::focusWidget();
+    if (state.presented && !wasPresented && focus && focus->window() == window() && !drawerHolds(focus, m_panel))
+        m_boardFocus = focus;
     m_state = state;
     m_selected = page;
     for (std::size_t i = 0; i < m_hosts.size(); ++i) {

@@ -1,6 +1,9 @@
 #include "Ostrel/CalendarBoard/Planning/CalendarSessionStatus.h"
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
+#include "Ostrel/Design/RebuildFocus.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
@@ -29,14 +32,13 @@ bool failure(const std::optional<WorkSessionSyncState> &state)
     return state == WorkSessionSyncState::failed || state == WorkSessionSyncState::conflict;
 }
 
+// Caption type in the muted foreground, as every text of the view.
 QLabel *caption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPointSizeF(11);
-    font.setWeight(QFont::Medium);
-    label->setFont(font);
+    label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
     label->setWordWrap(true);
+    followMutedTextColor(label);
     return label;
 }
 
@@ -174,6 +176,9 @@ void CalendarSessionStatus::perform(const QString &sessionID, Action action)
 
 void CalendarSessionStatus::rebuild()
 {
+    // A button pressed from the keyboard usually changes its row: the keyboard stays in the view.
+    QWidget *old = m_content;
+    const RebuildFocus focus = RebuildFocus::take(old);
     if (m_content) {
         // Out of the tree at once; deleted later, as a button of it may be what called.
         m_content->hide();
@@ -233,6 +238,7 @@ void CalendarSessionStatus::rebuild()
         stack->addWidget(message);
     }
     m_layout->addWidget(m_content);
+    focus.restore(old, m_content);
 }
 
 } // namespace ostrel::calendar

@@ -3,6 +3,8 @@
 #include "OstrelKit/Calendar/CalendarFormat.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarPlanningRules.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Typography.h"
@@ -37,6 +39,7 @@ CalendarTaskReservations::CalendarTaskReservations(Environment environment, QWid
     auto *caption = new QLabel(Strings::App::scheduledFor(), m_scheduled);
     caption->setObjectName(QStringLiteral("reservations.caption"));
     caption->setFont(captionFont);
+    followMutedTextColor(caption);
     scheduled->addWidget(caption);
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
@@ -47,13 +50,19 @@ CalendarTaskReservations::CalendarTaskReservations(Environment environment, QWid
     timeRow->setSpacing(4);
     auto *symbol = new QLabel(m_timeLabel);
     symbol->setObjectName(QStringLiteral("reservations.time.symbol"));
-    const int side = QFontMetrics(captionFont).height();
-    symbol->setPixmap(Icons::pixmap(QStringLiteral("calendar"), side, palette().color(QPalette::WindowText), false, devicePixelRatioF()));
     timeRow->addWidget(symbol, 0, Qt::AlignTop);
     m_time = new QLabel(m_timeLabel);
     m_time->setObjectName(QStringLiteral("reservations.time"));
     m_time->setFont(captionFont);
     m_time->setWordWrap(true);
+    followMutedTextColor(m_time);
+    // The symbol in the time's ink, drawn again when the appearance changes it.
+    const auto paintSymbol = [symbol, time = m_time, captionFont] {
+        symbol->setPixmap(Icons::pixmap(QStringLiteral("calendar"), QFontMetrics(captionFont).height(),
+                                        time->palette().color(QPalette::WindowText), false, symbol->devicePixelRatioF()));
+    };
+    paintSymbol();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, symbol, paintSymbol);
     timeRow->addWidget(m_time, 1);
     m_reschedule = new DetailActionButton(QStringLiteral("calendar"), QString(), m_scheduled);
     m_reschedule->setObjectName(QStringLiteral("reservations.reschedule"));

@@ -279,6 +279,22 @@ TEST_F(DrawerFixture, PagesKeepTheirScrollAndFocusMovesInAndBack)
     EXPECT_EQ(CalendarDrawer::firstFocusableView(&column, true), last) << "disabled and hidden views are skipped";
 }
 
+// A control beside the drawer that opened the panel (the page header's "New event") has the
+// keyboard back when the panel closes, not the window's next control.
+TEST_F(DrawerFixture, TheOpenerBesideTheDrawerGetsTheKeyboardBack)
+{
+    auto *opener = new QPushButton(QStringLiteral("New event"), &window);
+    opener->show();
+    opener->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(opener->hasFocus());
+    CalendarDrawer::State review;
+    review.presented = review.reviewPresented = true;
+    open(review);
+    ASSERT_TRUE(reviewField->hasFocus());
+    open({});
+    EXPECT_TRUE(opener->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+}
+
 // Only the page the open panel shows reads the app as active, whichever pages are wanted; an
 // inactive app around the drawer stays inactive inside the shown page too.
 TEST_F(DrawerFixture, OnlyTheShownPageIsActive)

@@ -5,9 +5,13 @@
 #include "OstrelKit/Strings/Strings.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/Typography.h"
 #include "tests/Views/Calendar/CalendarFakes.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
@@ -433,5 +437,58 @@ TEST(CalendarTaskReservations, StatusSitsUnderTheBlockAndTheButtonCarriesTheSumm
         << button->accessibleDescription().toStdString();
 }
 
+
+// The texts of the block and of the status are captions in the muted foreground; a row's button
+// pressed from the keyboard changes the list, and the keyboard stays on the button now first.
+TEST(CalendarSessionStatus, CaptionsAreMutedAndTheKeyboardStaysAfterAnAction)
+{
+    const auto expectCaption = [](const QLabel *label, const char *what) {
+        ASSERT_TRUE(label) << what;
+        EXPECT_DOUBLE_EQ(label->font().pointSizeF(), Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)).pointSizeF())
+            << what;
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), SystemAppearance::metadataLabel(ostrel::Environment::appearance(label))) << what;
+    };
+    Host blockHost;
+    blockHost.sessions = {session(QStringLiteral("s1"), QStringLiteral("t1"), d(10, 9), d(10, 10))};
+    CalendarTaskReservations block(blockHost.environment());
+    block.showTask({QStringLiteral("t1"), QStringLiteral("Write report"), true});
+    expectCaption(block.findChild<QLabel *>(QStringLiteral("reservations.caption")), "Scheduled for");
+    expectCaption(block.findChild<QLabel *>(QStringLiteral("reservations.time")), "a done task's time");
+
+    StatusHost host;
+    host.sessions = {session(QStringLiteral("d"), QStringLiteral("t1"), d(10, 15), d(10, 16)),
+                     session(QStringLiteral("e"), QStringLiteral("t1"), d(10, 17), d(10, 18))};
+    host.states = {{QStringLiteral("d"), SyncState::conflict}, {QStringLiteral("e"), SyncState::conflict}};
+    CalendarSessionStatus::Environment env = host.environment();
+    const auto resolve = env.resolve;
+    env.resolve = [&host, resolve](const QString &id, bool keepLocal) {
+        resolve(id, keepLocal);
+        host.states.erase(id);   // settled: the row goes
+    };
+    CalendarSessionStatus view(env);
+    view.showTask(QStringLiteral("t1"));
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    auto *row = view.findChild<QWidget *>(QStringLiteral("calendar.session-status.d"));
+    ASSERT_TRUE(row);
+    QLabel *message = nullptr;
+    for (QLabel *label : row->findChildren<QLabel *>())
+        if (label->text() == Strings::App::thisSessionChangedElsewhere())
+            message = label;
+    expectCaption(message, "row message");
+    auto *keep = row->findChild<StyledButton *>(QStringLiteral("calendar.session-status.keep"));
+    ASSERT_TRUE(keep);
+    keep->setFocus();
+    ASSERT_TRUE(keep->hasFocus());
+    QTest::keyClick(keep, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(host.calls.size(), 1u);
+    ASSERT_FALSE(view.findChild<QWidget *>(QStringLiteral("calendar.session-status.d")));
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus->objectName(), QStringLiteral("calendar.session-status.keep"));
+    EXPECT_TRUE(view.findChild<QWidget *>(QStringLiteral("calendar.session-status.e"))->isAncestorOf(focus));
+}
 
 } // namespace reservations_test

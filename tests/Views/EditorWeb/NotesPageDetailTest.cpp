@@ -15,6 +15,7 @@
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/BacklinksSection.h"
 #include "Ostrel/Design/SessionScroll.h"
+#include "Ostrel/Notes/NoteChecklistTasks.h"
 #include "Ostrel/Notes/NoteConflictBanner.h"
 #include "Ostrel/Notes/NoteLock.h"
 #include "Ostrel/Notes/NoteToolbar.h"
@@ -33,6 +34,7 @@
 #include <QtCore/QScopeGuard>
 #include <QtGui/QDropEvent>
 #include <QtGui/QImage>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -385,6 +387,43 @@ TEST(NotesPageDetail, ANoteCreatedElsewhereJoinsTheActiveListAtOnce)
     center.post(QStringLiteral("ostrel.noteCreated"), nullptr,
                 {{QStringLiteral("id"), other.id}, {QStringLiteral("note"), QVariant::fromValue(other)}});
     EXPECT_TRUE(std::none_of(model.notes().begin(), model.notes().end(), [](const NoteOut &n) { return n.id == "other"; }));
+}
+
+// The page reads its list again each time it is shown, and hears a sent outbox only while shown
+// and in front: a hidden page reads nothing for it.
+TEST(NotesPageDetail, ShowingThePageAgainReadsTheListAndAHiddenOneIgnoresTheSentOutbox)
+{
+    NotesFakeService service;
+    service.add(NotesFakeService::note("a", "Alpha", 10));
+    NotificationCenter center;
+    NotesPage::Options options;
+    options.backend = service.backend();
+    options.center = &center;
+    NotesPage page(options);
+    page.resize(1100, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.model().notes().size() == 1 && !page.model().listLoading(); }, 5000));
+    const auto listReads = [&] { return service.listQueries.size(); };
+    QTest::qWait(50);
+    const std::size_t shown = listReads();
+    QSignalSpy links(page.checklistTasks(), &NoteChecklistTasks::linksChanged);
+
+    center.post(QStringLiteral("ostrel.opsDrained"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listReads() > shown; }, 5000));
+    EXPECT_EQ(links.count(), 1);
+
+    page.hide();
+    QTest::qWait(50);
+    const std::size_t hidden = listReads();
+    center.post(QStringLiteral("ostrel.opsDrained"));
+    QTest::qWait(200);
+    EXPECT_EQ(listReads(), hidden);
+    EXPECT_EQ(links.count(), 1);
+
+    service.add(NotesFakeService::note("b", "Beta", 20));
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.model().notes().size() == 2; }, 5000));
 }
 
 // Notes waiting in their undo window show a receipt card in the page's bottom trailing corner;

@@ -57,6 +57,10 @@ TEST(NoteListRules, WordCountLeavesLineMarkersOut)
         {QStringLiteral("a - b"), 2},               // a dash alone is no word
         {QStringLiteral("pi is 3.14"), 3},
         {QStringLiteral("Grüße, 世界!"), 2},
+        // Every Unicode white space separates, and a letter outside the basic plane is a letter.
+        {QString::fromUtf8("one\u2003two\u3000three\u00A0four"), 4},
+        {QString::fromUtf8("\u00A03.\u2003"), 0},  // an empty numbered line: its marker is no word
+        {QString::fromUcs4(U"\U0001D49C \U00020000"), 2},
     };
     for (const auto &[body, expected] : rows)
         EXPECT_EQ(R::wordCount(body), expected) << body.value_or(QStringLiteral("<none>")).toStdString();

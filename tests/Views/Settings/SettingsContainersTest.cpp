@@ -3,12 +3,14 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ButtonStyles.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Settings/SettingsSidebar.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QEnterEvent>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
@@ -41,6 +43,29 @@ TEST(SettingsContainers, ASectionHeadingFollowsAnAppearanceChange)
     EXPECT_FALSE(untitled.heading());
     AppearanceMonitor::shared().setOverride(std::nullopt);
     QApplication::setPalette(before);
+}
+
+// A section's heading is read as a heading, an empty title too; an absent one adds none.
+TEST(SettingsContainers, ASectionHeadingIsReadAsAHeading)
+{
+    DesignAccessibility::install();
+    for (const QString &title : {QStringLiteral("Colors and background"), QString()}) {
+        SettingsSection section(title);
+        ASSERT_TRUE(section.heading());
+        QAccessibleInterface *heading = QAccessible::queryAccessibleInterface(section.heading());
+        ASSERT_TRUE(heading);
+        EXPECT_EQ(heading->role(), QAccessible::Heading) << title.toStdString();
+    }
+    // The sidebar's two small headings as well.
+    SettingsSidebar sidebar;
+    for (const QString &text : {QStringLiteral("App preferences"), QStringLiteral("Account")}) {
+        QLabel *found = nullptr;
+        for (QLabel *label : sidebar.findChildren<QLabel *>())
+            if (label->text() == text)
+                found = label;
+        ASSERT_TRUE(found) << text.toStdString();
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(found)->role(), QAccessible::Heading) << text.toStdString();
+    }
 }
 
 // The sidebar's row titles take the label colour of the appearance shown, also after a change while open.

@@ -318,164 +318,29 @@ TEST(MeetingsSection, SelectionFollowUps)
     EXPECT_FALSE(s.fakes.chatScopes[QStringLiteral("M2")]);
 }
 
-TEST(MeetingsSection, ReloadPicksItsSourceAndWarmStarts)
+// The section moves its list: another collection starts it empty and unsearched and reads it
+// again; another account forgets it.
+TEST(MeetingsSection, TheListStartsAfreshForAnotherCollectionOrAccount)
 {
     Section s;
-    s.settleFirstLoad();
-
-    // The upcoming list: emptied, no request.
-    s->setMeetingCollection(kUpcoming, false);
-    EXPECT_TRUE(s->meetings().empty());
-    EXPECT_TRUE(s->hasLoadedMeetings());
-    EXPECT_TRUE(s.fakes.historyRefreshes.empty());
-    EXPECT_TRUE(s.fakes.queries.empty());
-    // Archived upcoming asks the service for the archive.
-    s->setMeetingCollection(kUpcoming, true);
-    ASSERT_EQ(s.fakes.queries.size(), 1u);
-    EXPECT_EQ(s.fakes.queries.front().first, (MeetingsSection::MeetingsQuery{std::nullopt, true, std::nullopt}));
-    s.fakes.queries.front().second(meetings({"A1"}), {});
-    s.fakes.queries.clear();
-    EXPECT_FALSE(s->canLoadMore());
-
-    // The cached full list fills a page at 100 meetings; the archive never pages from cache.
-    struct Case {
-        bool archived;
-        int count;
-        bool canLoadMore;
-    };
-    for (const Case c : {Case{false, 100, true}, Case{false, 99, false}, Case{true, 150, false}}) {
-        SCOPED_TRACE(c.count);
-        std::vector<MeetingOut> list;
-        for (int i = 0; i < c.count; ++i)
-            list.push_back(meeting(QStringLiteral("C%1").arg(i)));
-        s.fakes.listCache[c.archived ? QStringLiteral("archived") : QStringLiteral("all")] = list;
-        s->setMeetingCollection(series(QStringLiteral("tmp")), false);
-        s->setMeetingCollection(kAll, c.archived);
-        EXPECT_EQ(int(s->meetings().size()), c.count);
-        EXPECT_EQ(s->canLoadMore(), c.canLoadMore);
-        s.fakes.queries.clear();
-        s.fakes.historyRefreshes.clear();
-    }
-
-    // A search asks the service with the series of a series collection.
-    s->setMeetingCollection(series(QStringLiteral("S1")), false);
-    s.fakes.historyRefreshes.clear();
+    s.settleFirstLoad(meetings({"M1", "M2"}));
     s->setSearchText(QStringLiteral("plan"));
-    s->reloadMeetings();
-    ASSERT_EQ(s.fakes.queries.size(), 1u);
-    EXPECT_EQ(s.fakes.queries.front().first,
-              (MeetingsSection::MeetingsQuery{QStringLiteral("plan"), false, QStringLiteral("S1")}));
-    s.fakes.queries.front().second(meetings({"P1", "P2"}), {});
-    EXPECT_EQ(s->meetings().size(), 2u);
-    EXPECT_FALSE(s->canLoadMore());
-    EXPECT_FALSE(s.selection()) << "nothing is selected for the user outside all meetings";
-}
-
-TEST(MeetingsSection, OnlyTheNewestReloadApplies)
-{
-    Section s;
-    s.settleFirstLoad();
-    // The history refresh of a collection left meanwhile lands nowhere, but counts as loaded.
+    ASSERT_EQ(s->meetings().size(), 2u);
+    s.fakes.historyRefreshes.clear();
+    s.fakes.history = {};   // no warm start from the history store
     s->setMeetingCollection(series(QStringLiteral("S1")), false);
-    s->setMeetingCollection(series(QStringLiteral("S2")), false);
-    ASSERT_EQ(s.fakes.historyRefreshes.size(), 2u);
-    s.fakes.answerHistory(meetings({"OLD"}));
     EXPECT_TRUE(s->meetings().empty());
-    EXPECT_TRUE(s->hasLoadedMeetings());
-    s.fakes.answerHistory(meetings({"NEW"}));
+    EXPECT_TRUE(s->searchText().isEmpty());
+    ASSERT_EQ(s.fakes.historyRefreshes.size(), 1u);
+    s.fakes.answerHistory(meetings({"S1a"}));
     ASSERT_EQ(s->meetings().size(), 1u);
-    EXPECT_EQ(s->meetings().front().id, QStringLiteral("NEW"));
 
-    // A search typed while its query runs: the success is dropped, a failure still shows.
-    s->setSearchText(QStringLiteral("a"));
-    s->reloadMeetings();
-    s->setSearchText(QStringLiteral("ab"));
-    s.fakes.queries.front().second(meetings({"Q"}), {});
-    EXPECT_EQ(s->meetings().front().id, QStringLiteral("NEW"));
-    s->setSearchText(QStringLiteral("a"));
-    s->reloadMeetings();
-    s->setSearchText(QStringLiteral("ab"));
-    s.fakes.queries.back().second({}, failure("The service is down"));
-    EXPECT_EQ(s->loadError(), QStringLiteral("The service is down"));
-
-    // A reload from before an account change changes nothing.
-    s->reloadMeetings();
-    auto late = s.fakes.queries.back().second;
+    s.fakes.history = {};
+    s->setSearchText(QStringLiteral("plan"));
     s.state->accountChanged();
-    EXPECT_TRUE(s->searchText().isEmpty()) << "the next account starts with a fresh list";
-    late({}, failure("late"));
-    EXPECT_FALSE(s->loadError());
-}
-
-TEST(MeetingsSection, ReloadFailuresKeepAListShownOffline)
-{
-    Section s;
-    s.settleFirstLoad();
-    const auto offline = std::make_exception_ptr(ServerError::connectivity(nullptr, QStringLiteral("offline")));
-    struct Case {
-        const char *name;
-        std::exception_ptr error;
-        std::vector<MeetingOut> shown;
-        bool errorShown;
-    };
-    const std::vector<Case> cases = {
-        {"offline, list shown", offline, meetings({"M1"}), false},
-        {"offline, empty list", offline, {}, true},
-        {"cancelled", std::make_exception_ptr(CancelledError()), {}, false},
-        {"other failure", failure("Bad answer"), meetings({"M1"}), true},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        s->setMeetingCollection(kAll, true);
-        s.fakes.queries.clear();
-        s->setMeetings(c.shown);
-        s->setSearchText(QStringLiteral("x"));
-        s->reloadMeetings();
-        ASSERT_EQ(s.fakes.queries.size(), 1u);
-        s.fakes.queries.front().second({}, c.error);
-        EXPECT_EQ(s->loadError().has_value(), c.errorShown);
-        EXPECT_EQ(s->meetings().size(), c.shown.size());
-        EXPECT_TRUE(s->hasLoadedMeetings());
-        s->setMeetingCollection(kAll, false);
-        s.fakes.historyRefreshes.clear();
-    }
-
-    // Signed out: the recovery rows refresh, the error and the loaded flag stay.
-    s->setMeetingCollection(kAll, true);
-    s.fakes.queries.back().second({}, failure("Bad answer"));
-    s.fakes.queries.clear();
-    s.fakes.recoveries = {QStringLiteral("J1")};
-    s.fakes.signedIn = false;
-    s->reloadMeetings();
-    EXPECT_EQ(s->recoveryJobs(), QStringList{QStringLiteral("J1")});
-    EXPECT_EQ(s->loadError(), QStringLiteral("Bad answer"));
-    EXPECT_TRUE(s->hasLoadedMeetings());
-    EXPECT_TRUE(s.fakes.queries.empty());
-    EXPECT_TRUE(s.fakes.historyRefreshes.empty());
-}
-
-TEST(MeetingsSection, TheFirstMeetingIsSelectedWithinTheCurrentHistoryEntry)
-{
-    Section s;
-    const auto entries = s.state->history().stack().size();
-    s.settleFirstLoad(meetings({"M7", "M8"}));
-    EXPECT_EQ(s.selection(), QStringLiteral("M7"));
-    EXPECT_EQ(s.state->history().stack().size(), entries);
-    EXPECT_EQ(s.state->history().current()->meeting, QStringLiteral("M7"));
-    // The first meeting the list shows: a live one or one not yet started is passed over.
-    {
-        Section later;
-        std::vector<MeetingOut> loaded = meetings({"L1", "F1", "M3"});
-        loaded[0].status = MeetingStatus(QStringLiteral("live"));
-        loaded[1].startedAt = Date::now().addingSeconds(3600);
-        later.settleFirstLoad(loaded);
-        EXPECT_EQ(later.selection(), QStringLiteral("M3"));
-    }
-    // With an upcoming event chosen nothing is selected automatically.
-    s->selectUpcoming(QStringLiteral("E1"));
-    s->reloadMeetings();
-    s.fakes.answerHistory(meetings({"M7"}));
-    EXPECT_FALSE(s.selection());
+    EXPECT_TRUE(s->meetings().empty());
+    EXPECT_TRUE(s->searchText().isEmpty());
+    EXPECT_FALSE(s->hasLoadedMeetings());
 }
 
 TEST(MeetingsSection, AChosenUpcomingEventIsCheckedOnceTheStoreHoldsIt)

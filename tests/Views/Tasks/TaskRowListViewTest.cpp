@@ -1944,3 +1944,47 @@ TEST(TasksPageWidget, TheCompletionCircleIsACheckBoxOfItsRow)
     ASSERT_TRUE(beta && beta->child(0));
     EXPECT_TRUE(beta->child(0)->state().checked);
 }
+
+// Today opens with its overdue section folded: the reschedule button is offered all the same, with
+// the count of the folded rows, and asks before it moves anything.
+TEST(TasksPageWidget, OverdueRescheduleIsOfferedWhileTheSectionIsFolded)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    std::vector<TaskOut> today;
+    for (const char *id : {"o1", "o2"}) {
+        TaskOut t = task(QString::fromLatin1(id));
+        t.dueAt = service.now.addingSeconds(-3 * 86400);
+        today.push_back(t);
+    }
+    service.rows[QStringLiteral("today")] = today;
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.model().select(TasksPageModel::ListSelection::today());
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    ASSERT_FALSE(page.model().showOverdue()) << "the section starts folded";
+    auto *reschedule = page.findChild<QPushButton *>(QStringLiteral("tasks.overdue.reschedule"));
+    ASSERT_TRUE(reschedule);
+    EXPECT_TRUE(reschedule->isVisible());
+    EXPECT_TRUE(reschedule->isEnabled());
+    EXPECT_EQ(reschedule->text(), QStringLiteral("Reschedule 2 to today"));
+    reschedule->click();
+    settlePage();
+    auto *ask = page.findChild<AppDialogPresentation *>(QStringLiteral("tasks.overdue.confirm"));
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(service.patches, 0) << "nothing moves before the answer";
+    ask->setPresented(false);
+
+    page.model().setShowOverdue(true);
+    settlePage();
+    EXPECT_TRUE(reschedule->isVisible());
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    EXPECT_FALSE(reschedule->isVisible()) << "only Today has an overdue section";
+}

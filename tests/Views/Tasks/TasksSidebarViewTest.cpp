@@ -21,6 +21,7 @@
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
+#include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Tasks/OrganizerRowRename.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskCalendarColumn.h"
@@ -1017,6 +1018,45 @@ TEST(ListEditor, TheChosenIconIsOutlinedAndSaveIsFilledWithTheAccent)
     }
     EXPECT_GT(secondColumn[true], secondColumn[false] + 60) << "two points wide in increased contrast";
     accent.setSelection(was);
+}
+
+// The sheet's parts as the keyboard and assistive technology meet them: the title is a heading,
+// the name is the application's field with its focus outline at the large size, and a colour
+// reached with Tab shows the focus ring and is chosen with Space.
+TEST(ListEditor, ThePartsAreKeyboardAndAccessibleControls)
+{
+    ListEditorSheet sheet(ListDraft{std::nullopt, QStringLiteral("Garden"), QStringLiteral("leaf"), std::nullopt, false});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    settlePage();
+    auto *title = sheet.findChild<QLabel *>(QStringLiteral("tasks.list-editor.title"));
+    ASSERT_TRUE(title);
+    QAccessibleInterface *heading = QAccessible::queryAccessibleInterface(title);
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->role(), QAccessible::Heading);
+
+    auto *field = sheet.findChild<AppTextField *>(QStringLiteral("tasks.list-editor.name.field"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->lineEdit(), sheet.findChild<QLineEdit *>(QStringLiteral("tasks.list-editor.name")));
+    ASSERT_TRUE(field->lineEdit()->hasFocus());
+    const FieldChromeSpec focused = field->currentSpec();
+    EXPECT_EQ(focused.padding.top(), 8) << "the large control size";
+    auto *swatch = sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.color.2"));
+    ASSERT_TRUE(swatch);
+    const auto ringAlpha = [swatch] {
+        QImage image(swatch->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        swatch->render(&image, {}, {}, QWidget::DrawChildren);
+        return qAlpha(image.pixel(18, 4));
+    };
+    EXPECT_EQ(ringAlpha(), 0) << "no ring before the keyboard is on it";
+    swatch->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(swatch->hasFocus());
+    EXPECT_NE(field->currentSpec().outline, focused.outline) << "the outline follows the field's focus";
+    EXPECT_GT(ringAlpha(), 128) << "the focus ring on the swatch";
+    QTest::keyClick(swatch, Qt::Key_Space);
+    EXPECT_TRUE(swatch->isChecked());
+    EXPECT_FALSE(sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.color.0"))->isChecked());
 }
 
 TEST(ListEditor, SwatchesArePlainCirclesAndFollowAnAppearanceSwitch)

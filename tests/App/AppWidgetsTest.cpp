@@ -1147,6 +1147,44 @@ TEST(PaneSplitter, FixedPanesKeepTheirDividerAndTheTopStripIsFree)
     EXPECT_TRUE(first->mask().isEmpty());
 }
 
+// A pane's new layout (a label's new text) changes nothing of the dividers: they are not drawn
+// again, with the surface they stand on. A new top clip draws them.
+TEST(PaneSplitter, APanesLayoutPassDrawsNoDividerAgain)
+{
+    PaneSplitter splitter;
+    auto *sidebar = new QWidget;
+    auto *content = new QWidget;
+    splitter.addWidget(sidebar);
+    splitter.addWidget(content);
+    splitter.resize(600, 400);
+    splitter.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splitter));
+    QWidget *handle = splitter.handle(1);
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } paints;
+    handle->installEventFilter(&paints);
+    for (const int inset : {0, 52}) {
+        SCOPED_TRACE(inset);
+        splitter.setDividerTopInset(inset);
+        QCoreApplication::processEvents();
+        paints.count = 0;
+        for (int i = 0; i < 3; ++i) {
+            content->updateGeometry();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(paints.count, 0);
+    }
+    splitter.setDividerTopInset(20);
+    QCoreApplication::processEvents();
+    EXPECT_GT(paints.count, 0) << "a new clip is drawn";
+}
+
 } // namespace
 } // namespace ostrel::app::test
 

@@ -151,7 +151,8 @@ bool QuietStateView::showsProgress() const
 
 void QuietStateView::refresh()
 {
-    const Appearance a = AppearanceMonitor::shared().current();
+    // The container's appearance: a quiet state over a dimmed backdrop is drawn dark.
+    const Appearance a = Environment::appearance(this);
     const bool detail = m_placement == Placement::detail;
     m_progress->setVisible(m_loading);
     m_progress->setAccessibleName(m_content.title);

@@ -48,7 +48,10 @@ TasksCalendarEnvironment TasksCalendarEnvironment::live()
 
 TasksCalendarModel::TasksCalendarModel(Environment environment, QObject *parent)
     : QObject(parent), m_env(std::move(environment)), m_anchorDate(m_env.now()), m_drags(m_env, m_callbacks, dragsHost())
+    , m_quickCreate(m_env, m_callbacks, quickCreateHost())
+    , m_search(m_env, m_callbacks, searchHost())
 {
+    connect(&m_quickCreate, &TasksCalendarQuickCreate::slotChanged, this, &TasksCalendarModel::slotChanged);
     NotificationCenter &center = NotificationCenter::defaultCenter();
     m_observers.emplace_back(center, QStringLiteral("ostrel.calendarEventsChanged"), [this](const Notification &) { calendarEventsChanged(); });
     m_observers.emplace_back(center, QStringLiteral("ostrel.calendarsChanged"), [this](const Notification &note) {
@@ -96,6 +99,38 @@ TasksCalendarModel::TasksCalendarModel(Environment environment, QObject *parent)
 
 TasksCalendarModel::~TasksCalendarModel() = default;
 
+TasksCalendarSearchReveal::Host TasksCalendarModel::searchHost()
+{
+    TasksCalendarSearchReveal::Host host;
+    host.active = [this] { return isActive(); };
+    host.standalone = [this] { return m_standalone; };
+    host.viewMode = [this] { return m_viewMode; };
+    host.setViewMode = [this](CalendarViewMode mode) { setViewMode(mode); };
+    host.setAnchorDate = [this](Date date) { setAnchorDate(date); };
+    host.hourHeight = [this] { return hourHeight(); };
+    host.watches = [this](const QString &calendarID) { return m_service && m_service->watchedCalendarIDs().contains(calendarID); };
+    host.confirmsRemoval = [this](const TaskCalendarEvent &event, Date since) { return m_store && m_store->confirmsRemoval(event, since); };
+    host.clearEventSelection = [this] { m_selectedEventID.reset(); };
+    host.changed = [this] { emitChanged(); };
+    return host;
+}
+
+TasksCalendarQuickCreate::Host TasksCalendarModel::quickCreateHost()
+{
+    TasksCalendarQuickCreate::Host host;
+    host.period = [this]() -> const Period & { return currentPeriod(); };
+    host.itemsOfDay = [this](int dayIndex) { return itemsOfDay(dayIndex); };
+    host.planning = [this] { return planning(); };
+    host.hourHeight = [this] { return hourHeight(); };
+    host.taskSelected = [this] { return m_selectedTaskID.has_value(); };
+    host.eventTakesClick = [this] { return m_selectedEventID || m_drags.eventTimeProposal(); };
+    host.carriesPanelTask = [this] { return m_drags.carriesPanelTask(); };
+    host.creatingTask = [this] { return m_creatingTask; };
+    host.anchorDate = [this] { return m_anchorDate; };
+    host.changed = [this] { emitChanged(); };
+    return host;
+}
+
 TasksCalendarDrags::Host TasksCalendarModel::dragsHost()
 {
     TasksCalendarDrags::Host host;
@@ -108,9 +143,9 @@ TasksCalendarDrags::Host TasksCalendarModel::dragsHost()
     host.tasks = [this]() -> const std::vector<TaskOut> & { return *m_tasks; };
     host.overviewContent = [this]() -> const DayContentMap & { return overviewContent(); };
     host.sessionScope = [this] { return m_sessionScope; };
-    host.setSlot = [this](std::optional<GridSlot> slot) { setSlot(slot); };
-    host.clearSlotHover = [this] { clearSlotHover(); };
-    host.hovering = [this] { return m_slot || m_lastComputed; };
+    host.setSlot = [this](std::optional<GridSlot> slot) { m_quickCreate.setSlot(slot); };
+    host.clearSlotHover = [this] { m_quickCreate.clearSlotHover(); };
+    host.hovering = [this] { return m_quickCreate.hovering(); };
     host.changed = [this] { emitChanged(); };
     return host;
 }
@@ -149,8 +184,8 @@ void TasksCalendarModel::setViewMode(CalendarViewMode mode)
     periodChanged();
     refreshDayHighlight();
     emitChanged();
-    if (m_searchSelection)
-        revealSearchSelection();
+    if (m_search.searchSelection())
+        m_search.revealSearchSelection();
 }
 
 void TasksCalendarModel::setAnchorDate(Date date)
@@ -168,7 +203,7 @@ void TasksCalendarModel::setSelectedTaskID(std::optional<QString> id)
     m_selectedTaskID = std::move(id);
     // A selected task dismisses the quick-create card.
     if (m_selectedTaskID)
-        m_creationDraft.reset();
+        m_quickCreate.closeCard();
     emitChanged();
 }
 
@@ -212,14 +247,14 @@ void TasksCalendarModel::activityChanged()
 {
     beginChangeBurst();
     refreshDayHighlight();
-    revealSearchSelection();
+    m_search.revealSearchSelection();
     if (!isActive()) {
         // The store's polling of pending writes pauses too.
         if (m_store)
             m_store->refreshEventWrites(false, false);
         resetDragState();
-        m_creationDraft.reset();
-        clearSlotHover();
+        m_quickCreate.closeCard();
+        m_quickCreate.clearSlotHover();
         m_drags.endTaskBlockDrag();
     } else {
         refreshCalendar();
@@ -264,7 +299,7 @@ void TasksCalendarModel::setSources(CalendarEventStore *store, CalendarService *
     m_planning = planning;
     if (store)
         connect(store, &CalendarEventStore::changed, this, [this] {
-            dropStaleSearchSnapshot();
+            m_search.dropStaleSearchSnapshot();
             emitChanged();
         });
     if (planning)
@@ -277,7 +312,7 @@ void TasksCalendarModel::setSources(CalendarEventStore *store, CalendarService *
             emitChanged();
         });
         connect(service, &CalendarService::authorizationChanged, this, [this] {
-            pruneSearchSelection();
+            m_search.pruneSearchSelection();
             freshLocalCache();
             reloadLocalEvents(false);
             emitChanged();
@@ -309,8 +344,8 @@ void TasksCalendarModel::planningChanged()
     if (shown != m_planningShown) {
         m_planningShown = shown;
         resetDragState();
-        m_creationDraft.reset();
-        clearSlotHover();
+        m_quickCreate.closeCard();
+        m_quickCreate.clearSlotHover();
         m_drags.endAllDayDrag();
     }
     emitChanged();
@@ -322,96 +357,6 @@ void TasksCalendarModel::setSessionScope(std::optional<QString> scope)
         return;
     m_sessionScope = std::move(scope);
     resetDragState();
-    emitChanged();
-}
-
-void TasksCalendarModel::setSearchSnapshot(std::optional<CalendarSearchSelection> snapshot)
-{
-    m_searchSnapshot = std::move(snapshot);
-    m_searchSnapshotObservedAt = m_env.now();
-    emitChanged();
-}
-
-void TasksCalendarModel::dropStaleSearchSnapshot()
-{
-    // A searched event deleted elsewhere goes once the store has read its time again without it.
-    if (m_searchSnapshot && m_store && m_store->confirmsRemoval(m_searchSnapshot->event, m_searchSnapshotObservedAt)) {
-        m_searchSnapshot.reset();
-        m_selectedEventID.reset();
-    }
-}
-
-void TasksCalendarModel::setSearchSelection(std::optional<CalendarSearchSelection> selection)
-{
-    m_searchSelection = std::move(selection);
-    revealSearchSelection();
-}
-
-bool TasksCalendarModel::searchSelectionIsOurs() const
-{
-    const std::optional<QString> owner = m_env.owner ? m_env.owner() : std::nullopt;
-    return m_searchSelection && owner && m_searchSelection->owner == owner;
-}
-
-bool TasksCalendarModel::searchEventVisible(const TaskCalendarEvent &event) const
-{
-    if (event.macCalendarID)
-        return m_service && m_service->watchedCalendarIDs().contains(*event.macCalendarID);
-    return !event.id.startsWith(QLatin1String("mac:"));
-}
-
-void TasksCalendarModel::pruneSearchSelection()
-{
-    // Access to the desktop's calendars went: a searched event of theirs can no longer be shown.
-    if (m_searchSnapshot && !searchEventVisible(m_searchSnapshot->event)) {
-        m_searchSnapshot.reset();
-        m_selectedEventID.reset();
-    }
-    if (m_searchSelection && !searchEventVisible(m_searchSelection->event))
-        m_searchSelection.reset();
-}
-
-void TasksCalendarModel::revealSearchSelection()
-{
-    // A new selection or a change of activity overtakes a reveal waiting for its second step.
-    const std::uint64_t run = ++m_revealRun;
-    if (!isActive() || !m_searchSelection || !searchSelectionIsOurs())
-        return;
-    if (!searchEventVisible(m_searchSelection->event)) {
-        m_searchSelection.reset();
-        emitChanged();
-        return;
-    }
-    const CalendarSearchSelection selection = *m_searchSelection;
-    setAnchorDate(selection.event.startDate);
-    if (run != m_revealRun)
-        return;
-    if (m_standalone && m_viewMode != CalendarViewMode::day) {
-        // The day opens first; the mode change reveals it.
-        if (m_callbacks.onChangeViewMode)
-            m_callbacks.onChangeViewMode(CalendarViewMode::day);
-        else
-            setViewMode(CalendarViewMode::day);
-        return;
-    }
-    m_searchSnapshot = selection;
-    m_searchSnapshotObservedAt = m_env.now();
-    emitChanged();
-    QTimer::singleShot(0, this, [this, run] { finishSearchReveal(run); });
-}
-
-void TasksCalendarModel::finishSearchReveal(std::uint64_t run)
-{
-    if (run != m_revealRun || !m_searchSelection || !searchSelectionIsOurs() || !searchEventVisible(m_searchSelection->event))
-        return;
-    const TaskCalendarEvent &event = m_searchSelection->event;
-    if (!event.isAllDay) {
-        // The event's hour lands one hour below the top.
-        const auto parts = calendar().components(event.startDate);
-        const int hour = parts ? parts->hour : 0;
-        m_gridScrollRequest = GridScrollRequest{QUuid::createUuid(), std::max(0.0, hourHeight() * (hour - 1))};
-    }
-    m_searchSelection.reset();
     emitChanged();
 }
 
@@ -474,8 +419,8 @@ const std::vector<TaskCalendarEvent> &TasksCalendarModel::periodEvents()
     key.sourceChoices = m_env.sourceChoices ? m_env.sourceChoices(owner) : std::map<QString, std::int64_t>{};
     key.hiddenSources = m_preferences ? m_preferences->hiddenSources : QSet<QString>();
     key.sessions = m_planning ? m_planning->sessions() : std::vector<WorkSessionOut>{};
-    if (m_searchSnapshot)
-        key.search = m_searchSnapshot->id;
+    if (m_search.searchSnapshot())
+        key.search = m_search.searchSnapshot()->id;
     return m_eventProjection.value(key, [&] {
         GatherInputs in;
         in.range = range;
@@ -488,7 +433,7 @@ const std::vector<TaskCalendarEvent> &TasksCalendarModel::periodEvents()
         in.localCacheCalendar = m_localCacheCalendar;
         in.localSettingsKey = settingsKey;
         in.store = m_store;
-        in.searchSnapshot = m_searchSnapshot;
+        in.searchSnapshot = m_search.searchSnapshot();
         in.sourceChoices = key.sourceChoices;
         in.planning = m_planning;
         if (m_preferences)
@@ -671,156 +616,6 @@ void TasksCalendarModel::createEventOrOpenDay(Date day)
 
 // Hover, click and quick create --------------------------------------------------------------
 
-void TasksCalendarModel::setSlot(std::optional<GridSlot> slot)
-{
-    if (m_slot == slot)
-        return;
-    m_slot = slot;
-    Q_EMIT slotChanged();
-}
-
-void TasksCalendarModel::clearSlotHover()
-{
-    m_lastComputed.reset();
-    setSlot(std::nullopt);
-}
-
-void TasksCalendarModel::gridHoverMoved(double x, double y, double dayWidth)
-{
-    if (m_drags.carriesPanelTask())
-        return;
-    std::optional<GridSlot> candidate;
-    if (!(x <= grid::gutter) && !m_creationDraft && !(m_selectedTaskID && !planning())) {
-        const int day = calendarDayIndex(int(currentPeriod().days.size()), x - grid::gutter, dayWidth);
-        candidate = GridSlot{day, emptyGridMinute(y, hourHeight())};
-    }
-    if (candidate == m_lastComputed)
-        return;
-    m_lastComputed = candidate;
-    std::optional<GridSlot> shown;
-    if (candidate) {
-        ++m_occupancyTests;
-        if (isSlotFree(itemsOfDay(candidate->day), candidate->minute, calendar()))
-            shown = candidate;
-    }
-    setSlot(shown);
-}
-
-void TasksCalendarModel::gridHoverEnded()
-{
-    if (!m_lastComputed && !m_slot)
-        return;
-    clearSlotHover();
-}
-
-void TasksCalendarModel::gridClicked(double x, double y, double dayWidth)
-{
-    // A selected event or a new time under review takes the click: nothing is created.
-    if (m_selectedEventID || m_drags.eventTimeProposal())
-        return;
-    if (m_selectedTaskID && !planning()) {
-        if (m_callbacks.onDeselect)
-            m_callbacks.onDeselect();
-        return;
-    }
-    if (x <= grid::gutter)
-        return;
-    const Period &period = currentPeriod();
-    if (period.days.empty())
-        return;
-    const int index = calendarDayIndex(int(period.days.size()), x - grid::gutter, dayWidth);
-    const GregorianCalendar cal = calendar();
-    const DayItems items = itemsOfDay(index);
-    const std::vector<CalendarMath::Block> blocks = dayLayoutBlocks(items, cal);
-    const QHash<QString, CalendarMath::Lane> lanes = CalendarMath::lanes(blocks);
-    const QPointF local(x - grid::gutter - index * dayWidth, y);
-    for (const CalendarMath::Block &block : blocks) {
-        const auto lane = lanes.contains(block.id) ? std::optional(lanes.value(block.id)) : std::nullopt;
-        if (itemFrame(int(block.start), int(block.end), lane, dayWidth, hourHeight()).contains(local))
-            return;   // the click belongs to the item
-    }
-    const int minute = emptyGridMinute(y, hourHeight());
-    if (planning()) {
-        const Date date = CalendarMath::dateOnDay(period.days[std::size_t(index)], minute, cal);
-        if (m_callbacks.onPlaceTask && m_callbacks.onPlaceTask(date)) {
-            m_creationDraft.reset();
-            emitChanged();
-        } else if (m_callbacks.onCreateEvent) {
-            m_callbacks.onCreateEvent(date);
-        } else if (m_callbacks.onStartCapture) {
-            m_callbacks.onStartCapture(date);
-        }
-        return;
-    }
-    // Without a way to create the task the card would only swallow what is typed: none opens.
-    if (!m_callbacks.onCreateTask)
-        return;
-    if (!m_creationDraft)
-        m_creationTitle.clear();
-    m_creationDraft = CreationDraft{QUuid::createUuid(), index, minute};
-    clearSlotHover();
-    emitChanged();
-}
-
-void TasksCalendarModel::setCreationTitle(const QString &title)
-{
-    m_creationTitle = title;
-}
-
-Date TasksCalendarModel::creationDate(const CreationDraft &draft)
-{
-    const Period &period = currentPeriod();
-    const std::size_t index = std::min<std::size_t>(std::size_t(std::max(draft.day, 0)), period.days.empty() ? 0 : period.days.size() - 1);
-    if (period.days.empty())
-        return m_anchorDate;
-    return CalendarMath::dateOnDay(period.days[index], draft.minute, calendar());
-}
-
-static QString trimmedSpacesAndTabs(const QString &text)
-{
-    int start = 0;
-    int end = int(text.size());
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
-bool TasksCalendarModel::canSubmitCreation() const
-{
-    return !m_creatingTask && !trimmedSpacesAndTabs(m_creationTitle).isEmpty() && m_callbacks.onCreateTask;
-}
-
-void TasksCalendarModel::submitCreation()
-{
-    if (!m_creationDraft)
-        return;
-    const QString title = trimmedSpacesAndTabs(m_creationTitle);
-    if (m_creatingTask || title.isEmpty() || !m_callbacks.onCreateTask)
-        return;
-    // A draft left over from another period names no day of this one: nothing is created.
-    if (std::size_t(m_creationDraft->day) >= currentPeriod().days.size()) {
-        m_creationDraft.reset();
-        emitChanged();
-        return;
-    }
-    const Date date = creationDate(*m_creationDraft);
-    m_creationDraft.reset();
-    m_creationTitle.clear();
-    m_callbacks.onCreateTask(title, date);
-    emitChanged();
-}
-
-void TasksCalendarModel::cancelCreation()
-{
-    if (!m_creationDraft)
-        return;
-    m_creationDraft.reset();
-    emitChanged();
-}
-
 // Drags --------------------------------------------------------------------------------------
 
 // Events ---------------------------------------------------------------------------------------
@@ -832,7 +627,7 @@ QString TasksCalendarModel::eventSelectionKey(const TaskCalendarEvent &event, Da
 
 void TasksCalendarModel::selectEvent(const TaskCalendarEvent &event, Date day)
 {
-    m_searchSnapshot.reset();
+    m_search.forgetSnapshot();
     m_selectedEventID = eventSelectionKey(event, day);
     emitChanged();
 }
@@ -1001,11 +796,11 @@ void TasksCalendarModel::periodChanged()
         return;
     m_lastRange = range;
     resetDragState();
-    if (m_searchSnapshot && !(m_searchSnapshot->event.startDate < range.end && m_searchSnapshot->event.endDate > range.start))
-        m_searchSnapshot.reset();
+    if (const auto &snapshot = m_search.searchSnapshot(); snapshot && !(snapshot->event.startDate < range.end && snapshot->event.endDate > range.start))
+        m_search.forgetSnapshot();
     m_selectedEventID.reset();
-    m_creationDraft.reset();
-    clearSlotHover();
+    m_quickCreate.closeCard();
+    m_quickCreate.clearSlotHover();
     m_drags.endAllDayDrag();
     refreshCalendar();
 }
@@ -1023,8 +818,8 @@ void TasksCalendarModel::timeZoneChanged()
 void TasksCalendarModel::calendarsChanged(bool openedAtStart)
 {
     m_selectedEventID.reset();
-    m_searchSelection.reset();
-    m_searchSnapshot.reset();
+    m_search.forgetSelection();
+    m_search.forgetSnapshot();
     freshLocalCache();
     reloadLocalEvents(true);
     if (!m_standalone && m_store) {
@@ -1042,7 +837,7 @@ void TasksCalendarModel::calendarsChanged(bool openedAtStart)
 void TasksCalendarModel::authChanged()
 {
     m_selectedEventID.reset();
-    m_searchSnapshot.reset();
+    m_search.forgetSnapshot();
     // A sheet opened for the former account closes; the emit below tells the view.
     if (m_eventEditorContext) {
         m_eventEditorContext.reset();
@@ -1059,8 +854,8 @@ void TasksCalendarModel::authChanged()
     requestRefresh();
     emitChanged();
     // A selection that waited for its account is shown once that account is back.
-    if (m_searchSelection)
-        revealSearchSelection();
+    if (m_search.searchSelection())
+        m_search.revealSearchSelection();
 }
 
 void TasksCalendarModel::calendarEventsChanged()

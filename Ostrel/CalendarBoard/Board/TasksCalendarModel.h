@@ -16,6 +16,8 @@
 #include "OstrelKit/Calendar/CalendarSources.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarDrags.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarInputs.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarQuickCreate.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarSearchReveal.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridLayout.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Models/CalendarEventEditContext.h"
@@ -90,20 +92,16 @@ public:
     CalendarPlanningModel *planning() const;
     // The attached model, which the grid keeps reading either way (it tells when planning comes).
     CalendarPlanningModel *planningSource() const { return m_planning; }
-    void setSearchSnapshot(std::optional<CalendarSearchSelection> snapshot);
-    bool hasSearchSnapshot() const { return m_searchSnapshot.has_value(); }
-    const std::optional<CalendarSearchSelection> &searchSnapshot() const { return m_searchSnapshot; }
     // An event picked in search: the calendar moves to it, shows it before the stores have
-    // read it, scrolls the grid to its hour and then clears the request. A selection made under
-    // another account, or while signed out, waits untouched.
-    void setSearchSelection(std::optional<CalendarSearchSelection> selection);
-    const std::optional<CalendarSearchSelection> &searchSelection() const { return m_searchSelection; }
-    // Where the time grid is asked to scroll, once per id.
-    struct GridScrollRequest {
-        QUuid id;
-        double offset = 0;
-    };
-    const std::optional<GridScrollRequest> &gridScrollRequest() const { return m_gridScrollRequest; }
+    // read it, scrolls the grid to its hour and then clears the request (passed through).
+    TasksCalendarSearchReveal &search() { return m_search; }
+    void setSearchSnapshot(std::optional<CalendarSearchSelection> snapshot) { m_search.setSearchSnapshot(std::move(snapshot)); }
+    bool hasSearchSnapshot() const { return m_search.hasSearchSnapshot(); }
+    const std::optional<CalendarSearchSelection> &searchSnapshot() const { return m_search.searchSnapshot(); }
+    void setSearchSelection(std::optional<CalendarSearchSelection> selection) { m_search.setSearchSelection(std::move(selection)); }
+    const std::optional<CalendarSearchSelection> &searchSelection() const { return m_search.searchSelection(); }
+    using GridScrollRequest = TasksCalendarSearchReveal::GridScrollRequest;
+    const std::optional<GridScrollRequest> &gridScrollRequest() const { return m_search.gridScrollRequest(); }
     // The account scope the shown work sessions belong to; a change ends every drag.
     void setSessionScope(std::optional<QString> scope);
     const std::optional<QString> &sessionScope() const { return m_sessionScope; }
@@ -141,19 +139,21 @@ public:
     void createEventOrOpenDay(Date day);
 
     // Time grid: hover, click and the quick-create card ----------------------------------------
-    std::optional<GridSlot> hoverSlot() const { return m_slot; }
-    std::optional<GridSlot> lastComputedSlot() const { return m_lastComputed; }
-    std::size_t occupancyTests() const { return m_occupancyTests; }
-    void gridHoverMoved(double x, double y, double dayWidth);
-    void gridHoverEnded();
-    void gridClicked(double x, double y, double dayWidth);
-    const std::optional<CreationDraft> &creationDraft() const { return m_creationDraft; }
-    const QString &creationTitle() const { return m_creationTitle; }
-    void setCreationTitle(const QString &title);
-    Date creationDate(const CreationDraft &draft);
-    bool canSubmitCreation() const;
-    void submitCreation();
-    void cancelCreation();
+    // (passed through for the widgets)
+    TasksCalendarQuickCreate &quickCreate() { return m_quickCreate; }
+    std::optional<GridSlot> hoverSlot() const { return m_quickCreate.hoverSlot(); }
+    std::optional<GridSlot> lastComputedSlot() const { return m_quickCreate.lastComputedSlot(); }
+    std::size_t occupancyTests() const { return m_quickCreate.occupancyTests(); }
+    void gridHoverMoved(double x, double y, double dayWidth) { m_quickCreate.gridHoverMoved(x, y, dayWidth); }
+    void gridHoverEnded() { m_quickCreate.gridHoverEnded(); }
+    void gridClicked(double x, double y, double dayWidth) { m_quickCreate.gridClicked(x, y, dayWidth); }
+    const std::optional<CreationDraft> &creationDraft() const { return m_quickCreate.creationDraft(); }
+    const QString &creationTitle() const { return m_quickCreate.creationTitle(); }
+    void setCreationTitle(const QString &title) { m_quickCreate.setCreationTitle(title); }
+    Date creationDate(const CreationDraft &draft) { return m_quickCreate.creationDate(draft); }
+    bool canSubmitCreation() const { return m_quickCreate.canSubmitCreation(); }
+    void submitCreation() { m_quickCreate.submitCreation(); }
+    void cancelCreation() { m_quickCreate.cancelCreation(); }
 
     // Drags, passed through for the widgets ----------------------------------------------------
     TasksCalendarDrags &drags() { return m_drags; }
@@ -269,21 +269,15 @@ private:
     }
     void beginChangeBurst() { ++m_changeBurst; }
     void endChangeBurst();
-    void setSlot(std::optional<GridSlot> slot);
-    void clearSlotHover();
     void periodChanged();
     void activityChanged();
     void planningChanged();
     void refreshDayHighlight();
-    void pruneSearchSelection();
-    void dropStaleSearchSnapshot();
-    void revealSearchSelection();
-    void finishSearchReveal(std::uint64_t run);
-    bool searchSelectionIsOurs() const;
-    bool searchEventVisible(const TaskCalendarEvent &event) const;
     std::optional<CalendarEventScope> serverScope() const;
     void freshLocalCache();
     TasksCalendarDrags::Host dragsHost();
+    TasksCalendarQuickCreate::Host quickCreateHost();
+    TasksCalendarSearchReveal::Host searchHost();
 
     Environment m_env;
     Callbacks m_callbacks;
@@ -321,11 +315,6 @@ private:
     CalendarEventCache m_localCache{64};
     std::optional<QString> m_localCacheCalendar;
     std::optional<QString> m_sessionLoadError;
-    std::optional<CalendarSearchSelection> m_searchSnapshot;
-    Date m_searchSnapshotObservedAt;
-    std::optional<CalendarSearchSelection> m_searchSelection;
-    std::optional<GridScrollRequest> m_gridScrollRequest;
-    std::uint64_t m_revealRun = 0;
     std::optional<QString> m_selectedEventID;
     std::optional<CalendarEventEditContext> m_eventEditorContext;
     std::optional<CalendarEventEditContext> m_eventCancellationContext;
@@ -338,13 +327,10 @@ private:
     QUuid m_refreshID = QUuid::createUuid();
     std::uint64_t m_refreshRun = 0;   // a newer refresh makes a read still waiting for its token moot
 
-    std::optional<GridSlot> m_slot;
-    std::optional<GridSlot> m_lastComputed;
-    std::size_t m_occupancyTests = 0;
-    std::optional<CreationDraft> m_creationDraft;
-    QString m_creationTitle;
     std::optional<QString> m_sessionScope;
     TasksCalendarDrags m_drags;
+    TasksCalendarQuickCreate m_quickCreate;
+    TasksCalendarSearchReveal m_search;
 
     CalendarDayHighlight m_dayHighlight;
     std::optional<QUuid> m_dayHighlightRequest;

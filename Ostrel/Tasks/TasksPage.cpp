@@ -1209,6 +1209,33 @@ void TasksPage::renderRows()
     };
     for (std::size_t i = 0; i < head; ++i)
         refresh(i, i);
+    // The keyboard's row leaving the list (completed, say) hands its place to the next task row
+    // still shown, else the one before: the view alone would move it up, or lose it.
+    std::optional<QString> heir;
+    if (const int at = m_rows->currentRow(); at >= int(head) && at < int(oldCount - tail)
+                                              && m_shownRows[std::size_t(at)].kind == TaskColumnRow::Kind::task) {
+        const auto stays = [&](std::size_t old) {
+            const TaskColumnRow &r = m_shownRows[old];
+            return r.kind == TaskColumnRow::Kind::task && r.taskID != m_shownRows[std::size_t(at)].taskID
+                   && std::any_of(rows.begin(), rows.end(), [&](const TaskColumnRow &n) { return n.kind == r.kind && n.taskID == r.taskID; });
+        };
+        const bool itStays = std::any_of(rows.begin(), rows.end(), [&](const TaskColumnRow &n) {
+            return n.kind == TaskColumnRow::Kind::task && n.taskID == m_shownRows[std::size_t(at)].taskID;
+        });
+        std::optional<std::size_t> found;
+        for (std::size_t i = std::size_t(at) + 1; !itStays && !found && i < oldCount; ++i)
+            if (stays(i))
+                found = i;
+        for (std::size_t i = std::size_t(at); !itStays && !found && i-- > 0;)
+            if (stays(i))
+                found = i;
+        if (found) {
+            heir = m_shownRows[*found].taskID;
+            // A row kept as it is takes the place at once, so that no row between is announced.
+            if (*found < head || *found >= oldCount - tail)
+                m_rows->setCurrentItem(m_rows->item(int(*found)), QItemSelectionModel::NoUpdate);
+        }
+    }
     // The changed stretch: the old items go, the new rows come in their place.
     for (std::size_t i = oldCount - tail; i > head; --i)
         delete m_rows->takeItem(int(head));
@@ -1219,6 +1246,13 @@ void TasksPage::renderRows()
     }
     for (std::size_t i = 0; i < tail; ++i)
         refresh(oldCount - tail + i, rows.size() - tail + i);
+    if (heir && (!m_rows->currentItem() || m_rows->currentItem()->data(TaskItemRole::task).toString() != *heir))
+        for (int i = 0; i < m_rows->count(); ++i)
+            if (QListWidgetItem *item = m_rows->item(i); item->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task)
+                                                         && item->data(TaskItemRole::task).toString() == *heir) {
+                m_rows->setCurrentItem(item, QItemSelectionModel::NoUpdate);
+                break;
+            }
     m_shownRows = rows;
     placeLoadMore();
     // Rows may have come, gone or changed height under a pointer that has not moved.

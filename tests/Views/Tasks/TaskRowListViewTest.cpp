@@ -1771,6 +1771,47 @@ TEST(TasksPageWidget, TabWithATaskOpenGoesSidebarListThenDetail)
     EXPECT_EQ(regions.mid(0, 3), QStringList({"sidebar", "list", "detail"})) << regions.join(QLatin1Char(' ')).toStdString();
 }
 
+// Space completes the current row and the row leaves the open list: the keyboard's place goes to
+// the next row (the one before, for the last), so that Space again completes that one.
+TEST(TasksPageWidget, SpaceCompletesTheRowAndThePlaceGoesToTheNext)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")),
+                                         task("c", QStringLiteral("Gamma"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    const auto rowOf = [rows](const QString &id) -> QListWidgetItem * {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(TaskItemRole::task).toString() == id)
+                return rows->item(i);
+        return nullptr;
+    };
+    const auto currentID = [rows] { return rows->currentItem() ? rows->currentItem()->data(TaskItemRole::task).toString() : QString(); };
+    rows->setCurrentItem(rowOf(QStringLiteral("b")));
+    rows->setFocus(Qt::TabFocusReason);
+    settlePage();
+    // Beta goes: Gamma after it. Gamma, the last, goes: Alpha before it.
+    for (const auto &step : {std::pair{"b", "c"}, std::pair{"c", "a"}}) {
+        const char *gone = step.first, *next = step.second;
+        SCOPED_TRACE(gone);
+        ASSERT_EQ(currentID(), QString::fromLatin1(gone));
+        QTest::keyClick(rows, Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { settlePage(); return rowOf(QString::fromLatin1(gone)) == nullptr; }, 5000)) << "the completed row stayed";
+        EXPECT_TRUE(rows->hasFocus());
+        EXPECT_EQ(currentID(), QString::fromLatin1(next));
+    }
+}
+
 // A task quick-added to a list opens without a click: the list's keyboard place is its row, so the
 // arrows go on from the row shown open (a place left on another row made Down end there at once).
 TEST(TasksPageWidget, TheArrowsGoOnFromAQuickAddedRow)

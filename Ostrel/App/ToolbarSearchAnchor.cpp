@@ -372,6 +372,8 @@ void ToolbarSearchAnchor::sync()
         m_resize(m_contentWidget, sizes[0], sizes[1], sizes[2]);
     }
     m_host->setGeometry(*place);
+    // The overlay is the window's child, not the slot's: the slot's enabled state is handed on.
+    m_host->setEnabled(isEnabled());
     m_host->setVisible(!m_hidden);
     m_host->raise();
     if (m_contentWidget) {
@@ -415,6 +417,19 @@ void ToolbarSearchAnchor::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     sync();
+}
+
+void ToolbarSearchAnchor::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    sync();
+}
+
+void ToolbarSearchAnchor::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        sync();
 }
 
 } // namespace ostrel::app

@@ -398,6 +398,28 @@ std::optional<QColor> RowActionButton::iconColor(const ButtonSpec &) const
     return actionToneColor(m_tone, true, isEnabled()).resolve(Environment::appearance(this));
 }
 
+InlineIconButton::InlineIconButton(double iconSide, double inset, QWidget *parent) : StyledButton(parent)
+{
+    setLook(InlineActionStyle{6, true});
+    // The point size whose drawn side is `iconSide`.
+    m_iconPointSize = iconSide / 1.2 - 0.01;
+    m_square = iconSide + 2 * inset;
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void InlineIconButton::setSymbol(const QString &icon, const QColor &tint)
+{
+    m_tint = tint;
+    setIconName(icon);
+    update();
+}
+
+std::optional<QColor> InlineIconButton::iconColor(const ButtonSpec &) const
+{
+    return m_tint;
+}
+
 } // namespace ostrel
 
 #include "moc_ActionButtons.cpp"

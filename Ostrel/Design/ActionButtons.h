@@ -169,4 +169,20 @@ private:
     ActionTone m_tone = ActionTone::neutral;
 };
 
+// An icon alone in the inline action style (radius 6, a fill under the pointer), in a square of
+// the icon's side plus `inset` on each side, the icon in a colour of the caller's.
+class InlineIconButton : public StyledButton {
+    Q_OBJECT
+public:
+    InlineIconButton(double iconSide, double inset, QWidget *parent = nullptr);
+    void setSymbol(const QString &icon, const QColor &tint);
+    QColor tint() const { return m_tint; }
+
+protected:
+    std::optional<QColor> iconColor(const ButtonSpec &spec) const override;
+
+private:
+    QColor m_tint;
+};
+
 } // namespace ostrel

@@ -6,6 +6,7 @@
 #include "Ostrel/Design/SmallViews.h"
 
 #include <QtGui/QKeyEvent>
+#include <QtGui/QTextDocumentFragment>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QApplication>
@@ -94,9 +95,13 @@ public:
     QString text(QAccessible::Text t) const override
     {
         QString own = QAccessibleWidget::text(t);
-        if (t == QAccessible::Name && own.isEmpty())
+        if (t == QAccessible::Name && own.isEmpty()) {
             if (auto *b = button())
                 own = QString(b->text()).remove(QLatin1Char('&'));
+            // A text given another role (a heading) is still named by what it shows.
+            else if (auto *label = qobject_cast<QLabel *>(widget()))
+                own = Qt::mightBeRichText(label->text()) ? QTextDocumentFragment::fromHtml(label->text()).toPlainText() : label->text();
+        }
         return own;
     }
     QStringList actionNames() const override

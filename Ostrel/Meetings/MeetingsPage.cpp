@@ -204,7 +204,7 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
     connect(m_retitle, &MeetingRetitle::changed, this, &MeetingsPage::renderDetail);
     if (m_services.upcoming)
         connect(m_services.upcoming, &UpcomingMeetingStore::changed, this, [this] {
-            m_section.seriesActivityInputsChanged();
+            m_section.followers().seriesActivityInputsChanged();
             m_sidebar->renderCollections();
             renderList();
             renderDetail();
@@ -212,7 +212,7 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
     if (m_services.defaults) {
         // The section says when the series' activity is to be read again; a page gone or
         // hidden since reads nothing.
-        m_section.setSeriesActivity([self = QPointer<MeetingsPage>(this)](const std::vector<MeetingOut> &meetings) {
+        m_section.followers().setSeriesActivity([self = QPointer<MeetingsPage>(this)](const std::vector<MeetingOut> &meetings) {
             if (self && self->isVisible())
                 self->m_sidebar->updateSeriesActivity(meetings);
         });
@@ -228,12 +228,12 @@ MeetingsPage::MeetingsPage(MeetingsSection &section, Services services, QWidget 
     });
     // The section asks for the chosen meeting's follow-up switch and backlinks; the page shows them.
     if (m_services.followUpEnabled && m_services.followUp) {
-        m_section.setFollowUpSwitch([ask = m_services.followUpEnabled](std::function<void(bool)> answer) {
+        m_section.followers().setFollowUpSwitch([ask = m_services.followUpEnabled](std::function<void(bool)> answer) {
             answerFollowUpSwitch(ask, std::move(answer));
         });
     }
-    connect(&m_section, &MeetingsSection::followUpOnChanged, this, &MeetingsPage::renderDetail);
-    m_section.setMeetingBacklinks([backlinks = QPointer<BacklinksSection>(m_notes->backlinks())](const QString &meetingID) {
+    connect(&m_section.followers(), &MeetingsSelectionFollowers::followUpOnChanged, this, &MeetingsPage::renderDetail);
+    m_section.followers().setMeetingBacklinks([backlinks = QPointer<BacklinksSection>(m_notes->backlinks())](const QString &meetingID) {
         if (backlinks)
             backlinks->model().setTarget(BacklinksModel::Target::meeting, meetingID);
     });
@@ -260,7 +260,7 @@ void MeetingsPage::showEvent(QShowEvent *event)
     m_shownOnce = true;
     if (m_listStale)
         renderList();
-    m_section.seriesActivityInputsChanged();
+    m_section.followers().seriesActivityInputsChanged();
     if (m_services.refreshCaptureAccess)
         m_services.refreshCaptureAccess();
     if (!m_section.hasLoadedMeetings())
@@ -1240,7 +1240,7 @@ void MeetingsPage::renderDetailToolbar(const std::optional<MeetingContent> &cont
     m_backToCalendar->setVisible(isCalendarOrigin(*content, meeting));
     m_notes->ensureRichEditors(m_body, m_review->scrollArea());
     m_insert->setVisible(!transcriptPane && m_notes->summaryEditor());
-    m_followUp->setVisible(m_section.followUpOn());
+    m_followUp->setVisible(m_section.followers().followUpOn());
     m_review->setNotesMode(!transcriptPane);
     if (m_writing) {
         m_writing->setVisible(!transcriptPane);

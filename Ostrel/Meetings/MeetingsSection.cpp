@@ -52,6 +52,7 @@ void MeetingsSection::Keyed::stop()
 
 MeetingsSection::MeetingsSection(WindowState &state, NotificationCenter &center, QObject *parent)
     : QObject(parent), m_state(state), m_stateAlive(&state), m_center(center), m_list(state, m_services, listHost()), m_actions(state, m_services, actionsHost())
+    , m_followers(state, m_services, m_seriesStore, followersHost())
 {
     m_pollTimer.setParent(this);
     m_pollTimer.setObjectName(QStringLiteral("meetings.poll"));
@@ -73,6 +74,14 @@ MeetingsSection::~MeetingsSection()
     if (m_stateAlive)
         m_state.setReactions({});
     stopWork();
+}
+
+MeetingsSelectionFollowers::Host MeetingsSection::followersHost()
+{
+    MeetingsSelectionFollowers::Host host;
+    host.recording = [this] { return m_mode == DetailMode::recording; };
+    host.listed = [this]() -> const std::vector<MeetingOut> & { return m_list.meetings(); };
+    return host;
 }
 
 MeetingsLoadedList::Host MeetingsSection::listHost()
@@ -111,129 +120,16 @@ void MeetingsSection::setServices(Services services)
 
 void MeetingsSection::notify()
 {
-    refreshSeriesOverview();
-    followSeriesCalendars();
-    followChosenMeeting();
-    seriesActivityInputsChanged();
+    m_followers.follow();
+    m_followers.seriesActivityInputsChanged();
     Q_EMIT changed();
 }
 
 void MeetingsSection::setSeriesStore(SeriesStorePort port)
 {
     m_seriesStore = std::move(port);
-    m_refreshedOverview.reset();
-    refreshSeriesOverview();
-}
-
-void MeetingsSection::setSeriesCalendars(std::function<void(const std::optional<MeetingsCollection> &series)> show)
-{
-    m_showSeriesCalendars = std::move(show);
-    m_calendarsSeries.reset();
-    followSeriesCalendars();
-}
-
-void MeetingsSection::followSeriesCalendars()
-{
-    const auto place = m_state.meetingsPlace();
-    if (place.archived)
-        return;
-    const auto kind = place.collection.kind;
-    // A series shown again after the upcoming meetings starts afresh; the past meetings between
-    // two looks at one series keep what was read.
-    if (kind == MeetingsCollection::Kind::upcoming) {
-        if (std::exchange(m_calendarsSeries, std::nullopt) && m_showSeriesCalendars)
-            m_showSeriesCalendars(std::nullopt);
-        return;
-    }
-    if (kind != MeetingsCollection::Kind::series && kind != MeetingsCollection::Kind::localSeries)
-        return;
-    const QString key = place.collection.key();
-    if (m_calendarsSeries == key || !m_showSeriesCalendars)
-        return;
-    m_calendarsSeries = key;
-    m_showSeriesCalendars(place.collection);
-}
-
-void MeetingsSection::setFollowUpSwitch(std::function<void(std::function<void(bool on)> answer)> ask)
-{
-    m_askFollowUp = std::move(ask);
-    m_followUpAskedFor.reset();
-    followChosenMeeting();
-}
-
-void MeetingsSection::setMeetingBacklinks(std::function<void(const QString &meetingID)> show)
-{
-    m_showBacklinks = std::move(show);
-    m_backlinksMeeting.reset();
-    followChosenMeeting();
-}
-
-void MeetingsSection::setSeriesActivity(std::function<void(const std::vector<MeetingOut> &meetings)> start)
-{
-    m_startSeriesActivity = std::move(start);
-    seriesActivityInputsChanged();
-}
-
-void MeetingsSection::seriesActivityInputsChanged()
-{
-    if (m_startSeriesActivity)
-        m_startSeriesActivity(m_list.meetings());
-}
-
-std::optional<QString> MeetingsSection::chosenMeeting() const
-{
-    const auto place = m_state.meetingsPlace();
-    return place.upcoming ? std::nullopt : place.meeting;
-}
-
-void MeetingsSection::followChosenMeeting()
-{
-    const std::optional<QString> meeting = chosenMeeting();
-    if (!meeting)
-        return;
-    if (m_showBacklinks && m_backlinksMeeting != meeting) {
-        m_backlinksMeeting = meeting;
-        m_showBacklinks(*meeting);
-    }
-    // Asked again for another meeting until it is on, so a service that answers later still brings it.
-    if (!m_askFollowUp || m_followUpOn || m_followUpAsking || m_followUpAskedFor == meeting)
-        return;
-    m_followUpAskedFor = meeting;
-    m_followUpAsking = true;
-    m_askFollowUp([self = QPointer<MeetingsSection>(this)](bool on) {
-        if (!self)
-            return;
-        self->m_followUpAsking = false;
-        if (std::exchange(self->m_followUpOn, on) != on)
-            Q_EMIT self->followUpOnChanged(on);
-    });
-}
-
-std::optional<QString> MeetingsSection::overviewSeries() const
-{
-    const auto place = m_state.meetingsPlace();
-    if (place.archived || place.meeting || place.collection.kind != MeetingsCollection::Kind::series || m_mode == DetailMode::recording)
-        return std::nullopt;
-    if (place.upcoming && m_services.upcomingEventKnown && m_services.upcomingEventKnown(*place.upcoming))
-        return std::nullopt;
-    return place.collection.id;
-}
-
-void MeetingsSection::refreshSeriesOverview()
-{
-    const auto place = m_state.meetingsPlace();
-    // A meeting or another collection closes the overview: opened again, it reads again. A
-    // recording or an upcoming event over it leaves it as it was.
-    if (place.archived || place.meeting || place.collection.kind != MeetingsCollection::Kind::series) {
-        m_refreshedOverview.reset();
-        return;
-    }
-    const std::optional<QString> series = overviewSeries();
-    if (!series || series == m_refreshedOverview || !m_seriesStore.setScope || !m_seriesStore.refresh)
-        return;
-    m_refreshedOverview = series;
-    m_seriesStore.setScope(accountUserID(), series);
-    m_seriesStore.refresh([] {});
+    m_followers.forgetOverview();
+    m_followers.refreshSeriesOverview();
 }
 
 std::optional<QString> MeetingsSection::accountUserID() const
@@ -684,7 +580,7 @@ void MeetingsSection::openImportedDestination(const QString &scope, const Window
 void MeetingsSection::resetForAccount()
 {
     m_mode = DetailMode::meeting;
-    m_refreshedOverview.reset();
+    m_followers.forgetOverview();
     // Another account's series and its change under way are not this one's.
     m_seriesChoices.clear();
     m_seriesLinkPending = false;
@@ -753,9 +649,7 @@ bool MeetingsSection::react()
 void MeetingsSection::afterChange()
 {
     confirmUpcomingSelection();
-    refreshSeriesOverview();
-    followSeriesCalendars();
-    followChosenMeeting();
+    m_followers.follow();
     if (std::exchange(m_sectionReloadPending, false)) {
         m_reloadPending = false;
         QPointer<MeetingsSection> self(this);

@@ -1,15 +1,17 @@
 #pragma once
 
-// The meetings section's state beside the window's places: the loaded list and its reloads, the
-// detail mode, the selection remembered per collection, the question detour, the selection
-// actions and the work that keeps the section current while the window shows. The list page,
-// the stores, the cache and the service are reached through Services, each of which may be
-// left empty, so the section runs before and without its page. QtCore only, main thread only.
+// The meetings section's state beside the window's places: the detail mode, the selection
+// remembered per collection, the question detour and the work that keeps the section current
+// while the window shows. It owns the loaded list, the selection actions and what follows the
+// chosen meeting. The list page, the stores, the cache and the service are reached through
+// Services, each of which may be left empty, so the section runs before and without its page.
+// QtCore only, main thread only.
 
 #include "OstrelKit/Calendar/UpcomingEvent.h"
 #include "Ostrel/Meetings/MeetingsLoadedList.h"
 #include "Ostrel/Meetings/MeetingsSectionServices.h"
 #include "Ostrel/Meetings/MeetingsSelectionActions.h"
+#include "Ostrel/Meetings/MeetingsSelectionFollowers.h"
 #include "Ostrel/Window/WindowState.h"
 #include "OstrelKit/Base/Date.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -60,34 +62,12 @@ public:
 
     void setServices(Services services);
 
-    // The series store the page shows: its scope, its cached open action items, a refresh that
-    // calls `done` when it ends. Set by whoever holds the store; none leaves the series alone.
-    struct SeriesStorePort {
-        std::function<void(std::optional<QString> owner, std::optional<QString> series)> setScope;
-        std::function<void()> restoreCached;
-        std::function<void(std::function<void()> done)> refresh;
-    };
+    using SeriesStorePort = MeetingsSeriesStorePort;
     void setSeriesStore(SeriesStorePort port);
-    // Points the series timeline's calendars at a series and reads them; called once each time the
-    // list shows a series after the upcoming meetings or another series, and with none when the
-    // upcoming meetings show. Set by whoever holds them.
-    void setSeriesCalendars(std::function<void(const std::optional<MeetingsCollection> &series)> show);
-    // The series whose overview the detail shows: a series chosen without a meeting, outside the
-    // archive, while neither a recording nor a known upcoming event takes the detail.
-    std::optional<QString> overviewSeries() const;
-    // The follow-up email's switch, asked of the service (`answer` called with it) once each time
-    // another meeting is chosen, until it is on. Set by whoever offers the email; none leaves it off.
-    void setFollowUpSwitch(std::function<void(std::function<void(bool on)> answer)> ask);
-    bool followUpOn() const { return m_followUpOn; }
-    // Points the meeting's backlinks at the chosen meeting; called once each time another meeting
-    // is chosen. Set by whoever shows them.
-    void setMeetingBacklinks(std::function<void(const QString &meetingID)> show);
-    // Starts the series' activity pass with the section's list: once when set, each time the section
-    // changes and each time seriesActivityInputsChanged() says an input outside it moved; the pass
-    // reads again only when its inputs differ. Set by whoever holds the pass.
-    void setSeriesActivity(std::function<void(const std::vector<MeetingOut> &meetings)> start);
-    // The upcoming events, the series' sort or the showing of the pass's page changed.
-    void seriesActivityInputsChanged();
+    // What follows the chosen meeting and the shown series: the overview's items, the series
+    // calendars, the follow-up switch, the backlinks and the series' activity.
+    MeetingsSelectionFollowers &followers() { return m_followers; }
+    const MeetingsSelectionFollowers &followers() const { return m_followers; }
     WindowState &state() { return m_state; }
 
     // State.
@@ -225,8 +205,6 @@ Q_SIGNALS:
     void changed();
     // A timed read found the shown meeting in the service's hands: its content is read again.
     void selectedContentDue(const QString &meetingID);
-    // The service's answer turned the follow-up email's switch.
-    void followUpOnChanged(bool on);
 
 private:
     struct Keyed {
@@ -236,6 +214,7 @@ private:
     };
 
     MeetingsLoadedList::Host listHost();
+    MeetingsSelectionFollowers::Host followersHost();
     MeetingsSelectionActions::Host actionsHost();
     bool react();
     void resetForAccount();
@@ -258,6 +237,7 @@ private:
     SeriesStorePort m_seriesStore;
     MeetingsLoadedList m_list;
     MeetingsSelectionActions m_actions;
+    MeetingsSelectionFollowers m_followers;
 
     DetailMode m_mode = DetailMode::meeting;
     std::optional<QString> m_contentID;
@@ -270,22 +250,6 @@ private:
     // the store holds it and no recording shows.
     std::optional<QString> m_confirmedUpcoming;
     void confirmUpcomingSelection();
-    // The series overview's open items are read once each time it opens on a series.
-    std::optional<QString> m_refreshedOverview;
-    void refreshSeriesOverview();
-    std::function<void(const std::optional<MeetingsCollection> &)> m_showSeriesCalendars;
-    std::optional<QString> m_calendarsSeries;
-    void followSeriesCalendars();
-    // The meeting the detail reads: the chosen one, unless an upcoming event is chosen.
-    std::optional<QString> chosenMeeting() const;
-    std::function<void(std::function<void(bool)>)> m_askFollowUp;
-    bool m_followUpOn = false;
-    bool m_followUpAsking = false;
-    std::optional<QString> m_followUpAskedFor;
-    std::function<void(const QString &)> m_showBacklinks;
-    std::optional<QString> m_backlinksMeeting;
-    std::function<void(const std::vector<MeetingOut> &)> m_startSeriesActivity;
-    void followChosenMeeting();
     bool m_questionScopeSeries = false;
     std::optional<QuestionSourceOrigin> m_questionOrigin;
     std::optional<QString> m_questionDestination;

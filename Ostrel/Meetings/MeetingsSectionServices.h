@@ -18,6 +18,14 @@
 
 namespace ostrel {
 
+// The series store the page shows: its scope, its cached open action items, a refresh that
+// calls `done` when it ends. Set by whoever holds the store; none leaves the series alone.
+struct MeetingsSeriesStorePort {
+    std::function<void(std::optional<QString> owner, std::optional<QString> series)> setScope;
+    std::function<void()> restoreCached;
+    std::function<void(std::function<void()> done)> refresh;
+};
+
 struct MeetingsSectionServices {
     // Stops a piece of work the section started.
     using Cancel = std::function<void()>;

@@ -57,7 +57,7 @@ MeetingsSeriesViews::MeetingsSeriesViews(MeetingsSection &section, Services serv
             connect(store, &MeetingSeriesCalendarStore::changed, &m_occurrencesChanged, qOverload<>(&QTimer::start));
     }
     // The section says when a series' timeline is to be read; views gone since read nothing.
-    m_section.setSeriesCalendars([self = QPointer<MeetingsSeriesViews>(this)](const std::optional<MeetingsCollection> &series) {
+    m_section.followers().setSeriesCalendars([self = QPointer<MeetingsSeriesViews>(this)](const std::optional<MeetingsCollection> &series) {
         if (!self)
             return;
         if (series)

@@ -104,7 +104,7 @@ MeetingsSidebarColumn::MeetingsSidebarColumn(MeetingsSection &section, Services 
         auto scope = m_services.accountScope ? m_services.accountScope : [] { return std::optional<QString>(); };
         m_organizer = new OrganizerPreferences(*m_services.defaults, std::move(scope), this);
         connect(m_organizer, &OrganizerPreferences::changed, this, [this] {
-            m_section.seriesActivityInputsChanged();
+            m_section.followers().seriesActivityInputsChanged();
             renderCollections();
         });
         m_undo = undoStackWithShortcuts(this);

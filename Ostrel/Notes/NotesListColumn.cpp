@@ -7,6 +7,7 @@
 #include "Ostrel/Design/FocusGuardedList.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/ListCardDelegate.h"
+#include "Ostrel/Design/ListItemFlags.h"
 #include "Ostrel/Design/ListNavigation.h"
 #include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -664,7 +665,7 @@ void NotesListColumn::render()
             item->setSizeHint(QSize());
         }
         if (!note) {
-            item->setFlags(Qt::NoItemFlags);
+            setFlagsIfChanged(item, Qt::NoItemFlags);
             item->setText(heading);
             item->setData(ListCardDelegate::headingRole, heading);
             item->setData(ListCardDelegate::pinRole, heading == QLatin1String("Pinned"));
@@ -674,7 +675,7 @@ void NotesListColumn::render()
             continue;
         }
         const bool draggable = NoteListRules::isDraggable(m_model.place(), *note);
-        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | (draggable ? Qt::ItemIsDragEnabled : Qt::NoItemFlags));
+        setFlagsIfChanged(item, Qt::ItemIsSelectable | Qt::ItemIsEnabled | (draggable ? Qt::ItemIsDragEnabled : Qt::NoItemFlags));
         item->setData(kDraggableRole, draggable);
         const NoteListRules::NoteRowCardContent card = NoteListRules::rowCard(*note, dense, pinIndicator, m_model.isReadable(note->id), now);
         const QString text = rowText(card, m_model.isReadable(note->id));
@@ -751,7 +752,7 @@ void NotesListColumn::renderLoadMoreRow(int index)
         item = new QListWidgetItem;
         m_list->addItem(item);
     }
-    item->setFlags(Qt::NoItemFlags);
+    setFlagsIfChanged(item, Qt::NoItemFlags);
     item->setText(QString());
     for (int role : {int(ListCardDelegate::headingRole), int(ListCardDelegate::titleRole), int(ListCardDelegate::previewRole),
                      int(ListCardDelegate::footerRole), int(kNoteIDRole)})

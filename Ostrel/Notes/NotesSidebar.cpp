@@ -6,6 +6,7 @@
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ListItemFlags.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Dialogs.h"
@@ -269,7 +270,7 @@ void NotesSidebar::render()
                       row.count ? QVariant(QString::number(*row.count) + (*row.count == 1 ? QStringLiteral(" note") : QStringLiteral(" notes")))
                                 : QVariant());
         if (row.kind == NoteScope::Kind::tag)
-            item->setFlags(item->flags() | Qt::ItemIsEditable);
+            setFlagsIfChanged(item, item->flags() | Qt::ItemIsEditable);
     };
     // Drawn again on every change of the list (each save of the note being typed). The rows are
     // changed in place while they are the same places and categories: rows made anew would move

@@ -1,4 +1,5 @@
 #include "Ostrel/Settings/AppearanceSettingsForm.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Settings/FrostedAppearanceSettings.h"
 
 #include "Ostrel/Design/AppPrimaryColor.h"
@@ -99,7 +100,8 @@ public:
     {
         setObjectName(QStringLiteral("ostrel.settings.appearance.") + SystemAppearance::rawValue(mode));
         setAccessibleName(modeTitle(mode));
-        setCheckable(true);
+        // One of three, read by its selection as the chosen scheme (not a toggle of its own).
+        DesignAccessibility::setSelected(this, false);
         setMinimumHeight(53 + 20 + 10 + 20);
         setCursor(Qt::PointingHandCursor);
     }
@@ -114,7 +116,7 @@ protected:
         QColor fill = SystemColors::color(SystemColor::control, a);
         fill.setAlphaF(0.4f);
         p.setBrush(fill);
-        p.setPen(isChecked() ? QPen(accentFor(a), 2) : QPen(SystemColors::color(SystemColor::separator, a), 1));
+        p.setPen(m_chosen ? QPen(accentFor(a), 2) : QPen(SystemColors::color(SystemColor::separator, a), 1));
         p.drawRoundedRect(tile, 10, 10);
         const QRectF preview(tile.left() + 10, tile.top() + 10, tile.width() - 20, 53);
         QPainterPath clip;
@@ -139,14 +141,27 @@ protected:
         p.setFont(f);
         p.drawText(QRectF(preview.left(), preview.bottom() + 8, preview.width() - 20, 20), Qt::AlignLeft | Qt::AlignVCenter, modeTitle(m_mode));
         // The mark keeps its place on every tile; only the chosen one shows it.
-        if (isChecked()) {
+        if (m_chosen) {
             const QPixmap check = Icons::pixmap(QStringLiteral("checkmark.circle.fill"), 13, accentFor(a), false, devicePixelRatioF());
             p.drawPixmap(QRectF(preview.right() - 13, preview.bottom() + 11.5, 13, 13), check, QRectF(check.rect()));
         }
     }
 
+public:
+    void setChosen(bool chosen)
+    {
+        if (m_chosen == chosen)
+            return;
+        m_chosen = chosen;
+        DesignAccessibility::setSelected(this, chosen);
+        DesignAccessibility::announceChecked(this);
+        update();
+    }
+    bool chosen() const { return m_chosen; }
+
 private:
     Mode m_mode;
+    bool m_chosen = false;
 };
 
 } // namespace
@@ -223,7 +238,7 @@ void AppearanceSettingsForm::render()
 {
     const Mode mode = SystemAppearance::storedMode(m_defaults);
     for (std::size_t i = 0; i < m_tiles.size(); ++i)
-        static_cast<QPushButton *>(m_tiles[i])->setChecked(SystemAppearance::allModes()[i] == mode);
+        static_cast<SchemeTile *>(m_tiles[i])->setChosen(SystemAppearance::allModes()[i] == mode);
     m_restore->setEnabled(!atDefaults());
     if (QWidget *w = window())
         w->update();

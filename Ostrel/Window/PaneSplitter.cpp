@@ -57,11 +57,16 @@ void PaneSplitterHandle::refresh()
     const int inset = owner ? owner->dividerTopInset() : 0;
     // The strip above the inset belongs to whatever lies beneath.
     const QRect allowed = PaneDividers::clippedBelowTopInset(rect(), QRect(QPoint(0, 0), QSize(width(), splitter()->height())), inset);
-    if (inset > 0)
-        // An empty mask would mean no mask: a region outside the handle masks all of it.
-        setMask(allowed.isEmpty() ? QRegion(-2, -2, 1, 1) : QRegion(allowed));
-    else
+    // An empty mask would mean no mask: a region outside the handle masks all of it.
+    const QRegion clip = inset > 0 ? (allowed.isEmpty() ? QRegion(-2, -2, 1, 1) : QRegion(allowed)) : QRegion();
+    // Every layout pass of the panes asks again (a label's new text, each key typed in a note):
+    // drawn again only when the clip changed; a resize draws by itself.
+    if (clip == mask())
+        return;
+    if (clip.isEmpty())
         clearMask();
+    else
+        setMask(clip);
     update();
 }
 

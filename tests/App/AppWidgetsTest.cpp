@@ -3,6 +3,7 @@
 #include "CaptureFakes.h"
 
 #include "Ostrel/App/AppNotices.h"
+#include "Ostrel/Design/AppFocusAppearance.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/App/AboutWindow.h"
 #include "Ostrel/App/AppDelegate.h"
@@ -579,6 +580,34 @@ TEST(WindowToolbarScrim, CoversTheStripAboveTheContentWhileAnOverlayShows)
     EXPECT_FALSE(scrim.covering());
 }
 
+// The strip's close button is a control of its own: Tab reaches it, it shows its ring, and Return
+// or Space closes the overlay.
+TEST(WindowToolbarScrim, TheCloseButtonTakesTheKeyboard)
+{
+    AppFocusAppearance::install();
+    QMainWindow window;
+    window.addToolBar(QStringLiteral("main"))->addAction(QStringLiteral("Back"));
+    window.setCentralWidget(new QLineEdit);
+    window.resize(900, 600);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    settle();
+    WindowToolbarScrim scrim(&window);
+    int dismissed = 0;
+    scrim.setPresented(true, QColor(0, 0, 0, 158), [&] { ++dismissed; });
+    QToolButton *close = scrim.closeButton();
+    ASSERT_TRUE(close->isVisible());
+    EXPECT_TRUE(close->focusPolicy() & Qt::TabFocus);
+    const QImage plain = close->grab().toImage();
+    close->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(close->hasFocus());
+    EXPECT_NE(close->grab().toImage(), plain) << "no focus ring";
+    QTest::keyClick(close, Qt::Key_Return);
+    QTest::keyClick(close, Qt::Key_Space);
+    EXPECT_EQ(dismissed, 2);
+}
+
 } // namespace
 } // namespace ostrel::app::test
 
@@ -1116,6 +1145,44 @@ TEST(PaneSplitter, FixedPanesKeepTheirDividerAndTheTopStripIsFree)
     EXPECT_EQ(first->mask().boundingRect(), QRect(0, 52, PaneSplitter::kGrabBand, first->height() - 52));
     splitter.setDividerTopInset(0);
     EXPECT_TRUE(first->mask().isEmpty());
+}
+
+// A pane's new layout (a label's new text) changes nothing of the dividers: they are not drawn
+// again, with the surface they stand on. A new top clip draws them.
+TEST(PaneSplitter, APanesLayoutPassDrawsNoDividerAgain)
+{
+    PaneSplitter splitter;
+    auto *sidebar = new QWidget;
+    auto *content = new QWidget;
+    splitter.addWidget(sidebar);
+    splitter.addWidget(content);
+    splitter.resize(600, 400);
+    splitter.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&splitter));
+    QWidget *handle = splitter.handle(1);
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } paints;
+    handle->installEventFilter(&paints);
+    for (const int inset : {0, 52}) {
+        SCOPED_TRACE(inset);
+        splitter.setDividerTopInset(inset);
+        QCoreApplication::processEvents();
+        paints.count = 0;
+        for (int i = 0; i < 3; ++i) {
+            content->updateGeometry();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(paints.count, 0);
+    }
+    splitter.setDividerTopInset(20);
+    QCoreApplication::processEvents();
+    EXPECT_GT(paints.count, 0) << "a new clip is drawn";
 }
 
 } // namespace

@@ -155,6 +155,42 @@ TEST(ToolbarSearchAnchor, TheRestingFieldFollowsTheSlotsWidth)
     }
 }
 
+// The overlay is no child of its toolbar slot, so what the slot is told must reach it: a disabled
+// slot disables the search, and a hidden slot (a media preview over the window) hides it and
+// leaves nothing of it to click.
+TEST(ToolbarSearchAnchor, TheOverlayFollowsItsSlotsEnabledAndShownStates)
+{
+    QWidget window;
+    window.resize(900, 400);
+    QLineEdit *field = nullptr;
+    auto *anchor = new ToolbarSearchAnchor(
+        [&field](int resting, int, int) {
+            field = new RestingField;
+            field->setFixedSize(resting, 32);
+            return field;
+        },
+        &window);
+    anchor->setGeometry(190, 10, 520, 32);
+    window.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(field && anchor->host());
+    ASSERT_TRUE(field->isEnabled() && anchor->host()->isVisible());
+
+    anchor->setEnabled(false);
+    QApplication::processEvents();
+    EXPECT_FALSE(field->isEnabled()) << "a disabled slot disables the search";
+    anchor->setEnabled(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(field->isEnabled());
+
+    anchor->hide();
+    QApplication::processEvents();
+    EXPECT_FALSE(anchor->host()->isVisible()) << "a hidden slot hides the search";
+    anchor->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(anchor->host()->isVisible());
+}
+
 // A search field like the palette's: taking the keyboard opens the panel, Escape closes it and
 // asks for the focus back.
 class EscapingField : public QLineEdit {

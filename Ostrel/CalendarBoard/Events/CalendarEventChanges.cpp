@@ -153,7 +153,7 @@ void CalendarEventChanges::rebuild()
         m_list->addWidget(changesLabel(QStringLiteral("Couldn\u2019t load event details. Try again."), Line::caption, content));
     m_list->addStretch(1);
     m_scroll->setWidget(content);
-    // The popup's surface shows through the list, as through the first one.
+    // The scroll area fills a new list with the window colour; the popup's surface shows through.
     content->setAutoFillBackground(false);
     focus.restore(old, content);
 }

@@ -401,21 +401,18 @@ void TaskDetailPane::makeTitleBlock(QVBoxLayout *body)
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 3, 0, 0);
     buttons->setSpacing(6);
+    // A 16-point icon with 4 around it, in the inline action style.
     const auto makeScheduleButton = [this](const QString &name) {
-        auto *button = new QToolButton(m_body);
+        auto *button = new InlineIconButton(16, 4, m_body);
         button->setObjectName(name);
-        button->setAutoRaise(true);
-        button->setIconSize(QSize(16, 16));
-        button->setContentsMargins(4, 4, 4, 4);
-        button->setCursor(Qt::PointingHandCursor);
         return button;
     };
     m_due = makeScheduleButton(QStringLiteral("ostrel.task.date.button"));
     m_due->setAccessibleName(Strings::Tasks::dueDate());
-    connect(m_due, &QToolButton::clicked, this, &TaskDetailPane::showDatePicker);
+    connect(m_due, &QAbstractButton::clicked, this, &TaskDetailPane::showDatePicker);
     buttons->addWidget(m_due, 0, Qt::AlignTop);
     m_priority = makeScheduleButton(QStringLiteral("tasks.detail.priority"));
-    connect(m_priority, &QToolButton::clicked, this, &TaskDetailPane::showPriorityPicker);
+    connect(m_priority, &QAbstractButton::clicked, this, &TaskDetailPane::showPriorityPicker);
     buttons->addWidget(m_priority, 0, Qt::AlignTop);
     m_scheduleButton = new DetailActionButton(QStringLiteral("calendar"), Strings::App::scheduleTask(), m_body);
     m_scheduleButton->setObjectName(QStringLiteral("calendar.task.schedule"));
@@ -1150,12 +1147,12 @@ void TaskDetailPane::recolour()
 {
     const Appearance appearance = Environment::appearance(this);
     const QColor muted = SystemAppearance::secondaryTextColor().resolve(appearance);
-    m_due->setIcon(Icons::symbolIcon(QStringLiteral("calendar"), muted));
+    m_due->setSymbol(QStringLiteral("calendar"), muted);
     const std::optional<TaskOut> task = m_taskID ? m_model->commands().loadedTask(*m_taskID) : std::nullopt;
     const TaskPriority level = task ? taskPriority(task->priority).value_or(TaskPriority::none) : TaskPriority::none;
     const std::optional<DynamicColor> tint = taskPriorityColor(level);
-    m_priority->setIcon(Icons::symbolIcon(level == TaskPriority::none ? QStringLiteral("flag") : QStringLiteral("flag.fill"),
-                                          tint ? tint->resolve(appearance) : muted));
+    m_priority->setSymbol(level == TaskPriority::none ? QStringLiteral("flag") : QStringLiteral("flag.fill"),
+                          tint ? tint->resolve(appearance) : muted);
     if (m_footerRule) {
         QPalette line = m_footerRule->palette();
         line.setColor(QPalette::Window, SystemColors::color(SystemColor::separator, appearance));

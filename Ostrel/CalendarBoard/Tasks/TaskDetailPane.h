@@ -35,6 +35,7 @@ class CalendarTaskReservations;
 class AIActionsButton;
 class DetailActionButton;
 class DetailCommandMenu;
+class InlineIconButton;
 class ImageDropProxy;
 class SessionScrollMarker;
 class QuietStateView;
@@ -229,9 +230,9 @@ private:
     // The title as the field last showed it; the field commits only a change from it.
     QString m_shownTitle;
     TaskCheckbox *m_done = nullptr;
-    QToolButton *m_due = nullptr;
+    InlineIconButton *m_due = nullptr;
     QLabel *m_summary = nullptr;
-    QToolButton *m_priority = nullptr;
+    InlineIconButton *m_priority = nullptr;
     QPointer<DuePickerPopover> m_datePicker;
     QPointer<TaskCapturePriorityPicker> m_priorityPicker;
     DetailCommandMenu *m_actions = nullptr;

@@ -14,6 +14,7 @@
 #include <QtGui/QAccessible>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
@@ -148,6 +149,30 @@ TEST(Accessibility, AMarkedRoleReplacesTheClassRole)
     EXPECT_EQ(iface->role(), QAccessible::PageTab);
     EXPECT_TRUE(iface->state().selected);
     EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Notes"));
+}
+
+// A text marked as a heading is still read by what it says, as the plain label was: a screen
+// reader that lists headings (and a person who jumps between them) gets their words.
+TEST(Accessibility, AHeadingKeepsTheNameOfItsText)
+{
+    DesignAccessibility::install();
+    QWidget window;
+    auto *plain = new QLabel(QStringLiteral("Create an account"), &window);
+    auto *rich = new QLabel(QStringLiteral("<b>Sign in</b> to Ostrel"), &window);
+    auto *named = new QLabel(QStringLiteral("Shown"), &window);
+    named->setAccessibleName(QStringLiteral("Said instead"));
+    for (QLabel *label : {plain, rich, named})
+        DesignAccessibility::setRole(label, QAccessible::Heading);
+    const struct {
+        QLabel *label;
+        const char *name;
+    } cases[] = {{plain, "Create an account"}, {rich, "Sign in to Ostrel"}, {named, "Said instead"}};
+    for (const auto &c : cases) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(c.label);
+        ASSERT_TRUE(iface);
+        EXPECT_EQ(iface->role(), QAccessible::Heading) << c.name;
+        EXPECT_EQ(iface->text(QAccessible::Name), QString::fromUtf8(c.name));
+    }
 }
 
 // Settings buttons take the keyboard focus, and Return presses them as Space does.

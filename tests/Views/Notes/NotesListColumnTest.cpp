@@ -691,6 +691,54 @@ TEST(NotesListColumnWidgets, CreateOnlyWhereNotesAreMadeCountInWordsAndAScrollPe
     SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
 }
 
+// Each saved body draws the lists again: the rows it did not change stay as they were (every
+// row the view is told of is painted again, with the surface under it).
+TEST(NotesListColumnWidgets, ASavedBodyChangesItsOwnRowAlone)
+{
+    CategoryBed bed;
+    for (const auto &[id, updated] : {std::pair{"a", 10}, {"b", 11}, {"c", 12}})
+        bed.service.add(NotesFakeService::note(QString::fromLatin1(id), QString::fromLatin1(id).toUpper(), updated));
+    NotesPageModel &model = bed.makeWith({{QStringLiteral("c1"), QStringLiteral("Work")}, {QStringLiteral("c2"), QStringLiteral("Home")}});
+    QWidget page;
+    auto *row = new QHBoxLayout(&page);
+    auto *sidebar = new NotesSidebar(model, [&bed] { return bed.store->categories(); }, &page);
+    auto *list = new NotesListColumn(model, &page);
+    row->addWidget(sidebar);
+    row->addWidget(list);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_EQ(list->rowIDs(), (QStringList{"c", "b", "a"}));
+    QCoreApplication::processEvents();
+    const auto rowsToldOfAChange = [&page](QListWidget *view) {
+        auto rows = std::make_shared<std::vector<int>>();
+        QObject::connect(view->model(), &QAbstractItemModel::dataChanged, &page, [rows](const QModelIndex &from, const QModelIndex &to) {
+            for (int r = from.row(); r <= to.row(); ++r)
+                rows->push_back(r);
+        });
+        return rows;
+    };
+    const auto shown = [list] {
+        std::vector<QString> out;
+        for (int r = 0; r < list->list()->count(); ++r) {
+            const QListWidgetItem *item = list->list()->item(r);
+            out.push_back(item->text() + QLatin1Char('|') + item->data(ListCardDelegate::footerRole).toString() + QLatin1Char('|')
+                          + QString::number(int(item->flags())));
+        }
+        return out;
+    };
+    const std::vector<QString> before = shown();
+    const auto places = rowsToldOfAChange(sidebar->list());
+    const auto rows = rowsToldOfAChange(list->list());
+    model.commitBody(QStringLiteral("B retitled\nNew words"), QStringLiteral("b"));
+    QCoreApplication::processEvents();
+    const std::vector<QString> after = shown();
+    EXPECT_TRUE(places->empty()) << places->size() << " sidebar rows told of a change";
+    ASSERT_EQ(after.size(), before.size());
+    ASSERT_NE(after, before);
+    for (const int r : *rows)
+        EXPECT_NE(after[std::size_t(r)], before[std::size_t(r)]) << "row " << r << " told of a change it did not have";
+}
+
 // A reload re-sorts the list between the press on a row and the pull or the release: the note
 // pressed is the one dragged onto the category (and filed), and the one a release opens.
 TEST(NotesOrganizeWidgets, ThePressedNoteIsDraggedOrOpenedThoughAReloadReSortsTheRows)

@@ -944,6 +944,7 @@ TEST(AudioTestWindow, PlacementBesideTheKeyWindow)
 #include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Settings/AppearanceSettingsForm.h"
 #include "Ostrel/Settings/FrostedAppearanceSettings.h"
 
@@ -1037,6 +1038,16 @@ TEST(AppearanceSettings, AFocusedSchemeTileShowsTheRing)
     }
 }
 
+// A scheme tile as an assistive tool reads it: one of three, selected or not, never a toggle.
+bool readSelected(QWidget *tile)
+{
+    DesignAccessibility::install();
+    const QAccessible::State state = QAccessible::queryAccessibleInterface(tile)->state();
+    EXPECT_FALSE(state.checkable) << tile->objectName().toStdString();
+    EXPECT_TRUE(state.selectable) << tile->objectName().toStdString();
+    return state.selected;
+}
+
 TEST(AppearanceSettings, SchemeTilesAccentPaletteAndRestoreDefaults)
 {
     AppearanceFixture fixture;
@@ -1046,15 +1057,15 @@ TEST(AppearanceSettings, SchemeTilesAccentPaletteAndRestoreDefaults)
     auto *system = qobject_cast<QPushButton *>(form.schemeTile(QStringLiteral("system")));
     auto *dark = qobject_cast<QPushButton *>(form.schemeTile(QStringLiteral("dark")));
     ASSERT_TRUE(system && dark);
-    EXPECT_TRUE(system->isChecked());
+    EXPECT_TRUE(readSelected(system));
     // The page's one action is the quiet neutral text button.
     EXPECT_TRUE(qobject_cast<QuietActionButton *>(form.restoreButton()));
     EXPECT_FALSE(form.restoreButton()->isEnabled());
 
     QTest::mouseClick(dark, Qt::LeftButton);
     EXPECT_EQ(fixture.defaults.string(QStringLiteral("macAppearanceMode")), QStringLiteral("dark"));
-    EXPECT_TRUE(dark->isChecked());
-    EXPECT_FALSE(system->isChecked());
+    EXPECT_TRUE(readSelected(dark));
+    EXPECT_FALSE(readSelected(system));
     EXPECT_TRUE(form.restoreButton()->isEnabled());
 
     // The palette: the ring starts hidden on the current colour, arrows move it with wrap-around,
@@ -1087,7 +1098,7 @@ TEST(AppearanceSettings, SchemeTilesAccentPaletteAndRestoreDefaults)
     // The scene alone is not part of the defaults test; the opacity is, by 0.001 or more.
     FrostedSettings::shared().setScene(FrostedAppearance::Scene::rainy);
     QTest::mouseClick(form.restoreButton(), Qt::LeftButton);
-    EXPECT_TRUE(system->isChecked());
+    EXPECT_TRUE(readSelected(system));
     EXPECT_EQ(AppPrimaryColor::shared().selection(), AppPrimaryColor::Choice::blue);
     EXPECT_EQ(FrostedSettings::shared().selection().scene, FrostedAppearance::Scene::sunny);
     EXPECT_FALSE(form.restoreButton()->isEnabled());

@@ -1,4 +1,4 @@
-// The meetings section's reads per meeting and series, its actions, and the window's reactions.
+// The meetings section's series overview, its own list and actions, its work, and the window's reactions.
 
 #include "tests/Views/Shell/MeetingsSectionTestBed.h"
 
@@ -62,88 +62,6 @@ TEST(MeetingsSection, TheSeriesOverviewIsReadOnceEachTimeItOpens)
     s->setMeetingCollection(series(QStringLiteral("S1")), false);
     ASSERT_FALSE(refreshed.empty());
     EXPECT_EQ(refreshed.back(), Scope(QStringLiteral("U2"), QStringLiteral("S1")));
-}
-
-TEST(MeetingsSection, TheSeriesCalendarsAreReadOnceEachTimeTheListComesToASeries)
-{
-    Section s;
-    s.settleFirstLoad(meetings({"M1"}));
-    QStringList shown;
-    s->setSeriesCalendars([&](const std::optional<MeetingsCollection> &series) { shown << (series ? series->key() : QStringLiteral("none")); });
-    EXPECT_TRUE(shown.isEmpty()) << "the past meetings show no series";
-    const Collection local{Collection::Kind::localSeries, QStringLiteral("L1")};
-    const struct {
-        const char *what;
-        Collection collection;
-        bool archived;
-        QStringList reads;  // every series read so far
-    } steps[] = {
-        {"a series", series(QStringLiteral("S1")), false, {series(QStringLiteral("S1")).key()}},
-        {"the past meetings keep it", kAll, false, {series(QStringLiteral("S1")).key()}},
-        {"the same series again", series(QStringLiteral("S1")), false, {series(QStringLiteral("S1")).key()}},
-        {"the upcoming meetings", kUpcoming, false, {series(QStringLiteral("S1")).key(), QStringLiteral("none")}},
-        {"after them, read afresh", series(QStringLiteral("S1")), false,
-         {series(QStringLiteral("S1")).key(), QStringLiteral("none"), series(QStringLiteral("S1")).key()}},
-        {"a series of this computer's calendars", local, false,
-         {series(QStringLiteral("S1")).key(), QStringLiteral("none"), series(QStringLiteral("S1")).key(), local.key()}},
-        {"an archived series has no timeline", series(QStringLiteral("S2")), true,
-         {series(QStringLiteral("S1")).key(), QStringLiteral("none"), series(QStringLiteral("S1")).key(), local.key()}},
-    };
-    for (const auto &step : steps) {
-        s->setMeetingCollection(step.collection, step.archived);
-        EXPECT_EQ(shown, step.reads) << step.what;
-    }
-    s->showMeeting(QStringLiteral("M1"));
-    s->reloadMeetings();
-    EXPECT_EQ(shown.size(), 4) << "a meeting or a reload within the shown collection reads no calendar";
-}
-
-// The follow-up switch is asked once each time another meeting is chosen, until it is on, and the
-// backlinks follow the chosen meeting: neither is read again by a reload or the same choice.
-TEST(MeetingsSection, TheFollowUpSwitchAndTheBacklinksAreReadOncePerMeetingChosen)
-{
-    Section s;
-    s.settleFirstLoad(meetings({"M1", "M2"}));
-    QStringList backlinks;
-    std::vector<std::function<void(bool)>> asks;
-    int turned = 0;
-    QObject::connect(s.section.get(), &MeetingsSection::followUpOnChanged, [&](bool) { ++turned; });
-    s->setMeetingBacklinks([&](const QString &id) { backlinks << id; });
-    s->setFollowUpSwitch([&](std::function<void(bool)> answer) { asks.push_back(std::move(answer)); });
-    // The first listed meeting is chosen by the first load.
-    EXPECT_EQ(backlinks, QStringList{QStringLiteral("M1")});
-    EXPECT_EQ(asks.size(), 1u);
-
-    const struct {
-        const char *what;
-        std::function<void()> act;
-        QStringList backlinks;  // every target so far
-        size_t asks;
-        bool on;
-        int turned;
-    } steps[] = {
-        {"the list's reload", [&] { s->reloadMeetings(); }, {"M1"}, 1, false, 0},
-        {"the same meeting again", [&] { s->showMeeting(QStringLiteral("M1")); }, {"M1"}, 1, false, 0},
-        {"another meeting while the first ask runs", [&] { s->showMeeting(QStringLiteral("M2")); }, {"M1", "M2"}, 1, false, 0},
-        {"the service says off", [&] { asks.back()(false); }, {"M1", "M2"}, 1, false, 0},
-        {"the next change asks for the meeting that ask missed", [&] { s->reloadMeetings(); }, {"M1", "M2"}, 2, false, 0},
-        {"off again", [&] { asks.back()(false); }, {"M1", "M2"}, 2, false, 0},
-        {"the same meeting once more", [&] { s->showMeeting(QStringLiteral("M2")); }, {"M1", "M2"}, 2, false, 0},
-        {"an upcoming event", [&] {
-             s.fakes.knownUpcoming = {QStringLiteral("E1")};
-             s->selectUpcoming(QStringLiteral("E1"));
-         }, {"M1", "M2"}, 2, false, 0},
-        {"back to the first meeting, asked again", [&] { s->showMeeting(QStringLiteral("M1")); }, {"M1", "M2", "M1"}, 3, false, 0},
-        {"the service says on", [&] { asks.back()(true); }, {"M1", "M2", "M1"}, 3, true, 1},
-        {"another meeting once it is on", [&] { s->showMeeting(QStringLiteral("M2")); }, {"M1", "M2", "M1", "M2"}, 3, true, 1},
-    };
-    for (const auto &step : steps) {
-        step.act();
-        EXPECT_EQ(backlinks, step.backlinks) << step.what;
-        EXPECT_EQ(asks.size(), step.asks) << step.what;
-        EXPECT_EQ(s->followUpOn(), step.on) << step.what;
-        EXPECT_EQ(turned, step.turned) << step.what;
-    }
 }
 
 // The section lends its list to the selection actions: a changed meeting leaves the detail and

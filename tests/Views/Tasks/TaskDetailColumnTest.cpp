@@ -96,9 +96,12 @@ struct DetailBed {
 };
 
 // The colour of the most opaque pixel of an icon as a button draws it, opacity aside.
-QColor iconInk(const QToolButton *button)
+// The ink of the most opaque pixel the button draws at rest.
+QColor iconInk(QAbstractButton *button)
 {
-    const QImage image = button->icon().pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage image(button->size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    button->render(&image, {}, {}, QWidget::DrawChildren);
     QColor best(0, 0, 0, 0);
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -588,8 +591,8 @@ TEST(TaskDetailColumn, EveryInkFollowsAnAppearanceSwitchOnScreen)
             const std::optional<TaskOut> shown = bed.model->commands().loadedTask(QStringLiteral("a"));
             ASSERT_TRUE(shown && shown->dueAt);
             auto *summary = pane.findChild<QLabel *>(QStringLiteral("ostrel.task.schedule.summary"));
-            auto *date = pane.findChild<QToolButton *>(QStringLiteral("ostrel.task.date.button"));
-            auto *priority = pane.findChild<QToolButton *>(QStringLiteral("tasks.detail.priority"));
+            auto *date = pane.findChild<QAbstractButton *>(QStringLiteral("ostrel.task.date.button"));
+            auto *priority = pane.findChild<QAbstractButton *>(QStringLiteral("tasks.detail.priority"));
             ASSERT_TRUE(summary && date && priority);
             EXPECT_EQ(summary->palette().color(QPalette::WindowText), dueDateColor(*shown->dueAt, false, Date::now()).resolve(to)) << what;
             const auto opaque = [](QColor c) {

@@ -1,6 +1,7 @@
 // The task detail's date and priority buttons: what each popover opens with, what a choice sends,
 // and the reminder kept on this computer beside the task's dates.
 
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/DuePickerPopover.h"
 #include "Ostrel/Design/TaskCapturePriorityPicker.h"
@@ -46,10 +47,47 @@ struct ScheduleDetailPage {
         settleDetail();
     }
     TaskDetailPane *pane() { return page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail")); }
-    QToolButton *button(const char *name) { return page.findChild<QToolButton *>(QString::fromLatin1(name)); }
+    QAbstractButton *button(const char *name) { return page.findChild<QAbstractButton *>(QString::fromLatin1(name)); }
 };
 
 } // namespace
+
+// The two buttons are the design's inline action buttons: a 16-point icon with 4 around it,
+// radius 6 and a fill only under the pointer; the keyboard reaches them and Space opens each
+// one's popover.
+TEST(TaskDetailButtons, TheDateAndPriorityButtonsAreInlineActionButtons)
+{
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha"))};
+    ScheduleDetailPage d(service);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d.page));
+    for (const char *name : {"ostrel.task.date.button", "tasks.detail.priority"}) {
+        SCOPED_TRACE(name);
+        auto *button = qobject_cast<StyledButton *>(d.button(name));
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(std::holds_alternative<InlineActionStyle>(button->look()));
+        EXPECT_EQ(std::get<InlineActionStyle>(button->look()).cornerRadius, 6);
+        EXPECT_TRUE(std::get<InlineActionStyle>(button->look()).showsHover);
+        EXPECT_EQ(button->size(), QSize(24, 24));
+        EXPECT_EQ(button->currentSpec().fill.alpha(), 0) << "no surface at rest";
+        EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus);
+    }
+    QAbstractButton *flag = d.button("tasks.detail.priority");
+    flag->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(flag, Qt::Key_Space);
+    settleDetail();
+    ASSERT_TRUE(d.pane()->priorityPicker());
+    EXPECT_TRUE(d.pane()->priorityPicker()->isVisible());
+    d.pane()->priorityPicker()->close();
+    settleDetail();
+    QAbstractButton *date = d.button("ostrel.task.date.button");
+    date->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(date, Qt::Key_Space);
+    settleDetail();
+    ASSERT_TRUE(d.pane()->datePicker());
+    EXPECT_TRUE(d.pane()->datePicker()->isVisible());
+}
 
 TEST(TaskDetailButtons, ThePriorityFlagSendsOnlyAChangedPriorityAndClosesEitherWay)
 {
@@ -57,7 +95,7 @@ TEST(TaskDetailButtons, ThePriorityFlagSendsOnlyAChangedPriorityAndClosesEitherW
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha"))};
     ScheduleDetailPage d(service);
-    QToolButton *flag = d.button("tasks.detail.priority");
+    QAbstractButton *flag = d.button("tasks.detail.priority");
     ASSERT_TRUE(flag && d.pane());
     EXPECT_EQ(flag->toolTip(), QStringLiteral("Priority: None"));
     EXPECT_EQ(flag->accessibleName(), QStringLiteral("Priority: None"));
@@ -105,7 +143,7 @@ TEST(TaskDetailButtons, TheDateButtonSendsTheScheduleAndKeepsTheReminderOnThisCo
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha"))};
     ScheduleDetailPage d(service);
-    QToolButton *date = d.button("ostrel.task.date.button");
+    QAbstractButton *date = d.button("ostrel.task.date.button");
     ASSERT_TRUE(date && d.pane());
     EXPECT_EQ(date->accessibleName(), QStringLiteral("Due date"));
     EXPECT_EQ(date->accessibleDescription(), QStringLiteral("Not set"));

@@ -272,7 +272,7 @@ TEST(TasksPageWidget, DetailCommitsTypedTextToItsOwnTask)
     // A priority that fails to send goes back, with the error on the page.
     service.failPatchAt = service.patches;
     service.patchFailure = std::make_exception_ptr(std::runtime_error("disk full"));
-    auto *priority = page.findChild<QToolButton *>(QStringLiteral("tasks.detail.priority"));
+    auto *priority = page.findChild<QAbstractButton *>(QStringLiteral("tasks.detail.priority"));
     ASSERT_TRUE(priority);
     priority->click();
     auto *high = page.findChild<QAbstractButton *>(QStringLiteral("tasks.capture.priority.3"));
@@ -312,7 +312,7 @@ TEST(TasksPageWidget, EscapeInADetailPopoverClosesThePopover)
     runTask(page.model().reads().reloadAll(true));
     page.model().setSelectedTaskID(QStringLiteral("a"));
     settlePage();
-    auto *priority = page.findChild<QToolButton *>(QStringLiteral("tasks.detail.priority"));
+    auto *priority = page.findChild<QAbstractButton *>(QStringLiteral("tasks.detail.priority"));
     ASSERT_TRUE(priority);
     priority->click();
     QPointer<QWidget> popover = QApplication::activePopupWidget();

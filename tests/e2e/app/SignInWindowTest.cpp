@@ -421,7 +421,8 @@ protected:
     {
         clickUntil(button, [&] {
             return m_reader->find([&](const ScreenReader::Control &c) {
-                return c.name == label && c.role == QLatin1String("label") && !c.extents.isEmpty();
+                // A page's title reads as a heading, other texts as labels.
+                return c.name == label && (c.role == QLatin1String("label") || c.role == QLatin1String("heading")) && !c.extents.isEmpty();
             }).has_value();
         });
     }
@@ -532,7 +533,7 @@ TEST_F(SignInWindow, ANewcomerSignsUpWithACodeConfirmsByTheMailedLinkAndSignsIn)
     const QString password = QStringLiteral("a long enough password");
 
     // A first start opens on creating an account.
-    waitFor(QStringLiteral("Create an account"), QStringLiteral("label"));
+    waitFor(QStringLiteral("Create an account"), QStringLiteral("heading"));
     fill(QStringLiteral("Name"), QStringLiteral("Nova Newcomer"));
     fill(QStringLiteral("Email"), email);
     fill(QStringLiteral("Password"), password);
@@ -562,19 +563,19 @@ TEST_F(SignInWindow, ANewcomerSignsUpWithACodeConfirmsByTheMailedLinkAndSignsIn)
     click(waitFor(QStringLiteral("Continue"), QStringLiteral("push button")));
     // Nothing to import: the setup goes on without.
     click(waitFor(QStringLiteral("Start fresh"), QStringLiteral("push button")));
-    waitFor(QStringLiteral("Connect your calendar"), QStringLiteral("label"));
+    waitFor(QStringLiteral("Connect your calendar"), QStringLiteral("heading"));
     click(waitFor(QStringLiteral("Continue"), QStringLiteral("push button")));
-    waitFor(QStringLiteral("Set up permissions"), QStringLiteral("label"));
+    waitFor(QStringLiteral("Set up permissions"), QStringLiteral("heading"));
 
     // A restart resumes at the step it left.
     ::kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
     ASSERT_TRUE(m_program.waitForFinished(20000));
     launch();
-    waitFor(QStringLiteral("Set up permissions"), QStringLiteral("label"));
+    waitFor(QStringLiteral("Set up permissions"), QStringLiteral("heading"));
     click(waitFor(QStringLiteral("Continue"), QStringLiteral("push button")));
-    waitFor(QStringLiteral("Choose your plan"), QStringLiteral("label"));
+    waitFor(QStringLiteral("Choose your plan"), QStringLiteral("heading"));
     key(QStringLiteral("Return"));
-    waitFor(QStringLiteral("Welcome to Ostrel"), QStringLiteral("label"));
+    waitFor(QStringLiteral("Welcome to Ostrel"), QStringLiteral("heading"));
     clickUntilGone(QStringLiteral("Get started"), QStringLiteral("Welcome to Ostrel"));
     // The sections are back, and stay after a restart.
     ::kill(static_cast<pid_t>(m_program.processId()), SIGTERM);
@@ -595,7 +596,7 @@ TEST_F(SignInWindow, AForgottenPasswordIsResetByTheMailedLink)
     const QString email = QStringLiteral("forgetful@example.com");
     const QString oldPassword = QStringLiteral("the first password");
     const QString newPassword = QStringLiteral("the second password");
-    waitFor(QStringLiteral("Create an account"), QStringLiteral("label"));
+    waitFor(QStringLiteral("Create an account"), QStringLiteral("heading"));
     fill(QStringLiteral("Name"), QStringLiteral("Fay Forgetful"));
     fill(QStringLiteral("Email"), email);
     fill(QStringLiteral("Password"), oldPassword);
@@ -614,7 +615,7 @@ TEST_F(SignInWindow, AForgottenPasswordIsResetByTheMailedLink)
     key(QStringLiteral("ctrl+a"));
     type(email);
     click(waitFor(QStringLiteral("Send reset link"), QStringLiteral("push button")));
-    waitFor(QStringLiteral("Check your email"), QStringLiteral("label"));
+    waitFor(QStringLiteral("Check your email"), QStringLiteral("heading"));
     QString mailed;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !(mailed = mailedLink(email, QStringLiteral("password_reset"))).isEmpty(); }, 10000));
     const QString token = QUrlQuery(QUrl(mailed)).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
@@ -623,11 +624,11 @@ TEST_F(SignInWindow, AForgottenPasswordIsResetByTheMailedLink)
     // The mailed link itself, the local service's own page, opened with the program.
     ASSERT_TRUE(mailed.startsWith(m_service.baseUrl().toString(QUrl::StripTrailingSlash) + QStringLiteral("/reset?"))) << mailed.toStdString();
     openLink(mailed);
-    waitFor(QStringLiteral("Set a new password"), QStringLiteral("label"));
+    waitFor(QStringLiteral("Set a new password"), QStringLiteral("heading"));
     fill(QStringLiteral("New password"), newPassword);
     fill(QStringLiteral("Confirm password"), newPassword);
     click(waitFor(QStringLiteral("Update password"), QStringLiteral("push button")));
-    waitFor(QStringLiteral("Password updated"), QStringLiteral("label"));
+    waitFor(QStringLiteral("Password updated"), QStringLiteral("heading"));
     EXPECT_FALSE(signedInOnDisk());
 
     // The old password is refused; the new one signs in.
@@ -683,7 +684,7 @@ TEST_F(SignInWindow, AProviderSignInThroughTheBrowserRefusesDeniedAndForgedCallb
     }
     m_browser = script;
     launch();
-    waitFor(QStringLiteral("Create an account"), QStringLiteral("label"));
+    waitFor(QStringLiteral("Create an account"), QStringLiteral("heading"));
 
     // Cancelled on the provider's page: the form is as it was, nothing said.
     setMode("deny");
@@ -862,7 +863,7 @@ TEST_F(SignInWindow, TheAccountMenuOpensThePaneWherePhotosDevicesAndTheCardWork)
     click(waitFor(QStringLiteral("Sign out on this computer"), QStringLiteral("push button")));
     click(waitFor(QStringLiteral("Sign out"), QStringLiteral("push button")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !signedInOnDisk(); }, kWait)) << shownNames().toStdString();
-    waitFor(QStringLiteral("Sign in to Ostrel"), QStringLiteral("label"));
+    waitFor(QStringLiteral("Sign in to Ostrel"), QStringLiteral("heading"));
 }
 
 // The vocabulary page reached through the rail's menu in the real window: a term typed with two
@@ -942,7 +943,7 @@ TEST_F(SignInWindow, SigningOutWithAChangeTheServiceWillNotTakeAsksAndPurgesTheD
     ASSERT_TRUE(held.has_value());
 
     click(waitFor(QStringLiteral("Sign out anyway"), QStringLiteral("push button")));
-    waitFor(QStringLiteral("Sign in to Ostrel"), QStringLiteral("label"));
+    waitFor(QStringLiteral("Sign in to Ostrel"), QStringLiteral("heading"));
     EXPECT_FALSE(signedInOnDisk());
     EXPECT_FALSE(QFile::exists(outbox));
     // The session is revoked on the service too.

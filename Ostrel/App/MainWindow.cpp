@@ -7,6 +7,7 @@
 #include "Ostrel/App/AboutWindow.h"
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/Recording/AppState.h"
+#include "Ostrel/App/ToolbarSearchAnchor.h"
 #include "Ostrel/App/TopBarIcon.h"
 #include "Ostrel/App/WindowToolbarScrim.h"
 #include "Ostrel/Window/WindowToolbarSpec.h"
@@ -267,6 +268,50 @@ void MainWindow::setShell(WindowContent *shell)
     connect(&shell->state(), &WindowState::changed, this, [this] { refresh(); });
     connect(shell, &WindowContent::gateChanged, this, [this] { refresh(); });
     refresh();
+}
+
+bool MainWindow::focusNextPrevChild(bool next)
+{
+    keepToolbarAfterRail();
+    return QMainWindow::focusNextPrevChild(next);
+}
+
+// Tab goes from the rail's last item through the toolbar's controls, left to right, and on into the
+// page. Left alone, the toolbar's controls and the search panel (a child of the window, made when
+// first placed) sit where they were made in the window's focus chain, before or after whichever
+// pages had been made by then.
+void MainWindow::keepToolbarAfterRail()
+{
+    if (!m_shell || !m_toolbar->isVisible())
+        return;
+    QWidget *previous = m_shell->rail().accountButton();
+    if (!previous || previous->window() != this)
+        return;
+    std::vector<QWidget *> items;
+    for (QAction *action : m_toolbar->actions()) {
+        QWidget *item = m_toolbar->widgetForAction(action);
+        if (item && item == m_search)
+            if (auto *anchor = qobject_cast<ToolbarSearchAnchor *>(m_search); anchor && anchor->host())
+                item = anchor->host();
+        if (item)
+            items.push_back(item);
+    }
+    // Each item's controls, in the order the chain holds them now.
+    std::vector<std::vector<QWidget *>> stops(items.size());
+    for (QWidget *w = previous->nextInFocusChain(); w && w != previous; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (w == items[i] || items[i]->isAncestorOf(w)) {
+                stops[i].push_back(w);
+                break;
+            }
+    }
+    for (const auto &group : stops)
+        for (QWidget *w : group) {
+            QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
 }
 
 void MainWindow::setSearch(QWidget *search)

@@ -87,6 +87,7 @@ protected:
     // The search width and the meeting status width follow the window's width.
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 Q_SIGNALS:
     void closedByUser();
@@ -94,6 +95,7 @@ Q_SIGNALS:
 private:
     void buildMenus();
     void buildToolbar();
+    void keepToolbarAfterRail();
     void refreshMeetingStatus();
     void refreshScrim();
     bool sectionKeyOverMenu(QMenu *menu, const QKeyEvent &key);

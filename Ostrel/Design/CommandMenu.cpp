@@ -200,6 +200,9 @@ void DetailCommandMenu::openCommandMenu()
         return;
     if (m_source)
         m_commands = m_source();
+    // An empty menu never shows, so it would never close: the button would stay open for good.
+    if (std::none_of(m_commands.begin(), m_commands.end(), [](const Command &c) { return !c.separator; }))
+        return;
     int tag = 0;
     QPointer<DetailCommandMenu> self(this);
     m_menu = CommandMenus::makeMenu(m_commands, {}, [self](const QStringList &path) {

@@ -30,6 +30,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace ostrel {
@@ -309,14 +310,90 @@ private:
     bool m_open = false;
 };
 
-QToolButton *textButton(const QString &text, const QString &objectName, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setText(text);
-    button->setAutoRaise(true);
-    button->setObjectName(objectName);
-    return button;
-}
+// A text button of the picker in the inline action look (radius 7, hover shown): an optional
+// icon before its title and, on a row that fills its width, an icon at the trailing end. Its
+// title is its name.
+class InlineTextButton : public QToolButton {
+public:
+    struct Label {
+        QString title;
+        QString icon;
+        ContrastTextStyle style = ContrastTextStyle::caption;
+        QFont::Weight weight = QFont::Medium;
+        QString trailing;
+        bool fills = false;
+    };
+    InlineTextButton(Label label, const QString &objectName, QWidget *parent) : QToolButton(parent), m_label(std::move(label))
+    {
+        setObjectName(objectName);
+        setText(m_label.title);
+        setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::StrongFocus);
+        setFont(Typography::font(Typography::contrastFont(m_label.style, m_label.weight)));
+        setSizePolicy(m_label.fills ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(font());
+        double width = 2 * kInset + metrics.horizontalAdvance(m_label.title);
+        if (!m_label.icon.isEmpty())
+            width += iconSide() + kGap;
+        if (!m_label.trailing.isEmpty())
+            width += kGap + kTrailingSide;
+        return {int(std::ceil(width)), int(std::ceil(std::max(metrics.height(), iconSide()) + 8))};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box(rect());
+        const TileLook look = tileLook(*this);
+        painter.fillPath(look.shape, look.spec.fill);
+        painter.setOpacity(look.spec.labelOpacity);
+        const QColor ink = SystemColors::color(SystemColor::label, look.appearance);
+        const double dpr = devicePixelRatioF();
+        const QRectF content = box.adjusted(kInset, 0, -kInset, 0);
+        double x = content.left();
+        if (!m_label.icon.isEmpty()) {
+            const double side = iconSide();
+            painter.drawPixmap(QRectF(x, content.center().y() - side / 2, side, side),
+                               Icons::pixmap(m_label.icon, int(side), ink, false, dpr), QRectF());
+            x += side + kGap;
+        }
+        double right = content.right();
+        if (!m_label.trailing.isEmpty()) {
+            right -= kTrailingSide;
+            painter.drawPixmap(QRectF(right, content.center().y() - kTrailingSide / 2, kTrailingSide, kTrailingSide),
+                               Icons::pixmap(m_label.trailing, int(kTrailingSide), ink, false, dpr), QRectF());
+            right -= kGap;
+        }
+        painter.setFont(font());
+        painter.setPen(ink);
+        const double room = std::max(0.0, right - x);
+        painter.drawText(QRectF(x, content.top(), room + 1, content.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         QFontMetricsF(font()).elidedText(m_label.title, Qt::ElideRight, room + 1));
+        painter.setOpacity(1);
+        if (hasFocus())
+            FocusRing::paint(painter, this, box, TileLook::kRadius);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (clickOnReturn(*this, event))
+            return;
+        QToolButton::keyPressEvent(event);
+    }
+
+private:
+    static constexpr double kInset = 6;
+    static constexpr double kGap = 6;
+    static constexpr double kTrailingSide = 9;
+    // The icon is sized by the label's text.
+    double iconSide() const { return std::round(QFontInfo(font()).pixelSize() * 0.9); }
+
+    Label m_label;
+};
 
 } // namespace
 
@@ -584,9 +661,8 @@ void DuePickerPopover::addTimeSection(QVBoxLayout *body, const Appearance &appea
         }
         body->addLayout(presets);
         auto *custom = new QHBoxLayout;
-        auto *customButton = textButton(Strings::App::customTime(), QString(), m_content);
-        customButton->setIcon(Icons::symbolIcon(QStringLiteral("pencil")));
-        customButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        auto *customButton = new InlineTextButton({Strings::App::customTime(), QStringLiteral("pencil"), ContrastTextStyle::caption, QFont::Medium, {}, false},
+                                                  QStringLiteral("ostrel.task.date.customTimeToggle"), m_content);
         connect(customButton, &QToolButton::clicked, this, [this] {
             m_focusCustomTime = !m_model.showingCustomTime();
             change([](DuePickerModel &m) { m.toggleCustomTime(); });
@@ -614,7 +690,7 @@ void DuePickerPopover::addTimeSection(QVBoxLayout *body, const Appearance &appea
                 field->setSelectedSection(QDateTimeEdit::HourSection);
             }
         } else if (hasTime) {
-            auto *remove = textButton(Strings::App::removeTime(), QString(), m_content);
+            auto *remove = new InlineTextButton({Strings::App::removeTime(), {}, ContrastTextStyle::caption, QFont::Medium, {}, false}, QStringLiteral("ostrel.task.date.removeTime"), m_content);
             connect(remove, &QToolButton::clicked, this, [this] { change([](DuePickerModel &m) { m.removeTime(); }); });
             custom->addWidget(remove);
         }
@@ -675,9 +751,9 @@ void DuePickerPopover::addReminderSection(QVBoxLayout *body)
             body->addLayout(repeat);
         }
         if (!draft.start) {
-            auto *add = textButton(Strings::App::addStartDate(), QStringLiteral("ostrel.task.date.addStart"), m_content);
-            add->setIcon(Icons::symbolIcon(QStringLiteral("sunrise")));
-            add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+            auto *add = new InlineTextButton({Strings::App::addStartDate(), QStringLiteral("sunrise"), ContrastTextStyle::body,
+                                              QFont::Normal, QStringLiteral("plus"), true},
+                                             QStringLiteral("ostrel.task.date.addStart"), m_content);
             connect(add, &QToolButton::clicked, this, [this] { change([](DuePickerModel &m) { m.addStartDate(); }); });
             body->addWidget(add);
         } else {

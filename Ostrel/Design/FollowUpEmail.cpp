@@ -5,6 +5,8 @@
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Layouts.h"
 #include "Ostrel/Design/SmallViews.h"
@@ -278,28 +280,14 @@ FollowUpEmailSheet::FollowUpEmailSheet(FollowUpEmailModel *model, QWidget *paren
     column->addWidget(divider());
 
     m_pages = new QStackedWidget(this);
-    // Page 0: loading or failed.
-    auto *quiet = new QWidget(m_pages);
-    auto *quietColumn = new QVBoxLayout(quiet);
-    quietColumn->addStretch();
-    m_quietTitle = new QLabel(quiet);
-    m_quietTitle->setObjectName(QStringLiteral("followUpQuietTitle"));
-    m_quietTitle->setFont(Typography::font(15, QFont::DemiBold));
-    m_quietTitle->setAlignment(Qt::AlignCenter);
-    m_quietBody = new QLabel(quiet);
-    m_quietBody->setObjectName(QStringLiteral("followUpQuietBody"));
-    m_quietBody->setAlignment(Qt::AlignCenter);
-    m_quietBody->setWordWrap(true);
-    auto *retry = new StyledButton(quiet);
+    // Page 0: loading or failed, the house quiet state.
+    auto *quiet = new QuietStateView({}, QStringLiteral("doc.text"), QuietStateView::Placement::detail, true, m_pages);
+    auto *retry = new QuietActionButton(Strings::TextLookup::localizedText("Try again"), std::nullopt, ActionTone::neutral);
     retry->setObjectName(QStringLiteral("followUpRetry"));
-    retry->setTitle(Strings::TextLookup::localizedText("Try again"));
-    retry->setAccessibleName(Strings::TextLookup::localizedText("Try again"));
     connect(retry, &QAbstractButton::clicked, this, [this] { m_model->load(); });
+    quiet->addAction(retry);
+    m_quiet = quiet;
     m_retry = retry;
-    quietColumn->addWidget(m_quietTitle);
-    quietColumn->addWidget(m_quietBody);
-    quietColumn->addWidget(retry, 0, Qt::AlignHCenter);
-    quietColumn->addStretch();
     m_pages->addWidget(quiet);
     // Page 1: the draft's fields.
     auto *fields = new QWidget(m_pages);
@@ -409,13 +397,17 @@ void FollowUpEmailSheet::refresh()
     m_tone->setEnabled(!m.loading);
     if (m.loading) {
         m_pages->setCurrentIndex(0);
-        m_quietTitle->setText(Strings::TextLookup::localizedText("Writing a follow-up draft\u2026"));
-        m_quietBody->setText(Strings::TextLookup::localizedText("You will review the draft before opening it in your email app."));
+        m_quiet->setContent({Strings::TextLookup::localizedText("Writing a follow-up draft\u2026"),
+                             Strings::TextLookup::localizedText("You will review the draft before opening it in your email app.")});
+        m_quiet->setSymbol(QStringLiteral("doc.text"));
+        if (!m_quiet->loading())
+            m_quiet->setLoading(true);
         m_retry->hide();
     } else if (m.errorMessage) {
         m_pages->setCurrentIndex(0);
-        m_quietTitle->setText(Strings::TextLookup::localizedText("Couldn't prepare the follow-up"));
-        m_quietBody->setText(*m.errorMessage);
+        m_quiet->setContent({Strings::TextLookup::localizedText("Couldn't prepare the follow-up"), *m.errorMessage});
+        m_quiet->setSymbol(QStringLiteral("envelope"));
+        m_quiet->setLoading(false);
         m_retry->show();
     } else {
         m_pages->setCurrentIndex(1);

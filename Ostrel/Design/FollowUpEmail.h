@@ -24,6 +24,7 @@ class AppDialogPresentation;
 class DetailCommandMenu;
 class DialogActionButton;
 class FlowLayout;
+class QuietStateView;
 class StyledButton;
 
 // The follow-up e-mail of a meeting: a draft the service writes in a chosen tone, edited here and
@@ -100,8 +101,7 @@ private:
     FollowUpEmailModel *m_model;
     QComboBox *m_tone;
     QStackedWidget *m_pages;
-    QLabel *m_quietTitle;
-    QLabel *m_quietBody;
+    QuietStateView *m_quiet;
     QWidget *m_retry;
     QWidget *m_chips;
     FlowLayout *m_chipFlow;

@@ -1,5 +1,7 @@
 #include "Ostrel/Design/ListSelection.h"
 
+#include "Ostrel/Design/DesignAccessibility.h"
+
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/Dialogs.h"
@@ -287,6 +289,7 @@ ListSelectionSummary::ListSelectionSummary(QWidget *parent) : QWidget(parent)
     m_titleLabel->setAlignment(Qt::AlignCenter);
     m_titleLabel->setWordWrap(true);
     m_titleLabel->setFont(Typography::font(metrics.titlePointSize, QFont::Medium));
+    DesignAccessibility::setRole(m_titleLabel, QAccessible::Heading);
     m_column = new QWidget(this);
     m_column->setMaximumWidth(int(metrics.columnMaximumWidth));
     m_columnLayout = new QVBoxLayout(m_column);

@@ -5,6 +5,8 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/MediaModule.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 
@@ -126,44 +128,21 @@ void MediaPreviewOverlay::resizeEvent(QResizeEvent *event)
 
 QWidget *MediaPreviewOverlay::makeQuietCard(bool failure)
 {
-    auto *card = new QWidget(this);
+    // The house quiet state, drawn dark by the overlay's environment; beside its texts and
+    // button a click falls through to the backdrop.
+    const QuietStateContent content = failure
+        ? QuietStateContent{Strings::TextLookup::localizedText("Couldn't open this attachment"),
+                            Strings::TextLookup::localizedText("Try opening it again. If it still won't open, add the file again.")}
+        : QuietStateContent{Strings::TextLookup::localizedText("Opening the attachment\u2026"), QString()};
+    auto *card = new QuietStateView(content, failure ? QStringLiteral("doc") : QStringLiteral("doc.text"),
+                                    QuietStateView::Placement::detail, !failure, this);
     card->setObjectName(failure ? QStringLiteral("mediaPreviewFailure") : QStringLiteral("mediaPreviewLoading"));
-    auto *column = new QVBoxLayout(card);
-    column->setSpacing(10);
-    column->addStretch();
-    const Appearance dark = Environment::appearance(this);
-    const QColor label = compositeOver(SystemColors::color(SystemColor::label, dark), Qt::black);
-    auto *icon = new QLabel(card);
-    icon->setObjectName(QStringLiteral("mediaPreviewSymbol"));
-    icon->setProperty("symbol", failure ? QStringLiteral("doc") : QStringLiteral("doc.text"));
-    icon->setPixmap(Icons::pixmap(icon->property("symbol").toString(), 36, label, false, devicePixelRatioF()));
-    icon->setAlignment(Qt::AlignCenter);
-    column->addWidget(icon);
-    auto *title = new QLabel(failure ? Strings::TextLookup::localizedText("Couldn't open this attachment") : Strings::TextLookup::localizedText("Opening the attachment\u2026"), card);
-    title->setObjectName(QStringLiteral("mediaPreviewTitle"));
-    title->setFont(Typography::font(15, QFont::DemiBold));
-    title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: %1;").arg(label.name()));
-    column->addWidget(title);
     if (failure) {
-        auto *body = new QLabel(Strings::TextLookup::localizedText("Try opening it again. If it still won't open, add the file again."), card);
-        body->setWordWrap(true);
-        body->setAlignment(Qt::AlignCenter);
-        body->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(label.red(), label.green(), label.blue(), 190).name(QColor::HexArgb)));
-        column->addWidget(body);
-        auto *retry = new StyledButton(card);
+        auto *retry = new QuietActionButton(Strings::TextLookup::localizedText("Try again"), std::nullopt, ActionTone::neutral);
         retry->setObjectName(QStringLiteral("mediaPreviewRetry"));
-        retry->setTitle(Strings::TextLookup::localizedText("Try again"));
-        retry->setAccessibleName(Strings::TextLookup::localizedText("Try again"));
         connect(retry, &QAbstractButton::clicked, &m_model, &MediaPreviewModel::retry);
-        column->addWidget(retry, 0, Qt::AlignHCenter);
-    } else {
-        auto *spinner = new DelayedProgressView(std::chrono::milliseconds(0), true, card);
-        column->addWidget(spinner, 0, Qt::AlignHCenter);
+        card->addAction(retry);
     }
-    column->addStretch();
-    // The quiet card itself lets clicks through to the backdrop.
-    card->setAttribute(Qt::WA_TransparentForMouseEvents, !failure);
     return card;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/Icons.h"
@@ -47,6 +48,7 @@ QuietStateView::QuietStateView(QuietStateContent content, QString symbol, Placem
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     m_title->setFont(Typography::font(detail ? 22 : 16, detail ? QFont::Medium : QFont::DemiBold));
+    DesignAccessibility::setRole(m_title, QAccessible::Heading);
     texts->addWidget(m_title);
     m_body = new QLabel(m_stack);
     m_body->setObjectName(QStringLiteral("ostrel.quietState.body"));
@@ -149,7 +151,8 @@ bool QuietStateView::showsProgress() const
 
 void QuietStateView::refresh()
 {
-    const Appearance a = AppearanceMonitor::shared().current();
+    // The container's appearance: a quiet state over a dimmed backdrop is drawn dark.
+    const Appearance a = Environment::appearance(this);
     const bool detail = m_placement == Placement::detail;
     m_progress->setVisible(m_loading);
     m_progress->setAccessibleName(m_content.title);
@@ -161,7 +164,7 @@ void QuietStateView::refresh()
     }
     m_icon->setVisible(symbol);
     m_title->setText(m_content.title);
-    m_title->setAccessibleDescription(QStringLiteral("heading"));
+    m_title->setAccessibleName(m_content.title);
     QPalette titlePalette = m_title->palette();
     titlePalette.setColor(QPalette::WindowText, SystemColors::color(SystemColor::label, a));
     m_title->setPalette(titlePalette);

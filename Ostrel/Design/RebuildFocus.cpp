@@ -19,7 +19,40 @@ std::vector<QWidget *> focusStops(QWidget *column)
     return stops;
 }
 
+bool takesTab(const QWidget *w) { return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(w->window()); }
+
 } // namespace
+
+void keepTabPlace(QWidget *fresh, QWidget *slot)
+{
+    if (!fresh || !slot)
+        return;
+    QWidget *anchor = nullptr;
+    for (QWidget *w = slot->previousInFocusChain(); w && w != slot && !w->isWindow(); w = w->previousInFocusChain())
+        if (!(w == fresh || fresh->isAncestorOf(w)) && (w->focusPolicy() & Qt::TabFocus)) {
+            anchor = w;
+            break;
+        }
+    if (!anchor)
+        return;
+    std::vector<QWidget *> controls;
+    for (QWidget *w = fresh->nextInFocusChain(); w && w != fresh; w = w->nextInFocusChain())
+        if (fresh->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+            controls.push_back(w);
+    for (QWidget *w : controls) {
+        QWidget::setTabOrder(anchor, w);
+        anchor = w;
+    }
+}
+
+void focusNextAfter(QWidget *from)
+{
+    for (QWidget *w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain())
+        if (!from->isAncestorOf(w) && takesTab(w) && !w->isWindow()) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+}
 
 RebuildFocus RebuildFocus::take(QWidget *old)
 {
@@ -37,6 +70,8 @@ RebuildFocus RebuildFocus::take(QWidget *old)
 
 void RebuildFocus::restore(QWidget *old, QWidget *fresh) const
 {
+    if (fresh)
+        keepTabPlace(fresh, fresh->parentWidget());
     if (!m_focused && m_name.isEmpty() && m_stop < 0)
         return;
     QWidget *target = nullptr;

@@ -10,6 +10,14 @@
 
 namespace ostrel {
 
+// A column made anew joins the window's Tab order at its end; this puts its controls back in
+// place, right after the last control before `slot` (the widget the column stands in).
+void keepTabPlace(QWidget *fresh, QWidget *slot);
+
+// The keyboard moves on from `from` to the next control that can take it, as Tab would, when the
+// control it was on went away; nothing when there is none.
+void focusNextAfter(QWidget *from);
+
 class RebuildFocus {
 public:
     // Reads the focus inside `old` (nothing when the focus is elsewhere or `old` is null).

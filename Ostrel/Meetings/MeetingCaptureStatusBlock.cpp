@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingCaptureStatusBlock.h"
+
 #include "Ostrel/Design/Spacing.h"
 
 #include "Ostrel/Capture/MeetingSessionButtons.h"
@@ -8,11 +9,13 @@
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/RebuildFocus.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Shell/MeetingEndedBanner.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -137,11 +140,17 @@ void MeetingCaptureStatusBlock::setView(const std::optional<MeetingCaptureStatus
 
 void MeetingCaptureStatusBlock::rebuild()
 {
-    if (m_content) {
+    QWidget *old = m_content;
+    const RebuildFocus focus = RebuildFocus::take(old);
+    const bool hadKeyboard = old && QApplication::focusWidget() && old->isAncestorOf(QApplication::focusWidget());
+    if (old) {
         // Its button may be the one being clicked: out of the tree now, deleted once that is over.
-        m_content->hide();
-        m_content->setParent(nullptr);
-        m_content->deleteLater();
+        // The keyboard first goes on to what follows the block (not to the window's next control).
+        if (hadKeyboard)
+            focusNextAfter(this);
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
         m_content = nullptr;
     }
     if (!m_view) {
@@ -231,6 +240,8 @@ void MeetingCaptureStatusBlock::rebuild()
     }
     layout()->addWidget(m_content);
     show();
+    // Back on the same control of the new controls when there is one; they keep the block's place.
+    focus.restore(old, m_content);
 }
 
 } // namespace ostrel

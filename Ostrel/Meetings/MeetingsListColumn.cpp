@@ -43,6 +43,16 @@ namespace ostrel {
 
 namespace {
 
+// A row's lines as one line: a screen reader reads a line break aloud.
+QString spokenRow(const QString &text)
+{
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    return lines.join(QStringLiteral(", "));
+}
+
 QString listColumnText(const char *key)
 {
     return Strings::TextLookup::localizedText(key);
@@ -395,6 +405,7 @@ void MeetingsListColumn::renderPlainRows(const MeetingsPlainList::Input &input, 
                 // The kind's symbol before the title; the start after the calendar's.
                 item->setData(ListCardDelegate::titleSymbolRole, recovery.symbol);
                 item->setData(ListCardDelegate::detailsDateRole, recovery.started);
+                item->setData(Qt::AccessibleTextRole, spokenRow(item->text()));
                 item->setData(kRowIDRole, row.id);
                 if (recovery.chosen)
                     selected = item;
@@ -436,6 +447,7 @@ void MeetingsListColumn::renderPlainRows(const MeetingsPlainList::Input &input, 
                     item->setData(ListCardDelegate::dayHeadingRole, one.text);
                     continue;
                 }
+                item->setData(Qt::AccessibleTextRole, spokenRow(one.text));
                 item->setData(ListCardDelegate::titleRole, one.title);
                 item->setData(ListCardDelegate::previewRole, one.preview);
                 item->setData(ListCardDelegate::footerRole, one.footer);

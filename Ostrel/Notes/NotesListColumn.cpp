@@ -498,9 +498,9 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     layout->addWidget(m_footer);
 
 
-    // Built as it opens, so its marks read the choices of that moment.
+    // Built as it opens, by a click or a key, so its marks read the choices of that moment.
     m_options->setCommands(viewOptionCommands());
-    connect(m_options, &QAbstractButton::pressed, this, [this] { m_options->setCommands(viewOptionCommands()); });
+    m_options->setCommandSource([this] { return viewOptionCommands(); });
 
     connect(m_newNote, &QAbstractButton::clicked, this, [this] {
         // Archived and deleted notes take no new note.

@@ -433,8 +433,8 @@ void NotesPage::connectDetail(const DetailParts &detail, NoteCategoryStore *cate
     });
     connect(detail.conflictBanner, &NoteConflictBanner::openCopyRequested, this, [this] { m_model->openConflictCopy(); });
     connect(detail.conflictBanner, &NoteConflictBanner::closeRequested, this, [this] { m_model->dismissConflict(); });
-    // Built as it opens: from the open note, the body the toolbar holds and the place now.
-    connect(m_actions, &QAbstractButton::pressed, this, [this] { m_actions->setCommands(noteActionMenu()); });
+    // Built as it opens, by a click or a key: from the open note, the body the toolbar holds and the place now.
+    m_actions->setCommandSource([this] { return noteActionMenu(); });
     connect(m_model.get(), &NotesPageModel::detailChanged, this, &NotesPage::renderDetail);
     // Notices are shown only as the window's cards; where nothing hosts cards they are not shown.
     new NoteNoticeCards(*m_model, [this] { return ActionFeedbackHost::storeFor(this); },
@@ -823,7 +823,6 @@ void NotesPage::pushEditor()
 
 void NotesPage::showActions()
 {
-    m_actions->setCommands(noteActionMenu());
     m_actions->openCommandMenu();
 }
 

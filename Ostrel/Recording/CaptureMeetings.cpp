@@ -5,6 +5,7 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QSet>
+#include <QtCore/QUuid>
 
 #include <algorithm>
 
@@ -31,7 +32,8 @@ QCoro::Task<std::optional<CapturePreparation>> loadPreparation(PreparationStore 
             document.reset();   // the capture starts without it
         }
     }
-    if (!document)
+    // Only the meeting's own document, named by a document identity, goes with the capture.
+    if (!document || document->occurrenceID.toLower() != key || QUuid(document->id).isNull())
         co_return std::nullopt;
     co_return CapturePreparation{document->id, document->bodyMD, document->updatedAtRaw};
 }

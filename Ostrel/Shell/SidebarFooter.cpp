@@ -66,6 +66,8 @@ SidebarFooterButton::SidebarFooterButton(QString title, QString icon, bool compa
     setToolTip(title);
     setAccessibleName(title);
     setCursor(Qt::PointingHandCursor);
+    // A button for the keyboard and assistive technology too: Tab stop, Space and Return, press.
+    setOnTap([this] { Q_EMIT clicked(); });
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(8);

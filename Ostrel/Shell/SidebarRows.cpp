@@ -1,5 +1,7 @@
 #include "Ostrel/Shell/SidebarRows.h"
 
+#include "Ostrel/Design/DesignAccessibility.h"
+
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Icons.h"
@@ -178,9 +180,14 @@ SidebarCollectionPicker::SidebarCollectionPicker(QString title, std::vector<Side
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setMaximumHeight(kListMaxHeight);
+    // Tab goes from the field to the list itself, not to the scroll area around it.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("ostrel.collectionPicker.list"));
     m_list->setFocusPolicy(Qt::StrongFocus);
+    // The list keeps the keyboard itself: read as a list whose focus is the highlighted row.
+    m_list->setAccessibleName(title);
+    DesignAccessibility::setRole(m_list, QAccessible::List);
     m_list->installEventFilter(this);
     m_listLayout = new QVBoxLayout(m_list);
     m_listLayout->setContentsMargins(8, 0, 8, 0);
@@ -286,6 +293,13 @@ void SidebarCollectionPicker::setHighlighted(std::optional<QString> id)
         row->setSelected(m_highlighted && row->property("collectionID").toString() == *m_highlighted);
     if (m_highlighted)
         revealHighlight(false);
+    announceHighlight();
+}
+
+void SidebarCollectionPicker::announceHighlight()
+{
+    if (SidebarActionRow *row = m_highlighted ? rowFor(*m_highlighted) : nullptr)
+        DesignAccessibility::announceCurrentRow(m_list, row);
 }
 
 void SidebarCollectionPicker::revealHighlight(bool centred)
@@ -318,6 +332,8 @@ void SidebarCollectionPicker::showEvent(QShowEvent *event)
 
 bool SidebarCollectionPicker::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_list && event->type() == QEvent::FocusIn)
+        announceHighlight();
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);

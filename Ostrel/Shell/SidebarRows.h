@@ -103,6 +103,8 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Tells assistive technology which row the keyboard is on (while the list has the focus).
+    void announceHighlight();
     void rebuildList();
     void setHighlighted(std::optional<QString> id);
     void revealHighlight(bool centred);

@@ -17,11 +17,13 @@ namespace {
 
 const QString kOccurrence = QStringLiteral("4f1c2b7a-6d1e-4c55-9a0b-0c2f6a1d9e33");
 
-QByteArray document(const char *body, const char *version)
+const QString kDocument = QStringLiteral("9B2D7C41-3E5A-4F60-8A1B-2C3D4E5F6A7B");
+
+QByteArray document(const char *body, const char *version, const QString &id = kDocument, const QString &occurrence = kOccurrence)
 {
-    return QStringLiteral(R"({"id":"p1","occurrence_id":"%1","body_md":"%2","has_content":true,"title":"",)"
+    return QStringLiteral(R"({"id":"%4","occurrence_id":"%1","body_md":"%2","has_content":true,"title":"",)"
                           R"("initial_version":"v0","created_at":"2030-01-01T00:00:00Z","updated_at":"%3"})")
-        .arg(kOccurrence, QString::fromLatin1(body), QString::fromLatin1(version))
+        .arg(occurrence, QString::fromLatin1(body), QString::fromLatin1(version), id)
         .toUtf8();
 }
 
@@ -33,6 +35,8 @@ struct PreparationBed {
     std::unique_ptr<SaveHub> saves;
     int reads = 0;
     bool readFails = false;
+    QString servedID = kDocument;
+    QString servedOccurrence = kOccurrence;
 
     PreparationBed()
     {
@@ -63,7 +67,7 @@ struct PreparationBed {
         if (self->readFails)
             throw std::runtime_error("offline");
         EXPECT_EQ(occurrenceID, kOccurrence);
-        co_return document("Agenda from the service", "v2");
+        co_return document("Agenda from the service", "v2", self->servedID, self->servedOccurrence);
     }
 };
 
@@ -94,7 +98,7 @@ TEST(CapturePreparation, TheCachedCopyWithItsEditElseTheServicesElseNone)
     // Loaded from the service (the occurrence is looked up in lower case), then kept.
     bed.readFails = false;
     EXPECT_EQ(bed.load(meeting(kOccurrence.toUpper())),
-              (CapturePreparation{QStringLiteral("p1"), QStringLiteral("Agenda from the service"), QStringLiteral("v2")}));
+              (CapturePreparation{kDocument, QStringLiteral("Agenda from the service"), QStringLiteral("v2")}));
     EXPECT_EQ(bed.reads, 2);
 
     // An edit not yet sent is what the capture takes, without asking the service.
@@ -103,6 +107,28 @@ TEST(CapturePreparation, TheCachedCopyWithItsEditElseTheServicesElseNone)
     ASSERT_TRUE(edited);
     EXPECT_EQ(edited->bodyMD, QStringLiteral("Agenda, edited offline"));
     EXPECT_EQ(bed.reads, 2);
+}
+
+// Only a document of the meeting's own occurrence, with a document identity, goes with the
+// capture (and on to the service as its context).
+TEST(CapturePreparation, ADocumentOfAnotherOccurrenceOrWithoutAnIdentityIsLeftOut)
+{
+    const struct {
+        const char *what;
+        QString id;
+        QString occurrence;
+        bool taken;
+    } cases[] = {
+        {"its own occurrence, in upper case", kDocument, kOccurrence.toUpper(), true},
+        {"another occurrence", kDocument, QStringLiteral("0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"), false},
+        {"an identity that is no UUID", QStringLiteral("p1"), kOccurrence, false},
+    };
+    for (const auto &c : cases) {
+        PreparationBed bed;
+        bed.servedID = c.id;
+        bed.servedOccurrence = c.occurrence;
+        EXPECT_EQ(bed.load(meeting(kOccurrence)).has_value(), c.taken) << c.what;
+    }
 }
 
 } // namespace

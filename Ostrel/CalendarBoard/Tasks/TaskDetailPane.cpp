@@ -637,6 +637,8 @@ MarkdownDetailField TaskDetailPane::notesField(const TaskOut &task)
     MarkdownDetailField field;
     field.markdown = task.detailMD.toString();
     field.documentID = task.id;
+    // The drawer's planning form writes its notes in the smaller body text.
+    field.compactBody = m_form.planningDetail;
     field.contentVersion = m_detailsRevision;
     field.aiActionIDs = QStringList{QStringLiteral("template")};
     if (const std::optional<QStringList> &offered = m_ai->model().inputs().actionIDs)

@@ -1,5 +1,7 @@
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/FollowUpEmail.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/QuietStateView.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QUrlQuery>
@@ -166,7 +168,9 @@ TEST(FollowUpEmailSheet, ShowsTheStateAndWiresTheControls)
     FollowUpEmailSheet sheet(model);
     model->setParent(&sheet);
     sheet.show();
-    EXPECT_EQ(sheet.findChild<QLabel *>(QStringLiteral("followUpQuietTitle"))->text(), QStringLiteral("Writing a follow-up draft\u2026"));
+    auto *quiet = sheet.findChild<QuietStateView *>();
+    ASSERT_TRUE(quiet);
+    EXPECT_EQ(quiet->titleLabel()->text(), QStringLiteral("Writing a follow-up draft\u2026"));
     EXPECT_FALSE(sheet.findChild<QAbstractButton *>(QStringLiteral("followUpOpenMail"))->isEnabled());
     loadNow(*model);
     EXPECT_EQ(sheet.findChild<QLineEdit *>(QStringLiteral("followUpSubject"))->text(), QStringLiteral("Subject (neutral)"));
@@ -185,6 +189,38 @@ TEST(FollowUpEmailSheet, ShowsTheStateAndWiresTheControls)
     sheet.findChild<QAbstractButton *>(QStringLiteral("followUpCopy"))->click();
     EXPECT_EQ(service.copied.back(), QStringLiteral("Subject (neutral)\n\nBody in a neutral tone"));
     EXPECT_EQ(sheet.statusText(), QStringLiteral("Copied"));
+}
+
+// Writing and failing are the house quiet state: its progress while writing with the draft
+// symbol, the envelope and the quiet "Try again" once the service failed.
+TEST(FollowUpEmailSheet, WritingAndFailingAreTheQuietState)
+{
+    FakeService service;
+    service.fail = true;
+    auto *model = new FollowUpEmailModel(QStringLiteral("M-5"), {QStringLiteral("ada@example.com")}, service.services());
+    FollowUpEmailSheet sheet(model);
+    model->setParent(&sheet);
+    sheet.show();
+    auto *quiet = sheet.findChild<QuietStateView *>();
+    ASSERT_TRUE(quiet);
+    EXPECT_TRUE(quiet->isVisibleTo(&sheet));
+    EXPECT_TRUE(quiet->loading());
+    EXPECT_EQ(quiet->symbol(), QStringLiteral("doc.text"));
+    EXPECT_EQ(quiet->placement(), QuietStateView::Placement::detail);
+    EXPECT_EQ(quiet->bodyLabel()->text(), QStringLiteral("You will review the draft before opening it in your email app."));
+    loadNow(*model);
+    ASSERT_TRUE(model->errorMessage.has_value());
+    EXPECT_FALSE(quiet->loading());
+    EXPECT_EQ(quiet->symbol(), QStringLiteral("envelope"));
+    EXPECT_EQ(quiet->titleLabel()->text(), QStringLiteral("Couldn't prepare the follow-up"));
+    EXPECT_EQ(quiet->bodyLabel()->text(), *model->errorMessage);
+    auto *retry = qobject_cast<QuietActionButton *>(sheet.findChild<QAbstractButton *>(QStringLiteral("followUpRetry")));
+    ASSERT_TRUE(retry);
+    EXPECT_TRUE(retry->isVisibleTo(&sheet));
+    const std::size_t asked = service.requests.size();
+    service.fail = false;
+    retry->click();
+    EXPECT_EQ(service.requests.size(), asked + 1) << "Try again asks again";
 }
 
 // The rewrite question is the house sheet: Return never rewrites the edited draft, Escape keeps

@@ -254,6 +254,31 @@ TEST(CommandMenuKeys, OpenChooseAndRunLater)
     EXPECT_FALSE(menuButton->showing());
 }
 
+// A list with nothing in it opens no menu, and leaves the button free for the next opening.
+TEST(CommandMenuKeys, AnEmptyListOpensNothingAndTheNextListOpens)
+{
+    QWidget window;
+    auto *menuButton = new DetailCommandMenu(QStringLiteral("ellipsis"), QStringLiteral("More"), &window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    menuButton->setFocus();
+    QTest::keyClick(menuButton, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(menuButton->openMenu(), nullptr);
+    EXPECT_FALSE(menuButton->showing());
+    Command rename;
+    rename.title = QStringLiteral("Rename");
+    rename.id = QStringLiteral("rename");
+    rename.action = [] {};
+    menuButton->setCommands({rename});
+    QTest::keyClick(menuButton, Qt::Key_Space);
+    QMenu *menu = menuButton->openMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(menu));
+    menu->close();
+    settle();
+}
+
 TEST(CommandMenus, PathsTagsAndPlacement)
 {
     Command child;

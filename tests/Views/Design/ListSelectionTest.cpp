@@ -1,3 +1,4 @@
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/ListSelection.h"
 
@@ -5,6 +6,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -284,6 +286,7 @@ TEST(ListSelectionContextMenu, TheOpenMenuStillRunsItsCommandAfterTheRowIsGone)
 
 TEST(ListSelectionSummary, SpecAndPane)
 {
+    DesignAccessibility::install();
     Command open = command("Open", "open");
     Command move = command("Move to", "move", QStringLiteral("folder"));
     move.children = {command("Inbox", "inbox")};
@@ -328,6 +331,11 @@ TEST(ListSelectionSummary, SpecAndPane)
     QTest::mouseClick(pane.findChild<QAbstractButton *>(QStringLiteral("listSelectionClear")), Qt::LeftButton);
     EXPECT_EQ(cleared, 1);
     EXPECT_EQ(pane.findChild<QLabel *>(QStringLiteral("listSelectionTitle"))->text(), QStringLiteral("3 notes"));
+    // The title is the pane's heading for assistive technology.
+    QAccessibleInterface *heading = QAccessible::queryAccessibleInterface(pane.findChild<QLabel *>(QStringLiteral("listSelectionTitle")));
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->role(), QAccessible::Heading);
+    EXPECT_EQ(heading->text(QAccessible::Name), QStringLiteral("3 notes"));
 }
 
 TEST(MarkdownExport, WritesWholeFilesAndReportsFailures)

@@ -1,4 +1,8 @@
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/MediaPreviewModel.h"
 #include "Ostrel/Design/MediaPreviewOverlay.h"
 #include "Ostrel/DesignMedia/PdfPreview.h"
@@ -20,6 +24,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -457,6 +462,45 @@ TEST(MediaPreviewOverlay, CardsAndBackdropClicks)
     EXPECT_GT(model.token(), before);
     EXPECT_EQ(overlay->card(), Card::loading);
     model.dismiss();
+}
+
+// Opening and failing are the house quiet state, drawn dark over the dim backdrop, with the quiet
+// "Try again" button; a click beside its texts is a click on the backdrop and closes the preview.
+TEST(MediaPreviewOverlay, LoadingAndFailureAreTheQuietStateOnTheBackdrop)
+{
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    QWidget window;
+    window.resize(800, 600);
+    MediaPreviewModel model;
+    auto *overlay = new MediaPreviewOverlay(&window, model);
+    window.show();
+    model.open(QStringLiteral("file:///nothing"), QString());
+    EXPECT_EQ(overlay->card(), MediaPreviewCard::loading);
+    auto *loading = qobject_cast<QuietStateView *>(overlay->cardWidget());
+    ASSERT_TRUE(loading);
+    EXPECT_TRUE(loading->loading());
+    EXPECT_EQ(loading->symbol(), QStringLiteral("doc.text"));
+    EXPECT_EQ(loading->placement(), QuietStateView::Placement::detail);
+    EXPECT_EQ(loading->titleLabel()->text(), QStringLiteral("Opening the attachment\u2026"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->card() == MediaPreviewCard::failure; }, 2000));
+
+    auto *failure = qobject_cast<QuietStateView *>(overlay->cardWidget());
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(failure->loading());
+    EXPECT_EQ(failure->symbol(), QStringLiteral("doc"));
+    EXPECT_EQ(failure->titleLabel()->text(), QStringLiteral("Couldn't open this attachment"));
+    EXPECT_EQ(failure->bodyLabel()->text(), QStringLiteral("Try opening it again. If it still won't open, add the file again."));
+    EXPECT_EQ(failure->titleLabel()->palette().color(QPalette::WindowText),
+              SystemColors::color(SystemColor::label, Appearance::darkAppearance()))
+        << "dark over the backdrop in a light window";
+    auto *retry = qobject_cast<QuietActionButton *>(overlay->findChild<QAbstractButton *>(QStringLiteral("mediaPreviewRetry")));
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(retry->title(), QStringLiteral("Try again"));
+
+    QWidget *beside = overlay->childAt(120, 120);
+    QTest::mouseClick(beside ? beside : overlay, Qt::LeftButton, {}, (beside ? beside : overlay)->mapFrom(overlay, QPoint(120, 120)));
+    EXPECT_FALSE(model.isPresented()) << "beside the texts is the backdrop";
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 // A note can name a picture on the web that never ends: its preview stops at the picture's

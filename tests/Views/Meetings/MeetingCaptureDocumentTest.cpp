@@ -7,6 +7,7 @@
 #include "Ostrel/Meetings/MeetingReviewLayout.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Meetings/MeetingCaptureDocument.h"
+#include "Ostrel/Meetings/MeetingCaptureStatusBlock.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Meetings/MeetingProcessingStatusView.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
@@ -19,12 +20,14 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QScreen>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtCore/QFile>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QVBoxLayout>
 
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -307,6 +310,49 @@ TEST(MeetingCaptureDocument, TheStatusBlockOffersTheCapturesControlsAndLeavesWit
     b.document->refresh();
     EXPECT_TRUE(b.document->sessionBlock()->isHidden());
     EXPECT_TRUE(b.document->statusLabel()->isHidden());
+}
+
+// The block's controls, made anew at each change, keep its place in the Tab order (they went to the
+// window's end, after the notes), and when they go the keyboard moves on to what follows the block
+// (it fell to the window's next control, the toolbar).
+TEST(MeetingCaptureStatusBlock, ItsControlsKeepTheirTabPlaceAndTheKeyboardMovesOnWhenTheyGo)
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *before = new QPushButton(QStringLiteral("Before"), &window);
+    column->addWidget(before);
+    auto *block = new MeetingCaptureStatusBlock({[] {}, [] {}, [] {}, [] {}, [] {}, [] {}}, &window);
+    column->addWidget(block);
+    auto *after = new QPushButton(QStringLiteral("After"), &window);
+    column->addWidget(after);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    MeetingCaptureStatusView view;
+    view.label = QStringLiteral("Taking notes");
+    view.controls = MeetingCaptureStatusView::Controls::capture;
+    block->setView(view);
+    view.elapsed = QStringLiteral("0:01");
+    block->setView(view);   // made again
+    QCoreApplication::processEvents();
+    const auto named = [&](const char *name) { return block->findChild<QWidget *>(QString::fromLatin1(name)); };
+    ASSERT_TRUE(named("meetings.capture.session.pause") && named("meetings.capture.session.stop"));
+    before->setFocus(Qt::TabFocusReason);
+    QStringList order;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() + QApplication::focusWidget()->property("text").toString()
+                                               : QStringLiteral("none"));
+    }
+    EXPECT_EQ(order, QStringList({"meetings.capture.session.pause", "meetings.capture.session.stop", "After"}));
+
+    named("meetings.capture.session.stop")->setFocus(Qt::TabFocusReason);
+    view.label = QStringLiteral("Paused");
+    block->setView(view);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), named("meetings.capture.session.stop")) << "the same control of the new row";
+    block->setView(std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), after);
 }
 
 // The block's parts in their order: the status row, the warning with "Audio settings", the live

@@ -18,6 +18,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 
+#include <QtGui/QAccessible>
 #include <gtest/gtest.h>
 
 using namespace ostrel;
@@ -116,6 +117,39 @@ TEST(MeetingsListColumn, RowsFollowTheStoredSortAndTheMenuStoresANewOne)
     EXPECT_EQ(b.renders, 1);
     EXPECT_EQ(b.defaults.string(QString::fromLatin1(MeetingsListColumn::kSortKey)), std::optional<QString>(QStringLiteral("oldest")));
     EXPECT_EQ(b.titles(), (QStringList{QStringLiteral("Budget"), QStringLiteral("Roadmap")}));
+}
+
+// A screen reader reads each meeting's row as one line: its title first, then its time and the
+// rest, joined by commas, never a line break.
+TEST(MeetingsListColumn, ARowsAccessibleNameIsOneLineLeadByItsTitle)
+{
+    ListColumnBed b;
+    MeetingOut ended = listedMeeting(QStringLiteral("A"), QStringLiteral("Budget"), 800000000 - 3 * 86400);
+    ended.endedAt = Date(800000000 - 3 * 86400 + 2700);
+    b.section->setMeetings({ended, listedMeeting(QStringLiteral("B"), QStringLiteral("Roadmap"), 800000000 - 3600)});
+    b.render();
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(b.column->list());
+    ASSERT_NE(list, nullptr);
+    int rows = 0;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface *cell = list->child(i);
+        if (!cell || cell->role() != QAccessible::ListItem)
+            continue;
+        const QString name = cell->text(QAccessible::Name);
+        for (const char *title : {"Budget", "Roadmap"})
+            if (name.startsWith(QLatin1String(title))) {
+                ++rows;
+                EXPECT_FALSE(name.contains(QLatin1Char('\n'))) << name.toStdString();
+                EXPECT_TRUE(name.startsWith(QLatin1String(title) + QStringLiteral(", "))) << name.toStdString();
+            }
+    }
+    EXPECT_EQ(rows, 2);
+    const QListWidgetItem *budget = b.row(QStringLiteral("meeting:A"));
+    ASSERT_NE(budget, nullptr);
+    const QString spoken = budget->data(Qt::AccessibleTextRole).toString();
+    const QString time = budget->data(ListCardDelegate::timeRole).toString();
+    ASSERT_FALSE(time.isEmpty());
+    EXPECT_TRUE(spoken.startsWith(QStringLiteral("Budget, ") + time)) << spoken.toStdString();
 }
 
 // A click, a current row set by the keys, Ctrl+A and a long swipe reach the page; a current row

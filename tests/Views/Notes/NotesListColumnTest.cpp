@@ -897,8 +897,15 @@ TEST(NotesOrganizeWidgets, TheViewOptionsMenuSortsAndTogglesUnderItsHeadings)
     NotesListColumn list(model);
     DetailCommandMenu *options = list.optionsButton();
     ASSERT_NE(options, nullptr);
+    list.show();
+    QApplication::setActiveWindow(&list);
+    // Opened from the keyboard each time, as a keyboard user opens it, and put away again.
     const auto entries = [&] {
-        Q_EMIT options->pressed();
+        options->setFocus();
+        QTest::keyClick(options, Qt::Key_Space);
+        if (QMenu *open = options->openMenu())
+            open->close();
+        QCoreApplication::processEvents();
         QStringList out;
         for (const Command &c : options->commands())
             out << (c.separator ? QStringLiteral("-") : (c.checked ? QStringLiteral("* ") : QString()) + c.title);

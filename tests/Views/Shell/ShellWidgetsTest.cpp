@@ -31,6 +31,7 @@
 #include "tests/Views/Design/AppearanceRestore.h"
 #include "tests/support/TempFolder.h"
 
+#include "Ostrel/Design/DesignAccessibility.h"
 #include <QtGui/QAccessible>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
@@ -95,6 +96,21 @@ TEST(QuietStateViewWidget, ALoadShowsNothingForAQuarterSecond)
     EXPECT_TRUE(slow.titleLabel()->isVisibleTo(&slow));
     EXPECT_TRUE(slow.bodyLabel()->isVisibleTo(&slow));
     EXPECT_LE(slow.sizeHint().width(), QuietStateView::kMaxWidth + 2 * QuietStateView::kPadding);
+}
+
+// The title of an empty or loading page is read as a heading, by its text.
+TEST(QuietStateViewWidget, TheTitleReadsAsAHeading)
+{
+    DesignAccessibility::install();
+    QuietStateView view({QStringLiteral("No notes yet"), QStringLiteral("Notes you write show here.")}, QStringLiteral("archivebox"),
+                        QuietStateView::Placement::detail, false);
+    view.show();
+    QAccessibleInterface *title = QAccessible::queryAccessibleInterface(view.titleLabel());
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->role(), QAccessible::Heading);
+    EXPECT_EQ(title->text(QAccessible::Name), QStringLiteral("No notes yet"));
+    view.setContent({QStringLiteral("Couldn't load notes"), QString()});
+    EXPECT_EQ(title->text(QAccessible::Name), QStringLiteral("Couldn't load notes"));
 }
 
 // A compact state given a whole column (a stacked page) keeps its own height at the top; a detail
@@ -1157,6 +1173,39 @@ TEST(SidebarFooter, ActiveButtonsTakeTheAccentInkAndRowsTheirTint)
     EXPECT_EQ(clicks, 1);
     button.setActive(true);
     EXPECT_EQ(button.currentColors().text, SidebarColors::activeFooterInk().resolve(AppearanceMonitor::shared().current()));
+}
+
+// The footer button (Back to Notes, Back to meetings) is a real button: a Tab stop that Space and
+// Return press, read as a button by its title that assistive technology can press.
+TEST(SidebarFooter, TheFooterButtonTakesTheKeyboardAndReadsAsAButton)
+{
+    DesignAccessibility::install();
+    QWidget host;
+    auto *layout = new QVBoxLayout(&host);
+    auto *before = new QLineEdit(&host);
+    auto *button = new SidebarFooterButton(QStringLiteral("Back to Notes"), QStringLiteral("chevron.backward"), true, &host);
+    layout->addWidget(before);
+    layout->addWidget(button);
+    int clicks = 0;
+    QObject::connect(button, &SidebarFooterButton::clicked, [&] { ++clicks; });
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(button->hasFocus());
+    QTest::keyClick(button, Qt::Key_Space);
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(clicks, 2);
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(button);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->role(), QAccessible::Button);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Back to Notes"));
+    ASSERT_TRUE(read->actionInterface());
+    read->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(clicks, 3);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 4) << "a click still presses it once";
 }
 
 } // namespace ostrel::test

@@ -7,6 +7,7 @@
 #include "Ostrel/Shell/SidebarFooter.h"
 #include "Ostrel/Shell/SidebarRows.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -127,6 +128,38 @@ TEST(SidebarCollectionPicker, AChoiceThatIsNotListedIsHighlightedButNotChosen)
     EXPECT_TRUE(chosen.empty());
     sidebarKey(picker.list(), Qt::Key_Up);   // not listed: Up takes the last
     EXPECT_EQ(picker.highlighted(), QStringLiteral("home"));
+}
+
+// The option list keeps the keyboard itself: it reads as a list named by the heading, and the
+// highlighted row is its focused child, so a screen reader follows the arrows.
+TEST(SidebarCollectionPicker, TheListReadsAsAListWhoseFocusIsTheHighlightedRow)
+{
+    SidebarCollectionPicker picker(QStringLiteral("Show list"), sidebarOptions(), QStringLiteral("sum"), [](const QString &) {});
+    picker.show();
+    picker.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
+    QLineEdit *input = picker.searchField()->field()->input();
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(picker.list());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Show list"));
+    // Tab goes from the field straight to the list: the scroll area around it is no stop.
+    sidebarKey(input, Qt::Key_Tab);
+    EXPECT_TRUE(picker.list()->hasFocus());
+    input->setFocus();
+    sidebarKey(input, Qt::Key_Down);
+    ASSERT_TRUE(picker.list()->hasFocus());
+    const auto focused = [&]() -> QObject * {
+        QAccessibleInterface *child = list->focusChild();
+        return child ? child->object() : nullptr;
+    };
+    EXPECT_EQ(focused(), picker.rowFor(QStringLiteral("inbox")));
+    sidebarKey(picker.list(), Qt::Key_Down);
+    EXPECT_EQ(focused(), picker.rowFor(QStringLiteral("mkt")));
+    QAccessibleInterface *row = QAccessible::queryAccessibleInterface(picker.rowFor(QStringLiteral("mkt")));
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->state().focused);
+    EXPECT_TRUE(row->state().selected);
 }
 
 TEST(SidebarIconRow, OrganizerEmphasisAndStandardColours)

@@ -214,6 +214,57 @@ TEST(DuePickerPopoverWidget, TheTimeRowShowsItsTimeAtTheTrailingEnd)
     }
 }
 
+// "Custom time", "Remove time" and "Add start date" are the picker's inline action buttons: no
+// surface at rest, the keyboard reaches them and Return presses them; "Add start date" runs
+// across the picker with its plus at the trailing end.
+TEST(DuePickerPopoverWidget, TheTextButtonsAreInlineActionButtons)
+{
+    const Date now = *widgetCalendar().date(2026, 5, 14, 10);
+    DuePickerPopover::Callbacks callbacks;
+    callbacks.onApplySchedule = [](Date, std::optional<Date>, TaskReminder) {};
+    DuePickerPopover picker(*widgetCalendar().date(2026, 5, 20, 12), std::nullopt, std::nullopt, callbacks, nullptr, now, widgetCalendar());
+    picker.show();
+    QApplication::processEvents();
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const auto drawn = [](QWidget *button) {
+        QImage image(button->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        button->render(&image, {}, {}, QWidget::DrawChildren);
+        return image;
+    };
+    const auto inkBetween = [](const QImage &image, int from, int to) {
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = std::max(0, from); x < std::min(image.width(), to); ++x)
+                inked += qAlpha(image.pixel(x, y)) > 128;
+        return inked;
+    };
+    picker.findChild<QAbstractButton *>(QStringLiteral("ostrel.task.date.time"))->click();
+    settle();
+    auto *custom = picker.findChild<QAbstractButton *>(QStringLiteral("ostrel.task.date.customTimeToggle"));
+    auto *remove = picker.findChild<QAbstractButton *>(QStringLiteral("ostrel.task.date.removeTime"));
+    auto *add = picker.findChild<QAbstractButton *>(QStringLiteral("ostrel.task.date.addStart"));
+    ASSERT_TRUE(custom && remove && add);
+    for (QAbstractButton *button : {custom, remove, add}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_EQ(qAlpha(drawn(button).pixel(1, 1)), 0) << "no surface at rest";
+        EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus);
+    }
+    EXPECT_EQ(custom->text(), QStringLiteral("Custom time"));
+    EXPECT_GT(inkBetween(drawn(custom), 4, 18), 0) << "the pencil before the title";
+    EXPECT_GE(add->width(), picker.width() / 2) << "the start row runs across the picker";
+    EXPECT_GT(inkBetween(drawn(add), add->width() - 16, add->width() - 4), 0) << "the plus at the trailing end";
+
+    remove->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(remove, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(picker.model().draft().due, widgetCalendar().date(2026, 5, 20, 23, 59)) << "Return removed the time";
+}
+
 TEST(DuePickerPopoverWidget, ScheduleOpenersGetEverySection)
 {
     const Date now = *widgetCalendar().date(2026, 5, 14, 10);

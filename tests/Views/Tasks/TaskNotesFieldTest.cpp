@@ -344,3 +344,40 @@ TEST(TaskNotesDetail, AnAccountSwitchDuringTheNotesFlushDropsTheAIRewrite)
     EXPECT_EQ(saved, QStringList{QStringLiteral("n: venue")}) << "nothing more saved";
     EXPECT_EQ(page.model().commands().loadedTask(QStringLiteral("n"))->detailMD.toString(), QStringLiteral("venue"));
 }
+
+// The notes of the drawer's planning form are written in the 14-point body text; the detail
+// beside the list keeps the editor's own size.
+TEST(TaskNotesDetail, ThePlanningFormWritesItsNotesSmaller)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    TaskOut held = task("n", QStringLiteral("Offsite"));
+    held.detailMD = QStringLiteral("venue, food");
+    service.rows[QStringLiteral("1")] = {held};
+    struct FieldNotesEditor : TaskNotesEditor {
+        using TaskNotesEditor::TaskNotesEditor;
+        void setField(const MarkdownDetailField &f) override { field = f; }
+        void reportNow() override {}
+        MarkdownDetailField field;
+    };
+    FieldNotesEditor *editor = nullptr;
+    TaskNotesEditor::setMaker([&editor](QWidget *parent) -> TaskNotesEditor * { return editor = new FieldNotesEditor(parent); });
+    TasksPage page(service.workspace(), &defaults);
+    TaskNotesEditor::setMaker(nullptr);
+    page.resize(1100, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    page.model().setSelectedTaskID(QStringLiteral("n"));
+    settle();
+    auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
+    ASSERT_TRUE(detail && editor);
+    ASSERT_EQ(editor->field.documentID, QStringLiteral("n"));
+    EXPECT_FALSE(editor->field.editorInputs().bodyTextSize);
+    detail->setForm({true, 12, false, true});
+    settle();
+    EXPECT_TRUE(editor->field.compactBody);
+    EXPECT_EQ(editor->field.editorInputs().bodyTextSize, std::optional<double>(14));
+}

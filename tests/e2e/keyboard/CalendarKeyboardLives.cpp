@@ -114,6 +114,29 @@ void yearMonthLife(KeyboardContext &c)
     EXPECT_EQ(shown->year, before->year);
 }
 
+// Right on the week's last day, and Left on its first, keep the keyboard on that day in the grid.
+void weekEdgeLife(KeyboardContext &c)
+{
+    CalendarPage *page = openCalendarByKeys(c);
+    ASSERT_TRUE(page);
+    ASSERT_NO_FATAL_FAILURE(chooseView(page, CalendarViewMode::week));
+    calendar::TimeGridCanvas *canvas = page->view()->canvas();
+    ASSERT_NO_FATAL_FAILURE(tabTo(canvas->objectName()));
+    for (const QString &key : {QStringLiteral("Right"), QStringLiteral("Left")}) {
+        SCOPED_TRACE(key.toStdString());
+        // Nine presses cross the seven days and go on pressing at the edge.
+        QStringList path;
+        for (int i = 0; i < 9; ++i) {
+            pressKeys({key});
+            path << heard(canvas);
+            ASSERT_EQ(focused(), canvas) << "after " << i + 1 << " presses the keyboard left the grid for " << describeFocus().toStdString()
+                                         << "; heard " << path.join(QStringLiteral(" | ")).toStdString();
+        }
+        EXPECT_FALSE(path.back().isEmpty());
+        EXPECT_EQ(path[path.size() - 3], path.back()) << "the edge day is kept: " << path.join(QStringLiteral(" | ")).toStdString();
+    }
+}
+
 } // namespace
 
 std::vector<KeyboardLife> calendarKeyboardLives()
@@ -121,6 +144,7 @@ std::vector<KeyboardLife> calendarKeyboardLives()
     return {
         {QStringLiteral("calendar event"), weekEventLife},
         {QStringLiteral("calendar year"), yearMonthLife},
+        {QStringLiteral("calendar week edge"), weekEdgeLife},
     };
 }
 

@@ -28,6 +28,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QMenu>
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -413,12 +414,97 @@ void settingsLife(KeyboardContext &c)
     }
 }
 
+// A note opened from the list with the keys, its text typed in, then Shift+Tab out of the text
+// onto "Note actions": Return opens the note's actions, and so does Space, with no click before.
+void noteActionsLife(KeyboardContext &c)
+{
+    ASSERT_NO_FATAL_FAILURE(openSection(c, AppSection::notes));
+    NotesPage *page = c.window->findChild<NotesPage *>();
+    ASSERT_TRUE(page);
+    VeskEditor *editor = page->editor();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->coordinator()->ready(); }, 60000));
+    ASSERT_NO_FATAL_FAILURE(tabTo(QStringLiteral("ostrel.notes.rows")));
+    pressKeys({QStringLiteral("Down")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().selection().has_value() && page->model().body().has_value(); }, 20000));
+    QTest::qWait(1000);
+    const auto inText = [&](QWidget *w) {
+        return editor->isAncestorOf(w) &&
+               pageValue(editor, QStringLiteral("!!(document.activeElement && document.activeElement.closest('.ProseMirror'))")).toBool();
+    };
+    QString path;
+    ASSERT_TRUE(pressUntil(QStringLiteral("Tab"), inText, 30, &path)) << path.toStdString();
+    pressKeys({QStringLiteral("ctrl+End")});
+    typeText(QStringLiteral(" menu from the keys"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().body()->contains(QStringLiteral("menu from the keys")); }, 20000));
+    const auto openMenu = [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *menu = qobject_cast<QMenu *>(w); menu && menu->isVisible())
+                return menu;
+        return static_cast<QMenu *>(nullptr);
+    };
+    const auto offered = [](QMenu *menu) {
+        QStringList titles;
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator() && a->isEnabled())
+                titles << a->text();
+        return titles;
+    };
+    for (const QString &key : {QStringLiteral("Return"), QStringLiteral("space")}) {
+        SCOPED_TRACE(key.toStdString());
+        path.clear();
+        ASSERT_TRUE(pressUntil(QStringLiteral("shift+Tab"), [](QWidget *w) { return within(w, QStringLiteral("ostrel.notes.actions")); }, 12, &path))
+            << path.toStdString();
+        pressKeys({key});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return openMenu() != nullptr; }, 5000))
+            << key.toStdString() << " on \"Note actions\" opened no menu; focus " << describeFocus().toStdString();
+        EXPECT_FALSE(offered(openMenu()).isEmpty()) << "the menu offers none of the note's actions";
+        pressKeys({QStringLiteral("Escape")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return openMenu() == nullptr; }, 5000)) << "Escape left the menu open";
+        // Back into the text for the next key.
+        path.clear();
+        ASSERT_TRUE(pressUntil(QStringLiteral("Tab"), inText, 12, &path)) << path.toStdString();
+    }
+}
+
+// On each of these pages Tab goes from the rail through the toolbar, its search field among its
+// controls, on to the sidebar, the list and the detail, in that order.
+void tabOrderLife(KeyboardContext &c)
+{
+    const auto region = [] {
+        for (QWidget *w = focused(); w; w = w->parentWidget())
+            if (w->property("ostrel.windowRegion").isValid())
+                return w->property("ostrel.windowRegion").toInt();
+        return -1;
+    };
+    for (const AppSection section : {AppSection::meetings, AppSection::notes}) {
+        SCOPED_TRACE(AppSections::rawValue(section).toStdString());
+        ASSERT_NO_FATAL_FAILURE(openSection(c, section));
+        QList<int> runs;
+        bool search = false;
+        QString path;
+        for (int i = 0; i < 60 && runs.size() < 6; ++i) {
+            pressKeys({QStringLiteral("Tab")});
+            const int now = region();
+            if (runs.isEmpty() || runs.last() != now)
+                runs << now;
+            search = search || (focused() && focused()->objectName() == QLatin1String("ostrel.global-search.input"));
+            path += describeFocus() + QLatin1Char('\n');
+        }
+        // Rail, toolbar, sidebar, list, detail.
+        EXPECT_EQ(runs.mid(0, 5), (QList<int>{0, -1, 1, 2, 3})) << path.toStdString();
+        EXPECT_TRUE(search) << "Tab never reached the search field:\n" << path.toStdString();
+        pressKeys({QStringLiteral("Escape")});
+    }
+}
+
 } // namespace
 
 std::vector<KeyboardLife> shellKeyboardLives()
 {
     return {
         {QStringLiteral("note"), noteLife},
+        {QStringLiteral("note actions"), noteActionsLife},
+        {QStringLiteral("tab order"), tabOrderLife},
         {QStringLiteral("task"), taskLife},
         {QStringLiteral("settings"), settingsLife},
         {QStringLiteral("import history"), importHistoryLife},

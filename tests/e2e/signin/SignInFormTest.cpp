@@ -17,6 +17,7 @@
 #include "tests/support/accessibility/AccessibilityWalk.h"
 
 #include <QtCore/QRegularExpression>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -774,6 +775,23 @@ TEST_F(SignInForm, TheSetupBarTopsThePageWithItsDotsOnlyWhileSigningUp)
     form->switchMode();
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->accessibleDescription(), QStringLiteral("1 / 5"));
+    {
+        // The strip and the page below it show one surface, the window's, which the window
+        // paints itself (its palette says otherwise).
+        struct PaintedSurface : QWidget {
+            void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(0xC0, 0x20, 0xC0)); }
+        } host;
+        auto *layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *page = new SignInFormView(*form, &host);
+        layout->addWidget(page);
+        host.resize(700, 700);
+        host.show();
+        QCoreApplication::processEvents();
+        const QImage shot = host.grab().toImage();
+        EXPECT_EQ(shot.pixelColor(4, 20), QColor(0xC0, 0x20, 0xC0));
+        EXPECT_EQ(shot.pixelColor(4, 400), QColor(0xC0, 0x20, 0xC0));
+    }
     view.resize(1000, 800);
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->mapTo(&view, QPoint(0, 0)).y(), 63);

@@ -18,9 +18,9 @@
 
 namespace ostrel::calendar {
 
-TasksCalendarModel::Environment TasksCalendarModel::Environment::live()
+TasksCalendarEnvironment TasksCalendarEnvironment::live()
 {
-    Environment env;
+    TasksCalendarEnvironment env;
     env.now = [] { return Date::now(); };
     env.calendar = [] { return GregorianCalendar::current(); };
     env.owner = [] { return OpHub::currentAccountScope(); };
@@ -47,7 +47,7 @@ TasksCalendarModel::Environment TasksCalendarModel::Environment::live()
 }
 
 TasksCalendarModel::TasksCalendarModel(Environment environment, QObject *parent)
-    : QObject(parent), m_env(std::move(environment)), m_anchorDate(m_env.now())
+    : QObject(parent), m_env(std::move(environment)), m_anchorDate(m_env.now()), m_drags(m_env, m_callbacks, dragsHost())
 {
     NotificationCenter &center = NotificationCenter::defaultCenter();
     m_observers.emplace_back(center, QStringLiteral("ostrel.calendarEventsChanged"), [this](const Notification &) { calendarEventsChanged(); });
@@ -96,6 +96,25 @@ TasksCalendarModel::TasksCalendarModel(Environment environment, QObject *parent)
 
 TasksCalendarModel::~TasksCalendarModel() = default;
 
+TasksCalendarDrags::Host TasksCalendarModel::dragsHost()
+{
+    TasksCalendarDrags::Host host;
+    host.period = [this]() -> const Period & { return currentPeriod(); };
+    host.planning = [this] { return planning(); };
+    host.hourHeight = [this] { return hourHeight(); };
+    host.active = [this] { return isActive(); };
+    host.standalone = [this] { return m_standalone; };
+    host.viewMode = [this] { return m_viewMode; };
+    host.tasks = [this]() -> const std::vector<TaskOut> & { return *m_tasks; };
+    host.overviewContent = [this]() -> const DayContentMap & { return overviewContent(); };
+    host.sessionScope = [this] { return m_sessionScope; };
+    host.setSlot = [this](std::optional<GridSlot> slot) { setSlot(slot); };
+    host.clearSlotHover = [this] { clearSlotHover(); };
+    host.hovering = [this] { return m_slot || m_lastComputed; };
+    host.changed = [this] { emitChanged(); };
+    return host;
+}
+
 // Inputs ------------------------------------------------------------------------------------
 
 void TasksCalendarModel::setTasks(std::vector<TaskOut> tasks)
@@ -108,7 +127,7 @@ void TasksCalendarModel::setSharedTasks(std::shared_ptr<const std::vector<TaskOu
     // The tasks let go are freed on the pool: thousands of records would hold the window.
     std::shared_ptr<const std::vector<TaskOut>> old =
         std::exchange(m_tasks, tasks ? std::move(tasks) : std::make_shared<const std::vector<TaskOut>>());
-    m_taskDone.reset();
+    m_drags.tasksChanged();
     emitChanged();
     releaseOffThread(std::move(old));
 }
@@ -201,8 +220,7 @@ void TasksCalendarModel::activityChanged()
         resetDragState();
         m_creationDraft.reset();
         clearSlotHover();
-        m_draggingTaskID.reset();
-        m_dragTarget.reset();
+        m_drags.endTaskBlockDrag();
     } else {
         refreshCalendar();
     }
@@ -293,8 +311,7 @@ void TasksCalendarModel::planningChanged()
         resetDragState();
         m_creationDraft.reset();
         clearSlotHover();
-        m_draggingAllDayID.reset();
-        m_allDayTarget.reset();
+        m_drags.endAllDayDrag();
     }
     emitChanged();
 }
@@ -670,7 +687,7 @@ void TasksCalendarModel::clearSlotHover()
 
 void TasksCalendarModel::gridHoverMoved(double x, double y, double dayWidth)
 {
-    if (m_panelTransfer)
+    if (m_drags.carriesPanelTask())
         return;
     std::optional<GridSlot> candidate;
     if (!(x <= grid::gutter) && !m_creationDraft && !(m_selectedTaskID && !planning())) {
@@ -699,7 +716,7 @@ void TasksCalendarModel::gridHoverEnded()
 void TasksCalendarModel::gridClicked(double x, double y, double dayWidth)
 {
     // A selected event or a new time under review takes the click: nothing is created.
-    if (m_selectedEventID || m_eventTimeProposal)
+    if (m_selectedEventID || m_drags.eventTimeProposal())
         return;
     if (m_selectedTaskID && !planning()) {
         if (m_callbacks.onDeselect)
@@ -805,316 +822,6 @@ void TasksCalendarModel::cancelCreation()
 }
 
 // Drags --------------------------------------------------------------------------------------
-
-void TasksCalendarModel::taskBlockDragChanged(const TaskOut &task, double x, double y)
-{
-    const Period &period = currentPeriod();
-    m_draggingTaskID = task.id;
-    m_dragTarget = gridSlot(x, y, SlotInputs{period.days.size(), m_laneWidth, hourHeight(), planning() != nullptr, std::nullopt});
-    emitChanged();
-}
-
-void TasksCalendarModel::taskBlockDragEnded(const TaskOut &task, double x, double y)
-{
-    const Period &period = currentPeriod();
-    const GridSlot slot = gridSlot(x, y, SlotInputs{period.days.size(), m_laneWidth, hourHeight(), planning() != nullptr, std::nullopt});
-    m_draggingTaskID.reset();
-    m_dragTarget.reset();
-    emitChanged();
-    if (period.days.empty())
-        return;
-    const Date date = CalendarMath::dateOnDay(period.days[std::size_t(slot.day)], slot.minute, calendar());
-    if (task.dueAt && *task.dueAt == date)
-        return;
-    if (m_callbacks.onReschedule)
-        m_callbacks.onReschedule(task, date);
-}
-
-void TasksCalendarModel::taskBlockDragCancelled()
-{
-    m_draggingTaskID.reset();
-    m_dragTarget.reset();
-    emitChanged();
-}
-
-void TasksCalendarModel::allDayDragChanged(const TaskOut &task, double x)
-{
-    if (planning())
-        return;
-    const std::size_t n = currentPeriod().days.size();
-    m_draggingAllDayID = task.id;
-    m_allDayTarget = calendarDayIndex(int(n), x, n ? std::max(1.0, m_laneWidth / double(n)) : 1.0);
-    emitChanged();
-}
-
-void TasksCalendarModel::allDayDragEnded(const TaskOut &task, double x)
-{
-    if (planning())
-        return;
-    const Period &period = currentPeriod();
-    const std::size_t n = period.days.size();
-    m_draggingAllDayID.reset();
-    m_allDayTarget.reset();
-    emitChanged();
-    if (!n)
-        return;
-    const int index = calendarDayIndex(int(n), x, std::max(1.0, m_laneWidth / double(n)));
-    if (const std::optional<Date> due = allDayDropDue(task, period.days[std::size_t(index)], calendar()))
-        if (m_callbacks.onReschedule)
-            m_callbacks.onReschedule(task, *due);
-}
-
-bool TasksCalendarModel::transferIsOurs(const CalendarTaskTransfer &transfer) const
-{
-    if (!m_env.signedIn || !m_env.signedIn())
-        return false;
-    const std::optional<QString> account = m_env.accountID ? m_env.accountID() : std::nullopt;
-    const QString server = m_env.serverURL ? m_env.serverURL() : QString();
-    return account && transfer.account == *account && QUrl(transfer.server) == QUrl(server);
-}
-
-std::optional<TaskOut> TasksCalendarModel::openTask(const QString &taskID) const
-{
-    for (const TaskOut &task : *m_tasks)
-        if (task.id == taskID && !task.done)
-            return task;
-    return std::nullopt;
-}
-
-void TasksCalendarModel::panelDragMovedOnGrid(const CalendarTaskTransfer &transfer, double x, double y)
-{
-    m_panelTransfer = transfer;
-    if (!isActive() || x < grid::gutter) {
-        setSlot(std::nullopt);
-        return;
-    }
-    const std::optional<TaskOut> task = openTask(transfer.taskID);
-    std::optional<int> minutes;
-    if (task && planning())
-        minutes = defaultSessionMinutes(*task, planning()->sessionsForTask(task->id), m_env.now());
-    setSlot(gridSlot(x, y, SlotInputs{currentPeriod().days.size(), m_laneWidth, hourHeight(), planning() != nullptr, minutes}));
-}
-
-void TasksCalendarModel::panelDragLeftGrid(const CalendarTaskTransfer &transfer)
-{
-    m_panelTransfer = transfer;
-    setSlot(std::nullopt);
-}
-
-void TasksCalendarModel::panelDragEnded()
-{
-    if (!m_panelTransfer && !m_slot && !m_lastComputed)
-        return;
-    m_panelTransfer.reset();
-    clearSlotHover();
-}
-
-bool TasksCalendarModel::dropTaskOnGrid(const CalendarTaskTransfer &transfer, double x, double y)
-{
-    m_panelTransfer.reset();
-    if (!isActive() || x < grid::gutter || !transferIsOurs(transfer))
-        return false;
-    const std::optional<TaskOut> task = openTask(transfer.taskID);
-    if (!task)
-        return false;
-    const Period &period = currentPeriod();
-    if (period.days.empty())
-        return false;
-    std::optional<int> minutes;
-    if (planning())
-        minutes = defaultSessionMinutes(*task, planning()->sessionsForTask(task->id), m_env.now());
-    const GridSlot slot = gridSlot(x, y, SlotInputs{period.days.size(), m_laneWidth, hourHeight(), planning() != nullptr, minutes});
-    const Date date = CalendarMath::dateOnDay(period.days[std::size_t(slot.day)], slot.minute, calendar());
-    return m_callbacks.onDropTask && m_callbacks.onDropTask(transfer, date);
-}
-
-bool TasksCalendarModel::dropTaskOnOverview(const CalendarTaskTransfer &transfer, Date day)
-{
-    m_panelTransfer.reset();
-    const bool overview = m_viewMode == CalendarViewMode::year || m_viewMode == CalendarViewMode::month;
-    bool accepted = false;
-    if (m_standalone && isActive() && overview && transferIsOurs(transfer)) {
-        if (const std::optional<TaskOut> task = openTask(transfer.taskID)) {
-            const GregorianCalendar cal = calendar();
-            const DayContentMap &content = overviewContent();
-            const auto it = content.find(cal.startOfDay(day));
-            const DayContent dayContent = it == content.end() ? DayContent{} : it->second;
-            const std::vector<WorkSessionOut> sessions = planning() ? planning()->sessionsForTask(task->id) : std::vector<WorkSessionOut>{};
-            const int minutes = defaultSessionMinutes(*task, sessions, m_env.now());
-            if (m_callbacks.onDropTask) {
-                const Date start = firstFreeSessionStart(day, minutes, dayContent.events, dayContent.sessions, cal);
-                accepted = m_callbacks.onDropTask(transfer, start);
-            }
-        }
-    }
-    setOverviewDropDay(std::nullopt);
-    return accepted;
-}
-
-void TasksCalendarModel::setOverviewDropDay(std::optional<Date> day)
-{
-    if (m_overviewDropDay == day)
-        return;
-    m_overviewDropDay = day;
-    emitChanged();
-}
-
-// Sessions and events moved on the grid ---------------------------------------------------------
-
-std::optional<CalendarGridPosition> TasksCalendarModel::gridPosition(QPointF point, const QRectF &visible, double canvasWidth)
-{
-    if (!isActive())
-        return std::nullopt;
-    const QRectF canvas(0, 0, canvasWidth, grid::height(m_standalone));
-    // Edges count as inside: the grid's bottom edge is minute 1440.
-    const auto within = [](const QRectF &r, QPointF p) { return p.x() >= r.left() && p.x() <= r.right() && p.y() >= r.top() && p.y() <= r.bottom(); };
-    if (!within(canvas, point) || !within(visible, point))
-        return std::nullopt;
-    if (point.x() < grid::gutter)
-        return std::nullopt;
-    const Period &period = currentPeriod();
-    if (period.days.empty())
-        return std::nullopt;
-    const double dayWidth = std::max(1.0, (canvasWidth - grid::gutter) / double(period.days.size()));
-    const int index = calendarDayIndex(int(period.days.size()), point.x() - grid::gutter, dayWidth);
-    const double minute = std::clamp(point.y() / hourHeight() * 60.0, 0.0, 1440.0);
-    return CalendarGridPosition{period.days[std::size_t(index)], minute};
-}
-
-bool TasksCalendarModel::canEditSession(const WorkSessionOut &session) const
-{
-    if (!isActive() || !planning() || !planning()->canSchedule())
-        return false;
-    if (session.state != WorkSessionState::planned || !m_sessionScope)
-        return false;
-    if (!m_taskDone) {
-        m_taskDone.emplace();
-        m_taskDone->reserve(qsizetype(m_tasks->size()));
-        for (const TaskOut &task : *m_tasks)
-            if (!m_taskDone->contains(task.id))
-                m_taskDone->insert(task.id, task.done);
-    }
-    const auto task = m_taskDone->constFind(session.taskID);
-    if (task == m_taskDone->cend() || *task)
-        return false;
-    const std::optional<WorkSessionSyncState> state = planning()->sessionState(session.id);
-    return state != WorkSessionSyncState::failed && state != WorkSessionSyncState::conflict;
-}
-
-bool TasksCalendarModel::sessionStartsOn(const WorkSessionOut &session, Date day) const
-{
-    return calendar().isSameDay(session.startsAt, day);
-}
-
-bool TasksCalendarModel::endsWithinDay(Date end, Date day) const
-{
-    const std::optional<DateInterval> interval = WorkPlanning::dayInterval(day, calendar());
-    return interval && end <= interval->end;
-}
-
-bool TasksCalendarModel::sessionDragBegan(const WorkSessionOut &session, CalendarDragKind kind, const std::optional<CalendarGridPosition> &position)
-{
-    if (!canEditSession(session) || m_panelTransfer || !m_sessionScope || !position)
-        return false;
-    m_sessionDrag.begin(CalendarSessionGesture{session, kind, *position, *m_sessionScope, calendar()});
-    clearSlotHover();
-    emitChanged();
-    return true;
-}
-
-void TasksCalendarModel::sessionDragChanged(const std::optional<CalendarGridPosition> &position)
-{
-    if (!m_sessionDrag.sessionID())
-        return;
-    m_sessionDrag.update(position);
-    emitChanged();
-}
-
-void TasksCalendarModel::sessionDragEnded()
-{
-    const std::optional<CalendarSessionEditIntent> intent = m_sessionDrag.preview();
-    m_sessionDrag.reset();
-    m_panelTransfer.reset();
-    emitChanged();
-    if (intent && m_callbacks.onEditSession)
-        m_callbacks.onEditSession(*intent);
-}
-
-void TasksCalendarModel::cancelSessionDrag()
-{
-    resetDragState();
-    emitChanged();
-}
-
-void TasksCalendarModel::completeSessionTask(const WorkSessionOut &session)
-{
-    if (m_callbacks.onCompleteTask)
-        m_callbacks.onCompleteTask(session.taskID);
-}
-
-void TasksCalendarModel::editSessionTime(const WorkSessionOut &session)
-{
-    if (m_callbacks.onOpenSessionEditor)
-        m_callbacks.onOpenSessionEditor(session);
-}
-
-void TasksCalendarModel::removeSession(const WorkSessionOut &session)
-{
-    if (m_callbacks.onRemoveSession)
-        m_callbacks.onRemoveSession(session.id);
-}
-
-bool TasksCalendarModel::canDragEvent(const TaskCalendarEvent &event) const
-{
-    if (!m_standalone || !isActive() || !(m_env.eventEditingEnabled && m_env.eventEditingEnabled()))
-        return false;
-    return event.canEditTime && !event.isAllDay && event.serverID.has_value();
-}
-
-bool TasksCalendarModel::eventDragBegan(const TaskCalendarEvent &event, CalendarDragKind kind, const std::optional<CalendarGridPosition> &position)
-{
-    // One proposal at a time: its review, an editor with the user's changes perhaps, stays
-    // until it is closed.
-    if (!canDragEvent(event) || m_eventTimeProposal || m_panelTransfer || m_sessionDrag.sessionID() || !position)
-        return false;
-    m_eventDrag.setEvent(event);
-    m_eventDrag.setOwner(m_env.owner ? m_env.owner() : std::nullopt);
-    m_eventDrag.setGesture(CalendarTimeGesture{event.startDate, event.endDate, kind, *position, calendar()});
-    m_eventDrag.setRange(m_eventDrag.rangeAt(*position));
-    clearSlotHover();
-    emitChanged();
-    return true;
-}
-
-void TasksCalendarModel::eventDragChanged(const std::optional<CalendarGridPosition> &position)
-{
-    if (!m_eventDrag.isActive())
-        return;
-    m_eventDrag.setRange(position ? m_eventDrag.rangeAt(*position) : std::nullopt);
-    emitChanged();
-}
-
-void TasksCalendarModel::eventDragEnded()
-{
-    if (!m_eventDrag.isActive())
-        return;
-    m_eventTimeProposal = m_eventDrag.finish(m_env.owner ? m_env.owner() : std::nullopt);
-    emitChanged();
-}
-
-void TasksCalendarModel::eventDragCancelled()
-{
-    m_eventDrag.reset();
-    emitChanged();
-}
-
-void TasksCalendarModel::closeEventTimeProposal()
-{
-    if (!m_eventTimeProposal)
-        return;
-    m_eventTimeProposal.reset();
-    emitChanged();
-}
 
 // Events ---------------------------------------------------------------------------------------
 
@@ -1287,19 +994,6 @@ void TasksCalendarModel::loadPeriod(const DateInterval &range, const std::option
         m_store->load(range, *scope, force);
 }
 
-void TasksCalendarModel::resetDragState()
-{
-    m_draggingTaskID.reset();
-    m_dragTarget.reset();
-    // Only clears: a moved event waiting for review is dropped, never written.
-    m_eventDrag.reset();
-    m_eventTimeProposal.reset();
-    if (m_sessionDrag.sessionID()) {
-        m_sessionDrag.reset();
-        m_panelTransfer.reset();
-    }
-}
-
 void TasksCalendarModel::periodChanged()
 {
     const DateInterval range = currentPeriod().range;
@@ -1312,8 +1006,7 @@ void TasksCalendarModel::periodChanged()
     m_selectedEventID.reset();
     m_creationDraft.reset();
     clearSlotHover();
-    m_draggingAllDayID.reset();
-    m_allDayTarget.reset();
+    m_drags.endAllDayDrag();
     refreshCalendar();
 }
 

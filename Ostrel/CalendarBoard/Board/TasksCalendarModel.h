@@ -14,6 +14,8 @@
 #include "Ostrel/CalendarBoard/Board/CalendarPeriods.h"
 #include "Ostrel/CalendarBoard/Board/CalendarRenderMemo.h"
 #include "OstrelKit/Calendar/CalendarSources.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarDrags.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarInputs.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridLayout.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Models/CalendarEventEditContext.h"
@@ -34,13 +36,6 @@
 
 namespace ostrel::calendar {
 
-// What a task carried from the task panel names.
-struct CalendarTaskTransfer {
-    QString taskID;
-    QString server;
-    QString account;
-    friend bool operator==(const CalendarTaskTransfer &, const CalendarTaskTransfer &) = default;
-};
 
 struct CalendarWorkspacePreferences {
     QSet<QString> hiddenSources;
@@ -51,48 +46,9 @@ struct CalendarWorkspacePreferences {
 class TasksCalendarModel : public QObject {
     Q_OBJECT
 public:
-    // Where the model reads the world; live() reads the program's services.
-    struct Environment {
-        std::function<Date()> now;
-        std::function<GregorianCalendar()> calendar;
-        std::function<std::optional<QString>()> owner;   // the current account scope key
-        std::function<bool()> signedIn;
-        std::function<std::optional<QString>()> accountID;
-        std::function<QString()> serverURL;
-        std::function<bool()> demo;
-        std::function<bool()> desktopCalendarsEnabled;
-        std::function<QStringList()> watchedSettingIDs;
-        std::function<std::array<std::int64_t, 3>()> outboxCounters;   // generation, mutations, event revision
-        // Calls the function, in `context`, whenever those counters may have moved.
-        std::function<void(QObject *context, std::function<void()>)> watchOutbox;
-        // The outbox's work-session revision: a session queued anywhere is read into the grid.
-        std::function<std::int64_t()> workSessionRevision;
-        std::function<std::map<QString, std::int64_t>(const std::optional<QString> &)> sourceChoices;
-        std::function<bool()> allowsRefresh;
-        // Whether the account may change its connected calendars' events from here.
-        std::function<bool()> eventEditingEnabled;
-        // A valid access token for the period's service reads; absent: the reads go at once.
-        std::function<QCoro::Task<QString>()> accessToken;
-        static Environment live();
-    };
+    using Environment = TasksCalendarEnvironment;
+    using Callbacks = TasksCalendarCallbacks;
 
-    struct Callbacks {
-        std::function<void(const QString &)> onSelectTask;
-        std::function<void(const TaskOut &, Date)> onReschedule;
-        std::function<void(CalendarViewMode)> onChangeViewMode;
-        std::function<void(const QString &, Date)> onCreateTask;
-        std::function<void()> onDeselect;
-        std::function<bool(Date)> onPlaceTask;
-        std::function<bool(const CalendarTaskTransfer &, Date)> onDropTask;
-        std::function<void(Date)> onCreateEvent;
-        std::function<void(Date)> onStartCapture;
-        std::function<void(Date)> onReviewDay;
-        std::function<void()> onExit;
-        std::function<void(const CalendarSessionEditIntent &)> onEditSession;
-        std::function<void(const QString &)> onRemoveSession;
-        std::function<void(const WorkSessionOut &)> onOpenSessionEditor;
-        std::function<void(const QString &)> onCompleteTask;
-    };
 
     explicit TasksCalendarModel(Environment environment, QObject *parent = nullptr);
     ~TasksCalendarModel() override;
@@ -199,67 +155,61 @@ public:
     void submitCreation();
     void cancelCreation();
 
-    // Task block drag onto another slot -----------------------------------------------------
-    void setLaneWidth(double width) { m_laneWidth = width; }
-    double laneWidth() const { return m_laneWidth; }
-    const std::optional<QString> &draggingTaskID() const { return m_draggingTaskID; }
-    const std::optional<GridSlot> &dragTarget() const { return m_dragTarget; }
-    void taskBlockDragChanged(const TaskOut &task, double x, double y);
-    void taskBlockDragEnded(const TaskOut &task, double x, double y);
-    void taskBlockDragCancelled();
-
-    // All-day lane chip drag (x from the first day column).
-    const std::optional<QString> &draggingAllDayID() const { return m_draggingAllDayID; }
-    std::optional<int> allDayTarget() const { return m_allDayTarget; }
-    void allDayDragChanged(const TaskOut &task, double x);
-    void allDayDragEnded(const TaskOut &task, double x);
-
-    // A task carried from the task panel, dropped at a grid point or on an overview day. The drop
-    // is refused unless it names the signed-in server and account and a shown open task.
-    bool transferIsOurs(const CalendarTaskTransfer &transfer) const;
-    std::optional<TaskOut> openTask(const QString &taskID) const;
-    void panelDragMovedOnGrid(const CalendarTaskTransfer &transfer, double x, double y);
-    // The carried task is off the visible grid (or over the panel): no slot under it.
-    void panelDragLeftGrid(const CalendarTaskTransfer &transfer);
-    // The panel's drag ended: its slot and its hold on the hover go.
-    void panelDragEnded();
-    // Whether a task carried from the panel is over the grid.
-    bool carriesPanelTask() const { return m_panelTransfer.has_value(); }
-    // The open task being carried from the panel, if it is one of the shown tasks.
-    std::optional<TaskOut> draggedPanelTask() const { return m_panelTransfer ? openTask(m_panelTransfer->taskID) : std::nullopt; }
-    bool dropTaskOnGrid(const CalendarTaskTransfer &transfer, double x, double y);
-    bool dropTaskOnOverview(const CalendarTaskTransfer &transfer, Date day);
-    const std::optional<Date> &overviewDropDay() const { return m_overviewDropDay; }
-    void setOverviewDropDay(std::optional<Date> day);
-
-    // Work sessions and events moved on the grid ---------------------------------------------
-    // A canvas point (y from midnight) to a grid position: none outside the visible part of the
-    // grid, in the hour gutter, or while the calendar is not in use.
-    std::optional<CalendarGridPosition> gridPosition(QPointF point, const QRectF &visible, double canvasWidth);
-    bool canEditSession(const WorkSessionOut &session) const;
-    // Whether the column of `day` carries the session's start (end) edge.
-    bool sessionStartsOn(const WorkSessionOut &session, Date day) const;
-    bool sessionEndsOn(const WorkSessionOut &session, Date day) const { return endsWithinDay(session.endsAt, day); }
-    bool endsWithinDay(Date end, Date day) const;
-    const CalendarSessionDragState &sessionDrag() const { return m_sessionDrag; }
-    bool sessionDragBegan(const WorkSessionOut &session, CalendarDragKind kind, const std::optional<CalendarGridPosition> &position);
-    void sessionDragChanged(const std::optional<CalendarGridPosition> &position);
-    void sessionDragEnded();
-    // Escape while a session is held: every drag state is cleared, nothing is handed on.
-    void cancelSessionDrag();
-    void completeSessionTask(const WorkSessionOut &session);
-    void editSessionTime(const WorkSessionOut &session);
-    void removeSession(const WorkSessionOut &session);
-
-    bool canDragEvent(const TaskCalendarEvent &event) const;
-    const CalendarEventDragState &eventDrag() const { return m_eventDrag; }
-    bool eventDragBegan(const TaskCalendarEvent &event, CalendarDragKind kind, const std::optional<CalendarGridPosition> &position);
-    void eventDragChanged(const std::optional<CalendarGridPosition> &position);
-    void eventDragEnded();
-    void eventDragCancelled();
-    // The new time of a dragged event, waiting for its review.
-    const std::optional<CalendarEventTimeProposal> &eventTimeProposal() const { return m_eventTimeProposal; }
-    void closeEventTimeProposal();
+    // Drags, passed through for the widgets ----------------------------------------------------
+    TasksCalendarDrags &drags() { return m_drags; }
+    const TasksCalendarDrags &drags() const { return m_drags; }
+    void setLaneWidth(double width) { m_drags.setLaneWidth(width); }
+    double laneWidth() const { return m_drags.laneWidth(); }
+    const std::optional<QString> &draggingTaskID() const { return m_drags.draggingTaskID(); }
+    const std::optional<GridSlot> &dragTarget() const { return m_drags.dragTarget(); }
+    void taskBlockDragChanged(const TaskOut &task, double x, double y) { m_drags.taskBlockDragChanged(task, x, y); }
+    void taskBlockDragEnded(const TaskOut &task, double x, double y) { m_drags.taskBlockDragEnded(task, x, y); }
+    void taskBlockDragCancelled() { m_drags.taskBlockDragCancelled(); }
+    const std::optional<QString> &draggingAllDayID() const { return m_drags.draggingAllDayID(); }
+    std::optional<int> allDayTarget() const { return m_drags.allDayTarget(); }
+    void allDayDragChanged(const TaskOut &task, double x) { m_drags.allDayDragChanged(task, x); }
+    void allDayDragEnded(const TaskOut &task, double x) { m_drags.allDayDragEnded(task, x); }
+    bool transferIsOurs(const CalendarTaskTransfer &transfer) const { return m_drags.transferIsOurs(transfer); }
+    std::optional<TaskOut> openTask(const QString &taskID) const { return m_drags.openTask(taskID); }
+    void panelDragMovedOnGrid(const CalendarTaskTransfer &transfer, double x, double y) { m_drags.panelDragMovedOnGrid(transfer, x, y); }
+    void panelDragLeftGrid(const CalendarTaskTransfer &transfer) { m_drags.panelDragLeftGrid(transfer); }
+    void panelDragEnded() { m_drags.panelDragEnded(); }
+    bool carriesPanelTask() const { return m_drags.carriesPanelTask(); }
+    std::optional<TaskOut> draggedPanelTask() const { return m_drags.draggedPanelTask(); }
+    bool dropTaskOnGrid(const CalendarTaskTransfer &transfer, double x, double y) { return m_drags.dropTaskOnGrid(transfer, x, y); }
+    bool dropTaskOnOverview(const CalendarTaskTransfer &transfer, Date day) { return m_drags.dropTaskOnOverview(transfer, day); }
+    const std::optional<Date> &overviewDropDay() const { return m_drags.overviewDropDay(); }
+    void setOverviewDropDay(std::optional<Date> day) { m_drags.setOverviewDropDay(day); }
+    std::optional<CalendarGridPosition> gridPosition(QPointF point, const QRectF &visible, double canvasWidth)
+    {
+        return m_drags.gridPosition(point, visible, canvasWidth);
+    }
+    bool canEditSession(const WorkSessionOut &session) const { return m_drags.canEditSession(session); }
+    bool sessionStartsOn(const WorkSessionOut &session, Date day) const { return m_drags.sessionStartsOn(session, day); }
+    bool sessionEndsOn(const WorkSessionOut &session, Date day) const { return m_drags.sessionEndsOn(session, day); }
+    bool endsWithinDay(Date end, Date day) const { return m_drags.endsWithinDay(end, day); }
+    const CalendarSessionDragState &sessionDrag() const { return m_drags.sessionDrag(); }
+    bool sessionDragBegan(const WorkSessionOut &session, CalendarDragKind kind, const std::optional<CalendarGridPosition> &position)
+    {
+        return m_drags.sessionDragBegan(session, kind, position);
+    }
+    void sessionDragChanged(const std::optional<CalendarGridPosition> &position) { m_drags.sessionDragChanged(position); }
+    void sessionDragEnded() { m_drags.sessionDragEnded(); }
+    void cancelSessionDrag() { m_drags.cancelSessionDrag(); }
+    void completeSessionTask(const WorkSessionOut &session) { m_drags.completeSessionTask(session); }
+    void editSessionTime(const WorkSessionOut &session) { m_drags.editSessionTime(session); }
+    void removeSession(const WorkSessionOut &session) { m_drags.removeSession(session); }
+    bool canDragEvent(const TaskCalendarEvent &event) const { return m_drags.canDragEvent(event); }
+    const CalendarEventDragState &eventDrag() const { return m_drags.eventDrag(); }
+    bool eventDragBegan(const TaskCalendarEvent &event, CalendarDragKind kind, const std::optional<CalendarGridPosition> &position)
+    {
+        return m_drags.eventDragBegan(event, kind, position);
+    }
+    void eventDragChanged(const std::optional<CalendarGridPosition> &position) { m_drags.eventDragChanged(position); }
+    void eventDragEnded() { m_drags.eventDragEnded(); }
+    void eventDragCancelled() { m_drags.eventDragCancelled(); }
+    const std::optional<CalendarEventTimeProposal> &eventTimeProposal() const { return m_drags.eventTimeProposal(); }
+    void closeEventTimeProposal() { m_drags.closeEventTimeProposal(); }
 
     // Events: selection of one drawn occurrence ---------------------------------------------
     static QString eventSelectionKey(const TaskCalendarEvent &event, Date day);
@@ -293,7 +243,7 @@ public:
     void loadPeriod(const DateInterval &range, const std::optional<CalendarEventScope> &scope, bool force);
     void reloadLocalEvents(bool force);
     const CalendarEventCache &localCache() const { return m_localCache; }
-    void resetDragState();
+    void resetDragState() { m_drags.resetDragState(); }
     void timeZoneChanged();
     // openedAtStart: only the desktop store opening after the start, which changes no calendar.
     void calendarsChanged(bool openedAtStart = false);
@@ -333,13 +283,12 @@ private:
     bool searchEventVisible(const TaskCalendarEvent &event) const;
     std::optional<CalendarEventScope> serverScope() const;
     void freshLocalCache();
+    TasksCalendarDrags::Host dragsHost();
 
     Environment m_env;
     Callbacks m_callbacks;
     // Never null; never changed in place, so a reader that shares it sees one list throughout.
     std::shared_ptr<const std::vector<TaskOut>> m_tasks = std::make_shared<const std::vector<TaskOut>>();
-    // Each id's completion (its first record's), built once per list for the sessions asked of it.
-    mutable std::optional<QHash<QString, bool>> m_taskDone;
     bool m_standalone = false;
     CalendarViewMode m_viewMode = CalendarViewMode::week;
     Date m_anchorDate;
@@ -394,17 +343,8 @@ private:
     std::size_t m_occupancyTests = 0;
     std::optional<CreationDraft> m_creationDraft;
     QString m_creationTitle;
-    double m_laneWidth = 0;
-    std::optional<QString> m_draggingTaskID;
-    std::optional<GridSlot> m_dragTarget;
-    std::optional<QString> m_draggingAllDayID;
-    std::optional<int> m_allDayTarget;
-    std::optional<CalendarTaskTransfer> m_panelTransfer;
-    std::optional<Date> m_overviewDropDay;
     std::optional<QString> m_sessionScope;
-    CalendarSessionDragState m_sessionDrag;
-    CalendarEventDragState m_eventDrag;
-    std::optional<CalendarEventTimeProposal> m_eventTimeProposal;
+    TasksCalendarDrags m_drags;
 
     CalendarDayHighlight m_dayHighlight;
     std::optional<QUuid> m_dayHighlightRequest;

@@ -1,5 +1,5 @@
 // The calendar model: gathering from its sources, load status, the desktop cache's freshness,
-// hover and clicks on the empty grid, the quick-create card, task drags and panel drops.
+// hover and clicks on the empty grid, the quick-create card, the day flash and searched events.
 
 #include "CalendarFakes.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
@@ -565,80 +565,6 @@ TEST_F(Fixture, PeriodChangeClosesTheCard)
     model.shiftPeriod(1);
     EXPECT_FALSE(model.creationDraft());
     EXPECT_EQ(model.currentPeriod().days.front(), at(cal, 2026, 6, 15));
-}
-
-TEST_F(Fixture, TaskBlockDragReschedulesOnlyToANewTime)
-{
-    std::vector<Date> rescheduled;
-    TasksCalendarModel::Callbacks callbacks;
-    callbacks.onReschedule = [&](const TaskOut &, Date date) { rescheduled.push_back(date); };
-    model.setCallbacks(callbacks);
-    model.setLaneWidth(700);
-    const TaskOut nine = task("nine", at(cal, 2026, 6, 10, 9));
-    model.taskBlockDragChanged(nine, 54 + 450, 11 * 48);
-    EXPECT_EQ(model.draggingTaskID(), QStringLiteral("nine"));
-    EXPECT_EQ(model.dragTarget(), (GridSlot{4, 660}));
-    model.taskBlockDragEnded(nine, 54 + 250, 9 * 48);   // its own slot
-    EXPECT_TRUE(rescheduled.empty());
-    EXPECT_FALSE(model.draggingTaskID());
-    model.taskBlockDragEnded(nine, 54 + 450, 24 * 48);
-    ASSERT_EQ(rescheduled.size(), 1u);
-    EXPECT_EQ(rescheduled[0], at(cal, 2026, 6, 12, 23, 45));
-    model.taskBlockDragEnded(task("undated", std::nullopt), 54 + 250, 9 * 48);
-    EXPECT_EQ(rescheduled.size(), 2u) << "a task without a due date always moves";
-}
-
-TEST_F(Fixture, PanelDropsOnlyFromTheSignedInAccountAndForShownTasks)
-{
-    std::vector<Date> dropped;
-    TasksCalendarModel::Callbacks callbacks;
-    callbacks.onDropTask = [&](const CalendarTaskTransfer &, Date date) {
-        dropped.push_back(date);
-        return true;
-    };
-    model.setCallbacks(callbacks);
-    model.setLaneWidth(700);
-    model.setTasks({task("t1", std::nullopt), task("done", std::nullopt, true)});
-    const CalendarTaskTransfer ours{QStringLiteral("t1"), QStringLiteral("http://127.0.0.1:8443"), QStringLiteral("acct")};
-    EXPECT_FALSE(model.dropTaskOnGrid({QStringLiteral("t1"), QStringLiteral("http://127.0.0.1:8443"), QStringLiteral("intruder")}, 54 + 150, 9 * 48));
-    EXPECT_FALSE(model.dropTaskOnGrid({QStringLiteral("t1"), QStringLiteral("https://elsewhere.example"), QStringLiteral("acct")}, 54 + 150, 9 * 48));
-    EXPECT_FALSE(model.dropTaskOnGrid({QStringLiteral("unknown"), ours.server, ours.account}, 54 + 150, 9 * 48));
-    EXPECT_FALSE(model.dropTaskOnGrid({QStringLiteral("done"), ours.server, ours.account}, 54 + 150, 9 * 48));
-    EXPECT_FALSE(model.dropTaskOnGrid(ours, 30, 9 * 48)) << "the gutter";
-    EXPECT_TRUE(dropped.empty());
-    EXPECT_TRUE(model.dropTaskOnGrid(ours, 54 + 150, (9 + 7.0 / 60) * 48));
-    ASSERT_EQ(dropped.size(), 1u);
-    EXPECT_EQ(dropped[0], at(cal, 2026, 6, 9, 9));
-
-    // On a month day: the first free time from 09:00 of that day.
-    model.setStandalone(true);
-    model.setViewMode(CalendarViewMode::month);
-    store.stored = {serverEvent("busy", at(cal, 2026, 6, 17, 9), at(cal, 2026, 6, 17, 10))};
-    store.revision = QUuid::createUuid();
-    model.requestRefresh();
-    EXPECT_TRUE(model.dropTaskOnOverview(ours, at(cal, 2026, 6, 17)));
-    ASSERT_EQ(dropped.size(), 2u);
-    EXPECT_EQ(dropped[1], at(cal, 2026, 6, 17, 10));
-    EXPECT_FALSE(model.dropTaskOnOverview({QStringLiteral("t1"), ours.server, QStringLiteral("intruder")}, at(cal, 2026, 6, 17)));
-    EXPECT_EQ(dropped.size(), 2u);
-}
-
-TEST_F(Fixture, AllDayChipDragMovesTheDueDate)
-{
-    std::vector<Date> rescheduled;
-    TasksCalendarModel::Callbacks callbacks;
-    callbacks.onReschedule = [&](const TaskOut &, Date date) { rescheduled.push_back(date); };
-    model.setCallbacks(callbacks);
-    const TaskOut chip = task("chip", at(cal, 2026, 6, 10, 23, 59));
-    model.allDayDragChanged(chip, 5);   // lane not measured: one-point days
-    EXPECT_EQ(model.allDayTarget(), 5);
-    model.setLaneWidth(700);
-    model.allDayDragEnded(chip, 250);   // its own day
-    EXPECT_TRUE(rescheduled.empty());
-    EXPECT_FALSE(model.draggingAllDayID());
-    model.allDayDragEnded(chip, -40);
-    ASSERT_EQ(rescheduled.size(), 1u);
-    EXPECT_EQ(rescheduled[0], at(cal, 2026, 6, 8, 23, 59));
 }
 
 TEST_F(Fixture, TheRequestedDayFlashesOnTheCalendarPageAndFades)

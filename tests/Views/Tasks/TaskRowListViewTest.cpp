@@ -1711,44 +1711,10 @@ TEST(TasksPageWidget, FoldingHeadersAreKeyboardAndAccessibleControls)
     EXPECT_EQ(opened.size(), 1) << "folding opens no meeting";
 }
 
-// With a task open, Tab from the quick-add field goes on along the window's order and meets the list
-// before it comes back: it does not jump into the open task's detail and circle there.
-TEST(TasksPageWidget, TabFromQuickAddReachesTheListWithATaskOpen)
-{
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
-    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
-    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(1100, 600);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
-    page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reads().reloadAll(true));
-    settlePage();
-    page.model().setSelectedTaskID(QStringLiteral("a"));
-    settlePage();
-    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
-    auto *field = page.findChild<QWidget *>(QStringLiteral("tasks.quick-add"));
-    auto *detail = page.findChild<QWidget *>(QStringLiteral("tasks.detail"));
-    ASSERT_TRUE(rows && field && detail);
-    field->setFocus();
-    QTest::keyClick(field, Qt::Key_Tab);
-    QWidget *next = QApplication::focusWidget();
-    EXPECT_FALSE(next == detail || detail->isAncestorOf(next)) << "Tab jumped past the list into the detail";
-    bool sawList = next == rows;
-    for (int i = 0; i < 40 && !sawList && QApplication::focusWidget() && QApplication::focusWidget() != field; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        sawList = QApplication::focusWidget() == rows;
-    }
-    EXPECT_TRUE(sawList) << "Tab went round without the list";
-}
-
-
-// Tab goes through the page as it reads from the left: the sidebar, then the list's column, then the
-// open task's detail (the list's column was reached last, after the detail).
-TEST(TasksPageWidget, TabGoesSidebarListThenDetail)
+// With a task open, Tab goes through the page as it reads from the left: the sidebar, the list's
+// column, then the detail (the column came last, after the detail); from the quick-add field it
+// meets the list before it comes back, without jumping into the detail and circling there.
+TEST(TasksPageWidget, TabWithATaskOpenGoesSidebarListThenDetail)
 {
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
@@ -1766,8 +1732,20 @@ TEST(TasksPageWidget, TabGoesSidebarListThenDetail)
     settlePage();
     auto *sidebar = page.findChild<QWidget *>(QStringLiteral("tasks.sidebar.column"));
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    auto *field = page.findChild<QWidget *>(QStringLiteral("tasks.quick-add"));
     auto *detail = page.findChild<QWidget *>(QStringLiteral("tasks.detail"));
-    ASSERT_TRUE(sidebar && rows && detail);
+    ASSERT_TRUE(sidebar && rows && field && detail);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Tab);
+    QWidget *next = QApplication::focusWidget();
+    EXPECT_FALSE(next == detail || detail->isAncestorOf(next)) << "Tab jumped past the list into the detail";
+    bool sawList = next == rows;
+    for (int i = 0; i < 40 && !sawList && QApplication::focusWidget() && QApplication::focusWidget() != field; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        sawList = QApplication::focusWidget() == rows;
+    }
+    EXPECT_TRUE(sawList) << "Tab went round without the list";
+
     QWidget *listColumn = rows->parentWidget();
     const auto region = [&](QWidget *w) -> QString {
         if (!w)

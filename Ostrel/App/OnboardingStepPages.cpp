@@ -1,4 +1,5 @@
 #include "Ostrel/App/OnboardingStepPages.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Icons.h"
@@ -51,6 +52,7 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
     auto *title = new QLabel(heading);
     title->setObjectName(QStringLiteral("onboarding.import.title"));
     title->setFont(Typography::font(28, QFont::Bold));
+    DesignAccessibility::setRole(title, QAccessible::Heading);
     title->setWordWrap(true);
     auto *subtitle = new QLabel(heading);
     subtitle->setObjectName(QStringLiteral("onboarding.import.subtitle"));

@@ -1,7 +1,10 @@
 #include "Ostrel/Design/ListNavigation.h"
 
+#include "Ostrel/Design/ActionButtons.h"
+
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 
@@ -151,6 +154,16 @@ void LoadMoreRow::paintEvent(QPaintEvent *)
     painter.setFont(font);
     painter.setPen(colour);
     painter.drawText(content.adjusted(mark + 6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+    // A painted button: its keyboard focus is drawn here or nowhere.
+    if (hasFocus())
+        FocusRing::paint(painter, this, QRectF(rect()).adjusted(2, 1, -2, -1), 6);
+}
+
+void LoadMoreRow::keyPressEvent(QKeyEvent *event)
+{
+    if (clickOnReturn(*this, event))
+        return;
+    QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace ostrel

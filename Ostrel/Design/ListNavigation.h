@@ -91,6 +91,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Return presses it as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     bool m_loading = false;

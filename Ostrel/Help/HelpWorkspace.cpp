@@ -101,6 +101,12 @@ HelpWorkspace::HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL
     m_results->setWordWrap(true);
     m_results->setSpacing(4);
     m_results->viewport()->setAutoFillBackground(false);
+    // Qt tells assistive technology what a text field controls from the receivers of its text
+    // changes: the results list is one, so a screen reader follows the highlight the field moves.
+    connect(m_search->input(), &QLineEdit::textChanged, m_results, [this] {
+        if (QListWidgetItem *current = m_results->currentItem())
+            m_results->scrollToItem(current);
+    });
     connect(m_results, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         const int row = m_results->row(item);
         if (m_model && row >= 0 && row < int(m_model->results().size())) {

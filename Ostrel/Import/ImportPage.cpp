@@ -1,4 +1,5 @@
 #include "Ostrel/Import/ImportPage.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 
 #include "Ostrel/Import/GuidedImportGuideLink.h"
 #include "Ostrel/Import/ImportPageParts.h"
@@ -334,6 +335,7 @@ void ImportPage::makeStageHeader()
     m_stageTitle->setObjectName(QStringLiteral("import.stage.title"));
     m_stageTitle->setWordWrap(true);
     m_stageTitle->setFont(Typography::font(16, QFont::Medium));
+    DesignAccessibility::setRole(m_stageTitle, QAccessible::Heading);
     m_stageTitle->setFocusPolicy(Qt::TabFocus);
     titles->addWidget(m_stageTitle);
     m_stageSubtitle = new MutedLabel(m_stageHeader);

@@ -519,6 +519,9 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
         m_announcedRow = nullptr;
         if (presented) {
             m_field->setFocus();
+            // A query kept from the last opening comes back selected, as a field taking the focus
+            // selects its text: typing replaces it, an arrow goes on from it.
+            m_field->selectAll();
         } else {
             if (m_typeMenu)
                 m_typeMenu->close();

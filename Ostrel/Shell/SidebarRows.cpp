@@ -332,8 +332,9 @@ void SidebarCollectionPicker::showEvent(QShowEvent *event)
 
 bool SidebarCollectionPicker::eventFilter(QObject *watched, QEvent *event)
 {
+    // After Qt has announced the list itself, so the row is what a screen reader says last.
     if (watched == m_list && event->type() == QEvent::FocusIn)
-        announceHighlight();
+        QMetaObject::invokeMethod(this, [this] { announceHighlight(); }, Qt::QueuedConnection);
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);

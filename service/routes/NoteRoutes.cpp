@@ -266,7 +266,11 @@ HttpResponse listNotes(RouteContext &ctx, const QString &owner)
     QSqlQuery rows = ctx.store.exec(sql, bindings);
     const std::string wantedCategory = text(category);
     Doc out = Doc::array();
-    while (out.size() < size_t(kNotePageSize) && rows.next()) {
+    // A page holds 100 unpinned notes and the pinned ones among them: the program counts only the
+    // unpinned toward a full page and pages from the oldest of them, so a pinned note taking a
+    // place would end its paging early and leave the oldest notes out.
+    size_t unpinned = 0;
+    while (unpinned < size_t(kNotePageSize) && rows.next()) {
         const QByteArray stored = rows.value(1).toByteArray();
         if (!q.isEmpty() && !mayHoldText(stored, q))
             continue;
@@ -288,6 +292,8 @@ HttpResponse listNotes(RouteContext &ctx, const QString &owner)
         row["backlink_count"] = backlinkCount(ctx.store, owner, rows.value(0).toString());
         if (row.value("locked", false))
             row["body_md"] = nullptr;   // a locked note's body stays out of lists
+        if (!row.value("pinned", false))
+            ++unpinned;
         out.push_back(std::move(row));
     }
     return jsonReply(200, out);

@@ -7,6 +7,9 @@
 #include "Ostrel/Design/SystemColors.h"
 
 #include <QtWidgets/QWidget>
+#include <QtGui/QImage>
+#include <QtWidgets/QLineEdit>
+#include <QtTest/QTest>
 
 #include <functional>
 
@@ -226,6 +229,29 @@ TEST(LoadMoreRow, TheSpinnerTurnsOnlyWhileLoadingAndShown)
     page->hide();
     page->show();
     EXPECT_FALSE(row->spinning()) << "shown again with nothing loading";
+}
+
+// "Load more" is a button a keyboard can use: Space and Return press it, and the focus shows.
+TEST(LoadMoreRow, TheKeyboardPressesItAndSeesItsFocus)
+{
+    QWidget window;
+    auto *before = new QLineEdit(&window);
+    auto *row = new LoadMoreRow(QStringLiteral("Load more"), &window);
+    row->setGeometry(0, 40, 240, row->sizeHint().height());
+    int pressed = 0;
+    QObject::connect(row, &QAbstractButton::clicked, [&] { ++pressed; });
+    window.resize(260, 120);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QImage unfocused = row->grab().toImage();
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(row->hasFocus());
+    EXPECT_NE(row->grab().toImage(), unfocused) << "a focused row draws its ring";
+    QTest::keyClick(row, Qt::Key_Space);
+    QTest::keyClick(row, Qt::Key_Return);
+    EXPECT_EQ(pressed, 2);
 }
 
 TEST(FieldChrome, OutlinePaddingAndHeight)

@@ -2,6 +2,7 @@
 // bar and select-all, and how the review stands in the first-run setup.
 
 #include "ImportViewModelBed.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Import/GuidedImportNotePreviewPanel.h"
 
 #include <QtCore/QTemporaryDir>
@@ -624,6 +625,11 @@ TEST_F(ImportViewModelTest, TheSetupsReviewStandsTheSameWhenTheStepOpensOnIt)
         window.show();
         if (!reviewFirst)
             toReview();
+        DesignAccessibility::install();
+        if (auto *title = window.findChild<QLabel *>(QStringLiteral("onboarding.import.title")))
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(title)->role(), QAccessible::Heading);
+        else
+            ADD_FAILURE() << "no setup title";
         auto *list = window.findChild<QListWidget *>(QStringLiteral("import.review.list"));
         auto *scroll = window.findChild<QScrollArea *>(QStringLiteral("onboarding.import.scroll"));
         if (!list || !scroll || !QTest::qWaitFor([&] { return list->isVisible() && list->count() == 80; }, 5000)) {

@@ -2,6 +2,8 @@
 // header, the scope's groups, the message, and every state in the gallery.
 
 #include "ImportViewModelBed.h"
+#include <QtGui/QAccessible>
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Import/GuidedImportStatusFrame.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
 
@@ -455,6 +457,8 @@ TEST_F(ImportViewModelTest, TheStageHeaderNamesTheStepAndGoesBack)
     auto *glyph = page.findChild<GuidedImportSourceGlyph *>(QStringLiteral("import.stage.glyph"));
     auto *back = page.findChild<DetailActionButton *>(QStringLiteral("import.stage.back"));
     ASSERT_TRUE(header && title && subtitle && glyph && back);
+    DesignAccessibility::install();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(title)->role(), QAccessible::Heading);
     EXPECT_FALSE(header->isVisible()) << "not over the sources";
 
     page.chooseSource(GuidedImportSource::evernote);

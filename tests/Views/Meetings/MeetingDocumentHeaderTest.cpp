@@ -2,6 +2,7 @@
 // "N more" control, and the list's height) and the review page's frame around the document.
 
 #include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/TitleRetitle.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Meetings/MeetingReviewLayout.h"
 
@@ -233,6 +234,41 @@ TEST(MeetingDocumentHeader, TheRetitlableTitleFollowsAnAppearanceSwitch)
     header.setContent(content);
     EXPECT_EQ(field->cursorPosition(), 0);
     qApp->setPalette(before);
+}
+
+// The meeting's title is read, not typed into: keys change nothing in it. Escape with a selection
+// in it puts away only the retitle control; the title, its selection and the keyboard stay.
+TEST(MeetingDocumentHeader, TheTitleTakesNoTypingAndEscapePutsAwayOnlyTheRetitleControl)
+{
+    QWidget window;
+    auto *header = new MeetingDocumentHeader(&window);
+    MeetingDocumentHeader::Content content;
+    content.title = QStringLiteral("Weekly sync");
+    content.retitleID = QStringLiteral("M1");
+    int retitles = 0;
+    content.onRetitle = [&retitles](const QString &) { ++retitles; };
+    header->setContent(content);
+    window.resize(480, 200);
+    header->resize(480, 160);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QLineEdit *field = header->retitleTitle();
+    ASSERT_TRUE(field && field->isVisible());
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(field, QStringLiteral("xyz"));
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(field->text(), QStringLiteral("Weekly sync"));
+    field->setSelection(0, 6);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(header->retitle()->panelVisible());
+    QTest::keyClick(field, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(header->retitle()->panelVisible());
+    EXPECT_EQ(field->text(), QStringLiteral("Weekly sync"));
+    EXPECT_EQ(field->selectedText(), QStringLiteral("Weekly"));
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(retitles, 0);
 }
 
 // The names behind "N more": the pointer over the control opens their list, which closes a moment

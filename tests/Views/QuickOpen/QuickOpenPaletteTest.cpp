@@ -932,6 +932,30 @@ TEST_F(QuickOpenPaletteData, KeysMoveChooseAndEscape)
     EXPECT_EQ(opened, std::vector<QString>{"n2"}) << "nothing is opened";
 }
 
+// The query kept from the last opening comes back selected, as a field that takes the focus
+// selects its text: what is typed next replaces it, and an arrow first goes on from it.
+TEST_F(QuickOpenPaletteData, AKeptQueryComesBackSelectedSoTypingReplacesIt)
+{
+    QuickOpenPalette palette(service.ports(), defaults);
+    QuickOpenPaletteView view(palette, 240, 520, 600);
+    palette.setPresented(true);
+    QTest::keyClicks(view.field(), QStringLiteral("walk"));
+    QTest::keyClick(view.field(), Qt::Key_Escape);
+    for (int opening = 0; opening < 4; ++opening) {
+        SCOPED_TRACE(opening);
+        palette.setPresented(true);
+        EXPECT_EQ(view.field()->selectedText(), view.field()->text());
+        QTest::keyClicks(view.field(), QStringLiteral("wa"));
+        EXPECT_EQ(palette.session().query(), QStringLiteral("wa"));
+        QTest::keyClick(view.field(), Qt::Key_Escape);
+        EXPECT_EQ(palette.session().query(), QStringLiteral("wa")) << "closing keeps the query";
+    }
+    palette.setPresented(true);
+    QTest::keyClick(view.field(), Qt::Key_End);
+    QTest::keyClicks(view.field(), QStringLiteral("lk"));
+    EXPECT_EQ(palette.session().query(), QStringLiteral("walk"));
+}
+
 // A letter that keeps results keeps their rows: the same widgets, in the order of the results, in
 // that order for accessibility too, and the selection on the row of the result it was on when the
 // service's hits join them.

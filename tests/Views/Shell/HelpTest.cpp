@@ -255,6 +255,28 @@ TEST(HelpWorkspace, OverviewSearchResultsAndLinks)
     EXPECT_EQ(help.articleView(), nullptr);
 }
 
+// The search field keeps the keyboard and moves the results' highlight: assistive technology is
+// told that the field controls the results list, so a screen reader follows them.
+TEST(HelpWorkspace, TheSearchFieldControlsItsResultsForAssistiveTechnology)
+{
+    HelpWorkspaceModel m(HelpContent::articles());
+    HelpWorkspace help(&m, [](const HelpRoute &) {}, [](const QUrl &) {});
+    help.resize(1000, 700);
+    help.show();
+    QLineEdit *input = help.searchField()->input();
+    input->setFocus();
+    QTest::keyClicks(input, QStringLiteral("task"));
+    ASSERT_FALSE(m.results().empty());
+    QAccessibleInterface *field = QAccessible::queryAccessibleInterface(input);
+    QAccessibleInterface *results = QAccessible::queryAccessibleInterface(help.resultsList());
+    ASSERT_TRUE(field && results);
+    const auto holds = [](const QList<QPair<QAccessibleInterface *, QAccessible::Relation>> &relations, QAccessibleInterface *other,
+                          QAccessible::Relation relation) {
+        return std::any_of(relations.begin(), relations.end(), [&](const auto &r) { return r.first == other && r.second == relation; });
+    };
+    EXPECT_TRUE(holds(field->relations(QAccessible::Controlled), results, QAccessible::Controlled)) << "the field does not say it controls the results";
+}
+
 // The navigation bar's crumb and title are captions in the muted foreground, in light and dark.
 TEST(HelpWorkspace, TheNavigationBarIsACaptionInTheMutedForegroundOfTheAppearance)
 {

@@ -6,6 +6,7 @@
 #include <QtSql/QSqlQuery>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 using namespace ostrel::test;
@@ -123,6 +124,37 @@ TEST(NoteRoutes, SearchMatchesTitlesAndBodiesWhateverTheirCharacters)
 
 // Lists are read a page at a time in change order and counts come from an index of links, which
 // a data folder of a version without it gets built when the service starts.
+// Pinned notes take no place in a page: paged as the program pages (the next page from the oldest
+// unpinned note, a page full at 100 unpinned), every note comes (a pinned one on a page ended the
+// paging early, and the account's oldest notes never showed).
+TEST(NoteRoutes, PinnedNotesTakeNoPlaceInAPage)
+{
+    TempFolder data;
+    StandInService service(data.path());
+    DataRoutes alice(service);
+    for (int i = 0; i < 150; ++i)
+        ASSERT_EQ(alice.send("POST", QStringLiteral("/api/notes"), Json{{"id", "n" + std::to_string(i)}}).status, 201);
+    for (const char *id : {"n60", "n90", "n120"})
+        ASSERT_EQ(alice.send("PATCH", QStringLiteral("/api/notes/%1").arg(QLatin1String(id)), Json{{"pinned", true}}).status, 200);
+    std::set<std::string> seen;
+    QString query = QStringLiteral("/api/notes");
+    for (int pages = 0; pages < 5; ++pages) {
+        const Json page = alice.send("GET", query).json();
+        const Json *oldest = nullptr;
+        for (const Json &note : page) {
+            seen.insert(note["id"]);
+            if (!note.value("pinned", false))
+                oldest = &note;
+        }
+        if (std::count_if(page.begin(), page.end(), [](const Json &n) { return !n.value("pinned", false); }) < 100 || !oldest)
+            break;
+        query = QStringLiteral("/api/notes?before=%1&before_id=%2")
+                    .arg(QString::fromStdString((*oldest)["updated_at"]), QString::fromStdString((*oldest)["id"]));
+    }
+    EXPECT_EQ(seen.size(), 150u);
+    service.stop();
+}
+
 TEST(NoteRoutes, PagesInChangeOrderAndCountsLinksFromAnIndexBuiltOnce)
 {
     TempFolder data;

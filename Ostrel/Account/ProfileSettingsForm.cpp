@@ -6,6 +6,7 @@
 #include "Ostrel/Account/AccountSettingsSheets.h"
 #include "Ostrel/Design/ProfileAvatarWidget.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
@@ -456,7 +457,7 @@ QWidget *ProfileSettingsForm::buildUsage()
         bar->setTextVisible(false);
         bar->setFixedHeight(6);
         bar->setAccessibleName(meter.title);
-        bar->setAccessibleDescription(meter.value);
+        DesignAccessibility::setValueText(bar, meter.value);
         block->layout()->addWidget(bar);
         content->layout()->addWidget(block);
     }

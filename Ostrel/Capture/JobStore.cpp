@@ -62,12 +62,6 @@ void forgetRecord(const QString &path)
     cache.records.remove(path);
 }
 
-// A job that names no capture selection: a manual start without anything attached.
-bool selectionIsEmpty(const app::CaptureSelection &s)
-{
-    return s.selection == QLatin1String("manual") && !s.title && s.attendees.isEmpty() && !s.calendarEventID &&
-           !s.occurrenceID && !s.scheduledEndAt && !s.preparation;
-}
 } // namespace
 
 QString JobStore::recordingsDirectory()
@@ -106,13 +100,13 @@ Job JobStore::create(Date startedAt, const app::CaptureSelection &selection, con
     Job job;
     job.id = makeJobID(startedAt);
     job.startedAt = startedAt;
-    if (!selectionIsEmpty(selection)) {
-        job.captureSelection = selection;
-        job.title = selection.title;
-        job.calendarEventID = selection.calendarEventID;
-        job.attendees = selection.attendees;
-        job.linkedCaptureNotes = selection.preparation ? selection.preparation->bodyMD : QString();
-    }
+    // A capture without a meeting keeps its "manual" selection too: it goes to the service as the
+    // capture's context like any other.
+    job.captureSelection = selection;
+    job.title = selection.title;
+    job.calendarEventID = selection.calendarEventID;
+    job.attendees = selection.attendees;
+    job.linkedCaptureNotes = selection.preparation ? selection.preparation->bodyMD : QString();
     job.audioCleanupVersion = 2;
     const QString folder = folderOf(job.id);
     if (!Paths::ensurePrivateFolder(folder))

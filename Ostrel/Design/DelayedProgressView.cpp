@@ -1,5 +1,7 @@
 #include "Ostrel/Design/DelayedProgressView.h"
 
+#include "Ostrel/Design/Environment.h"
+
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 
@@ -32,7 +34,8 @@ DelayedProgressView::DelayedProgressView(std::chrono::milliseconds grace, bool a
 
 QColor DelayedProgressView::tint() const
 {
-    const Appearance a = AppearanceMonitor::shared().current();
+    // The appearance around the spinner (a forced-dark overlay), not only the window's.
+    const Appearance a = Environment::appearance(this);
     if (m_appearanceAware) {
         QColor c = SystemColors::color(SystemColor::label, a);
         c.setAlphaF(a.highContrast ? 1.0f : 0.7f);

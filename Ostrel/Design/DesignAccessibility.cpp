@@ -22,6 +22,7 @@ namespace {
 constexpr char kRoleProperty[] = "ostrel.accessibleRole";
 constexpr char kExpandedProperty[] = "ostrel.accessibleExpanded";
 constexpr char kSelectedProperty[] = "ostrel.accessibleSelected";
+constexpr char kValueTextProperty[] = "ostrel.accessibleValueText";
 constexpr char kCurrentRowProperty[] = "ostrel.accessibleCurrentRow";
 
 std::optional<QAccessible::Role> chosenRole(const QWidget *w)
@@ -214,8 +215,11 @@ public:
     int childCount() const override { return 0; }
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Value)
+        if (t == QAccessible::Value) {
+            if (const QVariant value = widget()->property(kValueTextProperty); value.isValid())
+                return value.toString();
             return widget()->accessibleDescription();
+        }
         return QAccessibleWidget::text(t);
     }
 };
@@ -232,7 +236,8 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
         && (qobject_cast<SettingsSwitch *>(widget) || widget->property(kRoleProperty).isValid() || widget->property(kExpandedProperty).isValid()
             || widget->property(kSelectedProperty).isValid()))
         return new ControlAccessible(widget);
-    if (className == QLatin1String("ostrel::InputLevelMeter"))
+    if (className == QLatin1String("ostrel::InputLevelMeter")
+        || (className == QLatin1String(object->metaObject()->className()) && widget->property(kValueTextProperty).isValid()))
         return new MeterAccessible(widget);
     if (className == QLatin1String("ostrel::DelayedProgressView"))
         return new QAccessibleWidget(widget, QAccessible::Animation, widget->accessibleName());
@@ -284,6 +289,14 @@ void setSelected(QWidget *control, bool selected)
 {
     const bool first = !control->property(kSelectedProperty).isValid();
     control->setProperty(kSelectedProperty, selected);
+    if (first)
+        remake(control);
+}
+
+void setValueText(QWidget *control, const QString &value)
+{
+    const bool first = !control->property(kValueTextProperty).isValid();
+    control->setProperty(kValueTextProperty, value);
     if (first)
         remake(control);
 }

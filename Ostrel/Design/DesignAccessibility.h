@@ -30,6 +30,9 @@ void setExpanded(QWidget *header, bool expanded);
 // or not.
 void setSelected(QWidget *control, bool selected);
 
+// A meter or bar read by its text ("2 of 59 min") in place of its number.
+void setValueText(QWidget *control, const QString &value);
+
 // Tells assistive technology that a control's checked (or selected) state changed.
 void announceChecked(QWidget *control);
 

@@ -254,6 +254,9 @@ void TitleRetitleSelection::takeKeyboardFocus()
 {
     m_keyboardFocus = true;
     m_button->setPresented(true);
+    // Made when first needed, the panel would sit at the end of the window's Tab order: Tab from it
+    // goes on to what follows the title, Shift+Tab back to the title.
+    QWidget::setTabOrder(m_title, m_button);
     m_button->setFocus(Qt::TabFocusReason);
 }
 

@@ -576,7 +576,9 @@ TEST_F(Capture, TheResolvedMeetingStartsTheCaptureOrSaysWhyNot)
     answer = {MeetingChoice::Kind::noMeeting, std::nullopt};
     startWith(std::nullopt, std::nullopt);
     ASSERT_EQ(state->phase().kind, AppPhase::Case::recording);
-    EXPECT_FALSE(jobs->stored.first().captureSelection);
+    ASSERT_TRUE(jobs->stored.first().captureSelection);
+    EXPECT_EQ(jobs->stored.first().captureSelection->selection, QStringLiteral("manual"));
+    EXPECT_FALSE(jobs->stored.first().captureSelection->calendarEventID);
 }
 
 TEST_F(Capture, ShortCapturesAreDiscardedEverywhere)

@@ -63,7 +63,7 @@ public:
         Job job;
         job.id = QStringLiteral("job-%1").arg(++created);
         job.startedAt = startedAt;
-        job.captureSelection = selection.selection == QLatin1String("manual") ? std::nullopt : std::optional(selection);
+        job.captureSelection = selection;
         stored.insert(job.id, job);
         notes.insert(job.id, text);
         return job;

@@ -130,10 +130,13 @@ struct Store : ::testing::Test {
 
 TEST_F(Store, CreateWritesTheRecordAndTheStartingNotes)
 {
+    // A capture without a meeting keeps its manual selection, for the service's capture context.
     const auto manual = store.create(Date::now(), app::CaptureSelection{}, QString());
     EXPECT_TRUE(JobStore::isJobID(manual.id)) << manual.id.toStdString();
     EXPECT_EQ(keysOf(read(jobFile(manual.id))),
-              (QStringList{"attendees", "audioCleanup", "enhanced", "hadSystemAudio", "id", "startedAt"}));
+              (QStringList{"attendees", "audioCleanup", "captureSelection", "enhanced", "hadSystemAudio", "id",
+                           "linkedCaptureNotes", "startedAt"}));
+    EXPECT_EQ(manual.captureSelection, app::CaptureSelection{});
     EXPECT_FALSE(QFile::exists(store.directory() + "/" + manual.id + "/capture-notes.md"));
     auto reread = manual;
     reread.startedAt = Date::fromUnixSeconds(std::floor(manual.startedAt.unixSeconds())); // whole seconds on disk

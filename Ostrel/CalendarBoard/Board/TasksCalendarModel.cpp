@@ -48,7 +48,9 @@ TasksCalendarEnvironment TasksCalendarEnvironment::live()
 
 TasksCalendarModel::TasksCalendarModel(Environment environment, QObject *parent)
     : QObject(parent), m_env(std::move(environment)), m_anchorDate(m_env.now()), m_drags(m_env, m_callbacks, dragsHost())
+    , m_quickCreate(m_env, m_callbacks, quickCreateHost())
 {
+    connect(&m_quickCreate, &TasksCalendarQuickCreate::slotChanged, this, &TasksCalendarModel::slotChanged);
     NotificationCenter &center = NotificationCenter::defaultCenter();
     m_observers.emplace_back(center, QStringLiteral("ostrel.calendarEventsChanged"), [this](const Notification &) { calendarEventsChanged(); });
     m_observers.emplace_back(center, QStringLiteral("ostrel.calendarsChanged"), [this](const Notification &note) {
@@ -96,6 +98,22 @@ TasksCalendarModel::TasksCalendarModel(Environment environment, QObject *parent)
 
 TasksCalendarModel::~TasksCalendarModel() = default;
 
+TasksCalendarQuickCreate::Host TasksCalendarModel::quickCreateHost()
+{
+    TasksCalendarQuickCreate::Host host;
+    host.period = [this]() -> const Period & { return currentPeriod(); };
+    host.itemsOfDay = [this](int dayIndex) { return itemsOfDay(dayIndex); };
+    host.planning = [this] { return planning(); };
+    host.hourHeight = [this] { return hourHeight(); };
+    host.taskSelected = [this] { return m_selectedTaskID.has_value(); };
+    host.eventTakesClick = [this] { return m_selectedEventID || m_drags.eventTimeProposal(); };
+    host.carriesPanelTask = [this] { return m_drags.carriesPanelTask(); };
+    host.creatingTask = [this] { return m_creatingTask; };
+    host.anchorDate = [this] { return m_anchorDate; };
+    host.changed = [this] { emitChanged(); };
+    return host;
+}
+
 TasksCalendarDrags::Host TasksCalendarModel::dragsHost()
 {
     TasksCalendarDrags::Host host;
@@ -108,9 +126,9 @@ TasksCalendarDrags::Host TasksCalendarModel::dragsHost()
     host.tasks = [this]() -> const std::vector<TaskOut> & { return *m_tasks; };
     host.overviewContent = [this]() -> const DayContentMap & { return overviewContent(); };
     host.sessionScope = [this] { return m_sessionScope; };
-    host.setSlot = [this](std::optional<GridSlot> slot) { setSlot(slot); };
-    host.clearSlotHover = [this] { clearSlotHover(); };
-    host.hovering = [this] { return m_slot || m_lastComputed; };
+    host.setSlot = [this](std::optional<GridSlot> slot) { m_quickCreate.setSlot(slot); };
+    host.clearSlotHover = [this] { m_quickCreate.clearSlotHover(); };
+    host.hovering = [this] { return m_quickCreate.hovering(); };
     host.changed = [this] { emitChanged(); };
     return host;
 }
@@ -168,7 +186,7 @@ void TasksCalendarModel::setSelectedTaskID(std::optional<QString> id)
     m_selectedTaskID = std::move(id);
     // A selected task dismisses the quick-create card.
     if (m_selectedTaskID)
-        m_creationDraft.reset();
+        m_quickCreate.closeCard();
     emitChanged();
 }
 
@@ -218,8 +236,8 @@ void TasksCalendarModel::activityChanged()
         if (m_store)
             m_store->refreshEventWrites(false, false);
         resetDragState();
-        m_creationDraft.reset();
-        clearSlotHover();
+        m_quickCreate.closeCard();
+        m_quickCreate.clearSlotHover();
         m_drags.endTaskBlockDrag();
     } else {
         refreshCalendar();
@@ -309,8 +327,8 @@ void TasksCalendarModel::planningChanged()
     if (shown != m_planningShown) {
         m_planningShown = shown;
         resetDragState();
-        m_creationDraft.reset();
-        clearSlotHover();
+        m_quickCreate.closeCard();
+        m_quickCreate.clearSlotHover();
         m_drags.endAllDayDrag();
     }
     emitChanged();
@@ -671,156 +689,6 @@ void TasksCalendarModel::createEventOrOpenDay(Date day)
 
 // Hover, click and quick create --------------------------------------------------------------
 
-void TasksCalendarModel::setSlot(std::optional<GridSlot> slot)
-{
-    if (m_slot == slot)
-        return;
-    m_slot = slot;
-    Q_EMIT slotChanged();
-}
-
-void TasksCalendarModel::clearSlotHover()
-{
-    m_lastComputed.reset();
-    setSlot(std::nullopt);
-}
-
-void TasksCalendarModel::gridHoverMoved(double x, double y, double dayWidth)
-{
-    if (m_drags.carriesPanelTask())
-        return;
-    std::optional<GridSlot> candidate;
-    if (!(x <= grid::gutter) && !m_creationDraft && !(m_selectedTaskID && !planning())) {
-        const int day = calendarDayIndex(int(currentPeriod().days.size()), x - grid::gutter, dayWidth);
-        candidate = GridSlot{day, emptyGridMinute(y, hourHeight())};
-    }
-    if (candidate == m_lastComputed)
-        return;
-    m_lastComputed = candidate;
-    std::optional<GridSlot> shown;
-    if (candidate) {
-        ++m_occupancyTests;
-        if (isSlotFree(itemsOfDay(candidate->day), candidate->minute, calendar()))
-            shown = candidate;
-    }
-    setSlot(shown);
-}
-
-void TasksCalendarModel::gridHoverEnded()
-{
-    if (!m_lastComputed && !m_slot)
-        return;
-    clearSlotHover();
-}
-
-void TasksCalendarModel::gridClicked(double x, double y, double dayWidth)
-{
-    // A selected event or a new time under review takes the click: nothing is created.
-    if (m_selectedEventID || m_drags.eventTimeProposal())
-        return;
-    if (m_selectedTaskID && !planning()) {
-        if (m_callbacks.onDeselect)
-            m_callbacks.onDeselect();
-        return;
-    }
-    if (x <= grid::gutter)
-        return;
-    const Period &period = currentPeriod();
-    if (period.days.empty())
-        return;
-    const int index = calendarDayIndex(int(period.days.size()), x - grid::gutter, dayWidth);
-    const GregorianCalendar cal = calendar();
-    const DayItems items = itemsOfDay(index);
-    const std::vector<CalendarMath::Block> blocks = dayLayoutBlocks(items, cal);
-    const QHash<QString, CalendarMath::Lane> lanes = CalendarMath::lanes(blocks);
-    const QPointF local(x - grid::gutter - index * dayWidth, y);
-    for (const CalendarMath::Block &block : blocks) {
-        const auto lane = lanes.contains(block.id) ? std::optional(lanes.value(block.id)) : std::nullopt;
-        if (itemFrame(int(block.start), int(block.end), lane, dayWidth, hourHeight()).contains(local))
-            return;   // the click belongs to the item
-    }
-    const int minute = emptyGridMinute(y, hourHeight());
-    if (planning()) {
-        const Date date = CalendarMath::dateOnDay(period.days[std::size_t(index)], minute, cal);
-        if (m_callbacks.onPlaceTask && m_callbacks.onPlaceTask(date)) {
-            m_creationDraft.reset();
-            emitChanged();
-        } else if (m_callbacks.onCreateEvent) {
-            m_callbacks.onCreateEvent(date);
-        } else if (m_callbacks.onStartCapture) {
-            m_callbacks.onStartCapture(date);
-        }
-        return;
-    }
-    // Without a way to create the task the card would only swallow what is typed: none opens.
-    if (!m_callbacks.onCreateTask)
-        return;
-    if (!m_creationDraft)
-        m_creationTitle.clear();
-    m_creationDraft = CreationDraft{QUuid::createUuid(), index, minute};
-    clearSlotHover();
-    emitChanged();
-}
-
-void TasksCalendarModel::setCreationTitle(const QString &title)
-{
-    m_creationTitle = title;
-}
-
-Date TasksCalendarModel::creationDate(const CreationDraft &draft)
-{
-    const Period &period = currentPeriod();
-    const std::size_t index = std::min<std::size_t>(std::size_t(std::max(draft.day, 0)), period.days.empty() ? 0 : period.days.size() - 1);
-    if (period.days.empty())
-        return m_anchorDate;
-    return CalendarMath::dateOnDay(period.days[index], draft.minute, calendar());
-}
-
-static QString trimmedSpacesAndTabs(const QString &text)
-{
-    int start = 0;
-    int end = int(text.size());
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
-bool TasksCalendarModel::canSubmitCreation() const
-{
-    return !m_creatingTask && !trimmedSpacesAndTabs(m_creationTitle).isEmpty() && m_callbacks.onCreateTask;
-}
-
-void TasksCalendarModel::submitCreation()
-{
-    if (!m_creationDraft)
-        return;
-    const QString title = trimmedSpacesAndTabs(m_creationTitle);
-    if (m_creatingTask || title.isEmpty() || !m_callbacks.onCreateTask)
-        return;
-    // A draft left over from another period names no day of this one: nothing is created.
-    if (std::size_t(m_creationDraft->day) >= currentPeriod().days.size()) {
-        m_creationDraft.reset();
-        emitChanged();
-        return;
-    }
-    const Date date = creationDate(*m_creationDraft);
-    m_creationDraft.reset();
-    m_creationTitle.clear();
-    m_callbacks.onCreateTask(title, date);
-    emitChanged();
-}
-
-void TasksCalendarModel::cancelCreation()
-{
-    if (!m_creationDraft)
-        return;
-    m_creationDraft.reset();
-    emitChanged();
-}
-
 // Drags --------------------------------------------------------------------------------------
 
 // Events ---------------------------------------------------------------------------------------
@@ -1004,8 +872,8 @@ void TasksCalendarModel::periodChanged()
     if (m_searchSnapshot && !(m_searchSnapshot->event.startDate < range.end && m_searchSnapshot->event.endDate > range.start))
         m_searchSnapshot.reset();
     m_selectedEventID.reset();
-    m_creationDraft.reset();
-    clearSlotHover();
+    m_quickCreate.closeCard();
+    m_quickCreate.clearSlotHover();
     m_drags.endAllDayDrag();
     refreshCalendar();
 }

@@ -16,6 +16,7 @@
 #include "OstrelKit/Calendar/CalendarSources.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarDrags.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarInputs.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarQuickCreate.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridLayout.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Models/CalendarEventEditContext.h"
@@ -141,19 +142,21 @@ public:
     void createEventOrOpenDay(Date day);
 
     // Time grid: hover, click and the quick-create card ----------------------------------------
-    std::optional<GridSlot> hoverSlot() const { return m_slot; }
-    std::optional<GridSlot> lastComputedSlot() const { return m_lastComputed; }
-    std::size_t occupancyTests() const { return m_occupancyTests; }
-    void gridHoverMoved(double x, double y, double dayWidth);
-    void gridHoverEnded();
-    void gridClicked(double x, double y, double dayWidth);
-    const std::optional<CreationDraft> &creationDraft() const { return m_creationDraft; }
-    const QString &creationTitle() const { return m_creationTitle; }
-    void setCreationTitle(const QString &title);
-    Date creationDate(const CreationDraft &draft);
-    bool canSubmitCreation() const;
-    void submitCreation();
-    void cancelCreation();
+    // (passed through for the widgets)
+    TasksCalendarQuickCreate &quickCreate() { return m_quickCreate; }
+    std::optional<GridSlot> hoverSlot() const { return m_quickCreate.hoverSlot(); }
+    std::optional<GridSlot> lastComputedSlot() const { return m_quickCreate.lastComputedSlot(); }
+    std::size_t occupancyTests() const { return m_quickCreate.occupancyTests(); }
+    void gridHoverMoved(double x, double y, double dayWidth) { m_quickCreate.gridHoverMoved(x, y, dayWidth); }
+    void gridHoverEnded() { m_quickCreate.gridHoverEnded(); }
+    void gridClicked(double x, double y, double dayWidth) { m_quickCreate.gridClicked(x, y, dayWidth); }
+    const std::optional<CreationDraft> &creationDraft() const { return m_quickCreate.creationDraft(); }
+    const QString &creationTitle() const { return m_quickCreate.creationTitle(); }
+    void setCreationTitle(const QString &title) { m_quickCreate.setCreationTitle(title); }
+    Date creationDate(const CreationDraft &draft) { return m_quickCreate.creationDate(draft); }
+    bool canSubmitCreation() const { return m_quickCreate.canSubmitCreation(); }
+    void submitCreation() { m_quickCreate.submitCreation(); }
+    void cancelCreation() { m_quickCreate.cancelCreation(); }
 
     // Drags, passed through for the widgets ----------------------------------------------------
     TasksCalendarDrags &drags() { return m_drags; }
@@ -269,8 +272,6 @@ private:
     }
     void beginChangeBurst() { ++m_changeBurst; }
     void endChangeBurst();
-    void setSlot(std::optional<GridSlot> slot);
-    void clearSlotHover();
     void periodChanged();
     void activityChanged();
     void planningChanged();
@@ -284,6 +285,7 @@ private:
     std::optional<CalendarEventScope> serverScope() const;
     void freshLocalCache();
     TasksCalendarDrags::Host dragsHost();
+    TasksCalendarQuickCreate::Host quickCreateHost();
 
     Environment m_env;
     Callbacks m_callbacks;
@@ -338,13 +340,9 @@ private:
     QUuid m_refreshID = QUuid::createUuid();
     std::uint64_t m_refreshRun = 0;   // a newer refresh makes a read still waiting for its token moot
 
-    std::optional<GridSlot> m_slot;
-    std::optional<GridSlot> m_lastComputed;
-    std::size_t m_occupancyTests = 0;
-    std::optional<CreationDraft> m_creationDraft;
-    QString m_creationTitle;
     std::optional<QString> m_sessionScope;
     TasksCalendarDrags m_drags;
+    TasksCalendarQuickCreate m_quickCreate;
 
     CalendarDayHighlight m_dayHighlight;
     std::optional<QUuid> m_dayHighlightRequest;

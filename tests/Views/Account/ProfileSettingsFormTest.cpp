@@ -1,3 +1,7 @@
+#include <map>
+#include <QtWidgets/QProgressBar>
+#include <QtGui/QAccessible>
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Account/AccountPaneSpec.h"
 #include "Ostrel/Account/AccountSettingsSheets.h"
 #include "Ostrel/Design/ProfileAvatarWidget.h"
@@ -287,6 +291,30 @@ struct PaneFixture {
     }
     template <typename T> T *child(const char *name) { return form->findChild<T *>(QString::fromLatin1(name)); }
 };
+
+// Each usage bar is read by its title and its figures ("2 of 59 min"), not by a bare number.
+TEST(ProfileSettingsForm, TheUsageBarsReadTheirFigures)
+{
+    DesignAccessibility::install();
+    AccountOverview o = overview(true);
+    o.usage.available = true;
+    o.usage.month = QStringLiteral("2025-06-01");
+    o.usage.transcriptionSeconds = 61;
+    o.usage.transcriptionLimit = 3599;
+    o.usage.aiRequests = 5;
+    PaneFixture f;
+    f.make(o);
+    ASSERT_TRUE(waitFor([&] { return !f.form->findChildren<QProgressBar *>().isEmpty(); }));
+    std::map<QString, QString> read;
+    for (QProgressBar *bar : f.form->findChildren<QProgressBar *>()) {
+        QAccessibleInterface *meter = QAccessible::queryAccessibleInterface(bar);
+        ASSERT_TRUE(meter);
+        EXPECT_EQ(meter->role(), QAccessible::ProgressBar);
+        read[meter->text(QAccessible::Name)] = meter->text(QAccessible::Value);
+    }
+    EXPECT_EQ(read[QStringLiteral("Transcription")], QStringLiteral("2 of 59 min"));
+    EXPECT_EQ(read[QStringLiteral("AI requests")], QStringLiteral("5 of 0"));
+}
 
 TEST(ProfileSettingsForm, NameSheetSavesTrimmedNamesAndShowsFailures)
 {

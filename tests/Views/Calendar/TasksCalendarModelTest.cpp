@@ -1,5 +1,5 @@
 // The calendar model: gathering from its sources, load status, the desktop cache's freshness,
-// hover and clicks on the empty grid, the quick-create card, the day flash and searched events.
+// the card closing with its period, the day flash and searched events.
 
 #include "CalendarFakes.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
@@ -478,81 +478,23 @@ TEST_F(Fixture, DesktopWindowsAreReadAgainOnlyWhenStale)
     EXPECT_GT(desktop.reads, beforeSettings);
 }
 
-TEST_F(Fixture, HoverTestsOccupancyOncePerQuarterHour)
+// The grid's hover and card live in their own part; the model tells the canvas of a new slot and
+// lets the panel's carried task hold the hover.
+TEST_F(Fixture, TheHoveredSlotReachesTheCanvasAndACarriedTaskHoldsIt)
 {
-    model.setTasks({task("nine", at(cal, 2026, 6, 10, 9))});   // Wednesday, index 2
     QSignalSpy slotSpy(&model, &TasksCalendarModel::slotChanged);
-    const double dayWidth = 100;
-    const double x = 54 + 2 * dayWidth + 50;
-    model.gridHoverMoved(x, 9.5 * 48, dayWidth);   // 09:30: free
-    ASSERT_EQ(model.hoverSlot(), (GridSlot{2, 570}));
-    model.gridHoverMoved(x + 10, 9.6 * 48, dayWidth);   // same quarter hour
-    model.gridHoverMoved(x - 10, 9.7 * 48, dayWidth);
-    EXPECT_EQ(model.occupancyTests(), 1u);
+    model.gridHoverMoved(54 + 2 * 100 + 50, 9.5 * 48, 100);
+    EXPECT_EQ(model.hoverSlot(), (GridSlot{2, 570}));
     EXPECT_EQ(slotSpy.count(), 1);
-    model.gridHoverMoved(x, (9 + 10.0 / 60) * 48, dayWidth);   // 09:10 lies on the task
+    model.setTasks({task("t1", std::nullopt)});
+    model.setLaneWidth(700);
+    model.panelDragLeftGrid({QStringLiteral("t1"), QStringLiteral("http://127.0.0.1:8443"), QStringLiteral("acct")});
     EXPECT_EQ(model.hoverSlot(), std::nullopt);
-    EXPECT_EQ(model.occupancyTests(), 2u);
-    model.gridHoverMoved(20, 100, dayWidth);   // the gutter
-    EXPECT_EQ(model.hoverSlot(), std::nullopt);
-    model.gridHoverEnded();
-    EXPECT_EQ(model.lastComputedSlot(), std::nullopt);
-}
-
-TEST_F(Fixture, ClickOpensTheCardAndSubmitHandsTheTaskOn)
-{
-    std::vector<std::pair<QString, Date>> created;
-    TasksCalendarModel::Callbacks callbacks;
-    callbacks.onCreateTask = [&](const QString &title, Date date) { created.emplace_back(title, date); };
-    model.setCallbacks(callbacks);
-    const double dayWidth = 100;
-    model.gridClicked(54 + 3 * dayWidth + 10, 14.5 * 48 + 5, dayWidth);   // Thursday 14:30
-    ASSERT_TRUE(model.creationDraft());
-    EXPECT_EQ(model.creationDraft()->day, 3);
-    EXPECT_EQ(model.creationDraft()->minute, 870);
-
-    model.setCreationTitle(QStringLiteral(" \t "));
-    model.submitCreation();
-    EXPECT_TRUE(model.creationDraft()) << "a blank title is refused";
-    model.setCreationTitle(QStringLiteral("  Call Sam\t"));
-    model.setCreatingTask(true);
-    model.submitCreation();
-    EXPECT_TRUE(model.creationDraft()) << "a creation in flight";
-    EXPECT_EQ(model.creationTitle(), QStringLiteral("  Call Sam\t"));
-    model.setCreatingTask(false);
-    // A second click moves the card and keeps the title.
-    model.gridClicked(54 + 1 * dayWidth + 10, 9 * 48, dayWidth);
-    EXPECT_EQ(model.creationDraft()->day, 1);
-    EXPECT_EQ(model.creationTitle(), QStringLiteral("  Call Sam\t"));
-    model.submitCreation();
-    ASSERT_EQ(created.size(), 1u);
-    EXPECT_EQ(created[0].first, QStringLiteral("Call Sam"));
-    EXPECT_EQ(created[0].second, at(cal, 2026, 6, 9, 9));
-    EXPECT_FALSE(model.creationDraft());
-    EXPECT_TRUE(model.creationTitle().isEmpty());
-
-    // Clicks on an item or the gutter open nothing; a selected task is only deselected.
-    model.setTasks({task("nine", at(cal, 2026, 6, 10, 9))});
-    model.gridClicked(54 + 2 * dayWidth + 10, 9 * 48 + 5, dayWidth);
-    EXPECT_FALSE(model.creationDraft());
-    model.gridClicked(30, 9 * 48, dayWidth);
-    EXPECT_FALSE(model.creationDraft());
-    int deselected = 0;
-    callbacks.onDeselect = [&] { ++deselected; };
-    model.setCallbacks(callbacks);
-    model.setSelectedTaskID(QStringLiteral("nine"));
-    model.gridClicked(54 + 5 * dayWidth + 10, 9 * 48, dayWidth);
-    EXPECT_EQ(deselected, 1);
-    EXPECT_FALSE(model.creationDraft());
-}
-
-TEST_F(Fixture, WithoutCreateCallbackNoCardOpensAndNothingTypedIsLost)
-{
-    model.setCreationTitle(QStringLiteral("kept"));
-    model.gridClicked(54 + 10, 9 * 48, 100);
-    EXPECT_FALSE(model.creationDraft());
-    model.submitCreation();
-    EXPECT_EQ(model.creationTitle(), QStringLiteral("kept"));
+    model.gridHoverMoved(54 + 2 * 100 + 50, 11.5 * 48, 100);
+    EXPECT_EQ(model.hoverSlot(), std::nullopt) << "the carried task holds the hover";
+    model.panelDragEnded();
+    model.gridHoverMoved(54 + 2 * 100 + 50, 11.5 * 48, 100);
+    EXPECT_EQ(model.hoverSlot(), (GridSlot{2, 690}));
 }
 
 TEST_F(Fixture, PeriodChangeClosesTheCard)

@@ -1,4 +1,7 @@
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/ListNavigation.h"
 #include "Ostrel/Design/ColorMath.h"
@@ -229,6 +232,22 @@ TEST(LoadMoreRow, TheSpinnerTurnsOnlyWhileLoadingAndShown)
     page->hide();
     page->show();
     EXPECT_FALSE(row->spinning()) << "shown again with nothing loading";
+}
+
+// The spinner inside controls follows the appearance around it: over a dimmed, forced-dark
+// backdrop it is drawn for the dark appearance even in a light window.
+TEST(DelayedProgressView, TheControlSpinnerTakesTheAppearanceAroundIt)
+{
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    QWidget dark;
+    Environment::set(&dark, Environment::forcedDark, true);
+    auto *inside = new DelayedProgressView(std::chrono::milliseconds(0), true, &dark);
+    DelayedProgressView outside(std::chrono::milliseconds(0), true);
+    QColor expected = SystemColors::color(SystemColor::label, Appearance::darkAppearance());
+    expected.setAlphaF(0.7f);
+    EXPECT_EQ(inside->tint(), expected);
+    EXPECT_NE(outside.tint(), expected);
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 // "Load more" is a button a keyboard can use: Space and Return press it, and the focus shows.

@@ -115,4 +115,25 @@ TEST(TitleRetitleSelection, KeyboardReachesThePanelAndRetitlesTheWholeTitle)
     EXPECT_FALSE(w.retitle->panelVisible());
 }
 
+// The panel, made when first needed, sits in Tab's order right after the title: Tab from its
+// button goes on to what follows the title, Shift+Tab back to the title.
+TEST(TitleRetitleSelection, TabFromThePanelGoesOnToWhatFollowsTheTitle)
+{
+    TitleWindow w;
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "Tab" : "Shift+Tab");
+        w.select(w.title, 0, 9);
+        ASSERT_TRUE(w.retitle->panelVisible());
+        QTest::keyClick(w.title, Qt::Key_Tab);
+        auto *button = w.retitle->panel()->findChild<DetailActionButton *>(QStringLiteral("retitleButton"));
+        ASSERT_TRUE(button && button->hasFocus());
+        if (forward)
+            QTest::keyClick(button, Qt::Key_Tab);
+        else
+            QTest::keyClick(button, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), forward ? w.other : w.title);
+    }
+}
+
 } // namespace ostrel::test

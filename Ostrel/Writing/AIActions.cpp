@@ -93,8 +93,11 @@ std::vector<AIMenuCommand> AIActionsModel::commands()
     const auto firstOther = std::find_if(offered.begin(), offered.end(), [](const AIAction &a) { return !isRewriteAction(a.id); });
     std::vector<AIMenuCommand> list;
     QPointer<AIActionsModel> self(this);
+    const bool offersCleanup = std::any_of(offered.begin(), offered.end(), [](const AIAction &a) { return a.id == QLatin1String("cleanup"); });
     for (auto it = offered.begin(); it != offered.end(); ++it) {
-        if (it == firstOther && anyRewrite)
+        const bool separated = m_inputs.separatesRetitleOnly ? it->id == QLatin1String("title") && offersCleanup
+                                                             : it == firstOther && anyRewrite;
+        if (separated)
             list.push_back(AIMenuCommand{{}, {}, {}, {}, true, [] {}});
         list.push_back(AIMenuCommand{it->id, it->title, it->icon, it->subtitle, false, [self, a = *it] {
                                          if (self)

@@ -64,6 +64,8 @@ public:
         QString feedbackKey;
         std::function<WritingUndo(QString title, QString input)> onRetitle;
         std::function<std::optional<WritingUndo>(QString action, QString text, QString input)> onApply;
+        // A task's writing tools: one separator only, before "title" when "cleanup" is offered.
+        bool separatesRetitleOnly = false;
     };
     struct Services {
         std::function<QCoro::Task<QString>(QString action, QString text, std::optional<QString> noteID)> transform;

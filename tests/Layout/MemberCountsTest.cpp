@@ -54,7 +54,7 @@ TEST(MemberCounts, EachKindOfDefinitionCountsOnceUnderItsType) {
 TEST(MemberCounts, NoTypeButTheRouteClientsDefinesMoreThanSixtyMembers) {
     const int limit = 60;
     const std::set<std::string> routeClients = {"ServerClient", "AuthClient"};
-    const std::set<std::string> stillToSplit = {"NotesPageModel", "TasksCalendarModel"};
+    const std::set<std::string> stillToSplit = {"NotesPageModel"};
     const auto tree = treeMemberDefinitions(OSTREL_SOURCE_DIR);
     ASSERT_GT(tree.counts.count("AppState"), 0u) << "the tree's sources were not read";
     std::ostringstream over;

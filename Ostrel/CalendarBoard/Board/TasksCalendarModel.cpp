@@ -49,6 +49,7 @@ TasksCalendarEnvironment TasksCalendarEnvironment::live()
 TasksCalendarModel::TasksCalendarModel(Environment environment, QObject *parent)
     : QObject(parent), m_env(std::move(environment)), m_anchorDate(m_env.now()), m_drags(m_env, m_callbacks, dragsHost())
     , m_quickCreate(m_env, m_callbacks, quickCreateHost())
+    , m_search(m_env, m_callbacks, searchHost())
 {
     connect(&m_quickCreate, &TasksCalendarQuickCreate::slotChanged, this, &TasksCalendarModel::slotChanged);
     NotificationCenter &center = NotificationCenter::defaultCenter();
@@ -97,6 +98,22 @@ TasksCalendarModel::TasksCalendarModel(Environment environment, QObject *parent)
 }
 
 TasksCalendarModel::~TasksCalendarModel() = default;
+
+TasksCalendarSearchReveal::Host TasksCalendarModel::searchHost()
+{
+    TasksCalendarSearchReveal::Host host;
+    host.active = [this] { return isActive(); };
+    host.standalone = [this] { return m_standalone; };
+    host.viewMode = [this] { return m_viewMode; };
+    host.setViewMode = [this](CalendarViewMode mode) { setViewMode(mode); };
+    host.setAnchorDate = [this](Date date) { setAnchorDate(date); };
+    host.hourHeight = [this] { return hourHeight(); };
+    host.watches = [this](const QString &calendarID) { return m_service && m_service->watchedCalendarIDs().contains(calendarID); };
+    host.confirmsRemoval = [this](const TaskCalendarEvent &event, Date since) { return m_store && m_store->confirmsRemoval(event, since); };
+    host.clearEventSelection = [this] { m_selectedEventID.reset(); };
+    host.changed = [this] { emitChanged(); };
+    return host;
+}
 
 TasksCalendarQuickCreate::Host TasksCalendarModel::quickCreateHost()
 {
@@ -167,8 +184,8 @@ void TasksCalendarModel::setViewMode(CalendarViewMode mode)
     periodChanged();
     refreshDayHighlight();
     emitChanged();
-    if (m_searchSelection)
-        revealSearchSelection();
+    if (m_search.searchSelection())
+        m_search.revealSearchSelection();
 }
 
 void TasksCalendarModel::setAnchorDate(Date date)
@@ -230,7 +247,7 @@ void TasksCalendarModel::activityChanged()
 {
     beginChangeBurst();
     refreshDayHighlight();
-    revealSearchSelection();
+    m_search.revealSearchSelection();
     if (!isActive()) {
         // The store's polling of pending writes pauses too.
         if (m_store)
@@ -282,7 +299,7 @@ void TasksCalendarModel::setSources(CalendarEventStore *store, CalendarService *
     m_planning = planning;
     if (store)
         connect(store, &CalendarEventStore::changed, this, [this] {
-            dropStaleSearchSnapshot();
+            m_search.dropStaleSearchSnapshot();
             emitChanged();
         });
     if (planning)
@@ -295,7 +312,7 @@ void TasksCalendarModel::setSources(CalendarEventStore *store, CalendarService *
             emitChanged();
         });
         connect(service, &CalendarService::authorizationChanged, this, [this] {
-            pruneSearchSelection();
+            m_search.pruneSearchSelection();
             freshLocalCache();
             reloadLocalEvents(false);
             emitChanged();
@@ -340,96 +357,6 @@ void TasksCalendarModel::setSessionScope(std::optional<QString> scope)
         return;
     m_sessionScope = std::move(scope);
     resetDragState();
-    emitChanged();
-}
-
-void TasksCalendarModel::setSearchSnapshot(std::optional<CalendarSearchSelection> snapshot)
-{
-    m_searchSnapshot = std::move(snapshot);
-    m_searchSnapshotObservedAt = m_env.now();
-    emitChanged();
-}
-
-void TasksCalendarModel::dropStaleSearchSnapshot()
-{
-    // A searched event deleted elsewhere goes once the store has read its time again without it.
-    if (m_searchSnapshot && m_store && m_store->confirmsRemoval(m_searchSnapshot->event, m_searchSnapshotObservedAt)) {
-        m_searchSnapshot.reset();
-        m_selectedEventID.reset();
-    }
-}
-
-void TasksCalendarModel::setSearchSelection(std::optional<CalendarSearchSelection> selection)
-{
-    m_searchSelection = std::move(selection);
-    revealSearchSelection();
-}
-
-bool TasksCalendarModel::searchSelectionIsOurs() const
-{
-    const std::optional<QString> owner = m_env.owner ? m_env.owner() : std::nullopt;
-    return m_searchSelection && owner && m_searchSelection->owner == owner;
-}
-
-bool TasksCalendarModel::searchEventVisible(const TaskCalendarEvent &event) const
-{
-    if (event.macCalendarID)
-        return m_service && m_service->watchedCalendarIDs().contains(*event.macCalendarID);
-    return !event.id.startsWith(QLatin1String("mac:"));
-}
-
-void TasksCalendarModel::pruneSearchSelection()
-{
-    // Access to the desktop's calendars went: a searched event of theirs can no longer be shown.
-    if (m_searchSnapshot && !searchEventVisible(m_searchSnapshot->event)) {
-        m_searchSnapshot.reset();
-        m_selectedEventID.reset();
-    }
-    if (m_searchSelection && !searchEventVisible(m_searchSelection->event))
-        m_searchSelection.reset();
-}
-
-void TasksCalendarModel::revealSearchSelection()
-{
-    // A new selection or a change of activity overtakes a reveal waiting for its second step.
-    const std::uint64_t run = ++m_revealRun;
-    if (!isActive() || !m_searchSelection || !searchSelectionIsOurs())
-        return;
-    if (!searchEventVisible(m_searchSelection->event)) {
-        m_searchSelection.reset();
-        emitChanged();
-        return;
-    }
-    const CalendarSearchSelection selection = *m_searchSelection;
-    setAnchorDate(selection.event.startDate);
-    if (run != m_revealRun)
-        return;
-    if (m_standalone && m_viewMode != CalendarViewMode::day) {
-        // The day opens first; the mode change reveals it.
-        if (m_callbacks.onChangeViewMode)
-            m_callbacks.onChangeViewMode(CalendarViewMode::day);
-        else
-            setViewMode(CalendarViewMode::day);
-        return;
-    }
-    m_searchSnapshot = selection;
-    m_searchSnapshotObservedAt = m_env.now();
-    emitChanged();
-    QTimer::singleShot(0, this, [this, run] { finishSearchReveal(run); });
-}
-
-void TasksCalendarModel::finishSearchReveal(std::uint64_t run)
-{
-    if (run != m_revealRun || !m_searchSelection || !searchSelectionIsOurs() || !searchEventVisible(m_searchSelection->event))
-        return;
-    const TaskCalendarEvent &event = m_searchSelection->event;
-    if (!event.isAllDay) {
-        // The event's hour lands one hour below the top.
-        const auto parts = calendar().components(event.startDate);
-        const int hour = parts ? parts->hour : 0;
-        m_gridScrollRequest = GridScrollRequest{QUuid::createUuid(), std::max(0.0, hourHeight() * (hour - 1))};
-    }
-    m_searchSelection.reset();
     emitChanged();
 }
 
@@ -492,8 +419,8 @@ const std::vector<TaskCalendarEvent> &TasksCalendarModel::periodEvents()
     key.sourceChoices = m_env.sourceChoices ? m_env.sourceChoices(owner) : std::map<QString, std::int64_t>{};
     key.hiddenSources = m_preferences ? m_preferences->hiddenSources : QSet<QString>();
     key.sessions = m_planning ? m_planning->sessions() : std::vector<WorkSessionOut>{};
-    if (m_searchSnapshot)
-        key.search = m_searchSnapshot->id;
+    if (m_search.searchSnapshot())
+        key.search = m_search.searchSnapshot()->id;
     return m_eventProjection.value(key, [&] {
         GatherInputs in;
         in.range = range;
@@ -506,7 +433,7 @@ const std::vector<TaskCalendarEvent> &TasksCalendarModel::periodEvents()
         in.localCacheCalendar = m_localCacheCalendar;
         in.localSettingsKey = settingsKey;
         in.store = m_store;
-        in.searchSnapshot = m_searchSnapshot;
+        in.searchSnapshot = m_search.searchSnapshot();
         in.sourceChoices = key.sourceChoices;
         in.planning = m_planning;
         if (m_preferences)
@@ -700,7 +627,7 @@ QString TasksCalendarModel::eventSelectionKey(const TaskCalendarEvent &event, Da
 
 void TasksCalendarModel::selectEvent(const TaskCalendarEvent &event, Date day)
 {
-    m_searchSnapshot.reset();
+    m_search.forgetSnapshot();
     m_selectedEventID = eventSelectionKey(event, day);
     emitChanged();
 }
@@ -869,8 +796,8 @@ void TasksCalendarModel::periodChanged()
         return;
     m_lastRange = range;
     resetDragState();
-    if (m_searchSnapshot && !(m_searchSnapshot->event.startDate < range.end && m_searchSnapshot->event.endDate > range.start))
-        m_searchSnapshot.reset();
+    if (const auto &snapshot = m_search.searchSnapshot(); snapshot && !(snapshot->event.startDate < range.end && snapshot->event.endDate > range.start))
+        m_search.forgetSnapshot();
     m_selectedEventID.reset();
     m_quickCreate.closeCard();
     m_quickCreate.clearSlotHover();
@@ -891,8 +818,8 @@ void TasksCalendarModel::timeZoneChanged()
 void TasksCalendarModel::calendarsChanged(bool openedAtStart)
 {
     m_selectedEventID.reset();
-    m_searchSelection.reset();
-    m_searchSnapshot.reset();
+    m_search.forgetSelection();
+    m_search.forgetSnapshot();
     freshLocalCache();
     reloadLocalEvents(true);
     if (!m_standalone && m_store) {
@@ -910,7 +837,7 @@ void TasksCalendarModel::calendarsChanged(bool openedAtStart)
 void TasksCalendarModel::authChanged()
 {
     m_selectedEventID.reset();
-    m_searchSnapshot.reset();
+    m_search.forgetSnapshot();
     // A sheet opened for the former account closes; the emit below tells the view.
     if (m_eventEditorContext) {
         m_eventEditorContext.reset();
@@ -927,8 +854,8 @@ void TasksCalendarModel::authChanged()
     requestRefresh();
     emitChanged();
     // A selection that waited for its account is shown once that account is back.
-    if (m_searchSelection)
-        revealSearchSelection();
+    if (m_search.searchSelection())
+        m_search.revealSearchSelection();
 }
 
 void TasksCalendarModel::calendarEventsChanged()

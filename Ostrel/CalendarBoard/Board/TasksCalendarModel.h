@@ -17,6 +17,7 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarDrags.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarInputs.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarQuickCreate.h"
+#include "Ostrel/CalendarBoard/Board/TasksCalendarSearchReveal.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridLayout.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Models/CalendarEventEditContext.h"
@@ -91,20 +92,16 @@ public:
     CalendarPlanningModel *planning() const;
     // The attached model, which the grid keeps reading either way (it tells when planning comes).
     CalendarPlanningModel *planningSource() const { return m_planning; }
-    void setSearchSnapshot(std::optional<CalendarSearchSelection> snapshot);
-    bool hasSearchSnapshot() const { return m_searchSnapshot.has_value(); }
-    const std::optional<CalendarSearchSelection> &searchSnapshot() const { return m_searchSnapshot; }
     // An event picked in search: the calendar moves to it, shows it before the stores have
-    // read it, scrolls the grid to its hour and then clears the request. A selection made under
-    // another account, or while signed out, waits untouched.
-    void setSearchSelection(std::optional<CalendarSearchSelection> selection);
-    const std::optional<CalendarSearchSelection> &searchSelection() const { return m_searchSelection; }
-    // Where the time grid is asked to scroll, once per id.
-    struct GridScrollRequest {
-        QUuid id;
-        double offset = 0;
-    };
-    const std::optional<GridScrollRequest> &gridScrollRequest() const { return m_gridScrollRequest; }
+    // read it, scrolls the grid to its hour and then clears the request (passed through).
+    TasksCalendarSearchReveal &search() { return m_search; }
+    void setSearchSnapshot(std::optional<CalendarSearchSelection> snapshot) { m_search.setSearchSnapshot(std::move(snapshot)); }
+    bool hasSearchSnapshot() const { return m_search.hasSearchSnapshot(); }
+    const std::optional<CalendarSearchSelection> &searchSnapshot() const { return m_search.searchSnapshot(); }
+    void setSearchSelection(std::optional<CalendarSearchSelection> selection) { m_search.setSearchSelection(std::move(selection)); }
+    const std::optional<CalendarSearchSelection> &searchSelection() const { return m_search.searchSelection(); }
+    using GridScrollRequest = TasksCalendarSearchReveal::GridScrollRequest;
+    const std::optional<GridScrollRequest> &gridScrollRequest() const { return m_search.gridScrollRequest(); }
     // The account scope the shown work sessions belong to; a change ends every drag.
     void setSessionScope(std::optional<QString> scope);
     const std::optional<QString> &sessionScope() const { return m_sessionScope; }
@@ -276,16 +273,11 @@ private:
     void activityChanged();
     void planningChanged();
     void refreshDayHighlight();
-    void pruneSearchSelection();
-    void dropStaleSearchSnapshot();
-    void revealSearchSelection();
-    void finishSearchReveal(std::uint64_t run);
-    bool searchSelectionIsOurs() const;
-    bool searchEventVisible(const TaskCalendarEvent &event) const;
     std::optional<CalendarEventScope> serverScope() const;
     void freshLocalCache();
     TasksCalendarDrags::Host dragsHost();
     TasksCalendarQuickCreate::Host quickCreateHost();
+    TasksCalendarSearchReveal::Host searchHost();
 
     Environment m_env;
     Callbacks m_callbacks;
@@ -323,11 +315,6 @@ private:
     CalendarEventCache m_localCache{64};
     std::optional<QString> m_localCacheCalendar;
     std::optional<QString> m_sessionLoadError;
-    std::optional<CalendarSearchSelection> m_searchSnapshot;
-    Date m_searchSnapshotObservedAt;
-    std::optional<CalendarSearchSelection> m_searchSelection;
-    std::optional<GridScrollRequest> m_gridScrollRequest;
-    std::uint64_t m_revealRun = 0;
     std::optional<QString> m_selectedEventID;
     std::optional<CalendarEventEditContext> m_eventEditorContext;
     std::optional<CalendarEventEditContext> m_eventCancellationContext;
@@ -343,6 +330,7 @@ private:
     std::optional<QString> m_sessionScope;
     TasksCalendarDrags m_drags;
     TasksCalendarQuickCreate m_quickCreate;
+    TasksCalendarSearchReveal m_search;
 
     CalendarDayHighlight m_dayHighlight;
     std::optional<QUuid> m_dayHighlightRequest;

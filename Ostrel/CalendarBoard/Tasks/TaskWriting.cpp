@@ -45,6 +45,7 @@ AIActionsModel::Inputs TaskWriting::inputs(const QString &taskID, std::shared_pt
             inputs.inputOverrides.insert(QString::fromLatin1(action), notes);
     }
     inputs.feedbackKey = QStringLiteral("task:") + taskID;
+    inputs.separatesRetitleOnly = true;
     inputs.runTransform = [taskID, detail](QString action, QString input) -> QCoro::Task<QString> {
         if (action == QLatin1String("elaborate"))
             co_return co_await detail->elaborate(taskID);

@@ -79,6 +79,25 @@ TEST_F(WritingBed, AWritingActionRewritesTheNotesAndItsUndoPutsThemBack)
     EXPECT_EQ(rewrites, 2);
 }
 
+// The task's writing tools hold one separator, before "Retitle" and only after "Clean up":
+// notes that give no title end with "Elaborate" straight after the writing actions.
+TEST_F(WritingBed, TheWritingToolsSeparateOnlyTheRetitle)
+{
+    const auto menu = [this] {
+        AIActionsModel model(AIActionsModel::Services{});
+        model.setInputs(TaskWriting::inputs(QStringLiteral("t1"), detail));
+        QStringList shown;
+        for (const AIMenuCommand &command : model.commands())
+            shown << (command.separator ? QStringLiteral("|") : command.id);
+        return shown;
+    };
+    EXPECT_EQ(menu(), (QStringList{"organize", "cleanup", "concise", "summarize", "|", "title", "elaborate"}));
+    notes = QStringLiteral("- \n- [ ] ");
+    EXPECT_EQ(menu(), (QStringList{"organize", "cleanup", "concise", "summarize", "elaborate"}));
+    notes.clear();
+    EXPECT_EQ(menu(), QStringList{"elaborate"});
+}
+
 TEST_F(WritingBed, ElaborateSplitsATitleOffAndATooLongTitleIsRefused)
 {
     const AIActionsModel::Inputs inputs = TaskWriting::inputs(QStringLiteral("t1"), detail);

@@ -2,6 +2,7 @@
 
 #include <QtCore/QCoreApplication>
 
+#include <cmath>
 #include <limits>
 #include "OstrelKit/Strings/TextLookup.h"
 
@@ -33,6 +34,12 @@ std::int64_t int64Field(const Json &object, const char *key, const std::string &
         return value.get<std::int64_t>();
     if (value.is_number_unsigned() && value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int64_t>::max()))
         return std::int64_t(value.get<std::uint64_t>());
+    // A whole number written with a decimal point still fits an integer field; a fraction does not.
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (std::isfinite(number) && std::trunc(number) == number && number >= -9223372036854775808.0 && number < 9223372036854775808.0)
+            return std::int64_t(number);
+    }
     throw LiveDecodeError(path + key);
 }
 

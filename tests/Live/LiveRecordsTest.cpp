@@ -49,6 +49,17 @@ TEST(LiveRecords, RequiredKeysDecideWhetherARecordReads)
              LiveSessionReply::decode(R"({"version":1,"session_id":"0b7d6c4e-93a1-4c1e-9f3e-1a2b3c4d5e6f","capture_id":"0b7d6c4e-93a1-4c1e-9f3e-1a2b3c4d5e6f","generation":4294967296,"state":"live","revision":0,"captured_through":0,"maximum_samples":5})");
          },
          false},
+        // A number that fits the field reads, however it is written; a fraction does not.
+        {"generation written as 3.0",
+         [] {
+             LiveSessionReply::decode(R"({"version":1,"session_id":"0b7d6c4e-93a1-4c1e-9f3e-1a2b3c4d5e6f","capture_id":"0b7d6c4e-93a1-4c1e-9f3e-1a2b3c4d5e6f","generation":3.0,"state":"live","revision":0,"captured_through":0,"maximum_samples":5})");
+         },
+         true},
+        {"generation of 2.5",
+         [] {
+             LiveSessionReply::decode(R"({"version":1,"session_id":"0b7d6c4e-93a1-4c1e-9f3e-1a2b3c4d5e6f","capture_id":"0b7d6c4e-93a1-4c1e-9f3e-1a2b3c4d5e6f","generation":2.5,"state":"live","revision":0,"captured_through":0,"maximum_samples":5})");
+         },
+         false},
         {"receipt with three channel lists", [] { LiveRecoveryReceipt::decode(R"({"generation":2,"coverage":[[],[],[]]})"); }, true},
         {"empty body", [] { LiveSpeakersReceipt::decode(""); }, false},
     };

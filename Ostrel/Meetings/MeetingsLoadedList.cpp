@@ -26,18 +26,6 @@ std::optional<QString> seriesShown(const MeetingsCollection &collection)
     return std::nullopt;
 }
 
-// The error's own text, not the friendly catalogue's.
-QString listErrorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return FriendlyError::localizedDescription(e);
-    } catch (...) {
-        return FriendlyError::message(error);
-    }
-}
-
 } // namespace
 
 MeetingsLoadedList::MeetingsLoadedList(WindowState &state, const MeetingsSectionServices &services, Host host, QObject *parent)
@@ -224,7 +212,7 @@ void MeetingsLoadedList::reload(std::function<void()> done)
         if (!self)
             return;
         if (error) {
-            self->m_loadError = listErrorText(error);
+            self->m_loadError = FriendlyError::localizedDescription(error);
             self->m_hasLoadedMeetings = true;
             self->m_host.notify();
             finish();
@@ -356,7 +344,7 @@ void MeetingsLoadedList::reloadFailed(const Stamp &stamp, const std::exception_p
         selectFirstMeetingIfNeeded();
         return;
     }
-    m_loadError = listErrorText(error);
+    m_loadError = FriendlyError::localizedDescription(error);
 }
 
 void MeetingsLoadedList::finishMeetingRestore()

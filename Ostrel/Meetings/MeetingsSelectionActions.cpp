@@ -12,22 +12,6 @@
 
 namespace ostrel {
 
-namespace {
-
-// The error's own text, not the friendly catalogue's.
-QString errorText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return FriendlyError::localizedDescription(e);
-    } catch (...) {
-        return FriendlyError::message(error);
-    }
-}
-
-} // namespace
-
 MeetingsSelectionActions::MeetingsSelectionActions(WindowState &state, const MeetingsSectionServices &services, Host host,
                                                    QObject *parent)
     : QObject(parent), m_state(state), m_services(services), m_host(std::move(host))
@@ -71,7 +55,7 @@ void MeetingsSelectionActions::setMeetingArchived(const QString &meetingID, bool
         if (!self)
             return;
         if (error) {
-            qCCritical(Log::app()).noquote() << "couldn't change meeting archive state:" << errorText(error);
+            qCCritical(Log::app()).noquote() << "couldn't change meeting archive state:" << FriendlyError::localizedDescription(error);
             return;
         }
         // The toolbar's report of a capture whose meeting went into the archive is stale.

@@ -369,10 +369,13 @@ void NotesPageModel::openConflictCopy()
 
 void NotesPageModel::documentConflicted(const QVariantMap &info)
 {
-    if (info.value(QStringLiteral("kind")).toString() != QLatin1String("note"))
+    // Only a note's conflict, named by a text id; any other notice is none of the page's.
+    const QVariant kind = info.value(QStringLiteral("kind"));
+    const QVariant noteID = info.value(QStringLiteral("id"));
+    if (kind.typeId() != QMetaType::QString || kind.toString() != QLatin1String("note") || noteID.typeId() != QMetaType::QString)
         return;
     loadNotes();
-    const QString id = info.value(QStringLiteral("id")).toString();
+    const QString id = noteID.toString();
     if (m_selection != id)
         return;
     const QString copy = info.value(QStringLiteral("copyID")).toString();

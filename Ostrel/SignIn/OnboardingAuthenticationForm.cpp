@@ -514,6 +514,8 @@ void OnboardingAuthenticationForm::backFromInvite()
     m_ssoInviteCode.clear();
     m_infoMessage.reset();
     m_errorMessage.reset();
+    // Named before the redraw that hides the pressed link, so that the keyboard goes straight there.
+    m_focused = signInField();
     const bool modeChanged = m_mode != Mode::logIn;
     if (modeChanged)
         setMode(Mode::logIn);
@@ -530,6 +532,7 @@ void OnboardingAuthenticationForm::backFromConfirmation()
     m_inviteCode.clear();
     m_infoMessage.reset();
     m_errorMessage.reset();
+    m_focused = signInField();
     if (m_mode != Mode::logIn)
         setMode(Mode::logIn);
     else
@@ -549,9 +552,14 @@ void OnboardingAuthenticationForm::focusFirstField()
 }
 
 // The pressed link goes away with its view: the keyboard goes to the first field left to fill.
+OnboardingAuthenticationForm::LoginField OnboardingAuthenticationForm::signInField() const
+{
+    return m_email.trimmed().isEmpty() ? LoginField::email : LoginField::password;
+}
+
 void OnboardingAuthenticationForm::focusSignInField()
 {
-    const LoginField field = m_email.trimmed().isEmpty() ? LoginField::email : LoginField::password;
+    const LoginField field = signInField();
     setFocused(field);
     Q_EMIT focusRequested(field);
 }

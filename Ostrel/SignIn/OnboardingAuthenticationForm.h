@@ -141,6 +141,7 @@ private:
     template <typename T> void assign(T &member, const T &value);
     void setMode(Mode mode);
     void focusSignInField();
+    LoginField signInField() const;
     void startLookup();
     static QCoro::Task<void> lookup(QPointer<OnboardingAuthenticationForm> self, int attempt);
     static QCoro::Task<void> runSubmit(QPointer<OnboardingAuthenticationForm> self);

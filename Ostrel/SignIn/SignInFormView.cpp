@@ -373,14 +373,21 @@ void SignInFormView::showEvent(QShowEvent *event)
         m_form.focusFirstField();
 }
 
-void SignInFormView::focusField(Field field)
+QWidget *SignInFormView::fieldWidget(Field field) const
 {
     switch (field) {
-    case Field::email: m_email->lineEdit()->setFocus(); return;
-    case Field::password: m_password->lineEdit()->setFocus(); return;
-    case Field::invite: (m_form.pendingSSO() ? m_ssoCode : m_invite)->lineEdit()->setFocus(); return;
-    case Field::name: m_name->lineEdit()->setFocus(); return;
+    case Field::email: return m_email->lineEdit();
+    case Field::password: return m_password->lineEdit();
+    case Field::invite: return (m_form.pendingSSO() ? m_ssoCode : m_invite)->lineEdit();
+    case Field::name: return m_name->lineEdit();
     }
+    return nullptr;
+}
+
+void SignInFormView::focusField(Field field)
+{
+    if (QWidget *edit = fieldWidget(field))
+        edit->setFocus();
 }
 
 void SignInFormView::render()
@@ -430,6 +437,10 @@ void SignInFormView::keepKeyboard(QWidget *held, const QString &name)
         for (QWidget *w : findChildren<QWidget *>(name))
             if (!target && w != held && shown(w) && w->isEnabled())
                 target = w;
+    // The field the form names next: a stop on the way would be heard before it.
+    if (QWidget *field = !target && m_form.focused() ? fieldWidget(*m_form.focused()) : nullptr;
+        field && shown(field) && field->isEnabled())
+        target = field;
     for (QWidget *w = nextInFocusChain(); !target && w && w != this; w = w->nextInFocusChain())
         if (isAncestorOf(w) && shown(w) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
             target = w;

@@ -45,6 +45,7 @@ private:
     void keepKeyboard(QWidget *held, const QString &name);
     void renderState();
     void focusField(OnboardingAuthenticationForm::LoginField field);
+    QWidget *fieldWidget(OnboardingAuthenticationForm::LoginField field) const;
     AppTextField *addField(QVBoxLayout *column, QLabel *&title, const QString &objectName, OnboardingAuthenticationForm::LoginField target);
     // The constructor's parts, top to bottom.
     void makeHeader(QWidget *content, QVBoxLayout *column);

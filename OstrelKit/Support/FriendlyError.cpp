@@ -81,6 +81,17 @@ QString localizedDescription(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
+QString localizedDescription(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return localizedDescription(e);
+    } catch (...) {
+        return message(error);
+    }
+}
+
 QString message(const std::exception &error)
 {
     if (const auto *kit = dynamic_cast<const KitError *>(&error)) {

@@ -29,6 +29,8 @@ bool shouldShowRawText(const QString &text);
 // The text the helpers above read from an error: a KitError's localized description, else
 // what() as UTF-8.
 QString localizedDescription(const std::exception &error);
+// The same for a caught error; an error that is no std::exception gives the friendly message.
+QString localizedDescription(const std::exception_ptr &error);
 
 } // namespace FriendlyError
 } // namespace ostrel

@@ -50,6 +50,24 @@ TEST(NotesPage, ShowsTheCachedListAtOnceThenTheServiceAnswerAndKeepsItOffline)
     EXPECT_FALSE(model.listLoading());
 }
 
+// A conflicted save of a note reads the list again; a notice of another kind, or one that names
+// no note by a text id, is not one and reads nothing.
+TEST(NotesPage, AConflictNoticeThatNamesNoNoteIsIgnored)
+{
+    PageBed bed;
+    bed.service.add(NotesFakeService::note("a", "Alpha", 2));
+    NotesPageModel &model = bed.make();
+    runTask(model.loadNotes());
+    const std::size_t before = bed.service.listQueries.size();
+    model.documentConflicted({{QStringLiteral("kind"), QStringLiteral("note")}});
+    model.documentConflicted({{QStringLiteral("kind"), QStringLiteral("note")}, {QStringLiteral("id"), 7}});
+    model.documentConflicted({{QStringLiteral("kind"), QStringLiteral("task")}, {QStringLiteral("id"), QStringLiteral("a")}});
+    QTest::qWait(50);
+    EXPECT_EQ(bed.service.listQueries.size(), before);
+    model.documentConflicted({{QStringLiteral("kind"), QStringLiteral("note")}, {QStringLiteral("id"), QStringLiteral("a")}});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bed.service.listQueries.size() > before; }, 2000));
+}
+
 // A sign-in while the notes page is hidden reads the first page once, which the cache keeps: gone
 // offline before the page was ever shown, every place shows what it holds instead of an error.
 TEST(NotesPage, ASignInReadsTheListSoThatThePlacesShowItOffline)

@@ -954,9 +954,16 @@ TEST_F(SignInForm, BackToSignInPutsTheKeyboardInTheFieldToFill)
     auto *confirmBack = named<QPushButton>(view, "onboarding.auth.confirmBack");
     ASSERT_TRUE(confirmBack->isVisible());
     confirmBack->setFocus(Qt::MouseFocusReason);
+    // The keyboard lands once: a stop on the way (the mode link) is heard by a screen reader.
+    std::vector<QString> heard;
+    QObject listening;
+    QObject::connect(qApp, &QApplication::focusChanged, &listening, [&heard](QWidget *, QWidget *now) {
+        heard.push_back(now ? now->objectName() : QStringLiteral("(none)"));
+    });
     QTest::mouseClick(confirmBack, Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), passwordField);
+    EXPECT_EQ(heard, std::vector<QString>{passwordField->objectName()});
     QTest::keyClicks(QApplication::focusWidget(), password);
     EXPECT_EQ(form->password(), password);
 
@@ -969,9 +976,11 @@ TEST_F(SignInForm, BackToSignInPutsTheKeyboardInTheFieldToFill)
     auto *inviteBack = named<QPushButton>(view, "onboarding.auth.inviteBack");
     ASSERT_TRUE(inviteBack->isVisible());
     inviteBack->setFocus(Qt::MouseFocusReason);
+    heard.clear();
     QTest::mouseClick(inviteBack, Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), emailField);
+    EXPECT_EQ(heard, std::vector<QString>{emailField->objectName()});
 }
 
 // Each page opens with the keyboard in the first field left to fill: typing right away is not lost.

@@ -342,22 +342,6 @@ std::vector<OrganizerMoveCommand> OrganizerPreferences::moveCommands(const QStri
     return {command(false), command(true)};
 }
 
-namespace {
-
-// The records by id, a loaded copy over its indexed one.
-template <typename Record>
-std::unordered_map<QString, const Record *> mergedByID(const std::vector<Record> &indexed, const std::vector<Record> &visible)
-{
-    std::unordered_map<QString, const Record *> merged;
-    for (const Record &r : indexed)
-        merged[r.id] = &r;
-    for (const Record &r : visible)
-        merged[r.id] = &r;
-    return merged;
-}
-
-} // namespace
-
 const OrganizerActivityCache::TaskItems &OrganizerActivityCache::taskItems(const Revised<std::vector<TaskOut>> &indexed,
                                                                           const Revised<std::vector<TaskOut>> &visible,
                                                                           const std::vector<TaskListOut> &lists,
@@ -414,17 +398,18 @@ const std::vector<OrganizerItem> &OrganizerActivityCache::categoryItems(const Re
     m_index = index.revision();
     m_visible = visible.revision();
     m_categories = categories;
-    const auto merged = mergedByID(index.get(), visible.get());
+    // Worked out again on each saved body (the loaded notes change): the index's ids are not
+    // hashed again while the index stays the same.
     std::unordered_map<QString, std::pair<Date, Date>> dates;
-    for (const auto &[id, note] : merged) {
-        if (note->deleted || note->archived || note->locked)
-            continue;
-        for (const QString &category : note->categoryIds) {
+    m_indexedNotes.forEachMerged(index, visible.get(), [&](const NoteOut &note) {
+        if (note.deleted || note.archived || note.locked)
+            return;
+        for (const QString &category : note.categoryIds) {
             auto &d = dates.try_emplace(category, Date::distantPast(), Date::distantPast()).first->second;
-            d.first = std::max(d.first, note->createdAt);
-            d.second = std::max(d.second, note->updatedAt);
+            d.first = std::max(d.first, note.createdAt);
+            d.second = std::max(d.second, note.updatedAt);
         }
-    }
+    });
     m_items.clear();
     for (const auto &c : categories) {
         OrganizerItem item{c.id, c.name, Date::distantPast(), Date::distantPast()};

@@ -201,6 +201,7 @@ private:
     std::uint64_t m_visible = 0;
     std::vector<NoteCategoryOut> m_categories;
     std::vector<OrganizerItem> m_items;
+    IndexedIDs<NoteOut> m_indexedNotes;
 };
 
 } // namespace ostrel

@@ -205,7 +205,23 @@ CheckboxChoiceRow::CheckboxChoiceRow(const QString &label, double minimumHeight,
 namespace {
 // The checkbox and its gap before the label.
 constexpr int kChoiceMarkRoom = 30;
+// A label dot and its gap.
+constexpr int kLabelDotRoom = 16;
 } // namespace
+
+int CheckboxChoiceRow::markRoom() const
+{
+    return kChoiceMarkRoom + (m_dot ? kLabelDotRoom : 0);
+}
+
+void CheckboxChoiceRow::setLabelDot(std::optional<QColor> color)
+{
+    if (color == m_dot)
+        return;
+    m_dot = color;
+    updateGeometry();
+    update();
+}
 
 void CheckboxChoiceRow::setMaximumLines(int lines)
 {
@@ -222,14 +238,14 @@ void CheckboxChoiceRow::setMaximumLines(int lines)
 
 QSize CheckboxChoiceRow::sizeHint() const
 {
-    return {int(fontMetrics().horizontalAdvance(text()) + kChoiceMarkRoom + 2 * m_inset), int(std::max<double>(m_minimumHeight, fontMetrics().height() + 8))};
+    return {int(fontMetrics().horizontalAdvance(text()) + markRoom() + 2 * m_inset), int(std::max<double>(m_minimumHeight, fontMetrics().height() + 8))};
 }
 
 QSize CheckboxChoiceRow::minimumSizeHint() const
 {
     if (m_maximumLines == 1)
         return sizeHint();
-    return {int(kChoiceMarkRoom + 2 * m_inset + fontMetrics().horizontalAdvance(QStringLiteral("M\u2026"))), sizeHint().height()};
+    return {int(markRoom() + 2 * m_inset + fontMetrics().horizontalAdvance(QStringLiteral("M\u2026"))), sizeHint().height()};
 }
 
 bool CheckboxChoiceRow::hasHeightForWidth() const { return m_maximumLines > 1; }
@@ -242,7 +258,7 @@ int CheckboxChoiceRow::heightForWidth(int width) const
 
 QStringList CheckboxChoiceRow::lines(int width) const
 {
-    const int room = std::max(1, int(width - kChoiceMarkRoom - 2 * m_inset));
+    const int room = std::max(1, int(width - markRoom() - 2 * m_inset));
     const QFontMetrics metrics = fontMetrics();
     if (m_maximumLines == 1 || metrics.horizontalAdvance(text()) <= room)
         return {text()};
@@ -301,8 +317,15 @@ void CheckboxChoiceRow::paintEvent(QPaintEvent *)
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     }
+    double textLeft = box.right() + 8;
+    if (m_dot) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(*m_dot);
+        p.drawEllipse(QRectF(textLeft, height() / 2.0 - 4, 8, 8));
+        textLeft += kLabelDotRoom;
+    }
     p.setPen(SystemColors::color(SystemColor::label, a));
-    p.drawText(QRectF(box.right() + 8, 0, width() - box.right() - 8 - m_inset, height()), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRectF(textLeft, 0, width() - textLeft - m_inset, height()), Qt::AlignLeft | Qt::AlignVCenter,
                m_maximumLines == 1 ? text() : lines(width()).join(QLatin1Char('\n')));
     FocusRing::paintIfFocused(p, this, QRectF(rect()), 6);
 }

@@ -103,6 +103,8 @@ public:
     // With more than one line the label wraps at the row's width, the last line ending in an
     // ellipsis, and the row may be narrower than its label.
     void setMaximumLines(int lines);
+    // A colour dot (8 points, painted, not read by assistive technology) between the box and the label.
+    void setLabelDot(std::optional<QColor> color);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override;
@@ -116,10 +118,13 @@ private:
     // The label's lines at the row's `width`.
     QStringList lines(int width) const;
 
+    int markRoom() const;
+
     double m_minimumHeight;
     double m_inset;
     int m_maximumLines = 1;
     bool m_hovered = false;
+    std::optional<QColor> m_dot;
 };
 
 // A tool button whose menu opens on a click, drawn without the style's menu arrow (its "…" says

@@ -276,9 +276,20 @@ void SettingsButton::setPrimary(bool primary)
 
 void SettingsButton::setLeadingSymbol(const QString &symbol)
 {
-    if (m_symbol == symbol)
+    if (m_symbol == symbol && !m_trailing)
         return;
     m_symbol = symbol;
+    m_trailing = false;
+    updateGeometry();
+    update();
+}
+
+void SettingsButton::setTrailingSymbol(const QString &symbol)
+{
+    if (m_symbol == symbol && m_trailing)
+        return;
+    m_symbol = symbol;
+    m_trailing = true;
     updateGeometry();
     update();
 }
@@ -354,8 +365,10 @@ void SettingsButton::paintEvent(QPaintEvent *)
     } else {
         const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
         const int left = (width() - (11 + 6 + textWidth)) / 2;
-        p.drawPixmap(QPoint(left, (height() - 11) / 2), Icons::pixmap(m_symbol, 11, ink, false, devicePixelRatioF()));
-        p.drawText(QRect(left + 11 + 6, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        const int symbolLeft = m_trailing ? left + textWidth + 6 : left;
+        const int textLeft = m_trailing ? left : left + 11 + 6;
+        p.drawPixmap(QPoint(symbolLeft, (height() - 11) / 2), Icons::pixmap(m_symbol, 11, ink, false, devicePixelRatioF()));
+        p.drawText(QRect(textLeft, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
     }
     if (hasFocus())
         FocusRing::paint(p, this, r, spec.cornerRadius);

@@ -129,7 +129,10 @@ public:
     bool primary() const { return m_primary; }
     // A symbol drawn 11 points high before the title, 6 points apart; empty draws none.
     void setLeadingSymbol(const QString &symbol);
-    QString leadingSymbol() const { return m_symbol; }
+    QString leadingSymbol() const { return m_trailing ? QString() : m_symbol; }
+    // The same symbol after the title (a link out: "arrow.up.right").
+    void setTrailingSymbol(const QString &symbol);
+    QString trailingSymbol() const { return m_trailing ? m_symbol : QString(); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -144,6 +147,7 @@ private:
     bool m_primary = false;
     bool m_hovered = false;
     QString m_symbol;
+    bool m_trailing = false;
 };
 
 // A switch as the settings rows use it.

@@ -1,6 +1,7 @@
 #include "Ostrel/Settings/DesktopCalendarSettingsSource.h"
 
 #include "Platform/DesktopCalendar/DesktopCalendarService.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Settings/CalendarProviderRows.h"
 #include "Ostrel/Settings/CalendarSettingsSource.h"
@@ -34,11 +35,13 @@ constexpr auto kExpandedKey = "calendarSettings.macExpanded";
 
 QString text(const char *key) { return Strings::TextLookup::localizedText(key); }
 
+// Captions of the section: caption type in the contrast (muted) foreground.
 QLabel *caption(const QString &value, QWidget *parent)
 {
     auto *label = new QLabel(value, parent);
     label->setWordWrap(true);
     label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    followMutedTextColor(label);
     return label;
 }
 
@@ -207,7 +210,8 @@ QWidget *DesktopCalendarSettingsSource::content()
         heading->setFont(font);
         layout->addWidget(heading);
         layout->addWidget(caption(message, body));
-        auto *button = new SettingsButton(action + QStringLiteral(" \u2197"), false, 0, body);
+        auto *button = new SettingsButton(action, false, 0, body);
+        button->setTrailingSymbol(QStringLiteral("arrow.up.right"));
         button->setObjectName(QStringLiteral("calendarSettings.desktop.notice"));
         connect(button, &QPushButton::clicked, this, std::move(run));
         layout->addWidget(button, 0, Qt::AlignLeft);

@@ -35,4 +35,8 @@ struct RowEdit {
 };
 RowEdit editFirstRow(const QByteArray &json, const std::string &id, const std::function<bool(nlohmann::ordered_json &row)> &edit);
 
+// Every row of a list of rows whose `flag` is true, each handed to `edit` as above: `noRow` when
+// no row has the flag, `changed` when `edit` changed at least one.
+RowEdit editFlaggedRows(const QByteArray &json, const std::string &flag, const std::function<bool(nlohmann::ordered_json &row)> &edit);
+
 } // namespace ostrel

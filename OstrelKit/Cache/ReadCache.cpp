@@ -25,6 +25,17 @@ constexpr std::array<const char *, 23> kRawValues = {
     "preparation", "vocabulary",
 };
 
+// Whether the file already holds these bytes. One of another size does not, and is not read:
+// the cached lists run to megabytes and are written again on every local change.
+bool fileHolds(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != bytes.size())
+        return false;
+    const QByteArray current = file.readAll();
+    return file.error() == QFileDevice::NoError && current == bytes;
+}
+
 bool keptScalar(char32_t c)
 {
     return c == U'_' || c == U'-' || isLetterMarkOrNumber(c);
@@ -118,7 +129,7 @@ const std::any *ReadCache::readErased(Kind kind, const QString &id, std::type_in
 
 void ReadCache::write(const QByteArray &bytes, Kind kind, const QString &id, WriteDurability durability)
 {
-    if (data(kind, id) == bytes)
+    if (fileHolds(path(kind, id), bytes))
         return;
     QDir().mkpath(m_directory);
     try {
@@ -131,7 +142,7 @@ void ReadCache::write(const QByteArray &bytes, Kind kind, const QString &id, Wri
 
 void ReadCache::replace(const QByteArray &bytes, Kind kind, const QString &id, WriteDurability durability)
 {
-    if (data(kind, id) == bytes)
+    if (fileHolds(path(kind, id), bytes))
         return;
     if (!QDir().mkpath(m_directory)) {
         const FileWriteError error(m_directory, QStringLiteral("cannot create the folder"));

@@ -8,6 +8,7 @@
 #include "OstrelKit/Server/ResponseDecoding.h"
 
 #include "OstrelKit/Base/Json.h"
+#include "OstrelKit/Base/JsonRows.h"
 
 namespace ostrel {
 
@@ -32,23 +33,36 @@ QString noteCollectionID(bool archived, bool deleted, const std::optional<QStrin
 
 // What of a list goes to disk: rows of locked notes without their snippet and body, which the
 // service may still send in lists.
+bool clearLockedText(nlohmann::ordered_json &row)
+{
+    bool changed = false;
+    if (row.contains("snippet") && row["snippet"] != "") {
+        row["snippet"] = "";
+        changed = true;
+    }
+    if (row.contains("body_md") && !row["body_md"].is_null()) {
+        row["body_md"] = nullptr;
+        changed = true;
+    }
+    return changed;
+}
+
 QByteArray withoutLockedNoteText(const QByteArray &json)
 {
+    // Read on every list reload (each saved body asks for one): the locked rows alone are parsed
+    // and written, the others keep their bytes.
+    const RowEdit edited = editFlaggedRows(json, "locked", clearLockedText);
+    if (edited.outcome == RowEdit::Outcome::changed)
+        return edited.text;
+    if (edited.outcome != RowEdit::Outcome::notRows)
+        return json;
     nlohmann::ordered_json rows = nlohmann::ordered_json::parse(json.constData(), json.constData() + json.size(), nullptr, false);
     if (!rows.is_array())
         return json;
     bool changed = false;
     for (auto &row : rows) {
-        if (!row.is_object() || !row.contains("locked") || row["locked"] != true)
-            continue;
-        if (row.contains("snippet") && row["snippet"] != "") {
-            row["snippet"] = "";
-            changed = true;
-        }
-        if (row.contains("body_md") && !row["body_md"].is_null()) {
-            row["body_md"] = nullptr;
-            changed = true;
-        }
+        if (row.is_object() && row.contains("locked") && row["locked"] == true)
+            changed = clearLockedText(row) || changed;
     }
     return changed ? QByteArray::fromStdString(rows.dump()) : json;
 }

@@ -5,6 +5,8 @@
 #include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
+#include "Ostrel/Design/SidebarGroupLabel.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppSurfaces.h"
@@ -132,27 +134,6 @@ QLabel *sidebarLabel(const QString &text, ContrastTextStyle style, QFont::Weight
     label->setWordWrap(true);
     label->setFont(Typography::font(Typography::contrastFont(style, weight)));
     return label;
-}
-
-QWidget *colorDotLabel(const QString &title, const std::optional<QColor> &color, QWidget *parent)
-{
-    Q_UNUSED(title);
-    if (!color)
-        return nullptr;
-    auto *dot = new QLabel(parent);
-    QPixmap pixmap(16, 16);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(*color);
-    painter.drawEllipse(QRectF(0, 0, 8, 8));
-    painter.end();
-    dot->setPixmap(pixmap);
-    dot->setFixedSize(8, 8);
-    dot->setAccessibleName(QString());
-    return dot;
 }
 
 } // namespace
@@ -396,32 +377,34 @@ QWidget *CalendarWorkspaceSidebar::sourceList()
     column->setSpacing(20);
     const QSet<QString> &hidden = m_shown->hidden;
 
+    // The groups, with the updating indicator over their top trailing corner (the same cell of a
+    // grid): it takes no room, so the list does not move when it comes and goes.
     auto *sources = new QWidget(list);
-    auto *sourceColumn = new QVBoxLayout(sources);
+    auto *sourceCell = new QGridLayout(sources);
+    sourceCell->setContentsMargins(0, 0, 0, 0);
+    auto *groups = new QWidget(sources);
+    groups->setObjectName(QStringLiteral("calendar.sidebar.groups"));
+    auto *sourceColumn = new QVBoxLayout(groups);
     sourceColumn->setContentsMargins(0, 0, 0, 0);
     sourceColumn->setSpacing(8);
+    sourceCell->addWidget(groups, 0, 0);
     const auto group = [&](const QString &id, const QString &title, const std::vector<ShownRow> &rows) {
         auto *content = new QWidget;
         auto *rowColumn = new QVBoxLayout(content);
         rowColumn->setContentsMargins(20, 0, 0, 0);
         rowColumn->setSpacing(0);
         for (const auto &[key, name, color] : rows) {
-            auto *row = new QWidget(content);
-            auto *line = new QHBoxLayout(row);
-            line->setContentsMargins(0, 0, 0, 0);
-            line->setSpacing(8);
-            auto *box = new CheckboxChoiceRow(name, 30, 0, row);
+            // The colour dot is part of the box's label, between the box and the name.
+            auto *box = new CheckboxChoiceRow(name, 30, 0, content);
             box->setMaximumLines(2);
+            box->setLabelDot(color);
             box->setObjectName(QStringLiteral("calendar.sidebar.source.") + key);
             box->setToolTip(name);
             box->setChecked(!hidden.contains(key));
             connect(box, &QAbstractButton::toggled, this, [this, key = key](bool on) { setSourceVisible(key, on); });
-            if (QWidget *dot = colorDotLabel(name, color, row))
-                line->addWidget(dot);
-            line->addWidget(box, 1);
-            rowColumn->addWidget(row);
+            rowColumn->addWidget(box);
         }
-        auto *disclosure = new AppDisclosureGroup(title, content, DisclosureHoverTreatment::row, 0, sources);
+        auto *disclosure = new AppDisclosureGroup(title, content, DisclosureHoverTreatment::row, 0, groups);
         disclosure->setObjectName(QStringLiteral("calendar.sidebar.group.") + id);
         disclosure->setExpanded(!m_collapsed.contains(id));
         connect(disclosure, &AppDisclosureGroup::expandedChanged, this, [this, id](bool on) { setGroupExpanded(id, on); });
@@ -434,7 +417,7 @@ QWidget *CalendarWorkspaceSidebar::sourceList()
         progress->setFixedSize(14, 14);
         progress->setObjectName(QStringLiteral("calendar.sidebar.updating"));
         progress->setAccessibleName(sidebarText("Loading calendars\u2026"));
-        sourceColumn->insertWidget(0, progress, 0, Qt::AlignRight);
+        sourceCell->addWidget(progress, 0, 0, Qt::AlignTop | Qt::AlignRight);
     }
     column->addWidget(sources);
 
@@ -448,7 +431,9 @@ QWidget *CalendarWorkspaceSidebar::sourceList()
     headerRow->setMinimumHeight(SidebarLineHeights::row());
     auto *header = new QHBoxLayout(headerRow);
     header->setContentsMargins(0, 0, 0, 0);
-    header->addWidget(sidebarLabel(sidebarText("Tasks"), ContrastTextStyle::caption, QFont::DemiBold, legend));
+    auto *tasksLabel = new SidebarGroupLabel(sidebarText("Tasks"), legend);
+    tasksLabel->setObjectName(QStringLiteral("calendar.sidebar.legendTitle"));
+    header->addWidget(tasksLabel);
     header->addStretch(1);
     auto *help = new RowActionButton(QStringLiteral("questionmark.circle"),
                                      sidebarText("Scheduled time blocks and due dates are separate. Choose which to show."), legend);
@@ -493,8 +478,11 @@ QWidget *CalendarWorkspaceSidebar::emptyState()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     column->addWidget(sidebarLabel(sidebarText("Select calendars to show"), ContrastTextStyle::body, QFont::Medium, block));
-    column->addWidget(sidebarLabel(sidebarText("Choose your calendars in Settings to see their events here."), ContrastTextStyle::caption,
-                                   QFont::Medium, block));
+    QLabel *explanation = sidebarLabel(sidebarText("Choose your calendars in Settings to see their events here."), ContrastTextStyle::caption,
+                                       QFont::Medium, block);
+    explanation->setObjectName(QStringLiteral("calendar.sidebar.emptyExplanation"));
+    followMutedTextColor(explanation);
+    column->addWidget(explanation);
     auto *settings = new QuietActionButton(sidebarText("Calendar settings"), std::nullopt, ActionTone::neutral, block);
     settings->setObjectName(QStringLiteral("calendar.sidebar.emptySettings"));
     connect(settings, &QAbstractButton::clicked, this, [this] {

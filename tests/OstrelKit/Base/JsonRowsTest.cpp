@@ -60,5 +60,42 @@ TEST(JsonRows, AnEscapedIdMatchesAndARefusedEditChangesNothing)
     EXPECT_TRUE(refused.text.isEmpty());
 }
 
+bool emptySnippet(nlohmann::ordered_json &row)
+{
+    if (row.value("snippet", "") == "")
+        return false;
+    row["snippet"] = "";
+    return true;
+}
+
+// Lists read on every reload (each saved body asks for one) lose the text of their locked rows:
+// only those are parsed and written again, the other rows keep their bytes.
+TEST(JsonRows, EditsEveryFlaggedRowAndKeepsTheOtherRowsBytes)
+{
+    const QByteArray before = "[{\"id\": \"a\", \"locked\": true, \"snippet\": \"x\"},\n {\"id\": \"b\", \"n\": 1.50, \"t\": \"\\u00e9\"},\n"
+                              " {\"id\": \"c\", \"locked\": false, \"snippet\": \"y\"}, {\"id\": \"d\", \"locked\": true, \"snippet\": \"z\"}]";
+    const RowEdit edited = editFlaggedRows(before, "locked", emptySnippet);
+    ASSERT_EQ(edited.outcome, Outcome::changed);
+    EXPECT_EQ(edited.text, QByteArray("[{\"id\":\"a\",\"locked\":true,\"snippet\":\"\"},\n {\"id\": \"b\", \"n\": 1.50, \"t\": \"\\u00e9\"},\n"
+                                      " {\"id\": \"c\", \"locked\": false, \"snippet\": \"y\"}, {\"id\":\"d\",\"locked\":true,\"snippet\":\"\"}]"));
+
+    const struct {
+        const char *name;
+        QByteArray json;
+        Outcome outcome;
+    } cases[] = {
+        {"not JSON", "[{\"locked\":true", Outcome::notRows},
+        {"a row that is not an object", "[{\"locked\":true,\"snippet\":\"x\"},1]", Outcome::notRows},
+        {"text after the list", "[{\"locked\":true,\"snippet\":\"x\"}] x", Outcome::notRows},
+        {"no flagged row", "[{\"locked\":false,\"snippet\":\"x\"},{\"snippet\":\"x\"},{\"locked\":1,\"snippet\":\"x\"}]", Outcome::noRow},
+        {"flagged rows the edit leaves", "[{\"locked\":true,\"snippet\":\"\"},{\"locked\":true}]", Outcome::unchanged},
+    };
+    for (const auto &c : cases) {
+        const RowEdit result = editFlaggedRows(c.json, "locked", emptySnippet);
+        EXPECT_EQ(result.outcome, c.outcome) << c.name;
+        EXPECT_TRUE(result.text.isEmpty()) << c.name;
+    }
+}
+
 } // namespace
 } // namespace ostrel

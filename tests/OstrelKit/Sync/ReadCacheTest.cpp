@@ -50,6 +50,12 @@ TEST(ReadCache, WritesListsAndVersions)
     EXPECT_EQ(cache.revision(Kind::note).version, 1);
     cache.write(R"({"n":1})", Kind::note, QStringLiteral("a b"));
     EXPECT_EQ(cache.revision(Kind::note).version, 1);
+    // Other bytes of the same length are written; a file of another length is not read to tell.
+    cache.write(R"({"n":2})", Kind::note, QStringLiteral("a b"));
+    EXPECT_EQ(cache.data(Kind::note, QStringLiteral("a b")), QByteArray(R"({"n":2})"));
+    cache.replace(R"({"n":1})", Kind::note, QStringLiteral("a b"));
+    EXPECT_EQ(cache.data(Kind::note, QStringLiteral("a b")), QByteArray(R"({"n":1})"));
+    EXPECT_EQ(cache.revision(Kind::note).version, 3);
     cache.write("[]", Kind::notes, QStringLiteral("all"));
     cache.write("[]", Kind::tasks, QString());
     EXPECT_EQ(cache.ids(Kind::note), QStringList{QStringLiteral("ab")});
@@ -67,7 +73,7 @@ TEST(ReadCache, WritesListsAndVersions)
     EXPECT_EQ(cache.memoSize(), 2u);
 
     cache.remove(Kind::note, QStringLiteral("missing"));
-    EXPECT_EQ(cache.revision(Kind::note).version, 2);
+    EXPECT_EQ(cache.revision(Kind::note).version, 4);
 
     cache.reset();
     EXPECT_EQ(cache.revision(Kind::note), (ReadCache::Revision{1, 0}));

@@ -24,6 +24,10 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/SidebarGroupLabel.h"
+#include "Ostrel/Design/SystemAppearance.h"
 
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
@@ -362,12 +366,13 @@ TEST(CalendarWorkspaceSidebar, RebuildsOnlyWhenWhatItShowsChanges)
     const auto sourceBox = [&](const char *key) {
         return sidebar.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.source.") + QLatin1String(key));
     };
+    // The dot is painted in the box, after its mark.
     const auto dotOf = [&](const char *key) -> std::optional<QColor> {
-        const QAbstractButton *box = sourceBox(key);
-        const QLabel *dot = box ? box->parentWidget()->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-        if (!dot || dot->pixmap().isNull())
+        QAbstractButton *box = sourceBox(key);
+        if (!box)
             return std::nullopt;
-        return dot->pixmap().toImage().pixelColor(8, 8);
+        const QImage image = box->grab().toImage();
+        return image.pixelColor(22 + 4, image.height() / 2);
     };
     // Today's circle is filled with the accent: a point inside it, clear of the number.
     const auto paintedToday = [&](int index) {
@@ -450,6 +455,54 @@ TEST(CalendarWorkspaceSidebar, StatusBlockAndSettingsButtons)
     EXPECT_EQ(spinner->accessibleName(), QStringLiteral("Loading calendars\u2026"));
     EXPECT_FALSE(updating.findChild<QLabel *>(QStringLiteral("calendar.sidebar.status")));
     EXPECT_TRUE(updating.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.connect")));
+}
+
+// A source's colour dot is part of its box, between the mark and the name; the updating indicator
+// lies over the list's corner, so the list does not move when it shows; the "Tasks" heading is the
+// sidebar's group label and the empty state's explanation is in the muted foreground.
+TEST(CalendarWorkspaceSidebar, DotInTheBoxSpinnerOverTheListAndMutedEmptyText)
+{
+    Host host;
+    CalendarRangeReader::Envelope envelope;
+    envelope.sources = {source(7, "Team", std::nullopt)};
+    host.store.setSourceEnvelope(envelope);
+    CalendarWorkspaceSidebar view(host.inputs());
+    view.resize(260, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto *box = view.findChild<CheckboxChoiceRow *>(QStringLiteral("calendar.sidebar.source.server:7"));
+    ASSERT_TRUE(box);
+    const QImage image = box->grab().toImage();
+    ASSERT_EQ(image.devicePixelRatio(), 1.0);
+    EXPECT_EQ(image.pixelColor(22 + 4, image.height() / 2).rgb(), QColor(Qt::red).rgb()) << "the dot after the mark";
+    QWidget *group = view.findChild<QWidget *>(QStringLiteral("calendar.sidebar.group.subscribed"));
+    ASSERT_TRUE(group);
+    const int top = group->mapTo(&view, QPoint()).y();
+
+    host.refreshing = true;
+    view.refresh();
+    QTest::qWait(0);
+    ASSERT_TRUE(view.findChild<DelayedProgressView *>(QStringLiteral("calendar.sidebar.updating")));
+    group = view.findChild<QWidget *>(QStringLiteral("calendar.sidebar.group.subscribed"));
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->mapTo(&view, QPoint()).y(), top) << "the indicator takes no room";
+
+    QWidget *legendHeader = view.findChild<QWidget *>(QStringLiteral("calendar.sidebar.legendHeader"));
+    ASSERT_TRUE(legendHeader);
+    auto *tasks = legendHeader->findChild<SidebarGroupLabel *>();
+    ASSERT_TRUE(tasks);
+    EXPECT_EQ(tasks->label()->text(), QStringLiteral("Tasks"));
+
+    envelope.sources = {source(7, "Team", std::nullopt, false)};
+    host.store.setSourceEnvelope(envelope);
+    host.refreshing = false;
+    CalendarWorkspaceSidebar none(host.inputs());
+    QLabel *explanation = nullptr;
+    for (QLabel *label : none.findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("Choose your calendars in Settings to see their events here."))
+            explanation = label;
+    ASSERT_TRUE(explanation);
+    EXPECT_EQ(explanation->palette().color(QPalette::WindowText), SystemAppearance::metadataLabel(Environment::appearance(explanation)));
 }
 
 // The legend the help button opens stands on the popup surface, over the window's picture.

@@ -2,6 +2,9 @@
 #include "Ostrel/Settings/CalendarSettingsSource.h"
 #include "Ostrel/Settings/DesktopCalendarSettingsSource.h"
 #include "Ostrel/Settings/CalendarProviderRows.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SettingsControls.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Support/SettingsStore.h"
@@ -201,6 +204,36 @@ TEST(DesktopCalendarSettingsSource, OnboardingReadsTheCalendarsAfterShowingAndSt
     EXPECT_TRUE(section.expanded());
     EXPECT_FALSE(defaults.boolValue(QStringLiteral("calendarSettings.macExpanded")).has_value());
     EXPECT_TRUE(DesktopCalendarSettingsSource(&service, defaults, true).expanded() == false);
+}
+
+// The section's captions (the state beside the switch, a notice's message) are in the muted
+// foreground; a notice's action links out with the arrow symbol after its title, not a text glyph.
+TEST(DesktopCalendarSettingsSource, CaptionsAreMutedAndTheNoticeLinksOutWithItsSymbol)
+{
+    test::TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("d.json")));
+    SettingsStore settings(defaults);
+    auto shared = std::make_shared<test::FakeDesktopCalendar::Shared>();
+    platform::DesktopCalendarStore store([shared] { return std::make_unique<test::FakeDesktopCalendar>(shared); });
+    calendar::DesktopCalendarService service(store, settings, defaults, [] { return Date::now(); });
+    service.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.authorized(); }, 5000));
+
+    DesktopCalendarSettingsSource section(&service, defaults, false);
+    section.show();
+    section.setExpanded(true);
+    SettingsButton *open = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (open = section.findChild<SettingsButton *>(QStringLiteral("calendarSettings.desktop.notice"))); }, 2000));
+    EXPECT_EQ(open->text(), QStringLiteral("Open Calendar"));
+    EXPECT_EQ(open->trailingSymbol(), QStringLiteral("arrow.up.right"));
+    const auto muted = [&](const QString &text) {
+        for (QLabel *label : section.findChildren<QLabel *>())
+            if (label->text() == text)
+                return label->palette().color(QPalette::WindowText) == SystemAppearance::metadataLabel(Environment::appearance(label));
+        return false;
+    };
+    EXPECT_TRUE(muted(QStringLiteral("On"))) << "the state beside the switch";
+    EXPECT_TRUE(muted(QStringLiteral("Add an account or calendar in your calendar program, then return here."))) << "the notice's message";
 }
 
 // Each calendar row names its calendar and the account it belongs to beside its colour dot.

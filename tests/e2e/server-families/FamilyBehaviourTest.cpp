@@ -155,6 +155,21 @@ TEST_F(FamilyBehaviour, NotesCacheFirstPagesOnlyAndNeverKeepALockedNote)
     EXPECT_TRUE(f.fakes.readCache->entry(ReadCacheKind::notes, QStringLiteral("deleted")).has_value());
     EXPECT_EQ(lastRequest("GET", QStringLiteral("/api/notes")).value(QStringLiteral("target")).toString(),
               QStringLiteral("/api/notes?archived=true&deleted=true"));
+
+    // A first page that still carries a locked note's text is kept without it; the other rows
+    // keep the bytes they came with (the page is read again after every saved body).
+    const QByteArray kept = R"({"id":"kept","title":"Caf\u00e9","n":1.50})";
+    f.fakes.opHub->fold = [kept](const QByteArray &json, ReadCacheKind kind, const QString &) {
+        if (kind != ReadCacheKind::notes)
+            return json;
+        return QByteArray("[") + kept + R"(,{"id":"diary","title":"Diary","locked":true,"snippet":"secret","body_md":"secret"}])";
+    };
+    runTask(f.client.listNotes(std::nullopt, false, false, std::nullopt, std::nullopt, false));
+    const std::optional<QByteArray> page = f.fakes.readCache->entry(ReadCacheKind::notes, QStringLiteral("all"));
+    ASSERT_TRUE(page.has_value());
+    EXPECT_FALSE(page->contains("secret")) << page->toStdString();
+    EXPECT_TRUE(page->startsWith(QByteArray("[") + kept + ",")) << page->toStdString();
+    f.fakes.opHub->fold = nullptr;
 }
 
 TEST_F(FamilyBehaviour, SendsTheBodiesTheServiceExpects)

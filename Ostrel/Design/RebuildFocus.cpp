@@ -45,6 +45,30 @@ void keepTabPlace(QWidget *fresh, QWidget *slot)
     }
 }
 
+void keepLastInTabOrder(QWidget *last, QWidget *within)
+{
+    if (!last || !within || !within->isAncestorOf(last))
+        return;
+    const auto inLast = [last](const QWidget *w) { return w == last || last->isAncestorOf(w); };
+    QWidget *anchor = nullptr;
+    std::vector<QWidget *> controls;
+    QWidget *start = within->window();
+    for (QWidget *w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !within->isAncestorOf(w))
+            continue;
+        if (inLast(w))
+            controls.push_back(w);
+        else
+            anchor = w;
+    }
+    for (QWidget *w : controls) {
+        if (!anchor)
+            return;
+        QWidget::setTabOrder(anchor, w);
+        anchor = w;
+    }
+}
+
 void focusNextAfter(QWidget *from)
 {
     for (QWidget *w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain())

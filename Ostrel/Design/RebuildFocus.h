@@ -14,6 +14,10 @@ namespace ostrel {
 // place, right after the last control before `slot` (the widget the column stands in).
 void keepTabPlace(QWidget *fresh, QWidget *slot);
 
+// A view laid over a page (read after it) takes Tab after every other control of `within`, those
+// made after it included; its own controls keep their order.
+void keepLastInTabOrder(QWidget *last, QWidget *within);
+
 // The keyboard moves on from `from` to the next control that can take it, as Tab would, when the
 // control it was on went away; nothing when there is none.
 void focusNextAfter(QWidget *from);

@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Design/RebuildFocus.h"
 
 #include "Ostrel/Meetings/MeetingsDockRoute.h"
 #include "Ostrel/Meetings/MeetingsRowCommands.h"
@@ -1092,6 +1093,8 @@ void MeetingsPage::renderDetail()
     renderDetailView();
     // The dock lies over whatever the column shows, a series' own page included.
     m_route->render();
+    // Drawn at the bottom, it is read after the page; the page's controls may be made after it.
+    keepLastInTabOrder(m_dock, m_detailColumn);
 }
 
 void MeetingsPage::renderDetailView()

@@ -1,6 +1,7 @@
 #include "Ostrel/Tasks/RowTitleDelegate.h"
 
 #include "Ostrel/Tasks/TaskItemRoles.h"
+#include "OstrelKit/Strings/Strings.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QLineEdit>
@@ -47,7 +48,10 @@ QWidget *RowTitleDelegate::createEditor(QWidget *parent, const QStyleOptionViewI
     m_addSibling = false;
     m_editing = index.data(TaskItemRole::task).toString();
     m_began(m_editing);
-    return QStyledItemDelegate::createEditor(parent, option, index);
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (editor)
+        editor->setAccessibleName(Strings::Tasks::taskTitle());
+    return editor;
 }
 
 void RowTitleDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const

@@ -8,6 +8,7 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QAccessible>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 
 namespace ostrel::TaskRowAccessibility {
@@ -229,6 +230,23 @@ private:
 class TaskRowAccessible : public DesignAccessibility::ListRowAccessible {
 public:
     using ListRowAccessible::ListRowAccessible;
+
+    // While its title is edited in place the row is named by the title being typed (a new row's
+    // stored title is empty), never by its metadata alone.
+    QString text(QAccessible::Text t) const override
+    {
+        const QListWidgetItem *row = item();
+        if (t != QAccessible::Name || !isTaskRow(row))
+            return ListRowAccessible::text(t);
+        const QString stored = row->data(TaskItemRole::title).toString();
+        QString title = stored;
+        if (auto *editor = qobject_cast<QLineEdit *>(list()->itemWidget(const_cast<QListWidgetItem *>(row))))
+            title = editor->text();
+        if (title.trimmed().isEmpty())
+            title = Strings::Tasks::untitled();
+        const QString summary = row->text();
+        return title + (summary.startsWith(stored) ? summary.mid(stored.size()) : QString());
+    }
 
     QAccessible::State state() const override
     {

@@ -1112,3 +1112,48 @@ TEST(MeetingsPage, TheInsertMenuNamesItselfFrom520PointsOn)
     body->resize(520, 600);
     EXPECT_EQ(b.page->insertMenu()->title(), QStringLiteral("Insert"));
 }
+
+// The question dock is drawn over the bottom of the detail: Tab reaches it after the meeting's
+// content (tabs, toolbar, title, notes, action items), also with the notes' editors made late.
+TEST(MeetingsPage, TabReachesTheQuestionDockAfterTheMeetingsContent)
+{
+    PageBed b([&](MeetingsPage::Services &p) {
+        p.notesEditor = [](QWidget *parent) -> MeetingNotesEditor * { return new RecordingNotesEditor(parent); };
+    });
+    b.page->resize(1200, 800);
+    b.page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b.page->window()));
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(b.fetches.empty());
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    content.title = QStringLiteral("Budget review");
+    content.notes = QStringLiteral("Summary");
+    content.transcript = QStringLiteral("**Ana** [0:01]: Hello");
+    b.fetches.back().second(content, nullptr);
+    QCoreApplication::processEvents();
+    auto *column = b.page->findChild<QWidget *>(QStringLiteral("meetings.detail.column"));
+    MeetingQuestionDock *dock = b.page->dock();
+    ASSERT_TRUE(column && dock && dock->isVisible());
+
+    b.page->list()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 100 && !column->isAncestorOf(QApplication::focusWidget()); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QStringList order;
+    int lastContent = -1, firstDock = -1;
+    for (int i = 0; i < 100 && column->isAncestorOf(QApplication::focusWidget()); ++i) {
+        QWidget *at = QApplication::focusWidget();
+        const bool inDock = dock->isAncestorOf(at);
+        order << (inDock ? QStringLiteral("dock:") : QString()) + at->objectName() + QLatin1Char('/') + QString::fromLatin1(at->metaObject()->className());
+        if (inDock && firstDock < 0)
+            firstDock = i;
+        if (!inDock)
+            lastContent = i;
+        QTest::keyClick(at, Qt::Key_Tab);
+    }
+    ASSERT_GE(firstDock, 0) << order.join(' ').toStdString();
+    ASSERT_GE(lastContent, 0) << order.join(' ').toStdString();
+    EXPECT_LT(lastContent, firstDock) << order.join(' ').toStdString();
+}

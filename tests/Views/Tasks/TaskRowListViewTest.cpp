@@ -1964,6 +1964,68 @@ TEST(TasksPageWidget, TheCompletionCircleIsACheckBoxOfItsRow)
     EXPECT_TRUE(beta->child(0)->state().checked);
 }
 
+// A row's title edited in place: the editor is named as the task's title field, and the row keeps
+// a title in its name (the one being typed), whether it is renamed or a new row made by Return.
+TEST(TasksPageWidget, ARowTitleEditorIsNamedAndItsRowKeepsItsTitle)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(rows);
+    ASSERT_TRUE(list);
+    const auto rowOf = [rows](const QString &id) {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(TaskItemRole::task).toString() == id)
+                return i;
+        return -1;
+    };
+    const auto editorOpen = [] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()); };
+
+    // Renamed: the name follows what is typed.
+    ASSERT_GE(rowOf(QStringLiteral("a")), 0);
+    rows->setCurrentRow(rowOf(QStringLiteral("a")));
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_F2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editorOpen() != nullptr; }, 2000));
+    QLineEdit *editor = editorOpen();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(editor)->text(QAccessible::Name), Strings::Tasks::taskTitle());
+    QAccessibleInterface *alpha = list->child(rowOf(QStringLiteral("a")));
+    ASSERT_TRUE(alpha);
+    EXPECT_TRUE(alpha->text(QAccessible::Name).startsWith(QStringLiteral("Alpha"))) << alpha->text(QAccessible::Name).toStdString();
+    editor->setText(QStringLiteral("Alpha two"));
+    EXPECT_TRUE(alpha->text(QAccessible::Name).startsWith(QStringLiteral("Alpha two"))) << alpha->text(QAccessible::Name).toStdString();
+    QTest::keyClick(editor, Qt::Key_Escape);
+    settlePage();
+
+    // Return on a row: a new row whose title is typed.
+    rows->setCurrentRow(rowOf(QStringLiteral("b")));
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_Return);
+    settlePage();
+    ASSERT_TRUE(page.model().selectedTaskID() && page.model().rowDrafts().isDraft(*page.model().selectedTaskID()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editorOpen() != nullptr; }, 2000));
+    editor = editorOpen();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(editor)->text(QAccessible::Name), Strings::Tasks::taskTitle());
+    const int draft = rowOf(*page.model().selectedTaskID());
+    ASSERT_GE(draft, 0);
+    QAccessibleInterface *fresh = list->child(draft);
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->text(QAccessible::Name).startsWith(Strings::Tasks::untitled())) << fresh->text(QAccessible::Name).toStdString();
+    QTest::keyClicks(editor, QStringLiteral("Gamma"));
+    EXPECT_TRUE(fresh->text(QAccessible::Name).startsWith(QStringLiteral("Gamma"))) << fresh->text(QAccessible::Name).toStdString();
+}
+
 // Today opens with its overdue section folded: the reschedule button is offered all the same, with
 // the count of the folded rows, and asks before it moves anything.
 TEST(TasksPageWidget, OverdueRescheduleIsOfferedWhileTheSectionIsFolded)

@@ -5,6 +5,7 @@
 // owner's extra content below them. Escape, a click elsewhere in the window, a new context or the
 // application leaving the foreground fold the second line; the typed text always stays.
 
+#include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/QuickAddField.h"
 #include "OstrelKit/Base/Date.h"
 
@@ -91,6 +92,8 @@ public:
     void setFoldsAway(QWidget *clickBoundary);
     // The chips wrap at the box's width: the hint is the height for that width.
     QSize sizeHint() const override;
+    // The input chrome drawn around the box (focused while the field is edited, hovered).
+    FieldChromeSpec chrome() const;
 
 Q_SIGNALS:
     void submitted();
@@ -101,6 +104,7 @@ Q_SIGNALS:
     void foldedAway();
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -128,6 +132,7 @@ private:
     QString m_contextID;
     bool m_expanded = false;
     bool m_fieldFocused = false;
+    bool m_hovered = false;
     bool m_collapseOnRelease = false;
     bool m_foldsAway = false;
     QPointer<QWidget> m_clickBoundary;

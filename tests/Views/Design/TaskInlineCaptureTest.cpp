@@ -1,6 +1,10 @@
 #include "Ostrel/Design/TaskInlineCapture.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/DynamicColor.h"
+#include "Ostrel/Design/FieldChrome.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "tests/Views/Design/AppearanceRestore.h"
@@ -149,6 +153,54 @@ TEST(TaskInlineCapture, TheSymbolsFollowTheAppearanceOnScreen)
     EXPECT_EQ(w.capture->priorityButton()->glyphColor(), SystemAppearance::secondaryTextColor().resolve(dark));
     monitor.setOverride(light);
     EXPECT_EQ(w.capture->dueButton()->glyphColor(), SystemAppearance::secondaryTextColor().resolve(light));
+}
+
+// The box wears the house input chrome in every state, light and dark: the raised input surface
+// and the outline of a field at rest, under the pointer and while its text is edited.
+TEST(TaskInlineCapture, TheBoxWearsTheInputChrome)
+{
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    const AppearanceRestore restore;
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 && std::abs(a.blue() - b.blue()) <= 3;
+    };
+    const auto hex = [](QColor c) { return c.name().toStdString(); };
+    for (const bool darkMode : {false, true}) {
+        const Appearance a = Appearance::named(darkMode, false);
+        monitor.setOverride(a);
+        CaptureWindow w;
+        const QColor surface = compositeOver(ColorTokens::raisedControlSurface().resolve(a), SystemColors::color(SystemColor::windowBackground, a));
+        struct State {
+            const char *name;
+            bool focused;
+            bool hovered;
+        };
+        for (const State state : {State{"at rest", false, false}, State{"hovered", false, true}, State{"editing", true, false}}) {
+            SCOPED_TRACE(std::string(darkMode ? "dark, " : "light, ") + state.name);
+            if (state.focused)
+                w.capture->field()->setFocus(Qt::OtherFocusReason);
+            else
+                w.elsewhere->setFocus(Qt::OtherFocusReason);
+            QCoreApplication::processEvents();
+            if (state.hovered) {
+                QEvent enter(QEvent::HoverEnter);
+                QApplication::sendEvent(w.capture, &enter);
+            } else {
+                QEvent leave(QEvent::HoverLeave);
+                QApplication::sendEvent(w.capture, &leave);
+            }
+            const QImage image = w.capture->grab().toImage();
+            const int middle = image.height() / 2;
+            const QColor padding = image.pixelColor(int(4 * image.devicePixelRatio()), middle);
+            EXPECT_TRUE(near(padding, surface)) << hex(padding) << " vs the input surface " << hex(surface);
+            const auto [outline, width] = FieldChrome::border(state.focused, state.hovered, true, a);
+            const QColor edge = image.pixelColor(0, middle);
+            const QColor expected = compositeOver(outline, surface);
+            EXPECT_TRUE(near(edge, expected)) << hex(edge) << " vs the outline " << hex(expected);
+            if (width >= 2)
+                EXPECT_TRUE(near(image.pixelColor(int(image.devicePixelRatio()), middle), expected)) << "two points wide";
+        }
+    }
 }
 
 // Each parse of the box hands it new content: the priority's flag follows it, while the plus

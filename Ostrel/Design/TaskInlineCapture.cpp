@@ -285,8 +285,14 @@ void TaskInlineCapture::setContextID(const QString &id)
     if (id == m_contextID)
         return;
     m_contextID = id;
-    // The owner may change the context and present the box in one step (a new task in another
-    // scope): the chips fold, the box stays.
+    collapse();
+}
+
+void TaskInlineCapture::takeContextID(const QString &id)
+{
+    if (id == m_contextID)
+        return;
+    m_contextID = id;
     fold(false);
 }
 

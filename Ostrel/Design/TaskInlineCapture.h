@@ -80,8 +80,12 @@ public:
     static constexpr int kExpansionMs = 180;
     MotionProgress &expansion() { return *m_expansion; }
     void setContent(const Content &content);
-    // A new context (the selected list) folds the box.
+    // A new context (the selected list) collapses the box on screen: the chips fold and an owner
+    // that folds the box away hears of it. A box coming on screen takes its context with
+    // `takeContextID` instead: it starts with its chips folded and stays presented.
     void setContextID(const QString &id);
+    void takeContextID(const QString &id);
+    const QString &contextID() const { return m_contextID; }
     void expand();
     void collapse();
     // Tab goes to `tabbed` only for an owner that handles it; otherwise it moves the focus.

@@ -91,9 +91,10 @@ TEST(TaskInlineCapture, TheChipsTakeTheFocusAndOpenWithReturn)
     }
 }
 
-// An owner that folds the box away hears of every collapse but a new context: Escape and a
-// click outside its row fold it, a click on its own control beside the box does not, and the
-// typed text stays. Without that owner Escape folds only the chips.
+// An owner that folds the box away hears of every collapse: Escape, a click outside its row and
+// a new context under the open box fold it, a click on its own control beside the box does not,
+// nor does the context a box comes on screen with; the typed text stays. Without that owner
+// Escape folds only the chips.
 TEST(TaskInlineCapture, FoldingAwayFollowsEscapeAndClicksOutsideTheOwnersRow)
 {
     {
@@ -108,21 +109,29 @@ TEST(TaskInlineCapture, FoldingAwayFollowsEscapeAndClicksOutsideTheOwnersRow)
         EXPECT_EQ(folded.count(), 0) << "the owner's control lies inside its row";
         EXPECT_TRUE(w.capture->expanded());
 
-        w.capture->setContextID(QStringLiteral("list-2"));
-        EXPECT_FALSE(w.capture->expanded()) << "a new context folds the chips";
-        EXPECT_EQ(folded.count(), 0) << "but keeps the box: the owner may have just presented it";
+        w.capture->takeContextID(QStringLiteral("list-2"));
+        EXPECT_FALSE(w.capture->expanded()) << "a box coming on screen in a new context starts with its chips folded";
+        EXPECT_EQ(folded.count(), 0) << "and stays: the owner has just presented it";
+
+        QTest::keyClicks(w.capture->field(), QStringLiteral(" now"));
+        ASSERT_TRUE(w.capture->expanded());
+        w.capture->setContextID(QStringLiteral("list-3"));
+        EXPECT_FALSE(w.capture->expanded()) << "a new context under the open box collapses it";
+        EXPECT_EQ(folded.count(), 1);
+        w.capture->setContextID(QStringLiteral("list-3"));
+        EXPECT_EQ(folded.count(), 1) << "the same context again is no change";
 
         w.capture->field()->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(w.capture->field(), Qt::Key_Escape);
-        EXPECT_EQ(folded.count(), 1);
-        EXPECT_EQ(w.capture->field()->text(), QStringLiteral("Call Ana"));
+        EXPECT_EQ(folded.count(), 2);
+        EXPECT_EQ(w.capture->field()->text(), QStringLiteral("Call Ana now"));
 
         w.click(w.elsewhere);
-        EXPECT_EQ(folded.count(), 2) << "a click outside the row folds even a box without chips";
+        EXPECT_EQ(folded.count(), 3) << "a click outside the row folds even a box without chips";
 
         w.row->hide();
         w.click(w.elsewhere);
-        EXPECT_EQ(folded.count(), 2) << "a hidden box hears no clicks";
+        EXPECT_EQ(folded.count(), 3) << "a hidden box hears no clicks";
     }
     {
         CaptureWindow w;

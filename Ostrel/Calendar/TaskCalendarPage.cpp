@@ -341,6 +341,12 @@ void TaskCalendarPage::buildCalendarPlanningAndDrawer()
             connect(&OpHub::shared(), signal, schedule, &calendar::CalendarTaskReservations::refresh);
         m_calendarDrawer->detail()->setScheduleBlock(schedule);
     }
+    // Each time the detail appears in the planning context, whether planning is possible is
+    // read again when the last answer is older than five minutes.
+    connect(m_calendarDrawer, &TaskCalendarDrawer::appeared, this, [this] {
+        if (calendar::CalendarPlanningModel *planning = m_board->model().planning())
+            planning->refreshCapabilityInBackground(false);
+    });
     m_board->setTaskDrawer(m_calendarDrawer, [this](const std::optional<QString> &id) {
         if (id)
             m_calendarState->openTaskInDrawer(*id);

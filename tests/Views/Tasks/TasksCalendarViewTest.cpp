@@ -961,6 +961,32 @@ TEST(TaskCalendarPage, AQuickAddLeavesTheDrawersTaskSelected)
     EXPECT_FALSE(bed.state().capturePresented());
 }
 
+// Each time a task's detail comes on screen in the drawer, whether planning is possible is asked
+// again, unforced (the model keeps a recent answer); nothing is asked while it stays shown.
+TEST(TaskCalendarPage, TheDrawersDetailRefreshesThePlanningCapabilityAsItAppears)
+{
+    CalendarOnlyBed bed;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.board->model().tasks().size() == 2; }, 2000));
+    ASSERT_TRUE(bed.planning->capabilityRefreshes.empty()) << "no detail shown yet";
+    auto *drawer = bed.page->findChild<TaskCalendarDrawer *>();
+    ASSERT_TRUE(drawer);
+    bed.board->model().callbacks().onSelectTask(QStringLiteral("b"));
+    settlePage();
+    ASSERT_TRUE(drawer->isVisible());
+    EXPECT_EQ(bed.planning->capabilityRefreshes, std::vector<bool>{false});
+    bed.page->model().panel().setSelectedTaskID(QStringLiteral("a"));
+    settlePage();
+    EXPECT_EQ(bed.planning->capabilityRefreshes.size(), 1u) << "the drawer stayed on screen";
+
+    drawer->findChild<QToolButton *>(QStringLiteral("calendar.drawer.close"))->click();
+    settlePage();
+    ASSERT_FALSE(drawer->isVisible());
+    bed.board->model().callbacks().onSelectTask(QStringLiteral("b"));
+    settlePage();
+    ASSERT_TRUE(drawer->isVisible());
+    EXPECT_EQ(bed.planning->capabilityRefreshes, (std::vector<bool>{false, false}));
+}
+
 // The capture row folds away when the panel's scope changes under it, keeping what was typed;
 // "Add task" from a meeting's scope moves to the plain scope and opens the row in one step.
 TEST(TaskCalendarPage, AScopeChangeUnderTheCaptureFoldsItAway)

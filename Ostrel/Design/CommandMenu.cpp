@@ -1,4 +1,5 @@
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 
 #include "Ostrel/Design/SidebarGroupLabel.h"
 #include "Ostrel/Design/MnemonicText.h"
@@ -185,6 +186,8 @@ QPoint menuOriginBelow(const QWidget *anchor, const QSize &size)
 DetailCommandMenu::DetailCommandMenu(const QString &icon, const QString &help, QWidget *parent) : DetailActionButton(icon, help, parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    // Read as a button with a menu, as Qt reads its own menu buttons.
+    DesignAccessibility::setRole(this, QAccessible::ButtonMenu);
     connect(this, &QAbstractButton::clicked, this, &DetailCommandMenu::openCommandMenu);
 }
 

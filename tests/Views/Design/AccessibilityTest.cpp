@@ -63,6 +63,8 @@ TEST(Accessibility, ControlsHaveNamesAndRoles)
     // The command menu says it opens a menu, and assistive technology's press opens it.
     QAccessibleInterface *menuIface = QAccessible::queryAccessibleInterface(menu);
     EXPECT_TRUE(menuIface->state().hasPopup);
+    EXPECT_TRUE(menuIface->state().expandable);
+    EXPECT_TRUE(menuIface->state().collapsed);
     ASSERT_TRUE(menuIface->actionInterface());
     ASSERT_TRUE(menuIface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     Command newest;
@@ -71,8 +73,10 @@ TEST(Accessibility, ControlsHaveNamesAndRoles)
     menu->setCommands({Command::heading(QStringLiteral("Sort by")), newest});
     menuIface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_TRUE(menu->openMenu());
+    EXPECT_TRUE(menuIface->state().expanded) << "open";
     if (QMenu *open = menu->openMenu())
         open->close();
+    EXPECT_TRUE(menuIface->state().collapsed) << "closed again";
     QAccessibleInterface *rowIface = QAccessible::queryAccessibleInterface(row);
     EXPECT_TRUE(rowIface->state().selected);
     EXPECT_EQ(rowIface->childCount(), 0);   // one element

@@ -951,7 +951,8 @@ WindowContent *OstrelApp::makeShell()
                     if (*meetingsWindow)
                         (*meetingsWindow)->meetings().openNoteFromArchive(
                             id, NoteScope{deleted ? NoteScope::Kind::deleted : NoteScope::Kind::archived, {}});
-                });
+                },
+                *meetingsWindow ? &(*meetingsWindow)->state() : nullptr);
         const auto &make = installedSectionPages().make;
         // The notes page follows the window's sidebar state of its section.
         QWidget *page = make ? make(section, *meetingsWindow ? &(*meetingsWindow)->state() : nullptr) : nullptr;

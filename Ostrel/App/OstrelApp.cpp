@@ -918,7 +918,8 @@ WindowContent *OstrelApp::makeShell()
                 (*meetingsWindow)->meetings(), m_state.get(), m_requests.get(),
                 [window = *meetingsWindow] { return window && window->state().calendarAppEnabled(); }, m_completions.get());
         if (section == AppSection::settings)
-            return SettingsSectionInstall::makeSectionPage(m_state.get(), m_requests.get());
+            return SettingsSectionInstall::makeSectionPage(m_state.get(), m_requests.get(),
+                                                           *meetingsWindow ? &(*meetingsWindow)->state() : nullptr);
         if (section == AppSection::calendar)
         {
             // The page's links land in the window's meetings, tasks and notes sections.

@@ -8,7 +8,7 @@ namespace ostrel::app {
 AppNavigation::AppNavigation(CollapsedBinding sidebarCollapsed, QWidget *sidebar, QWidget *detail, QWidget *parent)
     : QWidget(parent), m_binding(std::move(sidebarCollapsed)), m_sidebar(sidebar), m_detail(detail)
 {
-    if (!m_binding.read || !m_binding.write)
+    if (!m_binding)
         m_binding = {[this] { return m_ownFlag; }, [this](bool collapsed) { m_ownFlag = collapsed; }};
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ostrel/Window/AppSections.h"
+#include "Ostrel/Window/FlagBinding.h"
 
 #include <functional>
 
@@ -13,10 +14,7 @@ namespace ostrel::app {
 class AppNavigation : public QWidget {
     Q_OBJECT
 public:
-    struct CollapsedBinding {
-        std::function<bool()> read;
-        std::function<void(bool)> write;
-    };
+    using CollapsedBinding = FlagBinding;
     static constexpr int kSidebarMinimumWidth = 220;
     static constexpr int kSidebarMaximumWidth = 500;
     static constexpr int kSidebarPreferredWidth = 260;

@@ -1,6 +1,7 @@
 #include "Ostrel/Tasks/TaskRowAccessibility.h"
 
 #include "Ostrel/Design/DesignAccessibility.h"
+#include "Ostrel/Design/FocusGuardedList.h"
 #include "Ostrel/Tasks/TaskItemRoles.h"
 #include "Ostrel/Tasks/TaskRowDelegate.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
@@ -57,6 +58,15 @@ const Hooks *hooksOf(const QListWidget *list)
 {
     auto *held = list ? static_cast<RowHooks *>(list->property(kOpenMeeting).value<QObject *>()) : nullptr;
     return held ? &held->hooks : nullptr;
+}
+
+QWidget *accessoryOf(const QListWidget *list, const QListWidgetItem *row)
+{
+    const Hooks *hooks = hooksOf(list);
+    if (!isSectionRow(row) || !hooks || !hooks->headerAccessory)
+        return nullptr;
+    QWidget *widget = hooks->headerAccessory(row);
+    return widget && widget->isVisible() ? widget : nullptr;
 }
 
 bool foldsSubtasks(const QListWidgetItem *row)
@@ -291,7 +301,7 @@ public:
     {
         if (isTaskRow(item()))
             return foldsSubtasks(item()) ? 2 : 1;
-        return opensMeeting(item()) ? 1 : 0;
+        return opensMeeting(item()) || accessoryOf(list(), item()) ? 1 : 0;
     }
     QAccessibleInterface *child(int index) const override
     {
@@ -312,6 +322,8 @@ public:
                 m_openMeeting = QAccessible::registerAccessibleInterface(new OpenMeetingAccessible(list(), this->index()));
             return QAccessible::accessibleInterface(m_openMeeting);
         }
+        if (QWidget *accessory = accessoryOf(list(), item()))
+            return QAccessible::queryAccessibleInterface(accessory);
         return nullptr;
     }
     int indexOfChild(const QAccessibleInterface *child) const override
@@ -358,6 +370,7 @@ void attach(QListWidget *list, Hooks hooks)
 {
     static const bool installed = (QAccessible::installFactory(factory), true);
     (void)installed;
+    leaveRowsAccessibleToOwnFactory(list);
     list->setProperty(kAttached, true);
     list->setProperty(kOpenMeeting, QVariant::fromValue<QObject *>(new RowHooks(list, std::move(hooks))));
     // An interface made for the list before it was marked (assistive technology already listening

@@ -203,10 +203,9 @@ void TaskCalendarEventDetails::rebuild()
     title->setObjectName(QStringLiteral("calendar.event.title"));
     title->setWordWrap(true);
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(16);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
+    // 16 design points through the house's type, 4 below the header's top inset.
+    title->setFont(Typography::font(16, QFont::DemiBold));
+    title->setContentsMargins(0, 4, 0, 0);
     header->addWidget(title, 1, Qt::AlignTop);
     auto *close = new DetailActionButton(QStringLiteral("xmark"), Strings::Common::close(), m_content);
     close->setObjectName(QStringLiteral("calendar.event.close"));

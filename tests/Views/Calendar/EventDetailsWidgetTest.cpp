@@ -1,6 +1,7 @@
 #include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 
 #include <QtCore/QCoreApplication>
@@ -40,6 +41,33 @@ TEST(EventDetailsWidget, SixGuestsCollapseToFiveWithAnExpander)
     auto *join = details.findChild<QAbstractButton *>(QStringLiteral("calendar.event.join"));
     ASSERT_NE(join, nullptr);
     EXPECT_EQ(static_cast<StyledButton *>(join)->title(), QStringLiteral("Join with Zoom"));
+}
+
+// The header: the title in the house's 16-point semibold face, 4 below the header's 12-point top
+// inset, and the close button at the trailing end under the same inset.
+TEST(EventDetailsWidget, TheHeaderLettersTheTitleInTheHouseFace)
+{
+    TaskCalendarEvent event;
+    event.id = QStringLiteral("mac:3:0.0");
+    event.title = QStringLiteral("Quarterly planning");
+    event.startDate = Date::fromUnixSeconds(1'800'000'000);
+    event.endDate = event.startDate.addingSeconds(3600);
+    TaskCalendarEventDetails details(event, {}, {}, {});
+    details.show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    auto *title = details.findChild<QLabel *>(QStringLiteral("calendar.event.title"));
+    ASSERT_NE(title, nullptr);
+    const QFont house = Typography::font(16, QFont::DemiBold);
+    EXPECT_EQ(title->font().pixelSize(), house.pixelSize());
+    EXPECT_DOUBLE_EQ(title->font().pointSizeF(), house.pointSizeF());
+    EXPECT_EQ(title->font().family(), house.family());
+    EXPECT_EQ(title->font().weight(), house.weight());
+    auto *close = details.findChild<QAbstractButton *>(QStringLiteral("calendar.event.close"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->mapTo(&details, QPoint(0, 0)).y(), 12);
+    // The text starts 4 below the button's top.
+    EXPECT_EQ(title->mapTo(&details, title->contentsRect().topLeft()).y(), 16);
 }
 
 // The When row shows the event in the system's zone as the panel found it, and again in the new

@@ -717,6 +717,7 @@ void installCompletionViews(capture::MeetingCompletionCenter &center, MainWindow
     };
     QObject::connect(&OpHub::shared(), &OpHub::revisionsChanged, &ImportActivityStore::shared(), refreshImports);
     refreshImports();
+    refreshImportActivityWhenActive(ImportActivityStore::shared());
     const QPointer<WindowRequests> weakRequests(&requests);
     auto *observers = new capture::MeetingCompletionObservers(
         center,

@@ -4,6 +4,7 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/SectionFocusRestoring.h"
+#include "Ostrel/Design/SplitViewAutosave.h"
 
 #include "OstrelKit/Base/UserDefaults.h"
 
@@ -100,6 +101,8 @@ AppSections::AppSections(QWidget *parent, UserDefaults *defaults) : QWidget(pare
     m_splitter->setStretchFactor(2, 0);
     m_splitter->setCollapsible(0, true);
     m_splitter->setCollapsible(1, false);
+    // A page naming this row's split for its widths keeps the sidebar folding.
+    SplitViewAutosave::markSidebar(m_sidebarHost);
     m_sidebarHost->hide();
     m_inspectorHost->hide();
     layout->addWidget(m_splitter);
@@ -588,16 +591,24 @@ void AppSections::userMovedSplitter()
 {
     if (m_updating || m_presentationAnimations > 0)
         return;
-    // A side pane dragged shut: the page's state follows the user.
+    // A side pane dragged shut: the page's state follows the user, and the pane folds as the page
+    // would fold it (no divider stays behind), to come back at the width it had before the drag.
     const QList<int> sizes = m_splitter->sizes();
+    const QList<int> &before = static_cast<PaneSplitter *>(m_splitter)->sizesAtPress();
     if (m_hasSidebar && m_requestedSidebar && sizes[0] == 0) {
         m_requestedSidebar = false;
+        if (before.value(0) > 0)
+            m_sidebarLastWidth = before.value(0);
+        setPaneVisible(m_sidebarHost, false);
         if (onSidebarPresentedChange)
             onSidebarPresentedChange(false);
     }
     if (m_requestedInspector && sizes[2] == 0) {
         m_requestedInspector = false;
         captureInspectorFocus();
+        if (before.value(2) > 0)
+            m_inspectorLastWidth = before.value(2);
+        setPaneVisible(m_inspectorHost, false);
         markActive();
         if (onInspectorPresentedChange)
             onInspectorPresentedChange(false);

@@ -18,10 +18,49 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
+#include <map>
+#include <string>
 
 namespace ostrel::test {
 namespace {
+
+// Layout requests delivered anywhere in the program, by the class of the widget that got them.
+class LayoutRequests : public QObject {
+public:
+    std::map<std::string, int> byClass;
+    int total = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest) {
+            ++total;
+            ++byClass[watched->metaObject()->className() + std::string(" ") + watched->objectName().toStdString()];
+        }
+        return false;
+    }
+};
+
+// A page left alone does not ask for a layout pass after pass: one that does keeps a core busy.
+// (A page still filling in asks in bursts; only an unbroken run counts.)
+void expectPageSettles()
+{
+    LayoutRequests requests;
+    QCoreApplication::instance()->installEventFilter(&requests);
+    int unbroken = 0;
+    int longest = 0;
+    for (int pass = 0; pass < 60; ++pass) {
+        const int before = requests.total;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        unbroken = requests.total > before ? unbroken + 1 : 0;
+        longest = std::max(longest, unbroken);
+    }
+    QCoreApplication::instance()->removeEventFilter(&requests);
+    std::string who;
+    for (const auto &[name, count] : requests.byClass)
+        who += "  " + name + ": " + std::to_string(count) + "\n";
+    EXPECT_LT(longest, 30) << "layout requests in " << longest << " passes running, while the page sat still:\n" << who;
+}
 
 std::vector<PageVisit> allPageVisits()
 {
@@ -60,6 +99,7 @@ TEST(AccessibilityLife, Pages)
         if (!lifeValue("OSTREL_A11Y_OUTLINE").isEmpty())
             std::cout << accessibleOutline(root).toStdString() << std::endl;
         EXPECT_TRUE(walk.clean()) << walk.describe().toStdString();
+        expectPageSettles();
         if (visit.close)
             visit.close(context);
     }

@@ -11,6 +11,7 @@
 #include "Ostrel/Design/RebuiltFocus.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -45,14 +46,15 @@ QString responseSymbol(CalendarEventAttendee::Response response)
     }
 }
 
+// A text line of the working area: the house's caption, medium, in the muted colour.
 QLabel *detailsCaption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(11);
-    font.setWeight(QFont::Medium);
-    label->setFont(font);
+    label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, SystemAppearance::secondaryTextColor().resolve(Environment::appearance(parent)));
+    label->setPalette(palette);
     return label;
 }
 
@@ -203,10 +205,9 @@ void TaskCalendarEventDetails::rebuild()
     title->setObjectName(QStringLiteral("calendar.event.title"));
     title->setWordWrap(true);
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(16);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
+    // 16 design points through the house's type, 4 below the header's top inset.
+    title->setFont(Typography::font(16, QFont::DemiBold));
+    title->setContentsMargins(0, 4, 0, 0);
     header->addWidget(title, 1, Qt::AlignTop);
     auto *close = new DetailActionButton(QStringLiteral("xmark"), Strings::Common::close(), m_content);
     close->setObjectName(QStringLiteral("calendar.event.close"));
@@ -272,6 +273,8 @@ void TaskCalendarEventDetails::addInfoRows(QVBoxLayout *column, const std::optio
         h->setSpacing(10);
         auto *glyph = new QLabel(line);
         glyph->setFixedWidth(18);
+        glyph->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        glyph->setContentsMargins(0, 2, 0, 0);
         glyph->setPixmap(Icons::symbolIcon(icon, muted).pixmap(13, 13));
         h->addWidget(glyph, 0, Qt::AlignTop);
         auto *v = new QVBoxLayout;
@@ -288,11 +291,17 @@ void TaskCalendarEventDetails::addInfoRows(QVBoxLayout *column, const std::optio
         h->addLayout(v, 1);
         column->addWidget(line);
     };
-    const auto text = [&](const QString &value) {
-        auto *label = new QLabel(value);
-        label->setWordWrap(true);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        return label;
+    // Row content: the house's body text in the label colour, wrapping as far as it needs.
+    const QColor label = SystemColors::color(SystemColor::label, appearance);
+    const auto text = [&](const QString &value, const QColor &color) {
+        auto *content = new QLabel(value);
+        content->setWordWrap(true);
+        content->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        content->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
+        QPalette palette = content->palette();
+        palette.setColor(QPalette::WindowText, color);
+        content->setPalette(palette);
+        return content;
     };
 
     // When, in the panel's display zone.
@@ -300,19 +309,24 @@ void TaskCalendarEventDetails::addInfoRows(QVBoxLayout *column, const std::optio
     auto *when = new QWidget;
     auto *whenLines = new QVBoxLayout(when);
     whenLines->setContentsMargins(0, 0, 0, 0);
-    whenLines->addWidget(text(event.dateLabel(calendar)));
-    whenLines->addWidget(text(event.timeRangeText(calendar)));
+    whenLines->setSpacing(0);
+    whenLines->addWidget(text(event.dateLabel(calendar), label));
+    whenLines->addWidget(text(event.timeRangeText(calendar), muted));
     row(QStringLiteral("clock"), Strings::App::when(), when);
 
     if (const auto organizer = organizerLabel(event.organizer, event.organizerEmail))
-        row(QStringLiteral("person"), Strings::App::organizer(), text(*organizer));
+        row(QStringLiteral("person"), Strings::App::organizer(), text(*organizer, label));
 
     const auto &guests = m_model->sortedAttendees();
     if (!guests.empty()) {
         auto *list = new QWidget;
-        auto *lines = new QVBoxLayout(list);
-        lines->setContentsMargins(0, 0, 0, 0);
+        // The guests 8 apart, the expander 4 below them.
+        auto *parts = new QVBoxLayout(list);
+        parts->setContentsMargins(0, 0, 0, 0);
+        parts->setSpacing(4);
+        auto *lines = new QVBoxLayout;
         lines->setSpacing(8);
+        parts->addLayout(lines);
         const std::size_t visible = m_model->guestsExpanded() ? guests.size() : std::min<std::size_t>(guests.size(), 5);
         for (std::size_t i = 0; i < visible; ++i) {
             const CalendarEventAttendee &guest = guests[i];
@@ -329,8 +343,8 @@ void TaskCalendarEventDetails::addInfoRows(QVBoxLayout *column, const std::optio
             auto *glyph = new QLabel(line);
             glyph->setPixmap(Icons::symbolIcon(responseSymbol(guest.response), color).pixmap(11, 11));
             h->addWidget(glyph);
-            auto *name = new QLabel(guest.label(), line);
-            name->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            auto *name = text(guest.label(), label);
+            name->setParent(line);
             h->addWidget(name, 1);
             const QString reply = responseText(guest.response);
             line->setToolTip(reply);
@@ -343,13 +357,13 @@ void TaskCalendarEventDetails::addInfoRows(QVBoxLayout *column, const std::optio
                                       expanded ? Strings::App::showFewer() : Strings::App::moreCountText(qint64(guests.size() - 5)), list);
             more->setObjectName(QStringLiteral("calendar.event.guests.expand"));
             connect(more, &QAbstractButton::clicked, this, [this] { m_model->toggleGuests(); });
-            lines->addWidget(more, 0, Qt::AlignLeft);
+            parts->addWidget(more, 0, Qt::AlignLeft);
         }
         row(QStringLiteral("person.2"), Strings::App::attendees(), list);
     }
 
     if (const auto location = meetingLocationText(event.location, joinURL.has_value()))
-        row(QStringLiteral("pin"), Strings::App::location(), text(*location));
+        row(QStringLiteral("pin"), Strings::App::location(), text(*location, label));
 
     if (const auto &description = m_model->descriptionText()) {
         auto *body = new SelectableMarkdownText;
@@ -378,7 +392,11 @@ void TaskCalendarEventDetails::addActions(QVBoxLayout *column)
         auto *line = new QFrame(m_content);
         line->setFrameShape(QFrame::HLine);
         column->addWidget(line);
-        column->addWidget(new QLabel(Strings::App::privatePreparationAndNotes(), m_content));
+        auto *heading = new QLabel(Strings::App::privatePreparationAndNotes(), m_content);
+        heading->setObjectName(QStringLiteral("calendar.event.preparation"));
+        heading->setWordWrap(true);
+        heading->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
+        column->addWidget(heading);
         column->addWidget(detailsCaption(Strings::App::openInMeetingsToPrepare(), m_content));
         auto *open = actionButton(QStringLiteral("square.and.pencil"), Strings::App::openInMeetings(), m_content);
         open->setObjectName(QStringLiteral("ostrel.calendar.open-meetings"));
@@ -406,7 +424,7 @@ void TaskCalendarEventDetails::addActions(QVBoxLayout *column)
             connect(edit, &QAbstractButton::clicked, this, [this, chosen] {
                 m_model->beginEdit(chosen);
                 if (m_model->choosingEditScope())
-                    showScopeChoice(false);
+                    showScopeChoice(false, chosen);
             });
             column->addWidget(edit, 0, Qt::AlignLeft);
         }
@@ -417,16 +435,16 @@ void TaskCalendarEventDetails::addActions(QVBoxLayout *column)
             connect(cancel, &QAbstractButton::clicked, this, [this, chosen] {
                 m_model->beginCancel(chosen);
                 if (m_model->choosingCancelScope())
-                    showScopeChoice(true);
+                    showScopeChoice(true, chosen);
             });
             column->addWidget(cancel, 0, Qt::AlignLeft);
         }
         if (access.canRespond && !model.replyOperation()) {
             auto *reply = actionButton(QStringLiteral("arrow.up"), Strings::App::replyToInvitation(), m_content);
             reply->setObjectName(QStringLiteral("calendar.event.reply"));
-            connect(reply, &QAbstractButton::clicked, this, [this] {
+            connect(reply, &QAbstractButton::clicked, this, [this, chosen] {
                 m_model->askReply();
-                showReplyChoice();
+                showReplyChoice(chosen);
             });
             column->addWidget(reply, 0, Qt::AlignLeft);
         }
@@ -446,6 +464,7 @@ void TaskCalendarEventDetails::addActions(QVBoxLayout *column)
     if (model.contextFailed()) {
         column->addWidget(detailsCaption(QStringLiteral("Couldn\u2019t load event details. Try again."), m_content));
         auto *retry = new QuietActionButton(Strings::Common::tryAgain(), QStringLiteral("arrow.clockwise"), ActionTone::neutral, m_content);
+        retry->setObjectName(QStringLiteral("calendar.event.retry"));
         connect(retry, &QAbstractButton::clicked, this, [this] { m_model->reloadContext(); });
         column->addWidget(retry, 0, Qt::AlignLeft);
     }
@@ -468,55 +487,58 @@ void TaskCalendarEventDetails::addActions(QVBoxLayout *column)
     }
 }
 
-void TaskCalendarEventDetails::showScopeChoice(bool cancelling)
+void TaskCalendarEventDetails::showScopeChoice(bool cancelling, const CalendarEventEditContext &context)
 {
-    const auto context = m_model->context();
-    if (!context)
-        return;
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setTitle(cancelling ? Strings::App::whichEventsDoYouWant() : Strings::App::whichEventsDoYouWant2());
-    menu->addSection(menu->title());
-    menu->addAction(Strings::App::thisEvent(), this, [this, cancelling] { m_model->loadScopedContext(QStringLiteral("occurrence"), cancelling); });
-    menu->addAction(Strings::App::allEventsInThisSeries(), this,
-                    [this, cancelling] { m_model->loadScopedContext(QStringLiteral("series"), cancelling); });
-    if (context->providerURL) {
-        const QUrl url = *context->providerURL;
-        menu->addAction(Strings::App::thisAndFollowingInCalendar(), this, [this, url] {
-            if (m_actions.openURL)
-                m_actions.openURL(url);
+    // The house's dialog: Cancel first with its role, then the scopes, no message.
+    auto *dialog = new AppDialogPresentation(cancelling ? Strings::App::whichEventsDoYouWant() : Strings::App::whichEventsDoYouWant2(),
+                                             false, false, this);
+    dialog->setObjectName(cancelling ? QStringLiteral("calendar.event.cancel-scope") : QStringLiteral("calendar.event.edit-scope"));
+    dialog->addAction(Strings::Common::cancel(), ButtonRole::cancel, [] {});
+    QPointer<TaskCalendarEventDetails> self(this);
+    dialog->addAction(Strings::App::thisEvent(), ButtonRole::none, [self, cancelling] {
+        if (self)
+            self->m_model->loadScopedContext(QStringLiteral("occurrence"), cancelling);
+    });
+    dialog->addAction(Strings::App::allEventsInThisSeries(), ButtonRole::none, [self, cancelling] {
+        if (self)
+            self->m_model->loadScopedContext(QStringLiteral("series"), cancelling);
+    });
+    if (context.providerURL) {
+        const QUrl url = *context.providerURL;
+        dialog->addAction(Strings::App::thisAndFollowingInCalendar(), ButtonRole::none, [self, url] {
+            if (self && self->m_actions.openURL)
+                self->m_actions.openURL(url);
         });
     }
-    menu->addAction(Strings::Common::cancel());
-    connect(menu, &QMenu::aboutToHide, this, [this, cancelling] {
+    connect(dialog, &AppDialogPresentation::dismissed, this, [this, cancelling] {
         if (cancelling)
             m_model->setChoosingCancelScope(false);
         else
             m_model->setChoosingEditScope(false);
     });
-    menu->popup(QCursor::pos());
+    connect(dialog, &AppDialogPresentation::dismissed, dialog, &QObject::deleteLater);
+    dialog->open();
 }
 
-void TaskCalendarEventDetails::showReplyChoice()
+void TaskCalendarEventDetails::showReplyChoice(const CalendarEventEditContext &context)
 {
-    const auto context = m_model->context();
-    if (!context)
-        return;
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setObjectName(QStringLiteral("calendar.event.reply-dialog"));
-    menu->addSection(context->seriesID ? Strings::App::sendsYourResponseForThis()
-                                       : Strings::App::sendsYourResponseToThe());
-    const CalendarEventEditContext chosen = *context;
+    auto *dialog = new AppDialogPresentation(context.seriesID ? Strings::App::sendsYourResponseForThis() : Strings::App::sendsYourResponseToThe(),
+                                             false, false, this);
+    dialog->setObjectName(QStringLiteral("calendar.event.reply-dialog"));
+    dialog->addAction(Strings::Common::cancel(), ButtonRole::cancel, [] {});
+    QPointer<TaskCalendarEventDetails> self(this);
     const std::pair<const char *, const char *> answers[] = {
         {"Accept invitation", "accepted"}, {"Reply maybe", "tentative"}, {"Decline invitation", "declined"}};
     for (const auto &[title, response] : answers) {
         const QString value = QString::fromLatin1(response);
-        menu->addAction(QString::fromLatin1(title), this, [this, value, chosen] { m_model->respond(value, chosen); });
+        dialog->addAction(QString::fromLatin1(title), ButtonRole::none, [self, value, context] {
+            if (self)
+                self->m_model->respond(value, context);
+        });
     }
-    menu->addAction(Strings::Common::cancel());
-    connect(menu, &QMenu::aboutToHide, this, [this] { m_model->setReplying(false); });
-    menu->popup(QCursor::pos());
+    connect(dialog, &AppDialogPresentation::dismissed, this, [this] { m_model->setReplying(false); });
+    connect(dialog, &AppDialogPresentation::dismissed, dialog, &QObject::deleteLater);
+    dialog->open();
 }
 
 } // namespace ostrel::calendar

@@ -4,6 +4,7 @@
 #include "ImportViewModelBed.h"
 #include <QtGui/QAccessible>
 #include "Ostrel/Design/DesignAccessibility.h"
+#include "Ostrel/Import/GuidedImportChoiceRowDelegate.h"
 #include "Ostrel/Import/GuidedImportStatusFrame.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
 
@@ -11,6 +12,61 @@
 
 namespace ostrel {
 namespace {
+
+// A choice's title takes a second line before it is cut, and what earlier imports brought is a
+// caption of its own after a check symbol, not a typed mark in the title's text.
+TEST_F(ImportViewModelTest, AChoiceTitleWrapsToTwoLines)
+{
+    const QString longList = QStringLiteral("Errands and appointments for the whole family over the summer holidays");
+    auto task = [](const QString &key, const QString &list) {
+        ImportCandidate c = candidate(key, "task");
+        c.item.list = list;
+        return c;
+    };
+    useCandidates({task("h1", QStringLiteral("Home")), task("w1", longList)});
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{QStringLiteral("/x/list.csv")}; });
+    page.resize(480, 900);
+    page.show();
+    model.readFiles({QStringLiteral("/x/list.csv")}, false);
+    waitIdle(model);
+    QApplication::processEvents();
+    auto *groups = page.findChild<QListWidget *>(QStringLiteral("import.scope.list"));
+    ASSERT_TRUE(groups && groups->isVisible());
+    ASSERT_EQ(groups->count(), 2);
+    const auto named = [&](const QString &text) { return groups->findItems(text, Qt::MatchExactly).value(0); };
+    QListWidgetItem *home = named(QStringLiteral("Home")), *errands = named(longList);
+    ASSERT_TRUE(home && errands) << "the rows are titled by their list alone";
+    const QFontMetrics title(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
+    ASSERT_GT(title.horizontalAdvance(longList), groups->viewport()->width()) << "the title fits on one line here";
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return groups->visualItemRect(errands).height() > groups->visualItemRect(home).height()
+               && groups->visualItemRect(errands).height() >= 2 * title.lineSpacing() + 16;
+    })) << groups->visualItemRect(errands).height() << " against " << groups->visualItemRect(home).height();
+}
+
+TEST(GuidedImportChoiceRow, TheTitleStopsAtTwoLinesAndTheImportedLabelWraps)
+{
+    GuidedImportChoiceRowDelegate::Content c;
+    c.title = QStringLiteral("Quarterly planning notes for the team ").repeated(6).trimmed();
+    c.context = QStringLiteral("Work, planning, quarterly, team, notes ").repeated(4).trimmed();
+    c.imported = QStringLiteral("Contains imported notes");
+    c.count = QStringLiteral("12 items");
+    const auto laid = GuidedImportChoiceRowDelegate::lines(c, 200);
+    ASSERT_EQ(laid.title.size(), 2);
+    EXPECT_TRUE(laid.title[1].endsWith(QChar(0x2026)));
+    EXPECT_TRUE(laid.context.endsWith(QChar(0x2026))) << "the context is one line";
+    EXPECT_GE(laid.imported.size(), 2) << "the label wraps at this width";
+    EXPECT_EQ(laid.imported.join(QString()).simplified().remove(u' '), c.imported.simplified().remove(u' ')) << "the label is cut";
+    for (const QString &line : laid.imported)
+        EXPECT_FALSE(line.contains(QChar(0x2713)));
+    GuidedImportChoiceRowDelegate::Content one;
+    one.title = QStringLiteral("Home");
+    EXPECT_EQ(GuidedImportChoiceRowDelegate::lines(one, 200).height, 40) << "at least 40 points";
+    EXPECT_GT(laid.height, GuidedImportChoiceRowDelegate::lines(one, 200).height);
+    EXPECT_EQ(GuidedImportChoiceRowDelegate::captionFont().pointSizeF(),
+              Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)).pointSizeF());
+}
 
 // While the chosen folders are read for the review, the preparation panel stands in for the
 // scope: it names the source, and its Cancel stops the reading and gives the scope back.
@@ -243,6 +299,54 @@ TEST_F(ImportViewModelTest, PageReadsChosenFilesAndStartsTheImport)
 
 // The scope's groups and list choice act on the model, a bad list name holds the review, and
 // the review has no groups of its own.
+// Each step puts the keyboard on something a screen reader can name: in the first-run setup
+// (which heads the steps itself) the step's first control, and the review its first candidate.
+TEST_F(ImportViewModelTest, EachStepPutsTheKeyboardOnANamedControl)
+{
+    useCandidates({candidate("a.md", "note"), candidate("b.md", "note")});
+    for (const bool setup : {true, false}) {
+        SCOPED_TRACE(setup ? "first-run setup" : "import page");
+        ImportViewModel model(environment());
+        ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{QStringLiteral("/x/a.md")}; });
+        page.setInOnboarding(setup);
+        page.resize(640, 800);
+        page.show();
+        page.activateWindow();
+        DesignAccessibility::install();
+        const auto focusedName = [] {
+            QApplication::processEvents();
+            QWidget *focus = QApplication::focusWidget();
+            QAccessibleInterface *face = focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
+            if (face && face->focusChild())
+                face = face->focusChild();
+            return face ? face->text(QAccessible::Name) : QStringLiteral("(no focus)");
+        };
+        QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("ostrel.import.source.files")), Qt::LeftButton);
+        ASSERT_EQ(model.step(), GuidedImportStep::access);
+        EXPECT_FALSE(focusedName().isEmpty()) << "access step";
+        QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("import.choose-files")), Qt::LeftButton);
+        waitIdle(model);
+        ASSERT_EQ(model.step(), GuidedImportStep::scope);
+        EXPECT_FALSE(focusedName().isEmpty()) << "scope step";
+        QTest::mouseClick(page.findChild<QAbstractButton *>(QStringLiteral("import.scope.all")), Qt::LeftButton);
+        QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("import.scope.review")), Qt::LeftButton);
+        waitIdle(model);
+        ASSERT_EQ(model.step(), GuidedImportStep::review);
+        auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
+        ASSERT_TRUE(list);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), list) << "review: " << focusedName().toStdString();
+        ASSERT_TRUE(list->currentItem());
+        EXPECT_TRUE(list->currentItem()->flags() & Qt::ItemIsUserCheckable) << "the first candidate, not a heading";
+        EXPECT_FALSE(focusedName().isEmpty());
+        QAccessibleInterface *listFace = QAccessible::queryAccessibleInterface(list);
+        EXPECT_FALSE(listFace->text(QAccessible::Name).isEmpty()) << "heard after its row";
+        auto *groups = page.findChild<QListWidget *>(QStringLiteral("import.scope.list"));
+        ASSERT_TRUE(groups);
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(groups)->text(QAccessible::Name).isEmpty());
+    }
+}
+
 TEST_F(ImportViewModelTest, PageChoosesGroupsAndOneList)
 {
     auto task = [](const QString &key, const QString &list) {
@@ -935,6 +1039,22 @@ TEST_F(ImportViewModelTest, TheReviewFooterTellsWhatTheSelectionMakes)
 }
 
 // The status frame's scrolled lines show the surface under them, not a box of their own.
+// At its size hint the select-all control draws its whole title, whatever the font's fractions.
+TEST(GuidedImportSelectionControl, ItsTitleIsWholeAtItsSizeHint)
+{
+    GuidedImportSelectionControl control;
+    for (const double points : {11.0, 12.5, 13.0, 13.25, 13.5, 14.75, 15.0})
+        for (const char *title : {"Select all", "Select results", "Deselect all", "Deselect results"}) {
+            QFont font = control.font();
+            font.setPointSizeF(points);
+            control.setFont(font);
+            control.setSelectionState(QString::fromUtf8(title), false, false, true);
+            control.resize(control.sizeHint());
+            const int room = control.width() - control.textInset();
+            EXPECT_EQ(QFontMetrics(font).elidedText(control.text(), Qt::ElideRight, room), control.text()) << points << " " << title;
+        }
+}
+
 TEST(GuidedImportStatusFrame, ScrolledLinesLetTheSurfaceShow)
 {
     // A surface painted by hand, as the settings group paints its own.
@@ -964,6 +1084,36 @@ TEST(GuidedImportStatusFrame, ScrolledLinesLetTheSurfaceShow)
 
 // The footer row in both arrangements: side by side from 280 points of status on, else stacked;
 // without a status the actions keep to the trailing edge at any width.
+// Once arranged, the row asks for no more layouts: each arrangement must not ask for the next
+// (the setup's footer used a whole core that way while it sat on screen).
+TEST(GuidedImportFooterRow, SettlesAfterItIsArranged)
+{
+    for (const bool stacked : {false, true}) {
+        SCOPED_TRACE(stacked ? "stacked" : "side by side");
+        auto *status = new GuidedImportStatusFrame(nullptr, QStringLiteral("s"));
+        auto *actions = new QPushButton(QStringLiteral("Start fresh"));
+        GuidedImportFooterRow row(status, actions);
+        row.setStacked(stacked);
+        row.resize(480, 60);
+        row.show();
+        struct Counter : QObject {
+            int requests = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                requests += event->type() == QEvent::LayoutRequest;
+                return false;
+            }
+        } counter;
+        row.installEventFilter(&counter);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        counter.requests = 0;
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(counter.requests, 0);
+    }
+}
+
 TEST(GuidedImportFooterRow, PutsTheStatusBesideTheActionsWhereItFits)
 {
     auto *status = new GuidedImportStatusFrame(nullptr, QStringLiteral("s"));

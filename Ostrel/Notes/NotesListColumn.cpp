@@ -367,7 +367,7 @@ void NotesListColumn::runEmptyAction()
     case A::clearFilters:
         // Every filter, the smart list and the search go; all notes show again.
         m_search->clear();
-        m_model.clearFilter();
+        m_model.listFilter().clearFilter();
         m_model.setSearchText(QString());
         m_model.showPlace({NoteScope::Kind::active, {}}, SmartScope::all);
         return;
@@ -433,8 +433,8 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_filter->setCheckable(true);
     connect(m_filter, &QAbstractButton::clicked, this, [this] {
         // The button shows whether a filter is on, not whether it was pressed.
-        m_filter->setChecked(m_model.filterInForce());
-        m_filter->setTone(m_model.filterInForce() ? ActionTone::active : ActionTone::neutral);
+        m_filter->setChecked(m_model.listFilter().filterInForce());
+        m_filter->setTone(m_model.listFilter().filterInForce() ? ActionTone::active : ActionTone::neutral);
         showFilterPicker();
     });
     header->addWidget(m_options);
@@ -787,15 +787,15 @@ std::vector<Command> NotesListColumn::viewOptionCommands()
 
 void NotesListColumn::renderFilter()
 {
-    m_filter->setVisible(m_model.filterButtonShown());
-    m_filter->setChecked(m_model.filterInForce());
-    m_filter->setTone(m_model.filterInForce() ? ActionTone::active : ActionTone::neutral);
+    m_filter->setVisible(m_model.listFilter().filterButtonShown());
+    m_filter->setChecked(m_model.listFilter().filterInForce());
+    m_filter->setTone(m_model.listFilter().filterInForce() ? ActionTone::active : ActionTone::neutral);
     auto *row = static_cast<QHBoxLayout *>(m_tokens->layout());
     while (QLayoutItem *item = row->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    const auto tokens = m_model.filterTokens();
+    const auto tokens = m_model.listFilter().filterTokens();
     std::vector<SidebarFilterToken> chips;
     for (const NoteFilterToken &token : tokens) {
         const std::optional<QString> tag = token.tag;
@@ -803,15 +803,15 @@ void NotesListColumn::renderFilter()
         chips.push_back({token.id, token.title, [this, tag] {
                              QMetaObject::invokeMethod(this, [this, tag] {
                                  if (tag)
-                                     m_model.removeFilterTag(*tag);
+                                     m_model.listFilter().removeFilterTag(*tag);
                                  else
-                                     m_model.clearDateFilter();
+                                     m_model.listFilter().clearDateFilter();
                              }, Qt::QueuedConnection);
                          }});
     }
     if (!chips.empty()) {
         auto *summary = new SidebarScopeSummary(m_model.listTitle(), m_model.listResultText(), std::move(chips),
-                                                [this] { QMetaObject::invokeMethod(this, [this] { m_model.clearFilter(); }, Qt::QueuedConnection); },
+                                                [this] { QMetaObject::invokeMethod(this, [this] { m_model.listFilter().clearFilter(); }, Qt::QueuedConnection); },
                                                 false, m_tokens);
         row->addWidget(summary);
         summary->show();
@@ -833,7 +833,7 @@ NoteTagPicker::Input NotesListColumn::filterPickerInput() const
     input.counts = m_model.tagCounts();
     const NoteFilter &filter = m_model.filter();
     input.selection = QSet<QString>(filter.tags.begin(), filter.tags.end());
-    if (m_model.offersMatchAny())
+    if (m_model.listFilter().offersMatchAny())
         input.matchAny = filter.matchAny;
     input.updatedDate = filter.date;
     return input;
@@ -848,8 +848,8 @@ void NotesListColumn::showFilterPicker()
     layout->setContentsMargins(0, 0, 0, 0);
     const QPointer<QFrame> guard(popup);
     NoteTagPicker::Actions actions;
-    actions.onToggle = [this](const QString &tag) { m_model.toggleFilterTag(tag); };
-    actions.onClear = [this] { m_model.clearFilter(); };
+    actions.onToggle = [this](const QString &tag) { m_model.listFilter().toggleFilterTag(tag); };
+    actions.onClear = [this] { m_model.listFilter().clearFilter(); };
     actions.onDone = [guard] {
         if (guard)
             guard->close();
@@ -857,12 +857,12 @@ void NotesListColumn::showFilterPicker()
     actions.setMatchAny = [this](bool any) {
         NoteFilter f = m_model.filter();
         f.matchAny = any;
-        m_model.setFilter(f);
+        m_model.listFilter().setFilter(f);
     };
     actions.setUpdatedDate = [this](NoteDateWindow window) {
         NoteFilter f = m_model.filter();
         f.date = window;
-        m_model.setFilter(f);
+        m_model.listFilter().setFilter(f);
     };
     m_picker = new NoteTagPicker(filterPickerInput(), std::move(actions), popup);
     layout->addWidget(m_picker);

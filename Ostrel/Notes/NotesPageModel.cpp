@@ -79,6 +79,7 @@ std::vector<NoteOut> sharingLabels(std::vector<NoteOut> notes)
 NotesPageModel::NotesPageModel(NotesBackend backend, QObject *parent)
     : QObject(parent)
     , m_backend(std::move(backend))
+    , m_listFilter(filterHost())
 {
     auto scope = m_backend.deletionScope;
     m_deletion = new app::UndoableDeletion([scope]() -> std::optional<QString> { return scope ? scope() : std::nullopt; },
@@ -112,7 +113,7 @@ NoteListRules::Place NotesPageModel::place() const
     NoteListRules::Place p;
     p.scope = m_scope;
     p.smart = m_smart;
-    p.filter = m_filter;
+    p.filter = m_listFilter.filter();
     p.pinnedFirst = pinnedFirst();
     p.sort = NoteListRules::sortFromRaw(sortRaw());
     p.editingOrder = m_editingOrder;
@@ -175,7 +176,7 @@ void NotesPageModel::showPlace(const NoteScope &scope, SmartScope smart)
     // Every place shown starts without a filter and a search, the one already shown too; the
     // smart lists belong to all notes.
     m_smart = scope.kind == NoteScope::Kind::active ? smart : SmartScope::all;
-    m_filter = {};
+    m_listFilter.reset();
     m_searchText.clear();
     m_scope = scope;
     publishMenuState();
@@ -204,10 +205,11 @@ QString NotesPageModel::listResultText() const
 QString NotesPageModel::listScrollKey() const
 {
     QStringList tags;
-    for (const QString &tag : m_filter.tags)
+    const NoteFilter &shown = m_listFilter.filter();
+    for (const QString &tag : shown.tags)
         tags << QString::fromLatin1(QUrl::toPercentEncoding(tag));
     const QString filter = QStringLiteral("tags=%1;date=%2;any=%3").arg(tags.join(QLatin1Char(',')))
-                               .arg(int(m_filter.date)).arg(m_filter.matchAny ? 1 : 0);
+                               .arg(int(shown.date)).arg(shown.matchAny ? 1 : 0);
     return QStringLiteral("notes:list:") + listCacheKey() + QLatin1Char(':') + QString::number(int(m_smart)) + QLatin1Char(':') +
            m_searchText + QLatin1Char(':') + filter;
 }
@@ -657,13 +659,17 @@ void NotesPageModel::setSearchText(const QString &text)
     loadNotes();
 }
 
-void NotesPageModel::setFilter(const NoteFilter &filter)
+NotesListFilter::Host NotesPageModel::filterHost()
 {
-    if (filter == m_filter)
-        return;
-    m_filter = filter;
-    keepSelectionListed();
-    Q_EMIT listChanged();
+    NotesListFilter::Host host;
+    host.scope = [this]() -> const NoteScope & { return m_scope; };
+    host.smart = [this] { return m_smart; };
+    host.categories = [this] { return categories(); };
+    host.changed = [this] {
+        keepSelectionListed();
+        Q_EMIT listChanged();
+    };
+    return host;
 }
 
 QString NotesPageModel::sortRaw() const

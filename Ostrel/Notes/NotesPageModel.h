@@ -6,6 +6,7 @@
 // QtCore only, main thread only. Reads remember a token and drop their answer when it changed.
 
 #include "Ostrel/Notes/NoteListRules.h"
+#include "Ostrel/Notes/NotesListFilter.h"
 #include "OstrelKit/Base/Revised.h"
 #include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Saves/SaveHub.h"
@@ -102,14 +103,6 @@ struct DetailNotice {
     friend bool operator==(const DetailNotice &, const DetailNotice &) = default;
 };
 
-// One part of the active filter in the list's summary; a date window has no tag.
-struct NoteFilterToken {
-    QString id;
-    QString title;
-    std::optional<QString> tag;
-    friend bool operator==(const NoteFilterToken &, const NoteFilterToken &) = default;
-};
-
 // A command of the multi-selection summary; a separator has no title and no action.
 struct NoteSelectionCommand {
     QString id;
@@ -200,19 +193,9 @@ public:
     const QString &searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
     int searchGeneration() const { return m_searchGeneration; }
-    const NoteFilter &filter() const { return m_filter; }
-    void setFilter(const NoteFilter &filter);
-    void toggleFilterTag(const QString &tag);
-    void removeFilterTag(const QString &tag);
-    void clearDateFilter();
-    void clearFilter();
-    // A category or a date window narrows the list (matching any alone does not).
-    bool filterInForce() const;
-    // The filter button exists in the active, uncategorized and category places.
-    bool filterButtonShown() const;
-    // Only all notes offer the choice between any and all chosen categories.
-    bool offersMatchAny() const;
-    std::vector<NoteFilterToken> filterTokens() const;
+    const NoteFilter &filter() const { return m_listFilter.filter(); }
+    NotesListFilter &listFilter() { return m_listFilter; }
+    const NotesListFilter &listFilter() const { return m_listFilter; }
     // Notes per category key over the unlocked notes of the tag index.
     std::map<QString, int> tagCounts() const;
     QString sortRaw() const;
@@ -402,6 +385,7 @@ Q_SIGNALS:
 
 private:
     struct ListRead;
+    NotesListFilter::Host filterHost();
     void setNotes(std::vector<NoteOut> notes);
     std::function<bool(const NoteOut &, Date)> todayRule() const;
     std::optional<QString> accountScope() const { return m_backend.accountScope ? m_backend.accountScope() : std::nullopt; }
@@ -463,7 +447,7 @@ private:
     bool m_loadedBeyondFirstPage = false;
     QString m_searchText;
     int m_searchGeneration = 0;
-    NoteFilter m_filter;
+    NotesListFilter m_listFilter;
     std::optional<std::map<QString, int>> m_editingOrder;
     bool m_listInUse = false;
     bool m_editingOrderEnds = false;

@@ -1,4 +1,4 @@
-// Organising notes from the notes page: the list's filter and its tokens, the commands on
+// Organising notes from the notes page: the counts, the commands on
 // categories (create, open, rename, delete, drop notes on one), and the actions on a selection of
 // several notes.
 
@@ -33,73 +33,7 @@ public:
 
 } // namespace
 
-// --- the filter ---
-
-void NotesPageModel::toggleFilterTag(const QString &tag)
-{
-    NoteFilter f = m_filter;
-    const auto it = std::find(f.tags.begin(), f.tags.end(), tag);
-    if (it != f.tags.end())
-        f.tags.erase(it);
-    else
-        f.tags.push_back(tag);
-    setFilter(f);
-}
-
-void NotesPageModel::removeFilterTag(const QString &tag)
-{
-    NoteFilter f = m_filter;
-    f.tags.erase(std::remove(f.tags.begin(), f.tags.end(), tag), f.tags.end());
-    setFilter(f);
-}
-
-void NotesPageModel::clearDateFilter()
-{
-    NoteFilter f = m_filter;
-    f.date = NoteDateWindow::any;
-    setFilter(f);
-}
-
-void NotesPageModel::clearFilter()
-{
-    setFilter(NoteFilter{});
-}
-
-bool NotesPageModel::filterInForce() const
-{
-    return !m_filter.tags.empty() || m_filter.date != NoteDateWindow::any;
-}
-
-bool NotesPageModel::filterButtonShown() const
-{
-    return m_scope.kind != NoteScope::Kind::archived && m_scope.kind != NoteScope::Kind::deleted;
-}
-
-bool NotesPageModel::offersMatchAny() const
-{
-    return m_scope.kind == NoteScope::Kind::active && m_smart == SmartScope::all;
-}
-
-std::vector<NoteFilterToken> NotesPageModel::filterTokens() const
-{
-    std::vector<QString> tags = m_filter.tags;
-    // Plain code-point order, not the locale's.
-    std::sort(tags.begin(), tags.end(), [](const QString &a, const QString &b) { return a.toStdU32String() < b.toStdU32String(); });
-    const std::vector<NoteCategoryOut> known = categories();
-    std::vector<NoteFilterToken> tokens;
-    for (const QString &tag : tags) {
-        QString title = tag;
-        for (const auto &c : known)
-            if (c.key == tag) {
-                title = c.name;
-                break;
-            }
-        tokens.push_back({QStringLiteral("category:") + tag, title, tag});
-    }
-    if (m_filter.date != NoteDateWindow::any)
-        tokens.push_back({QStringLiteral("updated"), NoteDateWindows::title(m_filter.date), std::nullopt});
-    return tokens;
-}
+// --- counts ---
 
 std::map<QString, int> NotesPageModel::tagCounts() const
 {
@@ -332,8 +266,7 @@ void NotesPageModel::applyCategoryRemaps()
             m_presented->tag = m_scope.tag;
         list = true;
     }
-    for (QString &tag : m_filter.tags)
-        list = follow(tag) || list;
+    list = m_listFilter.followCategoryIDs(follow) || list;
     for (NoteOut &note : m_notes.edit())
         list = followAll(note.categoryIds) || list;
     if (m_undoDeletedCategory)

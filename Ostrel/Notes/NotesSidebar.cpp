@@ -319,7 +319,7 @@ void NotesSidebar::render()
             continue;
         const auto kind = NoteScope::Kind(item->data(kKindRole).toInt());
         const auto smart = SmartScope(item->data(kSmartRole).toInt());
-        const bool filtered = kind == NoteScope::Kind::active && smart == SmartScope::all && m_model.filterInForce();
+        const bool filtered = kind == NoteScope::Kind::active && smart == SmartScope::all && m_model.listFilter().filterInForce();
         if (m_model.scope().kind == kind && m_model.scope().tag == item->data(kTagRole).toString() && m_model.smartScope() == smart && !filtered)
             current = item;
     }

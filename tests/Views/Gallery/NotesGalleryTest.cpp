@@ -84,7 +84,7 @@ QImage renderNotes(NotesFakeService &service, UserDefaults &defaults, const std:
             break;
         }
     if (!categories.empty()) {
-        model.toggleFilterTag(categories.front().key);
+        model.listFilter().toggleFilterTag(categories.front().key);
         const auto listed = model.listedNotes();
         if (listed.size() > 1)
             model.setListSelection({listed[0].id, listed[1].id});

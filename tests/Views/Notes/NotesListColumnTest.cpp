@@ -473,9 +473,9 @@ TEST(NotesListColumnWidgets, TheEmptyStateSaysWhyAndOffersTheActionThatHelps)
         {"pinned", [&] { model.showPlace({NoteScope::Kind::active, {}}, SmartScope::pinned); }, "No pinned notes", "pin", A::none},
         {"today", [&] { model.showPlace({NoteScope::Kind::active, {}}, SmartScope::today); }, "No notes updated today", "sun.max", A::none},
         {"uncategorized", [&] { model.showPlace({NoteScope::Kind::untagged, {}}); }, "Every note has a tag", "tag.slash", A::none},
-        {"uncategorized and a date", [&] { model.setFilter({{}, NoteDateWindow::week, false}); }, "No notes match this view",
+        {"uncategorized and a date", [&] { model.listFilter().setFilter({{}, NoteDateWindow::week, false}); }, "No notes match this view",
          "line.3.horizontal.decrease", A::clearFilters},
-        {"all notes and a date", [&] { model.showPlace({NoteScope::Kind::active, {}}); model.setFilter({{}, NoteDateWindow::today, false}); },
+        {"all notes and a date", [&] { model.showPlace({NoteScope::Kind::active, {}}); model.listFilter().setFilter({{}, NoteDateWindow::today, false}); },
          "No notes match these filters", "line.3.horizontal.decrease", A::clearFilters},
         {"a category", [&] { model.showPlace({NoteScope::Kind::tag, QStringLiteral("c1")}); }, "No notes here yet", "", A::createInCategory},
         {"the archive", [&] { model.showPlace({NoteScope::Kind::archived, {}}); }, "No archived notes", "archivebox", A::none},
@@ -507,7 +507,7 @@ TEST(NotesListColumnWidgets, TheEmptyStateSaysWhyAndOffersTheActionThatHelps)
 
     // "Clear filters" empties the filter and the smart list.
     model.showPlace({NoteScope::Kind::active, {}}, SmartScope::all);
-    model.setFilter({{QStringLiteral("work")}, NoteDateWindow::month, false});
+    model.listFilter().setFilter({{QStringLiteral("work")}, NoteDateWindow::month, false});
     settle();
     ASSERT_EQ(NotesListColumn::emptyState(model)->action, A::clearFilters);
     EXPECT_EQ(list.emptyActionButton()->title(), QStringLiteral("Clear filters"));
@@ -569,10 +569,10 @@ TEST(NotesListColumnWidgets, HeadingsAndLoadMoreFollowThePlace)
     EXPECT_EQ(list.rowIDs().size(), 101) << "the row is no note";
     EXPECT_FALSE(list.list()->item(list.list()->count() - 1)->flags() & Qt::ItemIsSelectable);
 
-    model.setFilter(NoteFilter{{QStringLiteral("work")}, NoteDateWindow::any, false});
+    model.listFilter().setFilter(NoteFilter{{QStringLiteral("work")}, NoteDateWindow::any, false});
     QTest::qWait(20);
     EXPECT_EQ(qobject_cast<LoadMoreRow *>(lastRowWidget()), nullptr) << "a filter narrows the rows held; more pages are not its";
-    model.clearFilter();
+    model.listFilter().clearFilter();
     QTest::qWait(20);
     more = qobject_cast<LoadMoreRow *>(lastRowWidget());
     ASSERT_NE(more, nullptr);
@@ -849,10 +849,10 @@ TEST(NotesOrganizeWidgets, TheHeaderControlsTakeTheDesignsLooks)
     const QImage neutral = list.filterButton()->grab().toImage();
     NoteFilter filter;
     filter.date = NoteDateWindow::week;
-    model.setFilter(filter);
+    model.listFilter().setFilter(filter);
     EXPECT_TRUE(list.filterButton()->isChecked());
     EXPECT_NE(list.filterButton()->grab().toImage(), neutral) << "the filter in force does not show";
-    model.clearFilter();
+    model.listFilter().clearFilter();
     EXPECT_FALSE(list.filterButton()->isChecked());
     EXPECT_EQ(list.filterButton()->grab().toImage(), neutral);
     // A switch of the appearance redraws them in the new one.

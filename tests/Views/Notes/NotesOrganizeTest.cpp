@@ -45,14 +45,6 @@
 namespace ostrel::test {
 namespace {
 
-std::vector<QString> tokenTitles(const NotesPageModel &model)
-{
-    std::vector<QString> out;
-    for (const auto &t : model.filterTokens())
-        out.push_back(t.title);
-    return out;
-}
-
 std::vector<QString> commandIDs(const std::vector<NoteSelectionCommand> &commands)
 {
     std::vector<QString> out;
@@ -71,55 +63,20 @@ const NoteSelectionCommand &command(const std::vector<NoteSelectionCommand> &com
     return none;
 }
 
-TEST(NotesFilter, TokensInCodePointOrderWithTheDateLastAndEachRemovesOnlyItsPart)
-{
-    CategoryBed bed;
-    NotesPageModel &model = bed.makeWith({{"c1", "Beta"}});
-    EXPECT_FALSE(model.filterInForce());
-
-    // Matching any alone narrows nothing: no tone, no token.
-    model.setFilter({{}, NoteDateWindow::any, true});
-    EXPECT_FALSE(model.filterInForce());
-    EXPECT_TRUE(model.filterTokens().empty());
-
-    model.clearFilter();
-    for (const char *tag : {"beta", "Alpha", "alpha", "gone"})
-        model.toggleFilterTag(QString::fromLatin1(tag));
-    NoteFilter f = model.filter();
-    f.date = NoteDateWindow::week;
-    model.setFilter(f);
-    EXPECT_TRUE(model.filterInForce());
-    // "beta" is the key of the category Beta; unknown keys show themselves.
-    EXPECT_EQ(tokenTitles(model), (std::vector<QString>{"Alpha", "alpha", "Beta", "gone", "Past 7 days"}));
-    EXPECT_EQ(model.filterTokens().front().id, QStringLiteral("category:Alpha"));
-    EXPECT_EQ(model.filterTokens().back().id, QStringLiteral("updated"));
-
-    model.clearDateFilter();
-    EXPECT_EQ(model.filter().tags.size(), 4u);
-    EXPECT_EQ(model.filter().date, NoteDateWindow::any);
-    model.setFilter({{QStringLiteral("beta")}, NoteDateWindow::today, false});
-    model.removeFilterTag(QStringLiteral("beta"));
-    EXPECT_TRUE(model.filter().tags.empty());
-    EXPECT_EQ(tokenTitles(model), std::vector<QString>{"Updated today"});
-    model.toggleFilterTag(QStringLiteral("x"));
-    model.toggleFilterTag(QStringLiteral("x"));
-    EXPECT_TRUE(model.filter().tags.empty());
-}
-
 // Another place starts afresh: no filter, no search, and the smart list only in all notes.
 TEST(NotesFilter, EveryPlaceShownStartsWithoutAFilterOrASearch)
 {
     CategoryBed bed;
     NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
     model.showPlace({NoteScope::Kind::active, {}}, SmartScope::today);
-    model.setFilter({{QStringLiteral("work")}, NoteDateWindow::week, false});
+    model.listFilter().setFilter({{QStringLiteral("work")}, NoteDateWindow::week, false});
     model.setSearchText(QStringLiteral("plan"));
     model.showPlace({NoteScope::Kind::archived, {}}, SmartScope::today);
     EXPECT_EQ(model.smartScope(), SmartScope::all);
     EXPECT_TRUE(model.filter().isEmpty());
     EXPECT_TRUE(model.searchText().isEmpty());
 
-    model.setFilter({{}, NoteDateWindow::month, false});
+    model.listFilter().setFilter({{}, NoteDateWindow::month, false});
     model.setSearchText(QStringLiteral("plan"));
     model.showPlace({NoteScope::Kind::tag, QStringLiteral("c1")});
     EXPECT_TRUE(model.filter().isEmpty());
@@ -128,36 +85,6 @@ TEST(NotesFilter, EveryPlaceShownStartsWithoutAFilterOrASearch)
     model.showPlace({NoteScope::Kind::active, {}}, SmartScope::pinned);
     EXPECT_EQ(model.smartScope(), SmartScope::pinned);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.listLoading(); }));
-}
-
-TEST(NotesFilter, TheButtonAndTheAnyOrAllChoiceDependOnThePlace)
-{
-    struct Row {
-        NoteScope scope;
-        SmartScope smart;
-        bool button;
-        bool matchAny;
-    };
-    const std::vector<Row> rows{
-        {{NoteScope::Kind::active, {}}, SmartScope::all, true, true},
-        {{NoteScope::Kind::active, {}}, SmartScope::pinned, true, false},
-        {{NoteScope::Kind::active, {}}, SmartScope::today, true, false},
-        {{NoteScope::Kind::untagged, {}}, SmartScope::all, true, false},
-        {{NoteScope::Kind::tag, QStringLiteral("c1")}, SmartScope::all, true, false},
-        {{NoteScope::Kind::archived, {}}, SmartScope::all, false, false},
-        {{NoteScope::Kind::deleted, {}}, SmartScope::all, false, false},
-    };
-    CategoryBed bed;
-    NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
-    for (const Row &row : rows) {
-        model.showPlace(row.scope, row.smart);
-        EXPECT_EQ(model.filterButtonShown(), row.button) << int(row.scope.kind) << int(row.smart);
-        EXPECT_EQ(model.offersMatchAny(), row.matchAny) << int(row.scope.kind) << int(row.smart);
-    }
-    // Tokens of a filter set earlier still show where the button is absent.
-    model.showPlace({NoteScope::Kind::archived, {}});
-    model.toggleFilterTag(QStringLiteral("work"));
-    EXPECT_EQ(tokenTitles(model), std::vector<QString>{"Work"});
 }
 
 TEST(NotesCategories, OpenCreateRenameAndDeleteFromThePage)
@@ -173,7 +100,7 @@ TEST(NotesCategories, OpenCreateRenameAndDeleteFromThePage)
     model.openScope({NoteScope::Kind::tag, QStringLiteral("Home")});
     EXPECT_EQ(model.scope().tag, QStringLiteral("c2"));
     // Opening the place shown starts it again: the filter is emptied.
-    model.toggleFilterTag(QStringLiteral("x"));
+    model.listFilter().toggleFilterTag(QStringLiteral("x"));
     model.openScope({NoteScope::Kind::tag, QStringLiteral("c2")});
     EXPECT_TRUE(model.filter().isEmpty());
     // A reference that names no category is handed on as it is.
@@ -348,7 +275,7 @@ TEST(NotesCategories, ACategoryIDTheServiceReplacedIsReplacedInWhatThePageHolds)
     bed.service.add(note);
     NotesPageModel &model = bed.makeWith({{"tmp-1", "Work"}, {"b", "Home"}});
     model.showPlace({NoteScope::Kind::tag, QStringLiteral("tmp-1")});
-    model.setFilter(NoteFilter{{QStringLiteral("tmp-1"), QStringLiteral("home")}, NoteDateWindow::any, false});
+    model.listFilter().setFilter(NoteFilter{{QStringLiteral("tmp-1"), QStringLiteral("home")}, NoteDateWindow::any, false});
     model.setSelection(QStringLiteral("n"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote().has_value() && !model.listLoading(); }));
     ASSERT_TRUE(bed.categoryRemapsChanged);
@@ -858,7 +785,7 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
     QTest::mouseClick(remove, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.filter().tags.empty(); }));
     EXPECT_EQ(model.filter().date, NoteDateWindow::month);   // the date's own token stays
-    model.clearFilter();
+    model.listFilter().clearFilter();
     EXPECT_FALSE(list->filterButton()->isChecked());
 
     // Ctrl adds a row to the selection: the open note stays, the summary offers the commands.

@@ -237,23 +237,23 @@ TEST(NotesPage, FiveThousandNotesPageInByTheCursorAndListByPlaceSortAndFilter)
     EXPECT_EQ(listed.back().title, QStringLiteral("Title 999"));
 
     // Filters over the whole set.
-    model.setFilter({{QStringLiteral("ideas")}, NoteDateWindow::any, false});
+    model.listFilter().setFilter({{QStringLiteral("ideas")}, NoteDateWindow::any, false});
     const std::size_t ideas = model.listedNotes().size();
     int expected = 0;
     for (int i = 0; i < 5000; ++i)
         expected += (i % 3 == 2 || i % 7 == 0) ? 1 : 0;
     EXPECT_EQ(int(ideas), expected);
-    model.setFilter({{QStringLiteral("home"), QStringLiteral("ideas")}, NoteDateWindow::any, false});
+    model.listFilter().setFilter({{QStringLiteral("home"), QStringLiteral("ideas")}, NoteDateWindow::any, false});
     expected = 0;
     for (int i = 0; i < 5000; ++i)
         expected += (i % 3 == 1 && i % 7 == 0) ? 1 : 0;
     EXPECT_EQ(int(model.listedNotes().size()), expected);
-    model.setFilter({{QStringLiteral("home"), QStringLiteral("ideas")}, NoteDateWindow::any, true});
+    model.listFilter().setFilter({{QStringLiteral("home"), QStringLiteral("ideas")}, NoteDateWindow::any, true});
     expected = 0;
     for (int i = 0; i < 5000; ++i)
         expected += (i % 3 != 0 || i % 7 == 0) ? 1 : 0;
     EXPECT_EQ(int(model.listedNotes().size()), expected);
-    model.setFilter({});
+    model.listFilter().setFilter({});
     model.showPlace({NoteScope::Kind::active, {}}, SmartScope::pinned);
     EXPECT_EQ(int(model.listedNotes().size()), pinned);
 

@@ -343,7 +343,7 @@ std::optional<NotesListEmptyState> NotesListColumn::emptyState(const NotesPageMo
         return NotesListEmptyState{S::noNotesMatchThisView(), QStringLiteral("line.3.horizontal.decrease"), false, A::clearFilters};
     if (model.hasVisibleNotes())
         return std::nullopt;
-    if (model.activeCategory())
+    if (model.pageCategories().activeCategory())
         return NotesListEmptyState{{Strings::Categories::noNotesHereYet(), S::startANoteInThis()}, QString(), false, A::createInCategory};
     if (place == K::deleted)
         return NotesListEmptyState{S::noRecentlyDeletedNotes(), QStringLiteral("trash"), false, A::none};
@@ -525,20 +525,20 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     // A row's menu acts on the multi-selection it belongs to; a row outside it is opened and acted on alone.
     auto *rowMenu = new ListSelectionContextMenu(m_list, kNoteIDRole);
     rowMenu->prepareRow = [this](const QString &id) {
-        const bool picked = m_model.multipleSelected() ? m_model.listSelection().contains(id) : m_model.selection() == id;
+        const bool picked = m_model.selectionActions().multipleSelected() ? m_model.selectionActions().listSelection().contains(id) : m_model.selection() == id;
         if (!picked) {
-            m_model.setListSelection({});
+            m_model.selectionActions().setListSelection({});
             m_model.setSelection(id);
         }
         m_list->setFocus(Qt::OtherFocusReason);
     };
     rowMenu->rowCommands = [this](const QString &id) {
-        const bool inSelection = m_model.multipleSelected() && m_model.listSelection().contains(id);
+        const bool inSelection = m_model.selectionActions().multipleSelected() && m_model.selectionActions().listSelection().contains(id);
         std::vector<Command> commands =
-            noteSelectionActions(m_model.selectionCommands(inSelection ? m_model.listSelection() : QStringList{id}));
+            noteSelectionActions(m_model.selectionActions().selectionCommands(inSelection ? m_model.selectionActions().listSelection() : QStringList{id}));
         // Deleting for good asks first; the trash's rows are where it starts.
         if (!inSelection && m_model.scope().kind == NoteScope::Kind::deleted && !commands.empty())
-            for (const NoteOut &note : m_model.selectedNotes({id})) {
+            for (const NoteOut &note : m_model.selectionActions().selectedNotes({id})) {
                 Command forGood;
                 forGood.title = Strings::Notes::deletePermanentlyEllipsis();
                 forGood.id = QStringLiteral("deletePermanently");
@@ -558,16 +558,16 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_selectionKeys->selectAll = [this] {
         const QStringList ids = rowIDs();
         if (ids.size() > 1)
-            m_model.setListSelection(ids);
+            m_model.selectionActions().setListSelection(ids);
         else if (ids.size() == 1)
             m_model.setSelection(ids.front());
         m_list->setFocus(Qt::ShortcutFocusReason);
         renderSelection();
     };
     m_selectionKeys->clear = [this] {
-        if (!m_model.multipleSelected())
+        if (!m_model.selectionActions().multipleSelected())
             return false;
-        m_model.setListSelection({});
+        m_model.selectionActions().setListSelection({});
         renderSelection();
         return true;
     };
@@ -581,7 +581,7 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     connect(&m_model, &NotesPageModel::listChanged, this, &NotesListColumn::render);
     connect(&m_model, &NotesPageModel::selectionChanged, this, &NotesListColumn::renderSelection);
     connect(&m_model, &NotesPageModel::detailChanged, this, [this] {
-        if (m_model.multipleSelected() || m_list->selectedItems().size() > 1)
+        if (m_model.selectionActions().multipleSelected() || m_list->selectedItems().size() > 1)
             renderSelection();
         // A category's own new note ends, made or failed: its button is no longer busy.
         if (m_emptyAction == NotesListEmptyState::Action::createInCategory)
@@ -824,7 +824,7 @@ NoteTagPicker::Input NotesListColumn::filterPickerInput() const
     NoteTagPicker::Input input;
     input.title = Strings::App::filterNotes();
     input.searchPrompt = Strings::Categories::searchCategories();
-    for (const NoteCategoryOut &c : m_model.categories()) {
+    for (const NoteCategoryOut &c : m_model.pageCategories().categories()) {
         if (c.deleted)
             continue;
         input.tags << c.key;
@@ -874,14 +874,14 @@ void NotesListColumn::showFilterPicker()
 
 void NotesListColumn::presentSelectionError()
 {
-    if (!m_model.selectionActionError() || m_selectionError)
+    if (!m_model.selectionActions().selectionActionError() || m_selectionError)
         return;
     m_selectionError = new AppDialogPresentation(Strings::App::couldntFinishTheSelectionAction(), true, false, this);
     m_selectionError->setObjectName(QStringLiteral("ostrel.notes.selectionError"));
     m_selectionError->addAction(Strings::Common::close(), ButtonRole::cancel, [] {});
     connect(m_selectionError, &AppDialogPresentation::dismissed, this, [this] {
         m_selectionError->deleteLater();
-        m_model.closeSelectionActionError();
+        m_model.selectionActions().closeSelectionActionError();
     });
     m_selectionError->setPresented(true);
 }
@@ -895,10 +895,10 @@ void NotesListColumn::selectionEdited()
         if (m_list->item(i)->isSelected() && !m_list->item(i)->data(kNoteIDRole).toString().isEmpty())
             ids << m_list->item(i)->data(kNoteIDRole).toString();
     if (ids.size() > 1) {
-        m_model.setListSelection(ids);
+        m_model.selectionActions().setListSelection(ids);
         return;
     }
-    m_model.setListSelection({});
+    m_model.selectionActions().setListSelection({});
     if (ids.size() == 1)
         m_model.setSelection(ids.front());
 }
@@ -906,7 +906,7 @@ void NotesListColumn::selectionEdited()
 void NotesListColumn::renderDividers()
 {
     // Each group (the rows between headings) follows the rule on its own.
-    const QStringList multi = m_model.multipleSelected() ? m_model.listSelection() : QStringList();
+    const QStringList multi = m_model.selectionActions().multipleSelected() ? m_model.selectionActions().listSelection() : QStringList();
     int start = 0;
     while (start < m_list->count()) {
         QStringList ids;
@@ -930,9 +930,9 @@ void NotesListColumn::renderDividers()
 void NotesListColumn::renderSelection()
 {
     renderDividers();
-    if (m_model.multipleSelected()) {
+    if (m_model.selectionActions().multipleSelected()) {
         m_rendering = true;
-        const QStringList &chosen = m_model.listSelection();
+        const QStringList &chosen = m_model.selectionActions().listSelection();
         for (int i = 0; i < m_list->count(); ++i)
             m_list->item(i)->setSelected(chosen.contains(m_list->item(i)->data(kNoteIDRole).toString()));
         m_rendering = false;

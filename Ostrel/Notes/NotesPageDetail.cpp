@@ -481,7 +481,7 @@ QCoro::Task<> NotesPageModel::createOrReuseNote(bool reuseBlank)
             const bool openWithText = m_selection == candidate->id && m_body && !isBlankBody(*m_body);
             if (fresh && isPristineBlankNote(*fresh) && !m_editedNoteIDs.contains(fresh->id) && !pendingBody(fresh->id)
                 && !openWithText) {
-                fileIntoActiveCategory(*fresh);
+                m_categories.fileIntoActiveCategory(*fresh);
                 m_creatingNoteID = fresh->id;
                 m_autofocusNoteID = fresh->id;
                 if (m_selection == fresh->id)
@@ -498,7 +498,7 @@ QCoro::Task<> NotesPageModel::createOrReuseNote(bool reuseBlank)
         NoteOut note = co_await m_backend.createNote();
         if (!self)
             co_return;
-        fileIntoActiveCategory(note);
+        m_categories.fileIntoActiveCategory(note);
         auto &index = m_allNotesIndex.edit();
         index.erase(std::remove_if(index.begin(), index.end(), [&](const NoteOut &n) { return n.id == note.id; }), index.end());
         index.insert(index.begin(), note);
@@ -728,7 +728,7 @@ void NotesPageModel::moveToTrash(const QStringList &ids)
             setSelection(std::nullopt);
     }
     m_trashReceiptDismissed = false;
-    resetListSelection();
+    m_selectionActions.resetListSelection();
     Q_EMIT listChanged();
 }
 

@@ -79,6 +79,8 @@ std::vector<NoteOut> sharingLabels(std::vector<NoteOut> notes)
 NotesPageModel::NotesPageModel(NotesBackend backend, QObject *parent)
     : QObject(parent)
     , m_backend(std::move(backend))
+    , m_categories(m_backend, categoriesHost())
+    , m_selectionActions(m_backend, selectionHost())
     , m_listFilter(filterHost())
 {
     auto scope = m_backend.deletionScope;
@@ -117,7 +119,7 @@ NoteListRules::Place NotesPageModel::place() const
     p.pinnedFirst = pinnedFirst();
     p.sort = NoteListRules::sortFromRaw(sortRaw());
     p.editingOrder = m_editingOrder;
-    p.category = activeCategory();
+    p.category = m_categories.activeCategory();
     p.countsAsToday = todayRule();
     return p;
 }
@@ -659,12 +661,58 @@ void NotesPageModel::setSearchText(const QString &text)
     loadNotes();
 }
 
+NotesPageCategories::Host NotesPageModel::categoriesHost()
+{
+    NotesPageCategories::Host host;
+    host.scope = [this]() -> const NoteScope & { return m_scope; };
+    host.showPlace = [this](const NoteScope &scope) { showPlace(scope, SmartScope::all); };
+    host.selection = [this]() -> const std::optional<QString> & { return m_selection; };
+    host.currentNote = [this]() -> const std::optional<NoteOut> & { return m_currentNote; };
+    host.findNote = [this](const QString &id) -> const NoteOut * { return findNote(id); };
+    host.isNoteLocked = [this](const QString &id) { return isNoteLocked(id); };
+    host.showNotice = [this](DetailNotice notice) { setNotice(std::move(notice)); };
+    host.dropNotice = [this](const QString &message) {
+        if (m_notice && m_notice->message == message)
+            m_notice.reset();
+    };
+    host.reload = [this] { reloadAfterCategoryChange(); };
+    return host;
+}
+
+NotesSelectionActions::Host NotesPageModel::selectionHost()
+{
+    NotesSelectionActions::Host host;
+    host.listed = [this] { return listedNotes(); };
+    host.scope = [this]() -> const NoteScope & { return m_scope; };
+    host.categories = [this] { return m_categories.categories(); };
+    host.categorize = [this](const std::vector<NoteOut> &notes, const NoteCategoryOut &category) {
+        m_categories.categorizeNotes(notes, category);
+    };
+    host.moveToTrash = [this](const QStringList &ids) { moveToTrash(ids); };
+    host.selection = [this]() -> const std::optional<QString> & { return m_selection; };
+    host.closeNote = [this] { setSelection(std::nullopt); };
+    host.openBody = [this](const QString &id) -> std::optional<QString> {
+        if (m_selection == id && m_body)
+            return m_body;
+        return std::nullopt;
+    };
+    host.pendingBody = [this](const QString &id) { return pendingBody(id); };
+    host.cachedNote = [this](const QString &id) { return cachedNote(id); };
+    host.commitBody = [this](const QString &markdown, const QString &noteID) { commitBody(markdown, noteID); };
+    host.dropFromIndex = [this](const QString &noteID) { dropFromIndex({noteID}); };
+    host.reload = [this] { return reloadNotes(); };
+    host.reportError = [this](const QString &prefix, const std::exception_ptr &error) { reportNoteError(prefix, error); };
+    host.outboxGeneration = [this] { return outboxGeneration(); };
+    host.changed = [this] { Q_EMIT detailChanged(); };
+    return host;
+}
+
 NotesListFilter::Host NotesPageModel::filterHost()
 {
     NotesListFilter::Host host;
     host.scope = [this]() -> const NoteScope & { return m_scope; };
     host.smart = [this] { return m_smart; };
-    host.categories = [this] { return categories(); };
+    host.categories = [this] { return m_categories.categories(); };
     host.changed = [this] {
         keepSelectionListed();
         Q_EMIT listChanged();

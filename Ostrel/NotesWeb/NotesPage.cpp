@@ -619,7 +619,7 @@ void NotesPage::renderDetail()
     m_conflictSlot->setVisible(m_model->conflict().has_value());
     m_actions->setEnabled(selection.has_value());
     QWidget *shown = m_noSelection;
-    if (m_model->multipleSelected()) {
+    if (m_model->selectionActions().multipleSelected()) {
         showNoteSelection(*m_selectionSummary, *m_model);
         shown = m_selectionSummary;
     } else if (!selection) {
@@ -752,16 +752,16 @@ void NotesPage::pushEditor()
     inputs.saveKind = server::SaveKind::note;
     QPointer<NotesPage> self(this);
     if (showing && m_model->currentNote() && m_model->currentNote()->id == *selection) {
-        const auto titles = m_model->noteTagTitles();
+        const auto titles = m_model->pageCategories().noteTagTitles();
         inputs.noteTags = QStringList(titles.begin(), titles.end());
         const QString id = *selection;
         inputs.onRemoveNoteTag = [self, id](QString tag) {
             if (self)
-                self->m_model->removeCategory(tag, id);
+                self->m_model->pageCategories().removeCategory(tag, id);
         };
         inputs.onOpenNoteTag = [self](QString tag) {
             if (self)
-                self->m_model->openScope(NoteScope{NoteScope::Kind::tag, tag});
+                self->m_model->pageCategories().openScope(NoteScope{NoteScope::Kind::tag, tag});
         };
         inputs.onEditNoteTags = [self, id](QRectF anchor) {
             if (self)
@@ -862,7 +862,7 @@ void NotesPage::showCategoryPicker(const QString &noteID, const QRectF &anchor)
     const QPointer<NotesPageModel> model(m_model.get());
     actions.toggle = [model, noteID](const NoteCategoryOut &category) {
         if (model)
-            model->toggleCategory(category, noteID);
+            model->pageCategories().toggleCategory(category, noteID);
     };
     actions.done = [guard] {
         if (guard)
@@ -873,7 +873,7 @@ void NotesPage::showCategoryPicker(const QString &noteID, const QRectF &anchor)
     // The picker shows what the page has: the categories and the open note's own.
     const auto refresh = [this, picker, noteID] {
         std::vector<NoteCategoryOut> categories;
-        for (const NoteCategoryOut &c : m_model->categories())
+        for (const NoteCategoryOut &c : m_model->pageCategories().categories())
             if (!c.deleted)
                 categories.push_back(c);
         picker->setCategories(std::move(categories));

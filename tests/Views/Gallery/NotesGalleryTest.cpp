@@ -87,9 +87,9 @@ QImage renderNotes(NotesFakeService &service, UserDefaults &defaults, const std:
         model.listFilter().toggleFilterTag(categories.front().key);
         const auto listed = model.listedNotes();
         if (listed.size() > 1)
-            model.setListSelection({listed[0].id, listed[1].id});
+            model.selectionActions().setListSelection({listed[0].id, listed[1].id});
     }
-    if (model.multipleSelected()) {
+    if (model.selectionActions().multipleSelected()) {
         showNoteSelection(*summary, model);
         details->setCurrentWidget(summary);
     } else if (model.selection() && !model.isReadable(*model.selection())) {

@@ -939,7 +939,7 @@ TEST(NotesHeldRows, ListRowsHoldNoBodiesAndNotesStillOpenWithTheirWords)
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.body().has_value(); }, 2000));
     EXPECT_EQ(model.body(), QStringLiteral("# Alpha\n\nown body 7303"));
     EXPECT_EQ(bed.cache.memoSize(), memo);
-    model.copySelectedNotes(model.selectedNotes({"a"}));
+    model.selectionActions().copySelectedNotes(model.selectionActions().selectedNotes({"a"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.copied.empty(); }, 2000));
     EXPECT_EQ(bed.copied[0], QStringLiteral("# Alpha\n\nown body 7303"));
 
@@ -1180,12 +1180,12 @@ TEST(NotesPage, ANoteNamedApartFromItsFirstLineKeepsItsNameThroughAnEdit)
     other.bodyMD = QStringLiteral("Welcome to your notes.");
     bed.service.add(other);
     runTask(model.loadNotes());
-    model.duplicateNotes({row("gnote")});
+    model.selectionActions().duplicateNotes({row("gnote")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes.count(QStringLiteral("new-1")) && bed.service.notes["new-1"].bodyMD != QString(); }));
     EXPECT_EQ(bed.service.notes["new-1"].title, QStringLiteral("Start Here"));
 
     // Copied as Markdown, the same note gives its stored body alone, no title line added.
-    model.copySelectedNotes({row("gnote")});
+    model.selectionActions().copySelectedNotes({row("gnote")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.copied.empty(); }, 2000));
     EXPECT_EQ(bed.copied.back(), QStringLiteral("Welcome to your notes."));
 }

@@ -354,6 +354,8 @@ QRect ListRowAccessible::globalRect(const QRectF &local) const
 QString ListRowAccessible::text(QAccessible::Text t) const
 {
     const QListWidgetItem *row = item();
+    if (row && t == QAccessible::Description)
+        return row->data(Qt::AccessibleDescriptionRole).toString();
     if (!row || t != QAccessible::Name)
         return {};
     const QString name = row->data(Qt::AccessibleTextRole).toString();

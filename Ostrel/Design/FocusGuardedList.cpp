@@ -1,6 +1,59 @@
 #include "Ostrel/Design/FocusGuardedList.h"
 
+#include "Ostrel/Design/DesignAccessibility.h"
+
+#include <QtWidgets/QListWidget>
+
 namespace ostrel {
+
+namespace {
+
+constexpr char kGuardedRows[] = "ostrel.guardedRowsAccessible";
+
+class GuardedRowsAccessible : public DesignAccessibility::ListRowsAccessible {
+public:
+    explicit GuardedRowsAccessible(QListWidget *list)
+        : ListRowsAccessible(list, [](QListWidget *l, int index) { return new DesignAccessibility::ListRowAccessible(l, index); })
+    {
+    }
+};
+
+QAccessibleInterface *guardedRowsFactory(const QString &className, QObject *object)
+{
+    if (className != QLatin1String("QListWidget") || !object || !object->property(kGuardedRows).toBool())
+        return nullptr;
+    return new GuardedRowsAccessible(static_cast<QListWidget *>(object));
+}
+
+void dropMadeInterface(QObject *object, bool keepGuarded)
+{
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(object);
+        made && (!keepGuarded || !dynamic_cast<GuardedRowsAccessible *>(made)))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+} // namespace
+
+void guardRowsAccessible(QAbstractItemView *view)
+{
+    auto *list = qobject_cast<QListWidget *>(view);
+    if (!list)
+        return;
+    static const bool installed = (QAccessible::installFactory(guardedRowsFactory), true);
+    (void)installed;
+    list->setProperty(kGuardedRows, true);
+    // One made while the list was being built (assistive technology already listening) is Qt's.
+    if (QAccessible::isActive())
+        dropMadeInterface(list, true);
+}
+
+void leaveRowsAccessibleToOwnFactory(QListWidget *list)
+{
+    if (!list->property(kGuardedRows).toBool())
+        return;
+    list->setProperty(kGuardedRows, false);
+    dropMadeInterface(list, false);
+}
 
 int currentRowAccessibleChild(QAbstractItemView *view)
 {

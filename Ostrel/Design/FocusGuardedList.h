@@ -5,22 +5,40 @@
 // its row back while the person types in a field makes a screen reader jump away from that field.
 // A view built on this one says so only while it has the keyboard; its row still becomes current
 // and its signals still go out. And a list the keyboard comes into says which row is current, as
-// moving onto that row does.
+// moving onto that row does. A list widget's rows are read through our own row interface, which
+// says "focused" only of the current row of a list that has the keyboard (Qt's cell says it of the
+// current row of any list, on a hidden page too).
 
 #include <QtCore/QMetaObject>
 #include <QtCore/QPointer>
 #include <QtGui/QAccessible>
 #include <QtWidgets/QAbstractItemView>
 
+#include <type_traits>
+#include <utility>
+
+class QListWidget;
+
 namespace ostrel {
 
 // The accessible child of the view's current row, or -1.
 int currentRowAccessibleChild(QAbstractItemView *view);
 
+// Reads a list widget's rows through the guarded row interface (nothing for other views).
+void guardRowsAccessible(QAbstractItemView *view);
+// For a list whose rows a factory of its own reads: the guarded interface stands aside (one made
+// already goes).
+void leaveRowsAccessibleToOwnFactory(QListWidget *list);
+
 template <class View>
 class FocusGuardedList : public View {
 public:
-    using View::View;
+    template <class... Args>
+        requires std::is_constructible_v<View, Args...>
+    explicit FocusGuardedList(Args &&...args) : View(std::forward<Args>(args)...)
+    {
+        guardRowsAccessible(this);
+    }
 
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override

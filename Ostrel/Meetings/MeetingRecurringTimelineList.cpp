@@ -25,6 +25,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -532,9 +533,12 @@ QWidget *MeetingRecurringTimelineList::occurrenceRow(const MeetingRecurringTimel
 {
     const UpcomingEvent &event = row.event();
     // The click's handling rebuilds these rows: it runs after the click, not inside it.
-    auto tap = [this, event] {
-        QTimer::singleShot(0, this, [this, event] {
-            if (m_input.onEvent)
+    auto tap = [this, event, rowID = row.id()] {
+        const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+        QTimer::singleShot(0, this, [this, event, rowID, modifiers] {
+            if (modifiers && m_input.onModifiedClick)
+                m_input.onModifiedClick(rowID, modifiers);
+            else if (m_input.onEvent)
                 m_input.onEvent(event);
         });
     };

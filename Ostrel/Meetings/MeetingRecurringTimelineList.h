@@ -104,6 +104,8 @@ public:
         std::function<std::vector<Command>(const UpcomingEvent &)> selectionCommands;
         std::function<void(const UpcomingEvent &)> prepareSelectionContext;
         std::function<void(const QStringList &)> onSelectionRows;
+        // A Shift or Ctrl click on an occurrence, by its row id, in place of opening it.
+        std::function<void(const QString &rowID, Qt::KeyboardModifiers)> onModifiedClick;
         // The row of a recorded meeting; the flag asks for a divider under it.
         std::function<QWidget *(const MeetingOut &, bool divider, QWidget *parent)> savedRow;
         bool upcomingLoading = false;

@@ -28,6 +28,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QSignalBlocker>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QResizeEvent>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QLabel>
@@ -194,6 +195,10 @@ MeetingsListColumn::MeetingsListColumn(MeetingsSection &section, Services servic
     v->addWidget(m_list, 1);
     m_timeline = new MeetingRecurringTimelineList(m_calendar, column);
     m_timeline->hide();
+    // A series' timeline takes the same keys for its rows.
+    m_timelineKeys = new ListSelectionKeys(m_timeline);
+    m_timelineKeys->selectAll = [this] { m_page.selectAllRows(); };
+    m_timelineKeys->clear = [this] { return m_page.clearRowSelection(); };
     m_listFocus = new ViewFocusRequest(this);
     m_timeline->setFocusRequest(m_listFocus);
     // The plain list takes it while it is the list shown; the timeline follows it itself.
@@ -550,6 +555,12 @@ void MeetingsListColumn::runEmptyAction(MeetingsListEmptySpec::Action kind)
     }
 }
 
+void MeetingsListColumn::setSelectionKeysActive(bool active)
+{
+    m_selectionKeys->active = active;
+    m_timelineKeys->active = active;
+}
+
 void MeetingsListColumn::setTitle(const QString &title)
 {
     m_listTitle->setText(title);
@@ -602,6 +613,23 @@ bool MeetingsListColumn::eventFilter(QObject *watched, QEvent *event)
         // Ends once the list has handled the focus; no key reaches it before.
         m_listFocusEntering = true;
         QTimer::singleShot(0, this, [this] { m_listFocusEntering = false; });
+    }
+    if (watched == m_list->viewport()
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
+            || event->type() == QEvent::MouseButtonRelease)) {
+        // Shift and Ctrl clicks gather rows for the bulk commands; the list's own selection
+        // never sees them.
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const Qt::KeyboardModifiers modifiers = mouse->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+        QListWidgetItem *item = modifiers && mouse->button() == Qt::LeftButton ? m_list->itemAt(mouse->position().toPoint()) : nullptr;
+        const QString id = item ? item->data(kRowIDRole).toString() : QString();
+        if (id.startsWith(QLatin1String("meeting:")) || id.startsWith(QLatin1String("event:"))) {
+            if (event->type() == QEvent::MouseButtonPress && m_page.rowClicked) {
+                m_list->setFocus(Qt::MouseFocusReason);
+                QTimer::singleShot(0, this, [this, id, modifiers] { m_page.rowClicked(id, modifiers); });
+            }
+            return true;
+        }
     }
     if (watched == m_list->viewport() && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);

@@ -72,6 +72,8 @@ public:
         std::function<std::vector<Command>(const QString &rowID)> rowMenuCommands;
         std::function<void()> selectAllRows;
         std::function<bool()> clearRowSelection;
+        // A Shift or Ctrl click on a row: the bulk selection's, not an opening.
+        std::function<void(const QString &rowID, Qt::KeyboardModifiers modifiers)> rowClicked;
         // A long sideways swipe on a meeting's row.
         std::function<void(const QString &meetingID)> archiveRow;
         std::function<std::optional<QString>()> currentMeeting;
@@ -90,6 +92,8 @@ public:
     // Bumped when a row is clicked or chosen: the list shown (plain or timeline) takes the keys.
     ViewFocusRequest *focusRequest() const { return m_listFocus; }
     ListSelectionKeys *selectionKeys() const { return m_selectionKeys; }
+    // Ctrl+A and Escape of the list shown, the plain one or the timeline.
+    void setSelectionKeysActive(bool active);
     QLabel *title() const { return m_listTitle; }
     // The header's title, which the list reads as too.
     void setTitle(const QString &title);
@@ -150,6 +154,7 @@ private:
     std::optional<QString> m_sortRaw;
     QListWidget *m_list = nullptr;
     ListSelectionKeys *m_selectionKeys = nullptr;
+    ListSelectionKeys *m_timelineKeys = nullptr;
     MeetingRecurringTimelineList *m_timeline = nullptr;
     ViewFocusRequest *m_listFocus = nullptr;
     SidebarFooterButton *m_backToMeetings = nullptr;

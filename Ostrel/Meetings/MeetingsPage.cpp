@@ -297,6 +297,7 @@ void MeetingsPage::makeListColumn()
     };
     page.selectAllRows = [this] { m_selection->selectAll(); };
     page.clearRowSelection = [this] { return m_selection->clear(); };
+    page.rowClicked = [this](const QString &rowID, Qt::KeyboardModifiers modifiers) { m_selection->click(rowID, modifiers); };
     page.archiveRow = [this](const QString &meetingID) { toggleArchived(meetingID); };
     page.currentMeeting = [this] { return currentMeeting(); };
     page.showsMeeting = [this] { return showsMeeting(); };
@@ -332,6 +333,9 @@ void MeetingsPage::makeSeriesViews()
     page.rowCommands = [this](const QSet<QString> &rowIDs) { return rowCommands(rowIDs); };
     page.rowSelection = [this]() -> const CollectionSelectionState & { return m_selection->state(); };
     page.clearRowSelection = [this] { m_selection->clear(); };
+    page.rowSelected = [this](const QString &rowID) { return m_selection->contains(rowID); };
+    page.rowClicked = [this](const QString &rowID, Qt::KeyboardModifiers modifiers) { m_selection->click(rowID, modifiers); };
+    page.timelineRows = [this](const QStringList &rows) { m_selection->setTimelineRows(rows); };
     page.focusList = [this] { m_listFocus->bump(); };
     page.hideList = [this] { m_listColumn->hideRows(); };
     page.seriesTitle = [this](const QString &key) { return m_sidebar->currentTitle(key); };
@@ -372,6 +376,29 @@ QWidget *MeetingsPage::makeDetailColumn()
     selection.focusList = [this] { m_listFocus->bump(); };
     selection.setRendering = [this](bool rendering) { return std::exchange(m_rendering, rendering); };
     selection.renderDetail = [this] { renderDetail(); };
+    selection.currentRowID = [this]() -> std::optional<QString> {
+        if (!showsMeeting())
+            return m_section.recoveryJobID() ? std::optional(QStringLiteral("recovery:") + *m_section.recoveryJobID()) : std::nullopt;
+        const auto place = m_section.state().meetingsPlace();
+        if (place.upcoming)
+            return QStringLiteral("event:") + *place.upcoming;
+        return place.meeting ? std::optional(QStringLiteral("meeting:") + *place.meeting) : std::nullopt;
+    };
+    selection.openRow = [this](const std::optional<QString> &rowID) {
+        if (rowID && rowID->startsWith(QLatin1String("event:")))
+            m_section.selectUpcoming(rowID->mid(6));
+        else if (rowID && rowID->startsWith(QLatin1String("meeting:")))
+            m_section.openMeetingRow(rowID->mid(8));
+        else if (!rowID)
+            m_section.selectUpcoming(std::nullopt);
+    };
+    // The timeline's rows are made afresh after the change, not inside it.
+    selection.timelineMarksChanged = [this] {
+        QTimer::singleShot(0, this, [self = QPointer<MeetingsPage>(this)] {
+            if (self)
+                self->renderList();
+        });
+    };
     m_selection = std::make_unique<MeetingsRowSelection>(m_section, *m_list, *m_selectionSummary, std::move(selection));
     makeDetailPlaceholder();
     makeCaptureDocument();
@@ -747,8 +774,8 @@ void MeetingsPage::renderList()
 
 void MeetingsPage::watchListSelection(const WindowState::MeetingsPlace &place)
 {
-    m_listColumn->selectionKeys()->active = (!m_services.isSignedIn || m_services.isSignedIn())
-                                            && m_section.state().displayedAppSection() == AppSection::meetings;
+    m_listColumn->setSelectionKeysActive((!m_services.isSignedIn || m_services.isSignedIn())
+                                         && m_section.state().displayedAppSection() == AppSection::meetings);
     m_selection->watch(place);
 }
 

@@ -18,8 +18,17 @@ MeetingsRowSelection::MeetingsRowSelection(MeetingsSection &section, QListWidget
     m_summary.clear = [this] { clear(); };
 }
 
+bool MeetingsRowSelection::timelineShown() const
+{
+    const auto place = m_section.state().meetingsPlace();
+    const auto kind = place.collection.kind;
+    return !place.archived && (kind == MeetingsCollection::Kind::series || kind == MeetingsCollection::Kind::localSeries);
+}
+
 QStringList MeetingsRowSelection::listedRowIDs() const
 {
+    if (timelineShown())
+        return m_timelineRows;
     QStringList ids;
     // A series shows its timeline over the plain list, whose rows may still be those of the
     // collection before: they are nobody's to select.
@@ -37,6 +46,8 @@ void MeetingsRowSelection::set(CollectionSelectionState selection)
 {
     if (selection == m_state)
         return;
+    // A pruned empty selection only counts its revision up: nothing to mark again.
+    const bool marksChanged = selection.ids != m_state.ids || selection.engaged != m_state.engaged;
     m_state = std::move(selection);
     const bool engaged = holdsRows();
     const bool wasRendering = m_page.setRendering(true);
@@ -46,6 +57,8 @@ void MeetingsRowSelection::set(CollectionSelectionState selection)
             m_list.item(i)->setSelected(m_state.ids.contains(m_list.item(i)->data(MeetingsListColumn::kRowIDRole).toString()));
     }
     m_page.setRendering(wasRendering);
+    if (marksChanged && timelineShown() && m_page.timelineMarksChanged)
+        m_page.timelineMarksChanged();
     m_page.renderDetail();
 }
 
@@ -96,6 +109,40 @@ void MeetingsRowSelection::watch(const WindowState::MeetingsPlace &place)
             ++m_state.revision;
     }
     m_watch = std::move(watch);
+}
+
+void MeetingsRowSelection::click(const QString &rowID, Qt::KeyboardModifiers modifiers)
+{
+    CollectionSelectionState next = m_state;
+    const std::optional<QString> current = m_page.currentRowID ? m_page.currentRowID() : std::nullopt;
+    const std::optional<QString> resolved = next.click(rowID, listedRowIDs(), current, modifiers);
+    set(std::move(next));
+    // Before the row opens: the row of the meeting being recorded opens on its recording.
+    m_section.setMode(MeetingsSection::DetailMode::meeting);
+    // A selection still engaged leaves the detail column as it is.
+    if (!m_state.engaged && m_page.openRow)
+        m_page.openRow(resolved);
+    m_page.focusList();
+}
+
+bool MeetingsRowSelection::contains(const QString &rowID) const
+{
+    if (m_state.engaged)
+        return m_state.ids.contains(rowID);
+    const std::optional<QString> current = m_page.currentRowID ? m_page.currentRowID() : std::nullopt;
+    return current == rowID;
+}
+
+void MeetingsRowSelection::setTimelineRows(const QStringList &rows)
+{
+    QStringList mapped;
+    mapped.reserve(rows.size());
+    for (const QString &row : rows)
+        mapped << (row.startsWith(QLatin1String("event:")) ? row : QStringLiteral("meeting:") + row);
+    if (mapped == m_timelineRows)
+        return;
+    m_timelineRows = std::move(mapped);
+    prune();
 }
 
 void MeetingsRowSelection::renderSummary()

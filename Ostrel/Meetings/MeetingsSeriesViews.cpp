@@ -20,6 +20,7 @@
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -242,13 +243,21 @@ QWidget *MeetingsSeriesViews::savedRow(const MeetingOut &meeting, bool divider, 
     addStatusAccessories(*text->statusSlot(), meeting, card);
     v->addWidget(text);
     const auto place = m_section.state().meetingsPlace();
-    card->setSelected(m_page.currentMeeting() == meeting.id);
+    const QString id = meeting.id;
+    card->setSelected(m_page.rowSelected ? m_page.rowSelected(QStringLiteral("meeting:") + id) : m_page.currentMeeting() == id);
     card->setDivider(divider);
     card->setFocusPolicy(Qt::NoFocus);
-    const QString id = meeting.id;
     card->setOnTap([this, id] {
+        const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
         // The rows are made again by the change: not inside the row's own click.
-        QTimer::singleShot(0, this, [this, id] {
+        QTimer::singleShot(0, this, [this, id, modifiers] {
+            if (modifiers && m_page.rowClicked) {
+                m_page.rowClicked(QStringLiteral("meeting:") + id, modifiers);
+                return;
+            }
+            // A plain click ends a bulk selection and opens the row alone.
+            if (m_page.clearRowSelection)
+                m_page.clearRowSelection();
             if (m_page.currentMeeting() != id)
                 m_section.openMeetingRow(id);
             m_page.focusList();
@@ -323,6 +332,8 @@ void MeetingsSeriesViews::renderTimelineRows(const MeetingRecurringTimeline::Key
         });
     };
     input.onEvent = [this](const UpcomingEvent &event) {
+        if (m_page.clearRowSelection)
+            m_page.clearRowSelection();
         if (m_section.state().meetingsPlace().upcoming != event.id())
             m_section.selectUpcoming(event.id());
         // The rows are buttons that take no focus: the list takes it, so Up and Down go on from here.
@@ -348,6 +359,10 @@ void MeetingsSeriesViews::renderTimelineRows(const MeetingRecurringTimeline::Key
                 m_section.selectUpcoming(id);
         });
     };
+    if (m_page.rowSelected)
+        input.selectionContains = m_page.rowSelected;
+    input.onModifiedClick = m_page.rowClicked;
+    input.onSelectionRows = m_page.timelineRows;
     input.savedRow = [this](const MeetingOut &meeting, bool divider, QWidget *parent) {
         return savedRow(meeting, divider, parent);
     };

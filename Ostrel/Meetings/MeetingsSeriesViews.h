@@ -72,6 +72,11 @@ public:
         std::function<std::vector<Command>(const QSet<QString> &rowIDs)> rowCommands;
         std::function<const CollectionSelectionState &()> rowSelection;
         std::function<void()> clearRowSelection;
+        // The bulk selection's side of the timeline: whether a row shows as chosen, a Shift or
+        // Ctrl click on a row, and the rows the timeline shows.
+        std::function<bool(const QString &rowID)> rowSelected;
+        std::function<void(const QString &rowID, Qt::KeyboardModifiers)> rowClicked;
+        std::function<void(const QStringList &rows)> timelineRows;
         // The list shown takes the keys.
         std::function<void()> focusList;
         // The timeline takes the plain list's place.

@@ -1,6 +1,7 @@
 #include "Ostrel/Tasks/TaskRowAccessibility.h"
 
 #include "Ostrel/Design/DesignAccessibility.h"
+#include "Ostrel/Design/FocusGuardedList.h"
 #include "Ostrel/Tasks/TaskItemRoles.h"
 #include "Ostrel/Tasks/TaskRowDelegate.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
@@ -358,6 +359,7 @@ void attach(QListWidget *list, Hooks hooks)
 {
     static const bool installed = (QAccessible::installFactory(factory), true);
     (void)installed;
+    leaveRowsAccessibleToOwnFactory(list);
     list->setProperty(kAttached, true);
     list->setProperty(kOpenMeeting, QVariant::fromValue<QObject *>(new RowHooks(list, std::move(hooks))));
     // An interface made for the list before it was marked (assistive technology already listening

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/DesignAccessibility.h"
+#include "Ostrel/Design/FocusGuardedList.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QAccessible>
@@ -127,6 +128,7 @@ void attach(QListWidget *list, int kindRole, int listKind, std::function<void(QL
     new RenameHook(std::move(rename), list);
     static const bool installed = (QAccessible::installFactory(factory), true);
     (void)installed;
+    leaveRowsAccessibleToOwnFactory(list);
     list->setProperty(kKindRole, kindRole);
     list->setProperty(kListKind, listKind);
     // An interface made for the list before it was marked (assistive technology already listening

@@ -259,12 +259,16 @@ void MonthGridWidget::paintEvent(QPaintEvent *event)
             const QRectF r = chipRect(cell, int(c));
             if (r.bottom() > cell.frame.bottom())
                 break;
+            // An event's chip is rounder than a task's or a session's.
+            const double radius = chip.kind == MonthChipSpec::Kind::event ? 6 : 5;
             QPainterPath shape;
-            shape.addRoundedRect(r, 5, 5);
+            shape.addRoundedRect(r, radius, radius);
             p.fillPath(shape, chip.fill);
-            if (chip.icon.isEmpty())
-                p.fillRect(QRectF(r.left() + 5, r.center().y() - 5, 3, 10), chip.bar);
-            else
+            if (chip.icon.isEmpty()) {
+                QPainterPath bar;
+                bar.addRoundedRect(QRectF(r.left() + 5, r.center().y() - 5, 3, 10), 1, 1);
+                p.fillPath(bar, chip.bar);
+            } else
                 Icons::symbolIcon(chip.icon, chip.iconColor).paint(&p, QRectF(r.left() + 3, r.center().y() - 4.5, 9, 9).toRect());
             p.setPen(s.label);
             p.setFont(overviewFont(ContrastTextStyle::caption, chip.kind == MonthChipSpec::Kind::event ? QFont::Normal : QFont::Medium));

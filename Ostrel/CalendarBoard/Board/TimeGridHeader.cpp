@@ -326,9 +326,11 @@ void TimeGridHeader::paintEvent(QPaintEvent *event)
                     p.setPen(QPen(chip.outline, 1));
                     p.drawPath(shape);
                 }
-                if (chip.icon.isEmpty())
-                    p.fillRect(QRectF(r.left() + 5, r.center().y() - 5, 3, 10), chip.bar);
-                else
+                if (chip.icon.isEmpty()) {
+                    QPainterPath bar;
+                    bar.addRoundedRect(QRectF(r.left() + 5, r.center().y() - 5, 3, 10), 1, 1);
+                    p.fillPath(bar, chip.bar);
+                } else
                     Icons::symbolIcon(chip.icon, chip.bar).paint(&p, QRectF(r.left() + 4, r.center().y() - 4, 8, 8).toRect());
                 p.setPen(s.label);
                 const QFont &titleFont = chip.task ? taskTitleFont : eventTitleFont;

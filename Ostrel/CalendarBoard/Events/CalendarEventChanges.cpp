@@ -107,16 +107,19 @@ void CalendarEventChanges::rebuild()
         for (const CalendarEventWrite &w : writes)
             if (!row.local && QString::number(w.id) == row.key)
                 write = w;
-        auto *actions = new QHBoxLayout;
-        actions->setSpacing(8);
+        // A local change stacks its buttons under its lines; a write holds Retry and its discard
+        // in one row, which a running read or request disables, with "Open in calendar" below.
+        std::vector<QWidget *> actionRow;
+        std::vector<QWidget *> stacked;
         auto add = [&](const char *name, const QString &title, const QString &icon, bool enabled, std::function<void()> action) {
             auto *button = new QuietActionButton(title, icon, ActionTone::neutral, box);
             // Named by its row and action, so that the keyboard finds it again in the next list.
             button->setObjectName(QStringLiteral("calendar.changes.%1.%2").arg(row.local ? QStringLiteral("local-") + row.key : row.key,
                                                                              QLatin1String(name)));
-            button->setEnabled(enabled && (row.local || !m_model->busy()));
+            const bool inActionRow = !row.local && qstrcmp(name, "open") != 0;
+            button->setEnabled(enabled && !(inActionRow && m_model->busy()));
             connect(button, &QAbstractButton::clicked, this, std::move(action));
-            actions->addWidget(button);
+            (inActionRow ? actionRow : stacked).push_back(button);
         };
         const QString key = row.key;
         if (row.cancelQueuedCreate)
@@ -140,8 +143,16 @@ void CalendarEventChanges::rebuild()
                 if (openURL)
                     openURL(CalendarEventEditorModel::webCalendarURL());
             });
-        actions->addStretch(1);
-        lines->addLayout(actions);
+        if (!actionRow.empty()) {
+            auto *actions = new QHBoxLayout;
+            actions->setSpacing(8);
+            for (QWidget *button : actionRow)
+                actions->addWidget(button);
+            actions->addStretch(1);
+            lines->addLayout(actions);
+        }
+        for (QWidget *button : stacked)
+            lines->addWidget(button, 0, Qt::AlignLeft);
         if (row.footnote)
             lines->addWidget(changesLabel(*row.footnote, Line::caption, box));
         m_list->addWidget(box);

@@ -636,6 +636,50 @@ TEST(EventPanels, HeadingsAndCaptionsTakeTheHousesType)
                   "guest notice");
 }
 
+// A local change stacks its buttons one under another; a write keeps Retry and its discard side
+// by side and puts "Open in calendar" under them.
+TEST(CalendarEventChanges, LocalButtonsStackAndAWritesActionsShareARow)
+{
+    std::vector<SyncOp::EventMutation> queue = {localCreate("op-a", "Plan")};
+    CalendarEventChangesModel::Services services = changesServices(queue, nullptr);
+    services.failureOf = [](const SyncOp::EventMutation &) { return std::optional<QString>(QStringLiteral("conflict")); };
+    CalendarEventChangesModel::Inputs inputs = changesInputs();
+    inputs.read = []() -> QCoro::Task<std::vector<CalendarEventWrite>> {
+        const auto write = [](std::int64_t id, const char *state) {
+            CalendarEventWrite w;
+            w.id = id;
+            w.operationID = QStringLiteral("op-w%1").arg(id);
+            w.state = QString::fromLatin1(state);
+            w.request = R"({"action":"update","fields":{"title":"Lunch"}})";
+            return w;
+        };
+        co_return std::vector<CalendarEventWrite>{write(7, "failed"), write(8, "conflict")};
+    };
+    CalendarEventChanges panel(std::move(inputs), services);
+    panel.resize(420, 500);
+    panel.show();
+    ASSERT_TRUE(settleForms([&] { return panel.model().reads() >= 1 && !panel.model().busy(); }));
+    const auto frame = [&](const char *name) {
+        auto *button = panel.findChild<QAbstractButton *>(QStringLiteral("calendar.changes.") + QLatin1String(name));
+        return button ? QRect(button->mapTo(&panel, QPoint()), button->size()) : QRect();
+    };
+    const QRect cancel = frame("local-op-a.cancel-create"), retry = frame("local-op-a.retry"), stop = frame("local-op-a.stop");
+    ASSERT_TRUE(cancel.isValid() && retry.isValid() && stop.isValid());
+    EXPECT_EQ(retry.left(), cancel.left());
+    EXPECT_EQ(stop.left(), cancel.left());
+    EXPECT_EQ(retry.top() - cancel.bottom() - 1, 8) << "stacked 8 apart";
+    EXPECT_EQ(stop.top() - retry.bottom() - 1, 8);
+
+    const QRect failedRetry = frame("7.retry"), failedStop = frame("7.stop");
+    ASSERT_TRUE(failedRetry.isValid() && failedStop.isValid());
+    EXPECT_EQ(failedStop.top(), failedRetry.top()) << "one row";
+    EXPECT_EQ(failedStop.left() - failedRetry.right() - 1, 8);
+    const QRect conflictStop = frame("8.stop"), open = frame("8.open");
+    ASSERT_TRUE(conflictStop.isValid() && open.isValid());
+    EXPECT_EQ(open.left(), conflictStop.left());
+    EXPECT_EQ(open.top() - conflictStop.bottom() - 1, 8) << "under the action row";
+}
+
 // The list is made anew at every change, every 3 seconds while a write is sent: the keyboard
 // stays on its button. Its local rows follow the outbox without waiting for a read.
 TEST(CalendarEventChanges, TheKeyboardStaysOnItsButtonAndRowsFollowTheOutbox)

@@ -34,6 +34,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <optional>
 #include <functional>
 
 using namespace ostrel;
@@ -866,6 +868,82 @@ TEST_F(WidgetFixture, MonthChipsAreAccessibleButtons)
     ASSERT_TRUE(found->actionInterface());
     found->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(model.selectedEventID(), TasksCalendarModel::eventSelectionKey(desktop.desktopEvents[0], at(cal, 2026, 6, 16)));
+}
+
+// How much of a box of pixels is covered by a shape painted in `full` over `base`, in square
+// points: the antialiased edge tells a rounded corner from a square one.
+double coverage(const QImage &image, QRect box, QColor base, QColor full)
+{
+    double sum = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            sum += double(base.green() - image.pixelColor(x, y).green()) / double(base.green() - full.green());
+    return sum;
+}
+
+// The colour bar inside a chip, centred on its height 5 points in: 3 × 10 with corners of 1, so
+// it covers 4 × (1 − π/4) less than a square bar would.
+void expectRoundedBar(const QImage &image, QRectF chip, QColor bar)
+{
+    const double middle = chip.center().y();
+    const QColor fill = image.pixelColor(int(chip.right()) - 10, int(middle));
+    const QRect box(QPoint(int(std::floor(chip.left() + 4)), int(std::floor(middle - 5)) - 1),
+                    QPoint(int(std::floor(chip.left() + 4)) + 5, int(std::ceil(middle + 5))));
+    EXPECT_NEAR(coverage(image, box, fill, bar), 30 - 4 * (1 - M_PI / 4), 0.4) << "a 3 × 10 bar with corners of 1";
+}
+
+// An event's chip: a bar of rounded corners in the event's colour, on a background rounded by 6
+// (a task's chip is rounded by 5), in the month's cells and in the all-day lane alike.
+TEST_F(WidgetFixture, EventChipsAreRoundedBySixWithARoundedBar)
+{
+    const auto black = [](TaskCalendarEvent e) {
+        e.title = QStringLiteral("R");
+        e.color = 0xFF000000u;
+        e.macCalendarID = QStringLiteral("cal-a");
+        return e;
+    };
+    desktop.desktopEvents = {black(event("mac:review", at(cal, 2026, 6, 16, 14), at(cal, 2026, 6, 16, 15))),
+                             black(event("mac:offsite", at(cal, 2026, 6, 11, 0), at(cal, 2026, 6, 12, 0), true))};
+    desktop.watched = {QStringLiteral("cal-a")};
+    model.requestRefresh(true);
+    QTest::qWait(0);
+    auto *header = view->findChild<TimeGridHeader *>();
+    ASSERT_TRUE(header);
+    {
+        const QImage image = header->grab().toImage();
+        ASSERT_EQ(image.devicePixelRatio(), 1.0);
+        const LaneChipSpec *found = nullptr;
+        QRectF frame;
+        for (const TimeGridHeader::ChipRef &ref : header->chips())
+            if (const LaneChipSpec *chip = header->chip(ref); chip && chip->event) {
+                found = chip;
+                frame = header->chipRect(ref.day, ref.chip, ref.dueRow);
+            }
+        ASSERT_TRUE(found);
+        expectRoundedBar(image, frame, QColor(Qt::black));
+    }
+
+    model.setViewMode(CalendarViewMode::month);
+    QTest::qWait(0);
+    MonthGridWidget &month = *view->monthGrid();
+    month.rebuild();
+    const QImage image = month.grab().toImage();
+    std::optional<QRectF> frame;
+    for (const MonthGridWidget::ChipRef &ref : month.chips())
+        if (const MonthChipSpec *chip = month.chip(ref); chip && chip->kind == MonthChipSpec::Kind::event && !chip->event->isAllDay)
+            frame = month.chipFrame(ref);
+    ASSERT_TRUE(frame);
+    expectRoundedBar(image, *frame, QColor(Qt::black));
+    // The bottom trailing corner: a box of whole pixels holding it, partly cell, partly chip.
+    const int right = int(std::ceil(frame->right()));
+    const int bottom = int(std::ceil(frame->bottom()));
+    const QColor cellColor = image.pixelColor(int(frame->right()) + 2, int(frame->center().y()));
+    const QColor fill = image.pixelColor(int(frame->right()) - 10, int(frame->center().y()));
+    const double a = frame->right() - (right - 7);
+    const double b = frame->bottom() - (bottom - 7);
+    const auto expected = [&](double radius) { return a * b - radius * radius * (1 - M_PI / 4); };
+    const double covered = coverage(image, QRect(right - 7, bottom - 7, 7, 7), cellColor, fill);
+    EXPECT_NEAR(covered, expected(6), 0.8) << "rounded by 6 (5 would cover " << expected(5) << ")";
 }
 
 TEST_F(WidgetFixture, AccessRowShowsBesideTheTasksWhileDesktopCalendarsCannotBeRead)

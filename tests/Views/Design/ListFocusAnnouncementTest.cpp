@@ -11,6 +11,8 @@
 #include <QtGui/QStandardItemModel>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QListWidget>
+#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTableView>
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QVBoxLayout>
@@ -116,6 +118,65 @@ TEST(FocusGuardedList, AnnouncesItsCurrentRowAsTheFocusOnlyWhileItHasTheKeyboard
         ASSERT_FALSE(heard.empty());
         if (c.childIsRow)
             EXPECT_EQ(heard.back(), 3);
+    }
+}
+
+struct RowsCase {
+    const char *name;
+    std::function<QListWidget *()> make;
+    // Qt's own cell says its current row is focused whatever has the keyboard.
+    bool focusedWithoutKeyboard;
+};
+
+TEST(FocusGuardedList, ItsCurrentRowSaysFocusedOnlyWhileTheListHasTheKeyboard)
+{
+    const std::vector<RowsCase> cases{
+        {"guarded list widget", [] { return new FocusGuardedList<QListWidget>; }, false},
+        {"organizer list", [] { return new OrganizerDragList; }, false},
+        {"Qt's list widget", [] { return new QListWidget; }, true},
+    };
+    for (const RowsCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStackedWidget pages;
+        auto *page = new QWidget;
+        auto *layout = new QVBoxLayout(page);
+        auto *field = new QLineEdit;
+        QListWidget *list = c.make();
+        layout->addWidget(field);
+        layout->addWidget(list);
+        auto *other = new QLineEdit;
+        pages.addWidget(page);
+        pages.addWidget(other);
+        for (const char *name : {"Inbox", "Work", "Home"})
+            list->addItem(QString::fromLatin1(name));
+        list->item(1)->setData(Qt::AccessibleDescriptionRole, QStringLiteral("3 tasks"));
+        list->setCurrentRow(1);
+        pages.show();
+        pages.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&pages));
+        QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(list);
+        ASSERT_TRUE(rows);
+        const auto current = [&] { return rows->child(1); };
+        ASSERT_TRUE(current());
+        EXPECT_EQ(current()->text(QAccessible::Name), QStringLiteral("Work"));
+        EXPECT_EQ(current()->text(QAccessible::Description), QStringLiteral("3 tasks"));
+
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); }));
+        EXPECT_EQ(bool(current()->state().focused), c.focusedWithoutKeyboard) << "the keyboard is in the field";
+
+        list->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([list] { return list->hasFocus(); }));
+        EXPECT_TRUE(current()->state().focused);
+        EXPECT_EQ(rows->focusChild(), current());
+        EXPECT_FALSE(rows->child(0)->state().focused);
+
+        // Its page put away for another, whose field takes the keyboard.
+        pages.setCurrentIndex(1);
+        other->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([other] { return other->hasFocus(); }));
+        ASSERT_FALSE(list->isVisible());
+        EXPECT_EQ(bool(current()->state().focused), c.focusedWithoutKeyboard) << "the list's page is hidden";
     }
 }
 

@@ -42,6 +42,9 @@ TEST(MeetingsListFocus, TheRowsAreAnnouncedOnlyWhileTheListHasTheKeyboard)
     EXPECT_EQ(rows->currentItem()->data(MeetingsListColumn::kRowIDRole).toString(), QStringLiteral("meeting:M2")) << "the open meeting's row is current";
     EXPECT_TRUE(search->hasFocus());
     EXPECT_EQ(heard.withoutFocus(rows), 0) << "the list announced a row while the keyboard was in the search";
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(rows);
+    ASSERT_TRUE(read && read->child(rows->currentRow()));
+    EXPECT_FALSE(read->child(rows->currentRow())->state().focused) << "the current row says it has the keyboard";
 
     rows->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(QTest::qWaitFor([rows] { return rows->hasFocus(); }));
@@ -52,6 +55,7 @@ TEST(MeetingsListFocus, TheRowsAreAnnouncedOnlyWhileTheListHasTheKeyboard)
     const std::vector<int> announced = heard.rowsOf(rows);
     ASSERT_FALSE(announced.empty());
     EXPECT_EQ(announced.back(), rows->currentRow());
+    EXPECT_TRUE(read->child(rows->currentRow())->state().focused);
     EXPECT_EQ(heard.withoutFocus(rows), 0);
 }
 

@@ -1033,3 +1033,78 @@ TEST(MeetingsPage, AnActionItemThatCouldNotChangeSaysSoInTheSeriesNotice)
     ASSERT_TRUE(check);
     EXPECT_TRUE(check->isEnabled());
 }
+
+// In a series the bulk selection is the timeline's: Ctrl+A gathers its rows and marks them,
+// Ctrl and Shift clicks gather rows without opening them, a plain click opens one alone.
+TEST(MeetingsPage, ASeriesTimelineGathersItsRowsForTheBulkCommands)
+{
+    PageBed b;
+    const QString series = QStringLiteral("6F1C2A4E-0000-4000-8000-00000000ABCD");
+    b.page->show();
+    QApplication::setActiveWindow(b.page.get());
+    MeetingsCollection weekly;
+    weekly.kind = MeetingsCollection::Kind::series;
+    weekly.id = series;
+    b.section->setMeetingCollection(weekly, false);
+    std::vector<MeetingOut> listed;
+    for (const auto &[id, ago] : std::vector<std::pair<const char *, double>>{{"M1", 3600}, {"M2", 86400}, {"M3", 2 * 86400}}) {
+        MeetingOut m = meeting(QString::fromLatin1(id), 800000000 - ago);
+        m.seriesID = series;
+        listed.push_back(m);
+    }
+    b.section->setMeetings(listed);
+    QCoreApplication::processEvents();
+    auto *timeline = b.page->findChild<MeetingRecurringTimelineList *>();
+    ASSERT_TRUE(timeline);
+    ASSERT_TRUE(timeline->isVisible());
+    ASSERT_FALSE(b.state->meetingsPlace().meeting) << "the series opens on its overview";
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    const auto rowOf = [&](const char *id) { return timeline->findChild<RowPillWidget *>(QStringLiteral("meeting:") + QString::fromLatin1(id)); };
+    const auto marked = [&] {
+        QStringList out;
+        for (const char *id : {"M1", "M2", "M3"})
+            if (RowPillWidget *row = rowOf(id); row && row->selected())
+                out << QString::fromLatin1(id);
+        return out;
+    };
+    const auto ids = [&] { return b.page->selection()->state().ids; };
+    auto *summary = b.page->findChild<ListSelectionSummary *>(QStringLiteral("meetings.selection.summary"));
+    ASSERT_TRUE(summary);
+
+    timeline->setFocus();
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(ids(), (QSet<QString>{QStringLiteral("meeting:M1"), QStringLiteral("meeting:M2"), QStringLiteral("meeting:M3")}));
+    EXPECT_EQ(b.page->shownDetail(), summary);
+    EXPECT_EQ(summary->title(), QStringLiteral("3 meetings selected"));
+    EXPECT_EQ(marked(), (QStringList{"M1", "M2", "M3"}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(b.page->selection()->holdsRows());
+    EXPECT_TRUE(marked().isEmpty());
+
+    const auto click = [&](const char *id, Qt::KeyboardModifiers modifiers) {
+        RowPillWidget *row = rowOf(id);
+        ASSERT_TRUE(row) << id;
+        QTest::mouseClick(row, Qt::LeftButton, modifiers, row->rect().center());
+        settle();
+    };
+    click("M1", Qt::ControlModifier);
+    click("M3", Qt::ControlModifier);
+    EXPECT_EQ(ids(), (QSet<QString>{QStringLiteral("meeting:M1"), QStringLiteral("meeting:M3")}));
+    EXPECT_FALSE(b.state->meetingsPlace().meeting) << "gathering opens nothing";
+    EXPECT_EQ(summary->title(), QStringLiteral("2 meetings selected"));
+    EXPECT_EQ(marked(), (QStringList{"M1", "M3"}));
+    // Shift reaches from the last row clicked (M3) over the rows between.
+    click("M2", Qt::ShiftModifier);
+    EXPECT_EQ(ids(), (QSet<QString>{QStringLiteral("meeting:M2"), QStringLiteral("meeting:M3")}));
+
+    click("M1", Qt::NoModifier);
+    EXPECT_FALSE(b.page->selection()->holdsRows());
+    EXPECT_EQ(b.state->meetingsPlace().meeting, QStringLiteral("M1"));
+    EXPECT_EQ(marked(), (QStringList{"M1"}));
+}

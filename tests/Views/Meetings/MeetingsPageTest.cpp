@@ -1178,3 +1178,44 @@ TEST(MeetingsPage, SelectAllInASeriesTakesNoneOfTheHiddenPlainRows)
     for (const QString &id : b.page->selection()->state().ids)
         EXPECT_FALSE(id == QStringLiteral("meeting:M1") || id == QStringLiteral("meeting:M2")) << "gathered the hidden " << id.toStdString();
 }
+
+// Shift and Ctrl clicks on the plain list's rows gather them for the bulk commands in the
+// order shown, from the open row; the open meeting stays until a plain click opens another.
+TEST(MeetingsPage, ShiftAndCtrlClicksGatherPlainRowsWithoutOpeningThem)
+{
+    PageBed b;
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 60), meeting(QStringLiteral("M2"), 800000000 - 120),
+                            meeting(QStringLiteral("M3"), 800000000 - 180)});
+    b.page->show();
+    QCoreApplication::processEvents();
+    QListWidget *list = b.page->list();
+    const auto click = [&](const char *title, Qt::KeyboardModifiers modifiers) {
+        QListWidgetItem *item = b.row(QStringLiteral("Meeting ") + QString::fromLatin1(title));
+        ASSERT_TRUE(item) << title;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(item).center());
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    const auto ids = [&] { return b.page->selection()->state().ids; };
+    click("M1", Qt::NoModifier);
+    ASSERT_EQ(b.state->meetingsPlace().meeting, QStringLiteral("M1"));
+    EXPECT_FALSE(b.page->selection()->holdsRows());
+
+    click("M3", Qt::ShiftModifier);
+    EXPECT_EQ(ids(), (QSet<QString>{QStringLiteral("meeting:M1"), QStringLiteral("meeting:M2"), QStringLiteral("meeting:M3")}));
+    EXPECT_TRUE(b.page->selection()->holdsRows());
+    EXPECT_EQ(b.state->meetingsPlace().meeting, QStringLiteral("M1")) << "the open meeting stays";
+    auto *summary = b.page->findChild<ListSelectionSummary *>(QStringLiteral("meetings.selection.summary"));
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(b.page->shownDetail(), summary);
+    EXPECT_EQ(list->selectedItems().size(), 3);
+
+    click("M2", Qt::ControlModifier);
+    EXPECT_EQ(ids(), (QSet<QString>{QStringLiteral("meeting:M1"), QStringLiteral("meeting:M3")}));
+    EXPECT_EQ(summary->title(), QStringLiteral("2 meetings selected"));
+    EXPECT_EQ(list->selectedItems().size(), 2);
+
+    click("M2", Qt::NoModifier);
+    EXPECT_FALSE(b.page->selection()->holdsRows());
+    EXPECT_EQ(b.state->meetingsPlace().meeting, QStringLiteral("M2"));
+}

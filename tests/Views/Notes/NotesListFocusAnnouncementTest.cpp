@@ -53,6 +53,9 @@ TEST(NotesListFocus, TheRowsAreAnnouncedOnlyWhileTheListHasTheKeyboard)
     EXPECT_EQ(rows->currentItem()->data(Qt::AccessibleTextRole).toString(), QStringLiteral("B")) << "the open note's row is current";
     EXPECT_TRUE(editor->hasFocus());
     EXPECT_EQ(heard.withoutFocus(rows), 0) << "the list announced a row while the keyboard was in the editor";
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(rows);
+    ASSERT_TRUE(read && read->child(rows->currentRow()));
+    EXPECT_FALSE(read->child(rows->currentRow())->state().focused) << "the current row says it has the keyboard";
 
     rows->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(QTest::qWaitFor([rows] { return rows->hasFocus(); }));
@@ -63,6 +66,7 @@ TEST(NotesListFocus, TheRowsAreAnnouncedOnlyWhileTheListHasTheKeyboard)
     const std::vector<int> announced = heard.rowsOf(rows);
     ASSERT_FALSE(announced.empty());
     EXPECT_EQ(announced.back(), rows->currentRow());
+    EXPECT_TRUE(read->child(rows->currentRow())->state().focused);
     EXPECT_EQ(heard.withoutFocus(rows), 0);
 }
 

@@ -1,6 +1,7 @@
 #include "Ostrel/App/DesktopCalendarWiring.h"
 
 #include "Platform/DesktopCalendar/DesktopCalendarService.h"
+#include "Ostrel/Capture/MenuBarExtra.h"
 #include "Ostrel/Notifications/NotificationManager.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Calendar/MeetingListSection.h"
@@ -55,6 +56,19 @@ void installDesktopCalendarSources(MeetingSources &sources, DesktopCalendarServi
         NotificationManager::shared().nudgeMeetingStarting(upcoming ? upcoming->title : QStringLiteral("Meeting"), timing, e.itemID,
                                                            upcoming ? upcoming->joinURL() : std::nullopt);
     };
+}
+
+void fillMenuCalendarLines(MenuBarExtraInput &input, const DesktopCalendarService &service)
+{
+    if (const auto &now = service.currentEvent())
+        input.currentEvent = now->title.value_or(QString());
+    if (const auto &next = service.nextEvent())
+        input.nextEvent = next->title.value_or(QString());
+}
+
+void followDesktopCalendarInMenu(MenuBarExtra &tray, DesktopCalendarService &service)
+{
+    QObject::connect(&service, &DesktopCalendarService::snapshotsChanged, &tray, [tray = &tray] { tray->refresh(); });
 }
 
 } // namespace ostrel::app

@@ -846,6 +846,8 @@ void OstrelApp::installMenuBarExtra()
         in.captureBusy = m_state->isCaptureBusy();
         in.updateInstalling = SoftwareUpdater::shared().readiness().isInstalling();
         in.statusSymbol = m_state->menuBarStatus();
+        if (m_desktopCalendars)
+            fillMenuCalendarLines(in, *m_desktopCalendars);
         // The next meeting of the service's calendars, for when the desktop's have none.
         if (m_serviceNudger)
             if (const auto next = m_serviceNudger->nextUpcomingEvent())
@@ -903,6 +905,8 @@ void OstrelApp::installMenuBarExtra()
     m_tray = new MenuBarExtra(std::move(actions), this);
     connect(m_state.get(), &AppState::stateChanged, m_tray, [this] { m_tray->refresh(); });
     connect(&capture::PermissionsService::shared(), &capture::PermissionsService::changed, m_tray, [this] { m_tray->refresh(); });
+    if (m_desktopCalendars)
+        followDesktopCalendarInMenu(*m_tray, *m_desktopCalendars);
 }
 
 WindowContent *OstrelApp::makeShell()

@@ -248,8 +248,17 @@ QSet<QString> TaskCalendarPanelHeader::conflicts() const
 
 void TaskCalendarPanelHeader::render()
 {
-    m_rendering = true;
     const bool shown = m_state->capturePresented() && !m_state->isMeetingScope(m_model->reads().lists());
+    const QString scope = scopeKey(m_state->taskScope());
+    // A scope changed under the open row folds it away (the page renders again without it); a
+    // row coming on screen (the page may change the scope and present it in one step) starts in
+    // the new scope.
+    if (shown && !m_captureRow->isHidden() && m_capture->contextID() != scope) {
+        m_capture->setContextID(scope);
+        if (!m_state->capturePresented())
+            return;
+    }
+    m_rendering = true;
     m_captureRow->setVisible(shown);
     if (shown) {
         TaskInlineCapture::Content content;
@@ -264,7 +273,7 @@ void TaskCalendarPanelHeader::render()
         content.inputHelp = Strings::App::newTask();
         TaskInlineCapture::labelChips(content, Date::now());
         m_capture->setContent(content);
-        m_capture->setContextID(scopeKey(m_state->taskScope()));
+        m_capture->takeContextID(scope);
         if (m_capture->field()->text() != m_model->quickAdd().newTaskTitle())
             m_capture->field()->setText(m_model->quickAdd().newTaskTitle());
         if (m_state->quickAddFocusRequest()) {

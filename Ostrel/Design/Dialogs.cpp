@@ -1,4 +1,5 @@
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/SmallViews.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Environment.h"
@@ -98,6 +99,11 @@ AppDialogSheet::AppDialogSheet(QWidget *content, QWidget *parent) : QDialog(pare
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
     applyDialogChrome(this);
+}
+
+void AppDialogSheet::dismissOnPressBehind()
+{
+    new SheetDismissBoundary(this, [this] { reject(); });
 }
 
 void AppDialogSheet::reject()

@@ -71,6 +71,8 @@ public:
     // Content that guards its own leaving: Escape and the window's close ask it instead of
     // dismissing the sheet, and it closes the sheet through its host when it agrees.
     void setDismissRequest(std::function<void()> request) { m_dismissRequest = std::move(request); }
+    // A press in the window under the sheet dismisses it as Escape does.
+    void dismissOnPressBehind();
     void reject() override;
 
 private:

@@ -5,6 +5,7 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "OstrelKit/Base/Date.h"
+#include "Platform/Compositor/BlockedWindowPresses.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
@@ -475,9 +476,33 @@ void TitlebarGestures::mouseDoubleClickEvent(QMouseEvent *event)
 }
 
 SheetDismissBoundary::SheetDismissBoundary(QWidget *sheet, std::function<void()> onOutside)
-    : QObject(sheet), m_sheet(sheet), m_onOutside(std::move(onOutside))
+    : QObject(sheet), m_sheet(sheet), m_onOutside(std::move(onOutside)),
+      m_blockedPresses(std::make_unique<BlockedWindowPresses>([this](std::uint32_t window) { pressedBehindModal(window); }))
 {
     qApp->installEventFilter(this);
+}
+
+SheetDismissBoundary::~SheetDismissBoundary() = default;
+
+void SheetDismissBoundary::pressedBehindModal(std::uint32_t window)
+{
+    if (!m_sheet->isVisible())
+        return;
+    // A sheet that blocks nothing sees its presses through Qt.
+    QWidget *top = m_sheet->window();
+    if (!top->isModal() || !top->parentWidget())
+        return;
+    QWidget *behind = top->parentWidget()->window();
+    if (behind->internalWinId() != WId(window))
+        return;
+    // Out of the window system's event, which goes on to Qt.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_sheet->isVisible() && m_onOutside)
+                m_onOutside();
+        },
+        Qt::QueuedConnection);
 }
 
 bool SheetDismissBoundary::eventFilter(QObject *watched, QEvent *event)

@@ -5,12 +5,16 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QTimer>
 #include <QtWidgets/QWidget>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QMessageBox;
 
 namespace ostrel {
+
+class BlockedWindowPresses;
 
 // The live level of an audio input as segments lighting left to right: green, orange, red.
 namespace LevelMeter {
@@ -178,19 +182,24 @@ protected:
 };
 
 // In a sheet: a press in the window behind the sheet (its parent's window for a sheet that is a
-// window, else the rest of its own window) calls onOutside and is swallowed.
+// window, else the rest of its own window) calls onOutside and is swallowed. A modal sheet's
+// window blocks its parent's, whose presses Qt drops: those are read from the window system.
 class SheetDismissBoundary : public QObject {
     Q_OBJECT
 public:
     SheetDismissBoundary(QWidget *sheet, std::function<void()> onOutside);
+    ~SheetDismissBoundary() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void pressedBehindModal(std::uint32_t window);
+
     QWidget *m_sheet;
     std::function<void()> m_onOutside;
     std::optional<quint64> m_lastPress;
+    std::unique_ptr<BlockedWindowPresses> m_blockedPresses;
 };
 
 // A full-width, left-aligned row of a popover menu: hover background, the action then onTrigger.

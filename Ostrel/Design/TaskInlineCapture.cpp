@@ -5,6 +5,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ButtonStyles.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Layouts.h"
@@ -151,6 +152,7 @@ void TaskCaptureChip::keyPressEvent(QKeyEvent *event)
 TaskInlineCapture::TaskInlineCapture(QWidget *extra, QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("tasks.capture"));
+    setAttribute(Qt::WA_Hover);
     auto *box = new QVBoxLayout(this);
     box->setContentsMargins(10, 10, 10, 10);
     box->setSpacing(0);
@@ -283,8 +285,14 @@ void TaskInlineCapture::setContextID(const QString &id)
     if (id == m_contextID)
         return;
     m_contextID = id;
-    // The owner may change the context and present the box in one step (a new task in another
-    // scope): the chips fold, the box stays.
+    collapse();
+}
+
+void TaskInlineCapture::takeContextID(const QString &id)
+{
+    if (id == m_contextID)
+        return;
+    m_contextID = id;
     fold(false);
 }
 
@@ -464,18 +472,50 @@ void TaskInlineCapture::mousePressEvent(QMouseEvent *event)
     event->accept();
 }
 
+FieldChromeSpec TaskInlineCapture::chrome() const
+{
+    FieldChromeInput in;
+    in.focused = m_fieldFocused;
+    in.hovered = m_hovered;
+    in.enabled = isEnabled();
+    in.inheritedDisabledOpacity = Environment::inheritedDisabledOpacity(this);
+    in.cornerRadius = 7;
+    in.appearance = Environment::appearance(this);
+    return FieldChrome::spec(in);
+}
+
+bool TaskInlineCapture::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+        m_hovered = FieldChrome::hoverOnEnter(isEnabled());
+        update();
+        break;
+    case QEvent::HoverLeave:
+        m_hovered = false;
+        update();
+        break;
+    case QEvent::EnabledChange:
+        update();
+        break;
+    default:
+        break;
+    }
+    return QFrame::event(event);
+}
+
 void TaskInlineCapture::paintEvent(QPaintEvent *)
 {
+    // The house input chrome: its surface, and the outline for focus, hover and rest.
+    const FieldChromeSpec s = chrome();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const Appearance appearance = Environment::appearance(this);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
-    painter.fillPath(shape, SystemColors::color(SystemColor::textBackground, appearance));
-    const QColor border = m_fieldFocused ? AppPrimaryColor::shared().pairColor().resolve(appearance)
-                                         : SystemColors::color(SystemColor::separator, appearance);
-    painter.setPen(QPen(border, m_fieldFocused ? 1.5 : 1));
-    painter.drawPath(shape);
+    painter.setOpacity(s.opacity);
+    AppSurfaces::paintInputSurface(painter, QRectF(rect()), s.cornerRadius, Environment::appearance(this));
+    const double inset = s.outlineWidth / 2;
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), s.cornerRadius - inset, s.cornerRadius - inset);
+    painter.strokePath(outline, QPen(s.outline, s.outlineWidth));
 }
 
 } // namespace ostrel

@@ -5,6 +5,7 @@
 // owner's extra content below them. Escape, a click elsewhere in the window, a new context or the
 // application leaving the foreground fold the second line; the typed text always stays.
 
+#include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/QuickAddField.h"
 #include "OstrelKit/Base/Date.h"
 
@@ -79,8 +80,12 @@ public:
     static constexpr int kExpansionMs = 180;
     MotionProgress &expansion() { return *m_expansion; }
     void setContent(const Content &content);
-    // A new context (the selected list) folds the box.
+    // A new context (the selected list) collapses the box on screen: the chips fold and an owner
+    // that folds the box away hears of it. A box coming on screen takes its context with
+    // `takeContextID` instead: it starts with its chips folded and stays presented.
     void setContextID(const QString &id);
+    void takeContextID(const QString &id);
+    const QString &contextID() const { return m_contextID; }
     void expand();
     void collapse();
     // Tab goes to `tabbed` only for an owner that handles it; otherwise it moves the focus.
@@ -91,6 +96,8 @@ public:
     void setFoldsAway(QWidget *clickBoundary);
     // The chips wrap at the box's width: the hint is the height for that width.
     QSize sizeHint() const override;
+    // The input chrome drawn around the box (focused while the field is edited, hovered).
+    FieldChromeSpec chrome() const;
 
 Q_SIGNALS:
     void submitted();
@@ -101,6 +108,7 @@ Q_SIGNALS:
     void foldedAway();
 
 protected:
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -128,6 +136,7 @@ private:
     QString m_contextID;
     bool m_expanded = false;
     bool m_fieldFocused = false;
+    bool m_hovered = false;
     bool m_collapseOnRelease = false;
     bool m_foldsAway = false;
     QPointer<QWidget> m_clickBoundary;

@@ -159,8 +159,16 @@ void AppSegmentedControl::setTitles(const QStringList &titles)
 
 void AppSegmentedControl::setSelected(int index)
 {
-    if (QAbstractButton *b = m_group->button(index))
+    if (QAbstractButton *b = m_group->button(index)) {
         b->setChecked(true);
+        return;
+    }
+    // A value none of the segments names: no segment stays chosen (an exclusive group keeps one).
+    if (QAbstractButton *chosen = m_group->checkedButton()) {
+        m_group->setExclusive(false);
+        chosen->setChecked(false);
+        m_group->setExclusive(true);
+    }
 }
 
 QSize AppSegmentedControl::sizeHint() const

@@ -36,6 +36,7 @@ public:
 
     // Replaces the segments; the selection is kept when it still names a segment.
     void setTitles(const QStringList &titles);
+    // An index that names no segment leaves none chosen.
     void setSelected(int index);
     int selected() const;
     int count() const;

@@ -18,6 +18,7 @@ enum : int {
     depth,
     meeting,
     reorders,
+    accessory,   // a section header's trailing button text (QString), unset for none
 };
 
 } // namespace ostrel::TaskItemRole

@@ -60,6 +60,15 @@ const Hooks *hooksOf(const QListWidget *list)
     return held ? &held->hooks : nullptr;
 }
 
+QWidget *accessoryOf(const QListWidget *list, const QListWidgetItem *row)
+{
+    const Hooks *hooks = hooksOf(list);
+    if (!isSectionRow(row) || !hooks || !hooks->headerAccessory)
+        return nullptr;
+    QWidget *widget = hooks->headerAccessory(row);
+    return widget && widget->isVisible() ? widget : nullptr;
+}
+
 bool foldsSubtasks(const QListWidgetItem *row)
 {
     return isTaskRow(row) && row->data(TaskRowDelegate::subtasksShownRole).isValid();
@@ -292,7 +301,7 @@ public:
     {
         if (isTaskRow(item()))
             return foldsSubtasks(item()) ? 2 : 1;
-        return opensMeeting(item()) ? 1 : 0;
+        return opensMeeting(item()) || accessoryOf(list(), item()) ? 1 : 0;
     }
     QAccessibleInterface *child(int index) const override
     {
@@ -313,6 +322,8 @@ public:
                 m_openMeeting = QAccessible::registerAccessibleInterface(new OpenMeetingAccessible(list(), this->index()));
             return QAccessible::accessibleInterface(m_openMeeting);
         }
+        if (QWidget *accessory = accessoryOf(list(), item()))
+            return QAccessible::queryAccessibleInterface(accessory);
         return nullptr;
     }
     int indexOfChild(const QAccessibleInterface *child) const override

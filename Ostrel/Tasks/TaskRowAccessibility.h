@@ -23,6 +23,8 @@ namespace ostrel::TaskRowAccessibility {
 struct Hooks {
     std::function<void(const QString &meetingID)> openMeeting;
     std::function<void(const QString &taskID, bool folded)> setSubtasksFolded;
+    // The real control laid over a section header's trailing end, or none: the header's child.
+    std::function<QWidget *(const QListWidgetItem *header)> headerAccessory;
 };
 void attach(QListWidget *list, Hooks hooks);
 

@@ -103,6 +103,8 @@ double headerTitleWidth(const QModelIndex &index, double rowWidth)
         width -= kHeaderMeetingIconSide + 8;
     if (meeting == 2)
         width -= kOpenMeetingSide + 6;
+    if (const QSize accessory = index.data(TaskRowDelegate::headerAccessoryRole).toSize(); accessory.isValid())
+        width -= accessory.width() + 6;
     return std::max(0.0, width);
 }
 QFont metaFont() { return Typography::font(11); }
@@ -129,7 +131,8 @@ QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
     const int width = std::max(0, view ? view->viewport()->width() : option.rect.width());
     if (index.data(headerRole).toBool()) {
         const HeaderLook look = headerLook(index, Environment::appearance(option.widget));
-        return {width, int(std::ceil(kHeaderTop + headerTextHeight(index, look, width) + kHeaderBottom))};
+        const double accessory = index.data(headerAccessoryRole).toSize().height();
+        return {width, int(std::ceil(kHeaderTop + std::max(headerTextHeight(index, look, width), accessory) + kHeaderBottom))};
     }
     const RowPill::Spec spec = restingSpec();
     double height = QFontMetricsF(titleFont()).lineSpacing();
@@ -177,6 +180,12 @@ double TaskRowDelegate::headerTextHeight(const QModelIndex &index, const HeaderL
     return std::max(look.minimumLineHeight, lines * QFontMetricsF(font).lineSpacing());
 }
 
+QRectF TaskRowDelegate::headerAccessoryRect(const QRectF &row, const QSizeF &size)
+{
+    const double box = row.height() - kHeaderTop - kHeaderBottom;
+    return {row.right() - kHeaderSide - size.width(), row.top() + kHeaderTop + (box - size.height()) / 2, size.width(), size.height()};
+}
+
 QRectF TaskRowDelegate::openMeetingRect(const QRectF &row)
 {
     // 30 by 30, centred on the title's first line and ending at the header's trailing inset.
@@ -211,7 +220,10 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         const QRectF text = row.adjusted(kHeaderSide, kHeaderTop, -kHeaderSide, -kHeaderBottom);
         // Chevron, symbol and button sit on the first line; one line is centred in its line box.
         const QStringList lines = headerLines(index.data(Qt::DisplayRole).toString(), font, headerTitleWidth(index, row.width()), look.lines);
-        const double firstLine = lines.size() > 1 ? metrics.lineSpacing() : std::max(look.minimumLineHeight, metrics.lineSpacing());
+        // A single line is centred in its line box, as tall as the trailing widget when that is taller.
+        const double firstLine = lines.size() > 1 ? metrics.lineSpacing()
+                                                  : std::max({look.minimumLineHeight, metrics.lineSpacing(),
+                                                              double(index.data(headerAccessoryRole).toSize().height())});
         const double lineCentre = text.top() + firstLine / 2;
         const double dpr = p.device()->devicePixelRatioF();
         double x = text.left();

@@ -28,6 +28,7 @@ public:
         headerExpandedRole,   // bool: a section header whose rows show; its chevron points down
         headerMeetingRole,    // int: a meeting group's header: 1 without a meeting, 2 with one to open
         subtasksShownRole,    // bool, or unset without foldable subtasks: the row's disclosure chevron
+        headerAccessoryRole,  // QSize: a widget the page lays over the header's trailing end
     };
 
     // The view's property naming the row under the pointer (-1 or unset for none): the row above
@@ -59,6 +60,9 @@ public:
     static QRectF titleRect(const QRectF &row, int depth, bool hasPriority);
     // The "Open meeting" button at the trailing end of a meeting group's header.
     static QRectF openMeetingRect(const QRectF &row);
+    // Where a header's trailing widget of `size` sits: at the trailing inset, centred on the
+    // header's line box (which is at least as tall as the widget).
+    static QRectF headerAccessoryRect(const QRectF &row, const QSizeF &size);
     // The disclosure chevron of a row with subtasks: 20 by 20, just before the check box.
     static QRectF disclosureRect(const QRectF &row, int depth);
     // The outline of a row a dragged task would be nested under: the row's pill.

@@ -28,6 +28,13 @@ constexpr double kRowDragDistance = 12;
 
 TaskRowList::TaskRowList(TasksPageModel *model, QWidget *parent) : FocusGuardedList(parent), m_model(model) {}
 
+void TaskRowList::updateGeometries()
+{
+    FocusGuardedList::updateGeometries();
+    if (onRowsLaidOut)
+        onRowsLaidOut();
+}
+
 const QString &TaskRowList::dragType()
 {
     static const QString type = QStringLiteral("application/x-ostrel-task-reference");

@@ -28,6 +28,9 @@ public:
     // the item keeps its size, it is only repainted.
     void refreshItem(QListWidgetItem *item, const std::function<void()> &fill);
 
+    // Run after each layout of the rows (a resize, rows come or go): widgets laid over rows move.
+    std::function<void()> onRowsLaidOut;
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -39,6 +42,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override;
     void startDrag(Qt::DropActions actions) override;
+    void updateGeometries() override;
 
 private:
     using DropPlace = std::pair<QString, TasksPageModel::RowDropPlace>;

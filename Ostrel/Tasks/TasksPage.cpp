@@ -5,6 +5,7 @@
 #include "Ostrel/Shell/WindowRegions.h"
 
 #include "Ostrel/Window/AppSections.h"
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
 
@@ -109,6 +110,17 @@ const QString kListSection = QStringLiteral("list");
 const QString kCalendarSection = QStringLiteral("calendar");
 constexpr const char *kListLayout = "tasks-organizer-v3";
 constexpr const char *kCalendarLayout = "tasks-calendar-v3";
+
+// A plain text button in the label colour, about a line tall, for a section header's trailing end.
+class HeaderTextButton : public StyledButton {
+public:
+    explicit HeaderTextButton(QWidget *parent) : StyledButton(parent)
+    {
+        setLook(InlineActionStyle{6, false});
+        m_titleInset = 6;
+        m_fixedHeight = std::ceil(QFontMetricsF(m_titleFont).height()) + 6;
+    }
+};
 
 } // namespace
 
@@ -304,25 +316,6 @@ void TasksPage::buildListNotices(QWidget *column, QVBoxLayout *v)
     errorColour();
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, m_error, errorColour);
     v->addWidget(m_error);
-    m_reschedule = new QPushButton(column);
-    m_reschedule->setObjectName(QStringLiteral("tasks.overdue.reschedule"));
-    m_reschedule->setFlat(true);
-    m_reschedule->hide();
-    v->addWidget(m_reschedule, 0, Qt::AlignLeft);
-    connect(m_reschedule, &QPushButton::clicked, this, [this] {
-        const int count = int(m_model->shownRows().overdueRows().size());
-        auto *box = new AppDialogPresentation(Strings::App::moveOverdueDeadlinesToToday(), true, false, this);
-        box->setObjectName(QStringLiteral("tasks.overdue.confirm"));
-        box->setMessageText(QStringLiteral("Move %1 overdue deadlines to today. You can undo the change.").arg(count));
-        box->addAction(Strings::Common::cancel(), ButtonRole::cancel, [] {});
-        QPointer<TasksPageModel> model(m_model.get());
-        box->addAction(Strings::App::moveDeadlines(), ButtonRole::none, [model] {
-               if (model)
-                   model->commands().rescheduleOverdueToToday();
-           })->setObjectName(QStringLiteral("tasks.overdue.confirm.move"));
-        connect(box, &AppDialogPresentation::dismissed, box, &QObject::deleteLater);
-        box->open();
-    });
 }
 
 void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
@@ -337,7 +330,10 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
     m_rows->viewport()->setAcceptDrops(true);
     m_rows->setObjectName(QStringLiteral("tasks.list"));
     TaskRowAccessibility::attach(m_rows, {[this](const QString &meetingID) { Q_EMIT meetingRequested(meetingID); },
-                                          [this](const QString &taskID, bool folded) { m_model->setCollapsed(taskID, folded); }});
+                                          [this](const QString &taskID, bool folded) { m_model->setCollapsed(taskID, folded); },
+                                          [this](const QListWidgetItem *header) -> QWidget * {
+                                              return header->data(TaskItemRole::accessory).isValid() ? m_reschedule : nullptr;
+                                          }});
     WindowRegions::mark(column, WindowRegions::Region::list);
     m_rows->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_rows->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -424,6 +420,27 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
     // The row under the pointer, for the separator of the row above it.
     m_rows->viewport()->installEventFilter(this);
     v->addWidget(m_rows, 1);
+    // A real control over the painted header: it takes Tab after the list, and Return or Space.
+    auto *reschedule = new HeaderTextButton(m_rows->viewport());
+    m_reschedule = reschedule;
+    m_reschedule->setObjectName(QStringLiteral("tasks.overdue.reschedule"));
+    m_reschedule->hide();
+    QWidget::setTabOrder(m_rows, m_reschedule);
+    m_rows->onRowsLaidOut = [this] { placeHeaderAccessory(); };
+    connect(m_reschedule, &QAbstractButton::clicked, this, [this] {
+        const int count = int(m_model->shownRows().overdueRows().size());
+        auto *box = new AppDialogPresentation(Strings::App::moveOverdueDeadlinesToToday(), true, false, this);
+        box->setObjectName(QStringLiteral("tasks.overdue.confirm"));
+        box->setMessageText(QStringLiteral("Move %1 overdue deadlines to today. You can undo the change.").arg(count));
+        box->addAction(Strings::Common::cancel(), ButtonRole::cancel, [] {});
+        QPointer<TasksPageModel> model(m_model.get());
+        box->addAction(Strings::App::moveDeadlines(), ButtonRole::none, [model] {
+               if (model)
+                   model->commands().rescheduleOverdueToToday();
+           })->setObjectName(QStringLiteral("tasks.overdue.confirm.move"));
+        connect(box, &AppDialogPresentation::dismissed, box, &QObject::deleteLater);
+        box->open();
+    });
     // A task row's menu: the pick it belongs to, or that row alone; a meeting's heading has its own.
     auto *rowMenu = new ListSelectionContextMenu(m_rows, TaskItemRole::task);
     rowMenu->prepareRow = [this](const QString &taskID) { prepareRowMenu(taskID); };
@@ -890,14 +907,6 @@ void TasksPage::render()
         }
     }
     renderToast();
-    {
-        const bool today = m_model->selection() && m_model->selection()->kind == TasksPageModel::ListSelection::Kind::today;
-        // Offered while the overdue header shows, folded or not: folded is how Today opens.
-        const int overdue = today ? int(m_model->shownRows().overdueRows().size()) : 0;
-        m_reschedule->setText(Strings::Tasks::rescheduleOverdueToTodayText(overdue));
-        m_reschedule->setVisible(overdue > 0);
-        m_reschedule->setEnabled(!m_model->commands().reschedulingOverdue());
-    }
     renderSelectionSummary();
     renderListEditor();
     scheduleRevealScroll();
@@ -1148,6 +1157,9 @@ void TasksPage::fillRowItem(QListWidgetItem *item, const TaskColumnRow &row)
         item->setData(TaskRowDelegate::headerExpandedRole, row.expanded ? QVariant(*row.expanded) : QVariant());
         item->setData(TaskRowDelegate::headerMeetingRole, row.meetingGroup ? (row.meetingID ? 2 : 1) : 0);
         item->setData(TaskRowDelegate::overdueRole, row.overdue);
+        item->setData(TaskItemRole::accessory, row.accessory.isEmpty() ? QVariant() : QVariant(row.accessory));
+        if (row.accessory.isEmpty())
+            item->setData(TaskRowDelegate::headerAccessoryRole, QVariant());
         item->setFlags(Qt::ItemIsEnabled);
         return;
     }
@@ -1255,6 +1267,7 @@ void TasksPage::renderRows()
             }
     m_shownRows = rows;
     placeLoadMore();
+    placeHeaderAccessory();
     // Rows may have come, gone or changed height under a pointer that has not moved.
     resolveHoveredRow();
     // The keyboard's place is the open task's row, however it was opened (a quick-added task
@@ -1389,6 +1402,31 @@ void TasksPage::placeLoadMore()
         }
         more->setLoading(m_shownRows[std::size_t(i)].busy);
     }
+}
+
+void TasksPage::placeHeaderAccessory()
+{
+    // The overdue header carries the reschedule button at its trailing end, folded or not.
+    // Read from the items themselves: a layout may run while the rows are being replaced.
+    QListWidgetItem *header = nullptr;
+    for (int i = 0; i < m_rows->count() && !header; ++i)
+        if (const QVariant text = m_rows->item(i)->data(TaskItemRole::accessory); text.isValid()) {
+            header = m_rows->item(i);
+            if (m_reschedule->text() != text.toString())
+                static_cast<StyledButton *>(m_reschedule)->setTitle(text.toString());
+        }
+    m_reschedule->setEnabled(!m_model->commands().reschedulingOverdue());
+    if (!header) {
+        m_reschedule->hide();
+        return;
+    }
+    const QSize size = m_reschedule->sizeHint();
+    if (header->data(TaskRowDelegate::headerAccessoryRole).toSize() != size)
+        header->setData(TaskRowDelegate::headerAccessoryRole, size);
+    const QRect row = m_rows->visualItemRect(header);
+    if (row.isValid())
+        m_reschedule->setGeometry(TaskRowDelegate::headerAccessoryRect(QRectF(row), QSizeF(size)).toAlignedRect());
+    m_reschedule->setVisible(row.isValid());
 }
 
 bool TasksPage::isSectionStop(const QListWidgetItem *item)

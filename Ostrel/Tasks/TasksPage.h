@@ -24,6 +24,7 @@ class QHBoxLayout;
 class QShortcut;
 class QToolButton;
 class QPushButton;
+class QAbstractButton;
 class QUndoStack;
 class QStackedWidget;
 
@@ -120,6 +121,7 @@ private:
     static bool isSectionStop(const QListWidgetItem *item);
     // Lays the shared "Load more" row over its item and shows whether its page is loading.
     void placeLoadMore();
+    void placeHeaderAccessory();
     // The header the keyboard last went to, and the task open then.
     std::optional<std::pair<QString, std::optional<QString>>> m_sectionStop;
     // The row the keyboard goes back to at the next render (the one a discarded draft started from).
@@ -212,7 +214,8 @@ private:
     QPushButton *m_retryLoad = nullptr;
     calendar::TasksCalendarPane *m_calendar = nullptr;
     TaskCalendarColumn *m_calendarPlanning = nullptr;
-    QPushButton *m_reschedule = nullptr;
+    // The overdue header's trailing button, laid over the header row's trailing end.
+    QAbstractButton *m_reschedule = nullptr;
 };
 
 } // namespace ostrel

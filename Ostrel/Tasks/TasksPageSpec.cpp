@@ -280,6 +280,7 @@ void addTaskColumn(TasksPageSpec &spec, TasksPageModel &model, Date now, const G
                                         QStringLiteral("overdue"));
             head.expanded = model.showOverdue();
             head.overdue = true;
+            head.accessory = Strings::Tasks::rescheduleOverdueToTodayText(int(overdue.size()));
             spec.rows.push_back(std::move(head));
             if (model.showOverdue())
                 addRows(overdue);

@@ -33,6 +33,7 @@ struct TaskColumnRow {
     bool meetingGroup = false;         // the header of a group of tasks from one meeting
     std::optional<bool> subtasksShown; // a task row whose subtasks can fold: whether they show
     bool busy = false;                 // "Load more" while its page loads
+    QString accessory;                 // a header's trailing button: its text, empty for none
     friend bool operator==(const TaskColumnRow &, const TaskColumnRow &) = default;
 };
 

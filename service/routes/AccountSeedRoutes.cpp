@@ -164,7 +164,7 @@ void seedAccount(Store &store, const QString &owner, const SeedCounts &counts, c
         Doc category;
         category["id"] = id;
         category["name"] = "Category " + std::to_string(i + 1);
-        category["key"] = "category-" + std::to_string(i + 1);
+        category["key"] = "category " + std::to_string(i + 1);
         category["note_count"] = 0;
         category["deleted"] = false;
         category["created_at"] = seedStamp(now.addDays(-400));

@@ -13,18 +13,11 @@ using Json = Doc;
 const DocumentTable categoryTable_{QStringLiteral("note_categories")};
 const DocumentTable &categoryTable() { return categoryTable_; }
 
-QString slug(const QString &name)
+// A category's key is its name trimmed and lower-cased, as the client forms it when it files a
+// note before the service answers; the two must match or a filed note loses its category.
+QString categoryKey(const QString &name)
 {
-    QString out;
-    for (const QChar c : name.toLower()) {
-        if (c.isLetterOrNumber())
-            out += c;
-        else if (!out.endsWith(QLatin1Char('-')))
-            out += QLatin1Char('-');
-    }
-    while (out.endsWith(QLatin1Char('-')))
-        out.chop(1);
-    return out;
+    return name.trimmed().toLower();
 }
 
 // The account's notes by category: one row per live (not deleted) note filed there, kept by every
@@ -105,7 +98,7 @@ HttpResponse setDeleted(RouteContext &ctx, bool deleted)
 
 QString categoryNamed(Store &store, const QString &owner, const QString &name)
 {
-    const std::string key = text(slug(name.trimmed()));
+    const std::string key = text(categoryKey(name));
     for (const Json &category : categoryTable().all(store, owner))
         if (category.value("key", std::string()) == key && !category.value("deleted", false))
             return qtext(category["id"]);
@@ -152,7 +145,7 @@ const RouteRegistrar noteCategoryRoutes([](Router &router, Store &store) {
         const QString now = nextStamp();
         Json category;
         category["id"] = text(id);
-        category["key"] = text(slug(qtext((*body)["name"])));
+        category["key"] = text(categoryKey(qtext((*body)["name"])));
         category["name"] = (*body)["name"];
         category["note_count"] = 0;
         category["deleted"] = false;
@@ -170,7 +163,7 @@ const RouteRegistrar noteCategoryRoutes([](Router &router, Store &store) {
         if (!category)
             return notFound();
         (*category)["name"] = (*body)["name"];
-        (*category)["key"] = text(slug(qtext((*body)["name"])));
+        (*category)["key"] = text(categoryKey(qtext((*body)["name"])));
         (*category)["updated_at"] = text(nextStamp());
         categoryTable().put(ctx.store, ctx.owner, ctx.param(QStringLiteral("id")), *category);
         return jsonReply(200, withCount(ctx.store, ctx.owner, *category));

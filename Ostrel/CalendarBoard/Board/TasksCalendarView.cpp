@@ -13,6 +13,7 @@
 #include "Ostrel/CalendarBoard/Events/CalendarEventEditor.h"
 #include "Ostrel/CalendarBoard/Board/OverviewGrids.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridHeader.h"
@@ -513,6 +514,11 @@ void TasksCalendarView::syncTimeReview()
         else
             close();
     });
+    // A press in the window under it asks the editor, once there is one, as the editor sheet does.
+    new SheetDismissBoundary(sheet, [review = QPointer<CalendarEventTimeReview>(review)] {
+        if (review && review->editor())
+            review->editor()->model().requestLeave();
+    });
     connect(sheet, &QDialog::finished, this, close);
     m_timeReview = review;
     m_timeReviewSheet = sheet;
@@ -545,8 +551,10 @@ void TasksCalendarView::syncEventSheets()
     auto present = [this](QWidget *content, QPointer<QDialog> &sheet, bool cancelling) {
         auto *dialog = new AppDialogSheet(content, this);
         // The editor asks before its unsaved work goes.
-        if (auto *editor = qobject_cast<CalendarEventEditor *>(content))
+        if (auto *editor = qobject_cast<CalendarEventEditor *>(content)) {
             dialog->setDismissRequest([editor] { editor->model().requestLeave(); });
+            dialog->dismissOnPressBehind();
+        }
         const std::uint64_t revision = cancelling ? m_model.eventCancellationRevision() : m_model.eventEditorRevision();
         // Escape or the window's close dismisses the sheet: that clears its context, unless a
         // newer one has been stored since.

@@ -158,8 +158,10 @@ QWidget *TaskCalendarEventDetails::placeForm(QWidget *form, QPointer<QDialog> &s
     }
     auto *dialog = new AppDialogSheet(form, this);
     // The editor asks before its unsaved work goes.
-    if (auto *editor = qobject_cast<CalendarEventEditor *>(form))
+    if (auto *editor = qobject_cast<CalendarEventEditor *>(form)) {
         dialog->setDismissRequest([editor] { editor->model().requestLeave(); });
+        dialog->dismissOnPressBehind();
+    }
     QPointer<TaskCalendarEventDetails> self(this);
     // Dismissing a sheet puts its flag back.
     connect(dialog, &QDialog::finished, this, [self, cancelling] {

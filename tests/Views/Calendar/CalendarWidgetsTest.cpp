@@ -33,6 +33,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QAbstractEventDispatcher>
+#include <xcb/xcb.h>
+
 #include <array>
 #include <cmath>
 #include <optional>
@@ -1090,6 +1093,19 @@ TEST_F(WidgetFixture, DismissingTheEditorSheetAsksBeforeDroppingEdits)
     title->selectAll();
     QTest::keyClicks(title, QStringLiteral("Renamed"));
     ASSERT_TRUE(editor->model().hasUnsavedChanges());
+
+    // A press in the window under the sheet, as the X server reports it (Qt drops it there).
+    xcb_button_press_event_t press{};
+    press.response_type = XCB_BUTTON_PRESS;
+    press.detail = 1;
+    press.event = std::uint32_t(view->window()->internalWinId());
+    qintptr result = 0;
+    QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &press, &result);
+    QTest::qWait(0);
+    EXPECT_TRUE(editor->model().confirmLeaving()) << "a press under the sheet did not ask";
+    EXPECT_TRUE(model.eventEditorContext());
+    editor->leaveDialog()->setPresented(false);
+    editor->model().keepEditing();
 
     sheet->close();
     EXPECT_TRUE(model.eventEditorContext()) << "the window's close dropped the edits";

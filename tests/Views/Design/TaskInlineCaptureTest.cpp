@@ -1,6 +1,10 @@
 #include "Ostrel/Design/TaskInlineCapture.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/DynamicColor.h"
+#include "Ostrel/Design/FieldChrome.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "tests/Views/Design/AppearanceRestore.h"
@@ -87,9 +91,10 @@ TEST(TaskInlineCapture, TheChipsTakeTheFocusAndOpenWithReturn)
     }
 }
 
-// An owner that folds the box away hears of every collapse but a new context: Escape and a
-// click outside its row fold it, a click on its own control beside the box does not, and the
-// typed text stays. Without that owner Escape folds only the chips.
+// An owner that folds the box away hears of every collapse: Escape, a click outside its row and
+// a new context under the open box fold it, a click on its own control beside the box does not,
+// nor does the context a box comes on screen with; the typed text stays. Without that owner
+// Escape folds only the chips.
 TEST(TaskInlineCapture, FoldingAwayFollowsEscapeAndClicksOutsideTheOwnersRow)
 {
     {
@@ -104,21 +109,29 @@ TEST(TaskInlineCapture, FoldingAwayFollowsEscapeAndClicksOutsideTheOwnersRow)
         EXPECT_EQ(folded.count(), 0) << "the owner's control lies inside its row";
         EXPECT_TRUE(w.capture->expanded());
 
-        w.capture->setContextID(QStringLiteral("list-2"));
-        EXPECT_FALSE(w.capture->expanded()) << "a new context folds the chips";
-        EXPECT_EQ(folded.count(), 0) << "but keeps the box: the owner may have just presented it";
+        w.capture->takeContextID(QStringLiteral("list-2"));
+        EXPECT_FALSE(w.capture->expanded()) << "a box coming on screen in a new context starts with its chips folded";
+        EXPECT_EQ(folded.count(), 0) << "and stays: the owner has just presented it";
+
+        QTest::keyClicks(w.capture->field(), QStringLiteral(" now"));
+        ASSERT_TRUE(w.capture->expanded());
+        w.capture->setContextID(QStringLiteral("list-3"));
+        EXPECT_FALSE(w.capture->expanded()) << "a new context under the open box collapses it";
+        EXPECT_EQ(folded.count(), 1);
+        w.capture->setContextID(QStringLiteral("list-3"));
+        EXPECT_EQ(folded.count(), 1) << "the same context again is no change";
 
         w.capture->field()->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(w.capture->field(), Qt::Key_Escape);
-        EXPECT_EQ(folded.count(), 1);
-        EXPECT_EQ(w.capture->field()->text(), QStringLiteral("Call Ana"));
+        EXPECT_EQ(folded.count(), 2);
+        EXPECT_EQ(w.capture->field()->text(), QStringLiteral("Call Ana now"));
 
         w.click(w.elsewhere);
-        EXPECT_EQ(folded.count(), 2) << "a click outside the row folds even a box without chips";
+        EXPECT_EQ(folded.count(), 3) << "a click outside the row folds even a box without chips";
 
         w.row->hide();
         w.click(w.elsewhere);
-        EXPECT_EQ(folded.count(), 2) << "a hidden box hears no clicks";
+        EXPECT_EQ(folded.count(), 3) << "a hidden box hears no clicks";
     }
     {
         CaptureWindow w;
@@ -149,6 +162,54 @@ TEST(TaskInlineCapture, TheSymbolsFollowTheAppearanceOnScreen)
     EXPECT_EQ(w.capture->priorityButton()->glyphColor(), SystemAppearance::secondaryTextColor().resolve(dark));
     monitor.setOverride(light);
     EXPECT_EQ(w.capture->dueButton()->glyphColor(), SystemAppearance::secondaryTextColor().resolve(light));
+}
+
+// The box wears the house input chrome in every state, light and dark: the raised input surface
+// and the outline of a field at rest, under the pointer and while its text is edited.
+TEST(TaskInlineCapture, TheBoxWearsTheInputChrome)
+{
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    const AppearanceRestore restore;
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 && std::abs(a.blue() - b.blue()) <= 3;
+    };
+    const auto hex = [](QColor c) { return c.name().toStdString(); };
+    for (const bool darkMode : {false, true}) {
+        const Appearance a = Appearance::named(darkMode, false);
+        monitor.setOverride(a);
+        CaptureWindow w;
+        const QColor surface = compositeOver(ColorTokens::raisedControlSurface().resolve(a), SystemColors::color(SystemColor::windowBackground, a));
+        struct State {
+            const char *name;
+            bool focused;
+            bool hovered;
+        };
+        for (const State state : {State{"at rest", false, false}, State{"hovered", false, true}, State{"editing", true, false}}) {
+            SCOPED_TRACE(std::string(darkMode ? "dark, " : "light, ") + state.name);
+            if (state.focused)
+                w.capture->field()->setFocus(Qt::OtherFocusReason);
+            else
+                w.elsewhere->setFocus(Qt::OtherFocusReason);
+            QCoreApplication::processEvents();
+            if (state.hovered) {
+                QEvent enter(QEvent::HoverEnter);
+                QApplication::sendEvent(w.capture, &enter);
+            } else {
+                QEvent leave(QEvent::HoverLeave);
+                QApplication::sendEvent(w.capture, &leave);
+            }
+            const QImage image = w.capture->grab().toImage();
+            const int middle = image.height() / 2;
+            const QColor padding = image.pixelColor(int(4 * image.devicePixelRatio()), middle);
+            EXPECT_TRUE(near(padding, surface)) << hex(padding) << " vs the input surface " << hex(surface);
+            const auto [outline, width] = FieldChrome::border(state.focused, state.hovered, true, a);
+            const QColor edge = image.pixelColor(0, middle);
+            const QColor expected = compositeOver(outline, surface);
+            EXPECT_TRUE(near(edge, expected)) << hex(edge) << " vs the outline " << hex(expected);
+            if (width >= 2)
+                EXPECT_TRUE(near(image.pixelColor(int(image.devicePixelRatio()), middle), expected)) << "two points wide";
+        }
+    }
 }
 
 // Each parse of the box hands it new content: the priority's flag follows it, while the plus

@@ -200,7 +200,7 @@ TEST(Gallery, RendersTheTasksSectionInEveryAppearance)
         QImage overdueAsk;
         renderTasks(crowded, defaults, Selection::today(), {}, [&overdueAsk](TasksPage &page) {
             QTest::qWait(50);
-            if (auto *reschedule = page.findChild<QPushButton *>(QStringLiteral("tasks.overdue.reschedule")))
+            if (auto *reschedule = page.findChild<QAbstractButton *>(QStringLiteral("tasks.overdue.reschedule")))
                 reschedule->click();
             QTest::qWait(50);
             if (auto *ask = page.findChild<AppDialogPresentation *>(QStringLiteral("tasks.overdue.confirm"))) {

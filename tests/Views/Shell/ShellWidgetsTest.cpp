@@ -928,6 +928,14 @@ TEST(SegmentedControl, OneSegmentPerOptionAndOnlyUserPicksAreReported)
     EXPECT_EQ(control.count(), 3);
     EXPECT_EQ(control.selected(), 0) << "kept while it still names a segment";
     EXPECT_EQ(control.title(2), QStringLiteral("C"));
+    // A value that names no option leaves no segment chosen, and a pick still works after it.
+    control.setSelected(-1);
+    EXPECT_EQ(control.selected(), -1);
+    control.setSelected(7);
+    EXPECT_EQ(control.selected(), -1);
+    QTest::mouseClick(control.findChild<QAbstractButton *>(QStringLiteral("segment.2")), Qt::LeftButton);
+    EXPECT_EQ(control.selected(), 2);
+    EXPECT_EQ(picked, (std::vector<int>{0, 2}));
 }
 
 // The chosen segment must stand apart from the others in every appearance (in dark the chosen

@@ -2049,12 +2049,54 @@ TEST(TasksPageWidget, OverdueRescheduleIsOfferedWhileTheSectionIsFolded)
     runTask(page.model().reads().reloadAll(true));
     settlePage();
     ASSERT_FALSE(page.model().showOverdue()) << "the section starts folded";
-    auto *reschedule = page.findChild<QPushButton *>(QStringLiteral("tasks.overdue.reschedule"));
+    auto *reschedule = page.findChild<QAbstractButton *>(QStringLiteral("tasks.overdue.reschedule"));
     ASSERT_TRUE(reschedule);
     EXPECT_TRUE(reschedule->isVisible());
     EXPECT_TRUE(reschedule->isEnabled());
     EXPECT_EQ(reschedule->text(), QStringLiteral("Reschedule 2 to today"));
-    reschedule->click();
+    // It is the overdue header's trailing accessory: inside that row, at its trailing inset, and
+    // the header's child for assistive technology.
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    const auto overdueHeader = [&]() -> QListWidgetItem * {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(TaskItemRole::objectName).toString() == QStringLiteral("tasks.section.overdue"))
+                return rows->item(i);
+        return nullptr;
+    };
+    const auto sitsInHeader = [&]() -> ::testing::AssertionResult {
+        QListWidgetItem *header = overdueHeader();
+        if (!header)
+            return ::testing::AssertionFailure() << "no overdue header";
+        if (!rows->viewport()->isAncestorOf(reschedule))
+            return ::testing::AssertionFailure() << "the button is not over the rows";
+        const QRect row = rows->visualItemRect(header);
+        const QRect button(reschedule->mapTo(rows->viewport(), QPoint(0, 0)), reschedule->size());
+        if (!row.contains(button))
+            return ::testing::AssertionFailure() << "button " << button.x() << "," << button.y() << " " << button.width() << "x"
+                                                 << button.height() << " outside the header row " << row.x() << "," << row.y()
+                                                 << " " << row.width() << "x" << row.height();
+        if (std::abs(button.right() - (row.right() - 18)) > 1)
+            return ::testing::AssertionFailure() << "not at the trailing inset: " << button.right() << " vs " << row.right() - 18;
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(sitsInHeader());
+    {
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(rows);
+        ASSERT_TRUE(list);
+        QAccessibleInterface *header = list->child(rows->row(overdueHeader()));
+        ASSERT_TRUE(header);
+        ASSERT_EQ(header->childCount(), 1);
+        EXPECT_EQ(header->child(0)->object(), reschedule);
+        EXPECT_EQ(header->child(0)->role(), QAccessible::Button);
+        EXPECT_EQ(header->child(0)->text(QAccessible::Name), QStringLiteral("Reschedule 2 to today"));
+    }
+    // Tab reaches it from the list; Return asks.
+    EXPECT_TRUE(reschedule->focusPolicy() & Qt::TabFocus);
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_Tab);
+    EXPECT_TRUE(reschedule->hasFocus());
+    QTest::keyClick(reschedule, Qt::Key_Return);
     settlePage();
     auto *ask = page.findChild<AppDialogPresentation *>(QStringLiteral("tasks.overdue.confirm"));
     ASSERT_TRUE(ask);
@@ -2064,6 +2106,10 @@ TEST(TasksPageWidget, OverdueRescheduleIsOfferedWhileTheSectionIsFolded)
     page.model().setShowOverdue(true);
     settlePage();
     EXPECT_TRUE(reschedule->isVisible());
+    EXPECT_TRUE(sitsInHeader()) << "unfolded";
+    page.resize(1100, 600);
+    settlePage();
+    EXPECT_TRUE(sitsInHeader()) << "after a resize";
     page.model().select(TasksPageModel::ListSelection::list(1));
     runTask(page.model().reads().reloadAll(true));
     settlePage();

@@ -961,6 +961,33 @@ TEST(TaskCalendarPage, AQuickAddLeavesTheDrawersTaskSelected)
     EXPECT_FALSE(bed.state().capturePresented());
 }
 
+// The capture row folds away when the panel's scope changes under it, keeping what was typed;
+// "Add task" from a meeting's scope moves to the plain scope and opens the row in one step.
+TEST(TaskCalendarPage, AScopeChangeUnderTheCaptureFoldsItAway)
+{
+    CalendarOnlyBed bed;
+    TaskCalendarPanelHeader *header = bed.page->calendarPanelHeader();
+    auto *add = header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.add"));
+    ASSERT_TRUE(add);
+    add->click();
+    settlePage();
+    ASSERT_TRUE(bed.state().capturePresented());
+    ASSERT_TRUE(header->capture()->isVisible());
+    QTest::keyClicks(header->capture()->field(), QStringLiteral("Call Ann"));
+    bed.state().setTaskScope(calendar::CalendarTaskScope{calendar::CalendarTaskScope::Today{}});
+    settlePage();
+    EXPECT_FALSE(bed.state().capturePresented());
+    EXPECT_FALSE(header->capture()->isVisible());
+    EXPECT_EQ(header->capture()->field()->text(), QStringLiteral("Call Ann"));
+
+    bed.state().setTaskScope(calendar::CalendarTaskScope{calendar::CalendarTaskScope::Series{QStringLiteral("s1")}});
+    settlePage();
+    add->click();
+    settlePage();
+    EXPECT_TRUE(bed.state().capturePresented()) << "the row came on screen with its new scope";
+    EXPECT_TRUE(header->capture()->isVisible());
+}
+
 // "Schedule" in the day review plans the task through the page: the placement bar opens on the
 // page's draft (30 minutes at 09:00 of the reviewed day, which lies ahead), Escape takes it back;
 // a click on a panel row opens its task in the drawer; a done task is not planned.

@@ -1,6 +1,7 @@
 #include "DataRoutes.h"
 
 #include "tests/support/StandInAccount.h"
+#include "OstrelKit/Sync/OpFold.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -153,7 +154,7 @@ TEST_F(SmallFamilies, ImportedItemsGoWhereTheyWereSent)
     child["parent_key"] = "f.csv#p1";
     Json grandchild = item("g1", "task", {{"_ostrel_list", "Errands"}, {"_ostrel_job", "job-1"}});
     grandchild["parent_key"] = "f.csv#c1";
-    const Json note = item("n1", "note", {{"category", "Projects"}, {"_ostrel_job", "job-1"}, {"created", "2021-03-04T05:06:07Z"}});
+    const Json note = item("n1", "note", {{"category", "My Projects"}, {"_ostrel_job", "job-1"}, {"created", "2021-03-04T05:06:07Z"}});
     // A creation date that does not read, or lies ahead, gives way to the import's time.
     const Json undated = item("n2", "note", {{"created", "last spring"}});
     const Json ahead = item("n3", "note", {{"created", "2999-01-01T00:00:00Z"}});
@@ -185,11 +186,14 @@ TEST_F(SmallFamilies, ImportedItemsGoWhereTheyWereSent)
     EXPECT_EQ(later["items"][0]["current_list_id"], errands);
     EXPECT_FALSE(receipt["items"][2].contains("current_list_id"));
 
+    // Keyed as the client keys a category it makes before the service answers, so that opening
+    // the import's destination (and a note filed offline) finds it.
+    const std::string clientKey = ostrel::OpFold::categoryRow(QStringLiteral("c"), QStringLiteral("My Projects"))["key"];
     std::string projects;
     for (const Json &category : alice.send("GET", QStringLiteral("/api/note-categories")).json())
-        if (category["key"] == "projects")
+        if (category["key"] == clientKey)
             projects = category["id"].get<std::string>();
-    ASSERT_FALSE(projects.empty());
+    ASSERT_FALSE(projects.empty()) << "no category keyed " << clientKey;
     const Json imported = alice.send("GET", QStringLiteral("/api/notes/n1")).json();
     EXPECT_EQ(imported["category_ids"], Json::array({projects}));
     // The source's creation date is kept; the change stamp is the service's own.
@@ -364,4 +368,16 @@ TEST(CalendarSourceReads, AReadThatStoresKeepsAChangeMadeMeanwhile)
     ASSERT_EQ(sources.size(), 1u);
     EXPECT_EQ(sources[0]["name"], "Renamed");
     EXPECT_EQ(sources[0]["sync_state"], "ok") << "the second read still finishes the sync";
+}
+
+// A category made or renamed through its routes carries the key the client gives it locally.
+TEST_F(SmallFamilies, ACategoryIsKeyedAsTheClientKeysIt)
+{
+    const auto clientKey = [](const char *name) {
+        return ostrel::OpFold::categoryRow(QStringLiteral("c"), QString::fromUtf8(name))["key"].get<std::string>();
+    };
+    const Json made = alice.send("POST", QStringLiteral("/api/note-categories"), Json{{"id", "k1"}, {"name", "Road Map 2027"}}).json();
+    EXPECT_EQ(made["key"], clientKey("Road Map 2027"));
+    const Json renamed = alice.send("PATCH", QStringLiteral("/api/note-categories/k1"), Json{{"name", "Łódź trips"}}).json();
+    EXPECT_EQ(renamed["key"], clientKey("Łódź trips"));
 }

@@ -229,7 +229,7 @@ TEST(StandInService, FilingANoteKeepsItsTagsInStepWithItsCategories)
     };
     ASSERT_EQ(ostrel::test::call(base, "PUT", QStringLiteral("/api/notes/N1/categories/C1"), token).status, 200);
     ASSERT_EQ(ostrel::test::call(base, "PUT", QStringLiteral("/api/notes/N1/categories/C1"), token).status, 200);
-    EXPECT_EQ(tags(), QStringList({"later", "trip-ideas"})) << "filed twice: one key";
+    EXPECT_EQ(tags(), QStringList({"later", "trip ideas"})) << "filed twice: one key";
     ASSERT_EQ(ostrel::test::call(base, "DELETE", QStringLiteral("/api/notes/N1/categories/C1"), token).status, 200);
     EXPECT_EQ(tags(), QStringList({"later"}));
 }

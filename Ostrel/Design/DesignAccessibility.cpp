@@ -397,9 +397,116 @@ void ListRowAccessible::doAction(const QString &name)
     Q_EMIT list()->itemClicked(row);
 }
 
+namespace {
+
+// Tells a list's interface when its rows changed and which row the keyboard was announced on.
+class ListRowsWatcher : public QObject {
+public:
+    ListRowsWatcher(QListWidget *list, ListRowsAccessible *rows) : QObject(list), m_list(list), m_rows(rows)
+    {
+        QAbstractItemModel *model = list->model();
+        const auto changed = [this] {
+            if (QAccessible::isActive())
+                m_rows->rowsChanged();
+        };
+        // The rows are told apart by index only: what stands at an index may change.
+        connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+        connect(model, &QAbstractItemModel::rowsMoved, this, changed);
+        connect(model, &QAbstractItemModel::dataChanged, this, changed);
+        connect(model, &QAbstractItemModel::modelReset, this, changed);
+        connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+        connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+            if (m_list->hasFocus())
+                m_rows->focusAnnounced(current.isValid() ? current.row() : -1);
+        });
+        list->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_list && event->type() == QEvent::FocusIn)
+            m_rows->focusAnnounced(m_list->currentRow());
+        if (watched == m_list && event->type() == QEvent::FocusOut)
+            m_rows->focusAnnounced(-1);
+        return false;
+    }
+
+private:
+    QListWidget *m_list;
+    ListRowsAccessible *m_rows;
+};
+
+} // namespace
+
 ListRowsAccessible::ListRowsAccessible(QListWidget *list, MakeRow makeRow)
-    : QAccessibleWidget(list, QAccessible::List), m_makeRow(std::move(makeRow))
+    : QAccessibleWidget(list, QAccessible::List), m_makeRow(std::move(makeRow)), m_watcher(new ListRowsWatcher(list, this))
 {
+    if (list->hasFocus())
+        m_announced = list->currentRow();
+}
+
+ListRowsAccessible::~ListRowsAccessible()
+{
+    delete m_watcher.data();
+}
+
+void ListRowsAccessible::nameBeforeFocus(int row)
+{
+    m_announced = row;
+    // Said each time, not only when changed since we last said it: Qt says a row's new data as it
+    // is set, so what a screen reader holds may be a state between.
+    if (QAccessibleInterface *read = row >= 0 && row < list()->count() ? child(row) : nullptr) {
+        m_names[row] = read->text(QAccessible::Name);
+        QAccessibleEvent event(read, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void ListRowsAccessible::rowsChanged()
+{
+    if (m_settling)
+        return;
+    m_settling = true;
+    // Once the burst of changes is over (a refill is many): said at each step, rows between would
+    // be heard.
+    QMetaObject::invokeMethod(m_watcher.data(), [this] { settleRows(); }, Qt::QueuedConnection);
+}
+
+void ListRowsAccessible::settleRows()
+{
+    m_settling = false;
+    if (!QAccessible::isActive())
+        return;
+    QListWidget *rows = list();
+    const int count = rows->count();
+    const auto rename = [this](int index, bool always) {
+        auto it = m_names.find(index);
+        QAccessibleInterface *read = it != m_names.end() ? child(index) : nullptr;
+        if (!read || (!always && read->text(QAccessible::Name) == it->second))
+            return;
+        it->second = read->text(QAccessible::Name);
+        QAccessibleEvent event(read, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    };
+    for (auto it = m_names.begin(); it != m_names.end();)
+        it = it->first >= count ? m_names.erase(it) : std::next(it);
+    // The row a screen reader holds as the focus is renamed last, after the focus has moved on if
+    // its task now stands at another index: said first, the wrong task would be heard.
+    const int was = m_announced;
+    for (const auto &[index, name] : std::map<int, QString>(m_names))
+        if (index != was)
+            rename(index, false);
+    const int current = rows->hasFocus() ? rows->currentRow() : -1;
+    if (current >= 0 && current != was && was >= 0) {
+        nameBeforeFocus(current);
+        QAccessibleEvent focus(rows, QAccessible::Focus);
+        focus.setChild(current);
+        QAccessible::updateAccessibility(&focus);
+    }
+    if (was >= 0 && was < count)
+        rename(was, false);
 }
 
 QListWidget *ListRowsAccessible::list() const
@@ -416,7 +523,10 @@ QAccessibleInterface *ListRowsAccessible::child(int index) const
 {
     if (index < 0 || index >= list()->count())
         return nullptr;
-    return m_rows.child(index, [&] { return m_makeRow(list(), index); });
+    QAccessibleInterface *row = m_rows.child(index, [&] { return m_makeRow(list(), index); });
+    if (row && !m_names.count(index))
+        m_names.emplace(index, row->text(QAccessible::Name));
+    return row;
 }
 
 QAccessibleInterface *ListRowsAccessible::childAt(int x, int y) const

@@ -7,6 +7,7 @@
 #include <QtWidgets/QAccessibleWidget>
 
 #include <functional>
+#include <map>
 
 class QListWidget;
 class QListWidgetItem;
@@ -68,11 +69,14 @@ private:
 };
 
 // A list widget read as a list of painted rows, one interface per row made by `makeRow`; while the
-// list has the focus its current row is the focus child.
+// list has the focus its current row is the focus child. Rows are read by index, so when rows come,
+// go or change, a row whose name changed says so, and the keyboard's row moved to another index is
+// announced there (after its new name): a screen reader keeps the names it has heard.
 class ListRowsAccessible : public QAccessibleWidget {
 public:
     using MakeRow = std::function<QAccessibleInterface *(QListWidget *list, int index)>;
     ListRowsAccessible(QListWidget *list, MakeRow makeRow);
+    ~ListRowsAccessible() override;
 
     int childCount() const override;
     QAccessibleInterface *child(int index) const override;
@@ -80,10 +84,24 @@ public:
     QAccessibleInterface *childAt(int x, int y) const override;
     QAccessibleInterface *focusChild() const override;
 
+    // After the rows changed (came, went, or took other data), once they settle: the changed names,
+    // and the keyboard's row announced again where it now stands.
+    void rowsChanged();
+    // The row last announced as the focus (the list's current row while it has the keyboard).
+    void focusAnnounced(int row) { m_announced = row; }
+    // Before `row` is announced as the focus: says its new name if it changed since last known.
+    void nameBeforeFocus(int row);
+
 private:
+    void settleRows();
     QListWidget *list() const;
     MakeRow m_makeRow;
     mutable PaintedItemChildren m_rows;
+    // The name each row made so far was last known by.
+    mutable std::map<int, QString> m_names;
+    int m_announced = -1;
+    bool m_settling = false;
+    QPointer<QObject> m_watcher;
 };
 
 } // namespace ostrel::DesignAccessibility

@@ -34,6 +34,14 @@ void dropMadeInterface(QObject *object, bool keepGuarded)
 
 } // namespace
 
+void nameRowBeforeFocus(QAbstractItemView *view, int row)
+{
+    if (row < 0 || !QAccessible::isActive())
+        return;
+    if (auto *rows = dynamic_cast<DesignAccessibility::ListRowsAccessible *>(QAccessible::queryAccessibleInterface(view)))
+        rows->nameBeforeFocus(row);
+}
+
 void guardRowsAccessible(QAbstractItemView *view)
 {
     auto *list = qobject_cast<QListWidget *>(view);

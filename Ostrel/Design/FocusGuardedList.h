@@ -24,6 +24,9 @@ namespace ostrel {
 // The accessible child of the view's current row, or -1.
 int currentRowAccessibleChild(QAbstractItemView *view);
 
+// Before a list widget's row is announced as the focus: its new name, if its row changed under it
+// (rows are read by index; a screen reader keeps the name it heard).
+void nameRowBeforeFocus(QAbstractItemView *view, int row);
 // Reads a list widget's rows through the guarded row interface (nothing for other views).
 void guardRowsAccessible(QAbstractItemView *view);
 // For a list whose rows a factory of its own reads: the guarded interface stands aside (one made
@@ -44,6 +47,7 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override
     {
         if (this->hasFocus()) {
+            nameRowBeforeFocus(this, current.row());
             View::currentChanged(current, previous);
             return;
         }
@@ -59,6 +63,7 @@ protected:
             if (!list || !list->hasFocus() || !QAccessible::isActive())
                 return;
             if (const int child = currentRowAccessibleChild(list); child >= 0) {
+                nameRowBeforeFocus(list, child);
                 QAccessibleEvent said(list.data(), QAccessible::Focus);
                 said.setChild(child);
                 QAccessible::updateAccessibility(&said);

@@ -2,7 +2,10 @@
 #include "Ostrel/Design/AppearanceTextColor.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Shell/SearchFields.h"
@@ -10,15 +13,14 @@
 #include "OstrelKit/Support/FriendlyError.h"
 
 #include <QtCore/QPointer>
-#include <QtGui/QFontMetrics>
 #include <QtGui/QKeyEvent>
-#include <QtGui/QTextLayout>
+#include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QStyledItemDelegate>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -112,68 +114,17 @@ namespace {
 
 constexpr int kAssignRowMinHeight = 44;
 constexpr int kAssignRowInset = 8;
+constexpr int kAssignRowSpacing = 4;
 
-// A row as wide as the list, its title wrapped to two lines at most.
-class AssignRowDelegate : public QStyledItemDelegate {
-public:
-    explicit AssignRowDelegate(QListWidget *list) : QStyledItemDelegate(list), m_list(list) {}
-
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        const QSize base = QStyledItemDelegate::sizeHint(option, index);
-        if (index.data(Qt::UserRole).toString().isEmpty())
-            return {rowWidth(), base.height()};   // the empty text or "Load more" keeps its own height
-        return {rowWidth(), std::max(kAssignRowMinHeight, base.height())};
-    }
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyleOptionViewItem inset(option);
-        inset.rect.adjust(kAssignRowInset, 0, -kAssignRowInset, 0);
-        QStyledItemDelegate::paint(painter, inset, index);
-    }
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        QStyleOptionViewItem probe(*option);
-        probe.rect = QRect(0, 0, rowWidth() - 2 * kAssignRowInset, kAssignRowMinHeight);
-        const QStyle *style = m_list->style();
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_list) + 1;
-        const int width = style->subElementRect(QStyle::SE_ItemViewItemText, &probe, m_list).width() - 2 * margin;
-        option->text = NoteCategoryAssignSheet::titleLines(option->text, option->font, width).join(QChar::LineSeparator);
-        option->features |= QStyleOptionViewItem::WrapText;
-    }
-
-private:
-    int rowWidth() const { return std::max(1, m_list->viewport()->width() - 2 * m_list->spacing()); }
-    QListWidget *m_list;
-};
+// Out of sight at once, freed later: a row's own click may still be on the stack.
+void discard(QWidget *widget)
+{
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
 
 } // namespace
-
-QStringList NoteCategoryAssignSheet::titleLines(const QString &title, const QFont &font, int width)
-{
-    width = std::max(1, width);
-    QTextLayout layout(title, font);
-    QTextOption wrapping;
-    wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(wrapping);
-    layout.beginLayout();
-    QTextLine first = layout.createLine();
-    if (!first.isValid()) {
-        layout.endLayout();
-        return {title};
-    }
-    first.setLineWidth(width);
-    const int end = first.textStart() + first.textLength();
-    layout.endLayout();
-    QStringList lines{title.left(end).trimmed()};
-    const QString rest = title.mid(end).trimmed();
-    if (!rest.isEmpty())
-        lines << QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
-    return lines;
-}
 
 NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actions actions, QWidget *parent,
                                                  NotificationCenter &center)
@@ -183,6 +134,7 @@ NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actio
 {
     setObjectName(QStringLiteral("ostrel.notes.assignSheet"));
     setWindowTitle(Strings::Categories::addExistingNotes());
+    Environment::set(this, Environment::appColorIdentity, int(AppColorIdentity::notes));
     setFixedWidth(420);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -206,18 +158,34 @@ NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actio
     m_search = new AppSearchField(Strings::Notes::searchNotes(), QStringLiteral("ostrel.search.input"), Typography::font(13), {}, this);
     layout->addWidget(m_search);
 
-    m_list = new QListWidget(this);
-    m_list->setObjectName(QStringLiteral("ostrel.notes.assignSheet.notes"));
-    // Read as the sheet's heading.
-    m_list->setAccessibleName(Strings::Categories::addExistingNotes());
-    m_list->setSpacing(2);
-    m_list->setItemDelegate(new AssignRowDelegate(m_list));
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setResizeMode(QListView::Adjust);   // rows follow the list's width
-    layout->addWidget(m_list);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("ostrel.notes.assignSheet.notes"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);   // the rows are the stops
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_rowsHost = new QWidget(m_scroll);
+    m_rowsHost->setObjectName(QStringLiteral("ostrel.notes.assignSheet.rows"));
+    // Read as a list named as the sheet's heading.
+    m_rowsHost->setAccessibleName(Strings::Categories::addExistingNotes());
+    DesignAccessibility::setRole(m_rowsHost, QAccessible::List);
+    m_rowsLayout = new QVBoxLayout(m_rowsHost);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(kAssignRowSpacing);
+    m_rowsLayout->addStretch(1);
+    m_scroll->setWidget(m_rowsHost);
+    // The sheet's own background shows through the list.
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_rowsHost->setAutoFillBackground(false);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value >= m_scroll->verticalScrollBar()->maximum() - 2 * (kAssignRowMinHeight + kAssignRowSpacing))
+            buildMoreRows();
+    });
+    layout->addWidget(m_scroll);
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("ostrel.notes.assignSheet.error"));
     m_error->setWordWrap(true);
+    m_error->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
     // The appearance's red, also after a switch: a fixed dark red is unreadable on dark.
     followTextColor(m_error, SystemColor::red);
     layout->addWidget(m_error);
@@ -247,13 +215,6 @@ NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actio
         m_state.query = text;
         render();
     });
-    connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
-        if (m_rendering || item->data(Qt::UserRole).toString().isEmpty())
-            return;
-        m_state.choose(item->data(Qt::UserRole).toString(), item->checkState() == Qt::Checked);
-        // The row stays: rebuilding the list would delete the item whose signal runs.
-        renderFooter();
-    });
     connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(m_apply, &QAbstractButton::clicked, this, &NoteCategoryAssignSheet::applyChoices);
     // Another account's notes are not this sheet's business: close without changing anything.
@@ -267,59 +228,92 @@ QLineEdit *NoteCategoryAssignSheet::search() const
     return m_search->input();
 }
 
-int NoteCategoryAssignSheet::noteRowCount() const
+void NoteCategoryAssignSheet::paintEvent(QPaintEvent *event)
 {
-    int rows = 0;
-    for (int i = 0; i < m_list->count(); ++i)
-        rows += !m_list->item(i)->data(Qt::UserRole).toString().isEmpty();
-    return rows;
+    QPainter painter(this);
+    painter.fillRect(rect(), SystemColors::color(SystemColor::textBackground, Environment::appearance(this)));
+    QDialog::paintEvent(event);
+}
+
+bool NoteCategoryAssignSheet::eventFilter(QObject *watched, QEvent *event)
+{
+    // Tab onto one of the last rows made brings the next batch, so the keyboard never stops short.
+    if (event->type() == QEvent::FocusIn) {
+        const auto it = std::find(m_rows.begin(), m_rows.end(), watched);
+        if (it != m_rows.end() && m_rows.end() - it <= 3)
+            buildMoreRows();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void NoteCategoryAssignSheet::clearRows()
+{
+    for (CheckboxChoiceRow *row : m_rows)
+        discard(row);
+    m_rows.clear();
+    if (m_empty)
+        discard(m_empty);
+    if (m_loadMore)
+        discard(m_loadMore);
+    m_empty = nullptr;
+    m_loadMore = nullptr;
+}
+
+void NoteCategoryAssignSheet::buildMoreRows()
+{
+    const size_t end = std::min(m_listed.size(), m_rows.size() + size_t(kRowBatch));
+    const QFont font = Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal));
+    while (m_rows.size() < end) {
+        const NoteOut &note = m_listed[m_rows.size()];
+        const QString title = note.displayTitle();
+        auto *row = new CheckboxChoiceRow(title, kAssignRowMinHeight, kAssignRowInset, m_rowsHost);
+        row->setObjectName(QStringLiteral("ostrel.notes.assignSheet.note.") + note.id);
+        row->setFont(font);
+        row->setMaximumLines(2);
+        row->setToolTip(title);
+        row->setAccessibleName(title);
+        row->setChecked(m_state.isIncluded(note));
+        row->installEventFilter(this);
+        connect(row, &QAbstractButton::clicked, this, [this, id = note.id](bool checked) {
+            m_state.choose(id, checked);
+            renderFooter();
+        });
+        m_rowsLayout->insertWidget(int(m_rows.size()), row);
+        row->show();
+        m_rows.push_back(row);
+    }
+    if (m_rows.size() == m_listed.size() && m_state.more() && !m_loadMore) {
+        m_loadMore = new QPushButton(Strings::Common::loadMore(), m_rowsHost);
+        m_loadMore->setObjectName(QStringLiteral("ostrel.notes.assignSheet.loadMore"));
+        m_loadMore->setAutoDefault(false);   // Return stays Apply's
+        connect(m_loadMore, &QPushButton::clicked, this, [this] { loadNextPage(); });
+        m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, m_loadMore, 0, Qt::AlignHCenter);
+        m_loadMore->show();
+    }
 }
 
 void NoteCategoryAssignSheet::render()
 {
-    m_rendering = true;
-    const auto listed = m_state.listedNotes();
-    // The list owns its row widgets and drops them with its rows.
-    m_list->clear();
-    m_empty = nullptr;
-    m_loadMore = nullptr;
-    for (const auto &n : listed) {
-        auto *item = new QListWidgetItem(n.displayTitle(), m_list);
-        item->setData(Qt::UserRole, n.id);
-        item->setToolTip(n.displayTitle());
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        item->setCheckState(m_state.isIncluded(n) ? Qt::Checked : Qt::Unchecked);
-    }
-    const auto addRow = [this](QWidget *widget, int height) {
-        auto *item = new QListWidgetItem(m_list);
-        item->setFlags(Qt::ItemIsEnabled);
-        item->setSizeHint(QSize(0, height));
-        m_list->setItemWidget(item, widget);
-        widget->show();
-    };
-    // The empty text and "Load more" are the list's last rows, inside its fixed height.
-    if (listed.empty()) {
-        m_empty = new QLabel(m_state.query.isEmpty() ? Strings::Notes::noNotesYet() : Strings::Notes::noNotesMatch());
+    m_listed = m_state.listedNotes();
+    clearRows();
+    // The empty text and "Load more" follow the rows inside the list's fixed height.
+    if (m_listed.empty()) {
+        m_empty = new QLabel(m_state.query.isEmpty() ? Strings::Notes::noNotesYet() : Strings::Notes::noNotesMatch(), m_rowsHost);
         m_empty->setObjectName(QStringLiteral("ostrel.notes.assignSheet.empty"));
+        m_empty->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
         m_empty->setMinimumHeight(64);
         m_empty->setContentsMargins(8, 0, 8, 0);
         m_empty->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
         m_empty->setWordWrap(true);
         followMutedTextColor(m_empty);
-        addRow(m_empty, std::max(64, m_empty->sizeHint().height()));
+        m_rowsLayout->insertWidget(0, m_empty);
+        m_empty->show();
     }
-    if (m_state.more()) {
-        m_loadMore = new QPushButton(Strings::Common::loadMore());
-        m_loadMore->setObjectName(QStringLiteral("ostrel.notes.assignSheet.loadMore"));
-        m_loadMore->setAutoDefault(false);   // Return stays Apply's
-        connect(m_loadMore, &QPushButton::clicked, this, [this] { loadNextPage(); });
-        addRow(m_loadMore, 40 - 2 * m_list->spacing());
-    }
-    const int height = int(listed.size()) * 48 + (m_state.more() ? 40 : 0);
-    m_list->setFixedHeight(std::clamp(height, 88, 264));
+    buildMoreRows();
+    const int height = int(m_listed.size()) * 48 + (m_state.more() ? 40 : 0);
+    m_scroll->setFixedHeight(std::clamp(height, 88, 264));
     m_error->setVisible(!m_error->text().isEmpty());
     renderFooter();
-    m_rendering = false;
 }
 
 void NoteCategoryAssignSheet::renderFooter()

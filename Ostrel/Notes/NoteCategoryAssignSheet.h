@@ -15,15 +15,16 @@
 #include <optional>
 #include <vector>
 
-class QFont;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace ostrel {
 
 class AppSearchField;
+class CheckboxChoiceRow;
 class DialogActionButton;
 
 // The sheet's state without its widgets.
@@ -79,15 +80,17 @@ public:
     NoteCategoryAssignSheet(NoteCategoryOut category, Actions actions, QWidget *parent = nullptr,
                             NotificationCenter &center = NotificationCenter::defaultCenter());
 
-    // A row's title in at most two lines of `width`, the second cut with an ellipsis.
-    static QStringList titleLines(const QString &title, const QFont &font, int width);
+    // Rows are made a batch at a time, as the list scrolls or the keyboard nears their end.
+    static constexpr int kRowBatch = 40;
 
     NoteCategoryAssignments &state() { return m_state; }
-    QListWidget *list() const { return m_list; }
+    QScrollArea *list() const { return m_scroll; }
     QLineEdit *search() const;
     AppSearchField *searchField() const { return m_search; }
-    // The rows of listed notes, without the empty text or "Load more" that share the list.
-    int noteRowCount() const;
+    // The rows made so far for the listed notes, in list order (the empty text and "Load more"
+    // follow them inside the list).
+    const std::vector<CheckboxChoiceRow *> &rows() const { return m_rows; }
+    int listedCount() const { return int(m_listed.size()); }
     DialogActionButton *applyButton() const { return m_apply; }
     QPushButton *loadMoreButton() const { return m_loadMore; }
     QLabel *countLabel() const { return m_count; }
@@ -101,20 +104,28 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void renderFooter();
+    void clearRows();
+    // The next batch of rows, then "Load more" once every listed note has its row.
+    void buildMoreRows();
     NoteCategoryAssignments m_state;
     Actions m_actions;
     std::optional<QString> m_owner;
     AppSearchField *m_search = nullptr;
-    QListWidget *m_list = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_rowsHost = nullptr;
+    QVBoxLayout *m_rowsLayout = nullptr;
+    std::vector<NoteOut> m_listed;
+    std::vector<CheckboxChoiceRow *> m_rows;
     QLabel *m_empty = nullptr;
     QPushButton *m_loadMore = nullptr;
     QLabel *m_error = nullptr;
     QLabel *m_count = nullptr;
     DialogActionButton *m_apply = nullptr;
-    bool m_rendering = false;
     ScopedObserver m_authObserver;
 };
 

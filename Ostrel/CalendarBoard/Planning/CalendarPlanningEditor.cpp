@@ -1,6 +1,7 @@
 #include "Ostrel/CalendarBoard/Planning/CalendarPlanningEditor.h"
 
 #include "Ostrel/CalendarBoard/Planning/CalendarPlacementAvailability.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarPlacementTimePicker.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
@@ -19,7 +20,6 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -460,48 +460,15 @@ CalendarPlacementBar::CalendarPlacementBar(CalendarPlacementBarModel *model, QWi
     connect(m_time, &QPushButton::clicked, this, [this] {
         m_model->setChoosingTime(true);
         QMenu menu(this);
-        auto *popover = new QWidget(&menu);
-        popover->setFixedWidth(200);
-        auto *column = new QVBoxLayout(popover);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        auto *heading = new QLabel(Strings::App::startTime(), popover);
-        heading->setObjectName(QStringLiteral("calendar.placement.timePicker.title"));
-        heading->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
-        heading->setContentsMargins(12, 12, 12, 12);
-        column->addWidget(heading);
-        auto *list = new QListWidget(popover);
-        list->setObjectName(QStringLiteral("calendar.placement.timePicker"));
-        list->setFixedSize(200, 280);
-        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        column->addWidget(list);
-        const GregorianCalendar calendar = GregorianCalendar::current();
-        const Date selected = m_model->draft().start;
-        const std::vector<Date> times = placementTimeSlots(selected, calendar);
-        for (const Date time : times) {
-            const QString shown = calendar.format(time, QStringLiteral("jmm"));
-            auto *item = new QListWidgetItem(shown + (time == selected ? QStringLiteral("  \u2713") : QString()), list);
-            item->setData(Qt::UserRole, time.timeIntervalSinceReferenceDate());
-            // The time alone for a screen reader, without the check mark drawn beside it.
-            item->setData(Qt::AccessibleTextRole, shown);
-            item->setSizeHint(QSize(0, 30));
-            if (time == selected)
-                list->setCurrentItem(item);
-        }
-        auto *action = new QWidgetAction(&menu);
-        action->setDefaultWidget(popover);
-        menu.addAction(action);
-        const auto pick = [this, &menu](QListWidgetItem *item) {
-            m_model->pickTime(Date(item->data(Qt::UserRole).toDouble()));
+        auto *picker = new CalendarPlacementTimePicker(m_model->draft().start, GregorianCalendar::current(), [this, &menu](Date time) {
+            m_model->pickTime(time);
             menu.close();
-        };
-        connect(list, &QListWidget::itemClicked, &menu, pick);
-        // Return on the keyboard's row.
-        connect(list, &QListWidget::itemActivated, &menu, pick);
-        if (list->currentItem())
-            list->scrollToItem(list->currentItem(), QAbstractItemView::PositionAtCenter);
+        }, &menu);
+        auto *action = new QWidgetAction(&menu);
+        action->setDefaultWidget(picker);
+        menu.addAction(action);
         // The keyboard starts on the current start, not on the popover's frame.
-        list->setFocus(Qt::PopupFocusReason);
+        picker->setFocus(Qt::PopupFocusReason);
         menu.exec(m_time->mapToGlobal(QPoint(0, m_time->height())));
         if (m_model->choosingTime())
             m_model->setChoosingTime(false);

@@ -4,6 +4,7 @@
 
 #include "CalendarFakes.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarPlanningEditor.h"
+#include "Ostrel/CalendarBoard/Planning/CalendarPlacementTimePicker.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -18,7 +19,6 @@
 #include <QtWidgets/QPushButton>
 
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QListWidget>
 #include <QtCore/QTimer>
 #include <gtest/gtest.h>
 
@@ -222,8 +222,8 @@ TEST(PlacementBar, APressBehindTheBarCancelsThePlacement)
     EXPECT_EQ(behindClicks, 0) << "the press behind the bar reached the page";
 }
 
-// The start-time popover: its title over the list of times, each row at least 30 points high and
-// named by its time alone; the current start is the chosen row.
+// The start-time popover: its title over the list of times, each a button at least 30 points
+// high named by its time alone; the current start is the selected row and opens in the middle.
 TEST(PlacementBar, TheStartTimePopoverIsTitledAndNamesItsTimes)
 {
     Bar bar;
@@ -236,22 +236,30 @@ TEST(PlacementBar, TheStartTimePopoverIsTitledAndNamesItsTimes)
     QString title;
     int rows = 0;
     int lowest = 1000;
-    QString chosen;
+    QStringList selectedNames;
+    bool allButtons = true;
     bool markInName = false;
+    int offCentre = 1000;
     QTimer::singleShot(100, [&] {
         QWidget *popup = QApplication::activePopupWidget();
         if (!popup)
             return;
         if (auto *heading = popup->findChild<QLabel *>(QStringLiteral("calendar.placement.timePicker.title")))
             title = heading->text();
-        if (auto *list = popup->findChild<QListWidget *>(QStringLiteral("calendar.placement.timePicker"))) {
-            rows = list->count();
-            for (int i = 0; i < list->count(); ++i) {
-                lowest = std::min(lowest, list->visualItemRect(list->item(i)).height());
-                markInName = markInName || list->item(i)->data(Qt::AccessibleTextRole).toString().contains(QChar(0x2713));
+        if (auto *picker = popup->findChild<CalendarPlacementTimePicker *>()) {
+            rows = int(picker->rows().size());
+            for (QAbstractButton *row : picker->rows()) {
+                lowest = std::min(lowest, row->height());
+                QAccessibleInterface *a = QAccessible::queryAccessibleInterface(row);
+                allButtons = allButtons && a && a->role() == QAccessible::Button && a->state().selectable;
+                if (a && a->state().selected)
+                    selectedNames << a->text(QAccessible::Name);
+                markInName = markInName || (a && a->text(QAccessible::Name).contains(QChar(0x2713)));
             }
-            if (list->currentItem())
-                chosen = list->currentItem()->data(Qt::AccessibleTextRole).toString();
+            if (QAbstractButton *chosen = picker->selectedRow()) {
+                const QWidget *viewport = picker->list()->viewport();
+                offCentre = std::abs(chosen->mapTo(viewport, chosen->rect().center()).y() - viewport->height() / 2);
+            }
         }
         popup->close();
     });
@@ -259,12 +267,14 @@ TEST(PlacementBar, TheStartTimePopoverIsTitledAndNamesItsTimes)
     EXPECT_EQ(title, QStringLiteral("Start time"));
     EXPECT_EQ(rows, 97);
     EXPECT_GE(lowest, 30);
+    EXPECT_TRUE(allButtons) << "a row is not a selectable button";
     EXPECT_FALSE(markInName);
-    EXPECT_EQ(chosen, GregorianCalendar::current().format(at(10, 9, 10), QStringLiteral("jmm")));
+    EXPECT_EQ(selectedNames, QStringList{GregorianCalendar::current().format(at(10, 9, 10), QStringLiteral("jmm"))});
+    EXPECT_LE(offCentre, 16) << "the current start opens in the middle of the list";
 }
 
-// From the keyboard alone: the popover's list takes the focus as it opens, on the current start;
-// Down and Return pick the next time and close it.
+// From the keyboard alone: the popover's current start takes the focus as it opens; Down and
+// Return pick the next time and close it.
 TEST(PlacementBar, TheStartTimeIsPickedWithTheKeyboard)
 {
     Bar bar;
@@ -276,14 +286,14 @@ TEST(PlacementBar, TheStartTimeIsPickedWithTheKeyboard)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&widget));
     auto *time = widget.findChild<QPushButton *>(QStringLiteral("calendar.placement.time"));
     ASSERT_TRUE(time);
-    bool listFocused = false;
+    bool startFocused = false;
     bool closed = false;
     QTimer::singleShot(100, [&] {
         QWidget *popup = QApplication::activePopupWidget();
         if (!popup)
             return;
-        auto *list = popup->findChild<QListWidget *>(QStringLiteral("calendar.placement.timePicker"));
-        listFocused = list && QApplication::focusWidget() == list;
+        auto *picker = popup->findChild<CalendarPlacementTimePicker *>();
+        startFocused = picker && QApplication::focusWidget() == picker->selectedRow();
         // Keys go where a person's keys would: the focused control of the popover, else the popover.
         QWidget *target = QApplication::focusWidget() && popup->isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : popup;
         QTest::keyClick(target, Qt::Key_Down);
@@ -294,9 +304,72 @@ TEST(PlacementBar, TheStartTimeIsPickedWithTheKeyboard)
             popup->close();
     });
     time->click();
-    EXPECT_TRUE(listFocused) << "the list of times had no focus";
+    EXPECT_TRUE(startFocused) << "the current start had no focus";
     EXPECT_TRUE(closed);
     EXPECT_EQ(model->draft().start, at(10, 9, 15));
+}
+
+// The rows' look: the current start's row alone is tinted and checked, and every time is drawn in
+// digits of one width, so that "11:15" ends where "10:00" does.
+TEST(PlacementTimePicker, TheCurrentStartIsTintedAndCheckedAndDigitsAreOfOneWidth)
+{
+    std::optional<Date> picked;
+    CalendarPlacementTimePicker picker(at(10, 9, 30, 20), GregorianCalendar::current(), [&picked](Date d) { picked = d; });
+    picker.show();
+    const QImage image = picker.grab().toImage();
+    ASSERT_EQ(image.devicePixelRatio(), 1.0);
+    const auto rowNamed = [&](Date d) -> QAbstractButton * {
+        const QString name = GregorianCalendar::current().format(d, QStringLiteral("jmm"));
+        for (QAbstractButton *row : picker.rows())
+            if (row->accessibleName() == name)
+                return row;
+        return nullptr;
+    };
+    QAbstractButton *chosen = picker.selectedRow();
+    QAbstractButton *ten = rowNamed(at(10, 10)), *eleven = rowNamed(at(10, 11, 15)), *nine = rowNamed(at(10, 9, 15));
+    ASSERT_TRUE(chosen && ten && eleven && nine);
+    for (QAbstractButton *row : {chosen, ten, eleven, nine})
+        picker.list()->ensureWidgetVisible(row, 0, 0);
+    const auto frame = [&](QAbstractButton *row) { return QRect(row->mapTo(&picker, QPoint()), row->size()); };
+    const auto pixel = [&](QAbstractButton *row, int fromRight) {
+        const QImage shot = picker.grab().toImage();
+        const QRect r = frame(row);
+        return shot.pixelColor(r.right() - fromRight, r.center().y());
+    };
+    // The tint: beside the check, away from the text.
+    picker.list()->ensureWidgetVisible(chosen, 0, 0);
+    picker.list()->ensureWidgetVisible(nine, 0, 0);
+    EXPECT_NE(pixel(chosen, 30), pixel(nine, 30)) << "the current start's row is not tinted";
+    // The check: ink in the trailing 8 + 11 points of the chosen row only.
+    const auto inkAtEnd = [&](QAbstractButton *row) {
+        const QImage shot = picker.grab().toImage();
+        const QRect r = frame(row);
+        const QColor base = shot.pixelColor(r.right() - 30, r.center().y());
+        int ink = 0;
+        for (int x = r.right() - 19; x <= r.right() - 8; ++x)
+            for (int y = r.center().y() - 6; y <= r.center().y() + 6; ++y)
+                ink += std::abs(shot.pixelColor(x, y).lightness() - base.lightness()) > 60;
+        return ink;
+    };
+    EXPECT_GT(inkAtEnd(chosen), 4) << "no check mark on the current start";
+    EXPECT_EQ(inkAtEnd(nine), 0);
+    // Where the ink of a row's time ends.
+    const auto textEnd = [&](QAbstractButton *row) {
+        picker.list()->ensureWidgetVisible(row, 0, 0);
+        const QImage shot = picker.grab().toImage();
+        const QRect r = frame(row);
+        const QColor base = shot.pixelColor(r.right() - 30, r.center().y());
+        int end = -1;
+        for (int x = r.left(); x < r.right() - 30; ++x)
+            for (int y = r.top() + 4; y <= r.bottom() - 4; ++y)
+                if (std::abs(shot.pixelColor(x, y).lightness() - base.lightness()) > 60)
+                    end = x;
+        return end - r.left();
+    };
+    EXPECT_EQ(textEnd(eleven), textEnd(ten));
+    // The current start passes itself back, seconds and all.
+    chosen->click();
+    EXPECT_EQ(picked, at(10, 9, 30, 20));
 }
 
 // A past date and calendars that could not be checked are told in the warning colour (the

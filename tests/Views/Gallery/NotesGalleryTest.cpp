@@ -8,6 +8,7 @@
 #include "Ostrel/Notes/NoteSelectionPane.h"
 #include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Notes/NotesSidebar.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -179,7 +180,7 @@ TEST(Gallery, RendersTheNotesSectionInEveryAppearance)
         NoteCategoryAssignSheet assignSheet(categories[0], assign);
         assignSheet.show();
         runTask(assignSheet.loadFirstPage());
-        assignSheet.list()->item(2)->setCheckState(Qt::Checked);
+        assignSheet.rows().at(2)->click();
         QTest::qWait(100);
         ASSERT_TRUE(assignSheet.grab().toImage().save(dir.filePath(QStringLiteral("notes-assign-%1.png").arg(appearance.name()))));
     }

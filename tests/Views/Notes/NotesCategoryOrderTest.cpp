@@ -7,6 +7,7 @@
 
 #include "Ostrel/Notes/NoteCategoryAssignSheet.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Notes/NotesSidebar.h"
 #include "Ostrel/Design/SidebarRowDelegate.h"
 #include "Ostrel/Design/OrganizerDrag.h"
@@ -21,6 +22,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
@@ -467,6 +469,82 @@ TEST(NoteCategoryAssignments, ChoicesCountAndPages)
     EXPECT_FALSE(state.cursor());   // only pinned notes: nothing to ask for
 }
 
+// Each note is a checkbox row of the house (44 points at least, inset 8, the body text, two lines
+// at most), read as a check box named by its title; Space ticks it. Rows are made as the list
+// scrolls, not all at once.
+TEST(NoteCategoryAssignments, TheNotesAreCheckboxRowsMadeAsTheListScrolls)
+{
+    NoteCategoryOut category;
+    category.id = "c1";
+    category.name = "Work";
+    const QString longTitle = QStringLiteral("Quarterly planning notes for the team ").repeated(8).trimmed();
+    std::vector<NoteOut> cached;
+    for (int i = 0; i < 300; ++i) {
+        NoteOut n = assignNote("x", i == 1 ? std::vector<QString>{"c1"} : std::vector<QString>{});
+        n.id = QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0'));
+        n.title = i == 2 ? longTitle : QStringLiteral("Note %1").arg(i);
+        cached.push_back(n);
+    }
+    NoteCategoryAssignSheet::Actions actions;
+    actions.cachedNotes = [cached] { return cached; };
+    actions.account = [] { return std::optional<QString>(QStringLiteral("acct:1")); };
+    NoteCategoryAssignSheet sheet(category, actions);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    runTask(sheet.loadFirstPage());
+    const auto made = [&] {
+        std::vector<CheckboxChoiceRow *> rows;
+        for (auto *row : sheet.findChildren<CheckboxChoiceRow *>())
+            if (row->isVisibleTo(&sheet))
+                rows.push_back(row);
+        std::sort(rows.begin(), rows.end(), [](QWidget *a, QWidget *b) { return a->y() < b->y(); });
+        return rows;
+    };
+    auto rows = made();
+    ASSERT_GE(rows.size(), 5u) << "the notes are not checkbox rows";
+    EXPECT_LT(rows.size(), 300u) << "every row made at once";
+    QApplication::processEvents();
+
+    const QFont body = Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal));
+    EXPECT_EQ(rows[0]->font().pointSizeF(), body.pointSizeF());
+    EXPECT_GE(rows[0]->height(), 44);
+    EXPECT_EQ(rows[0]->toolTip(), QStringLiteral("Note 0"));
+    QAccessibleInterface *first = QAccessible::queryAccessibleInterface(rows[0]);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->role(), QAccessible::CheckBox);
+    EXPECT_EQ(first->text(QAccessible::Name), QStringLiteral("Note 0"));
+    EXPECT_FALSE(first->state().checked);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(rows[1])->state().checked) << "a member starts ticked";
+    // The long title, wider than the row, wraps there (to two lines at most) inside the list's width.
+    EXPECT_TRUE(rows[2]->hasHeightForWidth()) << "the title does not wrap";
+    EXPECT_LT(rows[2]->width(), rows[2]->sizeHint().width());
+    const QWidget *viewport = rows[2]->parentWidget()->parentWidget();
+    EXPECT_LE(rows[2]->mapTo(viewport, QPoint(rows[2]->width(), 0)).x(), viewport->width());
+
+    rows[0]->setFocus();
+    QTest::keyClick(rows[0], Qt::Key_Space);
+    EXPECT_TRUE(rows[0]->isChecked());
+    auto *count = sheet.findChild<QLabel *>(QStringLiteral("ostrel.notes.assignSheet.count"));
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->text(), QStringLiteral("1 selected"));
+    auto *apply = sheet.findChild<QWidget *>(QStringLiteral("ostrel.notes.assignSheet.apply"));
+    ASSERT_TRUE(apply);
+    EXPECT_TRUE(apply->isEnabled());
+
+    // The keyboard on the last row made brings the next ones; scrolling down brings the rest.
+    const size_t before = rows.size();
+    rows.back()->setFocus();
+    EXPECT_GT(made().size(), before);
+    auto *bar = sheet.findChild<QScrollArea *>(QStringLiteral("ostrel.notes.assignSheet.notes"));
+    ASSERT_TRUE(bar);
+    for (int i = 0; i < 40 && made().size() < 300; ++i) {
+        QApplication::processEvents();
+        bar->verticalScrollBar()->setValue(bar->verticalScrollBar()->maximum());
+    }
+    EXPECT_EQ(made().size(), 300u);
+    EXPECT_TRUE(made()[0]->isChecked()) << "a tick kept while more rows came";
+}
+
 // The sheet hands only real changes to the store, once, and nothing when the account changed.
 TEST(NoteCategoryAssignments, SheetAppliesThroughTheStore)
 {
@@ -488,14 +566,16 @@ TEST(NoteCategoryAssignments, SheetAppliesThroughTheStore)
         NoteCategoryAssignSheet sheet(category, actions);
         sheet.show();
         runTask(sheet.loadFirstPage());
-        ASSERT_EQ(sheet.list()->count(), 2);
+        ASSERT_EQ(sheet.rows().size(), 2u);
         EXPECT_FALSE(sheet.applyButton()->isEnabled());
-        sheet.list()->item(0)->setCheckState(Qt::Checked);
-        sheet.list()->item(1)->setCheckState(Qt::Unchecked);
+        EXPECT_TRUE(sheet.rows()[1]->isChecked());
+        sheet.rows()[0]->click();
+        sheet.rows()[1]->click();
         EXPECT_TRUE(sheet.applyButton()->isEnabled());
         EXPECT_EQ(sheet.countLabel()->text(), QStringLiteral("0 selected"));   // noteCount 0, +1 -1
         QTest::keyClicks(sheet.search(), QStringLiteral("zzz"));
-        EXPECT_EQ(sheet.list()->count(), 1);   // only the empty text
+        EXPECT_TRUE(sheet.rows().empty());
+        ASSERT_TRUE(sheet.emptyLabel());
         if (switchAccount)
             account = QStringLiteral("acct:2");
         QTest::keyClick(sheet.search(), Qt::Key_Return);
@@ -531,8 +611,9 @@ TEST(NoteCategoryAssignments, TheFooterUsesTheDialogButtons)
     ASSERT_TRUE(cancel) << "Cancel is not a dialog button";
     EXPECT_EQ(cancel->role(), ButtonRole::cancel);
     EXPECT_FALSE(cancel->primary());
-    auto *count = sheet.countLabel();
-    EXPECT_EQ(count->font().pointSizeF(), Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)).pointSizeF());
+    const double caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)).pointSizeF();
+    EXPECT_EQ(sheet.countLabel()->font().pointSizeF(), caption);
+    EXPECT_EQ(sheet.errorLabel()->font().pointSizeF(), caption) << "a failed load is told in the caption style";
     cancel->click();
     EXPECT_FALSE(sheet.isVisible());
 }
@@ -554,14 +635,15 @@ TEST(NoteCategoryAssignments, TheSheetsNotesAreANamedListOfNamedRows)
     NoteCategoryAssignSheet sheet(category, actions);
     sheet.show();
     runTask(sheet.loadFirstPage());
-    ASSERT_EQ(sheet.list()->count(), 2);
-    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(sheet.list());
+    ASSERT_EQ(sheet.rows().size(), 2u);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(sheet.rows()[0]->parentWidget());
     ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
     EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Add existing notes"));
+    EXPECT_EQ(list->childCount(), 2);
     const AccessibleWalk walk = walkAccessibility(QStringLiteral("assign sheet"), &sheet);
-    EXPECT_GE(walk.rows, 2);
-    for (const QString &fault : walk.faults)
-        EXPECT_FALSE(fault.startsWith(QLatin1String("list ")) || fault.startsWith(QLatin1String("row "))) << fault.toStdString();
+    EXPECT_EQ(walk.lists, 1);
+    EXPECT_TRUE(walk.clean()) << walk.describe().toStdString();
 }
 
 // Return is the sheet's default action wherever the focus is, not only in the search field:
@@ -580,13 +662,14 @@ TEST(NoteCategoryAssignments, ReturnAppliesFromTheList)
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     runTask(sheet.loadFirstPage());
-    ASSERT_EQ(sheet.list()->count(), 2);
-    sheet.list()->setFocus();
-    QTest::keyClick(sheet.list(), Qt::Key_Return);
+    ASSERT_EQ(sheet.rows().size(), 2u);
+    CheckboxChoiceRow *row = sheet.rows()[1];
+    row->setFocus();
+    QTest::keyClick(row, Qt::Key_Return);
     EXPECT_TRUE(sheet.isVisible()) << "nothing chosen: Return does nothing";
-    sheet.list()->item(1)->setCheckState(Qt::Checked);
-    sheet.list()->setFocus();
-    QTest::keyClick(sheet.list(), Qt::Key_Return);
+    EXPECT_FALSE(row->isChecked()) << "Return is not the row's";
+    QTest::keyClick(row, Qt::Key_Space);
+    QTest::keyClick(row, Qt::Key_Return);
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(categorized, (std::vector<std::pair<QString, bool>>{{"b", true}}));
 }
@@ -616,8 +699,7 @@ TEST(NoteCategoryAssignments, EmptyTextAndLoadMoreLiveInsideTheList)
     NoteCategoryAssignSheet sheet(category, actions);
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
-    QListWidget *list = sheet.list();
-    const auto lastRowWidget = [&]() -> QWidget * { return list->count() ? list->itemWidget(list->item(list->count() - 1)) : nullptr; };
+    QScrollArea *list = sheet.list();
     const auto insideViewport = [&](QWidget *w) {
         return w && w->isVisible() && list->viewport()->rect().contains(QRect(w->mapTo(list->viewport(), QPoint()), w->size()));
     };
@@ -625,8 +707,9 @@ TEST(NoteCategoryAssignments, EmptyTextAndLoadMoreLiveInsideTheList)
     // Nothing loaded yet: the empty text fills the 88-point list, padded 8 each side.
     EXPECT_TRUE(list->isVisible());
     EXPECT_EQ(list->height(), 88);
-    auto *empty = qobject_cast<QLabel *>(lastRowWidget());
-    ASSERT_TRUE(empty) << "the empty text is not a row of the list";
+    QLabel *empty = sheet.emptyLabel();
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(list->isAncestorOf(empty)) << "the empty text is not inside the list";
     EXPECT_EQ(empty->text(), QStringLiteral("No notes yet"));
     EXPECT_GE(empty->height(), 64);
     EXPECT_EQ(empty->contentsMargins().left(), 8);
@@ -643,8 +726,11 @@ TEST(NoteCategoryAssignments, EmptyTextAndLoadMoreLiveInsideTheList)
     runTask(sheet.loadFirstPage());
     QTest::keyClicks(field, QStringLiteral("pick"));
     EXPECT_EQ(list->height(), 3 * 48 + 40);
-    auto *more = qobject_cast<QPushButton *>(lastRowWidget());
-    ASSERT_TRUE(more) << "\"Load more\" is not a row of the list";
+    QPushButton *more = sheet.loadMoreButton();
+    ASSERT_TRUE(more);
+    EXPECT_TRUE(list->isAncestorOf(more)) << "\"Load more\" is not inside the list";
+    ASSERT_EQ(sheet.rows().size(), 3u);
+    EXPECT_GT(more->y(), sheet.rows().back()->y()) << "\"Load more\" is not after the rows";
     EXPECT_EQ(more->text(), QStringLiteral("Load more"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return insideViewport(more); }));
     EXPECT_LE(list->verticalScrollBar()->maximum(), 8) << "the reserve does not hold the button";
@@ -653,18 +739,19 @@ TEST(NoteCategoryAssignments, EmptyTextAndLoadMoreLiveInsideTheList)
     field->clear();
     QTest::keyClicks(field, QStringLiteral("zzz"));
     EXPECT_EQ(list->height(), 88);
-    ASSERT_EQ(list->count(), 2);
-    auto *noMatch = qobject_cast<QLabel *>(list->itemWidget(list->item(0)));
+    EXPECT_TRUE(sheet.rows().empty());
+    QLabel *noMatch = sheet.emptyLabel();
     ASSERT_TRUE(noMatch);
     EXPECT_EQ(noMatch->text(), QStringLiteral("No notes match"));
-    auto *moreAgain = qobject_cast<QPushButton *>(lastRowWidget());
+    QPushButton *moreAgain = sheet.loadMoreButton();
     ASSERT_TRUE(moreAgain);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return moreAgain->y() > noMatch->y(); }));
 
     // The button in the list still asks for the next page; an empty one ends "Load more".
     QTest::mouseClick(moreAgain, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return asked.has_value(); }));
     EXPECT_EQ(asked->id, QStringLiteral("n099"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list->count() == 1 && qobject_cast<QLabel *>(lastRowWidget()); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet.loadMoreButton() && sheet.emptyLabel(); }));
 }
 
 // A long title wraps to two lines inside the sheet's width; a change of the signed-in account
@@ -687,26 +774,15 @@ TEST(NoteCategoryAssignments, SheetWrapsLongTitlesAndClosesWhenTheAccountChanges
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     runTask(sheet.loadFirstPage());
-    QListWidget *list = sheet.list();
-    ASSERT_EQ(list->count(), 2);
+    ASSERT_EQ(sheet.rows().size(), 2u);
     // Laid out again once the list's own scroll bar has taken its width.
+    QScrollArea *list = sheet.list();
+    CheckboxChoiceRow *longRow = sheet.rows()[1];
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        return list->horizontalScrollBar()->maximum() == 0 && list->visualItemRect(list->item(1)).right() < list->viewport()->width();
-    })) << "rows wider than the list: " << list->visualItemRect(list->item(1)).right() << " in " << list->viewport()->width();
+        return list->horizontalScrollBar()->maximum() == 0 && longRow->geometry().right() < list->viewport()->width();
+    })) << "rows wider than the list: " << longRow->geometry().right() << " in " << list->viewport()->width();
 
-    const QFont font = list->font();
-    const QStringList lines = NoteCategoryAssignSheet::titleLines(longTitle, font, 240);
-    ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(longTitle.startsWith(lines[0]));
-    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026)));
-    for (const QString &line : lines)
-        EXPECT_LE(QFontMetrics(font).horizontalAdvance(line), 240) << line.toStdString();
-    EXPECT_EQ(NoteCategoryAssignSheet::titleLines(QStringLiteral("Note a"), font, 240), QStringList{"Note a"});
-    EXPECT_EQ(NoteCategoryAssignSheet::titleLines(QStringLiteral("two short words"), font,
-                                                  QFontMetrics(font).horizontalAdvance(QStringLiteral("two short "))),
-              (QStringList{"two short", "words"}));
-
-    list->item(0)->setCheckState(Qt::Checked);
+    sheet.rows()[0]->click();
     ASSERT_TRUE(sheet.applyButton()->isEnabled());
     center.post(QStringLiteral("ostrel.authChanged"));
     EXPECT_FALSE(sheet.isVisible());

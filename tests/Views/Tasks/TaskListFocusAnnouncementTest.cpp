@@ -12,6 +12,8 @@
 #include <QtWidgets/QListWidget>
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace ostrel::test {
 namespace {
 
@@ -73,6 +75,95 @@ TEST(TaskListFocus, TheListAnnouncesItsRowOnlyWhileItHasTheKeyboard)
     ASSERT_FALSE(announced.empty());
     EXPECT_EQ(announced.back(), rows->currentRow());
     EXPECT_EQ(heard.withoutFocus(rows), 0);
+}
+
+// Hears as a screen reader does: a row's name is read the first time it takes the focus and kept
+// until it says that its name changed.
+class CachingReader {
+public:
+    CachingReader() : m_previous(QAccessible::installUpdateHandler(&CachingReader::hear)) { s_reading = this; }
+    ~CachingReader()
+    {
+        QAccessible::installUpdateHandler(m_previous);
+        s_reading = nullptr;
+    }
+    std::vector<QString> heard;
+
+private:
+    static void hear(QAccessibleEvent *event)
+    {
+        QAccessibleInterface *said = s_reading ? event->accessibleInterface() : nullptr;
+        if (!said)
+            return;
+        const QAccessible::Id id = QAccessible::uniqueId(said);
+        if (event->type() == QAccessible::NameChanged)
+            s_reading->m_names[id] = said->text(QAccessible::Name);
+        if (event->type() != QAccessible::Focus)
+            return;
+        auto known = s_reading->m_names.find(id);
+        if (known == s_reading->m_names.end())
+            known = s_reading->m_names.emplace(id, said->text(QAccessible::Name)).first;
+        s_reading->heard.push_back(known->second);
+    }
+    static inline CachingReader *s_reading = nullptr;
+    QAccessible::UpdateHandler m_previous;
+    std::map<QAccessible::Id, QString> m_names;
+};
+
+TEST(TaskListFocus, ARowIsHeardByTheTaskItNowShowsAfterACompletion)
+{
+    if (!inAccessibilityBusChild())
+        return runUnderAccessibilityBus("TaskListFocus.ARowIsHeardByTheTaskItNowShowsAfterACompletion");
+    ASSERT_TRUE(waitForAccessibilityBridge()) << "the accessibility bridge did not come on";
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")),
+                                         task("c", QStringLiteral("Gamma")), task("d", QStringLiteral("Delta"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    const auto title = [rows] { return rows->currentItem() ? rows->currentItem()->data(TaskItemRole::title).toString() : QString(); };
+    const auto lastHeard = [](const CachingReader &reader) { return reader.heard.empty() ? QString() : reader.heard.back(); };
+    rows->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([rows] { return rows->hasFocus(); }));
+    settlePage();
+    while (title() != QStringLiteral("Alpha") && rows->currentRow() > 0)
+        QTest::keyClick(rows, Qt::Key_Up);
+    ASSERT_EQ(title(), QStringLiteral("Alpha"));
+
+    CachingReader reader;
+    // Every row heard once, then back to Beta.
+    for (int i = 0; i < 6 && title() != QStringLiteral("Delta"); ++i)
+        QTest::keyClick(rows, Qt::Key_Down);
+    ASSERT_EQ(title(), QStringLiteral("Delta"));
+    for (int i = 0; i < 6 && title() != QStringLiteral("Beta"); ++i)
+        QTest::keyClick(rows, Qt::Key_Up);
+    settlePage();
+    ASSERT_EQ(title(), QStringLiteral("Beta"));
+    ASSERT_TRUE(lastHeard(reader).startsWith(QStringLiteral("Beta"))) << lastHeard(reader).toStdString();
+
+    // Beta completed: Gamma takes its place, and the rows below move up one.
+    QTest::keyClick(rows, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { settlePage(); return title() == QStringLiteral("Gamma"); }, 5000));
+    settlePage();
+    ASSERT_TRUE(rows->hasFocus());
+    EXPECT_TRUE(lastHeard(reader).startsWith(QStringLiteral("Gamma"))) << "heard " << lastHeard(reader).toStdString();
+    // Each row is heard by the task it now shows, not by the one it stood for when first heard.
+    for (const auto &[at, shows] : {std::pair{2, "Delta"}, std::pair{1, "Gamma"}, std::pair{2, "Delta"}}) {
+        rows->setCurrentRow(at);
+        settlePage();
+        ASSERT_EQ(title(), QString::fromLatin1(shows));
+        EXPECT_TRUE(lastHeard(reader).startsWith(QString::fromLatin1(shows))) << "heard " << lastHeard(reader).toStdString() << " on " << shows;
+    }
 }
 
 } // namespace

@@ -699,8 +699,8 @@ void installWorkspaceGate(MainWindow &window, AppState &state)
 }
 
 // The in-app completion card over the main window's content, and the window's observers of the
-// completion center: the account it announces for and the meetings it is asked to reveal. No
-// page shows one meeting yet, so a reveal opens the meetings section and no notes count as open.
+// completion center: the account it announces for, the meetings it is asked to reveal (a reveal
+// opens the meetings section) and the finished meeting whose notes the section shows.
 void installCompletionViews(capture::MeetingCompletionCenter &center, MainWindow &window, WindowRequests &requests,
                             const std::function<void()> &showMeetings)
 {
@@ -717,6 +717,7 @@ void installCompletionViews(capture::MeetingCompletionCenter &center, MainWindow
     };
     QObject::connect(&OpHub::shared(), &OpHub::revisionsChanged, &ImportActivityStore::shared(), refreshImports);
     refreshImports();
+    refreshImportActivityWhenActive(ImportActivityStore::shared());
     const QPointer<WindowRequests> weakRequests(&requests);
     auto *observers = new capture::MeetingCompletionObservers(
         center,
@@ -738,6 +739,8 @@ void installCompletionViews(capture::MeetingCompletionCenter &center, MainWindow
     };
     syncAccount();
     NotificationCenter::defaultCenter().addObserver(AuthClient::kAuthChanged, [syncAccount](const Notification &) { syncAccount(); });
+    if (WindowContent *shell = window.shell())
+        followOpenMeetingNotes(*observers, shell->meetings(), shell->state());
     observers->appear();
     observers->setRevealID(requests.revealMeetingID());
     QObject::connect(&requests, &WindowRequests::revealMeetingIDChanged, observers,

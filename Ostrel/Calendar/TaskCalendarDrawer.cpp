@@ -8,6 +8,7 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QShowEvent>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QToolButton>
@@ -70,6 +71,13 @@ TaskCalendarDrawer::~TaskCalendarDrawer()
 {
     // The pane commits typed text to the model on its way out, so it goes first.
     delete m_detail;
+}
+
+void TaskCalendarDrawer::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        Q_EMIT appeared();
 }
 
 void TaskCalendarDrawer::setOpenTask(std::function<void(const TaskOut &)> open)

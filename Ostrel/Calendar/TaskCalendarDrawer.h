@@ -33,6 +33,12 @@ public:
 
 Q_SIGNALS:
     void closeRequested();
+    // The drawer came on screen (not a window coming back from minimised): the detail's planning
+    // context appears.
+    void appeared();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     QCoro::Task<> load(QString taskID);

@@ -194,6 +194,13 @@ void TaskCalendarPage::hideEvent(QHideEvent *event)
 
 bool TaskCalendarPage::eventFilter(QObject *watched, QEvent *event)
 {
+    // The sidebar coming on screen, beside the board or in its popover, reads its sources' accounts
+    // unless they were read a short while ago.
+    if (watched == m_calendarSidebar) {
+        if (event->type() == QEvent::Show && !event->spontaneous())
+            refreshCalendarSources(false);
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == m_board->view() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
         m_calendarState->setBoardVisible(m_board->view()->isVisibleTo(m_board));
     // The sidebar's popover closed by a click outside it: the person dismissed it. Closed because
@@ -341,6 +348,12 @@ void TaskCalendarPage::buildCalendarPlanningAndDrawer()
             connect(&OpHub::shared(), signal, schedule, &calendar::CalendarTaskReservations::refresh);
         m_calendarDrawer->detail()->setScheduleBlock(schedule);
     }
+    // Each time the detail appears in the planning context, whether planning is possible is
+    // read again when the last answer is older than five minutes.
+    connect(m_calendarDrawer, &TaskCalendarDrawer::appeared, this, [this] {
+        if (calendar::CalendarPlanningModel *planning = m_board->model().planning())
+            planning->refreshCapabilityInBackground(false);
+    });
     m_board->setTaskDrawer(m_calendarDrawer, [this](const std::optional<QString> &id) {
         if (id)
             m_calendarState->openTaskInDrawer(*id);
@@ -700,6 +713,7 @@ void TaskCalendarPage::buildCalendarSidebar(QHBoxLayout *row)
     auto *popoverLayout = new QVBoxLayout(m_sidebarPopover);
     popoverLayout->setContentsMargins(0, 0, 0, 0);
     m_sidebarPopover->installEventFilter(this);
+    m_calendarSidebar->installEventFilter(this);
     m_calendarRow = row;
     row->addWidget(m_sidebarStrip);
     row->addWidget(m_calendarSidebar);
@@ -731,7 +745,7 @@ QCoro::Task<> TaskCalendarPage::refreshCalendarSources(bool force)
     QPointer<calendar::ServiceCalendarEventStore> store = m_board->events();
     if (!store)
         co_return;
-    co_await store->refreshSourceAccounts(force, calendar::calendarSourceReader());
+    co_await store->refreshSourceAccounts(force, m_sourceReader ? m_sourceReader : calendar::calendarSourceReader());
     if (!self || !store)
         co_return;
     QHash<std::int64_t, QString> accounts = store->sourceProviders();
@@ -768,7 +782,6 @@ void TaskCalendarPage::placeCalendarSidebar()
     if (popover && !m_sidebarPopover->isVisible()) {
         m_sidebarPopover->move(m_sidebarButton->mapToGlobal(QPoint(0, m_sidebarButton->height())));
         m_sidebarPopover->show();
-        refreshCalendarSources();
     } else if (!popover && m_sidebarPopover->isVisible()) {
         m_sidebarPopover->hide();
     }

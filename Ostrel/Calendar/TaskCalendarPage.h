@@ -9,6 +9,7 @@
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/Calendar/TaskCalendarPageModel.h"
 #include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
@@ -79,6 +80,8 @@ public:
     static constexpr int kTaskPanelWidth = 260;
     calendar::CalendarWorkspaceSidebar *calendarSidebar() const { return m_calendarSidebar; }
     QWidget *calendarSidebarPopover() const { return m_sidebarPopover; }
+    // Where the calendar sources' accounts are read from: the service unless a test hands its own.
+    void setSourceReader(calendar::ServiceCalendarEventStore::SourceReader reader) { m_sourceReader = std::move(reader); }
     QToolButton *calendarSidebarButton() const { return m_sidebarButton; }
 
 protected:
@@ -148,6 +151,7 @@ private:
     QToolButton *m_sidebarButton = nullptr;
     QWidget *m_sidebarPopover = nullptr;
     QHash<std::int64_t, QString> m_sourceAccounts;
+    calendar::ServiceCalendarEventStore::SourceReader m_sourceReader;
     QHash<std::int64_t, QColor> m_sourceColors;
 };
 

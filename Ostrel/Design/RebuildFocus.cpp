@@ -78,6 +78,18 @@ void focusNextAfter(QWidget *from)
         }
 }
 
+bool focusFirstWithin(QWidget *within)
+{
+    if (!within)
+        return false;
+    for (QWidget *w = within->nextInFocusChain(); w && w != within; w = w->nextInFocusChain())
+        if (within->isAncestorOf(w) && takesTab(w)) {
+            w->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    return false;
+}
+
 RebuildFocus RebuildFocus::take(QWidget *old)
 {
     RebuildFocus place;

@@ -22,6 +22,10 @@ void keepLastInTabOrder(QWidget *last, QWidget *within);
 // control it was on went away; nothing when there is none.
 void focusNextAfter(QWidget *from);
 
+// The keyboard goes to the first control inside `within` that Tab reaches, so that a container
+// given the focus never holds it itself (a screen reader hears nothing there). False when none.
+bool focusFirstWithin(QWidget *within);
+
 class RebuildFocus {
 public:
     // Reads the focus inside `old` (nothing when the focus is elsewhere or `old` is null).

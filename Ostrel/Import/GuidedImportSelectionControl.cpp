@@ -13,6 +13,8 @@
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QAccessibleWidget>
 
+#include <cmath>
+
 namespace ostrel {
 
 namespace {
@@ -116,8 +118,12 @@ QString GuidedImportSelectionControl::stateText() const
 QSize GuidedImportSelectionControl::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    return {kPadding + kBox + kGap + metrics.horizontalAdvance(text()) + kPadding, std::max(kMinimumHeight, metrics.height())};
+    // The whole advance rounded up: the rounded one can fall a fraction short and cut the title.
+    const int title = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text())));
+    return {textInset() + title, std::max(kMinimumHeight, metrics.height())};
 }
+
+int GuidedImportSelectionControl::textInset() const { return kPadding + kBox + kGap + kPadding; }
 
 QSize GuidedImportSelectionControl::minimumSizeHint() const { return {kPadding * 2 + kBox, kMinimumHeight}; }
 
@@ -170,7 +176,7 @@ void GuidedImportSelectionControl::paintEvent(QPaintEvent *)
     p.setFont(font());
     const int textLeft = kPadding + kBox + kGap;
     p.drawText(QRect(textLeft, 0, width() - textLeft - kPadding, height()), Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(font()).elidedText(text(), Qt::ElideRight, width() - textLeft - kPadding));
+               QFontMetrics(font()).elidedText(text(), Qt::ElideRight, width() - textInset()));
 }
 
 } // namespace ostrel

@@ -20,6 +20,8 @@ public:
     // "Selected", "Partially selected" or "Not selected".
     QString stateText() const;
     QSize sizeHint() const override;
+    // The width beside the title: the box, the gaps and the padding.
+    int textInset() const;
     QSize minimumSizeHint() const override;
 
 protected:

@@ -9,6 +9,7 @@
 #include "OstrelKit/Strings/Catalogue.h"
 
 #include <QtCore/QEvent>
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
@@ -122,6 +123,17 @@ bool ImportCompletionOverlay::eventFilter(QObject *watched, QEvent *event)
     if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
         place();
     return QWidget::eventFilter(watched, event);
+}
+
+void refreshImportActivityWhenActive(ImportActivityStore &store)
+{
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app)
+        return;
+    QObject::connect(app, &QGuiApplication::applicationStateChanged, &store, [target = &store](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            target->refresh();
+    });
 }
 
 } // namespace ostrel

@@ -48,4 +48,7 @@ private:
     std::unique_ptr<ActionFeedbackRegistration> m_registration;
 };
 
+// The store reads the account's imports again each time the program becomes active.
+void refreshImportActivityWhenActive(ImportActivityStore &store);
+
 } // namespace ostrel

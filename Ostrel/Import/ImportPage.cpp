@@ -1,4 +1,5 @@
 #include "Ostrel/Import/ImportPage.h"
+#include "Ostrel/Design/RebuildFocus.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 
 #include "Ostrel/Import/GuidedImportGuideLink.h"
@@ -385,6 +386,7 @@ void ImportPage::makeScopeSection()
     scopeContent->layout()->addWidget(scopeBar);
     m_notebooks = new QListWidget(scopeContent);
     m_notebooks->setObjectName(QStringLiteral("import.scope.list"));
+    m_notebooks->setAccessibleName(TextLookup::localizedText("Choose what to import"));
     styleChoiceList(m_notebooks);
     scopeContent->layout()->addWidget(m_notebooks);
     m_scopeEmpty = new QLabel(m_notebooks);
@@ -987,14 +989,19 @@ bool ImportPage::followStep(GuidedImportStep step)
     // Assistive technologies follow the step to its heading.
     m_seenStep = step;
     if (isVisible())
-        QTimer::singleShot(0, this, [this] {
+        QTimer::singleShot(0, this, [this, step] {
+            // The review opens on its first candidate.
+            if (step == GuidedImportStep::review && focusFirstCandidate())
+                return;
             if (m_stageHeader->isVisible()) {
                 m_stageTitle->setFocus(Qt::OtherFocusReason);
                 return;
             }
+            // The first-run setup heads the step itself: the keyboard goes to the step's first control.
             for (QWidget *section : {m_sourceSection, static_cast<QWidget *>(m_accessSection), m_scopeSection, m_reviewSection, m_completionSection})
                 if (section->isVisible()) {
-                    section->setFocus(Qt::OtherFocusReason);
+                    if (!focusFirstWithin(section))
+                        section->setFocus(Qt::OtherFocusReason);
                     break;
                 }
         });

@@ -212,6 +212,7 @@ private:
     void refreshReviewBar();
     // The model's preview id shown as a panel over its row.
     void refreshPreview();
+    bool focusFirstCandidate();
     void placePreviewButton();
     // What the review row at a list row shows now; none for the earlier imports' heading.
     std::optional<GuidedImportReviewRow> reviewRow(int row) const;

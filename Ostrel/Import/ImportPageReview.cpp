@@ -130,6 +130,7 @@ void ImportPage::makeReviewRows(QWidget *reviewContent)
 {
     m_list = new QListWidget(reviewContent);
     m_list->setObjectName(QStringLiteral("import.review.list"));
+    m_list->setAccessibleName(TextLookup::localizedText("Review"));
     // Rows grow with their context line and warnings; thousands of them are laid out in steps.
     m_list->setUniformItemSizes(false);
     m_list->setResizeMode(QListView::Adjust);
@@ -474,6 +475,19 @@ bool ImportPage::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return SettingsForm::eventFilter(watched, event);
+}
+
+bool ImportPage::focusFirstCandidate()
+{
+    for (int row = 0; row < m_list->count(); ++row) {
+        QListWidgetItem *item = m_list->item(row);
+        if (!item->data(idRole).toString().isEmpty() && (item->flags() & Qt::ItemIsUserCheckable)) {
+            m_list->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+            m_list->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 void ImportPage::placePreviewButton()

@@ -6,6 +6,7 @@
 #include "Ostrel/Window/WindowPolicy.h"
 #include "Ostrel/Window/WindowRequests.h"
 #include "Ostrel/Capture/JobStore.h"
+#include "Ostrel/Capture/MeetingCompletionCard.h"
 #include "Ostrel/Capture/MeetingSessionStatus.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Window/WindowState.h"
@@ -546,6 +547,19 @@ void connectMeetingsSection(MeetingsSection &section, const QWidget &view, AppSt
         QObject::connect(upcoming, &UpcomingMeetingStore::changed, &section, [&section] { section.upcomingEventsChanged(); });
     QObject::connect(&ForegroundReadActivity::shared(), &ForegroundReadActivity::allowsRefreshChanged, &section,
                      [&section] { section.workKeysChanged(); });
+}
+
+void followOpenMeetingNotes(capture::MeetingCompletionObservers &observers, MeetingsSection &section, WindowState &window)
+{
+    const QPointer<capture::MeetingCompletionObservers> target(&observers);
+    const auto follow = [target, &section] {
+        if (target)
+            target->setOpenNotesID(section.freshCompletedMeetingID());
+    };
+    // The section's content and the window's section and pane decide it.
+    QObject::connect(&section, &MeetingsSection::changed, &observers, follow);
+    QObject::connect(&window, &WindowState::changed, &observers, follow);
+    follow();
 }
 
 } // namespace ostrel::app

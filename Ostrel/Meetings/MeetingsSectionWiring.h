@@ -13,6 +13,10 @@ class OpHub;
 class ReadCache;
 }
 
+namespace ostrel::capture {
+class MeetingCompletionObservers;
+}
+
 namespace ostrel::app {
 
 class AppState;
@@ -48,5 +52,8 @@ MeetingsSection::Services meetingsSectionServices(MeetingsSectionSources sources
 // changes: the end of a capture start, a capture turning busy, phase changes, the session status
 // and discarded meetings ("ostrel.meetingDiscarded").
 void connectMeetingsSection(MeetingsSection &section, const QWidget &view, AppState &state, WindowRequests &requests, MeetingsSectionSources sources);
+
+// The completion notices count the finished meeting whose fresh notes the section shows as seen.
+void followOpenMeetingNotes(capture::MeetingCompletionObservers &observers, MeetingsSection &section, WindowState &window);
 
 } // namespace ostrel::app

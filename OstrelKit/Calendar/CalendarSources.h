@@ -163,6 +163,9 @@ public:
     virtual void reload() = 0;
     virtual void loadSessions(bool force) = 0;
     virtual void reset() = 0;
+    // Reloads, then asks again whether this account may plan unless that was read in the last
+    // five minutes (or `force`); runs on by itself, a failure or a late answer changes nothing.
+    virtual void refreshCapabilityInBackground(bool force) = 0;
 
 Q_SIGNALS:
     void changed();

@@ -107,6 +107,7 @@ public:
     }
     void loadSessions(bool) override {}
     void reset() override {}
+    void refreshCapabilityInBackground(bool) override {}
 };
 
 struct World {

@@ -304,7 +304,8 @@ void addTaskItems(TimeGridSpec &spec, const GridContext &c, const DayColumn &col
 }
 
 // The current-time line, the drop marker of a carried task and the ghost under the pointer.
-void addPointerMarkers(TimeGridSpec &spec, const GridContext &c, double visibleTop, double hintLineHeight)
+void addPointerMarkers(TimeGridSpec &spec, const GridContext &c, double visibleTop, double hintLineHeight,
+                       const std::function<double(const QString &)> &hintAdvance)
 {
     TasksCalendarModel &model = c.model;
     const GregorianCalendar &cal = c.cal;
@@ -346,7 +347,8 @@ void addPointerMarkers(TimeGridSpec &spec, const GridContext &c, double visibleT
             const std::optional<WorkSessionOut> edited = nextPlannedSession(carried->id, taskSessions, now);
             spec.ghostConflict =
                 !placementConflicts(carried, draft, taskSessions, edited ? std::optional(edited->id) : std::nullopt).empty();
-            spec.ghostHintLines = {timeText(start, cal) + QStringLiteral(" \u2013 ") + timeText(end, cal)};
+            spec.ghostHintLines = hintTimeLines(timeText(start, cal) + QStringLiteral(" \u2013 ") + timeText(end, cal),
+                                                sessionDropHintWidth(int(period.days.size()), dw) - 12, hintAdvance);
             if (spec.ghostConflict)
                 spec.ghostHintLines << Strings::App::reviewConflict();
             const double hintHeight = spec.ghostHintLines.size() * hintLineHeight + (spec.ghostHintLines.size() - 1) * 2 + 6;
@@ -358,7 +360,8 @@ void addPointerMarkers(TimeGridSpec &spec, const GridContext &c, double visibleT
 
 // The placeholders of a capture and of an event being drawn, and the new times of dragged
 // sessions and events.
-void addPlaceholdersAndPreviews(TimeGridSpec &spec, const GridContext &c, double visibleTop, double hintLineHeight)
+void addPlaceholdersAndPreviews(TimeGridSpec &spec, const GridContext &c, double visibleTop, double hintLineHeight,
+                                const std::function<double(const QString &)> &hintAdvance)
 {
     TasksCalendarModel &model = c.model;
     const GregorianCalendar &cal = c.cal;
@@ -393,6 +396,7 @@ void addPlaceholdersAndPreviews(TimeGridSpec &spec, const GridContext &c, double
         drop.sessions = &planned;
         drop.visibleTop = visibleTop;
         drop.hintLineHeight = hintLineHeight;
+        drop.hintAdvance = hintAdvance;
         spec.sessionDrop = sessionDropPreview(model.sessionDrag().preview(), drop, cal);
     }
     // The new time of a dragged event, in each day column it reaches.
@@ -423,7 +427,7 @@ void addPlaceholdersAndPreviews(TimeGridSpec &spec, const GridContext &c, double
 } // namespace
 
 TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const Appearance &appearance, Date now,
-                          double visibleTop, double hintLineHeight)
+                          double visibleTop, double hintLineHeight, const std::function<double(const QString &)> &hintAdvance)
 {
     const GregorianCalendar cal = model.calendar();
     const Period &period = model.currentPeriod();
@@ -485,8 +489,8 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
         addTaskItems(spec, context, column, items.tasks);
     }
 
-    addPointerMarkers(spec, context, visibleTop, hintLineHeight);
-    addPlaceholdersAndPreviews(spec, context, visibleTop, hintLineHeight);
+    addPointerMarkers(spec, context, visibleTop, hintLineHeight, hintAdvance);
+    addPlaceholdersAndPreviews(spec, context, visibleTop, hintLineHeight, hintAdvance);
     return spec;
 }
 

@@ -13,6 +13,7 @@
 #include <QtCore/QLineF>
 #include <QtCore/QRectF>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -127,9 +128,11 @@ struct TimeGridSpec {
 
 // `canvasWidth` is the whole grid's width including the gutter.
 // `visibleTop` is the top of the part of the grid in view; `hintLineHeight` the line height of
-// the drag hints' font.
+// the drag hints' font and `hintAdvance` a text's width in it (without it a hint's time range
+// stays on one line).
 TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const Appearance &appearance, Date now,
-                          double visibleTop = 0, double hintLineHeight = 14);
+                          double visibleTop = 0, double hintLineHeight = 14,
+                          const std::function<double(const QString &)> &hintAdvance = {});
 
 struct MonthChipSpec {
     enum class Kind { event, task, session };

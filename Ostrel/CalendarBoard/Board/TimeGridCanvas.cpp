@@ -315,7 +315,8 @@ void TimeGridCanvas::rebuild()
     m_layoutPending = false;
     ++m_rebuilds;
     const QFontMetricsF hint(badgeFont(QFont::DemiBold));
-    TimeGridSpec next = timeGridSpec(m_model, width(), appearance(), now(), visibleRegion().boundingRect().top(), hint.height());
+    TimeGridSpec next = timeGridSpec(m_model, width(), appearance(), now(), visibleRegion().boundingRect().top(), hint.height(),
+                                     [&hint](const QString &text) { return Typography::tabularAdvance(text, hint); });
     // Only what changed is painted again: most changes move a block or the pointer's ghost, and
     // a whole grid of blocks and titles costs a frame of its own.
     const QRegion changed = m_specWidth == width() ? timeGridChange(m_spec, next, rect()) : QRegion(rect());
@@ -639,6 +640,19 @@ void paintItems(QPainter &p, const TimeGridSpec &s, const QRectF &exposed)
     }
 }
 
+// A drag hint's lines, 6 in from its sides and 3 from its top, 2 apart, in digits of one width;
+// a line too long for the hint is cut at its edge.
+void paintHintLines(QPainter &p, const QRectF &frame, const QStringList &lines)
+{
+    p.setFont(badgeFont(QFont::DemiBold));
+    const QFontMetricsF metrics(p.font());
+    p.save();
+    p.setClipRect(frame.adjusted(6, 0, -6, 0), Qt::IntersectClip);
+    for (int i = 0; i < lines.size(); ++i)
+        Typography::drawTabular(p, QPointF(frame.left() + 6, frame.top() + 3 + i * (metrics.height() + 2) + metrics.ascent()), lines.at(i), metrics);
+    p.restore();
+}
+
 // The current time, the drop marker and the ghost.
 void paintMarkers(QPainter &p, const TimeGridSpec &s)
 {
@@ -686,11 +700,7 @@ void paintMarkers(QPainter &p, const TimeGridSpec &s)
             hintShape.addRoundedRect(s.ghostHintFrame, 5, 5);
             p.fillPath(hintShape, s.background);
             p.setPen(s.label);
-            p.setFont(badgeFont(QFont::DemiBold));
-            const double line = QFontMetricsF(p.font()).height();
-            for (int i = 0; i < s.ghostHintLines.size(); ++i)
-                p.drawText(QRectF(s.ghostHintFrame.left() + 6, s.ghostHintFrame.top() + 3 + i * (line + 2), s.ghostHintFrame.width() - 12, line),
-                           Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s.ghostHintLines.at(i));
+            paintHintLines(p, s.ghostHintFrame, s.ghostHintLines);
         }
     }
 }
@@ -737,21 +747,22 @@ void paintDragFeedback(QPainter &p, const TimeGridSpec &s)
         QColor stroke = s.accent;
         stroke.setAlphaF(0.7f);
         QPen pen(stroke, 1.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setMiterLimit(10);
         pen.setDashPattern({5 / 1.5, 3 / 1.5});
         p.setPen(pen);
-        p.drawPath(shape);
+        p.setBrush(Qt::NoBrush);
+        // The border lies inside the block's edge, half its width in.
+        QPainterPath edge;
+        edge.addRoundedRect(block.frame.adjusted(0.75, 0.75, -0.75, -0.75), 5.25, 5.25);
+        p.drawPath(edge);
         p.setPen(s.label);
-        p.setFont(Typography::font(11, QFont::Medium));
+        p.setFont(titleFont);
         p.drawText(block.frame.adjusted(6, 3, -6, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                   p.fontMetrics().elidedText(block.title, Qt::ElideRight, int(std::max(0.0, block.frame.width() - 12))));
+                   titleMetrics.elidedText(block.title, Qt::ElideRight, std::max(0.0, block.frame.width() - 12)));
         QPainterPath hintShape;
         hintShape.addRoundedRect(block.hintFrame, 5, 5);
         p.fillPath(hintShape, s.background);
-        p.setFont(badgeFont(QFont::DemiBold));
-        const double line = QFontMetricsF(p.font()).height();
-        for (int i = 0; i < block.hintLines.size(); ++i)
-            p.drawText(QRectF(block.hintFrame.left() + 6, block.hintFrame.top() + 3 + i * (line + 2), block.hintFrame.width() - 12, line),
-                       Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, block.hintLines.at(i));
+        paintHintLines(p, block.hintFrame, block.hintLines);
     }
     for (const auto &placeholder : {s.capturePlaceholder, s.placeholder}) {
         if (!placeholder)

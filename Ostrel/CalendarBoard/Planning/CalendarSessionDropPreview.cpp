@@ -49,11 +49,34 @@ QString sessionDropTimeText(Date start, Date end, const GregorianCalendar &calen
     return formatDate(calendar, start, skeleton) + QStringLiteral(" \u2013 ") + formatDate(calendar, end, skeleton);
 }
 
+double sessionDropHintWidth(int dayCount, double dayWidth)
+{
+    return std::min(std::max(dayCount * dayWidth - 6, 1.0), 220.0);
+}
+
+QStringList hintTimeLines(const QString &time, double width, const std::function<double(const QString &)> &advance)
+{
+    if (!advance || advance(time) <= width)
+        return {time};
+    const QStringList words = time.split(QLatin1Char(' '));
+    QString first;
+    int used = 0;
+    for (; used < words.size(); ++used) {
+        const QString next = first.isEmpty() ? words[used] : first + QLatin1Char(' ') + words[used];
+        if (!first.isEmpty() && advance(next) > width)
+            break;
+        first = next;
+    }
+    if (used >= words.size())
+        return {first};
+    return {first, words.mid(used).join(QLatin1Char(' '))};
+}
+
 QRectF sessionDropHintFrame(int dayIndex, int dayCount, double dayWidth, double gutter, double slotTop, double visibleTop,
                             double height)
 {
     const double columns = std::max(dayCount * dayWidth - 6, 1.0);
-    const double width = std::min(columns, 220.0);
+    const double width = sessionDropHintWidth(dayCount, dayWidth);
     const double x = dayIndex * dayWidth + gutter + 3;
     const double rightmost = columns + gutter + 3 - width;
     const double left = std::max(gutter + 3, std::min(x, rightmost));
@@ -79,12 +102,13 @@ std::vector<SessionDropBlock> sessionDropPreview(const std::optional<CalendarSes
                                                        in.sessions ? *in.sessions : std::vector<WorkSessionOut>{}, preview->baseline.id);
     const Date start = preview->timing.startsAt;
     const Date end = preview->timing.endsAt;
-    QStringList lines{sessionDropTimeText(start, end, calendar)};
+    const int count = int(in.days.size());
+    // The hint's text stands 6 inside its edges.
+    QStringList lines = hintTimeLines(sessionDropTimeText(start, end, calendar), sessionDropHintWidth(count, in.dayWidth) - 12, in.hintAdvance);
     lines << Strings::App::minutesText(qint64(end.secondsSince(start) / 60));
     if (!codes.empty())
         lines << Strings::App::reviewConflict();
     const double hintHeight = lines.size() * in.hintLineHeight + (lines.size() - 1) * 2 + 6;
-    const int count = int(in.days.size());
     for (int i = 0; i < count; ++i) {
         const auto span = dayMinuteSpan(start, end, in.days[std::size_t(i)], calendar);
         if (!span)

@@ -14,6 +14,7 @@
 #include <QtCore/QRectF>
 #include <QtCore/QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -38,6 +39,8 @@ struct SessionDropPreviewInputs {
     double visibleTop = 0;
     // The height of a hint of that many lines, from the font the grid paints it in.
     double hintLineHeight = 14;
+    // The width of a hint's text in that font; without it the time range stays on one line.
+    std::function<double(const QString &)> hintAdvance;
 };
 
 std::vector<SessionDropBlock> sessionDropPreview(const std::optional<CalendarSessionEditIntent> &preview,
@@ -50,6 +53,13 @@ std::optional<std::pair<int, int>> dayMinuteSpan(Date start, Date end, Date day,
 // "Mon 9:00 AM – Mon 10:00 AM", with the zone's short name at both ends when its offset
 // differs between them.
 QString sessionDropTimeText(Date start, Date end, const GregorianCalendar &calendar);
+
+// The hint's width over `dayCount` columns: as wide as they are, at most 220.
+double sessionDropHintWidth(int dayCount, double dayWidth);
+
+// The time range of a hint in at most two lines of `width`, broken between words; a second line
+// still too long is left for the painter to cut.
+QStringList hintTimeLines(const QString &time, double width, const std::function<double(const QString &)> &advance);
 
 // The hint's frame for a block at column `dayIndex` whose top is `slotTop`, `height` tall.
 QRectF sessionDropHintFrame(int dayIndex, int dayCount, double dayWidth, double gutter, double slotTop, double visibleTop,

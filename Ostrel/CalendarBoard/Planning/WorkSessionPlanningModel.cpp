@@ -295,6 +295,17 @@ QCoro::Task<void> WorkSessionPlanningModel::refreshCapability(bool force)
     emitIfChanged(changed);
 }
 
+void WorkSessionPlanningModel::refreshCapabilityInBackground(bool force)
+{
+    [](QPointer<WorkSessionPlanningModel> self, bool force) -> QCoro::Task<> {
+        try {
+            co_await self->refreshCapability(force);
+        } catch (...) {
+            // A failed or superseded read leaves the last answer standing.
+        }
+    }(QPointer<WorkSessionPlanningModel>(this), force);
+}
+
 void WorkSessionPlanningModel::finishLoad(const QUuid &token)
 {
     if (m_requestID != token || !m_isLoading)

@@ -72,6 +72,7 @@ public:
 
     // Throws the capability call's error, or CancelledError when the answer came too late.
     QCoro::Task<void> refreshCapability(bool force);
+    void refreshCapabilityInBackground(bool force) override;
     QCoro::Task<void> load(bool force);
 
 private:

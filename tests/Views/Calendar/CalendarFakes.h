@@ -171,6 +171,8 @@ public:
     void reload() override { ++reloads; }
     void loadSessions(bool) override {}
     void reset() override {}
+    std::vector<bool> capabilityRefreshes;   // the force flag of each
+    void refreshCapabilityInBackground(bool force) override { capabilityRefreshes.push_back(force); }
 };
 
 } // namespace ostrel::calendar::testing

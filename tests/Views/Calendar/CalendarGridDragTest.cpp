@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace ostrel;
 using namespace ostrel::calendar;
 using namespace ostrel::calendar::testing;
@@ -678,6 +680,39 @@ TEST_F(DragFixture, EscapeAfterPressingASessionDeselectsItsTask)
     QTest::keyClick(&canvas, Qt::Key_Escape);   // closes the card the empty slot opened, if any
     QTest::keyClick(&canvas, Qt::Key_Escape);
     EXPECT_EQ(deselected, 1) << "the press went elsewhere";
+}
+
+// A dragged session's landing block: its dashed border lies inside its edge, so the column's
+// background just outside the block stays as it is.
+TEST_F(DragFixture, TheSessionDropBorderLiesInsideTheBlock)
+{
+    TasksCalendarView view(*model);
+    view.resize(54 + 7 * 100 + 30, 700);
+    view.show();
+    QTest::qWait(0);
+    TimeGridCanvas &canvas = *view.canvas();
+    // Whole-point day columns, so that the block's edge falls between two pixels.
+    view.resize(view.width() - (canvas.width() - 54) % 7, 700);
+    QTest::qWait(0);
+    const WorkSessionOut s = planning.all.front();
+    ASSERT_TRUE(model->sessionDragBegan(s, CalendarDragKind::move, pos(10, 10 * 60 + 15)));
+    model->sessionDragChanged(pos(11, 3 * 60 + 15));
+    canvas.rebuild();
+    ASSERT_FALSE(canvas.spec().sessionDrop.empty());
+    const QRectF frame = canvas.spec().sessionDrop.front().frame;
+    ASSERT_EQ(frame.left(), std::floor(frame.left())) << "the test reads whole pixels";
+    const QImage image = canvas.grab().toImage();
+    ASSERT_EQ(image.devicePixelRatio(), 1.0);
+    const int outside = int(frame.left()) - 1;
+    int differing = 0;
+    for (int y = int(frame.top()) + 8; y < int(frame.bottom()) - 8; ++y)
+        differing += image.pixelColor(outside, y) != image.pixelColor(outside - 1, y);
+    EXPECT_EQ(differing, 0) << "the border spills out of the block";
+    int inked = 0;
+    for (int y = int(frame.top()) + 8; y < int(frame.bottom()) - 8; ++y)
+        inked += image.pixelColor(int(frame.left()), y) != image.pixelColor(outside - 1, y);
+    EXPECT_GT(inked, 0) << "no border at all";
+    model->sessionDragEnded();
 }
 
 TEST(CalendarEventTimeReview, DraftTimesAreUtcWithoutFractions)

@@ -262,6 +262,33 @@ TEST(SessionDropPreview, BlocksPerDayWithTheirHints)
     EXPECT_FALSE(shown[0].conflict);
 }
 
+// A time range wider than its hint takes a second line, broken between words; the hint grows by it.
+TEST(SessionDropPreview, ALongTimeRangeTakesTwoLines)
+{
+    SessionDropPreviewInputs in;
+    in.days = {at(utc, 2026, 6, 8)};
+    in.dayWidth = 120;   // a hint of 114, text of 102
+    in.hourHeight = 64;
+    in.hintLineHeight = 14;
+    const auto tenPerLetter = [](const QString &text) { return 10.0 * double(text.size()); };
+    in.hintAdvance = tenPerLetter;
+    const WorkSessionOut dragged = session(QStringLiteral("s1"), QStringLiteral("t"), at(utc, 2026, 6, 8, 9), at(utc, 2026, 6, 8, 10));
+    const auto blocks = sessionDropPreview(moved(dragged, at(utc, 2026, 6, 8, 9), at(utc, 2026, 6, 8, 10)), in, utc);
+    ASSERT_EQ(blocks.size(), 1u);
+    const QString range = sessionDropTimeText(at(utc, 2026, 6, 8, 9), at(utc, 2026, 6, 8, 10), utc);
+    ASSERT_EQ(blocks[0].hintLines.size(), 3) << blocks[0].hintLines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(blocks[0].hintLines[0] + QLatin1Char(' ') + blocks[0].hintLines[1], range);
+    EXPECT_LE(tenPerLetter(blocks[0].hintLines[0]), 102);
+    EXPECT_EQ(blocks[0].hintLines[2], QStringLiteral("60 min"));
+    EXPECT_DOUBLE_EQ(blocks[0].hintFrame.height(), 3 * 14 + 2 * 2 + 6);
+
+    // Room enough: one line; no measure given: one line.
+    in.hintAdvance = [](const QString &text) { return 3.0 * double(text.size()); };
+    EXPECT_EQ(sessionDropPreview(moved(dragged, at(utc, 2026, 6, 8, 9), at(utc, 2026, 6, 8, 10)), in, utc)[0].hintLines.size(), 2);
+    in.hintAdvance = {};
+    EXPECT_EQ(sessionDropPreview(moved(dragged, at(utc, 2026, 6, 8, 9), at(utc, 2026, 6, 8, 10)), in, utc)[0].hintLines.size(), 2);
+}
+
 TEST(SessionDropPreview, HintStaysWithinTheColumnsAndAboveWhileThereIsRoom)
 {
     struct Case {

@@ -24,6 +24,14 @@ struct NoService final : ImportActivityReading {
     QCoro::Task<std::vector<NoteCategoryOut>> noteCategories() override { throw std::runtime_error("offline"); co_return {}; }
 };
 
+// Counts the service's import lists it is asked for; it has none.
+struct CountedService final : ImportActivityReading {
+    int lists = 0;
+    QCoro::Task<std::vector<ImportReceipt>> imports() override { ++lists; co_return {}; }
+    QCoro::Task<ImportReceipt> importJob(QString) override { throw std::runtime_error("offline"); co_return {}; }
+    QCoro::Task<std::vector<NoteCategoryOut>> noteCategories() override { co_return {}; }
+};
+
 ImportReceipt finished(const char *id, std::vector<std::pair<const char *, std::optional<std::int64_t>>> entries)
 {
     ImportReceipt r;
@@ -175,6 +183,24 @@ TEST(ImportCompletionOverlay, Gallery)
         ASSERT_TRUE(host.grab().save(dir.filePath(QStringLiteral("import-completion-%1.png").arg(appearance.name()))));
     }
     AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
+// Coming back to the program reads the account's imports again; going inactive does not.
+TEST(ImportCompletionOverlay, TheProgramBecomingActiveReadsTheImportsAgain)
+{
+    test::TempFolder temp;
+    ReadCache cache{temp.file(QStringLiteral("cache"))};
+    UserDefaults defaults{temp.file(QStringLiteral("defaults.json"))};
+    auto service = std::make_shared<CountedService>();
+    ImportActivityStore store(&cache, defaults, service, [] { return std::optional<QString>(QStringLiteral("acct-1")); },
+                              [] { return Date::now(); });
+    refreshImportActivityWhenActive(store);
+    auto *app = static_cast<QGuiApplication *>(QCoreApplication::instance());
+    Q_EMIT app->applicationStateChanged(Qt::ApplicationInactive);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(service->lists, 0);
+    Q_EMIT app->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service->lists == 1; }, 2000)) << service->lists;
 }
 
 } // namespace

@@ -243,6 +243,54 @@ TEST_F(ImportViewModelTest, PageReadsChosenFilesAndStartsTheImport)
 
 // The scope's groups and list choice act on the model, a bad list name holds the review, and
 // the review has no groups of its own.
+// Each step puts the keyboard on something a screen reader can name: in the first-run setup
+// (which heads the steps itself) the step's first control, and the review its first candidate.
+TEST_F(ImportViewModelTest, EachStepPutsTheKeyboardOnANamedControl)
+{
+    useCandidates({candidate("a.md", "note"), candidate("b.md", "note")});
+    for (const bool setup : {true, false}) {
+        SCOPED_TRACE(setup ? "first-run setup" : "import page");
+        ImportViewModel model(environment());
+        ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{QStringLiteral("/x/a.md")}; });
+        page.setInOnboarding(setup);
+        page.resize(640, 800);
+        page.show();
+        page.activateWindow();
+        DesignAccessibility::install();
+        const auto focusedName = [] {
+            QApplication::processEvents();
+            QWidget *focus = QApplication::focusWidget();
+            QAccessibleInterface *face = focus ? QAccessible::queryAccessibleInterface(focus) : nullptr;
+            if (face && face->focusChild())
+                face = face->focusChild();
+            return face ? face->text(QAccessible::Name) : QStringLiteral("(no focus)");
+        };
+        QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("ostrel.import.source.files")), Qt::LeftButton);
+        ASSERT_EQ(model.step(), GuidedImportStep::access);
+        EXPECT_FALSE(focusedName().isEmpty()) << "access step";
+        QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("import.choose-files")), Qt::LeftButton);
+        waitIdle(model);
+        ASSERT_EQ(model.step(), GuidedImportStep::scope);
+        EXPECT_FALSE(focusedName().isEmpty()) << "scope step";
+        QTest::mouseClick(page.findChild<QAbstractButton *>(QStringLiteral("import.scope.all")), Qt::LeftButton);
+        QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("import.scope.review")), Qt::LeftButton);
+        waitIdle(model);
+        ASSERT_EQ(model.step(), GuidedImportStep::review);
+        auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
+        ASSERT_TRUE(list);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), list) << "review: " << focusedName().toStdString();
+        ASSERT_TRUE(list->currentItem());
+        EXPECT_TRUE(list->currentItem()->flags() & Qt::ItemIsUserCheckable) << "the first candidate, not a heading";
+        EXPECT_FALSE(focusedName().isEmpty());
+        QAccessibleInterface *listFace = QAccessible::queryAccessibleInterface(list);
+        EXPECT_FALSE(listFace->text(QAccessible::Name).isEmpty()) << "heard after its row";
+        auto *groups = page.findChild<QListWidget *>(QStringLiteral("import.scope.list"));
+        ASSERT_TRUE(groups);
+        EXPECT_FALSE(QAccessible::queryAccessibleInterface(groups)->text(QAccessible::Name).isEmpty());
+    }
+}
+
 TEST_F(ImportViewModelTest, PageChoosesGroupsAndOneList)
 {
     auto task = [](const QString &key, const QString &list) {
@@ -935,6 +983,22 @@ TEST_F(ImportViewModelTest, TheReviewFooterTellsWhatTheSelectionMakes)
 }
 
 // The status frame's scrolled lines show the surface under them, not a box of their own.
+// At its size hint the select-all control draws its whole title, whatever the font's fractions.
+TEST(GuidedImportSelectionControl, ItsTitleIsWholeAtItsSizeHint)
+{
+    GuidedImportSelectionControl control;
+    for (const double points : {11.0, 12.5, 13.0, 13.25, 13.5, 14.75, 15.0})
+        for (const char *title : {"Select all", "Select results", "Deselect all", "Deselect results"}) {
+            QFont font = control.font();
+            font.setPointSizeF(points);
+            control.setFont(font);
+            control.setSelectionState(QString::fromUtf8(title), false, false, true);
+            control.resize(control.sizeHint());
+            const int room = control.width() - control.textInset();
+            EXPECT_EQ(QFontMetrics(font).elidedText(control.text(), Qt::ElideRight, room), control.text()) << points << " " << title;
+        }
+}
+
 TEST(GuidedImportStatusFrame, ScrolledLinesLetTheSurfaceShow)
 {
     // A surface painted by hand, as the settings group paints its own.

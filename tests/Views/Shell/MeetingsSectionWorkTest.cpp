@@ -1,6 +1,9 @@
 // The meetings section's series overview, its own list and actions, its work, and the window's reactions.
 
 #include "tests/Views/Shell/MeetingsSectionTestBed.h"
+#include "Ostrel/Capture/MeetingCompletionCenter.h"
+#include "Ostrel/Capture/MeetingCompletionCard.h"
+#include "Ostrel/Meetings/MeetingsSectionWiring.h"
 
 namespace ostrel::test {
 
@@ -323,6 +326,37 @@ TEST(MeetingsSection, WindowReactions)
     EXPECT_EQ(s->freshCompletedMeetingID(), QStringLiteral("M9"));
     s.state->setPane(MeetingDetailPane::transcript);
     EXPECT_FALSE(s->freshCompletedMeetingID());
+}
+
+// A finished meeting whose fresh notes are open in front of the person is no unread notice; on
+// another pane, or with another meeting shown, it stays unread.
+TEST(MeetingsSection, TheCompletionNoticesCountTheOpenNotesAsSeen)
+{
+    Section s;
+    s.settleFirstLoad();
+    capture::MeetingCompletionCenter completions(&s.defaults);
+    completions.owner = [] { return std::optional<QString>(QStringLiteral("https://ostrel.test|U1")); };
+    completions.foreground = [] { return true; };
+    completions.presentPanel = [](const capture::MeetingCompletionCenter::Notice &) {};
+    completions.openMeeting = [](const QString &) {};
+    completions.noticeMilliseconds = 60000;
+    capture::MeetingCompletionObservers observers(completions, [](const QString &) {});
+    app::followOpenMeetingNotes(observers, *s.section, *s.state);
+
+    completions.deliver(QStringLiteral("M9"), QStringLiteral("Review"));
+    completions.deliver(QStringLiteral("M8"), QStringLiteral("Planning"));
+    ASSERT_TRUE(completions.isUnread(QStringLiteral("M9")));
+    s.state->switchSection(S::meetings);
+    s->showMeeting(QStringLiteral("M9"));
+    s->setContent(QStringLiteral("M9"), true);
+    EXPECT_FALSE(completions.isUnread(QStringLiteral("M9")));
+
+    s->showMeeting(QStringLiteral("M8"));
+    s.state->setPane(MeetingDetailPane::transcript);
+    s->setContent(QStringLiteral("M8"), true);
+    EXPECT_TRUE(completions.isUnread(QStringLiteral("M8"))) << "the transcript is not the notes";
+    s.state->setPane(MeetingDetailPane::notes);
+    EXPECT_FALSE(completions.isUnread(QStringLiteral("M8")));
 }
 
 // A recording started right after sign-in: the landing settles once the rail order is read,

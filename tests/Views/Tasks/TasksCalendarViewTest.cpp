@@ -961,6 +961,61 @@ TEST(TaskCalendarPage, AQuickAddLeavesTheDrawersTaskSelected)
     EXPECT_FALSE(bed.state().capturePresented());
 }
 
+// The calendar sidebar reads its sources' accounts as it comes on screen, beside the board or in
+// its popover, but not again while the last read is fresh: opening the popover twice reads once.
+TEST(TaskCalendarPage, TheSidebarReadsItsSourcesAsItAppearsUnlessFresh)
+{
+    CalendarOnlyBed bed;
+    int reads = 0;
+    bed.page->setSourceReader([&reads]() -> QCoro::Task<std::vector<CalendarSourceOut>> {
+        ++reads;
+        co_return std::vector<CalendarSourceOut>{};
+    });
+    bed.board->events()->setScope(calendar::CalendarEventScope{QStringLiteral("http://127.0.0.1:9"), QStringLiteral("acct"), QString()});
+    settlePage();
+    const int before = reads;
+    bed.page->resize(900, 800);
+    settlePage();
+    ASSERT_TRUE(bed.page->calendarSidebarButton()->isVisible());
+    bed.page->calendarSidebarButton()->click();
+    settlePage();
+    ASSERT_TRUE(bed.page->calendarSidebarPopover()->isVisible());
+    EXPECT_EQ(reads, std::max(before, 1)) << "read once by the time the sidebar is on screen";
+    const int first = reads;
+    bed.page->calendarSidebarPopover()->hide();
+    settlePage();
+    bed.page->calendarSidebarButton()->click();
+    settlePage();
+    ASSERT_TRUE(bed.page->calendarSidebarPopover()->isVisible());
+    EXPECT_EQ(reads, first) << "the answer is still fresh";
+}
+
+// Each time a task's detail comes on screen in the drawer, whether planning is possible is asked
+// again, unforced (the model keeps a recent answer); nothing is asked while it stays shown.
+TEST(TaskCalendarPage, TheDrawersDetailRefreshesThePlanningCapabilityAsItAppears)
+{
+    CalendarOnlyBed bed;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.board->model().tasks().size() == 2; }, 2000));
+    ASSERT_TRUE(bed.planning->capabilityRefreshes.empty()) << "no detail shown yet";
+    auto *drawer = bed.page->findChild<TaskCalendarDrawer *>();
+    ASSERT_TRUE(drawer);
+    bed.board->model().callbacks().onSelectTask(QStringLiteral("b"));
+    settlePage();
+    ASSERT_TRUE(drawer->isVisible());
+    EXPECT_EQ(bed.planning->capabilityRefreshes, std::vector<bool>{false});
+    bed.page->model().panel().setSelectedTaskID(QStringLiteral("a"));
+    settlePage();
+    EXPECT_EQ(bed.planning->capabilityRefreshes.size(), 1u) << "the drawer stayed on screen";
+
+    drawer->findChild<QToolButton *>(QStringLiteral("calendar.drawer.close"))->click();
+    settlePage();
+    ASSERT_FALSE(drawer->isVisible());
+    bed.board->model().callbacks().onSelectTask(QStringLiteral("b"));
+    settlePage();
+    ASSERT_TRUE(drawer->isVisible());
+    EXPECT_EQ(bed.planning->capabilityRefreshes, (std::vector<bool>{false, false}));
+}
+
 // The capture row folds away when the panel's scope changes under it, keeping what was typed;
 // "Add task" from a meeting's scope moves to the plain scope and opens the row in one step.
 TEST(TaskCalendarPage, AScopeChangeUnderTheCaptureFoldsItAway)

@@ -17,6 +17,7 @@
 #include "OstrelKit/Meetings/MeetingProcessingLabel.h"
 #include "OstrelKit/Meetings/MeetingTimelineEvents.h"
 #include "OstrelKit/Meetings/MeetingsListSources.h"
+#include "OstrelKit/Meetings/MeetingsPlainList.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QPointer>
@@ -155,8 +156,16 @@ bool MeetingsSeriesViews::renderTimeline()
         }
         key.events = MeetingsListSources::seriesEvents(shown);
     }
-    if (kind == MeetingsCollection::Kind::series)
-        key.sessions = m_section.meetings();
+    if (kind == MeetingsCollection::Kind::series) {
+        // The series' meetings that have begun and are not live, as the plain list takes them.
+        MeetingsPlainList::Input listed;
+        listed.meetings = m_section.meetings();
+        listed.collection = MeetingsPlainList::Collection::series;
+        listed.seriesID = place.collection.id;
+        listed.now = now;
+        for (const std::size_t i : MeetingsPlainList::visibleMeetings(listed))
+            key.sessions.push_back(listed.meetings[i]);
+    }
     if (local) {
         for (const MeetingOut &meeting : m_section.meetings()) {
             const auto member = m_localMemberships.constFind(meeting.id);

@@ -103,7 +103,9 @@ TEST(MeetingsPage, UpcomingEventsAndSeriesTimeline)
     weekly.kind = MeetingsCollection::Kind::series;
     weekly.id = QString::fromLatin1(series).toUpper();
     b.section->setMeetingCollection(weekly, false);
-    b.section->setMeetings({meeting(QStringLiteral("M1"), now - 7 * 86400)});
+    MeetingOut recordedM1 = meeting(QStringLiteral("M1"), now - 7 * 86400);
+    recordedM1.seriesID = QString::fromLatin1(series);
+    b.section->setMeetings({recordedM1});
     QCoreApplication::processEvents();
     // The series shows in its timeline: the soonest coming occurrences, the running one, the past.
     MeetingRecurringTimelineList *timeline = b.page->timeline();
@@ -1107,4 +1109,36 @@ TEST(MeetingsPage, ASeriesTimelineGathersItsRowsForTheBulkCommands)
     EXPECT_FALSE(b.page->selection()->holdsRows());
     EXPECT_EQ(b.state->meetingsPlace().meeting, QStringLiteral("M1"));
     EXPECT_EQ(marked(), (QStringList{"M1"}));
+}
+
+// A series' timeline lists the series' meetings that have begun and are not live, whatever the
+// letter case of their series id; a live one, one yet to begin and another series' stay out.
+TEST(MeetingsPage, ASeriesTimelineListsOnlyItsBegunMeetingsThatAreNotLive)
+{
+    PageBed b;
+    const QString series = QStringLiteral("6f1c2a4e-0000-4000-8000-00000000abcd");
+    MeetingsCollection weekly;
+    weekly.kind = MeetingsCollection::Kind::series;
+    weekly.id = series.toUpper();
+    b.section->setMeetingCollection(weekly, false);
+    std::vector<MeetingOut> listed;
+    const auto add = [&](const char *id, double start, const char *status, const QString &seriesID) {
+        MeetingOut m = meeting(QString::fromLatin1(id), start);
+        m.status = MeetingStatus(QString::fromLatin1(status));
+        m.seriesID = seriesID;
+        listed.push_back(m);
+    };
+    add("done", 800000000 - 3600, "complete", series);
+    add("live", 800000000 - 600, "live", series.toUpper());
+    add("later", 800000000 + 3600, "complete", series);
+    add("other", 800000000 - 7200, "complete", QStringLiteral("11111111-2222-3333-4444-555555555555"));
+    b.section->setMeetings(listed);
+    QCoreApplication::processEvents();
+    auto *timeline = b.page->findChild<MeetingRecurringTimelineList *>();
+    ASSERT_TRUE(timeline);
+    QStringList rows;
+    for (const auto &section : {timeline->upcomingRows(), timeline->inProgressRows(), timeline->pastRows()})
+        for (const auto &row : section)
+            rows << row.id();
+    EXPECT_EQ(rows, QStringList{QStringLiteral("meeting:done")});
 }

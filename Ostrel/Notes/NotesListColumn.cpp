@@ -457,8 +457,8 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_stack = new QStackedWidget(this);
     auto *rows = new NoteRowsWidget(m_stack);
     rows->inUseChanged = [this](bool inUse) { m_model.setListInUse(inUse); };
-    rows->swiped = [this](const QString &noteID) { m_model.runRowSwipe(noteID); };
-    rows->swipeAction = [this] { return m_model.rowSwipeAction(); };
+    rows->swiped = [this](const QString &noteID) { m_model.noteCommands().runRowSwipe(noteID); };
+    rows->swipeAction = [this] { return m_model.noteCommands().rowSwipeAction(); };
     m_list = rows;
     m_list->setObjectName(QStringLiteral("ostrel.notes.rows"));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -544,7 +544,7 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
                 forGood.id = QStringLiteral("deletePermanently");
                 forGood.icon = QStringLiteral("trash");
                 forGood.action = [this, note] {
-                    askToDeleteNotePermanently(note, this, [this, id = note.id] { m_model.deletePermanently(id); });
+                    askToDeleteNotePermanently(note, this, [this, id = note.id] { m_model.noteCommands().deletePermanently(id); });
                 };
                 commands.push_back(Command::separatorLine());
                 commands.push_back(std::move(forGood));

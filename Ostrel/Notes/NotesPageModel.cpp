@@ -81,6 +81,7 @@ NotesPageModel::NotesPageModel(NotesBackend backend, QObject *parent)
     , m_backend(std::move(backend))
     , m_categories(m_backend, categoriesHost())
     , m_selectionActions(m_backend, selectionHost())
+    , m_noteCommands(m_backend, commandsHost())
     , m_listFilter(filterHost())
 {
     auto scope = m_backend.deletionScope;
@@ -704,6 +705,40 @@ NotesSelectionActions::Host NotesPageModel::selectionHost()
     host.reportError = [this](const QString &prefix, const std::exception_ptr &error) { reportNoteError(prefix, error); };
     host.outboxGeneration = [this] { return outboxGeneration(); };
     host.changed = [this] { Q_EMIT detailChanged(); };
+    return host;
+}
+
+NoteCommands::Host NotesPageModel::commandsHost()
+{
+    NoteCommands::Host host;
+    host.scope = [this]() -> const NoteScope & { return m_scope; };
+    host.selection = [this]() -> const std::optional<QString> & { return m_selection; };
+    host.currentNote = [this]() -> const std::optional<NoteOut> & { return m_currentNote; };
+    host.loadedNote = [this](const QString &id) -> std::optional<NoteOut> {
+        const auto found = std::find_if(m_notes.begin(), m_notes.end(), [&](const NoteOut &n) { return n.id == id; });
+        return found == m_notes.end() ? std::nullopt : std::optional<NoteOut>(*found);
+    };
+    host.closeNote = [this] { setSelection(std::nullopt); };
+    host.letGo = [this] {
+        m_selection.reset();
+        Q_EMIT selectionChanged();
+        Q_EMIT detailChanged();
+    };
+    host.lockedHere = [this](const QString &id) {
+        if (NoteOut *entry = findNote(id))
+            entry->locked = true;
+        if (m_selection == id && m_currentNote)
+            m_currentNote->locked = true;
+        Q_EMIT detailChanged();
+    };
+    host.dropFromIndex = [this](const QString &id) { dropFromIndex({id}); };
+    host.moveToTrash = [this](const QStringList &ids) { moveToTrash(ids); };
+    host.duplicateNote = [this](QString body, std::vector<QString> tags) { return duplicateNote(std::move(body), std::move(tags)); };
+    host.loadNotes = [this] { return loadNotes(); };
+    host.reloadNotes = [this] { return reloadNotes(); };
+    host.loadSelectedNote = [this] { return loadSelectedNote(); };
+    host.showNotice = [this](DetailNotice notice) { setNotice(std::move(notice)); };
+    host.reportError = [this](const QString &prefix, const std::exception_ptr &error) { reportNoteError(prefix, error); };
     return host;
 }
 

@@ -5,6 +5,7 @@
 // of a body goes through the document saves; every other change through the operation queue.
 // QtCore only, main thread only. Reads remember a token and drop their answer when it changed.
 
+#include "Ostrel/Notes/NoteCommands.h"
 #include "Ostrel/Notes/NoteListRules.h"
 #include "Ostrel/Notes/NotesBackend.h"
 #include "Ostrel/Notes/NotesListFilter.h"
@@ -179,28 +180,14 @@ public:
     SaveHub::Writer bodyWriter(const QString &noteID);
 
     // --- commands ---
+    NoteCommands &noteCommands() { return m_noteCommands; }
+    const NoteCommands &noteCommands() const { return m_noteCommands; }
     bool creatingNote() const { return m_creatingNote; }
     void requestNewNote(bool reuseBlank);
     QCoro::Task<> createOrReuseNote(bool reuseBlank);
     QCoro::Task<> duplicateNote(QString body, std::vector<QString> tags);
     // Opens the note titled with today's date, or makes it with yesterday's open checklist items.
     QCoro::Task<> openTodaysNote(Date now = Date::now());
-    QCoro::Task<> setPinned(QString id, bool pinned);
-    QCoro::Task<> setLocked(QString id);
-    QCoro::Task<> archive(QString id, bool archived);
-    // A row's one swipe action, by the place shown: restore in Recently Deleted, unarchive in the
-    // archive, archive everywhere else; it closes the note when it is open, and asks nothing.
-    NoteRowSwipe rowSwipeAction() const;
-    void runRowSwipe(const QString &noteID);
-    // The open note's actions menu, built from the note, the body the toolbar holds and the place.
-    std::vector<NoteSelectionCommand> noteActionCommands(const QString &body, NoteActionHooks hooks);
-    void setArchived(const NoteOut &note, bool archived);
-    // Closes the note when it is open, then restores it.
-    void restoreFromTrash(const NoteOut &note);
-    QCoro::Task<> restore(QString id);
-    // Deletes for good: closes the note when open and forgets its unsent text and cached copy at
-    // once, before anything is sent, then queues the deletion and reads the list again.
-    QCoro::Task<> deletePermanently(QString id);
     // Moves to Recently Deleted after a 5-second undo window; hidden from the list meanwhile.
     void moveToTrash(const QStringList &ids);
     bool undoTrash();
@@ -239,6 +226,7 @@ private:
     NotesListFilter::Host filterHost();
     NotesPageCategories::Host categoriesHost();
     NotesSelectionActions::Host selectionHost();
+    NoteCommands::Host commandsHost();
     void setNotes(std::vector<NoteOut> notes);
     std::function<bool(const NoteOut &, Date)> todayRule() const;
     std::optional<QString> accountScope() const { return m_backend.accountScope ? m_backend.accountScope() : std::nullopt; }
@@ -269,12 +257,12 @@ private:
     NoteOut *findNote(const QString &id);
     void insertAtTop(const NoteOut &note);
     void setNotice(std::optional<DetailNotice> notice);
-    QCoro::Task<> reloadAndOpen(QString id);
     std::int64_t outboxGeneration() const { return m_backend.outboxGeneration ? m_backend.outboxGeneration() : 0; }
 
     NotesBackend m_backend;
     NotesPageCategories m_categories;
     NotesSelectionActions m_selectionActions;
+    NoteCommands m_noteCommands;
     NoteScope m_scope;
     SmartScope m_smart = SmartScope::all;
     std::optional<NoteScope> m_presented;

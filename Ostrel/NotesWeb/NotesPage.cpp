@@ -838,7 +838,7 @@ std::vector<Command> NotesPage::noteActionMenu()
         if (self)
             self->exportNote(plainText);
     };
-    return noteSelectionActions(m_model->noteActionCommands(m_model->body().value_or(QString()), std::move(hooks)));
+    return noteSelectionActions(m_model->noteCommands().noteActionCommands(m_model->body().value_or(QString()), std::move(hooks)));
 }
 
 void NotesPage::showCategoryPicker(const QString &noteID, const QRectF &anchor)

@@ -264,7 +264,7 @@ TEST(NotesRows, ASwipeOverARowRunsThePlacesOneAction)
         NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
         model.showPlace(place.scope);
         runTask(model.loadNotes());
-        EXPECT_EQ(model.rowSwipeAction(), place.swipe);
+        EXPECT_EQ(model.noteCommands().rowSwipeAction(), place.swipe);
         QWidget page;
         auto *row = new QHBoxLayout(&page);
         auto *list = new NotesListColumn(model, &page);

@@ -362,12 +362,12 @@ TEST(NotesSidebarCounts, FollowNotesTrashedRestoredAndArchivedWhileTheTrashOrThe
     EXPECT_TRUE(QTest::qWaitFor([&] { return model.sidebarCounts().all == 1; }, 3000)) << model.sidebarCounts().all;
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 1; }, 3000));
-    model.restoreFromTrash(model.notes().front());
+    model.noteCommands().restoreFromTrash(model.notes().front());
     EXPECT_TRUE(QTest::qWaitFor([&] { return model.sidebarCounts().all == 2; }, 3000)) << model.sidebarCounts().all;
 
     model.showPlace({NoteScope::Kind::active, {}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 2; }, 3000));
-    model.setArchived(bed.service.notes["b"], true);
+    model.noteCommands().setArchived(bed.service.notes["b"], true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["b"].archived; }, 3000));
     model.showPlace({NoteScope::Kind::archived, {}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 1 && !model.listLoading(); }, 3000));
@@ -1008,11 +1008,11 @@ TEST(NoteActions, TheMenuFollowsTheOpenNoteItsLockAndThePlace)
     };
     const std::vector<QString> always{"Version history:Version history", "Export as Markdown…:Export as Markdown…",
                                       "Export as plain text…:Export as plain text…"};
-    EXPECT_EQ(commandIDs(model.noteActionCommands({}, hooks())), always);
+    EXPECT_EQ(commandIDs(model.noteCommands().noteActionCommands({}, hooks())), always);
 
     model.setSelection(QStringLiteral("a"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote() && model.currentNote()->id == "a"; }));
-    auto commands = model.noteActionCommands(QStringLiteral("body"), hooks());
+    auto commands = model.noteCommands().noteActionCommands(QStringLiteral("body"), hooks());
     EXPECT_EQ(commandIDs(commands),
               (std::vector<QString>{"pin:Unpin", "Duplicate note:Duplicate note", "lock:Lock note", always[0], always[1], always[2], "|",
                                     "archive:Archive", "Delete:Delete"}));
@@ -1027,7 +1027,7 @@ TEST(NoteActions, TheMenuFollowsTheOpenNoteItsLockAndThePlace)
     // A locked note: no duplicate, and relocking only ends the unlock window here.
     model.setSelection(QStringLiteral("l"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote() && model.currentNote()->id == "l"; }));
-    commands = model.noteActionCommands({}, hooks());
+    commands = model.noteCommands().noteActionCommands({}, hooks());
     EXPECT_FALSE(command(commands, "Duplicate note").enabled);
     EXPECT_EQ(command(commands, "lock").title, QStringLiteral("Lock now"));
     const auto patchesBefore = bed.service.patches.size();
@@ -1038,12 +1038,12 @@ TEST(NoteActions, TheMenuFollowsTheOpenNoteItsLockAndThePlace)
 
     // The archive reads Unarchive with the arrow; the trash ends with Restore alone.
     model.showPlace({NoteScope::Kind::archived, {}});
-    commands = model.noteActionCommands({}, hooks());
+    commands = model.noteCommands().noteActionCommands({}, hooks());
     ASSERT_TRUE(model.currentNote());
     EXPECT_EQ(command(commands, "archive").title, QStringLiteral("Unarchive"));
     EXPECT_EQ(command(commands, "archive").icon, QStringLiteral("arrow.uturn.backward"));
     model.showPlace({NoteScope::Kind::deleted, {}});
-    commands = model.noteActionCommands({}, hooks());
+    commands = model.noteCommands().noteActionCommands({}, hooks());
     ASSERT_TRUE(model.currentNote());
     EXPECT_EQ(commandIDs(commands).back(), QStringLiteral("Restore:Restore"));
     for (const auto &c : commands)
@@ -1067,10 +1067,10 @@ TEST(NoteActions, RefusedPinsArchivesRestoresAndPermanentDeletionsShowNoNotice)
         const char *name;
         std::function<QCoro::Task<>()> run;
     } cases[] = {
-        {"pin", [&] { return model.setPinned(QStringLiteral("a"), true); }},
-        {"archive", [&] { return model.archive(QStringLiteral("a"), true); }},
-        {"restore", [&] { return model.restore(QStringLiteral("t")); }},
-        {"delete for good", [&] { return model.deletePermanently(QStringLiteral("t")); }},
+        {"pin", [&] { return model.noteCommands().setPinned(QStringLiteral("a"), true); }},
+        {"archive", [&] { return model.noteCommands().archive(QStringLiteral("a"), true); }},
+        {"restore", [&] { return model.noteCommands().restore(QStringLiteral("t")); }},
+        {"delete for good", [&] { return model.noteCommands().deletePermanently(QStringLiteral("t")); }},
     };
     for (const auto &c : cases) {
         const auto reads = bed.service.listQueries.size();

@@ -697,7 +697,7 @@ TEST(NotesPage, LockingDropsTheCachedRecordAndKeepsUnsentWordsSecret)
     bed.cache.write(R"({"id":"a","title":"Alpha","body_md":"cached words 5521"})", ReadCache::Kind::note, QStringLiteral("a"));
     bed.service.offline = true;
     model.commitBody(QStringLiteral("unsent words 5522"), QStringLiteral("a"));
-    runTask(model.setLocked(QStringLiteral("a")));
+    runTask(model.noteCommands().setLocked(QStringLiteral("a")));
     EXPECT_TRUE(bed.service.notes["a"].locked);
     EXPECT_FALSE(bed.cache.data(ReadCache::Kind::note, QStringLiteral("a")));
     EXPECT_TRUE(bed.saves->isSensitive(SaveHub::Kind::note, QStringLiteral("a")));
@@ -724,7 +724,7 @@ TEST(NotesPage, LockingAsksTheOwnerFirstAndNeverLocksWhereNoOneCanUnlock)
     model.setSelection(QStringLiteral("a"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote().has_value(); }));
 
-    runTask(model.setLocked(QStringLiteral("a")));
+    runTask(model.noteCommands().setLocked(QStringLiteral("a")));
     EXPECT_FALSE(bed.service.notes["a"].locked);
     EXPECT_TRUE(bed.service.patches.empty());
     ASSERT_TRUE(model.notice());
@@ -732,12 +732,12 @@ TEST(NotesPage, LockingAsksTheOwnerFirstAndNeverLocksWhereNoOneCanUnlock)
 
     model.dismissNotice();
     answer = NoteLock::Verdict(false);
-    runTask(model.setLocked(QStringLiteral("a")));
+    runTask(model.noteCommands().setLocked(QStringLiteral("a")));
     EXPECT_FALSE(bed.service.notes["a"].locked);
     EXPECT_FALSE(model.notice());
 
     answer = NoteLock::Verdict(true);
-    runTask(model.setLocked(QStringLiteral("a")));
+    runTask(model.noteCommands().setLocked(QStringLiteral("a")));
     EXPECT_TRUE(bed.service.notes["a"].locked);
 }
 
@@ -757,11 +757,11 @@ TEST(NotesPage, APermanentDeletionForgetsTheNoteBeforeItIsSent)
     model.commitBody(QStringLiteral("unsent words"), QStringLiteral("a"));
     ASSERT_TRUE(bed.saves->pendingContent(SaveHub::Kind::note, QStringLiteral("a")));
 
-    runTask(model.deletePermanently(QStringLiteral("b")));
+    runTask(model.noteCommands().deletePermanently(QStringLiteral("b")));
     EXPECT_EQ(model.selection(), std::optional<QString>(QStringLiteral("a")));
     EXPECT_TRUE(bed.saves->pendingContent(SaveHub::Kind::note, QStringLiteral("a")));
 
-    auto task = model.deletePermanently(QStringLiteral("a"));
+    auto task = model.noteCommands().deletePermanently(QStringLiteral("a"));
     EXPECT_FALSE(model.selection());
     EXPECT_FALSE(bed.saves->pendingContent(SaveHub::Kind::note, QStringLiteral("a")));
     EXPECT_FALSE(bed.cache.data(ReadCache::Kind::note, QStringLiteral("a")));

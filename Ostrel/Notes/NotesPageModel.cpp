@@ -81,17 +81,14 @@ NotesPageModel::NotesPageModel(NotesBackend backend, QObject *parent)
     , m_backend(std::move(backend))
     , m_categories(m_backend, categoriesHost())
     , m_selectionActions(m_backend, selectionHost())
+    , m_trash(m_backend, trashHost())
     , m_noteCommands(m_backend, commandsHost())
     , m_listFilter(filterHost())
 {
-    auto scope = m_backend.deletionScope;
-    m_deletion = new app::UndoableDeletion([scope]() -> std::optional<QString> { return scope ? scope() : std::nullopt; },
-                                           m_backend.sleep, this);
-    connect(m_deletion, &app::UndoableDeletion::changed, this, [this] { setHiddenIDs(m_deletion->pendingIDs()); });
     if (m_backend.observeCategoryRemaps)
         m_backend.observeCategoryRemaps(this, [this] { applyCategoryRemaps(); });
     if (m_backend.observeOutboxGeneration)
-        m_backend.observeOutboxGeneration(this, [this] { outboxGenerationChanged(); });
+        m_backend.observeOutboxGeneration(this, [this] { m_trash.outboxGenerationChanged(); });
     // Right after a sign-in the first page of the list is read once, whether the page is shown or
     // not: the read leaves it in the cache, which is what every list shows offline.
     if (m_backend.observeSessions)
@@ -137,7 +134,7 @@ std::vector<NoteOut> NotesPageModel::visibleNotes() const
     std::vector<NoteOut> visible;
     // Recently Deleted shows a note as soon as it goes to the trash, while its deletion waits to be sent.
     if (m_scope.kind == NoteScope::Kind::deleted)
-        for (const auto &entry : m_trashing) {
+        for (const auto &entry : m_trash.trashing()) {
             const QString &id = entry.first;
             if (m_hidden.contains(id) && std::none_of(m_notes.begin(), m_notes.end(), [&id](const NoteOut &o) { return o.id == id; }))
                 visible.push_back(entry.second);
@@ -689,7 +686,7 @@ NotesSelectionActions::Host NotesPageModel::selectionHost()
     host.categorize = [this](const std::vector<NoteOut> &notes, const NoteCategoryOut &category) {
         m_categories.categorizeNotes(notes, category);
     };
-    host.moveToTrash = [this](const QStringList &ids) { moveToTrash(ids); };
+    host.moveToTrash = [this](const QStringList &ids) { m_trash.moveToTrash(ids); };
     host.selection = [this]() -> const std::optional<QString> & { return m_selection; };
     host.closeNote = [this] { setSelection(std::nullopt); };
     host.openBody = [this](const QString &id) -> std::optional<QString> {
@@ -732,13 +729,34 @@ NoteCommands::Host NotesPageModel::commandsHost()
         Q_EMIT detailChanged();
     };
     host.dropFromIndex = [this](const QString &id) { dropFromIndex({id}); };
-    host.moveToTrash = [this](const QStringList &ids) { moveToTrash(ids); };
+    host.moveToTrash = [this](const QStringList &ids) { m_trash.moveToTrash(ids); };
     host.duplicateNote = [this](QString body, std::vector<QString> tags) { return duplicateNote(std::move(body), std::move(tags)); };
     host.loadNotes = [this] { return loadNotes(); };
     host.reloadNotes = [this] { return reloadNotes(); };
     host.loadSelectedNote = [this] { return loadSelectedNote(); };
     host.showNotice = [this](DetailNotice notice) { setNotice(std::move(notice)); };
     host.reportError = [this](const QString &prefix, const std::exception_ptr &error) { reportNoteError(prefix, error); };
+    return host;
+}
+
+NotesTrash::Host NotesPageModel::trashHost()
+{
+    NotesTrash::Host host;
+    host.findNote = [this](const QString &id) -> const NoteOut * { return findNote(id); };
+    host.scope = [this]() -> const NoteScope & { return m_scope; };
+    host.selection = [this]() -> const std::optional<QString> & { return m_selection; };
+    host.closeNote = [this] { setSelection(std::nullopt); };
+    host.dropFromIndex = [this](const QString &id) { dropFromIndex({id}); };
+    host.resetListSelection = [this] { m_selectionActions.resetListSelection(); };
+    host.loadNotes = [this] { return loadNotes(); };
+    host.reloadNotes = [this] { return reloadNotes(); };
+    host.loadFailed = [this](const QString &message) {
+        m_loadError = message;
+        Q_EMIT listChanged();
+    };
+    host.hiddenChanged = [this](QSet<QString> ids) { setHiddenIDs(std::move(ids)); };
+    host.changed = [this] { Q_EMIT listChanged(); };
+    host.generationReset = [this] { Q_EMIT outboxGenerationReset(); };
     return host;
 }
 

@@ -11,6 +11,7 @@
 #include "Ostrel/Notes/NotesListFilter.h"
 #include "Ostrel/Notes/NotesPageCategories.h"
 #include "Ostrel/Notes/NotesSelectionActions.h"
+#include "Ostrel/Notes/NotesTrash.h"
 #include "OstrelKit/Base/Revised.h"
 #include "OstrelKit/Base/Uuid.h"
 
@@ -24,10 +25,6 @@
 #include <vector>
 
 namespace ostrel {
-
-namespace app {
-class UndoableDeletion;
-}
 
 class NotesPageModel : public QObject {
     Q_OBJECT
@@ -188,15 +185,9 @@ public:
     QCoro::Task<> duplicateNote(QString body, std::vector<QString> tags);
     // Opens the note titled with today's date, or makes it with yesterday's open checklist items.
     QCoro::Task<> openTodaysNote(Date now = Date::now());
-    // Moves to Recently Deleted after a 5-second undo window; hidden from the list meanwhile.
-    void moveToTrash(const QStringList &ids);
-    bool undoTrash();
-    int pendingTrashCount() const;
-    bool trashReceiptShown() const { return pendingTrashCount() > 0 && !m_trashReceiptDismissed; }
-    void dismissTrashReceipt();
-    // Another outbox generation (a sign-out, a reset): deletions waiting in their window are
-    // forgotten, never sent, and their notes show again.
-    void outboxGenerationChanged();
+    // Notes sent to Recently Deleted wait out an undo window.
+    NotesTrash &trash() { return m_trash; }
+    const NotesTrash &trash() const { return m_trash; }
 
     // Sync events.
     void documentConflicted(const QVariantMap &info);
@@ -218,7 +209,7 @@ Q_SIGNALS:
     // Every commit of a note's body, from the editor or from outside it (the linked checklist
     // follows).
     void bodyCommitted(const QString &noteID, const QString &markdown);
-    // After `outboxGenerationChanged`: what belongs to the old generation goes too.
+    // After the trash heard of another outbox generation: what belongs to the old one goes too.
     void outboxGenerationReset();
 
 private:
@@ -226,6 +217,7 @@ private:
     NotesListFilter::Host filterHost();
     NotesPageCategories::Host categoriesHost();
     NotesSelectionActions::Host selectionHost();
+    NotesTrash::Host trashHost();
     NoteCommands::Host commandsHost();
     void setNotes(std::vector<NoteOut> notes);
     std::function<bool(const NoteOut &, Date)> todayRule() const;
@@ -262,6 +254,7 @@ private:
     NotesBackend m_backend;
     NotesPageCategories m_categories;
     NotesSelectionActions m_selectionActions;
+    NotesTrash m_trash;
     NoteCommands m_noteCommands;
     NoteScope m_scope;
     SmartScope m_smart = SmartScope::all;
@@ -305,10 +298,6 @@ private:
     QSet<QString> m_editedNoteIDs;
     bool m_creatingNote = false;
     int m_selectionRead = 0;
-    app::UndoableDeletion *m_deletion = nullptr;
-    // The rows of notes sent to the trash here, by id, for Recently Deleted until the service has them.
-    std::map<QString, NoteOut> m_trashing;
-    bool m_trashReceiptDismissed = false;
 };
 
 } // namespace ostrel

@@ -554,7 +554,7 @@ void NotesPage::linkWindowHistory()
 
 void NotesPage::renderTrashReceipt()
 {
-    const int count = m_model->trashReceiptShown() ? m_model->pendingTrashCount() : 0;
+    const int count = m_model->trash().trashReceiptShown() ? m_model->trash().pendingTrashCount() : 0;
     if (count == m_trashReceiptCount && (count == 0) == m_trashReceipt.isNull())
         return;
     m_trashReceiptCount = count;
@@ -573,8 +573,8 @@ void NotesPage::renderTrashReceipt()
     content.tone = ActionTone::success;
     auto *card = new NotificationCard(content, NotificationCardPresentation::inApp, QIcon::fromTheme(QStringLiteral("ostrel")), this);
     card->setObjectName(QStringLiteral("ostrel.notes.trashReceipt"));
-    connect(card, &NotificationCard::activated, this, [this] { m_model->undoTrash(); });
-    connect(card, &NotificationCard::closeRequested, this, [this] { m_model->dismissTrashReceipt(); });
+    connect(card, &NotificationCard::activated, this, [this] { m_model->trash().undoTrash(); });
+    connect(card, &NotificationCard::closeRequested, this, [this] { m_model->trash().dismissTrashReceipt(); });
     m_trashReceipt = card;
     placeTrashReceipt();
     card->show();

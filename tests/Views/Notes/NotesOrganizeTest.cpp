@@ -356,9 +356,9 @@ TEST(NotesSidebarCounts, FollowNotesTrashedRestoredAndArchivedWhileTheTrashOrThe
     runTask(model.loadNotes());
     ASSERT_EQ(model.sidebarCounts().all, 2);
 
-    model.moveToTrash({QStringLiteral("a")});
+    model.trash().moveToTrash({QStringLiteral("a")});
     model.showPlace({NoteScope::Kind::deleted, {}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["a"].deleted && model.pendingTrashCount() == 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["a"].deleted && model.trash().pendingTrashCount() == 0; }, 3000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return model.sidebarCounts().all == 1; }, 3000)) << model.sidebarCounts().all;
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 1; }, 3000));

@@ -624,23 +624,23 @@ TEST(NotesPage, RecentlyDeletedShowsANoteAtOnceWhileItsDeletionWaits)
     NotesPageModel &model = bed.make();
     runTask(model.loadNotes());
 
-    model.moveToTrash({QStringLiteral("a")});
+    model.trash().moveToTrash({QStringLiteral("a")});
     model.showPlace({NoteScope::Kind::deleted, {}});
     runTask(model.loadNotes());
     ASSERT_FALSE(bed.service.notes["a"].deleted);
     EXPECT_EQ(ids(model.listedNotes()), std::vector<QString>{"a"});
     EXPECT_TRUE(model.hasVisibleNotes());
 
-    EXPECT_TRUE(model.undoTrash());
+    EXPECT_TRUE(model.trash().undoTrash());
     EXPECT_TRUE(model.listedNotes().empty());
 
     // Sent while the trash shows: it stays, now as the service lists it.
     model.showPlace({NoteScope::Kind::active, {}});
     runTask(model.loadNotes());
-    model.moveToTrash({QStringLiteral("b")});
+    model.trash().moveToTrash({QStringLiteral("b")});
     model.showPlace({NoteScope::Kind::deleted, {}});
     EXPECT_EQ(ids(model.listedNotes()), std::vector<QString>{"b"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["b"].deleted && model.pendingTrashCount() == 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["b"].deleted && model.trash().pendingTrashCount() == 0; }, 3000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ids(model.listedNotes()) == std::vector<QString>{"b"}; }, 3000));
 }
 
@@ -653,36 +653,36 @@ TEST(NotesPage, TrashWaitsForItsUndoWindowAndHidesTheNotesMeanwhile)
     runTask(model.loadNotes());
     model.setSelection(QStringLiteral("a"));
 
-    model.moveToTrash({QStringLiteral("a"), QStringLiteral("b")});
+    model.trash().moveToTrash({QStringLiteral("a"), QStringLiteral("b")});
     EXPECT_EQ(ids(model.listedNotes()), std::vector<QString>{"c"});
     EXPECT_FALSE(model.selection());
-    EXPECT_TRUE(model.trashReceiptShown());
-    EXPECT_TRUE(model.undoTrash());
+    EXPECT_TRUE(model.trash().trashReceiptShown());
+    EXPECT_TRUE(model.trash().undoTrash());
     EXPECT_EQ(model.listedNotes().size(), 3u);
     QTest::qWait(300);
     EXPECT_FALSE(bed.service.notes["a"].deleted);   // nothing sent after Undo
 
-    model.moveToTrash({QStringLiteral("b")});
+    model.trash().moveToTrash({QStringLiteral("b")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["b"].deleted; }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.pendingTrashCount() == 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.trash().pendingTrashCount() == 0; }, 3000));
     EXPECT_EQ(ids(model.listedNotes()), (std::vector<QString>{"a", "c"}));
 
     // Another outbox generation (the account reset, say) forgets a deletion in its window: the
     // note shows again, the receipt goes and nothing is sent when the window ends.
-    model.moveToTrash({QStringLiteral("a")});
-    ASSERT_TRUE(model.trashReceiptShown());
+    model.trash().moveToTrash({QStringLiteral("a")});
+    ASSERT_TRUE(model.trash().trashReceiptShown());
     ++bed.generation;
     ASSERT_TRUE(bed.outboxGenerationChanged);
     bed.outboxGenerationChanged();
-    EXPECT_FALSE(model.trashReceiptShown());
+    EXPECT_FALSE(model.trash().trashReceiptShown());
     EXPECT_EQ(ids(model.listedNotes()), (std::vector<QString>{"a", "c"}));
     QTest::qWait(300);
     EXPECT_FALSE(bed.service.notes["a"].deleted);
 
     // Signed out: nothing is scheduled, nothing hidden.
     bed.accountScope.reset();
-    model.moveToTrash({QStringLiteral("c")});
-    EXPECT_EQ(model.pendingTrashCount(), 0);
+    model.trash().moveToTrash({QStringLiteral("c")});
+    EXPECT_EQ(model.trash().pendingTrashCount(), 0);
     EXPECT_EQ(model.listedNotes().size(), 2u);
 }
 

@@ -925,7 +925,8 @@ WindowContent *OstrelApp::makeShell()
                 (*meetingsWindow)->meetings(), m_state.get(), m_requests.get(),
                 [window = *meetingsWindow] { return window && window->state().calendarAppEnabled(); }, m_completions.get());
         if (section == AppSection::settings)
-            return SettingsSectionInstall::makeSectionPage(m_state.get(), m_requests.get());
+            return SettingsSectionInstall::makeSectionPage(m_state.get(), m_requests.get(),
+                                                           *meetingsWindow ? &(*meetingsWindow)->state() : nullptr);
         if (section == AppSection::calendar)
         {
             // The page's links land in the window's meetings, tasks and notes sections.
@@ -958,7 +959,8 @@ WindowContent *OstrelApp::makeShell()
                     if (*meetingsWindow)
                         (*meetingsWindow)->meetings().openNoteFromArchive(
                             id, NoteScope{deleted ? NoteScope::Kind::deleted : NoteScope::Kind::archived, {}});
-                });
+                },
+                *meetingsWindow ? &(*meetingsWindow)->state() : nullptr);
         const auto &make = installedSectionPages().make;
         // The notes page follows the window's sidebar state of its section.
         QWidget *page = make ? make(section, *meetingsWindow ? &(*meetingsWindow)->state() : nullptr) : nullptr;

@@ -211,10 +211,17 @@ QWidget *WindowContent::helpPage()
         applySections(m_host->selection());
     }
     QPointer<WindowState> state(m_state);
-    m_help = new HelpWorkspace(m_state->helpModel(), [state](const HelpRoute &route) {
+    app::AppNavigation::CollapsedBinding collapsed{[state] { return state && state->helpSidebarCollapsed(); },
+                                                   [state](bool value) {
+                                                       if (state)
+                                                           state->setHelpSidebarCollapsed(value);
+                                                   }};
+    auto *help = new HelpWorkspace(m_state->helpModel(), [state](const HelpRoute &route) {
         if (state)
             state->openHelpRoute(route);
-    }, {});
+    }, {}, nullptr, std::move(collapsed));
+    connect(m_state, &WindowState::changed, help->navigation(), &app::AppNavigation::refresh);
+    m_help = help;
     m_helpShown = true;
     return m_help;
 }

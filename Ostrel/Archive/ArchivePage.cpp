@@ -19,6 +19,8 @@
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/SessionScroll.h"
+#include "Ostrel/Design/SplitViewAutosave.h"
+#include "OstrelKit/Base/UserDefaults.h"
 #include "Ostrel/Shell/SidebarControls.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -45,7 +47,6 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
-#include <QtWidgets/QSplitter>
 #include <QtWidgets/QVBoxLayout>
 
 namespace ostrel {
@@ -212,17 +213,16 @@ private:
 
 } // namespace
 
-ArchivePage::ArchivePage(std::unique_ptr<ArchiveModel> model, QWidget *parent) : QWidget(parent), m_model(std::move(model))
+ArchivePage::ArchivePage(std::unique_ptr<ArchiveModel> model, QWidget *parent, app::AppNavigation::CollapsedBinding sidebarCollapsed)
+    : QWidget(parent), m_model(std::move(model))
 {
     setObjectName(QStringLiteral("ostrel.archive"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    auto *split = new QSplitter(this);
-    row->addWidget(split);
 
-    m_sidebar = new QWidget(split);
-    m_sidebar->setMinimumWidth(220);
-    m_sidebar->setMaximumWidth(500);
+    m_sidebar = new QWidget(this);
+    m_sidebar->setMinimumWidth(app::AppNavigation::kSidebarMinimumWidth);
+    m_sidebar->setMaximumWidth(app::AppNavigation::kSidebarMaximumWidth);
     auto *side = new QVBoxLayout(m_sidebar);
     side->setContentsMargins(0, 0, 0, 0);
     side->setSpacing(0);
@@ -270,8 +270,8 @@ ArchivePage::ArchivePage(std::unique_ptr<ArchiveModel> model, QWidget *parent) :
             SessionScrollMemory::shared().store(*key, {QPointF(0, value), std::nullopt, 0});
     });
 
-    m_detail = new QWidget(split);
-    m_detail->setMinimumWidth(360);
+    m_detail = new QWidget(this);
+    m_detail->setMinimumWidth(app::AppNavigation::kDetailMinimumWidth);
     auto *detailScroll = new QVBoxLayout(m_detail);
     detailScroll->setContentsMargins(40, 32, 40, 0);
     auto *docScroll = new QScrollArea(m_detail);
@@ -283,8 +283,12 @@ ArchivePage::ArchivePage(std::unique_ptr<ArchiveModel> model, QWidget *parent) :
     m_document->setContentsMargins(0, 0, 0, 96);
     docScroll->setWidget(docHost);
     detailScroll->addWidget(docScroll);
-    split->setStretchFactor(1, 1);
-    split->setSizes({260, 600});
+    m_navigation = new app::AppNavigation(std::move(sidebarCollapsed), m_sidebar, m_detail, this);
+    row->addWidget(m_navigation);
+    // The divider's place persists under the page's own name; widths kept under the section's
+    // earlier name serve until then.
+    app::AppSections::adoptSavedLayout(UserDefaults::standard(), QStringLiteral("apps-archive-v1"), QStringLiteral("archive"));
+    (new SplitViewAutosave(m_sidebar, UserDefaults::standard()))->apply(QStringLiteral("archive"));
     // The sidebar and its list stand on the sidebar surface, the detail on the content one, both
     // untinted; the lists and scroll areas inside paint them too.
     AppSurface::apply(m_sidebar, AppSurfaceRole::sidebar)->setIdentity(std::optional<AppColorIdentity>());
@@ -540,7 +544,7 @@ void ArchivePage::renderDetail()
 }
 
 ArchivePage *ArchivePage::make(std::function<void(QString)> openMeeting, std::function<void(QString, bool)> openNote,
-                               QWidget *parent)
+                               app::AppNavigation::CollapsedBinding sidebarCollapsed, QWidget *parent)
 {
     ArchiveModel::Ports p;
     ReadCache &cache = ReadCache::shared();
@@ -588,7 +592,7 @@ ArchivePage *ArchivePage::make(std::function<void(QString)> openMeeting, std::fu
     p.archiveChanged = [] { NotificationCenter::defaultCenter().post(QStringLiteral("ostrelArchiveChanged")); };
     p.openMeeting = std::move(openMeeting);
     p.openNote = std::move(openNote);
-    return new ArchivePage(std::make_unique<ArchiveModel>(std::move(p)), parent);
+    return new ArchivePage(std::make_unique<ArchiveModel>(std::move(p)), parent, std::move(sidebarCollapsed));
 }
 
 } // namespace ostrel

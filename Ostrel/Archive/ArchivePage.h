@@ -4,6 +4,7 @@
 // of the selected item with restore, open and permanent delete.
 
 #include "Ostrel/Archive/ArchiveModel.h"
+#include "Ostrel/Window/AppNavigation.h"
 
 #include <QtCore/QStringList>
 #include <QtWidgets/QWidget>
@@ -21,15 +22,18 @@ class SidebarTabBar;
 class ArchivePage : public QWidget {
     Q_OBJECT
 public:
-    ArchivePage(std::unique_ptr<ArchiveModel> model, QWidget *parent = nullptr);
+    // `sidebarCollapsed` is the host's flag for the sidebar; none keeps one of the page's own.
+    ArchivePage(std::unique_ptr<ArchiveModel> model, QWidget *parent = nullptr,
+                app::AppNavigation::CollapsedBinding sidebarCollapsed = {});
     // The program's page: the service, the read cache, the save and operation queues.
     static ArchivePage *make(std::function<void(QString)> openMeeting, std::function<void(QString, bool deleted)> openNote,
-                             QWidget *parent = nullptr);
+                             app::AppNavigation::CollapsedBinding sidebarCollapsed = {}, QWidget *parent = nullptr);
 
     ArchiveModel &model() { return *m_model; }
 
     QWidget *sidebar() const { return m_sidebar; }
     QWidget *detail() const { return m_detail; }
+    app::AppNavigation *navigation() const { return m_navigation; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -42,6 +46,7 @@ private:
     void askToDelete(const ArchiveItem &item);
 
     std::unique_ptr<ArchiveModel> m_model;
+    app::AppNavigation *m_navigation = nullptr;
     QWidget *m_sidebar = nullptr;
     QWidget *m_detail = nullptr;
     SidebarTabBar *m_tabs = nullptr;

@@ -12,7 +12,11 @@ class QWidget;
 
 namespace ostrel {
 
+class WindowState;
+
+// The sidebar folds with the window's flag for the section; without a window state the page
+// keeps its own.
 QWidget *makeArchiveSectionPage(std::function<void(QString meetingID)> openMeeting,
-                                std::function<void(QString noteID, bool deleted)> openNote);
+                                std::function<void(QString noteID, bool deleted)> openNote, WindowState *window = nullptr);
 
 } // namespace ostrel

@@ -30,8 +30,12 @@ void SplitViewAutosave::apply(const std::optional<QString> &name)
             QObject::disconnect(m_saving);
             m_splitter = splitter;
             m_autosaveName = wanted;
-            if (const std::optional<QByteArray> saved = m_defaults.data(wanted))
+            if (const std::optional<QByteArray> saved = m_defaults.data(wanted)) {
+                // Widths only: a state saved by another splitter brings its own divider width.
+                const int handle = splitter->handleWidth();
                 splitter->restoreState(*saved);
+                splitter->setHandleWidth(handle);
+            }
             m_saving = connect(splitter, &QSplitter::splitterMoved, this, [this] {
                 if (m_splitter && m_autosaveName)
                     m_defaults.set(*m_autosaveName, m_splitter->saveState());

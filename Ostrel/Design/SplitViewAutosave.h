@@ -2,10 +2,8 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtWidgets/QSplitter>
 #include <optional>
-
-class QSplitter;
-class QWidget;
 
 namespace ostrel {
 

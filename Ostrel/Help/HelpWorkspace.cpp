@@ -24,7 +24,6 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
-#include <QtWidgets/QSplitter>
 #include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QTreeWidget>
 
@@ -35,7 +34,8 @@ constexpr int kArticleIDRole = Qt::UserRole + 1;
 constexpr int kTopicIDRole = Qt::UserRole + 2;
 } // namespace
 
-HelpWorkspace::HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL openURL, QWidget *parent)
+HelpWorkspace::HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL openURL, QWidget *parent,
+                             app::AppNavigation::CollapsedBinding sidebarCollapsed)
     : QWidget(parent), m_model(model), m_onRoute(std::move(onRoute)), m_openURL(std::move(openURL))
 {
     setObjectName(QStringLiteral("ostrel.shell.help"));
@@ -43,15 +43,12 @@ HelpWorkspace::HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL
         m_openURL = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_split = new QSplitter(Qt::Horizontal, this);
-    m_split->setChildrenCollapsible(false);
-    outer->addWidget(m_split);
 
     // Sidebar: title, search field, then the results or the topics.
-    m_sidebar = new QWidget(m_split);
+    m_sidebar = new QWidget(this);
     m_sidebar->setObjectName(QStringLiteral("ostrel.help.sidebar"));
-    m_sidebar->setMinimumWidth(220);
-    m_sidebar->setMaximumWidth(500);
+    m_sidebar->setMinimumWidth(app::AppNavigation::kSidebarMinimumWidth);
+    m_sidebar->setMaximumWidth(app::AppNavigation::kSidebarMaximumWidth);
     auto *side = new QVBoxLayout(m_sidebar);
     side->setContentsMargins(0, 0, 0, 0);
     side->setSpacing(0);
@@ -134,7 +131,7 @@ HelpWorkspace::HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL
     side->addWidget(m_sidebarContent, 1);
 
     // Article pane: the crumb bar, then the article.
-    m_pane = new QWidget(m_split);
+    m_pane = new QWidget(this);
     m_pane->setObjectName(QStringLiteral("ostrel.help.pane"));
     m_paneLayout = new QVBoxLayout(m_pane);
     m_paneLayout->setContentsMargins(0, 0, 0, 0);
@@ -163,12 +160,9 @@ HelpWorkspace::HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL
     styleNavigation();
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &HelpWorkspace::styleNavigation);
 
-    m_split->addWidget(m_sidebar);
-    m_split->addWidget(m_pane);
-    m_split->setStretchFactor(1, 1);
-    m_split->setSizes({260, 740});
-    SplitViewAutosave::markSidebar(m_sidebar);
-    (new SplitViewAutosave(m_split, UserDefaults::standard()))->apply(QStringLiteral("help-workspace"));
+    m_navigation = new app::AppNavigation(std::move(sidebarCollapsed), m_sidebar, m_pane, this);
+    outer->addWidget(m_navigation);
+    (new SplitViewAutosave(m_sidebar, UserDefaults::standard()))->apply(QStringLiteral("help-workspace"));
 
     if (m_model) {
         connect(m_model, &HelpWorkspaceModel::navigationChanged, this, [this] {

@@ -6,6 +6,7 @@
 
 #include "OstrelKit/Help/HelpWorkspaceModel.h"
 #include "OstrelKit/Help/HelpRoute.h"
+#include "Ostrel/Window/AppNavigation.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
@@ -17,7 +18,6 @@
 class QLabel;
 class QListWidget;
 class QPushButton;
-class QSplitter;
 class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -36,7 +36,9 @@ public:
     using OnRoute = std::function<void(const HelpRoute &)>;
     using OpenURL = std::function<void(const QUrl &)>;
 
-    HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL openURL = {}, QWidget *parent = nullptr);
+    // `sidebarCollapsed` is the shell's flag for the sidebar; none keeps one of the page's own.
+    HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL openURL = {}, QWidget *parent = nullptr,
+                  app::AppNavigation::CollapsedBinding sidebarCollapsed = {});
     ~HelpWorkspace() override;
 
     HelpWorkspaceModel *model() const { return m_model; }
@@ -59,6 +61,7 @@ public:
     QLabel *titleLabel() const { return m_title; }
     HelpArticleView *articleView() const { return m_article; }
     QWidget *sidebar() const { return m_sidebar; }
+    app::AppNavigation *navigation() const { return m_navigation; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -80,7 +83,7 @@ private:
     std::optional<Uuid> m_shownEntry;
     bool m_rendering = false;
 
-    QSplitter *m_split = nullptr;
+    app::AppNavigation *m_navigation = nullptr;
     QWidget *m_sidebar = nullptr;
     AppSearchField *m_search = nullptr;
     QStackedWidget *m_sidebarContent = nullptr;

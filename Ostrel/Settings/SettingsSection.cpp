@@ -10,6 +10,7 @@
 #include "Ostrel/Settings/DesktopCalendarSettingsSource.h"
 #include "Ostrel/Settings/AppearanceSettingsForm.h"
 #include "Ostrel/Window/SettingsWindowModel.h"
+#include "Ostrel/Window/WindowState.h"
 #include "Ostrel/Settings/AudioTestWindow.h"
 #include "Ostrel/Settings/GeneralSettingsForm.h"
 #include "Ostrel/Settings/MeetingsSettingsForm.h"
@@ -112,7 +113,7 @@ void registerBuiltInPages()
     });
 }
 
-SettingsWindow *make(app::AppState *appState, app::WindowRequests *requests, std::function<bool &()> sidebarCollapsed)
+SettingsWindow *make(app::AppState *appState, app::WindowRequests *requests, app::FlagBinding sidebarCollapsed)
 {
     SettingsWindow::Options options;
     options.appState = appState;
@@ -122,10 +123,21 @@ SettingsWindow *make(app::AppState *appState, app::WindowRequests *requests, std
     return new SettingsWindow(std::move(options));
 }
 
-SettingsWindow *makeSectionPage(app::AppState *appState, app::WindowRequests *requests)
+SettingsWindow *makeSectionPage(app::AppState *appState, app::WindowRequests *requests, WindowState *window)
 {
-    static bool sidebarCollapsed = false;
-    return make(appState, requests, [] () -> bool & { return sidebarCollapsed; });
+    if (!window) {
+        static bool sidebarCollapsed = false;
+        return make(appState, requests, {[] { return sidebarCollapsed; }, [](bool value) { sidebarCollapsed = value; }});
+    }
+    QPointer<WindowState> state(window);
+    SettingsWindow *page = make(appState, requests,
+                                {[state] { return state && state->sectionSidebarCollapsed(AppSection::settings); },
+                                 [state](bool value) {
+                                     if (state)
+                                         state->setSectionSidebarCollapsed(AppSection::settings, value);
+                                 }});
+    QObject::connect(window, &WindowState::changed, page->navigation(), &app::AppNavigation::refresh);
+    return page;
 }
 
 } // namespace ostrel::SettingsSectionInstall

@@ -6,6 +6,10 @@
 #include "Ostrel/Settings/CalendarCopyPreferences.h"
 #include "Ostrel/Settings/SettingsWindow.h"
 
+namespace ostrel {
+class WindowState;
+}
+
 namespace ostrel::SettingsSectionInstall {
 
 // General, Appearance and the other pages this folder builds.
@@ -15,8 +19,9 @@ void setNotesExport(std::function<void(bool plainText, QWidget *window)> exporte
 // The desktop's calendars as the calendar accounts page's "Calendar copies" card reads them;
 // without them the card never shows.
 void setDesktopCalendars(settings::DesktopCalendars calendars);
-SettingsWindow *make(app::AppState *appState, app::WindowRequests *requests, std::function<bool &()> sidebarCollapsed);
-// The window's Settings section: its sidebar stays collapsed or open across the pages made.
-SettingsWindow *makeSectionPage(app::AppState *appState, app::WindowRequests *requests);
+SettingsWindow *make(app::AppState *appState, app::WindowRequests *requests, app::FlagBinding sidebarCollapsed);
+// The window's Settings section: its sidebar folds with the window's flag for the section (a flag
+// of the page's own without a window state).
+SettingsWindow *makeSectionPage(app::AppState *appState, app::WindowRequests *requests, WindowState *window = nullptr);
 
 } // namespace ostrel::SettingsSectionInstall

@@ -26,8 +26,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
-#include <QtWidgets/QSplitter>
-#include <QtWidgets/QSplitterHandle>
 #include <QtWidgets/QVBoxLayout>
 
 #include <cmath>
@@ -51,54 +49,23 @@ protected:
     }
 };
 
-// The divider between the columns: the sidebar's surface runs on to the detail's, so no strip of
-// the window's own fill (and no grip) shows between them.
-class SidebarEdgeHandle : public QSplitterHandle {
-public:
-    using QSplitterHandle::QSplitterHandle;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        QPainterPath shape;
-        shape.addRect(QRectF(rect()));
-        AppSurfaces::paintFill(p, shape, this, AppSurfaceRole::navigationSidebar, std::nullopt);
-    }
-};
-
-class SettingsSplitter : public QSplitter {
-public:
-    using QSplitter::QSplitter;
-
-protected:
-    QSplitterHandle *createHandle() override { return new SidebarEdgeHandle(orientation(), this); }
-};
-
 } // namespace
 
 SettingsWindow::SettingsWindow(Options options, QWidget *parent)
     : QWidget(parent), m_options(std::move(options)),
-      m_state(m_options.requests, m_options.defaults ? *m_options.defaults : UserDefaults::standard(),
-              m_options.sidebarCollapsed ? m_options.sidebarCollapsed : std::function<bool &()>([this]() -> bool & { return m_collapsedFallback; }))
+      m_state(m_options.requests, m_options.defaults ? *m_options.defaults : UserDefaults::standard(), m_options.sidebarCollapsed)
 {
     setObjectName(QStringLiteral("ostrel.settings"));
     m_model = std::make_unique<SettingsWindowModel>(m_state);
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    m_split = new SettingsSplitter(Qt::Horizontal, this);
-    m_split->setObjectName(QStringLiteral("ostrel-split-settings"));
-    m_split->setChildrenCollapsible(false);
-    row->addWidget(m_split);
+    m_sidebar = new SettingsSidebar(this);
 
-    m_sidebar = new SettingsSidebar(m_split);
-    m_split->addWidget(m_sidebar);
-
-    auto *detailHost = new DetailBackground(m_split);
+    auto *detailHost = new DetailBackground(this);
     m_detailHost = detailHost;
     detailHost->installEventFilter(this);
-    detailHost->setMinimumWidth(360);
+    detailHost->setMinimumWidth(app::AppNavigation::kDetailMinimumWidth);
     auto *detailLayout = new QVBoxLayout(detailHost);
     detailLayout->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(detailHost);
@@ -140,13 +107,12 @@ SettingsWindow::SettingsWindow(Options options, QWidget *parent)
     m_scroll->setWidget(centre);
     // setWidget turns the background filling on: the column's frosted surface must show through.
     centre->setAutoFillBackground(false);
-    m_split->addWidget(detailHost);
-    m_split->setStretchFactor(1, 1);
-    m_split->setSizes({260, 800});
+    m_navigation = new app::AppNavigation(m_state.sidebarCollapsedBinding(), m_sidebar, detailHost, this);
+    m_navigation->setObjectName(QStringLiteral("ostrel.settings.navigation"));
+    row->addWidget(m_navigation);
     // The sidebar's width is kept across launches, as in the other sections.
-    (new SplitViewAutosave(m_split, m_options.defaults ? *m_options.defaults : UserDefaults::standard()))
+    (new SplitViewAutosave(m_sidebar, m_options.defaults ? *m_options.defaults : UserDefaults::standard()))
         ->apply(QStringLiteral("settings"));
-    m_split->setChildrenCollapsible(false);
 
     m_scrollMarker = new SessionScrollMarker(m_scroll, SessionScrollMemory::shared());
 
@@ -155,10 +121,9 @@ SettingsWindow::SettingsWindow(Options options, QWidget *parent)
     connect(m_model.get(), &SettingsWindowModel::revealChanged, this, &SettingsWindow::applyReveal);
     connect(m_model.get(), &SettingsWindowModel::scrollRequested, this, &SettingsWindow::scrollTo);
     connect(m_model.get(), &SettingsWindowModel::toastChanged, this, &SettingsWindow::showToast);
-    connect(m_model.get(), &SettingsWindowModel::sidebarCollapsedChanged, this, [this] { m_sidebar->setVisible(!m_model->sidebarCollapsed()); });
+    connect(m_model.get(), &SettingsWindowModel::sidebarCollapsedChanged, m_navigation, &app::AppNavigation::refresh);
     m_observers.emplace_back(NotificationCenter::defaultCenter(), QStringLiteral("ostrel.authChanged"),
                              [this](const Notification &) { m_model->authChanged(); });
-    m_sidebar->setVisible(!m_model->sidebarCollapsed());
     buildPage();
 }
 

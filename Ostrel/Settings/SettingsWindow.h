@@ -7,6 +7,7 @@
 #include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/Design/SettingsPages.h"
+#include "Ostrel/Window/AppNavigation.h"
 #include "Ostrel/Window/SettingsWindowModel.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 
@@ -17,7 +18,6 @@
 
 class QLabel;
 class QScrollArea;
-class QSplitter;
 class QVBoxLayout;
 
 namespace ostrel {
@@ -33,14 +33,15 @@ public:
         // The window's requests for a page and a row to show.
         app::WindowRequests *requests = nullptr;
         UserDefaults *defaults = nullptr;
-        // The shell's collapse flag of this section's sidebar.
-        std::function<bool &()> sidebarCollapsed;
+        // The shell's collapse flag of this section's sidebar; none keeps the page's own.
+        app::FlagBinding sidebarCollapsed;
     };
     explicit SettingsWindow(Options options, QWidget *parent = nullptr);
     ~SettingsWindow() override;
 
     SettingsWindowModel &model() { return *m_model; }
     SettingsSidebar *sidebar() const { return m_sidebar; }
+    app::AppNavigation *navigation() const { return m_navigation; }
     QScrollArea *detail() const { return m_scroll; }
     QWidget *page() const { return m_page; }
     QLabel *pageTitle() const { return m_title; }
@@ -67,11 +68,10 @@ private:
     void dropToast();
 
     Options m_options;
-    bool m_collapsedFallback = false;
     app::SettingsPageState m_state;
     std::unique_ptr<SettingsWindowModel> m_model;
     SettingsSidebar *m_sidebar = nullptr;
-    QSplitter *m_split = nullptr;
+    app::AppNavigation *m_navigation = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_detailHost = nullptr;
     QPointer<NotificationCard> m_toastCard;

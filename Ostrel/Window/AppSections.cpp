@@ -4,6 +4,7 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/SectionFocusRestoring.h"
+#include "Ostrel/Design/SplitViewAutosave.h"
 
 #include "OstrelKit/Base/UserDefaults.h"
 
@@ -100,6 +101,8 @@ AppSections::AppSections(QWidget *parent, UserDefaults *defaults) : QWidget(pare
     m_splitter->setStretchFactor(2, 0);
     m_splitter->setCollapsible(0, true);
     m_splitter->setCollapsible(1, false);
+    // A page naming this row's split for its widths keeps the sidebar folding.
+    SplitViewAutosave::markSidebar(m_sidebarHost);
     m_sidebarHost->hide();
     m_inspectorHost->hide();
     layout->addWidget(m_splitter);

@@ -8,10 +8,12 @@ namespace {
 const QString kAccountDisplayName = QStringLiteral("accountDisplayName");
 }
 
-SettingsPageState::SettingsPageState(WindowRequests *requests, UserDefaults &defaults, std::function<bool &()> sidebarCollapsed)
+SettingsPageState::SettingsPageState(WindowRequests *requests, UserDefaults &defaults, FlagBinding sidebarCollapsed)
     : category(SettingsCategory::general), m_requests(requests), m_defaults(defaults),
       m_sidebarCollapsed(std::move(sidebarCollapsed))
 {
+    if (!m_sidebarCollapsed)
+        m_sidebarCollapsed = {[this] { return m_ownCollapsed; }, [this](bool collapsed) { m_ownCollapsed = collapsed; }};
 }
 
 QString SettingsPageState::accountDisplayName() const
@@ -25,7 +27,7 @@ void SettingsPageState::setAccountDisplayName(const QString &name)
 }
 
 SettingsPageState &SettingsPageStateSlot::install(WindowRequests *requests, UserDefaults &defaults,
-                                                  std::function<bool &()> sidebarCollapsed)
+                                                  FlagBinding sidebarCollapsed)
 {
     if (!m_state)
         m_state = std::make_unique<SettingsPageState>(requests, defaults, std::move(sidebarCollapsed));

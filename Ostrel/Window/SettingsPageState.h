@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Ostrel/Window/FlagBinding.h"
 #include "Ostrel/Window/WindowRequests.h"
 #include "Ostrel/Design/NotificationCardContent.h"
 
@@ -27,8 +28,8 @@ public:
         friend bool operator==(const SyncToast &, const SyncToast &) = default;
     };
 
-    // `sidebarCollapsed` reads and writes the creator's flag.
-    SettingsPageState(WindowRequests *requests, UserDefaults &defaults, std::function<bool &()> sidebarCollapsed);
+    // `sidebarCollapsed` reads and writes the creator's flag; without one the state keeps its own.
+    SettingsPageState(WindowRequests *requests, UserDefaults &defaults, FlagBinding sidebarCollapsed = {});
 
     // The window's requests for a page and a row; none in tests without a window.
     WindowRequests *requests() const { return m_requests; }
@@ -41,19 +42,22 @@ public:
     // Read from the defaults each time, so a name stored elsewhere shows at once; "" when absent.
     QString accountDisplayName() const;
     void setAccountDisplayName(const QString &name);
-    bool &sidebarCollapsed() const { return m_sidebarCollapsed(); }
+    bool sidebarCollapsed() const { return m_sidebarCollapsed.read(); }
+    void setSidebarCollapsed(bool collapsed) { m_sidebarCollapsed.write(collapsed); }
+    const FlagBinding &sidebarCollapsedBinding() const { return m_sidebarCollapsed; }
 
 private:
     QPointer<WindowRequests> m_requests;
     UserDefaults &m_defaults;
-    std::function<bool &()> m_sidebarCollapsed;
+    bool m_ownCollapsed = false;
+    FlagBinding m_sidebarCollapsed;
 };
 
 // The page's state for as long as the page stays shown.
 class SettingsPageStateSlot {
 public:
     // The kept state, or a new one at its initial values on the first showing.
-    SettingsPageState &install(WindowRequests *requests, UserDefaults &defaults, std::function<bool &()> sidebarCollapsed);
+    SettingsPageState &install(WindowRequests *requests, UserDefaults &defaults, FlagBinding sidebarCollapsed = {});
     // The page left the window: its state goes with it.
     void remove() { m_state.reset(); }
     bool installed() const { return m_state != nullptr; }

@@ -70,7 +70,7 @@ void SettingsWindowModel::applyRevealRequest(const SettingsRevealRequest &reques
 {
     setCategory(SettingsCatalog::category(request.destination));
     if (SettingsCatalog::pageCategory(request.destination) && m_state.sidebarCollapsed()) {
-        m_state.sidebarCollapsed() = false;
+        m_state.setSidebarCollapsed(false);
         emit sidebarCollapsedChanged();
     }
     setReveal(request);

@@ -144,6 +144,14 @@ void WindowState::setSectionSidebarCollapsed(AppSection section, bool collapsed)
     settle();
 }
 
+void WindowState::setHelpSidebarCollapsed(bool collapsed)
+{
+    if (m_helpSidebarCollapsed == collapsed)
+        return;
+    m_helpSidebarCollapsed = collapsed;
+    settle();
+}
+
 void WindowState::toggleSidebar()
 {
     if (signOutRunning())

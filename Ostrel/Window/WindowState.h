@@ -104,6 +104,7 @@ public:
     // The sign-in screen takes the window's place: nobody is signed in, or a reset is under way.
     bool showsSignInScreen() const { return !isSignedIn() || (m_env.passwordResetActive && m_env.passwordResetActive()); }
     bool helpSidebarCollapsed() const { return m_helpSidebarCollapsed; }
+    void setHelpSidebarCollapsed(bool collapsed);
     const HelpNavigationState &helpNavigation() const { return m_help->navigation(); }
     // Made anew on every account change, so help starts afresh.
     HelpWorkspaceModel *helpModel() const { return m_help.get(); }

@@ -12,7 +12,7 @@ TEST(SettingsPageState, StartsAtGeneralAndKeepsItsCategoryOnlyWhileShown)
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
     bool collapsed = false;
-    auto binding = [&collapsed]() -> bool & { return collapsed; };
+    const FlagBinding binding{[&collapsed] { return collapsed; }, [&collapsed](bool value) { collapsed = value; }};
 
     SettingsPageStateSlot slot;
     SettingsPageState &first = slot.install(nullptr, defaults, binding);
@@ -22,7 +22,7 @@ TEST(SettingsPageState, StartsAtGeneralAndKeepsItsCategoryOnlyWhileShown)
     EXPECT_TRUE(first.mountedDestinations.isEmpty());
 
     first.category = SettingsCategory::calendars;
-    first.sidebarCollapsed() = true;
+    first.setSidebarCollapsed(true);
     EXPECT_TRUE(collapsed);   // the creator's flag itself
     // Re-created while shown: the same state.
     EXPECT_EQ(slot.install(nullptr, defaults, binding).category, SettingsCategory::calendars);

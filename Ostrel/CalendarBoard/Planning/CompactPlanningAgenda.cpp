@@ -37,6 +37,30 @@ QLabel *styled(const QString &text, ContrastTextStyle style, QFont::Weight weigh
     return label;
 }
 
+// A line's title on one line, cut at its end with an ellipsis to the width it is given.
+class OneLineTitle : public QLabel {
+public:
+    OneLineTitle(const QString &title, QWidget *parent) : QLabel(parent), m_title(title)
+    {
+        setTextFormat(Qt::PlainText);
+        setMinimumWidth(0);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setToolTip(title);
+        setAccessibleName(title);
+        setText(title);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(m_title, Qt::ElideRight, contentsRect().width()));
+    }
+
+private:
+    QString m_title;
+};
+
 DetailActionButton *headerButton(const QString &icon, const QString &help, QWidget *parent)
 {
     auto *button = new DetailActionButton(icon, help, parent);
@@ -233,11 +257,9 @@ QWidget *CompactPlanningAgenda::row(const Item &item, QWidget *parent) const
     icon->setAccessibleName(QString());
     const QString time = item.allDay ? Strings::App::allDay() : m_calendar().format(item.start, QStringLiteral("jmm"));
     QLabel *timeLabel = styled(time, ContrastTextStyle::caption, QFont::Normal, row);
-    QLabel *title = styled(item.title, ContrastTextStyle::body, QFont::Normal, row);
-    title->setToolTip(item.title);
-    title->setTextFormat(Qt::PlainText);
-    title->setMinimumWidth(0);
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *title = new OneLineTitle(item.title, row);
+    title->setObjectName(QStringLiteral("calendar.compact.agenda.title"));
+    title->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
     line->addWidget(icon);
     line->addWidget(timeLabel);
     line->addWidget(title, 1);

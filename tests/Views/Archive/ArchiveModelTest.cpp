@@ -618,9 +618,7 @@ TEST(ArchivePage, TheSidebarAndTheDetailStandOnTheirSurfaces)
         runTask(page.model().load());
         page.show();
         QApplication::processEvents();
-        auto *split = page.findChild<QSplitter *>();
-        ASSERT_TRUE(split && split->count() == 2);
-        auto *list = split->widget(0)->findChild<QScrollArea *>();
+        auto *list = page.sidebar()->findChild<QScrollArea *>();
         ASSERT_TRUE(list);
         EXPECT_TRUE(AppSurface::of(list) && AppSurface::of(list)->role() == AppSurfaceRole::sidebar);
         QWidget *ground = list->viewport();
@@ -633,11 +631,38 @@ TEST(ArchivePage, TheSidebarAndTheDetailStandOnTheirSurfaces)
                   QString())
             << "the header's ground";
         // No item chosen: the detail's quiet state stands on the content surface.
-        QWidget *column = split->widget(1);
+        QWidget *column = page.detail();
         EXPECT_EQ(test::offRegionSurface(page, *column, AppSurfaceRole::content, {QPoint(4, column->height() - 4), QPoint(column->width() - 4, 4)}),
                   QString());
     }
     FrostedSettings::shared().setEnabled(frosted);
+}
+
+// The sidebar folds with the host's flag, and folding it with the divider writes that flag.
+TEST(ArchivePage, TheSidebarFollowsTheHostsFlag)
+{
+    AppearanceRestore restore;
+    Appearance still = Appearance::light();
+    still.reduceMotion = true;
+    AppearanceMonitor::shared().setOverride(still);
+    FakeArchive fake;
+    bool collapsed = true;
+    ArchivePage page(std::make_unique<ArchiveModel>(fake.ports()), nullptr,
+                     {[&collapsed] { return collapsed; }, [&collapsed](bool value) { collapsed = value; }});
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_FALSE(page.sidebar()->isVisible());
+    collapsed = false;
+    page.navigation()->refresh();
+    QApplication::processEvents();
+    EXPECT_TRUE(page.sidebar()->isVisible());
+    EXPECT_EQ(page.sidebar()->parentWidget()->width(), 260);
+    struct Divider : QSplitter {
+        using QSplitter::moveSplitter;
+    };
+    static_cast<Divider *>(page.navigation()->sections()->splitter())->moveSplitter(0, 1);
+    EXPECT_TRUE(collapsed);
 }
 
 } // namespace

@@ -141,6 +141,31 @@ TEST(CompactPlanningAgenda, StateLineGroupsAndDaySteps)
     EXPECT_EQ(shows, 1);
 }
 
+// A title longer than its row ends in an ellipsis within the row, its whole text kept for the
+// tooltip and the screen reader.
+TEST(CompactPlanningAgenda, ALongTitleIsCutWithAnEllipsis)
+{
+    CompactPlanningAgenda agenda;
+    agenda.setCalendar([] { return cal; });
+    CompactPlanningAgenda::Inputs in;
+    in.date = t(10, 8);
+    in.coverage = QStringLiteral("Using cached calendar data. Availability may have changed.");
+    TaskCalendarEvent long_ = event("long", t(10, 9), t(10, 10));
+    long_.title = QStringLiteral("Quarterly planning review with the whole product and design group");
+    in.events = {long_};
+    agenda.setInputs(in);
+    agenda.resize(260, 300);
+    agenda.show();
+    QTest::qWait(0);
+    auto *title = agenda.findChild<QLabel *>(QStringLiteral("calendar.compact.agenda.title"));
+    ASSERT_TRUE(title);
+    ASSERT_TRUE(title->isVisible());
+    EXPECT_TRUE(title->text().endsWith(QChar(0x2026))) << title->text().toStdString();
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), title->contentsRect().width());
+    EXPECT_EQ(title->toolTip(), long_.title);
+    EXPECT_EQ(title->accessibleName(), long_.title);
+}
+
 // Stepping the day from the keyboard keeps the keyboard on the step button of the new content;
 // the state, time and coverage captions take the muted foreground.
 TEST(CompactPlanningAgenda, DayStepsFromTheKeyboardKeepTheFocusAndCaptionsAreMuted)

@@ -19,6 +19,7 @@
 #include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Settings/SettingsSidebar.h"
 #include "Ostrel/Settings/SettingsWindow.h"
+#include "Ostrel/Window/WindowState.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
 #include <QtCore/QBuffer>
@@ -66,7 +67,7 @@ struct WindowFixture {
     {
         SettingsWindow::Options options;
         options.defaults = &defaults;
-        options.sidebarCollapsed = [this]() -> bool & { return collapsed; };
+        options.sidebarCollapsed = {[this] { return collapsed; }, [this](bool value) { collapsed = value; }};
         window = std::make_unique<SettingsWindow>(std::move(options));
         window->resize(1000, 700);
         window->show();
@@ -160,6 +161,7 @@ TEST(SettingsWindow, RevealScrollsHighlightsAndEndsAfterTheHighlight)
     model.applyRevealRequest(SettingsRevealRequest::make(D::callCooldown));
     EXPECT_EQ(model.category(), C::meetings);
     EXPECT_TRUE(f.collapsed);   // a row reveal leaves the sidebar as it was
+    EXPECT_FALSE(f.window->sidebar()->isVisible());
     QScrollBar *bar = f.window->detail()->verticalScrollBar();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > 1000; }, 2000));
     SettingsAnchor *anchor = f.window->findChild<SettingsAnchor *>(QStringLiteral("ostrel.settings.anchor.callCooldown"));
@@ -172,6 +174,7 @@ TEST(SettingsWindow, RevealScrollsHighlightsAndEndsAfterTheHighlight)
     // A page reveal expands the sidebar and lights the page's row.
     model.applyRevealRequest(SettingsRevealRequest::make(D::appearance));
     EXPECT_FALSE(f.collapsed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.window->sidebar()->isVisible(); }, 2000)) << "the folded sidebar opens";
     EXPECT_EQ(model.category(), C::appearance);
     SettingsPages::unregisterPage(C::meetings);
 }
@@ -179,8 +182,7 @@ TEST(SettingsWindow, RevealScrollsHighlightsAndEndsAfterTheHighlight)
 TEST(SettingsWindow, TheSidebarKeepsTheWidthItWasDraggedTo)
 {
     WindowFixture f;
-    auto *split = f.window->findChild<QSplitter *>(QStringLiteral("ostrel-split-settings"));
-    ASSERT_TRUE(split);
+    QSplitter *split = f.window->navigation()->sections()->splitter();
     const int before = split->sizes().at(0);
     QSplitterHandle *handle = split->handle(1);
     const QPoint grip = handle->rect().center();
@@ -196,7 +198,35 @@ TEST(SettingsWindow, TheSidebarKeepsTheWidthItWasDraggedTo)
     again.resize(1000, 700);
     again.show();
     QTest::qWait(20);
-    EXPECT_EQ(again.findChild<QSplitter *>(QStringLiteral("ostrel-split-settings"))->sizes().at(0), dragged);
+    EXPECT_EQ(again.navigation()->sections()->splitter()->sizes().at(0), dragged);
+}
+
+// The section's sidebar folds with the window's flag for Settings (the window's Hide Sidebar),
+// and folding it with the divider sets that flag.
+TEST(SettingsSection, TheSidebarFollowsTheWindowsFlagForTheSection)
+{
+    WindowState::Environment env;
+    env.signedIn = [] { return true; };
+    WindowState state(env);
+    std::unique_ptr<SettingsWindow> page(SettingsSectionInstall::makeSectionPage(nullptr, nullptr, &state));
+    page->resize(1000, 700);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    app::AppSections *row = page->navigation()->sections();
+    const auto settle = [&] { return QTest::qWaitFor([&] { return row->presentationAnimations() == 0; }, 2000); };
+    EXPECT_TRUE(page->sidebar()->isVisible());
+    state.setSectionSidebarCollapsed(AppSection::settings, true);
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(page->sidebar()->isVisible());
+    state.setSectionSidebarCollapsed(AppSection::settings, false);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(page->sidebar()->isVisible());
+    struct Divider : QSplitter {
+        using QSplitter::moveSplitter;
+    };
+    static_cast<Divider *>(row->splitter())->moveSplitter(0, 1);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(state.sectionSidebarCollapsed(AppSection::settings));
 }
 
 TEST(SettingsWindow, RevealOfARowThePageDoesNotShowEnds)
@@ -663,7 +693,7 @@ TEST(SettingsWindowModel, TakesThePageAndRowTheWindowIsAskedFor)
     app::WindowRequests requests;
     requests.openSettings(SettingsDestination::troubleshooting);
     const QUuid early = requests.settingsRevealRequest()->id;
-    app::SettingsPageState state(&requests, defaults, [] () -> bool & { static bool c = false; return c; });
+    app::SettingsPageState state(&requests, defaults);
     SettingsWindowModel window(state);
     EXPECT_EQ(window.category(), SettingsCategory::general);
     window.appeared();
@@ -694,7 +724,7 @@ TEST(MeetingsSettings, RemindersCooldownAndTroubleshooting)
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
     defaults.set(QStringLiteral("callNudgeCooldownMinutes"), std::int64_t(7));
     SettingsStore store(defaults);
-    app::SettingsPageState state(nullptr, defaults, [] () -> bool & { static bool c = false; return c; });
+    app::SettingsPageState state(nullptr, defaults);
     SettingsWindowModel window(state);
     MeetingsSettingsForm::Options options;
     options.settings = &store;
@@ -775,7 +805,7 @@ TEST(MeetingsSettings, PermissionRowsShowTheirStateBesideTheButtonThatFixesIt)
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
     SettingsStore store(defaults);
-    app::SettingsPageState state(nullptr, defaults, [] () -> bool & { static bool c = false; return c; });
+    app::SettingsPageState state(nullptr, defaults);
     SettingsWindowModel window(state);
     auto mic = capture::PermissionsService::Access::notDetermined;
     bool accessibility = false;
@@ -1483,8 +1513,9 @@ TEST(SettingsWindow, TheFrostedPictureShowsThroughTheSidebarAndTheDetail)
     EXPECT_LT(frosted.second.lightness(), plain.second.lightness() - 8) << plain.second.name().toStdString() << frosted.second.name().toStdString();
 }
 
-// Between the sidebar and the detail there is nothing of a third fill: the divider carries the
-// sidebar's surface on to the detail's (in high-contrast light the two fills are both white).
+// Between the sidebar and the detail there is nothing of a third fill: the divider's grab band
+// carries the sidebar's surface on to the detail's, with only the one-point divider line drawn in
+// its middle (in high-contrast light the two fills are both white).
 TEST(SettingsWindow, NoStripOfAnotherFillBetweenTheColumns)
 {
     AppearanceFixture fixture;
@@ -1500,11 +1531,14 @@ TEST(SettingsWindow, NoStripOfAnotherFillBetweenTheColumns)
         const QImage shot = window.grab().toImage();
         const QColor sidebar = shot.pixelColor(sidebarRight - 20, y);
         const QColor detail = shot.pixelColor(detailLeft + 20, y);
+        std::vector<int> other;
         for (int x = sidebarRight + 1; x < detailLeft; ++x) {
             const QColor c = shot.pixelColor(x, y);
-            EXPECT_TRUE(c == sidebar || c == detail)
-                << appearance.name().toStdString() << " x=" << x << " " << c.name().toStdString();
+            if (c != sidebar && c != detail)
+                other.push_back(x);
         }
+        const int line = sidebarRight + 1 + (detailLeft - sidebarRight - 1) / 2;
+        EXPECT_TRUE(other.empty() || other == std::vector<int>{line}) << appearance.name().toStdString() << " " << other.size();
     }
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }

@@ -873,6 +873,40 @@ TEST(ShellWindow, PagesAreMadeWhenTheirSectionIsFirstShown)
     EXPECT_EQ(qobject_cast<HelpWorkspace *>(shell.helpWidget())->currentArticleID(), QStringLiteral("calendar"));
 }
 
+// The window's sidebar command folds the help centre's sidebar, and the person folding it with
+// the divider sets the shell's flag, so the command's label follows.
+TEST(ShellWindow, TheHelpSidebarFollowsTheShellsFlagBothWays)
+{
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    QMainWindow window;
+    auto *shell = new WindowContent(signedInShellOptions(defaults, center));
+    window.setCentralWidget(shell);
+    window.resize(1100, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    shell->state().toggleHelp();
+    auto *help = qobject_cast<HelpWorkspace *>(shell->helpWidget());
+    ASSERT_NE(help, nullptr);
+    app::AppSections *row = help->navigation()->sections();
+    const auto settle = [&] { return QTest::qWaitFor([&] { return row->presentationAnimations() == 0; }, 2000); };
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(help->sidebar()->isVisible());
+
+    shell->state().toggleSidebar();
+    EXPECT_TRUE(shell->state().helpSidebarCollapsed());
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(help->sidebar()->isVisible());
+    shell->state().toggleSidebar();
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(help->sidebar()->isVisible());
+
+    static_cast<DraggedSplitter *>(row->splitter())->moveSplitter(0, 1);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(shell->state().helpSidebarCollapsed());
+}
+
 TEST(ShellWindow, EachSectionPageKeepsItsDividerPositions)
 {
     TempFolder folder;

@@ -11,6 +11,7 @@
 #include "Ostrel/Design/RebuiltFocus.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -203,10 +204,9 @@ void TaskCalendarEventDetails::rebuild()
     title->setObjectName(QStringLiteral("calendar.event.title"));
     title->setWordWrap(true);
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(16);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
+    // 16 design points through the house's type, 4 below the header's top inset.
+    title->setFont(Typography::font(16, QFont::DemiBold));
+    title->setContentsMargins(0, 4, 0, 0);
     header->addWidget(title, 1, Qt::AlignTop);
     auto *close = new DetailActionButton(QStringLiteral("xmark"), Strings::Common::close(), m_content);
     close->setObjectName(QStringLiteral("calendar.event.close"));
@@ -272,6 +272,8 @@ void TaskCalendarEventDetails::addInfoRows(QVBoxLayout *column, const std::optio
         h->setSpacing(10);
         auto *glyph = new QLabel(line);
         glyph->setFixedWidth(18);
+        glyph->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        glyph->setContentsMargins(0, 2, 0, 0);
         glyph->setPixmap(Icons::symbolIcon(icon, muted).pixmap(13, 13));
         h->addWidget(glyph, 0, Qt::AlignTop);
         auto *v = new QVBoxLayout;
@@ -288,11 +290,17 @@ void TaskCalendarEventDetails::addInfoRows(QVBoxLayout *column, const std::optio
         h->addLayout(v, 1);
         column->addWidget(line);
     };
-    const auto text = [&](const QString &value) {
-        auto *label = new QLabel(value);
-        label->setWordWrap(true);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        return label;
+    // Row content: the house's body text in the label colour, wrapping as far as it needs.
+    const QColor label = SystemColors::color(SystemColor::label, appearance);
+    const auto text = [&](const QString &value, const QColor &color) {
+        auto *content = new QLabel(value);
+        content->setWordWrap(true);
+        content->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        content->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
+        QPalette palette = content->palette();
+        palette.setColor(QPalette::WindowText, color);
+        content->setPalette(palette);
+        return content;
     };
 
     // When, in the panel's display zone.
@@ -300,19 +308,24 @@ void TaskCalendarEventDetails::addInfoRows(QVBoxLayout *column, const std::optio
     auto *when = new QWidget;
     auto *whenLines = new QVBoxLayout(when);
     whenLines->setContentsMargins(0, 0, 0, 0);
-    whenLines->addWidget(text(event.dateLabel(calendar)));
-    whenLines->addWidget(text(event.timeRangeText(calendar)));
+    whenLines->setSpacing(0);
+    whenLines->addWidget(text(event.dateLabel(calendar), label));
+    whenLines->addWidget(text(event.timeRangeText(calendar), muted));
     row(QStringLiteral("clock"), Strings::App::when(), when);
 
     if (const auto organizer = organizerLabel(event.organizer, event.organizerEmail))
-        row(QStringLiteral("person"), Strings::App::organizer(), text(*organizer));
+        row(QStringLiteral("person"), Strings::App::organizer(), text(*organizer, label));
 
     const auto &guests = m_model->sortedAttendees();
     if (!guests.empty()) {
         auto *list = new QWidget;
-        auto *lines = new QVBoxLayout(list);
-        lines->setContentsMargins(0, 0, 0, 0);
+        // The guests 8 apart, the expander 4 below them.
+        auto *parts = new QVBoxLayout(list);
+        parts->setContentsMargins(0, 0, 0, 0);
+        parts->setSpacing(4);
+        auto *lines = new QVBoxLayout;
         lines->setSpacing(8);
+        parts->addLayout(lines);
         const std::size_t visible = m_model->guestsExpanded() ? guests.size() : std::min<std::size_t>(guests.size(), 5);
         for (std::size_t i = 0; i < visible; ++i) {
             const CalendarEventAttendee &guest = guests[i];
@@ -329,8 +342,8 @@ void TaskCalendarEventDetails::addInfoRows(QVBoxLayout *column, const std::optio
             auto *glyph = new QLabel(line);
             glyph->setPixmap(Icons::symbolIcon(responseSymbol(guest.response), color).pixmap(11, 11));
             h->addWidget(glyph);
-            auto *name = new QLabel(guest.label(), line);
-            name->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            auto *name = text(guest.label(), label);
+            name->setParent(line);
             h->addWidget(name, 1);
             const QString reply = responseText(guest.response);
             line->setToolTip(reply);
@@ -343,13 +356,13 @@ void TaskCalendarEventDetails::addInfoRows(QVBoxLayout *column, const std::optio
                                       expanded ? Strings::App::showFewer() : Strings::App::moreCountText(qint64(guests.size() - 5)), list);
             more->setObjectName(QStringLiteral("calendar.event.guests.expand"));
             connect(more, &QAbstractButton::clicked, this, [this] { m_model->toggleGuests(); });
-            lines->addWidget(more, 0, Qt::AlignLeft);
+            parts->addWidget(more, 0, Qt::AlignLeft);
         }
         row(QStringLiteral("person.2"), Strings::App::attendees(), list);
     }
 
     if (const auto location = meetingLocationText(event.location, joinURL.has_value()))
-        row(QStringLiteral("pin"), Strings::App::location(), text(*location));
+        row(QStringLiteral("pin"), Strings::App::location(), text(*location, label));
 
     if (const auto &description = m_model->descriptionText()) {
         auto *body = new SelectableMarkdownText;

@@ -1,9 +1,14 @@
 #include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/Typography.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Environment.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QTimeZone>
 #include <QtWidgets/QAbstractButton>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -40,6 +45,82 @@ TEST(EventDetailsWidget, SixGuestsCollapseToFiveWithAnExpander)
     auto *join = details.findChild<QAbstractButton *>(QStringLiteral("calendar.event.join"));
     ASSERT_NE(join, nullptr);
     EXPECT_EQ(static_cast<StyledButton *>(join)->title(), QStringLiteral("Join with Zoom"));
+}
+
+// The header: the title in the house's 16-point semibold face, 4 below the header's 12-point top
+// inset, and the close button at the trailing end under the same inset.
+TEST(EventDetailsWidget, TheHeaderLettersTheTitleInTheHouseFace)
+{
+    TaskCalendarEvent event;
+    event.id = QStringLiteral("mac:3:0.0");
+    event.title = QStringLiteral("Quarterly planning");
+    event.startDate = Date::fromUnixSeconds(1'800'000'000);
+    event.endDate = event.startDate.addingSeconds(3600);
+    TaskCalendarEventDetails details(event, {}, {}, {});
+    details.show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    auto *title = details.findChild<QLabel *>(QStringLiteral("calendar.event.title"));
+    ASSERT_NE(title, nullptr);
+    const QFont house = Typography::font(16, QFont::DemiBold);
+    EXPECT_EQ(title->font().pixelSize(), house.pixelSize());
+    EXPECT_DOUBLE_EQ(title->font().pointSizeF(), house.pointSizeF());
+    EXPECT_EQ(title->font().family(), house.family());
+    EXPECT_EQ(title->font().weight(), house.weight());
+    auto *close = details.findChild<QAbstractButton *>(QStringLiteral("calendar.event.close"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->mapTo(&details, QPoint(0, 0)).y(), 12);
+    // The text starts 4 below the button's top.
+    EXPECT_EQ(title->mapTo(&details, title->contentsRect().topLeft()).y(), 16);
+}
+
+// The rows' content is the house's body text in the label colour (the When row's time in the muted
+// colour), and the guests' expander sits 4 below the last guest.
+TEST(EventDetailsWidget, TheRowsLetterTheirContentInTheHouseBody)
+{
+    TaskCalendarEvent event;
+    event.id = QStringLiteral("mac:4:0.0");
+    event.title = QStringLiteral("Review");
+    event.startDate = Date::fromUnixSeconds(1'800'000'000);
+    event.endDate = event.startDate.addingSeconds(3600);
+    event.organizer = QStringLiteral("Ana Lind");
+    event.location = QStringLiteral("Room 4");
+    for (const char *name : {"Fay", "Eve", "Dan", "Cy", "Bo", "Al"})
+        event.attendees.push_back(QString::fromLatin1(name));
+    TaskCalendarEventDetails details(event, {}, {}, {});
+    details.show();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const QFont body = Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal));
+    const Appearance appearance = Environment::appearance(&details);
+    const QColor label = SystemColors::color(SystemColor::label, appearance);
+    const QColor muted = SystemAppearance::secondaryTextColor().resolve(appearance);
+    const auto labelWith = [&](const QString &text) -> QLabel * {
+        for (QLabel *l : details.findChildren<QLabel *>())
+            if (l->text() == text)
+                return l;
+        return nullptr;
+    };
+    const GregorianCalendar calendar(QString::fromUtf8(QTimeZone::systemTimeZoneId()));
+    struct Case {
+        QString text;
+        QColor color;
+    };
+    for (const Case &c : {Case{event.dateLabel(calendar), label}, Case{event.timeRangeText(calendar), muted},
+                          Case{QStringLiteral("Ana Lind"), label}, Case{QStringLiteral("Room 4"), label}, Case{QStringLiteral("Al"), label}}) {
+        SCOPED_TRACE(c.text.toStdString());
+        QLabel *content = labelWith(c.text);
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(content->font().family(), body.family());
+        EXPECT_DOUBLE_EQ(content->font().pointSizeF(), body.pointSizeF());
+        EXPECT_EQ(content->palette().color(QPalette::WindowText), c.color);
+    }
+    const QList<QWidget *> guests = details.findChildren<QWidget *>(QStringLiteral("calendar.event.guest"));
+    ASSERT_EQ(guests.size(), 5);
+    auto *expand = details.findChild<QAbstractButton *>(QStringLiteral("calendar.event.guests.expand"));
+    ASSERT_NE(expand, nullptr);
+    const int lastBottom = guests.back()->mapTo(&details, QPoint(0, guests.back()->height())).y();
+    EXPECT_EQ(expand->mapTo(&details, QPoint(0, 0)).y() - lastBottom, 4);
 }
 
 // The When row shows the event in the system's zone as the panel found it, and again in the new

@@ -280,30 +280,19 @@ void AccountsSettingsModel::appear()
     startReload();
 }
 
-QStringList AccountsSettingsModel::discoveryPollKey() const
+AccountsSettingsModel::PollKeys AccountsSettingsModel::pollKeys() const
 {
-    QStringList key;
+    const auto flag = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
+    PollKeys keys;
     for (const ConnectionOut &c : m_connections)
         if (needsDiscoveryAttention(c))
-            key << QString::number(c.id) + QLatin1Char(':') + (c.discoveryState ? c.discoveryState->rawValue() : QString());
-    const auto flag = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
-    key << flag(m_gate->paused()) << flag(m_features.oauth) << flag(m_features.providerCalendar);
-    return key;
-}
-
-QStringList AccountsSettingsModel::pendingSyncPollKey() const
-{
-    QStringList key;
+            keys.discovery << QString::number(c.id) + QLatin1Char(':') + (c.discoveryState ? c.discoveryState->rawValue() : QString());
+    keys.discovery << flag(m_gate->paused()) << flag(m_features.oauth) << flag(m_features.providerCalendar);
     for (const CalendarSourceOut &s : pendingSyncSources())
-        key << QString::number(s.id);
-    key << (m_gate->paused() ? QStringLiteral("true") : QStringLiteral("false"));
-    return key;
-}
-
-QStringList AccountsSettingsModel::offlinePollKey() const
-{
-    const auto flag = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
-    return {flag(m_offline), flag(m_gate->paused())};
+        keys.pendingSync << QString::number(s.id);
+    keys.pendingSync << flag(m_gate->paused());
+    keys.offline = {flag(m_offline), flag(m_gate->paused())};
+    return keys;
 }
 
 void AccountsSettingsModel::startPolls()
@@ -318,11 +307,12 @@ void AccountsSettingsModel::startPolls()
         poll.run = QUuid::createUuid();
         return poll.run;
     };
-    if (const auto run = follow(m_discoveryPoll, discoveryPollKey()))
+    PollKeys keys = pollKeys();
+    if (const auto run = follow(m_discoveryPoll, std::move(keys.discovery)))
         detach(pollDiscovery(m_generation, *run));
-    if (const auto run = follow(m_syncPoll, pendingSyncPollKey()))
+    if (const auto run = follow(m_syncPoll, std::move(keys.pendingSync)))
         detach(pollPendingSync(m_generation, *run));
-    if (const auto run = follow(m_offlinePoll, offlinePollKey()))
+    if (const auto run = follow(m_offlinePoll, std::move(keys.offline)))
         detach(pollWhileOffline(m_generation, *run));
 }
 

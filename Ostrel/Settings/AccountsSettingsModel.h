@@ -194,9 +194,12 @@ private:
     // Starts each polling loop whose key changed since it was last started.
     void startPolls();
     void stopPolls();
-    QStringList discoveryPollKey() const;
-    QStringList pendingSyncPollKey() const;
-    QStringList offlinePollKey() const;
+    struct PollKeys {
+        QStringList discovery;
+        QStringList pendingSync;
+        QStringList offline;
+    };
+    PollKeys pollKeys() const;
 
     QCoro::Task<void> performConnect(QString provider, std::optional<ConnectionOut> existing, bool manageEvents, QUuid generation, Date startedAt);
     QCoro::Task<void> performEventAccessRemoval(ConnectionOut connection, QUuid generation);

@@ -249,7 +249,11 @@ void GuidedImportFooterRow::arrange()
     const QBoxLayout::Direction direction = side ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (m_layout->direction() != direction)
         m_layout->setDirection(direction);
-    m_layout->setSpacing(m_stacked ? 12 : side ? spacing : 12);
+    // Each setter below asks for a new layout even when nothing changes, and a layout request
+    // arranges the row again: only what changed is set, or the row never settles.
+    const int gap = m_stacked ? 12 : side ? spacing : 12;
+    if (m_layout->spacing() != gap)
+        m_layout->setSpacing(gap);
     // No minimum width of its own: that would keep the row from ever being narrow enough to stack.
     // Side by side the actions keep to the trailing edge; stacked under a status they lead; in the
     // setup they take the width and centre their buttons themselves.
@@ -259,8 +263,13 @@ void GuidedImportFooterRow::arrange()
         m_layout->invalidate();
     }
     const Qt::Alignment actions = m_stacked ? Qt::Alignment() : side ? Qt::AlignVCenter : (Qt::AlignLeft | Qt::AlignTop);
-    m_layout->setAlignment(m_actions, actions);
-    m_layout->setAlignment(m_status, side ? Qt::AlignVCenter : Qt::AlignTop);
+    const auto align = [this](QWidget *widget, Qt::Alignment alignment) {
+        const int index = m_layout->indexOf(widget);
+        if (index >= 0 && m_layout->itemAt(index)->alignment() != alignment)
+            m_layout->setAlignment(widget, alignment);
+    };
+    align(m_actions, actions);
+    align(m_status, side ? Qt::AlignVCenter : Qt::AlignTop);
     // At once, not a pass later: the arrangement follows the layout request that asked for it.
     m_layout->activate();
     m_arranging = false;

@@ -19,9 +19,40 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <map>
+#include <string>
 
 namespace ostrel::test {
 namespace {
+
+// Layout requests delivered anywhere in the program, by the class of the widget that got them.
+class LayoutRequests : public QObject {
+public:
+    std::map<std::string, int> byClass;
+    int total = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest) {
+            ++total;
+            ++byClass[watched->metaObject()->className() + std::string(" ") + watched->objectName().toStdString()];
+        }
+        return false;
+    }
+};
+
+// A page left alone asks for no layout pass after pass: one that does keeps a core busy.
+void expectPageSettles()
+{
+    LayoutRequests requests;
+    QCoreApplication::instance()->installEventFilter(&requests);
+    for (int pass = 0; pass < 40; ++pass)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::instance()->removeEventFilter(&requests);
+    std::string who;
+    for (const auto &[name, count] : requests.byClass)
+        who += "  " + name + ": " + std::to_string(count) + "\n";
+    EXPECT_LT(requests.total, 20) << "layout requests while the page sat still:\n" << who;
+}
 
 std::vector<PageVisit> allPageVisits()
 {
@@ -60,6 +91,7 @@ TEST(AccessibilityLife, Pages)
         if (!lifeValue("OSTREL_A11Y_OUTLINE").isEmpty())
             std::cout << accessibleOutline(root).toStdString() << std::endl;
         EXPECT_TRUE(walk.clean()) << walk.describe().toStdString();
+        expectPageSettles();
         if (visit.close)
             visit.close(context);
     }

@@ -1028,6 +1028,36 @@ TEST(GuidedImportStatusFrame, ScrolledLinesLetTheSurfaceShow)
 
 // The footer row in both arrangements: side by side from 280 points of status on, else stacked;
 // without a status the actions keep to the trailing edge at any width.
+// Once arranged, the row asks for no more layouts: each arrangement must not ask for the next
+// (the setup's footer used a whole core that way while it sat on screen).
+TEST(GuidedImportFooterRow, SettlesAfterItIsArranged)
+{
+    for (const bool stacked : {false, true}) {
+        SCOPED_TRACE(stacked ? "stacked" : "side by side");
+        auto *status = new GuidedImportStatusFrame(nullptr, QStringLiteral("s"));
+        auto *actions = new QPushButton(QStringLiteral("Start fresh"));
+        GuidedImportFooterRow row(status, actions);
+        row.setStacked(stacked);
+        row.resize(480, 60);
+        row.show();
+        struct Counter : QObject {
+            int requests = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                requests += event->type() == QEvent::LayoutRequest;
+                return false;
+            }
+        } counter;
+        row.installEventFilter(&counter);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        counter.requests = 0;
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(counter.requests, 0);
+    }
+}
+
 TEST(GuidedImportFooterRow, PutsTheStatusBesideTheActionsWhereItFits)
 {
     auto *status = new GuidedImportStatusFrame(nullptr, QStringLiteral("s"));

@@ -4,6 +4,7 @@
 
 #include "Ostrel/Import/GuidedImportGuideLink.h"
 #include "Ostrel/Import/ImportPageParts.h"
+#include "Ostrel/Import/GuidedImportChoiceRowDelegate.h"
 #include "Ostrel/Import/GuidedImportSelectionControl.h"
 
 #include "Ostrel/Import/GuidedImportInformationNotice.h"
@@ -86,117 +87,11 @@ QLabel *wrapped(QWidget *parent, const QString &name, int size)
 
 namespace {
 
-constexpr int choiceTaskRole = Qt::UserRole + 7;
-constexpr int choiceCountRole = Qt::UserRole + 8;
-
-// A choice of what to import: the box, a list symbol for tasks, the title over its context, on
-// the rows' hover pill; a click anywhere on the row flips it.
-class ChoiceRowDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        const QStringList lines = index.data(Qt::DisplayRole).toString().split(u'\n');
-        const int height = QFontMetrics(title()).lineSpacing()
-                           + (lines.size() - 1) * (QFontMetrics(caption()).lineSpacing() + textGap) + 2 * padV;
-        return {option.rect.width(), std::max(minimumHeight, height)};
-    }
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
-        const Appearance a = view ? Environment::appearance(view) : AppearanceMonitor::shared().current();
-        const bool enabled = index.flags().testFlag(Qt::ItemIsUserCheckable) && option.state.testFlag(QStyle::State_Enabled);
-        const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        const QRectF body = QRectF(option.rect).adjusted(0, 1, 0, -1);
-        QPainterPath shape;
-        shape.addRoundedRect(body, 9, 9);
-        if (const QColor fill = hoverHighlightFill(option.state.testFlag(QStyle::State_MouseOver), enabled, std::nullopt, a);
-            fill.alpha() > 0)
-            painter->fillPath(shape, fill);
-        if (view && view->hasFocus() && view->currentIndex() == index)
-            painter->strokePath(shape, QPen(SystemAppearance::secondaryLabel().resolve(a), 2));
-        if (!enabled)
-            painter->setOpacity(0.5);
-        const QColor label = SystemColors::color(SystemColor::label, a);
-        const QColor muted = SystemAppearance::secondaryLabel().resolve(a);
-        const double dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1;
-        double x = body.left() + padH;
-        const double top = body.top() + padV;
-        const auto icon = [&](const QString &symbol, const QColor &color) {
-            const QPixmap pixmap = Icons::pixmap(symbol, int(iconSide), color, false, dpr);
-            painter->drawPixmap(QRectF(x, top + 2, iconSide, iconSide), pixmap, QRectF(pixmap.rect()));
-            x += iconSide + gap;
-        };
-        icon(on ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
-             on ? AppPrimaryColor::shared().pairColor().resolve(a) : label);
-        if (index.data(choiceTaskRole).toBool())
-            icon(QStringLiteral("checklist"), muted);
-        double width = body.right() - padH - x;
-        // How many items a group holds, at the trailing edge.
-        if (const QString count = index.data(choiceCountRole).toString(); !count.isEmpty()) {
-            painter->setFont(caption());
-            painter->setPen(muted);
-            const QFontMetrics metrics(caption());
-            const double countWidth = metrics.horizontalAdvance(count);
-            painter->drawText(QRectF(body.right() - padH - countWidth, top + 2, countWidth, metrics.lineSpacing()),
-                              Qt::AlignRight | Qt::AlignVCenter, count);
-            width -= countWidth + gap;
-        }
-        QStringList lines = index.data(Qt::DisplayRole).toString().split(u'\n');
-        double y = top;
-        painter->setFont(title());
-        painter->setPen(label);
-        const QFontMetrics titleMetrics(title());
-        painter->drawText(QRectF(x, y, width, titleMetrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
-                          titleMetrics.elidedText(lines.takeFirst(), Qt::ElideRight, int(width)));
-        y += titleMetrics.lineSpacing();
-        painter->setFont(caption());
-        painter->setPen(muted);
-        const QFontMetrics captionMetrics(caption());
-        for (const QString &line : lines) {
-            y += textGap;
-            painter->drawText(QRectF(x, y, width, captionMetrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
-                              captionMetrics.elidedText(line, Qt::ElideRight, int(width)));
-            y += captionMetrics.lineSpacing();
-        }
-        painter->restore();
-    }
-
-    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index) override
-    {
-        if (!index.flags().testFlag(Qt::ItemIsUserCheckable) || !index.flags().testFlag(Qt::ItemIsEnabled))
-            return false;
-        bool flip = false;
-        if (event->type() == QEvent::MouseButtonRelease) {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            flip = mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint());
-        } else if (event->type() == QEvent::MouseButtonDblClick) {
-            return true;   // a second press, not an edit
-        } else if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            flip = key == Qt::Key_Space || key == Qt::Key_Select;
-        }
-        if (!flip)
-            return false;
-        const bool on = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-        return model->setData(index, on ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
-    }
-
-private:
-    static constexpr int minimumHeight = 40;
-    static constexpr double padH = 8, padV = 8, gap = 12, textGap = 4, iconSide = 13;
-    static QFont title() { return Typography::font(13, QFont::Medium); }
-    static QFont caption() { return Typography::font(11); }
-};
-
 // The choice lists: no box of their own, the rows on the group's surface.
 void styleChoiceList(QListWidget *list)
 {
-    list->setItemDelegate(new ChoiceRowDelegate(list));
+    list->setItemDelegate(new GuidedImportChoiceRowDelegate(list));
+    list->setResizeMode(QListView::Adjust);   // a title wraps to the list's width
     list->setFrameShape(QFrame::NoFrame);
     list->setSpacing(1);
     list->setMouseTracking(true);
@@ -875,19 +770,26 @@ void ImportPage::refreshScope()
     const ImportScopeSpec spec = ImportScopeSpec::make(*m_model, m_scopeSearch->text());
     m_filling = true;
     // A row is made again only when what it reads changes.
+    using Choice = GuidedImportChoiceRowDelegate;
     bool same = m_notebooks->count() == int(spec.rows.size());
-    for (int row = 0; same && row < m_notebooks->count(); ++row)
-        same = m_notebooks->item(row)->data(idRole).toString() == spec.rows[std::size_t(row)].id
-               && m_notebooks->item(row)->text() == spec.rows[std::size_t(row)].text
-               && m_notebooks->item(row)->data(choiceCountRole).toString() == spec.rows[std::size_t(row)].count.value_or(QString());
+    for (int row = 0; same && row < m_notebooks->count(); ++row) {
+        const QListWidgetItem *item = m_notebooks->item(row);
+        const ImportScopeSpec::Row &want = spec.rows[std::size_t(row)];
+        same = item->data(idRole).toString() == want.id && item->text() == want.title && item->data(Choice::kContextRole).toString() == want.context
+               && item->data(Choice::kImportedRole).toString() == want.imported
+               && item->data(Choice::kCountRole).toString() == want.count.value_or(QString())
+               && item->data(Qt::AccessibleTextRole).toString() == want.spoken && item->flags().testFlag(Qt::ItemIsEnabled) == want.enabled;
+    }
     if (!same) {
         m_notebooks->clear();
         for (const ImportScopeSpec::Row &row : spec.rows) {
-            auto *item = new QListWidgetItem(row.text, m_notebooks);
+            auto *item = new QListWidgetItem(row.title, m_notebooks);
             item->setData(idRole, row.id);
             item->setFlags(row.enabled ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::NoItemFlags);
-            item->setData(choiceTaskRole, row.task);
-            item->setData(choiceCountRole, row.count.value_or(QString()));
+            item->setData(Choice::kTaskRole, row.task);
+            item->setData(Choice::kContextRole, row.context);
+            item->setData(Choice::kImportedRole, row.imported);
+            item->setData(Choice::kCountRole, row.count.value_or(QString()));
             item->setData(Qt::AccessibleTextRole, row.spoken);
         }
     }

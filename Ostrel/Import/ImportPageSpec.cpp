@@ -170,7 +170,8 @@ ImportScopeSpec ImportScopeSpec::make(const ImportViewModel &m, const QString &q
         const QString context = choice.context == choice.title ? QString() : choice.context;
         Row row;
         row.id = choice.id;
-        row.text = context.isEmpty() ? choice.title : choice.title + QLatin1Char('\n') + context;
+        row.title = choice.title;
+        row.context = context;
         row.task = choice.kind == QLatin1String("task");
         if (choice.count)
             row.count = Strings::App::importItemCountText(*choice.count, QStringLiteral("item"));
@@ -180,7 +181,7 @@ ImportScopeSpec ImportScopeSpec::make(const ImportViewModel &m, const QString &q
             const bool tasks = row.task || (choice.kind.isEmpty() && taskSource);
             imported = !row.enabled ? TextLookup::localizedText("Already in your library")
                                     : TextLookup::localizedText(tasks ? "Contains imported tasks" : "Contains imported notes");
-            row.text += QStringLiteral("\n\u2713 ") + imported;
+            row.imported = imported;
         }
         QStringList spoken;
         if (row.task)

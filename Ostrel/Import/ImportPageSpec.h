@@ -100,7 +100,9 @@ struct ImportAccessSpec {
 struct ImportScopeSpec {
     struct Row {
         QString id;
-        QString text;  // title, context and what earlier imports brought, one a line
+        QString title;
+        QString context;   // empty when it only repeats the title
+        QString imported;  // what earlier imports brought; empty when nothing
         QString spoken;
         std::optional<QString> count;  // "12 items" beside a group of read files
         bool task = false;

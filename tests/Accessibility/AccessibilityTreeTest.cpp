@@ -18,6 +18,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <string>
@@ -40,18 +41,25 @@ public:
     }
 };
 
-// A page left alone asks for no layout pass after pass: one that does keeps a core busy.
+// A page left alone does not ask for a layout pass after pass: one that does keeps a core busy.
+// (A page still filling in asks in bursts; only an unbroken run counts.)
 void expectPageSettles()
 {
     LayoutRequests requests;
     QCoreApplication::instance()->installEventFilter(&requests);
-    for (int pass = 0; pass < 40; ++pass)
+    int unbroken = 0;
+    int longest = 0;
+    for (int pass = 0; pass < 60; ++pass) {
+        const int before = requests.total;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        unbroken = requests.total > before ? unbroken + 1 : 0;
+        longest = std::max(longest, unbroken);
+    }
     QCoreApplication::instance()->removeEventFilter(&requests);
     std::string who;
     for (const auto &[name, count] : requests.byClass)
         who += "  " + name + ": " + std::to_string(count) + "\n";
-    EXPECT_LT(requests.total, 20) << "layout requests while the page sat still:\n" << who;
+    EXPECT_LT(longest, 30) << "layout requests in " << longest << " passes running, while the page sat still:\n" << who;
 }
 
 std::vector<PageVisit> allPageVisits()

@@ -58,7 +58,9 @@ TEST_F(ImportViewModelTest, DesktopListsHoldingEarlierTasksAreMarked)
     QApplication::processEvents();
     auto *scopeList = page.findChild<QListWidget *>(QStringLiteral("import.scope.list"));
     ASSERT_TRUE(scopeList && scopeList->count() == 2);
-    EXPECT_TRUE(scopeList->item(1)->text().endsWith(QStringLiteral("Contains imported tasks"))) << scopeList->item(1)->text().toStdString();
+    EXPECT_EQ(scopeList->item(1)->text(), QStringLiteral("Work"));
+    EXPECT_TRUE(scopeList->item(1)->data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral("Contains imported tasks")))
+        << scopeList->item(1)->data(Qt::AccessibleTextRole).toString().toStdString();
     EXPECT_EQ(scopeList->item(0)->text(), QStringLiteral("Errands"));
     // The record worked out again (the source chosen anew) keeps the list.
     model.earlier().load();
@@ -143,7 +145,8 @@ TEST_F(ImportViewModelTest, EarlierImportsAreMarkedAndLeftOutOfTheSelection)
     QApplication::processEvents();
     auto *scopeList = page.findChild<QListWidget *>(QStringLiteral("import.scope.list"));
     ASSERT_TRUE(scopeList && scopeList->count() == 2);
-    EXPECT_TRUE(scopeList->item(0)->text().endsWith(QStringLiteral("Contains imported notes"))) << scopeList->item(0)->text().toStdString();
+    EXPECT_TRUE(scopeList->item(0)->data(Qt::AccessibleTextRole).toString().endsWith(QStringLiteral("Contains imported notes")))
+        << scopeList->item(0)->data(Qt::AccessibleTextRole).toString().toStdString();
     EXPECT_TRUE(scopeList->item(0)->flags() & Qt::ItemIsUserCheckable) << "a notebook with some imported notes can be chosen";
     EXPECT_EQ(scopeList->item(1)->text(), QStringLiteral("Home"));
 

@@ -397,7 +397,8 @@ TEST_F(ImportPageSpecTest, TheScopeListsWhatTheSearchShows)
     const ImportScopeSpec all = ImportScopeSpec::make(model, QString());
     ASSERT_EQ(all.rows.size(), 3u);
     // A task list reads as one with its account under its name, and says so out loud.
-    EXPECT_EQ(all.rows[0].text, QStringLiteral("Errands\nHome"));
+    EXPECT_EQ(all.rows[0].title, QStringLiteral("Errands"));
+    EXPECT_EQ(all.rows[0].context, QStringLiteral("Home"));
     EXPECT_EQ(all.rows[0].spoken, QStringLiteral("Task, Errands, Home"));
     EXPECT_TRUE(all.rows[0].task);
     EXPECT_TRUE(all.rows[0].enabled);
@@ -410,7 +411,8 @@ TEST_F(ImportPageSpecTest, TheScopeListsWhatTheSearchShows)
     openDesktop(notes, Source::notes);
     const ImportScopeSpec notebook = ImportScopeSpec::make(notes, QString());
     ASSERT_EQ(notebook.rows.size(), 1u);
-    EXPECT_EQ(notebook.rows[0].text, QStringLiteral("Work"));
+    EXPECT_EQ(notebook.rows[0].title, QStringLiteral("Work"));
+    EXPECT_TRUE(notebook.rows[0].context.isEmpty());
     EXPECT_EQ(notebook.rows[0].spoken, QStringLiteral("Work"));
     EXPECT_FALSE(notebook.rows[0].task);
     EXPECT_FALSE(notebook.showsIncludeCompleted);
@@ -437,7 +439,7 @@ TEST_F(ImportPageSpecTest, TheScopeOfReadFilesListsTheirGroupsAndWhereTasksGo)
     scopeFiles(model);
     ImportScopeSpec spec = ImportScopeSpec::make(model, QString());
     ASSERT_EQ(spec.rows.size(), 2u);
-    EXPECT_EQ(spec.rows[0].text, QStringLiteral("Home"));
+    EXPECT_EQ(spec.rows[0].title, QStringLiteral("Home"));
     EXPECT_EQ(spec.rows[0].count, QStringLiteral("2 items"));
     EXPECT_EQ(spec.rows[1].count, QStringLiteral("1 item")) << "the completed task counts only once asked for";
     EXPECT_TRUE(spec.rows[0].task);
@@ -551,9 +553,10 @@ TEST_F(ImportPageSpecTest, ABearExportIsChosenNoteByNote)
     ImportScopeSpec spec = ImportScopeSpec::make(model, QString());
     ASSERT_EQ(spec.rows.size(), 3u) << "one row a note, not one a group";
     EXPECT_EQ(spec.rows[0].id, a);
-    EXPECT_EQ(spec.rows[0].text, QStringLiteral("Title a.md\nwork, ideas"));
+    EXPECT_EQ(spec.rows[0].title, QStringLiteral("Title a.md"));
+    EXPECT_EQ(spec.rows[0].context, QStringLiteral("work, ideas"));
     EXPECT_EQ(spec.rows[0].spoken, QStringLiteral("Title a.md, work, ideas"));
-    EXPECT_EQ(spec.rows[1].text, QStringLiteral("Title b.md"));
+    EXPECT_EQ(spec.rows[1].title, QStringLiteral("Title b.md"));
     EXPECT_FALSE(spec.rows[0].count.has_value());
     EXPECT_TRUE(spec.rows[0].chosen && spec.rows[1].chosen) << "the export's notes start chosen";
     EXPECT_FALSE(spec.rows[2].enabled || spec.rows[2].chosen) << "a note that cannot be imported is not offered";

@@ -4,6 +4,7 @@
 #include "ImportViewModelBed.h"
 #include <QtGui/QAccessible>
 #include "Ostrel/Design/DesignAccessibility.h"
+#include "Ostrel/Import/GuidedImportChoiceRowDelegate.h"
 #include "Ostrel/Import/GuidedImportStatusFrame.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
 
@@ -11,6 +12,61 @@
 
 namespace ostrel {
 namespace {
+
+// A choice's title takes a second line before it is cut, and what earlier imports brought is a
+// caption of its own after a check symbol, not a typed mark in the title's text.
+TEST_F(ImportViewModelTest, AChoiceTitleWrapsToTwoLines)
+{
+    const QString longList = QStringLiteral("Errands and appointments for the whole family over the summer holidays");
+    auto task = [](const QString &key, const QString &list) {
+        ImportCandidate c = candidate(key, "task");
+        c.item.list = list;
+        return c;
+    };
+    useCandidates({task("h1", QStringLiteral("Home")), task("w1", longList)});
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{QStringLiteral("/x/list.csv")}; });
+    page.resize(480, 900);
+    page.show();
+    model.readFiles({QStringLiteral("/x/list.csv")}, false);
+    waitIdle(model);
+    QApplication::processEvents();
+    auto *groups = page.findChild<QListWidget *>(QStringLiteral("import.scope.list"));
+    ASSERT_TRUE(groups && groups->isVisible());
+    ASSERT_EQ(groups->count(), 2);
+    const auto named = [&](const QString &text) { return groups->findItems(text, Qt::MatchExactly).value(0); };
+    QListWidgetItem *home = named(QStringLiteral("Home")), *errands = named(longList);
+    ASSERT_TRUE(home && errands) << "the rows are titled by their list alone";
+    const QFontMetrics title(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
+    ASSERT_GT(title.horizontalAdvance(longList), groups->viewport()->width()) << "the title fits on one line here";
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return groups->visualItemRect(errands).height() > groups->visualItemRect(home).height()
+               && groups->visualItemRect(errands).height() >= 2 * title.lineSpacing() + 16;
+    })) << groups->visualItemRect(errands).height() << " against " << groups->visualItemRect(home).height();
+}
+
+TEST(GuidedImportChoiceRow, TheTitleStopsAtTwoLinesAndTheImportedLabelWraps)
+{
+    GuidedImportChoiceRowDelegate::Content c;
+    c.title = QStringLiteral("Quarterly planning notes for the team ").repeated(6).trimmed();
+    c.context = QStringLiteral("Work, planning, quarterly, team, notes ").repeated(4).trimmed();
+    c.imported = QStringLiteral("Contains imported notes");
+    c.count = QStringLiteral("12 items");
+    const auto laid = GuidedImportChoiceRowDelegate::lines(c, 200);
+    ASSERT_EQ(laid.title.size(), 2);
+    EXPECT_TRUE(laid.title[1].endsWith(QChar(0x2026)));
+    EXPECT_TRUE(laid.context.endsWith(QChar(0x2026))) << "the context is one line";
+    EXPECT_GE(laid.imported.size(), 2) << "the label wraps at this width";
+    EXPECT_EQ(laid.imported.join(QString()).simplified().remove(u' '), c.imported.simplified().remove(u' ')) << "the label is cut";
+    for (const QString &line : laid.imported)
+        EXPECT_FALSE(line.contains(QChar(0x2713)));
+    GuidedImportChoiceRowDelegate::Content one;
+    one.title = QStringLiteral("Home");
+    EXPECT_EQ(GuidedImportChoiceRowDelegate::lines(one, 200).height, 40) << "at least 40 points";
+    EXPECT_GT(laid.height, GuidedImportChoiceRowDelegate::lines(one, 200).height);
+    EXPECT_EQ(GuidedImportChoiceRowDelegate::captionFont().pointSizeF(),
+              Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)).pointSizeF());
+}
 
 // While the chosen folders are read for the review, the preparation panel stands in for the
 // scope: it names the source, and its Cancel stops the reading and gives the scope back.

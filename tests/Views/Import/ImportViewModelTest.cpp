@@ -542,7 +542,7 @@ TEST_F(ImportViewModelTest, ScopeStepSearchesSelectsAndCounts)
     ASSERT_TRUE(list && search && all && count && empty);
     EXPECT_EQ(search->placeholderText(), QStringLiteral("Search"));
     ASSERT_EQ(list->count(), 12);
-    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Work 0\nPersonal"));
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Work 0"));
     EXPECT_EQ(list->item(0)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("Task, Work 0, Personal"));
     EXPECT_EQ(list->height(), 480);
     // The checkbox and buttons stand below the list, not over it.

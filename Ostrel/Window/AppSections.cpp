@@ -591,16 +591,24 @@ void AppSections::userMovedSplitter()
 {
     if (m_updating || m_presentationAnimations > 0)
         return;
-    // A side pane dragged shut: the page's state follows the user.
+    // A side pane dragged shut: the page's state follows the user, and the pane folds as the page
+    // would fold it (no divider stays behind), to come back at the width it had before the drag.
     const QList<int> sizes = m_splitter->sizes();
+    const QList<int> &before = static_cast<PaneSplitter *>(m_splitter)->sizesAtPress();
     if (m_hasSidebar && m_requestedSidebar && sizes[0] == 0) {
         m_requestedSidebar = false;
+        if (before.value(0) > 0)
+            m_sidebarLastWidth = before.value(0);
+        setPaneVisible(m_sidebarHost, false);
         if (onSidebarPresentedChange)
             onSidebarPresentedChange(false);
     }
     if (m_requestedInspector && sizes[2] == 0) {
         m_requestedInspector = false;
         captureInspectorFocus();
+        if (before.value(2) > 0)
+            m_inspectorLastWidth = before.value(2);
+        setPaneVisible(m_inspectorHost, false);
         markActive();
         if (onInspectorPresentedChange)
             onInspectorPresentedChange(false);

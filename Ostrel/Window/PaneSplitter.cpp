@@ -95,6 +95,8 @@ void PaneSplitterHandle::mousePressEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
+    if (auto *owner = qobject_cast<PaneSplitter *>(splitter()))
+        owner->notePress();
     QSplitterHandle::mousePressEvent(event);
 }
 

@@ -52,6 +52,9 @@ public:
     int dividerTopInset() const { return m_topInset; }
     void setDividerTopInset(int inset);
     std::vector<PaneDividers::Pane> panes() const;
+    // The pane widths when the person last pressed a divider; empty before any press.
+    const QList<int> &sizesAtPress() const { return m_sizesAtPress; }
+    void notePress() { m_sizesAtPress = sizes(); }
     // Recomputes every divider's cursor, press handling and top clip.
     void refreshDividers();
 
@@ -61,6 +64,7 @@ protected:
 
 private:
     int m_topInset = 0;
+    QList<int> m_sizesAtPress;
 };
 
 } // namespace ostrel::app

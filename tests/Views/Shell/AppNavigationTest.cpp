@@ -9,6 +9,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QSplitter>
+#include <QtWidgets/QSplitterHandle>
 #include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -118,6 +119,33 @@ TEST(AppNavigation, ThePagesFlagAndTheDividerFoldTheSidebarBothWays)
     folded.navigation->refresh();
     settle();
     EXPECT_EQ(folded.sidebarWidth(), 260);
+}
+
+// Dragged shut by the person, the sidebar folds as the page's flag would fold it: no divider is
+// left at the edge, and it opens again at the width it had before the drag.
+TEST(AppNavigation, ASidebarDraggedShutLeavesNoDividerAndReturnsAtItsWidth)
+{
+    StillMotion still;
+    Page page;
+    page.show();
+    page.drag(340);
+    QSplitterHandle *divider = page.splitter()->handle(1);
+    ASSERT_TRUE(divider->isVisible());
+    const QPoint grip = divider->rect().center();
+    QTest::mousePress(divider, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(divider, grip - QPoint(400, 0));
+    QTest::mouseRelease(divider, Qt::LeftButton, {}, grip - QPoint(400, 0));
+    settle();
+    EXPECT_TRUE(page.collapsed);
+    EXPECT_FALSE(page.sidebar->isVisible());
+    EXPECT_FALSE(divider->isVisible()) << "no divider stays behind at the window's edge";
+    EXPECT_EQ(page.detail->width(), page.navigation->width());
+    page.navigation->refresh();
+    page.collapsed = false;
+    page.navigation->refresh();
+    settle();
+    EXPECT_EQ(page.sidebarWidth(), 340);
+    EXPECT_TRUE(divider->isVisible());
 }
 
 TEST(AppNavigation, PanesKeepTheirWidthBoundsAndNoWidthsAreSaved)

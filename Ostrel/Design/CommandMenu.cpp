@@ -1,4 +1,5 @@
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 
 #include "Ostrel/Design/SidebarGroupLabel.h"
 #include "Ostrel/Design/MnemonicText.h"
@@ -185,6 +186,10 @@ QPoint menuOriginBelow(const QWidget *anchor, const QSize &size)
 DetailCommandMenu::DetailCommandMenu(const QString &icon, const QString &help, QWidget *parent) : DetailActionButton(icon, help, parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    // Read as a button with a menu, as Qt reads its own menu buttons; the desktop's bridge says
+    // so through the expandable state, collapsed until the menu is open.
+    DesignAccessibility::setRole(this, QAccessible::ButtonMenu);
+    DesignAccessibility::setExpanded(this, false);
     connect(this, &QAbstractButton::clicked, this, &DetailCommandMenu::openCommandMenu);
 }
 
@@ -238,7 +243,11 @@ void DetailCommandMenu::choose(const QStringList &path)
     });
 }
 
-void DetailCommandMenu::updatePresented() { setPresented(m_showing || m_focused); }
+void DetailCommandMenu::updatePresented()
+{
+    setPresented(m_showing || m_focused);
+    DesignAccessibility::setExpanded(this, m_showing);
+}
 
 void DetailCommandMenu::keyPressEvent(QKeyEvent *event)
 {

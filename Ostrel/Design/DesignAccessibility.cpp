@@ -85,6 +85,9 @@ public:
         }
         if (isFocusedCurrentRow(widget()))
             s.focused = true;
+        // A button that opens a menu says so.
+        if (r == QAccessible::ButtonMenu)
+            s.hasPopup = true;
         const QVariant expanded = widget()->property(kExpandedProperty);
         if (expanded.isValid()) {
             s.expandable = true;
@@ -143,6 +146,7 @@ private:
     {
         switch (role()) {
         case QAccessible::Button:
+        case QAccessible::ButtonMenu:
         case QAccessible::CheckBox:
         case QAccessible::RadioButton:
         case QAccessible::PageTab:

@@ -16,6 +16,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ TEST(Accessibility, ControlsHaveNamesAndRoles)
     const Expectation expectations[] = {
         {new DetailActionButton(QStringLiteral("trash"), QStringLiteral("Delete note"), &window), QStringLiteral("Delete note"), QAccessible::Button},
         {new RowActionButton(QStringLiteral("pin"), QStringLiteral("Pin"), &window), QStringLiteral("Pin"), QAccessible::Button},
-        {menu, QStringLiteral("More actions"), QAccessible::Button},
+        {menu, QStringLiteral("More actions"), QAccessible::ButtonMenu},
         {new DialogActionButton(QStringLiteral("Cancel"), ButtonRole::cancel, &window), QStringLiteral("Cancel"), QAccessible::Button},
         {new LoadMoreRow(QStringLiteral("Show more"), &window), QStringLiteral("Show more"), QAccessible::Button},
         {new PopoverRowButton(QStringLiteral("Sign out"), {}, {}, true, &window), QStringLiteral("Sign out"), QAccessible::Button},
@@ -59,6 +60,23 @@ TEST(Accessibility, ControlsHaveNamesAndRoles)
         EXPECT_EQ(iface->text(QAccessible::Name), e.name);
         EXPECT_EQ(iface->role(), e.role) << e.name.toStdString();
     }
+    // The command menu says it opens a menu, and assistive technology's press opens it.
+    QAccessibleInterface *menuIface = QAccessible::queryAccessibleInterface(menu);
+    EXPECT_TRUE(menuIface->state().hasPopup);
+    EXPECT_TRUE(menuIface->state().expandable);
+    EXPECT_TRUE(menuIface->state().collapsed);
+    ASSERT_TRUE(menuIface->actionInterface());
+    ASSERT_TRUE(menuIface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    Command newest;
+    newest.title = QStringLiteral("Newest first");
+    newest.id = QStringLiteral("newest");
+    menu->setCommands({Command::heading(QStringLiteral("Sort by")), newest});
+    menuIface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(menu->openMenu());
+    EXPECT_TRUE(menuIface->state().expanded) << "open";
+    if (QMenu *open = menu->openMenu())
+        open->close();
+    EXPECT_TRUE(menuIface->state().collapsed) << "closed again";
     QAccessibleInterface *rowIface = QAccessible::queryAccessibleInterface(row);
     EXPECT_TRUE(rowIface->state().selected);
     EXPECT_EQ(rowIface->childCount(), 0);   // one element

@@ -46,14 +46,15 @@ QString responseSymbol(CalendarEventAttendee::Response response)
     }
 }
 
+// A text line of the working area: the house's caption, medium, in the muted colour.
 QLabel *detailsCaption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(11);
-    font.setWeight(QFont::Medium);
-    label->setFont(font);
+    label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, SystemAppearance::secondaryTextColor().resolve(Environment::appearance(parent)));
+    label->setPalette(palette);
     return label;
 }
 
@@ -391,7 +392,11 @@ void TaskCalendarEventDetails::addActions(QVBoxLayout *column)
         auto *line = new QFrame(m_content);
         line->setFrameShape(QFrame::HLine);
         column->addWidget(line);
-        column->addWidget(new QLabel(Strings::App::privatePreparationAndNotes(), m_content));
+        auto *heading = new QLabel(Strings::App::privatePreparationAndNotes(), m_content);
+        heading->setObjectName(QStringLiteral("calendar.event.preparation"));
+        heading->setWordWrap(true);
+        heading->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
+        column->addWidget(heading);
         column->addWidget(detailsCaption(Strings::App::openInMeetingsToPrepare(), m_content));
         auto *open = actionButton(QStringLiteral("square.and.pencil"), Strings::App::openInMeetings(), m_content);
         open->setObjectName(QStringLiteral("ostrel.calendar.open-meetings"));
@@ -419,7 +424,7 @@ void TaskCalendarEventDetails::addActions(QVBoxLayout *column)
             connect(edit, &QAbstractButton::clicked, this, [this, chosen] {
                 m_model->beginEdit(chosen);
                 if (m_model->choosingEditScope())
-                    showScopeChoice(false);
+                    showScopeChoice(false, chosen);
             });
             column->addWidget(edit, 0, Qt::AlignLeft);
         }
@@ -430,16 +435,16 @@ void TaskCalendarEventDetails::addActions(QVBoxLayout *column)
             connect(cancel, &QAbstractButton::clicked, this, [this, chosen] {
                 m_model->beginCancel(chosen);
                 if (m_model->choosingCancelScope())
-                    showScopeChoice(true);
+                    showScopeChoice(true, chosen);
             });
             column->addWidget(cancel, 0, Qt::AlignLeft);
         }
         if (access.canRespond && !model.replyOperation()) {
             auto *reply = actionButton(QStringLiteral("arrow.up"), Strings::App::replyToInvitation(), m_content);
             reply->setObjectName(QStringLiteral("calendar.event.reply"));
-            connect(reply, &QAbstractButton::clicked, this, [this] {
+            connect(reply, &QAbstractButton::clicked, this, [this, chosen] {
                 m_model->askReply();
-                showReplyChoice();
+                showReplyChoice(chosen);
             });
             column->addWidget(reply, 0, Qt::AlignLeft);
         }
@@ -459,6 +464,7 @@ void TaskCalendarEventDetails::addActions(QVBoxLayout *column)
     if (model.contextFailed()) {
         column->addWidget(detailsCaption(QStringLiteral("Couldn\u2019t load event details. Try again."), m_content));
         auto *retry = new QuietActionButton(Strings::Common::tryAgain(), QStringLiteral("arrow.clockwise"), ActionTone::neutral, m_content);
+        retry->setObjectName(QStringLiteral("calendar.event.retry"));
         connect(retry, &QAbstractButton::clicked, this, [this] { m_model->reloadContext(); });
         column->addWidget(retry, 0, Qt::AlignLeft);
     }
@@ -481,55 +487,58 @@ void TaskCalendarEventDetails::addActions(QVBoxLayout *column)
     }
 }
 
-void TaskCalendarEventDetails::showScopeChoice(bool cancelling)
+void TaskCalendarEventDetails::showScopeChoice(bool cancelling, const CalendarEventEditContext &context)
 {
-    const auto context = m_model->context();
-    if (!context)
-        return;
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setTitle(cancelling ? Strings::App::whichEventsDoYouWant() : Strings::App::whichEventsDoYouWant2());
-    menu->addSection(menu->title());
-    menu->addAction(Strings::App::thisEvent(), this, [this, cancelling] { m_model->loadScopedContext(QStringLiteral("occurrence"), cancelling); });
-    menu->addAction(Strings::App::allEventsInThisSeries(), this,
-                    [this, cancelling] { m_model->loadScopedContext(QStringLiteral("series"), cancelling); });
-    if (context->providerURL) {
-        const QUrl url = *context->providerURL;
-        menu->addAction(Strings::App::thisAndFollowingInCalendar(), this, [this, url] {
-            if (m_actions.openURL)
-                m_actions.openURL(url);
+    // The house's dialog: Cancel first with its role, then the scopes, no message.
+    auto *dialog = new AppDialogPresentation(cancelling ? Strings::App::whichEventsDoYouWant() : Strings::App::whichEventsDoYouWant2(),
+                                             false, false, this);
+    dialog->setObjectName(cancelling ? QStringLiteral("calendar.event.cancel-scope") : QStringLiteral("calendar.event.edit-scope"));
+    dialog->addAction(Strings::Common::cancel(), ButtonRole::cancel, [] {});
+    QPointer<TaskCalendarEventDetails> self(this);
+    dialog->addAction(Strings::App::thisEvent(), ButtonRole::none, [self, cancelling] {
+        if (self)
+            self->m_model->loadScopedContext(QStringLiteral("occurrence"), cancelling);
+    });
+    dialog->addAction(Strings::App::allEventsInThisSeries(), ButtonRole::none, [self, cancelling] {
+        if (self)
+            self->m_model->loadScopedContext(QStringLiteral("series"), cancelling);
+    });
+    if (context.providerURL) {
+        const QUrl url = *context.providerURL;
+        dialog->addAction(Strings::App::thisAndFollowingInCalendar(), ButtonRole::none, [self, url] {
+            if (self && self->m_actions.openURL)
+                self->m_actions.openURL(url);
         });
     }
-    menu->addAction(Strings::Common::cancel());
-    connect(menu, &QMenu::aboutToHide, this, [this, cancelling] {
+    connect(dialog, &AppDialogPresentation::dismissed, this, [this, cancelling] {
         if (cancelling)
             m_model->setChoosingCancelScope(false);
         else
             m_model->setChoosingEditScope(false);
     });
-    menu->popup(QCursor::pos());
+    connect(dialog, &AppDialogPresentation::dismissed, dialog, &QObject::deleteLater);
+    dialog->open();
 }
 
-void TaskCalendarEventDetails::showReplyChoice()
+void TaskCalendarEventDetails::showReplyChoice(const CalendarEventEditContext &context)
 {
-    const auto context = m_model->context();
-    if (!context)
-        return;
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setObjectName(QStringLiteral("calendar.event.reply-dialog"));
-    menu->addSection(context->seriesID ? Strings::App::sendsYourResponseForThis()
-                                       : Strings::App::sendsYourResponseToThe());
-    const CalendarEventEditContext chosen = *context;
+    auto *dialog = new AppDialogPresentation(context.seriesID ? Strings::App::sendsYourResponseForThis() : Strings::App::sendsYourResponseToThe(),
+                                             false, false, this);
+    dialog->setObjectName(QStringLiteral("calendar.event.reply-dialog"));
+    dialog->addAction(Strings::Common::cancel(), ButtonRole::cancel, [] {});
+    QPointer<TaskCalendarEventDetails> self(this);
     const std::pair<const char *, const char *> answers[] = {
         {"Accept invitation", "accepted"}, {"Reply maybe", "tentative"}, {"Decline invitation", "declined"}};
     for (const auto &[title, response] : answers) {
         const QString value = QString::fromLatin1(response);
-        menu->addAction(QString::fromLatin1(title), this, [this, value, chosen] { m_model->respond(value, chosen); });
+        dialog->addAction(QString::fromLatin1(title), ButtonRole::none, [self, value, context] {
+            if (self)
+                self->m_model->respond(value, context);
+        });
     }
-    menu->addAction(Strings::Common::cancel());
-    connect(menu, &QMenu::aboutToHide, this, [this] { m_model->setReplying(false); });
-    menu->popup(QCursor::pos());
+    connect(dialog, &AppDialogPresentation::dismissed, this, [this] { m_model->setReplying(false); });
+    connect(dialog, &AppDialogPresentation::dismissed, dialog, &QObject::deleteLater);
+    dialog->open();
 }
 
 } // namespace ostrel::calendar

@@ -49,8 +49,8 @@ private:
     void rebuild();
     void addInfoRows(QVBoxLayout *column, const std::optional<QUrl> &joinURL);
     void addActions(QVBoxLayout *column);
-    void showScopeChoice(bool cancelling);
-    void showReplyChoice();
+    void showScopeChoice(bool cancelling, const CalendarEventEditContext &context);
+    void showReplyChoice(const CalendarEventEditContext &context);
     // Makes, shows and removes the editor and the cancellation form as the model's flags say:
     // in place of the details for a card, in sheets for an inline panel.
     void syncForms();

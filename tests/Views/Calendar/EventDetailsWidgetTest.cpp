@@ -1,6 +1,7 @@
 #include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -13,6 +14,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+
+#include <QCoro/QCoroTimer>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +124,79 @@ TEST(EventDetailsWidget, TheRowsLetterTheirContentInTheHouseBody)
     ASSERT_NE(expand, nullptr);
     const int lastBottom = guests.back()->mapTo(&details, QPoint(0, guests.back()->height())).y();
     EXPECT_EQ(expand->mapTo(&details, QPoint(0, 0)).y() - lastBottom, 4);
+}
+
+// Answering an invitation asks in the house's dialog, titled by whether the event repeats, with
+// Cancel first and the three answers after it; an answer goes out for the context the button was
+// built with. The working area's text lines are the house's medium caption in the muted colour.
+TEST(EventDetailsWidget, TheReplyAsksInTheHouseDialog)
+{
+    for (const bool series : {false, true}) {
+        SCOPED_TRACE(series ? "a series occurrence" : "a single event");
+        TaskCalendarEvent event;
+        event.id = QStringLiteral("server:7:42");
+        event.serverID = 42;
+        event.sourceID = 7;
+        event.title = QStringLiteral("Sync");
+        event.startDate = Date::fromUnixSeconds(1'800'000'000);
+        event.endDate = event.startDate.addingSeconds(1800);
+        CalendarEventEditContext context;
+        context.editingEnabled = true;
+        context.access.canRespond = true;
+        if (series)
+            context.seriesID = QStringLiteral("series-1");
+        std::vector<QString> answers;
+        TaskCalendarEventDetailsModel::Services services;
+        services.readContext = [context](std::int64_t, std::optional<QString>) -> QCoro::Task<CalendarEventEditContext> { co_return context; };
+        services.accountScope = [] { return std::optional<QString>(QStringLiteral("acct")); };
+        services.respond = [&answers](const QString &response, const CalendarEventEditContext &) {
+            answers.push_back(response);
+            return QStringLiteral("op-1");
+        };
+        services.eventWrites = []() -> QCoro::Task<std::vector<CalendarEventWrite>> { co_return std::vector<CalendarEventWrite>{}; };
+        services.sleep = [](std::chrono::milliseconds) -> QCoro::Task<> { co_await QCoro::sleepFor(std::chrono::milliseconds(5)); };
+        services.postEventsChanged = [] {};
+        QWidget window;
+        window.resize(500, 600);
+        auto *details = new TaskCalendarEventDetails(event, services, {}, {}, &window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return details->findChild<QAbstractButton *>(QStringLiteral("calendar.event.reply")) != nullptr; }, 2000));
+        details->findChild<QAbstractButton *>(QStringLiteral("calendar.event.reply"))->click();
+        QCoreApplication::processEvents();
+        auto *dialog = window.findChild<AppDialogPresentation *>(QStringLiteral("calendar.event.reply-dialog"));
+        ASSERT_NE(dialog, nullptr) << "the house's dialog, not a menu";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isVisible(); }, 2000));
+        bool titled = false;
+        for (QLabel *l : dialog->findChildren<QLabel *>())
+            titled = titled || l->text() == (series ? QStringLiteral("Sends your response for this occurrence only.")
+                                                     : QStringLiteral("Sends your response to the calendar."));
+        EXPECT_TRUE(titled);
+        QStringList titles;
+        bool cancelRole = false;
+        for (DialogActionButton *b : dialog->findChildren<DialogActionButton *>()) {
+            titles << b->title();
+            cancelRole = cancelRole || (b->title() == QStringLiteral("Cancel") && b->role() == ButtonRole::cancel);
+        }
+        EXPECT_TRUE(cancelRole) << titles.join(QStringLiteral(", ")).toStdString();
+        for (const char *answer : {"Reply maybe", "Decline invitation"})
+            EXPECT_TRUE(titles.contains(QString::fromLatin1(answer))) << answer;
+        DialogActionButton *accept = nullptr;
+        for (DialogActionButton *b : dialog->findChildren<DialogActionButton *>())
+            if (b->title() == QStringLiteral("Accept invitation"))
+                accept = b;
+        ASSERT_NE(accept, nullptr) << titles.join(QStringLiteral(", ")).toStdString();
+        accept->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.empty(); }, 2000));
+        EXPECT_EQ(answers, std::vector<QString>{QStringLiteral("accepted")});
+        // The reply's status line follows it, in the caption face.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return details->findChild<QLabel *>(QStringLiteral("calendar.event.reply-status")) != nullptr; }, 2000));
+        QLabel *status = details->findChild<QLabel *>(QStringLiteral("calendar.event.reply-status"));
+        const QFont caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium));
+        EXPECT_EQ(status->font().family(), caption.family());
+        EXPECT_DOUBLE_EQ(status->font().pointSizeF(), caption.pointSizeF());
+        EXPECT_EQ(status->palette().color(QPalette::WindowText),
+                  SystemAppearance::secondaryTextColor().resolve(Environment::appearance(details)));
+    }
 }
 
 // The When row shows the event in the system's zone as the panel found it, and again in the new

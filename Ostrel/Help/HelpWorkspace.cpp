@@ -1,5 +1,6 @@
 #include "Ostrel/Help/HelpWorkspace.h"
 
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -163,6 +164,10 @@ HelpWorkspace::HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL
     m_navigation = new app::AppNavigation(std::move(sidebarCollapsed), m_sidebar, m_pane, this);
     outer->addWidget(m_navigation);
     (new SplitViewAutosave(m_sidebar, UserDefaults::standard()))->apply(QStringLiteral("help-workspace"));
+    // The sidebar stands on the sidebar surface (as the divider beside it does), the article on
+    // the content one.
+    AppSurface::apply(m_sidebar, AppSurfaceRole::sidebar)->setIdentity(std::optional<AppColorIdentity>());
+    AppSurface::apply(m_pane, AppSurfaceRole::content)->setIdentity(std::optional<AppColorIdentity>());
 
     if (m_model) {
         connect(m_model, &HelpWorkspaceModel::navigationChanged, this, [this] {

@@ -7,6 +7,10 @@
 #include "Ostrel/Help/HelpPanel.h"
 #include "Ostrel/Help/HelpWorkspace.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/FrostedSurface.h"
+#include "tests/Views/Design/AppearanceRestore.h"
+#include "tests/Views/PopupSurfaceCheck.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -188,6 +192,33 @@ TEST(HelpContent, MissingFilesDropArticlesAndTopicsSymbolsFollowTopics)
     // Every topic's symbol has an icon (a missing one drew a magenta box in the topic list).
     for (const QString &topic : HelpInventory::topicIDs())
         EXPECT_TRUE(Icons::has(HelpContent::symbol(topic))) << topic.toStdString() << " -> " << HelpContent::symbol(topic).toStdString();
+}
+
+// The sidebar shows the sidebar surface where its lists leave it bare, as the divider beside it
+// does, and the article pane the content surface, in light and dark.
+TEST(HelpWorkspace, TheSidebarAndTheArticleStandOnTheirSurfaces)
+{
+    AppearanceRestore restore;
+    const bool frosted = FrostedSettings::shared().selection().enabled;
+    FrostedSettings::shared().setEnabled(false);
+    for (const Appearance &appearance : {Appearance::light(), Appearance::darkAppearance()}) {
+        SCOPED_TRACE(appearance.dark ? "dark" : "light");
+        AppearanceMonitor::shared().setOverride(appearance);
+        qApp->setPalette(DesignSystem::palette(appearance));
+        HelpWorkspaceModel m(HelpContent::articles());
+        HelpWorkspace help(&m, {}, [](const QUrl &) {});
+        help.resize(1000, 700);
+        help.show();
+        QApplication::processEvents();
+        auto *sidebar = help.findChild<QWidget *>(QStringLiteral("ostrel.help.sidebar"));
+        auto *pane = help.findChild<QWidget *>(QStringLiteral("ostrel.help.pane"));
+        ASSERT_TRUE(sidebar && pane);
+        EXPECT_EQ(offRegionSurface(help, *sidebar, AppSurfaceRole::sidebar, {QPoint(2, 2), QPoint(sidebar->width() - 3, 3), QPoint(sidebar->width() / 2, sidebar->height() - 4)}),
+                  QString());
+        EXPECT_EQ(offRegionSurface(help, *pane, AppSurfaceRole::content, {QPoint(pane->width() - 4, 4), QPoint(pane->width() / 2, pane->height() - 4)}),
+                  QString());
+    }
+    FrostedSettings::shared().setEnabled(frosted);
 }
 
 TEST(HelpWorkspace, OverviewSearchResultsAndLinks)

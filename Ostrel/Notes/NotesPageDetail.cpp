@@ -102,7 +102,7 @@ void NotesPageModel::setSelection(const std::optional<QString> &id)
     if (id == m_selection)
         return;
     m_selection = id;
-    endEditingOrder();
+    m_editingOrder.end();
     if (m_creatingNoteID != id)
         m_creatingNoteID.reset();
     m_conflict.reset();
@@ -114,57 +114,6 @@ void NotesPageModel::setSelection(const std::optional<QString> &id)
     if (id && m_backend.noteViewed)
         m_backend.noteViewed();
     loadSelectedNote();
-}
-
-void NotesPageModel::editorFocusChanged(const QString &noteID, bool focused)
-{
-    if (m_selection != noteID)
-        return;
-    if (!focused) {
-        if (!m_editingOrder)
-            return;
-        endEditingOrder();
-        Q_EMIT listChanged();
-        return;
-    }
-    m_editingOrderEnds = false;
-    if (m_editingOrder)
-        return;
-    holdEditingOrder();
-}
-
-void NotesPageModel::holdEditingOrder()
-{
-    std::vector<NoteOut> visible;
-    for (const auto &n : m_notes)
-        if (!m_hidden.contains(n.id))
-            visible.push_back(n);
-    std::map<QString, int> order;
-    int position = 0;
-    for (const auto &n : NoteListRules::sorted(std::move(visible), place().sort))
-        order.emplace(n.id, position++);
-    m_editingOrder = std::move(order);
-}
-
-void NotesPageModel::endEditingOrder()
-{
-    if (m_listInUse && m_editingOrder) {
-        m_editingOrderEnds = true;
-        return;
-    }
-    m_editingOrder.reset();
-    m_editingOrderEnds = false;
-}
-
-void NotesPageModel::setListInUse(bool inUse)
-{
-    if (inUse == m_listInUse)
-        return;
-    m_listInUse = inUse;
-    if (inUse || !m_editingOrderEnds)
-        return;
-    endEditingOrder();
-    Q_EMIT listChanged();
 }
 
 void NotesPageModel::takeLocalBody()

@@ -24,9 +24,6 @@ namespace ostrel {
 
 namespace {
 
-const QString kSortKey = QStringLiteral("notesSort");
-const QString kPinnedFirstKey = QStringLiteral("notesPinnedFirst");
-const QString kShowPreviewKey = QStringLiteral("notesShowPreview");
 const QString kKeptIndexKey = QStringLiteral("counted-index");
 
 struct KeptIndex {
@@ -83,7 +80,9 @@ NotesPageModel::NotesPageModel(NotesBackend backend, QObject *parent)
     , m_selectionActions(m_backend, selectionHost())
     , m_trash(m_backend, trashHost())
     , m_noteCommands(m_backend, commandsHost())
+    , m_listSettings(m_backend, settingsHost())
     , m_listFilter(filterHost())
+    , m_editingOrder(editingOrderHost())
 {
     if (m_backend.observeCategoryRemaps)
         m_backend.observeCategoryRemaps(this, [this] { applyCategoryRemaps(); });
@@ -114,9 +113,9 @@ NoteListRules::Place NotesPageModel::place() const
     p.scope = m_scope;
     p.smart = m_smart;
     p.filter = m_listFilter.filter();
-    p.pinnedFirst = pinnedFirst();
-    p.sort = NoteListRules::sortFromRaw(sortRaw());
-    p.editingOrder = m_editingOrder;
+    p.pinnedFirst = m_listSettings.pinnedFirst();
+    p.sort = NoteListRules::sortFromRaw(m_listSettings.sortRaw());
+    p.editingOrder = m_editingOrder.order();
     p.category = m_categories.activeCategory();
     p.countsAsToday = todayRule();
     return p;
@@ -760,6 +759,24 @@ NotesTrash::Host NotesPageModel::trashHost()
     return host;
 }
 
+NotesEditingOrder::Host NotesPageModel::editingOrderHost()
+{
+    NotesEditingOrder::Host host;
+    host.selection = [this]() -> const std::optional<QString> & { return m_selection; };
+    host.sortedIDs = [this] {
+        std::vector<NoteOut> visible;
+        for (const auto &n : m_notes)
+            if (!m_hidden.contains(n.id))
+                visible.push_back(n);
+        std::vector<QString> ids;
+        for (const auto &n : NoteListRules::sorted(std::move(visible), place().sort))
+            ids.push_back(n.id);
+        return ids;
+    };
+    host.changed = [this] { Q_EMIT listChanged(); };
+    return host;
+}
+
 NotesListFilter::Host NotesPageModel::filterHost()
 {
     NotesListFilter::Host host;
@@ -773,46 +790,15 @@ NotesListFilter::Host NotesPageModel::filterHost()
     return host;
 }
 
-QString NotesPageModel::sortRaw() const
+NotesListSettings::Host NotesPageModel::settingsHost()
 {
-    const QString raw = m_backend.defaults ? m_backend.defaults->string(kSortKey).value_or(QString()) : QString();
-    return raw == QLatin1String("created") || raw == QLatin1String("title") ? raw : QStringLiteral("updated");
-}
-
-void NotesPageModel::setSortRaw(const QString &raw)
-{
-    if (m_backend.defaults)
-        m_backend.defaults->set(kSortKey, raw);
-    // A sort chosen while a note is edited shows at once, and is what the edit then holds.
-    if (m_editingOrder) {
-        m_editingOrder.reset();
-        holdEditingOrder();
-    }
-    Q_EMIT listChanged();
-}
-
-bool NotesPageModel::pinnedFirst() const
-{
-    return m_backend.defaults ? m_backend.defaults->boolValue(kPinnedFirstKey).value_or(true) : true;
-}
-
-void NotesPageModel::setPinnedFirst(bool on)
-{
-    if (m_backend.defaults)
-        m_backend.defaults->set(kPinnedFirstKey, on);
-    Q_EMIT listChanged();
-}
-
-bool NotesPageModel::showPreview() const
-{
-    return m_backend.defaults ? m_backend.defaults->boolValue(kShowPreviewKey).value_or(true) : true;
-}
-
-void NotesPageModel::setShowPreview(bool on)
-{
-    if (m_backend.defaults)
-        m_backend.defaults->set(kShowPreviewKey, on);
-    Q_EMIT listChanged();
+    NotesListSettings::Host host;
+    host.sortChanged = [this] {
+        // A sort chosen while a note is edited shows at once, and is what the edit then holds.
+        m_editingOrder.retake();
+    };
+    host.changed = [this] { Q_EMIT listChanged(); };
+    return host;
 }
 
 void NotesPageModel::revealNewNote(const QString &id)

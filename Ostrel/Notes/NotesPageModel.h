@@ -8,7 +8,9 @@
 #include "Ostrel/Notes/NoteCommands.h"
 #include "Ostrel/Notes/NoteListRules.h"
 #include "Ostrel/Notes/NotesBackend.h"
+#include "Ostrel/Notes/NotesEditingOrder.h"
 #include "Ostrel/Notes/NotesListFilter.h"
+#include "Ostrel/Notes/NotesListSettings.h"
 #include "Ostrel/Notes/NotesPageCategories.h"
 #include "Ostrel/Notes/NotesSelectionActions.h"
 #include "Ostrel/Notes/NotesTrash.h"
@@ -89,12 +91,8 @@ public:
     const NotesListFilter &listFilter() const { return m_listFilter; }
     // Notes per category key over the unlocked notes of the tag index.
     std::map<QString, int> tagCounts() const;
-    QString sortRaw() const;
-    void setSortRaw(const QString &raw);
-    bool pinnedFirst() const;
-    void setPinnedFirst(bool on);
-    bool showPreview() const;
-    void setShowPreview(bool on);
+    NotesListSettings &listSettings() { return m_listSettings; }
+    const NotesListSettings &listSettings() const { return m_listSettings; }
 
     // The sidebar's counts over the active notes of the tag index. Not `known` while the notes
     // counted are only the first page of a longer list: no number is better than a wrong one.
@@ -149,13 +147,9 @@ public:
     // The heading of a locked note's placeholder: its display title from the open note or the
     // list; empty when neither has the note.
     QString lockedNoteTitle(const QString &id) const;
-    // The open note's editor took or lost the keyboard: while it has it the list keeps the order
-    // it had, so a saved change does not move the row being written in.
-    void editorFocusChanged(const QString &noteID, bool focused);
-    const std::optional<std::map<QString, int>> &editingOrder() const { return m_editingOrder; }
-    // The pointer is over the rows or they have the keys: the order shown while editing stays
-    // until they are left, so a row never slides away from a click.
-    void setListInUse(bool inUse);
+    // While the open note is written the list keeps the order it had.
+    NotesEditingOrder &editingOrder() { return m_editingOrder; }
+    const NotesEditingOrder &editingOrder() const { return m_editingOrder; }
     const std::optional<QString> &autofocusNoteID() const { return m_autofocusNoteID; }
     qint64 editorFocusRequest() const { return m_editorFocusRequest; }
     const QSet<QString> &editedNoteIDs() const { return m_editedNoteIDs; }
@@ -215,6 +209,8 @@ Q_SIGNALS:
 private:
     struct ListRead;
     NotesListFilter::Host filterHost();
+    NotesEditingOrder::Host editingOrderHost();
+    NotesListSettings::Host settingsHost();
     NotesPageCategories::Host categoriesHost();
     NotesSelectionActions::Host selectionHost();
     NotesTrash::Host trashHost();
@@ -256,6 +252,7 @@ private:
     NotesSelectionActions m_selectionActions;
     NotesTrash m_trash;
     NoteCommands m_noteCommands;
+    NotesListSettings m_listSettings;
     NoteScope m_scope;
     SmartScope m_smart = SmartScope::all;
     std::optional<NoteScope> m_presented;
@@ -275,12 +272,7 @@ private:
     QString m_searchText;
     int m_searchGeneration = 0;
     NotesListFilter m_listFilter;
-    std::optional<std::map<QString, int>> m_editingOrder;
-    bool m_listInUse = false;
-    bool m_editingOrderEnds = false;
-    void holdEditingOrder();
-    // Drops the order held while editing, at once or, while the list is in use, once it is left.
-    void endEditingOrder();
+    NotesEditingOrder m_editingOrder;
 
     std::optional<QString> m_selection;
     std::optional<QString> m_revealedNote;

@@ -746,7 +746,7 @@ void NotesPage::pushEditor()
     inputs.focusRequest = m_model->editorFocusRequest();
     inputs.onFocusChanged = [self = QPointer<NotesPage>(this)](QString id, bool focused) {
         if (self)
-            self->m_model->editorFocusChanged(id, focused);
+            self->m_model->editingOrder().editorFocusChanged(id, focused);
     };
     inputs.isSecure = showing && m_model->isNoteLocked(*selection);
     inputs.saveKind = server::SaveKind::note;

@@ -229,8 +229,8 @@ TEST(NotesPage, FiveThousandNotesPageInByTheCursorAndListByPlaceSortAndFilter)
     EXPECT_EQ(listed[std::size_t(pinned)].id, QStringLiteral("n4999"));
     EXPECT_EQ(listed.back().id, QStringLiteral("n0001"));
 
-    model.setSortRaw(QStringLiteral("title"));
-    model.setPinnedFirst(false);
+    model.listSettings().setSortRaw(QStringLiteral("title"));
+    model.listSettings().setPinnedFirst(false);
     listed = model.listedNotes();
     EXPECT_EQ(listed.front().title, QStringLiteral("Title 0"));
     EXPECT_EQ(listed[1].title, QStringLiteral("Title 1"));   // collation, not code points: 1 before 10
@@ -340,20 +340,20 @@ TEST(NotesPage, TheListKeepsItsOrderWhileTheOpenNoteIsBeingWritten)
     NotesPageModel &model = bed.make();
     runTask(model.loadNotes());
     model.setSelection(QStringLiteral("c"));
-    model.editorFocusChanged(QStringLiteral("b"), true);   // not the open note: nothing
-    EXPECT_FALSE(model.editingOrder());
-    model.editorFocusChanged(QStringLiteral("c"), true);
+    model.editingOrder().editorFocusChanged(QStringLiteral("b"), true);   // not the open note: nothing
+    EXPECT_FALSE(model.editingOrder().order());
+    model.editingOrder().editorFocusChanged(QStringLiteral("c"), true);
     bed.service.notes["c"].updatedAt = Date::fromUnixSeconds(40);
     runTask(model.loadNotes());
     EXPECT_EQ(ids(model.listedNotes()), (std::vector<QString>{"a", "b", "c"}));
-    model.editorFocusChanged(QStringLiteral("c"), true);   // a second report keeps the first order
-    model.editorFocusChanged(QStringLiteral("c"), false);
+    model.editingOrder().editorFocusChanged(QStringLiteral("c"), true);   // a second report keeps the first order
+    model.editingOrder().editorFocusChanged(QStringLiteral("c"), false);
     EXPECT_EQ(ids(model.listedNotes()), (std::vector<QString>{"c", "a", "b"}));
 
     // Another note chosen while writing ends the freeze too.
-    model.editorFocusChanged(QStringLiteral("c"), true);
+    model.editingOrder().editorFocusChanged(QStringLiteral("c"), true);
     model.setSelection(QStringLiteral("a"));
-    EXPECT_FALSE(model.editingOrder());
+    EXPECT_FALSE(model.editingOrder().order());
 }
 
 // A click on another row while writing: the rows keep their places until the pointer and the
@@ -368,24 +368,24 @@ TEST(NotesPage, TheListKeepsItsOrderUntilItIsLeftAndShowsANewSortAtOnce)
     NotesPageModel &model = bed.make();
     runTask(model.loadNotes());
     model.setSelection(QStringLiteral("c"));
-    model.editorFocusChanged(QStringLiteral("c"), true);
+    model.editingOrder().editorFocusChanged(QStringLiteral("c"), true);
     bed.service.notes["c"].updatedAt = Date::fromUnixSeconds(40);
     runTask(model.loadNotes());
     // The press on row "a": the pointer is over the list when the editor loses the keys.
-    model.setListInUse(true);
-    model.editorFocusChanged(QStringLiteral("c"), false);
+    model.editingOrder().setListInUse(true);
+    model.editingOrder().editorFocusChanged(QStringLiteral("c"), false);
     model.setSelection(QStringLiteral("a"));
     EXPECT_EQ(ids(model.listedNotes()), (std::vector<QString>{"a", "b", "c"}));
-    model.setListInUse(false);
+    model.editingOrder().setListInUse(false);
     EXPECT_EQ(ids(model.listedNotes()), (std::vector<QString>{"c", "a", "b"}));
     // Back into a note that writes: the rows leave alone while it has the keys, whatever the list.
-    model.editorFocusChanged(QStringLiteral("a"), true);
-    model.setListInUse(true);
-    model.setListInUse(false);
-    EXPECT_TRUE(model.editingOrder());
-    model.setSortRaw(QStringLiteral("title"));
+    model.editingOrder().editorFocusChanged(QStringLiteral("a"), true);
+    model.editingOrder().setListInUse(true);
+    model.editingOrder().setListInUse(false);
+    EXPECT_TRUE(model.editingOrder().order());
+    model.listSettings().setSortRaw(QStringLiteral("title"));
     EXPECT_EQ(ids(model.listedNotes()), (std::vector<QString>{"b", "c", "a"}));
-    EXPECT_TRUE(model.editingOrder());
+    EXPECT_TRUE(model.editingOrder().order());
 }
 
 TEST(NotesPage, CommittedTextIsSavedThroughTheDocumentSavesAndShownOnReopen)

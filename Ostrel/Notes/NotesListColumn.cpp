@@ -830,7 +830,7 @@ NoteTagPicker::Input NotesListColumn::filterPickerInput() const
         input.tags << c.key;
         input.labels.insert(c.key, c.name);
     }
-    input.counts = m_model.tagCounts();
+    input.counts = m_model.notesIndex().tagCounts();
     const NoteFilter &filter = m_model.filter();
     input.selection = QSet<QString>(filter.tags.begin(), filter.tags.end());
     if (m_model.listFilter().offersMatchAny())

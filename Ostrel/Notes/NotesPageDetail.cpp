@@ -354,7 +354,7 @@ QCoro::Task<> NotesPageModel::opsDrained()
     co_await loadNotes();
     if (!self)
         co_return;
-    co_await refreshAllNotesIndex();
+    co_await m_index.refresh();
     if (!self || !m_currentNote || !m_backend.fetchNote)
         co_return;
     const QString id = m_currentNote->id;
@@ -396,7 +396,7 @@ QCoro::Task<> NotesPageModel::createOrReuseNote(bool reuseBlank)
         std::map<QString, NoteOut> known;
         for (auto &n : cachedList(QStringLiteral("all")).value_or(std::vector<NoteOut>{}))
             known[n.id] = n;
-        for (const auto &n : m_allNotesIndex)
+        for (const auto &n : m_index.notes())
             known[n.id] = n;
         for (const auto &n : m_notes)
             known[n.id] = n;
@@ -448,9 +448,7 @@ QCoro::Task<> NotesPageModel::createOrReuseNote(bool reuseBlank)
         if (!self)
             co_return;
         m_categories.fileIntoActiveCategory(note);
-        auto &index = m_allNotesIndex.edit();
-        index.erase(std::remove_if(index.begin(), index.end(), [&](const NoteOut &n) { return n.id == note.id; }), index.end());
-        index.insert(index.begin(), note);
+        m_index.putFirst(note);
         insertAtTop(note);
         // The note opens once the list shows the outbox's state, as every change here waits for it.
         std::optional<std::vector<NoteOut>> firstPage = co_await readListPage();
@@ -461,7 +459,7 @@ QCoro::Task<> NotesPageModel::createOrReuseNote(bool reuseBlank)
         setSelection(note.id);
         m_creatingNote = false;
         Q_EMIT detailChanged();
-        refreshAllNotesIndex(std::move(firstPage));
+        m_index.refresh(std::move(firstPage));
     } catch (...) {
         if (!self)
             co_return;

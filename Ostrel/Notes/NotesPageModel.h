@@ -7,6 +7,7 @@
 
 #include "Ostrel/Notes/NoteCommands.h"
 #include "Ostrel/Notes/NoteListRules.h"
+#include "Ostrel/Notes/NotesAllNotesIndex.h"
 #include "Ostrel/Notes/NotesBackend.h"
 #include "Ostrel/Notes/NotesEditingOrder.h"
 #include "Ostrel/Notes/NotesListFilter.h"
@@ -67,16 +68,9 @@ public:
     QCoro::Task<> loadMore();
     // The list, then the index of all notes.
     QCoro::Task<> reloadNotes();
-    // Reads every active note of the account, page after page, and keeps them without their bodies;
-    // a later refresh, or one whose account changed meanwhile, wins. A failure keeps the index
-    // (filled from the cache when empty).
-    // `firstPage`: the first page of all notes, when just read.
-    QCoro::Task<> refreshAllNotesIndex(std::optional<std::vector<NoteOut>> firstPage = std::nullopt);
-    const std::vector<NoteOut> &allNotesIndex() const { return m_allNotesIndex; }
-    // The index with the loaded rows laid over it (in the archive and Recently Deleted the index
-    // alone), in no particular order: what the sidebar and the tag pickers count. The pointers
-    // hold until the rows or the index change.
-    std::vector<const NoteOut *> tagIndexNotes() const;
+    // The index of every active note, and its counts.
+    NotesAllNotesIndex &notesIndex() { return m_index; }
+    const NotesAllNotesIndex &notesIndex() const { return m_index; }
     // Hidden ids of pending deletions (the undo window).
     void setHiddenIDs(QSet<QString> ids);
     // Whether a loaded note is left once the pending deletions are hidden.
@@ -94,21 +88,8 @@ public:
     NotesListSettings &listSettings() { return m_listSettings; }
     const NotesListSettings &listSettings() const { return m_listSettings; }
 
-    // The sidebar's counts over the active notes of the tag index. Not `known` while the notes
-    // counted are only the first page of a longer list: no number is better than a wrong one.
-    struct SidebarCounts {
-        int all = 0;
-        int pinned = 0;
-        int today = 0;
-        int uncategorized = 0;
-        bool known = true;
-    };
-    SidebarCounts sidebarCounts(Date now = Date::now()) const;
-    // The index of all active notes; the loaded rows are fresher.
-    const std::vector<NoteOut> &indexedNotes() const { return m_allNotesIndex; }
-    // The loaded rows and the index with their revisions, for what is derived from them.
+    // The loaded rows with their revision, for what is derived from them.
     const Revised<std::vector<NoteOut>> &revisedNotes() const { return m_notes; }
-    const Revised<std::vector<NoteOut>> &revisedIndex() const { return m_allNotesIndex; }
 
     // --- categories ---
     NotesPageCategories &pageCategories() { return m_categories; }
@@ -209,6 +190,7 @@ Q_SIGNALS:
 private:
     struct ListRead;
     NotesListFilter::Host filterHost();
+    NotesAllNotesIndex::Host indexHost();
     NotesEditingOrder::Host editingOrderHost();
     NotesListSettings::Host settingsHost();
     NotesPageCategories::Host categoriesHost();
@@ -218,12 +200,6 @@ private:
     void setNotes(std::vector<NoteOut> notes);
     std::function<bool(const NoteOut &, Date)> todayRule() const;
     std::optional<QString> accountScope() const { return m_backend.accountScope ? m_backend.accountScope() : std::nullopt; }
-    // Trashed or archived here: out of the index at once, whether or not the service answers.
-    void dropFromIndex(const QSet<QString> &ids);
-    // The last walked index, kept in the read cache with only what is counted, stands in for the
-    // pages not read yet until this run's walk answers.
-    void readKeptIndex();
-    void keepIndex() const;
     void presentPlace();
     std::optional<std::vector<NoteOut>> cachedList(const QString &key) const;
     // The place's rows less those waiting to go to the trash (which the trash itself shows).
@@ -248,6 +224,7 @@ private:
     std::int64_t outboxGeneration() const { return m_backend.outboxGeneration ? m_backend.outboxGeneration() : 0; }
 
     NotesBackend m_backend;
+    NotesAllNotesIndex m_index;
     NotesPageCategories m_categories;
     NotesSelectionActions m_selectionActions;
     NotesTrash m_trash;
@@ -260,10 +237,6 @@ private:
     Uuid m_listReadID = Uuid::random();
     Revised<std::vector<NoteOut>> m_notes;
     QSet<QString> m_hidden;
-    Revised<std::vector<NoteOut>> m_allNotesIndex;
-    Uuid m_tagIndexGeneration = Uuid::random();
-    bool m_indexWalked = false;
-    std::optional<std::vector<NoteOut>> m_keptIndex;
     bool m_listLoading = true;
     std::optional<QString> m_loadError;
     bool m_canLoadMore = false;

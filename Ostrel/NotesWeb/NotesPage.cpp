@@ -235,7 +235,7 @@ void NotesPage::makeSidebarAndList()
     m_sidebar->setAssignNotes([this](QWidget *parent, const NoteCategoryOut &category) {
         NoteCategoryAssignSheet::Actions actions;
         actions.listNotes = m_options.backend.listNotes;
-        actions.cachedNotes = [this] { return m_model->indexedNotes(); };
+        actions.cachedNotes = [this] { return m_model->notesIndex().notes(); };
         actions.categorize = [this, category](const QString &noteID, bool included) {
             if (auto *store = m_options.backend.categoryStore)
                 store->categorize(noteID, category, included);

@@ -327,9 +327,9 @@ TEST(NotesSidebarCounts, CountTheActiveNotesWhateverThePlaceShows)
         bed.service.add(n);
     NotesPageModel &model = bed.make();
     const Date now = Date::fromUnixSeconds(1000000);
-    EXPECT_EQ(model.sidebarCounts(now).all, 0);   // nothing read yet
+    EXPECT_EQ(model.notesIndex().sidebarCounts(now).all, 0);   // nothing read yet
     runTask(model.loadNotes());
-    auto counts = model.sidebarCounts(now);
+    auto counts = model.notesIndex().sidebarCounts(now);
     EXPECT_EQ(counts.all, 3);
     EXPECT_EQ(counts.pinned, 1);          // the locked note counts where it belongs...
     EXPECT_EQ(counts.today, 2);
@@ -339,7 +339,7 @@ TEST(NotesSidebarCounts, CountTheActiveNotesWhateverThePlaceShows)
     model.showPlace({NoteScope::Kind::archived, {}});
     runTask(model.loadNotes());
     ASSERT_EQ(model.notes().size(), 1u);
-    counts = model.sidebarCounts(now);
+    counts = model.notesIndex().sidebarCounts(now);
     EXPECT_EQ(counts.all, 3);
     EXPECT_EQ(counts.pinned, 1);
 }
@@ -354,16 +354,16 @@ TEST(NotesSidebarCounts, FollowNotesTrashedRestoredAndArchivedWhileTheTrashOrThe
     bed.cacheList(QStringLiteral("all"), {a, b});   // what the client kept when All notes was read
     NotesPageModel &model = bed.make();
     runTask(model.loadNotes());
-    ASSERT_EQ(model.sidebarCounts().all, 2);
+    ASSERT_EQ(model.notesIndex().sidebarCounts().all, 2);
 
     model.trash().moveToTrash({QStringLiteral("a")});
     model.showPlace({NoteScope::Kind::deleted, {}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["a"].deleted && model.trash().pendingTrashCount() == 0; }, 3000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model.sidebarCounts().all == 1; }, 3000)) << model.sidebarCounts().all;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.notesIndex().sidebarCounts().all == 1; }, 3000)) << model.notesIndex().sidebarCounts().all;
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 1; }, 3000));
     model.noteCommands().restoreFromTrash(model.notes().front());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model.sidebarCounts().all == 2; }, 3000)) << model.sidebarCounts().all;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.notesIndex().sidebarCounts().all == 2; }, 3000)) << model.notesIndex().sidebarCounts().all;
 
     model.showPlace({NoteScope::Kind::active, {}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 2; }, 3000));
@@ -371,7 +371,7 @@ TEST(NotesSidebarCounts, FollowNotesTrashedRestoredAndArchivedWhileTheTrashOrThe
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["b"].archived; }, 3000));
     model.showPlace({NoteScope::Kind::archived, {}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 1 && !model.listLoading(); }, 3000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model.sidebarCounts().all == 1; }, 3000)) << model.sidebarCounts().all;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.notesIndex().sidebarCounts().all == 1; }, 3000)) << model.notesIndex().sidebarCounts().all;
 }
 
 // A note imported today and not changed since is no note of today: neither counted nor listed,
@@ -395,12 +395,12 @@ TEST(NotesSidebarCounts, TodayLeavesOutNotesOnlyImportedToday)
     model.showPlace({NoteScope::Kind::active, {}}, SmartScope::today);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.listedNotes().size() == 2; }, 3000));
     model.setSelection(QStringLiteral("imported"));
-    EXPECT_EQ(model.sidebarCounts(now).today, 2);
+    EXPECT_EQ(model.notesIndex().sidebarCounts(now).today, 2);
 
     imported[QStringLiteral("imported")] = importedOnly.updatedAt;
     ASSERT_TRUE(bed.importActivityChanged);
     bed.importActivityChanged();
-    EXPECT_EQ(model.sidebarCounts(now).today, 1);
+    EXPECT_EQ(model.notesIndex().sidebarCounts(now).today, 1);
     EXPECT_EQ(ids(model.listedNotes()), std::vector<QString>{"edited"});
     EXPECT_EQ(model.selection(), QStringLiteral("edited"));
 }
@@ -593,7 +593,7 @@ TEST(NotesOrganizeWidgets, TheSidebarShowsNoCountUntilEveryPageIsRead)
     model.reloadNotes();
     sidebar.render();
     EXPECT_EQ(sidebar.list()->item(0)->data(Qt::AccessibleDescriptionRole).toString(), QString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.sidebarCounts().known; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notesIndex().sidebarCounts().known; }, 5000));
     sidebar.render();
     EXPECT_EQ(sidebar.list()->item(0)->data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("150 notes"));
 }

@@ -806,10 +806,10 @@ TEST(NotesAllNotesIndex, ReadsEveryPageAndKeepsOnlyACurrentRefreshsResult)
                                                                             : std::vector<QString>{}));
     NotesPageModel &model = bed.make();
     model.showPlace({NoteScope::Kind::archived, {}});   // the archive holds none of them
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.allNotesIndex().size() == 150; }, 3000)) << model.allNotesIndex().size();
-    EXPECT_EQ(model.sidebarCounts().all, 150);
-    EXPECT_EQ(model.sidebarCounts().pinned, 1);
-    EXPECT_EQ(model.tagCounts()[QStringLiteral("work")], 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notesIndex().notes().size() == 150; }, 3000)) << model.notesIndex().notes().size();
+    EXPECT_EQ(model.notesIndex().sidebarCounts().all, 150);
+    EXPECT_EQ(model.notesIndex().sidebarCounts().pinned, 1);
+    EXPECT_EQ(model.notesIndex().tagCounts()[QStringLiteral("work")], 3);
     const auto later = std::find_if(bed.service.listQueries.begin(), bed.service.listQueries.end(),
                                     [](const NotesListQuery &q) { return q.before.has_value(); });
     ASSERT_NE(later, bed.service.listQueries.end());
@@ -818,34 +818,34 @@ TEST(NotesAllNotesIndex, ReadsEveryPageAndKeepsOnlyACurrentRefreshsResult)
 
     // A failure keeps the index; an empty one is filled from the cache.
     bed.service.offline = true;
-    runTask(model.refreshAllNotesIndex());
-    EXPECT_EQ(model.allNotesIndex().size(), 150u);
+    runTask(model.notesIndex().refresh());
+    EXPECT_EQ(model.notesIndex().notes().size(), 150u);
     PageBed cold;
     cold.service.offline = true;
     cold.cacheList(QStringLiteral("all"), {NotesFakeService::note("c", "Cached", 10)});
     NotesPageModel &coldModel = cold.make();
-    runTask(coldModel.refreshAllNotesIndex());
-    EXPECT_EQ(ids(coldModel.allNotesIndex()), std::vector<QString>{"c"});
+    runTask(coldModel.notesIndex().refresh());
+    EXPECT_EQ(ids(coldModel.notesIndex().notes()), std::vector<QString>{"c"});
 
     // A later refresh overtakes: the earlier walk asks for no further page.
     bed.service.offline = false;
     bed.service.delayMs = 60;
     bed.service.listQueries.clear();
-    model.refreshAllNotesIndex();
+    model.notesIndex().refresh();
     QTest::qWait(20);
     bed.service.notes.erase(QStringLiteral("n000"));
-    runTask(model.refreshAllNotesIndex());
+    runTask(model.notesIndex().refresh());
     QTest::qWait(200);
     EXPECT_EQ(std::count_if(bed.service.listQueries.begin(), bed.service.listQueries.end(),
                             [](const NotesListQuery &q) { return q.before.has_value(); }), 1);
-    EXPECT_EQ(model.allNotesIndex().size(), 149u);
+    EXPECT_EQ(model.notesIndex().notes().size(), 149u);
 
     // An account change while it runs leaves the index as it was.
     bed.service.notes.erase(QStringLiteral("n001"));
-    model.refreshAllNotesIndex();
+    model.notesIndex().refresh();
     bed.accountScope = QStringLiteral("account-b:0");
     QTest::qWait(300);
-    EXPECT_EQ(model.allNotesIndex().size(), 149u);
+    EXPECT_EQ(model.notesIndex().notes().size(), 149u);
 }
 
 // While all notes show, a reload reads the first page once: the list's page starts the index. In
@@ -888,13 +888,13 @@ TEST(NotesAllNotesIndex, AllNotesReadTheirFirstPageOnceForTheListAndTheIndex)
         EXPECT_EQ(bed.service.listQueries.size(), c.requests);
         EXPECT_EQ(firstPages(), 1);
         EXPECT_EQ(laterPages(), 1);
-        EXPECT_EQ(model.allNotesIndex().size(), 150u);
-        EXPECT_EQ(model.sidebarCounts().all, 150);
-        EXPECT_EQ(model.tagCounts()[QStringLiteral("work")], 3);
+        EXPECT_EQ(model.notesIndex().notes().size(), 150u);
+        EXPECT_EQ(model.notesIndex().sidebarCounts().all, 150);
+        EXPECT_EQ(model.notesIndex().tagCounts()[QStringLiteral("work")], 3);
         // The index keeps no bodies and no previews; the listed rows keep their previews.
-        EXPECT_TRUE(std::none_of(model.allNotesIndex().begin(), model.allNotesIndex().end(),
+        EXPECT_TRUE(std::none_of(model.notesIndex().notes().begin(), model.notesIndex().notes().end(),
                                  [](const NoteOut &n) { return n.bodyMD.has_value() || !n.snippet.isEmpty(); }));
-        EXPECT_TRUE(std::all_of(model.allNotesIndex().begin(), model.allNotesIndex().end(),
+        EXPECT_TRUE(std::all_of(model.notesIndex().notes().begin(), model.notesIndex().notes().end(),
                                 [](const NoteOut &n) { return n.title == QStringLiteral("N"); }));
         EXPECT_TRUE(std::all_of(model.notes().begin(), model.notes().end(),
                                 [](const NoteOut &n) { return n.snippet == QStringLiteral("N snippet"); }));
@@ -972,7 +972,7 @@ TEST(NotesHeldRows, AnUntitledNoteWithWordsKnownOnlyToTheIndexIsNotReusedAsBlank
     model.setSearchText(QStringLiteral("Old"));
     runTask(model.reloadNotes());
     ASSERT_EQ(ids(model.notes()), std::vector<QString>{"old"});
-    ASSERT_EQ(model.allNotesIndex().size(), 2u);
+    ASSERT_EQ(model.notesIndex().notes().size(), 2u);
 
     runTask(model.createOrReuseNote(true));
     EXPECT_EQ(bed.service.created, 1);
@@ -1010,41 +1010,41 @@ TEST(NotesAllNotesIndex, CountsAfterARestartAreTheLastWalksNotTheFirstPages)
         return model;
     };
     const auto walked = [&](NotesPageModel &model, int all) {
-        return QTest::qWaitFor([&] { return model.sidebarCounts().known && model.sidebarCounts().all == all; }, 5000);
+        return QTest::qWaitFor([&] { return model.notesIndex().sidebarCounts().known && model.notesIndex().sidebarCounts().all == all; }, 5000);
     };
 
     NotesPageModel *model = &restart();
     EXPECT_EQ(model->listedNotes().size(), 100u);   // the cached page is shown at once
-    EXPECT_FALSE(model->sidebarCounts().known);
-    ASSERT_TRUE(walked(*model, 150)) << model->sidebarCounts().all;
+    EXPECT_FALSE(model->notesIndex().sidebarCounts().known);
+    ASSERT_TRUE(walked(*model, 150)) << model->notesIndex().sidebarCounts().all;
 
     model = &restart();
-    ASSERT_EQ(model->allNotesIndex().size(), 0u);   // the walk has not answered
-    auto counts = model->sidebarCounts();
+    ASSERT_EQ(model->notesIndex().notes().size(), 0u);   // the walk has not answered
+    auto counts = model->notesIndex().sidebarCounts();
     EXPECT_TRUE(counts.known);
     EXPECT_EQ(counts.all, 150);
     EXPECT_EQ(counts.uncategorized, 147);
-    EXPECT_EQ(model->tagCounts()[QStringLiteral("work")], 3);
+    EXPECT_EQ(model->notesIndex().tagCounts()[QStringLiteral("work")], 3);
     // A note trashed before the walk answers leaves the count at once.
     model->setHiddenIDs({QStringLiteral("n000")});
-    EXPECT_EQ(model->sidebarCounts().all, 149);
+    EXPECT_EQ(model->notesIndex().sidebarCounts().all, 149);
     model->setHiddenIDs({});
 
     // This run's walk wins over the kept one.
     bed.service.notes.erase(QStringLiteral("n001"));
-    ASSERT_TRUE(walked(*model, 149)) << model->sidebarCounts().all;
-    EXPECT_EQ(model->tagCounts()[QStringLiteral("work")], 2);
+    ASSERT_TRUE(walked(*model, 149)) << model->notesIndex().sidebarCounts().all;
+    EXPECT_EQ(model->notesIndex().tagCounts()[QStringLiteral("work")], 2);
 
     // Offline, the kept walk still counts; another account's never does.
     bed.service.offline = true;
     model = &restart();
     QTest::qWait(300);
-    EXPECT_TRUE(model->sidebarCounts().known);
-    EXPECT_EQ(model->sidebarCounts().all, 149);
+    EXPECT_TRUE(model->notesIndex().sidebarCounts().known);
+    EXPECT_EQ(model->notesIndex().sidebarCounts().all, 149);
     bed.accountScope = QStringLiteral("account-b:0");
     model = &restart();
     QTest::qWait(300);
-    EXPECT_FALSE(model->sidebarCounts().known);
+    EXPECT_FALSE(model->notesIndex().sidebarCounts().known);
 }
 
 TEST(NotesAllNotesIndex, TheLoadedCopyCountsExceptInTheArchiveAndTheTrash)
@@ -1052,14 +1052,14 @@ TEST(NotesAllNotesIndex, TheLoadedCopyCountsExceptInTheArchiveAndTheTrash)
     PageBed bed;
     bed.service.add(NotesFakeService::note("a", "A", 1000000, false, {QStringLiteral("home")}));
     NotesPageModel &model = bed.make();
-    runTask(model.refreshAllNotesIndex());
+    runTask(model.notesIndex().refresh());
     bed.service.notes["a"].tags = {QStringLiteral("work")};
     runTask(model.loadNotes());
-    EXPECT_EQ(model.tagCounts(), (std::map<QString, int>{{QStringLiteral("work"), 1}}));
+    EXPECT_EQ(model.notesIndex().tagCounts(), (std::map<QString, int>{{QStringLiteral("work"), 1}}));
     bed.service.offline = true;   // the index keeps its older copy
     model.showPlace({NoteScope::Kind::deleted, {}});
     QTest::qWait(50);
-    EXPECT_EQ(model.tagCounts(), (std::map<QString, int>{{QStringLiteral("home"), 1}}));
+    EXPECT_EQ(model.notesIndex().tagCounts(), (std::map<QString, int>{{QStringLiteral("home"), 1}}));
 }
 
 TEST(NotesPage, TodaysNoteCarriesYesterdaysOpenItemsOnceAndIsFoundAfterwards)

@@ -193,7 +193,7 @@ QCoro::Task<> NoteCategorySuggester::run(QUuid request, QString noteID, QString 
             co_return;
         const std::exception_ptr error = std::current_exception();
         if (!FriendlyError::isCancellation(error) && m_request == request && m_feedback && m_feedback->owner() == owner)
-            m_model.reportNoteError(Strings::Notes::couldntSuggestTags(), error);
+            m_model.notices().reportNoteError(Strings::Notes::couldntSuggestTags(), error);
     }
     if (self)
         finish(request);

@@ -64,39 +64,6 @@ QString NotesPageModel::lockedNoteTitle(const QString &id) const
     return QString();
 }
 
-void NotesPageModel::setNotice(std::optional<DetailNotice> notice)
-{
-    if (notice == m_notice)
-        return;
-    m_notice = std::move(notice);
-    Q_EMIT detailChanged();
-}
-
-void NotesPageModel::dismissNotice()
-{
-    setNotice(std::nullopt);
-}
-
-void NotesPageModel::reportNoteError(const QString &prefix, const std::exception_ptr &error)
-{
-    if (FriendlyError::isCancellation(error))
-        return;
-    QString description;
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        description = FriendlyError::localizedDescription(e);
-    } catch (...) {
-        // not a std::exception: logged and shown below without a description
-    }
-    qCCritical(Log::app()).noquote() << "Notes:" << prefix << description;
-    // The raw text is kept only where the friendly message says nothing specific.
-    const std::optional<QString> detail = FriendlyError::shouldShowRawText(description) ? std::optional<QString>(description)
-                                                                                        : std::nullopt;
-    setNotice(DetailNotice{DetailNotice::Tone::failure, prefix + QLatin1Char(' ') + FriendlyError::message(error), detail});
-}
-
 void NotesPageModel::setSelection(const std::optional<QString> &id)
 {
     if (id == m_selection)
@@ -105,8 +72,7 @@ void NotesPageModel::setSelection(const std::optional<QString> &id)
     m_editingOrder.end();
     if (m_creatingNoteID != id)
         m_creatingNoteID.reset();
-    m_conflict.reset();
-    m_notice.reset();
+    m_notices.clear();
     ++m_selectionRead;
     // Whoever hears of the new selection reads its body, never the note left behind.
     takeLocalBody();
@@ -188,8 +154,7 @@ QCoro::Task<> NotesPageModel::loadSelectedNote()
         const QString body = unsaved ? *unsaved : NoteTitle::writtenInto(note.title, note.bodyMD.value_or(QString()));
         m_currentNote = std::move(note);
         followRevealedNote();
-        if (m_notice && m_notice->tone == DetailNotice::Tone::failure)
-            m_notice.reset();
+        m_notices.dropFailure();
         if (m_body != body) {
             m_body = body;
             m_bodyNoteID = id;
@@ -295,46 +260,11 @@ SaveHub::Writer NotesPageModel::bodyWriter(const QString &noteID)
             if (FriendlyError::isCancellation(e))
                 co_return std::nullopt;
             if (!FriendlyError::isConnectivityFailure(e) && page)
-                page->reportNoteError(Strings::App::yourWordsAreSavedOn(),
+                page->m_notices.reportNoteError(Strings::App::yourWordsAreSavedOn(),
                                       std::current_exception());
             throw;
         }
     };
-}
-
-void NotesPageModel::dismissConflict()
-{
-    if (!m_conflict)
-        return;
-    m_conflict.reset();
-    Q_EMIT detailChanged();
-}
-
-void NotesPageModel::openConflictCopy()
-{
-    if (m_conflict)
-        setSelection(m_conflict->copyID);
-}
-
-void NotesPageModel::documentConflicted(const QVariantMap &info)
-{
-    // Only a note's conflict, named by a text id; any other notice is none of the page's.
-    const QVariant kind = info.value(QStringLiteral("kind"));
-    const QVariant noteID = info.value(QStringLiteral("id"));
-    if (kind.typeId() != QMetaType::QString || kind.toString() != QLatin1String("note") || noteID.typeId() != QMetaType::QString)
-        return;
-    loadNotes();
-    const QString id = noteID.toString();
-    if (m_selection != id)
-        return;
-    const QString copy = info.value(QStringLiteral("copyID")).toString();
-    if (copy.isEmpty())
-        m_conflict.reset();
-    else
-        m_conflict = NoteConflict{copy, info.value(QStringLiteral("copyTitle")).toString()};
-    ++m_bodyRevision;
-    loadSelectedNote();
-    Q_EMIT detailChanged();
 }
 
 void NotesPageModel::noteCreatedElsewhere(const NoteOut &note)
@@ -464,7 +394,7 @@ QCoro::Task<> NotesPageModel::createOrReuseNote(bool reuseBlank)
         if (!self)
             co_return;
         m_creatingNote = false;
-        reportNoteError(Strings::Notes::couldntCreateTheNote(), std::current_exception());
+        m_notices.reportNoteError(Strings::Notes::couldntCreateTheNote(), std::current_exception());
     }
 }
 
@@ -487,7 +417,7 @@ QCoro::Task<> NotesPageModel::duplicateNote(QString body, std::vector<QString> t
             co_await self->loadNotes();
     } catch (...) {
         if (self)
-            self->reportNoteError(Strings::Notes::couldntCreateTheNote(), std::current_exception());
+            self->m_notices.reportNoteError(Strings::Notes::couldntCreateTheNote(), std::current_exception());
     }
 }
 
@@ -504,7 +434,7 @@ QCoro::Task<> NotesPageModel::openTodaysNote(Date now)
             co_return;
         if (!FriendlyError::isConnectivityFailure(e)) {
             if (!FriendlyError::isCancellation(e))
-                reportNoteError(Strings::Notes::couldntOpenTodaysNote(), std::current_exception());
+                m_notices.reportNoteError(Strings::Notes::couldntOpenTodaysNote(), std::current_exception());
             co_return;
         }
         list = cachedList(QStringLiteral("all")).value_or(std::vector<NoteOut>{});
@@ -549,7 +479,7 @@ QCoro::Task<> NotesPageModel::openTodaysNote(Date now)
         setSelection(note.id);
     } catch (...) {
         if (self && !FriendlyError::isCancellation(std::current_exception()))
-            self->reportNoteError(Strings::Notes::couldntOpenTodaysNote(), std::current_exception());
+            self->m_notices.reportNoteError(Strings::Notes::couldntOpenTodaysNote(), std::current_exception());
     }
 }
 

@@ -36,6 +36,7 @@ std::vector<NoteOut> withoutBodies(std::vector<NoteOut> notes)
 NotesPageModel::NotesPageModel(NotesBackend backend, QObject *parent)
     : QObject(parent)
     , m_backend(std::move(backend))
+    , m_notices(noticesHost())
     , m_index(m_backend, indexHost())
     , m_categories(m_backend, categoriesHost())
     , m_selectionActions(m_backend, selectionHost())
@@ -462,11 +463,8 @@ NotesPageCategories::Host NotesPageModel::categoriesHost()
     host.currentNote = [this]() -> const std::optional<NoteOut> & { return m_currentNote; };
     host.findNote = [this](const QString &id) -> const NoteOut * { return findNote(id); };
     host.isNoteLocked = [this](const QString &id) { return isNoteLocked(id); };
-    host.showNotice = [this](DetailNotice notice) { setNotice(std::move(notice)); };
-    host.dropNotice = [this](const QString &message) {
-        if (m_notice && m_notice->message == message)
-            m_notice.reset();
-    };
+    host.showNotice = [this](DetailNotice notice) { m_notices.setNotice(std::move(notice)); };
+    host.dropNotice = [this](const QString &message) { m_notices.dropNotice(message); };
     host.reload = [this] { reloadAfterCategoryChange(); };
     return host;
 }
@@ -493,7 +491,7 @@ NotesSelectionActions::Host NotesPageModel::selectionHost()
     host.commitBody = [this](const QString &markdown, const QString &noteID) { commitBody(markdown, noteID); };
     host.dropFromIndex = [this](const QString &noteID) { m_index.drop({noteID}); };
     host.reload = [this] { return reloadNotes(); };
-    host.reportError = [this](const QString &prefix, const std::exception_ptr &error) { reportNoteError(prefix, error); };
+    host.reportError = [this](const QString &prefix, const std::exception_ptr &error) { m_notices.reportNoteError(prefix, error); };
     host.outboxGeneration = [this] { return outboxGeneration(); };
     host.changed = [this] { Q_EMIT detailChanged(); };
     return host;
@@ -528,8 +526,8 @@ NoteCommands::Host NotesPageModel::commandsHost()
     host.loadNotes = [this] { return loadNotes(); };
     host.reloadNotes = [this] { return reloadNotes(); };
     host.loadSelectedNote = [this] { return loadSelectedNote(); };
-    host.showNotice = [this](DetailNotice notice) { setNotice(std::move(notice)); };
-    host.reportError = [this](const QString &prefix, const std::exception_ptr &error) { reportNoteError(prefix, error); };
+    host.showNotice = [this](DetailNotice notice) { m_notices.setNotice(std::move(notice)); };
+    host.reportError = [this](const QString &prefix, const std::exception_ptr &error) { m_notices.reportNoteError(prefix, error); };
     return host;
 }
 
@@ -583,6 +581,20 @@ NotesAllNotesIndex::Host NotesPageModel::indexHost()
     host.accountScope = [this] { return accountScope(); };
     host.cachedAll = [this] { return cachedList(QStringLiteral("all")); };
     host.changed = [this] { Q_EMIT listChanged(); };
+    return host;
+}
+
+NoteNotices::Host NotesPageModel::noticesHost()
+{
+    NoteNotices::Host host;
+    host.selection = [this]() -> const std::optional<QString> & { return m_selection; };
+    host.openNote = [this](const QString &id) { setSelection(id); };
+    host.loadNotes = [this] { loadNotes(); };
+    host.reopen = [this] {
+        ++m_bodyRevision;
+        loadSelectedNote();
+    };
+    host.changed = [this] { Q_EMIT detailChanged(); };
     return host;
 }
 

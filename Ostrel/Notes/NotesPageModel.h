@@ -7,6 +7,7 @@
 
 #include "Ostrel/Notes/NoteCommands.h"
 #include "Ostrel/Notes/NoteListRules.h"
+#include "Ostrel/Notes/NoteNotices.h"
 #include "Ostrel/Notes/NotesAllNotesIndex.h"
 #include "Ostrel/Notes/NotesBackend.h"
 #include "Ostrel/Notes/NotesEditingOrder.h"
@@ -115,13 +116,9 @@ public:
     qint64 bodyRevision() const { return m_bodyRevision; }
     std::optional<int> wordCount() const { return NoteListRules::wordCount(m_body); }
     const std::optional<QString> &noteLoadError() const { return m_noteLoadError; }
-    const std::optional<NoteConflict> &conflict() const { return m_conflict; }
-    void dismissConflict();
-    void openConflictCopy();
-    const std::optional<DetailNotice> &notice() const { return m_notice; }
-    void dismissNotice();
-    void showNotice(DetailNotice notice) { setNotice(std::move(notice)); }
-    void reportNoteError(const QString &prefix, const std::exception_ptr &error);
+    // The open note's notice and conflict banner.
+    NoteNotices &notices() { return m_notices; }
+    const NoteNotices &notices() const { return m_notices; }
     bool isNoteLocked(const QString &id) const;
     // The open note can be read: not locked, or unlocked on this machine.
     bool isReadable(const QString &id) const;
@@ -165,7 +162,6 @@ public:
     const NotesTrash &trash() const { return m_trash; }
 
     // Sync events.
-    void documentConflicted(const QVariantMap &info);
     // A note made elsewhere (quick capture, a share) joins the top of the active place's list.
     void noteCreatedElsewhere(const NoteOut &note);
     // After the outbox was sent: categories, the list, then the open note's categories and tags
@@ -190,6 +186,7 @@ Q_SIGNALS:
 private:
     struct ListRead;
     NotesListFilter::Host filterHost();
+    NoteNotices::Host noticesHost();
     NotesAllNotesIndex::Host indexHost();
     NotesEditingOrder::Host editingOrderHost();
     NotesListSettings::Host settingsHost();
@@ -220,10 +217,10 @@ private:
     void takeLocalBody();
     NoteOut *findNote(const QString &id);
     void insertAtTop(const NoteOut &note);
-    void setNotice(std::optional<DetailNotice> notice);
     std::int64_t outboxGeneration() const { return m_backend.outboxGeneration ? m_backend.outboxGeneration() : 0; }
 
     NotesBackend m_backend;
+    NoteNotices m_notices;
     NotesAllNotesIndex m_index;
     NotesPageCategories m_categories;
     NotesSelectionActions m_selectionActions;
@@ -255,8 +252,6 @@ private:
     std::optional<QString> m_bodyNoteID;
     qint64 m_bodyRevision = 0;
     std::optional<QString> m_noteLoadError;
-    std::optional<NoteConflict> m_conflict;
-    std::optional<DetailNotice> m_notice;
     std::optional<QString> m_autofocusNoteID;
     std::optional<QString> m_creatingNoteID;
     qint64 m_editorFocusRequest = 0;

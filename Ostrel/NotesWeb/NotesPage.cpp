@@ -431,8 +431,8 @@ void NotesPage::connectDetail(const DetailParts &detail, NoteCategoryStore *cate
         m_model->unlockStateChanged();
         renderDetail();
     });
-    connect(detail.conflictBanner, &NoteConflictBanner::openCopyRequested, this, [this] { m_model->openConflictCopy(); });
-    connect(detail.conflictBanner, &NoteConflictBanner::closeRequested, this, [this] { m_model->dismissConflict(); });
+    connect(detail.conflictBanner, &NoteConflictBanner::openCopyRequested, this, [this] { m_model->notices().openConflictCopy(); });
+    connect(detail.conflictBanner, &NoteConflictBanner::closeRequested, this, [this] { m_model->notices().dismissConflict(); });
     // Built as it opens, by a click or a key: from the open note, the body the toolbar holds and the place now.
     m_actions->setCommandSource([this] { return noteActionMenu(); });
     connect(m_model.get(), &NotesPageModel::detailChanged, this, &NotesPage::renderDetail);
@@ -459,7 +459,7 @@ void NotesPage::observeNotifications()
 {
     NotificationCenter &center = m_options.center ? *m_options.center : NotificationCenter::defaultCenter();
     m_observers.emplace_back(center, QStringLiteral("ostrel.documentConflicted"),
-                             [this](const Notification &n) { m_model->documentConflicted(n.userInfo); });
+                             [this](const Notification &n) { m_model->notices().documentConflicted(n.userInfo); });
     // Heard while shown and in front; showing the page again reads everything anyway.
     m_observers.emplace_back(center, QStringLiteral("ostrel.opsDrained"), [this](const Notification &) {
         if (!isVisible() || QGuiApplication::applicationState() != Qt::ApplicationActive)
@@ -616,7 +616,7 @@ void NotesPage::refreshOnActivation()
 void NotesPage::renderDetail()
 {
     const auto &selection = m_model->selection();
-    m_conflictSlot->setVisible(m_model->conflict().has_value());
+    m_conflictSlot->setVisible(m_model->notices().conflict().has_value());
     m_actions->setEnabled(selection.has_value());
     QWidget *shown = m_noSelection;
     if (m_model->selectionActions().multipleSelected()) {

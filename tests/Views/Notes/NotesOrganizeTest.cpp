@@ -127,13 +127,13 @@ TEST(NotesCategories, OpenCreateRenameAndDeleteFromThePage)
     model.pageCategories().deleteCategory(bed.category("cat-ideas"));
     EXPECT_EQ(model.scope().kind, NoteScope::Kind::active);
     EXPECT_EQ(model.pageCategories().categories().size(), 1u);
-    ASSERT_TRUE(model.notice());
-    EXPECT_EQ(model.notice()->message, Strings::Categories::categoryDeletedAllNotesKept());
+    ASSERT_TRUE(model.notices().notice());
+    EXPECT_EQ(model.notices().notice()->message, Strings::Categories::categoryDeletedAllNotesKept());
 
     // Undo brings the last deleted category back with its name and key.
     model.pageCategories().undoCategoryDeletion();
     EXPECT_FALSE(model.pageCategories().undoDeletedCategory());
-    EXPECT_FALSE(model.notice());
+    EXPECT_FALSE(model.notices().notice());
     ASSERT_EQ(model.pageCategories().categories().size(), 2u);
     const NoteCategoryOut back = bed.category("cat-ideas");
     EXPECT_FALSE(back.deleted);
@@ -183,7 +183,7 @@ TEST(NotesCategories, DroppedNotesJoinAllOrNothingAndTwelveIsTheLimit)
     };
     for (const Row &row : rows) {
         bed.fake->categorized.clear();
-        model.dismissNotice();
+        model.notices().dismissNotice();
         EXPECT_EQ(model.pageCategories().acceptDroppedNotes(row.dropped, work), row.taken) << row.dropped.join(',').toStdString();
         std::vector<QString> filed;
         for (const auto &[note, category] : bed.fake->categorized) {
@@ -191,9 +191,9 @@ TEST(NotesCategories, DroppedNotesJoinAllOrNothingAndTwelveIsTheLimit)
             filed.push_back(note);
         }
         EXPECT_EQ(filed, row.filed) << row.dropped.join(',').toStdString();
-        EXPECT_EQ(model.notice().has_value(), row.limitNotice) << row.dropped.join(',').toStdString();
+        EXPECT_EQ(model.notices().notice().has_value(), row.limitNotice) << row.dropped.join(',').toStdString();
         if (row.limitNotice) {
-            EXPECT_EQ(model.notice()->message, Strings::Categories::aNoteCanHaveUp());
+            EXPECT_EQ(model.notices().notice()->message, Strings::Categories::aNoteCanHaveUp());
         }
     }
     // A category that left the store refuses.
@@ -244,8 +244,8 @@ TEST(NotesCategories, TheOpenNotesCategoriesShowByNameAndStopAtTwelve)
     // Twelve already: the thirteenth is refused with the notice; removing is always allowed.
     model.pageCategories().toggleCategory(bed.category("c2"), QStringLiteral("n"));
     EXPECT_TRUE(bed.fake->categorized.empty());
-    ASSERT_TRUE(model.notice());
-    EXPECT_EQ(model.notice()->message, Strings::Categories::aNoteCanHaveUp());
+    ASSERT_TRUE(model.notices().notice());
+    EXPECT_EQ(model.notices().notice()->message, Strings::Categories::aNoteCanHaveUp());
     model.pageCategories().removeCategory(QStringLiteral("Work"), QStringLiteral("n"));
     ASSERT_EQ(bed.fake->removed.size(), 1u);
     EXPECT_EQ(bed.fake->removed[0], std::make_pair(QStringLiteral("n"), QStringLiteral("c1")));
@@ -492,8 +492,8 @@ TEST(NotesSelection, CopyJoinsTheBodiesAndALockedNoteStopsItWithANotice)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionActions().selectionBusy(); }));
     EXPECT_EQ(bed.copied.size(), 1u);
     EXPECT_TRUE(model.selectionActions().selectionActionError());
-    ASSERT_TRUE(model.notice());
-    EXPECT_TRUE(model.notice()->message.startsWith(Strings::App::couldntFinishTheSelectionAction() + QLatin1Char(' ')));
+    ASSERT_TRUE(model.notices().notice());
+    EXPECT_TRUE(model.notices().notice()->message.startsWith(Strings::App::couldntFinishTheSelectionAction() + QLatin1Char(' ')));
 }
 
 TEST(NotesSelection, RunsOneNoteAfterAnotherStopsAtAFailureAndAtASignOut)
@@ -531,15 +531,15 @@ TEST(NotesSelection, RunsOneNoteAfterAnotherStopsAtAFailureAndAtASignOut)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionActions().selectionBusy(); }));
     EXPECT_EQ(bed.service.notes.size(), before + 1);
     EXPECT_TRUE(model.selectionActions().selectionActionError());
-    ASSERT_TRUE(model.notice());
-    EXPECT_TRUE(model.notice()->message.startsWith(Strings::App::couldntFinishTheSelectionAction() + QLatin1Char(' ')));
+    ASSERT_TRUE(model.notices().notice());
+    EXPECT_TRUE(model.notices().notice()->message.startsWith(Strings::App::couldntFinishTheSelectionAction() + QLatin1Char(' ')));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.service.updates.empty(); }));
     EXPECT_EQ(QString::fromStdString(bed.service.updates.back().second["body_md"].get<std::string>()),
               QStringLiteral("# A\n\nbody of a"));
     EXPECT_FALSE(bed.service.notes.at(bed.service.updates.back().first).pinned);
 
     // A sign-out between two notes ends the action quietly: the rest untouched, nothing reported.
-    model.dismissNotice();
+    model.notices().dismissNotice();
     model.selectionActions().setListSelection({"b", "c"});
     bed.service.onChange = [&bed](const QString &) { ++bed.generation; };
     model.selectionActions().archiveNotes(pick({"b", "c"}));
@@ -547,7 +547,7 @@ TEST(NotesSelection, RunsOneNoteAfterAnotherStopsAtAFailureAndAtASignOut)
     EXPECT_TRUE(bed.service.notes["b"].archived);
     EXPECT_FALSE(bed.service.notes["c"].archived);
     EXPECT_EQ(model.selectionActions().listSelection().size(), 2);
-    EXPECT_FALSE(model.notice());
+    EXPECT_FALSE(model.notices().notice());
     bed.service.onChange = nullptr;
 
     // Archiving clears the selection and closes the open note that was archived.
@@ -1075,7 +1075,7 @@ TEST(NoteActions, RefusedPinsArchivesRestoresAndPermanentDeletionsShowNoNotice)
     for (const auto &c : cases) {
         const auto reads = bed.service.listQueries.size();
         runTask(c.run());
-        EXPECT_FALSE(model.notice()) << c.name << ": " << model.notice()->message.toStdString();
+        EXPECT_FALSE(model.notices().notice()) << c.name << ": " << model.notices().notice()->message.toStdString();
         EXPECT_GT(bed.service.listQueries.size(), reads) << c.name << ": the list was not read again";
     }
     EXPECT_FALSE(bed.service.notes.at(QStringLiteral("a")).pinned);

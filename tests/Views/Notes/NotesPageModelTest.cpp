@@ -59,12 +59,12 @@ TEST(NotesPage, AConflictNoticeThatNamesNoNoteIsIgnored)
     NotesPageModel &model = bed.make();
     runTask(model.loadNotes());
     const std::size_t before = bed.service.listQueries.size();
-    model.documentConflicted({{QStringLiteral("kind"), QStringLiteral("note")}});
-    model.documentConflicted({{QStringLiteral("kind"), QStringLiteral("note")}, {QStringLiteral("id"), 7}});
-    model.documentConflicted({{QStringLiteral("kind"), QStringLiteral("task")}, {QStringLiteral("id"), QStringLiteral("a")}});
+    model.notices().documentConflicted({{QStringLiteral("kind"), QStringLiteral("note")}});
+    model.notices().documentConflicted({{QStringLiteral("kind"), QStringLiteral("note")}, {QStringLiteral("id"), 7}});
+    model.notices().documentConflicted({{QStringLiteral("kind"), QStringLiteral("task")}, {QStringLiteral("id"), QStringLiteral("a")}});
     QTest::qWait(50);
     EXPECT_EQ(bed.service.listQueries.size(), before);
-    model.documentConflicted({{QStringLiteral("kind"), QStringLiteral("note")}, {QStringLiteral("id"), QStringLiteral("a")}});
+    model.notices().documentConflicted({{QStringLiteral("kind"), QStringLiteral("note")}, {QStringLiteral("id"), QStringLiteral("a")}});
     EXPECT_TRUE(QTest::qWaitFor([&] { return bed.service.listQueries.size() > before; }, 2000));
 }
 
@@ -410,7 +410,7 @@ TEST(NotesPage, CommittedTextIsSavedThroughTheDocumentSavesAndShownOnReopen)
     model.setSelection(std::nullopt);
     model.setSelection(QStringLiteral("a"));
     EXPECT_EQ(model.body(), QStringLiteral("# Beta\n\noffline words"));
-    EXPECT_FALSE(model.notice());   // connectivity failures show nothing
+    EXPECT_FALSE(model.notices().notice());   // connectivity failures show nothing
 
     // An empty id is ignored.
     model.commitBody(QStringLiteral("x"), QString());
@@ -428,9 +428,9 @@ TEST(NotesPage, ARefusedSaveShowsTheNoticeAndAGoneNoteClosesQuietly)
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote().has_value(); }));
     bed.service.notes["a"].updatedAtRaw = QStringLiteral("changed elsewhere");
     model.commitBody(QStringLiteral("mine"), QStringLiteral("a"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notice().has_value(); }, 5000));
-    EXPECT_EQ(model.notice()->tone, DetailNotice::Tone::failure);
-    EXPECT_TRUE(model.notice()->message.startsWith(QStringLiteral("Your words are saved on this computer")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notices().notice().has_value(); }, 5000));
+    EXPECT_EQ(model.notices().notice()->tone, DetailNotice::Tone::failure);
+    EXPECT_TRUE(model.notices().notice()->message.startsWith(QStringLiteral("Your words are saved on this computer")));
 
     // A note the service no longer knows and the list does not show closes without a message.
     model.setSelection(QStringLiteral("missing"));
@@ -460,16 +460,16 @@ TEST(NotesPage, FailureNoticesJoinThePrefixAndTheFriendlyMessage)
         {failure(tooLong), prefix + QLatin1Char(' ') + generic, std::nullopt},
     };
     for (const auto &c : cases) {
-        model.dismissNotice();
-        model.reportNoteError(prefix, c.error);
-        ASSERT_TRUE(model.notice());
-        EXPECT_EQ(model.notice()->tone, DetailNotice::Tone::failure);
-        EXPECT_EQ(model.notice()->message, c.message);
-        EXPECT_EQ(model.notice()->detail, c.detail);
+        model.notices().dismissNotice();
+        model.notices().reportNoteError(prefix, c.error);
+        ASSERT_TRUE(model.notices().notice());
+        EXPECT_EQ(model.notices().notice()->tone, DetailNotice::Tone::failure);
+        EXPECT_EQ(model.notices().notice()->message, c.message);
+        EXPECT_EQ(model.notices().notice()->detail, c.detail);
     }
-    model.dismissNotice();
-    model.reportNoteError(prefix, std::make_exception_ptr(CancelledError()));
-    EXPECT_FALSE(model.notice());
+    model.notices().dismissNotice();
+    model.notices().reportNoteError(prefix, std::make_exception_ptr(CancelledError()));
+    EXPECT_FALSE(model.notices().notice());
 }
 
 TEST(NotesPage, NewNoteReusesAnUntouchedBlankNoteAndIgnoresASecondRequest)
@@ -727,14 +727,14 @@ TEST(NotesPage, LockingAsksTheOwnerFirstAndNeverLocksWhereNoOneCanUnlock)
     runTask(model.noteCommands().setLocked(QStringLiteral("a")));
     EXPECT_FALSE(bed.service.notes["a"].locked);
     EXPECT_TRUE(bed.service.patches.empty());
-    ASSERT_TRUE(model.notice());
-    EXPECT_EQ(model.notice()->message, QStringLiteral("Couldn't lock this note. No password prompt runs here."));
+    ASSERT_TRUE(model.notices().notice());
+    EXPECT_EQ(model.notices().notice()->message, QStringLiteral("Couldn't lock this note. No password prompt runs here."));
 
-    model.dismissNotice();
+    model.notices().dismissNotice();
     answer = NoteLock::Verdict(false);
     runTask(model.noteCommands().setLocked(QStringLiteral("a")));
     EXPECT_FALSE(bed.service.notes["a"].locked);
-    EXPECT_FALSE(model.notice());
+    EXPECT_FALSE(model.notices().notice());
 
     answer = NoteLock::Verdict(true);
     runTask(model.noteCommands().setLocked(QStringLiteral("a")));

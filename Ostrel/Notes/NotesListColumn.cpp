@@ -677,11 +677,11 @@ void NotesListColumn::render()
         const bool draggable = NoteListRules::isDraggable(m_model.place(), *note);
         setFlagsIfChanged(item, Qt::ItemIsSelectable | Qt::ItemIsEnabled | (draggable ? Qt::ItemIsDragEnabled : Qt::NoItemFlags));
         item->setData(kDraggableRole, draggable);
-        const NoteListRules::NoteRowCardContent card = NoteListRules::rowCard(*note, dense, pinIndicator, m_model.isReadable(note->id), now);
-        const QString text = rowText(card, m_model.isReadable(note->id));
+        const NoteListRules::NoteRowCardContent card = NoteListRules::rowCard(*note, dense, pinIndicator, m_model.locks().isReadable(note->id), now);
+        const QString text = rowText(card, m_model.locks().isReadable(note->id));
         if (item->text() != text)
             item->setText(text);
-        const bool readable = m_model.isReadable(note->id);
+        const bool readable = m_model.locks().isReadable(note->id);
         item->setData(ListCardDelegate::headingRole, QString());
         item->setData(ListCardDelegate::titleRole, card.title);
         item->setData(ListCardDelegate::previewRole, card.preview ? (readable ? *card.preview : Strings::Notes::hiddenWhileLocked()) : QString());

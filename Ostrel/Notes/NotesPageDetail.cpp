@@ -39,31 +39,6 @@ bool NotesPageModel::isPristineBlankNote(const NoteOut &n)
         && n.title.isEmpty() && n.snippet.isEmpty() && n.bodyMD && isBlankBody(*n.bodyMD);
 }
 
-bool NotesPageModel::isNoteLocked(const QString &id) const
-{
-    if (m_currentNote && m_currentNote->id == id)
-        return m_currentNote->locked;
-    for (const auto &n : m_notes)
-        if (n.id == id)
-            return n.locked;
-    return false;
-}
-
-bool NotesPageModel::isReadable(const QString &id) const
-{
-    return !isNoteLocked(id) || (m_backend.isUnlocked && m_backend.isUnlocked(id));
-}
-
-QString NotesPageModel::lockedNoteTitle(const QString &id) const
-{
-    if (m_currentNote && m_currentNote->id == id)
-        return m_currentNote->displayTitle();
-    for (const auto &n : m_notes)
-        if (n.id == id)
-            return n.displayTitle();
-    return QString();
-}
-
 void NotesPageModel::setSelection(const std::optional<QString> &id)
 {
     if (id == m_selection)
@@ -85,7 +60,7 @@ void NotesPageModel::setSelection(const std::optional<QString> &id)
 void NotesPageModel::takeLocalBody()
 {
     m_noteLoadError.reset();
-    if (m_selection && m_body && m_bodyNoteID == m_selection && isReadable(*m_selection)) {
+    if (m_selection && m_body && m_bodyNoteID == m_selection && m_locks.isReadable(*m_selection)) {
         // The open note read again (a lock change, a conflict, a restore): the text held for it is
         // newer than its cached copy, which a finished save does not rewrite; only unsent words
         // replace it. The cached copy would show an older text (an empty one for a new note) and
@@ -225,7 +200,7 @@ void NotesPageModel::commitBody(const QString &markdown, const QString &noteID)
         Q_EMIT listChanged();
     }
     Q_EMIT bodyCommitted(noteID, markdown);
-    const bool locked = isNoteLocked(noteID);
+    const bool locked = m_locks.isNoteLocked(noteID);
     if (locked && m_backend.renewUnlock)
         m_backend.renewUnlock(noteID);
     if (m_backend.saves)

@@ -36,6 +36,7 @@ std::vector<NoteOut> withoutBodies(std::vector<NoteOut> notes)
 NotesPageModel::NotesPageModel(NotesBackend backend, QObject *parent)
     : QObject(parent)
     , m_backend(std::move(backend))
+    , m_locks(m_backend, locksHost())
     , m_notices(noticesHost())
     , m_index(m_backend, indexHost())
     , m_categories(m_backend, categoriesHost())
@@ -462,7 +463,7 @@ NotesPageCategories::Host NotesPageModel::categoriesHost()
     host.selection = [this]() -> const std::optional<QString> & { return m_selection; };
     host.currentNote = [this]() -> const std::optional<NoteOut> & { return m_currentNote; };
     host.findNote = [this](const QString &id) -> const NoteOut * { return findNote(id); };
-    host.isNoteLocked = [this](const QString &id) { return isNoteLocked(id); };
+    host.isNoteLocked = [this](const QString &id) { return m_locks.isNoteLocked(id); };
     host.showNotice = [this](DetailNotice notice) { m_notices.setNotice(std::move(notice)); };
     host.dropNotice = [this](const QString &message) { m_notices.dropNotice(message); };
     host.reload = [this] { reloadAfterCategoryChange(); };
@@ -595,6 +596,14 @@ NoteNotices::Host NotesPageModel::noticesHost()
         loadSelectedNote();
     };
     host.changed = [this] { Q_EMIT detailChanged(); };
+    return host;
+}
+
+NoteLocks::Host NotesPageModel::locksHost()
+{
+    NoteLocks::Host host;
+    host.currentNote = [this]() -> const std::optional<NoteOut> & { return m_currentNote; };
+    host.loaded = [this]() -> const std::vector<NoteOut> & { return m_notes; };
     return host;
 }
 

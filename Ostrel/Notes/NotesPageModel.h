@@ -7,6 +7,7 @@
 
 #include "Ostrel/Notes/NoteCommands.h"
 #include "Ostrel/Notes/NoteListRules.h"
+#include "Ostrel/Notes/NoteLocks.h"
 #include "Ostrel/Notes/NoteNotices.h"
 #include "Ostrel/Notes/NotesAllNotesIndex.h"
 #include "Ostrel/Notes/NotesBackend.h"
@@ -119,12 +120,8 @@ public:
     // The open note's notice and conflict banner.
     NoteNotices &notices() { return m_notices; }
     const NoteNotices &notices() const { return m_notices; }
-    bool isNoteLocked(const QString &id) const;
-    // The open note can be read: not locked, or unlocked on this machine.
-    bool isReadable(const QString &id) const;
-    // The heading of a locked note's placeholder: its display title from the open note or the
-    // list; empty when neither has the note.
-    QString lockedNoteTitle(const QString &id) const;
+    // Whether a note is locked and can be read here.
+    const NoteLocks &locks() const { return m_locks; }
     // While the open note is written the list keeps the order it had.
     NotesEditingOrder &editingOrder() { return m_editingOrder; }
     const NotesEditingOrder &editingOrder() const { return m_editingOrder; }
@@ -186,6 +183,7 @@ Q_SIGNALS:
 private:
     struct ListRead;
     NotesListFilter::Host filterHost();
+    NoteLocks::Host locksHost();
     NoteNotices::Host noticesHost();
     NotesAllNotesIndex::Host indexHost();
     NotesEditingOrder::Host editingOrderHost();
@@ -220,6 +218,7 @@ private:
     std::int64_t outboxGeneration() const { return m_backend.outboxGeneration ? m_backend.outboxGeneration() : 0; }
 
     NotesBackend m_backend;
+    NoteLocks m_locks;
     NoteNotices m_notices;
     NotesAllNotesIndex m_index;
     NotesPageCategories m_categories;

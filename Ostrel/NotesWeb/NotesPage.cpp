@@ -624,8 +624,8 @@ void NotesPage::renderDetail()
         shown = m_selectionSummary;
     } else if (!selection) {
         shown = m_noSelection;
-    } else if (!m_model->isReadable(*selection)) {
-        const QString title = m_model->lockedNoteTitle(*selection);
+    } else if (!m_model->locks().isReadable(*selection)) {
+        const QString title = m_model->locks().lockedNoteTitle(*selection);
         const QuietStateContent &locked = Strings::App::thisNoteIsLocked();
         // Where the owner cannot be asked, the placeholder says what is missing.
         const QString problem = m_lock ? m_lock->problem() : QString();
@@ -731,7 +731,7 @@ void NotesPage::pushEditor()
     if (!m_editor)
         return;
     const auto &selection = m_model->selection();
-    const bool showing = selection && m_model->isReadable(*selection) && m_model->body().has_value();
+    const bool showing = selection && m_model->locks().isReadable(*selection) && m_model->body().has_value();
     EditorInputs inputs;
     inputs.documentID = showing ? *selection : QString();
     inputs.markdown = showing ? *m_model->body() : QString();
@@ -748,7 +748,7 @@ void NotesPage::pushEditor()
         if (self)
             self->m_model->editingOrder().editorFocusChanged(id, focused);
     };
-    inputs.isSecure = showing && m_model->isNoteLocked(*selection);
+    inputs.isSecure = showing && m_model->locks().isNoteLocked(*selection);
     inputs.saveKind = server::SaveKind::note;
     QPointer<NotesPage> self(this);
     if (showing && m_model->currentNote() && m_model->currentNote()->id == *selection) {
@@ -924,7 +924,7 @@ NoteFileExport::PictureFetch exportPictureFetch()
 void NotesPage::exportNote(bool asPlainText)
 {
     const auto selection = m_model->selection();
-    if (!selection || !m_model->isReadable(*selection) || !m_model->body())
+    if (!selection || !m_model->locks().isReadable(*selection) || !m_model->body())
         return;
     NoteOut note = m_model->currentNote().value_or(NoteOut{});
     const QString extension = asPlainText ? QStringLiteral("txt") : QStringLiteral("md");

@@ -610,7 +610,7 @@ TEST(NotesPage, ALockedNotesTextNeverReachesAFileInTheClear)
     bed.unlocked.clear();
     model.setSelection(std::nullopt);
     model.setSelection(QStringLiteral("secret"));
-    EXPECT_FALSE(model.isReadable(QStringLiteral("secret")));
+    EXPECT_FALSE(model.locks().isReadable(QStringLiteral("secret")));
     EXPECT_FALSE(model.body());
 }
 

@@ -134,7 +134,7 @@ TEST(NoteChecklistLockLife, Run)
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().currentNote() && page->model().currentNote()->locked; }, 20000))
             << "the note did not lock: " << page->model().notices().notice().value_or(DetailNotice{}).message.toStdString();
         // Locked on this device too: the placeholder takes the editor's place.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !page->model().isReadable(kPlans); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !page->model().locks().isReadable(kPlans); }, 5000));
         EXPECT_FALSE(page->model().notices().notice() && page->model().notices().notice()->tone == DetailNotice::Tone::failure)
             << page->model().notices().notice()->message.toStdString();
     }

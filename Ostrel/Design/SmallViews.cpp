@@ -1,4 +1,5 @@
 #include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Design/FocusRing.h"
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -580,6 +581,8 @@ void PopoverRowButton::paintEvent(QPaintEvent *event)
     painter.setFont(m_titleFont);
     painter.setPen(labelColor(spec).value_or(Qt::black));
     painter.drawText(QRectF(rect()).adjusted(8, 5, -8, -5), Qt::AlignLeft | Qt::AlignVCenter, title());
+    // It takes Tab like every styled button, so the keyboard must see where it is.
+    FocusRing::paintIfFocused(painter, this, QRectF(rect()), spec.cornerRadius);
     (void)event;
 }
 

@@ -8,6 +8,7 @@
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/SmallViews.h"
 
 #include <QtWidgets/QWidget>
 #include <QtGui/QImage>
@@ -271,6 +272,27 @@ TEST(LoadMoreRow, TheKeyboardPressesItAndSeesItsFocus)
     QTest::keyClick(row, Qt::Key_Space);
     QTest::keyClick(row, Qt::Key_Return);
     EXPECT_EQ(pressed, 2);
+}
+
+// A popover row takes Tab like the other styled buttons: focused, it shows where the keyboard is.
+TEST(PopoverRow, AFocusedRowDrawsItsRing)
+{
+    QWidget window;
+    auto *before = new QLineEdit(&window);
+    int chosen = 0;
+    auto *row = new PopoverRowButton(QStringLiteral("Create \"Work\""), [&] { ++chosen; }, nullptr, false, &window);
+    row->setGeometry(0, 40, 240, row->sizeHint().height());
+    window.resize(260, 120);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QImage unfocused = row->grab().toImage();
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(row->hasFocus());
+    EXPECT_NE(row->grab().toImage(), unfocused) << "a focused row draws its ring";
+    QTest::keyClick(row, Qt::Key_Return);
+    EXPECT_EQ(chosen, 1);
 }
 
 TEST(FieldChrome, OutlinePaddingAndHeight)

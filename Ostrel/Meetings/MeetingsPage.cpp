@@ -912,7 +912,20 @@ void MeetingsPage::prepareRowMenu(const QString &rowID)
 
 std::vector<Command> MeetingsPage::rowCommands(const QSet<QString> &rowIDs)
 {
-    return m_rowCommands->commands(rowIDs, m_listColumn->visibleUpcomingEvents());
+    // A series' occurrences first, then the upcoming list's events.
+    std::vector<UpcomingEvent> events;
+    const auto place = m_section.state().meetingsPlace();
+    const auto kind = place.collection.kind;
+    if (!place.archived && (kind == MeetingsCollection::Kind::series || kind == MeetingsCollection::Kind::localSeries)) {
+        const MeetingRecurringTimeline &shown = m_timeline->input().timeline;
+        for (const auto *rows : {&shown.upcoming, &shown.inProgress, &shown.past})
+            for (const MeetingRecurringTimeline::Row &row : *rows)
+                if (row.isEvent())
+                    events.push_back(row.event());
+    }
+    for (UpcomingEvent &event : m_listColumn->visibleUpcomingEvents())
+        events.push_back(std::move(event));
+    return m_rowCommands->commands(rowIDs, events);
 }
 
 void MeetingsPage::copyMeeting(const QString &meetingID)

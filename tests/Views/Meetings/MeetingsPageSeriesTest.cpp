@@ -1142,3 +1142,57 @@ TEST(MeetingsPage, ASeriesTimelineListsOnlyItsBegunMeetingsThatAreNotLive)
             rows << row.id();
     EXPECT_EQ(rows, QStringList{QStringLiteral("meeting:done")});
 }
+
+// The commands of a series' rows know its occurrences: one occurrence copies its line, and a
+// selection that mixes an occurrence with a meeting offers only "Copy details".
+TEST(MeetingsPage, ASeriesOccurrencesRowCommandsKnowTheOccurrence)
+{
+    test::TempFolder cacheFolder;
+    ReadCache cache(cacheFolder.file(QStringLiteral("cache")));
+    const double now = 800000000;
+    const char *series = "11111111-2222-3333-4444-555555555555";
+    QByteArray items;
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray extra = QStringLiteral(R"(,"occurrence_id":"%1","series_id":"%2","identity_resolution":"resolved")")
+                                     .arg(QUuid::createUuid().toString(QUuid::WithoutBraces), QString::fromLatin1(series))
+                                     .toUtf8();
+        items += (i ? "," : "") + browseItem(i + 1, now + 3600.0 * (i + 2), extra.constData());
+    }
+    const QByteArray body = "{\"items\":[" + items + "],\"series\":[{\"id\":\"" + series +
+                            "\",\"title\":\"Weekly planning\"}],\"sources\":[{\"id\":1,\"name\":\"Work\",\"enabled\":true,"
+                            "\"availability\":\"available\",\"sync_state\":\"ok\"}],\"connections\":[]}";
+    UpcomingMeetingStore store(
+        cache, [] { return QStringLiteral("https://one.example"); }, [now] { return Date(now); }, {}, {},
+        [body](Date, Date, std::optional<QString>) -> QCoro::Task<QByteArray> { co_return body; });
+    store.setOwner(QStringLiteral("U1"));
+    runTask(store.load());
+    QStringList copied;
+    PageBed b([&](MeetingsPage::Services &p) {
+        p.upcoming = &store;
+        p.copyText = [&copied](const QString &text) { copied << text; };
+    });
+    MeetingsCollection weekly;
+    weekly.kind = MeetingsCollection::Kind::series;
+    weekly.id = QString::fromLatin1(series).toUpper();
+    b.section->setMeetingCollection(weekly, false);
+    MeetingOut recorded = meeting(QStringLiteral("M1"), now - 7 * 86400);
+    recorded.seriesID = QString::fromLatin1(series);
+    b.section->setMeetings({recorded});
+    QCoreApplication::processEvents();
+    const auto upcoming = b.page->timeline()->upcomingRows();
+    ASSERT_FALSE(upcoming.empty());
+    const MeetingRecurringTimeline::Row &occurrence = upcoming.back();
+    ASSERT_TRUE(occurrence.isEvent());
+
+    const std::vector<Command> alone = b.page->rowCommands({occurrence.id()});
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(alone.front().title, QStringLiteral("Copy"));
+    ASSERT_TRUE(alone.front().action);
+    alone.front().action();
+    ASSERT_EQ(copied.size(), 1);
+    EXPECT_TRUE(copied.front().startsWith(occurrence.event().title + QStringLiteral(" \u00B7 "))) << copied.front().toStdString();
+
+    const std::vector<Command> mixed = b.page->rowCommands({occurrence.id(), QStringLiteral("meeting:M1")});
+    ASSERT_EQ(mixed.size(), 1u) << "no Archive, Link or Delete for a selection with an occurrence";
+    EXPECT_EQ(mixed.front().title, QStringLiteral("Copy details"));
+}

@@ -30,7 +30,7 @@ NoteNoticeCards::NoteNoticeCards(NotesPageModel &model, std::function<ActionFeed
     // Only changes from now on are posted.
     m_seenNotice = m_model.notice().has_value();
     m_seenNoticeKey = noticeIdentity(m_model.notice());
-    if (const auto &deleted = m_model.undoDeletedCategory())
+    if (const auto &deleted = m_model.pageCategories().undoDeletedCategory())
         m_seenDeletedCategory = deleted->id;
     connect(&m_model, &NotesPageModel::detailChanged, this, &NoteNoticeCards::observe);
     connect(&m_model, &NotesPageModel::listChanged, this, &NoteNoticeCards::observe);
@@ -39,7 +39,7 @@ NoteNoticeCards::NoteNoticeCards(NotesPageModel &model, std::function<ActionFeed
 void NoteNoticeCards::observe()
 {
     const bool shown = !m_noteShown || m_noteShown();
-    const auto &deleted = m_model.undoDeletedCategory();
+    const auto &deleted = m_model.pageCategories().undoDeletedCategory();
     const std::optional<QString> deletedID = deleted ? std::optional<QString>(deleted->id) : std::nullopt;
     if (deletedID != m_seenDeletedCategory) {
         m_seenDeletedCategory = deletedID;
@@ -64,7 +64,7 @@ void NoteNoticeCards::postNotice()
         return;   // nothing hosts cards: the notice stays with the page
     const DetailNotice notice = *m_model.notice();
     // The deleted category's own card (with Undo) already says this.
-    const bool categoryCard = m_model.undoDeletedCategory() && store->entryForKey(QString::fromLatin1(kCategoryKey))
+    const bool categoryCard = m_model.pageCategories().undoDeletedCategory() && store->entryForKey(QString::fromLatin1(kCategoryKey))
         && notice.message == Strings::Categories::categoryDeletedAllNotesKept();
     if (!categoryCard) {
         const bool failure = notice.tone == DetailNotice::Tone::failure;
@@ -94,7 +94,7 @@ void NoteNoticeCards::postCategoryDeletedCard()
     QPointer<NotesPageModel> model(&m_model);
     auto undo = [model]() -> QCoro::Task<> {
         if (model)
-            model->undoCategoryDeletion();
+            model->pageCategories().undoCategoryDeletion();
         co_return;
     };
     if (store->owner() != owner)

@@ -32,15 +32,15 @@ std::vector<Command> noteSelectionActions(const std::vector<NoteSelectionCommand
 
 void showNoteSelection(ListSelectionSummary &pane, NotesPageModel &model)
 {
-    const QStringList ids = model.listSelection();
-    const auto arranged = NotesPageModel::arrangeSelectionCommands(model.selectionCommands(ids));
+    const QStringList ids = model.selectionActions().listSelection();
+    const auto arranged = NotesSelectionActions::arrangeSelectionCommands(model.selectionActions().selectionCommands(ids));
     QPointer<NotesPageModel> self(&model);
     pane.clear = [self] {
         if (self)
-            self->setListSelection({});
+            self->selectionActions().setListSelection({});
     };
     pane.setContent(Strings::App::notesSelectedText(ids.size()), QStringLiteral("square.stack"),
-                    noteSelectionActions(arranged), {}, model.selectionBusy());
+                    noteSelectionActions(arranged), {}, model.selectionActions().selectionBusy());
 }
 
 } // namespace ostrel

@@ -343,7 +343,7 @@ std::optional<NotesListEmptyState> NotesListColumn::emptyState(const NotesPageMo
         return NotesListEmptyState{S::noNotesMatchThisView(), QStringLiteral("line.3.horizontal.decrease"), false, A::clearFilters};
     if (model.hasVisibleNotes())
         return std::nullopt;
-    if (model.activeCategory())
+    if (model.pageCategories().activeCategory())
         return NotesListEmptyState{{Strings::Categories::noNotesHereYet(), S::startANoteInThis()}, QString(), false, A::createInCategory};
     if (place == K::deleted)
         return NotesListEmptyState{S::noRecentlyDeletedNotes(), QStringLiteral("trash"), false, A::none};
@@ -367,7 +367,7 @@ void NotesListColumn::runEmptyAction()
     case A::clearFilters:
         // Every filter, the smart list and the search go; all notes show again.
         m_search->clear();
-        m_model.clearFilter();
+        m_model.listFilter().clearFilter();
         m_model.setSearchText(QString());
         m_model.showPlace({NoteScope::Kind::active, {}}, SmartScope::all);
         return;
@@ -433,8 +433,8 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_filter->setCheckable(true);
     connect(m_filter, &QAbstractButton::clicked, this, [this] {
         // The button shows whether a filter is on, not whether it was pressed.
-        m_filter->setChecked(m_model.filterInForce());
-        m_filter->setTone(m_model.filterInForce() ? ActionTone::active : ActionTone::neutral);
+        m_filter->setChecked(m_model.listFilter().filterInForce());
+        m_filter->setTone(m_model.listFilter().filterInForce() ? ActionTone::active : ActionTone::neutral);
         showFilterPicker();
     });
     header->addWidget(m_options);
@@ -457,8 +457,8 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_stack = new QStackedWidget(this);
     auto *rows = new NoteRowsWidget(m_stack);
     rows->inUseChanged = [this](bool inUse) { m_model.setListInUse(inUse); };
-    rows->swiped = [this](const QString &noteID) { m_model.runRowSwipe(noteID); };
-    rows->swipeAction = [this] { return m_model.rowSwipeAction(); };
+    rows->swiped = [this](const QString &noteID) { m_model.noteCommands().runRowSwipe(noteID); };
+    rows->swipeAction = [this] { return m_model.noteCommands().rowSwipeAction(); };
     m_list = rows;
     m_list->setObjectName(QStringLiteral("ostrel.notes.rows"));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -525,26 +525,26 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     // A row's menu acts on the multi-selection it belongs to; a row outside it is opened and acted on alone.
     auto *rowMenu = new ListSelectionContextMenu(m_list, kNoteIDRole);
     rowMenu->prepareRow = [this](const QString &id) {
-        const bool picked = m_model.multipleSelected() ? m_model.listSelection().contains(id) : m_model.selection() == id;
+        const bool picked = m_model.selectionActions().multipleSelected() ? m_model.selectionActions().listSelection().contains(id) : m_model.selection() == id;
         if (!picked) {
-            m_model.setListSelection({});
+            m_model.selectionActions().setListSelection({});
             m_model.setSelection(id);
         }
         m_list->setFocus(Qt::OtherFocusReason);
     };
     rowMenu->rowCommands = [this](const QString &id) {
-        const bool inSelection = m_model.multipleSelected() && m_model.listSelection().contains(id);
+        const bool inSelection = m_model.selectionActions().multipleSelected() && m_model.selectionActions().listSelection().contains(id);
         std::vector<Command> commands =
-            noteSelectionActions(m_model.selectionCommands(inSelection ? m_model.listSelection() : QStringList{id}));
+            noteSelectionActions(m_model.selectionActions().selectionCommands(inSelection ? m_model.selectionActions().listSelection() : QStringList{id}));
         // Deleting for good asks first; the trash's rows are where it starts.
         if (!inSelection && m_model.scope().kind == NoteScope::Kind::deleted && !commands.empty())
-            for (const NoteOut &note : m_model.selectedNotes({id})) {
+            for (const NoteOut &note : m_model.selectionActions().selectedNotes({id})) {
                 Command forGood;
                 forGood.title = Strings::Notes::deletePermanentlyEllipsis();
                 forGood.id = QStringLiteral("deletePermanently");
                 forGood.icon = QStringLiteral("trash");
                 forGood.action = [this, note] {
-                    askToDeleteNotePermanently(note, this, [this, id = note.id] { m_model.deletePermanently(id); });
+                    askToDeleteNotePermanently(note, this, [this, id = note.id] { m_model.noteCommands().deletePermanently(id); });
                 };
                 commands.push_back(Command::separatorLine());
                 commands.push_back(std::move(forGood));
@@ -558,16 +558,16 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_selectionKeys->selectAll = [this] {
         const QStringList ids = rowIDs();
         if (ids.size() > 1)
-            m_model.setListSelection(ids);
+            m_model.selectionActions().setListSelection(ids);
         else if (ids.size() == 1)
             m_model.setSelection(ids.front());
         m_list->setFocus(Qt::ShortcutFocusReason);
         renderSelection();
     };
     m_selectionKeys->clear = [this] {
-        if (!m_model.multipleSelected())
+        if (!m_model.selectionActions().multipleSelected())
             return false;
-        m_model.setListSelection({});
+        m_model.selectionActions().setListSelection({});
         renderSelection();
         return true;
     };
@@ -581,7 +581,7 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     connect(&m_model, &NotesPageModel::listChanged, this, &NotesListColumn::render);
     connect(&m_model, &NotesPageModel::selectionChanged, this, &NotesListColumn::renderSelection);
     connect(&m_model, &NotesPageModel::detailChanged, this, [this] {
-        if (m_model.multipleSelected() || m_list->selectedItems().size() > 1)
+        if (m_model.selectionActions().multipleSelected() || m_list->selectedItems().size() > 1)
             renderSelection();
         // A category's own new note ends, made or failed: its button is no longer busy.
         if (m_emptyAction == NotesListEmptyState::Action::createInCategory)
@@ -787,15 +787,15 @@ std::vector<Command> NotesListColumn::viewOptionCommands()
 
 void NotesListColumn::renderFilter()
 {
-    m_filter->setVisible(m_model.filterButtonShown());
-    m_filter->setChecked(m_model.filterInForce());
-    m_filter->setTone(m_model.filterInForce() ? ActionTone::active : ActionTone::neutral);
+    m_filter->setVisible(m_model.listFilter().filterButtonShown());
+    m_filter->setChecked(m_model.listFilter().filterInForce());
+    m_filter->setTone(m_model.listFilter().filterInForce() ? ActionTone::active : ActionTone::neutral);
     auto *row = static_cast<QHBoxLayout *>(m_tokens->layout());
     while (QLayoutItem *item = row->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    const auto tokens = m_model.filterTokens();
+    const auto tokens = m_model.listFilter().filterTokens();
     std::vector<SidebarFilterToken> chips;
     for (const NoteFilterToken &token : tokens) {
         const std::optional<QString> tag = token.tag;
@@ -803,15 +803,15 @@ void NotesListColumn::renderFilter()
         chips.push_back({token.id, token.title, [this, tag] {
                              QMetaObject::invokeMethod(this, [this, tag] {
                                  if (tag)
-                                     m_model.removeFilterTag(*tag);
+                                     m_model.listFilter().removeFilterTag(*tag);
                                  else
-                                     m_model.clearDateFilter();
+                                     m_model.listFilter().clearDateFilter();
                              }, Qt::QueuedConnection);
                          }});
     }
     if (!chips.empty()) {
         auto *summary = new SidebarScopeSummary(m_model.listTitle(), m_model.listResultText(), std::move(chips),
-                                                [this] { QMetaObject::invokeMethod(this, [this] { m_model.clearFilter(); }, Qt::QueuedConnection); },
+                                                [this] { QMetaObject::invokeMethod(this, [this] { m_model.listFilter().clearFilter(); }, Qt::QueuedConnection); },
                                                 false, m_tokens);
         row->addWidget(summary);
         summary->show();
@@ -824,7 +824,7 @@ NoteTagPicker::Input NotesListColumn::filterPickerInput() const
     NoteTagPicker::Input input;
     input.title = Strings::App::filterNotes();
     input.searchPrompt = Strings::Categories::searchCategories();
-    for (const NoteCategoryOut &c : m_model.categories()) {
+    for (const NoteCategoryOut &c : m_model.pageCategories().categories()) {
         if (c.deleted)
             continue;
         input.tags << c.key;
@@ -833,7 +833,7 @@ NoteTagPicker::Input NotesListColumn::filterPickerInput() const
     input.counts = m_model.tagCounts();
     const NoteFilter &filter = m_model.filter();
     input.selection = QSet<QString>(filter.tags.begin(), filter.tags.end());
-    if (m_model.offersMatchAny())
+    if (m_model.listFilter().offersMatchAny())
         input.matchAny = filter.matchAny;
     input.updatedDate = filter.date;
     return input;
@@ -848,8 +848,8 @@ void NotesListColumn::showFilterPicker()
     layout->setContentsMargins(0, 0, 0, 0);
     const QPointer<QFrame> guard(popup);
     NoteTagPicker::Actions actions;
-    actions.onToggle = [this](const QString &tag) { m_model.toggleFilterTag(tag); };
-    actions.onClear = [this] { m_model.clearFilter(); };
+    actions.onToggle = [this](const QString &tag) { m_model.listFilter().toggleFilterTag(tag); };
+    actions.onClear = [this] { m_model.listFilter().clearFilter(); };
     actions.onDone = [guard] {
         if (guard)
             guard->close();
@@ -857,12 +857,12 @@ void NotesListColumn::showFilterPicker()
     actions.setMatchAny = [this](bool any) {
         NoteFilter f = m_model.filter();
         f.matchAny = any;
-        m_model.setFilter(f);
+        m_model.listFilter().setFilter(f);
     };
     actions.setUpdatedDate = [this](NoteDateWindow window) {
         NoteFilter f = m_model.filter();
         f.date = window;
-        m_model.setFilter(f);
+        m_model.listFilter().setFilter(f);
     };
     m_picker = new NoteTagPicker(filterPickerInput(), std::move(actions), popup);
     layout->addWidget(m_picker);
@@ -874,14 +874,14 @@ void NotesListColumn::showFilterPicker()
 
 void NotesListColumn::presentSelectionError()
 {
-    if (!m_model.selectionActionError() || m_selectionError)
+    if (!m_model.selectionActions().selectionActionError() || m_selectionError)
         return;
     m_selectionError = new AppDialogPresentation(Strings::App::couldntFinishTheSelectionAction(), true, false, this);
     m_selectionError->setObjectName(QStringLiteral("ostrel.notes.selectionError"));
     m_selectionError->addAction(Strings::Common::close(), ButtonRole::cancel, [] {});
     connect(m_selectionError, &AppDialogPresentation::dismissed, this, [this] {
         m_selectionError->deleteLater();
-        m_model.closeSelectionActionError();
+        m_model.selectionActions().closeSelectionActionError();
     });
     m_selectionError->setPresented(true);
 }
@@ -895,10 +895,10 @@ void NotesListColumn::selectionEdited()
         if (m_list->item(i)->isSelected() && !m_list->item(i)->data(kNoteIDRole).toString().isEmpty())
             ids << m_list->item(i)->data(kNoteIDRole).toString();
     if (ids.size() > 1) {
-        m_model.setListSelection(ids);
+        m_model.selectionActions().setListSelection(ids);
         return;
     }
-    m_model.setListSelection({});
+    m_model.selectionActions().setListSelection({});
     if (ids.size() == 1)
         m_model.setSelection(ids.front());
 }
@@ -906,7 +906,7 @@ void NotesListColumn::selectionEdited()
 void NotesListColumn::renderDividers()
 {
     // Each group (the rows between headings) follows the rule on its own.
-    const QStringList multi = m_model.multipleSelected() ? m_model.listSelection() : QStringList();
+    const QStringList multi = m_model.selectionActions().multipleSelected() ? m_model.selectionActions().listSelection() : QStringList();
     int start = 0;
     while (start < m_list->count()) {
         QStringList ids;
@@ -930,9 +930,9 @@ void NotesListColumn::renderDividers()
 void NotesListColumn::renderSelection()
 {
     renderDividers();
-    if (m_model.multipleSelected()) {
+    if (m_model.selectionActions().multipleSelected()) {
         m_rendering = true;
-        const QStringList &chosen = m_model.listSelection();
+        const QStringList &chosen = m_model.selectionActions().listSelection();
         for (int i = 0; i < m_list->count(); ++i)
             m_list->item(i)->setSelected(chosen.contains(m_list->item(i)->data(kNoteIDRole).toString()));
         m_rendering = false;

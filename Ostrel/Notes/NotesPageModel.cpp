@@ -79,15 +79,16 @@ std::vector<NoteOut> sharingLabels(std::vector<NoteOut> notes)
 NotesPageModel::NotesPageModel(NotesBackend backend, QObject *parent)
     : QObject(parent)
     , m_backend(std::move(backend))
+    , m_categories(m_backend, categoriesHost())
+    , m_selectionActions(m_backend, selectionHost())
+    , m_trash(m_backend, trashHost())
+    , m_noteCommands(m_backend, commandsHost())
+    , m_listFilter(filterHost())
 {
-    auto scope = m_backend.deletionScope;
-    m_deletion = new app::UndoableDeletion([scope]() -> std::optional<QString> { return scope ? scope() : std::nullopt; },
-                                           m_backend.sleep, this);
-    connect(m_deletion, &app::UndoableDeletion::changed, this, [this] { setHiddenIDs(m_deletion->pendingIDs()); });
     if (m_backend.observeCategoryRemaps)
         m_backend.observeCategoryRemaps(this, [this] { applyCategoryRemaps(); });
     if (m_backend.observeOutboxGeneration)
-        m_backend.observeOutboxGeneration(this, [this] { outboxGenerationChanged(); });
+        m_backend.observeOutboxGeneration(this, [this] { m_trash.outboxGenerationChanged(); });
     // Right after a sign-in the first page of the list is read once, whether the page is shown or
     // not: the read leaves it in the cache, which is what every list shows offline.
     if (m_backend.observeSessions)
@@ -112,11 +113,11 @@ NoteListRules::Place NotesPageModel::place() const
     NoteListRules::Place p;
     p.scope = m_scope;
     p.smart = m_smart;
-    p.filter = m_filter;
+    p.filter = m_listFilter.filter();
     p.pinnedFirst = pinnedFirst();
     p.sort = NoteListRules::sortFromRaw(sortRaw());
     p.editingOrder = m_editingOrder;
-    p.category = activeCategory();
+    p.category = m_categories.activeCategory();
     p.countsAsToday = todayRule();
     return p;
 }
@@ -133,7 +134,7 @@ std::vector<NoteOut> NotesPageModel::visibleNotes() const
     std::vector<NoteOut> visible;
     // Recently Deleted shows a note as soon as it goes to the trash, while its deletion waits to be sent.
     if (m_scope.kind == NoteScope::Kind::deleted)
-        for (const auto &entry : m_trashing) {
+        for (const auto &entry : m_trash.trashing()) {
             const QString &id = entry.first;
             if (m_hidden.contains(id) && std::none_of(m_notes.begin(), m_notes.end(), [&id](const NoteOut &o) { return o.id == id; }))
                 visible.push_back(entry.second);
@@ -175,7 +176,7 @@ void NotesPageModel::showPlace(const NoteScope &scope, SmartScope smart)
     // Every place shown starts without a filter and a search, the one already shown too; the
     // smart lists belong to all notes.
     m_smart = scope.kind == NoteScope::Kind::active ? smart : SmartScope::all;
-    m_filter = {};
+    m_listFilter.reset();
     m_searchText.clear();
     m_scope = scope;
     publishMenuState();
@@ -204,10 +205,11 @@ QString NotesPageModel::listResultText() const
 QString NotesPageModel::listScrollKey() const
 {
     QStringList tags;
-    for (const QString &tag : m_filter.tags)
+    const NoteFilter &shown = m_listFilter.filter();
+    for (const QString &tag : shown.tags)
         tags << QString::fromLatin1(QUrl::toPercentEncoding(tag));
     const QString filter = QStringLiteral("tags=%1;date=%2;any=%3").arg(tags.join(QLatin1Char(',')))
-                               .arg(int(m_filter.date)).arg(m_filter.matchAny ? 1 : 0);
+                               .arg(int(shown.date)).arg(shown.matchAny ? 1 : 0);
     return QStringLiteral("notes:list:") + listCacheKey() + QLatin1Char(':') + QString::number(int(m_smart)) + QLatin1Char(':') +
            m_searchText + QLatin1Char(':') + filter;
 }
@@ -657,13 +659,118 @@ void NotesPageModel::setSearchText(const QString &text)
     loadNotes();
 }
 
-void NotesPageModel::setFilter(const NoteFilter &filter)
+NotesPageCategories::Host NotesPageModel::categoriesHost()
 {
-    if (filter == m_filter)
-        return;
-    m_filter = filter;
-    keepSelectionListed();
-    Q_EMIT listChanged();
+    NotesPageCategories::Host host;
+    host.scope = [this]() -> const NoteScope & { return m_scope; };
+    host.showPlace = [this](const NoteScope &scope) { showPlace(scope, SmartScope::all); };
+    host.selection = [this]() -> const std::optional<QString> & { return m_selection; };
+    host.currentNote = [this]() -> const std::optional<NoteOut> & { return m_currentNote; };
+    host.findNote = [this](const QString &id) -> const NoteOut * { return findNote(id); };
+    host.isNoteLocked = [this](const QString &id) { return isNoteLocked(id); };
+    host.showNotice = [this](DetailNotice notice) { setNotice(std::move(notice)); };
+    host.dropNotice = [this](const QString &message) {
+        if (m_notice && m_notice->message == message)
+            m_notice.reset();
+    };
+    host.reload = [this] { reloadAfterCategoryChange(); };
+    return host;
+}
+
+NotesSelectionActions::Host NotesPageModel::selectionHost()
+{
+    NotesSelectionActions::Host host;
+    host.listed = [this] { return listedNotes(); };
+    host.scope = [this]() -> const NoteScope & { return m_scope; };
+    host.categories = [this] { return m_categories.categories(); };
+    host.categorize = [this](const std::vector<NoteOut> &notes, const NoteCategoryOut &category) {
+        m_categories.categorizeNotes(notes, category);
+    };
+    host.moveToTrash = [this](const QStringList &ids) { m_trash.moveToTrash(ids); };
+    host.selection = [this]() -> const std::optional<QString> & { return m_selection; };
+    host.closeNote = [this] { setSelection(std::nullopt); };
+    host.openBody = [this](const QString &id) -> std::optional<QString> {
+        if (m_selection == id && m_body)
+            return m_body;
+        return std::nullopt;
+    };
+    host.pendingBody = [this](const QString &id) { return pendingBody(id); };
+    host.cachedNote = [this](const QString &id) { return cachedNote(id); };
+    host.commitBody = [this](const QString &markdown, const QString &noteID) { commitBody(markdown, noteID); };
+    host.dropFromIndex = [this](const QString &noteID) { dropFromIndex({noteID}); };
+    host.reload = [this] { return reloadNotes(); };
+    host.reportError = [this](const QString &prefix, const std::exception_ptr &error) { reportNoteError(prefix, error); };
+    host.outboxGeneration = [this] { return outboxGeneration(); };
+    host.changed = [this] { Q_EMIT detailChanged(); };
+    return host;
+}
+
+NoteCommands::Host NotesPageModel::commandsHost()
+{
+    NoteCommands::Host host;
+    host.scope = [this]() -> const NoteScope & { return m_scope; };
+    host.selection = [this]() -> const std::optional<QString> & { return m_selection; };
+    host.currentNote = [this]() -> const std::optional<NoteOut> & { return m_currentNote; };
+    host.loadedNote = [this](const QString &id) -> std::optional<NoteOut> {
+        const auto found = std::find_if(m_notes.begin(), m_notes.end(), [&](const NoteOut &n) { return n.id == id; });
+        return found == m_notes.end() ? std::nullopt : std::optional<NoteOut>(*found);
+    };
+    host.closeNote = [this] { setSelection(std::nullopt); };
+    host.letGo = [this] {
+        m_selection.reset();
+        Q_EMIT selectionChanged();
+        Q_EMIT detailChanged();
+    };
+    host.lockedHere = [this](const QString &id) {
+        if (NoteOut *entry = findNote(id))
+            entry->locked = true;
+        if (m_selection == id && m_currentNote)
+            m_currentNote->locked = true;
+        Q_EMIT detailChanged();
+    };
+    host.dropFromIndex = [this](const QString &id) { dropFromIndex({id}); };
+    host.moveToTrash = [this](const QStringList &ids) { m_trash.moveToTrash(ids); };
+    host.duplicateNote = [this](QString body, std::vector<QString> tags) { return duplicateNote(std::move(body), std::move(tags)); };
+    host.loadNotes = [this] { return loadNotes(); };
+    host.reloadNotes = [this] { return reloadNotes(); };
+    host.loadSelectedNote = [this] { return loadSelectedNote(); };
+    host.showNotice = [this](DetailNotice notice) { setNotice(std::move(notice)); };
+    host.reportError = [this](const QString &prefix, const std::exception_ptr &error) { reportNoteError(prefix, error); };
+    return host;
+}
+
+NotesTrash::Host NotesPageModel::trashHost()
+{
+    NotesTrash::Host host;
+    host.findNote = [this](const QString &id) -> const NoteOut * { return findNote(id); };
+    host.scope = [this]() -> const NoteScope & { return m_scope; };
+    host.selection = [this]() -> const std::optional<QString> & { return m_selection; };
+    host.closeNote = [this] { setSelection(std::nullopt); };
+    host.dropFromIndex = [this](const QString &id) { dropFromIndex({id}); };
+    host.resetListSelection = [this] { m_selectionActions.resetListSelection(); };
+    host.loadNotes = [this] { return loadNotes(); };
+    host.reloadNotes = [this] { return reloadNotes(); };
+    host.loadFailed = [this](const QString &message) {
+        m_loadError = message;
+        Q_EMIT listChanged();
+    };
+    host.hiddenChanged = [this](QSet<QString> ids) { setHiddenIDs(std::move(ids)); };
+    host.changed = [this] { Q_EMIT listChanged(); };
+    host.generationReset = [this] { Q_EMIT outboxGenerationReset(); };
+    return host;
+}
+
+NotesListFilter::Host NotesPageModel::filterHost()
+{
+    NotesListFilter::Host host;
+    host.scope = [this]() -> const NoteScope & { return m_scope; };
+    host.smart = [this] { return m_smart; };
+    host.categories = [this] { return m_categories.categories(); };
+    host.changed = [this] {
+        keepSelectionListed();
+        Q_EMIT listChanged();
+    };
+    return host;
 }
 
 QString NotesPageModel::sortRaw() const

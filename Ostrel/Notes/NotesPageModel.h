@@ -5,12 +5,15 @@
 // of a body goes through the document saves; every other change through the operation queue.
 // QtCore only, main thread only. Reads remember a token and drop their answer when it changed.
 
+#include "Ostrel/Notes/NoteCommands.h"
 #include "Ostrel/Notes/NoteListRules.h"
+#include "Ostrel/Notes/NotesBackend.h"
+#include "Ostrel/Notes/NotesListFilter.h"
+#include "Ostrel/Notes/NotesPageCategories.h"
+#include "Ostrel/Notes/NotesSelectionActions.h"
+#include "Ostrel/Notes/NotesTrash.h"
 #include "OstrelKit/Base/Revised.h"
 #include "OstrelKit/Base/Uuid.h"
-#include "OstrelKit/Saves/SaveHub.h"
-#include "OstrelKit/Server/ServerClient.h"
-#include "OstrelKit/Sync/SyncOp.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
@@ -22,125 +25,6 @@
 #include <vector>
 
 namespace ostrel {
-
-class NoteCategoryStore;
-class ReadCache;
-class UserDefaults;
-namespace app {
-class UndoableDeletion;
-}
-
-struct NotesListQuery {
-    std::optional<QString> query;
-    bool archived = false;
-    bool deleted = false;
-    std::optional<ServerClient::NoteCursor> before;
-    std::optional<QString> categoryID;
-    bool uncategorized = false;
-};
-
-// What the page reads and changes outside itself; `live()` is the program's own.
-struct NotesBackend {
-    std::function<QCoro::Task<std::vector<NoteOut>>(NotesListQuery)> listNotes;
-    std::function<QCoro::Task<NoteOut>(QString id)> fetchNote;
-    // The body writer's send: fields against a base version.
-    std::function<QCoro::Task<NoteOut>(QString id, OpFields fields, std::optional<QString> base)> updateNote;
-    std::function<QCoro::Task<NoteOut>()> createNote;
-    // The focused editor hands its newest text to its host (none: no editor is focused).
-    std::function<QCoro::Task<>()> flushEditor;
-    std::function<QCoro::Task<std::optional<NoteOut>>(QString id, OpFields fields)> patchNote;
-    std::function<QCoro::Task<>(QString id, bool archived)> archiveNote;
-    std::function<QCoro::Task<>(QString id)> restoreNote;
-    std::function<QCoro::Task<>(QString id, bool permanent)> deleteNote;
-    std::function<std::vector<NoteCategoryOut>()> categories;
-    std::function<bool(const QString &noteID)> isUnlocked;
-    std::function<void(const QString &noteID)> renewUnlock;
-    std::function<void(const QString &noteID)> lockNow;
-    // Asked before a note is locked: none to go ahead; else why not (empty: the owner declined).
-    std::function<QCoro::Task<std::optional<QString>>(QString noteID)> confirmLock;
-    std::function<void()> noteViewed;
-    // Forgets a note's media still waiting to upload (the note is being locked).
-    std::function<void(const QString &noteID)> dropUploads;
-    // The account scope key and outbox generation a deletion belongs to; none while signed out.
-    std::function<std::optional<QString>()> deletionScope;
-    // Whether a note counts as one of today: imported today and not changed since does not. None:
-    // updated since the start of the day. `observeImportActivity` calls `changed` whenever the
-    // import times change.
-    std::function<bool(const QString &noteID, Date updatedAt, Date now)> countsAsToday;
-    std::function<void(QObject *receiver, std::function<void()> changed)> observeImportActivity;
-    // The account the page's reads belong to; none while signed out.
-    std::function<std::optional<QString>()> accountScope;
-    // The wait of the undo window (tests shorten it).
-    std::function<QCoro::Task<>(double seconds)> sleep;
-    // The outbox generation: a selection action stops quietly when it changes (sign-out).
-    std::function<std::int64_t()> outboxGeneration;
-    // Calls `changed` (in `receiver`'s thread) whenever the outbox generation changes.
-    std::function<void(QObject *receiver, std::function<void()> changed)> observeOutboxGeneration;
-    // A sign-in or sign-out began another session.
-    std::function<void(QObject *receiver, std::function<void()> changed)> observeSessions;
-    // The id the service gave a category made here (identity when none), and a call of
-    // `changed` (in `receiver`'s thread) whenever such an id is recorded.
-    std::function<QString(const QString &)> currentCategoryID;
-    std::function<void(QObject *receiver, std::function<void()> changed)> observeCategoryRemaps;
-    // A selection's Markdown: onto the clipboard, or offered as a file with a proposed name.
-    std::function<void(const QString &text)> copyText;
-    std::function<void(const QString &text, const QString &fileName)> saveMarkdownFile;
-    SaveHub *saves = nullptr;
-    ReadCache *cache = nullptr;
-    UserDefaults *defaults = nullptr;
-    // The page's categories; the commands on categories need it. `categories` reads it when unset.
-    NoteCategoryStore *categoryStore = nullptr;
-
-    static NotesBackend live();
-};
-
-struct DetailNotice {
-    enum class Tone { status, failure };
-    Tone tone = Tone::status;
-    QString message;
-    std::optional<QString> detail;
-    friend bool operator==(const DetailNotice &, const DetailNotice &) = default;
-};
-
-// One part of the active filter in the list's summary; a date window has no tag.
-struct NoteFilterToken {
-    QString id;
-    QString title;
-    std::optional<QString> tag;
-    friend bool operator==(const NoteFilterToken &, const NoteFilterToken &) = default;
-};
-
-// A command of the multi-selection summary; a separator has no title and no action.
-struct NoteSelectionCommand {
-    QString id;
-    QString title;
-    QString icon;
-    bool enabled = true;
-    bool separator = false;
-    std::vector<NoteSelectionCommand> children;
-    std::function<void()> run;
-};
-
-// The single action of a row's trailing swipe.
-struct NoteRowSwipe {
-    enum class Tint { accent, orange };
-    QString id;
-    QString title;
-    QString symbol;
-    Tint tint = Tint::orange;
-    friend bool operator==(const NoteRowSwipe &, const NoteRowSwipe &) = default;
-};
-
-// What the open note's actions menu hands back to the page that shows it.
-struct NoteActionHooks {
-    std::function<void()> showHistory;
-    std::function<void(bool plainText)> exportNote;
-};
-
-struct NoteConflict {
-    QString copyID;
-    QString title;
-};
 
 class NotesPageModel : public QObject {
     Q_OBJECT
@@ -200,19 +84,9 @@ public:
     const QString &searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
     int searchGeneration() const { return m_searchGeneration; }
-    const NoteFilter &filter() const { return m_filter; }
-    void setFilter(const NoteFilter &filter);
-    void toggleFilterTag(const QString &tag);
-    void removeFilterTag(const QString &tag);
-    void clearDateFilter();
-    void clearFilter();
-    // A category or a date window narrows the list (matching any alone does not).
-    bool filterInForce() const;
-    // The filter button exists in the active, uncategorized and category places.
-    bool filterButtonShown() const;
-    // Only all notes offer the choice between any and all chosen categories.
-    bool offersMatchAny() const;
-    std::vector<NoteFilterToken> filterTokens() const;
+    const NoteFilter &filter() const { return m_listFilter.filter(); }
+    NotesListFilter &listFilter() { return m_listFilter; }
+    const NotesListFilter &listFilter() const { return m_listFilter; }
     // Notes per category key over the unlocked notes of the tag index.
     std::map<QString, int> tagCounts() const;
     QString sortRaw() const;
@@ -239,57 +113,15 @@ public:
     const Revised<std::vector<NoteOut>> &revisedIndex() const { return m_allNotesIndex; }
 
     // --- categories ---
-    std::vector<NoteCategoryOut> categories() const;
-    std::optional<NoteCategoryOut> activeCategory() const;
-    // Shows a place; a category may be named by key, name or id.
-    void openScope(const NoteScope &scope);
-    // Throws the store's error; on success opens the new category's place.
-    QCoro::Task<> createCategory(QString name);
-    // Throws NoteCategoryStore::CategoryError for an invalid or taken name.
-    void renameCategory(const NoteCategoryOut &category, const QString &name);
-    void deleteCategory(const NoteCategoryOut &category);
-    const std::optional<NoteCategoryOut> &undoDeletedCategory() const { return m_undoDeletedCategory; }
-    // Brings the deleted category back, with its name and key; its notes show it again.
-    void undoCategoryDeletion();
-    // Files dropped notes into a category: all or nothing; false when refused.
-    bool acceptDroppedNotes(const QStringList &ids, const NoteCategoryOut &category);
-    void categorizeNotes(const std::vector<NoteOut> &notes, const NoteCategoryOut &category);
+    NotesPageCategories &pageCategories() { return m_categories; }
+    const NotesPageCategories &pageCategories() const { return m_categories; }
     void reloadAfterCategoryChange();
     // A category made here got the service's id: the place, filter and notes held follow it.
     void applyCategoryRemaps();
-    // A new note made in a category place joins that category.
-    void fileIntoActiveCategory(NoteOut &note);
-    // The open note's categories: a tag equal to a category's key reads as its name.
-    QString categoryDisplayName(const QString &tag) const;
-    std::vector<QString> noteTagTitles() const;
-    void toggleCategory(const NoteCategoryOut &category, const QString &noteID);
-    // Adds or removes one category of a note; a thirteenth is refused with a notice.
-    void setCategory(const NoteCategoryOut &category, const QString &noteID, bool included);
-    // The editor's chip removal: the tag names a category by name, else by key.
-    void removeCategory(const QString &tag, const QString &noteID);
 
     // --- a selection of several notes ---
-    const QStringList &listSelection() const { return m_listSelection; }
-    void setListSelection(const QStringList &ids);
-    bool multipleSelected() const { return m_listSelection.size() > 1; }
-    // The listed notes among the ids, in the list's order.
-    std::vector<NoteOut> selectedNotes(const QStringList &ids) const;
-    std::vector<NoteSelectionCommand> selectionCommands(const QStringList &ids);
-    static std::vector<NoteSelectionCommand> arrangeSelectionCommands(const std::vector<NoteSelectionCommand> &commands);
-    bool selectionBusy() const { return m_selectionBusy; }
-    bool selectionActionError() const { return m_selectionActionError; }
-    // The alert of a failed selection action was closed.
-    void closeSelectionActionError();
-    void setNotesPinned(const std::vector<NoteOut> &notes, bool pinned);
-    void duplicateNotes(const std::vector<NoteOut> &notes);
-    void archiveNotes(const std::vector<NoteOut> &notes);
-    void restoreNotes(const std::vector<NoteOut> &notes);
-    void copySelectedNotes(const std::vector<NoteOut> &notes);
-    void exportSelectedNotes(const std::vector<NoteOut> &notes);
-    // A note's Markdown: the editor's text, the unsent text, the cache, then the service.
-    // A copy to the clipboard or a file carries the stored body as it is; a duplicate (`named`)
-    // gets the note's title as its first line, so the new note keeps the name.
-    QCoro::Task<QString> bodyForNote(NoteOut note, bool named = false);
+    NotesSelectionActions &selectionActions() { return m_selectionActions; }
+    const NotesSelectionActions &selectionActions() const { return m_selectionActions; }
 
     // --- the open note ---
     const std::optional<QString> &selection() const { return m_selection; }
@@ -345,37 +177,17 @@ public:
     SaveHub::Writer bodyWriter(const QString &noteID);
 
     // --- commands ---
+    NoteCommands &noteCommands() { return m_noteCommands; }
+    const NoteCommands &noteCommands() const { return m_noteCommands; }
     bool creatingNote() const { return m_creatingNote; }
     void requestNewNote(bool reuseBlank);
     QCoro::Task<> createOrReuseNote(bool reuseBlank);
     QCoro::Task<> duplicateNote(QString body, std::vector<QString> tags);
     // Opens the note titled with today's date, or makes it with yesterday's open checklist items.
     QCoro::Task<> openTodaysNote(Date now = Date::now());
-    QCoro::Task<> setPinned(QString id, bool pinned);
-    QCoro::Task<> setLocked(QString id);
-    QCoro::Task<> archive(QString id, bool archived);
-    // A row's one swipe action, by the place shown: restore in Recently Deleted, unarchive in the
-    // archive, archive everywhere else; it closes the note when it is open, and asks nothing.
-    NoteRowSwipe rowSwipeAction() const;
-    void runRowSwipe(const QString &noteID);
-    // The open note's actions menu, built from the note, the body the toolbar holds and the place.
-    std::vector<NoteSelectionCommand> noteActionCommands(const QString &body, NoteActionHooks hooks);
-    void setArchived(const NoteOut &note, bool archived);
-    // Closes the note when it is open, then restores it.
-    void restoreFromTrash(const NoteOut &note);
-    QCoro::Task<> restore(QString id);
-    // Deletes for good: closes the note when open and forgets its unsent text and cached copy at
-    // once, before anything is sent, then queues the deletion and reads the list again.
-    QCoro::Task<> deletePermanently(QString id);
-    // Moves to Recently Deleted after a 5-second undo window; hidden from the list meanwhile.
-    void moveToTrash(const QStringList &ids);
-    bool undoTrash();
-    int pendingTrashCount() const;
-    bool trashReceiptShown() const { return pendingTrashCount() > 0 && !m_trashReceiptDismissed; }
-    void dismissTrashReceipt();
-    // Another outbox generation (a sign-out, a reset): deletions waiting in their window are
-    // forgotten, never sent, and their notes show again.
-    void outboxGenerationChanged();
+    // Notes sent to Recently Deleted wait out an undo window.
+    NotesTrash &trash() { return m_trash; }
+    const NotesTrash &trash() const { return m_trash; }
 
     // Sync events.
     void documentConflicted(const QVariantMap &info);
@@ -397,11 +209,16 @@ Q_SIGNALS:
     // Every commit of a note's body, from the editor or from outside it (the linked checklist
     // follows).
     void bodyCommitted(const QString &noteID, const QString &markdown);
-    // After `outboxGenerationChanged`: what belongs to the old generation goes too.
+    // After the trash heard of another outbox generation: what belongs to the old one goes too.
     void outboxGenerationReset();
 
 private:
     struct ListRead;
+    NotesListFilter::Host filterHost();
+    NotesPageCategories::Host categoriesHost();
+    NotesSelectionActions::Host selectionHost();
+    NotesTrash::Host trashHost();
+    NoteCommands::Host commandsHost();
     void setNotes(std::vector<NoteOut> notes);
     std::function<bool(const NoteOut &, Date)> todayRule() const;
     std::optional<QString> accountScope() const { return m_backend.accountScope ? m_backend.accountScope() : std::nullopt; }
@@ -432,19 +249,13 @@ private:
     NoteOut *findNote(const QString &id);
     void insertAtTop(const NoteOut &note);
     void setNotice(std::optional<DetailNotice> notice);
-    QCoro::Task<> reloadAndOpen(QString id);
-    using SelectionStep = std::function<QCoro::Task<>(const NoteOut &)>;
-    using SelectionFinish = std::function<QCoro::Task<>()>;
-    // One note after the other while the outbox generation holds; `finish` once all went through.
-    QCoro::Task<> runSelectionAction(std::vector<NoteOut> notes, std::int64_t generation, SelectionStep step,
-                                     SelectionFinish finish);
-    bool beginSelectionAction();
-    SelectionFinish reloadAfterSelection(std::vector<NoteOut> notes, bool clearsSelection);
-    void copyNotesAsMarkdown(const std::vector<NoteOut> &notes, bool exportFile);
     std::int64_t outboxGeneration() const { return m_backend.outboxGeneration ? m_backend.outboxGeneration() : 0; }
-    void resetListSelection();
 
     NotesBackend m_backend;
+    NotesPageCategories m_categories;
+    NotesSelectionActions m_selectionActions;
+    NotesTrash m_trash;
+    NoteCommands m_noteCommands;
     NoteScope m_scope;
     SmartScope m_smart = SmartScope::all;
     std::optional<NoteScope> m_presented;
@@ -463,7 +274,7 @@ private:
     bool m_loadedBeyondFirstPage = false;
     QString m_searchText;
     int m_searchGeneration = 0;
-    NoteFilter m_filter;
+    NotesListFilter m_listFilter;
     std::optional<std::map<QString, int>> m_editingOrder;
     bool m_listInUse = false;
     bool m_editingOrderEnds = false;
@@ -487,14 +298,6 @@ private:
     QSet<QString> m_editedNoteIDs;
     bool m_creatingNote = false;
     int m_selectionRead = 0;
-    app::UndoableDeletion *m_deletion = nullptr;
-    // The rows of notes sent to the trash here, by id, for Recently Deleted until the service has them.
-    std::map<QString, NoteOut> m_trashing;
-    bool m_trashReceiptDismissed = false;
-    std::optional<NoteCategoryOut> m_undoDeletedCategory;
-    QStringList m_listSelection;
-    bool m_selectionBusy = false;
-    bool m_selectionActionError = false;
 };
 
 } // namespace ostrel

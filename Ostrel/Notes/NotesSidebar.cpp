@@ -139,7 +139,7 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
 
     list->dropNotes = [this](QListWidgetItem *item, const QStringList &ids) {
         const auto category = categoryOf(item);
-        return category && m_model.acceptDroppedNotes(ids, *category);
+        return category && m_model.pageCategories().acceptDroppedNotes(ids, *category);
     };
     list->organizerRow = [this](QListWidgetItem *item) -> std::optional<OrganizerDragConfiguration> {
         const auto category = m_organizer ? categoryOf(item) : std::nullopt;
@@ -319,7 +319,7 @@ void NotesSidebar::render()
             continue;
         const auto kind = NoteScope::Kind(item->data(kKindRole).toInt());
         const auto smart = SmartScope(item->data(kSmartRole).toInt());
-        const bool filtered = kind == NoteScope::Kind::active && smart == SmartScope::all && m_model.filterInForce();
+        const bool filtered = kind == NoteScope::Kind::active && smart == SmartScope::all && m_model.listFilter().filterInForce();
         if (m_model.scope().kind == kind && m_model.scope().tag == item->data(kTagRole).toString() && m_model.smartScope() == smart && !filtered)
             current = item;
     }
@@ -370,7 +370,7 @@ void NotesSidebar::renamed(QListWidgetItem *item)
     }
     std::optional<QString> refusal;
     try {
-        m_model.renameCategory(*category, draft);
+        m_model.pageCategories().renameCategory(*category, draft);
     } catch (const NoteCategoryStore::CategoryError &e) {
         refusal = e.errorDescription();
     } catch (...) {
@@ -402,10 +402,10 @@ void NotesSidebar::createCategory()
 {
     // The sheet checks the name and shows the failure itself; it closes once the category exists.
     QPointer<NotesPageModel> model(&m_model);
-    auto *sheet = new NoteCategoryNameSheet(std::nullopt, m_categories ? m_categories() : m_model.categories(),
+    auto *sheet = new NoteCategoryNameSheet(std::nullopt, m_categories ? m_categories() : m_model.pageCategories().categories(),
                                             [model](QString name) -> QCoro::Task<> {
                                                 if (model)
-                                                    co_await model->createCategory(name);
+                                                    co_await model->pageCategories().createCategory(name);
                                             },
                                             this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -420,7 +420,7 @@ void NotesSidebar::confirmDeletion(const NoteCategoryOut &category)
     QPointer<NotesPageModel> model(&m_model);
     m_prompts.confirmDeletion(this, category, [model, category] {
         if (model)
-            model->deleteCategory(category);
+            model->pageCategories().deleteCategory(category);
     });
 }
 
@@ -565,7 +565,7 @@ bool NotesSidebar::eventFilter(QObject *watched, QEvent *event)
         default: break;
         }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            if (const auto selected = m_model.activeCategory()) {
+            if (const auto selected = m_model.pageCategories().activeCategory()) {
                 startRenaming(selected->id);
                 return true;
             }

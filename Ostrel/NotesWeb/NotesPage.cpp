@@ -554,7 +554,7 @@ void NotesPage::linkWindowHistory()
 
 void NotesPage::renderTrashReceipt()
 {
-    const int count = m_model->trashReceiptShown() ? m_model->pendingTrashCount() : 0;
+    const int count = m_model->trash().trashReceiptShown() ? m_model->trash().pendingTrashCount() : 0;
     if (count == m_trashReceiptCount && (count == 0) == m_trashReceipt.isNull())
         return;
     m_trashReceiptCount = count;
@@ -573,8 +573,8 @@ void NotesPage::renderTrashReceipt()
     content.tone = ActionTone::success;
     auto *card = new NotificationCard(content, NotificationCardPresentation::inApp, QIcon::fromTheme(QStringLiteral("ostrel")), this);
     card->setObjectName(QStringLiteral("ostrel.notes.trashReceipt"));
-    connect(card, &NotificationCard::activated, this, [this] { m_model->undoTrash(); });
-    connect(card, &NotificationCard::closeRequested, this, [this] { m_model->dismissTrashReceipt(); });
+    connect(card, &NotificationCard::activated, this, [this] { m_model->trash().undoTrash(); });
+    connect(card, &NotificationCard::closeRequested, this, [this] { m_model->trash().dismissTrashReceipt(); });
     m_trashReceipt = card;
     placeTrashReceipt();
     card->show();
@@ -619,7 +619,7 @@ void NotesPage::renderDetail()
     m_conflictSlot->setVisible(m_model->conflict().has_value());
     m_actions->setEnabled(selection.has_value());
     QWidget *shown = m_noSelection;
-    if (m_model->multipleSelected()) {
+    if (m_model->selectionActions().multipleSelected()) {
         showNoteSelection(*m_selectionSummary, *m_model);
         shown = m_selectionSummary;
     } else if (!selection) {
@@ -752,16 +752,16 @@ void NotesPage::pushEditor()
     inputs.saveKind = server::SaveKind::note;
     QPointer<NotesPage> self(this);
     if (showing && m_model->currentNote() && m_model->currentNote()->id == *selection) {
-        const auto titles = m_model->noteTagTitles();
+        const auto titles = m_model->pageCategories().noteTagTitles();
         inputs.noteTags = QStringList(titles.begin(), titles.end());
         const QString id = *selection;
         inputs.onRemoveNoteTag = [self, id](QString tag) {
             if (self)
-                self->m_model->removeCategory(tag, id);
+                self->m_model->pageCategories().removeCategory(tag, id);
         };
         inputs.onOpenNoteTag = [self](QString tag) {
             if (self)
-                self->m_model->openScope(NoteScope{NoteScope::Kind::tag, tag});
+                self->m_model->pageCategories().openScope(NoteScope{NoteScope::Kind::tag, tag});
         };
         inputs.onEditNoteTags = [self, id](QRectF anchor) {
             if (self)
@@ -838,7 +838,7 @@ std::vector<Command> NotesPage::noteActionMenu()
         if (self)
             self->exportNote(plainText);
     };
-    return noteSelectionActions(m_model->noteActionCommands(m_model->body().value_or(QString()), std::move(hooks)));
+    return noteSelectionActions(m_model->noteCommands().noteActionCommands(m_model->body().value_or(QString()), std::move(hooks)));
 }
 
 void NotesPage::showCategoryPicker(const QString &noteID, const QRectF &anchor)
@@ -862,7 +862,7 @@ void NotesPage::showCategoryPicker(const QString &noteID, const QRectF &anchor)
     const QPointer<NotesPageModel> model(m_model.get());
     actions.toggle = [model, noteID](const NoteCategoryOut &category) {
         if (model)
-            model->toggleCategory(category, noteID);
+            model->pageCategories().toggleCategory(category, noteID);
     };
     actions.done = [guard] {
         if (guard)
@@ -873,7 +873,7 @@ void NotesPage::showCategoryPicker(const QString &noteID, const QRectF &anchor)
     // The picker shows what the page has: the categories and the open note's own.
     const auto refresh = [this, picker, noteID] {
         std::vector<NoteCategoryOut> categories;
-        for (const NoteCategoryOut &c : m_model->categories())
+        for (const NoteCategoryOut &c : m_model->pageCategories().categories())
             if (!c.deleted)
                 categories.push_back(c);
         picker->setCategories(std::move(categories));

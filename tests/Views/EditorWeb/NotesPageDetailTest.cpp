@@ -449,7 +449,7 @@ TEST(NotesPageDetail, TheTrashReceiptIsACardWithUndoInThePagesCorner)
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 4; }, 5000));
     EXPECT_FALSE(page.trashReceipt());
 
-    model.moveToTrash({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    model.trash().moveToTrash({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     ASSERT_TRUE(page.trashReceipt());
     NotificationCard *card = page.trashReceipt();
     EXPECT_EQ(card->content().headline, QStringLiteral("3 notes deleted"));
@@ -460,7 +460,7 @@ TEST(NotesPageDetail, TheTrashReceiptIsACardWithUndoInThePagesCorner)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !page.trashReceipt(); }, 1000));
     EXPECT_EQ(model.listedNotes().size(), 4u);
 
-    model.moveToTrash({QStringLiteral("d")});
+    model.trash().moveToTrash({QStringLiteral("d")});
     ASSERT_TRUE(page.trashReceipt());
     EXPECT_EQ(page.trashReceipt()->content().headline, QStringLiteral("Note deleted"));
     Q_EMIT page.trashReceipt()->closeRequested();

@@ -85,12 +85,12 @@ QImage renderNotes(NotesFakeService &service, UserDefaults &defaults, const std:
             break;
         }
     if (!categories.empty()) {
-        model.toggleFilterTag(categories.front().key);
+        model.listFilter().toggleFilterTag(categories.front().key);
         const auto listed = model.listedNotes();
         if (listed.size() > 1)
-            model.setListSelection({listed[0].id, listed[1].id});
+            model.selectionActions().setListSelection({listed[0].id, listed[1].id});
     }
-    if (model.multipleSelected()) {
+    if (model.selectionActions().multipleSelected()) {
         showNoteSelection(*summary, model);
         details->setCurrentWidget(summary);
     } else if (model.selection() && !model.isReadable(*model.selection())) {

@@ -88,7 +88,7 @@ TEST(NoteNoticeCards, DeletedCategoryCardUndoesTheDeletion)
     NotesPageModel &model = bed.makeWithCards();
     runTask(model.loadNotes());
     NoteCategoryOut work = bed.store->categories().front();
-    model.deleteCategory(work);
+    model.pageCategories().deleteCategory(work);
     ASSERT_EQ(bed.headlines(), QStringList{Strings::Categories::categoryDeletedAllNotesKept()});   // one card, not two
     const auto card = bed.feedback.entries().front();
     EXPECT_EQ(card.content.primaryLabel, QStringLiteral("Undo"));
@@ -100,7 +100,7 @@ TEST(NoteNoticeCards, DeletedCategoryCardUndoesTheDeletion)
     ASSERT_EQ(bed.store->categories().size(), 1u);
     EXPECT_FALSE(bed.store->categories().front().deleted);
     EXPECT_EQ(bed.store->categories().front().name, QStringLiteral("Work"));
-    EXPECT_FALSE(model.undoDeletedCategory());
+    EXPECT_FALSE(model.pageCategories().undoDeletedCategory());
     EXPECT_TRUE(bed.feedback.entries().empty());
 }
 

@@ -163,8 +163,8 @@ TEST(NotesListColumnWidgets, AFailedSelectionActionIsShownUntilItsAlertIsClosed)
     list.resize(320, 600);
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
-    model.setListSelection({"a", "l"});
-    model.duplicateNotes({bed.service.notes.at("l"), bed.service.notes.at("a")});
+    model.selectionActions().setListSelection({"a", "l"});
+    model.selectionActions().duplicateNotes({bed.service.notes.at("l"), bed.service.notes.at("a")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.selectionErrorAlert() && list.selectionErrorAlert()->isVisible(); }));
     AppDialogPresentation *alert = list.selectionErrorAlert();
     EXPECT_EQ(alert->windowTitle(), QStringLiteral("Couldn\u2019t finish the selection action. Try again."));
@@ -173,8 +173,8 @@ TEST(NotesListColumnWidgets, AFailedSelectionActionIsShownUntilItsAlertIsClosed)
     EXPECT_EQ(buttons.front()->text(), QStringLiteral("Close"));
     QTest::mouseClick(buttons.front(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !list.selectionErrorAlert(); }));
-    EXPECT_FALSE(model.selectionActionError());
-    EXPECT_EQ(model.listSelection().size(), 2) << "closing the alert keeps the selection";
+    EXPECT_FALSE(model.selectionActions().selectionActionError());
+    EXPECT_EQ(model.selectionActions().listSelection().size(), 2) << "closing the alert keeps the selection";
 }
 
 // A right-click on a row of the multi-selection offers the selection's commands and keeps it; on
@@ -200,12 +200,12 @@ TEST(NotesRows, ARowsMenuActsOnTheSelectionItBelongsToOrOnItsRowAlone)
     const auto menuOf = [&](const char *id, const QString &pick = {}) { return contextMenuAt(rows, centre(id), pick); };
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, centre("a"));
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ControlModifier, centre("b"));
-    ASSERT_EQ(model.listSelection(), (QStringList{"a", "b"}));
+    ASSERT_EQ(model.selectionActions().listSelection(), (QStringList{"a", "b"}));
 
     const QStringList forTwo = menuOf("b", QStringLiteral("Pin"));
     EXPECT_TRUE(forTwo.contains(QStringLiteral("Copy as Markdown"))) << forTwo.join(u'|').toStdString();
     EXPECT_TRUE(forTwo.contains(QStringLiteral("Export notes…")));
-    EXPECT_EQ(model.listSelection(), (QStringList{"a", "b"})) << "a row of the selection keeps it";
+    EXPECT_EQ(model.selectionActions().listSelection(), (QStringList{"a", "b"})) << "a row of the selection keeps it";
     EXPECT_FALSE(bed.service.notes["a"].pinned) << "not before the menu has closed";
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["a"].pinned && bed.service.notes["b"].pinned; }));
     EXPECT_FALSE(bed.service.notes["c"].pinned);
@@ -215,7 +215,7 @@ TEST(NotesRows, ARowsMenuActsOnTheSelectionItBelongsToOrOnItsRowAlone)
     const QStringList forOne = menuOf("c", QStringLiteral("Archive"));
     EXPECT_TRUE(forOne.contains(QStringLiteral("Copy")));
     EXPECT_TRUE(forOne.contains(QStringLiteral("Export note…")));
-    EXPECT_TRUE(model.listSelection().isEmpty());
+    EXPECT_TRUE(model.selectionActions().listSelection().isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["c"].archived; }));
     EXPECT_FALSE(bed.service.notes["a"].archived);
     EXPECT_FALSE(model.selection()) << "the archived note it opened is closed";
@@ -264,7 +264,7 @@ TEST(NotesRows, ASwipeOverARowRunsThePlacesOneAction)
         NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
         model.showPlace(place.scope);
         runTask(model.loadNotes());
-        EXPECT_EQ(model.rowSwipeAction(), place.swipe);
+        EXPECT_EQ(model.noteCommands().rowSwipeAction(), place.swipe);
         QWidget page;
         auto *row = new QHBoxLayout(&page);
         auto *list = new NotesListColumn(model, &page);
@@ -337,13 +337,13 @@ TEST(NotesRows, CtrlASelectsEveryNoteAndEscapeEndsThatSelection)
     QApplication::processEvents();
 
     QTest::keyClick(elsewhere, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(QSet<QString>(model.listSelection().begin(), model.listSelection().end()), (QSet<QString>{"a", "b", "c"}));
+    EXPECT_EQ(QSet<QString>(model.selectionActions().listSelection().begin(), model.selectionActions().listSelection().end()), (QSet<QString>{"a", "b", "c"}));
     EXPECT_EQ(list->list()->selectedItems().size(), 3);
     EXPECT_EQ(model.selection(), QStringLiteral("b")) << "the open note stays open";
 
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(QApplication::focusWidget(), &escape);
-    EXPECT_TRUE(model.listSelection().isEmpty());
+    EXPECT_TRUE(model.selectionActions().listSelection().isEmpty());
     EXPECT_EQ(model.selection(), QStringLiteral("b"));
     ASSERT_EQ(list->list()->selectedItems().size(), 1);
     EXPECT_EQ(list->list()->selectedItems().front()->data(Qt::AccessibleTextRole).toString(), QStringLiteral("B"));
@@ -355,7 +355,7 @@ TEST(NotesRows, CtrlASelectsEveryNoteAndEscapeEndsThatSelection)
     list->searchField()->setFocus();
     QApplication::processEvents();
     QTest::keyClick(list->searchField(), Qt::Key_A, Qt::ControlModifier);
-    EXPECT_TRUE(model.listSelection().isEmpty());
+    EXPECT_TRUE(model.selectionActions().listSelection().isEmpty());
     EXPECT_EQ(list->searchField()->selectedText(), QStringLiteral("abc"));
 }
 
@@ -473,9 +473,9 @@ TEST(NotesListColumnWidgets, TheEmptyStateSaysWhyAndOffersTheActionThatHelps)
         {"pinned", [&] { model.showPlace({NoteScope::Kind::active, {}}, SmartScope::pinned); }, "No pinned notes", "pin", A::none},
         {"today", [&] { model.showPlace({NoteScope::Kind::active, {}}, SmartScope::today); }, "No notes updated today", "sun.max", A::none},
         {"uncategorized", [&] { model.showPlace({NoteScope::Kind::untagged, {}}); }, "Every note has a tag", "tag.slash", A::none},
-        {"uncategorized and a date", [&] { model.setFilter({{}, NoteDateWindow::week, false}); }, "No notes match this view",
+        {"uncategorized and a date", [&] { model.listFilter().setFilter({{}, NoteDateWindow::week, false}); }, "No notes match this view",
          "line.3.horizontal.decrease", A::clearFilters},
-        {"all notes and a date", [&] { model.showPlace({NoteScope::Kind::active, {}}); model.setFilter({{}, NoteDateWindow::today, false}); },
+        {"all notes and a date", [&] { model.showPlace({NoteScope::Kind::active, {}}); model.listFilter().setFilter({{}, NoteDateWindow::today, false}); },
          "No notes match these filters", "line.3.horizontal.decrease", A::clearFilters},
         {"a category", [&] { model.showPlace({NoteScope::Kind::tag, QStringLiteral("c1")}); }, "No notes here yet", "", A::createInCategory},
         {"the archive", [&] { model.showPlace({NoteScope::Kind::archived, {}}); }, "No archived notes", "archivebox", A::none},
@@ -507,7 +507,7 @@ TEST(NotesListColumnWidgets, TheEmptyStateSaysWhyAndOffersTheActionThatHelps)
 
     // "Clear filters" empties the filter and the smart list.
     model.showPlace({NoteScope::Kind::active, {}}, SmartScope::all);
-    model.setFilter({{QStringLiteral("work")}, NoteDateWindow::month, false});
+    model.listFilter().setFilter({{QStringLiteral("work")}, NoteDateWindow::month, false});
     settle();
     ASSERT_EQ(NotesListColumn::emptyState(model)->action, A::clearFilters);
     EXPECT_EQ(list.emptyActionButton()->title(), QStringLiteral("Clear filters"));
@@ -569,10 +569,10 @@ TEST(NotesListColumnWidgets, HeadingsAndLoadMoreFollowThePlace)
     EXPECT_EQ(list.rowIDs().size(), 101) << "the row is no note";
     EXPECT_FALSE(list.list()->item(list.list()->count() - 1)->flags() & Qt::ItemIsSelectable);
 
-    model.setFilter(NoteFilter{{QStringLiteral("work")}, NoteDateWindow::any, false});
+    model.listFilter().setFilter(NoteFilter{{QStringLiteral("work")}, NoteDateWindow::any, false});
     QTest::qWait(20);
     EXPECT_EQ(qobject_cast<LoadMoreRow *>(lastRowWidget()), nullptr) << "a filter narrows the rows held; more pages are not its";
-    model.clearFilter();
+    model.listFilter().clearFilter();
     QTest::qWait(20);
     more = qobject_cast<LoadMoreRow *>(lastRowWidget());
     ASSERT_NE(more, nullptr);
@@ -849,10 +849,10 @@ TEST(NotesOrganizeWidgets, TheHeaderControlsTakeTheDesignsLooks)
     const QImage neutral = list.filterButton()->grab().toImage();
     NoteFilter filter;
     filter.date = NoteDateWindow::week;
-    model.setFilter(filter);
+    model.listFilter().setFilter(filter);
     EXPECT_TRUE(list.filterButton()->isChecked());
     EXPECT_NE(list.filterButton()->grab().toImage(), neutral) << "the filter in force does not show";
-    model.clearFilter();
+    model.listFilter().clearFilter();
     EXPECT_FALSE(list.filterButton()->isChecked());
     EXPECT_EQ(list.filterButton()->grab().toImage(), neutral);
     // A switch of the appearance redraws them in the new one.

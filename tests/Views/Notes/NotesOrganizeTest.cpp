@@ -45,14 +45,6 @@
 namespace ostrel::test {
 namespace {
 
-std::vector<QString> tokenTitles(const NotesPageModel &model)
-{
-    std::vector<QString> out;
-    for (const auto &t : model.filterTokens())
-        out.push_back(t.title);
-    return out;
-}
-
 std::vector<QString> commandIDs(const std::vector<NoteSelectionCommand> &commands)
 {
     std::vector<QString> out;
@@ -71,55 +63,20 @@ const NoteSelectionCommand &command(const std::vector<NoteSelectionCommand> &com
     return none;
 }
 
-TEST(NotesFilter, TokensInCodePointOrderWithTheDateLastAndEachRemovesOnlyItsPart)
-{
-    CategoryBed bed;
-    NotesPageModel &model = bed.makeWith({{"c1", "Beta"}});
-    EXPECT_FALSE(model.filterInForce());
-
-    // Matching any alone narrows nothing: no tone, no token.
-    model.setFilter({{}, NoteDateWindow::any, true});
-    EXPECT_FALSE(model.filterInForce());
-    EXPECT_TRUE(model.filterTokens().empty());
-
-    model.clearFilter();
-    for (const char *tag : {"beta", "Alpha", "alpha", "gone"})
-        model.toggleFilterTag(QString::fromLatin1(tag));
-    NoteFilter f = model.filter();
-    f.date = NoteDateWindow::week;
-    model.setFilter(f);
-    EXPECT_TRUE(model.filterInForce());
-    // "beta" is the key of the category Beta; unknown keys show themselves.
-    EXPECT_EQ(tokenTitles(model), (std::vector<QString>{"Alpha", "alpha", "Beta", "gone", "Past 7 days"}));
-    EXPECT_EQ(model.filterTokens().front().id, QStringLiteral("category:Alpha"));
-    EXPECT_EQ(model.filterTokens().back().id, QStringLiteral("updated"));
-
-    model.clearDateFilter();
-    EXPECT_EQ(model.filter().tags.size(), 4u);
-    EXPECT_EQ(model.filter().date, NoteDateWindow::any);
-    model.setFilter({{QStringLiteral("beta")}, NoteDateWindow::today, false});
-    model.removeFilterTag(QStringLiteral("beta"));
-    EXPECT_TRUE(model.filter().tags.empty());
-    EXPECT_EQ(tokenTitles(model), std::vector<QString>{"Updated today"});
-    model.toggleFilterTag(QStringLiteral("x"));
-    model.toggleFilterTag(QStringLiteral("x"));
-    EXPECT_TRUE(model.filter().tags.empty());
-}
-
 // Another place starts afresh: no filter, no search, and the smart list only in all notes.
 TEST(NotesFilter, EveryPlaceShownStartsWithoutAFilterOrASearch)
 {
     CategoryBed bed;
     NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
     model.showPlace({NoteScope::Kind::active, {}}, SmartScope::today);
-    model.setFilter({{QStringLiteral("work")}, NoteDateWindow::week, false});
+    model.listFilter().setFilter({{QStringLiteral("work")}, NoteDateWindow::week, false});
     model.setSearchText(QStringLiteral("plan"));
     model.showPlace({NoteScope::Kind::archived, {}}, SmartScope::today);
     EXPECT_EQ(model.smartScope(), SmartScope::all);
     EXPECT_TRUE(model.filter().isEmpty());
     EXPECT_TRUE(model.searchText().isEmpty());
 
-    model.setFilter({{}, NoteDateWindow::month, false});
+    model.listFilter().setFilter({{}, NoteDateWindow::month, false});
     model.setSearchText(QStringLiteral("plan"));
     model.showPlace({NoteScope::Kind::tag, QStringLiteral("c1")});
     EXPECT_TRUE(model.filter().isEmpty());
@@ -130,36 +87,6 @@ TEST(NotesFilter, EveryPlaceShownStartsWithoutAFilterOrASearch)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.listLoading(); }));
 }
 
-TEST(NotesFilter, TheButtonAndTheAnyOrAllChoiceDependOnThePlace)
-{
-    struct Row {
-        NoteScope scope;
-        SmartScope smart;
-        bool button;
-        bool matchAny;
-    };
-    const std::vector<Row> rows{
-        {{NoteScope::Kind::active, {}}, SmartScope::all, true, true},
-        {{NoteScope::Kind::active, {}}, SmartScope::pinned, true, false},
-        {{NoteScope::Kind::active, {}}, SmartScope::today, true, false},
-        {{NoteScope::Kind::untagged, {}}, SmartScope::all, true, false},
-        {{NoteScope::Kind::tag, QStringLiteral("c1")}, SmartScope::all, true, false},
-        {{NoteScope::Kind::archived, {}}, SmartScope::all, false, false},
-        {{NoteScope::Kind::deleted, {}}, SmartScope::all, false, false},
-    };
-    CategoryBed bed;
-    NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
-    for (const Row &row : rows) {
-        model.showPlace(row.scope, row.smart);
-        EXPECT_EQ(model.filterButtonShown(), row.button) << int(row.scope.kind) << int(row.smart);
-        EXPECT_EQ(model.offersMatchAny(), row.matchAny) << int(row.scope.kind) << int(row.smart);
-    }
-    // Tokens of a filter set earlier still show where the button is absent.
-    model.showPlace({NoteScope::Kind::archived, {}});
-    model.toggleFilterTag(QStringLiteral("work"));
-    EXPECT_EQ(tokenTitles(model), std::vector<QString>{"Work"});
-}
-
 TEST(NotesCategories, OpenCreateRenameAndDeleteFromThePage)
 {
     CategoryBed bed;
@@ -167,47 +94,47 @@ TEST(NotesCategories, OpenCreateRenameAndDeleteFromThePage)
 
     // By key, by name or by id; the place always holds the id.
     model.showPlace({NoteScope::Kind::active, {}}, SmartScope::today);
-    model.openScope({NoteScope::Kind::tag, QStringLiteral("work")});
+    model.pageCategories().openScope({NoteScope::Kind::tag, QStringLiteral("work")});
     EXPECT_EQ(model.scope(), (NoteScope{NoteScope::Kind::tag, QStringLiteral("c1")}));
     EXPECT_EQ(model.smartScope(), SmartScope::all);
-    model.openScope({NoteScope::Kind::tag, QStringLiteral("Home")});
+    model.pageCategories().openScope({NoteScope::Kind::tag, QStringLiteral("Home")});
     EXPECT_EQ(model.scope().tag, QStringLiteral("c2"));
     // Opening the place shown starts it again: the filter is emptied.
-    model.toggleFilterTag(QStringLiteral("x"));
-    model.openScope({NoteScope::Kind::tag, QStringLiteral("c2")});
+    model.listFilter().toggleFilterTag(QStringLiteral("x"));
+    model.pageCategories().openScope({NoteScope::Kind::tag, QStringLiteral("c2")});
     EXPECT_TRUE(model.filter().isEmpty());
     // A reference that names no category is handed on as it is.
-    model.openScope({NoteScope::Kind::tag, QStringLiteral("nothing")});
+    model.pageCategories().openScope({NoteScope::Kind::tag, QStringLiteral("nothing")});
     EXPECT_EQ(model.scope(), (NoteScope{NoteScope::Kind::tag, QStringLiteral("nothing")}));
 
     // A new category's place opens; a refused name leaves the place.
-    runTask(model.createCategory(QStringLiteral("Ideas")));
+    runTask(model.pageCategories().createCategory(QStringLiteral("Ideas")));
     EXPECT_EQ(model.scope(), (NoteScope{NoteScope::Kind::tag, QStringLiteral("cat-ideas")}));
-    EXPECT_THROW(runTask(model.createCategory(QStringLiteral("  "))), NoteCategoryStore::CategoryError);
+    EXPECT_THROW(runTask(model.pageCategories().createCategory(QStringLiteral("  "))), NoteCategoryStore::CategoryError);
     EXPECT_EQ(model.scope().tag, QStringLiteral("cat-ideas"));
 
     // Renaming to a name another category has is refused and changes nothing.
-    EXPECT_THROW(model.renameCategory(bed.category("c1"), QStringLiteral("home")), NoteCategoryStore::CategoryError);
+    EXPECT_THROW(model.pageCategories().renameCategory(bed.category("c1"), QStringLiteral("home")), NoteCategoryStore::CategoryError);
     EXPECT_EQ(bed.category("c1").name, QStringLiteral("Work"));
-    model.renameCategory(bed.category("c1"), QStringLiteral("Office"));
+    model.pageCategories().renameCategory(bed.category("c1"), QStringLiteral("Office"));
     EXPECT_EQ(bed.category("c1").name, QStringLiteral("Office"));
 
     // Deleting another category keeps the place; deleting the one shown returns to all notes.
-    model.deleteCategory(bed.category("c2"));
+    model.pageCategories().deleteCategory(bed.category("c2"));
     EXPECT_EQ(model.scope().tag, QStringLiteral("cat-ideas"));
-    ASSERT_TRUE(model.undoDeletedCategory());
-    EXPECT_EQ(model.undoDeletedCategory()->id, QStringLiteral("c2"));
-    model.deleteCategory(bed.category("cat-ideas"));
+    ASSERT_TRUE(model.pageCategories().undoDeletedCategory());
+    EXPECT_EQ(model.pageCategories().undoDeletedCategory()->id, QStringLiteral("c2"));
+    model.pageCategories().deleteCategory(bed.category("cat-ideas"));
     EXPECT_EQ(model.scope().kind, NoteScope::Kind::active);
-    EXPECT_EQ(model.categories().size(), 1u);
+    EXPECT_EQ(model.pageCategories().categories().size(), 1u);
     ASSERT_TRUE(model.notice());
     EXPECT_EQ(model.notice()->message, Strings::Categories::categoryDeletedAllNotesKept());
 
     // Undo brings the last deleted category back with its name and key.
-    model.undoCategoryDeletion();
-    EXPECT_FALSE(model.undoDeletedCategory());
+    model.pageCategories().undoCategoryDeletion();
+    EXPECT_FALSE(model.pageCategories().undoDeletedCategory());
     EXPECT_FALSE(model.notice());
-    ASSERT_EQ(model.categories().size(), 2u);
+    ASSERT_EQ(model.pageCategories().categories().size(), 2u);
     const NoteCategoryOut back = bed.category("cat-ideas");
     EXPECT_FALSE(back.deleted);
     EXPECT_EQ(back.name, QStringLiteral("Ideas"));
@@ -257,7 +184,7 @@ TEST(NotesCategories, DroppedNotesJoinAllOrNothingAndTwelveIsTheLimit)
     for (const Row &row : rows) {
         bed.fake->categorized.clear();
         model.dismissNotice();
-        EXPECT_EQ(model.acceptDroppedNotes(row.dropped, work), row.taken) << row.dropped.join(',').toStdString();
+        EXPECT_EQ(model.pageCategories().acceptDroppedNotes(row.dropped, work), row.taken) << row.dropped.join(',').toStdString();
         std::vector<QString> filed;
         for (const auto &[note, category] : bed.fake->categorized) {
             EXPECT_EQ(category, QStringLiteral("c1"));
@@ -271,7 +198,7 @@ TEST(NotesCategories, DroppedNotesJoinAllOrNothingAndTwelveIsTheLimit)
     }
     // A category that left the store refuses.
     bed.fake->categorized.clear();
-    EXPECT_FALSE(model.acceptDroppedNotes({"plain"}, gone));
+    EXPECT_FALSE(model.pageCategories().acceptDroppedNotes({"plain"}, gone));
     EXPECT_TRUE(bed.fake->categorized.empty());
 }
 
@@ -312,19 +239,19 @@ TEST(NotesCategories, TheOpenNotesCategoriesShowByNameAndStopAtTwelve)
     model.setSelection(QStringLiteral("n"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote().has_value(); }));
     // Only an exact key reads as the category's name.
-    EXPECT_EQ(model.noteTagTitles(), (std::vector<QString>{"Work", "Office", "gone"}));
+    EXPECT_EQ(model.pageCategories().noteTagTitles(), (std::vector<QString>{"Work", "Office", "gone"}));
 
     // Twelve already: the thirteenth is refused with the notice; removing is always allowed.
-    model.toggleCategory(bed.category("c2"), QStringLiteral("n"));
+    model.pageCategories().toggleCategory(bed.category("c2"), QStringLiteral("n"));
     EXPECT_TRUE(bed.fake->categorized.empty());
     ASSERT_TRUE(model.notice());
     EXPECT_EQ(model.notice()->message, Strings::Categories::aNoteCanHaveUp());
-    model.removeCategory(QStringLiteral("Work"), QStringLiteral("n"));
+    model.pageCategories().removeCategory(QStringLiteral("Work"), QStringLiteral("n"));
     ASSERT_EQ(bed.fake->removed.size(), 1u);
     EXPECT_EQ(bed.fake->removed[0], std::make_pair(QStringLiteral("n"), QStringLiteral("c1")));
     // A chip of a note that is not the open one, or a tag that names no category: nothing.
-    model.removeCategory(QStringLiteral("Work"), QStringLiteral("l"));
-    model.removeCategory(QStringLiteral("nothing"), QStringLiteral("n"));
+    model.pageCategories().removeCategory(QStringLiteral("Work"), QStringLiteral("l"));
+    model.pageCategories().removeCategory(QStringLiteral("nothing"), QStringLiteral("n"));
     EXPECT_EQ(bed.fake->removed.size(), 1u);
 
     // Eleven: the twelfth is taken. A locked note takes none.
@@ -334,9 +261,9 @@ TEST(NotesCategories, TheOpenNotesCategoriesShowByNameAndStopAtTwelve)
     model.setSelection(std::nullopt);
     model.setSelection(QStringLiteral("n"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote() && model.currentNote()->categoryIds.size() == 11; }));
-    model.toggleCategory(bed.category("c2"), QStringLiteral("n"));
+    model.pageCategories().toggleCategory(bed.category("c2"), QStringLiteral("n"));
     ASSERT_EQ(bed.fake->categorized.size(), 1u);
-    model.setCategory(bed.category("c2"), QStringLiteral("l"), true);
+    model.pageCategories().setCategory(bed.category("c2"), QStringLiteral("l"), true);
     EXPECT_EQ(bed.fake->categorized.size(), 1u);
 }
 
@@ -348,7 +275,7 @@ TEST(NotesCategories, ACategoryIDTheServiceReplacedIsReplacedInWhatThePageHolds)
     bed.service.add(note);
     NotesPageModel &model = bed.makeWith({{"tmp-1", "Work"}, {"b", "Home"}});
     model.showPlace({NoteScope::Kind::tag, QStringLiteral("tmp-1")});
-    model.setFilter(NoteFilter{{QStringLiteral("tmp-1"), QStringLiteral("home")}, NoteDateWindow::any, false});
+    model.listFilter().setFilter(NoteFilter{{QStringLiteral("tmp-1"), QStringLiteral("home")}, NoteDateWindow::any, false});
     model.setSelection(QStringLiteral("n"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote().has_value() && !model.listLoading(); }));
     ASSERT_TRUE(bed.categoryRemapsChanged);
@@ -365,15 +292,15 @@ TEST(NotesCategories, ACategoryIDTheServiceReplacedIsReplacedInWhatThePageHolds)
 
     EXPECT_EQ(model.scope().tag, QStringLiteral("srv-9"));
     EXPECT_EQ(model.listCacheKey(), QStringLiteral("category-srv-9"));
-    ASSERT_TRUE(model.activeCategory());
-    EXPECT_EQ(model.activeCategory()->name, QStringLiteral("Work"));
+    ASSERT_TRUE(model.pageCategories().activeCategory());
+    EXPECT_EQ(model.pageCategories().activeCategory()->name, QStringLiteral("Work"));
     EXPECT_EQ(model.filter().tags, (std::vector<QString>{"srv-9", "home"}));
     EXPECT_EQ(model.currentNote()->categoryIds, (std::vector<QString>{"b", "srv-9"}));
     EXPECT_EQ(model.notes().front().categoryIds, (std::vector<QString>{"b", "srv-9"}));
     EXPECT_EQ(listSignals, 1);
     EXPECT_EQ(detailSignals, 1);
     // The open note's chip now reads as filed: a toggle takes it out under the new id.
-    model.toggleCategory(bed.category("srv-9"), QStringLiteral("n"));
+    model.pageCategories().toggleCategory(bed.category("srv-9"), QStringLiteral("n"));
     ASSERT_EQ(bed.fake->removed.size(), 1u);
     EXPECT_EQ(bed.fake->removed[0], std::make_pair(QStringLiteral("n"), QStringLiteral("srv-9")));
 
@@ -429,18 +356,18 @@ TEST(NotesSidebarCounts, FollowNotesTrashedRestoredAndArchivedWhileTheTrashOrThe
     runTask(model.loadNotes());
     ASSERT_EQ(model.sidebarCounts().all, 2);
 
-    model.moveToTrash({QStringLiteral("a")});
+    model.trash().moveToTrash({QStringLiteral("a")});
     model.showPlace({NoteScope::Kind::deleted, {}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["a"].deleted && model.pendingTrashCount() == 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["a"].deleted && model.trash().pendingTrashCount() == 0; }, 3000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return model.sidebarCounts().all == 1; }, 3000)) << model.sidebarCounts().all;
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 1; }, 3000));
-    model.restoreFromTrash(model.notes().front());
+    model.noteCommands().restoreFromTrash(model.notes().front());
     EXPECT_TRUE(QTest::qWaitFor([&] { return model.sidebarCounts().all == 2; }, 3000)) << model.sidebarCounts().all;
 
     model.showPlace({NoteScope::Kind::active, {}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 2; }, 3000));
-    model.setArchived(bed.service.notes["b"], true);
+    model.noteCommands().setArchived(bed.service.notes["b"], true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["b"].archived; }, 3000));
     model.showPlace({NoteScope::Kind::archived, {}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 1 && !model.listLoading(); }, 3000));
@@ -487,26 +414,26 @@ TEST(NotesSelection, CommandsFollowThePlaceTheLockAndTheBusyFlag)
     bed.service.add(locked);
     NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
 
-    auto commands = model.selectionCommands({"a", "b"});
-    EXPECT_EQ(commandIDs(NotesPageModel::arrangeSelectionCommands(commands)),
+    auto commands = model.selectionActions().selectionCommands({"a", "b"});
+    EXPECT_EQ(commandIDs(NotesSelectionActions::arrangeSelectionCommands(commands)),
               (std::vector<QString>{"tags:Add tags…", "pin:Pin", "more:More actions", "|", "archive:Archive", "delete:Delete"}));
     EXPECT_EQ(command(commands, "copy").title, QStringLiteral("Copy as Markdown"));
     EXPECT_EQ(command(commands, "export").title, QStringLiteral("Export notes…"));
     ASSERT_EQ(command(commands, "tags").children.size(), 1u);
     EXPECT_EQ(command(commands, "tags").children[0].title, QStringLiteral("Work"));
-    commands = model.selectionCommands({"a"});
+    commands = model.selectionActions().selectionCommands({"a"});
     EXPECT_EQ(command(commands, "pin").title, QStringLiteral("Unpin"));
     EXPECT_EQ(command(commands, "copy").title, QStringLiteral("Copy"));
     EXPECT_EQ(command(commands, "export").title, QStringLiteral("Export note…"));
 
     // A locked note that is not unlocked: nothing that reads bodies.
-    commands = model.selectionCommands({"a", "l"});
+    commands = model.selectionActions().selectionCommands({"a", "l"});
     for (const char *id : {"tags", "copy", "export", "duplicate"})
         EXPECT_FALSE(command(commands, id).enabled) << id;
     for (const char *id : {"pin", "archive", "delete"})
         EXPECT_TRUE(command(commands, id).enabled) << id;
     bed.unlocked.insert(QStringLiteral("l"));
-    EXPECT_TRUE(command(model.selectionCommands({"a", "l"}), "copy").enabled);
+    EXPECT_TRUE(command(model.selectionActions().selectionCommands({"a", "l"}), "copy").enabled);
 
     // Archive and trash places.
     NoteOut old = NotesFakeService::note("old", "Old", 9);
@@ -514,22 +441,22 @@ TEST(NotesSelection, CommandsFollowThePlaceTheLockAndTheBusyFlag)
     bed.service.add(old);
     model.showPlace({NoteScope::Kind::archived, {}});
     runTask(model.loadNotes());
-    EXPECT_EQ(commandIDs(NotesPageModel::arrangeSelectionCommands(model.selectionCommands({"old"}))),
+    EXPECT_EQ(commandIDs(NotesSelectionActions::arrangeSelectionCommands(model.selectionActions().selectionCommands({"old"}))),
               (std::vector<QString>{"more:More actions", "|", "archive:Unarchive", "delete:Delete"}));
     bed.service.notes["old"].archived = false;
     bed.service.notes["old"].deleted = true;
     model.showPlace({NoteScope::Kind::deleted, {}});
     runTask(model.loadNotes());
-    EXPECT_EQ(commandIDs(NotesPageModel::arrangeSelectionCommands(model.selectionCommands({"old"}))),
+    EXPECT_EQ(commandIDs(NotesSelectionActions::arrangeSelectionCommands(model.selectionActions().selectionCommands({"old"}))),
               (std::vector<QString>{"more:More actions", "|", "restore:Restore"}));
-    EXPECT_TRUE(model.selectionCommands({"not-listed"}).empty());
+    EXPECT_TRUE(model.selectionActions().selectionCommands({"not-listed"}).empty());
 
     // "Add tags…" is offered only with a category to file into: deleted ones are not.
     model.showPlace({NoteScope::Kind::active, {}});
     runTask(model.loadNotes());
-    ASSERT_TRUE(command(model.selectionCommands({"a", "b"}), "tags").enabled);
+    ASSERT_TRUE(command(model.selectionActions().selectionCommands({"a", "b"}), "tags").enabled);
     bed.store->remove(bed.category(QStringLiteral("c1")));
-    const NoteSelectionCommand tags = command(model.selectionCommands({"a", "b"}), "tags");
+    const NoteSelectionCommand tags = command(model.selectionActions().selectionCommands({"a", "b"}), "tags");
     EXPECT_TRUE(tags.children.empty());
     EXPECT_FALSE(tags.enabled);
 }
@@ -548,23 +475,23 @@ TEST(NotesSelection, CopyJoinsTheBodiesAndALockedNoteStopsItWithANotice)
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote().has_value(); }));
     model.commitBody(QStringLiteral("# B\n\ntyped just now"), QStringLiteral("b"));
 
-    model.copySelectedNotes(model.selectedNotes({"a", "b", "c"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionBusy(); }));
+    model.selectionActions().copySelectedNotes(model.selectionActions().selectedNotes({"a", "b", "c"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionActions().selectionBusy(); }));
     ASSERT_EQ(bed.copied.size(), 1u);
     // Listed newest first: c, b, a.
     EXPECT_EQ(bed.copied[0], QStringLiteral("# C\n\nbody of c\n\n---\n\n# B\n\ntyped just now\n\n---\n\n# A\n\nbody of a"));
     // The open note keeps its text after giving it.
     EXPECT_EQ(model.body(), QStringLiteral("# B\n\ntyped just now"));
 
-    model.exportSelectedNotes(model.selectedNotes({"a"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionBusy(); }));
+    model.selectionActions().exportSelectedNotes(model.selectionActions().selectedNotes({"a"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionActions().selectionBusy(); }));
     ASSERT_EQ(bed.savedFiles.size(), 1u);
     EXPECT_EQ(bed.savedFiles[0], std::make_pair(QStringLiteral("# A\n\nbody of a"), QStringLiteral("Notes.md")));
 
-    model.copySelectedNotes(model.selectedNotes({"a", "l"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionBusy(); }));
+    model.selectionActions().copySelectedNotes(model.selectionActions().selectedNotes({"a", "l"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionActions().selectionBusy(); }));
     EXPECT_EQ(bed.copied.size(), 1u);
-    EXPECT_TRUE(model.selectionActionError());
+    EXPECT_TRUE(model.selectionActions().selectionActionError());
     ASSERT_TRUE(model.notice());
     EXPECT_TRUE(model.notice()->message.startsWith(Strings::App::couldntFinishTheSelectionAction() + QLatin1Char(' ')));
 }
@@ -585,25 +512,25 @@ TEST(NotesSelection, RunsOneNoteAfterAnotherStopsAtAFailureAndAtASignOut)
     };
 
     // Pin all; a second action while the first runs does nothing.
-    model.setListSelection({"a", "b", "c"});
-    model.setNotesPinned(pick({"a", "b", "c"}), true);
-    EXPECT_TRUE(model.selectionBusy());
-    model.archiveNotes(pick({"a"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionBusy(); }));
+    model.selectionActions().setListSelection({"a", "b", "c"});
+    model.selectionActions().setNotesPinned(pick({"a", "b", "c"}), true);
+    EXPECT_TRUE(model.selectionActions().selectionBusy());
+    model.selectionActions().archiveNotes(pick({"a"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionActions().selectionBusy(); }));
     for (const char *id : {"a", "b", "c"}) {
         EXPECT_TRUE(bed.service.notes[QString::fromLatin1(id)].pinned) << id;
         EXPECT_FALSE(bed.service.notes[QString::fromLatin1(id)].archived) << id;
     }
-    EXPECT_EQ(model.listSelection().size(), 3);   // pinning keeps the selection
-    EXPECT_FALSE(model.selectionActionError());
+    EXPECT_EQ(model.selectionActions().listSelection().size(), 3);   // pinning keeps the selection
+    EXPECT_FALSE(model.selectionActions().selectionActionError());
 
     // Duplicating stops at the locked note: the note before it is copied with its text and tags,
     // the one after it is not, and nothing is reloaded.
     const std::size_t before = bed.service.notes.size();
-    model.duplicateNotes(pick({"a", "l", "b"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionBusy(); }));
+    model.selectionActions().duplicateNotes(pick({"a", "l", "b"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionActions().selectionBusy(); }));
     EXPECT_EQ(bed.service.notes.size(), before + 1);
-    EXPECT_TRUE(model.selectionActionError());
+    EXPECT_TRUE(model.selectionActions().selectionActionError());
     ASSERT_TRUE(model.notice());
     EXPECT_TRUE(model.notice()->message.startsWith(Strings::App::couldntFinishTheSelectionAction() + QLatin1Char(' ')));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.service.updates.empty(); }));
@@ -613,38 +540,38 @@ TEST(NotesSelection, RunsOneNoteAfterAnotherStopsAtAFailureAndAtASignOut)
 
     // A sign-out between two notes ends the action quietly: the rest untouched, nothing reported.
     model.dismissNotice();
-    model.setListSelection({"b", "c"});
+    model.selectionActions().setListSelection({"b", "c"});
     bed.service.onChange = [&bed](const QString &) { ++bed.generation; };
-    model.archiveNotes(pick({"b", "c"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionBusy(); }));
+    model.selectionActions().archiveNotes(pick({"b", "c"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionActions().selectionBusy(); }));
     EXPECT_TRUE(bed.service.notes["b"].archived);
     EXPECT_FALSE(bed.service.notes["c"].archived);
-    EXPECT_EQ(model.listSelection().size(), 2);
+    EXPECT_EQ(model.selectionActions().listSelection().size(), 2);
     EXPECT_FALSE(model.notice());
     bed.service.onChange = nullptr;
 
     // Archiving clears the selection and closes the open note that was archived.
     model.setSelection(QStringLiteral("a"));
-    model.archiveNotes(pick({"a", "c"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionBusy(); }));
+    model.selectionActions().archiveNotes(pick({"a", "c"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionActions().selectionBusy(); }));
     EXPECT_TRUE(bed.service.notes["a"].archived);
     EXPECT_TRUE(bed.service.notes["c"].archived);
-    EXPECT_TRUE(model.listSelection().isEmpty());
+    EXPECT_TRUE(model.selectionActions().listSelection().isEmpty());
     EXPECT_FALSE(model.selection());
 
     // From the archive the same command unarchives.
     model.showPlace({NoteScope::Kind::archived, {}});
-    model.archiveNotes(pick({"a"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionBusy(); }));
+    model.selectionActions().archiveNotes(pick({"a"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionActions().selectionBusy(); }));
     EXPECT_FALSE(bed.service.notes["a"].archived);
 
     // Categorizing files every note at once, even while another action runs.
-    model.setNotesPinned(pick({"a"}), false);
-    ASSERT_TRUE(model.selectionBusy());
-    model.categorizeNotes(pick({"a", "b"}), bed.category("c1"));
+    model.selectionActions().setNotesPinned(pick({"a"}), false);
+    ASSERT_TRUE(model.selectionActions().selectionBusy());
+    model.pageCategories().categorizeNotes(pick({"a", "b"}), bed.category("c1"));
     ASSERT_EQ(bed.fake->categorized.size(), 2u);
     EXPECT_EQ(bed.fake->categorized[0].first, QStringLiteral("a"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionBusy(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionActions().selectionBusy(); }));
 }
 
 // While the notes at hand may be only the first page of a longer list, the smart rows carry no
@@ -858,7 +785,7 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
     QTest::mouseClick(remove, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.filter().tags.empty(); }));
     EXPECT_EQ(model.filter().date, NoteDateWindow::month);   // the date's own token stays
-    model.clearFilter();
+    model.listFilter().clearFilter();
     EXPECT_FALSE(list->filterButton()->isChecked());
 
     // Ctrl adds a row to the selection: the open note stays, the summary offers the commands.
@@ -870,7 +797,7 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
     click("c", Qt::NoModifier);
     ASSERT_EQ(model.selection(), QStringLiteral("c"));
     click("a", Qt::ControlModifier);
-    EXPECT_EQ(model.listSelection(), (QStringList{"c", "a"}));
+    EXPECT_EQ(model.selectionActions().listSelection(), (QStringList{"c", "a"}));
     EXPECT_EQ(model.selection(), QStringLiteral("c"));
     showNoteSelection(*summary, model);
     EXPECT_EQ(summary->title(), QStringLiteral("2 notes selected"));
@@ -905,14 +832,14 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
     EXPECT_FALSE(rows->item(0)->flags() & Qt::ItemIsSelectable);
     EXPECT_EQ(rows->item(3)->text(), QStringLiteral("Notes"));
     // The pane's close button ends the multi-selection.
-    ASSERT_EQ(model.listSelection().size(), 2);
+    ASSERT_EQ(model.selectionActions().listSelection().size(), 2);
     showNoteSelection(*summary, model);
     auto *clear = summary->findChild<QAbstractButton *>(QStringLiteral("listSelectionClear"));
     ASSERT_TRUE(clear);
     QTest::mouseClick(clear, Qt::LeftButton);
-    EXPECT_TRUE(model.listSelection().isEmpty());
+    EXPECT_TRUE(model.selectionActions().listSelection().isEmpty());
     click("b", Qt::NoModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.listSelection().isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.selectionActions().listSelection().isEmpty(); }));
 
     // A category row opens its place; Return there renames it in place.
     QListWidget *places = sidebar->list();
@@ -1081,11 +1008,11 @@ TEST(NoteActions, TheMenuFollowsTheOpenNoteItsLockAndThePlace)
     };
     const std::vector<QString> always{"Version history:Version history", "Export as Markdown…:Export as Markdown…",
                                       "Export as plain text…:Export as plain text…"};
-    EXPECT_EQ(commandIDs(model.noteActionCommands({}, hooks())), always);
+    EXPECT_EQ(commandIDs(model.noteCommands().noteActionCommands({}, hooks())), always);
 
     model.setSelection(QStringLiteral("a"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote() && model.currentNote()->id == "a"; }));
-    auto commands = model.noteActionCommands(QStringLiteral("body"), hooks());
+    auto commands = model.noteCommands().noteActionCommands(QStringLiteral("body"), hooks());
     EXPECT_EQ(commandIDs(commands),
               (std::vector<QString>{"pin:Unpin", "Duplicate note:Duplicate note", "lock:Lock note", always[0], always[1], always[2], "|",
                                     "archive:Archive", "Delete:Delete"}));
@@ -1100,7 +1027,7 @@ TEST(NoteActions, TheMenuFollowsTheOpenNoteItsLockAndThePlace)
     // A locked note: no duplicate, and relocking only ends the unlock window here.
     model.setSelection(QStringLiteral("l"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote() && model.currentNote()->id == "l"; }));
-    commands = model.noteActionCommands({}, hooks());
+    commands = model.noteCommands().noteActionCommands({}, hooks());
     EXPECT_FALSE(command(commands, "Duplicate note").enabled);
     EXPECT_EQ(command(commands, "lock").title, QStringLiteral("Lock now"));
     const auto patchesBefore = bed.service.patches.size();
@@ -1111,12 +1038,12 @@ TEST(NoteActions, TheMenuFollowsTheOpenNoteItsLockAndThePlace)
 
     // The archive reads Unarchive with the arrow; the trash ends with Restore alone.
     model.showPlace({NoteScope::Kind::archived, {}});
-    commands = model.noteActionCommands({}, hooks());
+    commands = model.noteCommands().noteActionCommands({}, hooks());
     ASSERT_TRUE(model.currentNote());
     EXPECT_EQ(command(commands, "archive").title, QStringLiteral("Unarchive"));
     EXPECT_EQ(command(commands, "archive").icon, QStringLiteral("arrow.uturn.backward"));
     model.showPlace({NoteScope::Kind::deleted, {}});
-    commands = model.noteActionCommands({}, hooks());
+    commands = model.noteCommands().noteActionCommands({}, hooks());
     ASSERT_TRUE(model.currentNote());
     EXPECT_EQ(commandIDs(commands).back(), QStringLiteral("Restore:Restore"));
     for (const auto &c : commands)
@@ -1140,10 +1067,10 @@ TEST(NoteActions, RefusedPinsArchivesRestoresAndPermanentDeletionsShowNoNotice)
         const char *name;
         std::function<QCoro::Task<>()> run;
     } cases[] = {
-        {"pin", [&] { return model.setPinned(QStringLiteral("a"), true); }},
-        {"archive", [&] { return model.archive(QStringLiteral("a"), true); }},
-        {"restore", [&] { return model.restore(QStringLiteral("t")); }},
-        {"delete for good", [&] { return model.deletePermanently(QStringLiteral("t")); }},
+        {"pin", [&] { return model.noteCommands().setPinned(QStringLiteral("a"), true); }},
+        {"archive", [&] { return model.noteCommands().archive(QStringLiteral("a"), true); }},
+        {"restore", [&] { return model.noteCommands().restore(QStringLiteral("t")); }},
+        {"delete for good", [&] { return model.noteCommands().deletePermanently(QStringLiteral("t")); }},
     };
     for (const auto &c : cases) {
         const auto reads = bed.service.listQueries.size();

@@ -237,23 +237,23 @@ TEST(NotesPage, FiveThousandNotesPageInByTheCursorAndListByPlaceSortAndFilter)
     EXPECT_EQ(listed.back().title, QStringLiteral("Title 999"));
 
     // Filters over the whole set.
-    model.setFilter({{QStringLiteral("ideas")}, NoteDateWindow::any, false});
+    model.listFilter().setFilter({{QStringLiteral("ideas")}, NoteDateWindow::any, false});
     const std::size_t ideas = model.listedNotes().size();
     int expected = 0;
     for (int i = 0; i < 5000; ++i)
         expected += (i % 3 == 2 || i % 7 == 0) ? 1 : 0;
     EXPECT_EQ(int(ideas), expected);
-    model.setFilter({{QStringLiteral("home"), QStringLiteral("ideas")}, NoteDateWindow::any, false});
+    model.listFilter().setFilter({{QStringLiteral("home"), QStringLiteral("ideas")}, NoteDateWindow::any, false});
     expected = 0;
     for (int i = 0; i < 5000; ++i)
         expected += (i % 3 == 1 && i % 7 == 0) ? 1 : 0;
     EXPECT_EQ(int(model.listedNotes().size()), expected);
-    model.setFilter({{QStringLiteral("home"), QStringLiteral("ideas")}, NoteDateWindow::any, true});
+    model.listFilter().setFilter({{QStringLiteral("home"), QStringLiteral("ideas")}, NoteDateWindow::any, true});
     expected = 0;
     for (int i = 0; i < 5000; ++i)
         expected += (i % 3 != 0 || i % 7 == 0) ? 1 : 0;
     EXPECT_EQ(int(model.listedNotes().size()), expected);
-    model.setFilter({});
+    model.listFilter().setFilter({});
     model.showPlace({NoteScope::Kind::active, {}}, SmartScope::pinned);
     EXPECT_EQ(int(model.listedNotes().size()), pinned);
 
@@ -624,23 +624,23 @@ TEST(NotesPage, RecentlyDeletedShowsANoteAtOnceWhileItsDeletionWaits)
     NotesPageModel &model = bed.make();
     runTask(model.loadNotes());
 
-    model.moveToTrash({QStringLiteral("a")});
+    model.trash().moveToTrash({QStringLiteral("a")});
     model.showPlace({NoteScope::Kind::deleted, {}});
     runTask(model.loadNotes());
     ASSERT_FALSE(bed.service.notes["a"].deleted);
     EXPECT_EQ(ids(model.listedNotes()), std::vector<QString>{"a"});
     EXPECT_TRUE(model.hasVisibleNotes());
 
-    EXPECT_TRUE(model.undoTrash());
+    EXPECT_TRUE(model.trash().undoTrash());
     EXPECT_TRUE(model.listedNotes().empty());
 
     // Sent while the trash shows: it stays, now as the service lists it.
     model.showPlace({NoteScope::Kind::active, {}});
     runTask(model.loadNotes());
-    model.moveToTrash({QStringLiteral("b")});
+    model.trash().moveToTrash({QStringLiteral("b")});
     model.showPlace({NoteScope::Kind::deleted, {}});
     EXPECT_EQ(ids(model.listedNotes()), std::vector<QString>{"b"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["b"].deleted && model.pendingTrashCount() == 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["b"].deleted && model.trash().pendingTrashCount() == 0; }, 3000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ids(model.listedNotes()) == std::vector<QString>{"b"}; }, 3000));
 }
 
@@ -653,36 +653,36 @@ TEST(NotesPage, TrashWaitsForItsUndoWindowAndHidesTheNotesMeanwhile)
     runTask(model.loadNotes());
     model.setSelection(QStringLiteral("a"));
 
-    model.moveToTrash({QStringLiteral("a"), QStringLiteral("b")});
+    model.trash().moveToTrash({QStringLiteral("a"), QStringLiteral("b")});
     EXPECT_EQ(ids(model.listedNotes()), std::vector<QString>{"c"});
     EXPECT_FALSE(model.selection());
-    EXPECT_TRUE(model.trashReceiptShown());
-    EXPECT_TRUE(model.undoTrash());
+    EXPECT_TRUE(model.trash().trashReceiptShown());
+    EXPECT_TRUE(model.trash().undoTrash());
     EXPECT_EQ(model.listedNotes().size(), 3u);
     QTest::qWait(300);
     EXPECT_FALSE(bed.service.notes["a"].deleted);   // nothing sent after Undo
 
-    model.moveToTrash({QStringLiteral("b")});
+    model.trash().moveToTrash({QStringLiteral("b")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["b"].deleted; }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.pendingTrashCount() == 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.trash().pendingTrashCount() == 0; }, 3000));
     EXPECT_EQ(ids(model.listedNotes()), (std::vector<QString>{"a", "c"}));
 
     // Another outbox generation (the account reset, say) forgets a deletion in its window: the
     // note shows again, the receipt goes and nothing is sent when the window ends.
-    model.moveToTrash({QStringLiteral("a")});
-    ASSERT_TRUE(model.trashReceiptShown());
+    model.trash().moveToTrash({QStringLiteral("a")});
+    ASSERT_TRUE(model.trash().trashReceiptShown());
     ++bed.generation;
     ASSERT_TRUE(bed.outboxGenerationChanged);
     bed.outboxGenerationChanged();
-    EXPECT_FALSE(model.trashReceiptShown());
+    EXPECT_FALSE(model.trash().trashReceiptShown());
     EXPECT_EQ(ids(model.listedNotes()), (std::vector<QString>{"a", "c"}));
     QTest::qWait(300);
     EXPECT_FALSE(bed.service.notes["a"].deleted);
 
     // Signed out: nothing is scheduled, nothing hidden.
     bed.accountScope.reset();
-    model.moveToTrash({QStringLiteral("c")});
-    EXPECT_EQ(model.pendingTrashCount(), 0);
+    model.trash().moveToTrash({QStringLiteral("c")});
+    EXPECT_EQ(model.trash().pendingTrashCount(), 0);
     EXPECT_EQ(model.listedNotes().size(), 2u);
 }
 
@@ -697,7 +697,7 @@ TEST(NotesPage, LockingDropsTheCachedRecordAndKeepsUnsentWordsSecret)
     bed.cache.write(R"({"id":"a","title":"Alpha","body_md":"cached words 5521"})", ReadCache::Kind::note, QStringLiteral("a"));
     bed.service.offline = true;
     model.commitBody(QStringLiteral("unsent words 5522"), QStringLiteral("a"));
-    runTask(model.setLocked(QStringLiteral("a")));
+    runTask(model.noteCommands().setLocked(QStringLiteral("a")));
     EXPECT_TRUE(bed.service.notes["a"].locked);
     EXPECT_FALSE(bed.cache.data(ReadCache::Kind::note, QStringLiteral("a")));
     EXPECT_TRUE(bed.saves->isSensitive(SaveHub::Kind::note, QStringLiteral("a")));
@@ -724,7 +724,7 @@ TEST(NotesPage, LockingAsksTheOwnerFirstAndNeverLocksWhereNoOneCanUnlock)
     model.setSelection(QStringLiteral("a"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote().has_value(); }));
 
-    runTask(model.setLocked(QStringLiteral("a")));
+    runTask(model.noteCommands().setLocked(QStringLiteral("a")));
     EXPECT_FALSE(bed.service.notes["a"].locked);
     EXPECT_TRUE(bed.service.patches.empty());
     ASSERT_TRUE(model.notice());
@@ -732,12 +732,12 @@ TEST(NotesPage, LockingAsksTheOwnerFirstAndNeverLocksWhereNoOneCanUnlock)
 
     model.dismissNotice();
     answer = NoteLock::Verdict(false);
-    runTask(model.setLocked(QStringLiteral("a")));
+    runTask(model.noteCommands().setLocked(QStringLiteral("a")));
     EXPECT_FALSE(bed.service.notes["a"].locked);
     EXPECT_FALSE(model.notice());
 
     answer = NoteLock::Verdict(true);
-    runTask(model.setLocked(QStringLiteral("a")));
+    runTask(model.noteCommands().setLocked(QStringLiteral("a")));
     EXPECT_TRUE(bed.service.notes["a"].locked);
 }
 
@@ -757,11 +757,11 @@ TEST(NotesPage, APermanentDeletionForgetsTheNoteBeforeItIsSent)
     model.commitBody(QStringLiteral("unsent words"), QStringLiteral("a"));
     ASSERT_TRUE(bed.saves->pendingContent(SaveHub::Kind::note, QStringLiteral("a")));
 
-    runTask(model.deletePermanently(QStringLiteral("b")));
+    runTask(model.noteCommands().deletePermanently(QStringLiteral("b")));
     EXPECT_EQ(model.selection(), std::optional<QString>(QStringLiteral("a")));
     EXPECT_TRUE(bed.saves->pendingContent(SaveHub::Kind::note, QStringLiteral("a")));
 
-    auto task = model.deletePermanently(QStringLiteral("a"));
+    auto task = model.noteCommands().deletePermanently(QStringLiteral("a"));
     EXPECT_FALSE(model.selection());
     EXPECT_FALSE(bed.saves->pendingContent(SaveHub::Kind::note, QStringLiteral("a")));
     EXPECT_FALSE(bed.cache.data(ReadCache::Kind::note, QStringLiteral("a")));
@@ -939,7 +939,7 @@ TEST(NotesHeldRows, ListRowsHoldNoBodiesAndNotesStillOpenWithTheirWords)
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.body().has_value(); }, 2000));
     EXPECT_EQ(model.body(), QStringLiteral("# Alpha\n\nown body 7303"));
     EXPECT_EQ(bed.cache.memoSize(), memo);
-    model.copySelectedNotes(model.selectedNotes({"a"}));
+    model.selectionActions().copySelectedNotes(model.selectionActions().selectedNotes({"a"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.copied.empty(); }, 2000));
     EXPECT_EQ(bed.copied[0], QStringLiteral("# Alpha\n\nown body 7303"));
 
@@ -1180,12 +1180,12 @@ TEST(NotesPage, ANoteNamedApartFromItsFirstLineKeepsItsNameThroughAnEdit)
     other.bodyMD = QStringLiteral("Welcome to your notes.");
     bed.service.add(other);
     runTask(model.loadNotes());
-    model.duplicateNotes({row("gnote")});
+    model.selectionActions().duplicateNotes({row("gnote")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes.count(QStringLiteral("new-1")) && bed.service.notes["new-1"].bodyMD != QString(); }));
     EXPECT_EQ(bed.service.notes["new-1"].title, QStringLiteral("Start Here"));
 
     // Copied as Markdown, the same note gives its stored body alone, no title line added.
-    model.copySelectedNotes({row("gnote")});
+    model.selectionActions().copySelectedNotes({row("gnote")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.copied.empty(); }, 2000));
     EXPECT_EQ(bed.copied.back(), QStringLiteral("Welcome to your notes."));
 }

@@ -106,7 +106,7 @@ void noteLife(KeyboardContext &c)
         const auto &note = page->model().currentNote();
         if (!note)
             return false;
-        for (const NoteCategoryOut &category : page->model().categories())
+        for (const NoteCategoryOut &category : page->model().pageCategories().categories())
             if (category.name == QLatin1String("Errands"))
                 return std::find(note->categoryIds.begin(), note->categoryIds.end(), category.id) != note->categoryIds.end();
         return false;

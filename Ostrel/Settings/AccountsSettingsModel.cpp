@@ -257,7 +257,6 @@ QCoro::Task<void> AccountsSettingsModel::reload(bool respectingPause)
         emitChanged();
         if (advanced)
             postCalendarsChanged();
-        startPolls();
     }
     // The gate may have been replaced meanwhile; a replaced gate's finish changes nothing shown.
     if (gate == m_gate.get()) {
@@ -266,6 +265,8 @@ QCoro::Task<void> AccountsSettingsModel::reload(bool respectingPause)
         if (wasPaused != gate->paused())
             emitChanged();
     }
+    // After the gate's finish: a pause it lifted or set is part of the loops' keys.
+    startPolls();
 }
 
 void AccountsSettingsModel::startReload()
@@ -279,74 +280,105 @@ void AccountsSettingsModel::appear()
     startReload();
 }
 
+AccountsSettingsModel::PollKeys AccountsSettingsModel::pollKeys() const
+{
+    const auto flag = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
+    PollKeys keys;
+    for (const ConnectionOut &c : m_connections)
+        if (needsDiscoveryAttention(c))
+            keys.discovery << QString::number(c.id) + QLatin1Char(':') + (c.discoveryState ? c.discoveryState->rawValue() : QString());
+    keys.discovery << flag(m_gate->paused()) << flag(m_features.oauth) << flag(m_features.providerCalendar);
+    for (const CalendarSourceOut &s : pendingSyncSources())
+        keys.pendingSync << QString::number(s.id);
+    keys.pendingSync << flag(m_gate->paused());
+    keys.offline = {flag(m_offline), flag(m_gate->paused())};
+    return keys;
+}
+
 void AccountsSettingsModel::startPolls()
 {
     // Polling belongs to the form while it is shown.
     if (!m_shown)
         return;
-    if (!m_pollingDiscovery && !m_gate->paused() && m_features.oauth && m_features.providerCalendar
-        && std::any_of(m_connections.begin(), m_connections.end(), [this](const ConnectionOut &c) { return needsDiscoveryAttention(c); }))
-        detach(pollDiscovery(m_generation));
-    if (!m_pollingSync && !m_gate->paused() && !pendingSyncSources().empty())
-        detach(pollPendingSync(m_generation));
-    if (!m_pollingOffline && !m_gate->paused() && m_offline)
-        detach(pollWhileOffline(m_generation));
+    const auto follow = [](PollRun &poll, QStringList key) -> std::optional<QUuid> {
+        if (poll.key == key)
+            return std::nullopt;
+        poll.key = std::move(key);
+        poll.run = QUuid::createUuid();
+        return poll.run;
+    };
+    PollKeys keys = pollKeys();
+    if (const auto run = follow(m_discoveryPoll, std::move(keys.discovery)))
+        detach(pollDiscovery(m_generation, *run));
+    if (const auto run = follow(m_syncPoll, std::move(keys.pendingSync)))
+        detach(pollPendingSync(m_generation, *run));
+    if (const auto run = follow(m_offlinePoll, std::move(keys.offline)))
+        detach(pollWhileOffline(m_generation, *run));
 }
 
-QCoro::Task<void> AccountsSettingsModel::pollDiscovery(QUuid generation)
+void AccountsSettingsModel::stopPolls()
 {
-    m_pollingDiscovery = true;
+    for (PollRun *poll : {&m_discoveryPoll, &m_syncPoll, &m_offlinePoll})
+        *poll = PollRun{std::nullopt, QUuid::createUuid()};
+}
+
+QCoro::Task<void> AccountsSettingsModel::pollDiscovery(QUuid generation, QUuid run)
+{
+    const auto attention = [this] {
+        return !m_gate->paused() && m_features.oauth && m_features.providerCalendar
+               && std::any_of(m_connections.begin(), m_connections.end(), [this](const ConnectionOut &c) { return needsDiscoveryAttention(c); });
+    };
+    if (!attention())
+        co_return;
     QPointer<AccountsSettingsModel> self(this);
+    const auto running = [&] { return self && current(generation) && m_discoveryPoll.run == run; };
     const Date deadline = m_services.now().addingSeconds(300);
-    while (self && current(generation) && m_services.now() < deadline) {
+    while (running() && m_services.now() < deadline) {
         const bool discovering = std::any_of(m_connections.begin(), m_connections.end(), [](const ConnectionOut &c) { return c.isDiscovering(); });
         co_await m_services.sleep(discovering ? kPollInterval : std::chrono::milliseconds(30000));
-        if (!self || !current(generation))
-            break;
+        if (!running())
+            co_return;
         co_await reload(true);
-        if (!self || m_gate->paused() || !m_features.oauth || !m_features.providerCalendar
-            || std::none_of(m_connections.begin(), m_connections.end(), [this](const ConnectionOut &c) { return needsDiscoveryAttention(c); }))
-            break;
+        if (!running() || !attention())
+            co_return;
     }
-    if (self)
-        m_pollingDiscovery = false;
 }
 
-QCoro::Task<void> AccountsSettingsModel::pollPendingSync(QUuid generation)
+QCoro::Task<void> AccountsSettingsModel::pollPendingSync(QUuid generation, QUuid run)
 {
-    m_pollingSync = true;
+    if (m_gate->paused() || pendingSyncSources().empty())
+        co_return;
     QPointer<AccountsSettingsModel> self(this);
+    const auto running = [&] { return self && current(generation) && m_syncPoll.run == run; };
     const Date deadline = m_services.now().addingSeconds(300);
-    while (self && current(generation) && m_services.now() < deadline) {
+    while (running() && m_services.now() < deadline) {
         co_await m_services.sleep(kPollInterval);
-        if (!self || !current(generation))
-            break;
+        if (!running())
+            co_return;
         co_await reload(true);
-        if (!self || m_gate->paused() || pendingSyncSources().empty())
-            break;
+        if (!running() || m_gate->paused() || pendingSyncSources().empty())
+            co_return;
     }
-    if (self)
-        m_pollingSync = false;
 }
 
 // No deadline: while the form is shown and offline it tries again every 15 seconds, asking the
 // service only while the program is in front.
-QCoro::Task<void> AccountsSettingsModel::pollWhileOffline(QUuid generation)
+QCoro::Task<void> AccountsSettingsModel::pollWhileOffline(QUuid generation, QUuid run)
 {
-    m_pollingOffline = true;
+    if (!m_offline || m_gate->paused())
+        co_return;
     QPointer<AccountsSettingsModel> self(this);
-    while (self && current(generation) && m_offline) {
+    const auto running = [&] { return self && current(generation) && m_offlinePoll.run == run; };
+    while (running() && m_offline) {
         co_await m_services.sleep(kOfflineRetry);
-        if (!self || !current(generation))
-            co_return;   // a newer loop may already run for the new generation
+        if (!running())
+            co_return;
         if (m_services.allowsRefresh()) {
             co_await reload(true);
-            if (!self || m_gate->paused())
-                break;
+            if (!running() || m_gate->paused())
+                co_return;
         }
     }
-    if (self && current(generation))
-        m_pollingOffline = false;
 }
 
 void AccountsSettingsModel::cancelAccountWork()
@@ -371,7 +403,7 @@ void AccountsSettingsModel::disappear()
     m_generation = QUuid::createUuid();
     m_gate = std::make_unique<calendar::CalendarSettingsReadGate>();
     cancelAccountWork();
-    m_pollingDiscovery = m_pollingSync = m_pollingOffline = false;
+    stopPolls();
     m_eventAccessSelection.reset();
     emitChanged();
 }
@@ -381,7 +413,7 @@ void AccountsSettingsModel::resetForAccountChange()
     m_generation = QUuid::createUuid();
     m_gate = std::make_unique<calendar::CalendarSettingsReadGate>();
     cancelAccountWork();
-    m_pollingDiscovery = m_pollingSync = m_pollingOffline = false;
+    stopPolls();
     m_connections.clear();
     m_sources.clear();
     m_linkDraft = {};

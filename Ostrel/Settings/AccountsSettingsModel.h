@@ -191,7 +191,15 @@ private:
     void finishAccountChange(const QUuid &generation);
     QCoro::Task<void> settleAccountChange(std::exception_ptr failure, QUuid generation);
     bool discoveryAdvanced(const ConnectionOut &fresh) const;
+    // Starts each polling loop whose key changed since it was last started.
     void startPolls();
+    void stopPolls();
+    struct PollKeys {
+        QStringList discovery;
+        QStringList pendingSync;
+        QStringList offline;
+    };
+    PollKeys pollKeys() const;
 
     QCoro::Task<void> performConnect(QString provider, std::optional<ConnectionOut> existing, bool manageEvents, QUuid generation, Date startedAt);
     QCoro::Task<void> performEventAccessRemoval(ConnectionOut connection, QUuid generation);
@@ -201,9 +209,9 @@ private:
     QCoro::Task<void> performAccountSync(ConnectionOut connection, QUuid generation, std::shared_ptr<bool> cancelled);
     QCoro::Task<void> performSourceChange(CalendarSourceOut source, std::optional<bool> enabled, QUuid generation);
     QCoro::Task<void> addCalendarLink(QString name, QString url, QUuid generation);
-    QCoro::Task<void> pollDiscovery(QUuid generation);
-    QCoro::Task<void> pollPendingSync(QUuid generation);
-    QCoro::Task<void> pollWhileOffline(QUuid generation);
+    QCoro::Task<void> pollDiscovery(QUuid generation, QUuid run);
+    QCoro::Task<void> pollPendingSync(QUuid generation, QUuid run);
+    QCoro::Task<void> pollWhileOffline(QUuid generation, QUuid run);
     void startSourceWait(const CalendarSourceOut &source, Date since);
 
     Services m_services;
@@ -231,9 +239,15 @@ private:
     CalendarLinkDraft m_linkDraft;
     bool m_linkSubmitting = false;
     bool m_shown = false;
-    bool m_pollingDiscovery = false;
-    bool m_pollingSync = false;
-    bool m_pollingOffline = false;
+    // Each polling loop runs for the key it was started under; a new key starts it again, with a
+    // fresh deadline, and the earlier run stops at its next check.
+    struct PollRun {
+        std::optional<QStringList> key;
+        QUuid run;
+    };
+    PollRun m_discoveryPoll;
+    PollRun m_syncPoll;
+    PollRun m_offlinePoll;
     std::optional<ConnectionOut> m_pendingDisconnect;
     std::optional<CalendarSourceOut> m_pendingRemoval;
     void openRequestedEventAccess();

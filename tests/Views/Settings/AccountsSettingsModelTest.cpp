@@ -382,6 +382,54 @@ TEST(AccountsSettingsModel, OfflineItTriesAgainEveryFifteenSecondsWhileInFront)
     EXPECT_EQ(slept.size(), passes);
 }
 
+ConnectionOut discovering(std::int64_t id, const CalendarDiscoveryState &state)
+{
+    ConnectionOut c = google(id, "d@example.com");
+    c.discoveryState = state;
+    return c;
+}
+
+// The discovery loop follows its key: a discovery that moves on (pending to running) starts it
+// again with a fresh five minutes, so it still polls once the first five minutes are over.
+TEST(AccountsSettingsModel, DiscoveryThatMovesOnKeepsPollingPastTheFirstFiveMinutes)
+{
+    Service service;
+    service.connections = {discovering(1, CalendarDiscoveryState::pending)};
+    const Date start = service.now;
+    service.onSleep = [&] {
+        if (service.now.secondsSince(start) >= 200 && service.connections[0].discoveryState == CalendarDiscoveryState::pending)
+            service.connections[0].discoveryState = CalendarDiscoveryState::running;
+    };
+    AccountsSettingsModel model(service.services(), true);
+    model.appear();
+    settle([&] { return service.now.secondsSince(start) >= 420; });
+    EXPECT_GE(service.now.secondsSince(start), 420) << "the loop stopped five minutes after it began";
+    EXPECT_LT(service.now.secondsSince(start), 200 + 300 + 30) << "and a loop still ends five minutes after its last change";
+    model.disappear();
+}
+
+// A pause set by a refused read stops the polling; the read that lifts it starts it again.
+TEST(AccountsSettingsModel, LiftingThePauseStartsThePollingAgain)
+{
+    Service service;
+    service.connections = {discovering(1, CalendarDiscoveryState::running)};
+    service.sourcesError = std::make_exception_ptr(ServerError::http(403, {}));
+    int sleeps = 0;
+    service.onSleep = [&] { ++sleeps; };
+    AccountsSettingsModel model(service.services(), true);
+    model.appear();
+    settle([&] { return !model.loading(); });
+    QTest::qWait(30);
+    EXPECT_EQ(sleeps, 0) << "polled while reads were paused";
+
+    service.sourcesError = nullptr;
+    QCoro::waitFor(model.reload(false));
+    settle([&] { return sleeps >= 2; });
+    EXPECT_GE(sleeps, 2) << "the lifted pause did not start the polling again";
+    model.disappear();
+    QTest::qWait(20);
+}
+
 ConnectionOut reading(std::int64_t id, const char *email)
 {
     ConnectionOut c = google(id, email);

@@ -6,6 +6,7 @@
 #include "Ostrel/Design/Spacing.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Import/GuidedImportGuideLink.h"
+#include "Ostrel/Import/GuidedImportStatusFrame.h"
 #include "Ostrel/Import/ImportPageParts.h"
 #include "Ostrel/Import/ImportPageSpec.h"
 #include "Ostrel/Import/ImportViewModel.h"
@@ -114,7 +115,10 @@ void ImportAccessSection::makeActions(QWidget *accessContent)
     for (QPushButton *b : {m_chooseFiles, m_chooseFolder, m_chooseVault, m_connect, m_useExport, m_continue, m_retry,
                            static_cast<QPushButton *>(accessBack)})
         accessActions->add(b);
-    accessContent->layout()->addWidget(accessActions);
+    m_status = new GuidedImportStatusFrame(accessContent, QStringLiteral("import.access.status"));
+    m_footer = new GuidedImportFooterRow(m_status, accessActions, accessContent);
+    m_footer->setObjectName(QStringLiteral("import.access.footer"));
+    accessContent->layout()->addWidget(m_footer);
     connect(m_chooseFiles, &QPushButton::clicked, this, [this] { choose(false, false); });
     connect(m_useExport, &QPushButton::clicked, this, [this] { choose(false, false); });
     connect(m_chooseFolder, &QPushButton::clicked, this, [this] { choose(true, false); });

@@ -18,6 +18,9 @@ class QPushButton;
 
 namespace ostrel {
 
+class GuidedImportFooterRow;
+class GuidedImportStatusFrame;
+
 class GuidedImportGuideLink;
 class ImportViewModel;
 
@@ -47,8 +50,12 @@ public:
     // `page`: the page the section is shown on.
     ImportAccessSection(Context context, QWidget *page);
 
-    // The step's buttons, which the setup moves into its footer.
+    // The step's buttons.
     SettingsActions *actions() const { return m_actions; }
+    // In settings the step's status beside its buttons; the setup moves the row into its own
+    // footer, which tells the status itself.
+    GuidedImportFooterRow *footer() const { return m_footer; }
+    GuidedImportStatusFrame *status() const { return m_status; }
     // The setup's way back to the sources, shown only there.
     QPushButton *changeSourceButton() const { return m_changeSource; }
     // Drawn again from the model; the desktop's stores are asked once per access step whether
@@ -68,6 +75,8 @@ private:
     QWidget *m_page;
     std::optional<GuidedImportSource> m_seenSource;
     SettingsActions *m_actions = nullptr;
+    GuidedImportStatusFrame *m_status = nullptr;
+    GuidedImportFooterRow *m_footer = nullptr;
     QPushButton *m_changeSource = nullptr;
     QLabel *m_title;
     QLabel *m_explanation;

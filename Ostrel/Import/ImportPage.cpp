@@ -44,6 +44,9 @@
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QScopedValueRollback>
+
+#include <algorithm>
+#include <array>
 #include <QtCore/QUrl>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
@@ -318,7 +321,11 @@ void ImportPage::makeScopeSection()
     scopeActions->add(m_scopeReview);
     scopeActions->add(m_scopeConnect);
     scopeActions->add(scopeBack);
-    scopeContent->layout()->addWidget(scopeActions);
+    // In settings the step's status stands beside its buttons, as on the review.
+    m_scopeStatus = new GuidedImportStatusFrame(scopeContent, QStringLiteral("import.scope.status"));
+    m_scopeFooter = new GuidedImportFooterRow(m_scopeStatus, scopeActions, scopeContent);
+    m_scopeFooter->setObjectName(QStringLiteral("import.scope.footer"));
+    scopeContent->layout()->addWidget(m_scopeFooter);
     scope->add(scopeGroup);
     add(scope);
     connect(m_scopeReview, &QPushButton::clicked, this, [this] {
@@ -927,23 +934,25 @@ void ImportPage::refreshStageHeader()
 void ImportPage::refreshStepSections(const ImportPageSpec &spec)
 {
     // In the setup's footer these stand outside their steps' sections: they follow the step.
-    m_accessSection->actions()->setVisible(spec.showsAccess);
-    m_scopeActions->setVisible(spec.showsScope);
+    m_accessSection->footer()->setVisible(spec.showsAccess);
+    m_scopeFooter->setVisible(spec.showsScope);
     m_runArea->setVisible(spec.showsReview);
     m_reviewSection->setVisible(spec.showsReview);
     m_rest->setVisible(spec.showsRest);
     m_completionSection->setVisible(spec.showsCompletion);
-    // The setup's status frame tells of the reading and of the model's message in its place.
-    m_busy->setVisible(spec.busy && !m_statusFrame);
+    // A status frame on show tells of the reading, and of the model's message, in their place.
+    const std::array<const GuidedImportStatusFrame *, 4> frames{m_statusFrame, m_reviewStatus, m_accessSection->status(), m_scopeStatus};
+    const auto frameTells = [&frames](GuidedImportFooterStatus::Kind kind) {
+        return std::any_of(frames.begin(), frames.end(), [kind](const GuidedImportStatusFrame *frame) {
+            return frame && frame->isVisibleTo(frame->parentWidget()) && frame->status().kind == kind;
+        });
+    };
+    m_busy->setVisible(spec.busy && !m_statusFrame && !frameTells(GuidedImportFooterStatus::Kind::progress));
     m_stopReading->setVisible(spec.busy);
     if (spec.preparing)
         m_preparing->setSource(*m_model->source());
     m_preparing->setVisible(spec.preparing);
-    // A footer that tells the message stands in for the row.
-    const auto tellsMessage = [](const GuidedImportStatusFrame *frame) {
-        return frame && frame->isVisibleTo(frame->parentWidget()) && frame->status().kind == GuidedImportFooterStatus::Kind::message;
-    };
-    m_messageRow->setVisible(spec.message.has_value() && !tellsMessage(m_statusFrame) && !tellsMessage(m_reviewStatus));
+    m_messageRow->setVisible(spec.message.has_value() && !frameTells(GuidedImportFooterStatus::Kind::message));
     m_message->setText(spec.message.value_or(QString()));
     m_dismissMessage->setVisible(!m_onboarding);
 }
@@ -990,9 +999,10 @@ QWidget *ImportPage::setupFooter()
     column->addWidget(m_stopReading, 0, Qt::AlignHCenter);
     for (SettingsActions *actions : {m_accessSection->actions(), m_scopeActions, m_reviewActions})
         actions->setStacked(true);
-    m_reviewFooter->setStacked(true);
-    column->addWidget(m_accessSection->actions());
-    column->addWidget(m_scopeActions);
+    for (GuidedImportFooterRow *row : {m_reviewFooter, m_accessSection->footer(), m_scopeFooter})
+        row->setStacked(true);
+    column->addWidget(m_accessSection->footer());
+    column->addWidget(m_scopeFooter);
     column->addWidget(m_runArea);
     m_setupFooter = footer;
     // The moved widgets live in the footer now: a page left without them does nothing more.
@@ -1006,8 +1016,11 @@ void ImportPage::refreshStatusFrame()
     if (!m_model)
         return;
     const ImportViewModel &m = *m_model;
-    // Settings: the review's footer tells its status; the setup's frame does that in its place.
-    m_reviewStatus->display(GuidedImportFooterStatus::make(m), !m_statusFrame && m.step() == GuidedImportStep::review);
+    // Settings: each step's footer tells its status; the setup's frame does that in their place.
+    const GuidedImportFooterStatus status = GuidedImportFooterStatus::make(m);
+    m_reviewStatus->display(status, !m_statusFrame && m.step() == GuidedImportStep::review);
+    m_accessSection->status()->display(status, !m_statusFrame && m.step() == GuidedImportStep::access);
+    m_scopeStatus->display(status, !m_statusFrame && m.step() == GuidedImportStep::scope && !m.preparingReview());
     if (!m_statusFrame)
         return;
     // Where the setup offers its own choices (a source, going on after an import) or stands in the

@@ -168,6 +168,8 @@ private:
 
     ImportAccessSection *m_accessSection;
     SettingsActions *m_scopeActions = nullptr;
+    class GuidedImportStatusFrame *m_scopeStatus = nullptr;
+    class GuidedImportFooterRow *m_scopeFooter = nullptr;
     SettingsActions *m_reviewActions = nullptr;
     QWidget *m_runArea = nullptr;
     QPointer<QWidget> m_setupFooter;

@@ -1000,6 +1000,71 @@ TEST_F(ImportViewModelTest, TheMessageHeadsThePageAndIsDismissedFromIt)
     EXPECT_FALSE(dismiss->isVisible());
 }
 
+// In settings the access and scope steps tell their status beside their buttons, as the review
+// does: the reading under way by its stage, and the model's message in place of the page's row.
+TEST_F(ImportViewModelTest, TheAccessAndScopeStepsTellTheirStatusBesideTheirButtons)
+{
+    ImportViewModel::Environment env = environment();
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    env.desktopNotebooks = [release] {
+        while (!release->load())
+            QThread::msleep(5);
+        return std::vector<DesktopNotebook>{{QStringLiteral("b1"), QStringLiteral("Work")}};
+    };
+    ImportViewModel model(std::move(env));
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.setLoadsData(false);
+    page.resize(760, 900);
+    page.show();
+    model.selectSource(GuidedImportSource::notes);
+    QApplication::processEvents();
+    ASSERT_EQ(model.step(), GuidedImportStep::access);
+    auto *access = page.findChild<QWidget *>(QStringLiteral("import.access.status"));
+    auto *row = page.findChild<QWidget *>(QStringLiteral("import.message"));
+    auto *reading = page.findChild<QWidget *>(QStringLiteral("import.busy"));
+    ASSERT_TRUE(access && row && reading);
+    EXPECT_FALSE(access->isVisible()) << "nothing to tell yet";
+
+    const QString said = QStringLiteral("Gnote couldn\u2019t be read.");
+    model.setMessage(said);
+    QApplication::processEvents();
+    ASSERT_TRUE(access->isVisible());
+    auto *message = page.findChild<QLabel *>(QStringLiteral("import.access.status.message"));
+    ASSERT_TRUE(message && message->isVisible());
+    EXPECT_EQ(message->text(), said);
+    EXPECT_FALSE(row->isVisible()) << "the message told twice";
+    model.setMessage(std::nullopt);
+
+    model.desktop().openDesktopNotes();
+    ASSERT_TRUE(model.busy());
+    QApplication::processEvents();
+    ASSERT_TRUE(access->isVisible());
+    auto *stage = page.findChild<QLabel *>(QStringLiteral("import.access.status.title"));
+    ASSERT_TRUE(stage && stage->isVisible());
+    EXPECT_EQ(stage->text(), QStringLiteral("Preparing your import"));
+    EXPECT_FALSE(reading->isVisible()) << "the plain reading line as well";
+    auto *footer = page.findChild<GuidedImportFooterRow *>(QStringLiteral("import.access.footer"));
+    ASSERT_TRUE(footer);
+    EXPECT_TRUE(footer->sideBySide());
+
+    release->store(true);
+    waitIdle(model);
+    QApplication::processEvents();
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    auto *scope = page.findChild<QWidget *>(QStringLiteral("import.scope.status"));
+    ASSERT_TRUE(scope);
+    EXPECT_FALSE(access->isVisible());
+    model.setMessage(said);
+    QApplication::processEvents();
+    EXPECT_TRUE(scope->isVisible());
+    EXPECT_FALSE(row->isVisible());
+    auto *review = page.findChild<QPushButton *>(QStringLiteral("import.scope.review"));
+    auto *scopeFooter = page.findChild<GuidedImportFooterRow *>(QStringLiteral("import.scope.footer"));
+    ASSERT_TRUE(review && scopeFooter);
+    EXPECT_TRUE(scopeFooter->sideBySide());
+    EXPECT_LE(scope->geometry().right(), review->mapTo(scopeFooter, QPoint(0, 0)).x()) << "the button at the trailing side";
+}
+
 // The review's footer in settings says what the selection makes, beside the import button; the
 // status goes over the buttons only where the width leaves it less than 280 points.
 TEST_F(ImportViewModelTest, TheReviewFooterTellsWhatTheSelectionMakes)

@@ -135,6 +135,12 @@ const ImportCandidate *titled(const ImportDraft &draft, const QString &title)
 }
 
 // The row of a list whose text begins with `title`.
+// What a scope row reads out: its kind, title, context and what earlier imports brought.
+QString spoken(const QListWidgetItem *row)
+{
+    return row ? row->data(Qt::AccessibleTextRole).toString() : QString();
+}
+
 QListWidgetItem *rowTitled(QListWidget *list, const QString &title)
 {
     for (int row = 0; list && row < list->count(); ++row)
@@ -316,9 +322,9 @@ TEST(ImportLife, Run)
         ASSERT_TRUE(QTest::qWaitFor([&] {
             QApplication::processEvents();
             QListWidgetItem *home = rowTitled(scope, QStringLiteral("Home"));
-            return home && home->text().endsWith(QStringLiteral("Contains imported notes"));
-        }, 20000)) << rowTitled(scope, QStringLiteral("Home"))->text().toStdString();
-        EXPECT_FALSE(rowTitled(scope, QStringLiteral("Work"))->text().contains(QStringLiteral("imported")));
+            return home && spoken(home).endsWith(QStringLiteral("Contains imported notes"));
+        }, 20000)) << spoken(rowTitled(scope, QStringLiteral("Home"))).toStdString();
+        EXPECT_FALSE(spoken(rowTitled(scope, QStringLiteral("Work"))).contains(QStringLiteral("imported")));
         for (const char *other : {"Work", "Unfiled notes"})
             if (QListWidgetItem *row = rowTitled(scope, QString::fromLatin1(other)))
                 row->setCheckState(Qt::Unchecked);
@@ -347,8 +353,8 @@ TEST(ImportLife, Run)
         ASSERT_TRUE(QTest::qWaitFor([&] {
             QApplication::processEvents();
             QListWidgetItem *roadmap = rowTitled(scope, QStringLiteral("Roadmap"));
-            return roadmap && roadmap->text().endsWith(QStringLiteral("Already in your library"));
-        }, 20000)) << rowTitled(scope, QStringLiteral("Roadmap"))->text().toStdString();
+            return roadmap && spoken(roadmap).endsWith(QStringLiteral("Already in your library"));
+        }, 20000)) << spoken(rowTitled(scope, QStringLiteral("Roadmap"))).toStdString();
         EXPECT_FALSE(rowTitled(scope, QStringLiteral("Roadmap"))->flags() & Qt::ItemIsEnabled);
         EXPECT_FALSE(model.scopeStep().chosenNotebooks().contains(QStringLiteral("page-roadmap")));
         EXPECT_TRUE(rowTitled(scope, QStringLiteral("Reading list"))->flags() & Qt::ItemIsUserCheckable);

@@ -414,7 +414,14 @@ void WindowDragRegion::mousePressEvent(QMouseEvent *event)
         onDrag(w);
 }
 
-TitlebarGestures::TitlebarGestures(QWidget *parent) : QWidget(parent) { setFixedHeight(28); }
+TitlebarGestures::TitlebarGestures(QWidget *parent) : QWidget(parent)
+{
+    setFixedHeight(28);
+    onMove = [](QWidget *window) {
+        if (QWindow *handle = window->windowHandle())
+            handle->startSystemMove();
+    };
+}
 
 TitlebarGestures *TitlebarGestures::layOver(QWidget *content)
 {
@@ -464,14 +471,31 @@ void TitlebarGestures::toggleWindowFrame(QWidget *window)
 
 void TitlebarGestures::mousePressEvent(QMouseEvent *event)
 {
-    if (window() && event->button() == Qt::LeftButton) {
-        if (QWindow *handle = window()->windowHandle())
-            handle->startSystemMove();
-    }
+    // The move waits for the pointer to move: handed to the window manager at the press, the
+    // pointer would never bring the second click of a double-click back here.
+    if (window() && event->button() == Qt::LeftButton)
+        m_pressAt = event->globalPosition();
+}
+
+void TitlebarGestures::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressAt || !(event->buttons() & Qt::LeftButton))
+        return;
+    if ((event->globalPosition() - *m_pressAt).manhattanLength() < QApplication::startDragDistance())
+        return;
+    m_pressAt.reset();
+    if (QWidget *w = window(); w && onMove)
+        onMove(w);
+}
+
+void TitlebarGestures::mouseReleaseEvent(QMouseEvent *)
+{
+    m_pressAt.reset();
 }
 
 void TitlebarGestures::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    m_pressAt.reset();
     if (window() && event->button() == Qt::LeftButton)
         toggleWindowFrame(window());
 }

@@ -174,11 +174,18 @@ public:
     // available area is `visible`.
     static QRect toggledFrame(const QRect &frame, const QSize &minimumSize, const QRect &visible);
     static void toggleWindowFrame(QWidget *window);
+    // Starts the window manager's move of the window; the default asks the window system.
+    std::function<void(QWidget *window)> onMove;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    std::optional<QPointF> m_pressAt;
 };
 
 // In a sheet: a press in the window behind the sheet (its parent's window for a sheet that is a

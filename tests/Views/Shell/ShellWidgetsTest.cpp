@@ -529,6 +529,20 @@ TEST(ShellWindow, TheSetupScreenCarriesTheTitlebarStripAlongItsTopEdge)
     QTest::qWait(20);
     EXPECT_EQ(strip->width(), shell->signInScreen()->width());
 
+    // A press alone hands nothing to the window manager (which would keep the second click of
+    // a double-click from the strip); a drag does, once.
+    int moves = 0;
+    strip->onMove = [&](QWidget *) { ++moves; };
+    QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(200, 14));
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(200, 14));
+    EXPECT_EQ(moves, 0) << "a click starts no move";
+    QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(200, 14));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(230, 20), strip->mapToGlobal(QPointF(230, 20)), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(strip, &drag);
+    QApplication::sendEvent(strip, &drag);
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(230, 20));
+    EXPECT_EQ(moves, 1) << "a drag moves the window";
+
     const QRect expected = TitlebarGestures::toggledFrame(window.frameGeometry(), window.minimumSize(),
                                                           window.screen()->availableGeometry());
     ASSERT_NE(expected.size(), window.frameGeometry().size());

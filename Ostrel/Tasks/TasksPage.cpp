@@ -388,9 +388,21 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
             return ids;
         },
         [this] {
-            if (QListWidgetItem *current = m_rows->currentItem(); isSectionStop(current))
+            QListWidgetItem *current = m_rows->currentItem();
+            if (isSectionStop(current))
                 return QVariant(QStringList{current->data(TaskItemRole::objectName).toString()});
-            return m_model->selectedTaskID() ? QVariant(*m_model->selectedTaskID()) : QVariant();
+            const std::optional<QString> open = m_model->selectedTaskID();
+            // The open task may have left the list (completed by Space): the arrows then go on
+            // from the keyboard's row, not from a row that is no longer shown.
+            if (current && current->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task)
+                && (!open || current->data(TaskItemRole::task).toString() != *open)) {
+                bool openShown = false;
+                for (int i = 0; i < m_rows->count() && open && !openShown; ++i)
+                    openShown = m_rows->item(i)->data(TaskItemRole::task).toString() == *open;
+                if (!openShown)
+                    return QVariant(current->data(TaskItemRole::task).toString());
+            }
+            return open ? QVariant(*open) : QVariant();
         },
         [this](const QVariant &id) {
             if (id.typeId() == QMetaType::QStringList) {

@@ -1812,6 +1812,46 @@ TEST(TasksPageWidget, SpaceCompletesTheRowAndThePlaceGoesToTheNext)
     }
 }
 
+// After Space completes the open row, the arrows go on from the keyboard's row (the open task
+// is no longer shown): Down from Gamma reaches Delta, not the first row.
+TEST(TasksPageWidget, TheArrowsGoOnFromTheRowAfterACompletion)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")),
+                                         task("c", QStringLiteral("Gamma")), task("d", QStringLiteral("Delta"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    const auto shown = [rows](const QString &id) {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(TaskItemRole::task).toString() == id)
+                return true;
+        return false;
+    };
+    const auto currentID = [rows] { return rows->currentItem() ? rows->currentItem()->data(TaskItemRole::task).toString() : QString(); };
+    rows->setFocus(Qt::TabFocusReason);
+    settlePage();
+    QTest::keyClick(rows, Qt::Key_Down);
+    settlePage();
+    ASSERT_EQ(page.model().selectedTaskID().value_or(QString()), QStringLiteral("b")) << "Down opened Beta";
+    QTest::keyClick(rows, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { settlePage(); return !shown(QStringLiteral("b")); }, 5000));
+    ASSERT_EQ(currentID(), QStringLiteral("c"));
+    QTest::keyClick(rows, Qt::Key_Down);
+    settlePage();
+    EXPECT_EQ(currentID(), QStringLiteral("d"));
+    EXPECT_EQ(page.model().selectedTaskID().value_or(QString()), QStringLiteral("d"));
+}
+
 // A task quick-added to a list opens without a click: the list's keyboard place is its row, so the
 // arrows go on from the row shown open (a place left on another row made Down end there at once).
 TEST(TasksPageWidget, TheArrowsGoOnFromAQuickAddedRow)

@@ -394,10 +394,10 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
             const std::optional<QString> open = m_model->selectedTaskID();
             // The open task may have left the list (completed by Space): the arrows then go on
             // from the keyboard's row, not from a row that is no longer shown.
-            if (current && current->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task)
-                && (!open || current->data(TaskItemRole::task).toString() != *open)) {
+            if (open && current && current->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task)
+                && current->data(TaskItemRole::task).toString() != *open) {
                 bool openShown = false;
-                for (int i = 0; i < m_rows->count() && open && !openShown; ++i)
+                for (int i = 0; i < m_rows->count() && !openShown; ++i)
                     openShown = m_rows->item(i)->data(TaskItemRole::task).toString() == *open;
                 if (!openShown)
                     return QVariant(current->data(TaskItemRole::task).toString());

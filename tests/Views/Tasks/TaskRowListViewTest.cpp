@@ -1841,8 +1841,9 @@ TEST(TasksPageWidget, TheArrowsGoOnFromTheRowAfterACompletion)
     rows->setFocus(Qt::TabFocusReason);
     settlePage();
     QTest::keyClick(rows, Qt::Key_Down);
+    QTest::keyClick(rows, Qt::Key_Down);
     settlePage();
-    ASSERT_EQ(page.model().selectedTaskID().value_or(QString()), QStringLiteral("b")) << "Down opened Beta";
+    ASSERT_EQ(page.model().selectedTaskID().value_or(QString()), QStringLiteral("b")) << "Down twice opened Beta";
     QTest::keyClick(rows, Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { settlePage(); return !shown(QStringLiteral("b")); }, 5000));
     ASSERT_EQ(currentID(), QStringLiteral("c"));

@@ -7,6 +7,7 @@
 // service's calendar reads failing, the page's status line and, after a restart, a connected
 // calendar's meeting from the windows saved on disk.
 
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/App/AppDelegate.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
@@ -376,17 +377,16 @@ TEST(CalendarLife, Run)
             return cancel && cancel->isVisible() && cancel->isEnabled();
         }, 30000)) << "the event offers no cancellation";
         QTest::mouseClick(cancel, Qt::LeftButton);
-        QAction *series = nullptr;
+        // The scope is asked in the house's dialog.
+        DialogActionButton *series = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
-            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget()))
-                for (QAction *action : menu->actions())
-                    if (action->text() == Strings::App::allEventsInThisSeries())
-                        series = action;
+            if (auto *dialog = window->findChild<AppDialogPresentation *>(QStringLiteral("calendar.event.cancel-scope")); dialog && dialog->isVisible())
+                for (DialogActionButton *button : dialog->findChildren<DialogActionButton *>())
+                    if (button->title() == Strings::App::allEventsInThisSeries())
+                        series = button;
             return series != nullptr;
         }, 10000)) << "no choice of the series";
-        series->trigger();
-        if (QWidget *popup = QApplication::activePopupWidget())
-            popup->close();
+        series->click();
         QAbstractButton *confirm = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
             confirm = window->findChild<QAbstractButton *>(QStringLiteral("calendar.event.cancel.confirm"));

@@ -89,8 +89,15 @@ TEST(DesktopCalendarConversion, EventFieldsAttendeesAndMeetingContext)
     DesktopCalendar work{QStringLiteral("work"), QStringLiteral("Work"), QString(), QStringLiteral("#112233")};
     const TaskCalendarEvent event = *Conversion::calendarEvent(e, &work);
     EXPECT_EQ(event.id, QStringLiteral("mac:ABC:2.0"));
+    // Written in full with a fraction, also where an exponent would be shorter.
+    for (const auto &[seconds, id] : std::vector<std::pair<double, const char *>>{
+             {2.5, "mac:ABC:2.5"}, {1737000000, "mac:ABC:1737000000.0"}, {-86400, "mac:ABC:-86400.0"}, {1735725600.25, "mac:ABC:1735725600.25"}}) {
+        DesktopCalendarEvent at = e;
+        at.start = Date::fromUnixSeconds(seconds);
+        at.end = at.start->addingSeconds(30);
+        EXPECT_EQ(Conversion::calendarEvent(at, &work)->id, QString::fromLatin1(id));
+    }
     e.start = Date::fromUnixSeconds(2.5);
-    EXPECT_EQ(Conversion::calendarEvent(e, &work)->id, QStringLiteral("mac:ABC:2.5"));
     EXPECT_EQ(event.title, QStringLiteral("Busy"));
     EXPECT_EQ(event.sourceName, QStringLiteral("Work"));
     EXPECT_EQ(event.color, 0xFF112233u);

@@ -24,6 +24,7 @@ constexpr char kExpandedProperty[] = "ostrel.accessibleExpanded";
 constexpr char kSelectedProperty[] = "ostrel.accessibleSelected";
 constexpr char kValueTextProperty[] = "ostrel.accessibleValueText";
 constexpr char kCurrentRowProperty[] = "ostrel.accessibleCurrentRow";
+constexpr char kDecorativeProperty[] = "ostrel.accessibleDecorative";
 
 std::optional<QAccessible::Role> chosenRole(const QWidget *w)
 {
@@ -228,11 +229,28 @@ public:
     }
 };
 
+// A picture that says nothing the words beside it do not: assistive technology is told it is not
+// there (Qt 6.4 has no way to leave a widget out of the tree).
+class DecorativeAccessible : public QAccessibleWidget {
+public:
+    explicit DecorativeAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::NoRole) {}
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.invisible = true;
+        s.focusable = false;
+        return s;
+    }
+    QString text(QAccessible::Text) const override { return {}; }
+};
+
 QAccessibleInterface *factory(const QString &className, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
     if (!widget)
         return nullptr;
+    if (className == QLatin1String(object->metaObject()->className()) && widget->property(kDecorativeProperty).toBool())
+        return new DecorativeAccessible(widget);
     if (className == QLatin1String("ostrel::RowPillWidget"))
         return new RowAccessible(widget);
     // Read first as the object's own class: a later, more general name finds the same answer.
@@ -286,6 +304,17 @@ void setExpanded(QWidget *header, bool expanded)
         changed.collapsed = true;
         QAccessibleStateChangeEvent event(header, changed);
         QAccessible::updateAccessibility(&event);
+    }
+}
+
+void setDecorative(QWidget *picture)
+{
+    const bool first = !picture->property(kDecorativeProperty).toBool();
+    picture->setProperty(kDecorativeProperty, true);
+    if (first) {
+        install();
+        if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(picture); made && !dynamic_cast<DecorativeAccessible *>(made))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
 }
 

@@ -27,6 +27,9 @@ void setRole(QWidget *control, QAccessible::Role role);
 // An expander's header: read as expandable, with its state; a change is announced.
 void setExpanded(QWidget *header, bool expanded);
 
+// A picture beside words that say what it shows (a quiet state's symbol): read as not there.
+void setDecorative(QWidget *picture);
+
 // A button that stands for one of several (a day of a month grid): read as selectable, selected
 // or not.
 void setSelected(QWidget *control, bool selected);

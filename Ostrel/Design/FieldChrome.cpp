@@ -47,6 +47,36 @@ FieldChromeSpec spec(const FieldChromeInput &in)
 
 bool hoverOnEnter(bool enabled) { return enabled; }
 
+void followHover(QWidget *widget, QEvent *event, bool &hovered)
+{
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+        hovered = hoverOnEnter(widget->isEnabled());
+        widget->update();
+        break;
+    case QEvent::HoverLeave:
+        hovered = false;
+        widget->update();
+        break;
+    case QEvent::EnabledChange:
+        widget->update();
+        break;
+    default:
+        break;
+    }
+}
+
+void paint(QPainter &painter, const QRectF &bounds, const FieldChromeSpec &spec, const Appearance &appearance)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(spec.opacity);
+    AppSurfaces::paintInputSurface(painter, bounds, spec.cornerRadius, appearance);
+    const double inset = spec.outlineWidth / 2;
+    QPainterPath outline;
+    outline.addRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), spec.cornerRadius - inset, spec.cornerRadius - inset);
+    painter.strokePath(outline, QPen(spec.outline, spec.outlineWidth));
+}
+
 } // namespace FieldChrome
 
 AppTextField::AppTextField(QWidget *parent) : QFrame(parent), m_edit(new QLineEdit(this))
@@ -148,25 +178,9 @@ void AppTextField::relayout()
 
 bool AppTextField::event(QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::HoverEnter:
-        m_hovered = FieldChrome::hoverOnEnter(isEnabled());
-        update();
-        break;
-    case QEvent::HoverLeave:
-        m_hovered = false;
-        update();
-        break;
-    case QEvent::Resize:
-    case QEvent::ParentChange:
+    FieldChrome::followHover(this, event, m_hovered);
+    if (event->type() == QEvent::Resize || event->type() == QEvent::ParentChange)
         relayout();
-        break;
-    case QEvent::EnabledChange:
-        update();
-        break;
-    default:
-        break;
-    }
     return QFrame::event(event);
 }
 
@@ -190,15 +204,8 @@ void AppTextField::mousePressEvent(QMouseEvent *event)
 
 void AppTextField::paintEvent(QPaintEvent *)
 {
-    const FieldChromeSpec s = currentSpec();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(s.opacity);
-    AppSurfaces::paintInputSurface(painter, QRectF(rect()), s.cornerRadius, AppearanceMonitor::shared().current());
-    const double inset = s.outlineWidth / 2;
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), s.cornerRadius - inset, s.cornerRadius - inset);
-    painter.strokePath(outline, QPen(s.outline, s.outlineWidth));
+    FieldChrome::paint(painter, QRectF(rect()), currentSpec(), AppearanceMonitor::shared().current());
 }
 
 } // namespace ostrel

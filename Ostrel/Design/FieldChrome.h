@@ -10,6 +10,10 @@
 
 class QLineEdit;
 
+class QEvent;
+class QPainter;
+class QWidget;
+
 namespace ostrel {
 
 enum class ControlSize { mini, small, regular, large };
@@ -47,6 +51,11 @@ std::pair<QColor, double> border(bool focused, bool hovered, bool enabled, const
 FieldChromeSpec spec(const FieldChromeInput &input);
 // Hover is taken only while enabled.
 bool hoverOnEnter(bool enabled);
+// Follows the pointer and the enabled state for a widget drawn with the chrome: keeps `hovered`
+// and repaints `widget` when either changes.
+void followHover(QWidget *widget, QEvent *event, bool &hovered);
+// Paints the chrome's surface and outline over `bounds`.
+void paint(QPainter &painter, const QRectF &bounds, const FieldChromeSpec &spec, const Appearance &appearance);
 } // namespace FieldChrome
 
 // An application text field: a frameless QLineEdit inside the chrome. A click anywhere in the

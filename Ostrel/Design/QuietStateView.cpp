@@ -36,7 +36,7 @@ QuietStateView::QuietStateView(QuietStateContent content, QString symbol, Placem
 
     m_icon = new QLabel(m_stack);
     m_icon->setAlignment(Qt::AlignCenter);
-    m_icon->setAccessibleName(QString());
+    DesignAccessibility::setDecorative(m_icon);
     stack->addWidget(m_icon, 0, Qt::AlignHCenter);
     m_progress = new DelayedProgressView(std::chrono::milliseconds(0), true, m_stack);
     stack->addWidget(m_progress, 0, Qt::AlignHCenter);

@@ -45,6 +45,61 @@ void keepTabPlace(QWidget *fresh, QWidget *slot)
     }
 }
 
+void placeInTabOrder(QWidget *after, const std::vector<QWidget *> &widgets)
+{
+    if (!after || widgets.empty())
+        return;
+    struct Lifted {
+        QPointer<QWidget> widget;
+        Qt::FocusPolicy policy;
+        QPointer<QWidget> proxy;
+    };
+    std::vector<Lifted> lifted;
+    const auto lift = [&lifted](QWidget *w) {
+        lifted.push_back({w, w->focusPolicy(), w->focusProxy()});
+        if (w->focusProxy())
+            w->setFocusProxy(nullptr);
+        if (w->focusPolicy() == Qt::NoFocus)
+            w->setFocusPolicy(Qt::TabFocus);
+    };
+    lift(after);
+    for (QWidget *w : widgets)
+        if (w && w != after && w->window() == after->window())
+            lift(w);
+    QWidget *previous = after;
+    for (std::size_t i = 1; i < lifted.size(); ++i) {
+        QWidget::setTabOrder(previous, lifted[i].widget);
+        previous = lifted[i].widget;
+    }
+    for (auto it = lifted.rbegin(); it != lifted.rend(); ++it) {
+        if (!it->widget)
+            continue;
+        if (it->widget->focusPolicy() != it->policy)
+            it->widget->setFocusPolicy(it->policy);
+        if (it->proxy)
+            it->widget->setFocusProxy(it->proxy);
+    }
+}
+
+void keepWholeTabPlace(QWidget *fresh, QWidget *slot)
+{
+    if (!fresh || !slot)
+        return;
+    QWidget *anchor = nullptr;
+    for (QWidget *w = slot->previousInFocusChain(); w && w != slot && !w->isWindow(); w = w->previousInFocusChain())
+        if (!(w == fresh || fresh->isAncestorOf(w)) && (w->focusPolicy() & Qt::TabFocus)) {
+            anchor = w;
+            break;
+        }
+    if (!anchor)
+        return;
+    std::vector<QWidget *> widgets{fresh};
+    for (QWidget *w : fresh->findChildren<QWidget *>())
+        if (w->focusPolicy() != Qt::NoFocus || w->focusProxy())
+            widgets.push_back(w);
+    placeInTabOrder(anchor, widgets);
+}
+
 void keepLastInTabOrder(QWidget *last, QWidget *within)
 {
     if (!last || !within || !within->isAncestorOf(last))

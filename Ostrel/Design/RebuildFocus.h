@@ -8,11 +8,22 @@
 #include <QtCore/QString>
 #include <QtWidgets/QWidget>
 
+#include <vector>
+
 namespace ostrel {
 
 // A column made anew joins the window's Tab order at its end; this puts its controls back in
 // place, right after the last control before `slot` (the widget the column stands in).
 void keepTabPlace(QWidget *fresh, QWidget *slot);
+
+// Puts `widgets` right after `after` in the Tab order, in that order. Unlike Qt's setTabOrder it
+// moves widgets that take no focus themselves but hand it to a child (a web view and the widgets
+// around it), which Tab still stops at, and moves each one alone, not with its child's place.
+void placeInTabOrder(QWidget *after, const std::vector<QWidget *> &widgets);
+
+// As keepTabPlace, for a column whose widgets hand their focus on to children (a web editor): all
+// of it, `fresh` itself included, in the order its widgets were made.
+void keepWholeTabPlace(QWidget *fresh, QWidget *slot);
 
 // A view laid over a page (read after it) takes Tab after every other control of `within`, those
 // made after it included; its own controls keep their order.

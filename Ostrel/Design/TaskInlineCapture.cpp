@@ -486,36 +486,15 @@ FieldChromeSpec TaskInlineCapture::chrome() const
 
 bool TaskInlineCapture::event(QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::HoverEnter:
-        m_hovered = FieldChrome::hoverOnEnter(isEnabled());
-        update();
-        break;
-    case QEvent::HoverLeave:
-        m_hovered = false;
-        update();
-        break;
-    case QEvent::EnabledChange:
-        update();
-        break;
-    default:
-        break;
-    }
+    FieldChrome::followHover(this, event, m_hovered);
     return QFrame::event(event);
 }
 
 void TaskInlineCapture::paintEvent(QPaintEvent *)
 {
     // The house input chrome: its surface, and the outline for focus, hover and rest.
-    const FieldChromeSpec s = chrome();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(s.opacity);
-    AppSurfaces::paintInputSurface(painter, QRectF(rect()), s.cornerRadius, Environment::appearance(this));
-    const double inset = s.outlineWidth / 2;
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), s.cornerRadius - inset, s.cornerRadius - inset);
-    painter.strokePath(outline, QPen(s.outline, s.outlineWidth));
+    FieldChrome::paint(painter, QRectF(rect()), chrome(), Environment::appearance(this));
 }
 
 } // namespace ostrel

@@ -1,6 +1,7 @@
 #include "Ostrel/EditorWeb/EditorWebView.h"
 
 #include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/RebuildFocus.h"
 
 #include "Ostrel/Editor/EditorScript.h"
 #include "Ostrel/EditorWeb/EditorFloatingMenu.h"
@@ -507,9 +508,27 @@ bool EditorWebView::event(QEvent *event)
         if (QWidget *proxy = focusProxy(); proxy && proxy != m_focusProxy) {
             m_focusProxy = proxy;
             proxy->installEventFilter(this);
+            takeFocusProxy(proxy);
         }
     }
     return QWebEngineView::event(event);
+}
+
+void EditorWebView::setEditorName(const QString &name)
+{
+    setAccessibleName(name);
+    if (m_focusProxy)
+        m_focusProxy->setAccessibleName(name);
+}
+
+void EditorWebView::takeFocusProxy(QWidget *proxy)
+{
+    // Read by the view's name, not as a nameless filler, when it takes the keyboard.
+    proxy->setAccessibleName(accessibleName());
+    // Made as the page loads, it joined the window's Tab order at its end; Tab stops at the view
+    // (it hands its focus on) and goes on from the proxy's place: the proxy goes right after it.
+    if (isAncestorOf(proxy) && window() == proxy->window())
+        placeInTabOrder(this, {proxy});
 }
 
 bool EditorWebView::eventFilter(QObject *watched, QEvent *event)

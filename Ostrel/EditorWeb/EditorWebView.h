@@ -38,6 +38,9 @@ public:
     // from now on: 10 s.
     static void setCaretBlinkTimeout(int milliseconds);
     void loadEditorPage();
+    // The name assistive technology reads for the editor, on the view and on the engine's input
+    // widget inside it (the one that takes the keyboard).
+    void setEditorName(const QString &name);
 
     EditorPageView *pageView() const;
 
@@ -98,6 +101,7 @@ private:
     PageView *m_pageView = nullptr;
     QPointer<EditorFloatingMenu> m_popupPresenter;
     QPointer<QWidget> m_focusProxy;
+    void takeFocusProxy(QWidget *proxy);
     quint64 m_keyReleases = 0;
     QPointer<QWidget> m_surfaceHost;
     // The picture of the surface behind the view, handed over by its host, and where the view's

@@ -104,6 +104,7 @@ void VeskEditor::setInputs(const EditorInputs &inputs, const EditorEnvironment &
 {
     m_inputs = inputs;
     m_environment = environment;
+    m_webView->setEditorName(inputs.accessibleName);
     if (!m_created) {
         m_created = true;
         m_coordinator->create(inputs, inAppearance(environment));

@@ -5,6 +5,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/RebuildFocus.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
@@ -318,6 +319,10 @@ void MeetingCaptureDocument::ensureRichEditor()
     auto *column = static_cast<QVBoxLayout *>(m_notesColumn->layout());
     column->insertWidget(column->indexOf(m_notes), m_rich, 1);
     m_notes->hide();
+    // Made after the dock, the notes would be read after it: they take the plain notes' place,
+    // and the dock, drawn over the page's foot, stays last.
+    keepWholeTabPlace(m_rich, m_notes);
+    keepLastInTabOrder(m_dock, this);
 }
 
 MeetingNotesEditor::Inputs MeetingCaptureDocument::notesInputs(const QString &documentID)

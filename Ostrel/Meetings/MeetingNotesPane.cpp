@@ -5,6 +5,7 @@
 #include "Ostrel/Design/BacklinksSection.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/RebuildFocus.h"
 #include "Ostrel/Design/Spacing.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/Design/Typography.h"
@@ -338,6 +339,9 @@ void MeetingNotesPane::ensureRichEditors(QWidget *dropTarget, QScrollArea *docum
     column->insertWidget(column->indexOf(m_personal) + 1, m_richPersonal);
     m_summary->hide();
     m_personal->hide();
+    // Made late, they would come last in Tab order, after the action items drawn below them.
+    keepWholeTabPlace(m_richSummary, m_summary);
+    keepWholeTabPlace(m_richPersonal, m_personal);
     // What is dropped on the detail column goes into the summary, never the personal notes.
     m_richSummary->takeDropsOn(dropTarget);
     // Typing at the foot of either keeps the caret in view of the meeting's document.

@@ -530,9 +530,13 @@ void ProcessTapAudioRecorder::resume()
         warning = beginEpoch();
     } catch (...) {
         endEpoch();
-        m_worker.sync([this] { m_processor->pause(); });
-        std::lock_guard lock(m_stateLock);
-        recordFailureLocked("audioResumeFailed");
+        try {
+            m_worker.sync([this] { m_processor->pause(); });
+        } catch (...) {
+            // The capture is held below; the resume's own error is the one reported.
+        }
+        // A capture that cannot come back is held: its owner is told, and it stays paused.
+        hold("audioResumeFailed");
         throw;
     }
     m_paused = false;
@@ -595,7 +599,8 @@ void ProcessTapAudioRecorder::stop()
     m_finished = true;
     {
         std::lock_guard lock(m_stateLock);
-        setStatusLocked(m_processor->failure() && m_captureFailed ? Status::failed : Status::stopped);
+        const bool processorFailed = m_processor->progress().state == AudioCaptureProgress::State::failed;
+        setStatusLocked(processorFailed ? Status::failed : Status::stopped);
     }
     m_worker.sync([this] { refreshDiagnostics(); });
 }

@@ -7,6 +7,7 @@
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/ListNavigation.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/SmallViews.h"
@@ -19,6 +20,8 @@
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace ostrel::test {
 
@@ -171,6 +174,35 @@ TEST(Accessibility, AMarkedRoleReplacesTheClassRole)
 
 // A text marked as a heading is still read by what it says, as the plain label was: a screen
 // reader that lists headings (and a person who jumps between them) gets their words.
+// A quiet state's symbol says nothing its title does not: a screen reader is told it is not
+// there, rather than met with an unnamed image; the title and body still read.
+TEST(Accessibility, AQuietStatesSymbolIsNotReadAsAnUnnamedImage)
+{
+    QuietStateView quiet({QStringLiteral("No notes"), QStringLiteral("Notes you write show here.")}, QStringLiteral("note.text"),
+                         QuietStateView::Placement::detail, false);
+    quiet.resize(400, 300);
+    quiet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&quiet));
+    ASSERT_TRUE(quiet.showsSymbol());
+    QStringList read, unnamedPictures;
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *at) {
+        for (int i = 0; i < at->childCount(); ++i) {
+            QAccessibleInterface *child = at->child(i);
+            if (!child || child->state().invisible)
+                continue;
+            const QString name = child->text(QAccessible::Name);
+            if (child->role() == QAccessible::Graphic && name.trimmed().isEmpty())
+                unnamedPictures << QString::fromLatin1(child->object() ? child->object()->metaObject()->className() : "painted");
+            if (!name.isEmpty())
+                read << name;
+            walk(child);
+        }
+    };
+    walk(QAccessible::queryAccessibleInterface(&quiet));
+    EXPECT_TRUE(unnamedPictures.isEmpty()) << unnamedPictures.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(read.contains(QStringLiteral("No notes"))) << read.join(QLatin1Char('|')).toStdString();
+}
+
 TEST(Accessibility, AHeadingKeepsTheNameOfItsText)
 {
     DesignAccessibility::install();

@@ -4,17 +4,20 @@
 #include "Ostrel/EditorWeb/EditorWebView.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
 #include "Ostrel/Meetings/MeetingNotesPane.h"
+#include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Meetings/MeetingTasksCard.h"
 #include "Ostrel/Meetings/MeetingsPage.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
 #include "Ostrel/NotesWeb/MeetingNotesWebEditor.h"
 #include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Meetings/MeetingChatArchive.h"
 #include "OstrelKit/Vocabulary/VocabCorrections.h"
 #include "tests/support/TempFolder.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollArea>
@@ -254,6 +257,65 @@ TEST(MeetingNotesDocument, EachNotesViewCoversOnlyTheShownPartOfItsText)
 // "More context" on a passage of notes scrolled down their document opens at that passage: the
 // page tells the passage's place in its view, which covers only the shown part of the notes.
 // Notes asked to take the keyboard have it once their document shows, with no click first.
+// The stops Tab goes through in `window`, in order, as Qt's own Tab does: a widget that hands its
+// focus to a proxy is not one.
+// Tab reads a meeting as it is drawn: the summary, My notes, then the action items (the question
+// dock after them is another test's), and goes on to the rest of the window; the notes' web views,
+// made late, and the engine's own input widget inside each, made later still as the page loads,
+// take the keyboard in their place, by their names.
+TEST(MeetingNotesDocument, TabGoesThroughTheMeetingInReadingOrder)
+{
+    MeetingDocumentBed bed;
+    ASSERT_TRUE(bed.open(QStringLiteral("Decided to ship."), QStringLiteral("Ask about the budget")));
+    bed.page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(bed.page.get()));
+    MeetingNotesPane *pane = bed.page->notesPane();
+    VeskEditor *summary = MeetingDocumentBed::editor(pane->summaryEditor());
+    VeskEditor *mine = MeetingDocumentBed::editor(pane->personalNotesEditor());
+    auto *card = pane->findChild<MeetingTasksCard *>();
+    ASSERT_TRUE(summary && mine && card);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return summary->webView()->focusProxy() && mine->webView()->focusProxy(); }, 10000));
+    QCoreApplication::processEvents();
+    const auto part = [&](QWidget *w) -> QString {
+        if (!w)
+            return QStringLiteral("nothing");
+        if (summary->isAncestorOf(w))
+            return QStringLiteral("summary");
+        if (mine->isAncestorOf(w))
+            return QStringLiteral("my notes");
+        if (card->isAncestorOf(w))
+            return QStringLiteral("action items");
+        if (bed.page->list()->isAncestorOf(w))
+            return QStringLiteral("list");
+        return QStringLiteral("other");
+    };
+    bed.page->list()->setFocus(Qt::TabFocusReason);
+    QStringList parts, all;
+    for (int i = 0; i < 60; ++i) {
+        QWidget *at = QApplication::focusWidget();
+        all << part(at) + QLatin1Char(':') + (at ? at->objectName() + QLatin1Char('/') + QString::fromLatin1(at->metaObject()->className()) : QString());
+        if (const QString p = part(at); p != QStringLiteral("other") && (parts.isEmpty() || parts.back() != p))
+            parts << p;
+        if (!at)
+            break;
+        QTest::keyClick(at, Qt::Key_Tab);
+        // The web views hand Tab on once their page has seen it.
+        (void)QTest::qWaitFor([at] { return QApplication::focusWidget() != at; }, 1000);
+    }
+    // Twice round the window: list, summary, My notes, action items, list, ...
+    ASSERT_GE(parts.size(), 5) << all.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(parts.mid(0, 5), (QStringList{QStringLiteral("list"), QStringLiteral("summary"), QStringLiteral("my notes"),
+                                            QStringLiteral("action items"), QStringLiteral("list")}))
+        << all.join(QLatin1Char(' ')).toStdString();
+    // The stop inside each web view is named as its notes.
+    for (const auto &[view, name] : {std::pair{summary, Strings::Meeting::notes()}, std::pair{mine, Strings::App::myNotes()}}) {
+        QWidget *input = view->webView()->focusProxy();
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(input);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->text(QAccessible::Name), name) << input->metaObject()->className();
+    }
+}
+
 TEST(MeetingNotesDocument, NotesThatAskForTheKeyboardTakeItWhenShown)
 {
     QWidget window;

@@ -10,6 +10,7 @@
 #include "Ostrel/Meetings/MeetingCaptureStatusBlock.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Meetings/MeetingProcessingStatusView.h"
+#include "Ostrel/Meetings/MeetingQuestionDock.h"
 #include "Ostrel/Meetings/MeetingTextTabs.h"
 #include "Ostrel/Transcript/LiveTranscriptState.h"
 #include "Ostrel/TranscriptViews/LiveMeetingTranscriptView.h"
@@ -687,6 +688,44 @@ TEST(MeetingCaptureDocument, AnInterimTextPaintsThePaneOnce)
         EXPECT_EQ(count.paints, 1);
     }
     b.document->transcriptView()->removeEventFilter(&count);
+}
+
+// The question dock floats over the bottom of the capture's page: Tab reaches it after the
+// notes, which are made only once a capture shows, after the dock.
+TEST(MeetingCaptureDocument, TabReachesTheDockAfterTheNotes)
+{
+    TallNotes *editor = nullptr;
+    CaptureBed b([&editor](QWidget *parent) {
+        editor = new TallNotes(parent);
+        editor->setFocusPolicy(Qt::StrongFocus);
+        return editor;
+    });
+    b.status = sessionStatus(app::MeetingStatusKind::capture, QStringLiteral("Recording"));
+    // Words heard so far: something to ask about.
+    b.live = std::make_unique<transcript::LiveTranscriptState>();
+    b.live->applySnapshot(liveTurns(3));
+    b.document->resize(900, 640);
+    b.document->show();
+    b.document->refresh();
+    QCoreApplication::processEvents();
+    MeetingQuestionDock *dock = b.document->dock();
+    ASSERT_TRUE(editor && dock);
+    ASSERT_TRUE(dock->isVisible());
+    QWidget *window = b.document->window();
+    QStringList order;
+    int notesAt = -1, firstDock = -1;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() || !w->isVisibleTo(window) || !w->isEnabled())
+            continue;
+        if (w == editor)
+            notesAt = int(order.size());
+        if (dock->isAncestorOf(w) && firstDock < 0)
+            firstDock = int(order.size());
+        order << (dock->isAncestorOf(w) ? QStringLiteral("dock:") : QString()) + w->objectName() + QLatin1Char('/') + QString::fromLatin1(w->metaObject()->className());
+    }
+    ASSERT_GE(notesAt, 0) << order.join(QLatin1Char(' ')).toStdString();
+    ASSERT_GE(firstDock, 0) << order.join(QLatin1Char(' ')).toStdString();
+    EXPECT_LT(notesAt, firstDock) << order.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST(MeetingCaptureDocument, TheDockAsksAboutTheCaptureAndALiveSourceOpensTheTranscriptAtIt)

@@ -1,0 +1,111 @@
+#include "audio/OstrelAudioDevices/ProcessTapAudioRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace ostrel::audio {
+namespace {
+
+// A source that delivers nothing, and refuses to start while told to.
+class RefusingSource : public CaptureSource {
+public:
+    explicit RefusingSource(bool microphone) : m_microphone(microphone) {}
+    void start(PacketHandler) override
+    {
+        if (refuse)
+            throw std::runtime_error("device gone");
+    }
+    void stop() override {}
+    float latestLevel() const override { return 0; }
+    bool isMicrophone() const override { return m_microphone; }
+    std::atomic<bool> refuse{false};
+
+private:
+    bool m_microphone;
+};
+
+struct UnchangedCapture : EchoCancelling {
+    std::vector<float> process(const std::vector<float> &, const std::vector<float> &capture) override { return capture; }
+    void reset() override {}
+};
+
+struct HeldRecorder {
+    RefusingSource *microphone = nullptr;
+    std::shared_ptr<ProcessTapAudioRecorder> recorder;
+    std::atomic<int> failures{0};
+    std::atomic<int> cleanupHeld{0};
+
+    HeldRecorder()
+    {
+        RecorderSetup setup;
+        setup.sessionID = "S";
+        setup.configuration = AudioCleanupConfiguration{2};
+        auto mic = std::make_unique<RefusingSource>(true);
+        microphone = mic.get();
+        setup.microphone = std::move(mic);
+        setup.system = std::make_unique<RefusingSource>(false);
+        setup.observeRoutes = false;
+        setup.output = [](const AudioCleanupOutput &, double) {};
+        recorder = std::make_shared<ProcessTapAudioRecorder>(std::move(setup), nullptr,
+                                                             [] { return std::make_unique<UnchangedCapture>(); });
+        recorder->onFailure = [this] { ++failures; };
+        recorder->onCleanupHeld = [this] { ++cleanupHeld; };
+    }
+    AudioCaptureDiagnostics diagnostics() const { return recorder->state().diagnostics; }
+    std::int64_t count(AudioCaptureDiagnostics::Failure kind) const
+    {
+        for (const auto &f : diagnostics().failures)
+            if (f.failure == kind)
+                return f.count;
+        return 0;
+    }
+};
+
+bool waitUntilTrue(const std::function<bool()> &condition)
+{
+    for (int i = 0; i < 200 && !condition(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return condition();
+}
+
+// A resume whose microphone cannot start holds the capture: the owner is told once, the record
+// says failed, and a later resume is refused as the capture is held.
+TEST(PairedRecorder, AResumeThatCannotRestartTheMicrophoneHoldsTheCapture)
+{
+    HeldRecorder r;
+    r.recorder->start();
+    r.recorder->pause();
+    r.microphone->refuse = true;
+    EXPECT_THROW(r.recorder->resume(), std::exception);
+    EXPECT_TRUE(waitUntilTrue([&] { return r.failures.load() == 1; }));
+    EXPECT_EQ(r.cleanupHeld.load(), 1);
+    EXPECT_EQ(r.diagnostics().status, AudioCaptureDiagnostics::Status::failed);
+    EXPECT_EQ(r.count(AudioCaptureDiagnostics::Failure::audioResumeFailed), 1);
+
+    r.microphone->refuse = false;
+    EXPECT_THROW(r.recorder->resume(), AudioCaptureError);
+    EXPECT_EQ(r.count(AudioCaptureDiagnostics::Failure::audioResumeFailed), 2) << "a further record";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(r.failures.load(), 1) << "the owner is told once";
+    EXPECT_EQ(r.cleanupHeld.load(), 1);
+    r.recorder->stop();
+    EXPECT_EQ(r.diagnostics().status, AudioCaptureDiagnostics::Status::failed);
+}
+
+// The end status follows the processor too: a capture that never took in a microphone frame
+// ends failed though nothing held it.
+TEST(PairedRecorder, ACaptureWithoutMicrophoneAudioEndsFailed)
+{
+    HeldRecorder r;
+    r.recorder->start();
+    r.recorder->stop();
+    EXPECT_EQ(r.diagnostics().status, AudioCaptureDiagnostics::Status::failed);
+    EXPECT_EQ(r.failures.load(), 0);
+}
+
+} // namespace
+} // namespace ostrel::audio

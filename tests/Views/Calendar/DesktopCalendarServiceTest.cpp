@@ -326,6 +326,26 @@ TEST(DesktopCalendarService, RecurringSnapshotIsRebuiltOnlyWhenStale)
     EXPECT_EQ(desk.service->recurringSnapshot().size(), 1u);
 }
 
+// Access that comes (the store answers again) or goes changes the recurring key, so that what
+// was derived from the recurring snapshot before is read again.
+TEST(DesktopCalendarService, AChangeOfAccessMovesTheRecurringKey)
+{
+    Desk desk;
+    desk.settings.setMacCalendarsEnabled(true);
+    desk.shared->opens = false;
+    desk.store = std::make_unique<DesktopCalendarStore>([s = desk.shared] { return std::make_unique<FakeBackend>(s); });
+    desk.service = std::make_unique<DesktopCalendarService>(*desk.store, desk.settings, desk.defaults, [&] { return desk.clock; });
+    desk.service->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desk.store->state() == DesktopCalendarStore::State::unavailable; }, 5000));
+    const QString without = desk.service->recurringSnapshotKey();
+    desk.shared->opens = true;
+    std::optional<bool> granted;
+    desk.service->requestAccess([&](bool g) { granted = g; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return granted.has_value(); }, 5000));
+    EXPECT_EQ(granted, std::optional<bool>(true));
+    EXPECT_NE(desk.service->recurringSnapshotKey(), without);
+}
+
 // A demo build reads no calendar of this computer and asks for no access.
 TEST(DesktopCalendarService, ADemoBuildReadsNothing)
 {

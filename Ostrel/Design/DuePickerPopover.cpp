@@ -313,6 +313,95 @@ private:
 // A text button of the picker in the inline action look (radius 7, hover shown): an optional
 // icon before its title and, on a row that fills its width, an icon at the trailing end. Its
 // title is its name.
+// A date row's button: the row's label in the contrast foreground, then the date at the trailing
+// end, in the body style with 7 around, in the inline action look (radius 7, hover shown).
+class DateRowButton : public QToolButton {
+public:
+    DateRowButton(const QString &label, const QString &date, QWidget *parent) : QToolButton(parent), m_label(label), m_date(date)
+    {
+        setText(label + QStringLiteral(", ") + date);
+        setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::StrongFocus);
+        setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    QString label() const { return m_label; }
+    QString date() const { return m_date; }
+    void setDate(const QString &date)
+    {
+        if (date == m_date)
+            return;
+        m_date = date;
+        setText(m_label + QStringLiteral(", ") + date);
+        updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(font());
+        return {int(std::ceil(14 + metrics.horizontalAdvance(m_label) + 8 + metrics.horizontalAdvance(m_date))),
+                int(std::ceil(metrics.height() + 14))};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box(rect());
+        const TileLook look = tileLook(*this);
+        painter.fillPath(look.shape, look.spec.fill);
+        painter.setOpacity(look.spec.labelOpacity);
+        const QRectF content = box.adjusted(7, 7, -7, -7);
+        painter.setFont(font());
+        painter.setPen(SystemAppearance::secondaryTextColor().resolve(look.appearance));
+        painter.drawText(content, Qt::AlignLeft | Qt::AlignVCenter, m_label);
+        painter.setPen(SystemColors::color(SystemColor::label, look.appearance));
+        painter.drawText(content, Qt::AlignRight | Qt::AlignVCenter, m_date);
+        painter.setOpacity(1);
+        if (hasFocus())
+            FocusRing::paint(painter, this, box, TileLook::kRadius);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (clickOnReturn(*this, event))
+            return;
+        QToolButton::keyPressEvent(event);
+    }
+
+private:
+    QString m_label;
+    QString m_date;
+};
+
+// The rounded ground of a date row: the label colour at 5.5 %, and a 1-point border inside it in
+// the accent on the row being edited.
+class DateRowFrame : public QWidget {
+public:
+    DateRowFrame(bool edited, QWidget *parent) : QWidget(parent), m_edited(edited) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const Appearance appearance = Environment::appearance(this);
+        QColor fill = SystemColors::color(SystemColor::label, appearance);
+        fill.setAlphaF(0.055);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 7, 7);
+        painter.fillPath(shape, fill);
+        if (m_edited) {
+            QPainterPath inner;
+            inner.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6.5, 6.5);
+            painter.strokePath(inner, QPen(AppPrimaryColor::shared().pairColor().resolve(appearance), 1));
+        }
+    }
+
+private:
+    bool m_edited;
+};
+
 class InlineTextButton : public QToolButton {
 public:
     struct Label {
@@ -483,7 +572,7 @@ void DuePickerPopover::rebuild()
     const Appearance appearance = Environment::appearance(this);
     const QColor accent = AppPrimaryColor::shared().pairColor().resolve(appearance);
     addQuickDates(body, appearance);
-    addDateRows(body, appearance, accent);
+    addDateRows(body);
     addMonthHeader(body);
     addMonthGrid(body, appearance, accent);
     addTimeSection(body, appearance);
@@ -530,29 +619,21 @@ void DuePickerPopover::addQuickDates(QVBoxLayout *body, const Appearance &appear
 }
 
 // Date rows.
-void DuePickerPopover::addDateRows(QVBoxLayout *body, const Appearance &appearance, const QColor &accent)
+void DuePickerPopover::addDateRows(QVBoxLayout *body)
 {
     const TaskDatePickerDraft &draft = m_model.draft();
     if (m_model.schedules() || m_model.clears()) {
         auto *rows = new QVBoxLayout;
         rows->setSpacing(6);
         const auto dateRow = [&](const QString &label, Date date, bool isStart) {
-            auto *row = new QFrame(m_content);
-            const bool edited = draft.editingStart == isStart;
-            QColor fill = SystemColors::color(SystemColor::label, appearance);
-            fill.setAlphaF(0.055);
-            row->setStyleSheet(QStringLiteral("QFrame { border: 1px solid %1; border-radius: 7px; background: %2; }")
-                                   .arg(edited ? accent.name() : QStringLiteral("transparent"), fill.name(QColor::HexArgb)));
+            auto *row = new DateRowFrame(draft.editingStart == isStart, m_content);
+            row->setObjectName(isStart ? QStringLiteral("ostrel.task.date.start.row") : QStringLiteral("ostrel.task.date.due.row"));
             auto *h = new QHBoxLayout(row);
             h->setContentsMargins(0, 0, 5, 0);
             h->setSpacing(0);
-            auto *select = new QToolButton(row);
+            auto *select = new DateRowButton(label, taskDateLabel(date, false, m_now, m_model.calendar()), row);
             select->setObjectName(isStart ? QStringLiteral("ostrel.task.date.start") : QStringLiteral("ostrel.task.date.due"));
-            select->setAutoRaise(true);
-            select->setText(dateRowText(label, date));
             (isStart ? m_startRow : m_dueRow) = select;
-            select->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            select->setStyleSheet(QStringLiteral("border: none; text-align: left; padding: 7px;"));
             connect(select, &QToolButton::clicked, this, [this, isStart, date] { change([&](DuePickerModel &m) { m.beginEditing(isStart, date); }); });
             h->addWidget(select);
             if (isStart || m_model.clears()) {
@@ -580,10 +661,8 @@ void DuePickerPopover::addMonthHeader(QVBoxLayout *body)
     const GregorianCalendar &calendar = m_model.calendar();
     auto *header = new QHBoxLayout;
     auto *monthTitle = new QLabel(calendar.format(m_model.month(), QStringLiteral("yMMMM")), m_content);
-    QFont titleFont = monthTitle->font();
-    titleFont.setPointSizeF(13.5);
-    titleFont.setWeight(QFont::DemiBold);
-    monthTitle->setFont(titleFont);
+    monthTitle->setObjectName(QStringLiteral("ostrel.task.date.month"));
+    monthTitle->setFont(Typography::font(13.5, QFont::DemiBold));
     header->addWidget(monthTitle);
     header->addStretch(1);
     auto *previous = new RowActionButton(QStringLiteral("chevron.left"), Strings::App::previousMonth(), m_content);
@@ -786,11 +865,6 @@ void DuePickerPopover::addApplyButton(QVBoxLayout *body, const Appearance &appea
     body->addWidget(applyButton);
 }
 
-QString DuePickerPopover::dateRowText(const QString &label, Date date) const
-{
-    return label + QStringLiteral("    ") + taskDateLabel(date, false, m_now, m_model.calendar());
-}
-
 void DuePickerPopover::showTimeRow()
 {
     auto *row = static_cast<TimeRowButton *>(m_timeRow);
@@ -823,9 +897,9 @@ void DuePickerPopover::refreshShownTime()
 {
     const TaskDatePickerDraft &draft = m_model.draft();
     if (m_dueRow)
-        m_dueRow->setText(dateRowText(Strings::Tasks::dueDate(), draft.due));
+        static_cast<DateRowButton *>(m_dueRow)->setDate(taskDateLabel(draft.due, false, m_now, m_model.calendar()));
     if (m_startRow && draft.start)
-        m_startRow->setText(dateRowText(Strings::Tasks::startDate(), *draft.start));
+        static_cast<DateRowButton *>(m_startRow)->setDate(taskDateLabel(*draft.start, false, m_now, m_model.calendar()));
     showTimeRow();
     for (int i = 0; i < 4; ++i) {
         if (m_presets[i])

@@ -49,7 +49,7 @@ private:
     void rebuild();
     // The popover's sections, top to bottom.
     void addQuickDates(QVBoxLayout *body, const Appearance &appearance);
-    void addDateRows(QVBoxLayout *body, const Appearance &appearance, const QColor &accent);
+    void addDateRows(QVBoxLayout *body);
     void addMonthHeader(QVBoxLayout *body);
     void addMonthGrid(QVBoxLayout *body, const Appearance &appearance, const QColor &accent);
     void addTimeSection(QVBoxLayout *body, const Appearance &appearance);
@@ -62,7 +62,6 @@ private:
     // After a step in the custom time field: the texts and the tile that show the edited date,
     // without a rebuild that would take the field's focus.
     void refreshShownTime();
-    QString dateRowText(const QString &label, Date date) const;
     QString timeRowText() const;
     // The time row's title, time of day and chevron, from the draft.
     void showTimeRow();

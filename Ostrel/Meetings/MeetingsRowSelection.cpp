@@ -55,6 +55,11 @@ void MeetingsRowSelection::set(CollectionSelectionState selection)
     if (engaged) {
         for (int i = 0; i < m_list.count(); ++i)
             m_list.item(i)->setSelected(m_state.ids.contains(m_list.item(i)->data(MeetingsListColumn::kRowIDRole).toString()));
+    } else {
+        // The rows the selection held lose their marks; the open row keeps its own.
+        for (int i = 0; i < m_list.count(); ++i)
+            if (m_list.item(i) != m_list.currentItem())
+                m_list.item(i)->setSelected(false);
     }
     m_page.setRendering(wasRendering);
     if (marksChanged && timelineShown() && m_page.timelineMarksChanged)

@@ -32,7 +32,8 @@ MeetingsStatusBlock::MeetingsStatusBlock(Source source, QWidget *parent) : QWidg
     v->setContentsMargins(Spacing::none, Spacing::none, Spacing::none, Spacing::xSmall);
     v->setSpacing(Spacing::none);
     auto *stack = new QVBoxLayout;
-    stack->setContentsMargins(Spacing::medium, Spacing::medium, Spacing::medium, Spacing::none);
+    // 12 at the sides and 10 on top.
+    stack->setContentsMargins(Spacing::medium, 10, Spacing::medium, Spacing::none);
     m_control = new capture::MeetingSessionControl(capture::MeetingSessionControl::Placement::sidebar, this);
     m_control->setObjectName(QStringLiteral("meetings.sidebar.status.control"));
     m_control->setActions(m_source.actions);
@@ -47,13 +48,14 @@ MeetingsStatusBlock::MeetingsStatusBlock(Source source, QWidget *parent) : QWidg
     v->addLayout(stack);
     v->addSpacing(Spacing::small);
     auto *rule = new QWidget(this);
+    rule->setObjectName(QStringLiteral("meetings.sidebar.status.rule"));
     rule->setFixedHeight(1);
     rule->setAutoFillBackground(true);
     QPalette palette = rule->palette();
     palette.setColor(QPalette::Window, SystemColors::color(SystemColor::separator, Environment::appearance(this)));
     rule->setPalette(palette);
     auto *ruleRow = new QHBoxLayout;
-    ruleRow->setContentsMargins(Spacing::xLarge, Spacing::none, Spacing::xLarge, Spacing::none);
+    ruleRow->setContentsMargins(18, Spacing::none, 18, Spacing::none);
     ruleRow->addWidget(rule);
     v->addLayout(ruleRow);
     refresh();

@@ -1218,4 +1218,13 @@ TEST(MeetingsPage, ShiftAndCtrlClicksGatherPlainRowsWithoutOpeningThem)
     click("M2", Qt::NoModifier);
     EXPECT_FALSE(b.page->selection()->holdsRows());
     EXPECT_EQ(b.state->meetingsPlace().meeting, QStringLiteral("M2"));
+    ASSERT_EQ(list->selectedItems().size(), 1) << "the gathered rows lose their marks";
+    EXPECT_EQ(list->selectedItems().front(), b.row(QStringLiteral("Meeting M2")));
+
+    // Escape ends a selection the same way: only the open row stays marked.
+    click("M3", Qt::ControlModifier);
+    ASSERT_TRUE(b.page->selection()->holdsRows());
+    EXPECT_TRUE(b.page->selection()->clear());
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->selectedItems().front(), b.row(QStringLiteral("Meeting M2")));
 }

@@ -74,4 +74,15 @@ TEST(MeetingsStatusBlock, ShowsTheStatusOfAnEndedCaptureAndThePausedCaptures)
     EXPECT_TRUE(block->pausedNotice()->isVisible());
     EXPECT_EQ(block->pausedNotice()->text(), QStringLiteral("New captures are temporarily paused."));
     EXPECT_FALSE(block->control()->isVisible());
+
+    // 12 at the sides and 10 on top; the rule 8 below, inset 18 each side, one point high.
+    block->resize(240, block->sizeHint().height());
+    block->layout()->activate();
+    const QRect notice = block->pausedNotice()->geometry();
+    EXPECT_EQ(notice.left(), 12);
+    EXPECT_EQ(notice.top(), 10);
+    EXPECT_EQ(notice.right(), 240 - 12 - 1);
+    auto *rule = block->findChild<QWidget *>(QStringLiteral("meetings.sidebar.status.rule"));
+    ASSERT_TRUE(rule);
+    EXPECT_EQ(rule->geometry(), QRect(18, notice.bottom() + 1 + 8, 240 - 2 * 18, 1));
 }

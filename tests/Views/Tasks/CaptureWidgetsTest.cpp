@@ -5,6 +5,7 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/DuePickerPopover.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/QuickAddField.h"
 
@@ -263,6 +264,61 @@ TEST(DuePickerPopoverWidget, TheTextButtonsAreInlineActionButtons)
     QTest::keyClick(remove, Qt::Key_Return);
     settle();
     EXPECT_EQ(picker.model().draft().due, widgetCalendar().date(2026, 5, 20, 23, 59)) << "Return removed the time";
+}
+
+// The date rows: the label at the leading end in the muted foreground and the date at the
+// trailing end, in the house's body text, as an inline action button (no surface at rest) that the
+// keyboard reaches and Return presses; the month title is the house's 13.5-point semibold face.
+TEST(DuePickerPopoverWidget, TheDateRowsSetTheirLabelAndDateApart)
+{
+    const Date now = *widgetCalendar().date(2026, 5, 14, 10);
+    DuePickerPopover::Callbacks callbacks;
+    callbacks.onApplySchedule = [](Date, std::optional<Date>, TaskReminder) {};
+    callbacks.onClear = [] {};
+    callbacks.removeLabel = QStringLiteral("Remove due date");
+    DuePickerPopover picker(*widgetCalendar().date(2026, 5, 20, 15), *widgetCalendar().date(2026, 5, 18, 9), std::nullopt, callbacks,
+                            nullptr, now, widgetCalendar());
+    picker.show();
+    QApplication::processEvents();
+    auto *due = picker.findChild<QAbstractButton *>(QStringLiteral("ostrel.task.date.due"));
+    auto *start = picker.findChild<QAbstractButton *>(QStringLiteral("ostrel.task.date.start"));
+    ASSERT_TRUE(due && start);
+    const QFont body = Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal));
+    const auto drawn = [](QWidget *button) {
+        QImage image(button->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        button->render(&image, {}, {}, QWidget::DrawChildren);
+        return image;
+    };
+    const auto inkBetween = [](const QImage &image, int from, int to) {
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = std::max(0, from); x < std::min(image.width(), to); ++x)
+                inked += qAlpha(image.pixel(x, y)) > 128;
+        return inked;
+    };
+    for (QAbstractButton *row : {due, start}) {
+        SCOPED_TRACE(row->objectName().toStdString());
+        EXPECT_EQ(row->font().family(), body.family());
+        EXPECT_DOUBLE_EQ(row->font().pointSizeF(), body.pointSizeF());
+        EXPECT_TRUE(row->focusPolicy() & Qt::TabFocus);
+        const QImage image = drawn(row);
+        EXPECT_EQ(qAlpha(image.pixel(1, 1)), 0) << "no surface at rest";
+        const int width = image.width();
+        EXPECT_GT(inkBetween(image, 6, 40), 0) << "the label at the leading end";
+        EXPECT_GT(inkBetween(image, width - 40, width - 6), 0) << "the date at the trailing end";
+        EXPECT_EQ(inkBetween(image, width / 2 - 10, width / 2 + 10), 0) << "space between them";
+    }
+    start->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(start, Qt::Key_Return);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(picker.model().draft().editingStart) << "Return on the start row edits the start";
+    auto *month = picker.findChild<QLabel *>(QStringLiteral("ostrel.task.date.month"));
+    ASSERT_NE(month, nullptr);
+    const QFont title = Typography::font(13.5, QFont::DemiBold);
+    EXPECT_EQ(month->font().family(), title.family());
+    EXPECT_DOUBLE_EQ(month->font().pointSizeF(), title.pointSizeF());
 }
 
 TEST(DuePickerPopoverWidget, ScheduleOpenersGetEverySection)

@@ -5,6 +5,7 @@
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/Spacing.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Import/GuidedImportActionButton.h"
 #include "Ostrel/Import/GuidedImportGuideLink.h"
 #include "Ostrel/Import/GuidedImportStatusFrame.h"
 #include "Ostrel/Import/ImportPageParts.h"
@@ -91,24 +92,22 @@ void ImportAccessSection::makeActions(QWidget *accessContent)
 {
     auto *accessActions = new SettingsActions(accessContent);
     m_actions = accessActions;
-    m_chooseFiles = new SettingsButton(TextLookup::localizedText("Choose Files\u2026"), false, 0, accessActions);
+    m_chooseFiles = new GuidedImportActionButton(TextLookup::localizedText("Choose Files\u2026"), GuidedImportActionButton::Kind::secondary, accessActions);
     m_chooseFiles->setObjectName(QStringLiteral("import.choose-files"));
-    m_chooseFolder = new SettingsButton(TextLookup::localizedText("Choose Folder\u2026"), false, 0, accessActions);
+    m_chooseFolder = new GuidedImportActionButton(TextLookup::localizedText("Choose Folder\u2026"), GuidedImportActionButton::Kind::secondary, accessActions);
     m_chooseFolder->setObjectName(QStringLiteral("import.choose-folder"));
-    m_chooseVault = new SettingsButton(TextLookup::localizedText("Choose Vault\u2026"), false, 0, accessActions);
+    m_chooseVault = new GuidedImportActionButton(TextLookup::localizedText("Choose Vault\u2026"), GuidedImportActionButton::Kind::secondary, accessActions);
     m_chooseVault->setObjectName(QStringLiteral("import.choose-vault"));
-    m_connect = new SettingsButton(TextLookup::localizedText("Connect"), false, 0, accessActions);
+    m_connect = new GuidedImportActionButton(TextLookup::localizedText("Connect"), GuidedImportActionButton::Kind::secondary, accessActions);
     m_connect->setObjectName(QStringLiteral("import.connect"));
     m_useExport = new SettingsButton(Strings::App::useAnExportFile(), false, 0, accessActions);
     m_useExport->setObjectName(QStringLiteral("import.access.use-export"));
-    m_continue = new SettingsButton(TextLookup::localizedText("Continue"), false, 0, accessActions);
+    m_continue = new GuidedImportActionButton(TextLookup::localizedText("Continue"), GuidedImportActionButton::Kind::secondary, accessActions);
     m_continue->setObjectName(QStringLiteral("import.access.continue"));
-    m_retry = new SettingsButton(Strings::App::tryAgain(), false, 0, accessActions);
+    m_retry = new GuidedImportActionButton(Strings::App::tryAgain(), GuidedImportActionButton::Kind::secondary, accessActions);
     m_retry->setObjectName(QStringLiteral("import.access.retry"));
     // The setup has no stage header: its way back to the sources is here.
-    // Each step's way on is drawn prominent; going back and the export alternative stay plain.
-    for (QPushButton *b : {m_chooseFiles, m_chooseFolder, m_chooseVault, m_connect, m_continue, m_retry})
-        static_cast<SettingsButton *>(b)->setPrimary(true);
+    // Each step's way on is the import's action button; going back and the export alternative stay plain.
     auto *accessBack = new SettingsButton(TextLookup::localizedText("Change Source"), false, 0, accessActions);
     accessBack->setObjectName(QStringLiteral("import.access.back"));
     m_changeSource = accessBack;

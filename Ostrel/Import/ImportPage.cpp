@@ -4,6 +4,7 @@
 
 #include "Ostrel/Import/GuidedImportGuideLink.h"
 #include "Ostrel/Import/ImportPageParts.h"
+#include "Ostrel/Import/GuidedImportActionButton.h"
 #include "Ostrel/Import/GuidedImportChoiceRowDelegate.h"
 #include "Ostrel/Import/GuidedImportSelectionControl.h"
 
@@ -305,14 +306,12 @@ void ImportPage::makeScopeSection()
     makeScopeOrganization(scopeContent);
     auto *scopeActions = new SettingsActions(scopeContent);
     m_scopeActions = scopeActions;
-    m_scopeReview = new SettingsButton(TextLookup::localizedText("Review"), false, 0, scopeActions);
+    m_scopeReview = new GuidedImportActionButton(TextLookup::localizedText("Review"), GuidedImportActionButton::Kind::primary, scopeActions);
     m_scopeReview->setObjectName(QStringLiteral("import.scope.review"));
-    static_cast<SettingsButton *>(m_scopeReview)->setPrimary(true);
     // Return takes it, in the settings window (keyPressEvent) and in the setup (its Return key).
     m_scopeReview->setProperty("onboardingDefault", true);
-    m_scopeConnect = new SettingsButton(Strings::App::connectAgain(), false, 0, scopeActions);
+    m_scopeConnect = new GuidedImportActionButton(Strings::App::connectAgain(), GuidedImportActionButton::Kind::primary, scopeActions);
     m_scopeConnect->setObjectName(QStringLiteral("import.scope.connect-again"));
-    static_cast<SettingsButton *>(m_scopeConnect)->setPrimary(true);
     m_scopeConnect->setProperty("onboardingDefault", true);
     m_scopeConnect->hide();
     auto *scopeBack = new SettingsButton(TextLookup::localizedText("Change Source"), false, 0, scopeActions);

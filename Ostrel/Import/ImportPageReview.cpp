@@ -4,6 +4,7 @@
 #include "Ostrel/Import/ImportPage.h"
 #include "Ostrel/Import/ImportPageParts.h"
 #include "Ostrel/Import/GuidedImportSelectionControl.h"
+#include "Ostrel/Import/GuidedImportActionButton.h"
 #include "Ostrel/Import/GuidedImportStatusFrame.h"
 
 #include "Ostrel/Import/GuidedImportInformationNotice.h"
@@ -229,24 +230,20 @@ void ImportPage::makeReviewActions(QWidget *reviewContent)
     m_reviewStatus = new GuidedImportStatusFrame(m_runArea, QStringLiteral("import.review.status"));
     auto *reviewActions = new SettingsActions(m_runArea);
     m_reviewActions = reviewActions;
-    m_start = new SettingsButton(QString(), false, 0, reviewActions);
+    m_start = new GuidedImportActionButton(QString(), GuidedImportActionButton::Kind::primary, reviewActions);
     m_start->setObjectName(QStringLiteral("import.start"));
-    static_cast<SettingsButton *>(m_start)->setPrimary(true);
     // The sent import's way to stop (asked first) and, after a failure, to try again.
     m_cancel = new QuietActionButton(Strings::App::cancel(), std::nullopt, ActionTone::neutral, reviewActions);
     m_cancel->setObjectName(QStringLiteral("import.cancel"));
-    auto *retry = new SettingsButton(Strings::App::tryAgain(), false, 0, reviewActions);
-    retry->setPrimary(true);
+    auto *retry = new GuidedImportActionButton(Strings::App::tryAgain(), GuidedImportActionButton::Kind::secondary, reviewActions);
     m_retry = retry;
     m_retry->setObjectName(QStringLiteral("import.retry"));
     // Where nothing can be imported: choose again, named for what is chosen.
-    auto *replace = new SettingsButton(ImportPageSpec::replaceTitleFor(std::nullopt), false, 0, reviewActions);
-    replace->setPrimary(true);
+    auto *replace = new GuidedImportActionButton(ImportPageSpec::replaceTitleFor(std::nullopt), GuidedImportActionButton::Kind::primary, reviewActions);
     m_replace = replace;
     m_replace->setObjectName(QStringLiteral("import.replace"));
     // Where everything was imported before.
-    auto *done = new SettingsButton(Strings::App::done(), false, 0, reviewActions);
-    done->setPrimary(true);
+    auto *done = new GuidedImportActionButton(Strings::App::done(), GuidedImportActionButton::Kind::primary, reviewActions);
     m_done = done;
     m_done->setObjectName(QStringLiteral("import.review.done"));
     for (QWidget *b : {static_cast<QWidget *>(m_cancel), static_cast<QWidget *>(m_retry), static_cast<QWidget *>(m_start),

@@ -83,7 +83,7 @@ void NoteCategorySuggester::suggest(const QString &requestedNoteID, const QStrin
     // Copies: the editor's callback that hands these in is replaced once the run starts.
     const QString noteID = requestedNoteID;
     const QString body = m_model.body().value_or(fallbackBody);
-    if (m_autoTagging || m_model.isNoteLocked(noteID) || !m_feedback)
+    if (m_autoTagging || m_model.locks().isNoteLocked(noteID) || !m_feedback)
         return;
     const std::optional<QString> owner = m_feedback->owner();
     if (!owner)
@@ -104,7 +104,7 @@ bool NoteCategorySuggester::isCurrent(const QUuid &request, const QString &noteI
 {
     const auto &note = m_model.currentNote();
     return !cancel.isCancelled() && m_request == request && m_model.selection() == noteID && note && note->id == noteID
-           && !m_model.isNoteLocked(noteID) && m_feedback && m_feedback->owner() == owner;
+           && !m_model.locks().isNoteLocked(noteID) && m_feedback && m_feedback->owner() == owner;
 }
 
 void NoteCategorySuggester::finish(const QUuid &request)
@@ -193,7 +193,7 @@ QCoro::Task<> NoteCategorySuggester::run(QUuid request, QString noteID, QString 
             co_return;
         const std::exception_ptr error = std::current_exception();
         if (!FriendlyError::isCancellation(error) && m_request == request && m_feedback && m_feedback->owner() == owner)
-            m_model.reportNoteError(Strings::Notes::couldntSuggestTags(), error);
+            m_model.notices().reportNoteError(Strings::Notes::couldntSuggestTags(), error);
     }
     if (self)
         finish(request);

@@ -85,7 +85,7 @@ QCoro::Task<> NoteChecklistTasks::promoteChecklist(QString noteID, QStringList t
     } catch (...) {
         const auto error = std::current_exception();
         if (self && !FriendlyError::isCancellation(error))
-            m_page.reportNoteError(Strings::Notes::couldntCreateTasksFromThis(), error);
+            m_page.notices().reportNoteError(Strings::Notes::couldntCreateTasksFromThis(), error);
         co_return;
     }
     if (!self)
@@ -98,7 +98,7 @@ QCoro::Task<> NoteChecklistTasks::promoteChecklist(QString noteID, QStringList t
         message = Strings::Notes::noNewTasksToCreate();
     else
         message = Strings::Notes::checklistTasksCreatedText(outcome.created);
-    m_page.showNotice(DetailNotice{DetailNotice::Tone::status, message, std::nullopt});
+    m_page.notices().showNotice(DetailNotice{DetailNotice::Tone::status, message, std::nullopt});
 }
 
 QCoro::Task<> NoteChecklistTasks::undoPromotion(QString noteID, QStringList titles)
@@ -108,7 +108,7 @@ QCoro::Task<> NoteChecklistTasks::undoPromotion(QString noteID, QStringList titl
     if (!self)
         co_return;
     bumpUndoTick();
-    m_page.showNotice(DetailNotice{DetailNotice::Tone::status, Strings::Notes::tasksRemovedTheChecklistItems(), std::nullopt});
+    m_page.notices().showNotice(DetailNotice{DetailNotice::Tone::status, Strings::Notes::tasksRemovedTheChecklistItems(), std::nullopt});
 }
 
 QCoro::Task<> NoteChecklistTasks::removeTaskLinks(QString noteID, QStringList titles)

@@ -103,7 +103,7 @@ void NoteEditingTools::handleEditorAIAction(const QString &id)
 // By value: the caller's closure may be replaced while the new body is shown.
 WritingUndo NoteEditingTools::applyWritingResult(QString action, QString result, QString noteID, QString before)
 {
-    if (m_model.selection() != noteID || m_model.isNoteLocked(noteID))
+    if (m_model.selection() != noteID || m_model.locks().isNoteLocked(noteID))
         throw WritingChangeError(WritingChangeError::Kind::unavailable);
     const QString current = m_model.body().value_or(QString());
     if (current != before)
@@ -134,7 +134,7 @@ WritingUndo NoteEditingTools::applyWritingResult(QString action, QString result,
 
 void NoteEditingTools::undoWritingChange(const QString &noteID, const QString &action, const QString &after, const QString &before)
 {
-    if (m_model.selection() != noteID || m_model.isNoteLocked(noteID))
+    if (m_model.selection() != noteID || m_model.locks().isNoteLocked(noteID))
         throw WritingChangeError(WritingChangeError::Kind::unavailable);
     const QString open = m_model.body().value_or(QString());
     QString restored;

@@ -28,8 +28,8 @@ NoteNoticeCards::NoteNoticeCards(NotesPageModel &model, std::function<ActionFeed
     , m_noteShown(std::move(noteShown))
 {
     // Only changes from now on are posted.
-    m_seenNotice = m_model.notice().has_value();
-    m_seenNoticeKey = noticeIdentity(m_model.notice());
+    m_seenNotice = m_model.notices().notice().has_value();
+    m_seenNoticeKey = noticeIdentity(m_model.notices().notice());
     if (const auto &deleted = m_model.pageCategories().undoDeletedCategory())
         m_seenDeletedCategory = deleted->id;
     connect(&m_model, &NotesPageModel::detailChanged, this, &NoteNoticeCards::observe);
@@ -46,7 +46,7 @@ void NoteNoticeCards::observe()
         if (deleted && shown)
             postCategoryDeletedCard();
     }
-    const auto &notice = m_model.notice();
+    const auto &notice = m_model.notices().notice();
     const QString key = noticeIdentity(notice);
     if (notice.has_value() == m_seenNotice && key == m_seenNoticeKey)
         return;
@@ -62,7 +62,7 @@ void NoteNoticeCards::postNotice()
     const auto owner = store ? store->owner() : std::nullopt;
     if (!owner)
         return;   // nothing hosts cards: the notice stays with the page
-    const DetailNotice notice = *m_model.notice();
+    const DetailNotice notice = *m_model.notices().notice();
     // The deleted category's own card (with Undo) already says this.
     const bool categoryCard = m_model.pageCategories().undoDeletedCategory() && store->entryForKey(QString::fromLatin1(kCategoryKey))
         && notice.message == Strings::Categories::categoryDeletedAllNotesKept();
@@ -77,7 +77,7 @@ void NoteNoticeCards::postNotice()
         store->add(ActionFeedbackStore::Entry{QUuid::createUuid(), *owner, content, true, {}}, QString::fromLatin1(kStatusKey),
                    failure ? std::nullopt : std::optional<std::chrono::milliseconds>(std::chrono::seconds(5)));
     }
-    m_model.dismissNotice();
+    m_model.notices().dismissNotice();
 }
 
 void NoteNoticeCards::postCategoryDeletedCard()

@@ -456,7 +456,7 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
 
     m_stack = new QStackedWidget(this);
     auto *rows = new NoteRowsWidget(m_stack);
-    rows->inUseChanged = [this](bool inUse) { m_model.setListInUse(inUse); };
+    rows->inUseChanged = [this](bool inUse) { m_model.editingOrder().setListInUse(inUse); };
     rows->swiped = [this](const QString &noteID) { m_model.noteCommands().runRowSwipe(noteID); };
     rows->swipeAction = [this] { return m_model.noteCommands().rowSwipeAction(); };
     m_list = rows;
@@ -635,7 +635,7 @@ void NotesListColumn::render()
         shown.emplace_back(nullptr, QStringLiteral("Notes"));
     for (const auto &n : rest)
         shown.emplace_back(&n, QString());
-    const bool dense = !m_model.showPreview();
+    const bool dense = !m_model.listSettings().showPreview();
     const bool pinIndicator = NoteListRules::showsPinIndicator(m_model.place());
     const Date now = Date::now();
     // More pages of the place, never of a search, a tag filter or the archive and the trash.
@@ -677,11 +677,11 @@ void NotesListColumn::render()
         const bool draggable = NoteListRules::isDraggable(m_model.place(), *note);
         setFlagsIfChanged(item, Qt::ItemIsSelectable | Qt::ItemIsEnabled | (draggable ? Qt::ItemIsDragEnabled : Qt::NoItemFlags));
         item->setData(kDraggableRole, draggable);
-        const NoteListRules::NoteRowCardContent card = NoteListRules::rowCard(*note, dense, pinIndicator, m_model.isReadable(note->id), now);
-        const QString text = rowText(card, m_model.isReadable(note->id));
+        const NoteListRules::NoteRowCardContent card = NoteListRules::rowCard(*note, dense, pinIndicator, m_model.locks().isReadable(note->id), now);
+        const QString text = rowText(card, m_model.locks().isReadable(note->id));
         if (item->text() != text)
             item->setText(text);
-        const bool readable = m_model.isReadable(note->id);
+        const bool readable = m_model.locks().isReadable(note->id);
         item->setData(ListCardDelegate::headingRole, QString());
         item->setData(ListCardDelegate::titleRole, card.title);
         item->setData(ListCardDelegate::previewRole, card.preview ? (readable ? *card.preview : Strings::Notes::hiddenWhileLocked()) : QString());
@@ -779,10 +779,10 @@ LoadMoreRow *NotesListColumn::loadMoreRow() const
 
 std::vector<Command> NotesListColumn::viewOptionCommands()
 {
-    return SortCommands::noteListSort(ListSorts::noteSort(m_model.sortRaw()).value_or(NoteListSort::updated), m_model.pinnedFirst(),
-                                      m_model.showPreview(), [this](NoteListSort sort) { m_model.setSortRaw(ListSorts::rawValue(sort)); },
-                                      [this] { m_model.setPinnedFirst(!m_model.pinnedFirst()); },
-                                      [this] { m_model.setShowPreview(!m_model.showPreview()); });
+    return SortCommands::noteListSort(ListSorts::noteSort(m_model.listSettings().sortRaw()).value_or(NoteListSort::updated), m_model.listSettings().pinnedFirst(),
+                                      m_model.listSettings().showPreview(), [this](NoteListSort sort) { m_model.listSettings().setSortRaw(ListSorts::rawValue(sort)); },
+                                      [this] { m_model.listSettings().setPinnedFirst(!m_model.listSettings().pinnedFirst()); },
+                                      [this] { m_model.listSettings().setShowPreview(!m_model.listSettings().showPreview()); });
 }
 
 void NotesListColumn::renderFilter()
@@ -830,7 +830,7 @@ NoteTagPicker::Input NotesListColumn::filterPickerInput() const
         input.tags << c.key;
         input.labels.insert(c.key, c.name);
     }
-    input.counts = m_model.tagCounts();
+    input.counts = m_model.notesIndex().tagCounts();
     const NoteFilter &filter = m_model.filter();
     input.selection = QSet<QString>(filter.tags.begin(), filter.tags.end());
     if (m_model.listFilter().offersMatchAny())

@@ -39,74 +39,15 @@ bool NotesPageModel::isPristineBlankNote(const NoteOut &n)
         && n.title.isEmpty() && n.snippet.isEmpty() && n.bodyMD && isBlankBody(*n.bodyMD);
 }
 
-bool NotesPageModel::isNoteLocked(const QString &id) const
-{
-    if (m_currentNote && m_currentNote->id == id)
-        return m_currentNote->locked;
-    for (const auto &n : m_notes)
-        if (n.id == id)
-            return n.locked;
-    return false;
-}
-
-bool NotesPageModel::isReadable(const QString &id) const
-{
-    return !isNoteLocked(id) || (m_backend.isUnlocked && m_backend.isUnlocked(id));
-}
-
-QString NotesPageModel::lockedNoteTitle(const QString &id) const
-{
-    if (m_currentNote && m_currentNote->id == id)
-        return m_currentNote->displayTitle();
-    for (const auto &n : m_notes)
-        if (n.id == id)
-            return n.displayTitle();
-    return QString();
-}
-
-void NotesPageModel::setNotice(std::optional<DetailNotice> notice)
-{
-    if (notice == m_notice)
-        return;
-    m_notice = std::move(notice);
-    Q_EMIT detailChanged();
-}
-
-void NotesPageModel::dismissNotice()
-{
-    setNotice(std::nullopt);
-}
-
-void NotesPageModel::reportNoteError(const QString &prefix, const std::exception_ptr &error)
-{
-    if (FriendlyError::isCancellation(error))
-        return;
-    QString description;
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        description = FriendlyError::localizedDescription(e);
-    } catch (...) {
-        // not a std::exception: logged and shown below without a description
-    }
-    qCCritical(Log::app()).noquote() << "Notes:" << prefix << description;
-    // The raw text is kept only where the friendly message says nothing specific.
-    const std::optional<QString> detail = FriendlyError::shouldShowRawText(description) ? std::optional<QString>(description)
-                                                                                        : std::nullopt;
-    setNotice(DetailNotice{DetailNotice::Tone::failure, prefix + QLatin1Char(' ') + FriendlyError::message(error), detail});
-}
-
 void NotesPageModel::setSelection(const std::optional<QString> &id)
 {
     if (id == m_selection)
         return;
     m_selection = id;
-    endEditingOrder();
+    m_editingOrder.end();
     if (m_creatingNoteID != id)
         m_creatingNoteID.reset();
-    m_conflict.reset();
-    m_notice.reset();
+    m_notices.clear();
     ++m_selectionRead;
     // Whoever hears of the new selection reads its body, never the note left behind.
     takeLocalBody();
@@ -116,61 +57,10 @@ void NotesPageModel::setSelection(const std::optional<QString> &id)
     loadSelectedNote();
 }
 
-void NotesPageModel::editorFocusChanged(const QString &noteID, bool focused)
-{
-    if (m_selection != noteID)
-        return;
-    if (!focused) {
-        if (!m_editingOrder)
-            return;
-        endEditingOrder();
-        Q_EMIT listChanged();
-        return;
-    }
-    m_editingOrderEnds = false;
-    if (m_editingOrder)
-        return;
-    holdEditingOrder();
-}
-
-void NotesPageModel::holdEditingOrder()
-{
-    std::vector<NoteOut> visible;
-    for (const auto &n : m_notes)
-        if (!m_hidden.contains(n.id))
-            visible.push_back(n);
-    std::map<QString, int> order;
-    int position = 0;
-    for (const auto &n : NoteListRules::sorted(std::move(visible), place().sort))
-        order.emplace(n.id, position++);
-    m_editingOrder = std::move(order);
-}
-
-void NotesPageModel::endEditingOrder()
-{
-    if (m_listInUse && m_editingOrder) {
-        m_editingOrderEnds = true;
-        return;
-    }
-    m_editingOrder.reset();
-    m_editingOrderEnds = false;
-}
-
-void NotesPageModel::setListInUse(bool inUse)
-{
-    if (inUse == m_listInUse)
-        return;
-    m_listInUse = inUse;
-    if (inUse || !m_editingOrderEnds)
-        return;
-    endEditingOrder();
-    Q_EMIT listChanged();
-}
-
 void NotesPageModel::takeLocalBody()
 {
     m_noteLoadError.reset();
-    if (m_selection && m_body && m_bodyNoteID == m_selection && isReadable(*m_selection)) {
+    if (m_selection && m_body && m_bodyNoteID == m_selection && m_locks.isReadable(*m_selection)) {
         // The open note read again (a lock change, a conflict, a restore): the text held for it is
         // newer than its cached copy, which a finished save does not rewrite; only unsent words
         // replace it. The cached copy would show an older text (an empty one for a new note) and
@@ -239,8 +129,7 @@ QCoro::Task<> NotesPageModel::loadSelectedNote()
         const QString body = unsaved ? *unsaved : NoteTitle::writtenInto(note.title, note.bodyMD.value_or(QString()));
         m_currentNote = std::move(note);
         followRevealedNote();
-        if (m_notice && m_notice->tone == DetailNotice::Tone::failure)
-            m_notice.reset();
+        m_notices.dropFailure();
         if (m_body != body) {
             m_body = body;
             m_bodyNoteID = id;
@@ -311,7 +200,7 @@ void NotesPageModel::commitBody(const QString &markdown, const QString &noteID)
         Q_EMIT listChanged();
     }
     Q_EMIT bodyCommitted(noteID, markdown);
-    const bool locked = isNoteLocked(noteID);
+    const bool locked = m_locks.isNoteLocked(noteID);
     if (locked && m_backend.renewUnlock)
         m_backend.renewUnlock(noteID);
     if (m_backend.saves)
@@ -346,46 +235,11 @@ SaveHub::Writer NotesPageModel::bodyWriter(const QString &noteID)
             if (FriendlyError::isCancellation(e))
                 co_return std::nullopt;
             if (!FriendlyError::isConnectivityFailure(e) && page)
-                page->reportNoteError(Strings::App::yourWordsAreSavedOn(),
+                page->m_notices.reportNoteError(Strings::App::yourWordsAreSavedOn(),
                                       std::current_exception());
             throw;
         }
     };
-}
-
-void NotesPageModel::dismissConflict()
-{
-    if (!m_conflict)
-        return;
-    m_conflict.reset();
-    Q_EMIT detailChanged();
-}
-
-void NotesPageModel::openConflictCopy()
-{
-    if (m_conflict)
-        setSelection(m_conflict->copyID);
-}
-
-void NotesPageModel::documentConflicted(const QVariantMap &info)
-{
-    // Only a note's conflict, named by a text id; any other notice is none of the page's.
-    const QVariant kind = info.value(QStringLiteral("kind"));
-    const QVariant noteID = info.value(QStringLiteral("id"));
-    if (kind.typeId() != QMetaType::QString || kind.toString() != QLatin1String("note") || noteID.typeId() != QMetaType::QString)
-        return;
-    loadNotes();
-    const QString id = noteID.toString();
-    if (m_selection != id)
-        return;
-    const QString copy = info.value(QStringLiteral("copyID")).toString();
-    if (copy.isEmpty())
-        m_conflict.reset();
-    else
-        m_conflict = NoteConflict{copy, info.value(QStringLiteral("copyTitle")).toString()};
-    ++m_bodyRevision;
-    loadSelectedNote();
-    Q_EMIT detailChanged();
 }
 
 void NotesPageModel::noteCreatedElsewhere(const NoteOut &note)
@@ -405,7 +259,7 @@ QCoro::Task<> NotesPageModel::opsDrained()
     co_await loadNotes();
     if (!self)
         co_return;
-    co_await refreshAllNotesIndex();
+    co_await m_index.refresh();
     if (!self || !m_currentNote || !m_backend.fetchNote)
         co_return;
     const QString id = m_currentNote->id;
@@ -447,7 +301,7 @@ QCoro::Task<> NotesPageModel::createOrReuseNote(bool reuseBlank)
         std::map<QString, NoteOut> known;
         for (auto &n : cachedList(QStringLiteral("all")).value_or(std::vector<NoteOut>{}))
             known[n.id] = n;
-        for (const auto &n : m_allNotesIndex)
+        for (const auto &n : m_index.notes())
             known[n.id] = n;
         for (const auto &n : m_notes)
             known[n.id] = n;
@@ -499,9 +353,7 @@ QCoro::Task<> NotesPageModel::createOrReuseNote(bool reuseBlank)
         if (!self)
             co_return;
         m_categories.fileIntoActiveCategory(note);
-        auto &index = m_allNotesIndex.edit();
-        index.erase(std::remove_if(index.begin(), index.end(), [&](const NoteOut &n) { return n.id == note.id; }), index.end());
-        index.insert(index.begin(), note);
+        m_index.putFirst(note);
         insertAtTop(note);
         // The note opens once the list shows the outbox's state, as every change here waits for it.
         std::optional<std::vector<NoteOut>> firstPage = co_await readListPage();
@@ -512,12 +364,12 @@ QCoro::Task<> NotesPageModel::createOrReuseNote(bool reuseBlank)
         setSelection(note.id);
         m_creatingNote = false;
         Q_EMIT detailChanged();
-        refreshAllNotesIndex(std::move(firstPage));
+        m_index.refresh(std::move(firstPage));
     } catch (...) {
         if (!self)
             co_return;
         m_creatingNote = false;
-        reportNoteError(Strings::Notes::couldntCreateTheNote(), std::current_exception());
+        m_notices.reportNoteError(Strings::Notes::couldntCreateTheNote(), std::current_exception());
     }
 }
 
@@ -540,7 +392,7 @@ QCoro::Task<> NotesPageModel::duplicateNote(QString body, std::vector<QString> t
             co_await self->loadNotes();
     } catch (...) {
         if (self)
-            self->reportNoteError(Strings::Notes::couldntCreateTheNote(), std::current_exception());
+            self->m_notices.reportNoteError(Strings::Notes::couldntCreateTheNote(), std::current_exception());
     }
 }
 
@@ -557,7 +409,7 @@ QCoro::Task<> NotesPageModel::openTodaysNote(Date now)
             co_return;
         if (!FriendlyError::isConnectivityFailure(e)) {
             if (!FriendlyError::isCancellation(e))
-                reportNoteError(Strings::Notes::couldntOpenTodaysNote(), std::current_exception());
+                m_notices.reportNoteError(Strings::Notes::couldntOpenTodaysNote(), std::current_exception());
             co_return;
         }
         list = cachedList(QStringLiteral("all")).value_or(std::vector<NoteOut>{});
@@ -602,7 +454,7 @@ QCoro::Task<> NotesPageModel::openTodaysNote(Date now)
         setSelection(note.id);
     } catch (...) {
         if (self && !FriendlyError::isCancellation(std::current_exception()))
-            self->reportNoteError(Strings::Notes::couldntOpenTodaysNote(), std::current_exception());
+            self->m_notices.reportNoteError(Strings::Notes::couldntOpenTodaysNote(), std::current_exception());
     }
 }
 

@@ -4,12 +4,10 @@
 
 #include "Ostrel/Shell/ShellCommand.h"
 
-#include "OstrelKit/Base/SharedTexts.h"
 #include "OstrelKit/Base/UndoableDeletion.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Media/MediaAttachments.h"
-#include "OstrelKit/Navigation/ListPages.h"
 #include "OstrelKit/Saves/NoteText.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Support/FriendlyError.h"
@@ -24,23 +22,6 @@ namespace ostrel {
 
 namespace {
 
-const QString kSortKey = QStringLiteral("notesSort");
-const QString kPinnedFirstKey = QStringLiteral("notesPinnedFirst");
-const QString kShowPreviewKey = QStringLiteral("notesShowPreview");
-const QString kKeptIndexKey = QStringLiteral("counted-index");
-
-struct KeptIndex {
-    QString account;
-    std::vector<NoteOut> notes;
-};
-
-bool notesListsEqual(const std::vector<NoteOut> &a, const std::vector<NoteOut> &b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const NoteOut &x, const NoteOut &y) {
-               return x.wireFields() == y.wireFields();
-           });
-}
-
 // The list shows titles and previews; an open note's text comes from its own cache file or the
 // service. A page of a large account's notes with their bodies is megabytes of UTF-16.
 std::vector<NoteOut> withoutBodies(std::vector<NoteOut> notes)
@@ -50,40 +31,21 @@ std::vector<NoteOut> withoutBodies(std::vector<NoteOut> notes)
     return notes;
 }
 
-// The index is counted, dated and titled, never shown as rows: at a large account every note's
-// preview would be megabytes no view reads.
-std::vector<NoteOut> indexRows(std::vector<NoteOut> notes)
-{
-    for (NoteOut &n : notes) {
-        n.bodyMD.reset();
-        n.snippet = QString();
-    }
-    return notes;
-}
-
-// Thousands of index rows name the same few dozen categories and tags: each text is held once.
-std::vector<NoteOut> sharingLabels(std::vector<NoteOut> notes)
-{
-    SharedTexts held;
-    for (NoteOut &n : notes) {
-        for (QString &c : n.categoryIds)
-            held.share(c);
-        for (QString &t : n.tags)
-            held.share(t);
-    }
-    return notes;
-}
-
 } // namespace
 
 NotesPageModel::NotesPageModel(NotesBackend backend, QObject *parent)
     : QObject(parent)
     , m_backend(std::move(backend))
+    , m_locks(m_backend, locksHost())
+    , m_notices(noticesHost())
+    , m_index(m_backend, indexHost())
     , m_categories(m_backend, categoriesHost())
     , m_selectionActions(m_backend, selectionHost())
     , m_trash(m_backend, trashHost())
     , m_noteCommands(m_backend, commandsHost())
+    , m_listSettings(m_backend, settingsHost())
     , m_listFilter(filterHost())
+    , m_editingOrder(editingOrderHost())
 {
     if (m_backend.observeCategoryRemaps)
         m_backend.observeCategoryRemaps(this, [this] { applyCategoryRemaps(); });
@@ -114,9 +76,9 @@ NoteListRules::Place NotesPageModel::place() const
     p.scope = m_scope;
     p.smart = m_smart;
     p.filter = m_listFilter.filter();
-    p.pinnedFirst = pinnedFirst();
-    p.sort = NoteListRules::sortFromRaw(sortRaw());
-    p.editingOrder = m_editingOrder;
+    p.pinnedFirst = m_listSettings.pinnedFirst();
+    p.sort = NoteListRules::sortFromRaw(m_listSettings.sortRaw());
+    p.editingOrder = m_editingOrder.order();
     p.category = m_categories.activeCategory();
     p.countsAsToday = todayRule();
     return p;
@@ -322,7 +284,7 @@ std::optional<QString> NotesPageModel::pendingBody(const QString &id) const
 void NotesPageModel::setNotes(std::vector<NoteOut> notes)
 {
     notes = withoutBodies(std::move(notes));
-    if (notesListsEqual(notes, m_notes))
+    if (sameNoteRows(notes, m_notes))
         return;
     m_notes = std::move(notes);
     Q_EMIT listChanged();
@@ -345,7 +307,7 @@ QCoro::Task<std::optional<std::vector<NoteOut>>> NotesPageModel::readListPage()
     m_listLoading = true;
     const QString key = listCacheKey();
     const bool pagesEnd = scope.kind == NoteScope::Kind::archived || scope.kind == NoteScope::Kind::deleted;
-    readKeptIndex();
+    m_index.readKept();
     if (m_notes.empty() && search.isEmpty()) {
         if (auto cached = cachedList(key)) {
             m_canLoadMore = !pagesEnd && NoteListRules::pageMayContinue(*cached);
@@ -422,173 +384,7 @@ QCoro::Task<> NotesPageModel::reloadNotes()
     // While all notes show, the list's page is the index's first page: read once.
     std::optional<std::vector<NoteOut>> first = co_await readListPage();
     if (self)
-        co_await self->refreshAllNotesIndex(std::move(first));
-}
-
-QCoro::Task<> NotesPageModel::refreshAllNotesIndex(std::optional<std::vector<NoteOut>> firstPage)
-{
-    QPointer<NotesPageModel> self(this);
-    const std::optional<QString> account = accountScope();
-    const Uuid generation = Uuid::random();
-    m_tagIndexGeneration = generation;
-    const auto fillFromCache = [this] {
-        if (!m_allNotesIndex.empty())
-            return;
-        if (auto cached = cachedList(QStringLiteral("all")); cached && !cached->empty()) {
-            m_allNotesIndex = sharingLabels(indexRows(std::move(*cached)));
-            Q_EMIT listChanged();
-        }
-    };
-    fillFromCache();
-    readKeptIndex();
-    const auto current = [self, generation, account] {
-        return self && self->m_tagIndexGeneration == generation && self->accountScope() == account;
-    };
-    auto list = m_backend.listNotes;
-    if (!list)
-        co_return;
-    std::optional<std::vector<NoteOut>> all;
-    try {
-        // Each page leaves its bodies and previews at once: the walk never holds more than one page's.
-        std::vector<NoteOut> first;
-        if (firstPage)
-            first = std::move(*firstPage);
-        else
-            first = co_await list(NotesListQuery{});
-        first = indexRows(std::move(first));
-        const auto unpinned = [](const NoteOut &n) { return !n.pinned; };
-        const auto key = [](const NoteOut &n) { return n.updatedAtRaw; };
-        const auto id = [](const NoteOut &n) { return n.id; };
-        const auto fetch = [list, current](QString before, QString beforeID) -> QCoro::Task<std::vector<NoteOut>> {
-            if (!current())
-                throw CancelledError();
-            NotesListQuery query;
-            query.before = ServerClient::NoteCursor{std::move(before), std::move(beforeID)};
-            std::vector<NoteOut> page = co_await list(std::move(query));
-            co_return indexRows(std::move(page));
-        };
-        all = co_await ListPages::loadAll(std::move(first), unpinned, key, id, ListPages::pageSize, fetch);
-    } catch (...) {
-        // Nothing is shown: the index keeps what it held.
-    }
-    if (!current())
-        co_return;
-    if (all) {
-        // The walk repeats every 30 seconds in use: an unchanged index is not written again.
-        const bool unchanged = m_indexWalked && notesListsEqual(*all, m_allNotesIndex);
-        m_allNotesIndex = sharingLabels(std::move(*all));
-        m_indexWalked = true;
-        m_keptIndex.reset();
-        if (!unchanged)
-            keepIndex();
-        Q_EMIT listChanged();
-    } else {
-        fillFromCache();
-    }
-}
-
-std::vector<const NoteOut *> NotesPageModel::tagIndexNotes() const
-{
-    // Pointers, not copies: the counts read this on every list change, over every note.
-    std::vector<const NoteOut *> out;
-    QSet<QString> loaded;
-    if (m_scope.kind != NoteScope::Kind::archived && m_scope.kind != NoteScope::Kind::deleted) {
-        out.reserve(m_notes.size() + m_allNotesIndex.size());
-        for (const auto &n : m_notes)
-            if (!loaded.contains(n.id)) {
-                loaded.insert(n.id);
-                out.push_back(&n);
-            }
-    } else {
-        out.reserve(m_allNotesIndex.size());
-    }
-    // The index holds each note once (its pages are merged by id).
-    for (const auto &n : m_allNotesIndex)
-        if (!loaded.contains(n.id))
-            out.push_back(&n);
-    if (m_indexWalked || !m_keptIndex)
-        return out;
-    for (const auto &n : m_allNotesIndex)
-        loaded.insert(n.id);
-    for (const auto &n : *m_keptIndex)
-        if (!loaded.contains(n.id))
-            out.push_back(&n);
-    return out;
-}
-
-void NotesPageModel::readKeptIndex()
-{
-    if (m_indexWalked || m_keptIndex || !m_backend.cache)
-        return;
-    // Read past the cache's memo: the kept index stands in only until the walk answers, and a memo
-    // of it would outlive it for the whole run.
-    std::optional<KeptIndex> kept;
-    try {
-        const std::optional<QByteArray> bytes = m_backend.cache->data(ReadCache::Kind::notes, kKeptIndexKey);
-        if (!bytes)
-            return;
-        const JsonDocument document(*bytes);
-        const JsonNode node = document.root();
-        KeptIndex k;
-        k.account = node["account"].string();
-        k.notes = sharingLabels(node["notes"].list<NoteOut>([](const JsonNode &row) { return NoteOut::decode(row); }));
-        kept = std::move(k);
-    } catch (const std::exception &) {
-        return;
-    }
-    // Another account's counts are no one's here.
-    if (kept && kept->account == accountScope().value_or(QString()))
-        m_keptIndex = std::move(kept->notes);
-}
-
-void NotesPageModel::keepIndex() const
-{
-    if (!m_backend.cache)
-        return;
-    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-    for (const NoteOut &n : m_allNotesIndex) {
-        if (n.archived || n.deleted)
-            continue;
-        nlohmann::ordered_json row;
-        row["id"] = n.id.toStdString();
-        row["updated_at"] = n.updatedAtRaw.toStdString();
-        if (n.pinned)
-            row["pinned"] = true;
-        if (n.locked)
-            row["locked"] = true;
-        const auto strings = [](const std::vector<QString> &values) {
-            nlohmann::ordered_json list = nlohmann::ordered_json::array();
-            for (const QString &v : values)
-                list.push_back(v.toStdString());
-            return list;
-        };
-        if (!n.categoryIds.empty())
-            row["category_ids"] = strings(n.categoryIds);
-        if (!n.tags.empty())
-            row["tags"] = strings(n.tags);
-        rows.push_back(std::move(row));
-    }
-    nlohmann::ordered_json kept;
-    kept["account"] = accountScope().value_or(QString()).toStdString();
-    kept["notes"] = std::move(rows);
-    try {
-        m_backend.cache->write(QByteArray::fromStdString(kept.dump()), ReadCache::Kind::notes, kKeptIndexKey);
-    } catch (const nlohmann::json::exception &) {
-        // text that cannot be written as JSON: the older kept index stays
-    }
-}
-
-void NotesPageModel::dropFromIndex(const QSet<QString> &ids)
-{
-    const auto dropped = [&](const NoteOut &n) { return ids.contains(n.id); };
-    const bool inKept = m_keptIndex && std::any_of(m_keptIndex->begin(), m_keptIndex->end(), dropped);
-    if (std::none_of(m_allNotesIndex.begin(), m_allNotesIndex.end(), dropped) && !inKept)
-        return;
-    auto &index = m_allNotesIndex.edit();
-    index.erase(std::remove_if(index.begin(), index.end(), dropped), index.end());
-    if (inKept)
-        m_keptIndex->erase(std::remove_if(m_keptIndex->begin(), m_keptIndex->end(), dropped), m_keptIndex->end());
-    Q_EMIT listChanged();
+        co_await self->m_index.refresh(std::move(first));
 }
 
 QCoro::Task<> NotesPageModel::loadMore()
@@ -667,12 +463,9 @@ NotesPageCategories::Host NotesPageModel::categoriesHost()
     host.selection = [this]() -> const std::optional<QString> & { return m_selection; };
     host.currentNote = [this]() -> const std::optional<NoteOut> & { return m_currentNote; };
     host.findNote = [this](const QString &id) -> const NoteOut * { return findNote(id); };
-    host.isNoteLocked = [this](const QString &id) { return isNoteLocked(id); };
-    host.showNotice = [this](DetailNotice notice) { setNotice(std::move(notice)); };
-    host.dropNotice = [this](const QString &message) {
-        if (m_notice && m_notice->message == message)
-            m_notice.reset();
-    };
+    host.isNoteLocked = [this](const QString &id) { return m_locks.isNoteLocked(id); };
+    host.showNotice = [this](DetailNotice notice) { m_notices.setNotice(std::move(notice)); };
+    host.dropNotice = [this](const QString &message) { m_notices.dropNotice(message); };
     host.reload = [this] { reloadAfterCategoryChange(); };
     return host;
 }
@@ -697,9 +490,9 @@ NotesSelectionActions::Host NotesPageModel::selectionHost()
     host.pendingBody = [this](const QString &id) { return pendingBody(id); };
     host.cachedNote = [this](const QString &id) { return cachedNote(id); };
     host.commitBody = [this](const QString &markdown, const QString &noteID) { commitBody(markdown, noteID); };
-    host.dropFromIndex = [this](const QString &noteID) { dropFromIndex({noteID}); };
+    host.dropFromIndex = [this](const QString &noteID) { m_index.drop({noteID}); };
     host.reload = [this] { return reloadNotes(); };
-    host.reportError = [this](const QString &prefix, const std::exception_ptr &error) { reportNoteError(prefix, error); };
+    host.reportError = [this](const QString &prefix, const std::exception_ptr &error) { m_notices.reportNoteError(prefix, error); };
     host.outboxGeneration = [this] { return outboxGeneration(); };
     host.changed = [this] { Q_EMIT detailChanged(); };
     return host;
@@ -728,14 +521,14 @@ NoteCommands::Host NotesPageModel::commandsHost()
             m_currentNote->locked = true;
         Q_EMIT detailChanged();
     };
-    host.dropFromIndex = [this](const QString &id) { dropFromIndex({id}); };
+    host.dropFromIndex = [this](const QString &id) { m_index.drop({id}); };
     host.moveToTrash = [this](const QStringList &ids) { m_trash.moveToTrash(ids); };
     host.duplicateNote = [this](QString body, std::vector<QString> tags) { return duplicateNote(std::move(body), std::move(tags)); };
     host.loadNotes = [this] { return loadNotes(); };
     host.reloadNotes = [this] { return reloadNotes(); };
     host.loadSelectedNote = [this] { return loadSelectedNote(); };
-    host.showNotice = [this](DetailNotice notice) { setNotice(std::move(notice)); };
-    host.reportError = [this](const QString &prefix, const std::exception_ptr &error) { reportNoteError(prefix, error); };
+    host.showNotice = [this](DetailNotice notice) { m_notices.setNotice(std::move(notice)); };
+    host.reportError = [this](const QString &prefix, const std::exception_ptr &error) { m_notices.reportNoteError(prefix, error); };
     return host;
 }
 
@@ -746,7 +539,7 @@ NotesTrash::Host NotesPageModel::trashHost()
     host.scope = [this]() -> const NoteScope & { return m_scope; };
     host.selection = [this]() -> const std::optional<QString> & { return m_selection; };
     host.closeNote = [this] { setSelection(std::nullopt); };
-    host.dropFromIndex = [this](const QString &id) { dropFromIndex({id}); };
+    host.dropFromIndex = [this](const QString &id) { m_index.drop({id}); };
     host.resetListSelection = [this] { m_selectionActions.resetListSelection(); };
     host.loadNotes = [this] { return loadNotes(); };
     host.reloadNotes = [this] { return reloadNotes(); };
@@ -757,6 +550,60 @@ NotesTrash::Host NotesPageModel::trashHost()
     host.hiddenChanged = [this](QSet<QString> ids) { setHiddenIDs(std::move(ids)); };
     host.changed = [this] { Q_EMIT listChanged(); };
     host.generationReset = [this] { Q_EMIT outboxGenerationReset(); };
+    return host;
+}
+
+NotesEditingOrder::Host NotesPageModel::editingOrderHost()
+{
+    NotesEditingOrder::Host host;
+    host.selection = [this]() -> const std::optional<QString> & { return m_selection; };
+    host.sortedIDs = [this] {
+        std::vector<NoteOut> visible;
+        for (const auto &n : m_notes)
+            if (!m_hidden.contains(n.id))
+                visible.push_back(n);
+        std::vector<QString> ids;
+        for (const auto &n : NoteListRules::sorted(std::move(visible), place().sort))
+            ids.push_back(n.id);
+        return ids;
+    };
+    host.changed = [this] { Q_EMIT listChanged(); };
+    return host;
+}
+
+NotesAllNotesIndex::Host NotesPageModel::indexHost()
+{
+    NotesAllNotesIndex::Host host;
+    host.scope = [this]() -> const NoteScope & { return m_scope; };
+    host.loaded = [this]() -> const std::vector<NoteOut> & { return m_notes; };
+    host.hidden = [this]() -> const QSet<QString> & { return m_hidden; };
+    host.todayRule = [this] { return todayRule(); };
+    host.canLoadMore = [this] { return m_canLoadMore; };
+    host.accountScope = [this] { return accountScope(); };
+    host.cachedAll = [this] { return cachedList(QStringLiteral("all")); };
+    host.changed = [this] { Q_EMIT listChanged(); };
+    return host;
+}
+
+NoteNotices::Host NotesPageModel::noticesHost()
+{
+    NoteNotices::Host host;
+    host.selection = [this]() -> const std::optional<QString> & { return m_selection; };
+    host.openNote = [this](const QString &id) { setSelection(id); };
+    host.loadNotes = [this] { loadNotes(); };
+    host.reopen = [this] {
+        ++m_bodyRevision;
+        loadSelectedNote();
+    };
+    host.changed = [this] { Q_EMIT detailChanged(); };
+    return host;
+}
+
+NoteLocks::Host NotesPageModel::locksHost()
+{
+    NoteLocks::Host host;
+    host.currentNote = [this]() -> const std::optional<NoteOut> & { return m_currentNote; };
+    host.loaded = [this]() -> const std::vector<NoteOut> & { return m_notes; };
     return host;
 }
 
@@ -773,46 +620,15 @@ NotesListFilter::Host NotesPageModel::filterHost()
     return host;
 }
 
-QString NotesPageModel::sortRaw() const
+NotesListSettings::Host NotesPageModel::settingsHost()
 {
-    const QString raw = m_backend.defaults ? m_backend.defaults->string(kSortKey).value_or(QString()) : QString();
-    return raw == QLatin1String("created") || raw == QLatin1String("title") ? raw : QStringLiteral("updated");
-}
-
-void NotesPageModel::setSortRaw(const QString &raw)
-{
-    if (m_backend.defaults)
-        m_backend.defaults->set(kSortKey, raw);
-    // A sort chosen while a note is edited shows at once, and is what the edit then holds.
-    if (m_editingOrder) {
-        m_editingOrder.reset();
-        holdEditingOrder();
-    }
-    Q_EMIT listChanged();
-}
-
-bool NotesPageModel::pinnedFirst() const
-{
-    return m_backend.defaults ? m_backend.defaults->boolValue(kPinnedFirstKey).value_or(true) : true;
-}
-
-void NotesPageModel::setPinnedFirst(bool on)
-{
-    if (m_backend.defaults)
-        m_backend.defaults->set(kPinnedFirstKey, on);
-    Q_EMIT listChanged();
-}
-
-bool NotesPageModel::showPreview() const
-{
-    return m_backend.defaults ? m_backend.defaults->boolValue(kShowPreviewKey).value_or(true) : true;
-}
-
-void NotesPageModel::setShowPreview(bool on)
-{
-    if (m_backend.defaults)
-        m_backend.defaults->set(kShowPreviewKey, on);
-    Q_EMIT listChanged();
+    NotesListSettings::Host host;
+    host.sortChanged = [this] {
+        // A sort chosen while a note is edited shows at once, and is what the edit then holds.
+        m_editingOrder.retake();
+    };
+    host.changed = [this] { Q_EMIT listChanged(); };
+    return host;
 }
 
 void NotesPageModel::revealNewNote(const QString &id)

@@ -7,8 +7,13 @@
 
 #include "Ostrel/Notes/NoteCommands.h"
 #include "Ostrel/Notes/NoteListRules.h"
+#include "Ostrel/Notes/NoteLocks.h"
+#include "Ostrel/Notes/NoteNotices.h"
+#include "Ostrel/Notes/NotesAllNotesIndex.h"
 #include "Ostrel/Notes/NotesBackend.h"
+#include "Ostrel/Notes/NotesEditingOrder.h"
 #include "Ostrel/Notes/NotesListFilter.h"
+#include "Ostrel/Notes/NotesListSettings.h"
 #include "Ostrel/Notes/NotesPageCategories.h"
 #include "Ostrel/Notes/NotesSelectionActions.h"
 #include "Ostrel/Notes/NotesTrash.h"
@@ -65,16 +70,9 @@ public:
     QCoro::Task<> loadMore();
     // The list, then the index of all notes.
     QCoro::Task<> reloadNotes();
-    // Reads every active note of the account, page after page, and keeps them without their bodies;
-    // a later refresh, or one whose account changed meanwhile, wins. A failure keeps the index
-    // (filled from the cache when empty).
-    // `firstPage`: the first page of all notes, when just read.
-    QCoro::Task<> refreshAllNotesIndex(std::optional<std::vector<NoteOut>> firstPage = std::nullopt);
-    const std::vector<NoteOut> &allNotesIndex() const { return m_allNotesIndex; }
-    // The index with the loaded rows laid over it (in the archive and Recently Deleted the index
-    // alone), in no particular order: what the sidebar and the tag pickers count. The pointers
-    // hold until the rows or the index change.
-    std::vector<const NoteOut *> tagIndexNotes() const;
+    // The index of every active note, and its counts.
+    NotesAllNotesIndex &notesIndex() { return m_index; }
+    const NotesAllNotesIndex &notesIndex() const { return m_index; }
     // Hidden ids of pending deletions (the undo window).
     void setHiddenIDs(QSet<QString> ids);
     // Whether a loaded note is left once the pending deletions are hidden.
@@ -89,28 +87,11 @@ public:
     const NotesListFilter &listFilter() const { return m_listFilter; }
     // Notes per category key over the unlocked notes of the tag index.
     std::map<QString, int> tagCounts() const;
-    QString sortRaw() const;
-    void setSortRaw(const QString &raw);
-    bool pinnedFirst() const;
-    void setPinnedFirst(bool on);
-    bool showPreview() const;
-    void setShowPreview(bool on);
+    NotesListSettings &listSettings() { return m_listSettings; }
+    const NotesListSettings &listSettings() const { return m_listSettings; }
 
-    // The sidebar's counts over the active notes of the tag index. Not `known` while the notes
-    // counted are only the first page of a longer list: no number is better than a wrong one.
-    struct SidebarCounts {
-        int all = 0;
-        int pinned = 0;
-        int today = 0;
-        int uncategorized = 0;
-        bool known = true;
-    };
-    SidebarCounts sidebarCounts(Date now = Date::now()) const;
-    // The index of all active notes; the loaded rows are fresher.
-    const std::vector<NoteOut> &indexedNotes() const { return m_allNotesIndex; }
-    // The loaded rows and the index with their revisions, for what is derived from them.
+    // The loaded rows with their revision, for what is derived from them.
     const Revised<std::vector<NoteOut>> &revisedNotes() const { return m_notes; }
-    const Revised<std::vector<NoteOut>> &revisedIndex() const { return m_allNotesIndex; }
 
     // --- categories ---
     NotesPageCategories &pageCategories() { return m_categories; }
@@ -136,26 +117,14 @@ public:
     qint64 bodyRevision() const { return m_bodyRevision; }
     std::optional<int> wordCount() const { return NoteListRules::wordCount(m_body); }
     const std::optional<QString> &noteLoadError() const { return m_noteLoadError; }
-    const std::optional<NoteConflict> &conflict() const { return m_conflict; }
-    void dismissConflict();
-    void openConflictCopy();
-    const std::optional<DetailNotice> &notice() const { return m_notice; }
-    void dismissNotice();
-    void showNotice(DetailNotice notice) { setNotice(std::move(notice)); }
-    void reportNoteError(const QString &prefix, const std::exception_ptr &error);
-    bool isNoteLocked(const QString &id) const;
-    // The open note can be read: not locked, or unlocked on this machine.
-    bool isReadable(const QString &id) const;
-    // The heading of a locked note's placeholder: its display title from the open note or the
-    // list; empty when neither has the note.
-    QString lockedNoteTitle(const QString &id) const;
-    // The open note's editor took or lost the keyboard: while it has it the list keeps the order
-    // it had, so a saved change does not move the row being written in.
-    void editorFocusChanged(const QString &noteID, bool focused);
-    const std::optional<std::map<QString, int>> &editingOrder() const { return m_editingOrder; }
-    // The pointer is over the rows or they have the keys: the order shown while editing stays
-    // until they are left, so a row never slides away from a click.
-    void setListInUse(bool inUse);
+    // The open note's notice and conflict banner.
+    NoteNotices &notices() { return m_notices; }
+    const NoteNotices &notices() const { return m_notices; }
+    // Whether a note is locked and can be read here.
+    const NoteLocks &locks() const { return m_locks; }
+    // While the open note is written the list keeps the order it had.
+    NotesEditingOrder &editingOrder() { return m_editingOrder; }
+    const NotesEditingOrder &editingOrder() const { return m_editingOrder; }
     const std::optional<QString> &autofocusNoteID() const { return m_autofocusNoteID; }
     qint64 editorFocusRequest() const { return m_editorFocusRequest; }
     const QSet<QString> &editedNoteIDs() const { return m_editedNoteIDs; }
@@ -190,7 +159,6 @@ public:
     const NotesTrash &trash() const { return m_trash; }
 
     // Sync events.
-    void documentConflicted(const QVariantMap &info);
     // A note made elsewhere (quick capture, a share) joins the top of the active place's list.
     void noteCreatedElsewhere(const NoteOut &note);
     // After the outbox was sent: categories, the list, then the open note's categories and tags
@@ -215,6 +183,11 @@ Q_SIGNALS:
 private:
     struct ListRead;
     NotesListFilter::Host filterHost();
+    NoteLocks::Host locksHost();
+    NoteNotices::Host noticesHost();
+    NotesAllNotesIndex::Host indexHost();
+    NotesEditingOrder::Host editingOrderHost();
+    NotesListSettings::Host settingsHost();
     NotesPageCategories::Host categoriesHost();
     NotesSelectionActions::Host selectionHost();
     NotesTrash::Host trashHost();
@@ -222,12 +195,6 @@ private:
     void setNotes(std::vector<NoteOut> notes);
     std::function<bool(const NoteOut &, Date)> todayRule() const;
     std::optional<QString> accountScope() const { return m_backend.accountScope ? m_backend.accountScope() : std::nullopt; }
-    // Trashed or archived here: out of the index at once, whether or not the service answers.
-    void dropFromIndex(const QSet<QString> &ids);
-    // The last walked index, kept in the read cache with only what is counted, stands in for the
-    // pages not read yet until this run's walk answers.
-    void readKeptIndex();
-    void keepIndex() const;
     void presentPlace();
     std::optional<std::vector<NoteOut>> cachedList(const QString &key) const;
     // The place's rows less those waiting to go to the trash (which the trash itself shows).
@@ -248,14 +215,17 @@ private:
     void takeLocalBody();
     NoteOut *findNote(const QString &id);
     void insertAtTop(const NoteOut &note);
-    void setNotice(std::optional<DetailNotice> notice);
     std::int64_t outboxGeneration() const { return m_backend.outboxGeneration ? m_backend.outboxGeneration() : 0; }
 
     NotesBackend m_backend;
+    NoteLocks m_locks;
+    NoteNotices m_notices;
+    NotesAllNotesIndex m_index;
     NotesPageCategories m_categories;
     NotesSelectionActions m_selectionActions;
     NotesTrash m_trash;
     NoteCommands m_noteCommands;
+    NotesListSettings m_listSettings;
     NoteScope m_scope;
     SmartScope m_smart = SmartScope::all;
     std::optional<NoteScope> m_presented;
@@ -263,10 +233,6 @@ private:
     Uuid m_listReadID = Uuid::random();
     Revised<std::vector<NoteOut>> m_notes;
     QSet<QString> m_hidden;
-    Revised<std::vector<NoteOut>> m_allNotesIndex;
-    Uuid m_tagIndexGeneration = Uuid::random();
-    bool m_indexWalked = false;
-    std::optional<std::vector<NoteOut>> m_keptIndex;
     bool m_listLoading = true;
     std::optional<QString> m_loadError;
     bool m_canLoadMore = false;
@@ -275,12 +241,7 @@ private:
     QString m_searchText;
     int m_searchGeneration = 0;
     NotesListFilter m_listFilter;
-    std::optional<std::map<QString, int>> m_editingOrder;
-    bool m_listInUse = false;
-    bool m_editingOrderEnds = false;
-    void holdEditingOrder();
-    // Drops the order held while editing, at once or, while the list is in use, once it is left.
-    void endEditingOrder();
+    NotesEditingOrder m_editingOrder;
 
     std::optional<QString> m_selection;
     std::optional<QString> m_revealedNote;
@@ -290,8 +251,6 @@ private:
     std::optional<QString> m_bodyNoteID;
     qint64 m_bodyRevision = 0;
     std::optional<QString> m_noteLoadError;
-    std::optional<NoteConflict> m_conflict;
-    std::optional<DetailNotice> m_notice;
     std::optional<QString> m_autofocusNoteID;
     std::optional<QString> m_creatingNoteID;
     qint64 m_editorFocusRequest = 0;

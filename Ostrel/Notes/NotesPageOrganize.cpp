@@ -1,5 +1,4 @@
-// Organising notes from the notes page: the sidebar's and the tags' counts, and what the page
-// holds after a change of categories.
+// What the notes page holds after a change of categories.
 
 #include "Ostrel/Notes/NotesPageModel.h"
 
@@ -9,41 +8,6 @@
 #include <algorithm>
 
 namespace ostrel {
-
-// --- counts ---
-
-std::map<QString, int> NotesPageModel::tagCounts() const
-{
-    std::vector<NoteTagFilter::NoteTags> tags;
-    for (const NoteOut *n : tagIndexNotes())
-        if (!m_hidden.contains(n->id))
-            tags.push_back({n->tags, n->locked});
-    return NoteTagFilter::counts(tags);
-}
-
-NotesPageModel::SidebarCounts NotesPageModel::sidebarCounts(Date now) const
-{
-    NoteListRules::Place today;
-    today.smart = SmartScope::today;
-    today.now = now;
-    today.countsAsToday = todayRule();
-    SidebarCounts counts;
-    for (const NoteOut *note : tagIndexNotes()) {
-        const NoteOut &n = *note;
-        if (m_hidden.contains(n.id) || n.archived || n.deleted)
-            continue;
-        ++counts.all;
-        counts.pinned += n.pinned ? 1 : 0;
-        counts.today += NoteListRules::isListed(today, n) ? 1 : 0;
-        counts.uncategorized += n.categoryIds.empty() && !n.locked ? 1 : 0;
-    }
-    // Before the walk, with nothing kept from an earlier one, the notes at hand may be one page.
-    if (!m_indexWalked && !m_keptIndex) {
-        const bool activePlace = m_scope.kind != NoteScope::Kind::archived && m_scope.kind != NoteScope::Kind::deleted;
-        counts.known = !NoteListRules::pageMayContinue(m_allNotesIndex) && !(activePlace && m_canLoadMore);
-    }
-    return counts;
-}
 
 // --- categories ---
 

@@ -226,7 +226,7 @@ void NotesSidebar::render()
         std::optional<int> count;
     };
     using Tint = SidebarRowDelegate::Tint;
-    const auto counts = m_model.sidebarCounts();
+    const auto counts = m_model.notesIndex().sidebarCounts();
     const auto counted = [known = counts.known](int count) { return known ? std::optional<int>(count) : std::nullopt; };
     const std::vector<Row> places{
         {Strings::Categories::allNotes(), NoteScope::Kind::active, SmartScope::all, {}, QStringLiteral("note.text"), Tint::allNotesBlue, counted(counts.all)},
@@ -487,7 +487,7 @@ std::vector<OrganizerItem> NotesSidebar::categoryItems()
         if (!c.deleted)
             live.push_back(std::move(c));
     static const Revised<std::vector<NoteOut>> none;
-    return m_activity.categoryItems(m_model.revisedIndex(), activeList ? m_model.revisedNotes() : none, live,
+    return m_activity.categoryItems(m_model.notesIndex().revised(), activeList ? m_model.revisedNotes() : none, live,
                                     m_scope ? m_scope() : std::nullopt);
 }
 

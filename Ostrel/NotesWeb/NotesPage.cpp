@@ -235,7 +235,7 @@ void NotesPage::makeSidebarAndList()
     m_sidebar->setAssignNotes([this](QWidget *parent, const NoteCategoryOut &category) {
         NoteCategoryAssignSheet::Actions actions;
         actions.listNotes = m_options.backend.listNotes;
-        actions.cachedNotes = [this] { return m_model->indexedNotes(); };
+        actions.cachedNotes = [this] { return m_model->notesIndex().notes(); };
         actions.categorize = [this, category](const QString &noteID, bool included) {
             if (auto *store = m_options.backend.categoryStore)
                 store->categorize(noteID, category, included);
@@ -431,8 +431,8 @@ void NotesPage::connectDetail(const DetailParts &detail, NoteCategoryStore *cate
         m_model->unlockStateChanged();
         renderDetail();
     });
-    connect(detail.conflictBanner, &NoteConflictBanner::openCopyRequested, this, [this] { m_model->openConflictCopy(); });
-    connect(detail.conflictBanner, &NoteConflictBanner::closeRequested, this, [this] { m_model->dismissConflict(); });
+    connect(detail.conflictBanner, &NoteConflictBanner::openCopyRequested, this, [this] { m_model->notices().openConflictCopy(); });
+    connect(detail.conflictBanner, &NoteConflictBanner::closeRequested, this, [this] { m_model->notices().dismissConflict(); });
     // Built as it opens, by a click or a key: from the open note, the body the toolbar holds and the place now.
     m_actions->setCommandSource([this] { return noteActionMenu(); });
     connect(m_model.get(), &NotesPageModel::detailChanged, this, &NotesPage::renderDetail);
@@ -459,7 +459,7 @@ void NotesPage::observeNotifications()
 {
     NotificationCenter &center = m_options.center ? *m_options.center : NotificationCenter::defaultCenter();
     m_observers.emplace_back(center, QStringLiteral("ostrel.documentConflicted"),
-                             [this](const Notification &n) { m_model->documentConflicted(n.userInfo); });
+                             [this](const Notification &n) { m_model->notices().documentConflicted(n.userInfo); });
     // Heard while shown and in front; showing the page again reads everything anyway.
     m_observers.emplace_back(center, QStringLiteral("ostrel.opsDrained"), [this](const Notification &) {
         if (!isVisible() || QGuiApplication::applicationState() != Qt::ApplicationActive)
@@ -616,7 +616,7 @@ void NotesPage::refreshOnActivation()
 void NotesPage::renderDetail()
 {
     const auto &selection = m_model->selection();
-    m_conflictSlot->setVisible(m_model->conflict().has_value());
+    m_conflictSlot->setVisible(m_model->notices().conflict().has_value());
     m_actions->setEnabled(selection.has_value());
     QWidget *shown = m_noSelection;
     if (m_model->selectionActions().multipleSelected()) {
@@ -624,8 +624,8 @@ void NotesPage::renderDetail()
         shown = m_selectionSummary;
     } else if (!selection) {
         shown = m_noSelection;
-    } else if (!m_model->isReadable(*selection)) {
-        const QString title = m_model->lockedNoteTitle(*selection);
+    } else if (!m_model->locks().isReadable(*selection)) {
+        const QString title = m_model->locks().lockedNoteTitle(*selection);
         const QuietStateContent &locked = Strings::App::thisNoteIsLocked();
         // Where the owner cannot be asked, the placeholder says what is missing.
         const QString problem = m_lock ? m_lock->problem() : QString();
@@ -731,7 +731,7 @@ void NotesPage::pushEditor()
     if (!m_editor)
         return;
     const auto &selection = m_model->selection();
-    const bool showing = selection && m_model->isReadable(*selection) && m_model->body().has_value();
+    const bool showing = selection && m_model->locks().isReadable(*selection) && m_model->body().has_value();
     EditorInputs inputs;
     inputs.documentID = showing ? *selection : QString();
     inputs.markdown = showing ? *m_model->body() : QString();
@@ -746,9 +746,9 @@ void NotesPage::pushEditor()
     inputs.focusRequest = m_model->editorFocusRequest();
     inputs.onFocusChanged = [self = QPointer<NotesPage>(this)](QString id, bool focused) {
         if (self)
-            self->m_model->editorFocusChanged(id, focused);
+            self->m_model->editingOrder().editorFocusChanged(id, focused);
     };
-    inputs.isSecure = showing && m_model->isNoteLocked(*selection);
+    inputs.isSecure = showing && m_model->locks().isNoteLocked(*selection);
     inputs.saveKind = server::SaveKind::note;
     QPointer<NotesPage> self(this);
     if (showing && m_model->currentNote() && m_model->currentNote()->id == *selection) {
@@ -924,7 +924,7 @@ NoteFileExport::PictureFetch exportPictureFetch()
 void NotesPage::exportNote(bool asPlainText)
 {
     const auto selection = m_model->selection();
-    if (!selection || !m_model->isReadable(*selection) || !m_model->body())
+    if (!selection || !m_model->locks().isReadable(*selection) || !m_model->body())
         return;
     NoteOut note = m_model->currentNote().value_or(NoteOut{});
     const QString extension = asPlainText ? QStringLiteral("txt") : QStringLiteral("md");

@@ -64,15 +64,15 @@ std::unique_ptr<NotesPageModel> modelOver(const std::vector<NoteOut> &notes)
     };
     backend.accountScope = [] { return std::optional<QString>(QStringLiteral("account:0")); };
     auto model = std::make_unique<NotesPageModel>(std::move(backend));
-    runTask(model->refreshAllNotesIndex());
+    runTask(model->notesIndex().refresh());
     return model;
 }
 
 double redrawSeconds(NotesPageModel &model)
 {
     return bench::fastestSeconds(20, [&] {
-        benchmark::DoNotOptimize(model.sidebarCounts());
-        benchmark::DoNotOptimize(model.tagCounts());
+        benchmark::DoNotOptimize(model.notesIndex().sidebarCounts());
+        benchmark::DoNotOptimize(model.notesIndex().tagCounts());
     });
 }
 
@@ -84,11 +84,11 @@ static void BM_NotesSidebarCounts(benchmark::State &state)
     const std::vector<NoteOut> small = account(500);
     const auto largeModel = modelOver(large);
     const auto smallModel = modelOver(small);
-    if (largeModel->allNotesIndex().size() != large.size() || smallModel->allNotesIndex().size() != small.size()) {
+    if (largeModel->notesIndex().notes().size() != large.size() || smallModel->notesIndex().notes().size() != small.size()) {
         state.SkipWithError("the index was not read whole");
         return;
     }
-    const std::vector<NoteOut> &index = largeModel->allNotesIndex();
+    const std::vector<NoteOut> &index = largeModel->notesIndex().notes();
     const double plain = bench::fastestSeconds(20, [&] {
         int all = 0, pinned = 0, uncategorized = 0;
         std::map<QString, int> tags;

@@ -50,23 +50,17 @@ TEST(MemberCounts, EachKindOfDefinitionCountsOnceUnderItsType) {
 }
 
 // No type defines more than 60 member functions but the service's route clients, one method a
-// route; the types still being split are listed and leave the list when they are.
+// route.
 TEST(MemberCounts, NoTypeButTheRouteClientsDefinesMoreThanSixtyMembers) {
     const int limit = 60;
     const std::set<std::string> routeClients = {"ServerClient", "AuthClient"};
-    const std::set<std::string> stillToSplit = {"NotesPageModel"};
     const auto tree = treeMemberDefinitions(OSTREL_SOURCE_DIR);
     ASSERT_GT(tree.counts.count("AppState"), 0u) << "the tree's sources were not read";
     std::ostringstream over;
     for (const auto& [type, count] : tree.counts)
-        if (count > limit && !routeClients.count(type) && !stillToSplit.count(type))
+        if (count > limit && !routeClients.count(type))
             over << "  " << type << " " << count << " (" << tree.oneFile.at(type) << ")\n";
     EXPECT_TRUE(over.str().empty()) << "types with more than " << limit << " member functions:\n" << over.str();
-    std::ostringstream done;
-    for (const auto& type : stillToSplit)
-        if (tree.counts.count(type) && tree.counts.at(type) <= limit)
-            done << "  " << type << " " << tree.counts.at(type) << "\n";
-    EXPECT_TRUE(done.str().empty()) << "split types to take off the list:\n" << done.str();
 }
 
 }  // namespace

@@ -93,8 +93,8 @@ QImage renderNotes(NotesFakeService &service, UserDefaults &defaults, const std:
     if (model.selectionActions().multipleSelected()) {
         showNoteSelection(*summary, model);
         details->setCurrentWidget(summary);
-    } else if (model.selection() && !model.isReadable(*model.selection())) {
-        locked->setContent({model.lockedNoteTitle(*model.selection()), QStringLiteral("Unlock it to read and edit its contents.")});
+    } else if (model.selection() && !model.locks().isReadable(*model.selection())) {
+        locked->setContent({model.locks().lockedNoteTitle(*model.selection()), QStringLiteral("Unlock it to read and edit its contents.")});
         details->setCurrentWidget(locked);
     } else {
         details->setCurrentWidget(empty);

@@ -13,6 +13,36 @@
 namespace ostrel {
 namespace {
 
+// A step's way on is the import's action button: the prominent look at the large control height
+// (30) with its label in the body text at medium weight, padded as an empty state's action.
+TEST_F(ImportViewModelTest, TheStepsPrimaryActionIsTheImportsActionButton)
+{
+    auto task = [](const QString &key, const QString &list) {
+        ImportCandidate c = candidate(key, "task");
+        c.item.list = list;
+        return c;
+    };
+    useCandidates({task("h1", QStringLiteral("Home"))});
+    const QFont medium = Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium));
+    for (const bool setup : {false, true}) {
+        ImportViewModel model(environment());
+        ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{QStringLiteral("/x/list.csv")}; });
+        page.setLoadsData(false);
+        page.setInOnboarding(setup);
+        page.resize(640, 900);
+        page.show();
+        model.readFiles({QStringLiteral("/x/list.csv")}, false);
+        waitIdle(model);
+        QApplication::processEvents();
+        auto *review = page.findChild<QPushButton *>(QStringLiteral("import.scope.review"));
+        ASSERT_TRUE(review && review->isVisible());
+        EXPECT_EQ(review->font().weight(), medium.weight()) << (setup ? "setup" : "settings");
+        EXPECT_EQ(review->font().pointSizeF(), medium.pointSizeF());
+        EXPECT_EQ(review->sizeHint().height(), 30) << (setup ? "setup" : "settings");
+        EXPECT_EQ(review->sizeHint().width(), QFontMetrics(medium).horizontalAdvance(review->text()) + 40);
+    }
+}
+
 // A choice's title takes a second line before it is cut, and what earlier imports brought is a
 // caption of its own after a check symbol, not a typed mark in the title's text.
 TEST_F(ImportViewModelTest, AChoiceTitleWrapsToTwoLines)

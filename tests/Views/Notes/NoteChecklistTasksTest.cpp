@@ -87,7 +87,7 @@ struct ChecklistBed : PageBed {
         return *tasks;
     }
     PromotionLedger::Table links() { return PromotionLedger::items(QStringLiteral("n"), defaults); }
-    QString noticeText() const { return page->notice() ? page->notice()->message : QString(); }
+    QString noticeText() const { return page->notices().notice() ? page->notices().notice()->message : QString(); }
 };
 
 TEST(NoteChecklistTasks, PromotionNoticesAnsweredQueuedAndRefused)
@@ -112,14 +112,14 @@ TEST(NoteChecklistTasks, PromotionNoticesAnsweredQueuedAndRefused)
     const int tick = tasks.undoTick();
     bed.fake.refuse = std::make_exception_ptr(std::runtime_error("refused"));
     runTask(tasks.promoteChecklist("n", {"D"}, std::nullopt));
-    ASSERT_TRUE(bed.page->notice());
-    EXPECT_EQ(bed.page->notice()->tone, DetailNotice::Tone::failure);
+    ASSERT_TRUE(bed.page->notices().notice());
+    EXPECT_EQ(bed.page->notices().notice()->tone, DetailNotice::Tone::failure);
     EXPECT_TRUE(bed.noticeText().startsWith(Strings::Notes::couldntCreateTasksFromThis()));
     EXPECT_FALSE(bed.links().count("D"));
-    bed.page->dismissNotice();
+    bed.page->notices().dismissNotice();
     bed.fake.refuse = std::make_exception_ptr(CancelledError());
     runTask(tasks.promoteChecklist("n", {"D"}, std::nullopt));
-    EXPECT_FALSE(bed.page->notice());
+    EXPECT_FALSE(bed.page->notices().notice());
     EXPECT_EQ(tasks.undoTick(), tick);
 }
 

@@ -805,8 +805,8 @@ TEST(NoteCategorySuggestions, NothingNewFailuresAndRunsThatNoLongerCount)
     bed.failure = QStringLiteral("boom");
     bed.suggester->suggest(QStringLiteral("n"), QString());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.suggester->busy(); }));
-    ASSERT_TRUE(model.notice());
-    EXPECT_EQ(model.notice()->message, Strings::Notes::couldntSuggestTags() + QLatin1Char(' ') + FriendlyError::messageFromText("boom"));
+    ASSERT_TRUE(model.notices().notice());
+    EXPECT_EQ(model.notices().notice()->message, Strings::Notes::couldntSuggestTags() + QLatin1Char(' ') + FriendlyError::messageFromText("boom"));
     EXPECT_TRUE(bed.fakeCategories->categorized.empty());
 
     // No owner (signed out), or a locked note: no run starts.

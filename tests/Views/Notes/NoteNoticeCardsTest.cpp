@@ -47,37 +47,37 @@ TEST(NoteNoticeCards, NoticesBecomeCardsOneAtATime)
 {
     CardsBed bed;
     NotesPageModel &model = bed.makeWithCards();
-    model.showNotice(failureNotice("First failed."));
+    model.notices().showNotice(failureNotice("First failed."));
     ASSERT_EQ(bed.headlines(), QStringList{"First failed."});
-    EXPECT_FALSE(model.notice());   // handed to the card
+    EXPECT_FALSE(model.notices().notice());   // handed to the card
     const auto &card = bed.feedback.entries().front();
     EXPECT_EQ(card.owner, QStringLiteral("notes"));
     EXPECT_EQ(card.content.symbol, QStringLiteral("exclamationmark.triangle"));
     EXPECT_EQ(card.content.tone, ActionTone::destructive);
-    model.showNotice(failureNotice("Second failed."));
+    model.notices().showNotice(failureNotice("Second failed."));
     EXPECT_EQ(bed.headlines(), QStringList{"Second failed."});   // replaces the first
     const QUuid second = bed.feedback.entries().front().id;
-    model.showNotice(failureNotice("Second failed."));   // posted again once cleared
+    model.notices().showNotice(failureNotice("Second failed."));   // posted again once cleared
     EXPECT_EQ(bed.headlines(), QStringList{"Second failed."});
     EXPECT_NE(bed.feedback.entries().front().id, second);
-    model.showNotice({DetailNotice::Tone::status, QStringLiteral("Done."), std::nullopt});
+    model.notices().showNotice({DetailNotice::Tone::status, QStringLiteral("Done."), std::nullopt});
     ASSERT_EQ(bed.headlines(), QStringList{"Done."});
     EXPECT_EQ(bed.feedback.entries().front().content.tone, ActionTone::success);
 
     // Behind the multi-selection summary nothing is posted, then or later; the next one is.
     bed.noteShown = false;
-    model.showNotice(failureNotice("Hidden."));
+    model.notices().showNotice(failureNotice("Hidden."));
     bed.noteShown = true;
-    model.showNotice(model.notice().value_or(DetailNotice{}));
+    model.notices().showNotice(model.notices().notice().value_or(DetailNotice{}));
     EXPECT_EQ(bed.headlines(), QStringList{"Done."});
-    EXPECT_EQ(model.notice(), failureNotice("Hidden."));
-    model.showNotice(failureNotice("Next."));
+    EXPECT_EQ(model.notices().notice(), failureNotice("Hidden."));
+    model.notices().showNotice(failureNotice("Next."));
     EXPECT_EQ(bed.headlines(), QStringList{"Next."});
 
     // Without an owner the notice stays with the page.
     bed.owner.reset();
-    model.showNotice(failureNotice("Kept."));
-    EXPECT_EQ(model.notice(), failureNotice("Kept."));
+    model.notices().showNotice(failureNotice("Kept."));
+    EXPECT_EQ(model.notices().notice(), failureNotice("Kept."));
     EXPECT_EQ(bed.headlines(), QStringList{"Next."});
 }
 

@@ -147,7 +147,7 @@ TEST(NoteRows, CardsShareOneHeightAndFitTheListWhateverTheirText)
     }
     EXPECT_EQ(rows->horizontalScrollBar()->maximum(), 0);
     // The dense form (no preview) keeps one height too, a smaller one.
-    model.setShowPreview(false);
+    model.listSettings().setShowPreview(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rows->visualItemRect(list.rowItem(QStringLiteral("a"))).height() == ListCardDelegate::cardRowHeight(true); }));
     EXPECT_LT(ListCardDelegate::cardRowHeight(true), height);
 }
@@ -808,7 +808,7 @@ TEST(NotesOrganizeWidgets, APinnedCardShowsThePinMarkOnlyWherePinsAreNotGrouped)
     bed.service.add(NotesFakeService::note("p", "Pinned one", 20, true));
     bed.service.add(NotesFakeService::note("u", "Other", 10));
     NotesPageModel &model = bed.makeWith({});
-    model.setPinnedFirst(false);
+    model.listSettings().setPinnedFirst(false);
     NotesListColumn list(model);
     list.resize(320, 400);
     list.show();
@@ -824,7 +824,7 @@ TEST(NotesOrganizeWidgets, APinnedCardShowsThePinMarkOnlyWherePinsAreNotGrouped)
     const QImage with = list.list()->viewport()->grab(rect).toImage();
     pinned->setData(ListCardDelegate::pinRole, false);
     EXPECT_NE(list.list()->viewport()->grab(rect).toImage(), with);
-    model.setPinnedFirst(true);
+    model.listSettings().setPinnedFirst(true);
     ASSERT_TRUE(list.rowItem(QStringLiteral("p")));
     EXPECT_FALSE(list.rowItem(QStringLiteral("p"))->data(ListCardDelegate::pinRole).toBool());
 }
@@ -917,21 +917,21 @@ TEST(NotesOrganizeWidgets, TheViewOptionsMenuSortsAndTogglesUnderItsHeadings)
                 return c.action();
         ADD_FAILURE() << "no entry " << title.toStdString();
     };
-    const bool pinnedFirst = model.pinnedFirst();
-    const bool preview = model.showPreview();
+    const bool pinnedFirst = model.listSettings().pinnedFirst();
+    const bool preview = model.listSettings().showPreview();
     const auto mark = [](bool on, const char *title) { return (on ? QStringLiteral("* ") : QString()) + QString::fromUtf8(title); };
     EXPECT_EQ(entries(), (QStringList{QStringLiteral("Sort by"), QStringLiteral("* Recently updated"), QStringLiteral("Recently created"),
                                       QStringLiteral("Title"), QStringLiteral("-"), QStringLiteral("Display"),
                                       mark(pinnedFirst, "Pinned first"), mark(preview, "Preview text")}));
     entries();
     trigger(QStringLiteral("Title"));
-    EXPECT_EQ(model.sortRaw(), QStringLiteral("title"));
+    EXPECT_EQ(model.listSettings().sortRaw(), QStringLiteral("title"));
     entries();
     trigger(QStringLiteral("Pinned first"));
-    EXPECT_EQ(model.pinnedFirst(), !pinnedFirst);
+    EXPECT_EQ(model.listSettings().pinnedFirst(), !pinnedFirst);
     entries();
     trigger(QStringLiteral("Preview text"));
-    EXPECT_EQ(model.showPreview(), !preview);
+    EXPECT_EQ(model.listSettings().showPreview(), !preview);
     const QStringList after = entries();
     EXPECT_TRUE(after.contains(QStringLiteral("* Title"))) << after.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(after.contains(mark(!pinnedFirst, "Pinned first")));

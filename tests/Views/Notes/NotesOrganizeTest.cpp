@@ -127,13 +127,13 @@ TEST(NotesCategories, OpenCreateRenameAndDeleteFromThePage)
     model.pageCategories().deleteCategory(bed.category("cat-ideas"));
     EXPECT_EQ(model.scope().kind, NoteScope::Kind::active);
     EXPECT_EQ(model.pageCategories().categories().size(), 1u);
-    ASSERT_TRUE(model.notice());
-    EXPECT_EQ(model.notice()->message, Strings::Categories::categoryDeletedAllNotesKept());
+    ASSERT_TRUE(model.notices().notice());
+    EXPECT_EQ(model.notices().notice()->message, Strings::Categories::categoryDeletedAllNotesKept());
 
     // Undo brings the last deleted category back with its name and key.
     model.pageCategories().undoCategoryDeletion();
     EXPECT_FALSE(model.pageCategories().undoDeletedCategory());
-    EXPECT_FALSE(model.notice());
+    EXPECT_FALSE(model.notices().notice());
     ASSERT_EQ(model.pageCategories().categories().size(), 2u);
     const NoteCategoryOut back = bed.category("cat-ideas");
     EXPECT_FALSE(back.deleted);
@@ -183,7 +183,7 @@ TEST(NotesCategories, DroppedNotesJoinAllOrNothingAndTwelveIsTheLimit)
     };
     for (const Row &row : rows) {
         bed.fake->categorized.clear();
-        model.dismissNotice();
+        model.notices().dismissNotice();
         EXPECT_EQ(model.pageCategories().acceptDroppedNotes(row.dropped, work), row.taken) << row.dropped.join(',').toStdString();
         std::vector<QString> filed;
         for (const auto &[note, category] : bed.fake->categorized) {
@@ -191,9 +191,9 @@ TEST(NotesCategories, DroppedNotesJoinAllOrNothingAndTwelveIsTheLimit)
             filed.push_back(note);
         }
         EXPECT_EQ(filed, row.filed) << row.dropped.join(',').toStdString();
-        EXPECT_EQ(model.notice().has_value(), row.limitNotice) << row.dropped.join(',').toStdString();
+        EXPECT_EQ(model.notices().notice().has_value(), row.limitNotice) << row.dropped.join(',').toStdString();
         if (row.limitNotice) {
-            EXPECT_EQ(model.notice()->message, Strings::Categories::aNoteCanHaveUp());
+            EXPECT_EQ(model.notices().notice()->message, Strings::Categories::aNoteCanHaveUp());
         }
     }
     // A category that left the store refuses.
@@ -244,8 +244,8 @@ TEST(NotesCategories, TheOpenNotesCategoriesShowByNameAndStopAtTwelve)
     // Twelve already: the thirteenth is refused with the notice; removing is always allowed.
     model.pageCategories().toggleCategory(bed.category("c2"), QStringLiteral("n"));
     EXPECT_TRUE(bed.fake->categorized.empty());
-    ASSERT_TRUE(model.notice());
-    EXPECT_EQ(model.notice()->message, Strings::Categories::aNoteCanHaveUp());
+    ASSERT_TRUE(model.notices().notice());
+    EXPECT_EQ(model.notices().notice()->message, Strings::Categories::aNoteCanHaveUp());
     model.pageCategories().removeCategory(QStringLiteral("Work"), QStringLiteral("n"));
     ASSERT_EQ(bed.fake->removed.size(), 1u);
     EXPECT_EQ(bed.fake->removed[0], std::make_pair(QStringLiteral("n"), QStringLiteral("c1")));
@@ -327,9 +327,9 @@ TEST(NotesSidebarCounts, CountTheActiveNotesWhateverThePlaceShows)
         bed.service.add(n);
     NotesPageModel &model = bed.make();
     const Date now = Date::fromUnixSeconds(1000000);
-    EXPECT_EQ(model.sidebarCounts(now).all, 0);   // nothing read yet
+    EXPECT_EQ(model.notesIndex().sidebarCounts(now).all, 0);   // nothing read yet
     runTask(model.loadNotes());
-    auto counts = model.sidebarCounts(now);
+    auto counts = model.notesIndex().sidebarCounts(now);
     EXPECT_EQ(counts.all, 3);
     EXPECT_EQ(counts.pinned, 1);          // the locked note counts where it belongs...
     EXPECT_EQ(counts.today, 2);
@@ -339,7 +339,7 @@ TEST(NotesSidebarCounts, CountTheActiveNotesWhateverThePlaceShows)
     model.showPlace({NoteScope::Kind::archived, {}});
     runTask(model.loadNotes());
     ASSERT_EQ(model.notes().size(), 1u);
-    counts = model.sidebarCounts(now);
+    counts = model.notesIndex().sidebarCounts(now);
     EXPECT_EQ(counts.all, 3);
     EXPECT_EQ(counts.pinned, 1);
 }
@@ -354,16 +354,16 @@ TEST(NotesSidebarCounts, FollowNotesTrashedRestoredAndArchivedWhileTheTrashOrThe
     bed.cacheList(QStringLiteral("all"), {a, b});   // what the client kept when All notes was read
     NotesPageModel &model = bed.make();
     runTask(model.loadNotes());
-    ASSERT_EQ(model.sidebarCounts().all, 2);
+    ASSERT_EQ(model.notesIndex().sidebarCounts().all, 2);
 
     model.trash().moveToTrash({QStringLiteral("a")});
     model.showPlace({NoteScope::Kind::deleted, {}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["a"].deleted && model.trash().pendingTrashCount() == 0; }, 3000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model.sidebarCounts().all == 1; }, 3000)) << model.sidebarCounts().all;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.notesIndex().sidebarCounts().all == 1; }, 3000)) << model.notesIndex().sidebarCounts().all;
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 1; }, 3000));
     model.noteCommands().restoreFromTrash(model.notes().front());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model.sidebarCounts().all == 2; }, 3000)) << model.sidebarCounts().all;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.notesIndex().sidebarCounts().all == 2; }, 3000)) << model.notesIndex().sidebarCounts().all;
 
     model.showPlace({NoteScope::Kind::active, {}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 2; }, 3000));
@@ -371,7 +371,7 @@ TEST(NotesSidebarCounts, FollowNotesTrashedRestoredAndArchivedWhileTheTrashOrThe
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.notes["b"].archived; }, 3000));
     model.showPlace({NoteScope::Kind::archived, {}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.notes().size() == 1 && !model.listLoading(); }, 3000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model.sidebarCounts().all == 1; }, 3000)) << model.sidebarCounts().all;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.notesIndex().sidebarCounts().all == 1; }, 3000)) << model.notesIndex().sidebarCounts().all;
 }
 
 // A note imported today and not changed since is no note of today: neither counted nor listed,
@@ -395,12 +395,12 @@ TEST(NotesSidebarCounts, TodayLeavesOutNotesOnlyImportedToday)
     model.showPlace({NoteScope::Kind::active, {}}, SmartScope::today);
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.listedNotes().size() == 2; }, 3000));
     model.setSelection(QStringLiteral("imported"));
-    EXPECT_EQ(model.sidebarCounts(now).today, 2);
+    EXPECT_EQ(model.notesIndex().sidebarCounts(now).today, 2);
 
     imported[QStringLiteral("imported")] = importedOnly.updatedAt;
     ASSERT_TRUE(bed.importActivityChanged);
     bed.importActivityChanged();
-    EXPECT_EQ(model.sidebarCounts(now).today, 1);
+    EXPECT_EQ(model.notesIndex().sidebarCounts(now).today, 1);
     EXPECT_EQ(ids(model.listedNotes()), std::vector<QString>{"edited"});
     EXPECT_EQ(model.selection(), QStringLiteral("edited"));
 }
@@ -492,8 +492,8 @@ TEST(NotesSelection, CopyJoinsTheBodiesAndALockedNoteStopsItWithANotice)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionActions().selectionBusy(); }));
     EXPECT_EQ(bed.copied.size(), 1u);
     EXPECT_TRUE(model.selectionActions().selectionActionError());
-    ASSERT_TRUE(model.notice());
-    EXPECT_TRUE(model.notice()->message.startsWith(Strings::App::couldntFinishTheSelectionAction() + QLatin1Char(' ')));
+    ASSERT_TRUE(model.notices().notice());
+    EXPECT_TRUE(model.notices().notice()->message.startsWith(Strings::App::couldntFinishTheSelectionAction() + QLatin1Char(' ')));
 }
 
 TEST(NotesSelection, RunsOneNoteAfterAnotherStopsAtAFailureAndAtASignOut)
@@ -531,15 +531,15 @@ TEST(NotesSelection, RunsOneNoteAfterAnotherStopsAtAFailureAndAtASignOut)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionActions().selectionBusy(); }));
     EXPECT_EQ(bed.service.notes.size(), before + 1);
     EXPECT_TRUE(model.selectionActions().selectionActionError());
-    ASSERT_TRUE(model.notice());
-    EXPECT_TRUE(model.notice()->message.startsWith(Strings::App::couldntFinishTheSelectionAction() + QLatin1Char(' ')));
+    ASSERT_TRUE(model.notices().notice());
+    EXPECT_TRUE(model.notices().notice()->message.startsWith(Strings::App::couldntFinishTheSelectionAction() + QLatin1Char(' ')));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.service.updates.empty(); }));
     EXPECT_EQ(QString::fromStdString(bed.service.updates.back().second["body_md"].get<std::string>()),
               QStringLiteral("# A\n\nbody of a"));
     EXPECT_FALSE(bed.service.notes.at(bed.service.updates.back().first).pinned);
 
     // A sign-out between two notes ends the action quietly: the rest untouched, nothing reported.
-    model.dismissNotice();
+    model.notices().dismissNotice();
     model.selectionActions().setListSelection({"b", "c"});
     bed.service.onChange = [&bed](const QString &) { ++bed.generation; };
     model.selectionActions().archiveNotes(pick({"b", "c"}));
@@ -547,7 +547,7 @@ TEST(NotesSelection, RunsOneNoteAfterAnotherStopsAtAFailureAndAtASignOut)
     EXPECT_TRUE(bed.service.notes["b"].archived);
     EXPECT_FALSE(bed.service.notes["c"].archived);
     EXPECT_EQ(model.selectionActions().listSelection().size(), 2);
-    EXPECT_FALSE(model.notice());
+    EXPECT_FALSE(model.notices().notice());
     bed.service.onChange = nullptr;
 
     // Archiving clears the selection and closes the open note that was archived.
@@ -593,7 +593,7 @@ TEST(NotesOrganizeWidgets, TheSidebarShowsNoCountUntilEveryPageIsRead)
     model.reloadNotes();
     sidebar.render();
     EXPECT_EQ(sidebar.list()->item(0)->data(Qt::AccessibleDescriptionRole).toString(), QString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.sidebarCounts().known; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notesIndex().sidebarCounts().known; }, 5000));
     sidebar.render();
     EXPECT_EQ(sidebar.list()->item(0)->data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("150 notes"));
 }
@@ -1075,7 +1075,7 @@ TEST(NoteActions, RefusedPinsArchivesRestoresAndPermanentDeletionsShowNoNotice)
     for (const auto &c : cases) {
         const auto reads = bed.service.listQueries.size();
         runTask(c.run());
-        EXPECT_FALSE(model.notice()) << c.name << ": " << model.notice()->message.toStdString();
+        EXPECT_FALSE(model.notices().notice()) << c.name << ": " << model.notices().notice()->message.toStdString();
         EXPECT_GT(bed.service.listQueries.size(), reads) << c.name << ": the list was not read again";
     }
     EXPECT_FALSE(bed.service.notes.at(QStringLiteral("a")).pinned);

@@ -59,12 +59,12 @@ TEST(NotesPage, AConflictNoticeThatNamesNoNoteIsIgnored)
     NotesPageModel &model = bed.make();
     runTask(model.loadNotes());
     const std::size_t before = bed.service.listQueries.size();
-    model.documentConflicted({{QStringLiteral("kind"), QStringLiteral("note")}});
-    model.documentConflicted({{QStringLiteral("kind"), QStringLiteral("note")}, {QStringLiteral("id"), 7}});
-    model.documentConflicted({{QStringLiteral("kind"), QStringLiteral("task")}, {QStringLiteral("id"), QStringLiteral("a")}});
+    model.notices().documentConflicted({{QStringLiteral("kind"), QStringLiteral("note")}});
+    model.notices().documentConflicted({{QStringLiteral("kind"), QStringLiteral("note")}, {QStringLiteral("id"), 7}});
+    model.notices().documentConflicted({{QStringLiteral("kind"), QStringLiteral("task")}, {QStringLiteral("id"), QStringLiteral("a")}});
     QTest::qWait(50);
     EXPECT_EQ(bed.service.listQueries.size(), before);
-    model.documentConflicted({{QStringLiteral("kind"), QStringLiteral("note")}, {QStringLiteral("id"), QStringLiteral("a")}});
+    model.notices().documentConflicted({{QStringLiteral("kind"), QStringLiteral("note")}, {QStringLiteral("id"), QStringLiteral("a")}});
     EXPECT_TRUE(QTest::qWaitFor([&] { return bed.service.listQueries.size() > before; }, 2000));
 }
 
@@ -229,8 +229,8 @@ TEST(NotesPage, FiveThousandNotesPageInByTheCursorAndListByPlaceSortAndFilter)
     EXPECT_EQ(listed[std::size_t(pinned)].id, QStringLiteral("n4999"));
     EXPECT_EQ(listed.back().id, QStringLiteral("n0001"));
 
-    model.setSortRaw(QStringLiteral("title"));
-    model.setPinnedFirst(false);
+    model.listSettings().setSortRaw(QStringLiteral("title"));
+    model.listSettings().setPinnedFirst(false);
     listed = model.listedNotes();
     EXPECT_EQ(listed.front().title, QStringLiteral("Title 0"));
     EXPECT_EQ(listed[1].title, QStringLiteral("Title 1"));   // collation, not code points: 1 before 10
@@ -340,20 +340,20 @@ TEST(NotesPage, TheListKeepsItsOrderWhileTheOpenNoteIsBeingWritten)
     NotesPageModel &model = bed.make();
     runTask(model.loadNotes());
     model.setSelection(QStringLiteral("c"));
-    model.editorFocusChanged(QStringLiteral("b"), true);   // not the open note: nothing
-    EXPECT_FALSE(model.editingOrder());
-    model.editorFocusChanged(QStringLiteral("c"), true);
+    model.editingOrder().editorFocusChanged(QStringLiteral("b"), true);   // not the open note: nothing
+    EXPECT_FALSE(model.editingOrder().order());
+    model.editingOrder().editorFocusChanged(QStringLiteral("c"), true);
     bed.service.notes["c"].updatedAt = Date::fromUnixSeconds(40);
     runTask(model.loadNotes());
     EXPECT_EQ(ids(model.listedNotes()), (std::vector<QString>{"a", "b", "c"}));
-    model.editorFocusChanged(QStringLiteral("c"), true);   // a second report keeps the first order
-    model.editorFocusChanged(QStringLiteral("c"), false);
+    model.editingOrder().editorFocusChanged(QStringLiteral("c"), true);   // a second report keeps the first order
+    model.editingOrder().editorFocusChanged(QStringLiteral("c"), false);
     EXPECT_EQ(ids(model.listedNotes()), (std::vector<QString>{"c", "a", "b"}));
 
     // Another note chosen while writing ends the freeze too.
-    model.editorFocusChanged(QStringLiteral("c"), true);
+    model.editingOrder().editorFocusChanged(QStringLiteral("c"), true);
     model.setSelection(QStringLiteral("a"));
-    EXPECT_FALSE(model.editingOrder());
+    EXPECT_FALSE(model.editingOrder().order());
 }
 
 // A click on another row while writing: the rows keep their places until the pointer and the
@@ -368,24 +368,24 @@ TEST(NotesPage, TheListKeepsItsOrderUntilItIsLeftAndShowsANewSortAtOnce)
     NotesPageModel &model = bed.make();
     runTask(model.loadNotes());
     model.setSelection(QStringLiteral("c"));
-    model.editorFocusChanged(QStringLiteral("c"), true);
+    model.editingOrder().editorFocusChanged(QStringLiteral("c"), true);
     bed.service.notes["c"].updatedAt = Date::fromUnixSeconds(40);
     runTask(model.loadNotes());
     // The press on row "a": the pointer is over the list when the editor loses the keys.
-    model.setListInUse(true);
-    model.editorFocusChanged(QStringLiteral("c"), false);
+    model.editingOrder().setListInUse(true);
+    model.editingOrder().editorFocusChanged(QStringLiteral("c"), false);
     model.setSelection(QStringLiteral("a"));
     EXPECT_EQ(ids(model.listedNotes()), (std::vector<QString>{"a", "b", "c"}));
-    model.setListInUse(false);
+    model.editingOrder().setListInUse(false);
     EXPECT_EQ(ids(model.listedNotes()), (std::vector<QString>{"c", "a", "b"}));
     // Back into a note that writes: the rows leave alone while it has the keys, whatever the list.
-    model.editorFocusChanged(QStringLiteral("a"), true);
-    model.setListInUse(true);
-    model.setListInUse(false);
-    EXPECT_TRUE(model.editingOrder());
-    model.setSortRaw(QStringLiteral("title"));
+    model.editingOrder().editorFocusChanged(QStringLiteral("a"), true);
+    model.editingOrder().setListInUse(true);
+    model.editingOrder().setListInUse(false);
+    EXPECT_TRUE(model.editingOrder().order());
+    model.listSettings().setSortRaw(QStringLiteral("title"));
     EXPECT_EQ(ids(model.listedNotes()), (std::vector<QString>{"b", "c", "a"}));
-    EXPECT_TRUE(model.editingOrder());
+    EXPECT_TRUE(model.editingOrder().order());
 }
 
 TEST(NotesPage, CommittedTextIsSavedThroughTheDocumentSavesAndShownOnReopen)
@@ -410,7 +410,7 @@ TEST(NotesPage, CommittedTextIsSavedThroughTheDocumentSavesAndShownOnReopen)
     model.setSelection(std::nullopt);
     model.setSelection(QStringLiteral("a"));
     EXPECT_EQ(model.body(), QStringLiteral("# Beta\n\noffline words"));
-    EXPECT_FALSE(model.notice());   // connectivity failures show nothing
+    EXPECT_FALSE(model.notices().notice());   // connectivity failures show nothing
 
     // An empty id is ignored.
     model.commitBody(QStringLiteral("x"), QString());
@@ -428,9 +428,9 @@ TEST(NotesPage, ARefusedSaveShowsTheNoticeAndAGoneNoteClosesQuietly)
     ASSERT_TRUE(QTest::qWaitFor([&] { return model.currentNote().has_value(); }));
     bed.service.notes["a"].updatedAtRaw = QStringLiteral("changed elsewhere");
     model.commitBody(QStringLiteral("mine"), QStringLiteral("a"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notice().has_value(); }, 5000));
-    EXPECT_EQ(model.notice()->tone, DetailNotice::Tone::failure);
-    EXPECT_TRUE(model.notice()->message.startsWith(QStringLiteral("Your words are saved on this computer")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notices().notice().has_value(); }, 5000));
+    EXPECT_EQ(model.notices().notice()->tone, DetailNotice::Tone::failure);
+    EXPECT_TRUE(model.notices().notice()->message.startsWith(QStringLiteral("Your words are saved on this computer")));
 
     // A note the service no longer knows and the list does not show closes without a message.
     model.setSelection(QStringLiteral("missing"));
@@ -460,16 +460,16 @@ TEST(NotesPage, FailureNoticesJoinThePrefixAndTheFriendlyMessage)
         {failure(tooLong), prefix + QLatin1Char(' ') + generic, std::nullopt},
     };
     for (const auto &c : cases) {
-        model.dismissNotice();
-        model.reportNoteError(prefix, c.error);
-        ASSERT_TRUE(model.notice());
-        EXPECT_EQ(model.notice()->tone, DetailNotice::Tone::failure);
-        EXPECT_EQ(model.notice()->message, c.message);
-        EXPECT_EQ(model.notice()->detail, c.detail);
+        model.notices().dismissNotice();
+        model.notices().reportNoteError(prefix, c.error);
+        ASSERT_TRUE(model.notices().notice());
+        EXPECT_EQ(model.notices().notice()->tone, DetailNotice::Tone::failure);
+        EXPECT_EQ(model.notices().notice()->message, c.message);
+        EXPECT_EQ(model.notices().notice()->detail, c.detail);
     }
-    model.dismissNotice();
-    model.reportNoteError(prefix, std::make_exception_ptr(CancelledError()));
-    EXPECT_FALSE(model.notice());
+    model.notices().dismissNotice();
+    model.notices().reportNoteError(prefix, std::make_exception_ptr(CancelledError()));
+    EXPECT_FALSE(model.notices().notice());
 }
 
 TEST(NotesPage, NewNoteReusesAnUntouchedBlankNoteAndIgnoresASecondRequest)
@@ -610,7 +610,7 @@ TEST(NotesPage, ALockedNotesTextNeverReachesAFileInTheClear)
     bed.unlocked.clear();
     model.setSelection(std::nullopt);
     model.setSelection(QStringLiteral("secret"));
-    EXPECT_FALSE(model.isReadable(QStringLiteral("secret")));
+    EXPECT_FALSE(model.locks().isReadable(QStringLiteral("secret")));
     EXPECT_FALSE(model.body());
 }
 
@@ -727,14 +727,14 @@ TEST(NotesPage, LockingAsksTheOwnerFirstAndNeverLocksWhereNoOneCanUnlock)
     runTask(model.noteCommands().setLocked(QStringLiteral("a")));
     EXPECT_FALSE(bed.service.notes["a"].locked);
     EXPECT_TRUE(bed.service.patches.empty());
-    ASSERT_TRUE(model.notice());
-    EXPECT_EQ(model.notice()->message, QStringLiteral("Couldn't lock this note. No password prompt runs here."));
+    ASSERT_TRUE(model.notices().notice());
+    EXPECT_EQ(model.notices().notice()->message, QStringLiteral("Couldn't lock this note. No password prompt runs here."));
 
-    model.dismissNotice();
+    model.notices().dismissNotice();
     answer = NoteLock::Verdict(false);
     runTask(model.noteCommands().setLocked(QStringLiteral("a")));
     EXPECT_FALSE(bed.service.notes["a"].locked);
-    EXPECT_FALSE(model.notice());
+    EXPECT_FALSE(model.notices().notice());
 
     answer = NoteLock::Verdict(true);
     runTask(model.noteCommands().setLocked(QStringLiteral("a")));
@@ -806,10 +806,10 @@ TEST(NotesAllNotesIndex, ReadsEveryPageAndKeepsOnlyACurrentRefreshsResult)
                                                                             : std::vector<QString>{}));
     NotesPageModel &model = bed.make();
     model.showPlace({NoteScope::Kind::archived, {}});   // the archive holds none of them
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.allNotesIndex().size() == 150; }, 3000)) << model.allNotesIndex().size();
-    EXPECT_EQ(model.sidebarCounts().all, 150);
-    EXPECT_EQ(model.sidebarCounts().pinned, 1);
-    EXPECT_EQ(model.tagCounts()[QStringLiteral("work")], 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notesIndex().notes().size() == 150; }, 3000)) << model.notesIndex().notes().size();
+    EXPECT_EQ(model.notesIndex().sidebarCounts().all, 150);
+    EXPECT_EQ(model.notesIndex().sidebarCounts().pinned, 1);
+    EXPECT_EQ(model.notesIndex().tagCounts()[QStringLiteral("work")], 3);
     const auto later = std::find_if(bed.service.listQueries.begin(), bed.service.listQueries.end(),
                                     [](const NotesListQuery &q) { return q.before.has_value(); });
     ASSERT_NE(later, bed.service.listQueries.end());
@@ -818,34 +818,34 @@ TEST(NotesAllNotesIndex, ReadsEveryPageAndKeepsOnlyACurrentRefreshsResult)
 
     // A failure keeps the index; an empty one is filled from the cache.
     bed.service.offline = true;
-    runTask(model.refreshAllNotesIndex());
-    EXPECT_EQ(model.allNotesIndex().size(), 150u);
+    runTask(model.notesIndex().refresh());
+    EXPECT_EQ(model.notesIndex().notes().size(), 150u);
     PageBed cold;
     cold.service.offline = true;
     cold.cacheList(QStringLiteral("all"), {NotesFakeService::note("c", "Cached", 10)});
     NotesPageModel &coldModel = cold.make();
-    runTask(coldModel.refreshAllNotesIndex());
-    EXPECT_EQ(ids(coldModel.allNotesIndex()), std::vector<QString>{"c"});
+    runTask(coldModel.notesIndex().refresh());
+    EXPECT_EQ(ids(coldModel.notesIndex().notes()), std::vector<QString>{"c"});
 
     // A later refresh overtakes: the earlier walk asks for no further page.
     bed.service.offline = false;
     bed.service.delayMs = 60;
     bed.service.listQueries.clear();
-    model.refreshAllNotesIndex();
+    model.notesIndex().refresh();
     QTest::qWait(20);
     bed.service.notes.erase(QStringLiteral("n000"));
-    runTask(model.refreshAllNotesIndex());
+    runTask(model.notesIndex().refresh());
     QTest::qWait(200);
     EXPECT_EQ(std::count_if(bed.service.listQueries.begin(), bed.service.listQueries.end(),
                             [](const NotesListQuery &q) { return q.before.has_value(); }), 1);
-    EXPECT_EQ(model.allNotesIndex().size(), 149u);
+    EXPECT_EQ(model.notesIndex().notes().size(), 149u);
 
     // An account change while it runs leaves the index as it was.
     bed.service.notes.erase(QStringLiteral("n001"));
-    model.refreshAllNotesIndex();
+    model.notesIndex().refresh();
     bed.accountScope = QStringLiteral("account-b:0");
     QTest::qWait(300);
-    EXPECT_EQ(model.allNotesIndex().size(), 149u);
+    EXPECT_EQ(model.notesIndex().notes().size(), 149u);
 }
 
 // While all notes show, a reload reads the first page once: the list's page starts the index. In
@@ -888,13 +888,13 @@ TEST(NotesAllNotesIndex, AllNotesReadTheirFirstPageOnceForTheListAndTheIndex)
         EXPECT_EQ(bed.service.listQueries.size(), c.requests);
         EXPECT_EQ(firstPages(), 1);
         EXPECT_EQ(laterPages(), 1);
-        EXPECT_EQ(model.allNotesIndex().size(), 150u);
-        EXPECT_EQ(model.sidebarCounts().all, 150);
-        EXPECT_EQ(model.tagCounts()[QStringLiteral("work")], 3);
+        EXPECT_EQ(model.notesIndex().notes().size(), 150u);
+        EXPECT_EQ(model.notesIndex().sidebarCounts().all, 150);
+        EXPECT_EQ(model.notesIndex().tagCounts()[QStringLiteral("work")], 3);
         // The index keeps no bodies and no previews; the listed rows keep their previews.
-        EXPECT_TRUE(std::none_of(model.allNotesIndex().begin(), model.allNotesIndex().end(),
+        EXPECT_TRUE(std::none_of(model.notesIndex().notes().begin(), model.notesIndex().notes().end(),
                                  [](const NoteOut &n) { return n.bodyMD.has_value() || !n.snippet.isEmpty(); }));
-        EXPECT_TRUE(std::all_of(model.allNotesIndex().begin(), model.allNotesIndex().end(),
+        EXPECT_TRUE(std::all_of(model.notesIndex().notes().begin(), model.notesIndex().notes().end(),
                                 [](const NoteOut &n) { return n.title == QStringLiteral("N"); }));
         EXPECT_TRUE(std::all_of(model.notes().begin(), model.notes().end(),
                                 [](const NoteOut &n) { return n.snippet == QStringLiteral("N snippet"); }));
@@ -972,7 +972,7 @@ TEST(NotesHeldRows, AnUntitledNoteWithWordsKnownOnlyToTheIndexIsNotReusedAsBlank
     model.setSearchText(QStringLiteral("Old"));
     runTask(model.reloadNotes());
     ASSERT_EQ(ids(model.notes()), std::vector<QString>{"old"});
-    ASSERT_EQ(model.allNotesIndex().size(), 2u);
+    ASSERT_EQ(model.notesIndex().notes().size(), 2u);
 
     runTask(model.createOrReuseNote(true));
     EXPECT_EQ(bed.service.created, 1);
@@ -1010,41 +1010,41 @@ TEST(NotesAllNotesIndex, CountsAfterARestartAreTheLastWalksNotTheFirstPages)
         return model;
     };
     const auto walked = [&](NotesPageModel &model, int all) {
-        return QTest::qWaitFor([&] { return model.sidebarCounts().known && model.sidebarCounts().all == all; }, 5000);
+        return QTest::qWaitFor([&] { return model.notesIndex().sidebarCounts().known && model.notesIndex().sidebarCounts().all == all; }, 5000);
     };
 
     NotesPageModel *model = &restart();
     EXPECT_EQ(model->listedNotes().size(), 100u);   // the cached page is shown at once
-    EXPECT_FALSE(model->sidebarCounts().known);
-    ASSERT_TRUE(walked(*model, 150)) << model->sidebarCounts().all;
+    EXPECT_FALSE(model->notesIndex().sidebarCounts().known);
+    ASSERT_TRUE(walked(*model, 150)) << model->notesIndex().sidebarCounts().all;
 
     model = &restart();
-    ASSERT_EQ(model->allNotesIndex().size(), 0u);   // the walk has not answered
-    auto counts = model->sidebarCounts();
+    ASSERT_EQ(model->notesIndex().notes().size(), 0u);   // the walk has not answered
+    auto counts = model->notesIndex().sidebarCounts();
     EXPECT_TRUE(counts.known);
     EXPECT_EQ(counts.all, 150);
     EXPECT_EQ(counts.uncategorized, 147);
-    EXPECT_EQ(model->tagCounts()[QStringLiteral("work")], 3);
+    EXPECT_EQ(model->notesIndex().tagCounts()[QStringLiteral("work")], 3);
     // A note trashed before the walk answers leaves the count at once.
     model->setHiddenIDs({QStringLiteral("n000")});
-    EXPECT_EQ(model->sidebarCounts().all, 149);
+    EXPECT_EQ(model->notesIndex().sidebarCounts().all, 149);
     model->setHiddenIDs({});
 
     // This run's walk wins over the kept one.
     bed.service.notes.erase(QStringLiteral("n001"));
-    ASSERT_TRUE(walked(*model, 149)) << model->sidebarCounts().all;
-    EXPECT_EQ(model->tagCounts()[QStringLiteral("work")], 2);
+    ASSERT_TRUE(walked(*model, 149)) << model->notesIndex().sidebarCounts().all;
+    EXPECT_EQ(model->notesIndex().tagCounts()[QStringLiteral("work")], 2);
 
     // Offline, the kept walk still counts; another account's never does.
     bed.service.offline = true;
     model = &restart();
     QTest::qWait(300);
-    EXPECT_TRUE(model->sidebarCounts().known);
-    EXPECT_EQ(model->sidebarCounts().all, 149);
+    EXPECT_TRUE(model->notesIndex().sidebarCounts().known);
+    EXPECT_EQ(model->notesIndex().sidebarCounts().all, 149);
     bed.accountScope = QStringLiteral("account-b:0");
     model = &restart();
     QTest::qWait(300);
-    EXPECT_FALSE(model->sidebarCounts().known);
+    EXPECT_FALSE(model->notesIndex().sidebarCounts().known);
 }
 
 TEST(NotesAllNotesIndex, TheLoadedCopyCountsExceptInTheArchiveAndTheTrash)
@@ -1052,14 +1052,14 @@ TEST(NotesAllNotesIndex, TheLoadedCopyCountsExceptInTheArchiveAndTheTrash)
     PageBed bed;
     bed.service.add(NotesFakeService::note("a", "A", 1000000, false, {QStringLiteral("home")}));
     NotesPageModel &model = bed.make();
-    runTask(model.refreshAllNotesIndex());
+    runTask(model.notesIndex().refresh());
     bed.service.notes["a"].tags = {QStringLiteral("work")};
     runTask(model.loadNotes());
-    EXPECT_EQ(model.tagCounts(), (std::map<QString, int>{{QStringLiteral("work"), 1}}));
+    EXPECT_EQ(model.notesIndex().tagCounts(), (std::map<QString, int>{{QStringLiteral("work"), 1}}));
     bed.service.offline = true;   // the index keeps its older copy
     model.showPlace({NoteScope::Kind::deleted, {}});
     QTest::qWait(50);
-    EXPECT_EQ(model.tagCounts(), (std::map<QString, int>{{QStringLiteral("home"), 1}}));
+    EXPECT_EQ(model.notesIndex().tagCounts(), (std::map<QString, int>{{QStringLiteral("home"), 1}}));
 }
 
 TEST(NotesPage, TodaysNoteCarriesYesterdaysOpenItemsOnceAndIsFoundAfterwards)

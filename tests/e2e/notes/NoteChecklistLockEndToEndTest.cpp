@@ -132,11 +132,11 @@ TEST(NoteChecklistLockLife, Run)
         ASSERT_NO_FATAL_FAILURE(clickOnScreen(actions->mapToGlobal(actions->rect().center())));
         ASSERT_TRUE(QTest::qWaitFor([&] { return lock.finished(); }, 10000)) << "no Lock note in the note's menu";
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().currentNote() && page->model().currentNote()->locked; }, 20000))
-            << "the note did not lock: " << page->model().notice().value_or(DetailNotice{}).message.toStdString();
+            << "the note did not lock: " << page->model().notices().notice().value_or(DetailNotice{}).message.toStdString();
         // Locked on this device too: the placeholder takes the editor's place.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !page->model().isReadable(kPlans); }, 5000));
-        EXPECT_FALSE(page->model().notice() && page->model().notice()->tone == DetailNotice::Tone::failure)
-            << page->model().notice()->message.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !page->model().locks().isReadable(kPlans); }, 5000));
+        EXPECT_FALSE(page->model().notices().notice() && page->model().notices().notice()->tone == DetailNotice::Tone::failure)
+            << page->model().notices().notice()->message.toStdString();
     }
     ASSERT_TRUE(QTest::qWaitFor(sent, 30000));
     life.quit();

@@ -172,7 +172,7 @@ TEST(NotesLife, Run)
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().currentNote() && page->model().currentNote()->id == id; }, 20000));
         // Locked and not unlocked on this machine: the placeholder, not the editor.
         EXPECT_NE(page->detailStateWidget(), editor->parentWidget());
-        EXPECT_FALSE(page->model().isReadable(id));
+        EXPECT_FALSE(page->model().locks().isReadable(id));
         // The window's back and forward history holds the open note.
         const QString other = lifeValue("OSTREL_NOTES_OTHER");
         ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowIDs().contains(other); }, 20000));

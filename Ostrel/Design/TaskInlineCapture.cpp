@@ -168,6 +168,11 @@ TaskInlineCapture::TaskInlineCapture(QWidget *extra, QWidget *parent) : QFrame(p
     m_field->setMinimumHeight(28);
     m_field->setFont(Typography::font(14.5));
     m_field->setFrame(false);
+    // The box's input surface shows through the field, as in the house's text field.
+    QPalette fieldPalette = m_field->palette();
+    fieldPalette.setColor(QPalette::Base, Qt::transparent);
+    m_field->setPalette(fieldPalette);
+    m_field->setAutoFillBackground(false);
     m_field->setRejectsParsedDates(true);
     m_field->setHandlesEscape(true);
     m_field->installEventFilter(this);

@@ -280,6 +280,8 @@ void NoteCategoryAssignSheet::buildMoreRows()
         });
         m_rowsLayout->insertWidget(int(m_rows.size()), row);
         row->show();
+        // Made after the footer's buttons, a row would follow them in the Tab order.
+        QWidget::setTabOrder(m_rows.empty() ? static_cast<QWidget *>(m_search->input()) : m_rows.back(), row);
         m_rows.push_back(row);
     }
     if (m_rows.size() == m_listed.size() && m_state.more() && !m_loadMore) {
@@ -289,6 +291,7 @@ void NoteCategoryAssignSheet::buildMoreRows()
         connect(m_loadMore, &QPushButton::clicked, this, [this] { loadNextPage(); });
         m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, m_loadMore, 0, Qt::AlignHCenter);
         m_loadMore->show();
+        QWidget::setTabOrder(m_rows.empty() ? static_cast<QWidget *>(m_search->input()) : m_rows.back(), m_loadMore);
     }
 }
 

@@ -123,6 +123,8 @@ void ServiceCalendarEventStore::reset()
     m_writeOwner.reset();
     m_writesReadAt.reset();
     ++m_generation;
+    m_readCancel.cancel();
+    m_readCancel = CancellationSource();
     m_cache = CalendarEventCache(64);
     m_loading.clear();
     m_failed.clear();
@@ -304,7 +306,7 @@ QCoro::Task<std::vector<TaskCalendarEvent>> ServiceCalendarEventStore::fetchWind
     const Date start = window.start.addingSeconds(-86400);
     const Date end = window.end.addingSeconds(86400);
     std::vector<QByteArray> pages = co_await CalendarRangeReader::readPages(
-        start, end, m_env.fetchPage, [&calendar](const QByteArray &page) { calendarEvents({page}, calendar); });
+        start, end, m_env.fetchPage, [&calendar](const QByteArray &page) { calendarEvents({page}, calendar); }, m_readCancel.token());
     if (!*alive || m_generation != generation || m_scope != scope)
         throw CancelledError();
     std::vector<TaskCalendarEvent> events = windowEvents(pages, window, calendar);

@@ -6,6 +6,7 @@
 // service's source envelope kept to tell complete, fresh answers from partial ones. Main thread;
 // a scope change or reset replaces the generation so that reads started before it are dropped.
 
+#include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Calendar/CalendarSources.h"
 #include "OstrelKit/Calendar/CalendarRangeReader.h"
 #include "OstrelKit/Models/CalendarEventWrite.h"
@@ -127,6 +128,8 @@ private:
     std::map<Date, Date> m_loading;   // window start -> end
     std::map<Date, Date> m_failed;
     std::uint64_t m_generation = 1;
+    // Cancelled with each reset, so a window read of the old scope stops at its next page.
+    CancellationSource m_readCancel;
     std::vector<CalendarEventWrite> m_writes;
     std::optional<QString> m_writeOwner;
     std::optional<Date> m_writesReadAt;

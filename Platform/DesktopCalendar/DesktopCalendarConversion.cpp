@@ -6,6 +6,9 @@
 
 #include <QtCore/QRegularExpression>
 
+#include <charconv>
+#include <cmath>
+
 namespace ostrel::calendar::DesktopCalendarConversion {
 namespace {
 
@@ -42,11 +45,16 @@ std::optional<QString> organizerText(const DesktopCalendarEvent &event)
 
 QString eventIdentifier(const DesktopCalendarEvent &event) { return event.itemID; }
 
-// The shortest decimal that reads back to the same double, always with a fraction.
+// The shortest decimal that reads back to the same double, always with a fraction and never
+// with an exponent (a start of 1737000000 s is "1737000000.0", not "1.737e+09").
 QString secondsText(double seconds)
 {
-    QString text = QString::number(seconds, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')))
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
+    if (result.ec != std::errc())
+        return QString::number(seconds, 'g', QLocale::FloatingPointShortest);
+    QString text = QString::fromLatin1(buffer, int(result.ptr - buffer));
+    if (std::isfinite(seconds) && !text.contains(QLatin1Char('.')))
         text += QStringLiteral(".0");
     return text;
 }

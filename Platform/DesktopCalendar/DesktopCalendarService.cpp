@@ -61,6 +61,10 @@ DesktopCalendarService::DesktopCalendarService(DesktopCalendarStore &store, Sett
     m_refresh.setInterval(30000);
     connect(&m_refresh, &QTimer::timeout, this, &DesktopCalendarService::refreshCurrentEvents);
     connect(&store, &DesktopCalendarStore::stateChanged, this, [this] {
+        if (const bool nowAuthorized = authorized(); nowAuthorized != m_wasAuthorized) {
+            m_wasAuthorized = nowAuthorized;
+            ++m_recurringRevision;
+        }
         if (m_store && m_store->state() != DesktopCalendarStore::State::opening && !m_accessWaiters.empty()) {
             const bool granted = authorized();
             if (granted)

@@ -94,6 +94,8 @@ private:
     mutable bool m_reloadWanted = false;
     bool m_reading = false;
     qint64 m_recurringRevision = 0;
+    // Whether the store was open at its last state change: a change of access moves the revision.
+    bool m_wasAuthorized = false;
     // The recurring snapshot stays for 300 seconds unless the watched list, the access or the
     // held occurrences change meanwhile.
     QStringList m_recurringCalendarIDs;

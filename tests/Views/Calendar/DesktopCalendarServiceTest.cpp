@@ -89,8 +89,15 @@ TEST(DesktopCalendarConversion, EventFieldsAttendeesAndMeetingContext)
     DesktopCalendar work{QStringLiteral("work"), QStringLiteral("Work"), QString(), QStringLiteral("#112233")};
     const TaskCalendarEvent event = *Conversion::calendarEvent(e, &work);
     EXPECT_EQ(event.id, QStringLiteral("mac:ABC:2.0"));
+    // Written in full with a fraction, also where an exponent would be shorter.
+    for (const auto &[seconds, id] : std::vector<std::pair<double, const char *>>{
+             {2.5, "mac:ABC:2.5"}, {1737000000, "mac:ABC:1737000000.0"}, {-86400, "mac:ABC:-86400.0"}, {1735725600.25, "mac:ABC:1735725600.25"}}) {
+        DesktopCalendarEvent at = e;
+        at.start = Date::fromUnixSeconds(seconds);
+        at.end = at.start->addingSeconds(30);
+        EXPECT_EQ(Conversion::calendarEvent(at, &work)->id, QString::fromLatin1(id));
+    }
     e.start = Date::fromUnixSeconds(2.5);
-    EXPECT_EQ(Conversion::calendarEvent(e, &work)->id, QStringLiteral("mac:ABC:2.5"));
     EXPECT_EQ(event.title, QStringLiteral("Busy"));
     EXPECT_EQ(event.sourceName, QStringLiteral("Work"));
     EXPECT_EQ(event.color, 0xFF112233u);
@@ -317,6 +324,26 @@ TEST(DesktopCalendarService, RecurringSnapshotIsRebuiltOnlyWhenStale)
     desk.settings.setWatchedCalendarIDs({QStringLiteral("work")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return desk.service->recurringBuilds() > builds + 1; }, 5000));
     EXPECT_EQ(desk.service->recurringSnapshot().size(), 1u);
+}
+
+// Access that comes (the store answers again) or goes changes the recurring key, so that what
+// was derived from the recurring snapshot before is read again.
+TEST(DesktopCalendarService, AChangeOfAccessMovesTheRecurringKey)
+{
+    Desk desk;
+    desk.settings.setMacCalendarsEnabled(true);
+    desk.shared->opens = false;
+    desk.store = std::make_unique<DesktopCalendarStore>([s = desk.shared] { return std::make_unique<FakeBackend>(s); });
+    desk.service = std::make_unique<DesktopCalendarService>(*desk.store, desk.settings, desk.defaults, [&] { return desk.clock; });
+    desk.service->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desk.store->state() == DesktopCalendarStore::State::unavailable; }, 5000));
+    const QString without = desk.service->recurringSnapshotKey();
+    desk.shared->opens = true;
+    std::optional<bool> granted;
+    desk.service->requestAccess([&](bool g) { granted = g; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return granted.has_value(); }, 5000));
+    EXPECT_EQ(granted, std::optional<bool>(true));
+    EXPECT_NE(desk.service->recurringSnapshotKey(), without);
 }
 
 // A demo build reads no calendar of this computer and asks for no access.

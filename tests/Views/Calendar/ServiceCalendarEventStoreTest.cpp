@@ -71,6 +71,7 @@ struct Bed {
     std::vector<Json> served;
     std::map<std::int64_t, int> failOnRead;   // read number -> fail
     std::vector<DateInterval> reads;
+    int pagesAsked = 0;
     Gate *gate = nullptr;
     std::unique_ptr<ServiceCalendarEventStore> store;
 
@@ -80,6 +81,7 @@ struct Bed {
         env.now = [this] { return now; };
         env.calendar = [this] { return cal; };
         env.fetchPage = [this](Date start, Date end, std::optional<QString> cursor) -> QCoro::Task<QByteArray> {
+            ++pagesAsked;
             if (gate)
                 co_await qCoro(gate, &Gate::opened);
             if (!cursor)
@@ -171,11 +173,13 @@ TEST(ServiceCalendarEventStoreTest, OverlappingLoadsShareOneReadPerWindow)
     EXPECT_FALSE(bed.store->isLoading(range));
     EXPECT_TRUE(bed.store->isFresh(range));
 
-    // A reset while a read runs drops its result.
+    // A reset while a read runs drops its result and stops the read before its second page.
     bed.store->load(range, bed.scope, true);
+    const int asked = bed.pagesAsked;
     bed.store->reset();
     openGate();
     openGate();
+    EXPECT_EQ(bed.pagesAsked, asked) << "no page of the old scope is asked for after the reset";
     EXPECT_FALSE(bed.store->scope());
     EXPECT_FALSE(bed.store->cacheHolds(CalendarEventCache::windows(range, bed.cal).front()));
     EXPECT_FALSE(bed.store->hasFailed(range));

@@ -202,6 +202,10 @@ TEST(TaskInlineCapture, TheBoxWearsTheInputChrome)
             const int middle = image.height() / 2;
             const QColor padding = image.pixelColor(int(4 * image.devicePixelRatio()), middle);
             EXPECT_TRUE(near(padding, surface)) << hex(padding) << " vs the input surface " << hex(surface);
+            // Inside the field too: the surface, not the field's own base colour.
+            const QPoint inField = w.capture->field()->mapTo(w.capture, QPoint(w.capture->field()->width() - 6, w.capture->field()->height() / 2));
+            const QColor field = image.pixelColor(int(inField.x() * image.devicePixelRatio()), int(inField.y() * image.devicePixelRatio()));
+            EXPECT_TRUE(near(field, surface)) << hex(field) << " in the field vs the input surface " << hex(surface);
             const auto [outline, width] = FieldChrome::border(state.focused, state.hovered, true, a);
             const QColor edge = image.pixelColor(0, middle);
             const QColor expected = compositeOver(outline, surface);

@@ -521,7 +521,10 @@ TEST(NoteCategoryAssignments, TheNotesAreCheckboxRowsMadeAsTheListScrolls)
     const QWidget *viewport = rows[2]->parentWidget()->parentWidget();
     EXPECT_LE(rows[2]->mapTo(viewport, QPoint(rows[2]->width(), 0)).x(), viewport->width());
 
-    rows[0]->setFocus();
+    // Tab goes from the search field to the first row, not to the footer's buttons.
+    sheet.search()->setFocus();
+    QTest::keyClick(sheet.search(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), rows[0]) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "");
     QTest::keyClick(rows[0], Qt::Key_Space);
     EXPECT_TRUE(rows[0]->isChecked());
     auto *count = sheet.findChild<QLabel *>(QStringLiteral("ostrel.notes.assignSheet.count"));

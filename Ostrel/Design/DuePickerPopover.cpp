@@ -66,13 +66,27 @@ TileLook tileLook(const QAbstractButton &button)
     return look;
 }
 
+// A tool button in the tile look: Return chooses it, as Space does.
+class TileButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (clickOnReturn(*this, event))
+            return;
+        QToolButton::keyPressEvent(event);
+    }
+};
+
 // A preset tile: the icon over its title in the badge style, in the inline action look (radius 7,
 // hover shown), on the accent at 12 % while selected. A title wider than the tile ends with an
 // ellipsis; the full title stays its name.
-class PresetTile : public QToolButton {
+class PresetTile : public TileButton {
 public:
     PresetTile(const QString &title, const QString &icon, const QColor &tint, QWidget *parent)
-        : QToolButton(parent), m_title(title), m_icon(icon), m_tint(tint)
+        : TileButton(parent), m_title(title), m_icon(icon), m_tint(tint)
     {
         setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::badge, QFont::Medium)));
         setAccessibleName(title);
@@ -119,13 +133,6 @@ protected:
         painter.setOpacity(1);
         if (hasFocus())
             FocusRing::paint(painter, this, box, TileLook::kRadius);
-    }
-    // Return chooses the tile, as Space does.
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (clickOnReturn(*this, event))
-            return;
-        QToolButton::keyPressEvent(event);
     }
 
 private:
@@ -237,9 +244,9 @@ protected:
 // The time row: a clock, the title, the time of day at the trailing end and the chevron of the
 // preset list, in the inline action look (radius 7, hover shown). Its text, title and time, is
 // its name.
-class TimeRowButton : public QToolButton {
+class TimeRowButton : public TileButton {
 public:
-    explicit TimeRowButton(QWidget *parent) : QToolButton(parent)
+    explicit TimeRowButton(QWidget *parent) : TileButton(parent)
     {
         setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::StrongFocus);
@@ -297,12 +304,6 @@ protected:
         if (hasFocus())
             FocusRing::paint(painter, this, box, TileLook::kRadius);
     }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (clickOnReturn(*this, event))
-            return;
-        QToolButton::keyPressEvent(event);
-    }
 
 private:
     QString m_title;
@@ -315,9 +316,9 @@ private:
 // title is its name.
 // A date row's button: the row's label in the contrast foreground, then the date at the trailing
 // end, in the body style with 7 around, in the inline action look (radius 7, hover shown).
-class DateRowButton : public QToolButton {
+class DateRowButton : public TileButton {
 public:
-    DateRowButton(const QString &label, const QString &date, QWidget *parent) : QToolButton(parent), m_label(label), m_date(date)
+    DateRowButton(const QString &label, const QString &date, QWidget *parent) : TileButton(parent), m_label(label), m_date(date)
     {
         setText(label + QStringLiteral(", ") + date);
         setAttribute(Qt::WA_Hover);
@@ -362,12 +363,6 @@ protected:
         if (hasFocus())
             FocusRing::paint(painter, this, box, TileLook::kRadius);
     }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (clickOnReturn(*this, event))
-            return;
-        QToolButton::keyPressEvent(event);
-    }
 
 private:
     QString m_label;
@@ -402,7 +397,7 @@ private:
     bool m_edited;
 };
 
-class InlineTextButton : public QToolButton {
+class InlineTextButton : public TileButton {
 public:
     struct Label {
         QString title;
@@ -412,7 +407,7 @@ public:
         QString trailing;
         bool fills = false;
     };
-    InlineTextButton(Label label, const QString &objectName, QWidget *parent) : QToolButton(parent), m_label(std::move(label))
+    InlineTextButton(Label label, const QString &objectName, QWidget *parent) : TileButton(parent), m_label(std::move(label))
     {
         setObjectName(objectName);
         setText(m_label.title);
@@ -466,12 +461,6 @@ protected:
         painter.setOpacity(1);
         if (hasFocus())
             FocusRing::paint(painter, this, box, TileLook::kRadius);
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (clickOnReturn(*this, event))
-            return;
-        QToolButton::keyPressEvent(event);
     }
 
 private:

@@ -105,6 +105,15 @@
 namespace ostrel {
 
 namespace {
+
+// The row showing the task `id`, or none.
+QListWidgetItem *taskRow(const QListWidget *rows, const QString &id)
+{
+    for (int i = 0; i < rows->count(); ++i)
+        if (rows->item(i)->data(TaskItemRole::task).toString() == id)
+            return rows->item(i);
+    return nullptr;
+}
 // The middle column's sections and the names their widths are saved under.
 const QString kListSection = QStringLiteral("list");
 const QString kCalendarSection = QStringLiteral("calendar");
@@ -395,13 +404,8 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
             // The open task may have left the list (completed by Space): the arrows then go on
             // from the keyboard's row, not from a row that is no longer shown.
             if (open && current && current->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task)
-                && current->data(TaskItemRole::task).toString() != *open) {
-                bool openShown = false;
-                for (int i = 0; i < m_rows->count() && !openShown; ++i)
-                    openShown = m_rows->item(i)->data(TaskItemRole::task).toString() == *open;
-                if (!openShown)
-                    return QVariant(current->data(TaskItemRole::task).toString());
-            }
+                && current->data(TaskItemRole::task).toString() != *open && !taskRow(m_rows, *open))
+                return QVariant(current->data(TaskItemRole::task).toString());
             return open ? QVariant(*open) : QVariant();
         },
         [this](const QVariant &id) {
@@ -419,13 +423,10 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
             }
             m_model->setRowSelection({}, false);
             m_model->setSelectedTaskID(id.toString());
-            for (int i = 0; i < m_rows->count(); ++i) {
-                if (m_rows->item(i)->data(TaskItemRole::task).toString() == id.toString()) {
-                    // The key's own row only: a current change alone extends a pick begun by a click.
-                    m_rows->setCurrentItem(m_rows->item(i), QItemSelectionModel::ClearAndSelect);
-                    m_rows->scrollToItem(m_rows->item(i));
-                    break;
-                }
+            if (QListWidgetItem *row = taskRow(m_rows, id.toString())) {
+                // The key's own row only: a current change alone extends a pick begun by a click.
+                m_rows->setCurrentItem(row, QItemSelectionModel::ClearAndSelect);
+                m_rows->scrollToItem(row);
             }
         },
         m_rows);
@@ -780,12 +781,8 @@ void TasksPage::scheduleRevealScroll()
     QTimer::singleShot(0, this, [this, request = *m_model->revealTask(), id = *rowID] {
         if (!m_model->finishReveal(request))
             return;
-        for (int i = 0; i < m_rows->count(); ++i) {
-            if (m_rows->item(i)->data(TaskItemRole::task).toString() == id) {
-                m_rows->scrollToItem(m_rows->item(i), QAbstractItemView::PositionAtCenter);
-                break;
-            }
-        }
+        if (QListWidgetItem *row = taskRow(m_rows, id))
+            m_rows->scrollToItem(row, QAbstractItemView::PositionAtCenter);
     });
 }
 

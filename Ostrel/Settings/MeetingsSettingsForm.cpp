@@ -54,6 +54,15 @@ live::PermissionAccess access(capture::PermissionsService::Access a)
     return live::PermissionAccess::unknown;
 }
 
+// The troubleshooting texts: the caption style, in the label colour.
+QLabel *troubleshootingText(const QString &value, QWidget *parent)
+{
+    auto *label = new QLabel(value, parent);
+    label->setWordWrap(true);
+    label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    return label;
+}
+
 } // namespace
 
 const std::vector<int> &MeetingsSettingsForm::cooldownChoices()
@@ -118,7 +127,9 @@ MeetingsSettingsForm::MeetingsSettingsForm(Options options, QWidget *parent) : S
     auto *content = new QVBoxLayout(m_troubleshootingContent);
     content->setContentsMargins(0, 12, 0, 0);
     content->setSpacing(12);
-    content->addWidget(meetingsCaption(meetingsText("Check your microphone and call audio, or save a diagnostic report for support."), m_troubleshootingContent));
+    auto *about = troubleshootingText(meetingsText("Check your microphone and call audio, or save a diagnostic report for support."), m_troubleshootingContent);
+    about->setObjectName(QStringLiteral("ostrel.settings.troubleshooting-text"));
+    content->addWidget(about);
     auto *actions = new SettingsActions(m_troubleshootingContent);
     m_testAudio = new SettingsButton(meetingsText("Test audio"), false, 0, actions);
     m_testAudio->setObjectName(QStringLiteral("ostrel.settings.test-audio"));
@@ -127,7 +138,7 @@ MeetingsSettingsForm::MeetingsSettingsForm(Options options, QWidget *parent) : S
     actions->add(m_testAudio);
     actions->add(save);
     content->addWidget(actions);
-    m_busyNote = meetingsCaption(meetingsText("Test audio is unavailable while a meeting is starting, running, or preparing notes."), m_troubleshootingContent);
+    m_busyNote = troubleshootingText(meetingsText("Test audio is unavailable while a meeting is starting, running, or preparing notes."), m_troubleshootingContent);
     content->addWidget(m_busyNote);
     m_disclosure = new AppDisclosureGroup(meetingsText("Troubleshooting"), m_troubleshootingContent, DisclosureHoverTreatment::settings, 0,
                                           troubleGroup);

@@ -5,7 +5,11 @@
 #include "Ostrel/Design/SmallViews.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemAppearance.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -28,6 +32,7 @@ QLabel *panelText(const QString &text, QWidget *parent, bool medium = false)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(!medium);
     label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, medium ? QFont::Medium : QFont::Normal)));
+    paintContrastForegroundText(label);
     return label;
 }
 

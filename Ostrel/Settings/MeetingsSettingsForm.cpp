@@ -16,7 +16,9 @@
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Design/SystemAppearance.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
@@ -54,12 +56,13 @@ live::PermissionAccess access(capture::PermissionsService::Access a)
     return live::PermissionAccess::unknown;
 }
 
-// The troubleshooting texts: the caption style, in the label colour.
+// The troubleshooting texts: the caption style in the contrast foreground.
 QLabel *troubleshootingText(const QString &value, QWidget *parent)
 {
     auto *label = new QLabel(value, parent);
     label->setWordWrap(true);
     label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    paintContrastForegroundText(label);
     return label;
 }
 

@@ -796,6 +796,8 @@ TEST(MeetingsSettings, RemindersCooldownAndTroubleshooting)
         ASSERT_TRUE(text);
         EXPECT_DOUBLE_EQ(text->font().pointSizeF(), Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)).pointSizeF())
             << text->text().toStdString();
+        EXPECT_EQ(text->palette().color(QPalette::WindowText),
+                  SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), Environment::appearance(text)));
     }
 }
 
@@ -1628,8 +1630,11 @@ TEST(AudioTestPanel, TheSoundSettingsButtonTakesTheKeyboardAndTheTextsAreCaption
     QTest::keyClick(open, Qt::Key_Space);
     EXPECT_EQ(opened, 1);
     const double caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)).pointSizeF();
-    for (QLabel *label : panel->findChildren<QLabel *>())
+    for (QLabel *label : panel->findChildren<QLabel *>()) {
         EXPECT_DOUBLE_EQ(label->font().pointSizeF(), caption) << label->text().toStdString();
+        EXPECT_EQ(label->palette().color(QPalette::WindowText),
+                  SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), Environment::appearance(label)));
+    }
     panel->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

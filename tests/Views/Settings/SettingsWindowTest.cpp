@@ -1426,6 +1426,14 @@ TEST(CalendarSettingsSource, MarksStatusLineExpansionAndCompactBody)
     EXPECT_TRUE(expanded);
     toggle->setEnabled(true);
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(card->header())->state().expanded);
+    // The mark and the chevron are not read: the header's name and state say it all.
+    for (QWidget *picture : {static_cast<QWidget *>(card->findChild<CalendarProviderMark *>()),
+                             card->findChild<QWidget *>(QStringLiteral("ostrel.settings.calendar-source.chevron"))}) {
+        ASSERT_TRUE(picture);
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(picture);
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read->state().invisible) << picture->metaObject()->className();
+    }
     EXPECT_EQ(body->mapTo(card, QPoint(0, 0)).x(), 16 + 44);
     host.resize(439, 400);
     QTest::qWait(10);

@@ -439,6 +439,31 @@ TEST(JsonTest, LongListsSplitAfterBackslashRunsOfAnyLength)
     }
 }
 
+// The pieces may be cut where one object of a list ends and the next begins: the list of the
+// document, a list inside an element, or what looks like one in a text. Every element still reads
+// as in the whole document, on one thread and on several.
+TEST(JsonTest, LongListsOfRecordsHoldingListsOfRecordsReadAsWhole)
+{
+    QByteArray bytes = "[";
+    for (int i = 0; i < 20000; ++i) {
+        bytes += i ? (i % 5 ? "," : " ,\n ") : "";
+        bytes += R"({"n":)" + QByteArray::number(i) +
+                 R"(,"w":[{"a":1},{"b":"x"}, {"c":[{"d":2},{"e":[]}]}],"s":"a},{\"k\":1}, {\"k\"",)" +
+                 R"("t":"a},{","u":"},{"},{"v":[{}, {}]})";
+    }
+    bytes += "]";
+    ASSERT_GT(std::size_t(bytes.size()), std::size_t(2) << 20);
+    const auto whole = wholeElements(bytes);
+    ASSERT_EQ(whole.size(), 40000u);
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        const test::PoolSize pool(threads);
+        const auto pieces = pieceElements(bytes);
+        ASSERT_TRUE(pieces.has_value());
+        EXPECT_EQ(*pieces, whole);
+    }
+}
+
 namespace {
 
 // Counts how it is built: a read list's element should be built once, where it stays.

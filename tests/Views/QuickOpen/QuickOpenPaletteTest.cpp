@@ -1473,6 +1473,24 @@ TEST_F(QuickOpenPaletteData, ASettingsRowSwitchFlipsTheSettingWithoutChoosingThe
     EXPECT_FALSE(reminders);
     EXPECT_EQ(chosen, 0);
     EXPECT_EQ(palette.session().query(), QStringLiteral("notify when"));
+
+    // For assistive tools the switch is the row's check box, read by its state and flipped alike.
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(row);
+    ASSERT_TRUE(read);
+    QAccessibleInterface *toggle = read->childCount() > 0 ? read->child(read->childCount() - 1) : nullptr;
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(toggle->role(), QAccessible::CheckBox);
+    EXPECT_EQ(toggle->text(QAccessible::Name), row->line().text);
+    const bool shown = row->trailing().on;
+    EXPECT_EQ(toggle->state().checked, shown);
+    EXPECT_EQ(toggle->text(QAccessible::Value), shown ? QStringLiteral("On") : QStringLiteral("Off"));
+    EXPECT_EQ(read->indexOfChild(toggle), read->childCount() - 1);
+    ASSERT_TRUE(toggle->actionInterface());
+    const bool before = reminders;
+    toggle->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_NE(reminders, before) << "the setting was not flipped";
+    EXPECT_EQ(toggle->state().checked, row->trailing().on);
+    EXPECT_EQ(chosen, 0);
 }
 
 // The palette opens along (0.22, 1) (0.36, 1) over 0.28 seconds and closes over 0.19: width,

@@ -56,6 +56,9 @@ struct TaskReadPort {
     std::function<std::int64_t()> mutationRevision;
     std::function<ReadCache::Revision(ReadCache::Kind)> cacheRevision;
     std::function<bool(QString taskID)> pendingDetail;
+    // Waits (at most the milliseconds given) for the task's notes to be saved, so that a read after
+    // them answers with the saved notes' version.
+    std::function<QCoro::Task<>(QString taskID, int timeoutMs)> waitForDetailSave;
     std::function<Date()> now;
     // The task as the outbox's cached lists hold it now.
     std::function<std::optional<TaskOut>(QString id)> cachedTask;

@@ -181,6 +181,10 @@ TaskReadPort liveReads()
         SaveHub *saves = OpHub::shared().saveHub();
         return saves && saves->pendingContent(SaveHub::Kind::taskDetail, taskID).has_value();
     };
+    w.waitForDetailSave = [](QString taskID, int timeoutMs) -> QCoro::Task<> {
+        if (SaveHub *saves = OpHub::shared().saveHub())
+            co_await saves->waitForSave(SaveHub::Kind::taskDetail, std::move(taskID), timeoutMs);
+    };
     w.now = [] { return Date::now(); };
     w.cachedTask = [](QString id) { return OpHub::shared().taskChanges().cachedTask(id); };
     // Planned sessions only, as the outbox and the cache of read ranges hold them now.

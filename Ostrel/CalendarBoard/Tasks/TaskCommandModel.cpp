@@ -80,6 +80,13 @@ TaskCommandModel::TaskCommandModel(TaskWritePort port, TaskReadModel &reads, Con
         },
         m_port.sleep);
     connect(m_deletion.get(), &app::UndoableDeletion::changed, this, &TaskCommandModel::changed);
+    // A new outbox generation: no deletion of the old one can be undone, and its toast goes.
+    if (m_reads.port().observeOutboxGeneration)
+        m_reads.port().observeOutboxGeneration(this, [this] {
+            m_deletion->clear();
+            if (m_toast && m_deletionToastID && m_toast->id == *m_deletionToastID)
+                dismissToast();
+        });
 }
 
 TaskCommandModel::~TaskCommandModel() = default;

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QObject>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -50,6 +51,8 @@ struct TaskReadPort {
     std::function<std::vector<TaskOut>(const QString &key)> fromOutbox;
     std::function<void(const std::vector<TaskOut> &)> adoptBaseVersions;
     std::function<std::int64_t()> outboxGeneration;
+    // Calls `changed` (while `receiver` lives) each time the outbox starts a new generation.
+    std::function<void(QObject *receiver, std::function<void()> changed)> observeOutboxGeneration;
     // With the generation, what tells the Calendar page that a read made moments ago would answer
     // the same: the outbox's queued changes, the read cache's revision of a kind, and whether a
     // task's notes still wait to be saved.

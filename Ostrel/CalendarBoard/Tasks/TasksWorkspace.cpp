@@ -172,6 +172,9 @@ TaskReadPort liveReads()
         saves->adoptBaseVersions(versions, SaveHub::Kind::taskDetail);
     };
     w.outboxGeneration = [] { return OpHub::shared().generation(); };
+    w.observeOutboxGeneration = [](QObject *receiver, std::function<void()> changed) {
+        QObject::connect(&OpHub::shared(), &OpHub::generationChanged, receiver, std::move(changed));
+    };
     w.mutationRevision = [] { return OpHub::shared().mutationRevision(); };
     w.cacheRevision = [](ReadCache::Kind kind) {
         ReadCache *cache = OpHub::shared().readCache();

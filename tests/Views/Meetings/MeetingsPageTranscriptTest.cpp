@@ -168,8 +168,9 @@ TEST(MeetingsPage, ATranscriptsTurnsAreDrawnUnderItsStatus)
     auto *status = b.page->findChild<transcript::MeetingTranscriptStatusView *>(QStringLiteral("ostrel.meeting.transcript.status.complete"));
     ASSERT_NE(status, nullptr);
     EXPECT_TRUE(status->isVisible());
-    auto *search = b.page->findChild<QLineEdit *>(QStringLiteral("meetings.transcript.search"));
-    EXPECT_LT(status->geometry().bottom(), search->geometry().top());
+    auto *search = b.page->findChild<QLineEdit *>(QStringLiteral("ostrel.transcript.search"));
+    ASSERT_NE(search, nullptr);
+    EXPECT_LT(status->mapTo(b.page.get(), QPoint(0, status->height())).y(), search->mapTo(b.page.get(), QPoint()).y());
     EXPECT_EQ(status->accessibleName(), transcript::presentationTitle(transcript::MeetingTranscriptPresentation::complete));
 
     // The long turn wraps onto more lines, and so grows, when the list narrows.

@@ -71,6 +71,7 @@ void styleTurnEditor(QPlainTextEdit &editor)
 MeetingTranscriptPane::MeetingTranscriptPane(Services services, QWidget *parent) : QWidget(parent), m_services(std::move(services))
 {
     auto *transcript = this;
+    setObjectName(QStringLiteral("meetings.transcriptPane"));
     auto *tv = new QVBoxLayout(this);
     tv->setContentsMargins(Spacing::flush);
     // The status, the search, a quiet state without matches and the turns, 24 apart.

@@ -864,10 +864,21 @@ TEST(MeetingsPage, WithoutMeetingsTheDetailOffersTakeNotesAndAWrittenNote)
     });
     b.section->setMeetings({});
     auto *take = b.page->findChild<QAbstractButton *>(QStringLiteral("meetings.detail.first.takeNotes"));
-    auto *note = b.page->findChild<QPushButton *>(QStringLiteral("meetings.detail.first.writtenNote"));
-    ASSERT_TRUE(take && note);
-    // The design's buttons and search field beside the rounded ones, not Qt's bare ones.
-    EXPECT_NE(qobject_cast<StyledButton *>(take), nullptr);
+    auto *note = b.page->findChild<QAbstractButton *>(QStringLiteral("meetings.detail.first.writtenNote"));
+    auto *consent = b.page->findChild<QWidget *>(QStringLiteral("meetings.detail.first.consent"));
+    ASSERT_TRUE(take && note && consent);
+    // The design's buttons and search field beside the rounded ones, not Qt's bare ones: the
+    // primary "Take notes", the consent reminder under it, then the quiet written note, in a column.
+    auto *primary = qobject_cast<StyledButton *>(take);
+    ASSERT_NE(primary, nullptr);
+    EXPECT_TRUE(std::holds_alternative<AppPrimaryButtonStyle>(primary->look()));
+    EXPECT_NE(qobject_cast<QuietActionButton *>(note), nullptr);
+    b.page->show();
+    QCoreApplication::processEvents();
+    const auto top = [&](QWidget *w) { return w->mapTo(b.page.get(), QPoint()).y(); };
+    EXPECT_TRUE(consent->isVisible());
+    EXPECT_LT(top(take), top(consent));
+    EXPECT_LT(top(consent), top(note));
     auto *search = b.page->findChild<QLineEdit *>(QStringLiteral("meetings.search"));
     ASSERT_NE(search, nullptr);
     EXPECT_NE(qobject_cast<AppSearchField *>(search->parentWidget() ? search->parentWidget()->parentWidget() : nullptr), nullptr);

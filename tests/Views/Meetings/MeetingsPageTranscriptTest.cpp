@@ -179,7 +179,8 @@ TEST(MeetingsPage, ATranscriptsTurnsAreDrawnUnderItsStatus)
     const int wide = turns->visualItemRect(ana).height();
     const int oneLine = turns->visualItemRect(turns->item(1)).height();
     EXPECT_GT(wide, oneLine);
-    turns->resize(turns->width() / 2, turns->height());
+    // Narrowed through its layout, which would put a plain resize back.
+    turns->setMaximumWidth(turns->width() / 2);
     QCoreApplication::processEvents();
     EXPECT_TRUE(QTest::qWaitFor([&] { return turns->visualItemRect(ana).height() > wide; }, 2000))
         << wide << " " << turns->visualItemRect(ana).height();

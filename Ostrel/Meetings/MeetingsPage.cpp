@@ -869,7 +869,10 @@ void MeetingsPage::rowActivated(QListWidgetItem *item)
         return;
     }
     const QString id = meetingOfListRow(rowID);
-    if (id.isEmpty() || currentMeeting() == id)
+    if (id.isEmpty())
+        return;
+    // The open meeting's row again: only a search hit inside its transcript has somewhere to go.
+    if (const auto listed = meetingOut(id); currentMeeting() == id && !(listed && listed->matchAt))
         return;
     // The rows are made again by the change: not inside the list's own signal.
     QTimer::singleShot(0, this, [this, id] {
@@ -1418,10 +1421,11 @@ void MeetingsPage::renderTitleHost(const MeetingContent &content, const std::opt
     inputs.actionIDs = retitleAllowed(content, meeting) ? QStringList{QStringLiteral("title")} : QStringList{};
     inputs.feedbackKey = QStringLiteral("meeting:") + content.id;
     const QPointer<MeetingRetitle> retitle(m_retitle);
-    inputs.onRetitle = [retitle, id = content.id](QString title, QString) {
+    // The header says it is retitled only once the change went through.
+    inputs.onRetitleSent = [retitle, id = content.id](QString title, QString) -> QCoro::Task<WritingUndo> {
         if (!retitle)
             throw WritingChangeError(WritingChangeError::Kind::unavailable);
-        return retitle->propose(id, title);
+        return retitle->proposeAndSend(id, title);
     };
     inputs.onApply = [](QString, QString, QString) -> std::optional<WritingUndo> { return std::nullopt; };
     AIActionsModel &model = m_titleHost->model();

@@ -478,6 +478,17 @@ TEST(MeetingsPage, ASearchHitInTheTranscriptOpensItAtTheMatch)
     ASSERT_EQ(turns->count(), 3);
     EXPECT_EQ(turns->currentRow(), 1);
 
+    // Back on the notes, a click on the open meeting's hit goes to the match again.
+    b.page->detail().setPane(MeetingDetailModel::Pane::notes);
+    turns->setCurrentRow(0);
+    QCoreApplication::processEvents();
+    QListWidgetItem *again = b.row(QStringLiteral("Meeting M1"));
+    ASSERT_TRUE(again);
+    Q_EMIT b.page->list()->itemClicked(again);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.page->detail().pane(), MeetingDetailModel::Pane::transcript);
+    EXPECT_EQ(turns->currentRow(), 1);
+
     // A plain row opens on the notes.
     b.page->list()->setCurrentItem(b.row(QStringLiteral("Meeting M0")));
     QCoreApplication::processEvents();

@@ -1261,8 +1261,14 @@ TEST(TaskCalendarPage, ASeriesThatCouldNotBeReadOffersTryAgain)
     ASSERT_TRUE(bed.state().openFollowUp(followUp));
     TaskCalendarPanelHeader *header = bed.page->calendarPanelHeader();
     ASSERT_TRUE(QTest::qWaitFor([&] { return header->followUpBanner()->isVisible(); }, 2000));
-    auto *retry = header->findChild<QPushButton *>(QStringLiteral("calendar.tasks.followups.retry"));
+    auto *retry = header->findChild<StyledButton *>(QStringLiteral("calendar.tasks.followups.retry"));
     ASSERT_TRUE(retry && retry->isEnabled());
+    EXPECT_TRUE(std::holds_alternative<SubtleSolidButtonStyle>(retry->look())) << "the house's subtle solid button";
+    EXPECT_EQ(retry->title(), Strings::Common::tryAgain());
+    // The texts around it in the house caption at medium weight.
+    const QFont caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium));
+    for (const QLabel *text : header->followUpBanner()->findChildren<QLabel *>())
+        EXPECT_EQ(text->font().pointSizeF(), caption.pointSizeF());
     EXPECT_TRUE(bed.board->taskPanel()->visibleTaskIDs().isEmpty());
 
     offline = false;

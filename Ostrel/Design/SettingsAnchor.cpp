@@ -14,6 +14,13 @@ SettingsAnchor *SettingsAnchor::mark(QWidget *target, SettingsDestination destin
     return new SettingsAnchor(target, destination, paintsHighlight, padding);
 }
 
+SettingsAnchor *SettingsAnchor::markPageHeader(QWidget *target, SettingsDestination destination)
+{
+    auto *anchor = new SettingsAnchor(target, destination, false, 0);
+    anchor->m_takesFocus = false;
+    return anchor;
+}
+
 SettingsAnchor::SettingsAnchor(QWidget *target, SettingsDestination destination, bool paintsHighlight, double padding)
     : QWidget(target->parentWidget()), m_target(target), m_destination(destination), m_paints(paintsHighlight), m_padding(padding)
 {
@@ -78,7 +85,7 @@ void SettingsAnchor::follow()
 void SettingsAnchor::applyReveal(const std::optional<SettingsRevealRequest> &reveal, bool reduceMotion)
 {
     const bool now = reveal && reveal->destination == m_destination;
-    if (now && m_focusedRequest != reveal->id) {
+    if (now && m_takesFocus && m_focusedRequest != reveal->id) {
         // The accessibility focus moves once per request, after the scroll has had its turn.
         m_focusedRequest = reveal->id;
         QTimer::singleShot(0, this, [target = m_target] {

@@ -17,6 +17,9 @@ class SettingsAnchor : public QWidget {
 public:
     // The anchor is an overlay on `target`'s parent; it takes no clicks.
     static SettingsAnchor *mark(QWidget *target, SettingsDestination destination, bool paintsHighlight, double padding);
+    // A page's header: the scroll target and report of the page's own destination only. It draws
+    // nothing and takes no accessibility focus: the sidebar's row does.
+    static SettingsAnchor *markPageHeader(QWidget *target, SettingsDestination destination);
     // Every anchor below `root`, in tree order.
     static QList<SettingsAnchor *> anchors(const QWidget *root);
     // The destinations whose anchored views are laid out (shown) below `root`.
@@ -43,6 +46,7 @@ private:
     QPointer<QWidget> m_target;
     SettingsDestination m_destination;
     bool m_paints;
+    bool m_takesFocus = true;
     double m_padding;
     bool m_highlighted = false;
     std::optional<QUuid> m_focusedRequest;

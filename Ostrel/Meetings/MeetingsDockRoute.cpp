@@ -78,9 +78,8 @@ void MeetingsDockRoute::openSource(const SeriesSource &source)
     entry.sourceReturn = MeetingChatArchive::SourceReturn{origin.meetingID, origin.seriesID, origin.title,
                                                           origin.pane == MeetingDetailPane::transcript ? QStringLiteral("Transcript")
                                                                                                        : QStringLiteral("Notes")};
-    m_section.beginQuestionSourceDetour(std::move(origin), source.meetingID);
+    m_section.beginQuestionSourceDetour(std::move(origin), source.meetingID, source);
     m_chat.archive().setMeeting(source.meetingID, std::move(entry));
-    m_page.openingSource(source);
     m_chat.dismiss(MeetingChatStore::seriesScopeKey(seriesID));
     m_section.showMeeting(source.meetingID);
 }

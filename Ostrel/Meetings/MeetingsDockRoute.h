@@ -25,8 +25,6 @@ public:
         std::function<bool()> rowsSelected;
         std::function<std::optional<MeetingOut>(const QString &id)> meetingOut;
         std::function<QString()> listTitle;
-        // A cited source on its way to its meeting, which lands it once its content is read.
-        std::function<void(const SeriesSource &source)> openingSource;
     };
 
     MeetingsDockRoute(MeetingsSection &section, MeetingDetailModel &detail, MeetingChatStore &chat, MeetingQuestionDock &dock, Page page);

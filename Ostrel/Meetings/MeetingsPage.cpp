@@ -364,7 +364,6 @@ QWidget *MeetingsPage::makeDetailColumn()
     route.rowsSelected = [this] { return m_selection->holdsRows(); };
     route.meetingOut = [this](const QString &id) { return meetingOut(id); };
     route.listTitle = [this] { return m_listColumn->title()->text(); };
-    route.openingSource = [this](const SeriesSource &source) { m_pendingSource = source; };
     m_route = std::make_unique<MeetingsDockRoute>(m_section, *m_detail, *m_chat, *m_dock, std::move(route));
     m_detailStack = new QStackedWidget(this);
     m_detailStack->setMinimumWidth(360);
@@ -1204,7 +1203,8 @@ void MeetingsPage::renderDetailView()
     // typing is never overwritten by its own echo.
     const bool fresh = m_notes->isFresh(content->id);
     // A jump on its way is never overridden by a remembered place.
-    const bool jumping = (m_pendingSource && m_pendingSource->meetingID == content->id) || (m_pendingTurn && m_pendingTurn->first == content->id);
+    const auto &pendingSource = m_section.pendingSeriesSource();
+    const bool jumping = (pendingSource && pendingSource->meetingID == content->id) || (m_pendingTurn && m_pendingTurn->first == content->id);
     rememberDocumentScroll(content->id, !jumping);
     if (!landPendingSource(content))
         return;   // drawn again for the pane
@@ -1329,8 +1329,9 @@ bool MeetingsPage::landPendingSource(const std::optional<MeetingContent> &conten
     }
     // A cited source lands once its meeting's content is freshly here: a transcript turn, or the
     // top of the cited part of the notes.
-    if (m_pendingSource && m_pendingSource->meetingID == content->id && d.freshContentMeetingID() == content->id) {
-        const SeriesSource source = *std::exchange(m_pendingSource, std::nullopt);
+    const auto &pending = m_section.pendingSeriesSource();
+    if (pending && pending->meetingID == content->id && d.freshContentMeetingID() == content->id) {
+        const SeriesSource source = *m_section.takePendingSeriesSource();
         if (source.sourceKind == SeriesSource::Kind::transcript) {
             if (const auto turn = source.transcriptTurnIndex(content->transcript.value_or(QString())))
                 m_pendingTurn = std::make_pair(content->id, *turn);

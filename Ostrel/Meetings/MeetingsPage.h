@@ -350,7 +350,6 @@ private:
     std::optional<std::pair<QString, QString>> m_pendingJump;
     std::optional<std::pair<QString, std::int64_t>> m_pendingTurn;
     // A series answer's source on its way to its meeting.
-    std::optional<SeriesSource> m_pendingSource;
     QLabel *m_details = nullptr;
     QLabel *m_notice = nullptr;
     DetailActionButton *m_retry = nullptr;

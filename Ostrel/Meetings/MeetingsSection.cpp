@@ -261,9 +261,10 @@ void MeetingsSection::setQuestionScopeSeries(bool on)
     notify();
 }
 
-void MeetingsSection::beginQuestionSourceDetour(QuestionSourceOrigin origin, const QString &destination)
+void MeetingsSection::beginQuestionSourceDetour(QuestionSourceOrigin origin, const QString &destination, std::optional<SeriesSource> pending)
 {
     m_questionOrigin = std::move(origin);
+    m_pendingSeriesSource = std::move(pending);
     m_questionDestination = destination;
     notify();
 }
@@ -427,6 +428,7 @@ void MeetingsSection::clearQuestionSourceReturn()
     if (m_questionDestination && m_services.clearChatSourceReturn)
         m_services.clearChatSourceReturn(*m_questionDestination);
     m_questionOrigin.reset();
+    m_pendingSeriesSource.reset();
     m_questionDestination.reset();
     notify();
 }
@@ -593,6 +595,7 @@ void MeetingsSection::resetForAccount()
     m_list.resetForAccount();
     m_questionScopeSeries = false;
     m_questionOrigin.reset();
+    m_pendingSeriesSource.reset();
     m_questionDestination.reset();
     m_keepRestoredPane = false;
     m_dialogs.clear();

@@ -17,6 +17,7 @@
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Meetings/MeetingsPollRhythm.h"
 #include "OstrelKit/Models/MeetingOut.h"
+#include "OstrelKit/Models/SeriesSource.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -28,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ostrel {
@@ -93,6 +95,9 @@ public:
     bool questionScopeSeries() const { return m_questionScopeSeries; }
     const std::optional<QuestionSourceOrigin> &questionSourceOrigin() const { return m_questionOrigin; }
     const std::optional<QString> &questionSourceDestination() const { return m_questionDestination; }
+    // The cited source the detour's meeting lands on once its content is here; it ends with the detour.
+    const std::optional<SeriesSource> &pendingSeriesSource() const { return m_pendingSeriesSource; }
+    std::optional<SeriesSource> takePendingSeriesSource() { return std::exchange(m_pendingSeriesSource, std::nullopt); }
     bool meetingControlsPresented() const { return m_meetingControlsPresented; }
     bool headerMeetingControlsPresented() const { return m_headerMeetingControlsPresented; }
     QString collectionKey() const { return m_list.collectionKey(); }
@@ -106,7 +111,7 @@ public:
     void setRecoveryJobID(std::optional<QString> jobID);
     void setMode(DetailMode mode);
     void setQuestionScopeSeries(bool on);
-    void beginQuestionSourceDetour(QuestionSourceOrigin origin, const QString &destination);
+    void beginQuestionSourceDetour(QuestionSourceOrigin origin, const QString &destination, std::optional<SeriesSource> pending = std::nullopt);
     void setKeepRestoredPane(bool keep) { m_keepRestoredPane = keep; }
     void setMeetingControlsPresented(bool shown);
     void setHeaderMeetingControlsPresented(bool shown);
@@ -252,6 +257,7 @@ private:
     void confirmUpcomingSelection();
     bool m_questionScopeSeries = false;
     std::optional<QuestionSourceOrigin> m_questionOrigin;
+    std::optional<SeriesSource> m_pendingSeriesSource;
     std::optional<QString> m_questionDestination;
     bool m_keepRestoredPane = false;
     bool m_meetingControlsPresented = false;

@@ -571,6 +571,22 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
         renderSelection();
         return true;
     };
+    // Up and Down move the open note through the listed notes alone (headers and "Load more" are
+    // no stops); with none open, Down opens the first and Up the last, as every list of the window.
+    new ListKeyboardNavigation(
+        m_list,
+        [this] {
+            QVariantList ids;
+            for (const QString &id : rowIDs())
+                ids << id;
+            return ids;
+        },
+        [this]() -> QVariant { return m_model.selection() ? QVariant(*m_model.selection()) : QVariant(); },
+        [this](const QVariant &id) {
+            m_model.selectionActions().setListSelection({});
+            m_model.setSelection(id.toString());
+        },
+        m_list);
     // The rows' "Updated …" texts follow the clock, by the second while one counts seconds.
     m_rowDates = new QTimer(this);
     m_rowDates->setInterval(60000);

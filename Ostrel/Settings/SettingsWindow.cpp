@@ -151,7 +151,7 @@ void SettingsWindow::buildPage()
             delete old;
     // The title is the scroll target of the page's own destination (none for the notes page).
     if (const auto destination = SettingsCatalog::pageDestination(category))
-        SettingsAnchor::mark(m_title, *destination, false, 0);
+        SettingsAnchor::markPageHeader(m_title, *destination);
     const auto subtitle = SettingsCatalog::subtitle(category);
     const bool calendars = category == SettingsCategory::calendars || category == SettingsCategory::accounts;
     m_subtitle->setVisible(bool(subtitle));

@@ -1,6 +1,7 @@
 #include "Ostrel/SignIn/OnboardingHero.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Typography.h"
@@ -124,13 +125,14 @@ void drawWeekCell(QPainter &p, const QRectF &cell, int day, bool today, double c
 
 void drawDate(QPainter &p)
 {
-    drawText(p, QRectF(16, 16, 108, 15), QStringLiteral("THURSDAY"), Typography::font(12, QFont::DemiBold), QColor(155, 80, 89));
+    const OnboardingDateCardRows rows = onboardingDateCardRows();
+    drawText(p, rows.weekday, QStringLiteral("THURSDAY"), Typography::font(12, QFont::DemiBold), QColor(155, 80, 89));
     QFont day = Typography::font(38, QFont::Medium);
     day.setLetterSpacing(QFont::AbsoluteSpacing, -1.9);
-    drawText(p, QRectF(16, 33, 108, 44), numberText(5, 2), day, kInk);
-    const double cell = 108.0 / 5;
+    drawText(p, rows.day, numberText(5, 2), day, kInk);
+    const double cell = rows.strip.width() / 5;
     for (int d = 3; d <= 7; ++d)
-        drawWeekCell(p, QRectF(16 + cell * (d - 3), 89, cell, 14), d, d == 5, 24);
+        drawWeekCell(p, QRectF(rows.strip.left() + cell * (d - 3), rows.strip.top(), cell, rows.strip.height()), d, d == 5, 24);
 }
 
 void drawAgenda(QPainter &p, double width)
@@ -201,6 +203,21 @@ void drawBrand(QPainter &p, const QRectF &r)
 
 } // namespace
 
+OnboardingDateCardRows onboardingDateCardRows()
+{
+    // The weekday, 4 below it the day number, 12 below that the week strip: centred as a block in
+    // the card inside its 16 padding.
+    constexpr double card = 126, padding = 16, weekday = 15, day = 44, strip = 14;
+    constexpr double block = weekday + 4 + day + 12 + strip;
+    const double top = padding + (card - 2 * padding - block) / 2;
+    const double width = 140 - 2 * padding;
+    OnboardingDateCardRows rows;
+    rows.weekday = QRectF(padding, top, width, weekday);
+    rows.day = QRectF(padding, rows.weekday.bottom() + 4, width, day);
+    rows.strip = QRectF(padding, rows.day.bottom() + 12, width, strip);
+    return rows;
+}
+
 ArtEntrance::State ArtEntrance::at(double elapsed, bool reduceMotion) const
 {
     if (reduceMotion)
@@ -260,7 +277,7 @@ OnboardingHero::OnboardingHero(int step, QWidget *parent) : QWidget(parent), m_s
     setObjectName(QStringLiteral("onboarding.hero-art"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // Decorative: nothing of it reaches assistive technology.
-    setAccessibleName(QString());
+    DesignAccessibility::setDecorative(this);
     setFocusPolicy(Qt::NoFocus);
     m_frames.setInterval(16);
     connect(&m_frames, &QTimer::timeout, this, [this] {

@@ -50,6 +50,12 @@ struct OnboardingArtItem {
     std::optional<ArtEntrance> entrance;
 };
 
+// Where the date card of the collage sets its three rows, in the card's own 140 x 126 frame.
+struct OnboardingDateCardRows {
+    QRectF weekday, day, strip;
+};
+OnboardingDateCardRows onboardingDateCardRows();
+
 // The items of a step's scene on a canvas `width` wide, in drawing order. Steps other than 2-5
 // show the tasks-and-notes collage.
 std::vector<OnboardingArtItem> onboardingHeroScene(int step, double width);

@@ -283,6 +283,18 @@ public:
         pieceStart = base = start + 1;
     }
 
+    // Goes on from `from`, the first byte after a top-level comma of the list, where element
+    // `first` begins.
+    ListSplitter(std::string_view bytes, std::size_t from, std::size_t first) : s(bytes.data()), n(bytes.size())
+    {
+#if defined(OSTREL_WIDE_LIST_SCAN)
+        wide = wideListScan();
+#endif
+        lastSeparator = from - 1;
+        pieceStart = base = from;
+        index = pieceFirst = first;
+    }
+
     // The next piece, or false once the list has ended or failed.
     bool next(ListPiece &piece)
     {
@@ -460,8 +472,103 @@ bool splitList(std::string_view bytes, std::vector<ListPiece> &pieces, std::size
 struct PieceUnreadable {};
 
 // Parses a piece as the array it is a run of, from `text`, a padded copy with its brackets.
-simdjson::dom::element parsePiece(simdjson::dom::parser &parser, std::vector<char> &text, std::string_view bytes,
-                                const ListPiece &piece)
+// Cuts a list into pieces without scanning every byte, for a read in order: about
+// kListPieceBytes into a piece it looks for "}", ",", "{", a quote and a byte that cannot follow
+// a text (white space allowed between the first four). Outside a text that is a comma between two
+// objects of some list; inside one it cannot be, as the quote would end the text, which no such
+// byte may follow. The comma may belong to a list inside an element: that piece then does not
+// parse and is cut again by a full scan (recut). A cut whose pieces all parse is a real one, as
+// lists that parse, joined by commas, are one list that parses. `count` is left 0 (unknown).
+class ListJumper {
+public:
+    explicit ListJumper(std::string_view bytes) : m_bytes(bytes)
+    {
+        const char *s = bytes.data();
+        std::size_t start = 0, close = bytes.size();
+        while (start < close && isSpace(s[start]))
+            ++start;
+        while (close > start && isSpace(s[close - 1]))
+            --close;
+        if (close - start < 2 || s[start] != '[' || s[close - 1] != ']') {
+            m_ended = true;
+            return;
+        }
+        m_next = start + 1;
+        m_close = close - 1;
+    }
+
+    bool next(ListPiece &piece)
+    {
+        if (m_ended)
+            return false;
+        const std::size_t from = m_next;
+        const std::size_t cut = m_close - from > kListPieceBytes ? cutAfter(from + kListPieceBytes) : m_close;
+        piece = {from, cut, m_first, 0};
+        m_ended = cut == m_close;
+        m_next = cut + 1;
+        return true;
+    }
+
+    // `piece`, which did not parse, cut again from its start by a full scan; false when that
+    // finds the list broken.
+    bool recut(ListPiece &piece)
+    {
+        ListSplitter exact(m_bytes, piece.begin, piece.first);
+        if (!exact.next(piece))
+            return false;
+        m_ended = exact.ended();
+        m_next = piece.end + 1;
+        return true;
+    }
+
+    // The elements of the piece just read.
+    void took(std::size_t count) { m_first += count; }
+
+private:
+    // The first comma from `at` on that passes for one between two elements, else the list's end.
+    std::size_t cutAfter(std::size_t at) const
+    {
+        const char *s = m_bytes.data();
+        while (at < m_close) {
+            const void *found = std::memchr(s + at, '{', m_close - at);
+            if (!found)
+                break;
+            const std::size_t brace = std::size_t(static_cast<const char *>(found) - s);
+            at = brace + 1;
+            std::size_t q = brace + 1;
+            while (q < m_close && isSpace(s[q]))
+                ++q;
+            if (q + 1 >= m_close || s[q] != '"')
+                continue;
+            const char key = s[q + 1];
+            if (isSpace(key) || key == ':' || key == ',' || key == '}' || key == ']')
+                continue;
+            std::size_t b = brace;
+            while (b > m_next && isSpace(s[b - 1]))
+                --b;
+            if (b <= m_next || s[b - 1] != ',')
+                continue;
+            const std::size_t comma = b - 1;
+            while (b > m_next + 1 && isSpace(s[b - 2]))
+                --b;
+            if (b <= m_next + 1 || s[b - 2] != '}')
+                continue;
+            return comma;
+        }
+        return m_close;
+    }
+
+    std::string_view m_bytes;
+    std::size_t m_next = 0;   // where the next piece begins
+    std::size_t m_close = 0;  // the list's closing bracket
+    std::size_t m_first = 0;  // the index of the element at m_next
+    bool m_ended = false;
+};
+
+// Parses a piece as the array it is a run of, from `text`, a padded copy with its brackets; false
+// when it is not such an array (of `piece.count` elements when known, else of one or more).
+bool parsesAsPiece(simdjson::dom::parser &parser, std::vector<char> &text, std::string_view bytes,
+                   const ListPiece &piece, simdjson::dom::element &root)
 {
     const std::size_t length = piece.end - piece.begin + 2;
     text.resize(length + simdjson::SIMDJSON_PADDING);
@@ -472,10 +579,17 @@ simdjson::dom::element parsePiece(simdjson::dom::parser &parser, std::vector<cha
     if (parser.capacity() < length &&
         parser.allocate(std::max(length, kListPieceCapacity), kJsonMaxDepth) != simdjson::SUCCESS)
         throw std::bad_alloc();
-    simdjson::dom::element root;
     if (parser.parse(text.data(), length, false).get(root) != simdjson::SUCCESS || !root.is_array())
-        throw PieceUnreadable();
-    if (simdjson::dom::array(root).size() != piece.count)
+        return false;
+    const std::size_t size = simdjson::dom::array(root).size();
+    return piece.count == 0 ? size > 0 : size == piece.count;
+}
+
+simdjson::dom::element parsePiece(simdjson::dom::parser &parser, std::vector<char> &text, std::string_view bytes,
+                                const ListPiece &piece)
+{
+    simdjson::dom::element root;
+    if (!parsesAsPiece(parser, text, bytes, piece, root))
         throw PieceUnreadable();
     return root;
 }
@@ -486,38 +600,48 @@ bool JsonNode::readListPieces(std::string_view bytes, const ElementSink &sink)
 {
     if (bytes.size() <= kPooledCapacity)
         return false;
-    // On one thread each piece is read as soon as it is found, while its bytes are still in the
-    // cache, instead of after a pass over the whole document.
+    // On one thread the pieces are cut by looking ahead (ListJumper), not by a pass over every
+    // byte: a pass as long as a third of the parse.
     if (!chunksRunInParallel(bytes.size() / kListPieceBytes, 1)) {
-        ListSplitter splitter(bytes);
+        ListJumper pieces(bytes);
         ListPiece piece{};
-        if (!splitter.next(piece))
+        if (!pieces.next(piece))
             return false;
-        // The number of elements is known only at the end. The first piece's share of the bytes
-        // foretells it, with room to spare, so the list is still built in place; only a list whose
-        // later elements are much shorter than its first ones grows (and moves) on the way.
-        const std::size_t expected =
-            piece.count + piece.count * (bytes.size() - piece.end) / (piece.end - piece.begin + 1);
-        sink.reserve(sink.list, expected + expected / 8 + 1);
         std::unique_ptr<simdjson::dom::parser> parser = takeParser();
         std::vector<char> text;
+        bool reserved = false;
         try {
             do {
-                const simdjson::dom::element root = parsePiece(*parser, text, bytes, piece);
+                simdjson::dom::element root;
+                if (!parsesAsPiece(*parser, text, bytes, piece, root)) {
+                    if (piece.count != 0 || !pieces.recut(piece))
+                        return false;
+                    root = parsePiece(*parser, text, bytes, piece);
+                }
+                const simdjson::dom::array array(root);
+                if (!reserved) {
+                    // The number of elements is known only at the end. The first piece's share of
+                    // the bytes foretells it, with room to spare, so the list is still built in
+                    // place; only a list whose later elements are much shorter than its first ones
+                    // grows (and moves) on the way.
+                    const std::size_t count = array.size();
+                    const std::size_t expected = count + count * (bytes.size() - piece.end) / (piece.end - piece.begin + 1);
+                    sink.reserve(sink.list, expected + expected / 8 + 1);
+                    reserved = true;
+                }
                 const JsonNode list(root);
                 std::size_t index = piece.first;
-                for (simdjson::dom::element child : simdjson::dom::array(root)) {
+                for (simdjson::dom::element child : array) {
                     sink.append(sink.list, sink.reader, JsonNode(child, &list, {}, index));
                     ++index;
                 }
-            } while (splitter.next(piece));
+                pieces.took(index - piece.first);
+            } while (pieces.next(piece));
         } catch (const PieceUnreadable &) {
             return false;
         } catch (const JsonError &) {
             return false;
         }
-        if (!splitter.ended())
-            return false;
         keepIdle(std::move(parser));
         return true;
     }

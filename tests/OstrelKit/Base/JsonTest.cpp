@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <optional>
+#include <random>
 #include <thread>
 #include <vector>
 #include <gtest/gtest.h>
@@ -437,6 +438,56 @@ TEST(JsonTest, LongListsSplitAfterBackslashRunsOfAnyLength)
         ASSERT_EQ(pieces->size(), 24000u);
         EXPECT_EQ(*pieces, whole);
     }
+}
+
+// The pieces may be cut where one object of a list ends and the next begins: the list of the
+// document, a list inside an element, or what looks like one in a text. Every element still reads
+// as in the whole document, on one thread and on several.
+TEST(JsonTest, LongListsOfRecordsHoldingListsOfRecordsReadAsWhole)
+{
+    const auto listOf = [](int count) {
+        QByteArray bytes = "[";
+        for (int i = 0; i < count; ++i) {
+            bytes += i ? (i % 5 ? "," : " ,\n ") : "";
+            bytes += R"({"n":)" + QByteArray::number(i) +
+                     R"(,"w":[{"a":1},{"b":"x"}, {"c":[{"d":2},{"e":[]}]}],"s":"a},{\"k\":1}, {\"k\"",)" +
+                     R"("t":"a},{","u":"},{"},{"v":[{}, {}]})";
+        }
+        return bytes + "]";
+    };
+    const QByteArray bytes = listOf(20000);
+    ASSERT_GT(std::size_t(bytes.size()), std::size_t(2) << 20);
+    const auto whole = wholeElements(bytes);
+    ASSERT_EQ(whole.size(), 40000u);
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        const test::PoolSize pool(threads);
+        const auto pieces = pieceElements(bytes);
+        ASSERT_TRUE(pieces.has_value());
+        EXPECT_EQ(*pieces, whole);
+    }
+
+    // A byte changed anywhere: what the piecewise read gives, the whole read gives too.
+    const test::PoolSize pool(1);
+    const QByteArray shorter = listOf(9000);
+    ASSERT_GT(std::size_t(shorter.size()), std::size_t(1) << 20);
+    std::mt19937 random(108);
+    const char replacements[] = {',', '{', '}', '[', ']', '"', ':', '\\', ' ', 'x'};
+    int readInPieces = 0;
+    for (int round = 0; round < 12; ++round) {
+        QByteArray changed = shorter;
+        const std::size_t at = random() % std::size_t(shorter.size());
+        changed[qsizetype(at)] = replacements[random() % sizeof replacements];
+        SCOPED_TRACE(testing::Message() << "byte " << at << " now " << changed[qsizetype(at)]);
+        const auto pieces = pieceElements(changed);
+        if (!pieces)
+            continue;
+        std::vector<std::string> changedWhole;
+        ASSERT_NO_THROW(changedWhole = wholeElements(changed));
+        EXPECT_EQ(*pieces, changedWhole);
+        ++readInPieces;
+    }
+    EXPECT_GT(readInPieces, 0) << "some changes leave the list readable";
 }
 
 namespace {

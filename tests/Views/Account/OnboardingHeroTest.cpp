@@ -2,6 +2,7 @@
 #include "Ostrel/SignIn/OnboardingHero.h"
 #include "Ostrel/SignIn/OnboardingLayout.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -70,6 +71,27 @@ TEST(OnboardingHero, ItemsEnterFromTheirStartAndRestWithReducedMotion)
     EXPECT_EQ(turned.scale, 1);
     EXPECT_EQ(turned.dx, 15);
     EXPECT_EQ(turned.angle, 8);
+}
+
+TEST(OnboardingHero, TheDateCardCentresItsRowsAndTheArtIsNotRead)
+{
+    const OnboardingDateCardRows rows = onboardingDateCardRows();
+    EXPECT_DOUBLE_EQ(rows.day.top(), rows.weekday.bottom() + 4);
+    EXPECT_DOUBLE_EQ(rows.strip.top(), rows.day.bottom() + 12);
+    EXPECT_DOUBLE_EQ(rows.weekday.top(), 126 - rows.strip.bottom());  // as much room above as below
+    EXPECT_DOUBLE_EQ(rows.strip.width(), 108);
+
+    QWidget pane;
+    pane.setAccessibleName(QStringLiteral("Welcome"));
+    auto *hero = new OnboardingHero(0, &pane);
+    pane.resize(434, 300);
+    hero->setGeometry(pane.rect());
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    QAccessibleInterface *art = QAccessible::queryAccessibleInterface(hero);
+    ASSERT_TRUE(art);
+    EXPECT_TRUE(art->state().invisible);
+    EXPECT_EQ(art->role(), QAccessible::NoRole);
 }
 
 TEST(OnboardingHero, TheLayoutGivesEachStepItsSceneAfresh)

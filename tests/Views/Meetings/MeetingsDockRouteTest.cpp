@@ -28,7 +28,6 @@ struct RouteBed : test::MeetingsSectionBed {
     MeetingChatStore chat{chats};
     std::unique_ptr<MeetingQuestionDock> dock;
     bool selected = false;
-    std::vector<SeriesSource> opening;
     std::unique_ptr<MeetingsDockRoute> route;
 
     RouteBed() : MeetingsSectionBed(true)
@@ -43,7 +42,6 @@ struct RouteBed : test::MeetingsSectionBed {
         page.rowsSelected = [this] { return selected; };
         page.meetingOut = [](const QString &) { return std::optional<MeetingOut>(); };
         page.listTitle = [] { return QStringLiteral("Weekly sync"); };
-        page.openingSource = [this](const SeriesSource &source) { opening.push_back(source); };
         route = std::make_unique<MeetingsDockRoute>(*section, detail, chat, *dock, std::move(page));
     }
 };
@@ -74,8 +72,8 @@ TEST(MeetingsDockRoute, ACitedSourceOpensItsMeetingAndTheWayBackReturnsToTheSeri
     source.meetingID = kRouteCited;
     source.meetingTitle = QStringLiteral("Planning");
     b.route->openSource(source);
-    ASSERT_EQ(b.opening.size(), 1u);
-    EXPECT_EQ(b.opening.front().meetingID, kRouteCited);
+    ASSERT_TRUE(b.section->pendingSeriesSource().has_value());
+    EXPECT_EQ(b.section->pendingSeriesSource()->meetingID, kRouteCited);
     EXPECT_EQ(b.state->meetingsPlace().meeting, std::optional<QString>(kRouteCited));
     ASSERT_TRUE(b.section->questionSourceOrigin().has_value());
     EXPECT_EQ(b.section->questionSourceOrigin()->seriesID, kRouteSeries);
@@ -87,6 +85,44 @@ TEST(MeetingsDockRoute, ACitedSourceOpensItsMeetingAndTheWayBackReturnsToTheSeri
 
     b.route->returnToAnswer();
     EXPECT_FALSE(b.section->questionSourceOrigin().has_value());
+    EXPECT_FALSE(b.section->pendingSeriesSource().has_value());
     EXPECT_EQ(b.state->meetingsPlace().meeting, std::nullopt);
     EXPECT_TRUE(b.section->questionScopeSeries());
+}
+
+// A detour ended before its meeting's content came leaves no cited source behind to land on a
+// later visit; one that goes on keeps it.
+TEST(MeetingsDockRoute, EndingADetourForgetsTheSourceOnItsWay)
+{
+    const QString other = QStringLiteral("9c3d4e5f-6a7b-4c8d-0e9f-1a2b3c4d5e6f");
+    enum class End { stay, otherMeeting, noMeeting, collection };
+    for (const End end : {End::stay, End::otherMeeting, End::noMeeting, End::collection}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        RouteBed b;
+        SeriesSource source;
+        source.meetingID = kRouteCited;
+        source.meetingTitle = QStringLiteral("Planning");
+        b.route->openSource(source);
+        ASSERT_TRUE(b.section->pendingSeriesSource().has_value());
+        switch (end) {
+        case End::stay:
+            b.section->showMeeting(kRouteCited);
+            break;
+        case End::otherMeeting:
+            b.section->showMeeting(other);
+            break;
+        case End::noMeeting:
+            b.section->resetMeetingSelection();
+            break;
+        case End::collection:
+            b.section->setMeetingCollection(MeetingsCollection{}, false);
+            break;
+        }
+        const bool goesOn = end == End::stay;
+        EXPECT_EQ(b.section->questionSourceOrigin().has_value(), goesOn);
+        EXPECT_EQ(b.section->pendingSeriesSource().has_value(), goesOn);
+        // Coming back to the cited meeting is a plain visit now.
+        b.section->showMeeting(kRouteCited);
+        EXPECT_EQ(b.section->pendingSeriesSource().has_value(), goesOn);
+    }
 }

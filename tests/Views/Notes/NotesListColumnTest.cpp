@@ -359,6 +359,57 @@ TEST(NotesRows, CtrlASelectsEveryNoteAndEscapeEndsThatSelection)
     EXPECT_EQ(list->searchField()->selectedText(), QStringLiteral("abc"));
 }
 
+// Up and Down open the listed notes in turn, the group headings no stop: with none open, Down
+// opens the first note (a pinned one here) and Up the last; the ends stay put; a multi-selection
+// ends as the keys move the open note.
+TEST(NotesRows, ArrowsOpenTheListedNotesInTurnFromTheFirst)
+{
+    CategoryBed bed;
+    bed.service.add(NotesFakeService::note("p", QStringLiteral("P"), 40, true));
+    for (const char *id : {"a", "b"})
+        bed.service.add(NotesFakeService::note(id, QString::fromLatin1(id).toUpper(), id[0] == 'a' ? 30 : 20));
+    NotesPageModel &model = bed.makeWith({});
+    QWidget page;
+    auto *row = new QHBoxLayout(&page);
+    auto *list = new NotesListColumn(model, &page);
+    row->addWidget(list);
+    page.resize(520, 600);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_EQ(list->rowIDs(), (QStringList{"p", "a", "b"}));
+    ASSERT_GT(list->list()->count(), 3) << "the pinned and other notes are headed";
+    QListWidget *rows = list->list();
+
+    struct Case {
+        std::optional<QString> open;
+        Qt::Key key;
+        std::optional<QString> after;
+    };
+    const Case cases[] = {
+        {std::nullopt, Qt::Key_Down, QStringLiteral("p")},
+        {std::nullopt, Qt::Key_Up, QStringLiteral("b")},
+        {QStringLiteral("p"), Qt::Key_Down, QStringLiteral("a")},
+        {QStringLiteral("a"), Qt::Key_Down, QStringLiteral("b")},
+        {QStringLiteral("a"), Qt::Key_Up, QStringLiteral("p")},
+        {QStringLiteral("b"), Qt::Key_Down, QStringLiteral("b")},
+        {QStringLiteral("p"), Qt::Key_Up, QStringLiteral("p")},
+    };
+    for (const Case &c : cases) {
+        model.setSelection(c.open);
+        rows->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([rows] { return rows->hasFocus(); }));
+        QTest::keyClick(rows, c.key);
+        EXPECT_EQ(model.selection(), c.after) << "from " << qPrintable(c.open.value_or("none")) << (c.key == Qt::Key_Down ? " down" : " up");
+    }
+
+    model.setSelection(QStringLiteral("p"));
+    model.selectionActions().setListSelection({"p", "a"});
+    QTest::keyClick(rows, Qt::Key_Down);
+    EXPECT_EQ(model.selection(), QStringLiteral("a"));
+    EXPECT_TRUE(model.selectionActions().listSelection().isEmpty()) << "moving the open note ends the multi-selection";
+}
+
 // The list's header is the sidebar's collection header: its title, then the view options, the
 // filter and the new-note button at its trailing end, each named as its tooltip reads.
 TEST(NotesListColumnWidgets, TheHeaderIsTheCollectionHeaderWithItsControls)

@@ -16,6 +16,7 @@
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QComboBox>
 #include "Ostrel/Design/SettingsAnchor.h"
+#include "tests/support/accessibility/AccessibilityBus.h"
 #include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Settings/SettingsSidebar.h"
 #include "Ostrel/Settings/SettingsWindow.h"
@@ -176,6 +177,36 @@ TEST(SettingsWindow, RevealScrollsHighlightsAndEndsAfterTheHighlight)
     EXPECT_FALSE(f.collapsed);
     EXPECT_TRUE(QTest::qWaitFor([&] { return f.window->sidebar()->isVisible(); }, 2000)) << "the folded sidebar opens";
     EXPECT_EQ(model.category(), C::appearance);
+    SettingsPages::unregisterPage(C::meetings);
+}
+
+TEST(SettingsWindow, AScreenReadersFocusGoesOnceToTheRevealedRow)
+{
+    if (!inAccessibilityBusChild())
+        return runUnderAccessibilityBus("SettingsWindow.AScreenReadersFocusGoesOnceToTheRevealedRow");
+    ASSERT_TRUE(waitForAccessibilityBridge());
+    SettingsPages::registerPage(C::meetings, meetingsPage);
+    WindowFixture f;
+    FocusAnnouncements heard;
+    const auto objects = [&] {
+        QStringList names;
+        for (const FocusAnnouncements::Heard &h : heard.heard())
+            names << (h.object ? h.object->objectName() + QLatin1Char('/') + QString::fromLatin1(h.object->metaObject()->className()) : QStringLiteral("gone"));
+        return names;
+    };
+    // A page's reveal: its sidebar row, not also the page's title.
+    f.window->model().applyRevealRequest(SettingsRevealRequest::make(D::appearance));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.heard().empty(); }, 2000));
+    QTest::qWait(100);
+    ASSERT_EQ(heard.heard().size(), 1u) << objects().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(heard.heard()[0].object, f.window->sidebar()->row(C::appearance));
+
+    heard.clear();
+    f.window->model().applyRevealRequest(SettingsRevealRequest::make(D::callCooldown));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.heard().empty(); }, 2000));
+    QTest::qWait(100);
+    ASSERT_EQ(heard.heard().size(), 1u) << objects().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(heard.heard()[0].object, f.window->findChild<QWidget *>(QStringLiteral("cooldown-row")));
     SettingsPages::unregisterPage(C::meetings);
 }
 

@@ -581,6 +581,20 @@ TEST(TaskCalendarPage, ThePlacementBarOverTheBoardIsTheTasksSections)
     QTest::mouseClick(schedule, Qt::LeftButton);
     ASSERT_TRUE(page.calendarState()->placement()) << "the button plans the shown task";
     EXPECT_EQ(page.calendarState()->placement()->taskID, QStringLiteral("a"));
+    ASSERT_TRUE(board->planner()->bar());
+
+    // Completing the task under an open placement gives the placement up, whichever bar holds it.
+    board->model().callbacks().onCompleteTask(QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.calendarState()->placement(); }, 2000)) << "the board's bar";
+    EXPECT_FALSE(board->planner()->bar());
+    calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::month);
+    settlePage();
+    ASSERT_TRUE(board->model().callbacks().onDropTask(beta, slot));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column->bar() != nullptr; }, 2000));
+    board->model().callbacks().onCompleteTask(QStringLiteral("b"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !column->commands().placement(); }, 2000)) << "the Tasks section's bar";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !column->bar(); }, 2000));
+    calendar::CalendarNavigationState::shared().setMode(calendar::CalendarViewMode::week);
 }
 
 // A time picked on the calendar over something: "Schedule at this time" shows beside the quick

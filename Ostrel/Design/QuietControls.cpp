@@ -207,11 +207,23 @@ namespace {
 constexpr int kChoiceMarkRoom = 30;
 // A label dot and its gap.
 constexpr int kLabelDotRoom = 16;
+// A label symbol's frame and its gap.
+constexpr int kLabelIconFrame = 20;
+constexpr int kLabelIconRoom = kLabelIconFrame + 8;
 } // namespace
 
 int CheckboxChoiceRow::markRoom() const
 {
-    return kChoiceMarkRoom + (m_dot ? kLabelDotRoom : 0);
+    return kChoiceMarkRoom + (m_dot ? kLabelDotRoom : 0) + (m_icon.isEmpty() ? 0 : kLabelIconRoom);
+}
+
+void CheckboxChoiceRow::setLabelIcon(const QString &symbol)
+{
+    if (symbol == m_icon)
+        return;
+    m_icon = symbol;
+    updateGeometry();
+    update();
 }
 
 void CheckboxChoiceRow::setLabelDot(std::optional<QColor> color)
@@ -323,6 +335,15 @@ void CheckboxChoiceRow::paintEvent(QPaintEvent *)
         p.setBrush(*m_dot);
         p.drawEllipse(QRectF(textLeft, height() / 2.0 - 4, 8, 8));
         textLeft += kLabelDotRoom;
+    }
+    if (!m_icon.isEmpty()) {
+        // Painted by the contrast foreground as an icon: the label colour at 85 %.
+        QColor ink = SystemColors::color(SystemColor::label, a);
+        ink.setAlphaF(0.85f);
+        constexpr int side = 13;
+        const QPixmap icon = Icons::pixmap(m_icon, side, ink, false, devicePixelRatioF());
+        p.drawPixmap(QRectF(textLeft + (kLabelIconFrame - side) / 2.0, height() / 2.0 - side / 2.0, side, side), icon, QRectF(icon.rect()));
+        textLeft += kLabelIconRoom;
     }
     p.setPen(SystemColors::color(SystemColor::label, a));
     p.drawText(QRectF(textLeft, 0, width() - textLeft - m_inset, height()), Qt::AlignLeft | Qt::AlignVCenter,

@@ -2,6 +2,10 @@
 
 #include "tests/Views/Meetings/MeetingsPageTestBed.h"
 
+#include "Ostrel/Design/DesignAccessibility.h"
+
+#include <QtGui/QAccessible>
+
 using namespace ostrel;
 using namespace ostrel::test;
 using namespace ostrel::meetings_page_test;
@@ -245,4 +249,34 @@ TEST(MeetingTasksCard, SubtasksAreIndentedUnderTheirParentAndOnlyRootsAreCandida
     const int parentLeft = b.card->title(QStringLiteral("p"))->mapTo(b.card.get(), QPoint()).x();
     const int childLeft = b.card->title(QStringLiteral("c"))->mapTo(b.card.get(), QPoint()).x();
     EXPECT_GE(childLeft - parentLeft, 20) << "a subtask stands indented under its parent";
+}
+
+TEST(MeetingTasksCard, TheCountAndNoneAreLetteredAsCaptionsAndTopicsAreReadAsHeadings)
+{
+    DesignAccessibility::install();
+    CardBed empty({});
+    auto *none = empty.card->findChild<QLabel *>(QStringLiteral("meetings.detail.noTasks"));
+    ASSERT_TRUE(none && none->isVisible());
+    EXPECT_DOUBLE_EQ(none->font().pointSizeF(), Typography::font(Typography::contrastFont(ContrastTextStyle::rowTitle, QFont::Normal)).pointSizeF());
+
+    TaskOut topical = cardTask("a", "Draft agenda");
+    topical.meetingTopic = QStringLiteral("Hiring");
+    CardBed b({topical, cardTask("b", "Book room")});
+    auto *count = b.card->findChild<QLabel *>(QStringLiteral("meetings.detail.taskCount"));
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->text(), QStringLiteral("2 open"));
+    EXPECT_DOUBLE_EQ(count->font().pointSizeF(), Typography::font(Typography::contrastFont(ContrastTextStyle::metadata, QFont::Normal)).pointSizeF());
+    EXPECT_EQ(b.card->shownRows(false), (QStringList{"# Hiring", "a", "# Other action items", "b"}));
+
+    QStringList headings;
+    for (QLabel *label : b.card->findChildren<QLabel *>()) {
+        if (label->property("topicHeading").toString().isEmpty())
+            continue;
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(label);
+        ASSERT_TRUE(face);
+        if (face->role() == QAccessible::Heading)
+            headings << face->text(QAccessible::Name);
+    }
+    headings.sort();
+    EXPECT_EQ(headings, (QStringList{"Hiring", "Other action items"}));
 }

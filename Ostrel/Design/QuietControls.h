@@ -88,10 +88,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     double m_size;
     bool m_done = false;
+    bool m_hovered = false;
 };
 
 // A full-width row that flips a Boolean when clicked; under a colour identity its mark is the

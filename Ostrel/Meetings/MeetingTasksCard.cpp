@@ -279,13 +279,13 @@ MeetingTasksCard::~MeetingTasksCard() = default;
 
 void MeetingTasksCard::paintEvent(QPaintEvent *)
 {
-    // The action-items surface in a rounded card, edged inside by a hairline.
+    // The action-items surface in a rounded card, edged inside by a hairline; frosted like the page.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 12, 12);
     const Appearance appearance = Environment::appearance(this);
-    AppSurfaces::paintPlainFill(painter, shape, appearance, AppSurfaceRole::actionItems, std::nullopt);
+    AppSurfaces::paintFill(painter, shape, this, AppSurfaceRole::actionItems, std::nullopt);
     painter.setPen(QPen(Surfaces::cardBorder().resolve(appearance), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);

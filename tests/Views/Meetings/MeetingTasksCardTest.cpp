@@ -1,6 +1,7 @@
 // The action items card of a meeting's notes.
 
 #include "tests/Views/Meetings/MeetingsPageTestBed.h"
+#include "tests/Views/PopupSurfaceCheck.h"
 
 #include "Ostrel/Design/DesignAccessibility.h"
 
@@ -249,6 +250,17 @@ TEST(MeetingTasksCard, SubtasksAreIndentedUnderTheirParentAndOnlyRootsAreCandida
     const int parentLeft = b.card->title(QStringLiteral("p"))->mapTo(b.card.get(), QPoint()).x();
     const int childLeft = b.card->title(QStringLiteral("c"))->mapTo(b.card.get(), QPoint()).x();
     EXPECT_GE(childLeft - parentLeft, 20) << "a subtask stands indented under its parent";
+}
+
+// With the picture switched on the card is frosted like the page around it, not a flat colour.
+TEST(MeetingTasksCard, TheCardIsFrostedWhileThePictureIsOn)
+{
+    test::PopupPictureOn picture;
+    CardBed b({cardTask("a", "Draft agenda")});
+    const int w = b.card->width(), h = b.card->height();
+    EXPECT_EQ(test::offRegionSurface(*b.card, *b.card, AppSurfaceRole::actionItems,
+                                     {QPoint(4, h / 2), QPoint(w - 5, h / 2), QPoint(w / 2, h - 5), QPoint(w - 40, h - 5)}),
+              QString());
 }
 
 TEST(MeetingTasksCard, TheCountAndNoneAreLetteredAsCaptionsAndTopicsAreReadAsHeadings)

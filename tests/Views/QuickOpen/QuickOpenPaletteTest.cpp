@@ -1368,6 +1368,13 @@ TEST_F(QuickOpenPaletteData, TheTypePickerStaysOpenWhileTypesAreChosen)
         EXPECT_TRUE(inked(frame + 3, frame + 17)) << "no symbol in its frame";
         EXPECT_FALSE(inked(frame + 18, frame + 28)) << "the title runs into the symbol's frame";
         EXPECT_TRUE(inked(frame + 28, frame + 48)) << "no title after the symbol";
+        // Read as a check box named by its type, with its state.
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(notes);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), QAccessible::CheckBox);
+        EXPECT_EQ(read->text(QAccessible::Name), QuickOpenScopes::title(QuickOpenScope::note));
+        EXPECT_TRUE(read->state().checkable);
+        EXPECT_EQ(read->state().checked, notes->isChecked());
     }
     QTest::mouseClick(picker->row(QuickOpenScope::note), Qt::LeftButton);
     ASSERT_TRUE(picker) << "a check keeps the picker open";

@@ -100,6 +100,12 @@ AccountSettingsModel::AccountSettingsModel(std::shared_ptr<AccountSettingsServin
 {
 }
 
+void AccountSettingsModel::newRevision()
+{
+    // Only the model's own work reads it: moving it redraws nothing.
+    m_revision = Uuid::random();
+}
+
 template <typename T> void AccountSettingsModel::assign(T &member, T value)
 {
     if (member == value)
@@ -147,7 +153,7 @@ QCoro::Task<void> AccountSettingsModel::load()
     QPointer<AccountSettingsModel> self(this);
     const Uuid id = Uuid::random();
     const Uuid token = m_scope();
-    assign(m_revision, id);
+    m_revision = id;
     assign(m_loading, !m_account.has_value());
     const std::shared_ptr<AccountSettingsServing> service = m_service;
     // Both requests are under way at once.
@@ -160,11 +166,20 @@ QCoro::Task<void> AccountSettingsModel::load()
     } catch (...) {
         failure = std::current_exception();
     }
-    const bool available = co_await google;
+    bool available = false;
+    if (answer) {
+        available = co_await google;
+    } else {
+        // A failed read says so at once; the Google answer is left to end on its own, unused.
+        [](std::shared_ptr<AccountSettingsServing>, QCoro::Task<bool> pending) -> QCoro::Task<void> {
+            co_await pending;
+        }(service, std::move(google));
+    }
     if (!self || self->m_revision != id || !self->sessionMatches(token))
         co_return;
     if (answer) {
-        self->setAccount(std::move(*answer));
+        // An equal overview tells no one: a refresh of what is shown redraws nothing.
+        self->assign(self->m_account, std::optional<AccountOverview>(std::move(*answer)));
         self->assign(self->m_googleAvailable, available);
         self->assign(self->m_failure, std::optional<QString>());
     } else {
@@ -176,7 +191,7 @@ QCoro::Task<void> AccountSettingsModel::load()
 
 void AccountSettingsModel::reset()
 {
-    assign(m_revision, Uuid::random());
+    newRevision();
     if (m_account) {
         m_account.reset();
         Q_EMIT changed();
@@ -191,12 +206,12 @@ QCoro::Task<bool> AccountSettingsModel::rename(QString first, QString last)
 {
     QPointer<AccountSettingsModel> self(this);
     const Uuid token = m_scope();
-    assign(m_revision, Uuid::random());
+    newRevision();
     const std::shared_ptr<AccountSettingsServing> service = m_service;
     co_await service->updateName(first, last);
     if (!self || !self->sessionMatches(token))
         co_return false;
-    self->assign(self->m_revision, Uuid::random());
+    self->newRevision();
     if (self->m_account) {
         AccountOverview changed = *self->m_account;
         changed.profile.firstName = first.trimmed();
@@ -214,7 +229,7 @@ QCoro::Task<void> AccountSettingsModel::removeGoogle()
     QPointer<AccountSettingsModel> self(this);
     const Uuid token = m_scope();
     assign(m_busy, true);
-    assign(m_revision, Uuid::random());
+    newRevision();
     const std::shared_ptr<AccountSettingsServing> service = m_service;
     std::exception_ptr failure;
     try {
@@ -225,7 +240,7 @@ QCoro::Task<void> AccountSettingsModel::removeGoogle()
     if (!self || !self->sessionMatches(token))
         co_return;
     if (!failure) {
-        self->assign(self->m_revision, Uuid::random());
+        self->newRevision();
         if (self->m_account) {
             AccountOverview changed = *self->m_account;
             std::erase_if(changed.methods, [](const AccountMethod &m) { return m.provider == QLatin1String("google"); });
@@ -247,7 +262,7 @@ QCoro::Task<void> AccountSettingsModel::signOut(AccountDevice device)
     QPointer<AccountSettingsModel> self(this);
     const Uuid token = m_scope();
     assign(m_busy, true);
-    assign(m_revision, Uuid::random());
+    newRevision();
     const std::shared_ptr<AccountSettingsServing> service = m_service;
     std::exception_ptr failure;
     try {
@@ -258,7 +273,7 @@ QCoro::Task<void> AccountSettingsModel::signOut(AccountDevice device)
     if (!self || !self->sessionMatches(token))
         co_return;
     if (!failure) {
-        self->assign(self->m_revision, Uuid::random());
+        self->newRevision();
         if (self->m_account) {
             AccountOverview changed = *self->m_account;
             std::erase_if(changed.sessions, [&](const AccountDevice &d) { return d.id == device.id; });
@@ -290,7 +305,7 @@ QCoro::Task<void> AccountSettingsModel::confirmEmailChange(AuthClient::EmailChan
     const QString confirmed = co_await service->confirmEmailChange(request.requestID, std::move(code));
     if (!self || !self->sessionMatches(token))
         throw CancelledError();
-    self->assign(self->m_revision, Uuid::random());
+    self->newRevision();
     if (self->m_account) {
         // After an e-mail change only this device stays signed in.
         AccountOverview changed = *self->m_account;

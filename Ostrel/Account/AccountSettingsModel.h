@@ -106,6 +106,7 @@ Q_SIGNALS:
 
 private:
     template <typename T> void assign(T &member, T value);
+    void newRevision();
     void setAccount(AccountOverview overview);
     bool sessionMatches(const Uuid &token) const { return m_scope() == token; }
 

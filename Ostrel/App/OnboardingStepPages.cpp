@@ -74,6 +74,8 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
     auto *scroll = new QScrollArea(holder);
     scroll->setObjectName(QStringLiteral("onboarding.import.scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes to the controls inside; the area itself is no stop, whatever the style.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);

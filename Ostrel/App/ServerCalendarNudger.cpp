@@ -10,6 +10,7 @@
 #include "OstrelKit/Calendar/MeetingListSection.h"
 #include "OstrelKit/Routes/APIRoutes.h"
 #include "OstrelKit/Server/ServerClient.h"
+#include "OstrelKit/Support/FriendlyError.h"
 #include "OstrelKit/Support/Log.h"
 #include "OstrelKit/Support/MeetingNudgeRecords.h"
 
@@ -63,10 +64,12 @@ QCoro::Task<> ServerCalendarNudger::refresh(bool force)
     }
     Q_EMIT changed();
     std::optional<std::vector<UpcomingEvent>> result;
+    bool cancelled = false;
     try {
         result = co_await m_p.fetch();
     } catch (...) {
         result.reset();
+        cancelled = FriendlyError::isCancellation(std::current_exception());
     }
     if (!self)
         co_return;
@@ -79,17 +82,18 @@ QCoro::Task<> ServerCalendarNudger::refresh(bool force)
         if (m_p.reminders())
             nudgePass();
     } else {
-        finishRead(generation, false);
+        // A read given up on is no failure: it must not stretch the next read's spacing.
+        finishRead(generation, false, cancelled);
         if (!result && current && m_p.reminders())
             nudgePass();
     }
 }
 
-void ServerCalendarNudger::finishRead(const QUuid &generation, bool succeeded)
+void ServerCalendarNudger::finishRead(const QUuid &generation, bool succeeded, bool cancelled)
 {
     if (generation != m_generation)
         return;
-    m_budget.finishRead(succeeded);
+    m_budget.finishRead(succeeded, cancelled);
     Q_EMIT changed();
 }
 

@@ -64,7 +64,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void finishRead(const QUuid &generation, bool succeeded);
+    void finishRead(const QUuid &generation, bool succeeded, bool cancelled = false);
     void nudgePass();
 
     Providers m_p;

@@ -41,6 +41,8 @@
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Strings/Strings.h"
 
+#include <algorithm>
+
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
@@ -84,6 +86,21 @@ TaskCalendarPage::TaskCalendarPage(TaskCalendarPageModel::Workspace workspace, c
     layout->addLayout(row, 1);
 
     m_toastHost = new TaskToastHost(this, m_model->commands());
+    // A day review's change is told on the page's toast, with its Undo.
+    m_board->setReviewNotice([this](const QString &text, const QString &taskID, std::function<void()> undo) {
+        TaskCommandModel::TaskToast toast;
+        toast.text = text;
+        toast.taskID = taskID;
+        toast.symbol = QStringLiteral("checkmark.circle.fill");
+        toast.actionLabel = Strings::Common::undo();
+        toast.action = std::move(undo);
+        m_model->showToast(std::move(toast));
+    });
+    // A toast's "Open task" opens the drawer (kept open) on the task's detail.
+    m_model->setOpenToastTask([this](const QString &taskID) {
+        m_calendarState->openTaskInDrawer(taskID);
+        m_board->model().setSelectedTaskID(taskID);
+    });
 
     connectBoardCallbacks();
     buildCalendarPlanningAndDrawer();
@@ -458,13 +475,19 @@ void TaskCalendarPage::connectCalendarOnlyControls()
     connect(m_model.get(), &TaskCalendarPageModel::changed, this, &TaskCalendarPage::scheduleRender);
     m_calendarObservers.emplace_back(NotificationCenter::defaultCenter(), AuthClient::kAuthChanged,
                                      [this](const Notification &) { calendarAccountChanged(); });
-    // The menu's Find while this page shows with its task drawer: the drawer goes back from a
-    // task's detail to its list and the list's search takes the keys.
+    // The menu's commands while this page is in front of an active program: Find with the task
+    // drawer goes back from a task's detail to its list and the list's search takes the keys; New
+    // opens the event composer at nine on the day shown.
     m_calendarObservers.emplace_back(NotificationCenter::defaultCenter(), QString::fromLatin1(kShellCommandNotification),
                                      [this](const Notification &n) {
                                          const ShellCommand command = n.userInfo.value(QStringLiteral("command")).value<ShellCommand>();
-                                         if (command.kind != ShellCommand::Kind::findInApp || !isVisible()
-                                             || !m_calendarState->panelPreferred())
+                                         if (!isVisible() || !m_calendarState->appActive())
+                                             return;
+                                         if (command.kind == ShellCommand::Kind::newItem) {
+                                             newItemCommand();
+                                             return;
+                                         }
+                                         if (command.kind != ShellCommand::Kind::findInApp || !m_calendarState->panelPreferred())
                                              return;
                                          m_calendarState->setDetailPresented(false);
                                          if (calendar::CalendarTaskPanel *panel = m_board->taskPanel())
@@ -545,7 +568,7 @@ void TaskCalendarPage::render()
     m_retryCreate->setEnabled(!m_board->model().creatingTask());
     const std::optional<TaskCommandModel::TaskToast> &toast = m_model->commands().toast();
     m_toastHost->render(toast ? std::optional(toast->text) : std::nullopt, toast ? toast->symbol : QString(),
-                        toast ? toast->actionLabel : std::nullopt);
+                        toast ? TaskCommandModel::toastButtonLabel(*toast) : std::nullopt);
     m_calendarDrawer->render();
     m_rendering = false;
 }
@@ -813,6 +836,28 @@ void TaskCalendarPage::handleCalendarEscape()
     m_calendarState->setDetailPresented(m_calendarDrawer->isVisibleTo(m_board) && m_calendarState->detailPresented());
     m_calendarState->setReviewDate(m_board->dayReview()->isVisibleTo(m_board) ? m_board->dayReviewModel()->date() : std::nullopt);
     m_calendarState->handleEscape();
+}
+
+void TaskCalendarPage::newItemCommand()
+{
+    const std::optional<TaskViewSelection> &selection = m_model->selection();
+    if (selection && selection->kind == TaskViewSelection::Kind::list) {
+        const std::vector<TaskListOut> &lists = m_model->lists();
+        const auto list = std::find_if(lists.begin(), lists.end(), [&](const TaskListOut &l) { return l.id == selection->listID; });
+        if (list != lists.end() && list->systemKey == QLatin1String("from_meetings")) {
+            TaskCommandModel::TaskToast toast;
+            toast.text = Strings::Tasks::fromMeetingsFillsItselfAdd();
+            toast.symbol = QStringLiteral("waveform");
+            m_model->showToast(std::move(toast));
+            return;
+        }
+    }
+    if (selection && selection->kind == TaskViewSelection::Kind::calendar) {
+        m_calendarState->beginNewEvent(std::nullopt);
+        return;
+    }
+    m_calendarState->setQuickAddFocusRequest(true);
+    scheduleRender();
 }
 
 void TaskCalendarPage::calendarAccountChanged()

@@ -113,6 +113,8 @@ private:
     void queueDayReviewRefresh();
     QCoro::Task<> loadCalendarPlan(std::uint64_t generation);
     void openComposerFromState();
+    // The menu's New: the composer over the calendar, else the quick-add field.
+    void newItemCommand();
     void calendarAccountChanged();
     // The calendar sidebar beside the board when it fits, else in its popover.
     void buildCalendarSidebar(QHBoxLayout *row);

@@ -30,6 +30,7 @@ TaskCommandModel::Context commandContext(TaskCalendarPageModel *page)
     context.filtered = [] { return false; };
     context.sortedByPriority = [] { return false; };
     context.overdueTasks = [] { return std::vector<TaskOut>{}; };
+    context.openToastTask = [page](const TaskCommandModel::TaskToast &toast) { page->openToastTask(toast); };
     return context;
 }
 
@@ -63,6 +64,17 @@ TaskCalendarPageModel::TaskCalendarPageModel(Workspace workspace, CalendarPageSt
 }
 
 TaskCalendarPageModel::~TaskCalendarPageModel() = default;
+
+void TaskCalendarPageModel::openToastTask(const TaskToast &toast)
+{
+    if (toast.taskID) {
+        if (m_openToastTask)
+            m_openToastTask(*toast.taskID);
+        return;
+    }
+    if (toast.target)
+        select(*toast.target);
+}
 
 void TaskCalendarPageModel::select(const TaskViewSelection &selection)
 {

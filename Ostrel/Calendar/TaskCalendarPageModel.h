@@ -53,6 +53,10 @@ public:
     // A tag chosen in the drawer's detail is the window's to open (the Tasks section on that tag);
     // without a window nothing opens.
     void setOpenTaskTag(std::function<void(const QString &tag)> open) { m_openTaskTag = std::move(open); }
+    // A toast's "Open task": the page opens the drawer on the task's detail; a toast naming only
+    // a list shows that list.
+    void setOpenToastTask(std::function<void(const QString &taskID)> open) { m_openToastTask = std::move(open); }
+    void openToastTask(const TaskToast &toast);
     // The panel's (nothing and none while it is being made).
     TaskWorkspaceReadDemand readDemand() const { return m_panel ? m_panel->readDemand() : TaskWorkspaceReadDemand{}; }
     const std::optional<QString> &selectedTaskID() const { return m_panel ? m_panel->selectedTaskID() : m_noTask; }
@@ -85,6 +89,7 @@ private:
     Workspace m_workspace;
     GregorianCalendar m_calendar;
     std::function<void(const QString &)> m_openTaskTag;
+    std::function<void(const QString &)> m_openToastTask;
     std::optional<TaskViewSelection> m_selection = TaskViewSelection{TaskViewSelection::Kind::calendar, 0, {}};
     TaskReadModel m_reads;
     TaskCommandModel m_commands;

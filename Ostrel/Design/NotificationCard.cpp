@@ -152,7 +152,9 @@ NotificationCard::NotificationCard(const NotificationCardContent &content, Notif
             b->setObjectName(QStringLiteral("notification.secondary"));
         }
         b->setAccessibleName(shown);
-        b->setFocusPolicy(Qt::NoFocus);
+        // In the window Tab reaches the buttons, but a click leaves the keyboard on the page; a
+        // floating panel is never the key window.
+        b->setFocusPolicy(screenLevel ? Qt::NoFocus : Qt::TabFocus);
         b->setProperty("notificationTitle", button.title);
         const QString title = button.title;
         connect(b, &QAbstractButton::clicked, this, [this, title] {
@@ -213,6 +215,16 @@ NotificationCard::NotificationCard(const NotificationCardContent &content, Notif
             column->addLayout(buttons);
         }
     }
+    // Tab reads the card as drawn: in one row its buttons come before the close button, which
+    // otherwise stands above them.
+    QWidget *previous = m_singleRow ? nullptr : close;
+    for (StyledButton *b : m_buttons) {
+        if (previous)
+            QWidget::setTabOrder(previous, b);
+        previous = b;
+    }
+    if (m_singleRow && previous)
+        QWidget::setTabOrder(previous, close);
     m_progress = new CardProgressBar(this);
     m_progress->hide();
     column->addWidget(m_progress);

@@ -440,6 +440,15 @@ void SettingsSwitch::paintEvent(QPaintEvent *)
     }
 }
 
+void paintContrastForegroundText(QLabel *label)
+{
+    const auto paint = [label] {
+        setTextColor(label, SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), Environment::appearance(label)));
+    };
+    paint();
+    QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, label, paint);
+}
+
 void applySettingsControlStyle(QWidget *page)
 {
     if (!page || page->property("ostrel.settingsControlStyle").toBool())

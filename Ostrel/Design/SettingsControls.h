@@ -180,4 +180,7 @@ private:
 // switches of the page are SettingsButton and SettingsSwitch.
 void applySettingsControlStyle(QWidget *page);
 
+// A text painted by the contrast foreground: the secondary text colour, following the appearance.
+void paintContrastForegroundText(QLabel *label);
+
 } // namespace ostrel

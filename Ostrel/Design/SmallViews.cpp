@@ -6,6 +6,7 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "OstrelKit/Base/Date.h"
+#include "OstrelKit/Tasks/TaskListColor.h"
 #include "Platform/Compositor/BlockedWindowPresses.h"
 
 #include <QtCore/QHash>
@@ -144,27 +145,9 @@ QString key(RGB24 hue, const std::vector<RGB24> &surfaces)
 }
 } // namespace
 
-std::optional<RGB24> rgbFromHex(const QString &text)
-{
-    QString t = text;
-    while (t.startsWith(QLatin1Char('#')))
-        t.remove(0, 1);
-    while (t.endsWith(QLatin1Char('#')))
-        t.chop(1);
-    // Six hexadecimal digits and nothing else: the number reader would also take blanks, a sign
-    // or a "0x" prefix.
-    if (t.size() != 6 || !std::all_of(t.begin(), t.end(), [](QChar c) { return std::isxdigit(c.unicode()) && c.unicode() < 128; }))
-        return std::nullopt;
-    bool ok = false;
-    const uint value = t.toUInt(&ok, 16);
-    if (!ok)
-        return std::nullopt;
-    return RGB24(value);
-}
-
 DynamicColor color(const std::optional<QString> &stored)
 {
-    const std::optional<RGB24> hue = stored ? rgbFromHex(*stored) : std::nullopt;
+    const std::optional<RGB24> hue = stored ? TaskListColors::rgb(*stored) : std::nullopt;
     if (!hue)
         return AppPrimaryColor::shared().pairColor();
     RGB24 variants[4];

@@ -47,10 +47,9 @@ private:
     double m_labelWidth;
 };
 
-// A list's stored colour ("#RRGGBB", number signs around it allowed) adjusted to reach 3:1 against
-// each appearance's surfaces; lists without a valid colour take the accent colour.
+// A list's stored colour (read by TaskListColors::rgb) adjusted to reach 3:1 against each
+// appearance's surfaces; lists without a readable colour take the accent colour.
 namespace ListColorPaint {
-std::optional<RGB24> rgbFromHex(const QString &text);
 DynamicColor color(const std::optional<QString> &stored);
 // How many adjustments the process-wide cache holds (a colour seen before costs nothing).
 int cacheSize();

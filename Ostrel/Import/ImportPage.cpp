@@ -489,6 +489,8 @@ void ImportPage::rebuildDestinations(const ImportReceipt &receipt)
         connect(button, &QAbstractButton::clicked, this, [this, destination, receipt] { m_opener->open(destination, receipt); });
         m_destinations->layout()->addWidget(button);
     }
+    // Made after the page, the rows would otherwise come last in Tab order.
+    keepTabPlace(m_destinations, m_destinations);
 }
 
 void ImportPage::makeDestinationOpener(ImportViewModel &model)

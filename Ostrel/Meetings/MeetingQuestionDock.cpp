@@ -1313,6 +1313,15 @@ void MeetingQuestionDock::render()
         return;
     m_rendering = true;
     const MeetingChatStore::Conversation c = m_store.conversation(*k);
+    if (m_busyKey != k) {
+        m_busyKey = k;
+        m_wasBusy = c.busy;
+        m_answerArrivedWhileClosed = false;
+    }
+    if (m_wasBusy && !c.busy && !c.isPresented)
+        m_answerArrivedWhileClosed = true;
+    m_wasBusy = c.busy;
+    const bool opening = c.isPresented && !m_wasOpen;
     if (c.isPresented != m_wasOpen) {
         m_wasOpen = c.isPresented;
         if (!c.isPresented)
@@ -1373,6 +1382,10 @@ void MeetingQuestionDock::render()
                 }
             }
         }
+    }
+    if (opening && m_answerArrivedWhileClosed) {
+        m_answerArrivedWhileClosed = false;
+        scrollToLatest();
     }
     m_rows->setVisible(!c.messages.empty());
     m_deleted->setVisible(m_store.canUndoDelete(*k));

@@ -466,6 +466,7 @@ void AccountsSettingsModel::connect(const QString &provider, std::optional<Conne
     if (provider == QLatin1String("microsoft") || m_connecting || (manageEvents && !m_calendarAppEnabled))
         return;
     m_connecting = provider;
+    ++m_connectRun;
     m_errorMessage.reset();
     m_statusMessage.reset();
     emitChanged();
@@ -476,8 +477,9 @@ QCoro::Task<void> AccountsSettingsModel::performConnect(QString provider, std::o
                                                          QUuid generation, Date startedAt)
 {
     QPointer<AccountsSettingsModel> self(this);
+    const std::uint64_t run = m_connectRun;
     const auto finish = [&] {
-        if (self && current(generation)) {
+        if (self && current(generation) && m_connectRun == run) {
             m_connecting.reset();
             emitChanged();
         }
@@ -499,7 +501,7 @@ QCoro::Task<void> AccountsSettingsModel::performConnect(QString provider, std::o
         }
         QUrl url(started.first, QUrl::StrictMode);
         if (!url.isValid() || url.scheme().isEmpty()) {
-            reportConnectionFailure(QStringLiteral("Couldn\u2019t connect this account. Try again."));
+            reportConnectionFailure(Strings::App::couldntConnectThisAccountTry());
             finish();
             co_return;
         }
@@ -519,7 +521,7 @@ QCoro::Task<void> AccountsSettingsModel::performConnect(QString provider, std::o
                 finish();
                 co_return;
             }
-            qCCritical(Log::app()) << "connect failed:" << FriendlyError::message(failure);
+            qCCritical(Log::app(), "connect failed: %s", qUtf8Printable(FriendlyError::localizedDescription(failure)));
             reportConnectionFailure(FriendlyError::message(failure));
         }
         co_await reload(false);
@@ -557,8 +559,7 @@ QCoro::Task<void> AccountsSettingsModel::performConnect(QString provider, std::o
                                  return c.id == existing->id && c.canManageEvents();
                              });
         if (!granted)
-            reportConnectionFailure(QStringLiteral("Google didn't grant event access. Calendar reading stays available if you "
-                                                   "approved it. You can try again or check your organization's policy."));
+            reportConnectionFailure(Strings::App::googleDidntGrantEventAccess());
     }
     m_connecting.reset();
     emitChanged();

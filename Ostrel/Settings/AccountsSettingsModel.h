@@ -227,6 +227,8 @@ private:
     std::pair<bool, bool> m_providers{false, false};
     bool m_calendarAppEnabled = false;
     std::optional<QString> m_connecting;
+    // Which connection `m_connecting` stands for: a finished one's last step leaves a newer one's flag.
+    std::uint64_t m_connectRun = 0;
     bool m_busy = false;
     QSet<std::int64_t> m_syncing;
     std::map<std::int64_t, std::shared_ptr<bool>> m_syncTasks;   // cancellation flags

@@ -1,10 +1,15 @@
 #include "Ostrel/Settings/AudioTestWindow.h"
 
 #include "Ostrel/Capture/PermissionsService.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemAppearance.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -26,11 +31,8 @@ QLabel *panelText(const QString &text, QWidget *parent, bool medium = false)
     // A device's description comes from the sound server and is never markup.
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(!medium);
-    QFont f = label->font();
-    f = Typography::font(12, QFont::Weight(f.weight()));
-    if (medium)
-        f.setWeight(QFont::Medium);
-    label->setFont(f);
+    label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, medium ? QFont::Medium : QFont::Normal)));
+    paintContrastForegroundText(label);
     return label;
 }
 
@@ -75,9 +77,9 @@ AudioTestPanel::AudioTestPanel(capture::PermissionsService &service, std::functi
     auto *line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     stack->addWidget(line);
-    auto *open = new QPushButton(TextLookup::localizedText("Open Sound Settings \u2192"), this);
-    open->setFocusPolicy(Qt::NoFocus);
-    connect(open, &QPushButton::clicked, this, [openSoundSettings] {
+    auto *open = new DialogActionButton(TextLookup::localizedText("Open Sound Settings \u2192"), ButtonRole::none, this);
+    open->setObjectName(QStringLiteral("ostrel.settings.audio-test.open-sound-settings"));
+    connect(open, &QAbstractButton::clicked, this, [openSoundSettings] {
         if (openSoundSettings)
             openSoundSettings();
     });
@@ -118,7 +120,7 @@ void AudioTestPanel::tick()
 {
     // The device name changes rarely; it is read once a second, the levels twenty times.
     if (m_ticks++ % 20 == 0)
-        m_micDetail->setText(fontMetrics().elidedText(m_service.defaultInputDeviceName(), Qt::ElideMiddle, 170));
+        m_micDetail->setText(m_micDetail->fontMetrics().elidedText(m_service.defaultInputDeviceName(), Qt::ElideMiddle, 170));
     const bool micGranted = m_service.mic() == capture::PermissionsService::Access::granted;
     m_mic->setMeterEnabled(micGranted);
     m_mic->setLevel(m_service.liveMicLevel());

@@ -46,7 +46,7 @@ CalendarProviderMark::CalendarProviderMark(const QString &provider, QWidget *par
     setFixedSize(32, 32);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // The row's title speaks for the tile.
-    setAccessibleName(QString());
+    DesignAccessibility::setDecorative(this);
 }
 
 void CalendarProviderMark::paintEvent(QPaintEvent *)
@@ -131,6 +131,9 @@ CalendarSettingsSource::CalendarSettingsSource(const Content &content, QWidget *
     m_chevron->setFixedSize(22, 22);
     m_chevron->setAlignment(Qt::AlignCenter);
     m_chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_chevron->setObjectName(QStringLiteral("ostrel.settings.calendar-source.chevron"));
+    // The header's expanded state says what the chevron shows.
+    DesignAccessibility::setDecorative(m_chevron);
     row->addWidget(m_chevron, 0, Qt::AlignVCenter);
     add(m_header);
 

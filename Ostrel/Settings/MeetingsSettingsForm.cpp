@@ -16,7 +16,9 @@
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Design/SystemAppearance.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QHBoxLayout>
@@ -52,6 +54,16 @@ live::PermissionAccess access(capture::PermissionsService::Access a)
     case A::unknown: return live::PermissionAccess::unknown;
     }
     return live::PermissionAccess::unknown;
+}
+
+// The troubleshooting texts: the caption style in the contrast foreground.
+QLabel *troubleshootingText(const QString &value, QWidget *parent)
+{
+    auto *label = new QLabel(value, parent);
+    label->setWordWrap(true);
+    label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    paintContrastForegroundText(label);
+    return label;
 }
 
 } // namespace
@@ -118,7 +130,9 @@ MeetingsSettingsForm::MeetingsSettingsForm(Options options, QWidget *parent) : S
     auto *content = new QVBoxLayout(m_troubleshootingContent);
     content->setContentsMargins(0, 12, 0, 0);
     content->setSpacing(12);
-    content->addWidget(meetingsCaption(meetingsText("Check your microphone and call audio, or save a diagnostic report for support."), m_troubleshootingContent));
+    auto *about = troubleshootingText(meetingsText("Check your microphone and call audio, or save a diagnostic report for support."), m_troubleshootingContent);
+    about->setObjectName(QStringLiteral("ostrel.settings.troubleshooting-text"));
+    content->addWidget(about);
     auto *actions = new SettingsActions(m_troubleshootingContent);
     m_testAudio = new SettingsButton(meetingsText("Test audio"), false, 0, actions);
     m_testAudio->setObjectName(QStringLiteral("ostrel.settings.test-audio"));
@@ -127,7 +141,7 @@ MeetingsSettingsForm::MeetingsSettingsForm(Options options, QWidget *parent) : S
     actions->add(m_testAudio);
     actions->add(save);
     content->addWidget(actions);
-    m_busyNote = meetingsCaption(meetingsText("Test audio is unavailable while a meeting is starting, running, or preparing notes."), m_troubleshootingContent);
+    m_busyNote = troubleshootingText(meetingsText("Test audio is unavailable while a meeting is starting, running, or preparing notes."), m_troubleshootingContent);
     content->addWidget(m_busyNote);
     m_disclosure = new AppDisclosureGroup(meetingsText("Troubleshooting"), m_troubleshootingContent, DisclosureHoverTreatment::settings, 0,
                                           troubleGroup);

@@ -148,7 +148,7 @@ const std::vector<QString> &ListEditorSheet::iconChoices()
 
 std::vector<std::optional<QString>> ListEditorSheet::colorChoices()
 {
-    return TaskListColors::choices();
+    return TaskListColors::pickerOptions();
 }
 
 bool ListEditorSheet::canSave(const ListDraft &draft)

@@ -1,5 +1,7 @@
 #include "Ostrel/Tasks/TasksPage.h"
 
+#include "Ostrel/Shell/ShellCommand.h"
+
 #include "Ostrel/Shell/ScopeSummary.h"
 
 #include "Ostrel/Shell/WindowRegions.h"
@@ -677,12 +679,30 @@ void TasksPage::connectControls()
     connect(m_capture, &TaskInlineCapture::prioritySet, this, [this](std::int64_t level) { m_model->quickAdd().setQuickAddPriority(level); });
     connect(m_rows, &QListWidget::itemChanged, this, &TasksPage::rowChanged);
     connect(m_rows, &QListWidget::itemClicked, this, &TasksPage::rowActivated);
+    m_shellCommands = ScopedObserver(NotificationCenter::defaultCenter(), QString::fromLatin1(kShellCommandNotification),
+                                     [this](const Notification &n) {
+                                         const QVariant command = n.userInfo.value(QStringLiteral("command"));
+                                         if (command.metaType() == QMetaType::fromType<ShellCommand>()
+                                             && command.value<ShellCommand>().kind == ShellCommand::Kind::newItem)
+                                             newItemCommand();
+                                     });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         m_model->setAppActive(state == Qt::ApplicationActive);
         // The page's undo history does not outlive the application leaving the foreground.
         if (state != Qt::ApplicationActive)
             m_undo->clear();
     });
+}
+
+void TasksPage::newItemCommand()
+{
+    // Every page hears the menu; only the one in front of an active program answers.
+    if (!isVisible() || !m_model->appActive())
+        return;
+    if (m_model->newItemRequested()) {
+        m_search->clear();
+        m_quickAdd->requestFocus();
+    }
 }
 
 TasksPage::~TasksPage()

@@ -111,6 +111,8 @@ Q_SIGNALS:
     // A meeting group's "Open meeting" (its header's button or menu) was chosen.
     void meetingRequested(const QString &meetingID);
 private:
+    // The menu's New Task while the page is in front.
+    void newItemCommand();
     // Before a task row's menu opens: a row outside the pick becomes the only one.
     void prepareRowMenu(const QString &taskID);
     // The meeting whose header's "Open meeting" button is under a point of the list's viewport.
@@ -191,6 +193,7 @@ private:
     QLabel *m_error = nullptr;
     TaskRowList *m_rows = nullptr;
     std::vector<TaskColumnRow> m_shownRows;  // what the row items show, index for index
+    ScopedObserver m_shellCommands;
     // Where the pointer last moved in the rows; none once it left.
     std::optional<QPoint> m_rowsPointer;
     QuietStateView *m_empty = nullptr;

@@ -75,6 +75,12 @@ TaskCommandModel::Context TasksPageModel::commandContext()
             tasks.push_back(std::move(row.task));
         return tasks;
     };
+    context.openToastTask = [this](const TaskToast &toast) {
+        if (toast.target)
+            select(*toast.target);
+        if (toast.taskID)
+            setSelectedTaskID(*toast.taskID);
+    };
     return context;
 }
 
@@ -369,6 +375,23 @@ void TasksPageModel::accountChanged()
     m_commands.forgetToast();
     Q_EMIT undoHistoryEnded();
     Q_EMIT changed();
+}
+
+bool TasksPageModel::newItemRequested()
+{
+    const auto say = [this](QString text, QString symbol) {
+        TaskToast toast;
+        toast.text = std::move(text);
+        toast.symbol = std::move(symbol);
+        m_commands.showToast(std::move(toast));
+        return false;
+    };
+    if (const std::optional<TaskListOut> list = selectedList(); list && list->systemKey == kMeetingsSystemKey)
+        return say(Strings::Tasks::fromMeetingsFillsItselfAdd(), QStringLiteral("waveform"));
+    if (m_selection && m_selection->kind == ListSelection::Kind::calendar)
+        return say(Strings::Tasks::pickATimeOnThe(), QStringLiteral("calendar"));
+    setSearchText(QString());
+    return true;
 }
 
 // --- derived --------------------------------------------------------------------------------

@@ -230,6 +230,9 @@ public:
 
     // The account changed: toasts and captured ids belong to the old one.
     void accountChanged();
+    // The menu's New Task: From Meetings and the week say with a toast where tasks are made;
+    // elsewhere the search is cleared and true asks the quick-add field to take the keys.
+    bool newItemRequested();
 
     // --- task commands ---
     // Completion and its undo, the deletion window, deferral, moves to a list, patches, notices

@@ -176,7 +176,7 @@ void addHeading(TasksPageSpec &spec, TasksPageModel &model, bool meetingsList)
     spec.errorLine = model.reads().loadError();
     if (const auto &toast = model.commands().toast()) {
         spec.toastText = toast->text;
-        spec.toastAction = toast->actionLabel;
+        spec.toastAction = TaskCommandModel::toastButtonLabel(*toast);
         spec.toastSymbol = toast->symbol;
     }
     spec.showCompleted = model.showCompleted();

@@ -137,7 +137,7 @@ QString calendarConnectionErrorMessage(const std::optional<QString> &code, bool 
         return Strings::App::yourOrganizationBlockedEventAccess();
     if (eventAccessAttempt)
         return Strings::App::eventAccessCouldntBeUpdated();
-    return QStringLiteral("Couldn\u2019t connect this account. Try again.");
+    return Strings::App::couldntConnectThisAccountTry();
 }
 
 bool calendarLinkIsValid(const QString &link)

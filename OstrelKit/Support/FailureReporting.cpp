@@ -151,6 +151,8 @@ std::optional<FailureDetails> FailureDetails::classify(const std::exception *err
         return FailureDetails{decodeCode(*json), std::nullopt};
     if (auto transfer = TransferFailures::classify(*error))
         return FailureDetails{transfer->code, boundedNativeCode(transfer->nativeCode)};
+    if (dynamic_cast<const CalendarStoreError *>(error))
+        return FailureDetails{QStringLiteral("calendar_failed"), std::nullopt};
     if (dynamic_cast<const FileWriteError *>(error))
         return FailureDetails{QStringLiteral("storage_failed"), std::nullopt};
     if (const auto *system = dynamic_cast<const std::system_error *>(error)) {
@@ -198,13 +200,33 @@ std::optional<std::uint64_t> FailureScope::enabledScope() const
     return m_scope;
 }
 
+namespace {
+std::mutex deliveryObserverLock;
+FailureScope::DeliveryObserver &deliveryObserver()
+{
+    static FailureScope::DeliveryObserver observer;
+    return observer;
+}
+} // namespace
+
+void FailureScope::setDeliveryObserverForTesting(DeliveryObserver observer)
+{
+    std::lock_guard lock(deliveryObserverLock);
+    deliveryObserver() = std::move(observer);
+}
+
 void FailureScope::deliver(FailureOperation operation, const FailureDetails &details, std::uint64_t scope,
                            const std::optional<QString> &route, ostrel::SourceLocation where)
 {
+    const QString file = sourceFileText(where.file_name());
+    {
+        std::lock_guard lock(deliveryObserverLock);
+        if (deliveryObserver())
+            deliveryObserver()(operation, details, file);
+    }
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return;
-    const QString file = sourceFileText(where.file_name());
     const auto line = static_cast<std::uint32_t>(where.line());
     // Delivered later, on the thread that owns the telemetry state.
     QMetaObject::invokeMethod(app, [operation, details, file, line, scope, route] {

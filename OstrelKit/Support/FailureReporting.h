@@ -3,9 +3,11 @@
 #include <QtCore/QString>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include "OstrelKit/Base/SourceLocation.h"
 #include <vector>
 
@@ -41,6 +43,12 @@ public:
     virtual NativeFailureCode nativeFailureCode() const = 0;
 };
 
+// A failure of the desktop's calendar store (opening it, asking for access to it).
+class CalendarStoreError : public std::runtime_error {
+public:
+    explicit CalendarStoreError(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
+
 // A failure reduced to a closed code and, for platform errors, their numeric code.
 struct FailureDetails {
     QString code;
@@ -71,6 +79,10 @@ public:
 
     // "OstrelKit/FriendlyError.cpp" from a full source path: the top source folder and the file.
     static QString sourceFileText(const char *path);
+
+    // Tests: sees each classified report as it is delivered (operation, details, file text).
+    using DeliveryObserver = std::function<void(FailureOperation, const FailureDetails &, const QString &file)>;
+    static void setDeliveryObserverForTesting(DeliveryObserver observer);
 
 private:
     std::optional<std::uint64_t> enabledScope() const;

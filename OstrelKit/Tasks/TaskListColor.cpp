@@ -49,11 +49,34 @@ QString hex(TaskListColor color)
 
 std::vector<std::optional<QString>> choices()
 {
+    std::vector<std::optional<QString>> out;
+    for (TaskListColor c : allCases())
+        out.push_back(hex(c));
+    out.push_back(std::nullopt);
+    return out;
+}
+
+std::vector<std::optional<QString>> pickerOptions()
+{
     std::vector<std::optional<QString>> out{std::nullopt};
     for (TaskListColor c : allCases())
         out.push_back(hex(c));
     return out;
 }
+
+namespace {
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+} // namespace
 
 std::optional<std::int64_t> rgb(const QString &hexText)
 {
@@ -64,16 +87,21 @@ std::optional<std::int64_t> rgb(const QString &hexText)
         --to;
     if (to - from != 6)
         return std::nullopt;
-    std::int64_t value = 0;
-    for (qsizetype i = from; i < to; ++i) {
-        const int digit = QChar(hexText[i]).isDigit() && hexText[i].unicode() < 0x80 ? hexText[i].unicode() - '0'
-                          : (hexText[i] >= u'a' && hexText[i] <= u'f') ? hexText[i].unicode() - 'a' + 10
-                          : (hexText[i] >= u'A' && hexText[i] <= u'F') ? hexText[i].unicode() - 'A' + 10
-                                                                       : -1;
-        if (digit < 0)
-            return std::nullopt;
-        value = value * 16 + digit;
+    const QStringView text = QStringView(hexText).mid(from, to - from);
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
+        ++i;
+    // "0x" followed by no digit reads as the number 0, as a scanner reads it.
+    if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+        if (i + 2 >= text.size() || hexDigit(text[i + 2]) < 0)
+            return 0;
+        i += 2;
     }
+    if (i >= text.size() || hexDigit(text[i]) < 0)
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (; i < text.size() && hexDigit(text[i]) >= 0; ++i)
+        value = value * 16 + hexDigit(text[i]);
     return value;
 }
 

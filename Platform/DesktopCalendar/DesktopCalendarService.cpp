@@ -5,6 +5,7 @@
 
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Support/FailureReporting.h"
 #include "OstrelKit/Support/Log.h"
 #include "OstrelKit/Support/MeetingNudgeRecords.h"
 #include "OstrelKit/Support/SettingsStore.h"
@@ -67,8 +68,14 @@ DesktopCalendarService::DesktopCalendarService(DesktopCalendarStore &store, Sett
         }
         if (m_store && m_store->state() != DesktopCalendarStore::State::opening && !m_accessWaiters.empty()) {
             const bool granted = authorized();
-            if (granted)
+            if (granted) {
                 m_settings.setMacCalendarsEnabled(true);
+            } else {
+                // An asked-for access that failed is a failure of its own, not a plain "no".
+                const QString failure = m_store ? m_store->failure() : QString();
+                FailureScope::shared().report(FailureOperation::calendarRead, CalendarStoreError(failure));
+                qCCritical(Log::calendar(), "calendar access failed: %s", qUtf8Printable(failure));
+            }
             for (auto &done : std::exchange(m_accessWaiters, {}))
                 if (done)
                     done(granted);

@@ -1,6 +1,7 @@
 // The nudger for the service's calendars against a fake clock, account and service.
 
 #include "Ostrel/App/ServerCalendarNudger.h"
+#include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -21,6 +22,7 @@ struct NudgerScript {
     Date now = Date::fromUnixSeconds(1781000000);
     std::vector<UpcomingEvent> served;
     bool failing = false;
+    bool cancelling = false;
     int reads = 0;
     QStringList raised;
     std::unique_ptr<ServerCalendarNudger> nudger;
@@ -36,6 +38,8 @@ struct NudgerScript {
             ++reads;
             if (failing)
                 throw std::runtime_error("offline");
+            if (cancelling)
+                throw CancelledError();
             co_return std::vector<UpcomingEvent>(served); // a copy: the list is served again
 
         };
@@ -141,6 +145,26 @@ TEST(ServerCalendarNudger, SpacesReadsBacksOffAndFollowsTheAccount)
     EXPECT_TRUE(s.nudger->upcoming().empty());
     EXPECT_FALSE(s.nudger->owner());
     EXPECT_EQ(s.reads, 7);
+}
+
+// A read given up on (the account's work cancelled) neither counts as a failure nor keeps the
+// failures before it: the next read comes after the plain five minutes.
+TEST(ServerCalendarNudger, ACancelledReadIsNoFailure)
+{
+    NudgerScript s;
+    s.failing = true;
+    s.tick(0);
+    s.tick(600);
+    ASSERT_EQ(s.nudger->budget().failures, 2);
+    s.failing = false;
+    s.cancelling = true;
+    s.tick(1200);
+    EXPECT_EQ(s.reads, 3);
+    EXPECT_EQ(s.nudger->budget().failures, 0);
+    EXPECT_FALSE(s.nudger->budget().reading);
+    s.cancelling = false;
+    s.tick(300);
+    EXPECT_EQ(s.reads, 4);
 }
 
 // The list reads as the calendar pages do: a nudge then names the occurrence the meetings pages

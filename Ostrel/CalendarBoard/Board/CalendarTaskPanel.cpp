@@ -987,6 +987,14 @@ void CalendarTaskPanel::showEvent(QShowEvent *event)
         rebuildRows();
 }
 
+void CalendarTaskPanel::hideEvent(QHideEvent *event)
+{
+    // A drag whose rows leave the screen is given up; a press not yet a drag waits for its release.
+    if (m_dragging)
+        endDrag(false);
+    QWidget::hideEvent(event);
+}
+
 void CalendarTaskPanel::rebuildRows()
 {
     m_rowsStale = false;
@@ -1132,7 +1140,11 @@ bool CalendarTaskPanel::handlePointer(QEvent *event)
             return false;
         const QString pressed = *m_pressedTask;
         const bool dragged = m_dragging;
-        const QPoint at = m_rows->viewport()->mapFromGlobal(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+        const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+        const QPoint at = m_rows->viewport()->mapFromGlobal(global);
+        // The drop lands where the button was let go, not at the last move before it.
+        if (dragged)
+            moveDrag(global);
         endDrag(dragged);
         // A click counts only where it was pressed: on the same row.
         if (!dragged && m_actions.onSelect) {

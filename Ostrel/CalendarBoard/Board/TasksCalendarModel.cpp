@@ -723,11 +723,13 @@ void TasksCalendarModel::refreshCalendar()
     // A forced run overtaken while it waited for its token hands the force on to the next run.
     const bool force = m_forceRefresh || m_forceAwaitingToken;
     m_forceRefresh = false;
-    m_forceAwaitingToken = force && m_env.accessToken;
+    m_forceAwaitingToken = false;
     reloadLocalEvents(force);
     m_sessionLoadError.reset();
     const bool serverUsable = m_env.signedIn && m_env.signedIn() && !(m_env.demo && m_env.demo())
         && QUrl(m_env.serverURL ? m_env.serverURL() : QString()).isValid() && !(m_env.serverURL ? m_env.serverURL() : QString()).isEmpty();
+    // Only a run that goes on to wait for its token can be overtaken before its force is spent.
+    m_forceAwaitingToken = force && serverUsable && m_env.accessToken;
     if (!serverUsable) {
         if (m_store)
             m_store->reset();
@@ -765,6 +767,8 @@ QCoro::Task<> TasksCalendarModel::loadAfterToken(std::uint64_t run, DateInterval
     if (!self || run != self->m_refreshRun)
         co_return;
     if (!tokenHad) {
+        // The current run failed rather than being overtaken: its force is spent.
+        self->m_forceAwaitingToken = false;
         // Only the refresh still current may say so: a later period or refresh shows its own state.
         if (self->currentPeriod().range == range && self->m_refreshID == id) {
             self->m_sessionLoadError = Strings::App::couldntRefreshConnectedCalendars();

@@ -44,6 +44,14 @@ CalendarSessionPlanner::CalendarSessionPlanner(TasksCalendarModel &model, Calend
     // sessions were read, follows what arrives.
     if (m_services.planning)
         connect(m_services.planning, &CalendarPlanningModel::changed, this, &CalendarSessionPlanner::refreshBarInputs);
+    // The task under an open bar completed, deleted or moved away: the bar closes.
+    connect(&m_model, &TasksCalendarModel::changed, this, [this] {
+        if (m_barModel) {
+            const std::optional<TaskOut> task = taskOf(m_barModel->draft().taskID);
+            if (!task || task->done)
+                closeBar();
+        }
+    });
 }
 
 void CalendarSessionPlanner::refreshBarInputs()

@@ -314,6 +314,9 @@ void TaskCalendarColumn::refreshBarInputs()
 {
     if (!m_barModel)
         return;
+    // Completed, deleted or moved away meanwhile: there is nothing left to place.
+    if (m_commands->dropPlacementOfClosedTask())
+        return;
     // A pending event write, a watched calendar or a hidden source changed: load again; else the
     // held events take in what the calendar read meanwhile.
     m_availability->follow(m_commands->placement());

@@ -50,6 +50,14 @@ void TaskCalendarPlanning::cancelPlacement()
     setPlacement(std::nullopt);
 }
 
+bool TaskCalendarPlanning::dropPlacementOfClosedTask()
+{
+    if (!m_placement || task(m_placement->taskID, true))
+        return false;
+    cancelPlacement();
+    return true;
+}
+
 std::optional<TaskOut> TaskCalendarPlanning::task(const QString &id, bool openOnly) const
 {
     for (const TaskOut &task : m_services.tasks())

@@ -60,6 +60,8 @@ public:
     // The bar's own writes: dropped once the placement was closed, so a closing bar never reopens.
     void writePlacementDraft(calendar::CalendarPlacementDraft draft);
     void cancelPlacement();
+    // A placement whose task is gone or done is given up; true when it was.
+    bool dropPlacementOfClosedTask();
 
     bool dropTaskOnCalendar(const calendar::CalendarTaskTransfer &transfer, Date at);
     void placeTask(const QString &taskID, Date start, std::optional<int> minutes, bool acceptingConflicts,

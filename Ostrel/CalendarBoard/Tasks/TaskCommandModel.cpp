@@ -80,6 +80,13 @@ TaskCommandModel::TaskCommandModel(TaskWritePort port, TaskReadModel &reads, Con
         },
         m_port.sleep);
     connect(m_deletion.get(), &app::UndoableDeletion::changed, this, &TaskCommandModel::changed);
+    // A new outbox generation: no deletion of the old one can be undone, and its toast goes.
+    if (m_reads.port().observeOutboxGeneration)
+        m_reads.port().observeOutboxGeneration(this, [this] {
+            m_deletion->clear();
+            if (m_toast && m_deletionToastID && m_toast->id == *m_deletionToastID)
+                dismissToast();
+        });
 }
 
 TaskCommandModel::~TaskCommandModel() = default;
@@ -127,13 +134,25 @@ void TaskCommandModel::dismissToast()
     Q_EMIT changed();
 }
 
+std::optional<QString> TaskCommandModel::toastButtonLabel(const TaskToast &toast)
+{
+    if (toast.action)
+        return toast.actionLabel;
+    if (toast.taskID || toast.target)
+        return Strings::Tasks::openTask();
+    return std::nullopt;
+}
+
 void TaskCommandModel::triggerToastAction()
 {
-    if (!m_toast || !m_toast->action)
+    if (!m_toast)
         return;
-    const std::function<void()> action = m_toast->action;
+    const TaskToast toast = *m_toast;
     dismissToast();
-    action();
+    if (toast.action)
+        toast.action();
+    else if ((toast.taskID || toast.target) && m_context.openToastTask)
+        m_context.openToastTask(toast);
 }
 
 void TaskCommandModel::showUndoToast(const QString &text, std::function<QCoro::Task<>()> undo)

@@ -86,6 +86,8 @@ public:
         std::function<bool()> sortedByPriority;
         // The overdue tasks Today shows.
         std::function<std::vector<TaskOut>()> overdueTasks;
+        // The toast's "Open task": shows the task or the list it names.
+        std::function<void(const TaskToast &)> openToastTask;
     };
 
     TaskCommandModel(TaskWritePort port, TaskReadModel &reads, Context context, GregorianCalendar calendar,
@@ -98,7 +100,9 @@ public:
     // The notice for a task an edit took out of the view: where it went (out of Today: when it
     // starts or is due, or its list).
     QString movedOutText(const TaskOut &task) const;
-    // Runs the toast's action (once) and hides the toast.
+    // The toast's button: its action's label, else "Open task" when it names a task or a list.
+    static std::optional<QString> toastButtonLabel(const TaskToast &toast);
+    // Runs the toast's action (once), or opens what it names, and hides the toast.
     void triggerToastAction();
     void dismissToast();
     // The account changed: the notice belonged to the old one (the page announces the change).

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QObject>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -50,12 +51,17 @@ struct TaskReadPort {
     std::function<std::vector<TaskOut>(const QString &key)> fromOutbox;
     std::function<void(const std::vector<TaskOut> &)> adoptBaseVersions;
     std::function<std::int64_t()> outboxGeneration;
+    // Calls `changed` (while `receiver` lives) each time the outbox starts a new generation.
+    std::function<void(QObject *receiver, std::function<void()> changed)> observeOutboxGeneration;
     // With the generation, what tells the Calendar page that a read made moments ago would answer
     // the same: the outbox's queued changes, the read cache's revision of a kind, and whether a
     // task's notes still wait to be saved.
     std::function<std::int64_t()> mutationRevision;
     std::function<ReadCache::Revision(ReadCache::Kind)> cacheRevision;
     std::function<bool(QString taskID)> pendingDetail;
+    // Waits (at most the milliseconds given) for the task's notes to be saved, so that a read after
+    // them answers with the saved notes' version.
+    std::function<QCoro::Task<>(QString taskID, int timeoutMs)> waitForDetailSave;
     std::function<Date()> now;
     // The task as the outbox's cached lists hold it now.
     std::function<std::optional<TaskOut>(QString id)> cachedTask;

@@ -311,6 +311,13 @@ QCoro::Task<> TaskReadModel::readSelectionRows(bool force)
     }
     if (!m_port.fetchRows)
         co_return;
+    // The open task's notes are saved first: the answer then carries their version.
+    if (const std::optional<QString> open = m_context.openTaskID ? m_context.openTaskID() : std::nullopt;
+        open && m_port.waitForDetailSave) {
+        co_await m_port.waitForDetailSave(*open, kDetailSaveWaitMs);
+        if (!self || !self->demand().rows)
+            co_return;
+    }
 
     std::vector<TaskOut> answer;
     std::exception_ptr failure;

@@ -76,6 +76,7 @@ public:
     };
 
     static constexpr int kCompletedPage = 100;
+    static constexpr int kDetailSaveWaitMs = 2000;
 
     TaskReadModel(TaskReadPort port, Context context, QObject *parent = nullptr);
     ~TaskReadModel() override;

@@ -1,5 +1,7 @@
 #include "Ostrel/CalendarBoard/Tasks/TaskReadRefresh.h"
 
+#include "Ostrel/Design/SmallViews.h"
+
 #include <QtCore/QPointer>
 
 #include <algorithm>
@@ -10,10 +12,25 @@ TaskReadRefresh::TaskReadRefresh(TaskReadModel &reads, Context context, QObject 
     : QObject(parent)
     , m_reads(reads)
     , m_context(std::move(context))
+    , m_gate(m_context.gate ? m_context.gate : &ForegroundReadActivity::shared())
     , m_timer(this)
 {
     m_timer.setInterval(kRefreshSeconds * 1000);
     connect(&m_timer, &QTimer::timeout, this, &TaskReadRefresh::tick);
+    connect(m_gate, &ForegroundReadActivity::allowsRefreshChanged, this, &TaskReadRefresh::gateChanged);
+}
+
+bool TaskReadRefresh::loops() const
+{
+    return m_shown && m_context.demand().any() && m_gate->allowsRefresh();
+}
+
+void TaskReadRefresh::gateChanged(bool)
+{
+    if (loops())
+        m_timer.start();
+    else
+        m_timer.stop();
 }
 
 TaskReadRefresh::~TaskReadRefresh() = default;
@@ -93,12 +110,15 @@ void TaskReadRefresh::restart()
         if (self)
             co_await self->m_reads.readAllTasks();
     }(QPointer<TaskReadRefresh>(this));
-    m_timer.start();
+    if (loops())
+        m_timer.start();
+    else
+        m_timer.stop();
 }
 
 void TaskReadRefresh::tick()
 {
-    if (!m_context.appActive() || !m_shown) {
+    if (!m_context.appActive() || !m_shown || !m_gate->allowsRefresh()) {
         m_timer.stop();
         return;
     }

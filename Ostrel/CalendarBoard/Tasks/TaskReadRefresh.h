@@ -18,6 +18,8 @@
 
 namespace ostrel {
 
+class ForegroundReadActivity;
+
 class TaskReadRefresh : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +29,8 @@ public:
         std::function<void(const TaskViewSelection &)> select;
         std::function<TaskWorkspaceReadDemand()> demand;
         std::function<bool()> appActive;
+        // Whether re-reads are allowed now (someone is at the program); the shared gate when none.
+        ForegroundReadActivity *gate = nullptr;
     };
 
     static constexpr int kRefreshSeconds = 30;
@@ -49,9 +53,13 @@ Q_SIGNALS:
 private:
     void tick();
     void observe(bool on);
+    // The gate opened or closed: the refresh stops, or starts again one interval later.
+    void gateChanged(bool allows);
+    bool loops() const;
 
     TaskReadModel &m_reads;
     Context m_context;
+    ForegroundReadActivity *m_gate = nullptr;
     bool m_shown = false;
     QTimer m_timer;
     std::vector<ScopedObserver> m_observers;

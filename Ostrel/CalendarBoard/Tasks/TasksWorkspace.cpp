@@ -172,6 +172,9 @@ TaskReadPort liveReads()
         saves->adoptBaseVersions(versions, SaveHub::Kind::taskDetail);
     };
     w.outboxGeneration = [] { return OpHub::shared().generation(); };
+    w.observeOutboxGeneration = [](QObject *receiver, std::function<void()> changed) {
+        QObject::connect(&OpHub::shared(), &OpHub::generationChanged, receiver, std::move(changed));
+    };
     w.mutationRevision = [] { return OpHub::shared().mutationRevision(); };
     w.cacheRevision = [](ReadCache::Kind kind) {
         ReadCache *cache = OpHub::shared().readCache();
@@ -180,6 +183,10 @@ TaskReadPort liveReads()
     w.pendingDetail = [](QString taskID) {
         SaveHub *saves = OpHub::shared().saveHub();
         return saves && saves->pendingContent(SaveHub::Kind::taskDetail, taskID).has_value();
+    };
+    w.waitForDetailSave = [](QString taskID, int timeoutMs) -> QCoro::Task<> {
+        if (SaveHub *saves = OpHub::shared().saveHub())
+            co_await saves->waitForSave(SaveHub::Kind::taskDetail, std::move(taskID), timeoutMs);
     };
     w.now = [] { return Date::now(); };
     w.cachedTask = [](QString id) { return OpHub::shared().taskChanges().cachedTask(id); };

@@ -57,6 +57,7 @@ TEST(FailureClassification, Table)
     EXPECT_EQ(classify(std::system_error(2000000, std::generic_category())), details("system_io_failed"));
     EXPECT_EQ(classify(std::system_error(-1000000, std::generic_category())), details("system_io_failed", -1000000));
     EXPECT_EQ(classify(std::runtime_error("x")), details("operation_failed"));
+    EXPECT_EQ(classify(CalendarStoreError(QStringLiteral("no store"))), details("calendar_failed"));
 
     using K = TransferError::Kind;
     EXPECT_EQ(classify(TransferError(K::TimedOut, QNetworkReply::TimeoutError, "t")), details("network_timeout", QNetworkReply::TimeoutError));

@@ -468,9 +468,15 @@ TEST(TaskListColor, PaletteAndColourTexts)
 {
     const auto choices = TaskListColors::choices();
     ASSERT_EQ(choices.size(), 6u);
-    EXPECT_FALSE(choices.front());  // the accent colour comes first, like the swatch names
-    EXPECT_EQ(choices[1], QStringLiteral("#B0453A"));
-    EXPECT_EQ(choices[5], QStringLiteral("#7A4CA8"));
+    EXPECT_EQ(choices.front(), QStringLiteral("#B0453A"));
+    EXPECT_EQ(choices[4], QStringLiteral("#7A4CA8"));
+    EXPECT_FALSE(choices.back()); // no colour comes last
+    // The editor's swatch row leads with the accent, like the swatch names.
+    const auto picker = TaskListColors::pickerOptions();
+    ASSERT_EQ(picker.size(), 6u);
+    EXPECT_FALSE(picker.front());
+    EXPECT_EQ(picker[1], QStringLiteral("#B0453A"));
+    EXPECT_EQ(picker[5], QStringLiteral("#7A4CA8"));
     EXPECT_EQ(TaskListColors::fromRaw(QStringLiteral("red")), TaskListColor::red);
     EXPECT_FALSE(TaskListColors::fromRaw(QStringLiteral("Red")));
     struct Row {
@@ -479,8 +485,12 @@ TEST(TaskListColor, PaletteAndColourTexts)
     };
     const Row rows[] = {
         {"#B0453A", 0xB0453A}, {"B0453A", 0xB0453A}, {"#b0453a", 0xB0453A}, {"##B0453A##", 0xB0453A},
-        {"#B04", std::nullopt}, {" #B0453A", std::nullopt}, {"#B0453G", std::nullopt}, {"GGGGGG", std::nullopt},
-        {"0x1234", std::nullopt}, {"", std::nullopt}, {"# 0453A", std::nullopt},
+        {"#B04", std::nullopt}, {" #B0453A", std::nullopt}, {"GGGGGG", std::nullopt}, {"", std::nullopt},
+        {"B0453A0", std::nullopt},
+        // Six characters left are read as a number is scanned: up to the first non-digit, after
+        // leading blanks and a "0x".
+        {"#B0453G", 0xB0453}, {"0x1234", 0x1234}, {"0X12ab", 0x12AB}, {" 0453A", 0x0453A}, {"# 0453A", 0x0453A},
+        {"12 345", 0x12}, {"0xZZZZ", 0}, {"+12345", std::nullopt}, {"      ", std::nullopt},
     };
     for (const Row &r : rows)
         EXPECT_EQ(TaskListColors::rgb(QString::fromLatin1(r.text)), r.rgb) << r.text;

@@ -53,7 +53,12 @@ struct FakeAccountService final : AccountSettingsServing {
             throw std::runtime_error("offline");
         co_return answer;
     }
-    QCoro::Task<bool> googleAvailable() override { co_return true; }
+    std::shared_ptr<ReplyGate> google;
+    QCoro::Task<bool> googleAvailable() override
+    {
+        co_await passGate(google);
+        co_return true;
+    }
     QCoro::Task<void> updateName(QString first, QString last) override
     {
         calls << QStringLiteral("name ") + first + QLatin1Char('|') + last;
@@ -143,6 +148,29 @@ TEST(AccountSettingsModel, OnlyTheNewestLoadAppliesAndClearsLoading)
     EXPECT_EQ(f.model.account()->profile.email, QStringLiteral("new@example.com"));
     EXPECT_TRUE(f.model.failure());
     EXPECT_FALSE(f.model.loading());
+}
+
+TEST(AccountSettingsModel, ARefreshOfTheSameAccountTellsNoOneAndAFailureDoesNotWaitForGoogle)
+{
+    AccountFixture f;
+    f.loadNow(overviewOf(QStringLiteral("a@example.com")));
+    int told = 0;
+    QObject::connect(&f.model, &AccountSettingsModel::changed, [&] { ++told; });
+    f.loadNow(overviewOf(QStringLiteral("a@example.com")));
+    EXPECT_EQ(told, 0);
+    f.loadNow(overviewOf(QStringLiteral("b@example.com")));
+    EXPECT_GT(told, 0);
+
+    // The read fails while the Google answer is still out: the failure shows now.
+    f.service->google = std::make_shared<ReplyGate>();
+    f.service->fails = true;
+    f.service->overviews.push_back({nullptr, overviewOf(QStringLiteral("c@example.com"))});
+    QCoro::Task<void> load = f.model.load();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(load.isReady());
+    EXPECT_TRUE(f.model.failure());
+    f.service->google->release();
+    QCoreApplication::processEvents();
 }
 
 TEST(AccountSettingsModel, OnlyAnotherDeviceWithOneSegmentIdCanBeSignedOut)

@@ -10,6 +10,9 @@
 #include <QtDBus/QDBusConnection>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QApplication>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +192,75 @@ TEST(OnboardingPermissions, StartAtLoginAndUsageDataAreOffUntilThePersonTurnsThe
     refuseLogin = true;
     QTest::mouseClick(startup, Qt::LeftButton, {}, startup->rect().center());
     EXPECT_FALSE(startup->isOn());
+}
+
+// The access rows are made anew as an access changes: they keep their place in Tab order (after
+// what comes before the step, before the choices below them) and the keyboard stays on the row's
+// button it was on.
+TEST(OnboardingPermissions, RowsMadeAnewKeepTheirTabPlaceAndTheKeyboard)
+{
+    test::TempFolder temp;
+    UserDefaults defaults{temp.file("defaults.json")};
+    capture::PermissionsService::System system;
+    Access mic = Access::denied;
+    system.microphoneAccess = [&] { return mic; };
+    system.accessibilityAllowed = [] { return false; };
+    capture::PermissionsService permissions({}, nullptr, &defaults, system);
+    NotificationPermissionModel notifications(QDBusConnection(QStringLiteral("none")));
+    OnboardingPermissions::Services services;
+    services.permissions = &permissions;
+    services.notifications = &notifications;
+    services.appActive = [] { return true; };
+    services.startsAtLogin = [] { return false; };
+    services.setStartAtLogin = [](bool) { return true; };
+    services.sharesUsage = [] { return false; };
+    services.setSharesUsage = [](bool) {};
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *before = new QPushButton(QStringLiteral("Back"), &window);
+    column->addWidget(before);
+    auto *step = new OnboardingPermissions(services, &window);
+    column->addWidget(step);
+    window.resize(640, 760);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto tabNames = [&] {
+        before->setFocus(Qt::TabFocusReason);
+        QStringList names;
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *now = QApplication::focusWidget();
+            if (!now || now == before)
+                break;
+            names << now->accessibleName();
+        }
+        return names;
+    };
+    const QStringList first = tabNames();
+    ASSERT_GE(first.size(), 4);
+    EXPECT_EQ(first.back(), QStringLiteral("Usage analytics and crash reports"));
+
+    QPushButton *setUp = nullptr;
+    for (QPushButton *b : step->findChildren<QPushButton *>())
+        if (b->accessibleName().startsWith(QStringLiteral("Accessibility")))
+            setUp = b;
+    ASSERT_TRUE(setUp);
+    const QString setUpName = setUp->accessibleName();
+    setUp->setFocus(Qt::TabFocusReason);
+    mic = Access::notDetermined;
+    permissions.refreshMicrophoneStatus();
+    ASSERT_EQ(step->shownRows().at(0).status, QStringLiteral("Not set up"));
+    QApplication::processEvents();
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), setUpName) << "the keyboard left the row's button";
+    EXPECT_TRUE(step->isAncestorOf(QApplication::focusWidget()));
+
+    const QStringList again = tabNames();
+    EXPECT_EQ(again.size(), first.size());
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_TRUE(again.front().startsWith(QStringLiteral("Microphone"))) << qPrintable(again.join(", "));
+    EXPECT_EQ(again.back(), QStringLiteral("Usage analytics and crash reports")) << qPrintable(again.join(", "));
 }
 
 } // namespace

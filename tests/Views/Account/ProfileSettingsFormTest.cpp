@@ -316,6 +316,22 @@ TEST(ProfileSettingsForm, TheUsageBarsReadTheirFigures)
     EXPECT_EQ(read[QStringLiteral("AI requests")], QStringLiteral("5 of 0"));
 }
 
+TEST(ProfileSettingsForm, ARefreshThatBringsTheSameAccountRedrawsNothing)
+{
+    PaneFixture f;
+    f.make(overview(true));
+    QPointer<QWidget> editName = f.child<QWidget>("ostrel.account.edit-name");
+    ASSERT_TRUE(editName);
+    runTask(f.form->model().load());
+    QTest::qWait(50);
+    EXPECT_EQ(editName.data(), f.child<QWidget>("ostrel.account.edit-name")) << "the pane was built again";
+
+    // A changed account is drawn.
+    f.service->answer->profile.email = QStringLiteral("other@example.com");
+    runTask(f.form->model().load());
+    EXPECT_TRUE(waitFor([&] { return !editName; }));
+}
+
 TEST(ProfileSettingsForm, NameSheetSavesTrimmedNamesAndShowsFailures)
 {
     PaneFixture f;

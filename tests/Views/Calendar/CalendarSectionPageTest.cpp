@@ -14,6 +14,10 @@
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPanel.h"
 #include "Ostrel/Shell/ShellCommand.h"
 #include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Strings/Strings.h"
+#include "Ostrel/CalendarBoard/Tasks/TaskCommandModel.h"
+
+#include <QtCore/QCoreApplication>
 
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -124,7 +128,6 @@ TEST(CalendarSectionPage, FindFocusesTheTaskDrawersSearch)
     };
 
     other->setFocus();
-    post(ShellCommand::Kind::newItem);
     post(ShellCommand::Kind::toggleSidebar);
     EXPECT_TRUE(other->hasFocus());
 
@@ -144,6 +147,64 @@ TEST(CalendarSectionPage, FindFocusesTheTaskDrawersSearch)
     page->show();
     QTest::qWait(0);
     EXPECT_FALSE(search->hasFocus());
+}
+
+// The menu's New over the calendar opens the event composer, not while the program is in the
+// background or the page behind another section.
+TEST(CalendarSectionPage, TheMenusNewOpensTheEventComposer)
+{
+    app::WindowRequests requests;
+    std::unique_ptr<QWidget> page(app::makeCalendarSectionPage(nullptr, &requests, nullptr, {}));
+    auto *calendarPage = qobject_cast<TaskCalendarPage *>(page.get());
+    ASSERT_TRUE(calendarPage);
+    page->resize(1400, 800);
+    page->show();
+    QTest::qWait(0);
+    CalendarPageState *state = calendarPage->calendarState();
+    const auto newItem = [] {
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(kShellCommandNotification), nullptr,
+                                                 {{QStringLiteral("command"), QVariant::fromValue(ShellCommand::of(ShellCommand::Kind::newItem))}});
+        QCoreApplication::processEvents();
+    };
+    state->setAppActive(false);
+    newItem();
+    EXPECT_FALSE(state->composerPresented()) << "in the background";
+    state->setAppActive(true);
+    page->hide();
+    newItem();
+    EXPECT_FALSE(state->composerPresented()) << "behind another section";
+    page->show();
+    newItem();
+    EXPECT_TRUE(state->composerPresented());
+}
+
+// A notice naming a task offers "Open task", which opens the drawer (kept open) on its detail.
+TEST(CalendarSectionPage, ANoticesOpenTaskOpensTheDrawerOnTheTask)
+{
+    app::WindowRequests requests;
+    std::unique_ptr<QWidget> page(app::makeCalendarSectionPage(nullptr, &requests, nullptr, {}));
+    auto *calendarPage = qobject_cast<TaskCalendarPage *>(page.get());
+    ASSERT_TRUE(calendarPage);
+    page->resize(1400, 800);
+    page->show();
+    QTest::qWait(0);
+    CalendarPageState *state = calendarPage->calendarState();
+    state->setPanelPreferred(false);
+    QTest::qWait(0);
+    TaskCommandModel::TaskToast toast;
+    toast.text = QStringLiteral("Added to Work");
+    toast.taskID = QStringLiteral("a");
+    calendarPage->model().showToast(toast);
+    QTest::qWait(0);
+    auto *action = page->findChild<QAbstractButton *>(QStringLiteral("tasks.toast.action"));
+    ASSERT_TRUE(action && action->isVisible());
+    EXPECT_EQ(action->text(), Strings::Tasks::openTask());
+    action->click();
+    QTest::qWait(0);
+    EXPECT_TRUE(state->panelPreferred());
+    EXPECT_TRUE(state->detailPresented());
+    EXPECT_EQ(state->selectedTaskID(), std::optional(QStringLiteral("a")));
+    EXPECT_FALSE(calendarPage->model().toast());
 }
 
 } // namespace

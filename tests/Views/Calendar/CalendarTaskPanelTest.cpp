@@ -262,7 +262,11 @@ TEST(CalendarTaskPanel, DraggedRowReachesTheDropOwner)
 {
     Fixture f;
     std::vector<CalendarTaskTransfer> dropped;
-    f.drag.claimDrop(QUuid::createUuid(), [&](const CalendarTaskTransfer &t, QPointF) { dropped.push_back(t); });
+    std::vector<QPointF> droppedAt;
+    f.drag.claimDrop(QUuid::createUuid(), [&](const CalendarTaskTransfer &t, QPointF at) {
+        dropped.push_back(t);
+        droppedAt.push_back(at);
+    });
     auto *rows = f.panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
     const QPoint start = rows->visualItemRect(rows->item(0)).center();
     QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, start);
@@ -271,9 +275,22 @@ TEST(CalendarTaskPanel, DraggedRowReachesTheDropOwner)
     QApplication::sendEvent(rows->viewport(), &move);
     ASSERT_TRUE(f.drag.transfer());
     EXPECT_EQ(f.drag.transfer()->taskID, QStringLiteral("a"));
-    QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, start + QPoint(40, 30));
+    // Let go a little further on than the last move: the drop is where the button came up.
+    QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, start + QPoint(50, 36));
     ASSERT_EQ(dropped.size(), 1u);
     EXPECT_EQ(dropped[0].taskID, QStringLiteral("a"));
+    EXPECT_EQ(droppedAt[0], rows->viewport()->mapToGlobal(QPointF(start + QPoint(50, 36))));
+    EXPECT_FALSE(f.drag.transfer());
+
+    // The panel leaving the screen mid-drag gives the drag up; its release drops nothing.
+    QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, start);
+    QApplication::sendEvent(rows->viewport(), &move);
+    ASSERT_TRUE(f.drag.transfer());
+    f.panel->hide();
+    EXPECT_FALSE(f.drag.transfer());
+    f.panel->show();
+    QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, start + QPoint(40, 30));
+    EXPECT_EQ(dropped.size(), 1u);
     EXPECT_FALSE(f.drag.transfer());
 
     // Escape cancels: nothing dropped.
@@ -841,6 +858,13 @@ TEST(CalendarTaskPreviewSurface, TheCardFollowsThePointerInsideThePage)
     surface.setScreenPoint(host.mapToGlobal(QPoint(100, 100)));
     ASSERT_TRUE(surface.cardVisible());
     EXPECT_EQ(surface.cardGeometry(), QRect(112, 112, 320, 44));
+    // Neither the layer nor its card is read by assistive technology, even while the card shows.
+    for (QWidget *w : {static_cast<QWidget *>(&surface), surface.findChild<QWidget *>(QStringLiteral("calendar.tasks.dragCard"))}) {
+        ASSERT_TRUE(w);
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        ASSERT_TRUE(a) << w->objectName().toStdString();
+        EXPECT_TRUE(a->state().invisible) << w->objectName().toStdString();
+    }
     EXPECT_TRUE(surface.imageKey().startsWith(QStringLiteral("Write report|320.0|")));
     surface.setScreenPoint(host.mapToGlobal(QPoint(200, 150)));
     EXPECT_EQ(surface.cardGeometry(), QRect(212, 162, 320, 44));

@@ -4,6 +4,7 @@
 #include "OstrelKit/Base/InfoDictionary.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Support/AppIdentity.h"
+#include "OstrelKit/Support/FailureReporting.h"
 #include "OstrelKit/Support/MeetingNudgeRecords.h"
 #include "OstrelKit/Support/SettingsStore.h"
 #include "tests/support/FakeDesktopCalendar.h"
@@ -344,6 +345,57 @@ TEST(DesktopCalendarService, AChangeOfAccessMovesTheRecurringKey)
     ASSERT_TRUE(QTest::qWaitFor([&] { return granted.has_value(); }, 5000));
     EXPECT_EQ(granted, std::optional<bool>(true));
     EXPECT_NE(desk.service->recurringSnapshotKey(), without);
+}
+
+// Asking for the calendars when the store cannot be opened answers "no" and is a failure of its
+// own: reported once under calendar reads and logged as an error. The store failing at the start,
+// before anyone asked, is neither.
+TEST(DesktopCalendarService, AFailedAccessRequestIsReportedAndLogged)
+{
+    struct Report {
+        FailureOperation operation;
+        QString code, file;
+    };
+    static std::vector<Report> reports;
+    static QStringList errors;
+    reports.clear();
+    errors.clear();
+    FailureScope::shared().update(7, true);
+    FailureScope::setDeliveryObserverForTesting([](FailureOperation op, const FailureDetails &d, const QString &file) {
+        reports.push_back({op, d.code, file});
+    });
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (type == QtCriticalMsg && QLatin1String(context.category) == QLatin1String("com.corvinta.ostrel.calendar"))
+            errors << text;
+    });
+
+    Desk desk;
+    desk.settings.setMacCalendarsEnabled(true);
+    desk.shared->opens = false;
+    desk.store = std::make_unique<DesktopCalendarStore>([s = desk.shared] { return std::make_unique<FakeBackend>(s); });
+    desk.service = std::make_unique<DesktopCalendarService>(*desk.store, desk.settings, desk.defaults, [&] { return desk.clock; });
+    desk.service->start();
+    const bool settled = QTest::qWaitFor([&] { return desk.store->state() == DesktopCalendarStore::State::unavailable; }, 5000);
+    const std::size_t reportsAtStart = reports.size();
+    const qsizetype errorsAtStart = errors.size();
+    std::optional<bool> granted;
+    desk.service->requestAccess([&](bool g) { granted = g; });
+    const bool answered = QTest::qWaitFor([&] { return granted.has_value(); }, 5000);
+
+    qInstallMessageHandler(previous);
+    FailureScope::setDeliveryObserverForTesting({});
+    FailureScope::shared().update(0, false);
+    ASSERT_TRUE(settled);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(reportsAtStart, 0u);
+    EXPECT_EQ(errorsAtStart, 0);
+    EXPECT_EQ(granted, std::optional<bool>(false));
+    EXPECT_FALSE(desk.service->authorized());
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].operation, FailureOperation::calendarRead);
+    EXPECT_EQ(reports[0].code, QStringLiteral("calendar_failed"));
+    EXPECT_EQ(reports[0].file, QStringLiteral("DesktopCalendarService.cpp"));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("calendar access failed: no store")});
 }
 
 // A demo build reads no calendar of this computer and asks for no access.

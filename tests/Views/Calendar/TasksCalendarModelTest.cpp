@@ -447,6 +447,24 @@ TEST_F(Fixture, ServiceReadsWaitForATokenAndOnlyTheCurrentRefreshReportsItsFailu
     settle();
     EXPECT_EQ(store.forcedLoads, forced + 1) << "a served force forces nothing more";
 
+    // A forced refresh whose own token fails has spent its force, and so has one made signed out.
+    failFirst = asked + 1;
+    tokened.requestRefresh(true);
+    settle();
+    const int desktopReads = desktop.reads;
+    tokened.requestRefresh();
+    settle();
+    EXPECT_EQ(desktop.reads, desktopReads) << "the failed refresh's force came back";
+    EXPECT_EQ(store.forcedLoads, forced + 1);
+    world.signedIn = false;
+    tokened.requestRefresh(true);
+    world.signedIn = true;
+    const int signedOutReads = desktop.reads;
+    tokened.requestRefresh();
+    settle();
+    EXPECT_EQ(desktop.reads, signedOutReads) << "the signed-out refresh's force came back";
+    EXPECT_EQ(store.forcedLoads, forced + 1);
+
     // The failing refresh is overtaken by a move to the next week, whose token arrives.
     failFirst = asked + 1;
     tokened.requestRefresh();

@@ -234,13 +234,6 @@ TEST(SmallViews, LevelMeterListColoursCardsRetitle)
     }
     EXPECT_EQ(std::make_tuple(green, orange, red), std::make_tuple(13, 5, 2));
 
-    EXPECT_EQ(ListColorPaint::rgbFromHex(QStringLiteral("#A1B2C3")), RGB24(0xA1B2C3));
-    EXPECT_EQ(ListColorPaint::rgbFromHex(QStringLiteral("#A1B2C3#")), RGB24(0xA1B2C3));
-    EXPECT_FALSE(ListColorPaint::rgbFromHex(QStringLiteral("A1B2C")));
-    EXPECT_FALSE(ListColorPaint::rgbFromHex(QStringLiteral("A1B2C3D4")));
-    // Six characters that are not all hexadecimal digits are no colour either.
-    for (const char *text : {" A1B2C", "A1B2C ", "+A1B2C", "0xA1B2", "A1B2CG"})
-        EXPECT_FALSE(ListColorPaint::rgbFromHex(QString::fromLatin1(text))) << text;
     const DynamicColor list = ListColorPaint::color(QStringLiteral("#E0B000"));
     const int cached = ListColorPaint::cacheSize();
     ListColorPaint::color(QStringLiteral("E0B000"));

@@ -3,6 +3,9 @@
 
 #include "ImportViewModelBed.h"
 #include "Ostrel/Import/ImportDestinationButton.h"
+#include "Ostrel/Import/ImportCompletionOverlay.h"
+#include "Ostrel/Design/NotificationCard.h"
+#include "OstrelKit/Base/Coro.h"
 
 namespace ostrel {
 namespace {
@@ -262,6 +265,105 @@ TEST_F(ImportViewModelTest, CompletionDetailsOpenTheImportInTheHistory)
     EXPECT_EQ(requested, QStringList{model.completion()->id});
     QApplication::processEvents();
     EXPECT_FALSE(model.history().requestedBatchID()) << "the page answered the request";
+}
+
+// An import's service that is never reached: the notice comes from the import just run.
+struct UnreachedActivityService final : ImportActivityReading {
+    QCoro::Task<std::vector<ImportReceipt>> imports() override { throw std::runtime_error("offline"); co_return {}; }
+    QCoro::Task<ImportReceipt> importJob(QString) override { throw std::runtime_error("offline"); co_return {}; }
+    QCoro::Task<std::vector<NoteCategoryOut>> noteCategories() override { throw std::runtime_error("offline"); co_return {}; }
+};
+
+// The setup's finished import read by Tab: where the items went stands before the step's
+// buttons, as drawn, and the completion notice over the corner is reached after the page, its
+// button before its close.
+TEST_F(ImportViewModelTest, TabReadsTheFinishedSetupImportAndItsNoticeInOrder)
+{
+    useCandidates({candidate("a.md", "note")});
+    UserDefaults defaults(temp.file(QStringLiteral("defaults.json")));
+    const std::optional<QString> account = QStringLiteral("https://s|u");
+    OnboardingStore onboarding(defaults, [&] { return account; });
+    ImportViewModel model(environment());
+    OnboardingFlow setup(onboarding, *account, 1, true, [] {});
+    OnboardingFlowView::Steps steps;
+    steps.importPage = [&model](OnboardingFlow &flow) { return OnboardingStepPages::importStep(flow, model); };
+    QWidget window;
+    window.resize(1180, 790);
+    auto *content = new OnboardingLayout(1, new OnboardingFlowView(setup, steps), &window);
+    content->setGeometry(window.rect());
+    ImportActivityStore notices(&cache, defaults, std::make_shared<UnreachedActivityService>(), [] { return std::optional<QString>(scope); },
+                                [] { return Date::fromUnixSeconds(1767225600); });
+    ImportCompletionOverlay overlay(notices, &window, [](const QString &, const ImportActivityStore::Destination &) {});
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    model.selectSource(GuidedImportSource::files);
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    chooseAll(model);
+    model.run().startImport();
+    const QString batch = model.plan()->batches->front().id;
+    const QByteArray receipt = R"({"id":"r1","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[
+        {"id":"e1","key":"a.md","kind":"note","state":"imported","source_metadata":{"category":"Trips"}}],"counts":{"imported":1}})";
+    cacheReceipt(batch, receipt);
+    fakes->queue.clear();
+    // The notice is up before the page shows where the items went.
+    ImportReceipt told;
+    told.id = QStringLiteral("r1");
+    told.state = QStringLiteral("completed");
+    told.createdAt = QStringLiteral("2026-01-01T00:00:00Z");
+    ImportReceipt::Entry entry;
+    entry.id = entry.key = QStringLiteral("e1");
+    entry.kind = QStringLiteral("note");
+    entry.state = QStringLiteral("imported");
+    told.items.push_back(entry);
+    runTask(notices.record(told, {}, scope));
+    QApplication::processEvents();
+    ASSERT_TRUE(overlay.card() && overlay.card()->isVisible());
+    model.run().finishImportIfComplete();
+    ASSERT_EQ(model.step(), GuidedImportStep::completed);
+    QApplication::processEvents();
+    ASSERT_EQ(window.findChildren<ImportDestinationButton *>().size(), 1);
+
+    auto *done = window.findChild<QWidget *>(QStringLiteral("import.another"));
+    ASSERT_TRUE(done && done->isVisible());
+    done->setFocus(Qt::TabFocusReason);
+    const auto name = [](QWidget *w) {
+        if (!w)
+            return QStringLiteral("(none)");
+        if (!w->accessibleName().isEmpty())
+            return w->accessibleName();
+        if (auto *button = qobject_cast<QAbstractButton *>(w); button && !button->text().isEmpty())
+            return button->text();
+        return w->objectName();
+    };
+    // Once round the window from "Done".
+    QStringList heard{name(done)};
+    for (int i = 0; i < 60; ++i) {
+        QWidget *at = QApplication::focusWidget();
+        QTest::keyClick(at ? at : &window, Qt::Key_Tab);
+        if (QApplication::focusWidget() == done)
+            break;
+        heard << name(QApplication::focusWidget());
+    }
+    ASSERT_EQ(QApplication::focusWidget(), done) << heard.join(QStringLiteral(" | ")).toStdString();
+    const auto at = [&](const QString &n) { return heard.indexOf(n); };
+    const QString row = QStringLiteral("Trips, 1 note");
+    const QString review = overlay.card()->content().primaryLabel.value_or(QString());
+    const QString dismiss = QStringLiteral("Dismiss notification");
+    const std::string order = heard.join(QStringLiteral(" | ")).toStdString();
+    ASSERT_GE(at(row), 0) << order;
+    ASSERT_GE(at(review), 0) << order;
+    ASSERT_GE(at(dismiss), 0) << order;
+    // From "Done" Tab goes on through the step's buttons, the notice, then round by the setup's
+    // Back to the row.
+    EXPECT_LT(at(QStringLiteral("Continue to calendar")), at(review)) << order;
+    EXPECT_LT(at(review), at(dismiss)) << order;
+    EXPECT_LT(at(dismiss), at(QStringLiteral("Back"))) << order;
+    EXPECT_LT(at(QStringLiteral("Back")), at(row)) << order;
+    EXPECT_LT(at(row), at(QStringLiteral("View details"))) << order;
+    EXPECT_EQ(at(QStringLiteral("onboarding.import.scroll")), -1) << "a stop that shows nothing: " << order;
 }
 
 // One completion notice per import: a single part is watched when queued, an import of several

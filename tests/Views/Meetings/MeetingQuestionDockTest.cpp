@@ -595,6 +595,19 @@ TEST(MeetingQuestionDock, AnAnswerBelowTheReadersPlaceOffersShowLatestInsteadOfS
     readerScrollsTo(bar->maximum() - 10);
     EXPECT_TRUE(b.dock->showLatestButton()->isHidden());
     EXPECT_TRUE(b.dock->followingLatest());
+
+    // Scrolled up, the reader closes the dock; the answer that comes meanwhile is at the end the
+    // next time it opens.
+    readerScrollsTo(0);
+    EXPECT_FALSE(b.dock->followingLatest());
+    b.store->ask(key, QStringLiteral("Fourth?"), false, MeetingAskMode::question);
+    b.store->dismiss(key);
+    QCoreApplication::processEvents();
+    b.meetingReplies.back()(MeetingChatResult(longAnswer, {}, true), nullptr);
+    QCoreApplication::processEvents();
+    b.store->present(key);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the answer that came while closed is in view";
 }
 
 // The dock's frame follows the space it is given: a 54-point bar closed, a panel of 68 % of the

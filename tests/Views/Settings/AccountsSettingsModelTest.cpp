@@ -20,9 +20,12 @@
 #include "OstrelKit/Models/CalendarSourceOut.h"
 #include "OstrelKit/Models/ConnectionOut.h"
 #include "OstrelKit/Server/ServerError.h"
+#include "OstrelKit/Strings/TextLookup.h"
+#include "OstrelKit/Support/FriendlyError.h"
 #include "Platform/WebAuth/OAuthSession.h"
 
 #include <QCoro/QCoroTimer>
+#include <QtCore/QTranslator>
 #include <QtCore/QUrlQuery>
 #include <QtTest/QTest>
 #include <QtCore/QPointer>
@@ -30,6 +33,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +62,8 @@ struct Service {
     std::vector<QUrl> consentURLs;
     QMap<QString, QString> callback{{QStringLiteral("status"), QStringLiteral("connected")}};
     std::exception_ptr consentError;
+    // Keeps the consent page open until cleared.
+    bool holdConsent = false;
     // Applied when the consent page returns: what the service then lists.
     std::function<void()> onConsent;
     std::vector<std::int64_t> deleted;
@@ -113,6 +119,8 @@ struct Service {
         s.runConsent = [this](QUrl url, QString) -> QCoro::Task<QMap<QString, QString>> {
             consentURLs.push_back(url);
             co_await pause();
+            while (holdConsent)
+                co_await pause();
             if (consentError)
                 std::rethrow_exception(consentError);
             if (onConsent)
@@ -284,6 +292,73 @@ TEST(AccountsSettingsModel, ConnectingWaitsForTheNewCalendarsToSync)
     model.connectAccount(QStringLiteral("google"));
     settle([&] { return !model.connecting(); });
     EXPECT_EQ(failures.size(), 2u);
+}
+
+// A translation table in memory for the program's texts, installed for the life of the object.
+class TableTranslator : public QTranslator {
+public:
+    explicit TableTranslator(QHash<QByteArray, QString> table) : m_table(std::move(table)) { QCoreApplication::installTranslator(this); }
+    ~TableTranslator() override { QCoreApplication::removeTranslator(this); }
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        return qstrcmp(context, Strings::TextLookup::kContext) == 0 ? m_table.value(QByteArray(sourceText)) : QString();
+    }
+    bool isEmpty() const override { return false; }
+
+private:
+    QHash<QByteArray, QString> m_table;
+};
+
+// The connection failures speak through the text catalogue (so a translation reaches them), and
+// a failed consent page logs the error's own words, not the friendly text shown.
+TEST(AccountsSettingsModel, ConnectionFailuresReadTheCatalogueAndLogTheirCause)
+{
+    const TableTranslator translations({
+        {QByteArray("Couldn\u2019t connect this account. Try again."), QStringLiteral("connect: translated")},
+        {QByteArray("Google didn't grant event access. Calendar reading stays available if you approved it. You can try "
+                    "again or check your organization's policy."),
+         QStringLiteral("grant: translated")},
+    });
+    Service service;
+    service.connections = {google(5, "a@example.com")};
+    AccountsSettingsModel model(service.services(), true);
+    QCoro::waitFor(model.reload(false));
+    std::vector<QString> failures;
+    model.onConnectionFailed = [&](const QString &text) { failures.push_back(text); };
+    const auto run = [&](const std::function<void()> &start) {
+        const std::size_t before = failures.size();
+        start();
+        settle([&] { return !model.connecting(); });
+        return failures.size() == before + 1 ? failures.back() : QStringLiteral("(%1 failures)").arg(failures.size() - before);
+    };
+
+    service.authorizeURL = QStringLiteral("not a url");
+    EXPECT_EQ(run([&] { model.connectAccount(QStringLiteral("google")); }), QStringLiteral("connect: translated")) << "an authorize text that is no URL";
+    service.authorizeURL = QStringLiteral("https://accounts.example/auth?state=s1");
+    service.callback = {{QStringLiteral("status"), QStringLiteral("no_such_code")}};
+    EXPECT_EQ(run([&] { model.connectAccount(QStringLiteral("google")); }), QStringLiteral("connect: translated")) << "an unknown status";
+    service.callback = {{QStringLiteral("status"), QStringLiteral("connected")}, {QStringLiteral("connection_id"), QStringLiteral("5")}};
+    EXPECT_EQ(run([&] { model.connect(QStringLiteral("google"), service.connections[0], true); }), QStringLiteral("grant: translated"))
+        << "event management asked for and not granted";
+
+    static QStringList errors;
+    errors.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtCriticalMsg)
+            errors << text;
+    });
+    service.consentError = std::make_exception_ptr(std::runtime_error("socket closed by peer"));
+    // The last connection's closing reload is still under way: its end leaves the new one's flag.
+    service.holdConsent = true;
+    const QString shown = run([&] {
+        model.connectAccount(QStringLiteral("google"));
+        QTest::qWait(50);
+        EXPECT_EQ(model.connecting(), QStringLiteral("google")) << "the consent page is still open";
+        service.holdConsent = false;
+    });
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(shown, FriendlyError::message(service.consentError));
+    EXPECT_TRUE(errors.contains(QStringLiteral("connect failed: socket closed by peer"))) << errors.join(QLatin1Char('|')).toStdString();
 }
 
 TEST(AccountsSettingsModel, DisconnectAndCalendarLinks)
@@ -760,6 +835,54 @@ TEST(AccountsSettingsForm, OnboardingListsAccountsAsRows)
     AccountsSettingsForm start(&empty);
     EXPECT_TRUE(start.findChild<CalendarSetupRow *>(QStringLiteral("accounts.provider.google")));
     EXPECT_FALSE(start.findChild<QPushButton *>(QStringLiteral("onboarding.calendar.addGoogleAccount")));
+}
+
+// In the setup's calendar step Tab reads the rows as they are shown: the desktop's section (added
+// after the form was made), the provider rows (made anew at each redraw), then "Add link".
+TEST(AccountsSettingsForm, TabReadsTheRowsInTheOrderTheyAreShown)
+{
+    Service service;
+    AccountsSettingsModel model(service.services(), false);
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *before = new QPushButton(QStringLiteral("Back"), &window);
+    before->setAccessibleName(QStringLiteral("Back"));
+    column->addWidget(before);
+    auto *form = new AccountsSettingsForm(&model);
+    auto *desktop = new QWidget;
+    auto *desktopRow = new QVBoxLayout(desktop);
+    auto *computer = new QPushButton(QStringLiteral("On this computer"), desktop);
+    computer->setAccessibleName(QStringLiteral("On this computer"));
+    desktopRow->addWidget(computer);
+    form->addDesktopSection(desktop);
+    column->addWidget(form);
+    window.resize(600, 700);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QCoro::waitFor(model.reload(false));
+    settle([&] { return !model.loading(); });
+    QApplication::processEvents();
+
+    before->setFocus(Qt::TabFocusReason);
+    QStringList heard;
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *now = QApplication::focusWidget();
+        if (!now || now == before)
+            break;
+        heard << (now->accessibleName().isEmpty() ? now->objectName() : now->accessibleName());
+    }
+    const QString read = heard.join(QStringLiteral(", "));
+    ASSERT_GE(heard.size(), 3) << qPrintable(read);
+    EXPECT_EQ(heard.front(), QStringLiteral("On this computer")) << qPrintable(read);
+    const auto google = std::find_if(heard.begin(), heard.end(), [](const QString &n) { return n.contains(QStringLiteral("Google")); });
+    const auto link = std::find_if(heard.begin(), heard.end(), [](const QString &n) { return n.contains(QStringLiteral("link")) || n.contains(QStringLiteral("Link")); });
+    ASSERT_NE(google, heard.end()) << qPrintable(read);
+    ASSERT_NE(link, heard.end()) << qPrintable(read);
+    EXPECT_LT(google - heard.begin(), link - heard.begin()) << qPrintable(read);
+    // Hidden before it goes: the form redraws as it disappears.
+    window.hide();
 }
 
 // Disconnect and removal ask first, with the account's and the calendar's names; a "No" sends

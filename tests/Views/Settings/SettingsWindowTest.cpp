@@ -16,6 +16,8 @@
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QComboBox>
 #include "Ostrel/Design/SettingsAnchor.h"
+#include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/Typography.h"
 #include "tests/support/accessibility/AccessibilityBus.h"
 #include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Settings/SettingsSidebar.h"
@@ -789,6 +791,14 @@ TEST(MeetingsSettings, RemindersCooldownAndTroubleshooting)
     EXPECT_GE(trouble->sizeHint().height(), trouble->header()->sizeHint().height() + trouble->content()->sizeHint().height() + 16);
     EXPECT_FALSE(form.busyNote()->isVisible());
     EXPECT_TRUE(form.testAudioButton()->isEnabled());
+    // Its two texts are captions.
+    for (QLabel *text : {form.findChild<QLabel *>(QStringLiteral("ostrel.settings.troubleshooting-text")), form.busyNote()}) {
+        ASSERT_TRUE(text);
+        EXPECT_DOUBLE_EQ(text->font().pointSizeF(), Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)).pointSizeF())
+            << text->text().toStdString();
+        EXPECT_EQ(text->palette().color(QPalette::WindowText),
+                  SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), Environment::appearance(text)));
+    }
 }
 
 // Speaker names switched on in the desktop's settings while the page is open: coming back to the
@@ -1109,6 +1119,40 @@ bool readSelected(QWidget *tile)
     return state.selected;
 }
 
+// For assistive tools the button says its colour, the chosen swatch reads selected, and the colour
+// the arrow keys ring is told as the one the keyboard is on.
+TEST(AppearanceSettings, TheAccentPaletteIsHeardAsItIsUsed)
+{
+    if (!inAccessibilityBusChild())
+        return runUnderAccessibilityBus("AppearanceSettings.TheAccentPaletteIsHeardAsItIsUsed");
+    ASSERT_TRUE(waitForAccessibilityBridge());
+    AppPrimaryColor::shared().setSelection(AppPrimaryColor::Choice::blue);
+    QWidget host;
+    auto *accent = new AccentColorDropdown(AppPrimaryColor::shared(), &host);
+    accent->setGeometry(20, 20, 64, 34);
+    host.resize(300, 200);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    EXPECT_EQ(accent->accessibleDescription(), QStringLiteral("Blue"));
+    QTest::mouseClick(accent, Qt::LeftButton);
+    ASSERT_TRUE(accent->showing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return accent->palette()->hasFocus(); }, 2000));
+    const auto swatch = [&](const char *raw) {
+        return accent->palette()->findChild<AccentSwatchButton *>(QStringLiteral("ostrel.settings.accent.") + QLatin1String(raw));
+    };
+    ASSERT_TRUE(swatch("blue") && swatch("forest"));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(swatch("blue"))->state().selected);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(swatch("forest"))->state().selected);
+    FocusAnnouncements heard;
+    QTest::keyClick(accent->palette(), Qt::Key_Right);
+    ASSERT_FALSE(heard.heard().empty()) << "the ringed colour was not told";
+    EXPECT_EQ(heard.heard().back().object, swatch("forest"));
+    QTest::keyClick(accent->palette(), Qt::Key_Return);
+    EXPECT_EQ(accent->accessibleDescription(), QStringLiteral("Forest green"));
+    AppPrimaryColor::shared().setSelection(AppPrimaryColor::Choice::blue);
+}
+
 TEST(AppearanceSettings, SchemeTilesAccentPaletteAndRestoreDefaults)
 {
     AppearanceFixture fixture;
@@ -1416,6 +1460,14 @@ TEST(CalendarSettingsSource, MarksStatusLineExpansionAndCompactBody)
     EXPECT_TRUE(expanded);
     toggle->setEnabled(true);
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(card->header())->state().expanded);
+    // The mark and the chevron are not read: the header's name and state say it all.
+    for (QWidget *picture : {static_cast<QWidget *>(card->findChild<CalendarProviderMark *>()),
+                             card->findChild<QWidget *>(QStringLiteral("ostrel.settings.calendar-source.chevron"))}) {
+        ASSERT_TRUE(picture);
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(picture);
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read->state().invisible) << picture->metaObject()->className();
+    }
     EXPECT_EQ(body->mapTo(card, QPoint(0, 0)).x(), 16 + 44);
     host.resize(439, 400);
     QTest::qWait(10);
@@ -1593,6 +1645,38 @@ TEST(AudioTestPanel, TheInputsDescriptionIsPlainText)
     ASSERT_TRUE(device);
     EXPECT_EQ(device->text(), QStringLiteral("<b>USB</b> <i>mic</i>"));
     EXPECT_EQ(device->textFormat(), Qt::PlainText);
+    panel->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The sound settings button is a dialog button the keyboard reaches; the texts are captions.
+TEST(AudioTestPanel, TheSoundSettingsButtonTakesTheKeyboardAndTheTextsAreCaptions)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    capture::PermissionsService::System system;
+    system.microphoneAccess = [] { return capture::PermissionsService::Access::granted; };
+    system.accessibilityAllowed = [] { return false; };
+    system.defaultInputName = [] { return QStringLiteral("Built-in microphone"); };
+    capture::PermissionsService permissions({}, {}, &defaults, system);
+    int opened = 0;
+    auto *panel = new AudioTestPanel(permissions, [&] { ++opened; });
+    panel->show();
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    auto *open = panel->findChild<DialogActionButton *>(QStringLiteral("ostrel.settings.audio-test.open-sound-settings"));
+    ASSERT_TRUE(open);
+    for (int i = 0; i < 4 && !open->hasFocus(); ++i)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : panel, Qt::Key_Tab);
+    ASSERT_TRUE(open->hasFocus());
+    QTest::keyClick(open, Qt::Key_Space);
+    EXPECT_EQ(opened, 1);
+    const double caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)).pointSizeF();
+    for (QLabel *label : panel->findChildren<QLabel *>()) {
+        EXPECT_DOUBLE_EQ(label->font().pointSizeF(), caption) << label->text().toStdString();
+        EXPECT_EQ(label->palette().color(QPalette::WindowText),
+                  SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), Environment::appearance(label)));
+    }
     panel->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

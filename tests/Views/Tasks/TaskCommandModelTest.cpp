@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <gtest/gtest.h>
 
@@ -240,4 +241,48 @@ TEST(TaskCommandSeams, TheShownTasksShareTheRowsAndKeepTheirSnapshot)
     EXPECT_EQ(bed.reads.rows().size(), 3u) << "a deletion waiting for its undo keeps the rows";
     EXPECT_EQ(ids(bed.commands.visibleTasks()), QStringLiteral("other=Renamed"));
     EXPECT_EQ(ids(*held), QStringLiteral("parent=parent,child=child,other=other"));
+}
+
+// A new outbox generation ends every deletion still waiting for its undo: the rows come back, the
+// deletion's toast goes, and a toast shown since (another notice) stays.
+TEST(TaskCommandSeams, ANewOutboxGenerationEndsTheDeletionsUndo)
+{
+    for (const bool laterToast : {false, true}) {
+        SCOPED_TRACE(laterToast ? "another toast shown since" : "the deletion's toast");
+        std::int64_t generation = 1;
+        std::vector<std::pair<QPointer<QObject>, std::function<void()>>> observers;
+        TaskReadPort port = commandSeamReads();
+        port.outboxGeneration = [&] { return generation; };
+        port.observeOutboxGeneration = [&](QObject *receiver, std::function<void()> changed) {
+            observers.emplace_back(receiver, std::move(changed));
+        };
+        CommandSeamWrites writes;
+        CommandSeamPage page;
+        TaskReadModel::Context context;
+        context.selection = [&] { return page.selection; };
+        TaskReadModel reads(port, context);
+        TaskCommandModel commands(writes.port(), reads, page.context(), berlin());
+        reads.setRows({task("a"), task("b")});
+        writes.never->start(3600 * 1000);
+        commands.deleteTasks({*commands.loadedTask(QStringLiteral("a"))});
+        settleCommands();
+        ASSERT_TRUE(commands.deletionPending());
+        ASSERT_TRUE(commands.toast() && commands.toast()->action);
+        if (laterToast) {
+            TaskCommandModel::TaskToast other;
+            other.text = QStringLiteral("Moved");
+            commands.showToast(other);
+        }
+
+        ++generation;
+        for (auto &[receiver, changed] : observers)
+            if (receiver)
+                changed();
+        settleCommands();
+        EXPECT_FALSE(commands.deletionPending());
+        EXPECT_TRUE(commands.pendingDeletionIDs().isEmpty());
+        EXPECT_EQ(commands.visibleTasks().size(), 2u) << "the deleted row is back";
+        EXPECT_EQ(commands.toast().has_value(), laterToast);
+        EXPECT_TRUE(writes.sent.isEmpty()) << "nothing deleted";
+    }
 }

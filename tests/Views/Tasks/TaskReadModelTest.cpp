@@ -5,6 +5,7 @@
 #include "Ostrel/CalendarBoard/Tasks/TaskReadModel.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskRecordPool.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskReadRefresh.h"
+#include "Ostrel/Design/SmallViews.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -49,6 +50,17 @@ struct ReadSeamService {
     QStringList fetched;
     int listFetches = 0;
     std::map<QString, int> cachedReads;
+    // The waits for a task's notes to be saved, and a wait held until `releaseSave()`.
+    QStringList saveWaits;
+    bool holdSave = false;
+    std::shared_ptr<QTimer> saveGate = std::make_shared<QTimer>();
+
+    void releaseSave()
+    {
+        saveGate->start(0);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    }
 
     void release()
     {
@@ -80,6 +92,14 @@ struct ReadSeamService {
                 std::rethrow_exception(failure);
             co_return std::vector<TaskOut>(rows[key]);
         };
+        saveGate->setSingleShot(true);
+        p.waitForDetailSave = [this](QString taskID, int timeoutMs) -> QCoro::Task<> {
+            saveWaits << taskID + u':' + QString::number(timeoutMs);
+            if (holdSave) {
+                saveGate->start(3600 * 1000);
+                co_await saveGate.get();
+            }
+        };
         p.fetchLists = [this]() -> QCoro::Task<std::vector<TaskListOut>> {
             ++listFetches;
             if (failure)
@@ -96,6 +116,7 @@ struct ReadSeamPage {
     TaskWorkspaceReadDemand demand{true, true, true};
     bool dragging = false;
     bool editingRow = false;
+    std::optional<QString> openTask;
     int listsAnswered = 0;
 
     TaskReadModel::Context context()
@@ -105,6 +126,7 @@ struct ReadSeamPage {
         c.demand = [this] { return demand; };
         c.dragging = [this] { return dragging; };
         c.editingRow = [this] { return editingRow; };
+        c.openTaskID = [this] { return openTask; };
         c.listsAnswered = [this] { ++listsAnswered; };
         return c;
     }
@@ -163,6 +185,39 @@ TEST(TaskReads, AnAnswerIsDroppedWhenThePageMovedOnMeanwhile)
         ASSERT_TRUE(done);
         EXPECT_EQ(readSeamIDs(bed.reads.rows()), c.shown);
         EXPECT_FALSE(bed.reads.loadError());
+    }
+}
+
+// With a task open, its notes are saved (for two seconds at most) before the service is asked
+// for the rows, so the answer carries the saved version; with none open nothing waits. Rows no
+// longer needed once the save is done are not read.
+TEST(TaskReads, TheOpenTasksNotesAreSavedBeforeTheRowsAreRead)
+{
+    {
+        ReadSeamBed bed;
+        bed.service.rows[QStringLiteral("1")] = {task("fresh")};
+        runTask(bed.reads.readRows(false));
+        EXPECT_TRUE(bed.service.saveWaits.isEmpty());
+        EXPECT_EQ(bed.service.fetched, QStringList({"1"}));
+    }
+    for (const bool neededAfter : {true, false}) {
+        SCOPED_TRACE(neededAfter ? "still needed" : "no longer needed");
+        ReadSeamBed bed;
+        bed.service.rows[QStringLiteral("1")] = {task("fresh")};
+        bed.page.openTask = QStringLiteral("a");
+        bed.service.holdSave = true;
+        bool done = false;
+        [](ReadSeamBed &bed, bool &done) -> QCoro::Task<> {
+            co_await bed.reads.readRows(false);
+            done = true;
+        }(bed, done);
+        EXPECT_EQ(bed.service.saveWaits, QStringList({"a:2000"}));
+        EXPECT_TRUE(bed.service.fetched.isEmpty()) << "not asked while the notes are saved";
+        bed.page.demand.rows = neededAfter;
+        bed.service.releaseSave();
+        ASSERT_TRUE(done);
+        EXPECT_EQ(bed.service.fetched, neededAfter ? QStringList({"1"}) : QStringList());
+        EXPECT_EQ(readSeamIDs(bed.reads.rows()), neededAfter ? QStringList({"fresh"}) : QStringList());
     }
 }
 
@@ -532,6 +587,7 @@ struct ReadRefreshBed {
     ReadSeamBed read;
     bool appActive = true;
     std::vector<TaskViewSelection> selected;
+    ForegroundReadActivity gate;
     TaskReadRefresh refresh{read.reads, context()};
 
     TaskReadRefresh::Context context()
@@ -541,6 +597,7 @@ struct ReadRefreshBed {
         c.select = [this](const TaskViewSelection &s) { selected.push_back(s); };
         c.demand = [this] { return read.page.demand; };
         c.appActive = [this] { return appActive; };
+        c.gate = &gate;
         return c;
     }
 
@@ -644,6 +701,45 @@ TEST(TaskReadRefresh, ATickReadsAgainOnlyWhileTheAppIsActive)
     EXPECT_FALSE(bed.refresh.refreshing()) << "the first tick of an inactive app stops the refresh";
     EXPECT_TRUE(bed.read.service.fetched.isEmpty());
     EXPECT_EQ(bed.read.service.listFetches, 0);
+}
+
+// Nobody at the program (in the background, or untouched for a minute): the refresh stops and
+// its ticks read nothing; back at it, the refresh runs again from a full interval, reading
+// nothing at once.
+TEST(TaskReadRefresh, TheRefreshWaitsWhileNobodyIsAtTheProgram)
+{
+    ReadRefreshBed bed;
+    QDateTime clock = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    bed.gate.now = [&clock] { return clock; };
+    bed.gate.recordInteraction(clock);
+    bed.gate.refreshAllowance();
+    ASSERT_TRUE(bed.gate.allowsRefresh());
+    bed.refresh.setShown(true);
+    bed.settle();
+    ASSERT_TRUE(bed.refresh.refreshing());
+
+    clock = clock.addSecs(61);
+    bed.gate.refreshAllowance();
+    ASSERT_FALSE(bed.gate.allowsRefresh());
+    EXPECT_FALSE(bed.refresh.refreshing()) << "untouched for a minute";
+    bed.clear();
+    bed.refresh.restart();
+    bed.settle();
+    EXPECT_FALSE(bed.refresh.refreshing()) << "a restart keeps it stopped";
+
+    bed.clear();
+    bed.gate.recordInteraction(clock);
+    bed.gate.refreshAllowance();
+    ASSERT_TRUE(bed.gate.allowsRefresh());
+    EXPECT_TRUE(bed.refresh.refreshing());
+    QTimer *timer = bed.refresh.findChild<QTimer *>();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_GT(timer->remainingTime(), (TaskReadRefresh::kRefreshSeconds - 1) * 1000) << "a full interval first";
+    bed.settle();
+    EXPECT_TRUE(bed.read.service.fetched.isEmpty()) << "nothing read at once";
+
+    bed.gate.setForeground(false);
+    EXPECT_FALSE(bed.refresh.refreshing()) << "in the background";
 }
 
 // The notices heard while the page is shown: each reads what it may have changed, a drained

@@ -47,6 +47,7 @@
 #include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/Tasks/TasksSidebar.h"
 #include "OstrelKit/Base/NotificationCenter.h"
+#include "Ostrel/Shell/ShellCommand.h"
 #include "OstrelKit/Navigation/ListSorts.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
 #include "OstrelKit/Base/Cancellation.h"
@@ -1142,6 +1143,136 @@ TEST(TasksPageWidget, TheNoticeIsACardInThePagesBottomTrailingCorner)
     settlePage();
     EXPECT_FALSE(page.model().commands().toast());
     EXPECT_FALSE(notice->isVisible());
+}
+
+// The notice's button: its action's label when it has an action; "Open task" when it names a
+// task or a list, which then shows the list and opens the task; none for a plain notice.
+TEST(TasksPageWidget, ANoticeNamingATaskOffersToOpenIt)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work")), list(2, QStringLiteral("Home"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha"))};
+    TaskOut beta = task("b", QStringLiteral("Beta"));
+    beta.listID = 2;
+    service.rows[QStringLiteral("2")] = {beta};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *action = page.findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
+    ASSERT_TRUE(action);
+
+    struct Case {
+        const char *name;
+        std::optional<QString> taskID;
+        std::optional<TaskViewSelection> target;
+        bool withAction;
+        std::optional<QString> button;
+    };
+    const Case cases[] = {
+        {"plain", std::nullopt, std::nullopt, false, std::nullopt},
+        {"task", QStringLiteral("b"), std::nullopt, false, Strings::Tasks::openTask()},
+        {"list", std::nullopt, TaskViewSelection::list(2), false, Strings::Tasks::openTask()},
+        {"action", QStringLiteral("b"), std::nullopt, true, Strings::Common::undo()},
+    };
+    for (const Case &c : cases) {
+        TasksPageModel::TaskToast toast;
+        toast.text = QStringLiteral("Notice");
+        toast.taskID = c.taskID;
+        toast.target = c.target;
+        if (c.withAction) {
+            toast.actionLabel = Strings::Common::undo();
+            toast.action = [] {};
+        }
+        page.model().commands().showToast(toast);
+        settlePage();
+        EXPECT_EQ(action->isVisible(), c.button.has_value()) << c.name;
+        if (c.button)
+            EXPECT_EQ(action->text(), *c.button) << c.name;
+    }
+
+    TasksPageModel::TaskToast toast;
+    toast.text = QStringLiteral("Next one is in Home");
+    toast.taskID = QStringLiteral("b");
+    toast.target = TaskViewSelection::list(2);
+    page.model().commands().showToast(toast);
+    settlePage();
+    ASSERT_TRUE(action->isVisible());
+    QTest::mouseClick(action, Qt::LeftButton);
+    settlePage();
+    EXPECT_EQ(page.model().selection(), std::optional(TaskViewSelection::list(2)));
+    EXPECT_EQ(page.model().selectedTaskID(), std::optional(QStringLiteral("b")));
+    EXPECT_FALSE(page.model().commands().toast());
+}
+
+// The menu's New Task while the page is in front: the search is cleared and the quick-add field
+// takes the keys; From Meetings and the week only say where tasks are made; a page behind
+// another section, or the program in the background, does nothing.
+TEST(TasksPageWidget, TheMenusNewTaskGoesToQuickAddOrSaysWhereTasksAreMade)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work")), list(5, QStringLiteral("From meetings"), QStringLiteral("from_meetings"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha"))};
+    TasksPage page(service.workspace(), &defaults);
+    auto *elsewhere = new QLineEdit(&page);
+    page.resize(1200, 700);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *quickAdd = page.findChild<QLineEdit *>(QStringLiteral("tasks.quick-add"));
+    ASSERT_TRUE(quickAdd);
+    const auto newItem = [] {
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(kShellCommandNotification), nullptr,
+                                                 {{QStringLiteral("command"), QVariant::fromValue(ShellCommand::of(ShellCommand::Kind::newItem))}});
+        settlePage();
+    };
+
+    page.model().setSearchText(QStringLiteral("alp"));
+    elsewhere->setFocus();
+    newItem();
+    EXPECT_TRUE(quickAdd->hasFocus());
+    EXPECT_EQ(page.model().searchText(), QString());
+    EXPECT_FALSE(page.model().commands().toast());
+
+    page.model().select(TasksPageModel::ListSelection::list(5));
+    elsewhere->setFocus();
+    newItem();
+    ASSERT_TRUE(page.model().commands().toast());
+    EXPECT_EQ(page.model().commands().toast()->text, Strings::Tasks::fromMeetingsFillsItselfAdd());
+    EXPECT_EQ(page.model().commands().toast()->symbol, QStringLiteral("waveform"));
+    EXPECT_TRUE(elsewhere->hasFocus());
+
+    page.model().commands().dismissToast();
+    page.model().select(TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}});
+    settlePage();
+    elsewhere->setFocus();
+    newItem();
+    ASSERT_TRUE(page.model().commands().toast());
+    EXPECT_EQ(page.model().commands().toast()->text, Strings::Tasks::pickATimeOnThe());
+    EXPECT_EQ(page.model().commands().toast()->symbol, QStringLiteral("calendar"));
+    EXPECT_TRUE(elsewhere->hasFocus());
+
+    page.model().commands().dismissToast();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    page.model().setAppActive(false);
+    elsewhere->setFocus();
+    newItem();
+    EXPECT_TRUE(elsewhere->hasFocus()) << "in the background";
+    page.model().setAppActive(true);
+    page.hide();
+    newItem();
+    page.show();
+    settlePage();
+    EXPECT_FALSE(quickAdd->hasFocus()) << "behind another section";
+    EXPECT_FALSE(page.model().commands().toast());
 }
 
 // A sign-out or sign-in while another section is on screen: the notice of the account before does

@@ -86,6 +86,16 @@ TaskCalendarPage::TaskCalendarPage(TaskCalendarPageModel::Workspace workspace, c
     layout->addLayout(row, 1);
 
     m_toastHost = new TaskToastHost(this, m_model->commands());
+    // A day review's change is told on the page's toast, with its Undo.
+    m_board->setReviewNotice([this](const QString &text, const QString &taskID, std::function<void()> undo) {
+        TaskCommandModel::TaskToast toast;
+        toast.text = text;
+        toast.taskID = taskID;
+        toast.symbol = QStringLiteral("checkmark.circle.fill");
+        toast.actionLabel = Strings::Common::undo();
+        toast.action = std::move(undo);
+        m_model->showToast(std::move(toast));
+    });
     // A toast's "Open task" opens the drawer (kept open) on the task's detail.
     m_model->setOpenToastTask([this](const QString &taskID) {
         m_calendarState->openTaskInDrawer(taskID);

@@ -6,6 +6,7 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -161,10 +162,9 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TaskPanelModel *model, Calendar
     bar->addWidget(m_cancelCapture);
     m_accept = new QCheckBox(Strings::App::scheduleAtThisTime(), timeRow);
     m_accept->setObjectName(QStringLiteral("calendar.tasks.capture.accept"));
-    QFont caption = m_accept->font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.9);
-    caption.setWeight(QFont::Medium);
-    m_accept->setFont(caption);
+    // The house caption at medium weight, as the banner and the load line below.
+    const QFont captionMedium = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium));
+    m_accept->setFont(captionMedium);
     timeLayout->addLayout(bar);
     timeLayout->addWidget(m_accept);
     captureColumn->addWidget(timeRow);
@@ -172,9 +172,6 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TaskPanelModel *model, Calendar
     column->addWidget(capture);
 
     // A series whose action items could not be read again offers another try.
-    QFont captionMedium = this->font();
-    captionMedium.setPointSizeF(this->font().pointSizeF() * 0.9);
-    captionMedium.setWeight(QFont::Medium);
     m_followUpBanner = new QWidget(this);
     m_followUpBanner->setObjectName(QStringLiteral("calendar.tasks.followups.error"));
     auto *banner = new QVBoxLayout(m_followUpBanner);
@@ -183,17 +180,23 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TaskPanelModel *model, Calendar
     auto *bannerText = new QLabel(Strings::App::couldntUpdateActionItemsTry(), m_followUpBanner);
     bannerText->setFont(captionMedium);
     bannerText->setWordWrap(true);
-    m_followUpRetry = new QPushButton(Strings::Common::tryAgain(), m_followUpBanner);
+    // The house's subtle solid button, its title in the body style.
+    auto *retry = new StyledButton(m_followUpBanner);
+    retry->setTitle(Strings::Common::tryAgain());
+    retry->setAccessibleName(Strings::Common::tryAgain());
+    m_followUpRetry = retry;
     m_followUpRetry->setObjectName(QStringLiteral("calendar.tasks.followups.retry"));
     banner->addWidget(bannerText);
     banner->addWidget(m_followUpRetry, 0, Qt::AlignLeading);
     column->addWidget(m_followUpBanner);
-    connect(m_followUpRetry, &QPushButton::clicked, this, [this] { m_model->reads().refreshFollowUps(); });
+    connect(m_followUpRetry, &QAbstractButton::clicked, this, [this] { m_model->reads().refreshFollowUps(); });
 
     m_loadError = new QLabel(this);
     m_loadError->setObjectName(QStringLiteral("calendar.tasks.load-error"));
     m_loadError->setContentsMargins(14, 0, 14, 12);
     m_loadError->setFont(captionMedium);
+    // A caption plays the metadata role: its muted foreground, following the appearance.
+    followMutedTextColor(m_loadError);
     m_loadError->setWordWrap(true);
     column->addWidget(m_loadError);
 

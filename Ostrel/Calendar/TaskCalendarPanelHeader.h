@@ -57,7 +57,7 @@ private:
     QAbstractButton *m_cancelCapture = nullptr;
     QLabel *m_captureClock = nullptr;
     QWidget *m_followUpBanner = nullptr;
-    QPushButton *m_followUpRetry = nullptr;
+    QAbstractButton *m_followUpRetry = nullptr;
     QLabel *m_loadError = nullptr;
     QSet<QString> m_shownConflicts;
     bool m_rendering = false;

@@ -1,5 +1,6 @@
 #include "Ostrel/Design/QuietControls.h"
 
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
@@ -152,6 +153,7 @@ TaskCheckbox::TaskCheckbox(double size, QWidget *parent) : QAbstractButton(paren
 {
     setCheckable(false);
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
     setAccessibleName(Strings::TextLookup::localizedText("Done"));
     setDone(false);
 }
@@ -160,7 +162,18 @@ void TaskCheckbox::setDone(bool done)
 {
     m_done = done;
     setAccessibleDescription(Strings::TextLookup::localizedText(done ? "Reopens this task" : "Marks this task complete"));
+    // A done task's box is read as selected.
+    DesignAccessibility::setSelected(this, done);
     update();
+}
+
+bool TaskCheckbox::event(QEvent *event)
+{
+    if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) {
+        m_hovered = event->type() == QEvent::HoverEnter;
+        update();
+    }
+    return QAbstractButton::event(event);
 }
 
 QSize TaskCheckbox::sizeHint() const
@@ -177,6 +190,14 @@ void TaskCheckbox::paintEvent(QPaintEvent *)
     const auto look = QuietControls::taskCheckbox(m_done, m_size);
     const QRectF box(0, 0, m_size, m_size);
     const QColor stroke = SystemAppearance::outlineLabel().resolve(a);
+    // The inline action look: the label colour at 12 % while pressed, 6 % while hovered.
+    if (isEnabled() && (isDown() || m_hovered)) {
+        QColor wash = SystemColors::color(SystemColor::label, a);
+        wash.setAlphaF(isDown() ? 0.12f : 0.06f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(wash);
+        p.drawRoundedRect(box, look.cornerRadius, look.cornerRadius);
+    }
     if (look.filled) {
         p.setPen(Qt::NoPen);
         p.setBrush(stroke);
@@ -207,11 +228,23 @@ namespace {
 constexpr int kChoiceMarkRoom = 30;
 // A label dot and its gap.
 constexpr int kLabelDotRoom = 16;
+// A label symbol's frame and its gap.
+constexpr int kLabelIconFrame = 20;
+constexpr int kLabelIconRoom = kLabelIconFrame + 8;
 } // namespace
 
 int CheckboxChoiceRow::markRoom() const
 {
-    return kChoiceMarkRoom + (m_dot ? kLabelDotRoom : 0);
+    return kChoiceMarkRoom + (m_dot ? kLabelDotRoom : 0) + (m_icon.isEmpty() ? 0 : kLabelIconRoom);
+}
+
+void CheckboxChoiceRow::setLabelIcon(const QString &symbol)
+{
+    if (symbol == m_icon)
+        return;
+    m_icon = symbol;
+    updateGeometry();
+    update();
 }
 
 void CheckboxChoiceRow::setLabelDot(std::optional<QColor> color)
@@ -323,6 +356,15 @@ void CheckboxChoiceRow::paintEvent(QPaintEvent *)
         p.setBrush(*m_dot);
         p.drawEllipse(QRectF(textLeft, height() / 2.0 - 4, 8, 8));
         textLeft += kLabelDotRoom;
+    }
+    if (!m_icon.isEmpty()) {
+        // Painted by the contrast foreground as an icon: the label colour at 85 %.
+        QColor ink = SystemColors::color(SystemColor::label, a);
+        ink.setAlphaF(0.85f);
+        constexpr int side = 13;
+        const QPixmap icon = Icons::pixmap(m_icon, side, ink, false, devicePixelRatioF());
+        p.drawPixmap(QRectF(textLeft + (kLabelIconFrame - side) / 2.0, height() / 2.0 - side / 2.0, side, side), icon, QRectF(icon.rect()));
+        textLeft += kLabelIconRoom;
     }
     p.setPen(SystemColors::color(SystemColor::label, a));
     p.drawText(QRectF(textLeft, 0, width() - textLeft - m_inset, height()), Qt::AlignLeft | Qt::AlignVCenter,

@@ -88,10 +88,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     double m_size;
     bool m_done = false;
+    bool m_hovered = false;
 };
 
 // A full-width row that flips a Boolean when clicked; under a colour identity its mark is the
@@ -105,6 +107,8 @@ public:
     void setMaximumLines(int lines);
     // A colour dot (8 points, painted, not read by assistive technology) between the box and the label.
     void setLabelDot(std::optional<QColor> color);
+    // A symbol (13 points in a 20-point frame, not read by assistive technology) before the label.
+    void setLabelIcon(const QString &symbol);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override;
@@ -125,6 +129,7 @@ private:
     int m_maximumLines = 1;
     bool m_hovered = false;
     std::optional<QColor> m_dot;
+    QString m_icon;
 };
 
 // A tool button whose menu opens on a click, drawn without the style's menu arrow (its "…" says

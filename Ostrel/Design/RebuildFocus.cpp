@@ -1,6 +1,7 @@
 #include "Ostrel/Design/RebuildFocus.h"
 
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLayout>
 
 #include <algorithm>
 #include <vector>
@@ -121,6 +122,55 @@ void keepLastInTabOrder(QWidget *last, QWidget *within)
             return;
         QWidget::setTabOrder(anchor, w);
         anchor = w;
+    }
+}
+
+namespace {
+
+void collectInLayoutOrder(QLayout *layout, std::vector<QWidget *> &out)
+{
+    if (!layout)
+        return;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *w = item->widget()) {
+            if (w->isWindow())
+                continue;
+            if (w->focusPolicy() & Qt::TabFocus)
+                out.push_back(w);
+            collectInLayoutOrder(w->layout(), out);
+        } else if (QLayout *inner = item->layout()) {
+            collectInLayoutOrder(inner, out);
+        }
+    }
+}
+
+} // namespace
+
+void keepLayoutTabOrder(QWidget *root)
+{
+    if (!root)
+        return;
+    std::vector<QWidget *> controls;
+    collectInLayoutOrder(root->layout(), controls);
+    if (controls.empty())
+        return;
+    QWidget *anchor = nullptr;
+    for (QWidget *w = root->previousInFocusChain(); w && w != root && !w->isWindow(); w = w->previousInFocusChain())
+        if (!root->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus)) {
+            anchor = w;
+            break;
+        }
+    std::size_t first = 0;
+    if (!anchor) {
+        anchor = controls.front();
+        first = 1;
+    }
+    for (std::size_t i = first; i < controls.size(); ++i) {
+        if (controls[i] == anchor)
+            continue;
+        QWidget::setTabOrder(anchor, controls[i]);
+        anchor = controls[i];
     }
 }
 

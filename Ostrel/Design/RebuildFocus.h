@@ -29,6 +29,11 @@ void keepWholeTabPlace(QWidget *fresh, QWidget *slot);
 // made after it included; its own controls keep their order.
 void keepLastInTabOrder(QWidget *last, QWidget *within);
 
+// The controls of `root` take Tab in the order its layouts place them (top to bottom, leading to
+// trailing), from the place `root` holds in the window's order: rows made anew or added later
+// would otherwise come after every control made before them. Widgets outside a layout keep theirs.
+void keepLayoutTabOrder(QWidget *root);
+
 // The keyboard moves on from `from` to the next control that can take it, as Tab would, when the
 // control it was on went away; nothing when there is none.
 void focusNextAfter(QWidget *from);

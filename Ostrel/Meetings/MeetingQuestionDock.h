@@ -186,6 +186,10 @@ private:
     QWidget *m_handle = nullptr;
     double m_dragOffset = 0;
     bool m_wasOpen = false;
+    // An answer or failure came while the dock was closed: the next opening shows the end once.
+    bool m_answerArrivedWhileClosed = false;
+    bool m_wasBusy = false;
+    std::optional<QString> m_busyKey;
     QVariantAnimation *m_motion = nullptr;
     // The duration of the next placement's motion; 0 places at once.
     int m_nextMotionMs = 0;

@@ -117,21 +117,15 @@ QCoro::Task<> MeetingRetitle::change(QString title, QString meetingID, QString e
     co_await sending;
 }
 
-WritingUndo MeetingRetitle::propose(const QString &hostMeetingID, const QString &proposed)
+MeetingRetitle::Proposal MeetingRetitle::propose(const QString &hostMeetingID, const QString &proposed)
 {
     if (!m_base || m_base->id != hostMeetingID)
         throw refused(WritingChangeError::Kind::unavailable);
     const Base base = *m_base;
     const QString title = validatedWritingTitle(proposed);
     check(base.id, base.title);
-    // The checks are done; the queue takes the change from here.
-    [](QCoro::Task<> sending) -> QCoro::Task<> {
-        try {
-            co_await sending;
-        } catch (...) {
-            // the queue owns the change from here and reports its own failures
-        }
-    }(send(title, base.id, base.title));
+    Proposal out;
+    out.sent = send(title, base.id, base.title);
 
     const std::optional<QString> scope = m_ports.probe.accountScope ? m_ports.probe.accountScope() : std::nullopt;
     const std::int64_t generation = m_ports.probe.outboxGeneration ? m_ports.probe.outboxGeneration() : 0;
@@ -148,7 +142,15 @@ WritingUndo MeetingRetitle::propose(const QString &hostMeetingID, const QString 
         QCoro::Task<> guarded = runIfAccountScopeUnchanged(scope, generation, body, probe);
         co_await guarded;
     };
-    return undo;
+    out.undo = std::move(undo);
+    return out;
+}
+
+QCoro::Task<WritingUndo> MeetingRetitle::proposeAndSend(QString hostMeetingID, QString proposed)
+{
+    Proposal proposal = propose(hostMeetingID, proposed);
+    co_await proposal.sent;
+    co_return proposal.undo;
 }
 
 } // namespace ostrel

@@ -55,9 +55,16 @@ public:
     // What the writing service titles: "# title", a blank line, then the summary or own notes.
     static QString noteBody(const MeetingContent &content, bool hasSummary);
 
+    struct Proposal {
+        // Ends with the change; what the queue or the service threw is thrown on.
+        QCoro::Task<> sent;
+        WritingUndo undo;
+    };
     // The host's proposal for the meeting it was made for. Throws WritingChangeError for a
-    // refused change; otherwise the change is on its way and the undo is returned.
-    WritingUndo propose(const QString &hostMeetingID, const QString &proposed);
+    // refused change; otherwise the change is on its way, with its undo.
+    Proposal propose(const QString &hostMeetingID, const QString &proposed);
+    // The proposal as the host waits for it: the undo only once the change went through.
+    QCoro::Task<WritingUndo> proposeAndSend(QString hostMeetingID, QString proposed);
     // One title change with its checks; throws what refused it or what the queue threw.
     QCoro::Task<> change(QString title, QString meetingID, QString expected);
 

@@ -78,7 +78,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), MeetingSeriesOverview::kCardRadius, MeetingSeriesOverview::kCardRadius);
-        AppSurfaces::paintPlainFill(painter, shape, Environment::appearance(this), AppSurfaceRole::meetingCard, std::nullopt);
+        AppSurfaces::paintFill(painter, shape, this, AppSurfaceRole::meetingCard, std::nullopt);
     }
 };
 

@@ -218,6 +218,7 @@ MeetingTasksCard::MeetingTasksCard(Actions actions, QWidget *parent) : QFrame(pa
     header->addWidget(m_doneMark);
     m_count = new QLabel(m_space);
     m_count->setObjectName(QStringLiteral("meetings.detail.taskCount"));
+    m_count->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::metadata, QFont::Normal)));
     header->addWidget(m_count);
     if (m_actions.onShowTasks) {
         m_openTasks = new DetailActionButton(QStringLiteral("arrow.up.right"), tasksCardText("Open in Tasks"), m_space);
@@ -235,6 +236,7 @@ MeetingTasksCard::MeetingTasksCard(Actions actions, QWidget *parent) : QFrame(pa
 
     m_none = new QLabel(tasksCardText("None"), m_space);
     m_none->setObjectName(QStringLiteral("meetings.detail.noTasks"));
+    m_none->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::rowTitle, QFont::Normal)));
     m_none->setContentsMargins(kRowInset, Spacing::xxSmall, kRowInset, Spacing::xxSmall);
     stack->addWidget(m_none);
 
@@ -277,13 +279,13 @@ MeetingTasksCard::~MeetingTasksCard() = default;
 
 void MeetingTasksCard::paintEvent(QPaintEvent *)
 {
-    // The action-items surface in a rounded card, edged inside by a hairline.
+    // The action-items surface in a rounded card, edged inside by a hairline; frosted like the page.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 12, 12);
     const Appearance appearance = Environment::appearance(this);
-    AppSurfaces::paintPlainFill(painter, shape, appearance, AppSurfaceRole::actionItems, std::nullopt);
+    AppSurfaces::paintFill(painter, shape, this, AppSurfaceRole::actionItems, std::nullopt);
     painter.setPen(QPen(Surfaces::cardBorder().resolve(appearance), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
@@ -453,6 +455,7 @@ void MeetingTasksCard::renderSection(QVBoxLayout *into, const std::vector<Visibl
             heading->setContentsMargins(kRowInset, i == 0 ? Spacing::none : Spacing::large, kRowInset, Spacing::xSmall);
             heading->setProperty("topicHeading", text);
             heading->setAccessibleName(text);
+            DesignAccessibility::setRole(heading, QAccessible::Heading);
             into->addWidget(heading);
         }
         for (const VisibleRow &row : group.rows)

@@ -1,5 +1,7 @@
 #include "Ostrel/Meetings/MeetingTextTabs.h"
 
+#include "Ostrel/Design/DesignAccessibility.h"
+
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -34,12 +36,15 @@ MeetingTextTabs::MeetingTextTabs(std::vector<QString> titles, Binding selection,
     : QWidget(parent), m_titles(std::move(titles)), m_selection(std::move(selection))
 {
     setAccessibleName(label);
+    // Read as the page tabs they are, the chosen one selected, as the window's rail is.
+    DesignAccessibility::setRole(this, QAccessible::PageTabList);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     for (std::size_t i = 0; i < m_titles.size(); ++i) {
         auto *tab = new TextTab(this);
         tab->setText(m_titles[i]);
         tab->setAccessibleName(m_titles[i]);
         tab->setCheckable(true);
+        DesignAccessibility::setRole(tab, QAccessible::PageTab);
         tab->setCursor(Qt::PointingHandCursor);
         const int index = int(i);
         connect(tab, &QAbstractButton::clicked, this, [this, index] {

@@ -7,12 +7,17 @@
 #include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/MnemonicText.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/Spacing.h"
+#include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
 #include "Ostrel/Meetings/TranscriptTurnDelegate.h"
+#include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Transcript/LiveMeetingTranscriptSpec.h"
 #include "Ostrel/TranscriptViews/LiveMeetingTranscriptView.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -66,22 +71,31 @@ void styleTurnEditor(QPlainTextEdit &editor)
 MeetingTranscriptPane::MeetingTranscriptPane(Services services, QWidget *parent) : QWidget(parent), m_services(std::move(services))
 {
     auto *transcript = this;
+    setObjectName(QStringLiteral("meetings.transcriptPane"));
     auto *tv = new QVBoxLayout(this);
     tv->setContentsMargins(Spacing::flush);
+    // The status, the search, a quiet state without matches and the turns, 24 apart.
+    tv->setSpacing(Spacing::xxLarge);
     // A recorded meeting's transcript is complete: the status block says so above its turns.
     m_transcriptStatus = new transcript::MeetingTranscriptStatusView(transcript);
     m_transcriptStatus->setSpec(transcript::transcriptStatusSpec(transcript::MeetingTranscriptPresentation::complete, true));
     tv->addWidget(m_transcriptStatus);
-    tv->addSpacing(Spacing::xxLarge);
-    m_transcriptFilter = new QLineEdit(transcript);
-    m_transcriptFilter->setObjectName(QStringLiteral("meetings.transcript.search"));
-    m_transcriptFilter->setPlaceholderText(transcriptText("Find in transcript"));
-    m_transcriptFilter->setClearButtonEnabled(true);
-    connect(m_transcriptFilter, &QLineEdit::textChanged, this, [this](const QString &query) {
+    m_search = new AppSearchField(transcriptText("Find in transcript"), QStringLiteral("ostrel.transcript.search"), Typography::font(13), {}, transcript);
+    m_transcriptFilter = m_search->input();
+    connect(m_search, &AppSearchField::textChanged, this, [this](const QString &query) {
         if (m_transcript)
             m_transcript->setQuery(query);
     });
-    tv->addWidget(m_transcriptFilter);
+    tv->addWidget(m_search);
+    m_noMatches = new QuietStateView({transcriptText("No matching passages"), transcriptText("Try another phrase or clear your search.")},
+                                     QStringLiteral("magnifyingglass"), QuietStateView::Placement::inline_, false, transcript);
+    m_noMatches->setObjectName(QStringLiteral("meetings.transcript.noMatches"));
+    auto *clearSearch = new QuietActionButton(transcriptText("Clear search"));
+    clearSearch->setObjectName(QStringLiteral("meetings.transcript.clearSearch"));
+    connect(clearSearch, &QAbstractButton::clicked, this, [this] { m_search->setText(QString()); });
+    m_noMatches->addAction(clearSearch);
+    m_noMatches->hide();
+    tv->addWidget(m_noMatches);
     // Jumps choose a turn while the keyboard is elsewhere.
     m_turns = new FocusGuardedList<QListWidget>(transcript);
     m_turns->setObjectName(QStringLiteral("meetings.transcript"));
@@ -145,24 +159,27 @@ MeetingTranscriptPane::MeetingTranscriptPane(Services services, QWidget *parent)
     connect(m_turns, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *current) { placeTurnEdit(current); });
     connect(m_turns->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeTurnEdit(m_turns->currentItem()); });
     tv->addWidget(m_turns, 1);
-    m_transcriptEmpty = new QLabel(transcript);
-    m_transcriptEmpty->setObjectName(QStringLiteral("meetings.transcript.empty"));
-    m_transcriptEmpty->setAlignment(Qt::AlignCenter);
-    m_transcriptEmpty->setWordWrap(true);
-    tv->addWidget(m_transcriptEmpty);
-    // "Write a note" without a transcript, "Clear search" without a match.
-    m_transcriptAction = new QPushButton(transcript);
-    m_transcriptAction->setObjectName(QStringLiteral("meetings.transcript.emptyAction"));
-    m_transcriptAction->hide();
-    connect(m_transcriptAction, &QPushButton::clicked, this, [this] {
-        if (m_transcript && m_transcript->layout() == TranscriptMessagesModel::Layout::empty)
-            m_transcript->notes();
-        else
-            m_transcriptFilter->clear();
-    });
-    tv->addWidget(m_transcriptAction, 0, Qt::AlignHCenter);
-    // Without the turns, the state and its action stay together at the top.
-    m_transcriptEmpty->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    // Text without turn headers: rendered under the status, 28 below it.
+    m_markdown = new SelectableMarkdownText(transcript);
+    m_markdown->setObjectName(QStringLiteral("meetings.transcript.markdown"));
+    m_markdown->setContentsMargins(Spacing::none, Spacing::xxSmall, Spacing::none, Spacing::none);
+    m_markdown->hide();
+    tv->addWidget(m_markdown);
+    m_noTranscript = new QuietStateView({transcriptText("No transcript for this meeting"), transcriptText("You can keep writing your own notes.")},
+                                        QStringLiteral("text.alignleft"), QuietStateView::Placement::inline_, false, transcript);
+    m_noTranscript->setObjectName(QStringLiteral("meetings.transcript.empty"));
+    if (m_services.showNotes) {
+        auto *writeNote = new QuietActionButton(transcriptText("Write a note"));
+        writeNote->setObjectName(QStringLiteral("meetings.transcript.writeNote"));
+        connect(writeNote, &QAbstractButton::clicked, this, [this] {
+            if (m_transcript)
+                m_transcript->notes();
+        });
+        m_noTranscript->addAction(writeNote);
+    }
+    m_noTranscript->hide();
+    tv->addWidget(m_noTranscript);
+    // Without the turns, the state stays at the top.
     tv->addStretch(0);
 }
 
@@ -230,16 +247,18 @@ void MeetingTranscriptPane::jumpToTime(const QString &at)
 {
     if (!m_transcript)
         return;
-    m_transcriptFilter->clear();
-    m_transcript->jump(at, std::nullopt);
+    // A jump that finds no turn leaves the search as it was.
+    if (m_transcript->jump(at, std::nullopt))
+        m_search->setText(QString());
 }
 
 void MeetingTranscriptPane::jumpToTurn(std::int64_t turnIndex)
 {
     if (!m_transcript)
         return;
-    m_transcriptFilter->clear();
-    m_transcript->jump(std::nullopt, turnIndex);
+    if (!m_transcript->jump(std::nullopt, turnIndex))
+        return;
+    m_search->setText(QString());
     for (int i = 0; i < m_turns->count(); ++i) {
         if (m_turns->item(i)->data(kTurnRole).toLongLong() == turnIndex) {
             m_turns->setCurrentRow(i);
@@ -285,26 +304,20 @@ void MeetingTranscriptPane::render()
             caret = std::pair(qlonglong(*editing), open->textCursor().position());
     m_turnEdit->hide();
     m_turns->clear();
-    m_transcriptAction->hide();
+    m_noMatches->hide();
     if (!m_transcript)
         return;
     const auto layout = m_transcript->layout();
     // The search and the turns only for a transcript of turns; the empty state stands alone.
-    m_transcriptFilter->setVisible(layout == TranscriptMessagesModel::Layout::turns);
+    m_search->setVisible(layout == TranscriptMessagesModel::Layout::turns);
     m_transcriptStatus->setVisible(layout != TranscriptMessagesModel::Layout::empty);
-    m_turns->setVisible(layout != TranscriptMessagesModel::Layout::empty);
-    if (layout == TranscriptMessagesModel::Layout::empty) {
-        m_transcriptEmpty->setText(transcriptText("No transcript for this meeting") + QLatin1Char('\n') + transcriptText("You can keep writing your own notes."));
-        m_transcriptEmpty->show();
-        m_transcriptAction->setText(transcriptText("Write a note"));
-        m_transcriptAction->show();
+    m_turns->setVisible(layout == TranscriptMessagesModel::Layout::turns);
+    m_markdown->setVisible(layout == TranscriptMessagesModel::Layout::plainMarkdown);
+    m_noTranscript->setVisible(layout == TranscriptMessagesModel::Layout::empty);
+    if (layout == TranscriptMessagesModel::Layout::plainMarkdown)
+        m_markdown->setMarkdown(m_transcript->markdown());
+    if (layout != TranscriptMessagesModel::Layout::turns)
         return;
-    }
-    if (layout == TranscriptMessagesModel::Layout::plainMarkdown) {
-        m_turns->addItem(m_transcript->markdown());
-        m_transcriptEmpty->hide();
-        return;
-    }
     for (const std::size_t index : m_transcript->filtered()) {
         const TranscriptTurn &turn = m_transcript->turns()[index];
         const QString header = turn.speaker.trimmed() + QStringLiteral("  ") + turn.timestamp;
@@ -362,13 +375,7 @@ void MeetingTranscriptPane::render()
     }
     // Once the rows are laid out.
     QTimer::singleShot(0, m_turns, [this] { placeTurnEdit(m_turns->currentItem()); });
-    const bool noMatches = m_transcript->showsNoMatches();
-    m_transcriptEmpty->setText(transcriptText("No matching passages") + QLatin1Char('\n') + transcriptText("Try another phrase or clear your search."));
-    m_transcriptEmpty->setVisible(noMatches);
-    if (noMatches) {
-        m_transcriptAction->setText(transcriptText("Clear search"));
-        m_transcriptAction->show();
-    }
+    m_noMatches->setVisible(m_transcript->showsNoMatches());
 }
 
 QStringList MeetingTranscriptPane::rows() const

@@ -15,12 +15,14 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
-class QPushButton;
 
 namespace ostrel {
 
+class AppSearchField;
 struct MeetingContent;
+class QuietStateView;
 class RowActionButton;
+class SelectableMarkdownText;
 class TranscriptMessagesModel;
 class VocabCorrectionStore;
 namespace transcript {
@@ -75,11 +77,14 @@ private:
     std::unique_ptr<TranscriptMessagesModel> m_transcript;
     QString m_transcriptSource;
     transcript::MeetingTranscriptStatusView *m_transcriptStatus = nullptr;
+    AppSearchField *m_search = nullptr;
     QLineEdit *m_transcriptFilter = nullptr;
     QListWidget *m_turns = nullptr;
     RowActionButton *m_turnEdit = nullptr;
-    QLabel *m_transcriptEmpty = nullptr;
-    QPushButton *m_transcriptAction = nullptr;
+    // Text without turn headers, rendered.
+    SelectableMarkdownText *m_markdown = nullptr;
+    QuietStateView *m_noTranscript = nullptr;
+    QuietStateView *m_noMatches = nullptr;
     // The turn editor's own typing: its row is not made again under the cursor.
     bool m_typingDraft = false;
     std::optional<QStringList> m_drawnTranscript;

@@ -13,6 +13,7 @@
 #include "Ostrel/Design/SidebarRowDelegate.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Capture/MeetingConsentSheet.h"
 #include "Ostrel/Design/BacklinksSection.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/SessionScroll.h"
@@ -464,18 +465,29 @@ void MeetingsPage::makeDetailPlaceholder()
         });
     });
     m_placeholder->addAction(m_tryAgain);
-    // Without any meeting: start one, or write a note instead.
-    m_firstTakeNotes = new QuietActionButton(pageText("Take notes"), std::nullopt, ActionTone::neutral, m_placeholder);
+    // Without any meeting: start one (with the consent reminder under it), or write a note
+    // instead; one centred column, 10 apart.
+    m_firstActions = new QWidget(m_placeholder);
+    m_firstActions->setObjectName(QStringLiteral("meetings.detail.first.actions"));
+    auto *firstColumn = new QVBoxLayout(m_firstActions);
+    firstColumn->setContentsMargins(Spacing::flush);
+    firstColumn->setSpacing(10);
+    auto *takeNotes = new StyledButton(m_firstActions);
+    takeNotes->setLook(AppPrimaryButtonStyle{});
+    takeNotes->setTitle(pageText("Take notes"));
+    m_firstTakeNotes = takeNotes;
     m_firstTakeNotes->setObjectName(QStringLiteral("meetings.detail.first.takeNotes"));
     connect(m_firstTakeNotes, &QAbstractButton::clicked, this, [this] {
         if (m_services.takeNotes && (!m_services.canTakeNotes || m_services.canTakeNotes()))
             m_services.takeNotes();
     });
-    m_placeholder->addAction(m_firstTakeNotes);
-    m_writtenNote = new QPushButton(pageText("Start a written note"), m_placeholder);
+    firstColumn->addWidget(m_firstTakeNotes, 0, Qt::AlignHCenter);
+    auto *consent = new capture::MeetingConsentReminder(m_firstActions);
+    consent->setObjectName(QStringLiteral("meetings.detail.first.consent"));
+    firstColumn->addWidget(consent, 0, Qt::AlignHCenter);
+    m_writtenNote = new QuietActionButton(pageText("Start a written note"), std::nullopt, ActionTone::neutral, m_firstActions);
     m_writtenNote->setObjectName(QStringLiteral("meetings.detail.first.writtenNote"));
-    m_writtenNote->setFlat(true);
-    connect(m_writtenNote, &QPushButton::clicked, this, [this] {
+    connect(m_writtenNote, &QAbstractButton::clicked, this, [this] {
         if (!m_services.createNote)
             return;
         [](QPointer<MeetingsPage> self, std::function<QCoro::Task<QString>()> create) -> QCoro::Task<> {
@@ -494,7 +506,8 @@ void MeetingsPage::makeDetailPlaceholder()
             state.openNewNote(id);
         }(QPointer<MeetingsPage>(this), m_services.createNote);
     });
-    m_placeholder->addAction(m_writtenNote);
+    firstColumn->addWidget(m_writtenNote, 0, Qt::AlignHCenter);
+    m_placeholder->addAction(m_firstActions);
     m_detailStack->addWidget(m_placeholder);
 }
 
@@ -855,7 +868,10 @@ void MeetingsPage::rowActivated(QListWidgetItem *item)
         return;
     }
     const QString id = meetingOfListRow(rowID);
-    if (id.isEmpty() || currentMeeting() == id)
+    if (id.isEmpty())
+        return;
+    // The open meeting's row again: only a search hit inside its transcript has somewhere to go.
+    if (const auto listed = meetingOut(id); currentMeeting() == id && !(listed && listed->matchAt))
         return;
     // The rows are made again by the change: not inside the list's own signal.
     QTimer::singleShot(0, this, [this, id] {
@@ -1171,8 +1187,7 @@ void MeetingsPage::renderDetailView()
     case MeetingsDetailView::upcomingPrompt:
         m_series->leaveOverview();
         m_tryAgain->hide();
-        m_firstTakeNotes->hide();
-        m_writtenNote->hide();
+        m_firstActions->hide();
         m_placeholder->setContent(MeetingsPageSpec::upcomingPrompt());
         m_placeholder->setSymbol(QStringLiteral("calendar"));
         m_placeholder->setLoading(false);
@@ -1223,6 +1238,9 @@ void MeetingsPage::renderPlaceholder()
     m_firstTakeNotes->setVisible(quiet.showsTakeNotes);
     renderTakeNotes();
     m_writtenNote->setVisible(quiet.showsWrittenNote);
+    // The consent reminder goes with "Take notes".
+    m_firstActions->findChild<QWidget *>(QStringLiteral("meetings.detail.first.consent"))->setVisible(quiet.showsTakeNotes);
+    m_firstActions->setVisible(quiet.showsTakeNotes || quiet.showsWrittenNote);
     m_placeholder->setContent(quiet.content);
     m_placeholder->setSymbol(quiet.symbol);
     m_placeholder->setLoading(quiet.state == MeetingsPlaceholderSpec::State::loading);
@@ -1404,10 +1422,11 @@ void MeetingsPage::renderTitleHost(const MeetingContent &content, const std::opt
     inputs.actionIDs = retitleAllowed(content, meeting) ? QStringList{QStringLiteral("title")} : QStringList{};
     inputs.feedbackKey = QStringLiteral("meeting:") + content.id;
     const QPointer<MeetingRetitle> retitle(m_retitle);
-    inputs.onRetitle = [retitle, id = content.id](QString title, QString) {
+    // The header says it is retitled only once the change went through.
+    inputs.onRetitleSent = [retitle, id = content.id](QString title, QString) -> QCoro::Task<WritingUndo> {
         if (!retitle)
             throw WritingChangeError(WritingChangeError::Kind::unavailable);
-        return retitle->propose(id, title);
+        return retitle->proposeAndSend(id, title);
     };
     inputs.onApply = [](QString, QString, QString) -> std::optional<WritingUndo> { return std::nullopt; };
     AIActionsModel &model = m_titleHost->model();

@@ -320,7 +320,8 @@ private:
     QuietStateView *m_placeholder = nullptr;
     QAbstractButton *m_tryAgain = nullptr;
     QAbstractButton *m_firstTakeNotes = nullptr;
-    QPushButton *m_writtenNote = nullptr;
+    QWidget *m_firstActions = nullptr;
+    QAbstractButton *m_writtenNote = nullptr;
     MeetingCaptureDocument *m_capture = nullptr;
     MeetingChatStore *m_chat = nullptr;
     MeetingQuestionDock *m_dock = nullptr;

@@ -18,6 +18,7 @@
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "OstrelKit/Strings/TextLookup.h"
+#include "Ostrel/Design/PaintedItemAccessible.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QTimer>
@@ -64,11 +65,71 @@ QuickOpenPaletteView *paletteOf(const QWidget *widget)
     return nullptr;
 }
 
+// A settings result's in-place switch: a check box named by the setting, read On or Off, that an
+// assistive tool can flip as the pointer does.
+class RowSwitchAccessible : public PaintedItemAccessible {
+public:
+    explicit RowSwitchAccessible(QuickOpenRowButton *row) : PaintedItemAccessible(row), m_row(row) {}
+    bool isValid() const override { return m_row && m_row->trailing().hasSwitch; }
+    QAccessible::Role role() const override { return QAccessible::CheckBox; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid())
+            return {};
+        if (t == QAccessible::Name)
+            return m_row->line().text;
+        if (t == QAccessible::Value)
+            return m_row->trailing().on ? TextLookup::localizedText("On") : TextLookup::localizedText("Off");
+        return {};
+    }
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect r = m_row->switchRect();
+        return QRect(m_row->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid())
+            return s;
+        s.checkable = true;
+        s.checked = m_row->trailing().on;
+        return s;
+    }
+    QStringList actionNames() const override { return isValid() ? QStringList{toggleAction(), pressAction()} : QStringList(); }
+    void doAction(const QString &name) override
+    {
+        if (isValid() && (name == toggleAction() || name == pressAction()))
+            m_row->flipSwitch();
+    }
+
+private:
+    QPointer<QuickOpenRowButton> m_row;
+};
+
 // A result: an item of the results list, selected while it is the palette's selection and
 // focused while the field that moves the selection has the keyboard.
 class RowAccessible : public QAccessibleWidget {
 public:
     explicit RowAccessible(QWidget *row) : QAccessibleWidget(row, QAccessible::ListItem) { addControllingSignal(QStringLiteral("clicked()")); }
+    int childCount() const override { return QAccessibleWidget::childCount() + (hasSwitch() ? 1 : 0); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const int widgets = QAccessibleWidget::childCount();
+        if (index < widgets)
+            return QAccessibleWidget::child(index);
+        if (index > widgets || !hasSwitch())
+            return nullptr;
+        return m_switch.child(0, [&] { return new RowSwitchAccessible(static_cast<QuickOpenRowButton *>(widget())); });
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (m_switch.indexOf(child) == 0)
+            return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
@@ -86,6 +147,10 @@ public:
         if (name == pressAction())
             static_cast<QuickOpenRowButton *>(widget())->click();
     }
+
+private:
+    bool hasSwitch() const { return static_cast<QuickOpenRowButton *>(widget())->trailing().hasSwitch; }
+    mutable PaintedItemChildren m_switch;
 };
 
 class ResultsAccessible : public QAccessibleWidget {
@@ -253,15 +318,29 @@ void QuickOpenRowButton::mouseReleaseEvent(QMouseEvent *event)
     // The switch flips the setting and never chooses the row.
     if (m_trailing.hasSwitch && event->button() == Qt::LeftButton && switchRect().contains(event->position().toPoint())) {
         setDown(false);
-        m_trailing.on = !m_trailing.on;
-        setAccessibleDescription(m_line.detail + (m_trailing.on ? QStringLiteral(", On") : QStringLiteral(", Off")));
-        update();
-        if (m_onSwitch)
-            m_onSwitch(m_trailing.on);
+        flipSwitch();
         event->accept();
         return;
     }
     QAbstractButton::mouseReleaseEvent(event);
+}
+
+void QuickOpenRowButton::flipSwitch()
+{
+    if (!m_trailing.hasSwitch)
+        return;
+    m_trailing.on = !m_trailing.on;
+    update();
+    if (QAccessible::isActive())
+        if (QAccessibleInterface *row = QAccessible::queryAccessibleInterface(this))
+            if (QAccessibleInterface *toggle = row->child(row->childCount() - 1); toggle && toggle->role() == QAccessible::CheckBox) {
+                QAccessible::State changed;
+                changed.checked = true;
+                QAccessibleStateChangeEvent event(toggle, changed);
+                QAccessible::updateAccessibility(&event);
+            }
+    if (m_onSwitch)
+        m_onSwitch(m_trailing.on);
 }
 
 QSize QuickOpenRowButton::sizeHint() const

@@ -58,6 +58,8 @@ public:
     // The pointer entered (true) or left the row: the list decides which row shows the hover.
     void setHoverHandler(std::function<void(bool entered)> handler) { m_onHover = std::move(handler); }
     QRect switchRect() const;
+    // Flips the in-place switch as a click on it does (assistive tools use it).
+    void flipSwitch();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

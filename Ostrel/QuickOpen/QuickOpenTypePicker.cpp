@@ -14,6 +14,21 @@ namespace ostrel {
 
 using Strings::TextLookup;
 
+namespace {
+
+QString typeSymbol(QuickOpenScope scope)
+{
+    switch (scope) {
+    case QuickOpenScope::task: return QStringLiteral("app.tasks");
+    case QuickOpenScope::meeting: return QStringLiteral("app.meetings");
+    case QuickOpenScope::calendar: return QStringLiteral("app.calendar");
+    case QuickOpenScope::setting: return QStringLiteral("gearshape");
+    default: return QStringLiteral("app.notes");
+    }
+}
+
+} // namespace
+
 QuickOpenTypePicker::QuickOpenTypePicker(Read read, Write write, QWidget *parent)
     : QFrame(parent, Qt::Popup), m_read(std::move(read)), m_write(std::move(write))
 {
@@ -46,6 +61,7 @@ QuickOpenTypePicker::QuickOpenTypePicker(Read read, Write write, QWidget *parent
     for (QuickOpenScope scope : QuickOpenScopes::concrete) {
         auto *row = new CheckboxChoiceRow(QuickOpenScopes::title(scope), 38, 8, this);
         row->setObjectName(QStringLiteral("ostrel.global-search.type.") + QuickOpenScopes::rawValue(scope));
+        row->setLabelIcon(typeSymbol(scope));
         connect(row, &QAbstractButton::clicked, this, [this, scope](bool on) {
             QuickOpenTypeFilter filter = m_read();
             if (on)

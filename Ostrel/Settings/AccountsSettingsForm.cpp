@@ -551,6 +551,9 @@ void AccountsSettingsForm::render()
     m_subscribe->setEnabled(!m_model->linkSubmitting() && !m_model->linkDraft().name.trimmed().isEmpty()
                             && !m_model->linkDraft().url.trimmed().isEmpty());
 
+    // The rows made anew above, and the desktop's section added after the form, take Tab where
+    // they are shown.
+    keepLayoutTabOrder(this);
     renderSheet();
     if ((m_model->pendingDisconnect() || m_model->pendingRemoval()) && !m_asking) {
         m_asking = true;

@@ -1,5 +1,8 @@
 #include "Ostrel/Settings/FrostedAppearanceSettings.h"
 
+#include "Ostrel/Design/DesignAccessibility.h"
+#include "Ostrel/Design/FocusRing.h"
+
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppFocusAppearance.h"
 #include "Ostrel/Design/CustomBackgroundStore.h"
@@ -98,6 +101,7 @@ void AccentSwatchButton::setSelected(bool selected)
         m_selected = selected;
         update();
     }
+    DesignAccessibility::setSelected(this, selected);
 }
 
 void AccentSwatchButton::setHighlighted(bool highlighted)
@@ -148,11 +152,19 @@ AccentColorDropdown::AccentColorDropdown(AppPrimaryColor &model, QWidget *parent
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this, [this] { showing() ? close() : open(); });
     connect(&m_model, &AppPrimaryColor::selectionChanged, this, [this] {
-        setToolTip(app::accentColorName(AppPrimaryColor::rawValue(m_model.selection())));
+        showSelection();
         renderPalette();
         update();
     });
-    setToolTip(app::accentColorName(AppPrimaryColor::rawValue(m_model.selection())));
+    showSelection();
+}
+
+void AccentColorDropdown::showSelection()
+{
+    // The colour's name is the button's tooltip and, for assistive tools, its value.
+    const QString name = app::accentColorName(AppPrimaryColor::rawValue(m_model.selection()));
+    setToolTip(name);
+    setAccessibleDescription(name);
 }
 
 QSize AccentColorDropdown::sizeHint() const
@@ -231,6 +243,10 @@ void AccentColorDropdown::moveHighlight(int step)
     m_highlighted = all[std::size_t((i + step + n) % n)];
     m_navigating = true;
     renderPalette();
+    // The palette keeps the keyboard: the ringed colour is told as the one it is on.
+    for (AccentSwatchButton *swatch : m_swatches)
+        if (swatch->choice() == *m_highlighted)
+            DesignAccessibility::announceCurrentRow(m_palette, swatch);
 }
 
 bool AccentColorDropdown::handleKey(int key)
@@ -300,6 +316,7 @@ void BackgroundChoiceButton::setSelected(bool selected)
         m_selected = selected;
         update();
     }
+    DesignAccessibility::setSelected(this, selected);
 }
 
 QSize BackgroundChoiceButton::sizeHint() const
@@ -340,6 +357,7 @@ void BackgroundChoiceButton::paintEvent(QPaintEvent *)
             p.drawEllipse(badge, 7.5, 7.5);
             paneIcon(p, QStringLiteral("checkmark"), badge, 9, label, devicePixelRatioF());
         }
+        FocusRing::paintIfFocused(p, this, tile, 4);
         return;
     }
     if (m_selected) {
@@ -382,6 +400,7 @@ void BackgroundChoiceButton::paintEvent(QPaintEvent *)
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(m_selected ? label : SystemColors::color(SystemColor::separator, a), 1));
     p.drawRoundedRect(tile, 7, 7);
+    FocusRing::paintIfFocused(p, this, tile, 7);
 }
 
 // ---- the pane ----

@@ -67,6 +67,7 @@ protected:
 private:
     void open();
     void close();
+    void showSelection();
     void choose(AppPrimaryColor::Choice choice);
     void moveHighlight(int step);
     void renderPalette();

@@ -1,5 +1,7 @@
 #include "Ostrel/SignIn/OnboardingPermissions.h"
 
+#include "Ostrel/Design/RebuildFocus.h"
+
 #include "Ostrel/Capture/MicrophoneLevelMonitor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
@@ -366,7 +368,13 @@ void OnboardingPermissions::render()
 
 void OnboardingPermissions::build()
 {
-    delete m_content;
+    // The keyboard stays on the row's button it was on (a test's "Test audio" makes the rows anew).
+    QWidget *old = m_content;
+    const RebuildFocus focus = RebuildFocus::take(old);
+    if (old) {
+        layout()->removeWidget(old);
+        old->hide();
+    }
     m_meter = nullptr;
     m_content = new QWidget(this);
     auto *column = new QVBoxLayout(m_content);
@@ -434,7 +442,7 @@ void OnboardingPermissions::build()
             button->setAccessibleName(spec.title + QStringLiteral(": ") + spec.buttonLabel);
             button->setFixedWidth(112);
             button->setEnabled(spec.buttonEnabled);
-            button->setObjectName(QStringLiteral("onboarding.permission.button"));
+            button->setObjectName(QStringLiteral("onboarding.permission.button.%1").arg(i));
             h->addWidget(button);
             switch (i) {
             case 0:
@@ -460,6 +468,10 @@ void OnboardingPermissions::build()
     }
     // Above the choices of this computer, which are built once.
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_content);
+    // The rows made anew keep their place before those choices in Tab order.
+    focus.restore(old, m_content);
+    keepLayoutTabOrder(this);
+    delete old;
 }
 
 void OnboardingPermissions::microphoneAction()

@@ -236,7 +236,8 @@ QCoro::Task<> AIActionsModel::perform(AIAction action, QString input, std::optio
         co_return;
     }
     const auto onRetitle = m_inputs.onRetitle;
-    if (!onRetitle) {
+    const auto onRetitleSent = m_inputs.onRetitleSent;
+    if (!onRetitle && !onRetitleSent) {
         presentFailure(std::make_exception_ptr(WritingChangeError(WritingChangeError::Kind::unavailable)), action, context);
         finish(requestID);
         co_return;
@@ -249,14 +250,23 @@ QCoro::Task<> AIActionsModel::perform(AIAction action, QString input, std::optio
         finish(requestID);
         co_return;
     }
+    std::exception_ptr failure;
+    WritingUndo undo;
     try {
-        const WritingUndo undo = onRetitle(result, input);
-        m_applying = false;
-        presentSuccess(action, undo, context);
+        if (onRetitleSent)
+            undo = co_await onRetitleSent(result, input);
+        else
+            undo = onRetitle(result, input);
     } catch (...) {
-        m_applying = false;
-        presentFailure(std::current_exception(), action, context);
+        failure = std::current_exception();
     }
+    if (!self)
+        co_return;
+    m_applying = false;
+    if (failure)
+        presentFailure(failure, action, context);
+    else
+        presentSuccess(action, undo, context);
     finish(requestID);
 }
 

@@ -63,6 +63,8 @@ public:
         std::optional<QString> noteID;
         QString feedbackKey;
         std::function<WritingUndo(QString title, QString input)> onRetitle;
+        // In place of onRetitle, for a title that is changed only once a sent change returns.
+        std::function<QCoro::Task<WritingUndo>(QString title, QString input)> onRetitleSent;
         std::function<std::optional<WritingUndo>(QString action, QString text, QString input)> onApply;
         // A task's writing tools: one separator only, before "title" when "cleanup" is offered.
         bool separatesRetitleOnly = false;

@@ -165,7 +165,7 @@ std::vector<PageVisit> shellPageVisits()
              QWidget *tab = nullptr;
              ASSERT_TRUE(QTest::qWaitFor([&] { return (tab = shownWidgetNamed(QStringLiteral("meetings.detail.transcriptTab"))) != nullptr; }, 10000));
              QTest::mouseClick(tab, Qt::LeftButton, {}, tab->rect().center());
-             ASSERT_TRUE(QTest::qWaitFor([] { return shownWidgetNamed(QStringLiteral("meetings.transcript")) != nullptr; }, 20000))
+             ASSERT_TRUE(QTest::qWaitFor([] { return shownWidgetNamed(QStringLiteral("meetings.transcriptPane")) != nullptr; }, 20000))
                  << "the transcript did not show";
              settlePage(800);
              root = c.window;

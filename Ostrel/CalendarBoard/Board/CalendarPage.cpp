@@ -543,13 +543,16 @@ void CalendarPage::reviewTask(const TaskOut &task, bool continueTomorrow)
         const CalendarDayReviewUndo undo = m_dayReview.apply(task.id, *day, next, Date::now());
         m_reviewModel->setError(std::nullopt);
         refreshTask(task.id);
-        if (m_planner) {
-            QPointer<CalendarPage> self(this);
-            m_planner->offerUndo(continueTomorrow ? Strings::App::taskPlannedForTomorrow() : Strings::App::dayPlanCleared(), [self, undo, task] {
-                if (self)
-                    self->undoDayPlanClear(undo, task);
-            });
-        }
+        QPointer<CalendarPage> self(this);
+        std::function<void()> undoReview = [self, undo, task] {
+            if (self)
+                self->undoDayPlanClear(undo, task);
+        };
+        const QString text = continueTomorrow ? Strings::App::taskPlannedForTomorrow() : Strings::App::dayPlanCleared();
+        if (m_reviewNotice)
+            m_reviewNotice(text, task.id, std::move(undoReview));
+        else if (m_planner)
+            m_planner->offerUndo(text, std::move(undoReview));
     } catch (const std::exception &) {
         m_reviewModel->setError(Strings::App::thisPlanChangedOrHas());
     }

@@ -79,6 +79,10 @@ public:
     CompactPlanningAgenda *agenda() const { return m_agenda; }
     CalendarDayReviewModel *dayReviewModel() const { return m_reviewModel; }
     void setDayReviewCommands(CalendarDayReviewCommands commands);
+    // Where a day review's change is told, with its Undo: the host's notice when it gives one,
+    // else the planner's strip over the board.
+    using ReviewNotice = std::function<void(const QString &text, const QString &taskID, std::function<void()> undo)>;
+    void setReviewNotice(ReviewNotice notice) { m_reviewNotice = std::move(notice); }
     // The host fills the day review's events, range and coverage; the page shows them (and the
     // agenda above the review) as they are set.
     void setReviewFromHost(bool fromHost);
@@ -160,6 +164,7 @@ private:
     CalendarDayReviewModel *m_reviewModel = nullptr;
     CompactPlanningAgenda *m_agenda = nullptr;
     CalendarDayReviewCommands m_dayReview;
+    ReviewNotice m_reviewNotice;
     std::function<void(const QString &)> m_planTask;
     CalendarEventDetailsHost *m_eventDetails = nullptr;
     CalendarDayReview *m_review = nullptr;

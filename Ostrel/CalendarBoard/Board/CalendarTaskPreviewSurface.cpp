@@ -1,6 +1,7 @@
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPreviewSurface.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/RowTitle.h"
 
 #include <QtCore/QEvent>
@@ -50,6 +51,9 @@ CalendarTaskPreviewSurface::CalendarTaskPreviewSurface(QWidget *page) : QWidget(
     shadow->setBlurRadius(12);
     shadow->setOffset(0, 3);
     m_imageView->setGraphicsEffect(shadow);
+    // The card only echoes the pointer's drag: assistive technology reads the row and the drop.
+    DesignAccessibility::setDecorative(this);
+    DesignAccessibility::setDecorative(m_imageView);
     m_makeImage = [](const QString &title, QSize size, const Appearance &appearance) {
         return renderAppearanceImage(title, appearance, size.width(), size.height());
     };

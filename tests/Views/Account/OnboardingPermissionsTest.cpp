@@ -10,6 +10,9 @@
 #include <QtDBus/QDBusConnection>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QApplication>
 
 #include <gtest/gtest.h>
 
@@ -102,22 +105,44 @@ public:
     audio::AudioWorkerSnapshot latestSnapshot() const override { return {}; }
 };
 
-TEST(OnboardingPermissions, TheMeterRecordsWhileTheStepIsShownAndTheProgramInFront)
-{
+// A step's services over a microphone whose access the test sets (and, when given, a device name
+// the sound server reports), with no notification bus.
+struct PermissionsBed {
+    explicit PermissionsBed(Access access = Access::denied, QString name = {}) : mic(access), inputName(std::move(name)) {}
+    capture::PermissionsService::System system()
+    {
+        capture::PermissionsService::System s;
+        s.microphoneAccess = [this] { return mic; };
+        s.accessibilityAllowed = [] { return false; };
+        if (!inputName.isEmpty())
+            s.defaultInputName = [this] { return inputName; };
+        return s;
+    }
+    OnboardingPermissions::Services baseServices()
+    {
+        OnboardingPermissions::Services s;
+        s.permissions = &permissions;
+        s.notifications = &notifications;
+        s.appActive = [] { return true; };
+        return s;
+    }
+
     test::TempFolder temp;
     UserDefaults defaults{temp.file("defaults.json")};
-    capture::PermissionsService::System system;
-    system.microphoneAccess = [] { return Access::granted; };
-    system.accessibilityAllowed = [] { return false; };
+    Access mic;
+    QString inputName;
+    capture::PermissionsService permissions{{}, nullptr, &defaults, system()};
+    NotificationPermissionModel notifications{QDBusConnection(QStringLiteral("none"))};
+    OnboardingPermissions::Services services = baseServices();
+};
+
+TEST(OnboardingPermissions, TheMeterRecordsWhileTheStepIsShownAndTheProgramInFront)
+{
     // A description is the sound server's text, markup characters and all.
-    system.defaultInputName = [] { return QStringLiteral("<b>Tone</b> &amp; mic"); };
-    capture::PermissionsService permissions({}, nullptr, &defaults, system);
-    NotificationPermissionModel notifications(QDBusConnection(QStringLiteral("none")));
+    PermissionsBed bed(Access::granted, QStringLiteral("<b>Tone</b> &amp; mic"));
+    capture::PermissionsService &permissions = bed.permissions;
     auto starts = std::make_shared<int>(0);
-    OnboardingPermissions::Services services;
-    services.permissions = &permissions;
-    services.notifications = &notifications;
-    services.appActive = [] { return true; };
+    OnboardingPermissions::Services services = bed.services;
     services.makeMonitor = [&permissions, starts] {
         return std::make_unique<capture::MicrophoneLevelMonitor>(
             [&permissions] { return permissions.mic() == Access::granted; },
@@ -138,22 +163,14 @@ TEST(OnboardingPermissions, TheMeterRecordsWhileTheStepIsShownAndTheProgramInFro
 
 TEST(OnboardingPermissions, StartAtLoginAndUsageDataAreOffUntilThePersonTurnsThemOn)
 {
-    test::TempFolder temp;
-    UserDefaults defaults{temp.file("defaults.json")};
-    const QString autostart = temp.file("autostart");
-    LoginItemRegistration login(defaults, LoginItemRegistration::autostartService(autostart, QStringLiteral("/usr/bin/ostrel")));
-    capture::PermissionsService::System system;
-    Access mic = Access::denied;
-    system.microphoneAccess = [&] { return mic; };
-    system.accessibilityAllowed = [] { return false; };
-    capture::PermissionsService permissions({}, nullptr, &defaults, system);
-    NotificationPermissionModel notifications(QDBusConnection(QStringLiteral("none")));
+    PermissionsBed bed;
+    Access &mic = bed.mic;
+    capture::PermissionsService &permissions = bed.permissions;
+    const QString autostart = bed.temp.file("autostart");
+    LoginItemRegistration login(bed.defaults, LoginItemRegistration::autostartService(autostart, QStringLiteral("/usr/bin/ostrel")));
     std::vector<bool> usageChoices;
     bool refuseLogin = false;
-    OnboardingPermissions::Services services;
-    services.permissions = &permissions;
-    services.notifications = &notifications;
-    services.appActive = [] { return true; };
+    OnboardingPermissions::Services services = bed.services;
     services.startsAtLogin = [&] { return login.status() == LoginItemRegistration::Status::enabled; };
     services.setStartAtLogin = [&](bool on) { return refuseLogin ? false : login.setEnabled(on); };
     services.sharesUsage = [] { return false; };
@@ -189,6 +206,67 @@ TEST(OnboardingPermissions, StartAtLoginAndUsageDataAreOffUntilThePersonTurnsThe
     refuseLogin = true;
     QTest::mouseClick(startup, Qt::LeftButton, {}, startup->rect().center());
     EXPECT_FALSE(startup->isOn());
+}
+
+// The access rows are made anew as an access changes: they keep their place in Tab order (after
+// what comes before the step, before the choices below them) and the keyboard stays on the row's
+// button it was on.
+TEST(OnboardingPermissions, RowsMadeAnewKeepTheirTabPlaceAndTheKeyboard)
+{
+    PermissionsBed bed;
+    Access &mic = bed.mic;
+    capture::PermissionsService &permissions = bed.permissions;
+    OnboardingPermissions::Services services = bed.services;
+    services.startsAtLogin = [] { return false; };
+    services.setStartAtLogin = [](bool) { return true; };
+    services.sharesUsage = [] { return false; };
+    services.setSharesUsage = [](bool) {};
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *before = new QPushButton(QStringLiteral("Back"), &window);
+    column->addWidget(before);
+    auto *step = new OnboardingPermissions(services, &window);
+    column->addWidget(step);
+    window.resize(640, 760);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto tabNames = [&] {
+        before->setFocus(Qt::TabFocusReason);
+        QStringList names;
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *now = QApplication::focusWidget();
+            if (!now || now == before)
+                break;
+            names << now->accessibleName();
+        }
+        return names;
+    };
+    const QStringList first = tabNames();
+    ASSERT_GE(first.size(), 4);
+    EXPECT_EQ(first.back(), QStringLiteral("Usage analytics and crash reports"));
+
+    QPushButton *setUp = nullptr;
+    for (QPushButton *b : step->findChildren<QPushButton *>())
+        if (b->accessibleName().startsWith(QStringLiteral("Accessibility")))
+            setUp = b;
+    ASSERT_TRUE(setUp);
+    const QString setUpName = setUp->accessibleName();
+    setUp->setFocus(Qt::TabFocusReason);
+    mic = Access::notDetermined;
+    permissions.refreshMicrophoneStatus();
+    ASSERT_EQ(step->shownRows().at(0).status, QStringLiteral("Not set up"));
+    QApplication::processEvents();
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->accessibleName(), setUpName) << "the keyboard left the row's button";
+    EXPECT_TRUE(step->isAncestorOf(QApplication::focusWidget()));
+
+    const QStringList again = tabNames();
+    EXPECT_EQ(again.size(), first.size());
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_TRUE(again.front().startsWith(QStringLiteral("Microphone"))) << qPrintable(again.join(", "));
+    EXPECT_EQ(again.back(), QStringLiteral("Usage analytics and crash reports")) << qPrintable(again.join(", "));
 }
 
 } // namespace

@@ -858,6 +858,13 @@ TEST(CalendarTaskPreviewSurface, TheCardFollowsThePointerInsideThePage)
     surface.setScreenPoint(host.mapToGlobal(QPoint(100, 100)));
     ASSERT_TRUE(surface.cardVisible());
     EXPECT_EQ(surface.cardGeometry(), QRect(112, 112, 320, 44));
+    // Neither the layer nor its card is read by assistive technology, even while the card shows.
+    for (QWidget *w : {static_cast<QWidget *>(&surface), surface.findChild<QWidget *>(QStringLiteral("calendar.tasks.dragCard"))}) {
+        ASSERT_TRUE(w);
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        ASSERT_TRUE(a) << w->objectName().toStdString();
+        EXPECT_TRUE(a->state().invisible) << w->objectName().toStdString();
+    }
     EXPECT_TRUE(surface.imageKey().startsWith(QStringLiteral("Write report|320.0|")));
     surface.setScreenPoint(host.mapToGlobal(QPoint(200, 150)));
     EXPECT_EQ(surface.cardGeometry(), QRect(212, 162, 320, 44));

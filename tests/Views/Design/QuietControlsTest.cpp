@@ -1,5 +1,8 @@
 #include "Ostrel/Design/QuietControls.h"
 
+#include <QtGui/QAccessible>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 #include <gtest/gtest.h>
 
@@ -55,6 +58,34 @@ TEST(QuietControls, CheckboxGeometryAndTheAccentMark)
     // #6AAF98 reads better with black ink than with white.
     EXPECT_EQ(mark.ink, QColor(Qt::black));
     AppPrimaryColor::shared().setSelection(AppPrimaryColor::Choice::blue);
+}
+
+// A done task's box is read as selected, and hovering it lights the box as an inline action does.
+TEST(QuietControls, ATaskBoxReadsItsStateAndLightsUnderThePointer)
+{
+    QWidget host;
+    host.resize(60, 60);
+    auto *box = new TaskCheckbox(20, &host);
+    box->setGeometry(20, 20, 20, 20);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(box);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Done"));
+    EXPECT_FALSE(read->state().selected);
+    box->setDone(true);
+    EXPECT_TRUE(read->state().selected);
+    box->setDone(false);
+    EXPECT_FALSE(read->state().selected);
+
+    const QColor rest = box->grab().toImage().pixelColor(10, 10);
+    QHoverEvent enter(QEvent::HoverEnter, QPointF(10, 10), QPointF(10, 10), QPointF(-1, -1));
+    QApplication::sendEvent(box, &enter);
+    const QColor hovered = box->grab().toImage().pixelColor(10, 10);
+    EXPECT_NE(hovered, rest) << "no hover fill inside the box";
+    QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(10, 10));
+    QApplication::sendEvent(box, &leave);
+    EXPECT_EQ(box->grab().toImage().pixelColor(10, 10), rest);
 }
 
 } // namespace

@@ -71,7 +71,7 @@ struct RetitleBed {
     std::optional<WritingChangeError::Kind> refusal(const QString &host, const QString &proposal)
     {
         try {
-            last = retitle->propose(host, proposal);
+            last = retitle->propose(host, proposal).undo;
         } catch (const WritingChangeError &e) {
             return e.kind;
         }

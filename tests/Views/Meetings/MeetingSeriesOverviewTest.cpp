@@ -17,6 +17,7 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Server/ServerError.h"
 
+#include "tests/Views/PopupSurfaceCheck.h"
 #include "tests/support/TempFolder.h"
 
 #include <QCoro/QCoroTimer>
@@ -359,4 +360,24 @@ TEST(MeetingSeriesOverview, ItsPlainButtonsTakeTheKeyboard)
         QTest::keyClick(c.button, Qt::Key_Return);
         EXPECT_EQ(c.presses(), before + 1) << "Return did not press the " << c.what;
     }
+}
+
+// With the picture switched on the action-items card is frosted like the page around it.
+TEST(MeetingSeriesOverview, TheCardIsFrostedWhileThePictureIsOn)
+{
+    test::PopupPictureOn picture;
+    OverviewBed b;
+    b.store->setScope(QStringLiteral("user-1"), QStringLiteral("series-A"));
+    MeetingSeriesOverview::Inputs in;
+    in.title = QStringLiteral("Weekly sync");
+    b.page->setInputs(in);
+    b.page->resize(900, 700);
+    b.page->show();
+    QWidget *card = b.page->findChild<QWidget *>(QStringLiteral("ostrel.meeting.series.action-items"));
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(b.page.get()));
+    const int w = card->width(), h = card->height();
+    ASSERT_GT(h, 20);
+    EXPECT_EQ(test::offRegionSurface(*b.page, *card, AppSurfaceRole::meetingCard, {QPoint(4, h / 2), QPoint(w - 5, h / 2), QPoint(w / 2, h - 5)}),
+              QString());
 }

@@ -1,6 +1,11 @@
 // The action items card of a meeting's notes.
 
 #include "tests/Views/Meetings/MeetingsPageTestBed.h"
+#include "tests/Views/PopupSurfaceCheck.h"
+
+#include "Ostrel/Design/DesignAccessibility.h"
+
+#include <QtGui/QAccessible>
 
 using namespace ostrel;
 using namespace ostrel::test;
@@ -245,4 +250,45 @@ TEST(MeetingTasksCard, SubtasksAreIndentedUnderTheirParentAndOnlyRootsAreCandida
     const int parentLeft = b.card->title(QStringLiteral("p"))->mapTo(b.card.get(), QPoint()).x();
     const int childLeft = b.card->title(QStringLiteral("c"))->mapTo(b.card.get(), QPoint()).x();
     EXPECT_GE(childLeft - parentLeft, 20) << "a subtask stands indented under its parent";
+}
+
+// With the picture switched on the card is frosted like the page around it, not a flat colour.
+TEST(MeetingTasksCard, TheCardIsFrostedWhileThePictureIsOn)
+{
+    test::PopupPictureOn picture;
+    CardBed b({cardTask("a", "Draft agenda")});
+    const int w = b.card->width(), h = b.card->height();
+    EXPECT_EQ(test::offRegionSurface(*b.card, *b.card, AppSurfaceRole::actionItems,
+                                     {QPoint(4, h / 2), QPoint(w - 5, h / 2), QPoint(w / 2, h - 5), QPoint(w - 40, h - 5)}),
+              QString());
+}
+
+TEST(MeetingTasksCard, TheCountAndNoneAreLetteredAsCaptionsAndTopicsAreReadAsHeadings)
+{
+    DesignAccessibility::install();
+    CardBed empty({});
+    auto *none = empty.card->findChild<QLabel *>(QStringLiteral("meetings.detail.noTasks"));
+    ASSERT_TRUE(none && none->isVisible());
+    EXPECT_DOUBLE_EQ(none->font().pointSizeF(), Typography::font(Typography::contrastFont(ContrastTextStyle::rowTitle, QFont::Normal)).pointSizeF());
+
+    TaskOut topical = cardTask("a", "Draft agenda");
+    topical.meetingTopic = QStringLiteral("Hiring");
+    CardBed b({topical, cardTask("b", "Book room")});
+    auto *count = b.card->findChild<QLabel *>(QStringLiteral("meetings.detail.taskCount"));
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->text(), QStringLiteral("2 open"));
+    EXPECT_DOUBLE_EQ(count->font().pointSizeF(), Typography::font(Typography::contrastFont(ContrastTextStyle::metadata, QFont::Normal)).pointSizeF());
+    EXPECT_EQ(b.card->shownRows(false), (QStringList{"# Hiring", "a", "# Other action items", "b"}));
+
+    QStringList headings;
+    for (QLabel *label : b.card->findChildren<QLabel *>()) {
+        if (label->property("topicHeading").toString().isEmpty())
+            continue;
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(label);
+        ASSERT_TRUE(face);
+        if (face->role() == QAccessible::Heading)
+            headings << face->text(QAccessible::Name);
+    }
+    headings.sort();
+    EXPECT_EQ(headings, (QStringList{"Hiring", "Other action items"}));
 }

@@ -5,6 +5,7 @@
 #include "Ostrel/Design/SystemColors.h"
 
 #include <QtTest/QTest>
+#include <QtGui/QAccessible>
 #include <QtWidgets/QAbstractButton>
 
 #include <gtest/gtest.h>
@@ -90,6 +91,16 @@ TEST(MeetingTextTabs, TheKeyboardReachesAndChoosesATab)
     QTest::keyClick(notes, Qt::Key_Return);
     EXPECT_EQ(pane, MeetingDetailPane::notes);
     EXPECT_TRUE(notes->isChecked());
+    // A screen reader hears page tabs, the chosen one selected, in a tab list.
+    QAccessibleInterface *row = QAccessible::queryAccessibleInterface(tabs);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->role(), QAccessible::PageTabList);
+    for (int i = 0; i < 2; ++i) {
+        QAccessibleInterface *tab = QAccessible::queryAccessibleInterface(tabs->tab(i));
+        ASSERT_TRUE(tab);
+        EXPECT_EQ(tab->role(), QAccessible::PageTab) << i;
+        EXPECT_EQ(tab->state().selected, i == 0) << i;
+    }
 }
 
 // The page calls refresh on each of its changes, several a second while a meeting records: only a

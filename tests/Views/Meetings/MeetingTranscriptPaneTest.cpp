@@ -1,5 +1,8 @@
 #include "Ostrel/Meetings/MeetingTranscriptPane.h"
 
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
 #include "OstrelKit/Models/MeetingContent.h"
 #include "OstrelKit/Vocabulary/VocabCorrections.h"
@@ -49,9 +52,12 @@ struct TranscriptPaneBed {
         pane->resize(600, 500);
     }
     QListWidget *turns() const { return pane->findChild<QListWidget *>(QStringLiteral("meetings.transcript")); }
-    QLineEdit *search() const { return pane->findChild<QLineEdit *>(QStringLiteral("meetings.transcript.search")); }
-    QLabel *empty() const { return pane->findChild<QLabel *>(QStringLiteral("meetings.transcript.empty")); }
-    QPushButton *action() const { return pane->findChild<QPushButton *>(QStringLiteral("meetings.transcript.emptyAction")); }
+    QLineEdit *search() const { return pane->findChild<QLineEdit *>(QStringLiteral("ostrel.transcript.search")); }
+    QuietStateView *empty() const { return pane->findChild<QuietStateView *>(QStringLiteral("meetings.transcript.empty")); }
+    QuietStateView *noMatches() const { return pane->findChild<QuietStateView *>(QStringLiteral("meetings.transcript.noMatches")); }
+    QuietActionButton *writeNote() const { return pane->findChild<QuietActionButton *>(QStringLiteral("meetings.transcript.writeNote")); }
+    QuietActionButton *clearSearch() const { return pane->findChild<QuietActionButton *>(QStringLiteral("meetings.transcript.clearSearch")); }
+    SelectableMarkdownText *markdown() const { return pane->findChild<SelectableMarkdownText *>(QStringLiteral("meetings.transcript.markdown")); }
 };
 
 const QString kTwoTurns = QStringLiteral("**Ana** [0:01]: Hello\n\n**Ben** [0:05]: Hi");
@@ -83,35 +89,54 @@ TEST(MeetingTranscriptPane, TheModelIsMadeAgainOnlyForAnotherMeetingOrText)
     EXPECT_FALSE(b.pane->hasTurns());
 }
 
-// Each state without turns says why and offers its one way on.
+// Each state without turns is the house's quiet state with its symbol and its one way on; text
+// without turn headers is rendered under the status.
 TEST(MeetingTranscriptPane, WithoutATranscriptItOffersTheNotesAndWithoutAMatchItClearsTheSearch)
 {
     TranscriptPaneBed b;
+    b.pane->show();
     b.pane->setContent(transcriptOf(QStringLiteral("M1"), QString()));
     EXPECT_FALSE(b.pane->hasTurns());
-    ASSERT_FALSE(b.empty()->isHidden());
-    EXPECT_TRUE(b.empty()->text().startsWith(QStringLiteral("No transcript for this meeting")));
-    EXPECT_TRUE(b.turns()->isHidden());
-    EXPECT_TRUE(b.search()->isHidden());
-    ASSERT_FALSE(b.action()->isHidden());
-    EXPECT_EQ(b.action()->text(), QStringLiteral("Write a note"));
-    b.action()->click();
+    ASSERT_TRUE(b.empty() && b.empty()->isVisible());
+    EXPECT_EQ(b.empty()->titleLabel()->text(), QStringLiteral("No transcript for this meeting"));
+    EXPECT_EQ(b.empty()->bodyLabel()->text(), QStringLiteral("You can keep writing your own notes."));
+    EXPECT_EQ(b.empty()->symbol(), QStringLiteral("text.alignleft"));
+    EXPECT_EQ(b.empty()->placement(), QuietStateView::Placement::inline_);
+    EXPECT_FALSE(b.turns()->isVisible());
+    EXPECT_FALSE(b.search()->isVisible());
+    ASSERT_TRUE(b.writeNote() && b.writeNote()->isVisible());
+    EXPECT_EQ(b.writeNote()->title(), QStringLiteral("Write a note"));
+    b.writeNote()->click();
     EXPECT_EQ(b.notesShown, 0) << "after the model's own pass";
     QCoreApplication::processEvents();
     EXPECT_EQ(b.notesShown, 1);
 
     b.pane->setContent(transcriptOf(QStringLiteral("M2"), kTwoTurns));
-    EXPECT_FALSE(b.search()->isHidden());
+    EXPECT_FALSE(b.empty()->isVisible());
+    EXPECT_TRUE(b.search()->isVisible());
     b.search()->setText(QStringLiteral("nowhere said"));
     EXPECT_EQ(b.turns()->count(), 0);
-    ASSERT_FALSE(b.empty()->isHidden());
-    EXPECT_TRUE(b.empty()->text().startsWith(QStringLiteral("No matching passages")));
-    EXPECT_EQ(b.action()->text(), QStringLiteral("Clear search"));
-    b.action()->click();
+    ASSERT_TRUE(b.noMatches() && b.noMatches()->isVisible());
+    EXPECT_EQ(b.noMatches()->titleLabel()->text(), QStringLiteral("No matching passages"));
+    EXPECT_EQ(b.noMatches()->symbol(), QStringLiteral("magnifyingglass"));
+    EXPECT_GT(b.noMatches()->mapTo(b.pane.get(), QPoint()).y(), b.search()->mapTo(b.pane.get(), QPoint()).y());
+    // A jump to a time no turn has leaves the search as it was.
+    b.pane->jumpToTime(QStringLiteral("9:59"));
+    EXPECT_EQ(b.search()->text(), QStringLiteral("nowhere said"));
+    ASSERT_TRUE(b.clearSearch());
+    EXPECT_EQ(b.clearSearch()->title(), QStringLiteral("Clear search"));
+    b.clearSearch()->click();
     EXPECT_TRUE(b.search()->text().isEmpty());
     EXPECT_EQ(b.turns()->count(), 2);
-    EXPECT_TRUE(b.empty()->isHidden());
+    EXPECT_FALSE(b.noMatches()->isVisible());
     EXPECT_EQ(b.notesShown, 1);
+
+    b.pane->setContent(transcriptOf(QStringLiteral("M3"), QStringLiteral("Notes before the turns had names, **in bold**.")));
+    ASSERT_TRUE(b.markdown() && b.markdown()->isVisible());
+    EXPECT_EQ(b.markdown()->toPlainText().trimmed(), QStringLiteral("Notes before the turns had names, in bold."));
+    EXPECT_FALSE(b.turns()->isVisible());
+    EXPECT_FALSE(b.search()->isVisible());
+    EXPECT_FALSE(b.empty()->isVisible());
 }
 
 // A saved correction leaves the pane as the whole transcript's text; a jump clears the search

@@ -2,6 +2,10 @@
 
 #include "tests/Views/Meetings/MeetingsPageTestBed.h"
 
+#include "Ostrel/Design/ActionFeedbackHost.h"
+#include "OstrelKit/Strings/Strings.h"
+
+
 using namespace ostrel;
 using namespace ostrel::test;
 using namespace ostrel::meetings_page_test;
@@ -284,6 +288,59 @@ TEST(MeetingsPage, RetitleAsksTheWritingServiceAndSendsTheTitleOnlyWhereItIsAllo
     // A new ask of the service forgets the answer until it comes.
     b.section->beginRetitleCheck();
     EXPECT_TRUE(header->retitleTitle()->isHidden());
+}
+
+// The service refusing the title change (another device renamed it) is said as a failure; no
+// "applied" card with an Undo, and the title stays.
+TEST(MeetingsPage, ARetitleTheServiceRefusesIsSaidAsAFailureWithoutAnUndo)
+{
+    int sent = 0;
+    PageBed b([&](MeetingsPage::Services &p) {
+        AIActionsModel::Services writing;
+        writing.transform = [](QString, QString, std::optional<QString>) -> QCoro::Task<QString> { co_return QStringLiteral("Q3 budget review"); };
+        p.titleWriting = writing;
+        p.changeMeeting = [&sent](QString, OpFields) -> QCoro::Task<> {
+            ++sent;
+            throw std::runtime_error("The title was changed elsewhere");
+            co_return;
+        };
+    });
+    // The window's corner of cards, for the account signed in.
+    ActionFeedbackStore feedback;
+    feedback.owner = [] { return std::optional<QString>(QStringLiteral("account")); };
+    new ActionFeedbackHost(b.page.get(), feedback);
+    MeetingOut listed = meeting(QStringLiteral("M1"), 800000000 - 3600);
+    b.section->setMeetings({listed});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.fetches.size(), 1u);
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    content.title = listed.title;
+    content.notes = QStringLiteral("Budget numbers for the quarter");
+    b.fetches.front().second(content, nullptr);
+    b.section->finishRetitleCheck(b.section->beginRetitleCheck(), true);
+    MeetingDocumentHeader *header = b.page->header();
+
+    b.page->show();
+    QApplication::setActiveWindow(b.page.get());
+    QTest::qWait(30);
+    header->retitleTitle()->setFocus();
+    header->retitleTitle()->setSelection(0, 7);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(header->retitle()->panelVisible());
+    auto *button = header->retitle()->panel()->findChild<DetailActionButton *>();
+    ASSERT_TRUE(button);
+    button->click();
+    QTest::qWait(10);
+
+    ASSERT_EQ(sent, 1);
+    EXPECT_EQ(header->content().title, QStringLiteral("Meeting M1"));
+    EXPECT_FALSE(b.page->retitle().pending());
+    ASSERT_FALSE(feedback.entries().empty());
+    const ActionFeedbackStore::Entry &card = feedback.entries().back();
+    EXPECT_EQ(card.content.tone, ActionTone::destructive) << card.content.headline.toStdString();
+    EXPECT_NE(card.content.primaryLabel, Strings::App::undo()) << "no Undo of a title that did not change";
 }
 
 namespace {
@@ -864,10 +921,21 @@ TEST(MeetingsPage, WithoutMeetingsTheDetailOffersTakeNotesAndAWrittenNote)
     });
     b.section->setMeetings({});
     auto *take = b.page->findChild<QAbstractButton *>(QStringLiteral("meetings.detail.first.takeNotes"));
-    auto *note = b.page->findChild<QPushButton *>(QStringLiteral("meetings.detail.first.writtenNote"));
-    ASSERT_TRUE(take && note);
-    // The design's buttons and search field beside the rounded ones, not Qt's bare ones.
-    EXPECT_NE(qobject_cast<StyledButton *>(take), nullptr);
+    auto *note = b.page->findChild<QAbstractButton *>(QStringLiteral("meetings.detail.first.writtenNote"));
+    auto *consent = b.page->findChild<QWidget *>(QStringLiteral("meetings.detail.first.consent"));
+    ASSERT_TRUE(take && note && consent);
+    // The design's buttons and search field beside the rounded ones, not Qt's bare ones: the
+    // primary "Take notes", the consent reminder under it, then the quiet written note, in a column.
+    auto *primary = qobject_cast<StyledButton *>(take);
+    ASSERT_NE(primary, nullptr);
+    EXPECT_TRUE(std::holds_alternative<AppPrimaryButtonStyle>(primary->look()));
+    EXPECT_NE(qobject_cast<QuietActionButton *>(note), nullptr);
+    b.page->show();
+    QCoreApplication::processEvents();
+    const auto top = [&](QWidget *w) { return w->mapTo(b.page.get(), QPoint()).y(); };
+    EXPECT_TRUE(consent->isVisible());
+    EXPECT_LT(top(take), top(consent));
+    EXPECT_LT(top(consent), top(note));
     auto *search = b.page->findChild<QLineEdit *>(QStringLiteral("meetings.search"));
     ASSERT_NE(search, nullptr);
     EXPECT_NE(qobject_cast<AppSearchField *>(search->parentWidget() ? search->parentWidget()->parentWidget() : nullptr), nullptr);

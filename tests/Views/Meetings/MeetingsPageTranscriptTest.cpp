@@ -168,8 +168,9 @@ TEST(MeetingsPage, ATranscriptsTurnsAreDrawnUnderItsStatus)
     auto *status = b.page->findChild<transcript::MeetingTranscriptStatusView *>(QStringLiteral("ostrel.meeting.transcript.status.complete"));
     ASSERT_NE(status, nullptr);
     EXPECT_TRUE(status->isVisible());
-    auto *search = b.page->findChild<QLineEdit *>(QStringLiteral("meetings.transcript.search"));
-    EXPECT_LT(status->geometry().bottom(), search->geometry().top());
+    auto *search = b.page->findChild<QLineEdit *>(QStringLiteral("ostrel.transcript.search"));
+    ASSERT_NE(search, nullptr);
+    EXPECT_LT(status->mapTo(b.page.get(), QPoint(0, status->height())).y(), search->mapTo(b.page.get(), QPoint()).y());
     EXPECT_EQ(status->accessibleName(), transcript::presentationTitle(transcript::MeetingTranscriptPresentation::complete));
 
     // The long turn wraps onto more lines, and so grows, when the list narrows.
@@ -178,7 +179,8 @@ TEST(MeetingsPage, ATranscriptsTurnsAreDrawnUnderItsStatus)
     const int wide = turns->visualItemRect(ana).height();
     const int oneLine = turns->visualItemRect(turns->item(1)).height();
     EXPECT_GT(wide, oneLine);
-    turns->resize(turns->width() / 2, turns->height());
+    // Narrowed through its layout, which would put a plain resize back.
+    turns->setMaximumWidth(turns->width() / 2);
     QCoreApplication::processEvents();
     EXPECT_TRUE(QTest::qWaitFor([&] { return turns->visualItemRect(ana).height() > wide; }, 2000))
         << wide << " " << turns->visualItemRect(ana).height();
@@ -474,6 +476,17 @@ TEST(MeetingsPage, ASearchHitInTheTranscriptOpensItAtTheMatch)
     EXPECT_EQ(b.page->detail().pane(), MeetingDetailModel::Pane::transcript);
     auto *turns = b.page->findChild<QListWidget *>(QStringLiteral("meetings.transcript"));
     ASSERT_EQ(turns->count(), 3);
+    EXPECT_EQ(turns->currentRow(), 1);
+
+    // Back on the notes, a click on the open meeting's hit goes to the match again.
+    b.page->detail().setPane(MeetingDetailModel::Pane::notes);
+    turns->setCurrentRow(0);
+    QCoreApplication::processEvents();
+    QListWidgetItem *again = b.row(QStringLiteral("Meeting M1"));
+    ASSERT_TRUE(again);
+    Q_EMIT b.page->list()->itemClicked(again);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(b.page->detail().pane(), MeetingDetailModel::Pane::transcript);
     EXPECT_EQ(turns->currentRow(), 1);
 
     // A plain row opens on the notes.

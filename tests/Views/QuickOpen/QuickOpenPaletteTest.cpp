@@ -1352,6 +1352,30 @@ TEST_F(QuickOpenPaletteData, TheTypePickerStaysOpenWhileTypesAreChosen)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
     EXPECT_TRUE(types->spec().headerPresented);
     EXPECT_EQ(picker->resetButton()->title(), QStringLiteral("Select all"));
+    {
+        // Each type row shows its symbol in a 20-point frame 8 after the box, its title 8 after that.
+        CheckboxChoiceRow *notes = picker->row(QuickOpenScope::note);
+        const QImage shot = notes->grab().toImage();
+        const QColor ground = shot.pixelColor(notes->width() - 2, notes->height() / 2);
+        const auto inked = [&](int from, int to) {
+            for (int x = from; x < to; ++x)
+                for (int y = 0; y < shot.height(); ++y)
+                    if (qAbs(shot.pixelColor(x, y).lightness() - ground.lightness()) > 40)
+                        return true;
+            return false;
+        };
+        const int frame = 8 + 14 + 8;   // inset, box, gap
+        EXPECT_TRUE(inked(frame + 3, frame + 17)) << "no symbol in its frame";
+        EXPECT_FALSE(inked(frame + 18, frame + 28)) << "the title runs into the symbol's frame";
+        EXPECT_TRUE(inked(frame + 28, frame + 48)) << "no title after the symbol";
+        // Read as a check box named by its type, with its state.
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(notes);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), QAccessible::CheckBox);
+        EXPECT_EQ(read->text(QAccessible::Name), QuickOpenScopes::title(QuickOpenScope::note));
+        EXPECT_TRUE(read->state().checkable);
+        EXPECT_EQ(read->state().checked, notes->isChecked());
+    }
     QTest::mouseClick(picker->row(QuickOpenScope::note), Qt::LeftButton);
     ASSERT_TRUE(picker) << "a check keeps the picker open";
     EXPECT_TRUE(picker->isVisible());
@@ -1473,6 +1497,24 @@ TEST_F(QuickOpenPaletteData, ASettingsRowSwitchFlipsTheSettingWithoutChoosingThe
     EXPECT_FALSE(reminders);
     EXPECT_EQ(chosen, 0);
     EXPECT_EQ(palette.session().query(), QStringLiteral("notify when"));
+
+    // For assistive tools the switch is the row's check box, read by its state and flipped alike.
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(row);
+    ASSERT_TRUE(read);
+    QAccessibleInterface *toggle = read->childCount() > 0 ? read->child(read->childCount() - 1) : nullptr;
+    ASSERT_TRUE(toggle);
+    EXPECT_EQ(toggle->role(), QAccessible::CheckBox);
+    EXPECT_EQ(toggle->text(QAccessible::Name), row->line().text);
+    const bool shown = row->trailing().on;
+    EXPECT_EQ(toggle->state().checked, shown);
+    EXPECT_EQ(toggle->text(QAccessible::Value), shown ? QStringLiteral("On") : QStringLiteral("Off"));
+    EXPECT_EQ(read->indexOfChild(toggle), read->childCount() - 1);
+    ASSERT_TRUE(toggle->actionInterface());
+    const bool before = reminders;
+    toggle->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_NE(reminders, before) << "the setting was not flipped";
+    EXPECT_EQ(toggle->state().checked, row->trailing().on);
+    EXPECT_EQ(chosen, 0);
 }
 
 // The palette opens along (0.22, 1) (0.36, 1) over 0.28 seconds and closes over 0.19: width,

@@ -33,6 +33,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -834,6 +835,54 @@ TEST(AccountsSettingsForm, OnboardingListsAccountsAsRows)
     AccountsSettingsForm start(&empty);
     EXPECT_TRUE(start.findChild<CalendarSetupRow *>(QStringLiteral("accounts.provider.google")));
     EXPECT_FALSE(start.findChild<QPushButton *>(QStringLiteral("onboarding.calendar.addGoogleAccount")));
+}
+
+// In the setup's calendar step Tab reads the rows as they are shown: the desktop's section (added
+// after the form was made), the provider rows (made anew at each redraw), then "Add link".
+TEST(AccountsSettingsForm, TabReadsTheRowsInTheOrderTheyAreShown)
+{
+    Service service;
+    AccountsSettingsModel model(service.services(), false);
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *before = new QPushButton(QStringLiteral("Back"), &window);
+    before->setAccessibleName(QStringLiteral("Back"));
+    column->addWidget(before);
+    auto *form = new AccountsSettingsForm(&model);
+    auto *desktop = new QWidget;
+    auto *desktopRow = new QVBoxLayout(desktop);
+    auto *computer = new QPushButton(QStringLiteral("On this computer"), desktop);
+    computer->setAccessibleName(QStringLiteral("On this computer"));
+    desktopRow->addWidget(computer);
+    form->addDesktopSection(desktop);
+    column->addWidget(form);
+    window.resize(600, 700);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QCoro::waitFor(model.reload(false));
+    settle([&] { return !model.loading(); });
+    QApplication::processEvents();
+
+    before->setFocus(Qt::TabFocusReason);
+    QStringList heard;
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *now = QApplication::focusWidget();
+        if (!now || now == before)
+            break;
+        heard << (now->accessibleName().isEmpty() ? now->objectName() : now->accessibleName());
+    }
+    const QString read = heard.join(QStringLiteral(", "));
+    ASSERT_GE(heard.size(), 3) << qPrintable(read);
+    EXPECT_EQ(heard.front(), QStringLiteral("On this computer")) << qPrintable(read);
+    const auto google = std::find_if(heard.begin(), heard.end(), [](const QString &n) { return n.contains(QStringLiteral("Google")); });
+    const auto link = std::find_if(heard.begin(), heard.end(), [](const QString &n) { return n.contains(QStringLiteral("link")) || n.contains(QStringLiteral("Link")); });
+    ASSERT_NE(google, heard.end()) << qPrintable(read);
+    ASSERT_NE(link, heard.end()) << qPrintable(read);
+    EXPECT_LT(google - heard.begin(), link - heard.begin()) << qPrintable(read);
+    // Hidden before it goes: the form redraws as it disappears.
+    window.hide();
 }
 
 // Disconnect and removal ask first, with the account's and the calendar's names; a "No" sends

@@ -1119,6 +1119,64 @@ bool readSelected(QWidget *tile)
     return state.selected;
 }
 
+// For assistive tools the button says its colour, the chosen swatch reads selected, and the colour
+// the arrow keys ring is told as the one the keyboard is on.
+TEST(AppearanceSettings, TheAccentPaletteIsHeardAsItIsUsed)
+{
+    if (!inAccessibilityBusChild())
+        return runUnderAccessibilityBus("AppearanceSettings.TheAccentPaletteIsHeardAsItIsUsed");
+    ASSERT_TRUE(waitForAccessibilityBridge());
+    AppPrimaryColor::shared().setSelection(AppPrimaryColor::Choice::blue);
+    QWidget host;
+    auto *accent = new AccentColorDropdown(AppPrimaryColor::shared(), &host);
+    accent->setGeometry(20, 20, 64, 34);
+    host.resize(300, 200);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    EXPECT_EQ(accent->accessibleDescription(), QStringLiteral("Blue"));
+    QTest::mouseClick(accent, Qt::LeftButton);
+    ASSERT_TRUE(accent->showing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return accent->palette()->hasFocus(); }, 2000));
+    const auto swatch = [&](const char *raw) {
+        return accent->palette()->findChild<AccentSwatchButton *>(QStringLiteral("ostrel.settings.accent.") + QLatin1String(raw));
+    };
+    ASSERT_TRUE(swatch("blue") && swatch("forest"));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(swatch("blue"))->state().selected);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(swatch("forest"))->state().selected);
+    FocusAnnouncements heard;
+    QTest::keyClick(accent->palette(), Qt::Key_Right);
+    ASSERT_FALSE(heard.heard().empty()) << "the ringed colour was not told";
+    EXPECT_EQ(heard.heard().back().object, swatch("forest"));
+    QTest::keyClick(accent->palette(), Qt::Key_Return);
+    EXPECT_EQ(accent->accessibleDescription(), QStringLiteral("Forest green"));
+    AppPrimaryColor::shared().setSelection(AppPrimaryColor::Choice::blue);
+}
+
+// A background tile reads selected while it is the background and shows the ring while focused.
+TEST(AppearanceSettings, ABackgroundTileReadsItsChoiceAndShowsItsFocus)
+{
+    QWidget host;
+    auto *lake = new BackgroundChoiceButton(FrostedAppearance::Background::lake, false, &host);
+    auto *other = new BackgroundChoiceButton(FrostedAppearance::Background::sage, true, &host);
+    lake->setGeometry(10, 10, 140, lake->sizeHint().height());
+    other->setGeometry(10, 120, 140, other->sizeHint().height());
+    host.resize(200, 200);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    lake->setSelected(false);
+    EXPECT_FALSE(readSelected(lake));
+    lake->setSelected(true);
+    EXPECT_TRUE(readSelected(lake));
+    other->setFocus(Qt::TabFocusReason);
+    const QImage rest = lake->grab().toImage();
+    lake->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(lake->hasFocus());
+    const QImage focused = lake->grab().toImage();
+    EXPECT_NE(focused.pixelColor(lake->width() / 2, 0), rest.pixelColor(lake->width() / 2, 0)) << "no focus ring";
+}
+
 TEST(AppearanceSettings, SchemeTilesAccentPaletteAndRestoreDefaults)
 {
     AppearanceFixture fixture;

@@ -1057,6 +1057,64 @@ TEST(TaskCalendarPage, AScopeChangeUnderTheCaptureFoldsItAway)
     EXPECT_TRUE(header->capture()->isVisible());
 }
 
+// A day review's "Continue tomorrow" and "Back to backlog" are told on the page's toast (the
+// task named, the success symbol, Undo), not on a strip over the board; its Undo takes the
+// change back.
+TEST(TaskCalendarPage, TheDayReviewsChangeIsToldOnThePagesToastWithUndo)
+{
+    CalendarOnlyBed bed;
+    const Date day = GregorianCalendar::current().startOfDay(Date::now().addingSeconds(3 * 86400.0));
+    bed.service.rows[QStringLiteral("all")][0].dueAt = day.addingSeconds(17 * 3600.0);
+    runTask(bed.page->model().reads().readRows(true));
+    settlePage();
+    QStringList applied;
+    int undone = 0;
+    calendar::CalendarDayReviewCommands commands;
+    commands.apply = [&](const QString &taskID, const DateInterval &, std::optional<Date> next, Date) {
+        applied << taskID + (next ? QStringLiteral(" tomorrow") : QStringLiteral(" backlog"));
+        return CalendarDayReviewUndo{};
+    };
+    commands.undo = [&](const CalendarDayReviewUndo &, Date) { ++undone; };
+    commands.cachedTasks = [&] { return bed.service.rows[QStringLiteral("all")]; };
+    bed.board->setDayReviewCommands(std::move(commands));
+    bed.board->model().setAnchorDate(day);
+    bed.state().showDaySummary(day);
+    bed.board->reviewDay(day);
+    settlePage();
+    const auto command = [&](const QString &title) -> std::function<void()> {
+        for (DetailCommandMenu *menu : bed.board->dayReview()->findChildren<DetailCommandMenu *>())
+            for (const Command &c : menu->commands())
+                if (c.title == title)
+                    return c.action;
+        return {};
+    };
+
+    struct Case {
+        QString command;
+        QString told;
+    };
+    for (const Case &c : {Case{Strings::App::continueTomorrow(), Strings::App::taskPlannedForTomorrow()},
+                          Case{Strings::App::backToBacklog(), Strings::App::dayPlanCleared()}}) {
+        SCOPED_TRACE(c.command.toStdString());
+        const std::function<void()> action = command(c.command);
+        ASSERT_TRUE(action);
+        action();
+        settlePage();
+        const std::optional<TaskCommandModel::TaskToast> &toast = bed.page->model().toast();
+        ASSERT_TRUE(toast);
+        EXPECT_EQ(toast->text, c.told);
+        EXPECT_EQ(toast->taskID, std::optional(QStringLiteral("a")));
+        EXPECT_EQ(toast->symbol, QStringLiteral("checkmark.circle.fill"));
+        EXPECT_EQ(toast->actionLabel, std::optional(Strings::Common::undo()));
+        EXPECT_FALSE(bed.board->planner()->noticeText()) << "no strip over the board";
+        const int before = undone;
+        bed.page->model().commands().triggerToastAction();
+        settlePage();
+        EXPECT_EQ(undone, before + 1);
+    }
+    EXPECT_EQ(applied, QStringList({"a tomorrow", "a backlog"}));
+}
+
 // "Schedule" in the day review plans the task through the page: the placement bar opens on the
 // page's draft (30 minutes at 09:00 of the reviewed day, which lies ahead), Escape takes it back;
 // a click on a panel row opens its task in the drawer; a done task is not planned.
@@ -1203,8 +1261,14 @@ TEST(TaskCalendarPage, ASeriesThatCouldNotBeReadOffersTryAgain)
     ASSERT_TRUE(bed.state().openFollowUp(followUp));
     TaskCalendarPanelHeader *header = bed.page->calendarPanelHeader();
     ASSERT_TRUE(QTest::qWaitFor([&] { return header->followUpBanner()->isVisible(); }, 2000));
-    auto *retry = header->findChild<QPushButton *>(QStringLiteral("calendar.tasks.followups.retry"));
+    auto *retry = header->findChild<StyledButton *>(QStringLiteral("calendar.tasks.followups.retry"));
     ASSERT_TRUE(retry && retry->isEnabled());
+    EXPECT_TRUE(std::holds_alternative<SubtleSolidButtonStyle>(retry->look())) << "the house's subtle solid button";
+    EXPECT_EQ(retry->title(), Strings::Common::tryAgain());
+    // The texts around it in the house caption at medium weight.
+    const QFont caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium));
+    for (const QLabel *text : header->followUpBanner()->findChildren<QLabel *>())
+        EXPECT_EQ(text->font().pointSizeF(), caption.pointSizeF());
     EXPECT_TRUE(bed.board->taskPanel()->visibleTaskIDs().isEmpty());
 
     offline = false;

@@ -12,6 +12,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QTextDocument>
+#include <QtWidgets/QApplication>
 #include <cmath>
 
 namespace ostrel {
@@ -35,6 +36,13 @@ RowTitle::RowTitle(QWidget *parent) : QPlainTextEdit(parent)
     setSizePolicy(policy);
     connect(document(), &QTextDocument::contentsChanged, this, [this] { updateGeometry(); });
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &RowTitle::recolour);
+    connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, this, &RowTitle::recolour);
+    setCursorWidth(0);
+    m_caretBlink.callOnTimeout(this, [this] {
+        m_caretOn = !m_caretOn;
+        viewport()->update();
+    });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &RowTitle::restartCaret);
     recolour();
 }
 
@@ -60,8 +68,31 @@ void RowTitle::recolour()
                                                     : SystemColors::color(SystemColor::label, a), ground));
     p.setColor(QPalette::Base, Qt::transparent);
     setPalette(p);
-    // The insertion point takes the accent colour.
-    setCursorWidth(2);
+    viewport()->update();
+}
+
+void RowTitle::restartCaret()
+{
+    m_caretOn = true;
+    const int flash = QApplication::cursorFlashTime();
+    if (hasFocus() && flash >= 2)
+        m_caretBlink.start(flash / 2);
+    else
+        m_caretBlink.stop();
+    viewport()->update();
+}
+
+void RowTitle::paintEvent(QPaintEvent *event)
+{
+    QPlainTextEdit::paintEvent(event);
+    if (!hasFocus() || !m_caretOn || isReadOnly())
+        return;
+    // The editor draws no insertion point of its own (width 0): this one is the accent pair's
+    // colour, with no high-contrast replacement.
+    const QRect at = cursorRect();
+    QPainter painter(viewport());
+    painter.fillRect(QRect(at.x(), at.y(), kCaretWidth, at.height()),
+                     AppPrimaryColor::shared().pairColor().resolve(AppearanceMonitor::shared().current()));
 }
 
 int RowTitle::heightForWidth(int width) const
@@ -119,6 +150,7 @@ void RowTitle::keyPressEvent(QKeyEvent *event)
 void RowTitle::focusInEvent(QFocusEvent *event)
 {
     QPlainTextEdit::focusInEvent(event);
+    restartCaret();
     if (!m_editing) {
         m_editing = true;
         if (onEditingChanged)
@@ -129,6 +161,7 @@ void RowTitle::focusInEvent(QFocusEvent *event)
 void RowTitle::focusOutEvent(QFocusEvent *event)
 {
     QPlainTextEdit::focusOutEvent(event);
+    m_caretBlink.stop();
     if (m_editing && !m_ending)
         end(RowEditEnd::focusLost);
 }

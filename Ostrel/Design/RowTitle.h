@@ -3,6 +3,7 @@
 #include "Ostrel/Design/Surfaces.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtWidgets/QPlainTextEdit>
 #include <functional>
@@ -70,12 +71,16 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     RowDragUpdate dragUpdate(const QMouseEvent *event) const;
     void end(RowEditEnd cause);
     void recolour();
     void attemptFocus(int retries);
+    // Shown at once after a move or a new focus, then blinking at the desktop's rate.
+    void restartCaret();
+    static constexpr int kCaretWidth = 2;
 
     QString m_text;
     bool m_done = false;
@@ -84,6 +89,8 @@ private:
     bool m_focusPending = false;
     std::optional<QPointF> m_pressPoint;
     bool m_reordering = false;
+    QTimer m_caretBlink;
+    bool m_caretOn = true;
 };
 
 } // namespace ostrel

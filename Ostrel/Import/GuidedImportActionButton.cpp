@@ -1,5 +1,6 @@
 #include "Ostrel/Import/GuidedImportActionButton.h"
 
+#include "Ostrel/Design/AuthenticationButton.h"
 #include "Ostrel/Design/ButtonStyles.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/FocusRing.h"
@@ -18,6 +19,21 @@ GuidedImportActionButton::GuidedImportActionButton(const QString &title, Kind ki
         setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
 }
 
+void GuidedImportActionButton::setOnboarding(bool onboarding)
+{
+    if (std::exchange(m_onboarding, onboarding) == onboarding)
+        return;
+    // The sign-in button's label; else the primary's body text at medium weight.
+    if (onboarding)
+        setFont(Typography::font(13, QFont::Medium));
+    else if (m_kind == Kind::primary)
+        setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
+    else
+        setFont(QFont()); // the inherited font, as a settings button has
+    updateGeometry();
+    update();
+}
+
 bool GuidedImportActionButton::event(QEvent *event)
 {
     if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) {
@@ -32,6 +48,8 @@ QSize GuidedImportActionButton::sizeHint() const
     const QFontMetrics fm(font());
     // The primary stands as an empty state's action does: 8 more points each side.
     const int pad = m_kind == Kind::primary ? 2 * (12 + 8) : 2 * 12;
+    if (m_onboarding)
+        return {fm.horizontalAdvance(text()) + 60, int(AuthenticationButtonStyle::Spec{}.minimumHeight)};
     return {fm.horizontalAdvance(text()) + pad, 30};
 }
 
@@ -40,6 +58,17 @@ void GuidedImportActionButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Appearance appearance = Environment::appearance(this);
+    if (m_onboarding) {
+        const AuthenticationButtonStyle style;
+        const auto interaction = AuthenticationButtonStyle::interaction(isEnabled(), isActiveWindow() || !window()->isVisible(), isDown(),
+                                                                        m_pointerOver);
+        const AuthenticationButtonStyle::Spec spec = style.spec(interaction, isDown(), m_pointerOver, appearance);
+        AuthenticationButtonStyle::paintChrome(p, this, spec);
+        p.setPen(spec.label);
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignCenter, text());
+        return;
+    }
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     ButtonState state;
     state.enabled = isEnabled();

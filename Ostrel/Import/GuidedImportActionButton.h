@@ -2,7 +2,7 @@
 
 // The guided import's step actions: the prominent look without a hover change at the large control
 // height; the primary action's label in the body text at medium weight on a radius of 8, padded as
-// an empty state's action.
+// an empty state's action. Inside the first-run setup both kinds wear the sign-in button's look.
 
 #include "Ostrel/Design/SettingsControls.h"
 
@@ -14,6 +14,8 @@ public:
     enum class Kind { primary, secondary };
     GuidedImportActionButton(const QString &title, Kind kind, QWidget *parent = nullptr);
     Kind kind() const { return m_kind; }
+    void setOnboarding(bool onboarding);
+    bool onboarding() const { return m_onboarding; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -23,6 +25,7 @@ protected:
 
 private:
     Kind m_kind;
+    bool m_onboarding = false;
     bool m_pointerOver = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/Spacing.h"
@@ -41,6 +42,7 @@ GuidedImportPreparationPanel::GuidedImportPreparationPanel(std::function<void()>
     m_heading->setFont(Typography::font(16, QFont::Medium));
     m_heading->setAlignment(Qt::AlignHCenter);
     m_heading->setFocusPolicy(Qt::TabFocus);
+    DesignAccessibility::setRole(m_heading, QAccessible::Heading);
     texts->addWidget(m_heading);
     m_source = new QLabel(body);
     m_source->setObjectName(QStringLiteral("import.preparing.source"));

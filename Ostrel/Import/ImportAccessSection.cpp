@@ -43,6 +43,10 @@ ImportAccessSection::ImportAccessSection(Context context, QWidget *page)
                        static_cast<QWidget *>(m_trademark)})
         accessContent->layout()->addWidget(w);
     accessContent->layout()->setAlignment(m_guide, Qt::AlignLeading);
+    // A connected source's other road, under its note: a quiet action of the content, not the bar's.
+    m_useExport = new QuietActionButton(Strings::App::useAnExportFile(), std::nullopt, ActionTone::neutral, accessContent);
+    m_useExport->setObjectName(QStringLiteral("import.access.use-export"));
+    static_cast<QBoxLayout *>(accessContent->layout())->insertWidget(accessContent->layout()->indexOf(m_note) + 1, m_useExport, 0, Qt::AlignLeading);
     makeFormats(accessContent);
     makeActions(accessContent);
     add(accessGroup);
@@ -100,8 +104,6 @@ void ImportAccessSection::makeActions(QWidget *accessContent)
     m_chooseVault->setObjectName(QStringLiteral("import.choose-vault"));
     m_connect = new GuidedImportActionButton(TextLookup::localizedText("Connect"), GuidedImportActionButton::Kind::secondary, accessActions);
     m_connect->setObjectName(QStringLiteral("import.connect"));
-    m_useExport = new SettingsButton(Strings::App::useAnExportFile(), false, 0, accessActions);
-    m_useExport->setObjectName(QStringLiteral("import.access.use-export"));
     m_continue = new GuidedImportActionButton(TextLookup::localizedText("Continue"), GuidedImportActionButton::Kind::secondary, accessActions);
     m_continue->setObjectName(QStringLiteral("import.access.continue"));
     m_retry = new GuidedImportActionButton(Strings::App::tryAgain(), GuidedImportActionButton::Kind::secondary, accessActions);
@@ -111,7 +113,7 @@ void ImportAccessSection::makeActions(QWidget *accessContent)
     auto *accessBack = new SettingsButton(TextLookup::localizedText("Change Source"), false, 0, accessActions);
     accessBack->setObjectName(QStringLiteral("import.access.back"));
     m_changeSource = accessBack;
-    for (QPushButton *b : {m_chooseFiles, m_chooseFolder, m_chooseVault, m_connect, m_useExport, m_continue, m_retry,
+    for (QPushButton *b : {m_chooseFiles, m_chooseFolder, m_chooseVault, m_connect, m_continue, m_retry,
                            static_cast<QPushButton *>(accessBack)})
         accessActions->add(b);
     m_status = new GuidedImportStatusFrame(accessContent, QStringLiteral("import.access.status"));
@@ -119,7 +121,7 @@ void ImportAccessSection::makeActions(QWidget *accessContent)
     m_footer->setObjectName(QStringLiteral("import.access.footer"));
     accessContent->layout()->addWidget(m_footer);
     connect(m_chooseFiles, &QPushButton::clicked, this, [this] { choose(false, false); });
-    connect(m_useExport, &QPushButton::clicked, this, [this] { choose(false, false); });
+    connect(m_useExport, &QAbstractButton::clicked, this, [this] { choose(false, false); });
     connect(m_chooseFolder, &QPushButton::clicked, this, [this] { choose(true, false); });
     connect(m_chooseVault, &QPushButton::clicked, this, [this] { choose(true, true); });
     connect(m_connect, &QPushButton::clicked, this, [this] {
@@ -182,7 +184,10 @@ void ImportAccessSection::refreshContent()
     m_useExport->setVisible(spec.showsConnect);
     m_continue->setVisible(spec.showsContinue);
     m_retry->setVisible(spec.showsRetry);
-    for (QPushButton *b : {m_chooseFiles, m_chooseFolder, m_chooseVault, m_connect, m_useExport, m_continue, m_retry})
+    for (QAbstractButton *b : {static_cast<QAbstractButton *>(m_chooseFiles), static_cast<QAbstractButton *>(m_chooseFolder),
+                               static_cast<QAbstractButton *>(m_chooseVault), static_cast<QAbstractButton *>(m_connect),
+                               static_cast<QAbstractButton *>(m_useExport), static_cast<QAbstractButton *>(m_continue),
+                               static_cast<QAbstractButton *>(m_retry)})
         b->setEnabled(spec.actionsEnabled);
 }
 

@@ -89,7 +89,7 @@ private:
     QPushButton *m_chooseFolder;
     QPushButton *m_chooseVault;
     QPushButton *m_connect;
-    QPushButton *m_useExport;
+    QAbstractButton *m_useExport;
     QPushButton *m_continue;
     QPushButton *m_retry;
 };

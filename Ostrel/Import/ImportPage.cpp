@@ -147,6 +147,41 @@ QStringList defaultChooser(QWidget *parent, const ImportPage::ChooserRequest &re
     return dialog.selectedFiles();
 }
 
+// While the model reads or lists and no import waits in the outbox, the step's bar offers only
+// the way to stop it: one "Cancel" per bar of the access, scope and review steps.
+std::array<QAbstractButton *, 3> makeWorkCancels(const std::array<SettingsActions *, 3> &bars, const std::function<void()> &cancelWork)
+{
+    const std::array<const char *, 3> names{"import.access.cancel-work", "import.scope.cancel-work", "import.review.cancel-work"};
+    std::array<QAbstractButton *, 3> out{};
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        auto *cancel = new QuietActionButton(Strings::App::cancel(), std::nullopt, ActionTone::neutral, bars[i]);
+        cancel->setObjectName(QString::fromLatin1(names[i]));
+        cancel->hide();
+        bars[i]->add(cancel);
+        QObject::connect(cancel, &QAbstractButton::clicked, cancel, cancelWork);
+        out[i] = cancel;
+    }
+    return out;
+}
+
+// Shows the step's Cancel alone in its bar while `held`; whether one is on offer. The bar's other
+// buttons were shown by their steps' passes before this one and come back on the next.
+bool offerOnlyWorkCancel(const std::array<QAbstractButton *, 3> &cancels, GuidedImportStep step, bool held)
+{
+    const std::array<GuidedImportStep, 3> steps{GuidedImportStep::access, GuidedImportStep::scope, GuidedImportStep::review};
+    bool offered = false;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const bool here = held && step == steps[i];
+        if (here)
+            for (auto *button : cancels[i]->parentWidget()->findChildren<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
+                if (button != cancels[i])
+                    button->hide();
+        cancels[i]->setVisible(here);
+        offered = offered || here;
+    }
+    return offered;
+}
+
 } // namespace
 
 ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
@@ -177,6 +212,10 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
     add(m_historySection);
     makeDestinationOpener(model);
     connectRunActions(another);
+    m_workCancels = makeWorkCancels({m_accessSection->actions(), m_scopeActions, m_reviewActions}, [this] {
+        if (m_model)
+            m_model->cancelWork();
+    });
     makeDiscardDialog();
     observeModel(model);
     refresh();
@@ -359,10 +398,10 @@ void ImportPage::makeReadingStatus()
     m_busy = wrapped(this, QStringLiteral("import.busy"));
     m_busy->setText(TextLookup::localizedText("Reading\u2026"));
     add(m_busy);
-    m_stopReading = new SettingsButton(TextLookup::localizedText("Cancel"), false, 0, this);
+    m_stopReading = new QuietActionButton(TextLookup::localizedText("Cancel"), std::nullopt, ActionTone::neutral, this);
     m_stopReading->setObjectName(QStringLiteral("import.busy.cancel"));
     add(m_stopReading);
-    connect(m_stopReading, &QPushButton::clicked, this, [this] {
+    connect(m_stopReading, &QAbstractButton::clicked, this, [this] {
         if (m_model)
             m_model->cancelWork();
     });
@@ -443,6 +482,7 @@ QPushButton *ImportPage::makeCompletionSection()
     QWidget *completionContent = completionGroup->addContent();
     m_completionHeadline = wrapped(completionContent, QStringLiteral("import.completion.headline"), 16);
     m_completionHeadline->setFont(Typography::font(16, QFont::Medium));
+    DesignAccessibility::setRole(m_completionHeadline, QAccessible::Heading);
     completionContent->layout()->addWidget(m_completionHeadline);
     m_completionSummary = wrapped(completionContent, QStringLiteral("import.completion.summary"));
     completionContent->layout()->addWidget(m_completionSummary);
@@ -461,9 +501,8 @@ QPushButton *ImportPage::makeCompletionSection()
         if (m_model && m_model->completion())
             m_model->history().setRequestedBatchID(m_model->completion()->id);
     });
-    auto *another = new SettingsButton(TextLookup::localizedText("Done"), false, 0, completionActions);
+    auto *another = new GuidedImportActionButton(TextLookup::localizedText("Done"), GuidedImportActionButton::Kind::primary, completionActions);
     another->setObjectName(QStringLiteral("import.another"));
-    another->setPrimary(true);
     completionActions->add(another);
     completionContent->layout()->addWidget(completionActions);
     completion->add(completionGroup);
@@ -871,6 +910,9 @@ void ImportPage::refresh()
     refreshStepSections(spec);
     refreshReviewRegion(spec);
     refreshRun();
+    const bool offered = offerOnlyWorkCancel(m_workCancels, step, spec.busy && m.run().pendingEntries().empty());
+    // Where no step's bar shows (choosing a source), the page's own way to stop the reading.
+    m_stopReading->setVisible(spec.busy && !offered);
     if (const auto &receipt = m.completion()) {
         m_completionHeadline->setText(ImportReceiptReport::headline(*receipt));
         m_completionSummary->setText(ImportReceiptReport::summary(*receipt));
@@ -949,7 +991,6 @@ void ImportPage::refreshStepSections(const ImportPageSpec &spec)
         });
     };
     m_busy->setVisible(spec.busy && !m_statusFrame && !frameTells(GuidedImportFooterStatus::Kind::progress));
-    m_stopReading->setVisible(spec.busy);
     if (spec.preparing)
         m_preparing->setSource(*m_model->source());
     m_preparing->setVisible(spec.preparing);
@@ -1035,6 +1076,8 @@ void ImportPage::setInOnboarding(bool onboarding)
 {
     m_onboarding = onboarding;
     m_sourcePicker->setOnboarding(onboarding);
+    for (GuidedImportActionButton *action : findChildren<GuidedImportActionButton *>())
+        action->setOnboarding(onboarding);
     // A review listed before the page joined the setup (the step opening on the review it left)
     // keeps the settings' fixed height unless sized again; its rows are not listed again.
     if (m_list && !m_listedDraft.isEmpty())

@@ -14,6 +14,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QUuid>
+#include <array>
 
 class QLabel;
 class QLineEdit;
@@ -140,6 +141,7 @@ private:
     void relayoutSoon();
     // The running import's status line, cancel and retry.
     void refreshRun();
+
     // The setup's status frame over its footer's buttons, where the setup shows that footer.
     void refreshStatusFrame();
     void rebuildList();
@@ -171,6 +173,8 @@ private:
     class GuidedImportStatusFrame *m_scopeStatus = nullptr;
     class GuidedImportFooterRow *m_scopeFooter = nullptr;
     SettingsActions *m_reviewActions = nullptr;
+    // One "Cancel" of the work under way per step's bar: access, scope, review.
+    std::array<QAbstractButton *, 3> m_workCancels{};
     QWidget *m_runArea = nullptr;
     QPointer<QWidget> m_setupFooter;
     class GuidedImportStatusFrame *m_statusFrame = nullptr;
@@ -196,7 +200,7 @@ private:
     QWidget *m_reviewSection;
     QWidget *m_completionSection;
     QLabel *m_busy;
-    QPushButton *m_stopReading;
+    QAbstractButton *m_stopReading;
     QWidget *m_messageRow;
     QLabel *m_message;
     RowActionButton *m_dismissMessage;

@@ -580,6 +580,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     m_readiness = new QLabel(dockText("Ask will be ready when finalized speech appears in the transcript."), m_content);
     m_readiness->setObjectName(QStringLiteral("meetings.dock.readiness"));
     m_readiness->setWordWrap(true);
+    m_readiness->setFont(Typography::font(14));
     items->addWidget(m_readiness);
     m_suggestions = new QWidget(m_content);
     m_suggestions->setObjectName(QStringLiteral("meetings.dock.suggestions"));
@@ -639,9 +640,15 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     m_deleted->setObjectName(QStringLiteral("meetings.dock.deleted"));
     auto *deletedRow = new QHBoxLayout(m_deleted);
     deletedRow->setContentsMargins(Spacing::flush);
-    deletedRow->addWidget(new QLabel(dockText("Conversation deleted"), m_deleted));
+    // The row in the caption style, medium, muted.
+    const QFont deletedFont = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium));
+    auto *deletedText = new QLabel(dockText("Conversation deleted"), m_deleted);
+    deletedText->setObjectName(QStringLiteral("meetings.dock.deletedText"));
+    deletedText->setFont(deletedFont);
+    deletedRow->addWidget(deletedText);
     auto *undo = new QPushButton(dockText("Undo"), m_deleted);
     undo->setObjectName(QStringLiteral("meetings.dock.undo"));
+    undo->setFont(deletedFont);
     connect(undo, &QPushButton::clicked, this, [this] {
         if (const auto k = key())
             m_store.undoDelete(*k);
@@ -1467,6 +1474,8 @@ void MeetingQuestionDock::paintSymbols()
     paint(m_title, QPalette::WindowText, muted);
     paint(m_resume, QPalette::WindowText, ColorTokens::readableLinkColor().resolve(appearance));
     paint(m_suggestions->findChild<QLabel *>(QStringLiteral("meetings.dock.suggestions.heading")), QPalette::WindowText, muted);
+    paint(m_readiness, QPalette::WindowText, muted);
+    paint(m_deleted->findChild<QLabel *>(QStringLiteral("meetings.dock.deletedText")), QPalette::WindowText, muted);
     paint(m_retry, QPalette::ButtonText, ColorTokens::readableLinkColor().resolve(appearance));
 }
 

@@ -146,6 +146,9 @@ void MeetingsLoadedList::reload(std::function<void()> done)
     const auto place = m_state.meetingsPlace();
     const bool signedInNow = signedIn();
     const auto owner = signedInNow ? accountUserID() : std::nullopt;
+    // A capture recorded or uploaded since joins its series' timeline with this reload.
+    if (m_host.refreshCaptureLinks)
+        m_host.refreshCaptureLinks();
     if (m_host.setSeriesScope)
         m_host.setSeriesScope(owner, seriesShown(place.collection));
     if (!place.archived && place.collection.kind == MeetingsCollection::Kind::upcoming) {

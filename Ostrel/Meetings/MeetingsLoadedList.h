@@ -22,6 +22,8 @@ public:
         std::function<void(std::optional<QString> owner, std::optional<QString> series)> setSeriesScope;
         // Opens a meeting a restored location names.
         std::function<void(const QString &meetingID)> showMeeting;
+        // Works out again which recorded meetings belong to a shown desktop-calendar series.
+        std::function<void()> refreshCaptureLinks;
     };
 
     MeetingsLoadedList(WindowState &state, const MeetingsSectionServices &services, Host host, QObject *parent = nullptr);

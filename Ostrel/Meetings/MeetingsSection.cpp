@@ -93,6 +93,10 @@ MeetingsLoadedList::Host MeetingsSection::listHost()
             m_seriesStore.setScope(std::move(owner), std::move(series));
     };
     host.showMeeting = [this](const QString &meetingID) { showMeeting(meetingID); };
+    host.refreshCaptureLinks = [this] {
+        if (m_refreshCaptureLinks)
+            m_refreshCaptureLinks();
+    };
     return host;
 }
 

@@ -66,6 +66,8 @@ public:
 
     using SeriesStorePort = MeetingsSeriesStorePort;
     void setSeriesStore(SeriesStorePort port);
+    // Run first in every reload of the list: the series views' capture links.
+    void setLocalCaptureLinks(std::function<void()> refresh) { m_refreshCaptureLinks = std::move(refresh); }
     // What follows the chosen meeting and the shown series: the overview's items, the series
     // calendars, the follow-up switch, the backlinks and the series' activity.
     MeetingsSelectionFollowers &followers() { return m_followers; }
@@ -240,6 +242,7 @@ private:
     NotificationCenter &m_center;
     Services m_services;
     SeriesStorePort m_seriesStore;
+    std::function<void()> m_refreshCaptureLinks;
     MeetingsLoadedList m_list;
     MeetingsSelectionActions m_actions;
     MeetingsSelectionFollowers m_followers;

@@ -67,6 +67,10 @@ MeetingsSeriesViews::MeetingsSeriesViews(MeetingsSection &section, Services serv
         else
             self->m_shownSeries.clear();   // a series shown again starts from its first page
     });
+    m_section.setLocalCaptureLinks([self = QPointer<MeetingsSeriesViews>(this)] {
+        if (self)
+            self->refreshLocalCaptureLinks();
+    });
 }
 
 MeetingsSeriesViews::~MeetingsSeriesViews() = default;
@@ -386,9 +390,14 @@ void MeetingsSeriesViews::renderTimelineRows(const MeetingRecurringTimeline::Key
     const QPointer<MeetingsSeriesViews> self(this);
     const bool known = status.known;
     if (known) {
-        input.onLoadUpcoming = [upcoming](CancellationToken cancel) -> QCoro::Task<void> {
+        input.onLoadUpcoming = [upcoming, self](CancellationToken cancel) -> QCoro::Task<void> {
+            // Copied into the frame: the function holding the captures may go while it waits.
+            const QPointer<MeetingsSeriesViews> views = self;
             if (upcoming)
                 co_await upcoming->load(false, std::move(cancel));
+            // The side's events may name the occurrences the captures were made for.
+            if (views)
+                views->refreshLocalCaptureLinks();
         };
         input.onMoreUpcoming = [upcoming]() -> QCoro::Task<void> {
             if (upcoming && !upcoming->loading())
@@ -396,10 +405,13 @@ void MeetingsSeriesViews::renderTimelineRows(const MeetingRecurringTimeline::Key
         };
     }
     input.onLoadPast = [past, self, known](CancellationToken cancel) -> QCoro::Task<void> {
-        if (self)
-            self->m_section.reloadMeetings();
+        const QPointer<MeetingsSeriesViews> views = self;
+        if (views)
+            views->m_section.reloadMeetings();
         if (known && past)
             co_await past->load(false, std::move(cancel));
+        if (views)
+            views->refreshLocalCaptureLinks();
     };
     input.hasMoreUpcoming = status.moreUpcoming;
     input.hasMorePast = pastCount > pastShown() || status.morePast;
@@ -422,17 +434,23 @@ void MeetingsSeriesViews::renderTimelineRows(const MeetingRecurringTimeline::Key
 void MeetingsSeriesViews::showCalendars(const MeetingsCollection &collection)
 {
     m_shownSeries = collection.key();
-    m_localMemberships.clear();
-    UpcomingMeetingStore *store = m_services.upcoming;
-    if (collection.kind == MeetingsCollection::Kind::localSeries && store && m_services.captureJobs) {
-        std::vector<UpcomingEvent> known = store->events();
-        for (const UpcomingEvent &e : store->recurringEvents())
-            known.push_back(e);
-        m_localMemberships = MeetingLocalCaptureMembership::memberships(
-            m_services.captureJobs(), known, m_services.serverIdentity ? m_services.serverIdentity() : QString(),
-            m_services.accountEmail ? m_services.accountEmail() : std::nullopt);
-    }
+    refreshLocalCaptureLinks();
     prepareCalendars(collection);
+}
+
+void MeetingsSeriesViews::refreshLocalCaptureLinks()
+{
+    m_localMemberships.clear();
+    const auto place = m_section.state().meetingsPlace();
+    UpcomingMeetingStore *store = m_services.upcoming;
+    if (place.collection.kind != MeetingsCollection::Kind::localSeries || !store || !m_services.captureJobs)
+        return;
+    std::vector<UpcomingEvent> known = store->events();
+    for (const UpcomingEvent &e : store->recurringEvents())
+        known.push_back(e);
+    m_localMemberships = MeetingLocalCaptureMembership::memberships(
+        m_services.captureJobs(), known, m_services.serverIdentity ? m_services.serverIdentity() : QString(),
+        m_services.accountEmail ? m_services.accountEmail() : std::nullopt);
 }
 
 void MeetingsSeriesViews::prepareCalendars(const MeetingsCollection &collection)

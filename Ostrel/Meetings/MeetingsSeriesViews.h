@@ -115,6 +115,9 @@ public:
 private:
     // The section shows a series: its local recordings' memberships, then both occurrence stores.
     void showCalendars(const MeetingsCollection &collection);
+    // The recorded meetings of the shown desktop-calendar series, from the captures stored here;
+    // none for any other collection.
+    void refreshLocalCaptureLinks();
     void prepareCalendars(const MeetingsCollection &collection);
     void renderTimelineRows(const MeetingRecurringTimeline::Key &key, const UpcomingMeetingRows::SeriesStatus &status);
     void autoSelectRow(const MeetingRecurringTimeline &shown);

@@ -1,9 +1,10 @@
 #pragma once
 
-// The small controls every sign-in screen shares: the filled or outlined button, the feedback
-// block, the terms checkbox and the "Last used" badge. Each paints from a pure spec of its state.
+// The small controls every sign-in screen shares besides the button (in Design): the feedback
+// block, the terms checkbox, the field and the link. Each paints from a pure spec of its state.
 
 #include "Ostrel/Design/Appearance.h"
+#include "Ostrel/Design/AuthenticationButton.h"
 
 #include <QtGui/QColor>
 #include <QtWidgets/QFrame>
@@ -22,31 +23,6 @@ namespace ostrel {
 
 class AppTextField;
 
-struct AuthenticationButtonStyle {
-    enum class Emphasis { primary, secondary };
-    enum class Interaction { disabled, inactive, pressed, hovered, idle };
-
-    struct Spec {
-        QColor label;
-        QColor fill;
-        QColor border;          // transparent: none
-        double borderWidth = 0;
-        QColor shade;           // over the fill; transparent: none
-        QColor shadeStroke;     // transparent: none
-        double cornerRadius = 8;
-        double minimumHeight = 44;
-    };
-
-    Emphasis emphasis = Emphasis::primary;
-    std::optional<QColor> tint;
-    std::optional<QColor> labelColor;
-
-    static Interaction interaction(bool enabled, bool windowActive, bool pressed, bool hovered);
-    // The accent adjusted until white text on it reaches 4.5:1.
-    static QColor accentFillColor(const Appearance &appearance);
-    Spec spec(Interaction interaction, bool pressed, bool hovered, const Appearance &appearance) const;
-};
-
 // A sign-in provider's logo ("google", "microsoft") for the colour scheme, in a 20-point frame,
 // aspect fit; a null icon when the picture is missing or will not load.
 struct AuthenticationProviderIcon {
@@ -55,36 +31,6 @@ struct AuthenticationProviderIcon {
     // "AuthWelcome-" and the identifier as given.
     static QString resourceName(const QString &provider, bool dark);
     static QIcon icon(const QString &provider, bool dark);
-};
-
-// A button in the authentication style: a full-width label row (an optional spinner or icon,
-// then the text), and the "Last used" badge in its top trailing corner.
-class AuthenticationButton : public QPushButton {
-    Q_OBJECT
-public:
-    explicit AuthenticationButton(AuthenticationButtonStyle::Emphasis emphasis, QWidget *parent = nullptr);
-    void setBusy(bool busy);
-    void setLastUsed(bool lastUsed);
-    // A primary button's own fill and label colours instead of the accent and white.
-    void setColors(std::optional<QColor> tint, std::optional<QColor> label);
-    bool lastUsed() const { return m_lastUsed; }
-    bool busy() const { return m_busy; }
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
-
-private:
-    AuthenticationButtonStyle m_style;
-    bool m_hovered = false;
-    bool m_busy = false;
-    bool m_lastUsed = false;
-    int m_spinTimer = 0;
-    int m_spinPhase = 0;
 };
 
 // A success or error message with its title, and an optional "Try again".

@@ -2,7 +2,9 @@
 #include "OstrelKit/Base/TextMeasure.h"
 
 #include "OstrelKit/Auth/AuthError.h"
+#include "OstrelKit/Base/HttpTransfer.h"
 #include "OstrelKit/Base/URLError.h"
+#include "OstrelKit/Support/TransferFailures.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Server/ServerError.h"
 #include "OstrelKit/Strings/TextLookup.h"
@@ -475,6 +477,11 @@ QString MeetingChatStore::failureText(const std::exception_ptr &error)
         case URLError::cannotParseResponse: return chatText("Couldn't verify the answer. Try asking the question again.");
         default: return generic;
         }
+    } catch (const TransferError &e) {
+        // This platform's URL-loading errors: the request's own timeout, or no connection.
+        if (e.kind() == TransferError::Kind::TimedOut || e.networkError() == QNetworkReply::TimeoutError)
+            return chatText("The answer took too long. Your question is ready to try again.");
+        return TransferFailures::isConnectivityFailure(e) ? offline : generic;
     } catch (const AuthError &e) {
         return e.kind() == AuthError::Kind::NotSignedIn || e.kind() == AuthError::Kind::SessionRejected ? signIn : offline;
     } catch (const ServerError &e) {

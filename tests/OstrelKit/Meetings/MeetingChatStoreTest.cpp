@@ -1,4 +1,5 @@
 #include "OstrelKit/Meetings/MeetingChatStore.h"
+#include "OstrelKit/Base/HttpTransfer.h"
 #include "OstrelKit/Auth/AuthError.h"
 #include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Server/ServerError.h"
@@ -201,7 +202,16 @@ TEST(MeetingChatStore, FailureTexts)
         {std::make_exception_ptr(ServerError::http(429, {})), "Too many questions at once. Wait a moment, then retry."},
         {std::make_exception_ptr(ServerError::http(403, {})), "Couldn't answer. Your notes are unchanged. Try again."},
         {std::make_exception_ptr(std::runtime_error("x")), "Couldn't answer. Your notes are unchanged. Try again."},
+        // What the transfer itself throws: the URL-loading errors of this platform.
+        {std::make_exception_ptr(TransferError(TransferError::Kind::TimedOut, QNetworkReply::TimeoutError, QStringLiteral("x"))),
+         "The answer took too long. Your question is ready to try again."},
+        {std::make_exception_ptr(TransferError(TransferError::Kind::ConnectionFailed, QNetworkReply::HostNotFoundError, QStringLiteral("x"))),
+         "Couldn't get an answer. Your question is kept here. Check your connection and try again."},
+        {std::make_exception_ptr(TransferError(TransferError::Kind::ConnectionFailed, QNetworkReply::RemoteHostClosedError, QStringLiteral("x"))),
+         "Couldn't get an answer. Your question is kept here. Check your connection and try again."},
+        {std::make_exception_ptr(TransferError(TransferError::Kind::ConnectionFailed, QNetworkReply::SslHandshakeFailedError, QStringLiteral("x"))),
+         "Couldn't answer. Your notes are unchanged. Try again."},
     };
     for (const auto &[error, text] : cases)
-        EXPECT_EQ(MeetingChatStore::failureText(error), QString::fromUtf8(text));
+        EXPECT_EQ(MeetingChatStore::failureText(error), QString::fromUtf8(text)) << text;
 }

@@ -105,22 +105,44 @@ public:
     audio::AudioWorkerSnapshot latestSnapshot() const override { return {}; }
 };
 
-TEST(OnboardingPermissions, TheMeterRecordsWhileTheStepIsShownAndTheProgramInFront)
-{
+// A step's services over a microphone whose access the test sets (and, when given, a device name
+// the sound server reports), with no notification bus.
+struct PermissionsBed {
+    explicit PermissionsBed(Access access = Access::denied, QString name = {}) : mic(access), inputName(std::move(name)) {}
+    capture::PermissionsService::System system()
+    {
+        capture::PermissionsService::System s;
+        s.microphoneAccess = [this] { return mic; };
+        s.accessibilityAllowed = [] { return false; };
+        if (!inputName.isEmpty())
+            s.defaultInputName = [this] { return inputName; };
+        return s;
+    }
+    OnboardingPermissions::Services baseServices()
+    {
+        OnboardingPermissions::Services s;
+        s.permissions = &permissions;
+        s.notifications = &notifications;
+        s.appActive = [] { return true; };
+        return s;
+    }
+
     test::TempFolder temp;
     UserDefaults defaults{temp.file("defaults.json")};
-    capture::PermissionsService::System system;
-    system.microphoneAccess = [] { return Access::granted; };
-    system.accessibilityAllowed = [] { return false; };
+    Access mic;
+    QString inputName;
+    capture::PermissionsService permissions{{}, nullptr, &defaults, system()};
+    NotificationPermissionModel notifications{QDBusConnection(QStringLiteral("none"))};
+    OnboardingPermissions::Services services = baseServices();
+};
+
+TEST(OnboardingPermissions, TheMeterRecordsWhileTheStepIsShownAndTheProgramInFront)
+{
     // A description is the sound server's text, markup characters and all.
-    system.defaultInputName = [] { return QStringLiteral("<b>Tone</b> &amp; mic"); };
-    capture::PermissionsService permissions({}, nullptr, &defaults, system);
-    NotificationPermissionModel notifications(QDBusConnection(QStringLiteral("none")));
+    PermissionsBed bed(Access::granted, QStringLiteral("<b>Tone</b> &amp; mic"));
+    capture::PermissionsService &permissions = bed.permissions;
     auto starts = std::make_shared<int>(0);
-    OnboardingPermissions::Services services;
-    services.permissions = &permissions;
-    services.notifications = &notifications;
-    services.appActive = [] { return true; };
+    OnboardingPermissions::Services services = bed.services;
     services.makeMonitor = [&permissions, starts] {
         return std::make_unique<capture::MicrophoneLevelMonitor>(
             [&permissions] { return permissions.mic() == Access::granted; },
@@ -141,22 +163,14 @@ TEST(OnboardingPermissions, TheMeterRecordsWhileTheStepIsShownAndTheProgramInFro
 
 TEST(OnboardingPermissions, StartAtLoginAndUsageDataAreOffUntilThePersonTurnsThemOn)
 {
-    test::TempFolder temp;
-    UserDefaults defaults{temp.file("defaults.json")};
-    const QString autostart = temp.file("autostart");
-    LoginItemRegistration login(defaults, LoginItemRegistration::autostartService(autostart, QStringLiteral("/usr/bin/ostrel")));
-    capture::PermissionsService::System system;
-    Access mic = Access::denied;
-    system.microphoneAccess = [&] { return mic; };
-    system.accessibilityAllowed = [] { return false; };
-    capture::PermissionsService permissions({}, nullptr, &defaults, system);
-    NotificationPermissionModel notifications(QDBusConnection(QStringLiteral("none")));
+    PermissionsBed bed;
+    Access &mic = bed.mic;
+    capture::PermissionsService &permissions = bed.permissions;
+    const QString autostart = bed.temp.file("autostart");
+    LoginItemRegistration login(bed.defaults, LoginItemRegistration::autostartService(autostart, QStringLiteral("/usr/bin/ostrel")));
     std::vector<bool> usageChoices;
     bool refuseLogin = false;
-    OnboardingPermissions::Services services;
-    services.permissions = &permissions;
-    services.notifications = &notifications;
-    services.appActive = [] { return true; };
+    OnboardingPermissions::Services services = bed.services;
     services.startsAtLogin = [&] { return login.status() == LoginItemRegistration::Status::enabled; };
     services.setStartAtLogin = [&](bool on) { return refuseLogin ? false : login.setEnabled(on); };
     services.sharesUsage = [] { return false; };
@@ -199,18 +213,10 @@ TEST(OnboardingPermissions, StartAtLoginAndUsageDataAreOffUntilThePersonTurnsThe
 // button it was on.
 TEST(OnboardingPermissions, RowsMadeAnewKeepTheirTabPlaceAndTheKeyboard)
 {
-    test::TempFolder temp;
-    UserDefaults defaults{temp.file("defaults.json")};
-    capture::PermissionsService::System system;
-    Access mic = Access::denied;
-    system.microphoneAccess = [&] { return mic; };
-    system.accessibilityAllowed = [] { return false; };
-    capture::PermissionsService permissions({}, nullptr, &defaults, system);
-    NotificationPermissionModel notifications(QDBusConnection(QStringLiteral("none")));
-    OnboardingPermissions::Services services;
-    services.permissions = &permissions;
-    services.notifications = &notifications;
-    services.appActive = [] { return true; };
+    PermissionsBed bed;
+    Access &mic = bed.mic;
+    capture::PermissionsService &permissions = bed.permissions;
+    OnboardingPermissions::Services services = bed.services;
     services.startsAtLogin = [] { return false; };
     services.setStartAtLogin = [](bool) { return true; };
     services.sharesUsage = [] { return false; };

@@ -1,4 +1,6 @@
 #include "Ostrel/Design/RowTitle.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Surfaces.h"
 #include "Ostrel/Design/SystemColors.h"
 
@@ -138,6 +140,37 @@ TEST(RowTitle, DragReordersAndClickEdits)
     title->hide();
     EXPECT_EQ(log.back(), QStringLiteral("cancel"));
     QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(20, 40));   // leaves no button held for later tests
+}
+
+// While the title is edited its insertion point is drawn in the accent choice's colour, with no
+// high-contrast replacement; the text keeps the label colour.
+TEST(RowTitle, TheInsertionPointTakesTheAccentColour)
+{
+    const int flash = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);   // drawn steadily, so a grab always holds it
+    for (const Appearance appearance : {Appearance::light(), Appearance::named(true, true)}) {
+        SCOPED_TRACE(appearance.dark ? "high-contrast dark" : "light");
+        AppearanceMonitor::shared().setOverride(appearance);
+        QWidget window;
+        auto *title = new RowTitle(&window);
+        title->setTitle(QStringLiteral("Buy milk"));
+        title->setGeometry(0, 0, 300, 30);
+        window.resize(320, 60);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        title->setFocus();
+        QTest::keyClick(title, Qt::Key_End);
+        ASSERT_TRUE(title->editing());
+        const QRect caret = title->cursorRect();
+        const QImage shot = title->viewport()->grab().toImage();
+        const QColor accent = AppPrimaryColor::shared().pairColor().resolve(appearance);
+        const QColor drawn = shot.pixelColor(caret.left(), caret.center().y());
+
+        EXPECT_EQ(drawn.rgb(), accent.rgb()) << drawn.name().toStdString() << " for " << accent.name().toStdString();
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    QApplication::setCursorFlashTime(flash);
 }
 
 TEST(RowTitle, DragImage)

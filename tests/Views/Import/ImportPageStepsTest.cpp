@@ -7,6 +7,9 @@
 #include "Ostrel/Import/GuidedImportChoiceRowDelegate.h"
 #include "Ostrel/Import/GuidedImportStatusFrame.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
+#include "Ostrel/Design/AuthenticationButton.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Import/GuidedImportActionButton.h"
 
 #include <QtGui/QPainter>
 
@@ -14,7 +17,8 @@ namespace ostrel {
 namespace {
 
 // A step's way on is the import's action button: the prominent look at the large control height
-// (30) with its label in the body text at medium weight, padded as an empty state's action.
+// (30) with its label in the body text at medium weight, padded as an empty state's action; in the
+// first-run setup, the sign-in button's look (44 high, filled in the accent white text reads on).
 TEST_F(ImportViewModelTest, TheStepsPrimaryActionIsTheImportsActionButton)
 {
     auto task = [](const QString &key, const QString &list) {
@@ -23,23 +27,47 @@ TEST_F(ImportViewModelTest, TheStepsPrimaryActionIsTheImportsActionButton)
         return c;
     };
     useCandidates({task("h1", QStringLiteral("Home"))});
-    const QFont medium = Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium));
-    for (const bool setup : {false, true}) {
+    struct Case {
+        bool setup;
+        QFont font;
+        int height, padding;
+    };
+    const Case cases[] = {
+        {false, Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)), 30, 40},
+        {true, Typography::font(13, QFont::Medium), 44, 60},
+    };
+    for (const Case &c : cases) {
+        const char *where = c.setup ? "setup" : "settings";
         ImportViewModel model(environment());
         ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{QStringLiteral("/x/list.csv")}; });
         page.setLoadsData(false);
-        page.setInOnboarding(setup);
+        page.setInOnboarding(c.setup);
         page.resize(640, 900);
         page.show();
         model.readFiles({QStringLiteral("/x/list.csv")}, false);
         waitIdle(model);
+        QSet<QString> groups;
+        for (const auto &choice : model.scopeStep().scopeChoices())
+            groups.insert(choice.id);
+        model.scopeStep().setGroupsSelected(groups, true);
         QApplication::processEvents();
         auto *review = page.findChild<QPushButton *>(QStringLiteral("import.scope.review"));
-        ASSERT_TRUE(review && review->isVisible());
-        EXPECT_EQ(review->font().weight(), medium.weight()) << (setup ? "setup" : "settings");
-        EXPECT_EQ(review->font().pointSizeF(), medium.pointSizeF());
-        EXPECT_EQ(review->sizeHint().height(), 30) << (setup ? "setup" : "settings");
-        EXPECT_EQ(review->sizeHint().width(), QFontMetrics(medium).horizontalAdvance(review->text()) + 40);
+        ASSERT_TRUE(review && review->isVisible() && review->isEnabled());
+        EXPECT_EQ(review->font().weight(), c.font.weight()) << where;
+        EXPECT_EQ(review->font().pointSizeF(), c.font.pointSizeF()) << where;
+        EXPECT_EQ(review->sizeHint().height(), c.height) << where;
+        EXPECT_EQ(review->sizeHint().width(), QFontMetrics(c.font).horizontalAdvance(review->text()) + c.padding) << where;
+        // The fill left of the label, clear of the text and the outline.
+        const QImage picture = review->grab().toImage();
+        const QColor fill = picture.pixelColor(picture.width() / 8, picture.height() / 2);
+        const QColor signIn = AuthenticationButtonStyle::accentFillColor(Environment::appearance(review));
+        if (c.setup)
+            EXPECT_EQ(fill.name(), signIn.name()) << "the sign-in button's fill";
+        // The finished import's "Done" is the same action button.
+        auto *done = page.findChild<GuidedImportActionButton *>(QStringLiteral("import.another"));
+        ASSERT_TRUE(done) << where;
+        EXPECT_EQ(done->kind(), GuidedImportActionButton::Kind::primary);
+        EXPECT_EQ(done->onboarding(), c.setup) << where;
     }
 }
 
@@ -130,6 +158,7 @@ TEST_F(ImportViewModelTest, ThePreparationPanelStandsInWhileTheChosenFoldersAreR
     EXPECT_FALSE(review->isVisible()) << "the panel takes the scope's place";
     EXPECT_FALSE(page.findChild<QWidget *>(QStringLiteral("import.busy"))->isVisible()) << "not the plain reading line as well";
     EXPECT_EQ(panel->heading()->text(), QStringLiteral("Preparing your import"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(panel->heading())->role(), QAccessible::Heading);
     EXPECT_EQ(panel->sourceName()->text(), Strings::App::importSourceTitle(GuidedImportSource::notes));
     EXPECT_EQ(panel->height(), 480);
 
@@ -559,6 +588,16 @@ TEST_F(ImportViewModelTest, AccessStepShowsEachSourcesWayIn)
     EXPECT_TRUE(shown("import.connect"));
     EXPECT_TRUE(shown("import.access.use-export"));
     EXPECT_FALSE(shown("import.access.trademark"));
+    // The export road is a quiet action under the note, in the step's content rather than its bar.
+    auto *useExport = page.findChild<QAbstractButton *>(QStringLiteral("import.access.use-export"));
+    ASSERT_TRUE(useExport);
+    EXPECT_TRUE(qobject_cast<QuietActionButton *>(useExport));
+    EXPECT_EQ(useExport->parentWidget(), label("import.access.note")->parentWidget());
+    EXPECT_GT(useExport->y(), label("import.access.note")->y());
+    asked.clear();
+    QTest::mouseClick(useExport, Qt::LeftButton);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_FALSE(asked[0].folders);
 
     // Gnote not answering: access is off with what to do; once it answers, on to its notebooks.
     pick(GuidedImportSource::notes);
@@ -1093,6 +1132,92 @@ TEST_F(ImportViewModelTest, TheAccessAndScopeStepsTellTheirStatusBesideTheirButt
     ASSERT_TRUE(review && scopeFooter);
     EXPECT_TRUE(scopeFooter->sideBySide());
     EXPECT_LE(scope->geometry().right(), review->mapTo(scopeFooter, QPoint(0, 0)).x()) << "the button at the trailing side";
+}
+
+// While a step reads or lists, its bar offers only a quiet "Cancel" that stops the work; the
+// step's own buttons come back once the reading ends.
+TEST_F(ImportViewModelTest, WhileAStepReadsItsBarOffersOnlyCancel)
+{
+    ImportViewModel::Environment env = environment();
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    env.desktopNotebooks = [release] {
+        while (!release->load())
+            QThread::msleep(5);
+        return std::vector<DesktopNotebook>{{QStringLiteral("b1"), QStringLiteral("Work")}};
+    };
+    ImportViewModel model(std::move(env));
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.setLoadsData(false);
+    page.resize(760, 900);
+    page.show();
+    // The buttons of a bar that are on screen, by name.
+    const auto shownIn = [&](const char *barOf) {
+        auto *cancel = page.findChild<QAbstractButton *>(QString::fromLatin1(barOf) + QStringLiteral(".cancel-work"));
+        QStringList out;
+        if (!cancel)
+            return QStringList{QStringLiteral("no bar")};
+        for (auto *b : cancel->parentWidget()->findChildren<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
+            if (b->isVisible())
+                out << b->objectName();
+        return out;
+    };
+    model.selectSource(GuidedImportSource::notes);
+    QApplication::processEvents();
+    ASSERT_EQ(model.step(), GuidedImportStep::access);
+    EXPECT_EQ(shownIn("import.access"), QStringList{QStringLiteral("import.access.continue")});
+
+    model.desktop().openDesktopNotes();
+    ASSERT_TRUE(model.busy());
+    QApplication::processEvents();
+    EXPECT_EQ(shownIn("import.access"), QStringList{QStringLiteral("import.access.cancel-work")});
+    auto *cancel = page.findChild<QAbstractButton *>(QStringLiteral("import.access.cancel-work"));
+    ASSERT_TRUE(cancel);
+    EXPECT_TRUE(qobject_cast<QuietActionButton *>(cancel));
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(cancel->isEnabled());
+    EXPECT_FALSE(page.findChild<QWidget *>(QStringLiteral("import.busy.cancel"))->isVisible()) << "one Cancel, in the bar";
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_FALSE(model.busy());
+    QApplication::processEvents();
+    EXPECT_EQ(shownIn("import.access"), QStringList{QStringLiteral("import.access.continue")});
+    release->store(true);
+    QThreadPool::globalInstance()->waitForDone();
+    QApplication::processEvents();
+    EXPECT_EQ(model.step(), GuidedImportStep::access) << "the cancelled listing brings nothing";
+
+    // The review's bar while other files are read in place of the draft's.
+    ImportViewModel files(environment());
+    ImportPage filesPage(files, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    filesPage.setLoadsData(false);
+    filesPage.resize(760, 900);
+    filesPage.show();
+    useCandidates({candidate("a.md", "note")});
+    files.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(files);
+    reviewAllGroups(files);
+    waitIdle(files);
+    QApplication::processEvents();
+    ASSERT_EQ(files.step(), GuidedImportStep::review);
+    auto *start = filesPage.findChild<QAbstractButton *>(QStringLiteral("import.start"));
+    auto *reviewCancel = filesPage.findChild<QAbstractButton *>(QStringLiteral("import.review.cancel-work"));
+    ASSERT_TRUE(start && reviewCancel);
+    EXPECT_TRUE(start->isVisible());
+    EXPECT_FALSE(reviewCancel->isVisible());
+    auto gate = std::make_shared<std::atomic<bool>>(false);
+    fakes->reader = [gate](const QStringList &, const QString &, bool) {
+        while (!gate->load())
+            QThread::msleep(5);
+        return ImportDraft::make(QStringLiteral("other.zip"), {candidate("b.md", "note")});
+    };
+    files.readFiles({QStringLiteral("/y")}, true);
+    ASSERT_TRUE(files.busy());
+    QApplication::processEvents();
+    EXPECT_FALSE(start->isVisible());
+    EXPECT_TRUE(reviewCancel->isVisible());
+    gate->store(true);
+    waitIdle(files);
+    QApplication::processEvents();
+    EXPECT_FALSE(reviewCancel->isVisible());
 }
 
 // The review's footer in settings says what the selection makes, beside the import button; the

@@ -3,9 +3,12 @@
 
 #include "ImportViewModelBed.h"
 #include "Ostrel/Import/ImportDestinationButton.h"
+#include "Ostrel/Import/GuidedImportActionButton.h"
 #include "Ostrel/Import/ImportCompletionOverlay.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "OstrelKit/Base/Coro.h"
+
+#include <QtGui/QAccessible>
 
 namespace ostrel {
 namespace {
@@ -261,6 +264,13 @@ TEST_F(ImportViewModelTest, CompletionDetailsOpenTheImportInTheHistory)
     auto *details = page.findChild<QAbstractButton *>(QStringLiteral("import.completion.details"));
     ASSERT_TRUE(details && details->isVisible());
     EXPECT_TRUE(qobject_cast<QuietActionButton *>(details)) << "a quiet button beside the primary Done";
+    auto *done = page.findChild<QAbstractButton *>(QStringLiteral("import.another"));
+    ASSERT_TRUE(done && done->isVisible());
+    EXPECT_TRUE(qobject_cast<GuidedImportActionButton *>(done)) << "Done is the import's own primary action";
+    auto *headline = page.findChild<QLabel *>(QStringLiteral("import.completion.headline"));
+    ASSERT_TRUE(headline && headline->isVisible());
+    EXPECT_EQ(headline->text(), QStringLiteral("Import complete"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(headline)->role(), QAccessible::Heading);
     QTest::mouseClick(details, Qt::LeftButton);
     EXPECT_EQ(requested, QStringList{model.completion()->id});
     QApplication::processEvents();

@@ -2,6 +2,10 @@
 
 #include "tests/Views/Meetings/MeetingQuestionDockTestBed.h"
 
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+
 using namespace ostrel;
 using namespace ostrel::dock_test;
 
@@ -1056,4 +1060,25 @@ TEST(MeetingQuestionDock, DeletingAConversationAsksInTheHouseSheetAndReturnDoesN
     ask(Answer::remove);
     EXPECT_TRUE(b.store->visibleThreads(key).empty());
     EXPECT_EQ(b.store->deletedThreads(key).size(), 1u);
+}
+
+// The conversation's notes are lettered and coloured as the dock's other muted texts: the
+// readiness note in 14 points, the suggestions' heading and the deleted row muted, "Try again"
+// in the link colour.
+TEST(MeetingQuestionDock, TheConversationsNotesAreMutedAndTryAgainReadsAsALink)
+{
+    DockBed b;
+    const Appearance appearance = Environment::appearance(b.dock.get());
+    const QColor muted = ColorTokens::dockSecondaryForeground().resolve(appearance);
+    auto *readiness = b.dock->findChild<QLabel *>(QStringLiteral("meetings.dock.readiness"));
+    auto *heading = b.dock->findChild<QLabel *>(QStringLiteral("meetings.dock.suggestions.heading"));
+    auto *deleted = b.dock->findChild<QLabel *>(QStringLiteral("meetings.dock.deletedText"));
+    auto *retry = b.dock->findChild<QPushButton *>(QStringLiteral("meetings.dock.retry"));
+    ASSERT_TRUE(readiness && heading && deleted && retry);
+    EXPECT_DOUBLE_EQ(readiness->font().pointSizeF(), Typography::font(14).pointSizeF());
+    for (QLabel *label : {readiness, heading, deleted})
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), muted) << label->objectName().toStdString();
+    EXPECT_DOUBLE_EQ(deleted->font().pointSizeF(),
+                     Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)).pointSizeF());
+    EXPECT_EQ(retry->palette().color(QPalette::ButtonText), ColorTokens::readableLinkColor().resolve(appearance));
 }

@@ -1196,3 +1196,61 @@ TEST(MeetingsPage, ASeriesOccurrencesRowCommandsKnowTheOccurrence)
     ASSERT_EQ(mixed.size(), 1u) << "no Archive, Link or Delete for a selection with an occurrence";
     EXPECT_EQ(mixed.front().title, QStringLiteral("Copy details"));
 }
+
+// A series of the desktop's own calendars lists the meetings its captures here belong to. A
+// capture that reaches the service while the series shows joins the timeline with the next reload
+// of the list, not only once the series is chosen again.
+TEST(MeetingsPage, ADesktopSeriesTakesInACaptureMadeSinceWithTheNextReload)
+{
+    PageBed b;
+    ReadCache cache(b.folder.path());
+    const double now = 800000000;
+    const QByteArray body = R"({"items":[],"series":[],"sources":[],"connections":[]})";
+    UpcomingMeetingStore store(
+        cache, [] { return QStringLiteral("https://one.example"); }, [now] { return Date(now); }, {}, {},
+        [body](Date, Date, std::optional<QString>) -> QCoro::Task<QByteArray> { co_return body; });
+    store.setOwner(QStringLiteral("U1"));
+    runTask(store.load());
+
+    MeetingsPage::Services p;
+    p.now = [now] { return Date(now); };
+    p.chatArchive = &b.chats;
+    p.upcoming = &store;
+    std::vector<app::Job> jobs;
+    p.captureJobs = [&jobs] { return jobs; };
+    p.serverIdentity = [] { return QStringLiteral("https://one.example"); };
+    p.accountEmail = [] { return std::optional<QString>(QStringLiteral("u1@example.com")); };
+    b.page = std::make_unique<MeetingsPage>(*b.section, p);
+
+    MeetingsCollection desk;
+    desk.kind = MeetingsCollection::Kind::localSeries;
+    desk.id = QStringLiteral("desk-standup");
+    b.section->setMeetingCollection(desk, false);
+    b.section->setMeetings({meeting(QStringLiteral("M9"), now - 86400)});
+    QCoreApplication::processEvents();
+    MeetingRecurringTimelineList *timeline = b.page->timeline();
+    ASSERT_TRUE(timeline);
+    const auto sessions = [timeline] {
+        QStringList out;
+        for (const auto &row : timeline->input().timeline.past)
+            if (!row.isEvent())
+                out << row.session().id;
+        return out;
+    };
+    EXPECT_TRUE(sessions().isEmpty()) << "no capture here says M9 belongs to the series";
+
+    app::Job recorded;
+    recorded.serverMeetingID = QStringLiteral("M9");
+    recorded.audioAccountIdentity = QStringLiteral("u1@example.com");
+    recorded.audioServerIdentity = QStringLiteral("https://one.example");
+    recorded.endedAt = Date(now - 86400 + 1800);
+    app::CaptureSelection selection;
+    selection.selection = QStringLiteral("selected");
+    selection.localSeriesKey = QStringLiteral("desk-standup");
+    recorded.captureSelection = selection;
+    jobs.push_back(recorded);
+    b.section->reloadMeetings();
+    b.section->setMeetings({meeting(QStringLiteral("M9"), now - 86400)});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sessions(), QStringList{QStringLiteral("M9")});
+}

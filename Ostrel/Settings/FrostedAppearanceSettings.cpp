@@ -1,6 +1,7 @@
 #include "Ostrel/Settings/FrostedAppearanceSettings.h"
 
 #include "Ostrel/Design/DesignAccessibility.h"
+#include "Ostrel/Design/FocusRing.h"
 
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppFocusAppearance.h"
@@ -315,6 +316,7 @@ void BackgroundChoiceButton::setSelected(bool selected)
         m_selected = selected;
         update();
     }
+    DesignAccessibility::setSelected(this, selected);
 }
 
 QSize BackgroundChoiceButton::sizeHint() const
@@ -355,6 +357,7 @@ void BackgroundChoiceButton::paintEvent(QPaintEvent *)
             p.drawEllipse(badge, 7.5, 7.5);
             paneIcon(p, QStringLiteral("checkmark"), badge, 9, label, devicePixelRatioF());
         }
+        FocusRing::paintIfFocused(p, this, tile, 4);
         return;
     }
     if (m_selected) {
@@ -397,6 +400,7 @@ void BackgroundChoiceButton::paintEvent(QPaintEvent *)
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(m_selected ? label : SystemColors::color(SystemColor::separator, a), 1));
     p.drawRoundedRect(tile, 7, 7);
+    FocusRing::paintIfFocused(p, this, tile, 7);
 }
 
 // ---- the pane ----

@@ -18,6 +18,8 @@
 
 #include <QtCore/QTimeZone>
 #include <QtCore/QTimer>
+
+#include <utility>
 #include <QtGui/QCursor>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QHBoxLayout>
@@ -80,8 +82,15 @@ TaskCalendarEventDetails::TaskCalendarEventDetails(TaskCalendarEvent event, Task
     }
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
+    // Changes that come together (the guests and the description made off the window's thread)
+    // make the widgets once: a second rebuild in the same turn would lose the keyboard's place.
     connect(m_model.get(), &TaskCalendarEventDetailsModel::changed, this, [this] {
-        QTimer::singleShot(0, this, [this] { rebuild(); });
+        if (std::exchange(m_rebuildQueued, true))
+            return;
+        QTimer::singleShot(0, this, [this] {
+            m_rebuildQueued = false;
+            rebuild();
+        });
     });
     QPointer<TaskCalendarEventDetails> self(this);
     m_observer = ScopedObserver(NotificationCenter::defaultCenter(), QString::fromLatin1(calendarEventsChangedNotification),

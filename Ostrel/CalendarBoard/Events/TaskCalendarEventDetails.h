@@ -59,6 +59,7 @@ private:
     std::unique_ptr<TaskCalendarEventDetailsModel> m_model;
     Actions m_actions;
     QWidget *m_content = nullptr;
+    bool m_rebuildQueued = false;
     QPointer<QWidget> m_editorForm;
     QPointer<QWidget> m_cancelForm;
     QPointer<QDialog> m_editorSheet;

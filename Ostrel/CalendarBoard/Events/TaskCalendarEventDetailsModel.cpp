@@ -1,6 +1,7 @@
 #include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetailsModel.h"
 
 #include "OstrelKit/Calendar/CalendarEventText.h"
+#include "OstrelKit/Base/OffThread.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Calendar/CalendarEventCommands.h"
 #include "OstrelKit/Server/ServerClient.h"
@@ -39,6 +40,12 @@ TaskCalendarEventDetailsModel::TaskCalendarEventDetailsModel(TaskCalendarEvent e
             timer.start(wait);
             co_await timer;
         };
+    if (!s.sortAttendees)
+        s.sortAttendees = [](std::vector<CalendarEventAttendee> details, std::vector<QString> names) {
+            return displayAttendees(details, names);
+        };
+    if (!s.renderDescription)
+        s.renderDescription = [](std::optional<QString> description) { return descriptionMarkdown(description); };
     if (!s.systemTimeZone)
         s.systemTimeZone = [] { return QString::fromUtf8(QTimeZone::systemTimeZoneId()); };
     m_displayTimeZone = s.systemTimeZone();
@@ -95,6 +102,10 @@ void TaskCalendarEventDetailsModel::disappear()
     // Running loads and the reply poll end; their results are dropped.
     ++m_contextGeneration;
     ++m_replyGeneration;
+    ++m_attendeeGeneration;
+    ++m_descriptionGeneration;
+    m_sortedFor.reset();
+    m_renderedFor.reset();
     m_contextLoading = false;
     Q_EMIT changed();
 }
@@ -121,8 +132,24 @@ void TaskCalendarEventDetailsModel::refreshSortedAttendees()
     AttendeeInput input = attendeeInput();
     if (m_sortedFor == input)
         return;
-    m_sortedAttendees = displayAttendees(input.people, input.names);
-    m_sortedFor = std::move(input);
+    m_sortedFor = input;
+    // A long guest list is sorted off the window's thread; a newer key or the panel going away
+    // drops the answer.
+    runSortAttendees(QPointer<TaskCalendarEventDetailsModel>(this), std::move(input), ++m_attendeeGeneration);
+}
+
+QCoro::Task<> TaskCalendarEventDetailsModel::runSortAttendees(QPointer<TaskCalendarEventDetailsModel> self, AttendeeInput input,
+                                                              std::uint64_t generation)
+{
+    auto sort = self->m_services.sortAttendees;
+    std::vector<CalendarEventAttendee> sorted =
+        co_await offThread([sort, people = std::move(input.people), names = std::move(input.names)]() mutable {
+            return sort(std::move(people), std::move(names));
+        });
+    if (!self || self->m_attendeeGeneration != generation)
+        co_return;
+    self->m_sortedAttendees = std::move(sorted);
+    Q_EMIT self->changed();
 }
 
 void TaskCalendarEventDetailsModel::refreshDescription()
@@ -130,7 +157,23 @@ void TaskCalendarEventDetailsModel::refreshDescription()
     std::optional<QString> source = m_event.eventDescription;
     if (!source && m_context)
         source = m_context->draft.description;
-    m_descriptionText = descriptionMarkdown(source);
+    if (m_renderedFor == source)
+        return;
+    m_renderedFor = source;
+    // The old text goes at once; the new one is rendered off the window's thread.
+    m_descriptionText.reset();
+    runRenderDescription(QPointer<TaskCalendarEventDetailsModel>(this), std::move(source), ++m_descriptionGeneration);
+}
+
+QCoro::Task<> TaskCalendarEventDetailsModel::runRenderDescription(QPointer<TaskCalendarEventDetailsModel> self,
+                                                                  std::optional<QString> source, std::uint64_t generation)
+{
+    auto render = self->m_services.renderDescription;
+    std::optional<QString> text = co_await offThread([render, source = std::move(source)]() mutable { return render(std::move(source)); });
+    if (!self || self->m_descriptionGeneration != generation)
+        co_return;
+    self->m_descriptionText = std::move(text);
+    Q_EMIT self->changed();
 }
 
 void TaskCalendarEventDetailsModel::reloadContext()

@@ -39,6 +39,10 @@ public:
         std::function<QString()> systemTimeZone;
         // Whether the host follows the replies it queues (the outbox's are followed here).
         bool followsReplies = true;
+        // The guests in display order and the description made readable; both run off the
+        // window's thread, so each takes only values.
+        std::function<std::vector<CalendarEventAttendee>(std::vector<CalendarEventAttendee> details, std::vector<QString> names)> sortAttendees;
+        std::function<std::optional<QString>(std::optional<QString> description)> renderDescription;
     };
     // The owner's hand-offs; absent ones open the panel's own forms.
     struct Owner {
@@ -109,6 +113,9 @@ private:
     void refreshSortedAttendees();
     void refreshDescription();
     void loadEditContext();
+    static QCoro::Task<> runSortAttendees(QPointer<TaskCalendarEventDetailsModel> self, AttendeeInput input, std::uint64_t generation);
+    static QCoro::Task<> runRenderDescription(QPointer<TaskCalendarEventDetailsModel> self, std::optional<QString> source,
+                                              std::uint64_t generation);
     static QCoro::Task<> runLoadEditContext(QPointer<TaskCalendarEventDetailsModel> self, std::uint64_t generation);
     static QCoro::Task<> runScopedContext(QPointer<TaskCalendarEventDetailsModel> self, QString scope, bool cancelling);
     static QCoro::Task<> followReply(QPointer<TaskCalendarEventDetailsModel> self, QString operation, std::uint64_t generation);
@@ -119,7 +126,9 @@ private:
 
     bool m_guestsExpanded = false;
     std::vector<CalendarEventAttendee> m_sortedAttendees;
+    // The keys of the last sort and rendering started; none after the panel went away.
     std::optional<AttendeeInput> m_sortedFor;
+    std::optional<std::optional<QString>> m_renderedFor;
     std::optional<QString> m_descriptionText;
     bool m_contextLoading = false;
     bool m_contextFailed = false;
@@ -141,6 +150,8 @@ private:
     // Raised whenever a keyed load's key changes or the panel goes away: older results drop.
     std::uint64_t m_contextGeneration = 0;
     std::uint64_t m_replyGeneration = 0;
+    std::uint64_t m_attendeeGeneration = 0;
+    std::uint64_t m_descriptionGeneration = 0;
 };
 
 } // namespace ostrel::calendar

@@ -2,6 +2,11 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QThread>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <QCoro/QCoroTimer>
 #include <gtest/gtest.h>
@@ -94,11 +99,10 @@ TEST(EventDetailsModel, LoadsTheContextAndSortsItsGuests)
     TaskCalendarEventDetailsModel model(detailsServerEvent(), detailsServices(f), {});
     model.appear();
     EXPECT_TRUE(model.contextLoading());
-    ASSERT_EQ(model.sortedAttendees().size(), 2u);
-    EXPECT_EQ(model.sortedAttendees()[0].name, QStringLiteral("Ann"));
     ASSERT_TRUE(settleDetails([&] { return !model.contextLoading(); }));
     ASSERT_TRUE(model.context());
-    EXPECT_EQ(model.sortedAttendees()[0].name, QStringLiteral("Ann Lee"));
+    ASSERT_TRUE(settleDetails([&] { return !model.sortedAttendees().empty() && model.sortedAttendees()[0].name == QStringLiteral("Ann Lee"); }));
+    EXPECT_EQ(model.sortedAttendees().size(), 2u);
     EXPECT_EQ(f.readScopes, std::vector<std::optional<QString>>{std::nullopt});
 }
 
@@ -185,4 +189,64 @@ TEST(EventDetailsModel, FollowsAReplyUntilItSyncsAndClearsAnEarlierFailure)
     model.respond(QStringLiteral("declined"), f.context);
     ASSERT_TRUE(settleDetails([&] { return model.replyState() == QStringLiteral("conflict"); }));
     EXPECT_EQ(f.eventsChangedPosts, 1);
+}
+
+// The guests are sorted and the description rendered off the window's thread; what a newer
+// event asked for wins over an older answer that comes later, and nothing lands once the panel
+// went away.
+TEST(EventDetailsModel, GuestsAndTheDescriptionAreMadeOffTheWindowsThread)
+{
+    DetailsFake f;
+    TaskCalendarEventDetailsModel::Services services = detailsServices(f);
+    QThread *window = QThread::currentThread();
+    auto offWindow = std::make_shared<std::atomic<int>>(0);
+    auto onWindow = std::make_shared<std::atomic<int>>(0);
+    const auto where = [=] { (QThread::currentThread() == window ? *onWindow : *offWindow) += 1; };
+    services.sortAttendees = [where](std::vector<CalendarEventAttendee> details, std::vector<QString> names) {
+        where();
+        // The first event's guests take long: the second event's answer comes first.
+        if (!names.empty() && names.front() == QStringLiteral("Slow"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        return displayAttendees(details, names);
+    };
+    services.renderDescription = [where](std::optional<QString> text) {
+        where();
+        if (text == QStringLiteral("slow"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        return text;
+    };
+    TaskCalendarEvent first;
+    first.id = QStringLiteral("server:7:1");
+    first.attendees = {QStringLiteral("Slow")};
+    first.eventDescription = QStringLiteral("slow");
+    TaskCalendarEventDetailsModel model(first, services, {});
+    model.appear();
+    EXPECT_TRUE(model.sortedAttendees().empty()) << "nothing sorted on the window's thread";
+    EXPECT_FALSE(model.descriptionText());
+
+    TaskCalendarEvent second = first;
+    second.id = QStringLiteral("server:7:2");
+    second.attendees = {QStringLiteral("Zed"), QStringLiteral("Ann")};
+    second.eventDescription = QStringLiteral("Agenda");
+    model.setEvent(second);
+    ASSERT_TRUE(settleDetails([&] { return model.sortedAttendees().size() == 2u && model.descriptionText(); }));
+    settleDetails([] { return false; }, 200);
+    ASSERT_EQ(model.sortedAttendees().size(), 2u) << "the first event's late answer is dropped";
+    EXPECT_EQ(model.sortedAttendees()[0].name, QStringLiteral("Ann"));
+    EXPECT_EQ(model.descriptionText(), QStringLiteral("Agenda"));
+    EXPECT_EQ(*onWindow, 0);
+    EXPECT_EQ(*offWindow, 4);
+
+    // Gone from screen while a rendering runs: its answer does not land; back, it is made again.
+    TaskCalendarEvent third = second;
+    third.attendees = {QStringLiteral("Slow")};
+    third.eventDescription = QStringLiteral("slow");
+    model.setEvent(third);
+    model.disappear();
+    settleDetails([] { return false; }, 200);
+    EXPECT_EQ(model.sortedAttendees().size(), 2u);
+    EXPECT_FALSE(model.descriptionText());
+    model.appear();
+    ASSERT_TRUE(settleDetails([&] { return model.descriptionText() == QStringLiteral("slow"); }));
+    ASSERT_TRUE(settleDetails([&] { return model.sortedAttendees().size() == 1u; }));
 }

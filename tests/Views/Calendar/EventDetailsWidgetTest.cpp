@@ -34,9 +34,8 @@ TEST(EventDetailsWidget, SixGuestsCollapseToFiveWithAnExpander)
     event.location = QStringLiteral("https://zoom.us/j/123456789");
     TaskCalendarEventDetails details(event, {}, {}, {});
     details.show();
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(details.findChildren<QWidget *>(QStringLiteral("calendar.event.guest")).size(), 5);
+    // The guests are sorted off the window's thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return details.findChildren<QWidget *>(QStringLiteral("calendar.event.guest")).size() == 5; }, 2000));
     auto *expand = details.findChild<QAbstractButton *>(QStringLiteral("calendar.event.guests.expand"));
     ASSERT_NE(expand, nullptr);
     EXPECT_EQ(static_cast<StyledButton *>(expand)->title(), QStringLiteral("1 more"));
@@ -92,6 +91,8 @@ TEST(EventDetailsWidget, TheRowsLetterTheirContentInTheHouseBody)
         event.attendees.push_back(QString::fromLatin1(name));
     TaskCalendarEventDetails details(event, {}, {}, {});
     details.show();
+    // The guests are sorted off the window's thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !details.findChildren<QWidget *>(QStringLiteral("calendar.event.guest")).isEmpty(); }, 2000));
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     const QFont body = Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal));

@@ -1153,6 +1153,30 @@ TEST(AppearanceSettings, TheAccentPaletteIsHeardAsItIsUsed)
     AppPrimaryColor::shared().setSelection(AppPrimaryColor::Choice::blue);
 }
 
+// A background tile reads selected while it is the background and shows the ring while focused.
+TEST(AppearanceSettings, ABackgroundTileReadsItsChoiceAndShowsItsFocus)
+{
+    QWidget host;
+    auto *lake = new BackgroundChoiceButton(FrostedAppearance::Background::lake, false, &host);
+    auto *other = new BackgroundChoiceButton(FrostedAppearance::Background::sage, true, &host);
+    lake->setGeometry(10, 10, 140, lake->sizeHint().height());
+    other->setGeometry(10, 120, 140, other->sizeHint().height());
+    host.resize(200, 200);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    lake->setSelected(false);
+    EXPECT_FALSE(readSelected(lake));
+    lake->setSelected(true);
+    EXPECT_TRUE(readSelected(lake));
+    other->setFocus(Qt::TabFocusReason);
+    const QImage rest = lake->grab().toImage();
+    lake->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(lake->hasFocus());
+    const QImage focused = lake->grab().toImage();
+    EXPECT_NE(focused.pixelColor(lake->width() / 2, 0), rest.pixelColor(lake->width() / 2, 0)) << "no focus ring";
+}
+
 TEST(AppearanceSettings, SchemeTilesAccentPaletteAndRestoreDefaults)
 {
     AppearanceFixture fixture;

@@ -39,6 +39,9 @@
 
 #include <map>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <set>
 
 namespace ostrel::ImportFileReader {
@@ -106,8 +109,28 @@ QString internetDate(qint64 seconds)
     const qint64 day = dayOfYear - (153 * shifted + 2) / 5 + 1;
     const qint64 month = shifted < 10 ? shifted + 3 : shifted - 9;
     const qint64 year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-    return QString::asprintf("%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ", year, month, day, rest / 3600, rest / 60 % 60,
-                             rest % 60);
+    if (year < 0 || year > 9999)
+        return QString::asprintf("%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ", year, month, day, rest / 3600,
+                                 rest / 60 % 60, rest % 60);
+    // Every file's two dates: formatting by hand costs a tenth of what a format string does.
+    char text[20];
+    const auto put = [&text](int at, qint64 value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char('0' + value % 10);
+    };
+    put(0, year, 4);
+    text[4] = '-';
+    put(5, month, 2);
+    text[7] = '-';
+    put(8, day, 2);
+    text[10] = 'T';
+    put(11, rest / 3600, 2);
+    text[13] = ':';
+    put(14, rest / 60 % 60, 2);
+    text[16] = ':';
+    put(17, rest % 60, 2);
+    text[19] = 'Z';
+    return QString::fromLatin1(text, 20);
 }
 
 QString decodeText(const QByteArray &bytes)
@@ -158,14 +181,34 @@ private:
             // A vault keeps its settings in a hidden folder, which the walk does not list.
             if (QFileInfo(root + QStringLiteral("/.obsidian")).isDir())
                 m_vaultRoots.insert(info.fileName());
-            walk(QDir(root), root, info.fileName());
+            const Descriptor folder(::open(QFile::encodeName(root).constData(), kFolderFlags));
+            if (folder.fd >= 0)
+                walk(QDir(root), folder.fd, root, info.fileName());
             return;
         }
         addFile(info, info.fileName());
         m_chosenFolders[info.fileName()] = info.absolutePath();
     }
 
-    void walk(const QDir &dir, const QString &root, const QString &rootName)
+    // Closes a descriptor when it goes.
+    struct Descriptor {
+        int fd;
+        explicit Descriptor(int descriptor) : fd(descriptor) {}
+        Descriptor(const Descriptor &) = delete;
+        Descriptor &operator=(const Descriptor &) = delete;
+        ~Descriptor()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    };
+    static constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    static constexpr int kFileFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+    // `folder`: the descriptor of `dir`, opened from its parent's without following a link. What
+    // the walk lists is opened by its name in that folder, never by its path, so a folder on the
+    // way swapped for a link meanwhile leads nowhere outside the chosen one.
+    void walk(const QDir &dir, int folder, const QString &root, const QString &rootName)
     {
         // Hidden entries are not listed; links are skipped, never followed.
         const QFileInfoList entries = dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
@@ -173,63 +216,92 @@ private:
             m_cancel.throwIfCancelled();
             if (entry.isSymLink())
                 continue;
-            if (entry.isDir())
-                walk(QDir(entry.absoluteFilePath()), root, rootName);
-            else
-                addFile(entry, rootName + QLatin1Char('/') + entry.absoluteFilePath().mid(root.size() + 1), root);
+            if (entry.isDir()) {
+                const Descriptor inner(::openat(folder, QFile::encodeName(entry.fileName()).constData(), kFolderFlags));
+                if (inner.fd >= 0)
+                    walk(QDir(entry.absoluteFilePath()), inner.fd, root, rootName);
+            } else if (entry.isFile()) {
+                const QString key = rootName + QLatin1Char('/') + entry.absoluteFilePath().mid(root.size() + 1);
+                addOpenedFile(key, ::openat(folder, QFile::encodeName(entry.fileName()).constData(), kFileFlags));
+            }
         }
     }
 
-    // The real place of an open file, from the descriptor itself.
+    // The real place of an open file, from the descriptor itself (the kernel's absolute path).
     static QString openedPath(int fd)
     {
-        return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+        char link[40];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        QByteArray target(512, Qt::Uninitialized);
+        for (;;) {
+            const ssize_t length = ::readlink(link, target.data(), std::size_t(target.size()));
+            if (length < 0)
+                return QString();
+            if (length < target.size()) {
+                target.truncate(length);
+                return QFile::decodeName(target);
+            }
+            target.resize(target.size() * 2);
+        }
     }
 
-    // `inside`: the chosen folder a listed file must still be in once it is open.
-    void addFile(const QFileInfo &info, const QString &key, const QString &inside = {})
+    // A file by its path. `inside`: the chosen folder it must still be in once it is open.
+    void addFile(const QFileInfo &info, const QString &key, const std::optional<QString> &inside = std::nullopt)
     {
         if (info.isSymLink() || !info.isFile())
             return;
         // What was listed may have been swapped since, for a link or a FIFO: the file is opened
         // without following a link and without blocking, and what is open is what is checked.
-        const int fd = ::open(QFile::encodeName(info.absoluteFilePath()).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0)
-            return;
-        struct stat opened {};
-        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-            ::close(fd);
-            return;
-        }
-        if (!inside.isEmpty()) {
-            const QString real = openedPath(fd);
-            const QString root = QFileInfo(inside).canonicalFilePath();
-            if (root.isEmpty() || !real.startsWith(root + QLatin1Char('/'))) {
+        const int fd = ::open(QFile::encodeName(info.absoluteFilePath()).constData(), kFileFlags);
+        if (fd >= 0 && inside) {
+            const QString root = QFileInfo(*inside).canonicalFilePath();
+            if (root.isEmpty() || !openedPath(fd).startsWith(root + QLatin1Char('/'))) {
                 ::close(fd);
                 return;
             }
         }
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        QFile file;
-        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-            ::close(fd);
-            throw Failure(file.errorString());
-        }
-        const qint64 size = qint64(opened.st_size);
+        addOpenedFile(key, fd);
+    }
+
+    // A file opened as above (`opened`, closed here; nothing when negative).
+    void addOpenedFile(const QString &key, int opened)
+    {
+        const Descriptor file(opened);
+        if (file.fd < 0)
+            return;
+        // The type, size and times of what is open, in one call; the times as instants:
+        // QFileInfo's are local ones, and each conversion makes the C library look at the zone
+        // file again.
+        struct statx status {};
+        if (::statx(file.fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_SIZE | STATX_BTIME | STATX_MTIME, &status) != 0 ||
+            !(status.stx_mask & STATX_TYPE) || !S_ISREG(status.stx_mode) || !(status.stx_mask & STATX_SIZE))
+            return;
+        ::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
+        const qint64 size = qint64(status.stx_size);
         if (size < 0 || size > ImportArchive::maximumFileBytes || m_total + size > ImportArchive::maximumTotalBytes ||
             m_files.size() > 4999)
             throw Failure(limitsMessage);
         // One byte past the bound tells a file that grew since its size was taken. Read in steps:
         // asking for the whole bound at once would reserve 50 MB for every small file.
-        QByteArray bytes = file.read(size + 1);
-        while (bytes.size() <= ImportArchive::maximumFileBytes) {
-            const QByteArray chunk = file.read(std::min<qint64>(1 << 16, ImportArchive::maximumFileBytes + 1 - bytes.size()));
-            if (chunk.isEmpty())
+        const qint64 bound = ImportArchive::maximumFileBytes + 1;
+        QByteArray bytes(std::min(size + 1, bound), Qt::Uninitialized);
+        qint64 filled = 0;
+        for (;;) {
+            if (filled == bytes.size()) {
+                if (filled == bound)
+                    break;
+                bytes.resize(std::min<qint64>(filled + (1 << 16), bound));
+            }
+            const ssize_t got = ::read(file.fd, bytes.data() + filled, std::size_t(bytes.size() - filled));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                throw Failure(QString::fromLocal8Bit(std::strerror(errno)));
+            if (got == 0)
                 break;
-            bytes += chunk;
+            filled += got;
         }
-        if (file.error() != QFileDevice::NoError)
-            throw Failure(file.errorString());
+        bytes.truncate(filled);
         m_total += bytes.size();
         if (bytes.size() > ImportArchive::maximumFileBytes || m_total > ImportArchive::maximumTotalBytes)
             throw Failure(Strings::App::theSelectedFilesExceed250());
@@ -238,15 +310,10 @@ private:
         m_files[key] = bytes;
         std::map<QString, QString> &dates = m_dates[key];
         dates.clear();
-        // The times of the open file, as instants: QFileInfo's times are local ones, and each
-        // conversion makes the C library look at the zone file again.
-        struct statx times {};
-        if (::statx(file.handle(), "", AT_EMPTY_PATH, STATX_BTIME | STATX_MTIME, &times) == 0) {
-            if (times.stx_mask & STATX_BTIME)
-                dates[QStringLiteral("created")] = internetDate(times.stx_btime.tv_sec);
-            if (times.stx_mask & STATX_MTIME)
-                dates[QStringLiteral("updated")] = internetDate(times.stx_mtime.tv_sec);
-        }
+        if (status.stx_mask & STATX_BTIME)
+            dates[QStringLiteral("created")] = internetDate(status.stx_btime.tv_sec);
+        if (status.stx_mask & STATX_MTIME)
+            dates[QStringLiteral("updated")] = internetDate(status.stx_mtime.tv_sec);
     }
 
     void failure(const QString &key, const QString &message)

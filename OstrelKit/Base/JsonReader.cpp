@@ -80,7 +80,7 @@ std::unique_ptr<simdjson::dom::parser> takeParser()
 
 // Equal texts of equal length `n`, read without going past either; keys are short, so no call
 // to memcmp.
-bool sameBytes(const char *a, const char *b, std::size_t n)
+inline __attribute__((always_inline)) bool sameBytes(const char *a, const char *b, std::size_t n)
 {
     std::uint64_t x = 0, y = 0;
     if (n >= 8) {

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ostrel {
@@ -68,12 +69,17 @@ QString ImportAssetStore::stage(const QByteArray &data, const QString &draftID, 
     const QString assetID = stagedDigest(data);
     const QString path = filePath(draftID, assetID, root);
     try {
-        if (!QDir().mkpath(QFileInfo(path).path()))
-            throw FileWriteError(path, QStringLiteral("the folder could not be made"));
         // Named by its content and written whole: a file already there holds these bytes (a
-        // picture linked from many notes is written once).
-        if (const QFileInfo existing(path); !existing.exists() || existing.size() != data.size())
-            writeFileAtomically(path, data, 0600, WriteDurability::deferred);
+        // picture linked from many notes is written once). Plain calls: a reading of a thousand
+        // pictures stages each.
+        struct stat existing {};
+        if (::stat(QFile::encodeName(path).constData(), &existing) == 0 && qint64(existing.st_size) == data.size())
+            return assetID;
+        const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')));
+        struct stat made {};
+        if ((::stat(QFile::encodeName(folder).constData(), &made) != 0 || !S_ISDIR(made.st_mode)) && !QDir().mkpath(folder))
+            throw FileWriteError(path, QStringLiteral("the folder could not be made"));
+        writeFileAtomically(path, data, 0600, WriteDurability::deferred);
     } catch (const std::exception &error) {
         FailureScope::shared().report(FailureOperation::importWrite, error);
         throw;

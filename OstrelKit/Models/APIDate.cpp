@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <initializer_list>
 #include <type_traits>
 
 namespace ostrel {
@@ -48,8 +50,8 @@ constexpr bool isLeap(std::int64_t y)
 
 constexpr unsigned daysInMonth(std::int64_t y, unsigned m)
 {
-    constexpr unsigned days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && isLeap(y) ? 29 : days[m - 1];
+    // 31 and 30 alternate, the parity turning after July.
+    return m == 2 ? 28 + unsigned(isLeap(y)) : 30 + ((m + (m >> 3)) & 1);
 }
 
 // Works on UTF-16 code units or UTF-8 bytes alike: every accepted character is ASCII.
@@ -100,14 +102,16 @@ Date fromParts(int year, int month, int day, int hour, int minute, int second, s
     return Date(double(unixSeconds - kUnixToReference) + double(micros) / 1e6);
 }
 
+struct Head {
+    int year, month, day, hour, minute, second;
+};
+
+// "YYYY-MM-DDTHH:MM:SS", whose digits and separators are at fixed places, checked all at once.
 template <typename Char>
-std::optional<Date> parseTimestamp(const Char *p, std::size_t n)
+bool readHead(const Char *p, Head &h)
 {
-    // "YYYY-MM-DDTHH:MM:SS" has its digits and separators at fixed places, checked all at once;
-    // a zone follows, so no timestamp is shorter than 20.
-    if (n < 20 || p[4] != Char('-') || p[7] != Char('-') || p[10] != Char('T') || p[13] != Char(':')
-        || p[16] != Char(':'))
-        return std::nullopt;
+    if (p[4] != Char('-') || p[7] != Char('-') || p[10] != Char('T') || p[13] != Char(':') || p[16] != Char(':'))
+        return false;
     // Below '0' wraps around to a large number, so one comparison tells a digit.
     const auto at = [p](std::size_t i) { return unsigned(std::make_unsigned_t<Char>(p[i])) - unsigned('0'); };
     const unsigned d[] = {at(0), at(1), at(2), at(3), at(5), at(6), at(8), at(9), at(11), at(12), at(14), at(15), at(17), at(18)};
@@ -115,10 +119,67 @@ std::optional<Date> parseTimestamp(const Char *p, std::size_t n)
     for (const unsigned v : d)
         largest = v > largest ? v : largest;
     if (largest > 9)
+        return false;
+    h = {int(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]), int(d[4] * 10 + d[5]), int(d[6] * 10 + d[7]),
+         int(d[8] * 10 + d[9]), int(d[10] * 10 + d[11]), int(d[12] * 10 + d[13])};
+    return true;
+}
+
+constexpr std::uint64_t bytesAt(std::initializer_list<int> places, unsigned char value = 0xFF)
+{
+    std::uint64_t out = 0;
+    for (const int k : places)
+        out |= std::uint64_t(value) << (8 * k);
+    return out;
+}
+
+// Of UTF-8 bytes (at least 20 of them), eight at a time: the three words p[0..7] "YYYY-MM-",
+// p[8..15] "DDTHH:MM" and p[11..18] "HH:MM:SS".
+bool readHead(const char *p, Head &h)
+{
+    constexpr std::uint64_t zeros = 0x3030303030303030ull;
+    constexpr std::uint64_t aSeparators = bytesAt({4, 7}), bcSeparators = bytesAt({2, 5});
+    constexpr std::uint64_t aWanted = bytesAt({4, 7}, '-'), bWanted = bytesAt({2}, 'T') | bytesAt({5}, ':'),
+                            cWanted = bytesAt({2, 5}, ':');
+    std::uint64_t a, b, c;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    std::memcpy(&c, p + 11, 8);
+    if ((a & aSeparators) != aWanted || (b & bcSeparators) != bWanted || (c & bcSeparators) != cWanted)
+        return false;
+    // The separators read as '0'; then every byte must be a digit: its high half 3, and still 3
+    // with 6 added (a carry out of a lower byte comes only from a byte that fails itself).
+    const auto digits = [](std::uint64_t word, std::uint64_t separators) {
+        return (word & ~separators) | (zeros & separators);
+    };
+    a = digits(a, aSeparators);
+    b = digits(b, bcSeparators);
+    c = digits(c, bcSeparators);
+    constexpr std::uint64_t high = 0xF0F0F0F0F0F0F0F0ull, three = 0x3333333333333333ull, six = 0x0606060606060606ull;
+    const auto allDigits = [](std::uint64_t w) { return ((w & high) | (((w + six) & high) >> 4)) == three; };
+    if (!allDigits(a) || !allDigits(b) || !allDigits(c))
+        return false;
+    // Byte k of each word becomes ten times its digit plus the next one's: the two-digit values.
+    const auto pairs = [](std::uint64_t w) {
+        const std::uint64_t d = w - zeros;
+        return d * 10 + (d >> 8);
+    };
+    const std::uint64_t pa = pairs(a), pb = pairs(b), pc = pairs(c);
+    const auto pair = [](std::uint64_t w, int k) { return int((w >> (8 * k)) & 0xFF); };
+    h = {pair(pa, 0) * 100 + pair(pa, 2), pair(pa, 5), pair(pb, 0), pair(pb, 3), pair(pc, 3), pair(pc, 6)};
+    return true;
+}
+
+template <typename Char>
+std::optional<Date> parseTimestamp(const Char *p, std::size_t n)
+{
+    // A zone follows the seconds, so no timestamp is shorter than 20.
+    Head head;
+    if (n < 20 || !readHead(p, head))
         return std::nullopt;
-    const int year = int(d[0] * 1000 + d[1] * 100 + d[2] * 10 + d[3]), month = int(d[4] * 10 + d[5]),
-              day = int(d[6] * 10 + d[7]), hour = int(d[8] * 10 + d[9]), minute = int(d[10] * 10 + d[11]),
-              second = int(d[12] * 10 + d[13]);
+    const int year = head.year, month = head.month, day = head.day, hour = head.hour, minute = head.minute,
+              second = head.second;
+    const auto at = [p](std::size_t i) { return unsigned(std::make_unsigned_t<Char>(p[i])) - unsigned('0'); };
     Scanner<Char> s(p + 19, n - 19);
     if (month < 1 || month > 12 || day < 1 || unsigned(day) > daysInMonth(year, unsigned(month))
         || hour > 23 || minute > 59 || second > 59)

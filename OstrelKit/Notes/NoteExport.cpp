@@ -213,7 +213,16 @@ QString plainText(const QString &markdown)
 QString plainTextLine(const QString &line, const QString &trimmed)
 {
     const Patterns &p = patterns();
-    if (p.thematicBreak.match(trimmed).hasMatch())
+    // Each pattern needs a character of its own; the replacements only take characters away, so
+    // a pattern whose character the line lacks is not run (most lines are plain words).
+    const auto holdsAny = [](const QString &text, QStringView characters) {
+        for (const QChar c : text) {
+            if (characters.contains(c))
+                return true;
+        }
+        return false;
+    };
+    if (holdsAny(trimmed, u"-*_\u2014\u2013\u2015\u2500") && p.thematicBreak.match(trimmed).hasMatch())
         return {};
     if (trimmed.size() >= 2 && trimmed.startsWith(QLatin1Char('|')) && trimmed.endsWith(QLatin1Char('|'))) {
         if (p.tableRule.match(trimmed).hasMatch())
@@ -228,21 +237,26 @@ QString plainTextLine(const QString &line, const QString &trimmed)
             cell = trimmedBlanks(cell);
         return cells.join(QLatin1Char('\t'));
     }
-    const std::optional<char16_t> aside = unusedPrivateBlock(line);
+    const bool escapes = line.contains(QLatin1Char('\\'));
+    const std::optional<char16_t> aside = escapes ? unusedPrivateBlock(line) : std::nullopt;
     QString text = aside ? setEscapesAside(line, p.escape, *aside) : line;
-    text.replace(p.heading, QStringLiteral("\\1"));
-    text.replace(p.quote, QStringLiteral("\\1"));
-    text.replace(p.image, QStringLiteral("\\1"));
-    text.replace(p.wikiAlias, QStringLiteral("\\2"));
-    text.replace(p.wiki, QStringLiteral("\\1"));
-    text.replace(p.link, QStringLiteral("\\1"));
-    text.replace(p.bold, QStringLiteral("\\1"));
-    text.replace(p.italic, QStringLiteral("\\1"));
-    text.replace(p.highlight, QStringLiteral("\\1"));
-    text.replace(p.strike, QStringLiteral("\\1"));
-    text.replace(p.code, QStringLiteral("\\1"));
+    const auto replace = [&](QLatin1Char needed, const QRegularExpression &pattern, const QString &with) {
+        if (text.contains(needed))
+            text.replace(pattern, with);
+    };
+    replace(QLatin1Char('#'), p.heading, QStringLiteral("\\1"));
+    replace(QLatin1Char('>'), p.quote, QStringLiteral("\\1"));
+    replace(QLatin1Char('!'), p.image, QStringLiteral("\\1"));
+    replace(QLatin1Char('['), p.wikiAlias, QStringLiteral("\\2"));
+    replace(QLatin1Char('['), p.wiki, QStringLiteral("\\1"));
+    replace(QLatin1Char('['), p.link, QStringLiteral("\\1"));
+    replace(QLatin1Char('*'), p.bold, QStringLiteral("\\1"));
+    replace(QLatin1Char('*'), p.italic, QStringLiteral("\\1"));
+    replace(QLatin1Char('='), p.highlight, QStringLiteral("\\1"));
+    replace(QLatin1Char('~'), p.strike, QStringLiteral("\\1"));
+    replace(QLatin1Char('`'), p.code, QStringLiteral("\\1"));
     if (!aside)
-        text.replace(p.escape, QStringLiteral("\\1"));
+        replace(QLatin1Char('\\'), p.escape, QStringLiteral("\\1"));
     text = decodedEntities(text);
     return aside ? bringEscapesBack(std::move(text), *aside) : text;
 }

@@ -15,7 +15,7 @@ QStringList plainLines(const QString &markdown, qsizetype limit = -1)
 {
     QStringList out;
     bool fenced = false;
-    for (const QStringView line : QStringView(markdown).split(QLatin1Char('\n'))) {
+    for (const QStringView line : QStringView(markdown).tokenize(QLatin1Char('\n'))) {
         const QString whole = line.toString();
         const QString trimmed = trimSpacesAndTabs(whole);
         if (trimmed.startsWith(QLatin1String("```")) || trimmed.startsWith(QLatin1String("~~~"))) {

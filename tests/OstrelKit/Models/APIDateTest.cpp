@@ -74,3 +74,20 @@ TEST(APIDateTest, WrittenTimestampsReadBackExactly)
     }
     EXPECT_EQ(APIDate::parse(microsecondTimestamp(Date::distantPast())), Date::distantPast());
 }
+
+// The bytes of a timestamp read as its UTF-16 text does, whatever byte stands at any place of
+// its date and time: the two readings are separate code.
+TEST(APIDateTest, BytesAndTextReadAlikeWhateverByteStandsAnywhere)
+{
+    for (const char *valid : {"2024-05-01T10:00:00Z", "2024-02-29T23:59:59.123456Z", "1999-12-31T00:09:59+09:30"}) {
+        for (int place = 0; place < 19; ++place) {
+            for (int value = 0; value < 256; ++value) {
+                QByteArray bytes(valid);
+                bytes[place] = char(value);
+                const std::optional<Date> fromBytes = APIDate::parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+                const std::optional<Date> fromText = APIDate::parse(QString::fromLatin1(bytes));
+                ASSERT_EQ(micros(fromBytes), micros(fromText)) << valid << " with byte " << value << " at " << place;
+            }
+        }
+    }
+}

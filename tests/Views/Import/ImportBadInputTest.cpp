@@ -244,6 +244,57 @@ TEST(ImportBadInput, AFileSwappedForALinkWhileReadingIsNotFollowed)
     EXPECT_EQ(leaked, 0);
 }
 
+// A folder inside the chosen one flips between itself and a link to a folder outside while the
+// chosen folder is read again and again: nothing of the folder outside is read.
+TEST(ImportBadInput, AFolderSwappedForALinkWhileReadingIsNotFollowed)
+{
+    test::TempFolder temp;
+    const QString folder = temp.file(QStringLiteral("vault"));
+    const QString outside = temp.file(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/inner")));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    {
+        QFile file(outside + QStringLiteral("/secret.md"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("SECRET-OUTSIDE");
+    }
+    for (int i = 0; i < 20; ++i) {
+        QFile file(folder + QStringLiteral("/inner/n%1.md").arg(i));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("plain note");
+    }
+    const QByteArray inner = QFile::encodeName(folder + QStringLiteral("/inner"));
+    const QByteArray aside = QFile::encodeName(folder + QStringLiteral("/inner.real"));
+    const QByteArray link = QFile::encodeName(folder + QStringLiteral("/inner.link"));
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(), link.constData()), 0);
+    std::atomic<bool> stop{false};
+    std::thread flipper([&] {
+        while (!stop) {
+            ::rename(inner.constData(), aside.constData());
+            ::rename(link.constData(), inner.constData());
+            std::this_thread::yield();
+            ::rename(inner.constData(), link.constData());
+            ::rename(aside.constData(), inner.constData());
+            std::this_thread::yield();
+        }
+    });
+    int leaked = 0, read = 0;
+    for (int run = 0; run < 300; ++run) {
+        try {
+            const ImportDraft draftRead = ImportFileReader::read({folder}, draft, temp.file(QStringLiteral("staging")), false);
+            for (const ImportCandidate &c : draftRead.candidates) {
+                leaked += c.item.body.contains(QLatin1String("SECRET-OUTSIDE")) ? 1 : 0;
+                read += c.item.body.contains(QLatin1String("plain note")) ? 1 : 0;
+            }
+        } catch (const ImportCSV::Failure &) {
+        }
+    }
+    stop = true;
+    flipper.join();
+    EXPECT_EQ(leaked, 0);
+    EXPECT_GT(read, 0) << "the folder's own notes are read";
+}
+
 // Word packages inside an export, each inflating to 40 MB: together they draw on the selection's
 // one 250 MB allowance, so the later ones are refused before they inflate.
 TEST(ImportBadInput, WordPackagesInAnArchiveShareOneInflationBudget)

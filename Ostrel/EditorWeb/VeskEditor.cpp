@@ -2,10 +2,12 @@
 
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Support/AIWritingAction.h"
 
 #include "Ostrel/Design/ActionFeedbackHost.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/MediaModule.h"
 #include "Ostrel/EditorWeb/EditorWebView.h"
 
@@ -53,6 +55,9 @@ EditorServices VeskEditor::standardServices()
         menu->setAttribute(Qt::WA_DeleteOnClose);
         for (const auto &[raw, title] : items) {
             QAction *action = menu->addAction(title);
+            if (const auto known = AIWritingActions::fromRawValue(raw))
+                if (const auto icon = Icons::menuIconImage(AIWritingActions::symbolName(*known)))
+                    action->setIcon(*icon);
             QObject::connect(action, &QAction::triggered, menu, [chosen, raw = raw] { chosen(raw); });
         }
         menu->popup(view->mapToGlobal(at.toPoint()));

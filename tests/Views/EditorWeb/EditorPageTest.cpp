@@ -13,6 +13,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMimeData>
 #include <QtCore/QTemporaryDir>
@@ -226,6 +227,38 @@ TEST(EditorPage, TheContextMenuIsOpaqueAndOffersWhatWorksHere)
         EXPECT_FALSE(menu->actions().contains(view->pageAction(action))) << int(action);
     EXPECT_TRUE(menu->actions().contains(view->pageAction(QWebEnginePage::CopyLinkToClipboard)));
     menu->close();
+}
+
+// The page's request for the writing menu: the actions the host offers, in the catalogue's
+// order, each with its symbol; choosing one hands it back to the page.
+TEST(EditorPage, TheWritingMenuListsTheOfferedActionsWithTheirSymbols)
+{
+    Host host(QStringLiteral("Some words to rewrite"));
+    ASSERT_TRUE(host.waitForReady());
+    host.inputs.aiActionIDs = {QStringLiteral("summarize"), QStringLiteral("cleanup")};
+    host.inputs.onAIAction = [](QString) {};
+    host.editor->setInputs(host.inputs, host.env);
+    host.editor->coordinator()->receive(QJsonObject{
+        {"type", "inlineWritingMenu"}, {"anchor", QJsonObject{{"x", 20}, {"y", 30}, {"width", 80}, {"height", 18}}}});
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *m = qobject_cast<QMenu *>(w); m && m->isVisible())
+                menu = m;
+        return menu != nullptr;
+    }, 5000));
+    QStringList titles;
+    for (QAction *action : menu->actions()) {
+        titles << action->text();
+        EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
+    }
+    EXPECT_EQ(titles, QStringList({"Clean up", "Summarize"}));
+    const int before = host.count(QStringLiteral("inlineWriting"));
+    menu->actions().value(1)->trigger();
+    menu->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.count(QStringLiteral("inlineWriting")) > before; }, 10000));
+    const QJsonObject request = QJsonDocument::fromJson(host.last(QStringLiteral("inlineWriting"))->value("markdown").toString().toUtf8()).object();
+    EXPECT_EQ(request.value("action").toString(), QStringLiteral("summarize"));
 }
 
 // Every page function, called the way the host calls it, with what it shows or answers.

@@ -338,6 +338,15 @@ void EditorWebView::contextMenuEvent(QContextMenuEvent *event)
             || action == pageAction(QWebEnginePage::DownloadLinkToDisk))
             menu->removeAction(action);
     }
+    // The engine's own Select All selects the page's text nodes, not the editor's document
+    // (a leading or trailing picture or divider is left out): the page selects instead.
+    if (QAction *engine = pageAction(QWebEnginePage::SelectAll); menu->actions().contains(engine)) {
+        auto *selectAll = new QAction(engine->text(), menu);
+        selectAll->setEnabled(engine->isEnabled());
+        connect(selectAll, &QAction::triggered, this, [this] { runEditCommand(EditCommand::selectAll); });
+        menu->insertAction(engine, selectAll);
+        menu->removeAction(engine);
+    }
     DesignSystem::styleContextMenu(menu);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());

@@ -229,6 +229,39 @@ TEST(EditorPage, TheContextMenuIsOpaqueAndOffersWhatWorksHere)
     menu->close();
 }
 
+// The context menu's Select All takes the editor's whole document, a divider at its end too.
+TEST(EditorPage, TheContextMenusSelectAllTakesTheWholeDocument)
+{
+    Host host(QStringLiteral("Words before a rule\n\n---"));
+    ASSERT_TRUE(host.waitForReady());
+    QWidget *proxy = host.focusAtEnd();
+    ASSERT_NE(proxy, nullptr);
+    host.eval(QStringLiteral("window.vesk.editor.commands.setTextSelection(2)"));
+    const QVariantList xy = host.eval(QStringLiteral(
+        "(() => { const b = document.querySelector('.ProseMirror p').getBoundingClientRect();"
+        " return [Math.round(b.left + 10), Math.round(b.top + b.height / 2)]; })()")).toList();
+    ASSERT_EQ(xy.size(), 2);
+    QMenu *menu = nullptr;
+    for (int attempt = 0; attempt < 20 && !menu; ++attempt) {
+        QTest::mouseClick(proxy, Qt::RightButton, {}, QPoint(xy[0].toInt(), xy[1].toInt()));
+        QTest::qWait(250);
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *m = qobject_cast<QMenu *>(w); m && m->isVisible())
+                menu = m;
+    }
+    ASSERT_NE(menu, nullptr);
+    QAction *selectAll = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text().remove(QLatin1Char('&')).compare(QStringLiteral("Select all"), Qt::CaseInsensitive) == 0)
+            selectAll = action;
+    ASSERT_NE(selectAll, nullptr);
+    selectAll->trigger();
+    menu->close();
+    const QString whole = QStringLiteral("(() => { const s = window.vesk.editor.state; return s.selection.from === 0 && s.selection.to === s.doc.content.size; })()");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.eval(whole).toBool(); }, 5000))
+        << host.eval(QStringLiteral("JSON.stringify(window.vesk.editor.state.selection.toJSON()) + ' of ' + window.vesk.editor.state.doc.content.size")).toString().toStdString();
+}
+
 // The page's request for the writing menu: the actions the host offers, in the catalogue's
 // order, each with its symbol; choosing one hands it back to the page.
 TEST(EditorPage, TheWritingMenuListsTheOfferedActionsWithTheirSymbols)

@@ -335,6 +335,9 @@ void ProcessTapAudioRecorder::recover(std::uint64_t generation, int attempt)
     try {
         m_worker.sync([this] {
             m_processor->pause();
+            // The pause flushes a tail; the restarted audio must not extend its stretch across the
+            // devices' gap, or later speakers land late by that gap.
+            closeOpenEpoch();
             m_processor->resume();
         });
         warning = beginEpoch();

@@ -107,5 +107,40 @@ TEST(PairedRecorder, ACaptureWithoutMicrophoneAudioEndsFailed)
     EXPECT_EQ(r.failures.load(), 0);
 }
 
+// A delivery error holds the capture once: its log lines name the source and the reason, and a
+// second error only adds to the count.
+TEST(PairedRecorder, ADeliveryErrorHoldsOnceAndSaysWhichSourceFailed)
+{
+    HeldRecorder r;
+    r.recorder->start();
+    testing::internal::CaptureStderr();
+    r.microphone->onCaptureError("the sound server went away");
+    EXPECT_TRUE(waitUntilTrue([&] { return r.failures.load() == 1; }));
+    r.microphone->onCaptureError("the sound server went away");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.failures.load(), 1);
+    EXPECT_EQ(r.cleanupHeld.load(), 1);
+    EXPECT_EQ(r.count(AudioCaptureDiagnostics::Failure::microphonePacketFailed), 2);
+    const std::string rejected = "capture source rejected packet: source=microphone code=the sound server went away\n";
+    const std::string held = "paired process-tap capture held: microphonePacketFailed\n";
+    EXPECT_NE(log.find(rejected), std::string::npos) << log;
+    EXPECT_EQ(log.find(held), log.rfind(held)) << log;
+    EXPECT_NE(log.find(held), std::string::npos) << log;
+    r.recorder->stop();
+}
+
+// After the end a late delivery error is recorded but is no capture failure to report.
+TEST(PairedRecorder, AnErrorAfterTheEndTellsTheOwnerNothing)
+{
+    HeldRecorder r;
+    r.recorder->start();
+    r.recorder->stop();
+    r.microphone->onCaptureError("the sound server went away");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(r.count(AudioCaptureDiagnostics::Failure::microphonePacketFailed), 1);
+    EXPECT_EQ(r.failures.load(), 0);
+}
+
 } // namespace
 } // namespace ostrel::audio

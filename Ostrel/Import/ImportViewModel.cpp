@@ -203,6 +203,7 @@ void ImportViewModel::changeSource()
     m_scopeStep.clearListing();
     m_desktop.clearProblem();
     m_step = GuidedImportStep::source;
+    m_message.reset();
     emit changed();
 }
 

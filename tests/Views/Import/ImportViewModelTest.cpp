@@ -269,6 +269,21 @@ TEST_F(ImportViewModelTest, SelectionKeepsTasksWithTheirParents)
     EXPECT_FALSE(model.draft()->selected.contains(id(3)));
 }
 
+// Back on the source step, a failed reading's message is not left standing over the sources.
+TEST_F(ImportViewModelTest, ChangingTheSourceClearsTheMessage)
+{
+    fakes->reader = [](const QStringList &, const QString &, bool) -> ImportDraft { throw ImportCSV::Failure(QStringLiteral("The file is empty.")); };
+    ImportViewModel model(environment());
+    model.selectSource(GuidedImportSource::files);
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    ASSERT_EQ(model.message(), std::optional<QString>(QStringLiteral("The file is empty.")));
+    ASSERT_FALSE(model.draft());
+    model.changeSource();
+    EXPECT_EQ(model.step(), GuidedImportStep::source);
+    EXPECT_FALSE(model.message());
+}
+
 // A review choice goes into the saved plan; when it cannot be saved it stays on screen, the
 // failure is reported, and the person reads that the import was not saved.
 TEST_F(ImportViewModelTest, AReviewChoiceIsSavedWithThePlanOrSaysItWasNot)

@@ -543,6 +543,7 @@ void ImportViewModel::startOver()
     m_completion.reset();
     m_message.reset();
     resetReviewState();
+    m_history->setSelectedID(std::nullopt);
     emit changed();
 }
 

@@ -284,6 +284,25 @@ TEST_F(ImportViewModelTest, ChangingTheSourceClearsTheMessage)
     EXPECT_FALSE(model.message());
 }
 
+// Starting over comes back to the sources with nothing of the abandoned import open, the history
+// entry looked at before it included.
+TEST_F(ImportViewModelTest, StartingOverClosesTheOpenHistoryEntry)
+{
+    useCandidates({candidate("a", "note")});
+    ImportViewModel model(environment());
+    model.history().setSelectedID(QStringLiteral("batch-1"));
+    model.selectSource(GuidedImportSource::files);
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    ASSERT_TRUE(model.draft());
+    model.scopeStep().setSingleDestination(true);
+    model.startOver();
+    EXPECT_EQ(model.step(), GuidedImportStep::source);
+    EXPECT_FALSE(model.draft());
+    EXPECT_FALSE(model.scopeStep().singleDestination());
+    EXPECT_FALSE(model.history().selectedID());
+}
+
 // A review choice goes into the saved plan; when it cannot be saved it stays on screen, the
 // failure is reported, and the person reads that the import was not saved.
 TEST_F(ImportViewModelTest, AReviewChoiceIsSavedWithThePlanOrSaysItWasNot)

@@ -51,7 +51,8 @@ EditorServices VeskEditor::standardServices()
         auto *view = qobject_cast<QWidget *>(page ? page->parent() : nullptr);
         if (!view)
             return;
-        auto *menu = new QMenu(view);
+        // Not the web view's child: its see-through style sheet would paint the menu black.
+        auto *menu = new QMenu(view->window());
         menu->setAttribute(Qt::WA_DeleteOnClose);
         for (const auto &[raw, title] : items) {
             QAction *action = menu->addAction(title);

@@ -286,6 +286,12 @@ TEST(EditorPage, TheWritingMenuListsTheOfferedActionsWithTheirSymbols)
         EXPECT_FALSE(action->icon().isNull()) << action->text().toStdString();
     }
     EXPECT_EQ(titles, QStringList({"Clean up", "Summarize"}));
+    // Drawn opaque in the program's menu colours, its texts readable on it.
+    const QImage shot = menu->grab().toImage();
+    const QColor margin = shot.pixelColor(shot.width() - 6, shot.height() / 2);
+    const QColor text = menu->palette().color(QPalette::WindowText);
+    EXPECT_EQ(margin.alpha(), 255);
+    EXPECT_GT(std::abs(margin.lightness() - text.lightness()), 100) << margin.name().toStdString() << " under " << text.name().toStdString();
     const int before = host.count(QStringLiteral("inlineWriting"));
     menu->actions().value(1)->trigger();
     menu->close();

@@ -558,16 +558,18 @@ void ProcessTapAudioRecorder::resume()
         scheduleRecovery(1);
 }
 
-void ProcessTapAudioRecorder::finishProcessor(std::optional<std::string> reason)
+bool ProcessTapAudioRecorder::finishProcessor(std::optional<std::string> reason)
 {
-    m_worker.sync([this, &reason] {
+    bool first = false;
+    m_worker.sync([this, &reason, &first] {
         try {
             m_processor->finish(std::move(reason));
         } catch (...) {
             std::lock_guard lock(m_stateLock);
-            recordFailureLocked("finalizationFailed");
+            first = recordFailureLocked("finalizationFailed");
         }
     });
+    return first;
 }
 
 void ProcessTapAudioRecorder::stop()
@@ -600,7 +602,8 @@ void ProcessTapAudioRecorder::stop()
         std::lock_guard lock(m_stateLock);
         reason = m_failure;
     }
-    finishProcessor(reason);
+    if (finishProcessor(reason) && onCleanupHeld)
+        onCleanupHeld();
     closeOpenEpoch();
     m_active = false;
     m_finished = true;

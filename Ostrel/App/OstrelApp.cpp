@@ -707,16 +707,10 @@ void installCompletionViews(capture::MeetingCompletionCenter &center, MainWindow
     new capture::MeetingCompletionOverlay(center, window.centralWidget());
     // A finished import's card, beside the meetings' one; each settled part refreshes the store.
     new ImportCompletionOverlay(ImportActivityStore::shared(), window.centralWidget());
-    auto refreshImports = [last = std::make_shared<QString>()] {
+    refreshImportActivityOnKeyChange(ImportActivityStore::shared(), [] {
         OpHub &hub = OpHub::shared();
-        QString key = hub.sessionScope().value_or(QString()) + QLatin1Char(':') + QString::number(hub.importRevision());
-        if (key == *last)
-            return;
-        *last = std::move(key);
-        ImportActivityStore::shared().refresh();
-    };
-    QObject::connect(&OpHub::shared(), &OpHub::revisionsChanged, &ImportActivityStore::shared(), refreshImports);
-    refreshImports();
+        return hub.sessionScope().value_or(QString()) + QLatin1Char(':') + QString::number(hub.importRevision());
+    });
     refreshImportActivityWhenActive(ImportActivityStore::shared());
     const QPointer<WindowRequests> weakRequests(&requests);
     auto *observers = new capture::MeetingCompletionObservers(

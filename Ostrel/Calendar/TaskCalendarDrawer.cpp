@@ -1,5 +1,7 @@
 #include "Ostrel/Calendar/TaskCalendarDrawer.h"
 
+#include "Ostrel/Design/ActionButtons.h"
+
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -25,26 +27,25 @@ TaskCalendarDrawer::TaskCalendarDrawer(TaskPanelModel *model, CalendarPageState 
     column->setSpacing(0);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(14, 10, 14, 10);
-    const QColor tint = SystemAppearance::secondaryTextColor().resolve(Environment::appearance(this));
-    const auto button = [this, tint](const char *name, const QString &symbol) {
-        auto *b = new QToolButton(this);
+    // The house's subtle solid header actions.
+    const auto button = [this](const char *name, const QString &symbol, const QString &help) {
+        auto *b = new DetailActionButton(symbol, help, this);
         b->setObjectName(QString::fromLatin1(name));
-        b->setIcon(Icons::symbolIcon(symbol, tint));
-        b->setAutoRaise(true);
+        b->setTone(ActionTone::neutral);
+        b->setStyle(HeaderActionStyle::subtleSolid);
+        b->setIconPointSize(13.5);
+        b->setIconOpacity(1);
+        b->setIconGradient(false);
+        b->setTitleInset(9);
         return b;
     };
-    m_back = button("calendar.drawer.back", QStringLiteral("chevron.left"));
-    m_back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_back = button("calendar.drawer.back", QStringLiteral("chevron.left"), Strings::App::backToTasks());
     header->addWidget(m_back);
     header->addStretch(1);
-    m_openInTasks = button("calendar.task.open-in-tasks", QStringLiteral("arrow.up.right"));
-    m_openInTasks->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_openInTasks->setText(Strings::App::openInTasks());
-    m_openInTasks->setToolTip(Strings::App::openInTasks());
+    m_openInTasks = button("calendar.task.open-in-tasks", QStringLiteral("arrow.up.right"), Strings::App::openInTasks());
+    m_openInTasks->setTitle(Strings::App::openInTasks());
     header->addWidget(m_openInTasks);
-    m_close = button("calendar.drawer.close", QStringLiteral("xmark"));
-    m_close->setToolTip(Strings::Common::close());
-    m_close->setAccessibleName(Strings::Common::close());
+    m_close = button("calendar.drawer.close", QStringLiteral("xmark"), Strings::Common::close());
     header->addWidget(m_close);
     column->addLayout(header);
     auto *divider = new QFrame(this);
@@ -54,9 +55,9 @@ TaskCalendarDrawer::TaskCalendarDrawer(TaskPanelModel *model, CalendarPageState 
     // Under the drawer's header, on the drawer's surface, in the planning form.
     m_detail->setForm({true, 12, false, true});
     column->addWidget(m_detail, 1);
-    connect(m_close, &QToolButton::clicked, this, &TaskCalendarDrawer::closeRequested);
-    connect(m_back, &QToolButton::clicked, this, [this] { m_state->setDetailPresented(false); });
-    connect(m_openInTasks, &QToolButton::clicked, this, [this] {
+    connect(m_close, &QAbstractButton::clicked, this, &TaskCalendarDrawer::closeRequested);
+    connect(m_back, &QAbstractButton::clicked, this, [this] { m_state->setDetailPresented(false); });
+    connect(m_openInTasks, &QAbstractButton::clicked, this, [this] {
         // The task as the header showed it.
         const std::optional<QString> &id = m_model->selectedTaskID();
         if (const std::optional<TaskOut> task = id ? m_model->commands().loadedTask(*id) : std::nullopt; task && m_openTask)
@@ -89,8 +90,9 @@ void TaskCalendarDrawer::setOpenTask(std::function<void(const TaskOut &)> open)
 void TaskCalendarDrawer::render()
 {
     const bool reviewing = m_state->reviewDate().has_value();
-    m_back->setText(reviewing ? Strings::App::backToSummary() : Strings::App::backToTasks());
+    m_back->setTitle(reviewing ? Strings::App::backToSummary() : Strings::App::backToTasks());
     m_back->setToolTip(reviewing ? Strings::App::backToReview() : Strings::App::backToTasks());
+    m_back->setAccessibleName(m_back->title());
     const std::optional<QString> &id = m_model->selectedTaskID();
     m_openInTasks->setVisible(m_openTask && id && m_model->commands().loadedTask(*id));
     m_detail->render();

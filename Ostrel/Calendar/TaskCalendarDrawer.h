@@ -47,9 +47,9 @@ private:
     CalendarPageState *m_state;
     std::function<void(const TaskOut &)> m_openTask;
     TaskDetailPane *m_detail = nullptr;
-    QToolButton *m_back = nullptr;
-    QToolButton *m_openInTasks = nullptr;
-    QToolButton *m_close = nullptr;
+    class DetailActionButton *m_back = nullptr;
+    class DetailActionButton *m_openInTasks = nullptr;
+    class DetailActionButton *m_close = nullptr;
 };
 
 } // namespace ostrel

@@ -5,6 +5,7 @@
 #include "OstrelKit/Calendar/CalendarSources.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/Environment.h"
@@ -33,23 +34,6 @@
 namespace ostrel {
 
 namespace {
-
-// A menu button without the style's menu arrow; a style sheet hiding it would fix the button's
-// colours at its first show.
-class MenuButtonWithoutArrow : public QToolButton {
-public:
-    using QToolButton::QToolButton;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QStylePainter painter(this);
-        QStyleOptionToolButton option;
-        initStyleOption(&option);
-        option.features &= ~(QStyleOptionToolButton::HasMenu | QStyleOptionToolButton::MenuButtonPopup);
-        painter.drawComplexControl(QStyle::CC_ToolButton, option);
-    }
-};
 
 // Another scope is another context for the quick-add box, which folds on a change.
 QString scopeKey(const calendar::CalendarTaskScope &scope)
@@ -80,35 +64,42 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TaskPanelModel *model, Calendar
     auto *row = new QHBoxLayout;
     row->setContentsMargins(14, 10, 14, 10);
     auto *title = new QLabel(Strings::App::planTasks(), this);
-    QFont font = title->font();
-    font.setPointSizeF(15);
-    font.setWeight(QFont::DemiBold);
-    title->setFont(font);
+    title->setFont(Typography::font(15, QFont::DemiBold));
     row->addWidget(title);
     row->addStretch(1);
-    const auto button = [this, row](const char *name, const QString &symbol, const QString &help) {
-        auto *b = name == QLatin1String("calendar.tasks.more") ? new MenuButtonWithoutArrow(this) : new QToolButton(this);
+    // The header's buttons are the house's subtle solid header actions, icons with help texts.
+    const auto headerButton = [row](DetailActionButton *b, const char *name) {
         b->setObjectName(QString::fromLatin1(name));
-        b->setProperty("symbol", symbol);
-        b->setToolTip(help);
-        b->setAccessibleName(help);
-        b->setAutoRaise(true);
+        b->setTone(ActionTone::neutral);
+        b->setStyle(HeaderActionStyle::subtleSolid);
+        b->setIconPointSize(13.5);
+        b->setIconOpacity(1);
+        b->setIconGradient(false);
+        b->setTitleInset(9);
         row->addWidget(b);
-        return b;
     };
-    m_add = button("calendar.tasks.add", QStringLiteral("plus"), Strings::Tasks::addTask());
-    m_more = button("calendar.tasks.more", QStringLiteral("ellipsis"), Strings::App::morePlanningActions());
-    m_more->setPopupMode(QToolButton::InstantPopup);
-    auto *menu = new QMenu(m_more);
-    QAction *summary = menu->addAction(Icons::symbolIcon(QStringLiteral("text.alignleft")), Strings::App::daySummary());
-    summary->setObjectName(QStringLiteral("Day summary"));
-    m_more->setMenu(menu);
-    m_close = button("calendar.drawer.close", QStringLiteral("xmark"), Strings::Common::close());
-    // The symbols' tint follows the appearance.
+    auto *add = new DetailActionButton(QStringLiteral("plus"), Strings::Tasks::addTask(), this);
+    headerButton(add, "calendar.tasks.add");
+    m_add = add;
+    auto *more = new DetailCommandMenu(QStringLiteral("ellipsis"), Strings::App::morePlanningActions(), this);
+    headerButton(more, "calendar.tasks.more");
+    Command summary;
+    summary.title = Strings::App::daySummary();
+    summary.id = QStringLiteral("Day summary");
+    summary.icon = QStringLiteral("text.alignleft");
+    summary.action = [this] {
+        const Date day = m_state->anchorDate();
+        m_state->showDaySummary(day);
+        if (m_board)
+            m_board->reviewDay(day);
+    };
+    more->setCommands({summary});
+    m_more = more;
+    auto *close = new DetailActionButton(QStringLiteral("xmark"), Strings::Common::close(), this);
+    headerButton(close, "calendar.drawer.close");
+    m_close = close;
+    // The capture time's clock follows the appearance.
     const auto tintButtons = [this] {
-        const QColor tint = SystemAppearance::secondaryTextColor().resolve(Environment::appearance(this));
-        for (QToolButton *b : {m_add, m_more, m_close})
-            b->setIcon(Icons::symbolIcon(b->property("symbol").toString(), tint));
         if (m_captureClock) {
             const QColor ink = SystemColors::color(SystemColor::label, Environment::appearance(this));
             m_captureClock->setPixmap(Icons::pixmap(QStringLiteral("clock"), 12, ink, false, devicePixelRatioF()));
@@ -200,14 +191,8 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TaskPanelModel *model, Calendar
     m_loadError->setWordWrap(true);
     column->addWidget(m_loadError);
 
-    connect(m_add, &QToolButton::clicked, this, [this] { m_state->addTask(m_model->reads().lists()); });
-    connect(summary, &QAction::triggered, this, [this] {
-        const Date day = m_state->anchorDate();
-        m_state->showDaySummary(day);
-        if (m_board)
-            m_board->reviewDay(day);
-    });
-    connect(m_close, &QToolButton::clicked, this, [this] { m_state->closeDrawer(); });
+    connect(m_add, &QAbstractButton::clicked, this, [this] { m_state->addTask(m_model->reads().lists()); });
+    connect(m_close, &QAbstractButton::clicked, this, [this] { m_state->closeDrawer(); });
     connect(m_capture->field(), &QLineEdit::textChanged, this, [this](const QString &text) {
         if (!m_rendering)
             m_model->quickAdd().setNewTaskTitle(text);

@@ -46,9 +46,9 @@ private:
     TaskPanelModel *m_model;
     CalendarPageState *m_state;
     QPointer<calendar::CalendarPage> m_board;
-    QToolButton *m_add = nullptr;
-    QToolButton *m_more = nullptr;
-    QToolButton *m_close = nullptr;
+    QAbstractButton *m_add = nullptr;
+    QAbstractButton *m_more = nullptr;
+    QAbstractButton *m_close = nullptr;
     TaskInlineCapture *m_capture = nullptr;
     QWidget *m_captureRow = nullptr;
     QLabel *m_captureDate = nullptr;

@@ -126,8 +126,9 @@ NotificationCard::NotificationCard(const NotificationCardContent &content, Notif
         symbol->setObjectName(QStringLiteral("notification.icon"));
         symbol->setFixedSize(30, 30);
         symbol->setAlignment(Qt::AlignCenter);
-        const DynamicColor tint = content.tone == ActionTone::neutral ? AppPrimaryColor::shared().pairColor()
-                                                                      : actionToneColor(content.tone, true, false);
+        // The tone's own colour: green for success, red for failure, the accent for active, the
+        // neutral icon colour otherwise.
+        const DynamicColor tint = actionToneColor(content.tone, true, true);
         symbol->setPixmap(Icons::pixmap(content.symbol, 16, tint.resolve(a), false, devicePixelRatioF()));
     }
     auto *headline = new QLabel(content.headline, this);

@@ -199,6 +199,16 @@ void NativeScrollObserver::finishUserScroll()
 bool NativeScrollObserver::eventFilter(QObject *watched, QEvent *event)
 {
     // Every object of the main thread passes here: the event is looked at before its receiver.
+    if (event->type() == QEvent::Hide && watched == m_widget.data()) {
+        // A view that goes away mid-scroll may never see the end of it (a held scroll bar's
+        // release goes elsewhere): its scrolling ends here, said once.
+        if (m_userScrolling) {
+            m_settled.stop();
+            m_userScrolling = false;
+            m_configuration.scrolling(false);
+        }
+        return false;
+    }
     if (event->type() != QEvent::Wheel && event->type() != QEvent::KeyPress)
         return false;
     QAbstractScrollArea *observed = area();

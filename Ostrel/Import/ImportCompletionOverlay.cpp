@@ -7,6 +7,9 @@
 #include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Import/ImportNavigation.h"
 #include "OstrelKit/Strings/Catalogue.h"
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Sync/OpHub.h"
 
 #include <QtCore/QEvent>
 #include <QtGui/QGuiApplication>
@@ -134,6 +137,25 @@ void refreshImportActivityWhenActive(ImportActivityStore &store)
         if (state == Qt::ApplicationActive)
             target->refresh();
     });
+}
+
+void refreshImportActivityOnKeyChange(ImportActivityStore &store, std::function<QString()> key)
+{
+    auto refresh = [target = QPointer<ImportActivityStore>(&store), key = std::move(key), last = std::make_shared<std::optional<QString>>()] {
+        if (!target)
+            return;
+        QString now = key();
+        if (*last == now)
+            return;
+        *last = std::move(now);
+        target->refresh();
+    };
+    QObject::connect(&OpHub::shared(), &OpHub::revisionsChanged, &store, refresh);
+    // Signing in to another account moves no revision of the outbox.
+    const NotificationCenter::Token token =
+        NotificationCenter::defaultCenter().addObserver(AuthClient::kAuthChanged, [refresh](const Notification &) { refresh(); });
+    QObject::connect(&store, &QObject::destroyed, [token] { NotificationCenter::defaultCenter().removeObserver(token); });
+    refresh();
 }
 
 } // namespace ostrel

@@ -51,4 +51,8 @@ private:
 // The store reads the account's imports again each time the program becomes active.
 void refreshImportActivityWhenActive(ImportActivityStore &store);
 
+// Reads the imports again, now and whenever `key` (the account and the outbox's count of settled
+// imports) gives another text: asked as the outbox's revisions move and as the account changes.
+void refreshImportActivityOnKeyChange(ImportActivityStore &store, std::function<QString()> key);
+
 } // namespace ostrel

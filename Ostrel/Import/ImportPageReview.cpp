@@ -31,6 +31,7 @@
 #include "Ostrel/Import/GuidedImportHistory.h"
 #include "Ostrel/Import/GuidedImportSourcePicker.h"
 #include "Ostrel/Import/GuidedImportNotePreviewPanel.h"
+#include "Ostrel/Import/GuidedImportReviewAccessibility.h"
 #include "Ostrel/Import/GuidedImportReviewRowDelegate.h"
 #include "Ostrel/Import/ImportNavigation.h"
 #include "Ostrel/Import/ImportPageSpec.h"
@@ -184,6 +185,25 @@ void ImportPage::makeReviewRows(QWidget *reviewContent)
         if (QListWidgetItem *current = m_list->currentItem(); current && m_model)
             m_model->review().setPreviewID(current->data(idRole).toString());
     });
+    // Each entry read as its checkbox holding its preview button.
+    GuidedImportReviewAccessibility::attach(
+        m_list, {[this](int row) { return reviewRow(row); },
+                 [this](int row) {
+                     if (QListWidgetItem *item = m_list->item(row))
+                         toggleEntry(item->data(idRole).toString());
+                 },
+                 [this](int row) {
+                     QListWidgetItem *item = m_list->item(row);
+                     if (!item || !m_model)
+                         return;
+                     m_list->setCurrentItem(item);
+                     m_model->review().setPreviewID(item->data(idRole).toString());
+                 },
+                 [this](int row) {
+                     const std::optional<GuidedImportReviewRow> shown = reviewRow(row);
+                     return shown ? m_rowDelegate->geometry(m_list->visualItemRect(m_list->item(row)), *shown).preview.toRect() : QRect();
+                 },
+                 [this]() -> QWidget * { return m_previewButton; }});
     // The row the keyboard moved to stands in the middle of the list.
     connect(m_list, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *current) {
         if (current && !m_filling)
@@ -625,8 +645,10 @@ void ImportPage::refreshReviewChecks()
         if (!item || item->existing || item->blocked)
             continue;
         const bool on = draft->selected.contains(item->data(idRole).toString());
-        if ((item->checkState() == Qt::Checked) != on)
+        if ((item->checkState() == Qt::Checked) != on) {
             item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+            GuidedImportReviewAccessibility::checkedChanged(m_list, row);
+        }
         const Qt::ItemFlags flags = editable ? item->flags() | Qt::ItemIsUserCheckable : item->flags() & ~Qt::ItemIsUserCheckable;
         if (flags != item->flags())
             item->setFlags(flags);

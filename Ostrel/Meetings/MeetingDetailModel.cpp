@@ -502,6 +502,8 @@ void MeetingDetailModel::reorderTasks(const QStringList &taskIDs)
         if (self->m_services.cachedTasks)
             self->m_tasks = self->m_services.cachedTasks(id);
         Q_EMIT self->changed();
+        // The service's list repairs the order it refused.
+        self->refreshTasks();
     });
 }
 

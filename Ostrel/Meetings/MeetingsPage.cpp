@@ -1,4 +1,5 @@
 #include "Ostrel/Meetings/MeetingsPage.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/RebuildFocus.h"
 
 #include "Ostrel/Meetings/MeetingsDockRoute.h"
@@ -1414,6 +1415,10 @@ void MeetingsPage::renderTitleHost(const MeetingContent &content, const std::opt
         m_titleHost->setObjectName(QStringLiteral("meetings.detail.titleHost"));
         m_titleHost->setFixedSize(0, 0);
         m_titleHost->setAccessibleName({});
+        // The title's own Retitle runs it: a stop here would show nothing and say it twice.
+        for (QWidget *w : m_titleHost->findChildren<QWidget *>())
+            w->setFocusPolicy(Qt::NoFocus);
+        DesignAccessibility::setDecorative(m_titleHost);
         m_titleHost->model().setFeedback(ActionFeedbackHost::storeFor(this));
         m_titleHostID = content.id;
     }

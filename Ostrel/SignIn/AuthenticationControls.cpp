@@ -1,4 +1,5 @@
 #include "Ostrel/SignIn/AuthenticationControls.h"
+#include "Ostrel/Design/LinkTextLabel.h"
 
 #include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
@@ -178,14 +179,11 @@ AuthenticationLegalAgreement::AuthenticationLegalAgreement(std::function<bool(co
         at = m.capturedEnd();
     }
     html += source.mid(at).toHtmlEscaped();
-    m_text = new QLabel(html, this);
+    // Tab reaches each link, a screen reader hears it by its words, and Return opens it.
+    m_text = new LinkTextLabel(html, this);
     m_text->setObjectName(QStringLiteral("onboarding.auth.agreementLinks"));
-    m_text->setTextFormat(Qt::RichText);
     m_text->setWordWrap(true);
     m_text->setFont(Typography::font(13));
-    // Tab reaches each link and Return opens it.
-    m_text->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    m_text->setFocusPolicy(Qt::StrongFocus);
     const auto tintLinks = [this] {
         QPalette p = m_text->palette();
         p.setColor(QPalette::Link, accent(currentAppearance()));

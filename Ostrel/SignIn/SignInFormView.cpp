@@ -149,7 +149,17 @@ void SignInFormView::makeHeader(QWidget *content, QVBoxLayout *column)
     switchLayout->addStretch(1);
     m_headerColumn->addWidget(m_switchRow);
     column->addWidget(m_header);
-    connect(m_switchLink, &QPushButton::clicked, &m_form, &Form::switchMode);
+    // The link moves as the page changes; given back the keyboard on the way, a screen reader
+    // heard it again (twice) before the field the form goes to.
+    connect(m_switchLink, &QPushButton::clicked, this, [this] {
+        const QPointer<QWidget> held = m_switchLink;
+        m_switching = true;
+        m_form.switchMode();
+        m_switching = false;
+        QWidget *now = QApplication::focusWidget();
+        if (!now || !isAncestorOf(now) || !now->isVisible())
+            keepKeyboard(held, held ? held->objectName() : QString());
+    });
 }
 
 void SignInFormView::makeNotice(QWidget *content, QVBoxLayout *column)
@@ -407,7 +417,7 @@ void SignInFormView::render()
     if (m_shownMode && *m_shownMode != m_form.mode() && m_scroll)
         m_scroll->verticalScrollBar()->setValue(0);
     m_shownMode = m_form.mode();
-    if (held || !heldName.isEmpty())
+    if (!m_switching && (held || !heldName.isEmpty()))
         keepKeyboard(held, heldName);
 }
 

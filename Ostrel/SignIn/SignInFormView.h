@@ -118,6 +118,8 @@ private:
     AuthenticationFeedback *m_confirmInfo = nullptr;
     bool m_switchAtBottom = false;
     bool m_holdingFocus = false;
+    // The mode switch is under way: the form hands the keyboard to the first field itself.
+    bool m_switching = false;
 };
 
 } // namespace ostrel

@@ -14,7 +14,7 @@ using Status = AudioCaptureDiagnostics::Status;
 
 void logHold(const std::string &reason)
 {
-    std::fprintf(stderr, "paired capture held: %s\n", reason.c_str());
+    std::fprintf(stderr, "paired process-tap capture held: %s\n", reason.c_str());
 }
 } // namespace
 
@@ -120,14 +120,16 @@ std::optional<std::string> ProcessTapAudioRecorder::start()
     // The sources reach the recorder weakly: a late callback after its end does nothing.
     const std::weak_ptr<ProcessTapAudioRecorder> weak = weak_from_this();
     for (auto *source : {m_microphone.get(), m_system.get()}) {
-        const std::string reason = source == m_microphone.get() ? "microphonePacketFailed" : "systemPacketFailed";
+        const bool microphone = source == m_microphone.get();
+        const std::string reason = microphone ? "microphonePacketFailed" : "systemPacketFailed";
         source->onRouteChange = [weak] {
             if (auto self = weak.lock())
                 self->routeChange(1);
         };
-        source->onCaptureError = [weak, reason](const std::string &error) {
+        source->onCaptureError = [weak, reason, microphone](const std::string &error) {
             if (auto self = weak.lock()) {
-                std::fprintf(stderr, "capture source rejected packet: %s %s\n", reason.c_str(), error.c_str());
+                std::fprintf(stderr, "capture source rejected packet: source=%s code=%s\n",
+                             microphone ? "microphone" : "system", error.c_str());
                 self->hold(reason);
             }
         };
@@ -335,6 +337,9 @@ void ProcessTapAudioRecorder::recover(std::uint64_t generation, int attempt)
     try {
         m_worker.sync([this] {
             m_processor->pause();
+            // The pause flushes a tail; the restarted audio must not extend its stretch across the
+            // devices' gap, or later speakers land late by that gap.
+            closeOpenEpoch();
             m_processor->resume();
         });
         warning = beginEpoch();
@@ -372,8 +377,10 @@ void ProcessTapAudioRecorder::hold(const std::string &reason)
             return;
         {
             std::lock_guard control(self->m_control);
-            if (self->m_active && !self->m_finished)
-                self->endEpoch();
+            // A hold after the end is only a record: the capture it would fail is over.
+            if (!self->m_active || self->m_finished)
+                return;
+            self->endEpoch();
         }
         if (self->onFailure)
             self->onFailure();
@@ -551,16 +558,18 @@ void ProcessTapAudioRecorder::resume()
         scheduleRecovery(1);
 }
 
-void ProcessTapAudioRecorder::finishProcessor(std::optional<std::string> reason)
+bool ProcessTapAudioRecorder::finishProcessor(std::optional<std::string> reason)
 {
-    m_worker.sync([this, &reason] {
+    bool first = false;
+    m_worker.sync([this, &reason, &first] {
         try {
             m_processor->finish(std::move(reason));
         } catch (...) {
             std::lock_guard lock(m_stateLock);
-            recordFailureLocked("finalizationFailed");
+            first = recordFailureLocked("finalizationFailed");
         }
     });
+    return first;
 }
 
 void ProcessTapAudioRecorder::stop()
@@ -593,7 +602,8 @@ void ProcessTapAudioRecorder::stop()
         std::lock_guard lock(m_stateLock);
         reason = m_failure;
     }
-    finishProcessor(reason);
+    if (finishProcessor(reason) && onCleanupHeld)
+        onCleanupHeld();
     closeOpenEpoch();
     m_active = false;
     m_finished = true;

@@ -79,7 +79,8 @@ private:
     void refreshDiagnostics();
     void setStatusLocked(AudioCaptureDiagnostics::Status status);
     void runWatchdog();
-    void finishProcessor(std::optional<std::string> reason);
+    // True when its failure was the first of any kind.
+    bool finishProcessor(std::optional<std::string> reason);
     // The stretch of host time the cleaned audio now covers, for the speaker timeline.
     void noteCleanedAudio(const AudioCleanupOutput &block, double capturedAt);
     void closeOpenEpoch();

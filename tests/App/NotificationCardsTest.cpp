@@ -9,6 +9,8 @@
 #include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/NotificationCard.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Platform/Compositor/DesktopCompositor.h"
 
 #include <QtGui/QWheelEvent>
@@ -314,6 +316,45 @@ TEST(NotificationCard, AScreenLevelCardShowsThePictureAndItsSwipeMovesThePanel)
     EXPECT_EQ(panel.pos().x(), 330);
     EXPECT_EQ(card->pos(), cardAt);
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel.pos().x() == 300; }, 2000));
+}
+
+// The in-app icon is drawn in its tone's colour.
+TEST(NotificationCard, TheInAppIconTakesItsTonesColour)
+{
+    const Appearance light = Appearance::light();
+    AppearanceMonitor::shared().setOverride(light);
+    const auto inkOf = [](ActionTone tone) {
+        NotificationCardContent content;
+        content.headline = QStringLiteral("Saved");
+        content.symbol = QStringLiteral("checkmark.circle");
+        content.tone = tone;
+        NotificationCard card(content, NotificationCardPresentation::inApp, QIcon());
+        auto *icon = card.findChild<QLabel *>(QStringLiteral("notification.icon"));
+        EXPECT_TRUE(icon);
+        const QImage image = icon ? icon->pixmap().toImage() : QImage();
+        // The most opaque pixel's colour, without its alpha.
+        QColor ink;
+        int best = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor c = image.pixelColor(x, y); c.alpha() > best) {
+                    best = c.alpha();
+                    ink = c;
+                }
+        ink.setAlpha(255);
+        return ink;
+    };
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+    };
+    const QColor green = SystemColors::color(SystemColor::green, light);
+    const QColor red = SystemColors::color(SystemColor::red, light);
+    QColor accent = AppPrimaryColor::shared().pairColor().resolve(light);
+    EXPECT_TRUE(near(inkOf(ActionTone::success), green)) << inkOf(ActionTone::success).name().toStdString();
+    EXPECT_TRUE(near(inkOf(ActionTone::destructive), red)) << inkOf(ActionTone::destructive).name().toStdString();
+    EXPECT_TRUE(near(inkOf(ActionTone::active), accent)) << inkOf(ActionTone::active).name().toStdString();
+    EXPECT_FALSE(near(inkOf(ActionTone::neutral), accent)) << "a neutral notice's icon is not the accent";
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 TEST(NotificationCard, LinesButtonsAndCountdownTitlesFollowTheNotice)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <chrono>
 #include <thread>
 
@@ -14,11 +15,14 @@ namespace {
 // 10 ms packets of 48 kHz stereo at about real time, stamped with the monotonic clock.
 class PacedSource : public CaptureSource {
 public:
-    explicit PacedSource(bool microphone) : m_microphone(microphone) {}
+    explicit PacedSource(bool microphone, double restartDelay = 0) : m_microphone(microphone), m_restartDelay(restartDelay) {}
     ~PacedSource() override { stop(); }
     void start(PacketHandler handler) override
     {
         stop();
+        // A device that takes a while to open again after a route change.
+        if (m_started++ > 0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(m_restartDelay));
         m_running = true;
         m_thread = std::thread([this, handler = std::move(handler)] {
             double next = monotonicSeconds();
@@ -45,6 +49,8 @@ public:
 
 private:
     bool m_microphone;
+    double m_restartDelay;
+    int m_started = 0;
     std::atomic<bool> m_running{false};
     std::thread m_thread;
 };
@@ -69,17 +75,19 @@ public:
     std::optional<std::string> currentStatus() const override { return std::string("observed"); }
 };
 
-std::shared_ptr<ProcessTapAudioRecorder> makeRecorder(std::unique_ptr<SpeakerObservation> speakers)
+std::shared_ptr<ProcessTapAudioRecorder> makeRecorder(std::unique_ptr<SpeakerObservation> speakers,
+                                                     double systemRestartDelay = 0,
+                                                     CleanupOutputHandler output = {})
 {
     RecorderSetup setup;
     setup.sessionID = "S";
     setup.configuration = AudioCleanupConfiguration{2};
     setup.microphone = std::make_unique<PacedSource>(true);
-    setup.system = std::make_unique<PacedSource>(false);
+    setup.system = std::make_unique<PacedSource>(false, systemRestartDelay);
     setup.observeRoutes = false;
     setup.observeSpeakers = true;
     setup.speakers = std::move(speakers);
-    setup.output = [](const AudioCleanupOutput &, double) {};
+    setup.output = output ? std::move(output) : [](const AudioCleanupOutput &, double) {};
     return std::make_shared<ProcessTapAudioRecorder>(std::move(setup), nullptr,
                                                      [] { return std::make_unique<PassThroughCanceller>(); });
 }
@@ -131,6 +139,43 @@ TEST(RecorderSpeakers, WhoTalkedBecomesEvidenceInCapturedAudioTime)
     ASSERT_EQ(file->segments.size(), 1u); // the closed stretch keeps the same segment
     EXPECT_NEAR(file->segments[0].start, live.start, 1e-6);
     EXPECT_NEAR(file->segments[0].end, live.end, 0.05);
+}
+
+TEST(RecorderSpeakers, AfterARouteChangeWhoTalkedLandsAtTheAudioOfItsMoment)
+{
+    // The devices come back 0.3 s after a route change: that stretch of host time has no audio.
+    std::mutex blocksLock;
+    std::optional<std::pair<std::int64_t, double>> lastBlock; // (start sample, host seconds)
+    auto owned = std::make_unique<ScriptedSpeakers>();
+    ScriptedSpeakers *speakers = owned.get();
+    const auto recorder = makeRecorder(std::move(owned), 0.3, [&](const AudioCleanupOutput &block, double at) {
+        std::lock_guard lock(blocksLock);
+        if (!block.samples.empty())
+            lastBlock = {{block.startSample, at}};
+    });
+    recorder->start();
+    sleepSeconds(0.6);
+    recorder->routeChange(1);
+    for (int i = 0; i < 100 && recorder->state().diagnostics.routeChanges == 0; ++i)
+        sleepSeconds(0.02);
+    ASSERT_EQ(recorder->state().diagnostics.routeChanges, 1);
+    sleepSeconds(1.2); // the speaker's lead stays after the restart
+    const TimelineSpeaker ada{monotonicSeconds(), "zoom", "zoom:ada", "Ada", false};
+    const double from = ada.hostSeconds - 0.5;
+    speakers->report({ada.hostSeconds, ada, std::nullopt, TimelineSnapshot::Status::observed});
+    sleepSeconds(0.4);
+    speakers->report({monotonicSeconds(), std::nullopt, std::nullopt, TimelineSnapshot::Status::noActiveSpeaker});
+    sleepSeconds(0.2);
+    recorder->stop();
+
+    const auto file = recorder->speakerAttributionFile();
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->segments.size(), 1u);
+    std::lock_guard lock(blocksLock);
+    ASSERT_TRUE(lastBlock);
+    // Within the restarted stretch host and audio time run together from any of its blocks.
+    const double audioOfFrom = double(lastBlock->first) / 16000 + (from - lastBlock->second);
+    EXPECT_NEAR(file->segments[0].start, audioOfFrom, 0.05);
 }
 
 TEST(RecorderSpeakers, WithoutAnObservationThereIsNoEvidence)

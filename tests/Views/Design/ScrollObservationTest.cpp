@@ -229,4 +229,32 @@ TEST(AppScrollObservation, TurningOffDuringAUserScrollSaysItStopped)
     EXPECT_EQ(scrolling, (std::vector<bool>{true, false, true, false}));
 }
 
+// A view hidden while its scroll bar is held (the release then never reaches the bar) says once
+// that the user stopped; the geometry after it is not the user's.
+TEST(AppScrollObservation, HidingDuringAUserScrollSaysItStopped)
+{
+    Scroller s;
+    std::vector<bool> scrolling;
+    std::vector<bool> byUser;
+    new AppScrollObservation(
+        s.area, [&](const ScrollViewport &, const ScrollViewport &, bool user) { byUser.push_back(user); },
+        [&](bool v) { scrolling.push_back(v); });
+    s.window.show();
+    s.settle();
+    QScrollBar *bar = s.area->verticalScrollBar();
+    emit bar->sliderPressed();
+    EXPECT_EQ(scrolling, std::vector<bool>{true});
+    s.area->hide();
+    EXPECT_EQ(scrolling, (std::vector<bool>{true, false}));
+    s.area->show();
+    s.settle();
+    byUser.clear();
+    bar->setValue(300);
+    s.settle();
+    ASSERT_FALSE(byUser.empty());
+    EXPECT_FALSE(byUser.back()) << "a later programmatic move is not the user's";
+    emit bar->sliderReleased();
+    EXPECT_EQ(scrolling, (std::vector<bool>{true, false})) << "said once";
+}
+
 } // namespace ostrel::test

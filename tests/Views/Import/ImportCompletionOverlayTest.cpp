@@ -4,6 +4,8 @@
 #include "Ostrel/Design/ActionFeedbackHost.h"
 #include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Import/ImportCompletionOverlay.h"
+#include "OstrelKit/Auth/AuthClient.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -201,6 +203,27 @@ TEST(ImportCompletionOverlay, TheProgramBecomingActiveReadsTheImportsAgain)
     EXPECT_EQ(service->lists, 0);
     Q_EMIT app->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_TRUE(QTest::qWaitFor([&] { return service->lists == 1; }, 2000)) << service->lists;
+}
+
+// The imports are read again when the account changes, which moves no revision of the outbox,
+// and not again while nothing of the key moved.
+TEST(ImportCompletionOverlay, SigningInToAnotherAccountReadsItsImports)
+{
+    test::TempFolder temp;
+    ReadCache cache{temp.file(QStringLiteral("cache"))};
+    UserDefaults defaults{temp.file(QStringLiteral("defaults.json"))};
+    auto service = std::make_shared<CountedService>();
+    auto account = std::make_shared<QString>(QStringLiteral("acct-1"));
+    ImportActivityStore store(&cache, defaults, service, [account] { return std::optional<QString>(*account); },
+                              [] { return Date::now(); });
+    refreshImportActivityOnKeyChange(store, [account] { return *account + QStringLiteral(":0"); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service->lists == 1; }, 2000)) << service->lists;
+    NotificationCenter::defaultCenter().post(AuthClient::kAuthChanged);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(service->lists, 1) << "the same account and revision";
+    *account = QStringLiteral("acct-2");
+    NotificationCenter::defaultCenter().post(AuthClient::kAuthChanged);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service->lists == 2; }, 2000)) << service->lists;
 }
 
 } // namespace

@@ -342,6 +342,75 @@ TEST_F(ImportViewModelTest, AReviewRowTogglesAndHandsTheKeyboardToItsPreviewButt
     EXPECT_FALSE(list->item(0)->flags() & Qt::ItemIsUserCheckable);
 }
 
+// An assistive tool reads each entry that can be chosen as a check box with its state, toggles it
+// by its action, and finds its preview button inside it; a blocked entry is a plain item; while
+// the import goes out the boxes say they are disabled.
+TEST_F(ImportViewModelTest, TheReviewEntriesAreCheckBoxesHoldingTheirPreviewButton)
+{
+    useCandidates({candidate("a.md", "note"), candidate("b.md", "note"), candidate("big.md", "note", std::nullopt, true)});
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.resize(720, 900);
+    page.show();
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    QApplication::processEvents();
+    auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
+    ASSERT_TRUE(list && list->count() == 3);
+    const auto id = [&](int row) { return list->item(row)->data(Qt::UserRole + 1).toString(); };
+    list->setCurrentRow(0);
+    QApplication::processEvents();
+    QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->childCount(), 3);
+    QAccessibleInterface *a = rows->child(0), *b = rows->child(1), *big = rows->child(2);
+    ASSERT_TRUE(a && b && big);
+    EXPECT_EQ(a->role(), QAccessible::CheckBox);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Include Title a.md, "));
+    EXPECT_TRUE(a->state().checkable);
+    EXPECT_FALSE(a->state().checked);
+    EXPECT_FALSE(a->state().disabled);
+    EXPECT_EQ(big->role(), QAccessible::ListItem) << "a blocked entry has nothing to tick";
+    EXPECT_FALSE(big->state().checkable);
+
+    // The toggle action includes the entry (not merely selects the row) and the box says so.
+    QAccessibleActionInterface *actions = a->actionInterface();
+    ASSERT_TRUE(actions);
+    ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    actions->doAction(QAccessibleActionInterface::toggleAction());
+    QApplication::processEvents();
+    EXPECT_TRUE(model.draft()->selected.contains(id(0)));
+    EXPECT_TRUE(a->state().checked);
+    EXPECT_FALSE(model.draft()->selected.contains(id(1)));
+
+    // Each entry holds its preview button: the real one on the current row, a pressable one on the others.
+    ASSERT_EQ(a->childCount(), 1);
+    QAccessibleInterface *realEye = a->child(0);
+    ASSERT_TRUE(realEye);
+    EXPECT_EQ(realEye->object(), page.findChild<QObject *>(QStringLiteral("import.review.preview-button")));
+    EXPECT_EQ(realEye->text(QAccessible::Name), QStringLiteral("Preview Title a.md"));
+    ASSERT_EQ(b->childCount(), 1);
+    QAccessibleInterface *eye = b->child(0);
+    ASSERT_TRUE(eye && eye->actionInterface());
+    EXPECT_EQ(eye->role(), QAccessible::Button);
+    EXPECT_EQ(eye->text(QAccessible::Name), QStringLiteral("Preview Title b.md"));
+    EXPECT_TRUE(b->rect().contains(eye->rect())) << "inside its row";
+    eye->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(model.review().previewID(), id(1));
+    EXPECT_FALSE(model.draft()->selected.contains(id(1))) << "the preview is not the checkbox";
+    model.review().setPreviewID(std::nullopt);
+    QApplication::processEvents();
+
+    model.run().startImport();
+    QApplication::processEvents();
+    ASSERT_FALSE(model.run().pendingEntries().empty());
+    rows = QAccessible::queryAccessibleInterface(list);
+    EXPECT_TRUE(rows->child(0)->state().disabled);
+    rows->child(0)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(model.draft()->selected.contains(id(0))) << "nothing flips while the import goes out";
+}
+
 // The review's rows in each of their forms, and the preview of each kind of entry, in every
 // appearance.
 TEST_F(ImportViewModelTest, ReviewRowsAndPreviewsGallery)

@@ -394,6 +394,20 @@ TEST(MeetingDetailModel, ActionItemsAreReadFromTheServiceAndADeleteKeepsTheOther
     ASSERT_EQ(reorders.size(), 1u);
     reorders.front()({});
     ASSERT_EQ(reads.size(), 1u);
+    reads.front().second(std::vector<TaskOut>{task("A"), task("C")});
+    reads.pop_front();
+    // A refused order is repaired by the service's list too.
+    model.reorderTasks({QStringLiteral("C"), QStringLiteral("A")});
+    ASSERT_EQ(reorders.size(), 2u);
+    reorders.back()(std::make_exception_ptr(std::runtime_error("refused")));
+    ASSERT_EQ(reads.size(), 1u) << "a failed reorder reads the meeting's items again";
+    reads.front().second(std::vector<TaskOut>{task("A"), task("C")});
+    reads.pop_front();
+    EXPECT_EQ(ids(model.meetingTasks()), QStringLiteral("A,C"));
+    model.reorderTasks({QStringLiteral("C"), QStringLiteral("A")});
+    ASSERT_EQ(reorders.size(), 3u);
+    reorders.back()({});
+    ASSERT_EQ(reads.size(), 1u);
     // A late answer for a meeting left behind replaces nothing.
     model.select(QStringLiteral("N"));
     reads.front().second(std::vector<TaskOut>{task("Z")});

@@ -343,6 +343,44 @@ TEST(MeetingsPage, ARetitleTheServiceRefusesIsSaidAsAFailureWithoutAnUndo)
     EXPECT_NE(card.content.primaryLabel, Strings::App::undo()) << "no Undo of a title that did not change";
 }
 
+// The title's writing host runs the retitle offered on the title itself: laid out at no size, it
+// is no Tab stop showing nothing and is not read, while the toolbar's writing tools still are.
+TEST(MeetingsPage, TheTitlesWritingHostIsNeitherATabStopNorRead)
+{
+    PageBed b([](MeetingsPage::Services &p) { p.titleWriting = AIActionsModel::Services{}; });
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.fetches.size(), 1u);
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    content.title = QStringLiteral("Meeting M1");
+    content.notes = QStringLiteral("Budget numbers for the quarter");
+    b.fetches.front().second(content, nullptr);
+    b.page->show();
+    b.page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b.page.get()));
+    AIActionsButton *host = b.page->titleHost();
+    AIActionsButton *toolbarTools = b.page->writingMenu();
+    ASSERT_TRUE(host && toolbarTools && toolbarTools->isVisible());
+
+    // The stops Tab goes through once round the page, read off its chain (the stand-in summary
+    // is a plain text edit that keeps Tab as typing).
+    QStringList stops;
+    bool reachedToolbarTools = false;
+    for (QWidget *w = b.page->list()->nextInFocusChain(); w && w != b.page->list(); w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled())
+            continue;
+        stops << w->objectName();
+        EXPECT_FALSE(host->isAncestorOf(w)) << "Tab stops in the title's host: " << stops.join(QLatin1Char(' ')).toStdString();
+        reachedToolbarTools = reachedToolbarTools || toolbarTools->isAncestorOf(w);
+    }
+    EXPECT_TRUE(reachedToolbarTools) << stops.join(QLatin1Char(' ')).toStdString();
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(host);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->state().invisible) << "a screen reader skips what is not there";
+}
+
 namespace {
 
 // Stands in for the rich editor: keeps what it was last given.

@@ -22,6 +22,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
@@ -215,7 +216,7 @@ TEST(TaskPanelSeams, ThePanelHeaderCapturesIntoThePanelModel)
     auto *capture = header.findChild<QWidget *>(QStringLiteral("calendar.tasks.capture"));
     ASSERT_TRUE(capture);
     EXPECT_FALSE(capture->isVisible());
-    header.findChild<QToolButton *>(QStringLiteral("calendar.tasks.add"))->click();
+    header.findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.add"))->click();
     settlePanel();
     ASSERT_TRUE(capture->isVisible());
     QTest::keyClicks(header.capture()->field(), QStringLiteral("Call Ann"));

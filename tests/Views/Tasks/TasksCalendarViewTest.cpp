@@ -179,12 +179,13 @@ TEST(TaskCalendarDrawerWidget, ShowsTheChosenTaskAndSendsItsEdits)
     ASSERT_FALSE(service.sent.isEmpty());
     EXPECT_EQ(service.sent.last(), QStringLiteral("patch b {\"title\":\"Better\"}"));
     QSignalSpy closed(&drawer, &TaskCalendarDrawer::closeRequested);
-    QTest::mouseClick(drawer.findChild<QToolButton *>(QStringLiteral("calendar.drawer.close")), Qt::LeftButton);
+    QTest::mouseClick(drawer.findChild<QAbstractButton *>(QStringLiteral("calendar.drawer.close")), Qt::LeftButton);
     EXPECT_EQ(closed.count(), 1);
     // The way back names the summary while a day is under review; "Open in Tasks" needs a host.
-    auto *back = drawer.findChild<QToolButton *>(QStringLiteral("calendar.drawer.back"));
-    auto *open = drawer.findChild<QToolButton *>(QStringLiteral("calendar.task.open-in-tasks"));
-    EXPECT_EQ(back->text(), QStringLiteral("Back to tasks"));
+    auto *back = drawer.findChild<StyledButton *>(QStringLiteral("calendar.drawer.back"));
+    auto *open = drawer.findChild<StyledButton *>(QStringLiteral("calendar.task.open-in-tasks"));
+    ASSERT_TRUE(back && open) << "the house's header actions";
+    EXPECT_EQ(back->title(), QStringLiteral("Back to tasks"));
     EXPECT_FALSE(open->isVisible());
     std::optional<QString> opened;
     drawer.setOpenTask([&](const TaskOut &t) { opened = t.id; });
@@ -192,7 +193,7 @@ TEST(TaskCalendarDrawerWidget, ShowsTheChosenTaskAndSendsItsEdits)
     QTest::mouseClick(open, Qt::LeftButton);
     EXPECT_EQ(opened, QStringLiteral("b"));
     state.showDaySummary(Date::now());
-    EXPECT_EQ(back->text(), QStringLiteral("Back to summary"));
+    EXPECT_EQ(back->title(), QStringLiteral("Back to summary"));
     EXPECT_EQ(back->toolTip(), QStringLiteral("Back to review"));
     drawer.showTask(std::nullopt);
     EXPECT_FALSE(title->isVisible());
@@ -407,7 +408,7 @@ TEST(TaskCalendarPage, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
         EXPECT_FALSE(detail->findChild<QWidget *>(QStringLiteral("tasks.detail.header"))->isVisible());
         EXPECT_FALSE(detail->findChild<QWidget *>(QStringLiteral("ostrel.task.date.button"))->isVisible());
     }
-    page.calendarDrawer()->findChild<QToolButton *>(QStringLiteral("calendar.drawer.back"))->click();
+    page.calendarDrawer()->findChild<QAbstractButton *>(QStringLiteral("calendar.drawer.back"))->click();
     settlePage();
     EXPECT_FALSE(page.calendarDrawer()->isVisible());
 
@@ -676,7 +677,7 @@ TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     EXPECT_FALSE(capture->isVisible());
 
     page.calendarState()->setTaskScope({calendar::CalendarTaskScope::Series{QStringLiteral("s1")}});
-    header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.add"))->click();
+    header->findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.add"))->click();
     settlePage();
     EXPECT_EQ(page.calendarState()->taskScope(), calendar::CalendarTaskScope{});
     ASSERT_TRUE(capture->isVisible());
@@ -761,7 +762,7 @@ TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
 
     // A capture time given up by "Add task" leaves the next quick add a plain task.
     board->model().callbacks().onStartCapture(slot);
-    header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.add"))->click();
+    header->findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.add"))->click();
     settlePage();
     EXPECT_FALSE(page.model().quickAdd().captureBlock());
 
@@ -792,22 +793,26 @@ TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     EXPECT_FALSE(header->captureDateLabel()->isVisible());
 
     // "More planning actions" → "Day summary": the anchor day's review in the drawer.
-    auto *more = header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.more"));
-    ASSERT_TRUE(more->menu());
-    // Its symbol follows an appearance switch (it was tinted once, when made).
+    auto *more = header->findChild<DetailCommandMenu *>(QStringLiteral("calendar.tasks.more"));
+    ASSERT_TRUE(more) << "the house's command menu";
+    // It is painted for the appearance in force.
     {
         AppearanceMonitor &monitor = AppearanceMonitor::shared();
         const Appearance before = monitor.current();
-        const QImage shown = more->icon().pixmap(16).toImage();
+        const QImage shown = more->grab().toImage();
         monitor.setOverride(before.dark ? Appearance::light() : Appearance::darkAppearance());
-        EXPECT_NE(more->icon().pixmap(16).toImage(), shown);
+        EXPECT_NE(more->grab().toImage(), shown);
         monitor.setOverride(before);
-        EXPECT_EQ(more->icon().pixmap(16).toImage(), shown);
+        EXPECT_EQ(more->grab().toImage(), shown);
         monitor.setOverride(std::nullopt);
     }
-    QAction *summary = more->menu()->findChild<QAction *>(QStringLiteral("Day summary"));
+    const Command *summary = nullptr;
+    for (const Command &c : more->commands())
+        if (c.id == QStringLiteral("Day summary"))
+            summary = &c;
     ASSERT_TRUE(summary);
-    summary->trigger();
+    EXPECT_EQ(summary->icon, std::optional(QStringLiteral("text.alignleft")));
+    summary->action();
     settlePage();
     ASSERT_TRUE(page.calendarState()->reviewDate());
     EXPECT_EQ(*page.calendarState()->reviewDate(), board->model().anchorDate());
@@ -825,7 +830,7 @@ TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     settlePage();
     EXPECT_EQ(board->taskPanel()->scope(), (calendar::CalendarTaskScope{calendar::CalendarTaskScope::Series{followUp.seriesID}}));
     EXPECT_FALSE(capture->isVisible());
-    header->findChild<QToolButton *>(QStringLiteral("calendar.drawer.close"))->click();
+    header->findChild<QAbstractButton *>(QStringLiteral("calendar.drawer.close"))->click();
     settlePage();
     EXPECT_FALSE(page.calendarState()->panelPreferred());
     EXPECT_FALSE(board->taskPanel()->isVisible());
@@ -855,7 +860,7 @@ TEST(TaskCalendarPage, TheCaptureChipsFitThePanelAtItsNarrowest)
     settlePage();
     TaskCalendarPanelHeader *header = page.calendarPanelHeader();
     ASSERT_TRUE(header);
-    header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.add"))->click();
+    header->findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.add"))->click();
     settlePage();
     TaskInlineCapture *box = header->capture();
     QTest::keyClicks(box->field(), QStringLiteral("Call Ann"));
@@ -951,7 +956,7 @@ TEST(TaskCalendarPage, AQuickAddLeavesTheDrawersTaskSelected)
     ASSERT_EQ(bed.state().selectedTaskID(), QStringLiteral("b"));
     TaskCalendarPanelHeader *header = bed.page->calendarPanelHeader();
 
-    header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.add"))->click();
+    header->findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.add"))->click();
     settlePage();
     QTest::keyClicks(header->capture()->field(), QStringLiteral("Call Ann"));
     QTest::keyClick(header->capture()->field(), Qt::Key_Return);
@@ -1021,7 +1026,7 @@ TEST(TaskCalendarPage, TheDrawersDetailRefreshesThePlanningCapabilityAsItAppears
     settlePage();
     EXPECT_EQ(bed.planning->capabilityRefreshes.size(), 1u) << "the drawer stayed on screen";
 
-    drawer->findChild<QToolButton *>(QStringLiteral("calendar.drawer.close"))->click();
+    drawer->findChild<QAbstractButton *>(QStringLiteral("calendar.drawer.close"))->click();
     settlePage();
     ASSERT_FALSE(drawer->isVisible());
     bed.board->model().callbacks().onSelectTask(QStringLiteral("b"));
@@ -1036,7 +1041,7 @@ TEST(TaskCalendarPage, AScopeChangeUnderTheCaptureFoldsItAway)
 {
     CalendarOnlyBed bed;
     TaskCalendarPanelHeader *header = bed.page->calendarPanelHeader();
-    auto *add = header->findChild<QToolButton *>(QStringLiteral("calendar.tasks.add"));
+    auto *add = header->findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.add"));
     ASSERT_TRUE(add);
     add->click();
     settlePage();
@@ -1055,6 +1060,45 @@ TEST(TaskCalendarPage, AScopeChangeUnderTheCaptureFoldsItAway)
     settlePage();
     EXPECT_TRUE(bed.state().capturePresented()) << "the row came on screen with its new scope";
     EXPECT_TRUE(header->capture()->isVisible());
+}
+
+// The day summary in the drawer has its header row: "Back to tasks" goes back to the task panel,
+// Close closes the drawer (the stored choice) as the other variants' Close does.
+TEST(TaskCalendarPage, TheDaySummaryHasItsWayBackAndClose)
+{
+    CalendarOnlyBed bed;
+    const Date day = GregorianCalendar::current().startOfDay(Date::now());
+    const auto openSummary = [&] {
+        bed.state().showDaySummary(day);
+        bed.board->reviewDay(day);
+        settlePage();
+        ASSERT_TRUE(bed.board->dayReview()->isVisible());
+    };
+    const auto reviewButton = [&](const QString &title) -> StyledButton * {
+        for (QWidget *w = bed.board->dayReview(); w; w = w->parentWidget())
+            for (StyledButton *b : w->findChildren<StyledButton *>(QString(), Qt::FindDirectChildrenOnly))
+                if (b->title() == title || b->toolTip() == title)
+                    if (b->isVisible())
+                        return b;
+        return nullptr;
+    };
+    openSummary();
+    StyledButton *back = reviewButton(Strings::App::backToTasks());
+    ASSERT_TRUE(back) << "the summary's way back";
+    EXPECT_EQ(back->title(), Strings::App::backToTasks());
+    QTest::mouseClick(back, Qt::LeftButton);
+    settlePage();
+    EXPECT_FALSE(bed.state().reviewDate());
+    EXPECT_FALSE(bed.board->dayReview()->isVisible());
+    EXPECT_TRUE(bed.state().panelPreferred()) << "back to the task panel, the drawer still open";
+
+    openSummary();
+    StyledButton *close = reviewButton(Strings::Common::close());
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->objectName(), QStringLiteral("calendar.drawer.close"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    settlePage();
+    EXPECT_FALSE(bed.state().panelPreferred());
 }
 
 // A day review's "Continue tomorrow" and "Back to backlog" are told on the page's toast (the

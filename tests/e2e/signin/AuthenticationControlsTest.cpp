@@ -5,7 +5,15 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/SignIn/AuthenticationControls.h"
 
+#include "tests/support/accessibility/AccessibilityBus.h"
+
 #include <QtCore/QRegularExpression>
+#include <QtGui/QAccessible>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
 
@@ -32,6 +40,78 @@ TEST(AuthenticationControls, TheTermsLinksOpenTheTermsAndPrivacyPages)
     EXPECT_EQ(opened[1].path(), QStringLiteral("/privacy/"));
     EXPECT_EQ(opened[0].scheme(), QStringLiteral("https"));
     EXPECT_EQ(opened[0].host(), opened[1].host());
+}
+
+// Tab moves from the box into the terms line and on from link to link: each is heard as a focused
+// link by its words, Shift+Tab comes back to the last, and Return opens the one heard.
+TEST(AuthenticationControls, EachTermsLinkIsHeardAsTheKeyboardReachesIt)
+{
+    if (!inAccessibilityBusChild())
+        return runUnderAccessibilityBus("AuthenticationControls.EachTermsLinkIsHeardAsTheKeyboardReachesIt");
+    ASSERT_TRUE(waitForAccessibilityBridge()) << "the accessibility bridge did not come on";
+    QList<QUrl> opened;
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *agreement = new AuthenticationLegalAgreement([&](const QUrl &url) {
+        opened << url;
+        return false;
+    });
+    auto *after = new QPushButton(QStringLiteral("Create account"));
+    column->addWidget(agreement);
+    column->addWidget(after);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QLabel *links = agreement->links();
+    agreement->checkBox()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return agreement->checkBox()->hasFocus(); }));
+
+    FocusAnnouncements announcements;
+    // The link a screen reader was last told has the focus, by its role and name.
+    const auto lastHeard = [&]() -> QString {
+        if (announcements.heard().empty())
+            return QStringLiteral("nothing");
+        const FocusAnnouncements::Heard &h = announcements.heard().back();
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(h.object);
+        if (iface && h.child >= 0)
+            iface = iface->child(h.child);
+        if (!iface)
+            return QStringLiteral("no object");
+        const QString what = iface->role() == QAccessible::Link ? QStringLiteral("link ") : QStringLiteral("other ");
+        return what + iface->text(QAccessible::Name) + (iface->state().focused ? QString() : QStringLiteral(" (not focused)"));
+    };
+    const struct {
+        Qt::Key key;
+        const char *heard;
+        QWidget *focus;
+    } steps[] = {
+        {Qt::Key_Tab, "link beta terms", links},
+        {Qt::Key_Tab, "link privacy notice", links},
+        {Qt::Key_Tab, "other Create account", after},
+        {Qt::Key_Backtab, "link privacy notice", links},
+        {Qt::Key_Backtab, "link beta terms", links},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.heard);
+        announcements.clear();
+        QTest::keyClick(QApplication::focusWidget(), step.key, step.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), step.focus);
+        EXPECT_EQ(lastHeard(), QString::fromLatin1(step.heard));
+    }
+    QTest::keyClick(links, Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].path(), QStringLiteral("/terms/"));
+
+    // The tree reads the line's two links whole, each pressable.
+    QAccessibleInterface *line = QAccessible::queryAccessibleInterface(links);
+    ASSERT_TRUE(line);
+    ASSERT_EQ(line->childCount(), 2);
+    EXPECT_EQ(line->child(1)->role(), QAccessible::Link);
+    EXPECT_EQ(line->child(1)->text(QAccessible::Name), QStringLiteral("privacy notice"));
+    line->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1].path(), QStringLiteral("/privacy/"));
 }
 
 TEST(AuthenticationControls, FeedbackIconIsReadableRedOrTheCurrentAccent)

@@ -630,6 +630,43 @@ TEST_F(SignInForm, TheSignUpPagesTabCycleHoldsEveryControl)
     EXPECT_EQ(backward, forward);
 }
 
+// Return on the link that switches between signing up and signing in: the keyboard goes on to the
+// page's first field without coming back to the link on the way (each return was heard).
+TEST_F(SignInForm, TheModeSwitchHandsTheKeyboardStraightToTheFirstField)
+{
+    client->signOutLocally(std::nullopt);
+    OnboardingAuthentication screen(*client, resetFlow, *onboarding, {});
+    screen.resize(600, 900);
+    screen.show();
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    auto *link = screen.findChild<QPushButton *>(QStringLiteral("onboarding.auth.switchMode"));
+    auto *name = screen.findChild<QLineEdit *>(QStringLiteral("onboarding.auth.name"));
+    auto *email = screen.findChild<QLineEdit *>(QStringLiteral("onboarding.auth.email"));
+    ASSERT_TRUE(link && name && email);
+    struct FocusIns : QObject {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::FocusIn)
+                ++count;
+            return false;
+        }
+    } linkFocus;
+    link->installEventFilter(&linkFocus);
+    for (const bool toSignUp : {!name->isVisible(), name->isVisible()}) {
+        SCOPED_TRACE(toSignUp ? "to sign up" : "to sign in");
+        waitUntil([&] { return link->isVisible() && link->isEnabled(); });
+        link->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(link->hasFocus());
+        linkFocus.count = 0;
+        QTest::keyClick(link, Qt::Key_Return);
+        QTest::qWait(50);
+        EXPECT_EQ(QApplication::focusWidget(), toSignUp ? name : email);
+        EXPECT_EQ(linkFocus.count, 0) << "the link took the keyboard back on its way";
+    }
+}
+
 TEST_F(SignInForm, ProviderButtonsShowTheirLogos)
 {
     struct Case {

@@ -52,6 +52,9 @@ void runUnderAccessibilityBus(const char *testName)
     childEnv.insert(QStringLiteral("OSTREL_TEST_OWN_SESSION_BUS"), QStringLiteral("1"));
     childEnv.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     childEnv.insert(QString::fromLatin1(kChildMark), QStringLiteral("1"));
+    // The child runs the one test it is given, whichever shard of a sharded program asked for it.
+    for (const char *shard : {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE"})
+        childEnv.remove(QString::fromLatin1(shard));
     child.setProcessEnvironment(childEnv);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QString::fromLatin1(testName)});

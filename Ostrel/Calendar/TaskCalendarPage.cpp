@@ -406,6 +406,7 @@ void TaskCalendarPage::connectCalendarState()
                               m_board->model().planning() ? m_board->model().planning()->taskSessions() : std::vector<WorkSessionOut>{});
     });
     connect(m_board, &calendar::CalendarPage::reviewClosed, this, [this] { m_calendarState->setReviewDate(std::nullopt); });
+    m_board->setCloseDrawer([this] { m_calendarState->closeDrawer(); });
     // The review's events and coverage are this page's: the visible range as the calendar gathers
     // it, read again when the calendar, its sessions or the page's state change.
     m_board->setReviewFromHost(true);

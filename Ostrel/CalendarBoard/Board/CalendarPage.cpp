@@ -40,6 +40,8 @@
 #include "OstrelKit/Calendar/TaskPlanningCommands.h"
 #include "OstrelKit/Calendar/WorkPlanning.h"
 #include "OstrelKit/Strings/Strings.h"
+#include <QtWidgets/QFrame>
+#include "Ostrel/Design/ActionButtons.h"
 #include "OstrelKit/Sync/SyncEngine.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Auth/AuthClient.h"
@@ -184,7 +186,46 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     m_review = new CalendarDayReview(*m_reviewModel, reviewCallbacks, this);
     // The review's day and "today" follow the board's own clock and calendar.
     m_review->setClock([this] { return m_model->environment().now(); }, [this] { return m_model->calendar(); });
-    m_drawer->setPage(CalendarDrawer::Page::review, m_review);
+    // The summary's place in the drawer: a header row with the way back to the tasks and Close,
+    // a divider, then the review.
+    auto *reviewPage = new QWidget(this);
+    auto *reviewColumn = new QVBoxLayout(reviewPage);
+    reviewColumn->setContentsMargins(0, 0, 0, 0);
+    reviewColumn->setSpacing(0);
+    auto *reviewHeader = new QHBoxLayout;
+    reviewHeader->setContentsMargins(14, 10, 14, 10);
+    const auto headerAction = [reviewPage](const QString &icon, const QString &help) {
+        auto *b = new DetailActionButton(icon, help, reviewPage);
+        b->setTone(ActionTone::neutral);
+        b->setStyle(HeaderActionStyle::subtleSolid);
+        b->setIconPointSize(13.5);
+        b->setIconOpacity(1);
+        b->setIconGradient(false);
+        b->setTitleInset(9);
+        return b;
+    };
+    DetailActionButton *backToTasks = headerAction(QStringLiteral("chevron.left"), Strings::App::backToTasks());
+    backToTasks->setTitle(Strings::App::backToTasks());
+    connect(backToTasks, &QAbstractButton::clicked, this, &CalendarPage::closeReview);
+    DetailActionButton *closeDrawer = headerAction(QStringLiteral("xmark"), Strings::Common::close());
+    closeDrawer->setObjectName(QStringLiteral("calendar.drawer.close"));
+    connect(closeDrawer, &QAbstractButton::clicked, this, [this] {
+        if (m_closeDrawer) {
+            m_closeDrawer();
+            return;
+        }
+        UserDefaults::standard().set(QString::fromLatin1(kPlanTasksKey), false);
+        applyPlanTasks();
+    });
+    reviewHeader->addWidget(backToTasks);
+    reviewHeader->addStretch(1);
+    reviewHeader->addWidget(closeDrawer);
+    reviewColumn->addLayout(reviewHeader);
+    auto *reviewDivider = new QFrame(reviewPage);
+    reviewDivider->setFrameShape(QFrame::HLine);
+    reviewColumn->addWidget(reviewDivider);
+    reviewColumn->addWidget(m_review, 1);
+    m_drawer->setPage(CalendarDrawer::Page::review, reviewPage);
     // While the drawer covers the board, the day's events and sessions in brief above the review.
     m_agenda = new CompactPlanningAgenda;
     m_agenda->hide();

@@ -133,6 +133,9 @@ public:
     CalendarDrawerResizeGrip *drawerGrip() const;
     CalendarDrawer *drawer() const { return m_drawer; }
 
+    // The day summary's Close: the host closes the drawer (its stored choice) when it gives this.
+    void setCloseDrawer(std::function<void()> close) { m_closeDrawer = std::move(close); }
+
 Q_SIGNALS:
     // The day review left the drawer (Escape in it, a task chosen, closeReview).
     void reviewClosed();
@@ -164,6 +167,7 @@ private:
     CalendarDayReviewModel *m_reviewModel = nullptr;
     CompactPlanningAgenda *m_agenda = nullptr;
     CalendarDayReviewCommands m_dayReview;
+    std::function<void()> m_closeDrawer;
     ReviewNotice m_reviewNotice;
     std::function<void(const QString &)> m_planTask;
     CalendarEventDetailsHost *m_eventDetails = nullptr;

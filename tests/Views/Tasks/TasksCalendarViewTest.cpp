@@ -1062,6 +1062,45 @@ TEST(TaskCalendarPage, AScopeChangeUnderTheCaptureFoldsItAway)
     EXPECT_TRUE(header->capture()->isVisible());
 }
 
+// The day summary in the drawer has its header row: "Back to tasks" goes back to the task panel,
+// Close closes the drawer (the stored choice) as the other variants' Close does.
+TEST(TaskCalendarPage, TheDaySummaryHasItsWayBackAndClose)
+{
+    CalendarOnlyBed bed;
+    const Date day = GregorianCalendar::current().startOfDay(Date::now());
+    const auto openSummary = [&] {
+        bed.state().showDaySummary(day);
+        bed.board->reviewDay(day);
+        settlePage();
+        ASSERT_TRUE(bed.board->dayReview()->isVisible());
+    };
+    const auto reviewButton = [&](const QString &title) -> StyledButton * {
+        for (QWidget *w = bed.board->dayReview(); w; w = w->parentWidget())
+            for (StyledButton *b : w->findChildren<StyledButton *>(QString(), Qt::FindDirectChildrenOnly))
+                if (b->title() == title || b->toolTip() == title)
+                    if (b->isVisible())
+                        return b;
+        return nullptr;
+    };
+    openSummary();
+    StyledButton *back = reviewButton(Strings::App::backToTasks());
+    ASSERT_TRUE(back) << "the summary's way back";
+    EXPECT_EQ(back->title(), Strings::App::backToTasks());
+    QTest::mouseClick(back, Qt::LeftButton);
+    settlePage();
+    EXPECT_FALSE(bed.state().reviewDate());
+    EXPECT_FALSE(bed.board->dayReview()->isVisible());
+    EXPECT_TRUE(bed.state().panelPreferred()) << "back to the task panel, the drawer still open";
+
+    openSummary();
+    StyledButton *close = reviewButton(Strings::Common::close());
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->objectName(), QStringLiteral("calendar.drawer.close"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    settlePage();
+    EXPECT_FALSE(bed.state().panelPreferred());
+}
+
 // A day review's "Continue tomorrow" and "Back to backlog" are told on the page's toast (the
 // task named, the success symbol, Undo), not on a strip over the board; its Undo takes the
 // change back.

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Import/ImportViewModel.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Support/FailureReporting.h"
 
 #include <QtCore/QHash>
 
@@ -67,10 +68,15 @@ void ImportReview::setSelected(const QList<QString> &ids, bool included)
         m_selectionNotice = Strings::App::subtasksDeselectedText(childrenRemoved);
     else
         m_selectionNotice.reset();
+    // The plan keeps the choice too, so a restored import brings back what was chosen.
+    if (m_model.m_plan)
+        m_model.m_plan->refreshChoices(draft);
     try {
         m_model.saveSnapshot(draft, m_model.m_plan);
     } catch (const std::exception &error) {
-        m_model.m_message = ImportViewModel::errorText(error);
+        // The choice stays on screen; only keeping it failed.
+        FailureScope::shared().report(FailureOperation::importWrite, error);
+        m_model.m_message = Strings::App::yourImportCouldntBeSaved();
     }
     emit m_model.changed();
 }

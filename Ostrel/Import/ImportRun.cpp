@@ -87,7 +87,8 @@ std::vector<SyncOp::ImportMutation> ImportRun::pendingEntries() const
 
 bool ImportRun::canStartImport() const
 {
-    if (m_model.m_busy || !pendingEntries().empty())
+    // A service that said it has no imports would refuse every part.
+    if (m_model.m_busy || !pendingEntries().empty() || m_model.m_serviceList.unsupported())
         return false;
     if (m_model.m_plan && m_model.m_plan->cancelling())
         return false;
@@ -233,6 +234,7 @@ void ImportRun::startImport()
         if (m_model.m_env.watchImport && parts.size() == 1)
             m_model.m_env.watchImport(parts.front().id, parts.front().command.items);
     } catch (const std::exception &error) {
+        FailureScope::shared().report(FailureOperation::importWrite, error);
         m_model.fail(ImportViewModel::errorText(error));
         return;
     }
@@ -275,7 +277,8 @@ void ImportRun::requestCancellation()
             m_model.m_env.cancelImports(ids, m_model.m_draft->label);
         m_model.m_plan->cancellationRequested = true;
         m_model.saveSnapshot(*m_model.m_draft, m_model.m_plan);
-    } catch (const std::exception &) {
+    } catch (const std::exception &error) {
+        FailureScope::shared().report(FailureOperation::importWrite, error);
         m_model.fail(TextLookup::localizedText("The import is finishing a request. Try cancelling again in a moment."));
         return;
     }

@@ -203,6 +203,7 @@ void ImportViewModel::changeSource()
     m_scopeStep.clearListing();
     m_desktop.clearProblem();
     m_step = GuidedImportStep::source;
+    m_message.reset();
     emit changed();
 }
 
@@ -542,6 +543,7 @@ void ImportViewModel::startOver()
     m_completion.reset();
     m_message.reset();
     resetReviewState();
+    m_history->setSelectedID(std::nullopt);
     emit changed();
 }
 

@@ -5,6 +5,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -156,14 +157,13 @@ InvitesSheet::InvitesSheet(InvitesModel *model, std::function<void()> dismiss, N
     title->setAccessibleName(title->text());
     header->addWidget(title);
     header->addStretch(1);
-    auto *done = new QPushButton(invitesSheetText("Done"), this);
-    done->setObjectName(QStringLiteral("invite-done"));
-    connect(done, &QPushButton::clicked, this, [this] {
+    m_done = new QuietActionButton(invitesSheetText("Done"), std::nullopt, ActionTone::neutral, this);
+    m_done->setObjectName(QStringLiteral("invite-done"));
+    connect(m_done, &QAbstractButton::clicked, this, [this] {
         if (m_dismiss)
             m_dismiss();
     });
-    noDefault(done);
-    header->addWidget(done);
+    header->addWidget(m_done);
     column->addLayout(header);
     column->addSpacing(10);
 
@@ -186,11 +186,11 @@ InvitesSheet::InvitesSheet(InvitesModel *model, std::function<void()> dismiss, N
     connect(m_email, &QLineEdit::textEdited, this, [this](const QString &text) { m_model->setComposerDraft(text); });
     connect(m_email, &QLineEdit::returnPressed, this, &InvitesSheet::submit);
     composer->addWidget(m_email, 1);
-    m_send = new QPushButton(this);
+    m_send = new DialogActionButton(invitesSheetText("Send invitation"), ButtonRole::none, this);
     m_send->setObjectName(QStringLiteral("invite-send"));
+    m_send->setPrimary(true);
     m_send->setMinimumHeight(36);
-    connect(m_send, &QPushButton::clicked, this, &InvitesSheet::submit);
-    noDefault(m_send);
+    connect(m_send, &QAbstractButton::clicked, this, &InvitesSheet::submit);
     composer->addWidget(m_send);
     column->addLayout(composer);
 
@@ -226,10 +226,9 @@ InvitesSheet::InvitesSheet(InvitesModel *model, std::function<void()> dismiss, N
     m_shareOutcome->setWordWrap(true);
     m_shareOutcome->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
     outcome->addWidget(m_shareOutcome, 1, Qt::AlignTop);
-    m_shareRetry = new QPushButton(invitesSheetText("Try again"), this);
+    m_shareRetry = new QuietActionButton(invitesSheetText("Try again"), std::nullopt, ActionTone::neutral, this);
     m_shareRetry->setObjectName(QStringLiteral("invite-share-retry"));
-    connect(m_shareRetry, &QPushButton::clicked, this, [this] { invitesRun(m_model->prepareShare()); });
-    noDefault(m_shareRetry);
+    connect(m_shareRetry, &QAbstractButton::clicked, this, [this] { invitesRun(m_model->prepareShare()); });
     outcome->addWidget(m_shareRetry, 0, Qt::AlignTop);
     column->addSpacing(10);
     column->addLayout(outcome);
@@ -287,7 +286,11 @@ void InvitesSheet::render()
     if (m_email->text() != m.composerDraft())
         m_email->setText(m.composerDraft());
     m_email->setEnabled(!m.isComposing());
-    m_send->setText(m.isComposing() ? invitesSheetText("Sending…") : invitesSheetText("Send invitation"));
+    const QString sendTitle = m.isComposing() ? invitesSheetText("Sending…") : invitesSheetText("Send invitation");
+    if (m_send->title() != sendTitle) {
+        m_send->setTitle(sendTitle);
+        m_send->setAccessibleName(sendTitle);
+    }
     m_send->setEnabled(m.canSubmitComposer());
     const std::optional<QString> status = m.composerStatus();
     // A space keeps the line's height while there is nothing to say.
@@ -302,7 +305,7 @@ void InvitesSheet::render()
         invitesSetColor(m_shareOutcome, invitesErrorColor());
         m_shareOutcome->show();
         m_shareRetry->show();
-        m_shareRetry->setEnabled(!m.isPreparingShare());
+        m_shareRetry->setActionEnabled(!m.isPreparingShare());
     } else if (m.shareFeedback()) {
         m_shareOutcome->setText(*m.shareFeedback());
         invitesSetColor(m_shareOutcome, SystemAppearance::secondaryTextColor().resolve(a));

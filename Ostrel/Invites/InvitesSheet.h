@@ -20,6 +20,9 @@ class QMenu;
 
 namespace ostrel {
 
+class DialogActionButton;
+class QuietActionButton;
+
 class ForegroundReadActivity;
 class StyledButton;
 
@@ -60,11 +63,12 @@ public:
 
     InvitesModel &model() { return *m_model; }
     QLineEdit *emailField() const { return m_email; }
-    QPushButton *sendButton() const { return m_send; }
+    DialogActionButton *sendButton() const { return m_send; }
     QLabel *statusLine() const { return m_status; }
     InvitationSharingControl *shareControl() const { return m_share; }
     QLabel *shareOutcome() const { return m_shareOutcome; }
-    QPushButton *shareRetry() const { return m_shareRetry; }
+    QuietActionButton *shareRetry() const { return m_shareRetry; }
+    QuietActionButton *doneButton() const { return m_done; }
     void submit();
 
     static constexpr int kWidth = 500;
@@ -80,11 +84,12 @@ private:
     std::function<void()> m_dismiss;
     ForegroundReadActivity *m_foreground;
     QLineEdit *m_email = nullptr;
-    QPushButton *m_send = nullptr;
+    DialogActionButton *m_send = nullptr;
     QLabel *m_status = nullptr;
     InvitationSharingControl *m_share = nullptr;
     QLabel *m_shareOutcome = nullptr;
-    QPushButton *m_shareRetry = nullptr;
+    QuietActionButton *m_shareRetry = nullptr;
+    QuietActionButton *m_done = nullptr;
     QTimer m_poll;
     std::vector<ScopedObserver> m_observers;
     bool m_opened = false;

@@ -7,6 +7,7 @@
 #include "Ostrel/Import/ImportCompletionOverlay.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Support/FailureReporting.h"
 
 #include <QtGui/QAccessible>
 
@@ -76,6 +77,61 @@ TEST_F(ImportViewModelTest, AStartThatFailedToQueueSendsTheSamePartsAgain)
         EXPECT_EQ(fakes->queue[i].operationID, batches[i].operationID);
     }
     EXPECT_FALSE(model.message());
+}
+
+// A start the outbox refuses and a cancellation it refuses are reported as failed writes, and
+// each shows its text.
+TEST_F(ImportViewModelTest, AStartOrCancelTheOutboxRefusesIsReported)
+{
+    useCandidates({candidate("a.md", "note")});
+    fakes->enqueueFailures = 1;
+    ImportViewModel::Environment env = environment();
+    int cancelFailures = 1;
+    env.cancelImports = [&cancelFailures, f = fakes](const QSet<QString> &ids, const QString &label) {
+        if (cancelFailures-- > 0)
+            throw std::runtime_error("The outbox is busy.");
+        f->cancels.push_back({ids, label});
+    };
+    ImportViewModel model(std::move(env));
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    chooseAll(model);
+
+    std::vector<FailureOperation> reports;
+    FailureScope::shared().update(4, true);
+    FailureScope::setDeliveryObserverForTesting(
+        [&reports](FailureOperation op, const FailureDetails &, const QString &) { reports.push_back(op); });
+    model.run().startImport();
+    EXPECT_TRUE(fakes->queue.empty());
+    EXPECT_TRUE(model.message());
+    model.run().startImport();
+    ASSERT_EQ(fakes->queue.size(), 1u);
+    model.run().requestCancellation();
+    EXPECT_EQ(model.message(), "The import is finishing a request. Try cancelling again in a moment.");
+    EXPECT_TRUE(fakes->cancels.empty());
+    QTest::qWait(20);
+    FailureScope::setDeliveryObserverForTesting({});
+    FailureScope::shared().update(0, false);
+    EXPECT_EQ(reports, (std::vector<FailureOperation>{FailureOperation::importWrite, FailureOperation::importWrite}));
+}
+
+// A service that answers it has no imports takes none: the review's import action stays off.
+TEST_F(ImportViewModelTest, NoImportStartsOnAServiceWithoutImports)
+{
+    useCandidates({candidate("a.md", "note")});
+    fakes->historyRefusal = ServerError::http(404, {});
+    ImportViewModel model(environment());
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    chooseAll(model);
+    ASSERT_TRUE(model.run().canStartImport());
+    model.serviceList().loadHistory();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.serviceList().unsupported(); }, 3000));
+    EXPECT_FALSE(model.run().canStartImport());
+    model.run().startImport();
+    EXPECT_TRUE(fakes->queue.empty());
 }
 
 TEST_F(ImportViewModelTest, ALargeImportWaitsForAServiceThatTakesParts)

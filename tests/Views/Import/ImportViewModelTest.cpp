@@ -1,4 +1,5 @@
 #include "ImportViewModelBed.h"
+#include "OstrelKit/Support/FailureReporting.h"
 
 namespace ostrel {
 namespace {
@@ -266,6 +267,74 @@ TEST_F(ImportViewModelTest, SelectionKeepsTasksWithTheirParents)
     EXPECT_EQ(model.review().selectionNotice(), "Parent task included.");
     model.review().setSelected({id(3)}, true);
     EXPECT_FALSE(model.draft()->selected.contains(id(3)));
+}
+
+// Back on the source step, a failed reading's message is not left standing over the sources.
+TEST_F(ImportViewModelTest, ChangingTheSourceClearsTheMessage)
+{
+    fakes->reader = [](const QStringList &, const QString &, bool) -> ImportDraft { throw ImportCSV::Failure(QStringLiteral("The file is empty.")); };
+    ImportViewModel model(environment());
+    model.selectSource(GuidedImportSource::files);
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    ASSERT_EQ(model.message(), std::optional<QString>(QStringLiteral("The file is empty.")));
+    ASSERT_FALSE(model.draft());
+    model.changeSource();
+    EXPECT_EQ(model.step(), GuidedImportStep::source);
+    EXPECT_FALSE(model.message());
+}
+
+// Starting over comes back to the sources with nothing of the abandoned import open, the history
+// entry looked at before it included.
+TEST_F(ImportViewModelTest, StartingOverClosesTheOpenHistoryEntry)
+{
+    useCandidates({candidate("a", "note")});
+    ImportViewModel model(environment());
+    model.history().setSelectedID(QStringLiteral("batch-1"));
+    model.selectSource(GuidedImportSource::files);
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    ASSERT_TRUE(model.draft());
+    model.scopeStep().setSingleDestination(true);
+    model.startOver();
+    EXPECT_EQ(model.step(), GuidedImportStep::source);
+    EXPECT_FALSE(model.draft());
+    EXPECT_FALSE(model.scopeStep().singleDestination());
+    EXPECT_FALSE(model.history().selectedID());
+}
+
+// A review choice goes into the saved plan; when it cannot be saved it stays on screen, the
+// failure is reported, and the person reads that the import was not saved.
+TEST_F(ImportViewModelTest, AReviewChoiceIsSavedWithThePlanOrSaysItWasNot)
+{
+    useCandidates({candidate("a", "note"), candidate("b", "note")});
+    ImportViewModel model(environment());
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    const QString a = model.draft()->candidates[0].item.id;
+    model.review().setSelected({a}, true);
+    const auto saved = cache.read<GuidedImportSnapshot>(ReadCache::Kind::importDraft, scope);
+    ASSERT_TRUE(saved && saved->plan);
+    EXPECT_TRUE(saved->draft.selected.contains(a));
+    EXPECT_EQ(saved->plan->choices.at(QStringLiteral("a")), true);
+    EXPECT_EQ(saved->plan->choices.at(QStringLiteral("b")), false);
+
+    std::vector<FailureOperation> reports;
+    FailureScope::shared().update(3, true);
+    FailureScope::setDeliveryObserverForTesting(
+        [&reports](FailureOperation op, const FailureDetails &, const QString &) { reports.push_back(op); });
+    // Another account signed in under the model: nothing may be written for it.
+    fakes->scope = QStringLiteral("account-2");
+    const QString b = model.draft()->candidates[1].item.id;
+    model.review().setSelected({b}, true);
+    QTest::qWait(20);
+    FailureScope::setDeliveryObserverForTesting({});
+    FailureScope::shared().update(0, false);
+    EXPECT_TRUE(model.draft()->selected.contains(b));
+    EXPECT_EQ(model.message(), std::optional<QString>(QString::fromUtf8("Your import couldn\u2019t be saved. Try again.")));
+    EXPECT_EQ(reports, std::vector<FailureOperation>{FailureOperation::importWrite});
 }
 
 // The scope: groups leave and rejoin with what was chosen inside them, completed tasks count

@@ -1,4 +1,6 @@
 #include "Ostrel/Invites/InvitesSheet.h"
+#include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Server/ServerError.h"
 
@@ -9,6 +11,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/Environment.h"
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -286,6 +290,18 @@ TEST(InvitesSheet, ComposerShareAndClosing)
     service.delayMs = 30;
     QTest::keyClicks(sheet->emailField(), QStringLiteral("ada@example.com"));
     ASSERT_TRUE(sheet->sendButton()->isEnabled());
+    {
+        // The house buttons: "Done" a quiet action 36 high, "Send invitation" the accent-filled
+        // primary dialog action.
+        auto *done = sheet->findChild<QWidget *>(QStringLiteral("invite-done"));
+        auto *send = sheet->findChild<QWidget *>(QStringLiteral("invite-send"));
+        ASSERT_TRUE(done && send);
+        EXPECT_GE(done->height(), 36);
+        const QColor fill = send->grab().toImage().pixelColor(6, send->height() / 2);
+        const QColor accent = AppPrimaryColor::shared().pairColor().resolve(Environment::appearance(send));
+        EXPECT_LT(std::abs(fill.red() - accent.red()) + std::abs(fill.green() - accent.green()) + std::abs(fill.blue() - accent.blue()), 60)
+            << fill.name().toStdString() << " for " << accent.name().toStdString();
+    }
     QTest::keyClick(sheet->emailField(), Qt::Key_Return);
     EXPECT_FALSE(sheet->emailField()->isEnabled());
     EXPECT_EQ(sheet->sendButton()->text(), QStringLiteral("Sending…"));

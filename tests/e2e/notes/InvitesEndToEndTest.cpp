@@ -5,6 +5,8 @@
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/Invites/InvitesSheet.h"
+#include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "OstrelKit/Sync/OpHub.h"
 
 #include "tests/e2e/notes/ProgramLife.h"

@@ -7,6 +7,7 @@
 #include "Ostrel/Design/FocusGuardedList.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/ListCardDelegate.h"
+#include "Ostrel/Design/RowTitle.h"
 #include "Ostrel/Design/ListItemFlags.h"
 #include "Ostrel/Design/ListNavigation.h"
 #include "Ostrel/Design/ListSelection.h"
@@ -254,7 +255,9 @@ protected:
         auto *drag = new QDrag(this);
         drag->setMimeData(data);
         const QRect rect = visualItemRect(item);
-        drag->setPixmap(viewport()->grab(rect));
+        // The house's drag card of the note's title at the row's size, not a picture of the row.
+        drag->setPixmap(QPixmap::fromImage(renderAppearanceImage(item->data(ListCardDelegate::titleRole).toString(),
+                                                                 Environment::appearance(this), rect.width(), rect.height())));
         drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - rect.topLeft());
         drag->exec(Qt::CopyAction);
     }

@@ -4,6 +4,8 @@
 #include "NotesPageBed.h"
 
 #include "tests/Views/RealDrag.h"
+#include <QtGui/QDrag>
+#include "Ostrel/Design/RowTitle.h"
 
 #include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Design/ListNavigation.h"
@@ -828,14 +830,23 @@ TEST(NotesOrganizeWidgets, ThePressedNoteIsDraggedOrOpenedThoughAReloadReSortsTh
     const QPoint work = places->visualItemRect(sidebar->categoryItem(QStringLiteral("c1"))).center();
     auto ran = std::make_shared<bool>(false);
     QTest::mouseMove(rows->viewport(), from + QPoint(0, 2));
-    QTimer::singleShot(50, places, [ran, places, work] {
+    // The drag shows the house's card of the note's title at the row's size.
+    const QRect dragged = rows->visualItemRect(list->rowItem(QStringLiteral("c")));
+    const QImage card = renderAppearanceImage(QStringLiteral("C"), Environment::appearance(rows), dragged.width(), dragged.height())
+                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    auto shown = std::make_shared<QImage>();
+    QTimer::singleShot(50, places, [ran, places, work, rows, shown] {
         *ran = true;
+        if (auto *drag = rows->findChild<QDrag *>())
+            *shown = drag->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         hover(places->viewport(), work);
         QTest::mouseRelease(places->viewport(), Qt::LeftButton, {}, work);
     });
     QTest::mouseMove(rows->viewport(), from + QPoint(0, 24));
     QTest::qWait(100);
     EXPECT_TRUE(*ran) << "the drag's own loop ran";
+    EXPECT_FALSE(shown->isNull());
+    EXPECT_TRUE(*shown == card) << "drag image " << shown->width() << "x" << shown->height();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.fake->categorized.empty(); }));
     EXPECT_EQ(bed.fake->categorized, (std::vector<std::pair<QString, QString>>{{"c", "c1"}}));
 

@@ -1,5 +1,6 @@
 #include "Ostrel/Design/SidebarRowDelegate.h"
 
+#include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/Environment.h"
@@ -163,9 +164,21 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         return;
     }
 
-    const RowPill::Spec spec = RowPill::listRowCard(pillInput(&option, &a));
+    RowPill::Input input = pillInput(&option, &a);
+    input.dropTargeted = index.data(dropTargetedRole).toBool();
+    const RowPill::Spec spec = RowPill::listRowCard(input);
     const QRectF pill = row.marginsRemoved(spec.pillPadding);
     RowPill::paint(p, pill, spec, a, background);
+    if (spec.dropIndicator) {
+        // As a row card shows a drop it would take: an accent wash inside an accent line.
+        const DynamicColor accent = AppPrimaryColor::shared().pairColor();
+        QPainterPath shape;
+        shape.addRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), spec.cornerRadius, spec.cornerRadius);
+        p.fillPath(shape, accent.withAlpha(0.14).resolve(a));
+        QPainterPath inner;
+        inner.addRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), spec.cornerRadius - 0.5, spec.cornerRadius - 0.5);
+        p.strokePath(inner, QPen(accent.withAlpha(0.7).resolve(a), 1));
+    }
     if (const QVariant drop = index.data(Qt::BackgroundRole); drop.canConvert<QBrush>() && drop.value<QBrush>().style() != Qt::NoBrush) {
         QPainterPath shape;
         shape.addRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), spec.cornerRadius, spec.cornerRadius);

@@ -23,6 +23,7 @@ public:
         listColorRole,                    // QString: a task list's colour text, adjusted per appearance; empty: the accent
         titleLinesRole,                   // int: lines the title may wrap onto; none: one
         editorRole,                       // bool: a field over the row; only the row pill is drawn
+        dropTargetedRole,                 // bool: what is dragged over the row would be taken by it
     };
     // The sidebars' symbol colours that depend on the appearance.
     enum class Tint { neutral, allNotesBlue, todayYellow, noteIndicator, faint };

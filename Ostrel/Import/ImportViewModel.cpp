@@ -164,8 +164,12 @@ void ImportViewModel::selectSource(GuidedImportSource source)
 {
     if (!canChangeSource())
         return;
+    // Whatever is picked, the history entry and the message of before are closed.
+    m_history->setSelectedID(std::nullopt);
     if (m_draft && m_plan && m_plan->source == source) {
         // The same source again keeps what was read, at the step it was left on.
+        ++m_generation;
+        m_message.reset();
         m_source = source;
         m_step = m_plan->step == GuidedImportStep::scope && m_scopeStep.notebooks().empty() ? GuidedImportStep::scope
                                                                                : GuidedImportStep::review;

@@ -70,14 +70,39 @@ protected:
     // Notes only from drags of this program: another program's data under our type is not taken.
     bool takesOtherDrag(QDragMoveEvent *event) override
     {
-        return event->source() && event->mimeData()->hasFormat(noteFormat())
-            && (event->type() == QEvent::DragEnter || categoryAt(event));
+        const bool note = event->source() && event->mimeData()->hasFormat(noteFormat())
+            && NoteListRules::decodedNoteReference(event->mimeData()->data(noteFormat()));
+        QListWidgetItem *category = note ? categoryAt(event) : nullptr;
+        setTargeted(category);
+        return note && (event->type() == QEvent::DragEnter || category);
     }
     bool dropOther(QDropEvent *event) override
     {
+        setTargeted(nullptr);
         QListWidgetItem *item = event->source() && event->mimeData()->hasFormat(noteFormat()) ? categoryAt(event) : nullptr;
         const auto id = NoteListRules::decodedNoteReference(event->mimeData()->data(noteFormat()));
         return item && id && dropNotes && dropNotes(item, QStringList{*id});
+    }
+    void dragLeaveEvent(QDragLeaveEvent *event) override
+    {
+        setTargeted(nullptr);
+        OrganizerDragList::dragLeaveEvent(event);
+    }
+    void dropEvent(QDropEvent *event) override
+    {
+        setTargeted(nullptr);
+        OrganizerDragList::dropEvent(event);
+    }
+
+private:
+    // The category a dragged note would be filed in is drawn as taking it.
+    void setTargeted(QListWidgetItem *row)
+    {
+        // A mark of the drag, not an edit of the row: the rename its change would start is kept out.
+        const QSignalBlocker quiet(this);
+        for (int i = 0; i < count(); ++i)
+            if (QListWidgetItem *each = item(i); each->data(SidebarRowDelegate::dropTargetedRole).toBool() != (each == row))
+                each->setData(SidebarRowDelegate::dropTargetedRole, each == row);
     }
 };
 

@@ -474,11 +474,13 @@ struct PieceUnreadable {};
 // Parses a piece as the array it is a run of, from `text`, a padded copy with its brackets.
 // Cuts a list into pieces without scanning every byte, for a read in order: about
 // kListPieceBytes into a piece it looks for "}", ",", "{", a quote and a byte that cannot follow
-// a text (white space allowed between the first four). Outside a text that is a comma between two
-// objects of some list; inside one it cannot be, as the quote would end the text, which no such
-// byte may follow. The comma may belong to a list inside an element: that piece then does not
-// parse and is cut again by a full scan (recut). A cut whose pieces all parse is a real one, as
-// lists that parse, joined by commas, are one list that parses. `count` is left 0 (unknown).
+// a text (white space allowed between the first four), the list's first key when it has one.
+// Outside a text that is a comma between two objects of some list; inside one it cannot be, as
+// the quote would end the text, which no such byte may follow. The comma may belong to a list
+// inside an element: that piece then does not parse and is cut again by a full scan (recut), as
+// is a piece with no such comma in sight. A cut whose pieces all parse is a real one, as lists
+// that parse, joined by commas, are one list that parses. `count` is 0 (unknown) but for pieces
+// the full scan cut.
 class ListJumper {
 public:
     explicit ListJumper(std::string_view bytes) : m_bytes(bytes)
@@ -490,11 +492,29 @@ public:
         while (close > start && isSpace(s[close - 1]))
             --close;
         if (close - start < 2 || s[start] != '[' || s[close - 1] != ']') {
-            m_ended = true;
+            m_ended = m_broken = true;
             return;
         }
         m_next = start + 1;
         m_close = close - 1;
+        // The first record's first key: the records of a list open with the same one, the objects
+        // inside them mostly with others, so a cut before it is seldom one inside an element.
+        std::size_t k = m_next;
+        while (k < m_close && isSpace(s[k]))
+            ++k;
+        if (k < m_close && s[k] == '{') {
+            ++k;
+            while (k < m_close && isSpace(s[k]))
+                ++k;
+            if (k < m_close && s[k] == '"') {
+                const std::size_t keyStart = k + 1;
+                std::size_t keyEnd = keyStart;
+                while (keyEnd < m_close && s[keyEnd] != '"' && s[keyEnd] != '\\')
+                    ++keyEnd;
+                if (keyEnd < m_close && s[keyEnd] == '"' && keyEnd > keyStart)
+                    m_firstKey = std::string_view(s + keyStart, keyEnd - keyStart);
+            }
+        }
     }
 
     bool next(ListPiece &piece)
@@ -502,9 +522,18 @@ public:
         if (m_ended)
             return false;
         const std::size_t from = m_next;
-        const std::size_t cut = m_close - from > kListPieceBytes ? cutAfter(from + kListPieceBytes) : m_close;
+        if (m_close - from <= kListPieceBytes) {
+            piece = {from, m_close, m_first, 0};
+            m_ended = true;
+            return true;
+        }
+        const std::size_t cut = cutAfter(from + kListPieceBytes);
+        if (cut == kNoCut) {
+            // No boundary in sight (long elements, or not records): the full scan cuts this one.
+            piece = {from, from, m_first, 0};
+            return recut(piece);
+        }
         piece = {from, cut, m_first, 0};
-        m_ended = cut == m_close;
         m_next = cut + 1;
         return true;
     }
@@ -514,8 +543,10 @@ public:
     bool recut(ListPiece &piece)
     {
         ListSplitter exact(m_bytes, piece.begin, piece.first);
-        if (!exact.next(piece))
+        if (!exact.next(piece)) {
+            m_ended = m_broken = true;
             return false;
+        }
         m_ended = exact.ended();
         m_next = piece.end + 1;
         return true;
@@ -523,14 +554,22 @@ public:
 
     // The elements of the piece just read.
     void took(std::size_t count) { m_first += count; }
+    // Every piece was given and the list's end reached without a fault.
+    bool complete() const { return m_ended && !m_broken; }
 
 private:
-    // The first comma from `at` on that passes for one between two elements, else the list's end.
+    static constexpr std::size_t kNoCut = std::size_t(-1);
+    // How far past a piece's length a boundary is looked for before the full scan cuts it.
+    static constexpr std::size_t kLookAhead = std::size_t(64) << 10;
+
+    // The first comma from `at` on that passes for one between two elements, before the list's
+    // end and within kLookAhead; else kNoCut.
     std::size_t cutAfter(std::size_t at) const
     {
         const char *s = m_bytes.data();
-        while (at < m_close) {
-            const void *found = std::memchr(s + at, '{', m_close - at);
+        const std::size_t end = std::min(m_close, at + kLookAhead);
+        while (at < end) {
+            const void *found = std::memchr(s + at, '{', end - at);
             if (!found)
                 break;
             const std::size_t brace = std::size_t(static_cast<const char *>(found) - s);
@@ -542,6 +581,10 @@ private:
                 continue;
             const char key = s[q + 1];
             if (isSpace(key) || key == ':' || key == ',' || key == '}' || key == ']')
+                continue;
+            if (!m_firstKey.empty() &&
+                (m_close - (q + 1) <= m_firstKey.size() || s[q + 1 + m_firstKey.size()] != '"' ||
+                 std::memcmp(s + q + 1, m_firstKey.data(), m_firstKey.size()) != 0))
                 continue;
             std::size_t b = brace;
             while (b > m_next && isSpace(s[b - 1]))
@@ -555,14 +598,16 @@ private:
                 continue;
             return comma;
         }
-        return m_close;
+        return kNoCut;
     }
 
     std::string_view m_bytes;
+    std::string_view m_firstKey;  // empty: not known
     std::size_t m_next = 0;   // where the next piece begins
     std::size_t m_close = 0;  // the list's closing bracket
     std::size_t m_first = 0;  // the index of the element at m_next
     bool m_ended = false;
+    bool m_broken = false;
 };
 
 // Parses a piece as the array it is a run of, from `text`, a padded copy with its brackets; false
@@ -642,6 +687,8 @@ bool JsonNode::readListPieces(std::string_view bytes, const ElementSink &sink)
         } catch (const JsonError &) {
             return false;
         }
+        if (!pieces.complete())
+            return false;
         keepIdle(std::move(parser));
         return true;
     }

@@ -469,6 +469,17 @@ TEST(JsonTest, LongListsOfRecordsHoldingListsOfRecordsReadAsWhole)
 
     // A byte changed anywhere: what the piecewise read gives, the whole read gives too.
     const test::PoolSize pool(1);
+
+    // A long list of no records (no boundary in sight for the look-ahead) reads as whole.
+    QByteArray numbers = "[";
+    for (int i = 0; i < 400000; ++i)
+        numbers += (i ? "," : "") + QByteArray::number(i % 1000);
+    numbers += "]";
+    ASSERT_GT(std::size_t(numbers.size()), std::size_t(1) << 20);
+    const auto numberPieces = pieceElements(numbers);
+    ASSERT_TRUE(numberPieces.has_value());
+    EXPECT_EQ(*numberPieces, wholeElements(numbers));
+
     const QByteArray shorter = listOf(9000);
     ASSERT_GT(std::size_t(shorter.size()), std::size_t(1) << 20);
     std::mt19937 random(108);

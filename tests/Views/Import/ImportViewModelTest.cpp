@@ -303,6 +303,34 @@ TEST_F(ImportViewModelTest, StartingOverClosesTheOpenHistoryEntry)
     EXPECT_FALSE(model.history().selectedID());
 }
 
+// Picking a source, the one in progress included, closes the history entry and the last message;
+// the one in progress comes back at its step with its draft, under a new generation.
+TEST_F(ImportViewModelTest, ChoosingASourceClosesTheHistoryEntryAndTheMessage)
+{
+    useCandidates({candidate("a", "note")});
+    ImportViewModel model(environment());
+    model.history().setSelectedID(QStringLiteral("batch-1"));
+    model.selectSource(GuidedImportSource::evernote);
+    EXPECT_FALSE(model.history().selectedID());
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    const QString draftID = model.draft()->id;
+    model.review().setReviewQuery(QStringLiteral("Title"));
+    model.history().setSelectedID(QStringLiteral("batch-2"));
+    model.setMessage(QStringLiteral("Something to read."));
+    const std::uint64_t generation = model.generation();
+    model.selectSource(GuidedImportSource::evernote);
+    EXPECT_EQ(model.step(), GuidedImportStep::review);
+    ASSERT_TRUE(model.draft());
+    EXPECT_EQ(model.draft()->id, draftID);
+    EXPECT_EQ(model.review().reviewQuery(), QStringLiteral("Title"));
+    EXPECT_NE(model.generation(), generation);
+    EXPECT_FALSE(model.history().selectedID());
+    EXPECT_FALSE(model.message());
+}
+
 // A review choice goes into the saved plan; when it cannot be saved it stays on screen, the
 // failure is reported, and the person reads that the import was not saved.
 TEST_F(ImportViewModelTest, AReviewChoiceIsSavedWithThePlanOrSaysItWasNot)

@@ -6,6 +6,7 @@
 #include "tests/Views/RealDrag.h"
 #include <QtGui/QDrag>
 #include "Ostrel/Design/RowTitle.h"
+#include "Ostrel/Design/SidebarRowDelegate.h"
 
 #include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Design/ListNavigation.h"
@@ -835,16 +836,27 @@ TEST(NotesOrganizeWidgets, ThePressedNoteIsDraggedOrOpenedThoughAReloadReSortsTh
     const QImage card = renderAppearanceImage(QStringLiteral("C"), Environment::appearance(rows), dragged.width(), dragged.height())
                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     auto shown = std::make_shared<QImage>();
-    QTimer::singleShot(50, places, [ran, places, work, rows, shown] {
+    // The category the note would be filed in is drawn as taking it while the note is over it.
+    QListWidgetItem *workRow = sidebar->categoryItem(QStringLiteral("c1"));
+    const QPoint inside = places->visualItemRect(workRow).topLeft() + QPoint(12, places->visualItemRect(workRow).height() / 2);
+    const QColor before = places->viewport()->grab().toImage().pixelColor(inside);
+    auto targeted = std::make_shared<bool>(false);
+    auto tinted = std::make_shared<QColor>();
+    QTimer::singleShot(50, places, [ran, places, work, rows, shown, workRow, inside, targeted, tinted] {
         *ran = true;
         if (auto *drag = rows->findChild<QDrag *>())
             *shown = drag->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         hover(places->viewport(), work);
+        *targeted = workRow->data(SidebarRowDelegate::dropTargetedRole).toBool();
+        *tinted = places->viewport()->grab().toImage().pixelColor(inside);
         QTest::mouseRelease(places->viewport(), Qt::LeftButton, {}, work);
     });
     QTest::mouseMove(rows->viewport(), from + QPoint(0, 24));
     QTest::qWait(100);
     EXPECT_TRUE(*ran) << "the drag's own loop ran";
+    EXPECT_TRUE(*targeted) << "the category under the note takes it";
+    EXPECT_NE(tinted->name(), before.name()) << "and is drawn so";
+    EXPECT_FALSE(workRow->data(SidebarRowDelegate::dropTargetedRole).toBool()) << "not after the drop";
     EXPECT_FALSE(shown->isNull());
     EXPECT_TRUE(*shown == card) << "drag image " << shown->width() << "x" << shown->height();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.fake->categorized.empty(); }));

@@ -190,6 +190,11 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
         if (!m_rendering && (item->flags() & Qt::ItemIsSelectable))
             choose(item);
     });
+    // A double click on a category renames it in place (its first click opened it).
+    connect(m_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+        if (const auto category = m_rendering ? std::nullopt : categoryOf(item))
+            startRenaming(category->id);
+    });
     connect(m_list, &QListWidget::itemChanged, this, &NotesSidebar::renamed);
     connect(m_list, &QListWidget::customContextMenuRequested, this, &NotesSidebar::showCategoryMenu);
     connect(&m_model, &NotesPageModel::listChanged, this, &NotesSidebar::queueRender);

@@ -142,10 +142,11 @@ QCoro::Task<> TaskCalendarEventDetailsModel::runSortAttendees(QPointer<TaskCalen
                                                               std::uint64_t generation)
 {
     auto sort = self->m_services.sortAttendees;
-    std::vector<CalendarEventAttendee> sorted =
-        co_await offThread([sort, people = std::move(input.people), names = std::move(input.names)]() mutable {
-            return sort(std::move(people), std::move(names));
-        });
+    // Named before the await: a closure made inside one is destroyed twice by some compilers.
+    auto work = [sort, people = std::move(input.people), names = std::move(input.names)]() mutable {
+        return sort(std::move(people), std::move(names));
+    };
+    std::vector<CalendarEventAttendee> sorted = co_await offThread(std::move(work));
     if (!self || self->m_attendeeGeneration != generation)
         co_return;
     self->m_sortedAttendees = std::move(sorted);
@@ -169,7 +170,8 @@ QCoro::Task<> TaskCalendarEventDetailsModel::runRenderDescription(QPointer<TaskC
                                                                   std::optional<QString> source, std::uint64_t generation)
 {
     auto render = self->m_services.renderDescription;
-    std::optional<QString> text = co_await offThread([render, source = std::move(source)]() mutable { return render(std::move(source)); });
+    auto work = [render, source = std::move(source)]() mutable { return render(std::move(source)); };
+    std::optional<QString> text = co_await offThread(std::move(work));
     if (!self || self->m_descriptionGeneration != generation)
         co_return;
     self->m_descriptionText = std::move(text);

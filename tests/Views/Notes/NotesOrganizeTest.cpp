@@ -856,6 +856,13 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
     QTest::keyClicks(editor, QStringLiteral("Household"));
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.category("c2").name == QStringLiteral("Household"); }));
+    // A double click on the row renames it in place too; Escape leaves the name.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !places->viewport()->findChild<QLineEdit *>(); }));
+    QTest::mouseDClick(places->viewport(), Qt::LeftButton, {}, places->visualItemRect(sidebar->categoryItem(QStringLiteral("c2"))).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return places->viewport()->findChild<QLineEdit *>() != nullptr; })) << "no field on a double click";
+    QTest::keyClick(places->viewport()->findChild<QLineEdit *>(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !places->viewport()->findChild<QLineEdit *>(); }));
+    EXPECT_EQ(bed.category("c2").name, QStringLiteral("Household"));
 
     // A taken name is refused in the row, and the category keeps its name.
     QTest::qWait(50);

@@ -755,12 +755,11 @@ TEST(CalendarLife, Run)
         later->trigger();
         if (QMenu *open = menu->openMenu())
             open->close();
-        // The menu's command runs once the menu has closed.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page->planner()->noticeText() == QStringLiteral("Task planned for tomorrow"); }, 10000))
+        // The menu's command runs once the menu has closed; the page's notice tells it, with Undo.
+        EXPECT_TRUE(noticeIs(QStringLiteral("Task planned for tomorrow")))
             << page->dayReviewModel()->error().value_or(QStringLiteral("no error")).toStdString();
+        ASSERT_NO_FATAL_FAILURE(undoNotice());
         ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
-        ASSERT_TRUE(page->planner()->offersUndo());
-        click(page->planner(), "calendar.planner.undo");
         EXPECT_FALSE(page->dayReviewModel()->error()) << page->dayReviewModel()->error()->toStdString();
         ASSERT_TRUE(QTest::qWaitFor([] { return OpHub::shared().queue().empty(); }, 30000));
         std::cout << "planned-day: " << QString::number(target.unixSeconds(), 'f', 0).toStdString() << std::endl;

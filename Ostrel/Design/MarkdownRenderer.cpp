@@ -252,10 +252,10 @@ Attributes blockAttributes(const std::vector<Level> &chain, Flags f)
                 a.weight = 600;
                 a.block = QStringLiteral("h3");
             }
-            a.paragraph = Paragraph{3, 16, 6, 0, 0};
+            a.paragraph = Paragraph{3, 16, 6, 0, 0, 0};
             break;
         case LevelKind::listItem:
-            a.paragraph = Paragraph{L, 0, A, 18, 0};
+            a.paragraph = Paragraph{L, 0, A, 18, 0, 0};
             a.block = ordered ? QStringLiteral("oli") : QStringLiteral("li");
             break;
         case LevelKind::codeBlock:
@@ -264,13 +264,13 @@ Attributes blockAttributes(const std::vector<Level> &chain, Flags f)
             a.pointSize = 13.5;
             a.weight = 400;
             a.monospaced = true;
-            a.paragraph = Paragraph{2, 0, 10, 12, 12};
+            a.paragraph = Paragraph{2, 0, 10, 12, 12, 0};
             a.block = QStringLiteral("code");
             break;
         case LevelKind::blockQuote:
             if (f.basic)
                 break;
-            a.paragraph = Paragraph{4, 0, 10, 16, 16};
+            a.paragraph = Paragraph{4, 0, 10, 16, 16, 0};
             a.foreground = SystemAppearance::secondaryTextColor();
             a.block = QStringLiteral("quote");
             break;
@@ -334,7 +334,7 @@ void applyCallouts(AttributedText &text)
                 Run run = text.runs[k];
                 run.attributes.background = tint->withAlpha(0.1);
                 run.attributes.foreground = sys(SystemColor::label);
-                run.attributes.paragraph = Paragraph{4, 6, 12, 12, 12};
+                run.attributes.paragraph = Paragraph{4, 6, 12, 12, 12, 0};
                 const int inPrefix = std::clamp(prefix - consumed, 0, int(run.text.size()));
                 consumed += int(run.text.size());
                 if (inPrefix > 0) {
@@ -373,15 +373,15 @@ Attributes baseAttributes(bool reading, bool help)
     a.weight = 400;
     if (help) {
         a.pointSize = 14;
-        a.paragraph = Paragraph{4, 0, 10, 0, 0};
+        a.paragraph = Paragraph{4, 0, 10, 0, 0, 0};
         a.foreground = reading ? sys(SystemColor::text) : sys(SystemColor::label);
     } else if (reading) {
         a.pointSize = 16;
-        a.paragraph = Paragraph{7.5, 0, 17, 0, 0};
+        a.paragraph = Paragraph{7.5, 0, 17, 0, 0, 0};
         a.foreground = sys(SystemColor::text);
     } else {
         a.pointSize = 16;
-        a.paragraph = Paragraph{4.5, 0, 12, 0, 0};
+        a.paragraph = Paragraph{4.5, 0, 12, 0, 0, 0};
         a.foreground = sys(SystemColor::label);
     }
     return a;
@@ -506,6 +506,8 @@ void fill(QTextDocument &document, const AttributedText &text, const Appearance 
         block.setBottomMargin(a.paragraph.spacingAfter);
         block.setLeftMargin(a.paragraph.headIndent);
         block.setTextIndent(a.paragraph.firstLineHeadIndent - a.paragraph.headIndent);
+        if (a.paragraph.tailIndent < 0)
+            block.setRightMargin(-a.paragraph.tailIndent);
         block.setLineHeight(a.paragraph.lineSpacing, QTextBlockFormat::LineDistanceHeight);
         if (a.background)
             block.setBackground(a.background->resolve(appearance));

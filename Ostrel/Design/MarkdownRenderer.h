@@ -23,6 +23,8 @@ struct Paragraph {
     double spacingAfter = 0;
     double headIndent = 0;
     double firstLineHeadIndent = 0;
+    // Negative: the distance kept from the trailing edge.
+    double tailIndent = 0;
     friend bool operator==(const Paragraph &, const Paragraph &) = default;
 };
 

@@ -83,6 +83,7 @@ void HelpArticleDocument::appendBlocks(const QString &markdown, const HelpArticl
                 run.attributes.paragraph.spacingAfter = 18;
                 run.attributes.paragraph.headIndent = 13;
                 run.attributes.paragraph.firstLineHeadIndent = 13;
+                run.attributes.paragraph.tailIndent = -10;
                 run.plain = false;
             }
             callouts.push_back({block.calloutKind, {nextLocation(), lengthOf(rendered)}});

@@ -24,6 +24,8 @@
 #include <QtCore/QUrlQuery>
 #include <QtGui/QAccessible>
 #include <QtGui/QTextCursor>
+#include <QtGui/QTextDocument>
+#include <QtGui/QTextBlock>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QBoxLayout>
@@ -126,6 +128,15 @@ TEST(HelpArticleDocument, TitleHeadingsAnchorsAndCallouts)
     EXPECT_EQ(doc.callouts[0].kind, HelpCalloutKind::tip);
     EXPECT_TRUE(text.mid(doc.callouts[0].range.location, doc.callouts[0].range.length).startsWith(QStringLiteral("Tip:")));
     EXPECT_EQ(doc.length(), text.size());
+    {
+        // The callout's text keeps 13 in from the leading edge and 10 from the trailing edge of its box.
+        QTextDocument laidOut;
+        MarkdownRenderer::fill(laidOut, doc.text, Appearance{});
+        const QTextBlockFormat callout = laidOut.findBlock(int(doc.callouts[0].range.location)).blockFormat();
+        EXPECT_EQ(callout.leftMargin(), 13);
+        EXPECT_EQ(callout.rightMargin(), 10);
+        EXPECT_EQ(laidOut.findBlock(int(doc.headings[1].range.location)).blockFormat().rightMargin(), 0);
+    }
 
     bool nextIsSmall = false, oddIsLink = false, webIsLink = false;
     for (const auto &run : doc.text.runs) {

@@ -27,6 +27,8 @@ MeetingReviewLayout::MeetingReviewLayout(QWidget *toolbar, QWidget *document, QW
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("meetings.review.scroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes to the controls in the column; the area is no stop of its own, whatever the style.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto *column = new QWidget(m_scroll);

@@ -381,6 +381,32 @@ TEST(MeetingsPage, TheTitlesWritingHostIsNeitherATabStopNorRead)
     EXPECT_TRUE(read->state().invisible) << "a screen reader skips what is not there";
 }
 
+// The meeting's reading column scrolls, but Tab never stops on the scrolling area itself, also
+// without the program's style (which makes every scroll area take no focus).
+TEST(MeetingsPage, TheReadingColumnsScrollAreaIsNoTabStop)
+{
+    PageBed b;
+    b.section->setMeetings({meeting(QStringLiteral("M1"), 800000000 - 3600)});
+    b.state->setMeetingSelection(QStringLiteral("M1"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(b.fetches.size(), 1u);
+    MeetingContent content;
+    content.id = QStringLiteral("M1");
+    content.notes = QStringLiteral("Budget numbers for the quarter");
+    b.fetches.front().second(content, nullptr);
+    b.page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(b.page.get()));
+    const QList<QScrollArea *> areas = b.page->findChildren<QScrollArea *>(QStringLiteral("meetings.review.scroll"));
+    ASSERT_FALSE(areas.isEmpty());
+    QStringList stops;
+    for (QWidget *w = b.page->list()->nextInFocusChain(); w && w != b.page->list(); w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
+            stops << w->objectName();
+    EXPECT_FALSE(stops.contains(QStringLiteral("meetings.review.scroll"))) << stops.join(QLatin1Char(' ')).toStdString();
+    for (QScrollArea *area : areas)
+        EXPECT_FALSE(area->focusPolicy() & Qt::TabFocus) << "the capture document's too";
+}
+
 namespace {
 
 // Stands in for the rich editor: keeps what it was last given.

@@ -126,6 +126,7 @@ RequiredUpdateView::RequiredUpdateView(ClientPolicyCenter &policy, UpdateReadine
     m_title->setFont(RequiredUpdateBrand::displayFont(44));
     m_title->setMinimumHeight(96);
     m_title->setAlignment(Qt::AlignCenter);
+    DesignAccessibility::setRole(m_title, QAccessible::Heading);
     items->addWidget(m_title);
 
     items->addSpacing(20);

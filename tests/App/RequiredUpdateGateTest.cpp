@@ -10,6 +10,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QFile>
+#include <QtGui/QAccessible>
 #include <QtGui/QFontInfo>
 #include <QtGui/QRawFont>
 #include <QtTest/QTest>
@@ -184,6 +185,10 @@ TEST(RequiredUpdateScreen, RequiredPhaseOpensTheDownloadWhenNoUpdaterIsSetUp)
 
     EXPECT_EQ(view.phase(), RequiredUpdatePhase::required);
     EXPECT_EQ(view.primaryButton()->text(), QStringLiteral("Update Ostrel"));
+    // The screen's title reads as its heading.
+    QAccessibleInterface *title = QAccessible::queryAccessibleInterface(named<QLabel>(view, "ostrel.required-update.title"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->role(), QAccessible::Heading);
     EXPECT_EQ(named<QLabel>(view, "ostrel.required-update.policy-message")->text(), QStringLiteral("Please update."));
     EXPECT_TRUE(named<QLabel>(view, "ostrel.required-update.policy-message")->isVisible());
     QTest::mouseClick(view.primaryButton(), Qt::LeftButton);

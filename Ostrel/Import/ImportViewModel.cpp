@@ -394,6 +394,22 @@ void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString 
         for (const ImportCandidate &c : draft->candidates)
             if (c.item.kind == QLatin1String("task") && c.item.completed)
                 draft->selected.remove(c.item.id);
+    if (!fromFiles && m.m_plan && m.m_plan->source == plan.source && m.m_plan->reviewSelectionInitialized.value_or(false)) {
+        // The chosen notebooks, lists or containers read again keep the review's choices by key;
+        // what the last reading did not hold starts unchosen.
+        plan.reviewSelectionInitialized = true;
+        for (auto &[key, chosen] : plan.choices) {
+            const auto was = m.m_plan->choices.find(key);
+            chosen = was != m.m_plan->choices.end() && was->second;
+        }
+        for (const ImportCandidate &c : draft->candidates) {
+            const auto choice = plan.choices.find(c.item.key);
+            if (c.blocked || choice == plan.choices.end() || !choice->second)
+                draft->selected.remove(c.item.id);
+            else
+                draft->selected.insert(c.item.id);
+        }
+    }
     if (fromFiles && replacedDraft && m.m_plan && m.m_plan->source == plan.source) {
         m.carryChoices(*draft, plan);
         plan.reviewSelectionInitialized = m.m_plan->reviewSelectionInitialized;

@@ -331,6 +331,45 @@ TEST_F(ImportViewModelTest, ChoosingASourceClosesTheHistoryEntryAndTheMessage)
     EXPECT_FALSE(model.message());
 }
 
+// Back on the scope step and on to the review again, the chosen notebooks are read afresh: what
+// was chosen in the review stays chosen by key, and a note the last reading did not hold starts
+// unchosen.
+TEST_F(ImportViewModelTest, ReadingTheChosenNotebooksAgainKeepsTheReviewsChoices)
+{
+    ImportViewModel::Environment env = environment();
+    env.desktopNotebooks = [] {
+        return std::vector<DesktopNotebook>{{QStringLiteral("Work"), QStringLiteral("Work")}, {QStringLiteral("Home"), QStringLiteral("Home")}};
+    };
+    auto reads = std::make_shared<int>(0);
+    env.readDesktopNotes = [reads](const QSet<QString> &, const CancellationToken &) {
+        std::vector<ImportCandidate> list{candidate("gnote:a", "note"), candidate("gnote:b", "note")};
+        if (++*reads > 1)
+            list.push_back(candidate("gnote:new", "note"));
+        return ImportDraft::make(QStringLiteral("Gnote"), list);
+    };
+    ImportViewModel model(std::move(env));
+    model.desktop().openDesktopNotes();
+    waitIdle(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    model.prepareReview();
+    waitIdle(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    EXPECT_TRUE(model.draft()->selected.isEmpty()) << "a first review starts with nothing chosen";
+    model.review().setSelected({model.draft()->candidates[0].item.id}, true);
+
+    model.showScope();
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    model.prepareReview();
+    waitIdle(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    ASSERT_EQ(*reads, 2);
+    QSet<QString> chosenKeys;
+    for (const ImportCandidate &c : model.draft()->candidates)
+        if (model.draft()->selected.contains(c.item.id))
+            chosenKeys.insert(c.item.key);
+    EXPECT_EQ(chosenKeys, QSet<QString>{QStringLiteral("gnote:a")});
+}
+
 // A review choice goes into the saved plan; when it cannot be saved it stays on screen, the
 // failure is reported, and the person reads that the import was not saved.
 TEST_F(ImportViewModelTest, AReviewChoiceIsSavedWithThePlanOrSaysItWasNot)

@@ -329,7 +329,6 @@ void HelpWorkspace::renderTopics()
     const auto addArticle = [&](QTreeWidgetItem *topicItem, const QString &id, const QString &title) {
         auto *item = new QTreeWidgetItem(topicItem, {title});
         item->setData(0, kArticleIDRole, id);
-        item->setData(0, Qt::AccessibleDescriptionRole, QStringLiteral("ostrel.help.article.") + id);
         QFont font = m_topics->font();
         font.setWeight(id == currentArticle ? QFont::DemiBold : QFont::Normal);
         item->setFont(0, font);

@@ -675,7 +675,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     // Rows finish their layout after they are made (wrapped text, the Markdown view): while the
     // view follows the newest answer, the end it keeps in view is the new end.
     connect(m_conversation->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
-        if (m_followingLatest)
+        if (m_followingLatest && !m_freshArea)
             m_conversation->verticalScrollBar()->setValue(maximum);
         m_sourceCheck->start();
     });
@@ -686,8 +686,10 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
         m_conversation,
         [this](const ScrollViewport &, const ScrollViewport &now, bool) {
             const bool nearEnd = now.contentHeight - now.visibleBottom <= 48;
-            if (m_userScrolling)
+            if (m_userScrolling) {
                 m_followingLatest = nearEnd;
+                m_freshArea = false;
+            }
             if (nearEnd && m_showLatest)
                 m_showLatest->hide();
         },
@@ -698,6 +700,7 @@ MeetingQuestionDock::MeetingQuestionDock(MeetingChatStore &store, Actions action
     m_showLatest->hide();
     connect(m_showLatest, &QAbstractButton::clicked, this, [this] {
         m_followingLatest = true;
+        m_freshArea = false;
         scrollToLatest();
         m_showLatest->hide();
     });
@@ -1367,17 +1370,27 @@ void MeetingQuestionDock::render()
     m_warning->setVisible(m_store.archive().storageFailed());
 
     {
+        const auto active = m_store.activeThread(*k);
+        const QString area = *k + QLatin1Char('\x1f') + (active ? active->id.uuidString() : QString());
+        const bool switched = area != m_area;
+        if (switched) {
+            m_area = area;
+            m_freshArea = true;
+        }
         QScrollBar *bar = m_conversation->verticalScrollBar();
         const int kept = bar->value();
         const int before = m_content->sizeHint().height();
-        if (renderConversation(c)) {
+        const bool changed = renderConversation(c);
+        if (changed) {
             // Measured now, so the end is where the new text ends.
             const int width = m_conversation->viewport()->width();
             m_messages->activate();
             const int height = m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
             m_content->resize(width, std::max(height, m_conversation->viewport()->height()));
             const bool grew = m_content->sizeHint().height() > before;
-            if (m_followingLatest) {
+            if (switched) {
+                // Another thread's area starts at its top (below).
+            } else if (m_followingLatest) {
                 scrollToLatest();
             } else {
                 // The reader keeps their place; new text below says so.
@@ -1389,6 +1402,10 @@ void MeetingQuestionDock::render()
                 }
             }
         }
+        if (switched)
+            bar->setValue(0);
+        else if (changed)
+            m_freshArea = false;
     }
     if (opening && m_answerArrivedWhileClosed) {
         m_answerArrivedWhileClosed = false;

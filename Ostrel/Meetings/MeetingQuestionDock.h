@@ -230,6 +230,10 @@ private:
     // the reader's own scrolling leaves or rejoins it.
     bool m_followingLatest = true;
     bool m_userScrolling = false;
+    // The conversation area belongs to one thread of one key: another thread's starts at its top
+    // and follows the end again only on the next change to it, or the reader's own scrolling.
+    QString m_area;
+    bool m_freshArea = false;
     AppScrollObservation *m_scrollObservation = nullptr;
     void scrollToLatest();
     QWidget *m_quick = nullptr;

@@ -9,6 +9,7 @@
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Surfaces.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/RowDragCancellation.h"
 #include "Ostrel/Design/RowDragFrameReporter.h"
 #include "Ostrel/Design/RowDragHandle.h"
@@ -320,7 +321,8 @@ void MeetingTasksCard::paintDoneMark()
     const Appearance appearance = Environment::appearance(this);
     for (QWidget *caption : {static_cast<QWidget *>(m_count), static_cast<QWidget *>(m_none)})
         paintCaption(caption, appearance);
-    const QColor green = SystemColors::color(SystemColor::green, appearance);
+    // Kept readable on every background the card may sit on.
+    const QColor green = SystemAppearance::readableColor(appearance, DynamicColor::system(SystemColor::green));
     const int side = QFontMetrics(m_count->font()).height();
     m_doneMark->setPixmap(Icons::pixmap(QStringLiteral("checkmark.circle.fill"), side, green, false, devicePixelRatioF()));
 }

@@ -614,6 +614,53 @@ TEST(MeetingQuestionDock, AnAnswerBelowTheReadersPlaceOffersShowLatestInsteadOfS
     EXPECT_EQ(bar->value(), bar->maximum()) << "the answer that came while closed is in view";
 }
 
+// Each thread's conversation starts at its top when switched to; it follows the end again on its
+// next answer.
+TEST(MeetingQuestionDock, SwitchingThreadsStartsTheOtherConversationAtItsTop)
+{
+    DockBed b;
+    const QString key = QStringLiteral("M1");
+    MeetingQuestionDock::Target target = dockTarget(key, std::nullopt, false);
+    target.transcript = QStringLiteral("**Ana** [0:01]: Hi.\n");
+    b.dock->setTarget(target);
+    b.store->present(key);
+    b.dock->resize(420, 520);
+    b.dock->show();
+    const QString longAnswer = QStringLiteral("A long answer line.\n").repeated(40);
+    QScrollBar *bar = b.dock->conversationView()->verticalScrollBar();
+    const auto askAndAnswer = [&](const QString &question) {
+        b.type(question);
+        b.meetingReplies.back()(MeetingChatResult(longAnswer, {}, true), nullptr);
+        QCoreApplication::processEvents();
+    };
+    askAndAnswer(QStringLiteral("First?"));
+    const auto first = b.store->activeThread(key);
+    ASSERT_TRUE(first.has_value());
+    ASSERT_GT(bar->maximum(), 48);
+    ASSERT_EQ(bar->value(), bar->maximum());
+
+    b.store->startNewThread(key);
+    askAndAnswer(QStringLiteral("Second?"));
+    const auto second = b.store->activeThread(key);
+    ASSERT_TRUE(second.has_value());
+    ASSERT_NE(second->id, first->id);
+    ASSERT_GT(bar->maximum(), 48);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "a question in the new thread is followed";
+
+    // Both ways, once the rows have finished their layout.
+    for (const auto &thread : {first, second, first}) {
+        b.store->openThread(thread->id, key);
+        QCoreApplication::processEvents();
+        ASSERT_GT(bar->maximum(), 48);
+        EXPECT_EQ(bar->value(), 0) << thread->id.uuidString().toStdString();
+    }
+    EXPECT_TRUE(b.dock->followingLatest()) << "the program's own move is not the reader's";
+    b.store->ask(key, QStringLiteral("Third?"), false, MeetingAskMode::question);
+    b.meetingReplies.back()(MeetingChatResult(longAnswer, {}, true), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the next answer is followed again";
+}
+
 // The dock's frame follows the space it is given: a 54-point bar closed, a panel of 68 % of the
 // height open (at least 240, at most 414, never within 18 of either edge), 22 in from the sides.
 TEST(MeetingQuestionDock, ItsFrameFollowsTheSpaceItIsGiven)

@@ -3,7 +3,11 @@
 #include "tests/Views/Meetings/MeetingsPageTestBed.h"
 #include "tests/Views/PopupSurfaceCheck.h"
 
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Design/DesignAccessibility.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemAppearance.h"
 
 #include <QtGui/QAccessible>
 
@@ -197,6 +201,41 @@ TEST(MeetingTasksCard, EveryItemDoneShowsAGreenCheckAndTheEntryRowClosesTheCard)
     EXPECT_TRUE(b.card->isAncestorOf(entry));
     EXPECT_TRUE(b.card->isAncestorOf(error));
     EXPECT_GT(entry->mapTo(b.card.get(), QPoint()).y(), b.card->row(QStringLiteral("a"))->mapTo(b.card.get(), QPoint()).y());
+}
+
+// The done mark's green stays readable on the card's backgrounds in every appearance.
+TEST(MeetingTasksCard, TheDoneMarksGreenIsReadableInEveryAppearance)
+{
+    TaskOut done = cardTask("d", "Send notes");
+    done.done = true;
+    // A failed check must not leave the appearance set for the tests after it.
+    struct Reset {
+        ~Reset() { AppearanceMonitor::shared().setOverride(std::nullopt); }
+    } reset;
+    for (const Appearance &appearance : Appearance::all()) {
+        AppearanceMonitor::shared().setOverride(appearance);
+        CardBed b({done});
+        auto *mark = b.card->findChild<QLabel *>(QStringLiteral("meetings.detail.tasksDone"));
+        ASSERT_TRUE(mark);
+        ASSERT_TRUE(Environment::appearance(b.card.get()) == appearance);
+        // The fill is the colour most of the nearly opaque pixels carry.
+        const QImage image = mark->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) >= 224)
+                    ++counts[image.pixel(x, y) | 0xff000000u];
+        ASSERT_FALSE(counts.empty());
+        const QRgb fill = std::max_element(counts.begin(), counts.end(), [](auto &l, auto &r) { return l.second < r.second; })->first;
+        const std::string name = appearance.name().toStdString();
+        // Within the rounding of the icon's partly covered pixels.
+        const QColor expected = SystemAppearance::readableColor(appearance, DynamicColor::system(SystemColor::green));
+        EXPECT_LE(std::abs(qRed(fill) - expected.red()) + std::abs(qGreen(fill) - expected.green()) + std::abs(qBlue(fill) - expected.blue()), 3)
+            << name << " " << QColor(fill).name().toStdString() << " for " << expected.name().toStdString();
+        const auto background = ColorMath::colorRGB24(SystemColors::color(SystemColor::textBackground, appearance));
+        ASSERT_TRUE(background);
+        EXPECT_GE(ColorMath::contrastRatioOf(ColorMath::colorRGB24(QColor(fill)).value(), *background), 4.5) << name;
+    }
 }
 
 TEST(MeetingTasksCard, OpenInTasksFromTheRowsMenuAndTheHeader)

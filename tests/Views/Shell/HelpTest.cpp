@@ -586,10 +586,12 @@ TEST(HelpWorkspace, TheTopicListKeepsItsPlaceAcrossRebuildsAndComesBackOnTheNext
             if (QTreeWidgetItem *at = help->topicList()->itemAt(QPoint(30, y)); at && at->parent())
                 row = at;
         ASSERT_NE(row, nullptr);
-        const QString opened = row->data(0, Qt::AccessibleDescriptionRole).toString();
+        const QString opened = row->data(0, Qt::UserRole + 1).toString();
+        // A screen reader speaks a row's description: it is no identifier.
+        EXPECT_TRUE(row->data(0, Qt::AccessibleDescriptionRole).toString().isEmpty()) << qPrintable(row->data(0, Qt::AccessibleDescriptionRole).toString());
         QTest::mouseClick(help->topicList()->viewport(), Qt::LeftButton, {}, help->topicList()->visualItemRect(row).center());
         QTest::qWait(30);
-        ASSERT_EQ(QStringLiteral("ostrel.help.article.") + currentArticle(m), opened);
+        ASSERT_EQ(currentArticle(m), opened);
         EXPECT_EQ(bar->value(), scrolled);
     }
     {

@@ -1651,8 +1651,11 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
         || static_cast<RowTitleDelegate *>(m_rows->itemDelegate())->editing())
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
-    // Ctrl+A picks every shown task, one alone included; the open task stays open.
+    // Ctrl+A picks every shown task, one alone included; the open task stays open. Beside the
+    // week the rows are not picked together: the key does nothing there.
     if (key->matches(QKeySequence::SelectAll)) {
+        if (showsWeek())
+            return true;
         {
             const QSignalBlocker block(m_rows);
             m_rows->selectAll();

@@ -701,6 +701,37 @@ TEST(TasksPageWidget, ArrowKeysMoveTheOpenTask)
     EXPECT_EQ(rows->selectedItems().size(), 1);
 }
 
+// Ctrl+A picks every shown task in a list; beside the week it picks nothing.
+TEST(TasksPageWidget, SelectAllPicksTheRowsExceptBesideTheWeek)
+{
+    for (const bool week : {false, true}) {
+        SCOPED_TRACE(week ? "beside the week" : "a list");
+        QTemporaryDir dir;
+        UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+        FakeService service;
+        service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+        service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+        service.rows[QStringLiteral("all")] = service.rows[QStringLiteral("1")];
+        TasksPage page(service.workspace(), &defaults);
+        page.resize(1400, 700);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+        page.model().select(week ? TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}}
+                                 : TasksPageModel::ListSelection::list(1));
+        runTask(page.model().reads().reloadAll(true));
+        settlePage();
+        auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+        ASSERT_TRUE(rows && rows->isVisible());
+        ASSERT_GE(rows->count(), 2);
+        rows->setFocus();
+        QTest::keyClick(rows, Qt::Key_A, Qt::ControlModifier);
+        settlePage();
+        EXPECT_EQ(page.model().rowSelectionEngaged(), !week);
+        EXPECT_EQ(page.model().rowSelection().size(), week ? 0 : 2);
+        EXPECT_EQ(rows->selectedItems().isEmpty(), week);
+    }
+}
+
 // The list keeps one scroll place per selection, search and filter while the program runs: back
 // on a list it is where it was left, and a new search starts at the top.
 TEST(TasksPageWidget, TheListRemembersWhereEachSelectionWasScrolled)

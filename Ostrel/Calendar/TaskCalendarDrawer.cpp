@@ -31,12 +31,7 @@ TaskCalendarDrawer::TaskCalendarDrawer(TaskPanelModel *model, CalendarPageState 
     const auto button = [this](const char *name, const QString &symbol, const QString &help) {
         auto *b = new DetailActionButton(symbol, help, this);
         b->setObjectName(QString::fromLatin1(name));
-        b->setTone(ActionTone::neutral);
-        b->setStyle(HeaderActionStyle::subtleSolid);
-        b->setIconPointSize(13.5);
-        b->setIconOpacity(1);
-        b->setIconGradient(false);
-        b->setTitleInset(9);
+        b->useDrawerHeaderLook();
         return b;
     };
     m_back = button("calendar.drawer.back", QStringLiteral("chevron.left"), Strings::App::backToTasks());

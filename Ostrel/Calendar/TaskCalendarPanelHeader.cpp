@@ -70,12 +70,7 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TaskPanelModel *model, Calendar
     // The header's buttons are the house's subtle solid header actions, icons with help texts.
     const auto headerButton = [row](DetailActionButton *b, const char *name) {
         b->setObjectName(QString::fromLatin1(name));
-        b->setTone(ActionTone::neutral);
-        b->setStyle(HeaderActionStyle::subtleSolid);
-        b->setIconPointSize(13.5);
-        b->setIconOpacity(1);
-        b->setIconGradient(false);
-        b->setTitleInset(9);
+        b->useDrawerHeaderLook();
         row->addWidget(b);
     };
     auto *add = new DetailActionButton(QStringLiteral("plus"), Strings::Tasks::addTask(), this);

@@ -299,6 +299,16 @@ DetailActionButtonSpec DetailActionButton::spec() const
     return detailActionButtonSpec(in);
 }
 
+void DetailActionButton::useDrawerHeaderLook()
+{
+    setTone(ActionTone::neutral);
+    setStyle(HeaderActionStyle::subtleSolid);
+    setIconPointSize(13.5);
+    setIconOpacity(1);
+    setIconGradient(false);
+    setTitleInset(9);
+}
+
 void DetailActionButton::refresh()
 {
     const DetailActionButtonSpec s = spec();

@@ -132,6 +132,9 @@ public:
     void setIconOpacity(double opacity);
     void setIconPointSize(double size);
     void setTitleInset(double inset);
+    // The calendar drawer's header action: neutral, subtle solid, a 13.5-point icon at full
+    // opacity without gradient, its title 9 in.
+    void useDrawerHeaderLook();
 
     bool busy() const { return m_input.busy; }
     // The busy spinner turns only while the button is on screen.

@@ -196,12 +196,7 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     reviewHeader->setContentsMargins(14, 10, 14, 10);
     const auto headerAction = [reviewPage](const QString &icon, const QString &help) {
         auto *b = new DetailActionButton(icon, help, reviewPage);
-        b->setTone(ActionTone::neutral);
-        b->setStyle(HeaderActionStyle::subtleSolid);
-        b->setIconPointSize(13.5);
-        b->setIconOpacity(1);
-        b->setIconGradient(false);
-        b->setTitleInset(9);
+        b->useDrawerHeaderLook();
         return b;
     };
     DetailActionButton *backToTasks = headerAction(QStringLiteral("chevron.left"), Strings::App::backToTasks());

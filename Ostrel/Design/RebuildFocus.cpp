@@ -22,18 +22,22 @@ std::vector<QWidget *> focusStops(QWidget *column)
 
 bool takesTab(const QWidget *w) { return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(w->window()); }
 
+// The last control before `slot` in the window's Tab order that is not `fresh` or inside it.
+QWidget *tabAnchorBefore(QWidget *slot, QWidget *fresh)
+{
+    for (QWidget *w = slot->previousInFocusChain(); w && w != slot && !w->isWindow(); w = w->previousInFocusChain())
+        if (!(w == fresh || fresh->isAncestorOf(w)) && (w->focusPolicy() & Qt::TabFocus))
+            return w;
+    return nullptr;
+}
+
 } // namespace
 
 void keepTabPlace(QWidget *fresh, QWidget *slot)
 {
     if (!fresh || !slot)
         return;
-    QWidget *anchor = nullptr;
-    for (QWidget *w = slot->previousInFocusChain(); w && w != slot && !w->isWindow(); w = w->previousInFocusChain())
-        if (!(w == fresh || fresh->isAncestorOf(w)) && (w->focusPolicy() & Qt::TabFocus)) {
-            anchor = w;
-            break;
-        }
+    QWidget *anchor = tabAnchorBefore(slot, fresh);
     if (!anchor)
         return;
     std::vector<QWidget *> controls;
@@ -86,12 +90,7 @@ void keepWholeTabPlace(QWidget *fresh, QWidget *slot)
 {
     if (!fresh || !slot)
         return;
-    QWidget *anchor = nullptr;
-    for (QWidget *w = slot->previousInFocusChain(); w && w != slot && !w->isWindow(); w = w->previousInFocusChain())
-        if (!(w == fresh || fresh->isAncestorOf(w)) && (w->focusPolicy() & Qt::TabFocus)) {
-            anchor = w;
-            break;
-        }
+    QWidget *anchor = tabAnchorBefore(slot, fresh);
     if (!anchor)
         return;
     std::vector<QWidget *> widgets{fresh};
@@ -155,12 +154,7 @@ void keepLayoutTabOrder(QWidget *root)
     collectInLayoutOrder(root->layout(), controls);
     if (controls.empty())
         return;
-    QWidget *anchor = nullptr;
-    for (QWidget *w = root->previousInFocusChain(); w && w != root && !w->isWindow(); w = w->previousInFocusChain())
-        if (!root->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus)) {
-            anchor = w;
-            break;
-        }
+    QWidget *anchor = tabAnchorBefore(root, root);
     std::size_t first = 0;
     if (!anchor) {
         anchor = controls.front();

@@ -126,6 +126,34 @@ TEST(SettingsWindow, StartsAtGeneralAndTakesCategoryRequests)
     EXPECT_TRUE(f.window->sidebar()->row(C::appearance)->selected());
 }
 
+// A category's glyph is the opaque muted grey until it is chosen, then the label colour as it is.
+TEST(SettingsSidebar, TheChosenCategorysGlyphAloneTakesTheLabelColour)
+{
+    AppearanceRestore restore;
+    WindowFixture f;
+    const auto inkOf = [&](C category) {
+        const QPixmap shown = f.window->sidebar()->row(category)->findChild<QLabel *>(QStringLiteral("glyph"))->pixmap();
+        const QImage image = shown.toImage().convertToFormat(QImage::Format_ARGB32);
+        QColor most(Qt::transparent);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor c = image.pixelColor(x, y); c.alpha() > most.alpha())
+                    most = c;
+        return std::tuple{most.red(), most.green(), most.blue(), most.alpha()};
+    };
+    struct Case {
+        Appearance appearance;
+        std::tuple<int, int, int, int> muted;
+    };
+    for (const Case &c : {Case{Appearance::light(), {116, 116, 113, 255}}, Case{Appearance::darkAppearance(), {176, 176, 178, 255}}}) {
+        AppearanceMonitor::shared().setOverride(c.appearance);
+        QTest::qWait(5);
+        EXPECT_EQ(inkOf(C::appearance), c.muted) << c.appearance.name().toStdString();
+        const QColor label = SystemColors::color(SystemColor::label, c.appearance);
+        EXPECT_EQ(inkOf(C::general), std::tuple(label.red(), label.green(), label.blue(), label.alpha())) << c.appearance.name().toStdString();
+    }
+}
+
 // The calendars page's subtitle lines stand 3 points further apart than the font's; the
 // vocabulary page's keep the font's own spacing.
 TEST(SettingsWindow, TheCalendarsSubtitleSpacesItsLines)
@@ -1415,6 +1443,12 @@ TEST(AppDisclosureGroup, ClicksArrowsAndADisabledGroupPassesKeysOn)
     QTest::keyClick(group->header(), Qt::Key_Left);
     EXPECT_FALSE(group->expanded());
     EXPECT_EQ(changes.count(), 2);
+    // Return flips it, as it presses every other button.
+    QTest::keyClick(group->header(), Qt::Key_Return);
+    EXPECT_TRUE(group->expanded());
+    QTest::keyClick(group->header(), Qt::Key_Return);
+    EXPECT_FALSE(group->expanded());
+    EXPECT_EQ(changes.count(), 4);
 
     // Space does nothing without a selection action; with one it runs it.
     int selected = 0;
@@ -1430,6 +1464,49 @@ TEST(AppDisclosureGroup, ClicksArrowsAndADisabledGroupPassesKeysOn)
     QApplication::sendEvent(group->header(), &right);
     EXPECT_FALSE(right.isAccepted());
     EXPECT_FALSE(group->expanded());
+}
+
+} // namespace
+} // namespace ostrel::test
+
+namespace ostrel {
+void PrintTo(const DisclosureHeader::Wash &w, std::ostream *out)
+{
+    *out << "{" << w.area.x() << "," << w.area.y() << " " << w.area.width() << "x" << w.area.height() << " r" << w.radius << "}";
+}
+} // namespace ostrel
+
+namespace ostrel::test {
+namespace {
+
+// The hover highlight keeps each layout's radius inside the inset; the focus background covers the
+// whole button, square for the full-width row and 9 round for the others; both are 6 % washes that
+// add up, and neither shows on a disabled header.
+TEST(AppDisclosureGroup, HoverAndFocusWashesOfEachLayout)
+{
+    using W = DisclosureHeader::Wash;
+    using T = DisclosureHoverTreatment;
+    const QSizeF size(200, 40);
+    const QRectF whole(0, 0, 200, 40);
+    const QRectF inset(12, 0, 176, 40);
+    struct Case {
+        T treatment;
+        bool hovered, focused, enabled;
+        std::vector<W> washes;
+    };
+    const Case cases[] = {
+        {T::row, true, false, true, {W{inset, 9}}},
+        {T::row, false, true, true, {W{whole, 9}}},
+        {T::label, true, true, true, {W{inset, 6}, W{whole, 9}}},
+        {T::settings, false, true, true, {W{whole, 9}}},
+        {T::settings, true, false, true, {W{inset, 10}}},
+        {T::fullWidthRow, true, true, true, {W{whole, 0}, W{whole, 0}}},
+        {T::selection, true, true, true, {W{whole, 9}}},   // focus shows as the ring instead
+        {T::row, true, true, false, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DisclosureHeader::washes(c.treatment, 12, size, c.hovered, c.focused, c.enabled), c.washes)
+            << int(c.treatment) << c.hovered << c.focused << c.enabled;
 }
 
 TEST(CalendarSettingsSource, MarksStatusLineExpansionAndCompactBody)

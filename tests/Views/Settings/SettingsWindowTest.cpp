@@ -43,6 +43,7 @@
 #include <QtWidgets/QScrollBar>
 #include "Ostrel/Notifications/NotificationAccessSettings.h"
 #include "tests/Views/Design/AppearanceRestore.h"
+#include "Ostrel/Design/MiddleTruncatedLabel.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Motion.h"
 #include <QtGui/QAccessible>
@@ -1287,6 +1288,58 @@ void importAndWait(FrostedAppearanceSettings &pane, const QString &path)
     if (!settled)
         loop.exec();
     ASSERT_TRUE(settled);
+}
+
+// A long picture name keeps its start and extension, cut in the middle: on one line in the
+// current-background row, on at most two under "Your image"; the row's thumbnail is not read.
+TEST(AppearanceSettings, ALongPictureNameIsCutInTheMiddleAndTheThumbnailIsNotRead)
+{
+    AppearanceFixture fixture;
+    FrostedSettings &frosted = FrostedSettings::shared();
+    AppearanceSettingsForm form(fixture.defaults);
+    form.resize(660, 900);
+    form.show();
+    FrostedAppearanceSettings &pane = *form.frostedPane();
+    QLabel *thumb = nullptr;
+    for (QLabel *label : pane.findChildren<QLabel *>())
+        if (label->size() == QSize(64, 42))
+            thumb = label;
+    ASSERT_TRUE(thumb && thumb->isVisible()) << "the lake's thumbnail";
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(thumb)->state().invisible);
+
+    const QString name = QStringLiteral("Summer holiday at the lake with the whole family and the dog, a very long afternoon, "
+                                        "taken from the far pier just before the storm came in over the hills and the boats all came back "
+                                        "to the harbour one by one 2026-08-14.jpg");
+    frosted.setCustomImage(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), name);
+    frosted.setBackground(FrostedAppearance::Background::custom);
+    QTest::qWait(10);
+    MiddleTruncatedLabel *current = pane.currentName();
+    EXPECT_LE(form.frostedPane()->width(), 660) << "the row did not grow with the name";
+    const QString shown = current->text();
+    EXPECT_FALSE(shown.contains(QLatin1Char('\n')));
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Summer"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("14.jpg"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(current->fontMetrics().horizontalAdvance(shown), current->contentsRect().width());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(current)->text(QAccessible::Name), name);
+
+    pane.openChooser();
+    QTest::qWait(10);
+    MiddleTruncatedLabel *caption = pane.customCaption();
+    ASSERT_TRUE(caption->isVisible());
+    const QStringList lines = caption->text().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.size(), 2) << caption->text().toStdString();
+    EXPECT_TRUE(lines.constFirst().startsWith(QStringLiteral("Summer")));
+    EXPECT_TRUE(lines.constLast().endsWith(QStringLiteral("14.jpg")));
+    EXPECT_TRUE(caption->text().contains(QChar(0x2026)));
+    for (const QString &line : lines)
+        EXPECT_LE(caption->fontMetrics().horizontalAdvance(line), caption->contentsRect().width());
+    // A short name stands whole.
+    frosted.setCustomImage(frosted.selection().customImage, QStringLiteral("dog.png"));
+    QTest::qWait(10);
+    EXPECT_EQ(caption->text(), QStringLiteral("dog.png"));
+    EXPECT_EQ(current->text(), QStringLiteral("dog.png"));
+    pane.chooser()->reject();
 }
 
 TEST(AppearanceSettings, HostilePicturesShowAMessageWriteNothingAndKeepTheOldBackground)

@@ -89,7 +89,7 @@ void ImportPage::makeReviewSection()
     makeReviewList(reviewContent);
     makeReviewActions(reviewContent);
     review->add(reviewGroup);
-    add(review);
+    m_steps->layout()->addWidget(review);
 }
 
 void ImportPage::makeReviewList(QWidget *reviewContent)

@@ -126,9 +126,12 @@ private:
 
 QAccessibleInterface *factory(const QString &, QObject *object)
 {
-    auto *list = dynamic_cast<TranscriptTurnList *>(object);
-    if (!list || !list->property(kAttached).toBool())
+    // Only a transcript's list carries the mark (a cast through the meta-object: the factory is
+    // asked about objects of every kind).
+    auto *marked = qobject_cast<QListWidget *>(object);
+    if (!marked || !marked->property(kAttached).toBool())
         return nullptr;
+    auto *list = static_cast<TranscriptTurnList *>(marked);
     return new DesignAccessibility::ListRowsAccessible(list, [list](QListWidget *, int index) { return new TurnAccessible(list, index); });
 }
 

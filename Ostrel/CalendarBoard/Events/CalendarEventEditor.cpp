@@ -11,6 +11,7 @@
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Calendar/CalendarEventDates.h"
+#include "OstrelKit/Calendar/CalendarFormat.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QTimeZone>
@@ -512,7 +513,8 @@ void CalendarEventEditor::refreshForm()
         const QSignalBlocker blockStarts(m_starts);
         const QSignalBlocker blockEnds(m_ends);
         m_allDay->setChecked(draft.isAllDay);
-        const QString format = draft.isAllDay ? QStringLiteral("d MMM yyyy") : QStringLiteral("d MMM yyyy HH:mm");
+        // The locale's own form, so the sheet writes times as the calendar beside it does.
+        const QString format = dateTimeEditFormat(calendar, !draft.isAllDay);
         m_starts->setDisplayFormat(format);
         m_ends->setDisplayFormat(format);
         const Date start = model.startValue();

@@ -1693,6 +1693,43 @@ TEST(CalendarSettingsSource, MarksStatusLineExpansionAndCompactBody)
 namespace ostrel::test {
 namespace {
 
+// What must stay readable on each glass: the label, the neutral icon colour (label at 0.85, 3.1),
+// secondary and faint text, the four readable system colours; the action items' text on their
+// surface; the muted icon grey on the sidebars.
+TEST(FrostedReadability, TheForegroundsOfEachRole)
+{
+    using F = FrostedReadability::Foreground;
+    using R = AppSurfaceRole;
+    const auto of = [](const QColor &c, double minimum) {
+        return F{(RGB24(c.red()) << 16) | (RGB24(c.green()) << 8) | RGB24(c.blue()), c.alphaF(), minimum};
+    };
+    for (const Appearance &a : Appearance::all()) {
+        SCOPED_TRACE(a.name().toStdString());
+        QColor label = SystemColors::color(SystemColor::label, a);
+        const auto content = FrostedReadability::foregrounds(R::content, a);
+        ASSERT_TRUE(content);
+        ASSERT_EQ(content->size(), 8u);
+        EXPECT_EQ((*content)[0], of(label, 4.6));
+        QColor icon = label;
+        icon.setAlphaF(0.85f);
+        EXPECT_EQ((*content)[1], of(icon, 3.1));
+        EXPECT_EQ((*content)[2], of(SystemAppearance::secondaryTextColor().resolve(a), 4.6));
+        QColor faint = label;
+        faint.setAlphaF(0.6f);
+        EXPECT_EQ((*content)[3], of(faint, 4.6));
+        for (R role : {R::navigationSidebar, R::sidebar, R::sidebarHeader}) {
+            const auto listed = FrostedReadability::foregrounds(role, a);
+            ASSERT_TRUE(listed && listed->size() == 9u);
+            EXPECT_EQ(listed->back(), of(ColorTokens::mutedForeground().resolve(a), 3.1)) << AppSurfaces::name(role).toStdString();
+        }
+        const auto actions = FrostedReadability::foregrounds(R::actionItems, a);
+        ASSERT_TRUE(actions && actions->size() == 9u);
+        QColor actionText = label;
+        actionText.setAlphaF(a.highContrast ? 0.9f : a.dark ? 0.85f : 0.75f);
+        EXPECT_EQ(actions->back(), of(actionText, 4.6));
+    }
+}
+
 TEST(FrostedReadability, PassesAndMinimumOpacity)
 {
     using F = FrostedReadability::Foreground;

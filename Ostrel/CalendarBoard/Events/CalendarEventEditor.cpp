@@ -515,8 +515,12 @@ void CalendarEventEditor::refreshForm()
         m_allDay->setChecked(draft.isAllDay);
         // The locale's own form, so the sheet writes times as the calendar beside it does.
         const QString format = dateTimeEditFormat(calendar, !draft.isAllDay);
-        m_starts->setDisplayFormat(format);
-        m_ends->setDisplayFormat(format);
+        // Set again only when it changes: setting it puts the field back on its first part, and
+        // every step of an arrow key renders the sheet anew.
+        if (m_starts->displayFormat() != format)
+            m_starts->setDisplayFormat(format);
+        if (m_ends->displayFormat() != format)
+            m_ends->setDisplayFormat(format);
         const Date start = model.startValue();
         m_starts->setDateTime(wallClock(start, calendar));
         m_ends->setMinimumDateTime(wallClock(draft.isAllDay ? start : start.addingSeconds(60), calendar));

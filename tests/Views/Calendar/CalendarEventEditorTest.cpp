@@ -628,6 +628,15 @@ TEST(CalendarEventEditor, TheStartFieldWritesTimesAsTheCalendarDoes)
     const GregorianCalendar calendar = editor.model().eventCalendar();
     EXPECT_EQ(starts->displayFormat(), dateTimeEditFormat(calendar, true));
     EXPECT_EQ(starts->text(), formatDate(calendar, editor.model().startValue(), QStringLiteral("yMMMdjmm")));
+
+    // Up on the hour moves the hour, and the next Up still does: the field keeps its place.
+    starts->setFocus();
+    starts->setCurrentSection(QDateTimeEdit::HourSection);
+    const Date before = editor.model().startValue();
+    QTest::keyClick(starts, Qt::Key_Up);
+    QTest::keyClick(starts, Qt::Key_Up);
+    EXPECT_EQ(starts->currentSection(), QDateTimeEdit::HourSection);
+    EXPECT_EQ(editor.model().startValue().secondsSince(before), 2 * 3600.0);
 }
 
 TEST(CalendarEventEditor, WidgetShowsTheFormThenTheStatus)

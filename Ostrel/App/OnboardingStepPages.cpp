@@ -3,6 +3,8 @@
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Import/GuidedImportSourcePicker.h"
@@ -35,7 +37,7 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
     holder->setObjectName(QStringLiteral("onboarding.import"));
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(18);
+    column->setSpacing(20);
     // The heading row: the source's glyph while its import is under way, then the step's title
     // with the source's name under it.
     auto *heading = new QWidget(holder);
@@ -56,6 +58,7 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
     title->setWordWrap(true);
     auto *subtitle = new QLabel(heading);
     subtitle->setObjectName(QStringLiteral("onboarding.import.subtitle"));
+    paintContrastForegroundText(subtitle);
     headingColumn->addWidget(title);
     headingColumn->addWidget(subtitle);
     column->addWidget(heading);
@@ -82,9 +85,16 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
     scroll->setWidget(page);
     page->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
-    // The step's status and buttons stay in view under the scrolled step (made after the scroll
-    // area, so the page goes first when the step is closed).
-    column->addWidget(page->setupFooter());
+    // The footer stays in view under the scrolled step: the import's status and buttons, or the
+    // setup's own ways on, then the closing line (made after the scroll area, so the page goes
+    // first when the step is closed).
+    auto *footer = new QWidget(holder);
+    footer->setObjectName(QStringLiteral("onboarding.import.footer"));
+    auto *footerColumn = new QVBoxLayout(footer);
+    footerColumn->setContentsMargins(0, 0, 0, 0);
+    footerColumn->setSpacing(16);
+    footerColumn->addWidget(page->setupFooter());
+    column->addWidget(footer);
     // At the source choice the setup goes on without importing; after an import, on to the
     // calendar or to another source.
     // "or" between the sources and going on without one; hidden from assistive technologies.
@@ -103,10 +113,11 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
         if (i == 0) {
             auto *orText = new QLabel(Strings::TextLookup::localizedText("or"), divider);
             orText->setAccessibleName(QString());
+            paintContrastForegroundText(orText);
             dividerRow->addWidget(orText);
         }
     }
-    column->addWidget(divider);
+    footerColumn->addWidget(divider);
     // The rules take the separator colour of the appearance shown, also after a switch.
     const auto paintRules = [rules] {
         const QColor separator = SystemColors::color(SystemColor::separator, AppearanceMonitor::shared().current());
@@ -118,21 +129,21 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
     auto *fresh = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::primary, holder);
     fresh->setObjectName(QStringLiteral("onboarding.import.start-fresh"));
     fresh->setText(Strings::TextLookup::localizedText("Start fresh"));
-    column->addWidget(fresh);
-    auto *another = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::secondary, holder);
+    footerColumn->addWidget(fresh);
+    auto *another = new QuietActionButton(Strings::TextLookup::localizedText("Import from another app"), std::nullopt, ActionTone::neutral, footer);
     another->setObjectName(QStringLiteral("onboarding.import.another"));
-    another->setText(Strings::TextLookup::localizedText("Import from another app"));
-    column->addWidget(another);
+    footerColumn->addWidget(another, 0, Qt::AlignHCenter);
     auto *next = new AuthenticationButton(AuthenticationButtonStyle::Emphasis::primary, holder);
     next->setObjectName(QStringLiteral("onboarding.import.continue"));
     next->setText(Strings::TextLookup::localizedText("Continue to calendar"));
-    column->addWidget(next);
+    footerColumn->addWidget(next);
     auto *hint = new QLabel(Strings::TextLookup::localizedText("You can import notes later in Settings."), holder);
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignHCenter);
-    column->addWidget(hint);
+    paintContrastForegroundText(hint);
+    footerColumn->addWidget(hint);
     QObject::connect(fresh, &QPushButton::clicked, page, &ImportPage::startFresh);
-    QObject::connect(another, &QPushButton::clicked, holder, [&model] { model.resetAfterCompletion(); });
+    QObject::connect(another, &QAbstractButton::clicked, holder, [&model] { model.resetAfterCompletion(); });
     QObject::connect(next, &QPushButton::clicked, holder, [toCalendar, &model] {
         if (model.run().isReadyToContinue())
             toCalendar();

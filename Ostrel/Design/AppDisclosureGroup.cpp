@@ -82,30 +82,39 @@ QSize DisclosureHeader::minimumSizeHint() const
     return {labelPadding().left() + 9 + 8 + 24, hint.height()};
 }
 
+std::vector<DisclosureHeader::Wash> DisclosureHeader::washes(DisclosureHoverTreatment treatment, double inset, QSizeF size, bool hovered,
+                                                             bool focused, bool enabled)
+{
+    std::vector<Wash> out;
+    if (!enabled)
+        return out;
+    const QRectF whole(QPointF(0, 0), size);
+    if (hovered) {
+        // Edge to edge for the full-width row; inside the inset for the others.
+        const double radius = treatment == T::fullWidthRow ? 0 : treatment == T::label ? 6 : treatment == T::settings ? 10 : 9;
+        const bool inside = treatment != T::fullWidthRow && treatment != T::selection;
+        out.push_back({inside ? whole.adjusted(inset, 0, -inset, 0) : whole, radius});
+    }
+    if (focused && treatment != T::selection)
+        out.push_back({whole, treatment == T::fullWidthRow ? 0.0 : 9.0});
+    return out;
+}
+
 void DisclosureHeader::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const Appearance a = Environment::appearance(this);
     const QColor label = SystemColors::color(SystemColor::label, a);
-    const double radius = m_treatment == T::fullWidthRow ? 0 : m_treatment == T::label ? 6 : m_treatment == T::settings ? 10 : 9;
     const bool enabled = isEnabled();
-    if (m_background) {
+    if (m_background && m_treatment != T::selection)
         p.fillRect(rect(), m_background->resolve(a));
-    }
-    // The hover wash (6 %), and the same wash while focused (not for the selection layout, which
-    // draws a ring instead).
-    const bool focusWash = hasFocus() && enabled && m_treatment != T::selection;
-    if ((m_hovered && enabled) || focusWash) {
-        QColor wash = label;
-        wash.setAlphaF(0.06f);
-        p.setPen(Qt::NoPen);
-        p.setBrush(wash);
-        const QRectF area = m_treatment == T::settings || m_treatment == T::fullWidthRow
-                                ? QRectF(rect())
-                                : QRectF(rect()).adjusted(m_inset, 0, -m_inset, 0);
-        p.drawRoundedRect(area, radius, radius);
-    }
+    QColor wash = label;
+    wash.setAlphaF(0.06f);
+    p.setPen(Qt::NoPen);
+    p.setBrush(wash);
+    for (const Wash &w : washes(m_treatment, m_inset, size(), m_hovered, hasFocus(), enabled))
+        p.drawRoundedRect(w.area, w.radius, w.radius);
     if (m_treatment == T::selection && hasFocus()) {
         QColor ring = label;
         ring.setAlphaF(0.85f);
@@ -141,7 +150,13 @@ void DisclosureHeader::keyPressEvent(QKeyEvent *event)
 {
     // Right and Left set the state (handled even when it is already so); Space runs the selection
     // action when there is one. Disabled, or without an action, the key goes on to the parent.
+    // Return flips it, as Return presses every button here.
     if (isEnabled() && event->modifiers() == Qt::NoModifier) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+            emit expansionRequested(!m_expanded);
+            event->accept();
+            return;
+        }
         if (event->key() == Qt::Key_Right || event->key() == Qt::Key_Left) {
             emit expansionRequested(event->key() == Qt::Key_Right);
             event->accept();

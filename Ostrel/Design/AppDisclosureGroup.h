@@ -10,6 +10,7 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <vector>
 #include <optional>
 
 class QHBoxLayout;
@@ -37,6 +38,16 @@ public:
     const std::optional<DynamicColor> &background() const { return m_background; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // The 6 % washes behind a header of `size`: the hover highlight on the label row, then the
+    // focus background on the whole button (for every layout but `selection`, which rings).
+    struct Wash {
+        QRectF area;
+        double radius = 0;
+        friend bool operator==(const Wash &, const Wash &) = default;
+    };
+    static std::vector<Wash> washes(DisclosureHoverTreatment treatment, double inset, QSizeF size, bool hovered, bool focused,
+                                    bool enabled);
 
 signals:
     // The header asks to expand (true) or collapse (false): a click flips, the arrows set.

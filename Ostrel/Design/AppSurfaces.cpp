@@ -28,6 +28,13 @@ QColor blended(const QColor &from, const QColor &to, double f)
                             float(from.alphaF() + (to.alphaF() - from.alphaF()) * f));
 }
 
+QColor opaque(QColor c)
+{
+    c = c.toRgb();
+    c.setAlphaF(1);
+    return c;
+}
+
 DynamicColor towardLabel(double light, double dark, SystemColor highContrast)
 {
     return DynamicColor([=](const Appearance &a) {
@@ -84,15 +91,20 @@ DynamicColor neutralColor(AppSurfaceRole role)
     case R::search: return DynamicColor::system(SystemColor::textBackground);
     case R::input: return DynamicColor::system(SystemColor::controlBackground);
     case R::settingsGroup: return towardLabel(0.03, 0.045, SystemColor::controlBackground);
-    case R::actionItems: return towardLabel(0.04, 0.06, SystemColor::textBackground);
-    case R::meetingCard:
-        // The card colour with a breath of the accent.
+    case R::actionItems:
+        // No high-contrast form of its own.
         return DynamicColor([](const Appearance &a) {
-            const auto pair = AppPrimaryColor::pair(AppPrimaryColor::shared().selection());
-            const QColor accent = ColorMath::colorFromRGB24(a.dark ? pair.dark : pair.light);
+            return opaque(blended(sys(SystemColor::textBackground, a), sys(SystemColor::label, a), a.dark ? 0.06 : 0.04));
+        });
+    case R::meetingCard:
+        // The text background a touch toward the label, then a breath of the raw accent (not in
+        // high contrast), opaque at each step.
+        return DynamicColor([](const Appearance &a) {
+            const QColor card = opaque(blended(sys(SystemColor::textBackground, a), sys(SystemColor::label, a), 0.05));
             if (a.highContrast)
-                return sys(SystemColor::controlBackground, a);
-            return blended(towardLabel(0.03, 0.045, SystemColor::controlBackground).resolve(a), accent, 0.03).toRgb();
+                return card;
+            const auto pair = AppPrimaryColor::pair(AppPrimaryColor::shared().selection());
+            return opaque(blended(card, ColorMath::colorFromRGB24(a.dark ? pair.dark : pair.light), 0.06));
         });
     }
     return DynamicColor::system(SystemColor::textBackground);

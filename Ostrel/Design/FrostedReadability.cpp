@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 
@@ -51,6 +52,34 @@ bool passes(const std::vector<RGB24> &surfaces, const std::vector<Foreground> &f
     return true;
 }
 
+std::optional<std::vector<Foreground>> foregrounds(AppSurfaceRole role, const Appearance &appearance)
+{
+    const bool sidebarRole = role == R::navigationSidebar || role == R::sidebar || role == R::sidebarHeader;
+    std::vector<std::optional<Foreground>> wanted{
+        foreground(SystemColors::color(SystemColor::label, appearance), 4.6),
+        foreground(ContrastForeground::neutralIconColor().resolve(appearance), 3.1),
+        foreground(SystemAppearance::secondaryTextColor().resolve(appearance), 4.6),
+        // Faint text: the label colour at 60 % (not the much fainter tertiary label, which no glass
+        // makes readable and which would hold every surface fully opaque).
+        foreground(DynamicColor::system(SystemColor::label).withAlpha(0.6).resolve(appearance), 4.6),
+    };
+    for (SystemColor c : {SystemColor::blue, SystemColor::green, SystemColor::orange, SystemColor::red})
+        wanted.push_back(foreground(SystemAppearance::readableColor(appearance, DynamicColor::system(c)), 4.6));
+    if (role == R::actionItems) {
+        const double alpha = appearance.highContrast ? 0.9 : appearance.dark ? 0.85 : 0.75;
+        wanted.push_back(foreground(DynamicColor::system(SystemColor::label).withAlpha(alpha).resolve(appearance), 4.6));
+    }
+    if (sidebarRole)
+        wanted.push_back(foreground(ColorTokens::mutedForeground().resolve(appearance), 3.1));
+    std::vector<Foreground> out;
+    for (const auto &f : wanted) {
+        if (!f)
+            return std::nullopt;
+        out.push_back(*f);
+    }
+    return out;
+}
+
 double minimumOpacity(AppSurfaceRole role, const Appearance &appearance)
 {
     static QHash<QString, double> cache;
@@ -75,34 +104,16 @@ double minimumOpacity(AppSurfaceRole role, const Appearance &appearance)
     }
     if (surfaces.size() < 3)
         return 1;
-    std::vector<std::optional<Foreground>> wanted{
-        foreground(SystemColors::color(SystemColor::label, appearance), 4.6),
-        foreground(ColorTokens::chromeControlForeground().resolve(appearance), 3.1),
-        foreground(SystemAppearance::secondaryTextColor().resolve(appearance), 4.6),
-        // Faint text: the label colour at 60 % (not the much fainter tertiary label, which no glass
-        // makes readable and which would hold every surface fully opaque).
-        foreground(DynamicColor::system(SystemColor::label).withAlpha(0.6).resolve(appearance), 4.6),
-    };
-    for (SystemColor c : {SystemColor::blue, SystemColor::green, SystemColor::orange, SystemColor::red})
-        wanted.push_back(foreground(SystemAppearance::readableColor(appearance, DynamicColor::system(c)), 4.6));
-    if (role == R::actionItems) {
-        const double alpha = appearance.highContrast ? 0.9 : appearance.dark ? 0.85 : 0.75;
-        wanted.push_back(foreground(DynamicColor::system(SystemColor::label).withAlpha(alpha).resolve(appearance), 4.6));
-    }
-    if (sidebarRole)
-        wanted.push_back(foreground(ColorTokens::mutedForeground().resolve(appearance), 3.1));
-    std::vector<Foreground> foregrounds;
-    for (const auto &f : wanted) {
-        if (!f)
-            return 1;
-        foregrounds.push_back(*f);
-    }
+    const auto listed = foregrounds(role, appearance);
+    if (!listed)
+        return 1;
+    const std::vector<Foreground> &shown = *listed;
     double result = 1;
-    if (passes(surfaces, foregrounds, 1)) {
+    if (passes(surfaces, shown, 1)) {
         double low = 0, high = 1;
         for (int i = 0; i < 12; ++i) {
             const double mid = (low + high) / 2;
-            (passes(surfaces, foregrounds, mid) ? high : low) = mid;
+            (passes(surfaces, shown, mid) ? high : low) = mid;
         }
         result = std::min(1.0, std::max(0.01, std::ceil(high * 100) / 100));
     }

@@ -1,5 +1,7 @@
 #include "Ostrel/Design/ProfileAvatarWidget.h"
 
+#include "Ostrel/Design/DesignAccessibility.h"
+
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Auth/ProfileAvatarViewSpec.h"
 #include "Platform/Avatar/AvatarImage.h"
@@ -7,42 +9,10 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtWidgets/QAccessibleWidget>
 
 namespace ostrel {
 
 namespace {
-
-// Decorative: assistive technology is told the picture is not there, so it reads the name next
-// to it instead of an unlabelled image.
-class HiddenAccessible : public QAccessibleWidget {
-public:
-    explicit HiddenAccessible(QWidget *widget) : QAccessibleWidget(widget, QAccessible::NoRole) {}
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.invisible = true;
-        s.focusable = false;
-        return s;
-    }
-    QString text(QAccessible::Text) const override { return {}; }
-};
-
-QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("ostrel::ProfileAvatarWidget") && object && object->isWidgetType())
-        return new HiddenAccessible(static_cast<QWidget *>(object));
-    return nullptr;
-}
-
-void installAccessibleFactory()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(accessibleFactory);
-        return true;
-    }();
-    (void)installed;
-}
 
 // The part of `image` that fills `target` when scaled to cover it, centred.
 QRectF fillSource(const QSize &image, const QSizeF &target)
@@ -69,7 +39,8 @@ ProfileAvatarWidget::ProfileAvatarWidget(QWidget *parent)
 ProfileAvatarWidget::ProfileAvatarWidget(ProfileAvatarModel::Services services, QWidget *parent)
     : QWidget(parent), m_model(std::move(services))
 {
-    installAccessibleFactory();
+    // Decorative: a screen reader reads the name beside it, not an unlabelled image.
+    DesignAccessibility::setDecorative(this);
     setFocusPolicy(Qt::NoFocus);
     // Outside the circle the parent shows through.
     setAttribute(Qt::WA_TranslucentBackground);

@@ -64,11 +64,22 @@ bool ImportEarlierImports::isPreviousKey(const QString &key) const
     return std::any_of(forms.cbegin(), forms.cend(), [&](const QString &form) { return m_previousKeys.contains(form); });
 }
 
+std::optional<QString> ImportEarlierImports::previousNoteID(const QString &key) const
+{
+    for (const QString &form : keyForms(key)) {
+        const auto found = m_previousNoteIDs.constFind(form);
+        if (found != m_previousNoteIDs.cend())
+            return *found;
+    }
+    return std::nullopt;
+}
+
 void ImportEarlierImports::clearSets()
 {
     for (QSet<QString> *set : {&m_previousKeys, &m_previousTaskKeys, &m_previousSourceIDs, &m_previousFolders,
                                &m_previousContainers, &m_previousGroups, &m_previousCandidates})
         set->clear();
+    m_previousNoteIDs.clear();
 }
 
 void ImportEarlierImports::clear()
@@ -117,8 +128,12 @@ void ImportEarlierImports::refresh()
     for (const ImportReceipt::Entry &entry : m_provenance) {
         if (!isPreviousImport(entry))
             continue;
-        for (const QString &form : keyForms(entry.key))
+        for (const QString &form : keyForms(entry.key)) {
             m_previousKeys.insert(form);
+            // The first entry of a key names its note.
+            if (entry.kind == QLatin1String("note") && !m_previousNoteIDs.contains(form))
+                m_previousNoteIDs.insert(form, entry.id);
+        }
         if (entry.kind == QLatin1String("task"))
             m_previousTaskKeys.insert(entry.key);
         if (const auto id = entryMetadata(entry, QStringLiteral("source_id")))

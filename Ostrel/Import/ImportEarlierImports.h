@@ -8,6 +8,7 @@
 #include "OstrelKit/Import/ImportReceipt.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
@@ -37,6 +38,8 @@ public:
     bool importedBefore(const ImportCandidate &candidate) const { return isPreviousKey(candidate.item.key); }
     const QSet<QString> &previousKeys() const { return m_previousKeys; }
     const QSet<QString> &previousTaskKeys() const { return m_previousTaskKeys; }
+    // The note an earlier import made from this key (or the same file chosen another way).
+    std::optional<QString> previousNoteID(const QString &key) const;
     // A whole choice of the scope step was imported before (a page of a connected account).
     bool alreadyImported(const QString &choiceID) const;
     // A choice of the scope step holds content imported before.
@@ -56,6 +59,7 @@ private:
     std::vector<ImportReceipt::Entry> m_provenance;
     QSet<QString> m_previousKeys, m_previousTaskKeys, m_previousSourceIDs, m_previousFolders, m_previousContainers,
         m_previousGroups, m_previousCandidates;
+    QHash<QString, QString> m_previousNoteIDs;
     bool m_fetching = false;
     std::uint64_t m_revision = 0;
     std::uint64_t m_request = 0;

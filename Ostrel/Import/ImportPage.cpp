@@ -189,12 +189,20 @@ ImportPage::ImportPage(ImportViewModel &model, Chooser chooser, QWidget *parent)
 {
     setObjectName(QStringLiteral("import.page"));
 
+    // The page's rows stand 24 apart; a chosen source's header and its step 16 apart.
+    layout()->setSpacing(Spacing::xxLarge);
     makeMessageRow();
     makeSourceSection();
+    m_steps = new QWidget(this);
+    m_steps->setObjectName(QStringLiteral("import.stage.steps"));
+    auto *steps = new QVBoxLayout(m_steps);
+    steps->setContentsMargins(Spacing::flush);
+    steps->setSpacing(Spacing::large);
+    add(m_steps);
     makeStageHeader();
     m_accessSection = new ImportAccessSection(
         {[this] { return m_model.data(); }, m_chooser, [this] { return m_saveChooser; }, [this] { leave(); }}, this);
-    add(m_accessSection);
+    steps->addWidget(m_accessSection);
     m_changeSourceButtons.push_back(m_accessSection->changeSourceButton());
     makeScopeSection();
     makeReadingStatus();
@@ -226,6 +234,7 @@ void ImportPage::makeSourceSection()
     // Choosing what to read.
     auto *source = new SettingsSection(TextLookup::localizedText("Choose a source"), this);
     m_sourceSection = source;
+    source->setObjectName(QStringLiteral("import.source"));
     auto *sourceGroup = new SettingsGroup(source);
     QWidget *sourceContent = sourceGroup->addContent();
     auto *intro = wrapped(sourceContent, QStringLiteral("import.source.intro"));
@@ -283,7 +292,7 @@ void ImportPage::makeStageHeader()
     titles->addWidget(m_stageSubtitle);
     row->addLayout(titles, 1);
     column->addLayout(row);
-    add(m_stageHeader);
+    m_steps->layout()->addWidget(m_stageHeader);
     connect(back, &QAbstractButton::clicked, this, &ImportPage::stepBack);
 }
 
@@ -365,7 +374,7 @@ void ImportPage::makeScopeSection()
     m_scopeFooter->setObjectName(QStringLiteral("import.scope.footer"));
     scopeContent->layout()->addWidget(m_scopeFooter);
     scope->add(scopeGroup);
-    add(scope);
+    m_steps->layout()->addWidget(scope);
     connect(m_scopeReview, &QPushButton::clicked, this, [this] {
         if (m_model)
             m_model->prepareReview();
@@ -909,6 +918,10 @@ void ImportPage::refresh()
     refreshStatusFrame();
     refreshStepSections(spec);
     refreshReviewRegion(spec);
+    // No gap of its own where none of the header and steps shows.
+    m_steps->setVisible(std::any_of(m_steps->children().cbegin(), m_steps->children().cend(), [this](const QObject *child) {
+        return child->isWidgetType() && static_cast<const QWidget *>(child)->isVisibleTo(m_steps);
+    }));
     refreshRun();
     const bool offered = offerOnlyWorkCancel(m_workCancels, step, spec.busy && m.run().pendingEntries().empty());
     // Where no step's bar shows (choosing a source), the page's own way to stop the reading.

@@ -180,6 +180,8 @@ private:
     class GuidedImportStatusFrame *m_statusFrame = nullptr;
     AppDialogPresentation *m_cancelDialog = nullptr;
     QWidget *m_stageHeader = nullptr;
+    // The stage header over the step's panel, kept closer together than the page's rows.
+    QWidget *m_steps = nullptr;
     DetailActionButton *m_stageBack = nullptr;
     class GuidedImportSourceGlyph *m_stageGlyph = nullptr;
     QLabel *m_stageTitle = nullptr;

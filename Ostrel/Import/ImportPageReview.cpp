@@ -77,6 +77,8 @@ void ImportPage::makeReviewSection()
     // Review and run.
     auto *review = new SettingsSection(std::nullopt, this);
     m_reviewSection = review;
+    // The notice and the list's group stand 16 apart, wider than a settings section's rows.
+    review->layout()->setSpacing(Spacing::large);
     // Warnings many entries share, said once above the list's group.
     m_sharedWarnings = new GuidedImportInformationNotice(review);
     // As tall as its lines: the height a tall window leaves is not the notice's.
@@ -87,7 +89,7 @@ void ImportPage::makeReviewSection()
     makeReviewList(reviewContent);
     makeReviewActions(reviewContent);
     review->add(reviewGroup);
-    add(review);
+    m_steps->layout()->addWidget(review);
 }
 
 void ImportPage::makeReviewList(QWidget *reviewContent)
@@ -114,6 +116,10 @@ void ImportPage::makeReviewHeader(QWidget *reviewContent)
     reviewBarLayout->addWidget(m_reviewAll);
     m_reviewCount = new QLabel(reviewBar);
     m_reviewCount->setObjectName(QStringLiteral("import.review.count"));
+    m_reviewCount->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    paintContrastForegroundText(m_reviewCount);
+    // Never cut or wrapped: the bar's stretch gives way instead.
+    m_reviewCount->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     reviewBarLayout->addWidget(m_reviewCount);
     reviewBarLayout->addStretch(1);
     reviewContent->layout()->addWidget(reviewBar);
@@ -222,7 +228,10 @@ void ImportPage::makeReviewEmptyState()
     emptyColumn->setSpacing(Spacing::medium);
     emptyColumn->addStretch(1);
     m_reviewEmptyText = new QLabel(m_reviewEmpty);
+    m_reviewEmptyText->setObjectName(QStringLiteral("import.review.empty.text"));
     m_reviewEmptyText->setAlignment(Qt::AlignCenter);
+    m_reviewEmptyText->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
+    paintContrastForegroundText(m_reviewEmptyText);
     emptyColumn->addWidget(m_reviewEmptyText);
     m_reviewClear = new QuietActionButton(Strings::App::clearSearch(), std::nullopt, ActionTone::neutral, m_reviewEmpty);
     m_reviewClear->setObjectName(QStringLiteral("import.review.clear-search"));

@@ -56,8 +56,9 @@ ImportStageSpec ImportStageSpec::make(const ImportViewModel &m, bool onboarding)
 {
     ImportStageSpec spec;
     const GuidedImportStep step = m.step();
+    // The preparation panel stands alone in the stage while the review is being prepared.
     spec.shown = !onboarding && m.source() && step != GuidedImportStep::source &&
-                 !(step == GuidedImportStep::completed && m.completion());
+                 !(step == GuidedImportStep::completed && m.completion()) && !m.preparingReview();
     if (!spec.shown)
         return spec;
     spec.source = m.source();
@@ -320,7 +321,7 @@ bool ImportSetupHeading::choosingSource(const ImportViewModel &model)
 
 QString ImportSetupHeading::title(const ImportViewModel &model)
 {
-    if (choosingSource(model) || model.step() == GuidedImportStep::completed)
+    if (choosingSource(model) || model.step() == GuidedImportStep::completed || model.preparingReview())
         return TextLookup::localizedText("Import your notes and tasks");
     switch (model.step()) {
     case GuidedImportStep::scope: return TextLookup::localizedText("Choose what to import");
@@ -340,7 +341,7 @@ std::optional<GuidedImportSource> ImportSetupHeading::glyphSource(const ImportVi
 
 std::optional<QString> ImportSetupHeading::subtitle(const ImportViewModel &model)
 {
-    if (!model.source() || (model.step() != GuidedImportStep::scope && model.step() != GuidedImportStep::review))
+    if (!model.source() || (model.step() != GuidedImportStep::scope && model.step() != GuidedImportStep::review) || model.preparingReview())
         return std::nullopt;
     return Strings::App::importSourceTitle(*model.source());
 }

@@ -132,8 +132,11 @@ std::vector<ImportItem> ImportRun::itemsToImport() const
     const std::vector<ImportCandidate> &placed = planned ? planned->candidates : m_model.m_draft->candidates;
     QHash<QString, QString> replacements;
     for (const ImportCandidate &c : m_model.m_draft->candidates) {
-        if (c.item.kind == QLatin1String("note") && !m_model.m_draft->selected.contains(c.item.id) && !replacements.contains(c.item.id))
-            replacements.insert(c.item.id, QStringLiteral("]"));
+        if (c.item.kind != QLatin1String("note") || m_model.m_draft->selected.contains(c.item.id) || replacements.contains(c.item.id))
+            continue;
+        // A note left out keeps its link when an earlier import made it; else only the text stays.
+        const std::optional<QString> earlier = m_model.m_earlier.previousNoteID(c.item.key);
+        replacements.insert(c.item.id, earlier ? QStringLiteral("](ostrel://note/") + *earlier + QLatin1Char(')') : QStringLiteral("]"));
     }
     static const QRegularExpression pattern(QString::fromLatin1(runNoteLinkPattern));
     for (const ImportCandidate &c : placed) {
@@ -409,16 +412,18 @@ void ImportRun::finishImportIfComplete()
         progress();
         return;
     }
+    // One entry per item across the parts, the newest part's time (read as times, not texts).
+    std::optional<ImportReceipt> merged = ImportReceiptReport::merged(found, m_model.m_draft->id);
+    if (!merged) {
+        progress();
+        return;
+    }
     m_shownRun.reset();
-    ImportReceipt combined;
-    combined.id = m_model.m_draft->id;
+    ImportReceipt combined = std::move(*merged);
     combined.label = m_model.m_draft->label;
     std::map<QString, std::int64_t> counts;
     bool cancelled = m_model.m_plan->cancelling();
     for (const ImportReceipt &r : found) {
-        combined.items.insert(combined.items.end(), r.items.begin(), r.items.end());
-        if (r.createdAt > combined.createdAt)
-            combined.createdAt = r.createdAt;
         if (r.state == QLatin1String("cancelled"))
             cancelled = true;
         if (r.counts) {

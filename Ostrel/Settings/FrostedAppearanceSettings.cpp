@@ -9,6 +9,7 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/FrostedSurface.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/MiddleTruncatedLabel.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -432,7 +433,8 @@ FrostedAppearanceSettings::FrostedAppearanceSettings(FrostedSettings &settings, 
     current->setSpacing(12);
     m_currentThumb = new QLabel(m_currentRow);
     m_currentThumb->setFixedSize(64, 42);
-    m_currentName = new QLabel(m_currentRow);
+    DesignAccessibility::setDecorative(m_currentThumb);
+    m_currentName = new MiddleTruncatedLabel(1, m_currentRow);
     m_currentName->setObjectName(QStringLiteral("ostrel.settings.backgrounds.current"));
     m_currentName->setMinimumWidth(40);
     auto *change = new SettingsButton(TextLookup::localizedText("Change\u2026"), false, 0, m_currentRow);
@@ -526,7 +528,7 @@ void FrostedAppearanceSettings::render()
         m_currentThumb->show();
     }
     const QString name = m_settings.customName();
-    m_currentName->setText(s.background == Background::custom && !name.isEmpty() ? name : Strings::App::backgroundTitle(s.background));
+    m_currentName->setFullText(s.background == Background::custom && !name.isEmpty() ? name : Strings::App::backgroundTitle(s.background));
 
     const bool solid = forcesSolidBackground(this);
     m_opacity->setEnabled(!solid);
@@ -638,7 +640,9 @@ void FrostedAppearanceSettings::buildChooser()
     connect(m_remove, &QAbstractButton::clicked, this, &FrostedAppearanceSettings::removeCustomImage);
     actions->add(m_remove);
     yours->addWidget(actions);
-    m_customCaption = paneCaption(QString(), m_chooserList);
+    m_customCaption = new MiddleTruncatedLabel(2, m_chooserList);
+    m_customCaption->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    m_customCaption->setForegroundRole(QPalette::PlaceholderText);
     m_customCaption->setObjectName(QStringLiteral("ostrel.settings.backgrounds.custom-caption"));
     yours->addWidget(m_customCaption);
     m_failure = paneCaption(QString(), m_chooserList);
@@ -668,7 +672,7 @@ void FrostedAppearanceSettings::renderChooser()
     static_cast<BackgroundChoiceButton *>(m_useCustom)->setPicture(thumbnail(Background::custom, s.customImage));
     static_cast<BackgroundChoiceButton *>(m_useCustom)->setSelected(s.background == Background::custom);
     m_remove->setVisible(hasCustom);
-    m_customCaption->setText(hasCustom ? m_settings.customName() : TextLookup::localizedText("Images stay on this computer."));
+    m_customCaption->setFullText(hasCustom ? m_settings.customName() : TextLookup::localizedText("Images stay on this computer."));
     m_failure->setText(m_importFailure.value_or(QString()));
     m_failure->setVisible(bool(m_importFailure));
     m_unavailable->setVisible(s.background == Background::custom && !thumbLoads);

@@ -24,6 +24,7 @@ class QSlider;
 namespace ostrel {
 
 class FrostedSettings;
+class MiddleTruncatedLabel;
 class QuietActionButton;
 
 // One colour of the accent palette: a 24-point circle, a ring and a checkmark when chosen.
@@ -122,7 +123,8 @@ public:
     QDialog *chooser() const { return m_chooser; }
     AccentColorDropdown *accentDropdown() const { return m_accent; }
     QSlider *opacitySlider() const { return m_opacity; }
-    QLabel *currentName() const { return m_currentName; }
+    MiddleTruncatedLabel *currentName() const { return m_currentName; }
+    MiddleTruncatedLabel *customCaption() const { return m_customCaption; }
     QLabel *failureText() const { return m_failure; }
     bool importing() const { return m_importing; }
     // What the chooser's buttons do.
@@ -154,7 +156,7 @@ private:
     QWidget *m_currentDivider = nullptr;
     QWidget *m_currentRow = nullptr;
     QLabel *m_currentThumb = nullptr;
-    QLabel *m_currentName = nullptr;
+    MiddleTruncatedLabel *m_currentName = nullptr;
     QWidget *m_visibilityDivider = nullptr;
     QWidget *m_visibility = nullptr;
     QSlider *m_opacity = nullptr;
@@ -164,7 +166,7 @@ private:
     QuietActionButton *m_choose = nullptr;
     QAbstractButton *m_useCustom = nullptr;
     QuietActionButton *m_remove = nullptr;
-    QLabel *m_customCaption = nullptr;
+    MiddleTruncatedLabel *m_customCaption = nullptr;
     QLabel *m_failure = nullptr;
     QLabel *m_unavailable = nullptr;
     QWidget *m_chooserList = nullptr;

@@ -9,6 +9,7 @@
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/SettingsAnchor.h"
 #include "OstrelKit/Strings/TextLookup.h"
@@ -186,7 +187,7 @@ void SettingsSidebar::restyle()
             title->setPalette(p);
         }
         if (auto *glyph = row->findChild<QLabel *>(QStringLiteral("glyph")))
-            glyph->setPixmap(Icons::pixmap(symbol(category), 15, ink, true, devicePixelRatioF()));
+            glyph->setPixmap(Icons::pixmap(symbol(category), 15, ContrastForeground::color(row, true, selected), true, devicePixelRatioF()));
     }
 }
 

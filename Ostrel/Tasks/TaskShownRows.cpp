@@ -40,8 +40,13 @@ bool TaskShownRows::isToday() const
 
 QSet<QString> TaskShownRows::searchMatchIDs()
 {
-    return m_searchProjection.visibleIDs(m_reads.rows(), m_reads.lists(), m_context.searchText(), m_context.pinnedIDs(),
-                                         m_context.owner(), m_reads.rows().revision());
+    if (!m_context.searchedTasks)
+        return m_searchProjection.visibleIDs(m_reads.rows(), m_reads.lists(), m_context.searchText(), m_context.pinnedIDs(),
+                                             m_context.owner(), m_reads.rows().revision());
+    std::vector<TaskOut> storage;
+    const auto [tasks, revision] = m_context.searchedTasks(storage);
+    return m_searchProjection.visibleIDs(*tasks, m_reads.lists(), m_context.searchText(), m_context.pinnedIDs(), m_context.owner(),
+                                         revision);
 }
 
 const std::vector<VisibleRow> &TaskShownRows::unsearchedRows(bool done)

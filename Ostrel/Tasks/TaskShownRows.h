@@ -55,6 +55,9 @@ public:
         std::function<std::optional<Filter>()> filter;
         std::function<bool(const TaskOut &, const QStringList &tags, TaskDueWindow due)> matchesFilter;
         std::function<QString()> searchText;
+        // The tasks a search looks through: the read rows less those waiting for an undoable
+        // deletion (a deleted match keeps no parent on show), with a revision that moves with them.
+        std::function<std::pair<const std::vector<TaskOut> *, std::uint64_t>(std::vector<TaskOut> &storage)> searchedTasks;
         // Rows a search keeps whether or not they match (the one being edited, the one to focus).
         std::function<QSet<QString>()> pinnedIDs;
         std::function<QSet<QString>()> collapsed;

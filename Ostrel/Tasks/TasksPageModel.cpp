@@ -145,6 +145,7 @@ TaskShownRows::Context TasksPageModel::shownRowsContext()
         return matchesFilter(task, tags, due);
     };
     context.searchText = [this] { return m_searchText; };
+    context.searchedTasks = [this](std::vector<TaskOut> &storage) { return visibleTasks(storage); };
     context.pinnedIDs = [this] {
         QSet<QString> pinned;
         if (const std::optional<QString> &editing = m_rowDrafts.editingRowTaskID())
@@ -454,7 +455,7 @@ std::vector<TaskOut> TasksPageModel::listTasks()
     return listTasks(storage);
 }
 
-const std::vector<TaskOut> &TasksPageModel::listTasks(std::vector<TaskOut> &storage)
+std::pair<const std::vector<TaskOut> *, std::uint64_t> TasksPageModel::visibleTasks(std::vector<TaskOut> &storage)
 {
     if (m_commands.deletionPending() || !m_commands.pendingDeletionIDs().isEmpty()) {
         // The rows less the pending deletions: a revision of their own while both stay.
@@ -462,9 +463,15 @@ const std::vector<TaskOut> &TasksPageModel::listTasks(std::vector<TaskOut> &stor
         if (!m_hiddenRowsKey || m_hiddenRowsKey->tasks != m_reads.rows().revision() || m_hiddenRowsKey->hidden != hidden)
             m_hiddenRowsKey = HiddenRowsKey{m_reads.rows().revision(), std::move(hidden), newRevision()};
         storage = m_commands.visibleTasks();
-        return m_sortCache->sorted(storage, m_hiddenRowsKey->revision, taskSort());
+        return {&storage, m_hiddenRowsKey->revision};
     }
-    return m_sortCache->sorted(m_reads.rows(), m_reads.rows().revision(), taskSort());
+    return {&m_reads.rows().get(), m_reads.rows().revision()};
+}
+
+const std::vector<TaskOut> &TasksPageModel::listTasks(std::vector<TaskOut> &storage)
+{
+    const auto [tasks, revision] = visibleTasks(storage);
+    return m_sortCache->sorted(*tasks, revision, taskSort());
 }
 
 QString TasksPageModel::selectionTitle() const

@@ -162,6 +162,8 @@ public:
     // The same without a copy where it can: the page's rows or the sort's, else `storage`. Valid
     // until the rows change or are sorted again.
     const std::vector<TaskOut> &listTasks(std::vector<TaskOut> &storage);
+    // The read rows less those waiting for an undoable deletion, unsorted, with their revision.
+    std::pair<const std::vector<TaskOut> *, std::uint64_t> visibleTasks(std::vector<TaskOut> &storage);
     QString selectionTitle() const;
     // The list's remembered scroll place: one per selection, search text and filter while the
     // program runs, put back once the selection's tasks have loaded.

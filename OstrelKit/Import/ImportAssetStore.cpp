@@ -69,12 +69,16 @@ QString ImportAssetStore::stage(const QByteArray &data, const QString &draftID, 
     const QString assetID = stagedDigest(data);
     const QString path = filePath(draftID, assetID, root);
     try {
-        // Named by its content and written whole: a file already there holds these bytes (a
-        // picture linked from many notes is written once). Plain calls: a reading of a thousand
-        // pictures stages each.
+        // Named by its content: a picture linked from many notes is written once. A file of the
+        // same size is compared, not trusted: one damaged since (a crash before its flush leaves
+        // zeros) is written again, else its upload would fail for good. Plain calls: a reading of
+        // a thousand pictures stages each.
         struct stat existing {};
-        if (::stat(QFile::encodeName(path).constData(), &existing) == 0 && qint64(existing.st_size) == data.size())
-            return assetID;
+        if (::stat(QFile::encodeName(path).constData(), &existing) == 0 && qint64(existing.st_size) == data.size()) {
+            QByteArray kept;
+            if (readWholeFile(path, kept) && kept == data)
+                return assetID;
+        }
         const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')));
         struct stat made {};
         if ((::stat(QFile::encodeName(folder).constData(), &made) != 0 || !S_ISDIR(made.st_mode)) && !QDir().mkpath(folder))

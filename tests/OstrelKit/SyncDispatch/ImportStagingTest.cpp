@@ -25,6 +25,11 @@ TEST(ImportStaging, StagesLoadsAndRefusesWhatDoesNotMatch)
     EXPECT_TRUE(QFileInfo::exists(file));
     EXPECT_EQ(ImportAssetStore::load(draft, id), bytes);
 
+    // Damaged at the same size: staging the bytes again mends the file.
+    writeFileAtomically(file, QByteArray(bytes.size(), '\0'));
+    EXPECT_EQ(ImportAssetStore::stage(bytes, draft), id);
+    EXPECT_EQ(ImportAssetStore::load(draft, id), bytes);
+
     writeFileAtomically(file, "altered");
     try {
         ImportAssetStore::load(draft, id);

@@ -47,3 +47,74 @@ TEST(AppContrast, StoredAmountsAndTheOlderKey)
 
 } // namespace
 } // namespace ostrel::test
+
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemColors.h"
+
+#include <QtWidgets/QWidget>
+#include <tuple>
+
+namespace ostrel::test {
+namespace {
+
+// The base colour of each form, and how far each role lets the amount pull it toward the label.
+TEST(ContrastForeground, BaseColoursAndTheRolesPull)
+{
+    using CF = ContrastForeground::Input;
+    const Appearance light = Appearance::light();
+    const Appearance dark = Appearance::darkAppearance();
+    Appearance increased = Appearance::light();
+    increased.increasedContrast = true;
+    const auto rgba = [](const QColor &c) { return std::tuple{c.red(), c.green(), c.blue(), c.alpha()}; };
+
+    // A settings category icon that is not chosen is the muted grey; a chosen one the label.
+    EXPECT_EQ(rgba(ContrastForeground::color(CF{true, false, {}}, light, 0)), std::tuple(116, 116, 113, 255));
+    EXPECT_EQ(rgba(ContrastForeground::color(CF{true, false, {}}, dark, 0)), std::tuple(176, 176, 178, 255));
+    const QColor hcLabel = SystemColors::color(SystemColor::label, Appearance::named(false, true));
+    EXPECT_EQ(rgba(ContrastForeground::color(CF{true, false, {}}, increased, 0)), rgba(hcLabel));
+    EXPECT_EQ(rgba(ContrastForeground::color(CF{true, true, {}}, light, 0)), rgba(SystemColors::color(SystemColor::label, light)));
+
+    struct Case {
+        CF input;
+        double amount;
+        double pull;   // the fraction of the way to the label
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {CF{false, {}, {}}, 1, 0.25},                          // text: metadata
+        {CF{false, {}, ContrastRole::control}, 1, 0.15},
+        {CF{true, {}, {}}, 1, 0.15},                           // icon: control
+        {CF{true, {}, ContrastRole::navigation}, 0.5, 0.125},
+        {CF{true, {}, ContrastRole::reading}, 1, 0.1},
+        {CF{true, false, ContrastRole::reading}, 1, 0.25},     // settings icons are navigation
+        {CF{false, {}, {}}, 3, 0.25},
+        {CF{false, {}, {}}, nan, 0},
+        {CF{false, {}, {}}, -1, 0},
+    };
+    const QColor label = SystemColors::color(SystemColor::label, light);
+    for (const Case &c : cases) {
+        const QColor base = ContrastForeground::color(c.input, light, 0);
+        const QColor drawn = ContrastForeground::color(c.input, light, c.amount);
+        const QColor wanted = mixColors(base, c.pull, label);
+        EXPECT_NEAR(drawn.alphaF(), wanted.alphaF(), 0.002) << c.amount << " " << c.pull;
+        EXPECT_NEAR(drawn.redF(), wanted.redF(), 0.002) << c.amount << " " << c.pull;
+    }
+    // The text and icon bases: the secondary text colour and the neutral icon colour.
+    EXPECT_NEAR(ContrastForeground::color(CF{false, {}, {}}, light, 0).alphaF(), 0.65, 0.002);
+    EXPECT_NEAR(ContrastForeground::color(CF{true, {}, {}}, light, 0).alphaF(), 0.85, 0.002);
+
+    // A disabled view, or one outside the active program, draws with no amount.
+    QWidget host;
+    auto *child = new QWidget(&host);
+    AppContrast strong(1);
+    EXPECT_EQ(ContrastForeground::effectiveAmount(child, &strong), 1);
+    Environment::set(&host, Environment::appActive, false);
+    EXPECT_EQ(ContrastForeground::effectiveAmount(child, &strong), 0);
+    Environment::clear(&host, Environment::appActive);
+    host.setEnabled(false);
+    EXPECT_EQ(ContrastForeground::effectiveAmount(child, &strong), 0);
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -3,6 +3,7 @@
 #include "Ostrel/CalendarBoard/Events/CalendarEventTimeReview.h"
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/Environment.h"
@@ -79,6 +80,31 @@ bool near(QColor a, QColor b, int tolerance = 2)
 }
 
 } // namespace
+
+// The card and action-item colours: the text background a little toward the label, opaque; the
+// card then takes 6 % of the raw accent, except in high contrast; the action items keep their blend
+// in high contrast too.
+TEST(AppSurface, CardAndActionItemColours)
+{
+    const auto blend = [](QColor a, QColor b, double f) {
+        return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * f), float(a.greenF() + (b.greenF() - a.greenF()) * f),
+                                float(a.blueF() + (b.blueF() - a.blueF()) * f));
+    };
+    const auto pair = AppPrimaryColor::pair(AppPrimaryColor::shared().selection());
+    for (const Appearance &a : Appearance::all()) {
+        SCOPED_TRACE(a.name().toStdString());
+        const QColor text = SystemColors::color(SystemColor::textBackground, a);
+        const QColor label = SystemColors::color(SystemColor::label, a);
+        const QColor card = blend(text, label, 0.05);
+        const QColor wantedCard = a.highContrast ? card : blend(card, ColorMath::colorFromRGB24(a.dark ? pair.dark : pair.light), 0.06);
+        const QColor shownCard = AppSurfaces::neutralColor(R::meetingCard).resolve(a);
+        EXPECT_EQ(shownCard.alpha(), 255);
+        EXPECT_TRUE(near(shownCard, wantedCard, 1)) << shownCard.name().toStdString() << " for " << wantedCard.name().toStdString();
+        const QColor items = AppSurfaces::neutralColor(R::actionItems).resolve(a);
+        EXPECT_EQ(items.alpha(), 255);
+        EXPECT_TRUE(near(items, blend(text, label, a.dark ? 0.06 : 0.04), 1)) << items.name().toStdString();
+    }
+}
 
 // Which fill a region gets: the sidebar header never paints; with the picture on and an
 // appearance that allows it every other role is frosted; otherwise the rail and the sidebars share

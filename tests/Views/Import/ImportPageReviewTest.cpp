@@ -9,6 +9,10 @@
 #include <QtGui/QImage>
 
 #include "Ostrel/Import/GuidedImportSelectionControl.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/Typography.h"
+
+#include <QtCore/QScopeGuard>
 
 #include <QtGui/QAccessible>
 
@@ -147,6 +151,49 @@ TEST_F(ImportViewModelTest, TheReviewNestsSubtasksAndSaysSharedWarningsOnce)
     QTest::mouseClick(clear, Qt::LeftButton);
     EXPECT_TRUE(search->text().isEmpty());
     EXPECT_EQ(list->count(), 4);
+}
+
+// The review's count and empty-list text are secondary lines: the count a caption never cut, the
+// empty text body-sized, both in the contrast foreground of the appearance shown; the shared notice
+// stands 16 points above the list's group.
+TEST_F(ImportViewModelTest, TheReviewsCountAndEmptyTextAreSecondaryLines)
+{
+    ImportCandidate a = candidate("a.md", "note"), b = candidate("b.md", "note");
+    a.warnings = b.warnings = {QStringLiteral("Embedded files stay as links.")};
+    useCandidates({a, b});
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.resize(420, 900);
+    page.show();
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    QApplication::processEvents();
+    auto *count = page.findChild<QLabel *>(QStringLiteral("import.review.count"));
+    auto *search = page.findChild<QLineEdit *>(QStringLiteral("ostrel.import.review.search"));
+    auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
+    auto *shared = page.findChild<GuidedImportInformationNotice *>(QStringLiteral("ostrel.import.information"));
+    ASSERT_TRUE(count && search && list && shared && shared->isVisible());
+    EXPECT_EQ(count->font(), Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    EXPECT_EQ(count->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    EXPECT_GE(count->width(), count->sizeHint().width()) << "never cut";
+    QWidget *group = list;
+    while (group && !qobject_cast<SettingsGroup *>(group))
+        group = group->parentWidget();
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->mapTo(&page, QPoint(0, 0)).y() - shared->mapTo(&page, QPoint(0, shared->height())).y(), 16);
+
+    search->setText(QStringLiteral("zzz"));
+    auto *empty = page.findChild<QLabel *>(QStringLiteral("import.review.empty.text"));
+    ASSERT_TRUE(empty && empty->isVisible());
+    EXPECT_EQ(empty->font(), Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
+    const auto noOverride = qScopeGuard([] { AppearanceMonitor::shared().setOverride(std::nullopt); });
+    for (const Appearance &appearance : {Appearance::darkAppearance(), Appearance::light()}) {
+        AppearanceMonitor::shared().setOverride(appearance);
+        const QColor muted = SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), appearance);
+        EXPECT_EQ(count->palette().color(QPalette::WindowText), muted);
+        EXPECT_EQ(empty->palette().color(QPalette::WindowText), muted);
+    }
 }
 
 // The keyboard walks the review's entries, centring the one it reaches; Return opens its preview.

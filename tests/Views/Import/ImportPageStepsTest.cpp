@@ -161,6 +161,10 @@ TEST_F(ImportViewModelTest, ThePreparationPanelStandsInWhileTheChosenFoldersAreR
     EXPECT_EQ(QAccessible::queryAccessibleInterface(panel->heading())->role(), QAccessible::Heading);
     EXPECT_EQ(panel->sourceName()->text(), Strings::App::importSourceTitle(GuidedImportSource::notes));
     EXPECT_EQ(panel->height(), 480);
+    EXPECT_FALSE(page.findChild<QWidget *>(QStringLiteral("import.stage"))->isVisible()) << "the panel stands alone, without the stage header";
+    // The setup's heading row goes back to its general title, without the source's name.
+    EXPECT_EQ(ImportSetupHeading::title(model), QStringLiteral("Import your notes and tasks"));
+    EXPECT_EQ(ImportSetupHeading::subtitle(model), std::nullopt);
 
     QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
     release->store(true);
@@ -169,6 +173,7 @@ TEST_F(ImportViewModelTest, ThePreparationPanelStandsInWhileTheChosenFoldersAreR
     EXPECT_EQ(model.step(), GuidedImportStep::scope);
     EXPECT_FALSE(panel->isVisible());
     EXPECT_TRUE(review->isVisible());
+    EXPECT_TRUE(page.findChild<QWidget *>(QStringLiteral("import.stage"))->isVisible());
     QThreadPool::globalInstance()->waitForDone();
     QApplication::processEvents();
     EXPECT_EQ(model.step(), GuidedImportStep::scope) << "a reading stopped by Cancel brings no review";
@@ -634,8 +639,21 @@ TEST_F(ImportViewModelTest, TheStageHeaderNamesTheStepAndGoesBack)
     EXPECT_EQ(QAccessible::queryAccessibleInterface(title)->role(), QAccessible::Heading);
     EXPECT_FALSE(header->isVisible()) << "not over the sources";
 
+    // The page's rows stand 24 apart (a message over the sources), a header and its step 16.
+    const auto gapBelow = [&](QWidget *above, QWidget *below) {
+        return below->mapTo(&page, QPoint(0, 0)).y() - above->mapTo(&page, QPoint(0, above->height())).y();
+    };
+    model.setMessage(QStringLiteral("That file is gone."));
+    QApplication::processEvents();
+    auto *message = page.findChild<QWidget *>(QStringLiteral("import.message"));
+    ASSERT_TRUE(message && message->isVisible());
+    EXPECT_EQ(gapBelow(message->parentWidget(), page.findChild<QWidget *>(QStringLiteral("import.source"))), 24);
+    model.setMessage(std::nullopt);
+
     page.chooseSource(GuidedImportSource::evernote);
     ASSERT_TRUE(header->isVisible());
+    QApplication::processEvents();
+    EXPECT_EQ(gapBelow(header, page.findChild<QWidget *>(QStringLiteral("import.access"))), 16);
     EXPECT_EQ(title->text(), QStringLiteral("Import from Evernote"));
     EXPECT_FALSE(subtitle->isVisible());
     EXPECT_EQ(glyph->source(), GuidedImportSource::evernote);

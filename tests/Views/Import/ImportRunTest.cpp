@@ -212,27 +212,46 @@ TEST_F(ImportViewModelTest, ASubtaskWithoutItsParentIsRefused)
     EXPECT_TRUE(fakes->queue.empty());
 }
 
-TEST_F(ImportViewModelTest, LinksToNotesLeftOutKeepOnlyTheirText)
+// A link to a note left out of this import points to the note an earlier import made of it, or
+// keeps only its text; links to notes sent now, or to no note of the draft, stay.
+TEST_F(ImportViewModelTest, LinksToNotesLeftOutPointToTheirEarlierImportOrKeepOnlyTheirText)
 {
     fakes->reader = [](const QStringList &, const QString &, bool) {
         auto a = candidate("a.md", "note");
         auto b = candidate("b.md", "note");
         auto c = candidate("c.md", "note");
-        a.item.body = QStringLiteral("See [B](ostrel://note/%1) and [B again](ostrel://note/%1), [C](ostrel://note/%2), [?](ostrel://note/nobody)")
-                          .arg(b.item.id, c.item.id);
-        ImportDraft draft = ImportDraft::make(QStringLiteral("vault"), {a, b, c});
+        auto d = candidate("d.md", "note");
+        a.item.body = QStringLiteral("See [B](ostrel://note/%1) and [B again](ostrel://note/%1), [C](ostrel://note/%2), "
+                                     "[D](ostrel://note/%3), [?](ostrel://note/nobody)")
+                          .arg(b.item.id, c.item.id, d.item.id);
+        ImportDraft draft = ImportDraft::make(QStringLiteral("vault"), {a, b, c, d});
         draft.selected = {a.item.id, c.item.id};
         return draft;
     };
-    ImportViewModel model(environment());
+    ImportViewModel::Environment env = environment();
+    env.provenanceRead = []() -> QCoro::Task<std::vector<ImportReceipt::Entry>> {
+        ImportReceipt::Entry earlier;
+        earlier.id = QStringLiteral("0b7c6f1e-1d2a-4c3b-9e8f-7a6b5c4d3e2f");
+        earlier.key = QStringLiteral("d.md");
+        earlier.kind = QStringLiteral("note");
+        earlier.state = QStringLiteral("imported");
+        earlier.sourceMetadata = std::map<QString, QString>{{QStringLiteral("import_app"), QStringLiteral("files")}};
+        co_return std::vector<ImportReceipt::Entry>{earlier};
+    };
+    ImportViewModel model(std::move(env));
+    model.selectSource(GuidedImportSource::files);
     model.readFiles({QStringLiteral("/x")}, false);
     waitIdle(model);
     reviewAllGroups(model);
+    model.earlier().load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.earlier().isPreviousKey(QStringLiteral("d.md")); }, 3000));
     model.review().setSelected({model.draft()->candidates[0].item.id, model.draft()->candidates[2].item.id}, true);
     const auto items = model.run().itemsToImport();
     ASSERT_EQ(items.size(), 2u);
     const QString cID = model.draft()->candidates[2].item.id;
-    EXPECT_EQ(items[0].body, QStringLiteral("See [B] and [B again], [C](ostrel://note/%1), [?](ostrel://note/nobody)").arg(cID));
+    EXPECT_EQ(items[0].body, QStringLiteral("See [B] and [B again], [C](ostrel://note/%1), "
+                                            "[D](ostrel://note/0b7c6f1e-1d2a-4c3b-9e8f-7a6b5c4d3e2f), [?](ostrel://note/nobody)")
+                                 .arg(cID));
 }
 
 TEST_F(ImportViewModelTest, CompletesOnceEveryPartHasItsReceiptAndTheOutboxIsEmpty)
@@ -250,13 +269,16 @@ TEST_F(ImportViewModelTest, CompletesOnceEveryPartHasItsReceiptAndTheOutboxIsEmp
     model.run().startImport();
     const auto batches = *model.plan()->batches;
     const QString draftID = model.draft()->id;
-    cacheReceipt(batches[0].id, R"({"id":"r1","label":"notes.zip","state":"done","created_at":"2026-01-01T00:00:00Z","items":[],"counts":{"imported":1000,"note_imported":1000}})");
+    // The first part's time in whole seconds, the second's half a second later: they are compared
+    // as times. An item both parts name is kept once, as it arrived.
+    cacheReceipt(batches[0].id, R"({"id":"r1","label":"notes.zip","state":"done","created_at":"2026-01-02T00:00:00Z","items":[
+        {"id":"n2","key":"n1001.md","kind":"note","state":"imported"}],"counts":{"imported":1000,"note_imported":1000}})");
     fakes->queue.erase(fakes->queue.begin());
     model.run().finishImportIfComplete();
     EXPECT_EQ(model.step(), GuidedImportStep::review);
     EXPECT_EQ(model.run().processedCount(), 1000);
     // Every receipt present, but a part still waits.
-    cacheReceipt(batches[1].id, R"({"id":"r2","label":"notes.zip","state":"cancelled","created_at":"2026-01-02T00:00:00Z","items":[
+    cacheReceipt(batches[1].id, R"({"id":"r2","label":"notes.zip","state":"cancelled","created_at":"2026-01-02T00:00:00.500Z","items":[
         {"id":"n1","key":"n1000.md","kind":"note","state":"imported"},{"id":"n2","key":"n1001.md","kind":"note","state":"duplicate"}]})");
     model.run().finishImportIfComplete();
     EXPECT_EQ(model.step(), GuidedImportStep::review);
@@ -267,7 +289,10 @@ TEST_F(ImportViewModelTest, CompletesOnceEveryPartHasItsReceiptAndTheOutboxIsEmp
     const ImportReceipt &done = *model.completion();
     EXPECT_EQ(done.id, draftID);
     EXPECT_EQ(done.state, "cancelled");
-    EXPECT_EQ(done.createdAt, "2026-01-02T00:00:00Z");
+    EXPECT_EQ(done.createdAt, "2026-01-02T00:00:00.500Z");
+    ASSERT_EQ(done.items.size(), 2u);
+    EXPECT_EQ(done.items[1].id, "n2");
+    EXPECT_EQ(done.items[1].state, "imported");
     EXPECT_EQ(done.count("imported"), 1001);
     EXPECT_EQ(done.count("duplicate", QStringLiteral("note")), 1);
     EXPECT_FALSE(model.draft());

@@ -43,6 +43,7 @@
 #include <QtWidgets/QScrollBar>
 #include "Ostrel/Notifications/NotificationAccessSettings.h"
 #include "tests/Views/Design/AppearanceRestore.h"
+#include "Ostrel/Design/MiddleTruncatedLabel.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Motion.h"
 #include <QtGui/QAccessible>
@@ -124,6 +125,34 @@ TEST(SettingsWindow, StartsAtGeneralAndTakesCategoryRequests)
     QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
     EXPECT_EQ(f.window->model().category(), C::appearance);
     EXPECT_TRUE(f.window->sidebar()->row(C::appearance)->selected());
+}
+
+// A category's glyph is the opaque muted grey until it is chosen, then the label colour as it is.
+TEST(SettingsSidebar, TheChosenCategorysGlyphAloneTakesTheLabelColour)
+{
+    AppearanceRestore restore;
+    WindowFixture f;
+    const auto inkOf = [&](C category) {
+        const QPixmap shown = f.window->sidebar()->row(category)->findChild<QLabel *>(QStringLiteral("glyph"))->pixmap();
+        const QImage image = shown.toImage().convertToFormat(QImage::Format_ARGB32);
+        QColor most(Qt::transparent);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor c = image.pixelColor(x, y); c.alpha() > most.alpha())
+                    most = c;
+        return std::tuple{most.red(), most.green(), most.blue(), most.alpha()};
+    };
+    struct Case {
+        Appearance appearance;
+        std::tuple<int, int, int, int> muted;
+    };
+    for (const Case &c : {Case{Appearance::light(), {116, 116, 113, 255}}, Case{Appearance::darkAppearance(), {176, 176, 178, 255}}}) {
+        AppearanceMonitor::shared().setOverride(c.appearance);
+        QTest::qWait(5);
+        EXPECT_EQ(inkOf(C::appearance), c.muted) << c.appearance.name().toStdString();
+        const QColor label = SystemColors::color(SystemColor::label, c.appearance);
+        EXPECT_EQ(inkOf(C::general), std::tuple(label.red(), label.green(), label.blue(), label.alpha())) << c.appearance.name().toStdString();
+    }
 }
 
 // The calendars page's subtitle lines stand 3 points further apart than the font's; the
@@ -1261,6 +1290,58 @@ void importAndWait(FrostedAppearanceSettings &pane, const QString &path)
     ASSERT_TRUE(settled);
 }
 
+// A long picture name keeps its start and extension, cut in the middle: on one line in the
+// current-background row, on at most two under "Your image"; the row's thumbnail is not read.
+TEST(AppearanceSettings, ALongPictureNameIsCutInTheMiddleAndTheThumbnailIsNotRead)
+{
+    AppearanceFixture fixture;
+    FrostedSettings &frosted = FrostedSettings::shared();
+    AppearanceSettingsForm form(fixture.defaults);
+    form.resize(660, 900);
+    form.show();
+    FrostedAppearanceSettings &pane = *form.frostedPane();
+    QLabel *thumb = nullptr;
+    for (QLabel *label : pane.findChildren<QLabel *>())
+        if (label->size() == QSize(64, 42))
+            thumb = label;
+    ASSERT_TRUE(thumb && thumb->isVisible()) << "the lake's thumbnail";
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(thumb)->state().invisible);
+
+    const QString name = QStringLiteral("Summer holiday at the lake with the whole family and the dog, a very long afternoon, "
+                                        "taken from the far pier just before the storm came in over the hills and the boats all came back "
+                                        "to the harbour one by one 2026-08-14.jpg");
+    frosted.setCustomImage(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), name);
+    frosted.setBackground(FrostedAppearance::Background::custom);
+    QTest::qWait(10);
+    MiddleTruncatedLabel *current = pane.currentName();
+    EXPECT_LE(form.frostedPane()->width(), 660) << "the row did not grow with the name";
+    const QString shown = current->text();
+    EXPECT_FALSE(shown.contains(QLatin1Char('\n')));
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Summer"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("14.jpg"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(current->fontMetrics().horizontalAdvance(shown), current->contentsRect().width());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(current)->text(QAccessible::Name), name);
+
+    pane.openChooser();
+    QTest::qWait(10);
+    MiddleTruncatedLabel *caption = pane.customCaption();
+    ASSERT_TRUE(caption->isVisible());
+    const QStringList lines = caption->text().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.size(), 2) << caption->text().toStdString();
+    EXPECT_TRUE(lines.constFirst().startsWith(QStringLiteral("Summer")));
+    EXPECT_TRUE(lines.constLast().endsWith(QStringLiteral("14.jpg")));
+    EXPECT_TRUE(caption->text().contains(QChar(0x2026)));
+    for (const QString &line : lines)
+        EXPECT_LE(caption->fontMetrics().horizontalAdvance(line), caption->contentsRect().width());
+    // A short name stands whole.
+    frosted.setCustomImage(frosted.selection().customImage, QStringLiteral("dog.png"));
+    QTest::qWait(10);
+    EXPECT_EQ(caption->text(), QStringLiteral("dog.png"));
+    EXPECT_EQ(current->text(), QStringLiteral("dog.png"));
+    pane.chooser()->reject();
+}
+
 TEST(AppearanceSettings, HostilePicturesShowAMessageWriteNothingAndKeepTheOldBackground)
 {
     AppearanceFixture fixture;
@@ -1415,6 +1496,12 @@ TEST(AppDisclosureGroup, ClicksArrowsAndADisabledGroupPassesKeysOn)
     QTest::keyClick(group->header(), Qt::Key_Left);
     EXPECT_FALSE(group->expanded());
     EXPECT_EQ(changes.count(), 2);
+    // Return flips it, as it presses every other button.
+    QTest::keyClick(group->header(), Qt::Key_Return);
+    EXPECT_TRUE(group->expanded());
+    QTest::keyClick(group->header(), Qt::Key_Return);
+    EXPECT_FALSE(group->expanded());
+    EXPECT_EQ(changes.count(), 4);
 
     // Space does nothing without a selection action; with one it runs it.
     int selected = 0;
@@ -1430,6 +1517,49 @@ TEST(AppDisclosureGroup, ClicksArrowsAndADisabledGroupPassesKeysOn)
     QApplication::sendEvent(group->header(), &right);
     EXPECT_FALSE(right.isAccepted());
     EXPECT_FALSE(group->expanded());
+}
+
+} // namespace
+} // namespace ostrel::test
+
+namespace ostrel {
+void PrintTo(const DisclosureHeader::Wash &w, std::ostream *out)
+{
+    *out << "{" << w.area.x() << "," << w.area.y() << " " << w.area.width() << "x" << w.area.height() << " r" << w.radius << "}";
+}
+} // namespace ostrel
+
+namespace ostrel::test {
+namespace {
+
+// The hover highlight keeps each layout's radius inside the inset; the focus background covers the
+// whole button, square for the full-width row and 9 round for the others; both are 6 % washes that
+// add up, and neither shows on a disabled header.
+TEST(AppDisclosureGroup, HoverAndFocusWashesOfEachLayout)
+{
+    using W = DisclosureHeader::Wash;
+    using T = DisclosureHoverTreatment;
+    const QSizeF size(200, 40);
+    const QRectF whole(0, 0, 200, 40);
+    const QRectF inset(12, 0, 176, 40);
+    struct Case {
+        T treatment;
+        bool hovered, focused, enabled;
+        std::vector<W> washes;
+    };
+    const Case cases[] = {
+        {T::row, true, false, true, {W{inset, 9}}},
+        {T::row, false, true, true, {W{whole, 9}}},
+        {T::label, true, true, true, {W{inset, 6}, W{whole, 9}}},
+        {T::settings, false, true, true, {W{whole, 9}}},
+        {T::settings, true, false, true, {W{inset, 10}}},
+        {T::fullWidthRow, true, true, true, {W{whole, 0}, W{whole, 0}}},
+        {T::selection, true, true, true, {W{whole, 9}}},   // focus shows as the ring instead
+        {T::row, true, true, false, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DisclosureHeader::washes(c.treatment, 12, size, c.hovered, c.focused, c.enabled), c.washes)
+            << int(c.treatment) << c.hovered << c.focused << c.enabled;
 }
 
 TEST(CalendarSettingsSource, MarksStatusLineExpansionAndCompactBody)
@@ -1562,6 +1692,43 @@ TEST(CalendarSettingsSource, MarksStatusLineExpansionAndCompactBody)
 
 namespace ostrel::test {
 namespace {
+
+// What must stay readable on each glass: the label, the neutral icon colour (label at 0.85, 3.1),
+// secondary and faint text, the four readable system colours; the action items' text on their
+// surface; the muted icon grey on the sidebars.
+TEST(FrostedReadability, TheForegroundsOfEachRole)
+{
+    using F = FrostedReadability::Foreground;
+    using R = AppSurfaceRole;
+    const auto of = [](const QColor &c, double minimum) {
+        return F{(RGB24(c.red()) << 16) | (RGB24(c.green()) << 8) | RGB24(c.blue()), c.alphaF(), minimum};
+    };
+    for (const Appearance &a : Appearance::all()) {
+        SCOPED_TRACE(a.name().toStdString());
+        QColor label = SystemColors::color(SystemColor::label, a);
+        const auto content = FrostedReadability::foregrounds(R::content, a);
+        ASSERT_TRUE(content);
+        ASSERT_EQ(content->size(), 8u);
+        EXPECT_EQ((*content)[0], of(label, 4.6));
+        QColor icon = label;
+        icon.setAlphaF(0.85f);
+        EXPECT_EQ((*content)[1], of(icon, 3.1));
+        EXPECT_EQ((*content)[2], of(SystemAppearance::secondaryTextColor().resolve(a), 4.6));
+        QColor faint = label;
+        faint.setAlphaF(0.6f);
+        EXPECT_EQ((*content)[3], of(faint, 4.6));
+        for (R role : {R::navigationSidebar, R::sidebar, R::sidebarHeader}) {
+            const auto listed = FrostedReadability::foregrounds(role, a);
+            ASSERT_TRUE(listed && listed->size() == 9u);
+            EXPECT_EQ(listed->back(), of(ColorTokens::mutedForeground().resolve(a), 3.1)) << AppSurfaces::name(role).toStdString();
+        }
+        const auto actions = FrostedReadability::foregrounds(R::actionItems, a);
+        ASSERT_TRUE(actions && actions->size() == 9u);
+        QColor actionText = label;
+        actionText.setAlphaF(a.highContrast ? 0.9f : a.dark ? 0.85f : 0.75f);
+        EXPECT_EQ(actions->back(), of(actionText, 4.6));
+    }
+}
 
 TEST(FrostedReadability, PassesAndMinimumOpacity)
 {

@@ -183,6 +183,30 @@ TEST(TasksPageRows, FiltersTreesAndSearch)
     EXPECT_EQ(rowIDs(bed.model.shownRows().visibleRowIDs()), QStringList({"parent", "child"}));
 }
 
+// A match waiting for its undoable deletion is hidden, and so is the parent it alone kept on show;
+// Undo brings both back.
+TEST(TasksPageRows, ASearchLooksOnlyAtRowsNotWaitingToBeDeleted)
+{
+    PageBed bed;
+    TaskOut parent = task("parent", QStringLiteral("Groceries"));
+    TaskOut child = task("child", QStringLiteral("buy milk"), QStringLiteral("parent"));
+    TaskOut other = task("other", QStringLiteral("milk run"));
+    bed.service.rows[QStringLiteral("1")] = {parent, child, other};
+    bed.service.lists = {list(1, QStringLiteral("Work"))};
+    bed.model.select(Selection::list(1));
+    runTask(bed.model.reads().reloadAll(true));
+    bed.model.setSearchText(QStringLiteral("milk"));
+    ASSERT_EQ(rowIDs(bed.model.shownRows().openRows()), QStringList({"parent", "child@1", "other"}));
+
+    bed.model.commands().deleteTasks({child});
+    ASSERT_TRUE(bed.model.commands().deletionPending());
+    EXPECT_EQ(rowIDs(bed.model.shownRows().openRows()), QStringList({"other"}));
+    EXPECT_EQ(rowIDs(bed.model.shownRows().visibleRowIDs()), QStringList({"other"}));
+
+    bed.model.commands().undoTaskDeletion();
+    EXPECT_EQ(rowIDs(bed.model.shownRows().openRows()), QStringList({"parent", "child@1", "other"}));
+}
+
 TEST(TasksPageRows, SortsWithAStoredChoiceAndFallsBackToManual)
 {
     PageBed bed;

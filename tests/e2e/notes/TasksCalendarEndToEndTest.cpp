@@ -120,8 +120,11 @@ void calendarSteps(TasksLifeWindow &w, const QString &step)
             << "starts " << (sessionStart() ? sessionStart()->unixSeconds() - slot.unixSeconds() : -1.0) << " s after the slot; "
             << presses.since(aimed);
         auto *undo = page->findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
-        ASSERT_TRUE(undo);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isVisible(); }, 5000));
+        auto *notice = page->findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
+        ASSERT_TRUE(undo && notice);
+        // The move's own notice, not the placement's Undo still showing.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isVisible() && notice->text() == Strings::App::timeUpdated(); }, 10000))
+            << notice->text().toStdString();
         const QPoint undoAt = onScreen(undo, undo->rect().center());
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(undoAt.x()), QString::number(undoAt.y()),
                                          QStringLiteral("click"), QStringLiteral("1")}));

@@ -414,9 +414,12 @@ TEST(TasksLife, Run)
                                                                                gammaRect.top() + gammaRect.height() / 6))));
         ASSERT_TRUE(QTest::qWaitFor([&] { return shownOrder() == QStringList({"Alpha", "Gamma", "Beta"}); }, 5000))
             << shownOrder().join(',').toStdString();
+        auto *toastText = page->findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
         auto *undo = page->findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
-        ASSERT_TRUE(undo);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isVisible(); }, 10000));
+        ASSERT_TRUE(toastText && undo);
+        // The move's own notice: until its send is answered the quick add's "Open task" is shown.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isVisible() && toastText->text() == QStringLiteral("Task moved"); }, 20000))
+            << toastText->text().toStdString();
         const QPoint undoAt = onScreen(undo, undo->rect().center());
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(undoAt.x()), QString::number(undoAt.y()),
                                          QStringLiteral("click"), QStringLiteral("1")}));

@@ -7,6 +7,8 @@
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Import/GuidedImportSourcePicker.h"
 #include "Ostrel/Import/ImportViewModel.h"
@@ -745,6 +747,60 @@ TEST(OnboardingLayout, TheImportStepsButtonsStandInTheSetupFooter)
     auto *review = page.findChild<QPushButton *>(QStringLiteral("import.scope.review"));
     ASSERT_TRUE(review);
     EXPECT_TRUE(review->isVisible());
+}
+
+// The setup's import step: 20 points between heading, stage and footer; the footer one stack, 16
+// points apart, of the import's or the setup's ways on, a quiet "Import from another app" and the
+// closing line last; the secondary lines in the contrast foreground of the appearance shown.
+TEST(OnboardingLayout, TheImportFooterIsOneStackClosedBySettingsLine)
+{
+    FlowSetup s;
+    ReadCache cache{s.temp.file(QStringLiteral("cache"))};
+    ImportViewModel model(importEnvironment(cache, 3));
+    auto flow = s.flow(1);
+    OnboardingLayout layout(1, OnboardingStepPages::importStep(*flow, model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{QStringLiteral("a.md")}; }));
+    layout.resize(1200, 800);
+    layout.show();
+    QTest::qWait(20);
+    auto *holder = layout.findChild<QWidget *>(QStringLiteral("onboarding.import"));
+    auto *footer = layout.findChild<QWidget *>(QStringLiteral("onboarding.import.footer"));
+    ASSERT_TRUE(holder && footer);
+    EXPECT_EQ(holder->layout()->spacing(), 20);
+    EXPECT_EQ(footer->layout()->spacing(), 16);
+    QLabel *hint = nullptr;
+    for (auto *label : layout.findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("You can import notes later in Settings."))
+            hint = label;
+    ASSERT_TRUE(hint);
+    for (const char *name : {"onboarding.import.or", "onboarding.import.start-fresh", "onboarding.import.another", "onboarding.import.continue"}) {
+        auto *w = layout.findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_TRUE(w) << name;
+        EXPECT_TRUE(footer->isAncestorOf(w)) << name;
+        EXPECT_LT(footer->layout()->indexOf(w), footer->layout()->indexOf(hint)) << name << " comes before the closing line";
+    }
+    EXPECT_EQ(footer->layout()->indexOf(hint), footer->layout()->count() - 1);
+    auto *another = layout.findChild<QuietActionButton *>(QStringLiteral("onboarding.import.another"));
+    ASSERT_TRUE(another) << "a quiet action, not a sign-in button";
+    EXPECT_TRUE(another->icon().isNull());
+    model.selectSource(GuidedImportSource::files);
+    QTest::qWait(20);
+    auto *files = layout.findChild<QPushButton *>(QStringLiteral("import.choose-files"));
+    ASSERT_TRUE(files && files->isVisible());
+    EXPECT_TRUE(footer->isAncestorOf(files)) << "the step's buttons stand in the same footer";
+    EXPECT_LT(files->mapTo(footer, QPoint(0, 0)).y(), hint->mapTo(footer, QPoint(0, 0)).y());
+
+    model.readFiles({QStringLiteral("a.md")}, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::scope && !model.busy(); }, 5000));
+    auto *subtitle = layout.findChild<QLabel *>(QStringLiteral("onboarding.import.subtitle"));
+    QLabel *orText = layout.findChild<QWidget *>(QStringLiteral("onboarding.import.or"))->findChild<QLabel *>();
+    ASSERT_TRUE(subtitle && subtitle->isVisible() && orText);
+    const auto noOverride = qScopeGuard([] { AppearanceMonitor::shared().setOverride(std::nullopt); });
+    for (const Appearance &a : {Appearance::darkAppearance(), Appearance::light()}) {
+        AppearanceMonitor::shared().setOverride(a);
+        const QColor muted = SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), a);
+        for (QLabel *label : {subtitle, hint, orText})
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), muted) << label->text().toStdString();
+    }
 }
 
 // In the setup the import's status stands in a frame 64 points high over the step's buttons: the

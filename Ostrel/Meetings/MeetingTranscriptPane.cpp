@@ -3,7 +3,6 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
-#include "Ostrel/Design/FocusGuardedList.h"
 #include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/MnemonicText.h"
@@ -17,6 +16,7 @@
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
 #include "Ostrel/Meetings/TranscriptTurnDelegate.h"
+#include "Ostrel/Meetings/TranscriptTurnList.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Transcript/LiveMeetingTranscriptSpec.h"
 #include "Ostrel/TranscriptViews/LiveMeetingTranscriptView.h"
@@ -35,7 +35,6 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
@@ -96,8 +95,8 @@ MeetingTranscriptPane::MeetingTranscriptPane(Services services, QWidget *parent)
     m_noMatches->addAction(clearSearch);
     m_noMatches->hide();
     tv->addWidget(m_noMatches);
-    // Jumps choose a turn while the keyboard is elsewhere.
-    m_turns = new FocusGuardedList<QListWidget>(transcript);
+    // Jumps choose a turn while the keyboard is elsewhere; the turns' words select as text.
+    m_turns = new TranscriptTurnList(transcript);
     m_turns->setObjectName(QStringLiteral("meetings.transcript"));
     // Read as the pane's tab is titled.
     m_turns->setAccessibleName(transcriptText("Transcript"));
@@ -109,7 +108,7 @@ MeetingTranscriptPane::MeetingTranscriptPane(Services services, QWidget *parent)
     m_turns->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_turns->setFrameShape(QFrame::NoFrame);
     m_turns->setContextMenuPolicy(Qt::CustomContextMenu);
-    // A double click edits the turn's text in place.
+    // A double click beside a turn's words edits its text in place (on them it selects a word).
     connect(m_turns, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
         if (m_transcript && m_transcript->editable())
             m_transcript->beginEditing(item->data(kTurnRole).toLongLong());
@@ -326,6 +325,7 @@ void MeetingTranscriptPane::render()
         item->setData(TranscriptTurnDelegate::speakerRole, turn.speaker.trimmed());
         item->setData(TranscriptTurnDelegate::timestampRole, turn.timestamp);
         item->setData(TranscriptTurnDelegate::textRole, m_transcript->readableText(index));
+        item->setData(Qt::AccessibleTextRole, turn.speaker.trimmed() + QStringLiteral(", ") + turn.timestamp + QStringLiteral(": ") + m_transcript->readableText(index));
         if (m_transcript->editingID() == turn.id) {
             // The turn's raw text in an editor with Cancel and Save under it.
             auto *editor = new QWidget(m_turns);
@@ -347,9 +347,14 @@ void MeetingTranscriptPane::render()
             auto *buttons = new QHBoxLayout;
             buttons->setSpacing(Spacing::medium);
             buttons->addStretch(1);
-            auto *cancel = new QPushButton(transcriptText("Cancel"), editor);
+            // The window's glass button for Cancel; Save in the accent, as the detail's retry.
+            auto *cancel = new StyledButton(editor);
+            cancel->setLook(HeaderActionStyle::glass);
+            cancel->setTitle(transcriptText("Cancel"));
             cancel->setObjectName(QStringLiteral("meetings.transcript.editor.cancel"));
-            auto *save = new QPushButton(transcriptText("Save"), editor);
+            auto *save = new StyledButton(editor);
+            save->setLook(HeaderActionStyle::appPrimary);
+            save->setTitle(transcriptText("Save"));
             save->setObjectName(QStringLiteral("meetings.transcript.editor.save"));
             save->setEnabled(m_transcript->canSave());
             buttons->addWidget(cancel);
@@ -362,8 +367,8 @@ void MeetingTranscriptPane::render()
                 save->setEnabled(m_transcript->canSave());
             });
             // Out of the list first: the rows are made again once the model has changed.
-            connect(cancel, &QPushButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { m_transcript->cancelEditing(); }); });
-            connect(save, &QPushButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { m_transcript->saveEdit(); }); });
+            connect(cancel, &QAbstractButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { m_transcript->cancelEditing(); }); });
+            connect(save, &QAbstractButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { m_transcript->saveEdit(); }); });
             item->setText(QString());
             // Drawn by its editor, not as a turn.
             item->setData(TranscriptTurnDelegate::speakerRole, QVariant());

@@ -98,7 +98,8 @@ std::vector<PermissionRowSpec> OnboardingPermissions::rows(const PermissionsInpu
                                                        : permissionText("Not set up");
     system.purpose = in.liveProbeFailed ? permissionText("Audio access couldn\u2019t be checked. Try again in Settings.") : permissionText("Everyone else on the call.");
     system.buttonLabel = in.testingAudio ? permissionText("Playing\u2026") : permissionText("Test audio");
-    system.buttonEnabled = buttons && !in.testingAudio;
+    system.buttonEnabled = buttons;
+    system.buttonInert = in.testingAudio;
     out.push_back(system);
 
     PermissionRowSpec access;
@@ -358,7 +359,7 @@ void OnboardingPermissions::render()
     const bool changed = rows.size() != m_rows.size()
         || !std::equal(rows.begin(), rows.end(), m_rows.begin(), [](const PermissionRowSpec &a, const PermissionRowSpec &b) {
                return a.status == b.status && a.purpose == b.purpose && a.control == b.control && a.buttonLabel == b.buttonLabel
-                   && a.buttonEnabled == b.buttonEnabled && a.meter == b.meter;
+                   && a.buttonEnabled == b.buttonEnabled && a.buttonInert == b.buttonInert && a.meter == b.meter;
            });
     m_rows = std::move(rows);
     if (changed || !m_content)
@@ -442,6 +443,7 @@ void OnboardingPermissions::build()
             button->setAccessibleName(spec.title + QStringLiteral(": ") + spec.buttonLabel);
             button->setFixedWidth(112);
             button->setEnabled(spec.buttonEnabled);
+            button->setInert(spec.buttonInert);
             button->setObjectName(QStringLiteral("onboarding.permission.button.%1").arg(i));
             h->addWidget(button);
             switch (i) {

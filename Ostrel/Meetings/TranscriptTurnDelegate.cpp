@@ -74,16 +74,20 @@ QSize TranscriptTurnDelegate::sizeHint(const QStyleOptionViewItem &option, const
 
 void TranscriptTurnDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    const Appearance appearance = AppearanceMonitor::shared().current();
+    const auto chosenFill = [&] {
+        if (option.state & QStyle::State_Selected) {
+            const auto pair = AppPrimaryColor::pair(AppPrimaryColor::shared().selection());
+            painter->fillRect(option.rect, ColorMath::colorFromRGB24(appearance.dark ? pair.dark : pair.light, 0.10));
+        }
+    };
     if (!isTurn(index)) {
-        QStyledItemDelegate::paint(painter, option, index);
+        // A turn's open editor stands on the chosen turn's tint, not on the list's selection colour.
+        chosenFill();
         return;
     }
-    const Appearance appearance = AppearanceMonitor::shared().current();
     painter->save();
-    if (option.state & QStyle::State_Selected) {
-        const auto pair = AppPrimaryColor::pair(AppPrimaryColor::shared().selection());
-        painter->fillRect(option.rect, ColorMath::colorFromRGB24(appearance.dark ? pair.dark : pair.light, 0.10));
-    }
+    chosenFill();
     const QRect rect = option.rect;
     const QFont speakerFont = styleFont(ContrastTextStyle::body, QFont::Medium);
     const QFont timeFont = styleFont(ContrastTextStyle::caption, QFont::Normal);

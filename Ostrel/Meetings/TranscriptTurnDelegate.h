@@ -13,8 +13,8 @@ class TranscriptTurnText;
 // Draws a recorded meeting's speaker turn in the transcript list as the live transcript draws
 // one: the start time in its own column, the speaker above the text, the text at 18 points with
 // 5 points between its lines, the chosen turn in the accent colour at 10 %, and the words the
-// person selected in the turn (with the caret while the list has the keyboard). Rows without a
-// speaker (plain Markdown, an open editor) are drawn as plain items.
+// person selected in the turn (with the caret while the list has the keyboard). A row without a
+// speaker (a turn's open editor) gets only the chosen turn's tint under its editor.
 class TranscriptTurnDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

@@ -58,17 +58,19 @@ void TranscriptTurnList::selectText(int row, int anchor, int caret)
     if (currentRow() != row)
         setCurrentRow(row);
     m_caretShown = true;
-    setSelection({row, std::clamp(anchor, 0, length), std::clamp(caret, 0, length)});
+    setSelection({row, std::clamp(anchor, 0, length), std::clamp(caret, 0, length)}, true);
 }
 
-void TranscriptTurnList::setSelection(TextSelection selection)
+void TranscriptTurnList::setSelection(TextSelection selection, bool moved)
 {
     const TextSelection was = m_selection;
     m_selection = selection;
     viewport()->update();
     if (was.row == selection.row && was.anchor == selection.anchor && was.caret == selection.caret)
         return;
-    TranscriptTurnAccessibility::textSelectionChanged(this, was.row, selection.row);
+    // Only the person's own moves: a screen reader reading the turn come to says nothing more.
+    if (moved)
+        TranscriptTurnAccessibility::textSelectionChanged(this, was.row, selection.row);
     // The desktop's own selection, which a middle click pastes.
     if (!selection.empty() && QGuiApplication::clipboard()->supportsSelection())
         QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
@@ -86,7 +88,7 @@ void TranscriptTurnList::currentChanged(const QModelIndex &current, const QModel
     FocusGuardedList<QListWidget>::currentChanged(current, previous);
     if (current.row() != m_selection.row) {
         m_caretShown = false;
-        setSelection(TextSelection{current.row(), 0, 0});
+        setSelection(TextSelection{current.row(), 0, 0}, false);
     }
 }
 
@@ -212,6 +214,10 @@ void TranscriptTurnList::mousePressEvent(QMouseEvent *event)
 void TranscriptTurnList::mouseMoveEvent(QMouseEvent *event)
 {
     if (m_draggingRow < 0 || !(event->buttons() & Qt::LeftButton)) {
+        // The text cursor over words that select.
+        int position = 0;
+        const bool onWords = !event->buttons() && wordsRowAt(event->position().toPoint(), false, &position) >= 0;
+        viewport()->setCursor(onWords ? Qt::IBeamCursor : Qt::ArrowCursor);
         FocusGuardedList<QListWidget>::mouseMoveEvent(event);
         return;
     }

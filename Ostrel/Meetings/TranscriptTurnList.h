@@ -55,7 +55,8 @@ private:
     bool isTurnRow(int row) const;
     // The turn row under `at` whose words `at` lies on (or any point of it with `anywhere`).
     int wordsRowAt(QPoint at, bool anywhere, int *position) const;
-    void setSelection(TextSelection selection);
+    // `moved`: by the person (the caret or selection they move), not by another turn chosen.
+    void setSelection(TextSelection selection, bool moved);
     void dropTextSelection();
 
     TextSelection m_selection;

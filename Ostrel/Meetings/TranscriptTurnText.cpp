@@ -84,8 +84,11 @@ int TranscriptTurnText::positionAt(QPointF at) const
 
 bool TranscriptTurnText::isOnText(QPointF at) const
 {
+    // A few points to either side of a line's words still count: a drag is often begun just
+    // before the first letter or just after the last.
+    constexpr double kSlack = 8;
     return std::any_of(m_lines.begin(), m_lines.end(), [&](const Line &line) {
-        return line.rect.width() > 0 && line.rect.contains(at);
+        return line.rect.width() > 0 && line.rect.adjusted(-kSlack, 0, kSlack, 0).contains(at);
     });
 }
 

@@ -152,7 +152,14 @@ TEST(MeetingTranscriptPane, ASavedTurnIsHandedOnAsTheWholeTranscriptAndAJumpChoo
     TranscriptPaneBed b;
     b.pane->setContent(transcriptOf(QStringLiteral("M1"), kTwoTurns));
     ASSERT_TRUE(b.pane->model()->editable());
+    b.pane->show();
     b.pane->model()->beginEditing(1);
+    b.turns()->setCurrentRow(1);
+    // The open editor stands on the chosen turn's faint tint, not on the list's selection colour.
+    const QImage drawn = b.turns()->viewport()->grab().toImage();
+    const QPoint corner = b.turns()->visualItemRect(b.turns()->item(1)).topLeft() + QPoint(2, 2);
+    EXPECT_NE(drawn.pixelColor(corner * drawn.devicePixelRatio()).rgb(), b.turns()->palette().color(QPalette::Highlight).rgb());
+    EXPECT_GT(drawn.pixelColor(corner * drawn.devicePixelRatio()).lightness(), 200);
     auto *editor = b.turns()->findChild<QPlainTextEdit *>(QStringLiteral("meetings.transcript.editor.text"));
     auto *save = b.turns()->findChild<QAbstractButton *>(QStringLiteral("meetings.transcript.editor.save"));
     ASSERT_TRUE(editor && save);
@@ -265,7 +272,8 @@ TEST(MeetingTranscriptPane, ATurnsWordsAreSelectedAndCopiedByMouseAndKeyboard)
     QClipboard *clipboard = QGuiApplication::clipboard();
 
     // A drag over "Hello" selects it; the turn becomes the chosen one and takes the keyboard.
-    sendMouse(viewport, QEvent::MouseButtonPress, onWords(turns, 0, 0) - QPoint(1, 0), Qt::LeftButton);
+    // Begun just before the first letter, as a drag often is.
+    sendMouse(viewport, QEvent::MouseButtonPress, onWords(turns, 0, 0) - QPoint(5, 0), Qt::LeftButton);
     sendMouse(viewport, QEvent::MouseMove, onWords(turns, 0, 3), Qt::LeftButton);
     sendMouse(viewport, QEvent::MouseMove, onWords(turns, 0, 5) - QPoint(1, 0), Qt::LeftButton);
     sendMouse(viewport, QEvent::MouseButtonRelease, onWords(turns, 0, 5) - QPoint(1, 0), Qt::NoButton);

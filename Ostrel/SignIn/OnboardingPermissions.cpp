@@ -344,6 +344,8 @@ void OnboardingPermissions::updateMonitoring()
 
 void OnboardingPermissions::render()
 {
+    if (m_holdingRows)
+        return;
     PermissionsInput in;
     in.mic = m_services.permissions->mic();
     in.systemAudio = m_services.permissions->systemAudio();
@@ -372,10 +374,8 @@ void OnboardingPermissions::build()
     // The keyboard stays on the row's button it was on (a test's "Test audio" makes the rows anew).
     QWidget *old = m_content;
     const RebuildFocus focus = RebuildFocus::take(old);
-    if (old) {
+    if (old)
         layout()->removeWidget(old);
-        old->hide();
-    }
     m_meter = nullptr;
     m_content = new QWidget(this);
     auto *column = new QVBoxLayout(m_content);
@@ -470,9 +470,14 @@ void OnboardingPermissions::build()
     }
     // Above the choices of this computer, which are built once.
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_content);
-    // The rows made anew keep their place before those choices in Tab order.
+    m_content->show();
+    // The rows made anew keep their place before those choices in Tab order. The keyboard moves
+    // to them before the old rows hide: hidden with it, they handed it on to the next control
+    // (heard there) before it came back.
     focus.restore(old, m_content);
     keepLayoutTabOrder(this);
+    if (old)
+        old->hide();
     delete old;
 }
 
@@ -552,12 +557,16 @@ QCoro::Task<void> OnboardingPermissions::runAudioTest()
             co_await timer;
         }
     }
+    // The probe's fields change one at a time as it stops: the rows are drawn once, after. Drawn
+    // at each change, rows made for one took the keyboard and went at once (heard as gone objects).
+    m_audioTestProbeID.reset();
+    m_testingAudio = false;
+    m_holdingRows = true;
     if (permissions)
         permissions->stopLiveProbe(*probe);
     if (!self)
         co_return;
-    m_audioTestProbeID.reset();
-    m_testingAudio = false;
+    m_holdingRows = false;
     render();
 }
 

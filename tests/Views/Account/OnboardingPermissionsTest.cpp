@@ -318,6 +318,17 @@ TEST(OnboardingPermissions, TheKeyboardStaysOnTestAudioWhileItPlays)
     ASSERT_TRUE(test);
     ASSERT_EQ(test->accessibleName(), QStringLiteral("System audio: Test audio"));
     test->setFocus(Qt::TabFocusReason);
+    // Every control the keyboard lands on from the press on, however briefly (each is heard).
+    struct FocusIns : QObject {
+        QStringList landed;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::FocusIn && watched->isWidgetType())
+                landed << watched->objectName();
+            return false;
+        }
+    } focusIns;
+    qApp->installEventFilter(&focusIns);
 
     QTest::keyClick(test, Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return *chimes == 1; }, 2000));
@@ -342,6 +353,14 @@ TEST(OnboardingPermissions, TheKeyboardStaysOnTestAudioWhileItPlays)
     EXPECT_EQ(focus->objectName(), buttonName);
     EXPECT_EQ(focus->accessibleName(), QStringLiteral("System audio: Test audio"));
     EXPECT_FALSE(qobject_cast<AuthenticationButton *>(focus)->inert());
+    qApp->removeEventFilter(&focusIns);
+    QStringList elsewhere;
+    for (const QString &name : focusIns.landed)
+        if (name != buttonName)
+            elsewhere << name;
+    EXPECT_EQ(elsewhere, QStringList()) << "the keyboard passed elsewhere on its way";
+    // Once as it plays, once as it ends: rows made and dropped at once would be heard between.
+    EXPECT_EQ(focusIns.landed.size(), 2) << qPrintable(focusIns.landed.join(QStringLiteral(", ")));
 }
 
 } // namespace

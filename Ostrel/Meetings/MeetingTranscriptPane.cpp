@@ -3,6 +3,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/MnemonicText.h"
@@ -327,13 +328,35 @@ void MeetingTranscriptPane::render()
         item->setData(TranscriptTurnDelegate::textRole, m_transcript->readableText(index));
         item->setData(Qt::AccessibleTextRole, turn.speaker.trimmed() + QStringLiteral(", ") + turn.timestamp + QStringLiteral(": ") + m_transcript->readableText(index));
         if (m_transcript->editingID() == turn.id) {
-            // The turn's raw text in an editor with Cancel and Save under it.
+            // Laid out as the turn is, its time in its column and its speaker above: in place of the
+            // words, the turn's raw text in an editor with Cancel and Save under it.
             auto *editor = new QWidget(m_turns);
             editor->setObjectName(QStringLiteral("meetings.transcript.editor"));
-            auto *ev = new QVBoxLayout(editor);
-            ev->setContentsMargins(Spacing::small, Spacing::xxSmall, Spacing::small, Spacing::xxSmall);
+            auto *row = new QHBoxLayout(editor);
+            row->setContentsMargins(Spacing::flush);
+            row->setSpacing(TranscriptTurnDelegate::kColumnSpacing);
+            auto *speaker = new QLabel(turn.speaker.trimmed(), editor);
+            speaker->setObjectName(QStringLiteral("meetings.transcript.editor.speaker"));
+            speaker->setTextFormat(Qt::PlainText);
+            speaker->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
+            followTextColor(speaker, SystemColor::label);
+            auto *time = new QLabel(turn.timestamp, editor);
+            time->setObjectName(QStringLiteral("meetings.transcript.editor.time"));
+            time->setTextFormat(Qt::PlainText);
+            time->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+            followTextColor(time, SystemColor::secondaryLabel);
+            time->setFixedWidth(TranscriptTurnDelegate::kTimestampWidth);
+            // On the speaker name's line, as the painted turns draw it.
+            time->setFixedHeight(speaker->sizeHint().height());
+            time->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+            row->addWidget(time, 0, Qt::AlignTop);
+            auto *column = new QVBoxLayout;
+            column->setSpacing(TranscriptTurnDelegate::kHeaderSpacing);
+            column->addWidget(speaker);
+            auto *ev = new QVBoxLayout;
             ev->setSpacing(Spacing::small);
-            ev->addWidget(new QLabel(header, editor));
+            column->addLayout(ev);
+            row->addLayout(column, 1);
             auto *text = new QPlainTextEdit(m_transcript->draft(), editor);
             text->setObjectName(QStringLiteral("meetings.transcript.editor.text"));
             QTextCursor at = text->textCursor();

@@ -372,10 +372,8 @@ void OnboardingPermissions::build()
     // The keyboard stays on the row's button it was on (a test's "Test audio" makes the rows anew).
     QWidget *old = m_content;
     const RebuildFocus focus = RebuildFocus::take(old);
-    if (old) {
+    if (old)
         layout()->removeWidget(old);
-        old->hide();
-    }
     m_meter = nullptr;
     m_content = new QWidget(this);
     auto *column = new QVBoxLayout(m_content);
@@ -470,9 +468,14 @@ void OnboardingPermissions::build()
     }
     // Above the choices of this computer, which are built once.
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_content);
-    // The rows made anew keep their place before those choices in Tab order.
+    m_content->show();
+    // The rows made anew keep their place before those choices in Tab order. The keyboard moves
+    // to them before the old rows hide: hidden with it, they handed it on to the next control
+    // (heard there) before it came back.
     focus.restore(old, m_content);
     keepLayoutTabOrder(this);
+    if (old)
+        old->hide();
     delete old;
 }
 

@@ -371,6 +371,17 @@ TEST(OnboardingPermissions, TheKeyboardStaysOnTestAudioWhileItPlays)
     ASSERT_TRUE(test);
     ASSERT_EQ(test->accessibleName(), QStringLiteral("System audio: Test audio"));
     test->setFocus(Qt::TabFocusReason);
+    // Every control the keyboard lands on from the press on, however briefly (each is heard).
+    struct FocusIns : QObject {
+        QStringList landed;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::FocusIn && watched->isWidgetType())
+                landed << watched->objectName();
+            return false;
+        }
+    } focusIns;
+    qApp->installEventFilter(&focusIns);
 
     QTest::keyClick(test, Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return *chimes == 1; }, 2000));
@@ -395,6 +406,13 @@ TEST(OnboardingPermissions, TheKeyboardStaysOnTestAudioWhileItPlays)
     EXPECT_EQ(focus->objectName(), buttonName);
     EXPECT_EQ(focus->accessibleName(), QStringLiteral("System audio: Test audio"));
     EXPECT_FALSE(qobject_cast<AuthenticationButton *>(focus)->inert());
+    qApp->removeEventFilter(&focusIns);
+    QStringList elsewhere;
+    for (const QString &name : focusIns.landed)
+        if (name != buttonName)
+            elsewhere << name;
+    EXPECT_EQ(elsewhere, QStringList()) << "the keyboard passed elsewhere on its way";
+    EXPECT_FALSE(focusIns.landed.isEmpty());
 }
 
 } // namespace

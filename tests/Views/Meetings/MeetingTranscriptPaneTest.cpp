@@ -163,6 +163,21 @@ TEST(MeetingTranscriptPane, ASavedTurnIsHandedOnAsTheWholeTranscriptAndAJumpChoo
     auto *editor = b.turns()->findChild<QPlainTextEdit *>(QStringLiteral("meetings.transcript.editor.text"));
     auto *save = b.turns()->findChild<QAbstractButton *>(QStringLiteral("meetings.transcript.editor.save"));
     ASSERT_TRUE(editor && save);
+    // The turn keeps its layout: its time in the time column, its speaker above the editor, which
+    // stands where the other turns' words do.
+    QCoreApplication::processEvents();
+    auto *time = b.turns()->findChild<QLabel *>(QStringLiteral("meetings.transcript.editor.time"));
+    auto *speaker = b.turns()->findChild<QLabel *>(QStringLiteral("meetings.transcript.editor.speaker"));
+    ASSERT_TRUE(time && speaker) << "a plain header line";
+    EXPECT_EQ(time->text(), QStringLiteral("0:05"));
+    EXPECT_EQ(speaker->text(), QStringLiteral("Ben"));
+    auto *list = b.turnList();
+    ASSERT_TRUE(list);
+    const QWidget *viewport = list->viewport();
+    EXPECT_EQ(editor->mapTo(viewport, QPoint()).x(), list->turnTextOrigin(0).x());
+    EXPECT_EQ(speaker->mapTo(viewport, QPoint()).x(), list->turnTextOrigin(0).x());
+    EXPECT_LT(time->mapTo(viewport, QPoint()).x(), editor->mapTo(viewport, QPoint()).x());
+    EXPECT_LT(speaker->mapTo(viewport, QPoint()).y(), editor->mapTo(viewport, QPoint()).y());
     // Save in the accent as the window's tinted button, Cancel in the window's glass look.
     auto *styledSave = dynamic_cast<StyledButton *>(save);
     auto *styledCancel = dynamic_cast<StyledButton *>(b.turns()->findChild<QAbstractButton *>(QStringLiteral("meetings.transcript.editor.cancel")));

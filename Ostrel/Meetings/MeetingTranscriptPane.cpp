@@ -339,11 +339,14 @@ void MeetingTranscriptPane::render()
             speaker->setObjectName(QStringLiteral("meetings.transcript.editor.speaker"));
             speaker->setTextFormat(Qt::PlainText);
             speaker->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
+            // Inside the list a label would take the view's text role, not the colour set for it.
+            speaker->setForegroundRole(QPalette::WindowText);
             followTextColor(speaker, SystemColor::label);
             auto *time = new QLabel(turn.timestamp, editor);
             time->setObjectName(QStringLiteral("meetings.transcript.editor.time"));
             time->setTextFormat(Qt::PlainText);
             time->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+            time->setForegroundRole(QPalette::WindowText);
             followTextColor(time, SystemColor::secondaryLabel);
             time->setFixedWidth(TranscriptTurnDelegate::kTimestampWidth);
             // On the speaker name's line, as the painted turns draw it.
@@ -366,6 +369,8 @@ void MeetingTranscriptPane::render()
             text->setAccessibleName(transcriptText("Edit this turn's text"));
             text->setFixedHeight(220);
             styleTurnEditor(*text);
+            // An editor left open across a switch to light or dark takes the new look.
+            connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, text, [text] { styleTurnEditor(*text); });
             ev->addWidget(text);
             auto *buttons = new QHBoxLayout;
             buttons->setSpacing(Spacing::medium);

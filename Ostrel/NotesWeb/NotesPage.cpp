@@ -57,6 +57,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHBoxLayout>
+#include <QtGui/QPainter>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
@@ -69,6 +70,34 @@
 #include <utility>
 
 namespace ostrel {
+
+namespace {
+
+// The note's scroll, whose view can stop short of its bottom edge.
+class DocumentScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    void setBottomMargin(int margin)
+    {
+        if (viewportMargins().bottom() != margin)
+            setViewportMargins(0, 0, 0, margin);
+    }
+
+protected:
+    // The strip below the view is the document's own ground, as the content fills it.
+    bool event(QEvent *event) override
+    {
+        const bool handled = QScrollArea::event(event);
+        if (event->type() == QEvent::Paint && viewportMargins().bottom() > 0 && widget() && widget()->autoFillBackground()) {
+            QPainter painter(this);
+            painter.fillRect(QRect(0, height() - viewportMargins().bottom(), width(), viewportMargins().bottom()),
+                             widget()->palette().brush(widget()->backgroundRole()));
+        }
+        return handled;
+    }
+};
+
+} // namespace
 
 // What the constructor connects once the detail pane is built.
 struct NotesPage::DetailParts {
@@ -328,7 +357,7 @@ BacklinksSection *NotesPage::makeEditorPane()
     m_editorPane = new QWidget(m_detail);
     auto *paneLayout = new QVBoxLayout(m_editorPane);
     paneLayout->setContentsMargins(0, 0, 0, 0);
-    m_document = new QScrollArea(m_editorPane);
+    m_document = new DocumentScrollArea(m_editorPane);
     m_document->setObjectName(QStringLiteral("ostrel.notes.document"));
     m_document->setFrameShape(QFrame::NoFrame);
     m_document->setWidgetResizable(true);
@@ -706,8 +735,11 @@ void NotesPage::placeWordCount()
 {
     m_wordCount->adjustSize();
     m_wordCount->move(m_editorPane->width() - 14 - m_wordCount->width(), m_editorPane->height() - 10 - m_wordCount->height());
-    m_wordCount->setVisible(!m_wordCount->text().isEmpty());
+    const bool shown = !m_wordCount->text().isEmpty();
+    m_wordCount->setVisible(shown);
     m_wordCount->raise();
+    // The document's view ends above the count, so no line of the note scrolls under it.
+    static_cast<DocumentScrollArea *>(m_document)->setBottomMargin(shown ? 10 + m_wordCount->height() : 0);
 }
 
 bool NotesPage::eventFilter(QObject *watched, QEvent *event)

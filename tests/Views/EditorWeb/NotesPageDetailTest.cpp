@@ -836,12 +836,20 @@ TEST(NotesPageDetail, TheNoteColumnScrollsAsOneDocument)
     EXPECT_EQ(content->height() - (column->geometry().bottom() + 1), 96);
     EXPECT_GE(column->height(), backlinks->geometry().bottom() + 1);
 
-    // The word count stays in the visible corner as the document scrolls.
+    // The word count stays in the visible corner as the document scrolls, and the note's text
+    // never runs under it: the document's view ends above it, wherever it is scrolled.
     QLabel *words = bed.page->wordCountLabel();
     const QRect before = words->geometry();
-    bed.bar()->triggerAction(QAbstractSlider::SliderToMaximum);
-    EXPECT_EQ(words->geometry(), before);
-    EXPECT_TRUE(words->isVisible());
+    QWidget *viewport = bed.page->document()->viewport();
+    for (const int value : {0, bed.bar()->maximum() / 2, bed.bar()->maximum()}) {
+        bed.bar()->setValue(value);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(words->geometry(), before);
+        EXPECT_TRUE(words->isVisible());
+        const QRect shown(viewport->mapTo(words->parentWidget(), QPoint(0, 0)), viewport->size());
+        EXPECT_LE(shown.bottom(), words->geometry().top()) << "at " << value;
+        EXPECT_GE(shown.bottom() + 1, words->parentWidget()->height() - 10 - words->height()) << "at " << value;
+    }
 }
 
 // A long note's web view covers only what the document shows of the editor, and draws there the

@@ -1,6 +1,8 @@
 #include "Ostrel/Meetings/MeetingTranscriptPane.h"
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
@@ -171,6 +173,10 @@ TEST(MeetingTranscriptPane, ASavedTurnIsHandedOnAsTheWholeTranscriptAndAJumpChoo
     ASSERT_TRUE(time && speaker) << "a plain header line";
     EXPECT_EQ(time->text(), QStringLiteral("0:05"));
     EXPECT_EQ(speaker->text(), QStringLiteral("Ben"));
+    // In the inks of the painted turns' time and speaker.
+    const Appearance appearance = AppearanceMonitor::shared().current();
+    EXPECT_EQ(time->palette().color(time->foregroundRole()), SystemColors::color(SystemColor::secondaryLabel, appearance));
+    EXPECT_EQ(speaker->palette().color(speaker->foregroundRole()), SystemColors::color(SystemColor::label, appearance));
     auto *list = b.turnList();
     ASSERT_TRUE(list);
     const QWidget *viewport = list->viewport();
@@ -187,6 +193,12 @@ TEST(MeetingTranscriptPane, ASavedTurnIsHandedOnAsTheWholeTranscriptAndAJumpChoo
     EXPECT_EQ(styledSave->title(), QStringLiteral("Save"));
     EXPECT_EQ(styledCancel->title(), QStringLiteral("Cancel"));
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("Hi"));
+    // Left open across a switch to dark, the editor takes the dark control colour.
+    Appearance dark = AppearanceMonitor::shared().current();
+    dark.dark = true;
+    AppearanceMonitor::shared().setOverride(dark);
+    EXPECT_TRUE(editor->styleSheet().contains(SystemColors::color(SystemColor::control, dark).name(QColor::HexArgb))) << editor->styleSheet().toStdString();
+    AppearanceMonitor::shared().setOverride(std::nullopt);
     editor->setPlainText(QStringLiteral("Hi there"));
     save->click();
     QCoreApplication::processEvents();

@@ -1,5 +1,6 @@
 #include "Ostrel/Design/DesignAccessibility.h"
 
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SettingsControls.h"
@@ -14,6 +15,7 @@
 #include <QtWidgets/QListWidget>
 
 #include <optional>
+#include <vector>
 
 namespace ostrel::DesignAccessibility {
 
@@ -416,15 +418,62 @@ QAccessible::State ListRowAccessible::state() const
     return s;
 }
 
+namespace {
+
+OrganizerSectionHeader *sectionHeaderOf(QListWidget *list, QListWidgetItem *row)
+{
+    return list && row ? qobject_cast<OrganizerSectionHeader *>(list->itemWidget(row)) : nullptr;
+}
+
+// The header's buttons a person sees, in their order; a hidden one is not reachable by Tab either.
+std::vector<QAbstractButton *> headerButtons(OrganizerSectionHeader *header)
+{
+    std::vector<QAbstractButton *> buttons;
+    if (header)
+        for (QAbstractButton *button : header->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly))
+            if (!button->isHidden())
+                buttons.push_back(button);
+    return buttons;
+}
+
+} // namespace
+
+int ListRowAccessible::childCount() const
+{
+    return int(headerButtons(sectionHeaderOf(list(), item())).size());
+}
+
+QAccessibleInterface *ListRowAccessible::child(int index) const
+{
+    const auto buttons = headerButtons(sectionHeaderOf(list(), item()));
+    return index >= 0 && index < int(buttons.size()) ? QAccessible::queryAccessibleInterface(buttons[size_t(index)]) : nullptr;
+}
+
+int ListRowAccessible::indexOfChild(const QAccessibleInterface *child) const
+{
+    const auto buttons = headerButtons(sectionHeaderOf(list(), item()));
+    for (size_t i = 0; child && i < buttons.size(); ++i)
+        if (child->object() == buttons[i])
+            return int(i);
+    return -1;
+}
+
 QStringList ListRowAccessible::actionNames() const
 {
-    const QListWidgetItem *row = item();
+    QListWidgetItem *row = item();
+    if (const OrganizerSectionHeader *header = sectionHeaderOf(list(), row))
+        return header->accessibleActionNames();
     return row && (row->flags() & Qt::ItemIsSelectable) ? QStringList{pressAction()} : QStringList{};
 }
 
 void ListRowAccessible::doAction(const QString &name)
 {
     QListWidgetItem *row = item();
+    if (OrganizerSectionHeader *header = sectionHeaderOf(list(), row)) {
+        if (header->accessibleActionNames().contains(name))
+            header->triggerAccessibleAction(name);
+        return;
+    }
     if (!row || name != pressAction() || !(row->flags() & Qt::ItemIsSelectable))
         return;
     list()->setCurrentItem(row, QItemSelectionModel::ClearAndSelect);

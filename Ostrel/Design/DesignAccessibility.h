@@ -50,7 +50,8 @@ void setControlledBy(QWidget *controlled, QWidget *controller);
 
 // A row of a list widget that paints its rows: a list item named by its accessible text (else its
 // text), selectable, focused while it is the current row of the focused list, and pressed as a
-// click picks it. A row with parts or actions of its own derives from it.
+// click picks it. A section header row holds the header's shown buttons and offers what the header
+// does as a whole. A row with parts or actions of its own derives from it.
 class ListRowAccessible : public PaintedItemAccessible {
 public:
     ListRowAccessible(QListWidget *list, int index);
@@ -60,6 +61,9 @@ public:
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override;
+    int childCount() const override;
+    QAccessibleInterface *child(int index) const override;
+    int indexOfChild(const QAccessibleInterface *child) const override;
     QStringList actionNames() const override;
     void doAction(const QString &name) override;
 

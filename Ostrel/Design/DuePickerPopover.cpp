@@ -12,6 +12,7 @@
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/TaskDateColors.h"
 #include "Ostrel/Design/Typography.h"
+#include "OstrelKit/Calendar/CalendarFormat.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QTimer>
@@ -743,7 +744,8 @@ void DuePickerPopover::addTimeSection(QVBoxLayout *body, const Appearance &appea
             field->setAccessibleName(Strings::App::customTime());
             const auto parts = calendar.components(draft.editingDate());
             field->setTime(QTime(parts ? parts->hour : 0, parts ? parts->minute : 0));
-            field->setDisplayFormat(QStringLiteral("HH:mm"));
+            // As the locale writes a time, like the time row above it.
+            field->setDisplayFormat(calendar::timeEditFormat(calendar));
             connect(field, &QTimeEdit::timeChanged, this, [this](const QTime &time) {
                 // Every step changes the draft at once; the field keeps its focus.
                 TaskDatePickerDraft copy = m_model.draft();

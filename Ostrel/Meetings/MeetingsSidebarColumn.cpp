@@ -199,6 +199,8 @@ void MeetingsSidebarColumn::renderCollections()
             auto *heading = new QListWidgetItem(m_organizer ? QString() : sidebarText("Recurring meetings"), m_collections);
             heading->setFlags(Qt::NoItemFlags);
             heading->setData(SidebarRowDelegate::headingRole, true);
+            // Read as the heading it shows, also when its header widget draws the title.
+            heading->setData(Qt::AccessibleTextRole, sidebarText("Recurring meetings"));
             if (m_organizer) {
                 // The header carries the series' sort button.
                 auto *header = new OrganizerSectionHeader(sidebarText("Recurring meetings"));

@@ -1,16 +1,13 @@
 #include "Ostrel/Tasks/TaskSidebarAccessibility.h"
 
-#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/FocusGuardedList.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QAccessible>
-#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QListWidget>
 
 #include <functional>
-#include <vector>
 
 namespace ostrel::TaskSidebarAccessibility {
 
@@ -32,8 +29,7 @@ public:
     std::function<void(QListWidgetItem *)> rename;
 };
 
-// A sidebar row: a list renames in place; a section header holds its buttons and offers what the
-// header does as a whole.
+// A sidebar row: a list renames in place.
 class SidebarRowAccessible : public DesignAccessibility::ListRowAccessible {
 public:
     using ListRowAccessible::ListRowAccessible;
@@ -45,24 +41,8 @@ public:
             s.editable = renames(row);
         return s;
     }
-    int childCount() const override { return int(headerButtons().size()); }
-    QAccessibleInterface *child(int index) const override
-    {
-        const auto buttons = headerButtons();
-        return index >= 0 && index < int(buttons.size()) ? QAccessible::queryAccessibleInterface(buttons[index]) : nullptr;
-    }
-    int indexOfChild(const QAccessibleInterface *child) const override
-    {
-        const auto buttons = headerButtons();
-        for (int i = 0; i < int(buttons.size()); ++i)
-            if (child && child->object() == buttons[i])
-                return i;
-        return -1;
-    }
     QStringList actionNames() const override
     {
-        if (const OrganizerSectionHeader *header = sectionHeader())
-            return header->accessibleActionNames();
         QStringList names = ListRowAccessible::actionNames();
         if (!names.isEmpty() && renames(item()))
             names << renameAction();
@@ -71,13 +51,7 @@ public:
     void doAction(const QString &name) override
     {
         QListWidgetItem *row = item();
-        if (!row || !actionNames().contains(name))
-            return;
-        if (OrganizerSectionHeader *header = sectionHeader()) {
-            header->triggerAccessibleAction(name);
-            return;
-        }
-        if (name == renameAction()) {
+        if (row && name == renameAction() && actionNames().contains(name)) {
             if (auto *hook = dynamic_cast<RenameHook *>(list()->findChild<QObject *>(RenameHook::name(), Qt::FindDirectChildrenOnly));
                 hook && hook->rename)
                 hook->rename(row);
@@ -91,20 +65,6 @@ public:
     }
 
 private:
-    OrganizerSectionHeader *sectionHeader() const
-    {
-        QListWidgetItem *row = item();
-        return row ? qobject_cast<OrganizerSectionHeader *>(list()->itemWidget(row)) : nullptr;
-    }
-    std::vector<QWidget *> headerButtons() const
-    {
-        std::vector<QWidget *> buttons;
-        if (OrganizerSectionHeader *header = sectionHeader())
-            for (QAbstractButton *button : header->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly))
-                if (!button->isHidden())
-                    buttons.push_back(button);
-        return buttons;
-    }
     // Only task lists rename this way; tags rename from their menu or with a double click.
     bool renames(const QListWidgetItem *row) const
     {

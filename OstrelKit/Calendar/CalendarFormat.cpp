@@ -85,12 +85,12 @@ int wallMinute(const GregorianCalendar &calendar, Date date)
     return U_FAILURE(status) ? 0 : hour * 60 + minute;
 }
 
-QString dateTimeEditFormat(const GregorianCalendar &calendar, bool withTime)
+namespace {
+
+QString editFormatFromPattern(const std::optional<QString> &pattern, const QString &fallback)
 {
-    const QString skeleton = withTime ? QStringLiteral("yMMMdjmm") : QStringLiteral("yMMMd");
-    const std::optional<QString> pattern = bestDatePattern(calendar.locale(), skeleton);
     if (!pattern)
-        return withTime ? QStringLiteral("d MMM yyyy HH:mm") : QStringLiteral("d MMM yyyy");
+        return fallback;
     // ICU's pattern letters in Qt's: the same for day, month, hour, minute; the year, weekday and
     // day period differ; eras, zones and the like have no field in a date editor and are left out.
     QString out;
@@ -156,6 +156,20 @@ QString dateTimeEditFormat(const GregorianCalendar &calendar, bool withTime)
         }
     }
     return out.trimmed();
+}
+
+} // namespace
+
+QString dateTimeEditFormat(const GregorianCalendar &calendar, bool withTime)
+{
+    const QString skeleton = withTime ? QStringLiteral("yMMMdjmm") : QStringLiteral("yMMMd");
+    return editFormatFromPattern(bestDatePattern(calendar.locale(), skeleton),
+                                 withTime ? QStringLiteral("d MMM yyyy HH:mm") : QStringLiteral("d MMM yyyy"));
+}
+
+QString timeEditFormat(const GregorianCalendar &calendar)
+{
+    return editFormatFromPattern(bestDatePattern(calendar.locale(), QStringLiteral("jmm")), QStringLiteral("HH:mm"));
 }
 
 } // namespace ostrel::calendar

@@ -17,5 +17,7 @@ int wallMinute(const GregorianCalendar &calendar, Date date);
 // A date field's display format (Qt's letters) in the form the calendar's locale gives a day, and
 // with `withTime` its time of day, 12- or 24-hour as the locale writes it elsewhere.
 QString dateTimeEditFormat(const GregorianCalendar &calendar, bool withTime);
+// A time field's display format: hour and minute as the locale writes a short time.
+QString timeEditFormat(const GregorianCalendar &calendar);
 
 } // namespace ostrel::calendar

@@ -359,7 +359,8 @@ TEST(OnboardingPermissions, TheKeyboardStaysOnTestAudioWhileItPlays)
         if (name != buttonName)
             elsewhere << name;
     EXPECT_EQ(elsewhere, QStringList()) << "the keyboard passed elsewhere on its way";
-    EXPECT_FALSE(focusIns.landed.isEmpty());
+    // Once as it plays, once as it ends: rows made and dropped at once would be heard between.
+    EXPECT_EQ(focusIns.landed.size(), 2) << qPrintable(focusIns.landed.join(QStringLiteral(", ")));
 }
 
 } // namespace

@@ -613,6 +613,15 @@ TEST(CalendarEventEditor, DateFieldsTakeTheLocalesForm)
         const QString expected = formatDate(calendar, instant, c.withTime ? QStringLiteral("yMMMdjmm") : QStringLiteral("yMMMd"));
         EXPECT_EQ(shown, expected) << format.toStdString();
     }
+    // A time field alone (the due picker's) the same way.
+    for (const auto &[locale, twelveHour] : {std::pair{"en_US", true}, std::pair{"de_DE", false}, std::pair{"ja_JP", false}}) {
+        SCOPED_TRACE(std::string(locale) + " time only");
+        const GregorianCalendar calendar(QStringLiteral("UTC"), 0, QString::fromLatin1(locale));
+        const QString format = timeEditFormat(calendar);
+        EXPECT_EQ(format.contains(QLatin1String("AP")), twelveHour) << format.toStdString();
+        EXPECT_FALSE(format.contains(QLatin1Char('d')) || format.contains(QLatin1Char('y'))) << format.toStdString();
+        EXPECT_EQ(QLocale(QString::fromLatin1(locale)).toString(wall, format), formatDate(calendar, instant, QStringLiteral("jmm")));
+    }
 }
 
 // The new-event sheet shows its start in the locale's form, as the grid beside it does.

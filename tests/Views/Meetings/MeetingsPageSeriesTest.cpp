@@ -2,6 +2,9 @@
 
 #include "tests/Views/Meetings/MeetingsPageTestBed.h"
 
+#include <QtGui/QAccessible>
+#include <QtWidgets/QAbstractButton>
+
 using namespace ostrel;
 using namespace ostrel::test;
 using namespace ostrel::meetings_page_test;
@@ -475,7 +478,22 @@ TEST(MeetingsPage, SeriesRowsFollowTheirSortTheirMovesAndTheirActivity)
         return out;
     };
     EXPECT_EQ(seriesRows(), QStringList({"Alpha sync", "Weekly planning"}));
-    ASSERT_TRUE(b.page->findChild<QWidget *>(QStringLiteral("meetings.collections.seriesHeader")));
+    auto *header = b.page->findChild<QWidget *>(QStringLiteral("meetings.collections.seriesHeader"));
+    ASSERT_TRUE(header);
+    // A screen reader finds the header row by its title and, inside it, the sort button Tab reaches.
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(collections);
+    ASSERT_TRUE(tree);
+    QList<QObject *> headerButtons;
+    int headerRows = 0;
+    for (int i = 0; i < tree->childCount(); ++i)
+        if (QAccessibleInterface *row = tree->child(i); row && row->text(QAccessible::Name) == QStringLiteral("Recurring meetings")) {
+            ++headerRows;
+            for (int j = 0; j < row->childCount(); ++j)
+                headerButtons << (row->child(j) ? row->child(j)->object() : nullptr);
+        }
+    EXPECT_EQ(headerRows, 1);
+    ASSERT_TRUE(header->findChild<QAbstractButton *>());
+    EXPECT_EQ(headerButtons, QList<QObject *>{header->findChild<QAbstractButton *>()});
 
     // Created date: the series with a meeting leads, the undated one follows.
     const QString list = QString::fromLatin1(MeetingsPage::kSeriesOrganizerList);

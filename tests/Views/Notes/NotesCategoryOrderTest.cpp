@@ -16,10 +16,12 @@
 #include "OstrelKit/Base/Coro.h"
 
 #include <QtGui/QAccessible>
+#include <QtGui/QAction>
 #include <QtCore/QMimeData>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QUndoStack>
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
@@ -411,6 +413,48 @@ TEST(NotesCategoryOrderWidgets, TheSortButtonStaysInViewBesideALongName)
     EXPECT_TRUE(QTest::qWaitFor(inView)) << "header " << sidebar.sortButton()->parentWidget()->width() << " wide in a list of "
                                          << list->viewport()->width();
     EXPECT_LE(list->visualItemRect(sidebar.categoryItem("c1")).right(), list->viewport()->width());
+}
+
+// A screen reader reaches the header's buttons from its row, also once the header was made again
+// for another order.
+TEST(NotesCategoryOrderWidgets, TheCategoriesHeaderRowHoldsItsButtons)
+{
+    CategoryBed bed;
+    NotesPageModel &model = bed.makeWith({{"c1", "Work"}, {"c2", "Home"}});
+    NotesSidebar sidebar(model, [&bed] { return bed.store->categories(); });
+    sidebar.setOrganizer(bed.defaults, [] { return std::optional<QString>(QStringLiteral("acct:1")); });
+    sidebar.resize(260, 500);
+    sidebar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(sidebar.list());
+    ASSERT_TRUE(tree);
+    const auto headerChildren = [&] {
+        QList<QObject *> found;
+        for (int i = 0; i < tree->childCount(); ++i) {
+            QAccessibleInterface *row = tree->child(i);
+            if (!row || row->text(QAccessible::Name) != QStringLiteral("Categories"))
+                continue;
+            for (int j = 0; j < row->childCount(); ++j) {
+                QAccessibleInterface *child = row->child(j);
+                found << (child ? child->object() : nullptr);
+                EXPECT_EQ(row->indexOfChild(child), j);
+            }
+        }
+        return found;
+    };
+    const auto expected = [&] {
+        return QList<QObject *>{sidebar.sortButton(), sidebar.findChild<QAbstractButton *>(QStringLiteral("ostrel.notes.createCategory"))};
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sidebar.sortButton() != nullptr; }));
+    EXPECT_EQ(headerChildren(), expected());
+
+    QPointer<QToolButton> before = sidebar.sortButton();
+    const QString other = before->toolTip() == QStringLiteral("Sort · Alphabetical") ? QStringLiteral("custom") : QStringLiteral("alphabetical");
+    QAction *choice = before->menu()->findChild<QAction *>(other);
+    ASSERT_TRUE(choice);
+    choice->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sidebar.sortButton() != before.data(); }));
+    EXPECT_EQ(headerChildren(), expected()) << "the new header's buttons, not the old ones waiting to go";
 }
 
 // The list lays its row widgets out again on a resize; the header's two buttons stay where the

@@ -495,12 +495,16 @@ TEST(DuePickerPopoverWidget, TypedCustomTimeShowsEverywhereAndIsApplied)
     auto *field = picker.findChild<QTimeEdit *>(QStringLiteral("ostrel.task.date.customTime"));
     ASSERT_TRUE(field);
     ASSERT_EQ(picker.focusWidget(), field) << "the keyboard goes to the field just opened";
-    QTest::keyClicks(picker.focusWidget(), QStringLiteral("1430"));
+    const auto fieldText = [&] { return field->text().replace(QChar(0x202F), QLatin1Char(' ')); };
+    EXPECT_EQ(fieldText(), QStringLiteral("9:00 AM")) << "the field writes the time as the row above it";
+    // The locale's 12-hour field: the hour, the minutes, then the half of the day.
+    QTest::keyClicks(picker.focusWidget(), QStringLiteral("2:30PM"));
     settle();
     EXPECT_EQ(field->time(), QTime(14, 30));
     EXPECT_EQ(picker.model().draft().due, widgetCalendar().date(2026, 5, 14, 14, 30));
     EXPECT_EQ(picker.focusWidget(), field) << "typing keeps the field";
     EXPECT_EQ(text("ostrel.task.date.time"), QStringLiteral("Time    2:30 PM"));
+    EXPECT_EQ(fieldText(), QStringLiteral("2:30 PM"));
     EXPECT_FALSE(tile(QStringLiteral("9 AM"))->isChecked());
     EXPECT_EQ(applyTitle(), QStringLiteral("Set Today, 2:30 PM"));
 
@@ -508,8 +512,9 @@ TEST(DuePickerPopoverWidget, TypedCustomTimeShowsEverywhereAndIsApplied)
     // As a pointer does it: on the field's inner line edit, at the minutes' first digit.
     auto *line = field->findChild<QLineEdit *>();
     ASSERT_TRUE(line);
+    const int minutesDigit = int(line->text().indexOf(QLatin1Char(':'))) + 2;
     int minutesAt = 0;
-    while (minutesAt < line->width() && line->cursorPositionAt(QPoint(minutesAt, line->height() / 2)) < 4)
+    while (minutesAt < line->width() && line->cursorPositionAt(QPoint(minutesAt, line->height() / 2)) < minutesDigit)
         ++minutesAt;
     ASSERT_LT(minutesAt, line->width());
     line->setCursorPosition(0);

@@ -11,6 +11,8 @@
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QVBoxLayout>
 
+#include <cmath>
+
 namespace ostrel {
 
 using T = DisclosureHoverTreatment;
@@ -73,7 +75,10 @@ QSize DisclosureHeader::sizeHint() const
     const QFontMetrics fm(font());
     const int height = std::max(32, fm.height() + 12) + (m.top() + m.bottom() - 12);
     const int icon = m_icon.isEmpty() ? 0 : 12 + 6;
-    return {m.left() + 9 + 8 + icon + fm.horizontalAdvance(text()) + m.right(), height};
+    // The title's exact width rounded up: the rounded whole-pixel advance can fall short of it,
+    // and the title would then be cut with an ellipsis at this very size.
+    const int title = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text())));
+    return {m.left() + 9 + 8 + icon + title + m.right(), height};
 }
 
 QSize DisclosureHeader::minimumSizeHint() const

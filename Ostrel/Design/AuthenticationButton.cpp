@@ -9,6 +9,8 @@
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QTimerEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
@@ -150,6 +152,42 @@ void AuthenticationButton::setBusy(bool busy)
     update();
 }
 
+void AuthenticationButton::setInert(bool inert)
+{
+    if (m_inert == inert)
+        return;
+    m_inert = inert;
+    setDown(false);
+    update();
+}
+
+void AuthenticationButton::mousePressEvent(QMouseEvent *event)
+{
+    if (m_inert) {
+        event->accept();
+        return;
+    }
+    QPushButton::mousePressEvent(event);
+}
+
+void AuthenticationButton::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Select:
+        if (m_inert) {
+            event->accept();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
 void AuthenticationButton::setLastUsed(bool lastUsed)
 {
     if (m_lastUsed == lastUsed)
@@ -195,7 +233,7 @@ void AuthenticationButton::paintEvent(QPaintEvent *)
 {
     const Appearance appearance = authAppearance();
     const bool pressed = isDown();
-    const auto interaction = AuthenticationButtonStyle::interaction(isEnabled(), isActiveWindow() || !window()->isVisible(), pressed, m_hovered);
+    const auto interaction = AuthenticationButtonStyle::interaction(isEnabled() && !m_inert, isActiveWindow() || !window()->isVisible(), pressed, m_hovered);
     const auto s = m_style.spec(interaction, pressed, m_hovered, appearance);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

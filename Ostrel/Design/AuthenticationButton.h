@@ -49,6 +49,10 @@ class AuthenticationButton : public QPushButton {
 public:
     explicit AuthenticationButton(AuthenticationButtonStyle::Emphasis emphasis, QWidget *parent = nullptr);
     void setBusy(bool busy);
+    // Drawn and acting as disabled (no press, no hover) while it keeps the keyboard, so that a
+    // person pressing it stays where they were while what it started runs.
+    void setInert(bool inert);
+    bool inert() const { return m_inert; }
     void setLastUsed(bool lastUsed);
     // A primary button's own fill and label colours instead of the accent and white.
     void setColors(std::optional<QColor> tint, std::optional<QColor> label);
@@ -62,11 +66,14 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     AuthenticationButtonStyle m_style;
     bool m_hovered = false;
     bool m_busy = false;
+    bool m_inert = false;
     bool m_lastUsed = false;
     int m_spinTimer = 0;
     int m_spinPhase = 0;

@@ -25,6 +25,7 @@ constexpr char kSelectedProperty[] = "ostrel.accessibleSelected";
 constexpr char kValueTextProperty[] = "ostrel.accessibleValueText";
 constexpr char kCurrentRowProperty[] = "ostrel.accessibleCurrentRow";
 constexpr char kDecorativeProperty[] = "ostrel.accessibleDecorative";
+constexpr char kControllerProperty[] = "ostrel.accessibleController";
 
 std::optional<QAccessible::Role> chosenRole(const QWidget *w)
 {
@@ -572,6 +573,21 @@ QAccessibleInterface *ListRowsAccessible::focusChild() const
 {
     const QListWidgetItem *current = list()->currentItem();
     return list()->hasFocus() && current ? child(list()->row(current)) : nullptr;
+}
+
+QList<QPair<QAccessibleInterface *, QAccessible::Relation>> ListRowsAccessible::relations(QAccessible::Relation match) const
+{
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>> out = QAccessibleWidget::relations(match);
+    if (match & QAccessible::Controller)
+        if (auto *controller = widget()->property(kControllerProperty).value<QPointer<QWidget>>().data())
+            if (QAccessibleInterface *read = QAccessible::queryAccessibleInterface(controller))
+                out.append({read, QAccessible::Controller});
+    return out;
+}
+
+void setControlledBy(QWidget *controlled, QWidget *controller)
+{
+    controlled->setProperty(kControllerProperty, QVariant::fromValue(QPointer<QWidget>(controller)));
 }
 
 } // namespace ostrel::DesignAccessibility

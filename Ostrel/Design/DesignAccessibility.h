@@ -44,6 +44,10 @@ void announceChecked(QWidget *control);
 // one the keyboard is on (when the list has the focus).
 void announceCurrentRow(QWidget *list, QWidget *row);
 
+// A list whose current row `controller` moves while it keeps the keyboard (a search field over its
+// results): the list says it is controlled by it, so a screen reader can go back to the field.
+void setControlledBy(QWidget *controlled, QWidget *controller);
+
 // A row of a list widget that paints its rows: a list item named by its accessible text (else its
 // text), selectable, focused while it is the current row of the focused list, and pressed as a
 // click picks it. A row with parts or actions of its own derives from it.
@@ -86,6 +90,8 @@ public:
     int indexOfChild(const QAccessibleInterface *child) const override { return m_rows.indexOf(child); }
     QAccessibleInterface *childAt(int x, int y) const override;
     QAccessibleInterface *focusChild() const override;
+    // The control set by setControlledBy, as its controller.
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>> relations(QAccessible::Relation match) const override;
 
     // After the rows changed (came, went, or took other data), once they settle: the changed names,
     // and the keyboard's row announced again where it now stands.

@@ -14,12 +14,50 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QTextLayout>
+#include <QtCore/QTimer>
 #include <QtWidgets/QAbstractItemView>
 #include <cmath>
 
 namespace ostrel {
 
 namespace {
+
+// Set on the title editors this delegate makes, to tell them from the widgets a list sets on rows.
+constexpr const char *kTitleEditorProperty = "ostrelSidebarTitleEditor";
+constexpr const char *kRefitProperty = "ostrelSidebarRowWidgetsRefit";
+
+// A list places its row widgets before it lays its rows out again after a resize, and not after:
+// a narrowed list kept a header as wide as before, its last button cut off. They are placed again
+// once the rows are.
+class RowWidgetRefit : public QObject {
+public:
+    explicit RowWidgetRefit(QAbstractItemView *view) : QObject(view), m_view(view) { view->installEventFilter(this); }
+
+    static void watch(const QWidget *widget)
+    {
+        auto *view = qobject_cast<QAbstractItemView *>(const_cast<QWidget *>(widget));
+        if (view && !view->property(kRefitProperty).toBool()) {
+            view->setProperty(kRefitProperty, true);
+            new RowWidgetRefit(view);
+        }
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize && !m_pending) {
+            m_pending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_pending = false;
+                m_view->doItemsLayout();
+            });
+        }
+        return false;
+    }
+
+private:
+    QAbstractItemView *m_view;
+    bool m_pending = false;
+};
 
 constexpr double kSymbolSide = 15;
 constexpr double kSpacing = 8;
@@ -221,8 +259,22 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     p.restore();
 }
 
+QWidget *SidebarRowDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (editor)
+        editor->setProperty(kTitleEditorProperty, true);
+    return editor;
+}
+
 void SidebarRowDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    // The list lays its row widgets out through here too: those keep the row's rect.
+    if (!editor->property(kTitleEditorProperty).toBool()) {
+        editor->setGeometry(option.rect);
+        RowWidgetRefit::watch(option.widget);
+        return;
+    }
     const bool hasSymbol = !index.data(symbolRole).toString().isEmpty() || !index.data(Qt::DecorationRole).value<QIcon>().isNull();
     editor->setGeometry(titleRect(QRectF(option.rect), hasSymbol, 0).adjusted(-3, 0, 3, 0).toAlignedRect());
 }

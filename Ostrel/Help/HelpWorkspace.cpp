@@ -2,6 +2,8 @@
 
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignAccessibility.h"
+#include "Ostrel/Design/FocusGuardedList.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SessionScroll.h"
@@ -93,6 +95,10 @@ HelpWorkspace::HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL
             setTopicExpanded(item->data(0, kTopicIDRole).toString(), !item->isExpanded());
     });
     m_results = new QListWidget(m_sidebarContent);
+    // Read through the house's list interface (set before anything makes Qt's), which says the
+    // field controls it: a screen reader can go from the results back to the field.
+    guardRowsAccessible(m_results);
+    DesignAccessibility::setControlledBy(m_results, m_search->input());
     m_results->setObjectName(QStringLiteral("ostrel.help.results"));
     m_results->setAccessibleName(helpTitle);
     m_results->setFrameShape(QFrame::NoFrame);

@@ -162,10 +162,14 @@ std::vector<DesktopNotebook> notebooks(const QDBusConnection &bus)
     for (const auto &[name, count] : counts)
         out.push_back({name, name.isEmpty() ? unfiled : name});
     std::stable_sort(out.begin(), out.end(), [](const auto &a, const auto &b) {
-        // Unfiled notes last; notebooks by title.
+        // Unfiled notes last; notebooks by title, then id, as plain text (no locale rules), as the
+        // task lists are.
         if (a.id.isEmpty() != b.id.isEmpty())
             return b.id.isEmpty();
-        return a.title.localeAwareCompare(b.title) < 0;
+        const auto key = [](const DesktopNotebook &n) {
+            return std::pair(n.title.normalized(QString::NormalizationForm_C).toUcs4(), n.id.normalized(QString::NormalizationForm_C).toUcs4());
+        };
+        return key(a) < key(b);
     });
     return out;
 }

@@ -502,6 +502,7 @@ QPushButton *ImportPage::makeCompletionSection()
     destinationList->setSpacing(Spacing::none);
     completionContent->layout()->addWidget(m_destinations);
     auto *completionActions = new SettingsActions(completionContent);
+    m_completionActions = completionActions;
     auto *details = new QuietActionButton(TextLookup::localizedText("View details"), std::nullopt, ActionTone::neutral, completionActions);
     details->setObjectName(QStringLiteral("import.completion.details"));
     completionActions->add(details);
@@ -996,6 +997,10 @@ void ImportPage::refreshStepSections(const ImportPageSpec &spec)
     m_reviewSection->setVisible(spec.showsReview);
     m_rest->setVisible(spec.showsRest);
     m_completionSection->setVisible(spec.showsCompletion);
+    // The setup says what arrived and goes on from its own footer: there the history's details
+    // (which it does not show) and the window's sections (behind the setup) cannot be opened.
+    m_destinations->setVisible(!m_onboarding);
+    m_completionActions->setVisible(!m_onboarding);
     // A status frame on show tells of the reading, and of the model's message, in their place.
     const std::array<const GuidedImportStatusFrame *, 4> frames{m_statusFrame, m_reviewStatus, m_accessSection->status(), m_scopeStatus};
     const auto frameTells = [&frames](GuidedImportFooterStatus::Kind kind) {

@@ -152,6 +152,7 @@ private:
 
     ImportDestinationOpener *m_opener;
     QWidget *m_destinations;
+    QWidget *m_completionActions = nullptr;
     QString m_destinationsShown;
 
     QPointer<ImportViewModel> m_model;

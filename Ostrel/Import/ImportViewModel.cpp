@@ -285,17 +285,30 @@ void ImportViewModel::readDesktopNotes()
             m_connection.readConnected();
         return;
     }
+    // A failed read of the desktop's stores is reported, also one the user moved on from.
+    const auto reported = [](auto read) -> ImportDraft {
+        try {
+            return read();
+        } catch (const CancelledError &) {
+            throw;
+        } catch (const std::exception &error) {
+            FailureScope::shared().report(FailureOperation::importRead, error);
+            throw;
+        }
+    };
     if (m_source == GuidedImportSource::reminders) {
         if (!m_env.readDesktopTaskLists)
             return;
-        startReading([reader = m_env.readDesktopTaskLists, ids = m_scopeStep.chosenNotebooks(), completed = m_scopeStep.includeCompleted()](
-                         const QString &, const CancellationToken &) { return reader(ids, completed); },
+        startReading([reported, reader = m_env.readDesktopTaskLists, ids = m_scopeStep.chosenNotebooks(), completed = m_scopeStep.includeCompleted()](
+                         const QString &, const CancellationToken &) { return reported([&] { return reader(ids, completed); }); },
                      GuidedImportSource::reminders);
         return;
     }
     if (!m_env.readDesktopNotes)
         return;
-    startReading([reader = m_env.readDesktopNotes, ids = m_scopeStep.chosenNotebooks()](const QString &, const CancellationToken &cancel) { return reader(ids, cancel); },
+    startReading([reported, reader = m_env.readDesktopNotes, ids = m_scopeStep.chosenNotebooks()](const QString &, const CancellationToken &cancel) {
+        return reported([&] { return reader(ids, cancel); });
+    },
                  GuidedImportSource::notes);
 }
 

@@ -3,6 +3,10 @@
 #include <cmath>
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/DesignAccessibility.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -142,6 +146,7 @@ InvitesSheet::InvitesSheet(InvitesModel *model, std::function<void()> dismiss, N
     setObjectName(QStringLiteral("ostrel.invites.sheet"));
     m_model->setParent(this);
     setFixedWidth(kWidth);
+    Environment::set(this, Environment::appColorIdentity, int(AppColorIdentity::notes));
     // Return belongs to the e-mail field: no button of the sheet is the dialog's default.
     const auto noDefault = [](QPushButton *button) {
         button->setAutoDefault(false);
@@ -152,10 +157,11 @@ InvitesSheet::InvitesSheet(InvitesModel *model, std::function<void()> dismiss, N
     column->setSpacing(0);
 
     auto *header = new QHBoxLayout;
-    auto *title = new QLabel(invitesSheetText("Invite someone"), this);
-    title->setFont(Typography::font(19, QFont::Bold));
-    title->setAccessibleName(title->text());
-    header->addWidget(title);
+    m_title = new QLabel(invitesSheetText("Invite someone"), this);
+    m_title->setFont(Typography::font(19, QFont::Bold));
+    m_title->setAccessibleName(m_title->text());
+    DesignAccessibility::setRole(m_title, QAccessible::Heading);
+    header->addWidget(m_title);
     header->addStretch(1);
     m_done = new QuietActionButton(invitesSheetText("Done"), std::nullopt, ActionTone::neutral, this);
     m_done->setObjectName(QStringLiteral("invite-done"));
@@ -167,9 +173,9 @@ InvitesSheet::InvitesSheet(InvitesModel *model, std::function<void()> dismiss, N
     column->addLayout(header);
     column->addSpacing(10);
 
-    auto *intro = new QLabel(invitesSheetText("Know someone who'd like Ostrel? Send them an invitation."), this);
-    intro->setWordWrap(true);
-    column->addWidget(intro);
+    m_intro = new QLabel(invitesSheetText("Know someone who'd like Ostrel? Send them an invitation."), this);
+    m_intro->setWordWrap(true);
+    column->addWidget(m_intro);
     column->addSpacing(26);
     auto *fieldLabel = new QLabel(invitesSheetText("Email address"), this);
     fieldLabel->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
@@ -178,14 +184,16 @@ InvitesSheet::InvitesSheet(InvitesModel *model, std::function<void()> dismiss, N
 
     auto *composer = new QHBoxLayout;
     composer->setSpacing(10);
-    m_email = new QLineEdit(this);
+    m_emailBox = new AppTextField(this);
+    m_emailBox->setMinimumFieldHeight(36);
+    m_emailBox->setShowsFocusOutline(true);
+    m_email = m_emailBox->lineEdit();
     m_email->setObjectName(QStringLiteral("invite-email-address"));
     m_email->setAccessibleName(fieldLabel->text());
     m_email->setPlaceholderText(QStringLiteral("name@example.com"));
-    m_email->setMinimumHeight(36);
     connect(m_email, &QLineEdit::textEdited, this, [this](const QString &text) { m_model->setComposerDraft(text); });
     connect(m_email, &QLineEdit::returnPressed, this, &InvitesSheet::submit);
-    composer->addWidget(m_email, 1);
+    composer->addWidget(m_emailBox, 1);
     m_send = new DialogActionButton(invitesSheetText("Send invitation"), ButtonRole::none, this);
     m_send->setObjectName(QStringLiteral("invite-send"));
     m_send->setPrimary(true);
@@ -285,7 +293,7 @@ void InvitesSheet::render()
     const InvitesModel &m = *m_model;
     if (m_email->text() != m.composerDraft())
         m_email->setText(m.composerDraft());
-    m_email->setEnabled(!m.isComposing());
+    m_emailBox->setEnabled(!m.isComposing());
     const QString sendTitle = m.isComposing() ? invitesSheetText("Sending…") : invitesSheetText("Send invitation");
     if (m_send->title() != sendTitle) {
         m_send->setTitle(sendTitle);
@@ -297,6 +305,7 @@ void InvitesSheet::render()
     m_status->setText(status.value_or(QStringLiteral(" ")));
     m_status->setAccessibleName(status.value_or(QString()));
     const Appearance a = AppearanceMonitor::shared().current();
+    invitesSetColor(m_intro, ContrastForeground::color(m_intro, false));
     invitesSetColor(m_status, m.composerError() ? invitesErrorColor() : SystemAppearance::secondaryTextColor().resolve(a));
     m_share->setPayload(m.sharePayload());
     m_share->setAllowed(!m.isComposing());

@@ -20,6 +20,7 @@ class QMenu;
 
 namespace ostrel {
 
+class AppTextField;
 class DialogActionButton;
 class QuietActionButton;
 
@@ -65,6 +66,8 @@ public:
     QLineEdit *emailField() const { return m_email; }
     DialogActionButton *sendButton() const { return m_send; }
     QLabel *statusLine() const { return m_status; }
+    QLabel *title() const { return m_title; }
+    QLabel *introduction() const { return m_intro; }
     InvitationSharingControl *shareControl() const { return m_share; }
     QLabel *shareOutcome() const { return m_shareOutcome; }
     QuietActionButton *shareRetry() const { return m_shareRetry; }
@@ -83,6 +86,9 @@ private:
     InvitesModel *m_model;
     std::function<void()> m_dismiss;
     ForegroundReadActivity *m_foreground;
+    QLabel *m_title = nullptr;
+    QLabel *m_intro = nullptr;
+    AppTextField *m_emailBox = nullptr;
     QLineEdit *m_email = nullptr;
     DialogActionButton *m_send = nullptr;
     QLabel *m_status = nullptr;

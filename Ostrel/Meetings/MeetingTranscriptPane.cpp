@@ -3,7 +3,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
-#include "Ostrel/Design/FocusGuardedList.h"
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/MnemonicText.h"
@@ -17,6 +17,7 @@
 #include "Ostrel/Meetings/MeetingDocumentHeader.h"
 #include "Ostrel/Meetings/TranscriptMessagesModel.h"
 #include "Ostrel/Meetings/TranscriptTurnDelegate.h"
+#include "Ostrel/Meetings/TranscriptTurnList.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Transcript/LiveMeetingTranscriptSpec.h"
 #include "Ostrel/TranscriptViews/LiveMeetingTranscriptView.h"
@@ -35,7 +36,6 @@
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
-#include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
@@ -96,8 +96,8 @@ MeetingTranscriptPane::MeetingTranscriptPane(Services services, QWidget *parent)
     m_noMatches->addAction(clearSearch);
     m_noMatches->hide();
     tv->addWidget(m_noMatches);
-    // Jumps choose a turn while the keyboard is elsewhere.
-    m_turns = new FocusGuardedList<QListWidget>(transcript);
+    // Jumps choose a turn while the keyboard is elsewhere; the turns' words select as text.
+    m_turns = new TranscriptTurnList(transcript);
     m_turns->setObjectName(QStringLiteral("meetings.transcript"));
     // Read as the pane's tab is titled.
     m_turns->setAccessibleName(transcriptText("Transcript"));
@@ -109,7 +109,7 @@ MeetingTranscriptPane::MeetingTranscriptPane(Services services, QWidget *parent)
     m_turns->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_turns->setFrameShape(QFrame::NoFrame);
     m_turns->setContextMenuPolicy(Qt::CustomContextMenu);
-    // A double click edits the turn's text in place.
+    // A double click beside a turn's words edits its text in place (on them it selects a word).
     connect(m_turns, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
         if (m_transcript && m_transcript->editable())
             m_transcript->beginEditing(item->data(kTurnRole).toLongLong());
@@ -326,14 +326,40 @@ void MeetingTranscriptPane::render()
         item->setData(TranscriptTurnDelegate::speakerRole, turn.speaker.trimmed());
         item->setData(TranscriptTurnDelegate::timestampRole, turn.timestamp);
         item->setData(TranscriptTurnDelegate::textRole, m_transcript->readableText(index));
+        item->setData(Qt::AccessibleTextRole, turn.speaker.trimmed() + QStringLiteral(", ") + turn.timestamp + QStringLiteral(": ") + m_transcript->readableText(index));
         if (m_transcript->editingID() == turn.id) {
-            // The turn's raw text in an editor with Cancel and Save under it.
+            // Laid out as the turn is, its time in its column and its speaker above: in place of the
+            // words, the turn's raw text in an editor with Cancel and Save under it.
             auto *editor = new QWidget(m_turns);
             editor->setObjectName(QStringLiteral("meetings.transcript.editor"));
-            auto *ev = new QVBoxLayout(editor);
-            ev->setContentsMargins(Spacing::small, Spacing::xxSmall, Spacing::small, Spacing::xxSmall);
+            auto *row = new QHBoxLayout(editor);
+            row->setContentsMargins(Spacing::flush);
+            row->setSpacing(TranscriptTurnDelegate::kColumnSpacing);
+            auto *speaker = new QLabel(turn.speaker.trimmed(), editor);
+            speaker->setObjectName(QStringLiteral("meetings.transcript.editor.speaker"));
+            speaker->setTextFormat(Qt::PlainText);
+            speaker->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
+            // Inside the list a label would take the view's text role, not the colour set for it.
+            speaker->setForegroundRole(QPalette::WindowText);
+            followTextColor(speaker, SystemColor::label);
+            auto *time = new QLabel(turn.timestamp, editor);
+            time->setObjectName(QStringLiteral("meetings.transcript.editor.time"));
+            time->setTextFormat(Qt::PlainText);
+            time->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+            time->setForegroundRole(QPalette::WindowText);
+            followTextColor(time, SystemColor::secondaryLabel);
+            time->setFixedWidth(TranscriptTurnDelegate::kTimestampWidth);
+            // On the speaker name's line, as the painted turns draw it.
+            time->setFixedHeight(speaker->sizeHint().height());
+            time->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+            row->addWidget(time, 0, Qt::AlignTop);
+            auto *column = new QVBoxLayout;
+            column->setSpacing(TranscriptTurnDelegate::kHeaderSpacing);
+            column->addWidget(speaker);
+            auto *ev = new QVBoxLayout;
             ev->setSpacing(Spacing::small);
-            ev->addWidget(new QLabel(header, editor));
+            column->addLayout(ev);
+            row->addLayout(column, 1);
             auto *text = new QPlainTextEdit(m_transcript->draft(), editor);
             text->setObjectName(QStringLiteral("meetings.transcript.editor.text"));
             QTextCursor at = text->textCursor();
@@ -347,9 +373,14 @@ void MeetingTranscriptPane::render()
             auto *buttons = new QHBoxLayout;
             buttons->setSpacing(Spacing::medium);
             buttons->addStretch(1);
-            auto *cancel = new QPushButton(transcriptText("Cancel"), editor);
+            // The window's glass button for Cancel; Save in the accent, as the detail's retry.
+            auto *cancel = new StyledButton(editor);
+            cancel->setLook(HeaderActionStyle::glass);
+            cancel->setTitle(transcriptText("Cancel"));
             cancel->setObjectName(QStringLiteral("meetings.transcript.editor.cancel"));
-            auto *save = new QPushButton(transcriptText("Save"), editor);
+            auto *save = new StyledButton(editor);
+            save->setLook(HeaderActionStyle::appPrimary);
+            save->setTitle(transcriptText("Save"));
             save->setObjectName(QStringLiteral("meetings.transcript.editor.save"));
             save->setEnabled(m_transcript->canSave());
             buttons->addWidget(cancel);
@@ -362,8 +393,8 @@ void MeetingTranscriptPane::render()
                 save->setEnabled(m_transcript->canSave());
             });
             // Out of the list first: the rows are made again once the model has changed.
-            connect(cancel, &QPushButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { m_transcript->cancelEditing(); }); });
-            connect(save, &QPushButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { m_transcript->saveEdit(); }); });
+            connect(cancel, &QAbstractButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { m_transcript->cancelEditing(); }); });
+            connect(save, &QAbstractButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { m_transcript->saveEdit(); }); });
             item->setText(QString());
             // Drawn by its editor, not as a turn.
             item->setData(TranscriptTurnDelegate::speakerRole, QVariant());

@@ -5,9 +5,10 @@
 #include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Meetings/TranscriptTurnList.h"
+#include "Ostrel/Meetings/TranscriptTurnText.h"
 
 #include <QtGui/QPainter>
-#include <QtGui/QTextLayout>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QListView>
 
@@ -21,32 +22,6 @@ namespace {
 QFont styleFont(ContrastTextStyle style, QFont::Weight weight)
 {
     return Typography::font(Typography::contrastFont(style, weight));
-}
-
-// Lays the text out at `width`, lines `kLineSpacing` apart; answers its height and, given a
-// painter, draws it at `origin`.
-int layOutText(const QString &text, const QFont &font, int width, QPainter *painter = nullptr, QPointF origin = {})
-{
-    int height = 0;
-    const QStringList paragraphs = text.split(QLatin1Char('\n'));
-    for (qsizetype p = 0; p < paragraphs.size(); ++p) {
-        QTextLayout layout(paragraphs[p], font);
-        QTextOption options;
-        options.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(options);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(std::max(1, width));
-            if (height > 0)
-                height += TranscriptTurnDelegate::kLineSpacing;
-            line.setPosition(QPointF(0, height));
-            height += int(std::ceil(line.height()));
-        }
-        layout.endLayout();
-        if (painter)
-            layout.draw(painter, origin);
-    }
-    return height;
 }
 
 } // namespace
@@ -72,29 +47,47 @@ int TranscriptTurnDelegate::rowWidth(const QStyleOptionViewItem &option)
     return std::max(1, option.rect.width());
 }
 
+QPoint TranscriptTurnDelegate::textOrigin(const QRect &row)
+{
+    const int header = QFontMetrics(styleFont(ContrastTextStyle::body, QFont::Medium)).height();
+    return QPoint(row.left() + kTimestampWidth + kColumnSpacing, row.top() + header + kHeaderSpacing);
+}
+
+int TranscriptTurnDelegate::textWidth(const QRect &row)
+{
+    return row.width() - kTimestampWidth - kColumnSpacing;
+}
+
+std::unique_ptr<TranscriptTurnText> TranscriptTurnDelegate::layOut(const QModelIndex &index, const QRect &row)
+{
+    return std::make_unique<TranscriptTurnText>(index.data(textRole).toString(), textFont(), textWidth(row), kLineSpacing);
+}
+
 QSize TranscriptTurnDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     if (!isTurn(index))
         return QStyledItemDelegate::sizeHint(option, index);
-    const int width = rowWidth(option);
-    const int textWidth = width - kTimestampWidth - kColumnSpacing;
-    const int header = QFontMetrics(styleFont(ContrastTextStyle::body, QFont::Medium)).height();
-    const int text = layOutText(index.data(textRole).toString(), textFont(), textWidth);
-    return QSize(width, header + kHeaderSpacing + text);
+    const QRect row(0, 0, rowWidth(option), 0);
+    const TranscriptTurnText text(index.data(textRole).toString(), textFont(), textWidth(row), kLineSpacing);
+    return QSize(row.width(), textOrigin(row).y() + text.height());
 }
 
 void TranscriptTurnDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    const Appearance appearance = AppearanceMonitor::shared().current();
+    const auto chosenFill = [&] {
+        if (option.state & QStyle::State_Selected) {
+            const auto pair = AppPrimaryColor::pair(AppPrimaryColor::shared().selection());
+            painter->fillRect(option.rect, ColorMath::colorFromRGB24(appearance.dark ? pair.dark : pair.light, 0.10));
+        }
+    };
     if (!isTurn(index)) {
-        QStyledItemDelegate::paint(painter, option, index);
+        // A turn's open editor stands on the chosen turn's tint, not on the list's selection colour.
+        chosenFill();
         return;
     }
-    const Appearance appearance = AppearanceMonitor::shared().current();
     painter->save();
-    if (option.state & QStyle::State_Selected) {
-        const auto pair = AppPrimaryColor::pair(AppPrimaryColor::shared().selection());
-        painter->fillRect(option.rect, ColorMath::colorFromRGB24(appearance.dark ? pair.dark : pair.light, 0.10));
-    }
+    chosenFill();
     const QRect rect = option.rect;
     const QFont speakerFont = styleFont(ContrastTextStyle::body, QFont::Medium);
     const QFont timeFont = styleFont(ContrastTextStyle::caption, QFont::Normal);
@@ -109,8 +102,21 @@ void TranscriptTurnDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     painter->setFont(speakerFont);
     painter->drawText(QPointF(column, rect.top() + speakerMetrics.ascent()),
                       speakerMetrics.elidedText(index.data(speakerRole).toString(), Qt::ElideRight, columnWidth));
-    layOutText(index.data(textRole).toString(), textFont(), columnWidth, painter,
-               QPointF(column, rect.top() + speakerMetrics.height() + kHeaderSpacing));
+    // The words the person selected in this turn, and the caret while the list has the keyboard.
+    TranscriptTurnText::Selection selection;
+    const auto *list = dynamic_cast<const TranscriptTurnList *>(option.widget);
+    const bool chosen = list && list->textSelection().row == index.row();
+    if (chosen) {
+        selection.start = list->textSelection().start();
+        selection.end = list->textSelection().end();
+        selection.background = SystemColors::color(SystemColor::selectedTextBackground, appearance);
+        selection.foreground = SystemColors::color(SystemColor::selectedText, appearance);
+    }
+    const std::unique_ptr<TranscriptTurnText> text = layOut(index, rect);
+    const QPoint origin = textOrigin(rect);
+    text->draw(*painter, origin, selection);
+    if (chosen && list->caretShown() && list->hasFocus() && list->currentIndex() == index)
+        painter->fillRect(text->caretRect(list->textSelection().caret).translated(origin), SystemColors::color(SystemColor::label, appearance));
     if ((option.state & QStyle::State_HasFocus) && option.widget) {
         QStyleOptionFocusRect focus;
         focus.QStyleOption::operator=(option);

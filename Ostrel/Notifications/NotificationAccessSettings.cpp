@@ -1,10 +1,10 @@
 #include "Ostrel/Notifications/NotificationAccessSettings.h"
 
+#include "Ostrel/Design/AuthenticationFeedback.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Notifications/NotificationPermissionModel.h"
 
 #include <QtGui/QGuiApplication>
-#include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 #include "OstrelKit/Strings/TextLookup.h"
 
@@ -19,19 +19,8 @@ NotificationAccessSettings::NotificationAccessSettings(NotificationPermissionMod
     m_allow = new QuietActionButton(Strings::TextLookup::localizedText("Allow notifications"), std::nullopt, ActionTone::neutral, this);
     m_allow->setObjectName(QStringLiteral("notifications.allow"));
     layout->addWidget(m_allow, 0, Qt::AlignLeading);
-    m_errorBox = new QWidget(this);
+    m_errorBox = new AuthenticationFeedback(this);
     m_errorBox->setObjectName(QStringLiteral("notifications.error"));
-    m_errorBox->setAccessibleName(Strings::TextLookup::localizedText("Notifications"));
-    auto *box = new QVBoxLayout(m_errorBox);
-    box->setContentsMargins(10, 8, 10, 8);
-    auto *title = new QLabel(Strings::TextLookup::localizedText("Notifications"), m_errorBox);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    m_errorText = new QLabel(m_errorBox);
-    m_errorText->setWordWrap(true);
-    box->addWidget(title);
-    box->addWidget(m_errorText);
     layout->addWidget(m_errorBox);
 
     connect(m_allow, &QAbstractButton::clicked, this, [this] { m_model.requestAuthorization(); });
@@ -55,8 +44,9 @@ void NotificationAccessSettings::render()
     m_allow->setVisible(m_model.status() == NotificationPermissionModel::kNotDetermined);
     m_allow->setBusy(m_model.busy());
     m_allow->setActionEnabled(!m_model.busy());
+    if (const auto error = m_model.error())
+        m_errorBox->setContent(Strings::TextLookup::localizedText("Notifications"), *error, true, false);
     m_errorBox->setVisible(m_model.error().has_value());
-    m_errorText->setText(m_model.error().value_or(QString()));
 }
 
 } // namespace ostrel

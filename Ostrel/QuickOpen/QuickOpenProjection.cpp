@@ -173,13 +173,14 @@ bool QuickOpenProjection::adopt(const std::optional<QString> &owner, std::shared
     if (owner != m_owner || !corpora)
         return false;
     // The corpora let go may be the last hold on thousands of items: freed off the window's thread
-    // once the partition no longer points into them.
+    // once the rows are ranked (freed meanwhile, the pool thread's frees slowed the ranking's
+    // allocations by half as much again).
     std::shared_ptr<const Corpora> previous = std::exchange(m_corpora, std::move(corpora));
     partitionLocalCorpus();
-    releaseOffThread(std::move(previous));
     if (m_didBuildCorpus)
         m_didBuildCorpus();
     rebuildRows();
+    releaseOffThread(std::move(previous));
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "Ostrel/Design/Appearance.h"
 #include "Ostrel/Design/AuthenticationButton.h"
+#include "Ostrel/Design/AuthenticationFeedback.h"
 
 #include <QtGui/QColor>
 #include <QtWidgets/QFrame>
@@ -31,35 +32,6 @@ struct AuthenticationProviderIcon {
     // "AuthWelcome-" and the identifier as given.
     static QString resourceName(const QString &provider, bool dark);
     static QIcon icon(const QString &provider, bool dark);
-};
-
-// A success or error message with its title, and an optional "Try again".
-class AuthenticationFeedback : public QFrame {
-    Q_OBJECT
-public:
-    explicit AuthenticationFeedback(QWidget *parent = nullptr);
-    void setContent(const QString &title, const QString &message, bool isError, bool hasRetry);
-    QString title() const;
-    QString message() const;
-    bool isError() const { return m_isError; }
-    QColor iconColor() const { return m_iconColor; }
-    QPushButton *retryButton() const { return m_retry; }
-
-Q_SIGNALS:
-    void retryRequested();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    void recolor();
-
-    QLabel *m_icon;
-    QLabel *m_title;
-    QLabel *m_message;
-    QPushButton *m_retry;
-    bool m_isError = true;
-    QColor m_iconColor;
 };
 
 // The sign-up terms: a checkbox with "I agree to the beta terms. See our privacy notice.", whose
@@ -90,8 +62,6 @@ struct AuthenticationFieldSurface {
 };
 AppTextField *makeAuthenticationField(QWidget *parent);
 
-// A link-style button in the accent colour.
-QPushButton *makeAuthenticationLink(const QString &text, QWidget *parent);
 
 // A sign-in screen's page, added to `outer`: a frameless scroll area holding a centred column 320
 // to 400 wide whose items stand 24 apart.

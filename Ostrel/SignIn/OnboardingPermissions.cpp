@@ -98,7 +98,8 @@ std::vector<PermissionRowSpec> OnboardingPermissions::rows(const PermissionsInpu
                                                        : permissionText("Not set up");
     system.purpose = in.liveProbeFailed ? permissionText("Audio access couldn\u2019t be checked. Try again in Settings.") : permissionText("Everyone else on the call.");
     system.buttonLabel = in.testingAudio ? permissionText("Playing\u2026") : permissionText("Test audio");
-    system.buttonEnabled = buttons && !in.testingAudio;
+    system.buttonEnabled = buttons;
+    system.buttonInert = in.testingAudio;
     out.push_back(system);
 
     PermissionRowSpec access;
@@ -358,7 +359,7 @@ void OnboardingPermissions::render()
     const bool changed = rows.size() != m_rows.size()
         || !std::equal(rows.begin(), rows.end(), m_rows.begin(), [](const PermissionRowSpec &a, const PermissionRowSpec &b) {
                return a.status == b.status && a.purpose == b.purpose && a.control == b.control && a.buttonLabel == b.buttonLabel
-                   && a.buttonEnabled == b.buttonEnabled && a.meter == b.meter;
+                   && a.buttonEnabled == b.buttonEnabled && a.buttonInert == b.buttonInert && a.meter == b.meter;
            });
     m_rows = std::move(rows);
     if (changed || !m_content)
@@ -371,10 +372,8 @@ void OnboardingPermissions::build()
     // The keyboard stays on the row's button it was on (a test's "Test audio" makes the rows anew).
     QWidget *old = m_content;
     const RebuildFocus focus = RebuildFocus::take(old);
-    if (old) {
+    if (old)
         layout()->removeWidget(old);
-        old->hide();
-    }
     m_meter = nullptr;
     m_content = new QWidget(this);
     auto *column = new QVBoxLayout(m_content);
@@ -442,6 +441,7 @@ void OnboardingPermissions::build()
             button->setAccessibleName(spec.title + QStringLiteral(": ") + spec.buttonLabel);
             button->setFixedWidth(112);
             button->setEnabled(spec.buttonEnabled);
+            button->setInert(spec.buttonInert);
             button->setObjectName(QStringLiteral("onboarding.permission.button.%1").arg(i));
             h->addWidget(button);
             switch (i) {
@@ -468,9 +468,14 @@ void OnboardingPermissions::build()
     }
     // Above the choices of this computer, which are built once.
     static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_content);
-    // The rows made anew keep their place before those choices in Tab order.
+    m_content->show();
+    // The rows made anew keep their place before those choices in Tab order. The keyboard moves
+    // to them before the old rows hide: hidden with it, they handed it on to the next control
+    // (heard there) before it came back.
     focus.restore(old, m_content);
     keepLayoutTabOrder(this);
+    if (old)
+        old->hide();
     delete old;
 }
 

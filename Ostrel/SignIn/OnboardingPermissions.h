@@ -35,6 +35,8 @@ struct PermissionRowSpec {
     Control control = Control::button;
     QString buttonLabel;
     bool buttonEnabled = true;
+    // Takes no press but stays a Tab stop (a test playing): the keyboard stays on it.
+    bool buttonInert = false;
     bool meter = false;
 };
 

@@ -25,6 +25,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <tuple>
+#include <utility>
 
 namespace ostrel {
 
@@ -156,6 +157,8 @@ void SignInFormView::makeHeader(QWidget *content, QVBoxLayout *column)
         m_switching = true;
         m_form.switchMode();
         m_switching = false;
+        if (std::exchange(m_switchPending, false))
+            placeSwitch();
         QWidget *now = QApplication::focusWidget();
         if (!now || !isAncestorOf(now) || !now->isVisible())
             keepKeyboard(held, held ? held->objectName() : QString());
@@ -458,24 +461,11 @@ void SignInFormView::keepKeyboard(QWidget *held, const QString &name)
         target->setFocus(Qt::OtherFocusReason);
 }
 
-void SignInFormView::renderState()
+void SignInFormView::placeSwitch()
 {
-    const Form &f = m_form;
-    const bool signUp = f.mode() == Form::Mode::signUp;
-    const bool busy = f.working() || f.ssoWorking().has_value();
-    const bool regular = !f.pendingSSO() && !f.pendingEmail();
-
-    m_navigation->navigation()->setState(0, true, signUp);
-    m_header->setVisible(regular);
-    // In the accent of the current appearance and choice.
-    const QColor accent = AppPrimaryColor::shared().pairColor().resolve(AppearanceMonitor::shared().current());
-    for (QLabel *icon : m_envelopeIcons)
-        icon->setPixmap(Icons::pixmap(QStringLiteral("envelope.badge"), 16, accent));
-    m_title->setText(signUp ? text("Create an account") : text("Sign in to Ostrel"));
-    m_inviteRequired->setVisible(signUp && f.inviteCodeRequired());
+    const bool signUp = m_form.mode() == Form::Mode::signUp;
     m_switchPrompt->setText(signUp ? text("Already have an account?") : text("New to Ostrel?"));
     m_switchLink->setText(signUp ? text("Sign in") : text("Create an account"));
-    m_switchLink->setEnabled(!busy);
     // The switch sits in the header while creating an account, below the submit button otherwise.
     if (m_switchAtBottom == signUp) {
         m_switchAtBottom = !signUp;
@@ -494,6 +484,30 @@ void SignInFormView::renderState()
         }
         m_switchRow->show();
     }
+}
+
+void SignInFormView::renderState()
+{
+    const Form &f = m_form;
+    const bool signUp = f.mode() == Form::Mode::signUp;
+    const bool busy = f.working() || f.ssoWorking().has_value();
+    const bool regular = !f.pendingSSO() && !f.pendingEmail();
+
+    m_navigation->navigation()->setState(0, true, signUp);
+    m_header->setVisible(regular);
+    // In the accent of the current appearance and choice.
+    const QColor accent = AppPrimaryColor::shared().pairColor().resolve(AppearanceMonitor::shared().current());
+    for (QLabel *icon : m_envelopeIcons)
+        icon->setPixmap(Icons::pixmap(QStringLiteral("envelope.badge"), 16, accent));
+    m_title->setText(signUp ? text("Create an account") : text("Sign in to Ostrel"));
+    m_inviteRequired->setVisible(signUp && f.inviteCodeRequired());
+    m_switchLink->setEnabled(!busy);
+    // Switching from the link, it is renamed and moved once the keyboard has gone on to the form:
+    // moving it with the keyboard on it took the keyboard off it, which was heard as its focus.
+    if (m_switching && m_switchRow->isAncestorOf(QApplication::focusWidget()))
+        m_switchPending = true;
+    else
+        placeSwitch();
     m_bottomSwitchSlot->setVisible(!signUp);
 
     m_notice->setVisible(f.notice().has_value());

@@ -44,6 +44,8 @@ private:
     // control shown; never on the form itself.
     void keepKeyboard(QWidget *held, const QString &name);
     void renderState();
+    // The switch row's words and place (the header while creating an account, else the bottom).
+    void placeSwitch();
     void focusField(OnboardingAuthenticationForm::LoginField field);
     QWidget *fieldWidget(OnboardingAuthenticationForm::LoginField field) const;
     AppTextField *addField(QVBoxLayout *column, QLabel *&title, const QString &objectName, OnboardingAuthenticationForm::LoginField target);
@@ -120,6 +122,7 @@ private:
     bool m_holdingFocus = false;
     // The mode switch is under way: the form hands the keyboard to the first field itself.
     bool m_switching = false;
+    bool m_switchPending = false;
 };
 
 } // namespace ostrel

@@ -287,8 +287,12 @@ void TasksSidebar::render(const std::vector<TasksSidebarRow> &rows)
                                                                                           : QString();
             if (m_organizer && !section.isEmpty()) {
                 auto *header = new OrganizerSectionHeader(row.title);
-                header->addTrailing(new OrganizerSortMenu(*m_organizer, section, m_undo, header));
-                if (section == QLatin1String(TasksPageSpecs::kListsOrganizer)) {
+                auto *sort = new OrganizerSortMenu(*m_organizer, section, m_undo, header);
+                // Two sort buttons side by side: each says what it sorts.
+                const bool lists = section == QLatin1String(TasksPageSpecs::kListsOrganizer);
+                sort->setAccessibleName(lists ? Strings::App::sortLists() : Strings::App::sortTags());
+                header->addTrailing(sort);
+                if (lists) {
                     auto *newList = new DetailActionButton(QStringLiteral("plus"), Strings::Tasks::newList(), header);
                     newList->setObjectName(QStringLiteral("ostrel.tasks.newList"));
                     connect(newList, &QAbstractButton::clicked, this, [this] { m_model->listEditing().beginNewList(); });

@@ -822,7 +822,7 @@ void JsonNode::readMembers(const JsonMemberReader *readers, std::size_t count, J
     static_assert(kMaxReaders <= JsonMemberOrder::kPositions);
     if (count > kMaxReaders) {
         for (std::size_t i = 0; i < count; ++i)
-            readers[i].read(readers[i].field, (*this)[readers[i].key]);
+            readers[i].read(readers[i], (*this)[readers[i].key]);
         return;
     }
     std::uint8_t byHash[kReaderSlots];  // 1 + reader index, 0 for a free slot
@@ -853,7 +853,7 @@ void JsonNode::readMembers(const JsonMemberReader *readers, std::size_t count, J
     std::exception_ptr failure;
     const auto readAt = [&](std::size_t i, const JsonNode &value) {
         try {
-            readers[i].read(readers[i].field, value);
+            readers[i].read(readers[i], value);
         } catch (const JsonError &) {
             failedAt = i;
             failure = std::current_exception();
@@ -887,9 +887,13 @@ void JsonNode::readMembers(const JsonMemberReader *readers, std::size_t count, J
             }
         }
     }
-    for (std::size_t i = 0; i < failedAt; ++i) {
-        if (!(seen & (std::uint64_t(1) << i)))
-            readAt(i, missing(this, readers[i].key));
+    // The readers whose key was not there, in order: most records send nearly every key.
+    const auto below = [](std::size_t n) { return n >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << n) - 1; };
+    for (std::uint64_t unseen = ~seen & below(count); unseen != 0; unseen &= unseen - 1) {
+        const std::size_t i = std::size_t(__builtin_ctzll(unseen));
+        if (i >= failedAt)
+            break;
+        readAt(i, missing(this, readers[i].key));
     }
     if (failure)
         std::rethrow_exception(failure);

@@ -50,13 +50,15 @@ constexpr std::uint32_t jsonKeyHash(std::string_view key)
     return std::uint32_t(h >> 32);
 }
 
-// One key of a one-pass object read (JsonNode::readMembers): `read(field, value)` takes the
-// member's value, or a missing node when the object has no such key.
+// One key of a one-pass object read (JsonNode::readMembers): `read(reader, value)` takes the
+// member's value, or a missing node when the object has no such key, into the reader's `field`
+// (and `extra`, a second target of the same member).
 struct JsonMemberReader {
     std::string_view key;
     std::uint32_t hash;
-    void (*read)(void *field, const JsonNode &value);
+    void (*read)(const JsonMemberReader &reader, const JsonNode &value);
     void *field;
+    void *extra = nullptr;
 };
 
 // A lenient view of one JSON value: a missing key or null reads as the caller's default, a value

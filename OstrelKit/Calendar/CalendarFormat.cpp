@@ -4,7 +4,9 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <algorithm>
 #include <limits>
+#include <optional>
 #include <memory>
 #include <unordered_map>
 
@@ -81,6 +83,79 @@ int wallMinute(const GregorianCalendar &calendar, Date date)
     const int hour = it->second->get(UCAL_HOUR_OF_DAY, status);
     const int minute = it->second->get(UCAL_MINUTE, status);
     return U_FAILURE(status) ? 0 : hour * 60 + minute;
+}
+
+QString dateTimeEditFormat(const GregorianCalendar &calendar, bool withTime)
+{
+    const QString skeleton = withTime ? QStringLiteral("yMMMdjmm") : QStringLiteral("yMMMd");
+    const std::optional<QString> pattern = bestDatePattern(calendar.locale(), skeleton);
+    if (!pattern)
+        return withTime ? QStringLiteral("d MMM yyyy HH:mm") : QStringLiteral("d MMM yyyy");
+    // ICU's pattern letters in Qt's: the same for day, month, hour, minute; the year, weekday and
+    // day period differ; eras, zones and the like have no field in a date editor and are left out.
+    QString out;
+    bool dropSpacing = false;
+    for (qsizetype i = 0; i < pattern->size();) {
+        const QChar c = pattern->at(i);
+        if (c == QLatin1Char('\'')) {
+            // A quoted literal (or '' for a quote) goes over as it is: Qt quotes the same way.
+            qsizetype end = i + 1;
+            while (end < pattern->size()) {
+                if (pattern->at(end) == QLatin1Char('\'')) {
+                    if (end + 1 < pattern->size() && pattern->at(end + 1) == QLatin1Char('\'')) {
+                        end += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++end;
+            }
+            out += pattern->mid(i, end - i + 1);
+            i = end + 1;
+            dropSpacing = false;
+            continue;
+        }
+        if (!(c >= QLatin1Char('a') && c <= QLatin1Char('z')) && !(c >= QLatin1Char('A') && c <= QLatin1Char('Z'))) {
+            // Spacing after a left-out field goes with it.
+            if (!(dropSpacing && c.isSpace()))
+                out += c;
+            ++i;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < pattern->size() && pattern->at(i + run) == c)
+            ++run;
+        i += run;
+        dropSpacing = false;
+        const auto repeat = [](char letter, qsizetype count) { return QString(count, QLatin1Char(letter)); };
+        switch (c.toLatin1()) {
+        case 'y':
+        case 'u':
+        case 'Y': out += run == 2 ? QStringLiteral("yy") : QStringLiteral("yyyy"); break;
+        case 'M':
+        case 'L': out += repeat('M', std::min<qsizetype>(run, 4)); break;
+        case 'd': out += repeat('d', std::min<qsizetype>(run, 2)); break;
+        case 'E':
+        case 'c':
+        case 'e': out += run >= 4 ? QStringLiteral("dddd") : QStringLiteral("ddd"); break;
+        case 'h':
+        case 'K': out += repeat('h', std::min<qsizetype>(run, 2)); break;
+        case 'H':
+        case 'k': out += repeat('H', std::min<qsizetype>(run, 2)); break;
+        case 'm': out += repeat('m', std::min<qsizetype>(run, 2)); break;
+        case 's': out += repeat('s', std::min<qsizetype>(run, 2)); break;
+        case 'a':
+        case 'b':
+        case 'B': out += QStringLiteral("AP"); break;
+        default:
+            // Drop the field and the spacing before it, so no stray gap is left.
+            while (!out.isEmpty() && out.back().isSpace())
+                out.chop(1);
+            dropSpacing = true;
+            break;
+        }
+    }
+    return out.trimmed();
 }
 
 } // namespace ostrel::calendar

@@ -14,5 +14,8 @@ namespace ostrel::calendar {
 QString formatDate(const GregorianCalendar &calendar, Date date, const QString &skeleton);
 // hour × 60 + minute of the date in the calendar's zone.
 int wallMinute(const GregorianCalendar &calendar, Date date);
+// A date field's display format (Qt's letters) in the form the calendar's locale gives a day, and
+// with `withTime` its time of day, 12- or 24-hour as the locale writes it elsewhere.
+QString dateTimeEditFormat(const GregorianCalendar &calendar, bool withTime);
 
 } // namespace ostrel::calendar

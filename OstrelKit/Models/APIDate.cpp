@@ -199,6 +199,20 @@ std::optional<Date> parseTimestamp(const Char *p, std::size_t n)
         return fromParts(year, month, day, hour, minute, second, micros, offsetSeconds);
     }
 
+    // Whole seconds with "Z" or a "+hh:mm" zone, read at fixed places.
+    if (n == 20 && p[19] == Char('Z'))
+        return fromParts(year, month, day, hour, minute, second, 0, 0);
+    if (n == 25 && (p[19] == Char('+') || p[19] == Char('-')) && p[22] == Char(':')) {
+        const unsigned z[] = {at(20), at(21), at(23), at(24)};
+        if (z[0] > 9 || z[1] > 9 || z[2] > 9 || z[3] > 9)
+            return std::nullopt;
+        const unsigned oh = z[0] * 10 + z[1], om = z[2] * 10 + z[3];
+        if (oh > 23 || om > 59)
+            return std::nullopt;
+        const std::int64_t offset = std::int64_t(oh * 3600 + om * 60);
+        return fromParts(year, month, day, hour, minute, second, 0, p[19] == Char('+') ? offset : -offset);
+    }
+
     // The fraction is kept to the microsecond, rounded half up on the seventh digit.
     if (s.literal('.')) {
         if (!s.isDigit())

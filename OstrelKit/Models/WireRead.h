@@ -162,18 +162,31 @@ template <typename Fn> struct Member {
     Fn read;
 };
 
+// A member read straight into its fields: its reader points at them, so the member itself does
+// not escape and the record's readers are built from constants and field addresses alone.
+template <typename T, bool Required> struct Into {
+    T *out;
+};
+template <typename T, typename Raw> struct IntoWithRaw {
+    T *out;
+    Raw *raw;
+};
+
 // A lenient field (see readField); two targets for a date and its raw text.
-template <typename... T> auto field(Key key, T &...out)
+template <typename T> auto field(Key key, T &out)
 {
-    auto read = [&out...](const JsonNode &value) { readField(value, out...); };
-    return Member<decltype(read)>{key, read};
+    return Member<Into<T, false>>{key, {&out}};
+}
+
+template <typename T, typename Raw> auto field(Key key, T &out, Raw &raw)
+{
+    return Member<IntoWithRaw<T, Raw>>{key, {&out, &raw}};
 }
 
 // A field the record cannot do without (see readRequired).
 template <typename T> auto required(Key key, T &out)
 {
-    auto read = [&out](const JsonNode &value) { readRequired(value, out); };
-    return Member<decltype(read)>{key, read};
+    return Member<Into<T, true>>{key, {&out}};
 }
 
 // A field read its own way.
@@ -182,10 +195,32 @@ template <typename Fn> auto custom(Key key, Fn read)
     return Member<Fn>{key, std::move(read)};
 }
 
+template <typename T, bool Required> JsonMemberReader memberReader(Member<Into<T, Required>> &member)
+{
+    return {member.key.text, member.key.hash,
+            [](const JsonMemberReader &reader, const JsonNode &value) {
+                if constexpr (Required)
+                    readRequired(value, *static_cast<T *>(reader.field));
+                else
+                    readField(value, *static_cast<T *>(reader.field));
+            },
+            member.read.out};
+}
+
+template <typename T, typename Raw> JsonMemberReader memberReader(Member<IntoWithRaw<T, Raw>> &member)
+{
+    return {member.key.text, member.key.hash,
+            [](const JsonMemberReader &reader, const JsonNode &value) {
+                readField(value, *static_cast<T *>(reader.field), *static_cast<Raw *>(reader.extra));
+            },
+            member.read.out, member.read.raw};
+}
+
 template <typename Fn> JsonMemberReader memberReader(Member<Fn> &member)
 {
     return {member.key.text, member.key.hash,
-            [](void *m, const JsonNode &value) { static_cast<Member<Fn> *>(m)->read(value); }, &member};
+            [](const JsonMemberReader &reader, const JsonNode &value) { static_cast<Member<Fn> *>(reader.field)->read(value); },
+            &member};
 }
 
 // Reads a record's object in one pass over its members; fails unless the node is an object.

@@ -10,7 +10,6 @@
 #include <QtCore/QCollator>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <QtCore/QRegularExpression>
 #include <QtCore/QTextBoundaryFinder>
 
 #include <nlohmann/json.hpp>
@@ -74,12 +73,21 @@ bool containsLetter(const QString &text)
 
 QStringList words(const QString &text)
 {
+    // Parted at any Unicode white space (a regular expression's \s is ASCII's only).
     QStringList out;
-    for (const QString &piece : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
-        const QString word = trimNonAlnum(piece);
-        if (!word.isEmpty())
+    QString piece;
+    const auto endPiece = [&] {
+        if (const QString word = trimNonAlnum(piece); !word.isEmpty())
             out << word;
+        piece.clear();
+    };
+    for (const QChar c : text) {
+        if (c.isSpace())
+            endPiece();
+        else
+            piece += c;
     }
+    endPiece();
     return out;
 }
 

@@ -9,7 +9,6 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QPushButton>
 
 // The archive page's first open, as the window does it: the cached lists read, the rows built and
 // laid out, the service answering at once with the same lists. A large account's first page of
@@ -98,9 +97,10 @@ double firstOpen(Account &account)
     if (QGuiApplication::applicationState() != Qt::ApplicationActive)
         page.model().load();
     const auto laidOut = [&] {
-        const auto rows = page.findChildren<QPushButton *>(QStringLiteral("ostrel.archive.row"));
+        // The rows are the shared list cards, no longer push buttons: looked up by their name alone.
+        const auto rows = page.findChildren<QWidget *>(QStringLiteral("ostrel.archive.row"));
         return !page.model().loading() && rows.size() == qsizetype(account.rows)
-               && std::all_of(rows.begin(), rows.end(), [](QPushButton *row) { return row->isVisible() && row->height() > 0; });
+               && std::all_of(rows.begin(), rows.end(), [](QWidget *row) { return row->isVisible() && row->height() > 0; });
     };
     while (!laidOut() && clock.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);

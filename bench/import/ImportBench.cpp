@@ -105,7 +105,7 @@ static void BM_ImportRead(benchmark::State &state)
     state.counters["candidates"] = double(candidates);
     state.counters["read_ms"] = fastest * 1000.0;
     state.counters["plain_ms"] = plain * 1000.0;
-    // The reader over reading and decoding the same bytes (bar: <= 4).
+    // The reader over reading and decoding the same bytes (bar: <= 3).
     state.counters["vs_read_decode"] = fastest / plain;
 }
 // The bar is for 3,000 notes and 1,000 pictures; the small vault shows how the cost grows.

@@ -4,6 +4,7 @@
 #include "Ostrel/Notifications/NotificationManager.h"
 #include "Ostrel/Notifications/NotificationPermissionModel.h"
 #include "Ostrel/Notifications/NotificationAccessSettings.h"
+#include "Ostrel/Design/AuthenticationFeedback.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "OstrelKit/Base/Coro.h"
 #include "tests/support/DBusSession.h"
@@ -367,8 +368,18 @@ TEST(NotificationPermissionModel, AllowedWhileANotificationServiceAnswers)
         runTask(model.requestAuthorization());
         EXPECT_EQ(model.status(), NotificationPermissionModel::kDenied);
         EXPECT_EQ(model.error(), NotificationPermissionModel::requestFailedText());
+        // The row shows it in the shared feedback box: titled, marked as an error, no retry.
+        NotificationAccessSettings row(model);
+        auto *box = qobject_cast<AuthenticationFeedback *>(row.findChild<QWidget *>(QStringLiteral("notifications.error")));
+        ASSERT_TRUE(box);
+        EXPECT_FALSE(box->isHidden());
+        EXPECT_EQ(box->title(), QStringLiteral("Notifications"));
+        EXPECT_EQ(box->message(), NotificationPermissionModel::requestFailedText());
+        EXPECT_TRUE(box->isError());
+        EXPECT_TRUE(box->retryButton()->isHidden());
         runTask(model.refresh());
         EXPECT_EQ(model.error(), NotificationPermissionModel::requestFailedText());
+        EXPECT_FALSE(box->isHidden());
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("no-notifications"));
 }

@@ -11,6 +11,7 @@
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Calendar/CalendarEventDates.h"
+#include "OstrelKit/Calendar/CalendarFormat.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QTimeZone>
@@ -512,9 +513,14 @@ void CalendarEventEditor::refreshForm()
         const QSignalBlocker blockStarts(m_starts);
         const QSignalBlocker blockEnds(m_ends);
         m_allDay->setChecked(draft.isAllDay);
-        const QString format = draft.isAllDay ? QStringLiteral("d MMM yyyy") : QStringLiteral("d MMM yyyy HH:mm");
-        m_starts->setDisplayFormat(format);
-        m_ends->setDisplayFormat(format);
+        // The locale's own form, so the sheet writes times as the calendar beside it does.
+        const QString format = dateTimeEditFormat(calendar, !draft.isAllDay);
+        // Set again only when it changes: setting it puts the field back on its first part, and
+        // every step of an arrow key renders the sheet anew.
+        if (m_starts->displayFormat() != format)
+            m_starts->setDisplayFormat(format);
+        if (m_ends->displayFormat() != format)
+            m_ends->setDisplayFormat(format);
         const Date start = model.startValue();
         m_starts->setDateTime(wallClock(start, calendar));
         m_ends->setMinimumDateTime(wallClock(draft.isAllDay ? start : start.addingSeconds(60), calendar));

@@ -1,5 +1,7 @@
 #include "Ostrel/CalendarBoard/Tasks/TaskToastHost.h"
 
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
@@ -91,6 +93,7 @@ TaskToastHost::TaskToastHost(QWidget *page, TaskCommandModel &commands)
     toastLayout->addWidget(m_action);
     toastLayout->addWidget(close, 0, Qt::AlignTop);
     m_toast->hide();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &TaskToastHost::paintSymbol);
     connect(m_action, &QPushButton::clicked, page, [this] { m_commands.triggerToastAction(); });
     connect(close, &QToolButton::clicked, page, [this] { m_commands.dismissToast(); });
 
@@ -125,12 +128,24 @@ void TaskToastHost::render(const std::optional<QString> &text, const QString &sy
     // The notice's symbol before its text.
     if (text && m_icon->property("symbol").toString() != symbol) {
         m_icon->setProperty("symbol", symbol);
-        m_icon->setPixmap(Icons::symbolIcon(symbol).pixmap(16, 16));
+        paintSymbol();
     }
     m_icon->setVisible(text.has_value() && !symbol.isEmpty());
     m_action->setText(action.value_or(QString()));
     m_action->setVisible(action.has_value());
     place();
+}
+
+void TaskToastHost::paintSymbol()
+{
+    // In the tone of a notice card: a done step's check in the success colour, any other symbol
+    // in the neutral one.
+    const QString symbol = m_icon->property("symbol").toString();
+    if (symbol.isEmpty())
+        return;
+    const ActionTone tone = symbol == QLatin1String("checkmark.circle.fill") ? ActionTone::success : ActionTone::neutral;
+    const QColor tint = actionToneColor(tone, true, true).resolve(Environment::appearance(m_icon));
+    m_icon->setPixmap(Icons::pixmap(symbol, 16, tint, false, m_icon->devicePixelRatioF()));
 }
 
 void TaskToastHost::showPlanningNotice(TaskCommandModel &commands, TaskCalendarPlanning::Notice notice)

@@ -37,6 +37,8 @@ public:
     static void showPlanningNotice(TaskCommandModel &commands, TaskCalendarPlanning::Notice notice);
 
 private:
+    void paintSymbol();
+
     QWidget *m_page;
     TaskCommandModel &m_commands;
     QWidget *m_toast = nullptr;

@@ -143,8 +143,8 @@ std::vector<std::string> readInOnePass(const JsonNode &node, const std::vector<s
     std::vector<JsonMemberReader> readers;
     for (std::size_t i = 0; i < keys.size(); ++i)
         readers.push_back({keys[i], jsonKeyHash(keys[i]),
-                           [](void *field, const JsonNode &value) {
-                               *static_cast<std::string *>(field) = !value.isPresent() ? "<missing>"
+                           [](const JsonMemberReader &reader, const JsonNode &value) {
+                               *static_cast<std::string *>(reader.field) = !value.isPresent() ? "<missing>"
                                                                     : value.isNull()   ? "<null>"
                                                                                        : value.rawJson();
                            },
@@ -196,7 +196,7 @@ TEST(JsonTest, OnePassMemberReadsMatchLookups)
     EXPECT_EQ(readInOnePass(nested.root()["none"], {"a"}), std::vector<std::string>{"<missing>"});
     EXPECT_EQ(readInOnePass(nested.root()["absent"], {"a"}), std::vector<std::string>{"<missing>"});
     EXPECT_EQ(failurePath([&] { readInOnePass(nested.root()["list"], {"a"}); }), QStringLiteral("list"));
-    const JsonMemberReader dueAt{"due_at", jsonKeyHash("due_at"), [](void *, const JsonNode &value) { value.string(); },
+    const JsonMemberReader dueAt{"due_at", jsonKeyHash("due_at"), [](const JsonMemberReader &, const JsonNode &value) { value.string(); },
                                  nullptr};
     EXPECT_EQ(failurePath([&] { nested.root()["item"].readMembers(&dueAt, 1); }), QStringLiteral("item.due_at"));
 }

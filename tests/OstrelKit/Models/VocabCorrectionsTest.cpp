@@ -35,6 +35,9 @@ TEST(VocabCorrections, DetectsOnlyPlausibleReplacements)
         {"deploy Kubernetis today", "deploy Kubernetes today", {c("Kubernetis", "Kubernetes")}},
         {"a b c d e", "Alpha Beta Gamma Delta e", {}},          // four words on one side
         {"", "John", {}},
+        // Any Unicode white space parts words, not only ASCII's (a no-break space, a line separator).
+        {"ask\u00A0Jon about it", "ask\u00A0John about it", {c("Jon", "John")}},
+        {"ask Jon\u2028about it", "ask John\u2028about it", {c("Jon", "John")}},
     };
     for (const EditCase &k : cases)
         EXPECT_EQ(corrections(QString::fromUtf8(k.before), QString::fromUtf8(k.after)), k.expected) << k.before << " -> " << k.after;

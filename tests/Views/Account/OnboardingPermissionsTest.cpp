@@ -1,5 +1,6 @@
 #include "Ostrel/Capture/MicrophoneLevelMonitor.h"
 #include "Ostrel/Notifications/NotificationPermissionModel.h"
+#include "Ostrel/Design/AuthenticationButton.h"
 #include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/SignIn/OnboardingPermissions.h"
 #include "Platform/Autostart/LoginItem.h"
@@ -7,6 +8,8 @@
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QDir>
+#include <QCoro/QCoroTimer>
+#include <QtCore/QTimer>
 #include <QtDBus/QDBusConnection>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -36,6 +39,7 @@ TEST(OnboardingPermissions, RowsFollowEachAccess)
         Control control;
         const char *button;
         bool enabled;
+        bool inert = false;
     };
     PermissionsInput granted;
     granted.mic = Access::granted;
@@ -64,7 +68,7 @@ TEST(OnboardingPermissions, RowsFollowEachAccess)
         {"system audio known", denied, 1, "Previously allowed", "Everyone else on the call.", Control::button, "Test audio", true},
         {"system audio heard in this run", heardNow, 1, "Allowed", "Everyone else on the call.", Control::button, "Test audio", true},
         {"probe failed, busy", busy, 1, "Not set up", "Audio access couldn\u2019t be checked. Try again in Settings.", Control::button, "Test audio", false},
-        {"testing", testing, 1, "Not set up", "Everyone else on the call.", Control::button, "Playing\u2026", false},
+        {"testing", testing, 1, "Not set up", "Everyone else on the call.", Control::button, "Playing\u2026", true, true},
         {"accessibility off", PermissionsInput{}, 2, "Off", "Speaker names in supported calls.", Control::button, "Set up", true},
         {"accessibility on", testing, 2, "Allowed", "Speaker names in supported calls.", Control::check, "Set up", true},
         {"notifications denied", denied, 3, "Off", "Reminders and notes-ready alerts.", Control::button, "Open settings", true},
@@ -78,6 +82,7 @@ TEST(OnboardingPermissions, RowsFollowEachAccess)
         EXPECT_EQ(row.control, c.control) << c.name;
         EXPECT_EQ(row.buttonLabel, QString::fromUtf8(c.button)) << c.name;
         EXPECT_EQ(row.buttonEnabled, c.enabled) << c.name;
+        EXPECT_EQ(row.buttonInert, c.inert) << c.name;
     }
     EXPECT_TRUE(OnboardingPermissions::rows(granted)[0].meter);
     EXPECT_FALSE(OnboardingPermissions::rows(denied)[0].meter);
@@ -267,6 +272,94 @@ TEST(OnboardingPermissions, RowsMadeAnewKeepTheirTabPlaceAndTheKeyboard)
     ASSERT_FALSE(again.isEmpty());
     EXPECT_TRUE(again.front().startsWith(QStringLiteral("Microphone"))) << qPrintable(again.join(", "));
     EXPECT_EQ(again.back(), QStringLiteral("Usage analytics and crash reports")) << qPrintable(again.join(", "));
+}
+
+// A chime that plays until the test lets it end (or the step stops it).
+QCoro::Task<bool> chimeUntil(std::shared_ptr<bool> finish, std::shared_ptr<int> chimes, std::shared_ptr<std::atomic_bool> stop)
+{
+    ++*chimes;
+    while (!*finish && !stop->load()) {
+        QTimer tick;
+        tick.setSingleShot(true);
+        tick.start(10);
+        co_await tick;
+    }
+    co_return true;
+}
+
+// Pressing "Test audio" from the keyboard leaves the keyboard on it while the test plays (read as
+// playing; another press starts nothing) and once it is over.
+TEST(OnboardingPermissions, TheKeyboardStaysOnTestAudioWhileItPlays)
+{
+    PermissionsBed bed;
+    auto starts = std::make_shared<int>(0);
+    capture::PermissionsService permissions{[starts]() -> std::shared_ptr<capture::AudioLevelCapture> { return std::make_shared<CountingCapture>(starts); },
+                                            nullptr, &bed.defaults, bed.system()};
+    OnboardingPermissions::Services services = bed.services;
+    services.permissions = &permissions;
+    auto finish = std::make_shared<bool>(false);
+    auto chimes = std::make_shared<int>(0);
+    services.playChime = [finish, chimes](std::shared_ptr<std::atomic_bool> stop) { return chimeUntil(finish, chimes, std::move(stop)); };
+    services.startsAtLogin = [] { return false; };
+    services.setStartAtLogin = [](bool) { return true; };
+    services.sharesUsage = [] { return false; };
+    services.setSharesUsage = [](bool) {};
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->addWidget(new QPushButton(QStringLiteral("Back"), &window));
+    auto *step = new OnboardingPermissions(services, &window);
+    column->addWidget(step);
+    window.resize(640, 760);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QString buttonName = QStringLiteral("onboarding.permission.button.1");
+    auto *test = step->findChild<QPushButton *>(buttonName);
+    ASSERT_TRUE(test);
+    ASSERT_EQ(test->accessibleName(), QStringLiteral("System audio: Test audio"));
+    test->setFocus(Qt::TabFocusReason);
+    // Every control the keyboard lands on from the press on, however briefly (each is heard).
+    struct FocusIns : QObject {
+        QStringList landed;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::FocusIn && watched->isWidgetType())
+                landed << watched->objectName();
+            return false;
+        }
+    } focusIns;
+    qApp->installEventFilter(&focusIns);
+
+    QTest::keyClick(test, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *chimes == 1; }, 2000));
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus->objectName(), buttonName) << qPrintable(focus->accessibleName());
+    EXPECT_EQ(focus->accessibleName(), QStringLiteral("System audio: Playing\u2026"));
+    auto *playing = qobject_cast<AuthenticationButton *>(focus);
+    ASSERT_TRUE(playing);
+    EXPECT_TRUE(playing->inert()) << "drawn as taking no press";
+    QTest::keyClick(focus, Qt::Key_Space);
+    QTest::keyClick(focus, Qt::Key_Return);
+    QTest::mouseClick(focus, Qt::LeftButton, {}, focus->rect().center());
+    QTest::qWait(50);
+    EXPECT_EQ(*chimes, 1) << "a press while it plays starts nothing";
+    EXPECT_EQ(*starts, 1);
+
+    *finish = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return step->shownRows().at(1).buttonLabel == QStringLiteral("Test audio"); }, 4000));
+    focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_EQ(focus->objectName(), buttonName);
+    EXPECT_EQ(focus->accessibleName(), QStringLiteral("System audio: Test audio"));
+    EXPECT_FALSE(qobject_cast<AuthenticationButton *>(focus)->inert());
+    qApp->removeEventFilter(&focusIns);
+    QStringList elsewhere;
+    for (const QString &name : focusIns.landed)
+        if (name != buttonName)
+            elsewhere << name;
+    EXPECT_EQ(elsewhere, QStringList()) << "the keyboard passed elsewhere on its way";
+    EXPECT_FALSE(focusIns.landed.isEmpty());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "OstrelKit/Calendar/CalendarEventEditingPolicy.h"
 #include "Ostrel/Shell/NavigationGuard.h"
 #include "OstrelKit/Models/APIDate.h"
+#include "OstrelKit/Calendar/CalendarFormat.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -12,6 +13,7 @@
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDateTimeEdit>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include "Ostrel/Design/AppDisclosureGroup.h"
@@ -582,6 +584,59 @@ TEST(CalendarEventEditor, DraftStoreClearsOnlyTheSignedInAccountsEntry)
     store.clear();   // a missing entry is fine
     EXPECT_FALSE(cache.data(ReadCache::Kind::calendarBrowser, CalendarEventDraftStore::entryID(QStringLiteral("aaa"))));
     EXPECT_TRUE(cache.data(ReadCache::Kind::calendarBrowser, CalendarEventDraftStore::entryID(QStringLiteral("bbb"))));
+}
+
+// The sheet's date fields write a day and a time as the locale does everywhere else (the calendar's
+// own texts come from the same patterns): 12-hour where the locale says so, 24-hour where not.
+TEST(CalendarEventEditor, DateFieldsTakeTheLocalesForm)
+{
+    const Date instant = *APIDate::parse(QStringLiteral("2025-03-07T15:05:00Z"));
+    const QDateTime wall(QDate(2025, 3, 7), QTime(15, 5), Qt::UTC);
+    const struct {
+        const char *locale;
+        bool withTime;
+        bool twelveHour;
+    } cases[] = {
+        {"en_US", true, true},
+        {"de_DE", true, false},
+        {"en_GB", true, false},
+        {"en_US", false, false},
+        {"ja_JP", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.locale) + (c.withTime ? " with time" : " day only"));
+        const GregorianCalendar calendar(QStringLiteral("UTC"), 0, QString::fromLatin1(c.locale));
+        const QString format = dateTimeEditFormat(calendar, c.withTime);
+        EXPECT_EQ(format.contains(QLatin1String("AP")), c.twelveHour) << format.toStdString();
+        EXPECT_EQ(format.contains(QLatin1Char('m')), c.withTime) << format.toStdString();
+        const QString shown = QLocale(QString::fromLatin1(c.locale)).toString(wall, format);
+        const QString expected = formatDate(calendar, instant, c.withTime ? QStringLiteral("yMMMdjmm") : QStringLiteral("yMMMd"));
+        EXPECT_EQ(shown, expected) << format.toStdString();
+    }
+}
+
+// The new-event sheet shows its start in the locale's form, as the grid beside it does.
+TEST(CalendarEventEditor, TheStartFieldWritesTimesAsTheCalendarDoes)
+{
+    EditorFake f;
+    f.sources = {editorSource(3, "Team")};
+    CalendarEventEditor editor({.initialDraft = editorDraft(""), .onClose = [] {}}, editorServices(f));
+    editor.show();
+    ASSERT_TRUE(settleEditor([&] { return !editor.model().loading(); }));
+    auto *starts = editor.findChild<QDateTimeEdit *>(QStringLiteral("calendar.event.starts"));
+    ASSERT_TRUE(starts);
+    const GregorianCalendar calendar = editor.model().eventCalendar();
+    EXPECT_EQ(starts->displayFormat(), dateTimeEditFormat(calendar, true));
+    EXPECT_EQ(starts->text(), formatDate(calendar, editor.model().startValue(), QStringLiteral("yMMMdjmm")));
+
+    // Up on the hour moves the hour, and the next Up still does: the field keeps its place.
+    starts->setFocus();
+    starts->setCurrentSection(QDateTimeEdit::HourSection);
+    const Date before = editor.model().startValue();
+    QTest::keyClick(starts, Qt::Key_Up);
+    QTest::keyClick(starts, Qt::Key_Up);
+    EXPECT_EQ(starts->currentSection(), QDateTimeEdit::HourSection);
+    EXPECT_EQ(editor.model().startValue().secondsSince(before), 2 * 3600.0);
 }
 
 TEST(CalendarEventEditor, WidgetShowsTheFormThenTheStatus)

@@ -2,6 +2,8 @@
 #include "OstrelKit/Import/ImportCSV.h"
 #include "tests/support/DBusSession.h"
 
+#include <QtCore/QLocale>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
@@ -150,10 +152,21 @@ TEST(DesktopNotesReader, ReadsChosenNotebooksOverTheRemoteControl)
     ASSERT_TRUE(service.registerObject(QStringLiteral("/org/gnome/Gnote/RemoteControl"), &gnote, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(service.registerService(QStringLiteral("org.gnome.Gnote")));
 
+    // Notebooks by title as plain text (an upper-case initial before any lower-case one, whatever
+    // the locale's collation says), the notes in no notebook last.
+    const QLocale before;
+    const auto restoreLocale = qScopeGuard([before] { QLocale::setDefault(before); });
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    gnote.notes[QStringLiteral("note://gnote/c")] = {QStringLiteral("C"), QStringLiteral("<note-content>C</note-content>"),
+                                                  {QStringLiteral("system:notebook:archive")}, 0};
+    gnote.notes[QStringLiteral("note://gnote/d")] = {QStringLiteral("D"), QStringLiteral("<note-content>D</note-content>"),
+                                                  {QStringLiteral("system:notebook:Work")}, 0};
     const auto notebooks = offThread([&] { return DesktopNotesReader::notebooks(client); });
-    ASSERT_EQ(notebooks.size(), 2u);
+    ASSERT_EQ(notebooks.size(), 4u);
     EXPECT_EQ(notebooks[0], (DesktopNotebook{QStringLiteral("Home"), QStringLiteral("Home")}));
-    EXPECT_EQ(notebooks[1], (DesktopNotebook{QString(), QStringLiteral("Unfiled notes")}));
+    EXPECT_EQ(notebooks[1], (DesktopNotebook{QStringLiteral("Work"), QStringLiteral("Work")}));
+    EXPECT_EQ(notebooks[2], (DesktopNotebook{QStringLiteral("archive"), QStringLiteral("archive")}));
+    EXPECT_EQ(notebooks[3], (DesktopNotebook{QString(), QStringLiteral("Unfiled notes")}));
 
     const ImportDraft draft = offThread([&] { return DesktopNotesReader::read({QStringLiteral("Home")}, client); });
     ASSERT_EQ(draft.candidates.size(), 1u);

@@ -180,6 +180,18 @@ TEST_F(ImportViewModelTest, EarlierImportsAreMarkedAndLeftOutOfTheSelection)
     EXPECT_TRUE(groupHeading()->hasFocus()) << "the keyboard stays on the heading it opened";
     QTest::keyClick(groupHeading(), Qt::Key_Left);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 5; }, 2000));
+    // Space on the heading works the heading, as on any button; it does not reach the list,
+    // which would flip the choice of the row it holds as current.
+    list->setCurrentRow(0);
+    groupHeading()->setFocus(Qt::TabFocusReason);
+    const QSet<QString> chosen = model.draft()->selected;
+    QTest::keyClick(groupHeading(), Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(model.draft()->selected, chosen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 6 && groupHeading() && groupHeading()->expanded(); }, 2000));
+    QTest::keyClick(groupHeading(), Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 5; }, 2000));
+    EXPECT_EQ(model.draft()->selected, chosen);
     QTest::mouseClick(groupHeading(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 6; }, 2000));
     EXPECT_EQ(list->item(5)->text(), QStringLiteral("Title gnote:a"));

@@ -365,9 +365,9 @@ struct UnreachedActivityService final : ImportActivityReading {
     QCoro::Task<std::vector<NoteCategoryOut>> noteCategories() override { throw std::runtime_error("offline"); co_return {}; }
 };
 
-// The setup's finished import read by Tab: where the items went stands before the step's
-// buttons, as drawn, and the completion notice over the corner is reached after the page, its
-// button before its close.
+// The setup's finished import read by Tab: the page says what arrived and offers no way into the
+// history or the window's sections (neither shows during the setup), the footer's two ways on,
+// then the completion notice over the corner, its button before its close.
 TEST_F(ImportViewModelTest, TabReadsTheFinishedSetupImportAndItsNoticeInOrder)
 {
     useCandidates({candidate("a.md", "note")});
@@ -416,8 +416,16 @@ TEST_F(ImportViewModelTest, TabReadsTheFinishedSetupImportAndItsNoticeInOrder)
     ASSERT_EQ(model.step(), GuidedImportStep::completed);
     QApplication::processEvents();
     ASSERT_EQ(window.findChildren<ImportDestinationButton *>().size(), 1);
+    EXPECT_FALSE(window.findChildren<ImportDestinationButton *>().front()->isVisible());
+    auto *headline = window.findChild<QLabel *>(QStringLiteral("import.completion.headline"));
+    ASSERT_TRUE(headline && headline->isVisible());
+    for (const char *hidden : {"import.another", "import.completion.details"}) {
+        auto *w = window.findChild<QWidget *>(QString::fromLatin1(hidden));
+        ASSERT_TRUE(w) << hidden;
+        EXPECT_FALSE(w->isVisible()) << hidden;
+    }
 
-    auto *done = window.findChild<QWidget *>(QStringLiteral("import.another"));
+    auto *done = window.findChild<QWidget *>(QStringLiteral("onboarding.import.continue"));
     ASSERT_TRUE(done && done->isVisible());
     done->setFocus(Qt::TabFocusReason);
     const auto name = [](QWidget *w) {
@@ -429,7 +437,7 @@ TEST_F(ImportViewModelTest, TabReadsTheFinishedSetupImportAndItsNoticeInOrder)
             return button->text();
         return w->objectName();
     };
-    // Once round the window from "Done".
+    // Once round the window from "Continue to calendar".
     QStringList heard{name(done)};
     for (int i = 0; i < 60; ++i) {
         QWidget *at = QApplication::focusWidget();
@@ -440,20 +448,18 @@ TEST_F(ImportViewModelTest, TabReadsTheFinishedSetupImportAndItsNoticeInOrder)
     }
     ASSERT_EQ(QApplication::focusWidget(), done) << heard.join(QStringLiteral(" | ")).toStdString();
     const auto at = [&](const QString &n) { return heard.indexOf(n); };
-    const QString row = QStringLiteral("Trips, 1 note");
     const QString review = overlay.card()->content().primaryLabel.value_or(QString());
     const QString dismiss = QStringLiteral("Dismiss notification");
     const std::string order = heard.join(QStringLiteral(" | ")).toStdString();
-    ASSERT_GE(at(row), 0) << order;
     ASSERT_GE(at(review), 0) << order;
     ASSERT_GE(at(dismiss), 0) << order;
-    // From "Done" Tab goes on through the step's buttons, the notice, then round by the setup's
-    // Back to the row.
-    EXPECT_LT(at(QStringLiteral("Continue to calendar")), at(review)) << order;
+    // From "Continue to calendar" Tab goes on to the notice, then round by the setup's Back to
+    // the footer's other way on.
     EXPECT_LT(at(review), at(dismiss)) << order;
     EXPECT_LT(at(dismiss), at(QStringLiteral("Back"))) << order;
-    EXPECT_LT(at(QStringLiteral("Back")), at(row)) << order;
-    EXPECT_LT(at(row), at(QStringLiteral("View details"))) << order;
+    EXPECT_LT(at(QStringLiteral("Back")), at(QStringLiteral("Import from another app"))) << order;
+    for (const QString &gone : {QStringLiteral("Trips, 1 note"), QStringLiteral("View details"), QStringLiteral("Done")})
+        EXPECT_EQ(at(gone), -1) << "a control that opens nothing here: " << order;
     EXPECT_EQ(at(QStringLiteral("onboarding.import.scroll")), -1) << "a stop that shows nothing: " << order;
 }
 

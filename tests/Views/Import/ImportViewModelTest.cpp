@@ -1,5 +1,6 @@
 #include "ImportViewModelBed.h"
 #include "OstrelKit/Support/FailureReporting.h"
+#include <QtCore/QScopeGuard>
 
 namespace ostrel {
 namespace {
@@ -89,6 +90,45 @@ TEST_F(ImportViewModelTest, DesktopTaskListsAreChosenThenReadAsTasks)
     EXPECT_TRUE(asked->second);
     ASSERT_TRUE(model.draft().has_value());
     EXPECT_EQ(model.draft()->candidates.size(), 1u);
+}
+
+// A read of the chosen notebooks or lists that fails says so and is reported as a failed import
+// read, once; a stopped read is not a failure.
+TEST_F(ImportViewModelTest, AFailedReadOfTheDesktopsStoresIsReported)
+{
+    ImportViewModel::Environment env = environment();
+    env.desktopNotebooks = [] { return std::vector<DesktopNotebook>{{QStringLiteral("b1"), QStringLiteral("Work")}}; };
+    env.readDesktopNotes = [](const QSet<QString> &, const CancellationToken &) -> ImportDraft {
+        throw ImportCSV::Failure(QStringLiteral("Gnote stopped answering."));
+    };
+    env.desktopTaskLists = [] { return std::vector<DesktopNotebook>{{QStringLiteral("l1"), QStringLiteral("Errands")}}; };
+    env.readDesktopTaskLists = [](const QSet<QString> &, bool) -> ImportDraft { throw CancelledError(); };
+    ImportViewModel model(std::move(env));
+    std::vector<FailureOperation> reports;
+    FailureScope::shared().update(3, true);
+    FailureScope::setDeliveryObserverForTesting([&reports](FailureOperation op, const FailureDetails &, const QString &) { reports.push_back(op); });
+    const auto stopObserving = qScopeGuard([] {
+        FailureScope::setDeliveryObserverForTesting({});
+        FailureScope::shared().update(0, false);
+    });
+    model.desktop().openDesktopNotes();
+    waitIdle(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    model.readDesktopNotes();
+    waitIdle(model);
+    QTest::qWait(20);
+    EXPECT_EQ(model.message(), std::optional<QString>(QStringLiteral("Gnote stopped answering.")));
+    EXPECT_EQ(reports, std::vector<FailureOperation>{FailureOperation::importRead});
+
+    reports.clear();
+    model.startOver();
+    model.desktop().openDesktopTaskLists();
+    waitIdle(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    model.readDesktopNotes();
+    waitIdle(model);
+    QTest::qWait(20);
+    EXPECT_TRUE(reports.empty());
 }
 
 // The review's way back names what is chosen again: the folders or lists of the desktop's apps

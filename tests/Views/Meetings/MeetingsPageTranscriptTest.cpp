@@ -26,7 +26,7 @@ TEST(MeetingsPage, ATurnIsEditedInPlaceAndANewSpeakerNameIsAskedForThisTurnOnly)
 
     // The editor holds the raw text; a blank draft cannot be saved, Cancel changes nothing.
     auto *editor = turns->findChild<QPlainTextEdit *>(QStringLiteral("meetings.transcript.editor.text"));
-    auto *save = turns->findChild<QPushButton *>(QStringLiteral("meetings.transcript.editor.save"));
+    auto *save = turns->findChild<QAbstractButton *>(QStringLiteral("meetings.transcript.editor.save"));
     ASSERT_TRUE(editor && save);
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("Hi"));
     editor->setPlainText(QStringLiteral("  \n "));
@@ -209,7 +209,7 @@ TEST(MeetingsPage, CorrectedTranscriptWordsReachTheVocabularyLedger)
         pencil->click();
         QCoreApplication::processEvents();
         auto *editor = turns->findChild<QPlainTextEdit *>(QStringLiteral("meetings.transcript.editor.text"));
-        auto *save = turns->findChild<QPushButton *>(QStringLiteral("meetings.transcript.editor.save"));
+        auto *save = turns->findChild<QAbstractButton *>(QStringLiteral("meetings.transcript.editor.save"));
         ASSERT_TRUE(editor && save);
         editor->setPlainText(text);
         save->click();
@@ -320,7 +320,7 @@ TEST(MeetingsPage, ReadsOfAMeetingBeingFinishedKeepTheTurnBeingCorrected)
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("Shall we start?"));
     EXPECT_TRUE(turns->item(1)->text().contains(QStringLiteral("Yes, let's.")));
 
-    auto *save = turns->findChild<QPushButton *>(QStringLiteral("meetings.transcript.editor.save"));
+    auto *save = turns->findChild<QAbstractButton *>(QStringLiteral("meetings.transcript.editor.save"));
     ASSERT_TRUE(save);
     save->click();
     QCoreApplication::processEvents();

@@ -413,6 +413,37 @@ TEST(NotesCategoryOrderWidgets, TheSortButtonStaysInViewBesideALongName)
     EXPECT_LE(list->visualItemRect(sidebar.categoryItem("c1")).right(), list->viewport()->width());
 }
 
+// The list lays its row widgets out again on a resize; the header's two buttons stay where the
+// header row is, not where a row's title editor would go.
+TEST(NotesCategoryOrderWidgets, TheHeaderButtonsStayOnTheirRowWhenTheListLaysOutAgain)
+{
+    CategoryBed bed;
+    NotesPageModel &model = bed.makeWith({{"c1", "Home"}});
+    NotesSidebar sidebar(model, [&bed] { return bed.store->categories(); });
+    sidebar.setOrganizer(bed.defaults, [] { return std::optional<QString>(QStringLiteral("acct:1")); });
+    sidebar.resize(240, 500);
+    sidebar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    QListWidget *list = sidebar.list();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sidebar.sortButton() && sidebar.sortButton()->isVisible(); }));
+    sidebar.resize(220, 500);
+    QApplication::processEvents();
+    QWidget *header = sidebar.sortButton()->parentWidget();
+    auto *create = header->findChild<QWidget *>(QStringLiteral("ostrel.notes.createCategory"));
+    ASSERT_TRUE(create);
+    QListWidgetItem *row = nullptr;
+    for (int i = 0; i < list->count() && !row; ++i)
+        if (list->itemWidget(list->item(i)) == header)
+            row = list->item(i);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return header->geometry() == list->visualItemRect(row); }))
+        << "header at " << header->x() << "," << header->y() << " " << header->width() << " wide; its row at " << list->visualItemRect(row).x()
+        << " " << list->visualItemRect(row).width() << " wide";
+    for (QWidget *button : {static_cast<QWidget *>(sidebar.sortButton()), create})
+        EXPECT_TRUE(list->viewport()->rect().contains(QRect(button->mapTo(list->viewport(), QPoint(0, 0)), button->size())))
+            << button->objectName().toStdString() << " lies outside the sidebar";
+}
+
 NoteOut assignNote(const char *id, std::vector<QString> categories = {}, bool pinned = false, bool locked = false)
 {
     NoteOut n = NotesFakeService::note(QString::fromLatin1(id), QStringLiteral("Note ") + QString::fromLatin1(id), 100, pinned);

@@ -298,7 +298,8 @@ TEST(HelpWorkspace, OverviewSearchResultsAndLinks)
 }
 
 // The search field keeps the keyboard and moves the results' highlight: assistive technology is
-// told that the field controls the results list, so a screen reader follows them.
+// told that the field controls the results list, so a screen reader follows them, and the list
+// that it is controlled by the field, so a screen reader can go back to it.
 TEST(HelpWorkspace, TheSearchFieldControlsItsResultsForAssistiveTechnology)
 {
     HelpWorkspaceModel m(HelpContent::articles());
@@ -317,6 +318,12 @@ TEST(HelpWorkspace, TheSearchFieldControlsItsResultsForAssistiveTechnology)
         return std::any_of(relations.begin(), relations.end(), [&](const auto &r) { return r.first == other && r.second == relation; });
     };
     EXPECT_TRUE(holds(field->relations(QAccessible::Controlled), results, QAccessible::Controlled)) << "the field does not say it controls the results";
+    EXPECT_TRUE(holds(results->relations(QAccessible::Controller), field, QAccessible::Controller)) << "the results do not say the field controls them";
+    EXPECT_TRUE(holds(results->relations(QAccessible::AllRelations), field, QAccessible::Controller));
+    // Its rows are still read, each by the result it shows.
+    ASSERT_EQ(results->childCount(), int(m.results().size()));
+    EXPECT_TRUE(results->child(0)->text(QAccessible::Name).startsWith(m.results().front().articleTitle));
+    EXPECT_EQ(results->child(0)->role(), QAccessible::ListItem);
 }
 
 // The navigation bar's crumb and title are captions in the muted foreground, in light and dark.

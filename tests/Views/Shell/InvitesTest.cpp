@@ -1,4 +1,6 @@
 #include "Ostrel/Invites/InvitesSheet.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -278,6 +280,14 @@ TEST(InvitesSheet, ComposerShareAndClosing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->shareControl()->isEnabled(); }));
     EXPECT_TRUE(sheet->emailField()->hasFocus());
     EXPECT_FALSE(sheet->sendButton()->isEnabled());
+    // The house field (outlined while focused, 36 high), a heading for a title, a secondary intro.
+    auto *field = qobject_cast<AppTextField *>(sheet->emailField()->parentWidget());
+    ASSERT_TRUE(field);
+    EXPECT_GE(field->height(), 36);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet->title())->role(), QAccessible::Heading);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(sheet->title())->text(QAccessible::Name), QStringLiteral("Invite someone"));
+    EXPECT_EQ(sheet->introduction()->palette().color(QPalette::WindowText),
+              SystemAppearance::secondaryTextColor().resolve(Environment::appearance(sheet)));
     EXPECT_GE(sheet->statusLine()->height(), 28);
     // The share button keeps room for its title, icon and padding.
     InvitationSharingControl *share = sheet->shareControl();

@@ -1145,6 +1145,51 @@ TEST(TasksPageWidget, TheNoticeIsACardInThePagesBottomTrailingCorner)
     EXPECT_FALSE(notice->isVisible());
 }
 
+// The notice's symbol in a notice card's tone: a done step's check in the success colour, any
+// other symbol in the neutral one.
+TEST(TasksPageWidget, TheNoticesSymbolTakesItsTone)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    // The colour of the symbol's most opaque pixel.
+    const auto inked = [](const QPixmap &pixmap) {
+        const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+        QColor best(0, 0, 0, 0);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor c = image.pixelColor(x, y); c.alpha() > best.alpha())
+                    best = c;
+        return best;
+    };
+    const struct {
+        const char *symbol;
+        ActionTone tone;
+    } cases[] = {{"checkmark.circle.fill", ActionTone::success}, {"calendar", ActionTone::neutral}};
+    std::vector<QColor> seen;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.symbol);
+        TasksPageModel::TaskToast toast;
+        toast.text = QStringLiteral("Done");
+        toast.symbol = QString::fromLatin1(c.symbol);
+        page.model().commands().showToast(toast);
+        settlePage();
+        auto *icon = page.findChild<QLabel *>(QStringLiteral("tasks.toast.icon"));
+        ASSERT_TRUE(icon && icon->isVisible());
+        const QColor expected = actionToneColor(c.tone, true, true).resolve(Environment::appearance(icon));
+        const QColor shown = inked(icon->pixmap());
+        EXPECT_NEAR(shown.red(), expected.red(), 24);
+        EXPECT_NEAR(shown.green(), expected.green(), 24);
+        EXPECT_NEAR(shown.blue(), expected.blue(), 24);
+        seen.push_back(shown);
+    }
+    EXPECT_NE(seen[0], seen[1]) << "the two tones look different";
+}
+
 // The notice's button: its action's label when it has an action; "Open task" when it names a
 // task or a list, which then shows the list and opens the task; none for a plain notice.
 TEST(TasksPageWidget, ANoticeNamingATaskOffersToOpenIt)

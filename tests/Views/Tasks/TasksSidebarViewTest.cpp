@@ -544,6 +544,9 @@ TEST(TasksPageWidget, SidebarMoveCommandsAndSortMenusOrderListsAndTags)
     QPointer<QToolButton> sort = bed.sortButton(TasksPageSpecs::kListsOrganizer);
     ASSERT_TRUE(sort && sort->menu());
     ASSERT_TRUE(bed.sortButton(TasksPageSpecs::kTagsOrganizer));
+    // Side by side in one sidebar, each says what it sorts.
+    EXPECT_EQ(sort->accessibleName(), QStringLiteral("Sort lists"));
+    EXPECT_EQ(bed.sortButton(TasksPageSpecs::kTagsOrganizer)->accessibleName(), QStringLiteral("Sort tags"));
     EXPECT_TRUE(sort->menu()->findChild<QAction *>(QStringLiteral("custom"))->isChecked());
     sort->menu()->findChild<QAction *>(QStringLiteral("alphabetical"))->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.shown() == QStringList({"list.1", "list.2", "list.3", "list.4", "tag.work", "tag.home"}); }))

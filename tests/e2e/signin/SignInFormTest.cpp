@@ -15,6 +15,7 @@
 #include "tests/OstrelKit/Auth/AuthFakes.h"
 #include "tests/e2e/auth/AuthFixture.h"
 #include "tests/support/accessibility/AccessibilityWalk.h"
+#include "tests/support/accessibility/AccessibilityBus.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtGui/QPainter>
@@ -1156,4 +1157,56 @@ TEST(PasswordResetPages, TextsAndButtonsFollowTheStep)
 }
 
 } // namespace
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+// Under the accessibility bus. The bridge is waited for before the fixture's set-up: after it, the
+// bridge never came on.
+class SignInFormHeard : public SignInForm {
+protected:
+    void SetUp() override
+    {
+        if (inAccessibilityBusChild())
+            m_bridge = waitForAccessibilityBridge();
+        SignInForm::SetUp();
+    }
+    bool m_bridge = false;
+};
+
+// Return on the mode switch link is heard once, at the field the keyboard goes to: moving the link
+// with the keyboard still on it announced the link again on its way.
+TEST_F(SignInFormHeard, TheModeSwitchIsHeardOnlyAtTheFieldItGoesTo)
+{
+    if (!inAccessibilityBusChild())
+        return runUnderAccessibilityBus("SignInFormHeard.TheModeSwitchIsHeardOnlyAtTheFieldItGoesTo");
+    ASSERT_TRUE(m_bridge) << "the accessibility bridge did not come on";
+    client->signOutLocally(std::nullopt);
+    OnboardingAuthentication screen(*client, resetFlow, *onboarding, {});
+    screen.resize(600, 900);
+    screen.show();
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    auto *link = screen.findChild<QPushButton *>(QStringLiteral("onboarding.auth.switchMode"));
+    auto *name = screen.findChild<QLineEdit *>(QStringLiteral("onboarding.auth.name"));
+    auto *email = screen.findChild<QLineEdit *>(QStringLiteral("onboarding.auth.email"));
+    ASSERT_TRUE(link && name && email);
+    for (const bool toSignUp : {!name->isVisible(), name->isVisible()}) {
+        SCOPED_TRACE(toSignUp ? "to sign up" : "to sign in");
+        waitUntil([&] { return link->isVisible() && link->isEnabled(); });
+        link->setFocus(Qt::TabFocusReason);
+        QTest::qWait(50);
+        FocusAnnouncements heard;
+        QTest::keyClick(link, Qt::Key_Return);
+        QTest::qWait(200);
+        QWidget *field = toSignUp ? name : email;
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        QStringList said;
+        for (const FocusAnnouncements::Heard &h : heard.heard())
+            said << (h.object ? h.object->objectName() : QStringLiteral("(gone)"));
+        EXPECT_EQ(said, QStringList{field->objectName()});
+        EXPECT_EQ(link->text(), toSignUp ? QStringLiteral("Sign in") : QStringLiteral("Create an account")) << "renamed once the keyboard left it";
+    }
+}
+
 } // namespace ostrel::test

@@ -101,8 +101,6 @@ void ImportPage::makeReviewList(QWidget *reviewContent)
 
 void ImportPage::makeReviewHeader(QWidget *reviewContent)
 {
-    m_reviewSummary = wrapped(reviewContent, QStringLiteral("import.review.summary"));
-    reviewContent->layout()->addWidget(m_reviewSummary);
     m_search = new AppSearchField(TextLookup::localizedText("Search"), QStringLiteral("ostrel.import.review.search"), Typography::font(13),
                                   {}, reviewContent);
     reviewContent->layout()->addWidget(m_search);
@@ -396,8 +394,6 @@ void ImportPage::rebuildList()
             disclosure->setObjectName(QStringLiteral("import.review.imported"));
             disclosure->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
             disclosure->setExpanded(m_importedExpanded);
-            // Space works the heading like Return: passed on, the list would flip its current row.
-            disclosure->setSelectionAction([disclosure] { disclosure->click(); });
             column->addWidget(disclosure, 0, Qt::AlignLeft);
             header->setSizeHint(QSize(0, column->contentsMargins().top() + disclosure->sizeHint().height()));
             m_list->setItemWidget(header, holder);
@@ -628,8 +624,6 @@ void ImportPage::refreshReviewRegion(const ImportPageSpec &spec)
             rebuildList();
         else
             refreshReviewChecks();
-        // What was read; how many are chosen stands by the list.
-        m_reviewSummary->setText(spec.reviewSummary.value_or(QString()));
         m_start->setText(spec.startTitle.value_or(QString()));
     } else if (!m_listedDraft.isEmpty()) {
         rebuildList();

@@ -118,9 +118,10 @@ void TranscriptTurnDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     text->draw(*painter, origin, selection);
     if (chosen && list->caretShown() && list->hasFocus() && list->currentIndex() == index)
         painter->fillRect(text->caretRect(list->textSelection().caret).translated(origin), SystemColors::color(SystemColor::label, appearance));
-    // The house style draws no focus frame, so the turn carries the house ring itself.
+    // The house style draws no focus frame, so the turn carries the house ring itself, in the
+    // spacing around the row: inside it the ring covered the time's first digit.
     if (option.state & QStyle::State_HasFocus)
-        FocusRing::paint(*painter, option.widget, rect, 6);
+        FocusRing::paint(*painter, option.widget, rect.adjusted(-kRingOutset, -kRingOutset, kRingOutset, kRingOutset), 6);
     painter->restore();
 }
 

@@ -25,6 +25,8 @@ public:
     // The live transcript's turn measures.
     static constexpr int kTimestampWidth = transcript::MeetingTranscriptTurn::kTimestampWidth;
     static constexpr int kColumnSpacing = transcript::MeetingTranscriptTurn::kColumnSpacing;
+    // The focus ring stands this far outside the row, in the list's spacing.
+    static constexpr int kRingOutset = 4;
     static constexpr int kHeaderSpacing = transcript::MeetingTranscriptTurn::kHeaderSpacing;
     static constexpr int kLineSpacing = 5;
     static constexpr int kTextPointSize = transcript::MeetingTranscriptTurn::kTextPointSize;

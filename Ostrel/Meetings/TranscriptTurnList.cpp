@@ -86,6 +86,8 @@ void TranscriptTurnList::dropTextSelection()
 void TranscriptTurnList::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     FocusGuardedList<QListWidget>::currentChanged(current, previous);
+    // The focus ring stands outside its row, where a row's own repaint does not reach.
+    viewport()->update();
     if (current.row() != m_selection.row) {
         m_caretShown = false;
         setSelection(TextSelection{current.row(), 0, 0}, false);
@@ -96,6 +98,13 @@ void TranscriptTurnList::focusOutEvent(QFocusEvent *event)
 {
     m_draggingRow = -1;
     FocusGuardedList<QListWidget>::focusOutEvent(event);
+    viewport()->update();
+}
+
+void TranscriptTurnList::focusInEvent(QFocusEvent *event)
+{
+    FocusGuardedList<QListWidget>::focusInEvent(event);
+    viewport()->update();
 }
 
 void TranscriptTurnList::keyPressEvent(QKeyEvent *event)

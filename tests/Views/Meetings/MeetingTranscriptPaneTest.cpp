@@ -231,8 +231,9 @@ TEST(MeetingTranscriptPane, TheChosenTurnShowsTheFocusRingWhileTheTurnsHaveTheKe
     ASSERT_TRUE(QTest::qWaitFor([turns] { return turns->hasFocus(); }));
     turns->setCurrentRow(1);
     const QRect row = turns->visualItemRect(turns->item(1));
-    // The ring's outer stroke: the row's left edge halfway down, and its foot past the rounding.
-    const QPoint edges[] = {QPoint(row.left() + 1, row.center().y()), QPoint(row.center().x(), row.bottom())};
+    // The ring's outer stroke, outside the row: left of it halfway down, and below its foot.
+    const QPoint edges[] = {QPoint(row.left() - 3, row.center().y()), QPoint(row.center().x(), row.bottom() + 3)};
+    const QPoint insideRow(row.left() + 1, row.center().y());
     const auto inkAt = [turns](QPoint at) {
         const QImage drawn = turns->viewport()->grab().toImage();
         return drawn.pixelColor(at * drawn.devicePixelRatio()).rgb();
@@ -244,6 +245,7 @@ TEST(MeetingTranscriptPane, TheChosenTurnShowsTheFocusRingWhileTheTurnsHaveTheKe
         const QRgb accent = SystemColors::color(SystemColor::controlAccent, appearance).rgb();
         for (const QPoint at : edges)
             EXPECT_EQ(inkAt(at), accent) << (darkMode ? "dark" : "light") << " at " << at.x() << "," << at.y();
+        EXPECT_NE(inkAt(insideRow), accent) << "the ring stands inside the row, over its time column";
     }
     b.search()->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return b.search()->hasFocus(); }));

@@ -405,10 +405,28 @@ void SettingsSwitch::flip()
     emit toggled(m_on);
 }
 
+namespace {
+bool flipsSwitch(const QKeyEvent *event)
+{
+    const bool key = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    return key && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+} // namespace
+
+bool SettingsSwitch::event(QEvent *event)
+{
+    // The focused switch takes its keys over the window's shortcuts: a setup page's Return moved on
+    // without the switch ever hearing it.
+    if (event->type() == QEvent::ShortcutOverride && isEnabled() && flipsSwitch(static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void SettingsSwitch::keyPressEvent(QKeyEvent *event)
 {
-    const bool flips = event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (flips && event->modifiers() == Qt::NoModifier && isEnabled()) {
+    if (flipsSwitch(event) && isEnabled()) {
         if (!event->isAutoRepeat())
             flip();
         return;

@@ -207,7 +207,6 @@ private:
     QWidget *m_messageRow;
     QLabel *m_message;
     RowActionButton *m_dismissMessage;
-    QLabel *m_reviewSummary;
     // Where the tasks go, chosen with the scope.
     QWidget *m_organization;
     QComboBox *m_destinationChoice;

@@ -101,8 +101,6 @@ void ImportPage::makeReviewList(QWidget *reviewContent)
 
 void ImportPage::makeReviewHeader(QWidget *reviewContent)
 {
-    m_reviewSummary = wrapped(reviewContent, QStringLiteral("import.review.summary"));
-    reviewContent->layout()->addWidget(m_reviewSummary);
     m_search = new AppSearchField(TextLookup::localizedText("Search"), QStringLiteral("ostrel.import.review.search"), Typography::font(13),
                                   {}, reviewContent);
     reviewContent->layout()->addWidget(m_search);
@@ -628,8 +626,6 @@ void ImportPage::refreshReviewRegion(const ImportPageSpec &spec)
             rebuildList();
         else
             refreshReviewChecks();
-        // What was read; how many are chosen stands by the list.
-        m_reviewSummary->setText(spec.reviewSummary.value_or(QString()));
         m_start->setText(spec.startTitle.value_or(QString()));
     } else if (!m_listedDraft.isEmpty()) {
         rebuildList();

@@ -296,7 +296,6 @@ ImportPageSpec ImportPageSpec::make(const ImportViewModel &m, bool onboarding)
     spec.startEnabled = m.run().canStartImport();
     spec.replaceTitle = replaceTitleFor(m.source());
     if (draft) {
-        spec.reviewSummary = draft->label;
         // Read files keep their reader's selection until their first review.
         if (step == GuidedImportStep::review)
             spec.startTitle = Strings::App::importButtonTitle(qint64(draft->selected.size()), m.review().itemKind());

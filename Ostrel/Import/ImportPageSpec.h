@@ -181,8 +181,7 @@ struct ImportPageSpec {
     ReviewAction reviewAction = ReviewAction::none;
     bool startEnabled = false;
     QString replaceTitle;
-    // With a draft: what was read, and Start named for how many are chosen.
-    std::optional<QString> reviewSummary;
+    // With a draft: Start named for how many are chosen.
     std::optional<QString> startTitle;
     friend bool operator==(const ImportPageSpec &, const ImportPageSpec &) = default;
 

@@ -369,6 +369,8 @@ void MeetingTranscriptPane::render()
             text->setAccessibleName(transcriptText("Edit this turn's text"));
             text->setFixedHeight(220);
             styleTurnEditor(*text);
+            // An editor left open across a switch to light or dark takes the new look.
+            connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, text, [text] { styleTurnEditor(*text); });
             ev->addWidget(text);
             auto *buttons = new QHBoxLayout;
             buttons->setSpacing(Spacing::medium);

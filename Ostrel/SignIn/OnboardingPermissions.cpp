@@ -344,6 +344,8 @@ void OnboardingPermissions::updateMonitoring()
 
 void OnboardingPermissions::render()
 {
+    if (m_holdingRows)
+        return;
     PermissionsInput in;
     in.mic = m_services.permissions->mic();
     in.systemAudio = m_services.permissions->systemAudio();
@@ -555,12 +557,16 @@ QCoro::Task<void> OnboardingPermissions::runAudioTest()
             co_await timer;
         }
     }
+    // The probe's fields change one at a time as it stops: the rows are drawn once, after. Drawn
+    // at each change, rows made for one took the keyboard and went at once (heard as gone objects).
+    m_audioTestProbeID.reset();
+    m_testingAudio = false;
+    m_holdingRows = true;
     if (permissions)
         permissions->stopLiveProbe(*probe);
     if (!self)
         co_return;
-    m_audioTestProbeID.reset();
-    m_testingAudio = false;
+    m_holdingRows = false;
     render();
 }
 

@@ -111,6 +111,8 @@ private:
     QString m_inputDeviceName;
     bool m_appActive = true;
     bool m_testingAudio = false;
+    // Set while the test's probe stops: its field changes draw nothing until it has.
+    bool m_holdingRows = false;
     bool m_monitoring = false;
     std::optional<Uuid> m_audioTestProbeID;
     std::shared_ptr<std::atomic_bool> m_stopChime;

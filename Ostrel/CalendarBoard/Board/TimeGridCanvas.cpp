@@ -233,7 +233,12 @@ TimeGridCanvas::TimeGridCanvas(TasksCalendarModel &model, QWidget *parent) : QWi
     connect(&m_model, &TasksCalendarModel::changed, this, &TimeGridCanvas::modelChanged);
     connect(&m_model, &TasksCalendarModel::slotChanged, this, &TimeGridCanvas::modelChanged);
     installCalendarAccessibility();
-    rebuild();
+    // Laid out at its first size or by its first reader: made now, at the default width, the
+    // layout was thrown away by the resize before the first frame.
+    const int height = int(24 * m_model.hourHeight());
+    setMinimumHeight(height);
+    setMaximumHeight(height);
+    m_layoutPending = true;
 }
 
 QSize TimeGridCanvas::sizeHint() const
@@ -491,7 +496,11 @@ void TimeGridCanvas::layoutCard()
 void TimeGridCanvas::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    const bool first = m_rebuilds == 0;
     rebuild();
+    // The header sized itself without a layout until now.
+    if (first)
+        Q_EMIT laidOut();
 }
 
 namespace {

@@ -50,6 +50,8 @@ public:
     void rebuild();
     // Whether a change waits for its layout (reading the layout makes it).
     bool layoutPending() const { return m_layoutPending; }
+    // Whether a layout was ever made: before its first size, readers that can wait do.
+    bool laidOutOnce() const { return m_rebuilds > 0; }
     // How many times the layout was worked out: lets tests see which changes cost a rebuild.
     int rebuilds() const
     {

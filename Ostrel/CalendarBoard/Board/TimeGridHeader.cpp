@@ -186,13 +186,15 @@ static std::size_t tallest(const std::vector<std::vector<LaneChipSpec>> &columns
 
 double TimeGridHeader::laneHeight() const
 {
-    const std::size_t most = tallest(m_canvas.spec().allDay);
+    // Before the grid's first size its layout would be made at a width thrown away at once: one
+    // lane until then.
+    const std::size_t most = m_canvas.laidOutOnce() ? tallest(m_canvas.spec().allDay) : 0;
     return std::max(24.0, double(most) * (chipHeight + chipSpacing) + 2) + 4;
 }
 
 double TimeGridHeader::dueHeight() const
 {
-    if (!m_canvas.spec().showsDueRow)
+    if (!m_canvas.laidOutOnce() || !m_canvas.spec().showsDueRow)
         return 0;
     return std::max(24.0, double(tallest(m_canvas.spec().dueRow)) * (chipHeight + chipSpacing) + 2) + 4;
 }

@@ -2,7 +2,10 @@
 #include "Ostrel/Notifications/NotificationPermissionModel.h"
 #include "Ostrel/Design/AuthenticationButton.h"
 #include "Ostrel/Design/SettingsControls.h"
+#include "Ostrel/SignIn/OnboardingFlow.h"
+#include "Ostrel/SignIn/OnboardingFlowView.h"
 #include "Ostrel/SignIn/OnboardingPermissions.h"
+#include "Ostrel/SignIn/OnboardingStore.h"
 #include "Platform/Autostart/LoginItem.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "tests/support/TempFolder.h"
@@ -213,6 +216,56 @@ TEST(OnboardingPermissions, StartAtLoginAndUsageDataAreOffUntilThePersonTurnsThe
     EXPECT_FALSE(startup->isOn());
 }
 
+// In the setup, the keyboard on a choice's switch: Return and Space flip the switch and record that
+// choice alone; the step moves on only from its own way forward.
+TEST(OnboardingPermissions, ReturnOnAChoiceFlipsItAndStaysOnTheStep)
+{
+    PermissionsBed bed;
+    std::vector<bool> usageChoices;
+    std::vector<bool> loginChoices;
+    OnboardingPermissions::Services services = bed.services;
+    services.startsAtLogin = [] { return false; };
+    services.setStartAtLogin = [&](bool on) { loginChoices.push_back(on); return on; };
+    services.sharesUsage = [] { return false; };
+    services.setSharesUsage = [&](bool on) { usageChoices.push_back(on); };
+    std::optional<QString> account = QStringLiteral("https://s|u1");
+    OnboardingStore store{bed.defaults, [&account] { return account; }};
+    store.beginIfNeeded();
+    OnboardingFlow flow(store, QStringLiteral("https://s|u1"), OnboardingFlow::kPermissions, false, [] {});
+    OnboardingFlowView::Steps steps;
+    steps.permissions = [&services]() -> QWidget * { return new OnboardingPermissions(services); };
+    OnboardingFlowView view(flow, steps);
+    view.resize(900, 800);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    auto *usage = view.findChild<SettingsSwitch *>(QStringLiteral("onboarding.choice.analytics"));
+    auto *startup = view.findChild<SettingsSwitch *>(QStringLiteral("onboarding.choice.startup"));
+    ASSERT_TRUE(usage && startup);
+
+    usage->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(usage, Qt::Key_Return);
+    QTest::qWait(0);
+    EXPECT_EQ(flow.step(), OnboardingFlow::kPermissions) << "Return on the switch moved on";
+    EXPECT_TRUE(usage->isOn());
+    EXPECT_EQ(usageChoices, std::vector<bool>{true});
+    QTest::keyClick(usage, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_FALSE(usage->isOn());
+    EXPECT_EQ(usageChoices, (std::vector<bool>{true, false}));
+    startup->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(startup, Qt::Key_Space);
+    EXPECT_EQ(loginChoices, std::vector<bool>{true});
+    EXPECT_EQ(flow.step(), OnboardingFlow::kPermissions);
+    EXPECT_EQ(usageChoices.size(), 2u) << "only the switch the keyboard was on changed";
+
+    auto *forward = view.findChild<QPushButton *>(QStringLiteral("onboarding.continue"));
+    ASSERT_TRUE(forward);
+    forward->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(forward, Qt::Key_Return);
+    QTest::qWait(0);
+    EXPECT_EQ(flow.step(), OnboardingFlow::kPlan);
+}
+
 // The access rows are made anew as an access changes: they keep their place in Tab order (after
 // what comes before the step, before the choices below them) and the keyboard stays on the row's
 // button it was on.
@@ -359,7 +412,8 @@ TEST(OnboardingPermissions, TheKeyboardStaysOnTestAudioWhileItPlays)
         if (name != buttonName)
             elsewhere << name;
     EXPECT_EQ(elsewhere, QStringList()) << "the keyboard passed elsewhere on its way";
-    EXPECT_FALSE(focusIns.landed.isEmpty());
+    // Once as it plays, once as it ends: rows made and dropped at once would be heard between.
+    EXPECT_EQ(focusIns.landed.size(), 2) << qPrintable(focusIns.landed.join(QStringLiteral(", ")));
 }
 
 } // namespace

@@ -344,6 +344,7 @@ TEST_F(PlannerFixture, TheCalendarPageReadsItsPeriodOnlyAfterItsFirstFrame)
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.model().isActive(); }, 2000));
     canvas.removeEventFilter(&paint);
     ASSERT_GE(layoutsAtFirstFrame, 0) << "the grid painted a frame";
+    EXPECT_EQ(layoutsAtFirstFrame, 1) << "one layout before the first frame, at the grid's own width";
     EXPECT_FALSE(activeAtFirstFrame) << "the first frame came before the reads";
     EXPECT_GT(planning.reloads, reloadsBefore) << "the sessions are read once it is in use";
     EXPECT_GT(canvas.rebuilds(), layoutsAtFirstFrame) << "laid out again with what was read";

@@ -155,7 +155,7 @@ TEST_F(ImportViewModelTest, TheReviewNestsSubtasksAndSaysSharedWarningsOnce)
 
 // The review's count and empty-list text are secondary lines: the count a caption never cut, the
 // empty text body-sized, both in the contrast foreground of the appearance shown; the shared notice
-// stands 16 points above the list's group.
+// stands 16 points above the list's group, which opens with the search.
 TEST_F(ImportViewModelTest, TheReviewsCountAndEmptyTextAreSecondaryLines)
 {
     ImportCandidate a = candidate("a.md", "note"), b = candidate("b.md", "note");
@@ -182,6 +182,11 @@ TEST_F(ImportViewModelTest, TheReviewsCountAndEmptyTextAreSecondaryLines)
         group = group->parentWidget();
     ASSERT_TRUE(group);
     EXPECT_EQ(group->mapTo(&page, QPoint(0, 0)).y() - shared->mapTo(&page, QPoint(0, shared->height())).y(), 16);
+    // The group opens with its search: no line (such as the draft's name) stands over it.
+    const int searchTop = search->mapTo(group, QPoint(0, 0)).y();
+    for (const QLabel *line : group->findChildren<QLabel *>())
+        if (line->isVisible() && !line->text().isEmpty())
+            EXPECT_GE(line->mapTo(group, QPoint(0, 0)).y(), searchTop) << line->text().toStdString();
 
     search->setText(QStringLiteral("zzz"));
     auto *empty = page.findChild<QLabel *>(QStringLiteral("import.review.empty.text"));

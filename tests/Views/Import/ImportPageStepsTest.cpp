@@ -907,7 +907,6 @@ TEST_F(ImportViewModelTest, ThePageSpecFollowsTheStepsOfAnImport)
     scope.showsScope = true;
     scope.sourcesEnabled = true;
     scope.replaceTitle = QStringLiteral("Choose another file\u2026");
-    scope.reviewSummary = QStringLiteral("notes.zip");
     scope.message.reset();
     EXPECT_EQ(ImportPageSpec::make(model, false), scope) << "a vault's groups are chosen before its review";
     reviewAllGroups(model);
@@ -919,7 +918,6 @@ TEST_F(ImportViewModelTest, ThePageSpecFollowsTheStepsOfAnImport)
     review.startEnabled = true;
     review.sourcesEnabled = true;
     review.replaceTitle = QStringLiteral("Choose another file\u2026");
-    review.reviewSummary = QStringLiteral("notes.zip");
     review.startTitle = QStringLiteral("Import 2 notes");
     review.reviewAction = ImportPageSpec::ReviewAction::import;
     EXPECT_EQ(ImportPageSpec::make(model, false), review);

@@ -193,6 +193,12 @@ TEST(MeetingTranscriptPane, ASavedTurnIsHandedOnAsTheWholeTranscriptAndAJumpChoo
     EXPECT_EQ(styledSave->title(), QStringLiteral("Save"));
     EXPECT_EQ(styledCancel->title(), QStringLiteral("Cancel"));
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("Hi"));
+    // Left open across a switch to dark, the editor takes the dark control colour.
+    Appearance dark = AppearanceMonitor::shared().current();
+    dark.dark = true;
+    AppearanceMonitor::shared().setOverride(dark);
+    EXPECT_TRUE(editor->styleSheet().contains(SystemColors::color(SystemColor::control, dark).name(QColor::HexArgb))) << editor->styleSheet().toStdString();
+    AppearanceMonitor::shared().setOverride(std::nullopt);
     editor->setPlainText(QStringLiteral("Hi there"));
     save->click();
     QCoreApplication::processEvents();

@@ -166,5 +166,47 @@ TEST(TaskListFocus, ARowIsHeardByTheTaskItNowShowsAfterACompletion)
     }
 }
 
+// The sidebar drawn again while it has the keyboard (a read brings a new list) keeps its row: the
+// row is not heard again. A row that changes is heard once.
+TEST(TaskListFocus, TheSidebarRedrawnUnderTheKeyboardIsNotHeardAgain)
+{
+    if (!inAccessibilityBusChild())
+        return runUnderAccessibilityBus("TaskListFocus.TheSidebarRedrawnUnderTheKeyboardIsNotHeardAgain");
+    ASSERT_TRUE(waitForAccessibilityBridge()) << "the accessibility bridge did not come on";
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *sidebar = page.findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
+    ASSERT_TRUE(sidebar && sidebar->currentItem());
+    const QString today = sidebar->currentItem()->text();
+    sidebar->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([sidebar] { return sidebar->hasFocus(); }));
+    settlePage();
+
+    FocusAnnouncements heard;
+    service.lists.push_back(list(2, QStringLiteral("Errands"), QStringLiteral("errands")));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    ASSERT_TRUE(sidebar->findItems(QStringLiteral("Errands"), Qt::MatchStartsWith).size() == 1) << "drawn again";
+    ASSERT_EQ(sidebar->currentItem()->text(), today);
+    EXPECT_EQ(heard.rowsOf(sidebar), std::vector<int>{}) << "the same row heard again";
+
+    heard.clear();
+    page.model().select(TasksPageModel::ListSelection::list(2));
+    settlePage();
+    ASSERT_TRUE(sidebar->currentItem() && sidebar->currentItem()->text().startsWith(QStringLiteral("Errands")));
+    EXPECT_EQ(heard.rowsOf(sidebar), std::vector<int>{sidebar->currentRow()});
+    EXPECT_EQ(heard.withoutFocus(sidebar), 0);
+}
+
 } // namespace
 } // namespace ostrel::test

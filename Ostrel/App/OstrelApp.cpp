@@ -706,7 +706,9 @@ void installCompletionViews(capture::MeetingCompletionCenter &center, MainWindow
 {
     new capture::MeetingCompletionOverlay(center, window.centralWidget());
     // A finished import's card, beside the meetings' one; each settled part refreshes the store.
-    new ImportCompletionOverlay(ImportActivityStore::shared(), window.centralWidget());
+    auto *imports = new ImportCompletionOverlay(ImportActivityStore::shared(), window.centralWidget());
+    if (window.shell())
+        keepWithSections(*imports, *window.shell());
     refreshImportActivityOnKeyChange(ImportActivityStore::shared(), [] {
         OpHub &hub = OpHub::shared();
         return hub.sessionScope().value_or(QString()) + QLatin1Char(':') + QString::number(hub.importRevision());

@@ -10,6 +10,7 @@
 #include "Ostrel/Design/MediaPreviewModel.h"
 #include "Ostrel/Design/SplitViewAutosave.h"
 #include "Ostrel/Help/HelpWorkspace.h"
+#include "Ostrel/Import/ImportCompletionOverlay.h"
 #include "Ostrel/Editor/EditorPageView.h"
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
@@ -447,6 +448,16 @@ void WindowContent::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     if (m_shown)
         m_meetings->setOnScreen(false);
+}
+
+void keepWithSections(ImportCompletionOverlay &notices, WindowContent &shell)
+{
+    const auto follow = [notices = QPointer<ImportCompletionOverlay>(&notices), shell = QPointer<WindowContent>(&shell)] {
+        if (notices && shell)
+            notices->setSectionsShown(!shell->signInScreen());
+    };
+    QObject::connect(&shell, &WindowContent::gateChanged, &notices, follow);
+    follow();
 }
 
 } // namespace ostrel

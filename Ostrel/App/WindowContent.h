@@ -28,6 +28,7 @@ class QStackedLayout;
 
 namespace ostrel {
 
+class ImportCompletionOverlay;
 class MediaPreviewModel;
 class MeetingsSection;
 class QuietStateView;
@@ -143,5 +144,9 @@ private:
     QShortcut *m_quickOpenKey = nullptr;
     bool m_shown = false;
 };
+
+// A finished import's notice shows only while the sections do, not over the sign-in screen or
+// the first-run setup.
+void keepWithSections(ImportCompletionOverlay &notices, WindowContent &shell);
 
 } // namespace ostrel

@@ -154,8 +154,9 @@ void DisclosureHeader::paintEvent(QPaintEvent *)
 void DisclosureHeader::keyPressEvent(QKeyEvent *event)
 {
     // Right and Left set the state (handled even when it is already so); Space runs the selection
-    // action when there is one. Disabled, or without an action, the key goes on to the parent.
-    // Return flips it, as Return presses every button here.
+    // action when there is one, else flips it as Return does: Space and Return press what has the
+    // keyboard (passed on, a list holding the header would flip its current row). Disabled, the
+    // keys go on to the parent.
     if (isEnabled() && event->modifiers() == Qt::NoModifier) {
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             emit expansionRequested(!m_expanded);
@@ -167,8 +168,11 @@ void DisclosureHeader::keyPressEvent(QKeyEvent *event)
             event->accept();
             return;
         }
-        if (event->key() == Qt::Key_Space && m_selectionAction) {
-            m_selectionAction();
+        if (event->key() == Qt::Key_Space) {
+            if (m_selectionAction)
+                m_selectionAction();
+            else
+                emit expansionRequested(!m_expanded);
             event->accept();
             return;
         }

@@ -1,5 +1,7 @@
 #include "Ostrel/Design/SidebarRowDelegate.h"
 
+#include <algorithm>
+
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/DynamicColor.h"
@@ -203,7 +205,9 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     }
 
     RowPill::Input input = pillInput(&option, &a);
-    input.dropTargeted = index.data(dropTargetedRole).toBool();
+    const QVariant highlight = index.data(dropHighlightRole);
+    const double drop = highlight.isValid() ? std::clamp(highlight.toDouble(), 0.0, 1.0) : index.data(dropTargetedRole).toBool() ? 1.0 : 0.0;
+    input.dropTargeted = drop > 0;
     const RowPill::Spec spec = RowPill::listRowCard(input);
     const QRectF pill = row.marginsRemoved(spec.pillPadding);
     RowPill::paint(p, pill, spec, a, background);
@@ -212,10 +216,10 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         const DynamicColor accent = AppPrimaryColor::shared().pairColor();
         QPainterPath shape;
         shape.addRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), spec.cornerRadius, spec.cornerRadius);
-        p.fillPath(shape, accent.withAlpha(0.14).resolve(a));
+        p.fillPath(shape, accent.withAlpha(0.14 * drop).resolve(a));
         QPainterPath inner;
         inner.addRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), spec.cornerRadius - 0.5, spec.cornerRadius - 0.5);
-        p.strokePath(inner, QPen(accent.withAlpha(0.7).resolve(a), 1));
+        p.strokePath(inner, QPen(accent.withAlpha(0.7 * drop).resolve(a), 1));
     }
     if (const QVariant drop = index.data(Qt::BackgroundRole); drop.canConvert<QBrush>() && drop.value<QBrush>().style() != Qt::NoBrush) {
         QPainterPath shape;

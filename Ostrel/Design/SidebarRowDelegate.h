@@ -24,6 +24,7 @@ public:
         titleLinesRole,                   // int: lines the title may wrap onto; none: one
         editorRole,                       // bool: a field over the row; only the row pill is drawn
         dropTargetedRole,                 // bool: what is dragged over the row would be taken by it
+        dropHighlightRole,                // double 0-1: how much of the drop look is drawn; none: all of it while targeted
     };
     // The sidebars' symbol colours that depend on the appearance.
     enum class Tint { neutral, allNotesBlue, todayYellow, noteIndicator, faint };

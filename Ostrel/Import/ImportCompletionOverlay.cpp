@@ -63,9 +63,17 @@ void ImportCompletionOverlay::activate()
         m_open(*scope, *destination);
 }
 
+void ImportCompletionOverlay::setSectionsShown(bool shown)
+{
+    if (shown == m_sectionsShown)
+        return;
+    m_sectionsShown = shown;
+    refresh();
+}
+
 void ImportCompletionOverlay::refresh()
 {
-    const std::optional<ImportActivityStore::Notice> notice = m_store ? m_store->notice() : std::nullopt;
+    const std::optional<ImportActivityStore::Notice> notice = m_store && m_sectionsShown ? m_store->notice() : std::nullopt;
     if (notice != m_shown) {
         if (m_card) {
             // Ended from the card's own button: it goes once the click has returned.

@@ -32,6 +32,10 @@ public:
     NotificationCard *card() const;
     // The published card, while the notice stands in the window's feedback stack.
     const ActionFeedbackRegistration *registration() const { return m_registration.get(); }
+    // The card is the sections': while the sign-in screen or the first-run setup takes their
+    // place it shows nowhere (its button would open a section hidden beneath; the store's timer
+    // runs on), and a notice still up when they come back shows then.
+    void setSectionsShown(bool shown);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -46,6 +50,7 @@ private:
     QPointer<NotificationCard> m_card;
     std::optional<ImportActivityStore::Notice> m_shown;
     std::unique_ptr<ActionFeedbackRegistration> m_registration;
+    bool m_sectionsShown = true;
 };
 
 // The store reads the account's imports again each time the program becomes active.

@@ -394,8 +394,6 @@ void ImportPage::rebuildList()
             disclosure->setObjectName(QStringLiteral("import.review.imported"));
             disclosure->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
             disclosure->setExpanded(m_importedExpanded);
-            // Space works the heading like Return: passed on, the list would flip its current row.
-            disclosure->setSelectionAction([disclosure] { disclosure->click(); });
             column->addWidget(disclosure, 0, Qt::AlignLeft);
             header->setSizeHint(QSize(0, column->contentsMargins().top() + disclosure->sizeHint().height()));
             m_list->setItemWidget(header, holder);

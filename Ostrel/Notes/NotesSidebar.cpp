@@ -11,6 +11,7 @@
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/OrganizerSortMenu.h"
 #include "Ostrel/Design/SessionScroll.h"
@@ -98,12 +99,40 @@ private:
     // The category a dragged note would be filed in is drawn as taking it.
     void setTargeted(QListWidgetItem *row)
     {
+        // Rows made anew by a reload leave their fades behind.
+        for (auto it = m_highlights.begin(); it != m_highlights.end();)
+            if (this->row(it.key()) < 0 || !it.value()) {
+                delete it.value();
+                it = m_highlights.erase(it);
+            } else {
+                ++it;
+            }
         // A mark of the drag, not an edit of the row: the rename its change would start is kept out.
         const QSignalBlocker quiet(this);
         for (int i = 0; i < count(); ++i)
-            if (QListWidgetItem *each = item(i); each->data(SidebarRowDelegate::dropTargetedRole).toBool() != (each == row))
+            if (QListWidgetItem *each = item(i); each->data(SidebarRowDelegate::dropTargetedRole).toBool() != (each == row)) {
                 each->setData(SidebarRowDelegate::dropTargetedRole, each == row);
+                fadeHighlight(each, each == row);
+            }
     }
+    // The drop look eases in and out over 0.12 s, at once under reduce motion.
+    void fadeHighlight(QListWidgetItem *row, bool on)
+    {
+        QPointer<MotionProgress> &fade = m_highlights[row];
+        if (!fade) {
+            fade = new MotionProgress(viewport(), on ? 0 : 1);
+            row->setData(SidebarRowDelegate::dropHighlightRole, fade->value());
+            connect(fade, &MotionProgress::valueChanged, this, [this, row](double value) {
+                if (this->row(row) < 0)
+                    return;
+                const QSignalBlocker quiet(this);
+                row->setData(SidebarRowDelegate::dropHighlightRole, value);
+            });
+        }
+        fade->moveTo(on ? 1 : 0, Motion::easeOut(120), !Motion::reduced(this));
+    }
+
+    QHash<QListWidgetItem *, QPointer<MotionProgress>> m_highlights;
 };
 
 } // namespace

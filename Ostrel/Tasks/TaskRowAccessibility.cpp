@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/FocusGuardedList.h"
+#include "Ostrel/Design/RowTitle.h"
 #include "Ostrel/Tasks/TaskItemRoles.h"
 #include "Ostrel/Tasks/TaskRowDelegate.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
@@ -9,7 +10,6 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QAccessible>
-#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 
 namespace ostrel::TaskRowAccessibility {
@@ -250,8 +250,8 @@ public:
             return ListRowAccessible::text(t);
         const QString stored = row->data(TaskItemRole::title).toString();
         QString title = stored;
-        if (auto *editor = qobject_cast<QLineEdit *>(list()->itemWidget(const_cast<QListWidgetItem *>(row))))
-            title = editor->text();
+        if (auto *editor = qobject_cast<RowTitle *>(list()->itemWidget(const_cast<QListWidgetItem *>(row))))
+            title = editor->toPlainText();
         if (title.trimmed().isEmpty())
             title = Strings::Tasks::untitled();
         const QString summary = row->text();

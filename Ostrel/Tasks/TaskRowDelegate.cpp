@@ -60,7 +60,8 @@ QRectF contentRect(const QRectF &row, int depth)
                         -spec.contentPadding.bottom());
 }
 
-QFont titleFont() { return Typography::font(13); }
+// The row title's letters (the house's row title uses the same).
+QFont titleFont() { return Typography::font(Typography::contrastFont(ContrastTextStyle::rowTitle, QFont::Normal)); }
 
 // A header's insets: 18 at the sides, 12 above and 4 below its title.
 constexpr double kHeaderSide = 18;
@@ -125,6 +126,22 @@ QRectF TaskRowDelegate::titleRect(const QRectF &row, int depth, bool hasPriority
     return {left, content.top(), std::max(0.0, right - left), QFontMetricsF(titleFont()).lineSpacing()};
 }
 
+double TaskRowDelegate::titleTextHeight(const QString &text, double width)
+{
+    const QFontMetricsF metrics(titleFont());
+    // Most titles fit on one line: no layout is made for them.
+    if (width <= 0 || metrics.horizontalAdvance(text) <= width)
+        return metrics.lineSpacing();
+    return std::max(metrics.lineSpacing(), metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height());
+}
+
+double TaskRowDelegate::titleHeight(const QModelIndex &index, double width) const
+{
+    if (const std::optional<int> edited = editedTitleHeight(index, int(std::floor(width))))
+        return *edited;
+    return titleTextHeight(index.data(rowTitleRole).toString(), width);
+}
+
 QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     const auto *view = qobject_cast<const QAbstractItemView *>(option.widget);
@@ -135,7 +152,8 @@ QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
         return {width, int(std::ceil(kHeaderTop + std::max(headerTextHeight(index, look, width), accessory) + kHeaderBottom))};
     }
     const RowPill::Spec spec = restingSpec();
-    double height = QFontMetricsF(titleFont()).lineSpacing();
+    const QRectF title = titleRect(QRectF(0, 0, width, 0), index.data(rowDepthRole).toInt(), index.data(priorityRole).toLongLong() > 0);
+    double height = titleHeight(index, title.width());
     if (!index.data(metaRole).toStringList().isEmpty())
         height += 4 + QFontMetricsF(metaFont()).lineSpacing();
     height = std::max(height, kCheckboxSide + 2);
@@ -318,22 +336,31 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     }
 
     const std::int64_t priority = index.data(priorityRole).toLongLong();
-    const QRectF title = titleRect(row, depth, priority > 0);
+    const QRectF firstLine = titleRect(row, depth, priority > 0);
+    // The title wraps, as its editor does: the flag stays beside its first line.
+    QRectF title = firstLine;
+    title.setHeight(titleHeight(index, title.width()));
     const double dpr = p.device()->devicePixelRatioF();
     if (priority > 0) {
         const auto level = taskPriority(priority);
         const std::optional<DynamicColor> tint = level ? taskPriorityColor(*level) : std::nullopt;
         const QColor flagColor = tint ? compositeOver(tint->resolve(a), background) : muted;
         const QString symbol = level ? QStringLiteral("flag.fill") : QStringLiteral("flag");
-        const QRectF flag(title.right() + kSpacing, title.top() + (title.height() - kFlagSide) / 2, kFlagSide, kFlagSide);
+        const QRectF flag(firstLine.right() + kSpacing, firstLine.top() + (firstLine.height() - kFlagSide) / 2, kFlagSide, kFlagSide);
         p.drawPixmap(flag, Icons::pixmap(symbol, int(kFlagSide), flagColor, false, dpr), QRectF());
     }
 
     const QFont font = titleFont();
     p.setFont(font);
     p.setPen(done ? muted : label);
-    const QString text = index.data(rowTitleRole).toString();
-    p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(font).elidedText(text, Qt::ElideRight, title.width()));
+    // While its title is edited the editor over it shows the text.
+    if (!editedTitleHeight(index, int(std::floor(title.width())))) {
+        const QString text = index.data(rowTitleRole).toString();
+        if (title.height() > QFontMetricsF(font).lineSpacing())
+            p.drawText(title, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        else
+            p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
 
     const QStringList meta = index.data(metaRole).toStringList();
     if (!meta.isEmpty()) {
@@ -383,7 +410,8 @@ bool TaskRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, cons
 
 void TaskRowDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const QRectF title = titleRect(QRectF(option.rect), index.data(rowDepthRole).toInt(), index.data(priorityRole).toLongLong() > 0);
+    QRectF title = titleRect(QRectF(option.rect), index.data(rowDepthRole).toInt(), index.data(priorityRole).toLongLong() > 0);
+    title.setHeight(titleHeight(index, title.width()));
     editor->setGeometry(title.adjusted(-3, -2, 3, 2).toAlignedRect());
 }
 

@@ -4,6 +4,7 @@
 
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <optional>
 #include <QtWidgets/QStyledItemDelegate>
 
 namespace ostrel {
@@ -57,7 +58,10 @@ public:
 
     // Where the row's check box and title sit within the row's rectangle.
     static QRectF checkboxRect(const QRectF &row, int depth);
+    // The first line of the title; a longer title wraps below it.
     static QRectF titleRect(const QRectF &row, int depth, bool hasPriority);
+    // A title's height when it wraps at `width`; an empty one is one line.
+    static double titleTextHeight(const QString &text, double width);
     // The "Open meeting" button at the trailing end of a meeting group's header.
     static QRectF openMeetingRect(const QRectF &row);
     // Where a header's trailing widget of `size` sits: at the trailing inset, centred on the
@@ -67,6 +71,14 @@ public:
     static QRectF disclosureRect(const QRectF &row, int depth);
     // The outline of a row a dragged task would be nested under: the row's pill.
     static QRectF dropOutlineRect(const QRectF &row, int depth);
+
+protected:
+    // The height of the title being edited in the row, for a title `width` wide; none while
+    // the row's title is not edited.
+    virtual std::optional<int> editedTitleHeight(const QModelIndex &, int) const { return std::nullopt; }
+
+private:
+    double titleHeight(const QModelIndex &index, double width) const;
 };
 
 } // namespace ostrel

@@ -370,6 +370,21 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
             m_model->rowDrafts().discardDraft(taskID);
         },
         m_rows);
+    titleDelegate->onUnchanged = [this](const QString &) {
+        m_model->rowDrafts().setEditingRowTaskID(std::nullopt);
+        // What the edit held back is shown now.
+        scheduleRender();
+    };
+    // Tab and Shift-Tab in a title nest the row or take it out, as the row's menu does; a row not
+    // yet made (a draft left without a title) stays where it is.
+    titleDelegate->onIndent = [this](const QString &taskID) {
+        if (!m_model->rowDrafts().isDraft(taskID))
+            m_model->rowMoves().indentTask(taskID);
+    };
+    titleDelegate->onOutdent = [this](const QString &taskID) {
+        if (!m_model->rowDrafts().isDraft(taskID))
+            m_model->rowMoves().outdentTask(taskID);
+    };
     m_rows->setItemDelegate(titleDelegate);
     m_model->rowDrafts().setTitleEditEnder([this, titleDelegate] {
         // Taking the focus from the title's editor commits it, as a click elsewhere does.

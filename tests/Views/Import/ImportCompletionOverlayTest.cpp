@@ -1,3 +1,4 @@
+#include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/NotificationCard.h"
@@ -15,6 +16,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QMainWindow>
 #include <gtest/gtest.h>
 
 namespace ostrel {
@@ -224,6 +226,51 @@ TEST(ImportCompletionOverlay, SigningInToAnotherAccountReadsItsImports)
     *account = QStringLiteral("acct-2");
     NotificationCenter::defaultCenter().post(AuthClient::kAuthChanged);
     EXPECT_TRUE(QTest::qWaitFor([&] { return service->lists == 2; }, 2000)) << service->lists;
+}
+
+// A notice made during the first-run setup is not offered over it (its button would open a section
+// hidden beneath); once the sections show, the notice still up is there and opens its place.
+TEST(ImportCompletionOverlay, ShowsOnlyWhileTheWindowsSectionsDo)
+{
+    test::TempFolder temp;
+    ReadCache cache{temp.file(QStringLiteral("cache"))};
+    UserDefaults defaults{temp.file(QStringLiteral("defaults.json"))};
+    NotificationCenter center;
+    ImportActivityStore store(&cache, defaults, std::make_shared<NoService>(), [] { return std::optional<QString>(QStringLiteral("acct-1")); },
+                              [] { return Date::now(); });
+    bool setUp = false;
+    WindowContent::Options options;
+    options.environment.signedIn = [] { return true; };
+    options.environment.defaults = &defaults;
+    options.center = &center;
+    options.onboardingOwner = [&]() -> std::optional<QString> { return setUp ? std::nullopt : std::optional<QString>(QStringLiteral("u1")); };
+    options.makeOnboarding = [](const QString &) -> QWidget * { return new QWidget; };
+    QMainWindow window;
+    auto *shell = new WindowContent(options);
+    window.setCentralWidget(shell);
+    window.resize(1200, 800);
+    std::vector<ImportActivityStore::Destination> opened;
+    ImportCompletionOverlay overlay(store, shell, [&](const QString &, const ImportActivityStore::Destination &d) { opened.push_back(d); });
+    keepWithSections(overlay, *shell);
+    window.show();
+    ASSERT_NE(shell->signInScreen(), nullptr);
+
+    runTask(store.record(finished("r1", {{"task", 4}}), {}, QStringLiteral("acct-1")));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(store.notice());
+    EXPECT_FALSE(overlay.isVisible());
+    EXPECT_FALSE(buttonTitled(&window, QStringLiteral("Open task list")));
+
+    setUp = true;
+    shell->refreshGate();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shell->signInScreen(), nullptr);
+    ASSERT_TRUE(overlay.isVisible());
+    QAbstractButton *open = buttonTitled(&overlay, QStringLiteral("Open task list"));
+    ASSERT_TRUE(open);
+    QTest::mouseClick(open, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, (std::vector<ImportActivityStore::Destination>{ImportActivityStore::TaskListDestination{4}}));
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include <QtGui/QDrag>
 #include "Ostrel/Design/RowTitle.h"
 #include "Ostrel/Design/SidebarRowDelegate.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Motion.h"
+#include "tests/Views/Design/AppearanceRestore.h"
 
 #include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Design/ListNavigation.h"
@@ -872,6 +875,75 @@ TEST(NotesOrganizeWidgets, ThePressedNoteIsDraggedOrOpenedThoughAReloadReSortsTh
     EXPECT_TRUE(QTest::qWaitFor([&] { return model.selection() == QStringLiteral("a"); })) << model.selection().value_or(QString()).toStdString();
     QTest::qWait(50);
     EXPECT_EQ(model.selection(), QStringLiteral("a"));
+}
+
+// The drop look of the category under a dragged note eases in and out over 0.12 s, and shows and
+// goes at once under reduce motion; the row counts as taking the note from the first moment.
+TEST(NotesOrganizeWidgets, ACategoryEasesItsDropLookInAndOut)
+{
+    if (!runsWithDragSession())
+        return;
+    AppearanceRestore restore;
+    CategoryBed bed;
+    bed.service.add(NotesFakeService::note(QStringLiteral("a"), QStringLiteral("A"), 10));
+    NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
+    QWidget page;
+    auto *row = new QHBoxLayout(&page);
+    auto *sidebar = new NotesSidebar(model, [&bed] { return bed.store->categories(); }, &page);
+    auto *list = new NotesListColumn(model, &page);
+    row->addWidget(sidebar);
+    row->addWidget(list);
+    page.resize(800, 500);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QListWidget *rows = list->list();
+    QListWidget *places = sidebar->list();
+    QListWidgetItem *workRow = sidebar->categoryItem(QStringLiteral("c1"));
+    ASSERT_TRUE(workRow);
+    const QPoint work = places->visualItemRect(workRow).center();
+    const auto highlight = [workRow] { return workRow->data(SidebarRowDelegate::dropHighlightRole).toDouble(); };
+
+    for (const bool reduced : {false, true}) {
+        Appearance look = Appearance::light();
+        look.reduceMotion = reduced;
+        AppearanceMonitor::shared().setOverride(look);
+        struct Seen {
+            bool targeted = false;
+            double first = -1, settled = -1;
+            QPointer<MotionProgress> fade;
+        };
+        auto seen = std::make_shared<Seen>();
+        const QPoint from = rows->visualItemRect(list->rowItem(QStringLiteral("a"))).center();
+        const bool ran = dragFrom(rows->viewport(), from, [&] {
+            hover(places->viewport(), work);
+            seen->targeted = workRow->data(SidebarRowDelegate::dropTargetedRole).toBool();
+            seen->first = highlight();
+            for (auto *fade : places->viewport()->findChildren<MotionProgress *>())
+                if (fade->target() == 1)
+                    seen->fade = fade;
+            QTest::qWait(250);
+            seen->settled = highlight();
+            QTest::mouseRelease(places->viewport(), Qt::LeftButton, {}, work);
+        });
+        ASSERT_TRUE(ran) << "reduced " << reduced;
+        EXPECT_TRUE(seen->targeted) << "reduced " << reduced;
+        EXPECT_EQ(seen->settled, 1.0) << "reduced " << reduced;
+        EXPECT_FALSE(workRow->data(SidebarRowDelegate::dropTargetedRole).toBool()) << "reduced " << reduced;
+        ASSERT_TRUE(seen->fade) << "reduced " << reduced;
+        EXPECT_EQ(seen->fade->target(), 0.0);
+        if (reduced) {
+            EXPECT_EQ(seen->first, 1.0) << "shown at once";
+            EXPECT_EQ(highlight(), 0.0) << "gone at once";
+        } else {
+            // The last motion is the way out: from all of the look to none, eased out over 0.12 s.
+            const QVariantAnimation &out = seen->fade->animation();
+            EXPECT_EQ(out.duration(), 120);
+            EXPECT_EQ(out.easingCurve(), Motion::easeOut());
+            EXPECT_EQ(out.startValue().toDouble(), 1.0);
+            EXPECT_EQ(out.endValue().toDouble(), 0.0);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return highlight() == 0.0; }, 1000));
+        }
+    }
 }
 
 // A pinned note's card leads its footer with the pin mark (a drawn pin, not a word) where

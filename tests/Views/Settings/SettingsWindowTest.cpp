@@ -818,6 +818,11 @@ TEST(MeetingsSettings, RemindersCooldownAndTroubleshooting)
     EXPECT_TRUE(form.troubleshootingExpanded());
     QApplication::processEvents();
     EXPECT_GE(trouble->sizeHint().height(), trouble->header()->sizeHint().height() + trouble->content()->sizeHint().height() + 16);
+    // Space on its header shuts and opens it, as Return does.
+    QTest::keyClick(trouble->header(), Qt::Key_Space);
+    EXPECT_FALSE(form.troubleshootingExpanded());
+    QTest::keyClick(trouble->header(), Qt::Key_Space);
+    EXPECT_TRUE(form.troubleshootingExpanded());
     EXPECT_FALSE(form.busyNote()->isVisible());
     EXPECT_TRUE(form.testAudioButton()->isEnabled());
     // Its two texts are captions.
@@ -1503,20 +1508,27 @@ TEST(AppDisclosureGroup, ClicksArrowsAndADisabledGroupPassesKeysOn)
     EXPECT_FALSE(group->expanded());
     EXPECT_EQ(changes.count(), 4);
 
-    // Space does nothing without a selection action; with one it runs it.
+    // Space flips it as Return does; with a selection action it runs that instead.
     int selected = 0;
     QTest::keyClick(group->header(), Qt::Key_Space);
-    EXPECT_EQ(selected, 0);
+    EXPECT_TRUE(group->expanded());
+    QTest::keyClick(group->header(), Qt::Key_Space);
+    EXPECT_FALSE(group->expanded());
     group->setSelectionAction([&] { ++selected; });
     QTest::keyClick(group->header(), Qt::Key_Space);
     EXPECT_EQ(selected, 1);
+    EXPECT_FALSE(group->expanded());
 
     // Disabled, the arrows reach the parent unhandled.
     group->setEnabled(false);
     QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
     QApplication::sendEvent(group->header(), &right);
     EXPECT_FALSE(right.isAccepted());
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(group->header(), &space);
+    EXPECT_FALSE(space.isAccepted());
     EXPECT_FALSE(group->expanded());
+    EXPECT_EQ(selected, 1);
 }
 
 } // namespace

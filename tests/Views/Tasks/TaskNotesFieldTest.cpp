@@ -14,6 +14,7 @@
 
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
+#include "Ostrel/Design/RowTitle.h"
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPlainTextEdit>
@@ -190,7 +191,7 @@ TEST(TaskRowEditing, ARenameInPlaceEndedWithReturnIsNotTakenBackByTheDetail)
     rows->setFocus();
     QTest::keyClick(rows, Qt::Key_F2);
     settle();
-    auto *editor = rows->viewport()->findChild<QLineEdit *>();
+    auto *editor = rows->viewport()->findChild<RowTitle *>();
     ASSERT_TRUE(editor && editor->isVisible());
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("Alpha renamed"));

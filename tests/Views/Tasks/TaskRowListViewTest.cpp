@@ -109,6 +109,7 @@
 #include "tests/support/TaskNotice.h"
 #include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/RowTitle.h"
+#include "Ostrel/Design/Typography.h"
 #include <QtGui/QDrag>
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -548,7 +549,7 @@ TEST(TasksPageWidget, RowKeysNoticeAndUndo)
     ASSERT_TRUE(page.model().selectedTaskID());
     const QString draft = *page.model().selectedTaskID();
     ASSERT_TRUE(page.model().rowDrafts().isDraft(draft)) << "a new row, not the selected one";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && qobject_cast<QLineEdit *>(QApplication::focusWidget()); }, 2000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && qobject_cast<RowTitle *>(QApplication::focusWidget()); }, 2000))
         << "its title is being edited";
     int at = -1, anchor = -1;
     for (int i = 0; i < rows->count(); ++i) {
@@ -597,7 +598,7 @@ TEST(TasksPageWidget, EscapeFromANewRowLeavesTheKeyboardOnItsRow)
         QTest::keyClick(rows, Qt::Key_Return);
         settlePage();
         ASSERT_TRUE(page.model().selectedTaskID() && page.model().rowDrafts().isDraft(*page.model().selectedTaskID()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<RowTitle *>(QApplication::focusWidget()); }, 2000));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         settlePage();
         EXPECT_FALSE(page.model().selectedTaskID()) << "the selection is let go";
@@ -633,9 +634,9 @@ TEST(TasksPageWidget, ChoosingAnotherListEndsARowTitleEditAndKeepsIt)
     ASSERT_TRUE(alpha);
     rows->editItem(alpha);
     settlePage();
-    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    auto *editor = qobject_cast<RowTitle *>(QApplication::focusWidget());
     ASSERT_TRUE(editor);
-    editor->setText(QStringLiteral("Alpha two"));
+    editor->setPlainText(QStringLiteral("Alpha two"));
     // While the title is edited the page knows it, and a read that answers meanwhile waits.
     EXPECT_EQ(page.model().rowDrafts().editingRowTaskID(), QStringLiteral("a"));
     service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("c", QStringLiteral("Gamma"))};
@@ -647,6 +648,85 @@ TEST(TasksPageWidget, ChoosingAnotherListEndsARowTitleEditAndKeepsIt)
     EXPECT_EQ(page.model().selection(), TasksPageModel::ListSelection::list(2));
     EXPECT_EQ(service.sent, QStringList({"patch a {\"title\":\"Alpha two\"}"}));
     EXPECT_EQ(page.model().rowDrafts().editingRowTaskID(), std::nullopt);
+}
+
+// A row's title is edited in the house's row title, laid over the drawn title: it wraps and the
+// row grows with it, Escape leaves a titled row as it was, and Tab and Shift-Tab end the edit,
+// keeping what was typed, then nest the row under the one above and take it out again.
+TEST(TasksPageWidget, ARowTitleIsEditedInTheWrappingRowTitle)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    const QString longTitle = QStringLiteral("Write the long quarterly letter to every customer about the new plans and prices");
+    TaskOut delta = task("d", QStringLiteral("Delta"));
+    delta.parentID = QStringLiteral("a");
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), delta, task("b", QStringLiteral("Beta")), task("c", longTitle)};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    const auto item = [rows](const QString &id) -> QListWidgetItem * {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(TaskItemRole::task).toString() == id)
+                return rows->item(i);
+        return nullptr;
+    };
+    ASSERT_TRUE(item(QStringLiteral("a")) && item(QStringLiteral("b")) && item(QStringLiteral("c")));
+    // A title longer than the row wraps, and its row is taller for it.
+    const int oneLine = rows->visualItemRect(item(QStringLiteral("a"))).height();
+    EXPECT_GT(rows->visualItemRect(item(QStringLiteral("c"))).height(), oneLine);
+    const auto open = [&](const QString &id) -> RowTitle * {
+        rows->setCurrentItem(item(id));
+        rows->setFocus();
+        QTest::keyClick(rows, Qt::Key_F2);
+        if (!QTest::qWaitFor([] { return qobject_cast<RowTitle *>(QApplication::focusWidget()) != nullptr; }, 2000))
+            return nullptr;
+        return qobject_cast<RowTitle *>(QApplication::focusWidget());
+    };
+
+    RowTitle *title = open(QStringLiteral("b"));
+    ASSERT_TRUE(title) << "edited in the row title, not a one-line field";
+    EXPECT_EQ(title->toPlainText(), QStringLiteral("Beta"));
+    EXPECT_EQ(title->font(), Typography::font(Typography::contrastFont(ContrastTextStyle::rowTitle, QFont::Normal)));
+    const QRectF drawn = TaskRowDelegate::titleRect(QRectF(rows->visualItemRect(item(QStringLiteral("b")))), 0, false);
+    EXPECT_EQ(title->geometry().topLeft(), drawn.topLeft().toPoint()) << "over the drawn title, so nothing moves";
+    // Typing a long title grows the row; Escape gives the row its title back, and its height.
+    title->selectAll();
+    QTest::keyClicks(title, longTitle);
+    settlePage();
+    EXPECT_GT(title->height(), title->fontMetrics().lineSpacing() * 3 / 2);
+    EXPECT_GT(rows->visualItemRect(item(QStringLiteral("b"))).height(), oneLine);
+    QTest::keyClick(title, Qt::Key_Escape);
+    settlePage();
+    EXPECT_TRUE(service.sent.isEmpty()) << service.sent.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(item(QStringLiteral("b"))->data(TaskItemRole::title).toString(), QStringLiteral("Beta"));
+    EXPECT_EQ(rows->visualItemRect(item(QStringLiteral("b"))).height(), oneLine);
+    EXPECT_EQ(QApplication::focusWidget(), rows) << "the keyboard is back on the list";
+
+    // Tab: the typed title is kept, then the row goes under the one above; Shift-Tab takes it out.
+    title = open(QStringLiteral("b"));
+    ASSERT_TRUE(title);
+    title->selectAll();
+    QTest::keyClicks(title, QStringLiteral("Beta two"));
+    QTest::keyClick(title, Qt::Key_Tab);
+    settlePage();
+    ASSERT_GE(service.sent.size(), 2);
+    EXPECT_EQ(service.sent[0], QStringLiteral("patch b {\"title\":\"Beta two\"}")) << "the title first";
+    EXPECT_EQ(service.sent[1], QStringLiteral("patch b {\"parent_id\":\"a\"}"));
+    service.sent.clear();
+    title = open(QStringLiteral("d"));
+    ASSERT_TRUE(title);
+    QTest::keyClick(title, Qt::Key_Backtab);
+    settlePage();
+    ASSERT_FALSE(service.sent.isEmpty());
+    EXPECT_EQ(service.sent[0], QStringLiteral("patch d {\"parent_id\":null}"));
 }
 
 // Up and Down move the open task along the shown rows, and let go of rows picked together.
@@ -2060,7 +2140,7 @@ TEST(TasksPageWidget, ARowTitleEditorIsNamedAndItsRowKeepsItsTitle)
                 return i;
         return -1;
     };
-    const auto editorOpen = [] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()); };
+    const auto editorOpen = [] { return qobject_cast<RowTitle *>(QApplication::focusWidget()); };
 
     // Renamed: the name follows what is typed.
     ASSERT_GE(rowOf(QStringLiteral("a")), 0);
@@ -2068,12 +2148,12 @@ TEST(TasksPageWidget, ARowTitleEditorIsNamedAndItsRowKeepsItsTitle)
     rows->setFocus();
     QTest::keyClick(rows, Qt::Key_F2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return editorOpen() != nullptr; }, 2000));
-    QLineEdit *editor = editorOpen();
+    RowTitle *editor = editorOpen();
     EXPECT_EQ(QAccessible::queryAccessibleInterface(editor)->text(QAccessible::Name), Strings::Tasks::taskTitle());
     QAccessibleInterface *alpha = list->child(rowOf(QStringLiteral("a")));
     ASSERT_TRUE(alpha);
     EXPECT_TRUE(alpha->text(QAccessible::Name).startsWith(QStringLiteral("Alpha"))) << alpha->text(QAccessible::Name).toStdString();
-    editor->setText(QStringLiteral("Alpha two"));
+    editor->setPlainText(QStringLiteral("Alpha two"));
     EXPECT_TRUE(alpha->text(QAccessible::Name).startsWith(QStringLiteral("Alpha two"))) << alpha->text(QAccessible::Name).toStdString();
     QTest::keyClick(editor, Qt::Key_Escape);
     settlePage();

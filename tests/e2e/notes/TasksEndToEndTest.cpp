@@ -5,6 +5,8 @@
 #include "tests/e2e/notes/TasksLife.h"
 #include "tests/support/TaskNotice.h"
 
+#include "Ostrel/Design/RowTitle.h"
+
 namespace ostrel::test::tasks_life {
 namespace {
 
@@ -311,22 +313,22 @@ TEST(TasksLife, Run)
         QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, QPoint(alphaRect.left() + alphaRect.width() * 3 / 4, alphaRect.center().y()));
         rows->setFocus();
         QTest::keyClick(rows, Qt::Key_F2);
-        QLineEdit *editor = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = rows->viewport()->findChild<QLineEdit *>()) != nullptr && editor->isVisible(); }, 5000));
+        RowTitle *editor = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = rows->viewport()->findChild<RowTitle *>()) != nullptr && editor->isVisible(); }, 5000));
         editor->selectAll();
         QTest::keyClicks(editor, QStringLiteral("Alpha renamed"));
         QTest::keyClick(editor, Qt::Key_Return);
-        const auto emptyEditor = [&](std::initializer_list<QLineEdit *> besides) -> QLineEdit * {
-            for (QLineEdit *e : rows->viewport()->findChildren<QLineEdit *>())
-                if (std::find(besides.begin(), besides.end(), e) == besides.end() && e->isVisible() && e->text().isEmpty())
+        const auto emptyEditor = [&](std::initializer_list<RowTitle *> besides) -> RowTitle * {
+            for (RowTitle *e : rows->viewport()->findChildren<RowTitle *>())
+                if (std::find(besides.begin(), besides.end(), e) == besides.end() && e->isVisible() && e->toPlainText().isEmpty())
                     return e;
             return nullptr;
         };
-        QLineEdit *next = nullptr;
+        RowTitle *next = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (next = emptyEditor({editor})) != nullptr; }, 5000)) << "Return opens a new row below";
         QTest::keyClicks(next, QStringLiteral("Gamma"));
         QTest::keyClick(next, Qt::Key_Return);
-        QLineEdit *third = nullptr;
+        RowTitle *third = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (third = emptyEditor({editor, next})) != nullptr; }, 5000));
         QTest::keyClick(third, Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([&] {

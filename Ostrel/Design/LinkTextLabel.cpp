@@ -59,6 +59,9 @@ class LinkTextAccessible : public QAccessibleWidget {
 public:
     explicit LinkTextAccessible(LinkTextLabel *label) : QAccessibleWidget(label, QAccessible::StaticText) {}
     LinkTextLabel *label() const { return static_cast<LinkTextLabel *>(widget()); }
+    // Qt announces the label itself as it takes the keyboard; the link it landed on is what is
+    // heard: an interface not valid for that moment is not announced.
+    bool isValid() const override { return QAccessibleWidget::isValid() && !label()->linkArriving(); }
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Name) {
@@ -170,13 +173,16 @@ void LinkTextLabel::focusInEvent(QFocusEvent *event)
         setSelection(tab ? 0 : m_length, 0);
         QLabel::focusNextPrevChild(tab);
     }
-    // Qt tells of the label's own focus after this event: the link is told after it.
-    if (currentLink() >= 0)
+    // Qt tells of the label's own focus after this event: the link is told in its place.
+    if (currentLink() >= 0) {
+        m_linkArriving = true;
         QMetaObject::invokeMethod(this, &LinkTextLabel::announceCurrent, Qt::QueuedConnection);
+    }
 }
 
 void LinkTextLabel::announceCurrent()
 {
+    m_linkArriving = false;
     const int index = currentLink();
     if (index < 0 || !hasFocus() || !QAccessible::isActive())
         return;

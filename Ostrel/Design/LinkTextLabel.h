@@ -28,6 +28,8 @@ public:
     int currentLink() const;
     // Opens the link as a click on it would.
     void activateLink(int index);
+    // Between the keyboard's arrival on a link and that link's announcement.
+    bool linkArriving() const { return m_linkArriving; }
 
 protected:
     bool focusNextPrevChild(bool next) override;
@@ -39,6 +41,7 @@ private:
 
     std::vector<Link> m_links;
     int m_length = 0;
+    bool m_linkArriving = false;
 };
 
 } // namespace ostrel

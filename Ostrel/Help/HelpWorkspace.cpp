@@ -94,10 +94,10 @@ HelpWorkspace::HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL
         else if (item->childCount() > 0 || !item->data(0, kTopicIDRole).toString().isEmpty())
             setTopicExpanded(item->data(0, kTopicIDRole).toString(), !item->isExpanded());
     });
-    m_results = new QListWidget(m_sidebarContent);
-    // Read through the house's list interface (set before anything makes Qt's), which says the
-    // field controls it: a screen reader can go from the results back to the field.
-    guardRowsAccessible(m_results);
+    // The field keeps the keyboard while it fills and highlights the results: a row they make
+    // current is not the focus (a screen reader would leave the field). Read through the house's
+    // list interface, which says the field controls it, so a screen reader can go back to it.
+    m_results = new FocusGuardedList<QListWidget>(m_sidebarContent);
     DesignAccessibility::setControlledBy(m_results, m_search->input());
     m_results->setObjectName(QStringLiteral("ostrel.help.results"));
     m_results->setAccessibleName(helpTitle);
@@ -106,7 +106,7 @@ HelpWorkspace::HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL
     m_results->setSpacing(4);
     m_results->viewport()->setAutoFillBackground(false);
     // Qt tells assistive technology what a text field controls from the receivers of its text
-    // changes: the results list is one, so a screen reader follows the highlight the field moves.
+    // changes: the results list is one.
     connect(m_search->input(), &QLineEdit::textChanged, m_results, [this] {
         if (QListWidgetItem *current = m_results->currentItem())
             m_results->scrollToItem(current);

@@ -42,8 +42,8 @@ TEST(AuthenticationControls, TheTermsLinksOpenTheTermsAndPrivacyPages)
     EXPECT_EQ(opened[0].host(), opened[1].host());
 }
 
-// Tab moves from the box into the terms line and on from link to link: each is heard as a focused
-// link by its words, Shift+Tab comes back to the last, and Return opens the one heard.
+// Tab moves from the box into the terms line and on from link to link: each is heard, alone, as a
+// focused link by its words, Shift+Tab comes back to the last, and Return opens the one heard.
 TEST(AuthenticationControls, EachTermsLinkIsHeardAsTheKeyboardReachesIt)
 {
     if (!inAccessibilityBusChild())
@@ -98,6 +98,7 @@ TEST(AuthenticationControls, EachTermsLinkIsHeardAsTheKeyboardReachesIt)
         QCoreApplication::processEvents();
         EXPECT_EQ(QApplication::focusWidget(), step.focus);
         EXPECT_EQ(lastHeard(), QString::fromLatin1(step.heard));
+        EXPECT_EQ(announcements.heard().size(), 1u) << "heard once, not the whole line first";
     }
     QTest::keyClick(links, Qt::Key_Return);
     ASSERT_EQ(opened.size(), 1);

@@ -3,6 +3,7 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorMath.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Meetings/TranscriptTurnList.h"
@@ -117,12 +118,9 @@ void TranscriptTurnDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     text->draw(*painter, origin, selection);
     if (chosen && list->caretShown() && list->hasFocus() && list->currentIndex() == index)
         painter->fillRect(text->caretRect(list->textSelection().caret).translated(origin), SystemColors::color(SystemColor::label, appearance));
-    if ((option.state & QStyle::State_HasFocus) && option.widget) {
-        QStyleOptionFocusRect focus;
-        focus.QStyleOption::operator=(option);
-        focus.rect = rect;
-        option.widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, option.widget);
-    }
+    // The house style draws no focus frame, so the turn carries the house ring itself.
+    if (option.state & QStyle::State_HasFocus)
+        FocusRing::paint(*painter, option.widget, rect, 6);
     painter->restore();
 }
 

@@ -216,6 +216,43 @@ TEST(MeetingTranscriptPane, ASavedTurnIsHandedOnAsTheWholeTranscriptAndAJumpChoo
     EXPECT_EQ(b.turns()->currentRow(), 1);
 }
 
+// The chosen turn carries the house focus ring while the turns have the keyboard, in light and dark,
+// and loses it when the keyboard leaves.
+TEST(MeetingTranscriptPane, TheChosenTurnShowsTheFocusRingWhileTheTurnsHaveTheKeyboard)
+{
+    TranscriptPaneBed b;
+    b.pane->show();
+    b.pane->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(b.pane.get()));
+    b.pane->setContent(transcriptOf(QStringLiteral("M1"), kTwoTurns));
+    QListWidget *turns = b.turns();
+    ASSERT_EQ(turns->count(), 2);
+    turns->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([turns] { return turns->hasFocus(); }));
+    turns->setCurrentRow(1);
+    const QRect row = turns->visualItemRect(turns->item(1));
+    // The ring's outer stroke: the row's left edge halfway down, and its foot past the rounding.
+    const QPoint edges[] = {QPoint(row.left() + 1, row.center().y()), QPoint(row.center().x(), row.bottom())};
+    const auto inkAt = [turns](QPoint at) {
+        const QImage drawn = turns->viewport()->grab().toImage();
+        return drawn.pixelColor(at * drawn.devicePixelRatio()).rgb();
+    };
+    for (const bool darkMode : {false, true}) {
+        Appearance appearance = AppearanceMonitor::shared().current();
+        appearance.dark = darkMode;
+        AppearanceMonitor::shared().setOverride(appearance);
+        const QRgb accent = SystemColors::color(SystemColor::controlAccent, appearance).rgb();
+        for (const QPoint at : edges)
+            EXPECT_EQ(inkAt(at), accent) << (darkMode ? "dark" : "light") << " at " << at.x() << "," << at.y();
+    }
+    b.search()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.search()->hasFocus(); }));
+    const QRgb accent = SystemColors::color(SystemColor::controlAccent, AppearanceMonitor::shared().current()).rgb();
+    for (const QPoint at : edges)
+        EXPECT_NE(inkAt(at), accent) << "the ring stayed with the keyboard in the search";
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
 // A jump (from the question dock, a quote) chooses its turn while the keyboard stays where it was:
 // the turns announce their current one as the focus only while they have the keyboard.
 TEST(MeetingTranscriptPane, AJumpIsAnnouncedOnlyByTurnsThatHaveTheKeyboard)

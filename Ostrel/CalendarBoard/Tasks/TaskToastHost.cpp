@@ -1,50 +1,30 @@
 #include "Ostrel/CalendarBoard/Tasks/TaskToastHost.h"
 
-#include "Ostrel/Design/AppPrimaryColor.h"
-#include "Ostrel/Design/AppearanceMonitor.h"
-#include "Ostrel/Design/DynamicColor.h"
-#include "Ostrel/Design/Environment.h"
-#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/NotificationCard.h"
-#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskCommandModel.h"
 #include "OstrelKit/Strings/Strings.h"
 
+#include <QtCore/QEasingCurve>
+#include <QtCore/QVariantAnimation>
 #include <QtGui/QAction>
-#include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
+#include <QtGui/QIcon>
 #include <QtGui/QUndoStack>
-#include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QPushButton>
-#include <QtWidgets/QToolButton>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QWidget>
 
-#include <algorithm>
+#include <cmath>
 
 namespace ostrel {
 
 namespace {
 
-// The page's notice: a rounded plate like the app's in-app notice cards.
-class TasksToastCard : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath plate;
-        plate.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        const Appearance a = Environment::appearance(this);
-        const QColor background = SystemColors::color(SystemColor::windowBackground, a);
-        painter.fillPath(plate, background);
-        painter.setPen(QPen(compositeOver(SystemColors::color(SystemColor::separator, a), background), 1));
-        painter.drawPath(plate);
-    }
-};
+// The standard ease-out and ease-in curves.
+QEasingCurve easing(bool out)
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(out ? QPointF(0, 0) : QPointF(0.42, 0), out ? QPointF(0.58, 1) : QPointF(1, 1), QPointF(1, 1));
+    return curve;
+}
 
 // An undo step of the task commands on a QUndoStack: the first redo is the command itself.
 class ModelUndoCommand : public QUndoCommand {
@@ -70,33 +50,6 @@ TaskToastHost::TaskToastHost(QWidget *page, TaskCommandModel &commands)
     , m_page(page)
     , m_commands(commands)
 {
-    m_toast = new TasksToastCard(page);
-    m_toast->setObjectName(QStringLiteral("tasks.toast"));
-    auto *toastLayout = new QHBoxLayout(m_toast);
-    toastLayout->setContentsMargins(14, 10, 10, 10);
-    toastLayout->setSpacing(10);
-    m_icon = new QLabel(m_toast);
-    m_icon->setObjectName(QStringLiteral("tasks.toast.icon"));
-    m_text = new QLabel(m_toast);
-    m_text->setObjectName(QStringLiteral("tasks.toast.text"));
-    m_text->setWordWrap(true);
-    m_action = new QPushButton(m_toast);
-    m_action->setObjectName(QStringLiteral("tasks.toast.action"));
-    auto *close = new QToolButton(m_toast);
-    close->setObjectName(QStringLiteral("tasks.toast.close"));
-    close->setAutoRaise(true);
-    close->setIcon(Icons::symbolIcon(QStringLiteral("xmark")));
-    close->setToolTip(Strings::Common::close());
-    close->setAccessibleName(Strings::Common::close());
-    toastLayout->addWidget(m_icon, 0, Qt::AlignTop);
-    toastLayout->addWidget(m_text, 1);
-    toastLayout->addWidget(m_action);
-    toastLayout->addWidget(close, 0, Qt::AlignTop);
-    m_toast->hide();
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &TaskToastHost::paintSymbol);
-    connect(m_action, &QPushButton::clicked, page, [this] { m_commands.triggerToastAction(); });
-    connect(close, &QToolButton::clicked, page, [this] { m_commands.dismissToast(); });
-
     m_undo = new QUndoStack(page);
     QAction *undo = m_undo->createUndoAction(page);
     undo->setShortcut(QKeySequence::Undo);
@@ -110,42 +63,124 @@ TaskToastHost::TaskToastHost(QWidget *page, TaskCommandModel &commands)
             [this](const TaskCommandModel::UndoStep &step) { m_undo->push(new ModelUndoCommand(step)); });
 }
 
+NotificationCard *TaskToastHost::card() const
+{
+    return m_card;
+}
+
+QRect TaskToastHost::restingGeometry() const
+{
+    if (!m_card)
+        return {};
+    const QSize size = m_card->sizeHint().expandedTo(m_card->minimumSize());
+    return QRect(QPoint(m_page->width() - 20 - size.width(), m_page->height() - 18 - size.height()), size);
+}
+
 void TaskToastHost::place()
 {
-    if (!m_toast->isVisibleTo(m_page))
+    if (!m_card || m_card->handedOff())
         return;
-    const int widest = std::min(NotificationCard::kWidth, std::max(0, m_page->width() - 40));
-    const int shown = std::min(widest, m_toast->sizeHint().width());
-    const int height = m_toast->hasHeightForWidth() ? m_toast->heightForWidth(shown) : m_toast->sizeHint().height();
-    m_toast->setGeometry(m_page->width() - 20 - shown, m_page->height() - 18 - height, shown, height);
-    m_toast->raise();
+    // An entering card follows its resting place on its own.
+    if (!m_entering)
+        m_card->setGeometry(restingGeometry());
+    m_card->raise();
 }
 
 void TaskToastHost::render(const std::optional<QString> &text, const QString &symbol, const std::optional<QString> &action)
 {
-    m_toast->setVisible(text.has_value());
-    m_text->setText(text.value_or(QString()));
-    // The notice's symbol before its text.
-    if (text && m_icon->property("symbol").toString() != symbol) {
-        m_icon->setProperty("symbol", symbol);
-        paintSymbol();
+    if (!text) {
+        if (m_card)
+            remove(!m_pressed);
+        m_pressed = false;
+        return;
     }
-    m_icon->setVisible(text.has_value() && !symbol.isEmpty());
-    m_action->setText(action.value_or(QString()));
-    m_action->setVisible(action.has_value());
+    if (m_card && m_text == *text && m_symbol == symbol && m_action == action) {
+        place();
+        return;
+    }
+    // A newer notice takes the card's place at once; only a card coming onto an empty corner slides in.
+    const bool replacing = m_card != nullptr;
+    if (m_card)
+        remove(false);
+    m_pressed = false;
+    m_text = *text;
+    m_symbol = symbol;
+    m_action = action;
+    NotificationCardContent content;
+    content.headline = *text;
+    content.primaryLabel = action;
+    content.symbol = symbol;
+    content.tone = symbol == QLatin1String("checkmark.circle.fill") ? ActionTone::success : ActionTone::neutral;
+    auto *card = new NotificationCard(content, NotificationCardPresentation::inApp, QIcon::fromTheme(QStringLiteral("ostrel")), m_page);
+    card->setObjectName(QStringLiteral("tasks.toast"));
+    connect(card, &NotificationCard::activated, this, [this] {
+        m_pressed = true;
+        m_commands.triggerToastAction();
+    });
+    connect(card, &NotificationCard::closeRequested, this, [this] {
+        m_pressed = true;
+        m_commands.dismissToast();
+    });
+    m_card = card;
+    card->setGeometry(restingGeometry());
+    // Under a window's feedback stack the card hands its notice over as it is shown.
+    card->show();
+    if (card->handedOff())
+        return;
     place();
+    if (!replacing)
+        animate(card, true);
 }
 
-void TaskToastHost::paintSymbol()
+void TaskToastHost::remove(bool animated)
 {
-    // In the tone of a notice card: a done step's check in the success colour, any other symbol
-    // in the neutral one.
-    const QString symbol = m_icon->property("symbol").toString();
-    if (symbol.isEmpty())
+    NotificationCard *card = m_card;
+    m_card = nullptr;
+    if (m_entering)
+        m_entering->stop();
+    // No longer the notice's card, though it may still be on its way out.
+    card->setObjectName(QStringLiteral("tasks.toast.leaving"));
+    if (animated && !card->handedOff() && card->isVisible()) {
+        animate(card, false);
         return;
-    const ActionTone tone = symbol == QLatin1String("checkmark.circle.fill") ? ActionTone::success : ActionTone::neutral;
-    const QColor tint = actionToneColor(tone, true, true).resolve(Environment::appearance(m_icon));
-    m_icon->setPixmap(Icons::pixmap(symbol, 16, tint, false, m_icon->devicePixelRatioF()));
+    }
+    // Its own button may be what got here: it goes once the click has returned.
+    card->hide();
+    card->deleteLater();
+}
+
+void TaskToastHost::animate(NotificationCard *card, bool entering)
+{
+    auto *fade = new QGraphicsOpacityEffect(card);
+    fade->setOpacity(entering ? 0 : 1);
+    card->setGraphicsEffect(fade);
+    const QRect from = card->geometry();
+    auto *motion = new QVariantAnimation(card);
+    motion->setDuration(entering ? 200 : 250);
+    motion->setEasingCurve(easing(entering));
+    motion->setStartValue(0.0);
+    motion->setEndValue(1.0);
+    // From (or to) just below the page's foot.
+    const auto step = [this, card, fade, entering, from](double t) {
+        const QRect rest = entering ? restingGeometry() : from;
+        const int below = m_page->height() - rest.top();
+        const double shown = entering ? t : 1 - t;
+        card->move(rest.left(), rest.top() + int(std::lround(below * (1 - shown))));
+        fade->setOpacity(shown);
+    };
+    connect(motion, &QVariantAnimation::valueChanged, card, [step](const QVariant &v) { step(v.toDouble()); });
+    if (entering) {
+        m_entering = motion;
+        connect(motion, &QVariantAnimation::finished, card, [this, card] {
+            card->setGraphicsEffect(nullptr);
+            if (card == m_card)
+                place();
+        });
+    } else {
+        connect(motion, &QVariantAnimation::finished, card, &QObject::deleteLater);
+    }
+    step(0);
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void TaskToastHost::showPlanningNotice(TaskCommandModel &commands, TaskCalendarPlanning::Notice notice)

@@ -1,24 +1,26 @@
 #pragma once
 
 // A tasks page's toast and undo stack, as the Tasks section and the Calendar page both show them:
-// a card floating over the page's bottom-trailing corner, in no layout (showing or hiding it moves
-// nothing under it), with the task commands' notice, its action and a close button; and the task
-// commands' undo steps on a QUndoStack that Ctrl+Z and Ctrl+Shift+Z reach on the page.
+// the house notice card with the task commands' notice and its action, over the page's
+// bottom-trailing corner in no layout (showing or hiding it moves nothing under it), or in the
+// window's feedback stack where there is one; and the task commands' undo steps on a QUndoStack
+// that Ctrl+Z and Ctrl+Shift+Z reach on the page.
 
 #include "Ostrel/CalendarBoard/Tasks/TaskCalendarPlanning.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 
 #include <optional>
 
-class QLabel;
-class QPushButton;
 class QUndoStack;
+class QVariantAnimation;
 class QWidget;
 
 namespace ostrel {
 
+class NotificationCard;
 class TaskCommandModel;
 
 class TaskToastHost : public QObject {
@@ -30,21 +32,28 @@ public:
     QUndoStack *undoStack() const { return m_undo; }
     // The notice shown (none hides the card), its symbol before its text and its action.
     void render(const std::optional<QString> &text, const QString &symbol, const std::optional<QString> &action);
-    // The card's own width up to a notice card's, 20 points from the page's trailing edge and 18
-    // from its foot; called when the page resizes.
+    // 20 points from the page's trailing edge and 18 from its foot; called when the page resizes.
     void place();
+    // The card shown for the notice (none without one); the one leaving is no longer it.
+    NotificationCard *card() const;
     // The placement's notices as the commands' toasts, with Undo where they offer it.
     static void showPlanningNotice(TaskCommandModel &commands, TaskCalendarPlanning::Notice notice);
 
 private:
-    void paintSymbol();
+    QRect restingGeometry() const;
+    // Slides the card in from the page's foot while it fades in, or out the same way.
+    void animate(NotificationCard *card, bool entering);
+    void remove(bool animated);
 
     QWidget *m_page;
     TaskCommandModel &m_commands;
-    QWidget *m_toast = nullptr;
-    QLabel *m_icon = nullptr;
-    QLabel *m_text = nullptr;
-    QPushButton *m_action = nullptr;
+    QPointer<NotificationCard> m_card;
+    QString m_text;
+    QString m_symbol;
+    std::optional<QString> m_action;
+    QPointer<QVariantAnimation> m_entering;
+    // The card's own buttons took the notice away: it goes at once.
+    bool m_pressed = false;
     QUndoStack *m_undo = nullptr;
 };
 

@@ -24,6 +24,8 @@
 #include <QtWidgets/QLineEdit>
 
 #include <QtTest/QTest>
+#include "tests/support/TaskNotice.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -196,9 +198,9 @@ TEST(CalendarSectionPage, ANoticesOpenTaskOpensTheDrawerOnTheTask)
     toast.taskID = QStringLiteral("a");
     calendarPage->model().showToast(toast);
     QTest::qWait(0);
-    auto *action = page->findChild<QAbstractButton *>(QStringLiteral("tasks.toast.action"));
+    QAbstractButton *action = taskNoticeButton(page.get());
     ASSERT_TRUE(action && action->isVisible());
-    EXPECT_EQ(action->text(), Strings::Tasks::openTask());
+    EXPECT_EQ(action->accessibleName(), Strings::Tasks::openTask());
     action->click();
     QTest::qWait(0);
     EXPECT_TRUE(state->panelPreferred());

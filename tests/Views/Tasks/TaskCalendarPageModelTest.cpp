@@ -21,6 +21,9 @@
 #include <QtTest/QSignalSpy>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include "tests/support/TaskNotice.h"
+
+#include <QtCore/QPointer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -158,12 +161,12 @@ TEST(TaskToastHost, APlacementNoticeIsTheCommandsToastOnThePage)
 
     page.show();
     host.render(toast->text, toast->symbol, toast->actionLabel);
-    auto *card = page.findChild<QWidget *>(QStringLiteral("tasks.toast"));
+    QPointer<NotificationCard> card = settledTaskNotice(&page);
     ASSERT_TRUE(card);
-    EXPECT_TRUE(card->isVisible());
-    EXPECT_EQ(page.findChild<QLabel *>(QStringLiteral("tasks.toast.text"))->text(), Strings::App::taskScheduled());
+    EXPECT_EQ(card, host.card());
+    EXPECT_EQ(taskNoticeText(&page), Strings::App::taskScheduled());
     EXPECT_EQ(card->geometry().right(), page.width() - 21) << "20 points from the trailing edge";
-    auto *action = page.findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
+    QAbstractButton *action = taskNoticeButton(&page);
     ASSERT_TRUE(action && action->isVisible());
     action->click();
     EXPECT_TRUE(undone);
@@ -172,6 +175,7 @@ TEST(TaskToastHost, APlacementNoticeIsTheCommandsToastOnThePage)
     ASSERT_TRUE(bed.page->toast());
     EXPECT_FALSE(bed.page->toast()->actionLabel) << "no Undo without one";
     host.render(std::nullopt, QString(), std::nullopt);
-    EXPECT_FALSE(card->isVisible());
+    EXPECT_FALSE(host.card());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card.isNull(); }, 2000));
     EXPECT_EQ(host.undoStack()->count(), 0);
 }

@@ -106,6 +106,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/Views/RealDrag.h"
+#include "tests/support/TaskNotice.h"
 #include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/RowTitle.h"
 #include "Ostrel/Design/Typography.h"
@@ -384,9 +385,8 @@ TEST(TasksPageWidget, TodayDragOfCapturedTasksUndoes)
     })) << "the drag's own loop ran";
     settlePage();
     ASSERT_EQ(shown(), QStringList({"Alpha", "Gamma", "Beta"}));
-    auto *undo = page.findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
-    ASSERT_TRUE(undo);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isVisible(); }));
+    QAbstractButton *undo = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (undo = taskNoticeButton(&page)) && undo->isVisible(); }));
     EXPECT_EQ(page.spec().toastText, QStringLiteral("Task moved"));
     QTest::mouseClick(undo, Qt::LeftButton);
     settlePage();
@@ -506,10 +506,8 @@ TEST(TasksPageWidget, RowKeysNoticeAndUndo)
     settlePage();
     EXPECT_FALSE(row(QStringLiteral("p")));
     EXPECT_FALSE(row(QStringLiteral("k"))) << "the subtask goes with it";
-    auto *toast = page.findChild<QWidget *>(QStringLiteral("tasks.toast"));
-    auto *undo = page.findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
-    ASSERT_TRUE(toast && undo);
-    EXPECT_TRUE(toast->isVisible());
+    QAbstractButton *undo = taskNoticeButton(&page);
+    ASSERT_TRUE(undo && undo->isVisible());
     EXPECT_EQ(page.spec().toastText, QStringLiteral("2 tasks deleted"));
     QTest::mouseClick(undo, Qt::LeftButton);
     settlePage();

@@ -101,6 +101,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/Views/RealDrag.h"
+#include "tests/support/TaskNotice.h"
 #include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -477,26 +478,23 @@ TEST(TaskCalendarPage, ANoticeShowsItsSymbolBesideItsText)
     toast.action = [] {};
     page.model().commands().showToast(toast);
     settlePage();
-    auto *text = page.findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
-    auto *icon = page.findChild<QLabel *>(QStringLiteral("tasks.toast.icon"));
-    ASSERT_TRUE(text && icon);
-    EXPECT_TRUE(text->isVisible());
-    EXPECT_EQ(text->text(), Strings::App::timeRemovedFromCalendar());
-    EXPECT_TRUE(icon->isVisible());
-    EXPECT_EQ(icon->property("symbol").toString(), QStringLiteral("checkmark.circle.fill"));
+    NotificationCard *card = settledTaskNotice(&page);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(taskNoticeText(&page), Strings::App::timeRemovedFromCalendar());
+    EXPECT_EQ(card->content().symbol, QStringLiteral("checkmark.circle.fill"));
+    EXPECT_EQ(card->content().tone, ActionTone::success);
+    auto *icon = card->findChild<QLabel *>(QStringLiteral("notification.icon"));
+    ASSERT_TRUE(icon && icon->isVisible());
     EXPECT_FALSE(icon->pixmap().isNull());
     // Over the Calendar page's bottom-trailing corner too, its Undo inside the card.
-    const QWidget *card = page.findChild<QWidget *>(QStringLiteral("tasks.toast"));
-    ASSERT_TRUE(card);
     EXPECT_EQ(card->geometry().right() + 1, page.width() - 20);
     EXPECT_EQ(card->geometry().bottom() + 1, page.height() - 18);
-    auto *undo = page.findChild<QAbstractButton *>(QStringLiteral("tasks.toast.action"));
+    QAbstractButton *undo = taskNoticeButton(&page);
     ASSERT_TRUE(undo && undo->isVisible());
     EXPECT_TRUE(card->rect().contains(QRect(undo->mapTo(card, QPoint(0, 0)), undo->size())));
     page.model().commands().dismissToast();
     settlePage();
-    EXPECT_FALSE(icon->isVisible());
-    EXPECT_FALSE(text->isVisible());
+    EXPECT_FALSE(shownTaskNotice(&page));
 }
 
 TEST(TaskCalendarPage, ThePlacementBarOverTheBoardIsTheTasksSections)

@@ -102,6 +102,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/Views/RealDrag.h"
+#include "tests/support/TaskNotice.h"
+
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -1089,9 +1092,10 @@ TEST(TasksPageWidget, TheEmptyColumnsButtonClearsTheSearch)
     EXPECT_FALSE(empty->isVisible());
 }
 
-// The notice is a card over the page's bottom-trailing corner (20 points in, 18 up): the rows
-// fill their column under it, and a widget shown or hidden in the column does not move it. Its
-// close control dismisses it.
+// The notice is the house notice card over the page's bottom-trailing corner (20 points in, 18
+// up), sliding in from the page's foot as it fades in: the rows fill their column under it, and a
+// widget shown or hidden in the column does not move it. Its close control dismisses it at once;
+// a notice that runs out slides and fades away.
 TEST(TasksPageWidget, TheNoticeIsACardInThePagesBottomTrailingCorner)
 {
     QTemporaryDir dir;
@@ -1108,10 +1112,17 @@ TEST(TasksPageWidget, TheNoticeIsACardInThePagesBottomTrailingCorner)
     toast.text = QStringLiteral("Done");
     toast.symbol = QStringLiteral("checkmark.circle.fill");
     page.model().commands().showToast(toast);
-    settlePage();
-    auto *notice = page.findChild<QWidget *>(QStringLiteral("tasks.toast"));
+    QCoreApplication::processEvents();
+    NotificationCard *entering = shownTaskNotice(&page);
+    ASSERT_TRUE(entering) << "the house notice card";
+    auto *fade = qobject_cast<QGraphicsOpacityEffect *>(entering->graphicsEffect());
+    ASSERT_TRUE(fade) << "it fades in";
+    EXPECT_LT(fade->opacity(), 1.0);
+    EXPECT_GT(entering->geometry().bottom() + 1, page.height() - 18) << "from below its place";
+    NotificationCard *notice = settledTaskNotice(&page);
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
-    ASSERT_TRUE(notice && rows && notice->isVisible() && rows->isVisible());
+    ASSERT_TRUE(notice && rows && rows->isVisible());
+    EXPECT_EQ(notice, entering);
     EXPECT_EQ(notice->parentWidget(), &page);
     const QRect card = notice->geometry();
     EXPECT_EQ(card.right() + 1, page.width() - 20) << "20 points from the trailing edge";
@@ -1121,9 +1132,11 @@ TEST(TasksPageWidget, TheNoticeIsACardInThePagesBottomTrailingCorner)
     const QWidget *column = rows->parentWidget();
     const int margin = column->layout()->contentsMargins().bottom();
     EXPECT_GE(rows->geometry().bottom(), column->height() - margin - 2) << "the rows reach the column's foot";
-    auto *icon = page.findChild<QLabel *>(QStringLiteral("tasks.toast.icon"));
+    EXPECT_EQ(taskNoticeText(&page), QStringLiteral("Done"));
+    auto *icon = notice->findChild<QLabel *>(QStringLiteral("notification.icon"));
     ASSERT_TRUE(icon);
     EXPECT_TRUE(icon->isVisible() && !icon->pixmap().isNull()) << "the notice shows its symbol before the text";
+    EXPECT_FALSE(taskNoticeButton(&page)) << "a plain notice has no button";
     auto *status = page.findChild<QWidget *>(QStringLiteral("tasks.list.sessionStatus"));
     ASSERT_TRUE(status);
     status->show();
@@ -1137,12 +1150,27 @@ TEST(TasksPageWidget, TheNoticeIsACardInThePagesBottomTrailingCorner)
     settlePage();
     EXPECT_EQ(notice->geometry().right() + 1, page.width() - 20);
     EXPECT_EQ(notice->geometry().bottom() + 1, page.height() - 18);
-    auto *close = page.findChild<QAbstractButton *>(QStringLiteral("tasks.toast.close"));
+    auto *close = notice->findChild<QAbstractButton *>(QStringLiteral("notification.dismiss"));
     ASSERT_TRUE(close);
     QTest::mouseClick(close, Qt::LeftButton);
     settlePage();
     EXPECT_FALSE(page.model().commands().toast());
-    EXPECT_FALSE(notice->isVisible());
+    EXPECT_FALSE(shownTaskNotice(&page)) << "dismissed at once";
+
+    // Ran out (as its timer does it): it goes down and fades, then it is gone.
+    page.model().commands().showToast(toast);
+    ASSERT_TRUE(settledTaskNotice(&page));
+    QPointer<NotificationCard> leaving = shownTaskNotice(&page);
+    const QRect rest = leaving->geometry();
+    page.model().commands().dismissToast();
+    QTest::qWait(120);
+    ASSERT_TRUE(leaving && leaving->isVisible()) << "still on its way out";
+    EXPECT_FALSE(shownTaskNotice(&page)) << "no longer the page's notice";
+    auto *out = qobject_cast<QGraphicsOpacityEffect *>(leaving->graphicsEffect());
+    ASSERT_TRUE(out);
+    EXPECT_LT(out->opacity(), 1.0);
+    EXPECT_GT(leaving->y(), rest.y());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return leaving.isNull(); }, 2000));
 }
 
 // The notice's symbol in a notice card's tone: a done step's check in the success colour, any
@@ -1178,7 +1206,8 @@ TEST(TasksPageWidget, TheNoticesSymbolTakesItsTone)
         toast.symbol = QString::fromLatin1(c.symbol);
         page.model().commands().showToast(toast);
         settlePage();
-        auto *icon = page.findChild<QLabel *>(QStringLiteral("tasks.toast.icon"));
+        NotificationCard *card = shownTaskNotice(&page);
+        auto *icon = card ? card->findChild<QLabel *>(QStringLiteral("notification.icon")) : nullptr;
         ASSERT_TRUE(icon && icon->isVisible());
         const QColor expected = actionToneColor(c.tone, true, true).resolve(Environment::appearance(icon));
         const QColor shown = inked(icon->pixmap());
@@ -1208,8 +1237,6 @@ TEST(TasksPageWidget, ANoticeNamingATaskOffersToOpenIt)
     page.model().select(TasksPageModel::ListSelection::list(1));
     runTask(page.model().reads().reloadAll(true));
     settlePage();
-    auto *action = page.findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
-    ASSERT_TRUE(action);
 
     struct Case {
         const char *name;
@@ -1235,9 +1262,10 @@ TEST(TasksPageWidget, ANoticeNamingATaskOffersToOpenIt)
         }
         page.model().commands().showToast(toast);
         settlePage();
-        EXPECT_EQ(action->isVisible(), c.button.has_value()) << c.name;
-        if (c.button)
-            EXPECT_EQ(action->text(), *c.button) << c.name;
+        QAbstractButton *action = taskNoticeButton(&page);
+        EXPECT_EQ(action && action->isVisible(), c.button.has_value()) << c.name;
+        if (c.button && action)
+            EXPECT_EQ(action->accessibleName(), *c.button) << c.name;
     }
 
     TasksPageModel::TaskToast toast;
@@ -1246,7 +1274,8 @@ TEST(TasksPageWidget, ANoticeNamingATaskOffersToOpenIt)
     toast.target = TaskViewSelection::list(2);
     page.model().commands().showToast(toast);
     settlePage();
-    ASSERT_TRUE(action->isVisible());
+    QAbstractButton *action = taskNoticeButton(&page);
+    ASSERT_TRUE(action && action->isVisible());
     QTest::mouseClick(action, Qt::LeftButton);
     settlePage();
     EXPECT_EQ(page.model().selection(), std::optional(TaskViewSelection::list(2)));
@@ -1339,8 +1368,7 @@ TEST(TasksPageWidget, AnAccountChangeTakesTheNoticeOfThePreviousAccountAway)
     toast.taskID = QStringLiteral("a");
     page.model().commands().showToast(toast);
     settlePage();
-    auto *notice = page.findChild<QWidget *>(QStringLiteral("tasks.toast"));
-    ASSERT_TRUE(notice && notice->isVisible());
+    ASSERT_TRUE(shownTaskNotice(&page));
     page.hide();
     settlePage();
     NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.authChanged"), nullptr, {});
@@ -1348,11 +1376,11 @@ TEST(TasksPageWidget, AnAccountChangeTakesTheNoticeOfThePreviousAccountAway)
     page.show();
     settlePage();
     EXPECT_FALSE(page.model().commands().toast());
-    EXPECT_FALSE(notice->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownTaskNotice(&page); }, 2000));
     // Another notice after the change shows as ever.
     page.model().commands().showToast(toast);
     settlePage();
-    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(shownTaskNotice(&page));
 }
 
 // Completing the last task of Today empties it: its quiet state shows at the top and the notice,
@@ -1373,17 +1401,17 @@ TEST(TasksPageWidget, TheNoticeStaysInItsCornerWhenCompletingEmptiesTheList)
     runTask(page.model().reads().reloadAll(true));
     settlePage();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
-    auto *notice = page.findChild<QWidget *>(QStringLiteral("tasks.toast"));
     auto *empty = page.findChild<QuietStateView *>(QStringLiteral("tasks.empty"));
-    ASSERT_TRUE(rows && notice && empty);
+    ASSERT_TRUE(rows && empty);
     ASSERT_EQ(rows->count(), 1);
     // As the service answers once the completion reached it.
     service.rows[QStringLiteral("today")].clear();
     rows->item(0)->setCheckState(Qt::Checked);
     settlePage();
-    ASSERT_TRUE(notice->isVisible()) << "the completion's notice";
+    ASSERT_TRUE(shownTaskNotice(&page)) << "the completion's notice";
     ASSERT_TRUE(QTest::qWaitFor([&] { return empty->isVisible(); }, 3000)) << "the emptied list's quiet state";
-    ASSERT_TRUE(notice->isVisible());
+    NotificationCard *notice = settledTaskNotice(&page);
+    ASSERT_TRUE(notice);
     EXPECT_EQ(notice->geometry().bottom() + 1, page.height() - 18) << "the notice is still in the page's corner";
     EXPECT_EQ(notice->geometry().right() + 1, page.width() - 20);
     const QRect quiet(empty->mapTo(&page, QPoint(0, 0)), empty->size());

@@ -48,6 +48,7 @@
 #include "tests/support/SecretServiceSession.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
+#include "tests/support/TaskNotice.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/XvfbDisplay.h"
 
@@ -563,12 +564,11 @@ TEST(CalendarLife, Run)
         };
         const auto noticeIs = [&](const QString &text) {
             return QTest::qWaitFor([&] {
-                auto *label = window->findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
-                return label && label->isVisible() && label->text() == text;
+                return test::taskNoticeText(window) == text;
             }, 10000);
         };
         const auto undoNotice = [&] {
-            auto *undo = window->findChild<QAbstractButton *>(QStringLiteral("tasks.toast.action"));
+            QAbstractButton *undo = test::taskNoticeButton(window);
             ASSERT_TRUE(undo && undo->isVisible()) << "the notice offers no Undo";
             ASSERT_NO_FATAL_FAILURE(clickAt(undo, undo->rect().center()));
         };
@@ -692,8 +692,8 @@ TEST(CalendarLife, Run)
         dragRow(view->monthGrid(), dayAt);
         ASSERT_TRUE(placement()) << "the month day took no drop; mode " << calendar::CalendarNavigationState::shared().rawMode().toStdString()
                                  << ", notice " << [&] {
-                                        auto *label = window->findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
-                                        return label ? label->text().toStdString() : std::string("none");
+                                        const QString text = test::taskNoticeText(window);
+                                        return text.isEmpty() ? std::string("none") : text.toStdString();
                                     }();
         EXPECT_EQ(placement()->start, firstEnd);
         EXPECT_TRUE(placement()->sessionEdit) << "a task with a planned session moves it";

@@ -3,6 +3,7 @@
 // calendars' sources and their copies, reservations and the time a completed task frees.
 
 #include "tests/e2e/notes/TasksLife.h"
+#include "tests/support/TaskNotice.h"
 
 namespace ostrel::test::tasks_life {
 
@@ -107,7 +108,7 @@ void calendarSteps(TasksLifeWindow &w, const QString &step)
             return std::nullopt;
         };
         ASSERT_TRUE(QTest::qWaitFor([&] { return sessionStart() == slot; }, 20000))
-            << "toast: " << page->findChild<QLabel *>(QStringLiteral("tasks.toast.text"))->text().toStdString() << "; "
+            << "toast: " << test::taskNoticeText(page).toStdString() << "; "
             << presses.since(aimed);
         ASSERT_TRUE(QTest::qWaitFor(outboxSent, 20000));
 
@@ -119,12 +120,11 @@ void calendarSteps(TasksLifeWindow &w, const QString &step)
         ASSERT_TRUE(QTest::qWaitFor([&] { return sessionStart() == slot.addingSeconds(4 * 3600); }, 20000))
             << "starts " << (sessionStart() ? sessionStart()->unixSeconds() - slot.unixSeconds() : -1.0) << " s after the slot; "
             << presses.since(aimed);
-        auto *undo = page->findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
-        auto *notice = page->findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
-        ASSERT_TRUE(undo && notice);
+        QAbstractButton *undo = nullptr;
         // The move's own notice, not the placement's Undo still showing.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isVisible() && notice->text() == Strings::App::timeUpdated(); }, 10000))
-            << notice->text().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return (undo = test::taskNoticeButton(page)) && undo->isVisible() && test::taskNoticeText(page) == Strings::App::timeUpdated();
+        }, 10000)) << test::taskNoticeText(page).toStdString();
         const QPoint undoAt = onScreen(undo, undo->rect().center());
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(undoAt.x()), QString::number(undoAt.y()),
                                          QStringLiteral("click"), QStringLiteral("1")}));
@@ -604,16 +604,14 @@ void calendarSteps(TasksLifeWindow &w, const QString &step)
                                          QStringLiteral("sleep"), QStringLiteral("0.2"), QStringLiteral("click"), QStringLiteral("1")}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !schedule->nextSession(); }, 10000)) << "the block lets the session go";
         ASSERT_TRUE(QTest::qWaitFor(outboxSent, 20000));
-        auto *undo = calendarPage->findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
-        ASSERT_TRUE(undo);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isVisible(); }, 5000));
-        auto *notice = calendarPage->findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
-        EXPECT_EQ(notice->text(), Strings::App::timeRemovedFromCalendar());
+        QAbstractButton *undo = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (undo = test::taskNoticeButton(calendarPage)) && undo->isVisible(); }, 5000));
+        EXPECT_EQ(test::taskNoticeText(calendarPage), Strings::App::timeRemovedFromCalendar());
         const QPoint undoAt = onScreen(undo, undo->rect().center());
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(undoAt.x()), QString::number(undoAt.y()),
                                          QStringLiteral("click"), QStringLiteral("1")}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return schedule->nextSession() && schedule->nextSession()->id == sessionID; }, 10000))
-            << "the undo brings the session back; the notice: " << notice->text().toStdString();
+            << "the undo brings the session back; the notice: " << test::taskNoticeText(calendarPage).toStdString();
         ASSERT_TRUE(QTest::qWaitFor(outboxSent, 20000));
         EXPECT_TRUE(QTest::qWaitFor([&] { return schedule->status()->isEmpty(); }, 10000)) << "nothing waits or failed once sent";
     } else if (step == QLatin1String("freed-time")) {
@@ -637,8 +635,6 @@ void calendarSteps(TasksLifeWindow &w, const QString &step)
             ASSERT_TRUE(QTest::qWaitFor([&, &taskID = taskID] { return !planning->sessionsForTask(taskID).empty(); }, 20000))
                 << "the calendar read the session of " << taskID.toStdString();
         }
-        auto *toastText = page->findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
-        ASSERT_TRUE(toastText);
         for (const auto &[title, shown] : {std::pair{QStringLiteral("File expenses"), Strings::Tasks::taskCompleted()},
                                            std::pair{QStringLiteral("Write report"), Strings::App::taskCompletedFutureTimeFreed()}}) {
             QPoint at;
@@ -647,8 +643,8 @@ void calendarSteps(TasksLifeWindow &w, const QString &step)
                                              QStringLiteral("click"), QStringLiteral("1")}));
             QString seen;
             EXPECT_TRUE(QTest::qWaitFor([&, &shown = shown] {
-                if (toastText->isVisible())
-                    seen = toastText->text();
+                if (const QString text = test::taskNoticeText(page); !text.isEmpty())
+                    seen = text;
                 return seen == shown;
             }, 10000)) << title.toStdString() << " showed \"" << seen.toStdString() << '"';
             ASSERT_TRUE(QTest::qWaitFor(outboxSent, 20000));

@@ -3,6 +3,7 @@
 // events. The parent seeds the service, stops and starts it between lives and reads it at the end.
 
 #include "tests/e2e/notes/TasksLife.h"
+#include "tests/support/TaskNotice.h"
 
 #include "Ostrel/Design/RowTitle.h"
 
@@ -199,9 +200,10 @@ TEST(TasksLife, Run)
                                              QStringLiteral("Delete")}));
         };
         ASSERT_NO_FATAL_FAILURE(pressDeleteOnTrip());
-        auto *undo = page->findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
-        ASSERT_TRUE(undo);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isVisible() && !itemTitled(rows, QStringLiteral("Trip")); }, 5000));
+        QAbstractButton *undo = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return (undo = test::taskNoticeButton(page)) && undo->isVisible() && !itemTitled(rows, QStringLiteral("Trip"));
+        }, 5000));
         const QPoint undoAt = onScreen(undo, undo->rect().center());
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(undoAt.x()), QString::number(undoAt.y()),
                                          QStringLiteral("click"), QStringLiteral("1")}));
@@ -375,12 +377,14 @@ TEST(TasksLife, Run)
         const QRect betaRect = rows->visualItemRect(itemTitled(rows, QStringLiteral("Beta")));
         ASSERT_NO_FATAL_FAILURE(dragOnScreen(onScreen(rows->viewport(), QPoint(betaRect.left() + betaRect.width() / 2, betaRect.center().y())),
                                              onScreen(sidebar->viewport(), sidebar->visualItemRect(homeRow).center())));
-        auto *toastText = page->findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
-        auto *undo = page->findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
-        ASSERT_TRUE(toastText && undo);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isVisible() && toastText->text() == QStringLiteral("Moved to Home"); }, 10000))
-            << toastText->text().toStdString();
+        QAbstractButton *undo = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return (undo = test::taskNoticeButton(page)) && undo->isVisible() && test::taskNoticeText(page) == QStringLiteral("Moved to Home");
+        }, 10000)) << test::taskNoticeText(page).toStdString();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !itemTitled(rows, QStringLiteral("Beta")) && outboxSent(); }, 20000));
+        // The card of the notice still showing (the stack may have drawn it again meanwhile).
+        undo = test::taskNoticeButton(page);
+        ASSERT_TRUE(undo && test::taskNoticeText(page) == QStringLiteral("Moved to Home")) << test::taskNoticeText(page).toStdString();
         const QPoint undoAt = onScreen(undo, undo->rect().center());
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(undoAt.x()), QString::number(undoAt.y()),
                                          QStringLiteral("click"), QStringLiteral("1")}));
@@ -416,12 +420,11 @@ TEST(TasksLife, Run)
                                                                                gammaRect.top() + gammaRect.height() / 6))));
         ASSERT_TRUE(QTest::qWaitFor([&] { return shownOrder() == QStringList({"Alpha", "Gamma", "Beta"}); }, 5000))
             << shownOrder().join(',').toStdString();
-        auto *toastText = page->findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
-        auto *undo = page->findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
-        ASSERT_TRUE(toastText && undo);
+        QAbstractButton *undo = nullptr;
         // The move's own notice: until its send is answered the quick add's "Open task" is shown.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isVisible() && toastText->text() == QStringLiteral("Task moved"); }, 20000))
-            << toastText->text().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return (undo = test::taskNoticeButton(page)) && undo->isVisible() && test::taskNoticeText(page) == QStringLiteral("Task moved");
+        }, 20000)) << test::taskNoticeText(page).toStdString();
         const QPoint undoAt = onScreen(undo, undo->rect().center());
         ASSERT_NO_FATAL_FAILURE(xdotool({QStringLiteral("mousemove"), QString::number(undoAt.x()), QString::number(undoAt.y()),
                                          QStringLiteral("click"), QStringLiteral("1")}));
@@ -488,15 +491,14 @@ TEST(TasksLife, Run)
         ASSERT_FALSE(AuthClient::shared().accountUserID().has_value()) << "the renewal came before the tick";
         const QRectF box = TaskRowDelegate::checkboxRect(QRectF(rows->visualItemRect(alpha)), alpha->data(TaskRowDelegate::rowDepthRole).toInt());
         QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, box.center().toPoint());
-        auto *toastText = page->findChild<QLabel *>(QStringLiteral("tasks.toast.text"));
-        auto *undo = page->findChild<QPushButton *>(QStringLiteral("tasks.toast.action"));
-        ASSERT_TRUE(toastText && undo);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return undo->isVisible() && toastText->text() == QStringLiteral("Task completed"); }, 5000))
-            << toastText->text().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QAbstractButton *undo = test::taskNoticeButton(page);
+            return undo && undo->isVisible() && test::taskNoticeText(page) == QStringLiteral("Task completed");
+        }, 5000)) << test::taskNoticeText(page).toStdString();
         ASSERT_TRUE(QTest::qWaitFor([] { return AuthClient::shared().accountUserID().has_value(); }, 20000)) << "the renewal never came";
         // The notice's Undo while it shows, else the page's Undo (the notice lasts five seconds);
         // both ask the same question of the account.
-        if (undo->isVisible()) {
+        if (QAbstractButton *undo = test::taskNoticeButton(page); undo && undo->isVisible()) {
             std::cout << "undo through the notice" << std::endl;
             QTest::mouseClick(undo, Qt::LeftButton);
         } else {

@@ -20,12 +20,6 @@ namespace ostrel {
 
 namespace {
 
-QColor authWithAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(float(c.alphaF() * alpha));
-    return c;
-}
-
 Appearance authAppearance() { return AppearanceMonitor::shared().current(); }
 
 QColor authAccent(const Appearance &appearance) { return AppPrimaryColor::shared().pairColor().resolve(appearance); }
@@ -69,32 +63,32 @@ AuthenticationButtonStyle::Spec AuthenticationButtonStyle::spec(Interaction inte
     s.shadeStroke = Qt::transparent;
     const bool disabled = interaction == Interaction::disabled;
     if (disabled)
-        s.label = authWithAlpha(label, appearance.highContrast ? 0.85 : 0.65);
+        s.label = ColorMath::fadedBy(label, appearance.highContrast ? 0.85 : 0.65);
     else if (emphasis == Emphasis::primary)
         s.label = labelColor.value_or(QColor(Qt::white));
     else
         s.label = label;
 
     if (disabled)
-        s.fill = authWithAlpha(label, 0.08);
+        s.fill = ColorMath::fadedBy(label, 0.08);
     else if (emphasis == Emphasis::primary)
         s.fill = tint.value_or(accentFillColor(appearance));
     else
-        s.fill = authWithAlpha(label, pressed ? 0.10 : hovered ? 0.06 : 0.025);
+        s.fill = ColorMath::fadedBy(label, pressed ? 0.10 : hovered ? 0.06 : 0.025);
 
     if (emphasis == Emphasis::secondary) {
         s.border = SystemColors::color(SystemColor::separator, appearance);
         s.borderWidth = appearance.increasedContrast ? 1.5 : 1;
     } else if (!disabled && pressed) {
-        s.border = authWithAlpha(QColor(Qt::white), 0.4);
+        s.border = ColorMath::fadedBy(QColor(Qt::white), 0.4);
         s.borderWidth = 2;
     }
     if (emphasis == Emphasis::primary && !disabled) {
         if (interaction == Interaction::pressed)
-            s.shade = authWithAlpha(QColor(Qt::black), 0.12);
+            s.shade = ColorMath::fadedBy(QColor(Qt::black), 0.12);
         else if (interaction == Interaction::hovered) {
-            s.shade = authWithAlpha(QColor(Qt::black), 0.06);
-            s.shadeStroke = authWithAlpha(labelColor.value_or(QColor(Qt::white)), 0.2);
+            s.shade = ColorMath::fadedBy(QColor(Qt::black), 0.06);
+            s.shadeStroke = ColorMath::fadedBy(labelColor.value_or(QColor(Qt::white)), 0.2);
         }
     }
     return s;
@@ -246,10 +240,10 @@ void AuthenticationButton::paintEvent(QPaintEvent *)
     int x = (width() - textWidth - lead) / 2;
     const int cy = height() / 2;
     if (m_busy) {
-        const QColor spin = authWithAlpha(s.label, 1.0);
+        const QColor spin = ColorMath::fadedBy(s.label, 1.0);
         for (int i = 0; i < 8; ++i) {
             const double angle = (i + m_spinPhase) * M_PI / 4;
-            p.setPen(QPen(authWithAlpha(spin, 0.25 + 0.75 * i / 7.0), 2, Qt::SolidLine, Qt::RoundCap));
+            p.setPen(QPen(ColorMath::fadedBy(spin, 0.25 + 0.75 * i / 7.0), 2, Qt::SolidLine, Qt::RoundCap));
             p.drawLine(QPointF(x + 8 + 4 * std::cos(angle), cy + 4 * std::sin(angle)),
                        QPointF(x + 8 + 7 * std::cos(angle), cy + 7 * std::sin(angle)));
         }
@@ -272,7 +266,7 @@ void AuthenticationButton::paintEvent(QPaintEvent *)
         QPainterPath badgePath;
         badgePath.addRoundedRect(box, 6, 6);
         p.fillPath(badgePath, SystemColors::color(SystemColor::textBackground, appearance));
-        p.fillPath(badgePath, authWithAlpha(authAccent(appearance), 0.12));
+        p.fillPath(badgePath, ColorMath::fadedBy(authAccent(appearance), 0.12));
         p.setFont(badgeFont);
         p.setPen(SystemColors::color(SystemColor::label, appearance));
         p.drawText(box, Qt::AlignCenter, badge);

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -18,12 +19,6 @@
 namespace ostrel {
 
 namespace {
-
-QColor withAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(float(c.alphaF() * alpha));
-    return c;
-}
 
 Appearance currentAppearance() { return AppearanceMonitor::shared().current(); }
 
@@ -94,7 +89,7 @@ void AuthenticationFeedback::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()), 8, 8);
-    p.fillPath(path, withAlpha(SystemColors::color(SystemColor::label, currentAppearance()), 0.035));
+    p.fillPath(path, ColorMath::fadedBy(SystemColors::color(SystemColor::label, currentAppearance()), 0.035));
 }
 
 QPushButton *makeAuthenticationLink(const QString &text, QWidget *parent)
@@ -109,7 +104,7 @@ QPushButton *makeAuthenticationLink(const QString &text, QWidget *parent)
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; text-align: left; }"
                                          "QPushButton:disabled { color: %2; }"
                                          "QPushButton:focus { text-decoration: underline; }")
-                              .arg(color.name(), withAlpha(color, 0.45).name(QColor::HexArgb)));
+                              .arg(color.name(), ColorMath::fadedBy(color, 0.45).name(QColor::HexArgb)));
     button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return button;
 }

@@ -40,6 +40,12 @@ QColor colorFromRGB24(RGB24 value, double alpha)
     return color;
 }
 
+QColor fadedBy(QColor color, double factor)
+{
+    color.setAlphaF(float(std::clamp(factor, 0.0, 1.0) * color.alphaF()));
+    return color;
+}
+
 double relativeLuminance(RGB24 color)
 {
     return 0.2126 * linear(channel(color, 16)) + 0.7152 * linear(channel(color, 8)) + 0.0722 * linear(channel(color, 0));

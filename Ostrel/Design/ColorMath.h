@@ -23,6 +23,8 @@ int roundChannel(double value);
 
 std::optional<RGB24> colorRGB24(const QColor &color);
 QColor colorFromRGB24(RGB24 value, double alpha = 1.0);
+// `color` with its opacity multiplied by `factor` (clamped to 0…1).
+QColor fadedBy(QColor color, double factor);
 
 double relativeLuminance(RGB24 color);
 double contrastRatio(double luminance1, double luminance2);

@@ -8,6 +8,7 @@
 #include "Ostrel/CalendarBoard/Planning/CalendarPlanningRules.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarSessionStatus.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/ColorMath.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "OstrelKit/Calendar/CalendarMath.h"
 
@@ -17,12 +18,6 @@
 namespace ostrel::calendar {
 
 namespace {
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(std::clamp(alpha, 0.0, 1.0) * color.alphaF()));
-    return color;
-}
 
 QColor eventColor(const TaskCalendarEvent &event, const Appearance &appearance)
 {
@@ -127,7 +122,7 @@ void addDayLanes(TimeGridSpec &spec, const GridContext &c, Date day, const std::
         LaneChipSpec chip;
         const QColor color = eventColor(event, appearance);
         chip.title = event.title;
-        chip.fill = withAlpha(color, 0.06);
+        chip.fill = ColorMath::fadedBy(color, 0.06);
         chip.bar = color;
         chip.event = event;
         chip.accessibleName = event.title;
@@ -141,12 +136,12 @@ void addDayLanes(TimeGridSpec &spec, const GridContext &c, Date day, const std::
         LaneChipSpec chip;
         const bool selected = model.selectedTaskID() == task.id;
         chip.title = untitled(task.title);
-        chip.fill = withAlpha(spec.accent, selected ? 0.28 : 0.14);
+        chip.fill = ColorMath::fadedBy(spec.accent, selected ? 0.28 : 0.14);
         chip.bar = spec.accent;
         chip.icon = planning ? QStringLiteral("flag") : QStringLiteral("circle");
         chip.selected = selected;
         if (selected)
-            chip.outline = withAlpha(spec.accent, 0.7);
+            chip.outline = ColorMath::fadedBy(spec.accent, 0.7);
         chip.opacity = model.draggingAllDayID() == task.id ? 0.4 : 1;
         chip.toolTip = task.title;
         chip.accessibleName = untitled(task.title);
@@ -201,8 +196,8 @@ void addEventItems(TimeGridSpec &spec, const GridContext &c, const DayColumn &co
         // A sliver shows no text (the canvas draws none below 10 points): no time to format.
         if (segment.end - segment.start >= 31 && item.frame.width() - 12 >= 10)
             item.timeText = timeText(segment.event.startDate, cal);
-        item.fill = withAlpha(color, 0.2);
-        item.bar = withAlpha(color, 0.95);
+        item.fill = ColorMath::fadedBy(color, 0.2);
+        item.bar = ColorMath::fadedBy(color, 0.95);
         if (model.selectedEventID() == TasksCalendarModel::eventSelectionKey(segment.event, column.day))
             item.outline = color;
         item.accessibleName = segment.event.title;
@@ -249,8 +244,8 @@ void addSessionItems(TimeGridSpec &spec, const GridContext &c, const DayColumn &
             else if (state == WorkSessionSyncState::pending || state == WorkSessionSyncState::localOnly)
                 item.statusText = Strings::App::waitingToSync();
         }
-        item.fill = withAlpha(spec.accent, selected ? 0.28 : 0.15);
-        item.outline = withAlpha(spec.accent, 0.45);
+        item.fill = ColorMath::fadedBy(spec.accent, selected ? 0.28 : 0.15);
+        item.outline = ColorMath::fadedBy(spec.accent, 0.45);
         item.dashedOutline = true;
         item.toolTip = QStringLiteral("Work session: ") + (task ? task->title : QString());
         item.accessibleName = item.toolTip;
@@ -290,10 +285,10 @@ void addTaskItems(TimeGridSpec &spec, const GridContext &c, const DayColumn &col
         item.title = untitled(task.title);
         if (item.frame.height() >= 40 && task.dueAt)
             item.timeText = timeText(*task.dueAt, cal);
-        item.fill = withAlpha(spec.accent, selected ? 0.3 : 0.16);
+        item.fill = ColorMath::fadedBy(spec.accent, selected ? 0.3 : 0.16);
         item.bar = spec.accent;
         if (selected)
-            item.outline = withAlpha(spec.accent, 0.8);
+            item.outline = ColorMath::fadedBy(spec.accent, 0.8);
         item.opacity = model.draggingTaskID() == task.id ? 0.4 : 1;
         item.toolTip = task.title;
         item.accessibleName = untitled(task.title);
@@ -443,7 +438,7 @@ TimeGridSpec timeGridSpec(TasksCalendarModel &model, double canvasWidth, const A
     spec.separator = SystemColors::color(SystemColor::separator, appearance);
     spec.background = SystemColors::color(SystemColor::textBackground, appearance);
     // The Calendar page tints today with its contrast-aware accent, the tasks page with the plain pair.
-    spec.todayTintColor = withAlpha(model.standalone() ? spec.contrastAccent : spec.accent, 0.05);
+    spec.todayTintColor = ColorMath::fadedBy(model.standalone() ? spec.contrastAccent : spec.accent, 0.05);
     const double dw = spec.dayWidth;
     const double hh = spec.hourHeight;
     const bool planning = model.planning() != nullptr;
@@ -517,12 +512,12 @@ MonthSpec monthSpec(TasksCalendarModel &model, QSizeF available, const Appearanc
     spec.label = SystemColors::color(SystemColor::label, appearance);
     spec.secondaryLabel = SystemColors::color(SystemColor::secondaryLabel, appearance);
     spec.separator = SystemColors::color(SystemColor::separator, appearance);
-    spec.weekendShade = withAlpha(spec.label, 0.03);
+    spec.weekendShade = ColorMath::fadedBy(spec.label, 0.03);
     spec.cellHeight = monthCellHeight(available.height(), period.days.size());
     const double columnWidth = std::max(10.0, available.width() / 7);
     const auto anchor = cal.components(model.anchorDate());
     const QColor pageAccent = model.standalone() ? AppPrimaryColor::shared().accentColor().resolve(appearance) : spec.accent;
-    spec.todayTint = withAlpha(pageAccent, 0.035);
+    spec.todayTint = ColorMath::fadedBy(pageAccent, 0.035);
     spec.dropOutline = pageAccent;
     for (std::size_t i = 0; i < period.days.size(); ++i) {
         const Date day = period.days[i];
@@ -549,7 +544,7 @@ MonthSpec monthSpec(TasksCalendarModel &model, QSizeF available, const Appearanc
             chip.title = event.title;
             const QColor color = eventColor(event, appearance);
             chip.bar = color;
-            chip.fill = withAlpha(color, event.isAllDay ? 0.06 : 0.2);
+            chip.fill = ColorMath::fadedBy(color, event.isAllDay ? 0.06 : 0.2);
             chip.event = event;
             chip.toolTip = eventHelpText(event, cal);
             chip.accessibleName = event.title;
@@ -563,7 +558,7 @@ MonthSpec monthSpec(TasksCalendarModel &model, QSizeF available, const Appearanc
             chip.kind = MonthChipSpec::Kind::task;
             chip.title = task.title;
             chip.selected = model.selectedTaskID() == task.id;
-            chip.fill = chip.selected ? SystemColors::color(SystemColor::selectedTextBackground, appearance) : withAlpha(spec.accent, 0.09);
+            chip.fill = chip.selected ? SystemColors::color(SystemColor::selectedTextBackground, appearance) : ColorMath::fadedBy(spec.accent, 0.09);
             chip.bar = spec.accent;
             chip.icon = model.planning() ? QStringLiteral("flag") : QStringLiteral("checklist");
             chip.iconColor = spec.accent;
@@ -578,7 +573,7 @@ MonthSpec monthSpec(TasksCalendarModel &model, QSizeF available, const Appearanc
             chip.kind = MonthChipSpec::Kind::session;
             const TaskOut *task = findTask(model.tasks(), session.taskID);
             chip.title = task ? task->title : Strings::App::workSession();
-            chip.fill = withAlpha(spec.accent, 0.12);
+            chip.fill = ColorMath::fadedBy(spec.accent, 0.12);
             chip.bar = spec.label;
             chip.icon = QStringLiteral("clock");
             chip.iconColor = spec.label;

@@ -4,6 +4,7 @@
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
@@ -273,9 +274,15 @@ QWidget *SidebarRowDelegate::createEditor(QWidget *parent, const QStyleOptionVie
 
 void SidebarRowDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    // The list lays its row widgets out through here too: those keep the row's rect.
+    // The list lays its row widgets out through here too: those keep the row's rect, a section
+    // header between the row cards' edges.
     if (!editor->property(kTitleEditorProperty).toBool()) {
-        editor->setGeometry(option.rect);
+        QRectF row(option.rect);
+        if (qobject_cast<OrganizerSectionHeader *>(editor)) {
+            const QMarginsF pad = RowPill::listRowCard(pillInput(nullptr, nullptr)).pillPadding;
+            row.adjust(pad.left(), 0, -pad.right(), 0);
+        }
+        editor->setGeometry(row.toAlignedRect());
         RowWidgetRefit::watch(option.widget);
         return;
     }

@@ -480,7 +480,11 @@ TEST(NotesCategoryOrderWidgets, TheHeaderButtonsStayOnTheirRowWhenTheListLaysOut
         if (list->itemWidget(list->item(i)) == header)
             row = list->item(i);
     ASSERT_TRUE(row);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return header->geometry() == list->visualItemRect(row); }))
+    // Between the row cards' edges: inside its row, and narrower by no more than their insets.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const QRect at = list->visualItemRect(row);
+        return at.contains(header->geometry()) && header->width() >= at.width() - 30;
+    }))
         << "header at " << header->x() << "," << header->y() << " " << header->width() << " wide; its row at " << list->visualItemRect(row).x()
         << " " << list->visualItemRect(row).width() << " wide";
     for (QWidget *button : {static_cast<QWidget *>(sidebar.sortButton()), create})

@@ -1,15 +1,14 @@
 #include "Ostrel/CalendarBoard/Tasks/TaskToastHost.h"
 
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskCommandModel.h"
 #include "OstrelKit/Strings/Strings.h"
 
-#include <QtCore/QEasingCurve>
 #include <QtCore/QVariantAnimation>
 #include <QtGui/QAction>
 #include <QtGui/QIcon>
 #include <QtGui/QUndoStack>
-#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QWidget>
 
 #include <cmath>
@@ -17,14 +16,6 @@
 namespace ostrel {
 
 namespace {
-
-// The standard ease-out and ease-in curves.
-QEasingCurve easing(bool out)
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(out ? QPointF(0, 0) : QPointF(0.42, 0), out ? QPointF(0.58, 1) : QPointF(1, 1), QPointF(1, 1));
-    return curve;
-}
 
 // An undo step of the task commands on a QUndoStack: the first redo is the command itself.
 class ModelUndoCommand : public QUndoCommand {
@@ -151,28 +142,25 @@ void TaskToastHost::remove(bool animated)
 
 void TaskToastHost::animate(NotificationCard *card, bool entering)
 {
-    auto *fade = new QGraphicsOpacityEffect(card);
-    fade->setOpacity(entering ? 0 : 1);
-    card->setGraphicsEffect(fade);
     const QRect from = card->geometry();
     auto *motion = new QVariantAnimation(card);
     motion->setDuration(entering ? 200 : 250);
-    motion->setEasingCurve(easing(entering));
+    motion->setEasingCurve(entering ? Motion::easeOut() : Motion::easeIn());
     motion->setStartValue(0.0);
     motion->setEndValue(1.0);
     // From (or to) just below the page's foot.
-    const auto step = [this, card, fade, entering, from](double t) {
+    const auto step = [this, card, entering, from](double t) {
         const QRect rest = entering ? restingGeometry() : from;
         const int below = m_page->height() - rest.top();
         const double shown = entering ? t : 1 - t;
         card->move(rest.left(), rest.top() + int(std::lround(below * (1 - shown))));
-        fade->setOpacity(shown);
+        Motion::setOpacity(card, shown);
     };
     connect(motion, &QVariantAnimation::valueChanged, card, [step](const QVariant &v) { step(v.toDouble()); });
     if (entering) {
         m_entering = motion;
         connect(motion, &QVariantAnimation::finished, card, [this, card] {
-            card->setGraphicsEffect(nullptr);
+            Motion::setOpacity(card, 1);
             if (card == m_card)
                 place();
         });

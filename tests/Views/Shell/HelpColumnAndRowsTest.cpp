@@ -12,6 +12,7 @@
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Help/HelpPanel.h"
+#include "Ostrel/Help/HelpResultRowDelegate.h"
 #include "Ostrel/Help/HelpWorkspace.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Shell/SidebarRows.h"
@@ -120,7 +121,11 @@ TEST(HelpArticleColumn, TheColumnIsCentredAndAtMost750Wide)
         QTest::qWait(20);
         HelpDocumentTextView *text = view.textView();
         const QPoint at = text->mapTo(&view, QPoint(0, 0));
-        const int room = text->parentWidget()->parentWidget()->width();
+        // The view's width less the column's scroll bar, when it shows one.
+        int room = view.width();
+        for (QAbstractScrollArea *area : view.findChildren<QAbstractScrollArea *>())
+            if (area != text && area->verticalScrollBar()->isVisible())
+                room -= area->verticalScrollBar()->width();
         const int expected = std::min(750, room - 80);
         EXPECT_EQ(text->width(), expected);
         EXPECT_NEAR(at.x(), (room - expected) / 2, 1) << "the column is not centred";
@@ -303,6 +308,24 @@ TEST(HelpSidebarRows, SearchResultsAreRowCardsWithTheirTextOnTwoCaptionLines)
         EXPECT_NE(lit, plain);
     }
     FrostedSettings::shared().setEnabled(frosted);
+
+    // However long the matched text, it takes two caption lines, cut with an ellipsis.
+    QListWidget list;
+    list.setItemDelegate(new HelpResultRowDelegate(&list));
+    list.resize(260, 400);
+    auto *item = new QListWidgetItem(QStringLiteral("Add a task"), &list);
+    QString longText;
+    for (int i = 0; i < 30; ++i)
+        longText += QStringLiteral("words that run on ");
+    item->setData(HelpResultRowDelegate::snippetRole, longText);
+    list.show();
+    QTest::qWait(10);
+    const RowPill::Spec card = RowPill::listRowCard({});
+    const QFont caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal));
+    const QFont body = Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal));
+    EXPECT_EQ(list.visualItemRect(item).height(),
+              int(std::ceil(card.contentPadding.top() + QFontMetricsF(body).lineSpacing() + 3 + 2 * QFontMetricsF(caption).lineSpacing() +
+                            card.contentPadding.bottom())));
 }
 
 } // namespace

@@ -391,6 +391,15 @@ TEST(OnboardingFlow, TheImportStepStepsBackInsideTheImportFirst)
     EXPECT_EQ(title->font(), Typography::font(28, QFont::Bold));
     EXPECT_FALSE(subtitle->isVisible());
     EXPECT_TRUE(divider->isVisible());
+    // A screen reader hears "Start fresh", not the "or" and the rules around it.
+    const QList<QWidget *> dividerParts = divider->findChildren<QWidget *>();
+    ASSERT_EQ(dividerParts.size(), 3);
+    for (QWidget *part : dividerParts) {
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(part);
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read->text(QAccessible::Name).isEmpty()) << read->text(QAccessible::Name).toStdString();
+        EXPECT_TRUE(read->state().invisible) << part->metaObject()->className();
+    }
     // Its rules follow a switch of appearance while the step shows.
     const auto ruleColours = [&] {
         QStringList sheets;

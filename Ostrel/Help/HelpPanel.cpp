@@ -4,6 +4,8 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/ContactSupportSheet.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Typography.h"
@@ -329,6 +331,13 @@ HelpContactFooter::HelpContactFooter(QString articleTitle, OpenEmail openEmail, 
     m_address->setObjectName(QStringLiteral("ostrel.help.address"));
     m_address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_address->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    const auto tintAddress = [address = m_address] {
+        QPalette p = address->palette();
+        p.setColor(QPalette::WindowText, ContrastForeground::color(address, false));
+        address->setPalette(p);
+    };
+    tintAddress();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, m_address, tintAddress);
     text->addWidget(question);
     text->addWidget(m_address);
 
@@ -352,11 +361,12 @@ void HelpContactFooter::showContact()
     if (m_sheet)
         return;
     m_sheet = new ContactSupportSheet(m_articleTitle, m_openEmail);
-    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
-    m_sheet->setParent(window(), Qt::Dialog);
-    connect(m_sheet, &ContactSupportSheet::closeRequested, m_sheet, &QWidget::close);
+    // A sheet over the window: the article waits under it until it is closed.
+    auto *dialog = new AppDialogSheet(m_sheet, window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_sheet, &ContactSupportSheet::closeRequested, dialog, &QDialog::reject);
     connect(m_sheet, &QObject::destroyed, this, [this] { m_sheet = nullptr; });
-    m_sheet->show();
+    dialog->show();
 }
 
 // Article view

@@ -4,6 +4,7 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/SignIn/AuthenticationControls.h"
@@ -24,7 +25,10 @@
 #include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QVBoxLayout>
 
+#include <QtCore/QTimer>
+
 #include <algorithm>
+#include <cmath>
 
 namespace ostrel {
 
@@ -141,6 +145,24 @@ QString OnboardingFlowView::hint(int step)
     return {};
 }
 
+namespace {
+
+// A critically damped spring with a response of 0.2 s, over the 0.2 s it takes to settle.
+qreal stepSpring(qreal progress)
+{
+    const auto spring = [](double p) { return 1.0 - (1.0 + 2 * M_PI * p) * std::exp(-2 * M_PI * p); };
+    return progress >= 1 ? 1.0 : spring(progress) / spring(1.0);
+}
+
+} // namespace
+
+Motion::Timing OnboardingFlowView::stepTiming()
+{
+    QEasingCurve curve;
+    curve.setCustomType(&stepSpring);
+    return {200, curve};
+}
+
 OnboardingFlowView::OnboardingFlowView(OnboardingFlow &flow, Steps steps, QWidget *parent)
     : QWidget(parent), m_flow(flow), m_steps(std::move(steps))
 {
@@ -156,6 +178,11 @@ OnboardingFlowView::OnboardingFlowView(OnboardingFlow &flow, Steps steps, QWidge
     outer->addLayout(m_pages, 1);
     connect(m_navigation, &OnboardingNavigation::backRequested, &m_flow, &OnboardingFlow::goBack);
     connect(&m_flow, &OnboardingFlow::changed, this, &OnboardingFlowView::render);
+    m_entrance = new MotionProgress(this, 1);
+    connect(m_entrance, &MotionProgress::valueChanged, this, [this](double value) {
+        if (m_page)
+            Motion::setOpacity(m_page, value);
+    });
     // Another account signed in, or nobody: the binding is looked at again.
     m_authChanged = ScopedObserver(NotificationCenter::defaultCenter(), QStringLiteral("ostrel.authChanged"),
                                    [this](const Notification &) { m_flow.authenticationChanged(); });
@@ -331,6 +358,9 @@ void OnboardingFlowView::render()
     placeNavigation();
     if (step == m_shownStep && matches == m_shownMatch && m_page)
         return;
+    // A move between steps (not the first page, not the account-changed screen) comes in on the
+    // spring and then takes the screen reader to its title.
+    const bool stepChanged = m_page && step != m_shownStep && matches && m_shownMatch;
     m_shownStep = step;
     m_shownMatch = matches;
     // The old page goes with the keyboard on it: a screen reader heard Back on every step.
@@ -340,6 +370,7 @@ void OnboardingFlowView::render()
         m_page->deleteLater();
     }
     m_page = new QWidget(this);
+    m_heading = nullptr;
     auto *centre = new QHBoxLayout(m_page);
     centre->setContentsMargins(28, 12, 28, 28);
     auto *column = new QWidget(m_page);
@@ -391,6 +422,7 @@ void OnboardingFlowView::render()
         header->setSpacing(10);
         auto *heading = label(title(step), column, 28, QFont::Bold);
         heading->setObjectName(QStringLiteral("onboarding.title"));
+        m_heading = heading;
         DesignAccessibility::setRole(heading, QAccessible::Heading);
         heading->setAlignment(align);
         auto *sub = label(subtitle(step), column);
@@ -445,6 +477,19 @@ void OnboardingFlowView::render()
         focusNextChild();
     // The welcome lies under the bar: the bar stays on top of the new page, so Back takes clicks.
     m_navigation->raise();
+    if (!stepChanged)
+        return;
+    m_entrance->moveTo(0, {}, false);
+    Motion::setOpacity(m_page, 0);
+    m_entrance->moveTo(1, stepTiming(), !Motion::reduced(this));
+    // After the keyboard's own move, so the title is what is heard last.
+    if (m_heading)
+        QTimer::singleShot(0, m_heading, [heading = m_heading] {
+            if (heading && heading->isVisible()) {
+                QAccessibleEvent focus(heading.data(), QAccessible::Focus);
+                QAccessible::updateAccessibility(&focus);
+            }
+        });
 }
 
 bool OnboardingFlowView::focusNextPrevChild(bool next)

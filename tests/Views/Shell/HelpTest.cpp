@@ -12,6 +12,10 @@
 #include "tests/Views/Design/AppearanceRestore.h"
 #include "tests/Views/PopupSurfaceCheck.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/ContactSupportSheet.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/SystemColors.h"
+#include <QtWidgets/QDialog>
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Typography.h"
@@ -430,6 +434,38 @@ TEST(HelpContactFooter, TextStylesAndARuleThatFollowsTheAppearance)
     QTest::qWait(10);
     const QColor dark = ruleColour();
     EXPECT_NE(light, dark) << "the rule keeps the light separator in the dark";
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
+// The address is secondary text in the appearance shown; "Contact us" opens the sheet over the
+// window, which waits under it, and again after it was closed.
+TEST(HelpContactFooter, TheAddressIsSecondaryTextAndContactOpensAWindowSheetEachTime)
+{
+    for (const bool dark : {false, true}) {
+        AppearanceMonitor::shared().setOverride(Appearance::named(dark, false));
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *footer = new HelpContactFooter(QStringLiteral("Calendar views"), [](const QUrl &) { return true; }, &window);
+        column->addWidget(footer);
+        window.resize(600, 160);
+        window.show();
+        QTest::qWait(10);
+        const QColor shown = footer->addressLabel()->palette().color(QPalette::WindowText);
+        EXPECT_EQ(shown, ContrastForeground::color(footer->addressLabel(), false)) << "dark " << dark;
+        EXPECT_NE(shown, SystemColors::color(SystemColor::label, Appearance::named(dark, false))) << "dark " << dark;
+        for (int round = 0; round < 2; ++round) {
+            footer->contactButton()->click();
+            ContactSupportSheet *sheet = footer->sheet();
+            ASSERT_NE(sheet, nullptr);
+            auto *dialog = qobject_cast<QDialog *>(sheet->window());
+            ASSERT_NE(dialog, nullptr) << "the sheet is a dialog of the window";
+            EXPECT_EQ(dialog->parentWidget(), &window);
+            EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+            EXPECT_TRUE(dialog->isVisible());
+            emit sheet->closeRequested();
+            QTRY_COMPARE(footer->sheet(), nullptr);
+        }
+    }
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 

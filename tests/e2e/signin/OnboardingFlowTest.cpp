@@ -16,6 +16,8 @@
 #include "Ostrel/SignIn/OnboardingFlow.h"
 #include "Ostrel/SignIn/OnboardingFlowView.h"
 #include "Ostrel/SignIn/OnboardingLayout.h"
+#include "Ostrel/Design/Motion.h"
+#include "tests/support/accessibility/AccessibilityBus.h"
 #include "Ostrel/SignIn/OnboardingNavigation.h"
 #include "Ostrel/SignIn/OnboardingStore.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -391,6 +393,15 @@ TEST(OnboardingFlow, TheImportStepStepsBackInsideTheImportFirst)
     EXPECT_EQ(title->font(), Typography::font(28, QFont::Bold));
     EXPECT_FALSE(subtitle->isVisible());
     EXPECT_TRUE(divider->isVisible());
+    // A screen reader hears "Start fresh", not the "or" and the rules around it.
+    const QList<QWidget *> dividerParts = divider->findChildren<QWidget *>();
+    ASSERT_EQ(dividerParts.size(), 3);
+    for (QWidget *part : dividerParts) {
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(part);
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read->text(QAccessible::Name).isEmpty()) << read->text(QAccessible::Name).toStdString();
+        EXPECT_TRUE(read->state().invisible) << part->metaObject()->className();
+    }
     // Its rules follow a switch of appearance while the step shows.
     const auto ruleColours = [&] {
         QStringList sheets;
@@ -540,6 +551,85 @@ TEST(OnboardingFlowPages, BackAtTheImportIsOffOnlyWhileTheImportIsBusy)
 // Space on a step's forward button, then Space again: the next step's forward button has the
 // focus, so each press moves on and none lands on Back, not even for a moment (a screen reader
 // heard Back on every step).
+// A new step's page comes in on a 0.2-second critically damped spring, or at once with reduce
+// motion; the first page and the account-changed screen come without one.
+TEST(OnboardingFlowPages, ANewStepComesInOnTheSpringUnlessMotionIsReduced)
+{
+    FlowSetup s;
+    auto flow = s.flow(0);
+    OnboardingFlowView view(*flow, {});
+    view.resize(900, 800);
+    view.show();
+    QTest::qWait(10);
+    const auto page = [&]() -> QWidget * {
+        QWidget *w = nullptr;
+        for (QLabel *title : view.findChildren<QLabel *>(QStringLiteral("onboarding.title")))
+            if (title->isVisible())
+                w = title;
+        while (w && w->parentWidget() != &view)
+            w = w->parentWidget();
+        return w;
+    };
+    EXPECT_FALSE(view.entrance().isRunning()) << "the first page is simply there";
+    EXPECT_EQ(Motion::opacity(page()), 1.0);
+    const auto noOverride = qScopeGuard([] { AppearanceMonitor::shared().setOverride(std::nullopt); });
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    flow->goTo(OnboardingFlow::kCalendar);
+    ASSERT_TRUE(view.entrance().isRunning());
+    EXPECT_LT(Motion::opacity(page()), 0.5);
+    EXPECT_EQ(view.entrance().animation().duration(), 200);
+    const QEasingCurve curve = view.entrance().animation().easingCurve();
+    for (const double p : {0.1, 0.25, 0.5}) {
+        const auto spring = [](double x) { return 1.0 - (1.0 + 2 * M_PI * x) * std::exp(-2 * M_PI * x); };
+        EXPECT_NEAR(curve.valueForProgress(p), spring(p) / spring(1.0), 1e-6) << p;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.entrance().isRunning(); }, 2000));
+    EXPECT_EQ(Motion::opacity(page()), 1.0);
+
+    Appearance reduced = Appearance::light();
+    reduced.reduceMotion = true;
+    AppearanceMonitor::shared().setOverride(reduced);
+    flow->advance();
+    EXPECT_FALSE(view.entrance().isRunning());
+    EXPECT_EQ(Motion::opacity(page()), 1.0);
+}
+
+// Each move to another step takes a screen reader to the new step's title, after the keyboard's
+// move to its button; the first page says nothing of its own.
+TEST(OnboardingFlowHeard, EachStepChangeTakesTheScreenReaderToItsTitle)
+{
+    if (!inAccessibilityBusChild())
+        return runUnderAccessibilityBus("OnboardingFlowHeard.EachStepChangeTakesTheScreenReaderToItsTitle");
+    ASSERT_TRUE(waitForAccessibilityBridge());
+    FlowSetup s;
+    auto flow = s.flow(0);
+    FocusAnnouncements heard;
+    OnboardingFlowView view(*flow, {});
+    view.resize(900, 800);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QTest::qWait(50);
+    const auto titleHeard = [&] {
+        int count = 0;
+        for (const FocusAnnouncements::Heard &h : heard.heard())
+            count += h.object && h.object->objectName() == QStringLiteral("onboarding.title");
+        return count;
+    };
+    EXPECT_EQ(titleHeard(), 0);
+    for (const int step : {OnboardingFlow::kCalendar, OnboardingFlow::kPermissions, OnboardingFlow::kWelcome}) {
+        heard.clear();
+        flow->goTo(step);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return titleHeard() == 1; }, 2000)) << step;
+        QTest::qWait(50);
+        ASSERT_FALSE(heard.heard().empty());
+        QObject *last = heard.heard().back().object;
+        ASSERT_TRUE(last) << step;
+        EXPECT_EQ(last->objectName(), QStringLiteral("onboarding.title")) << step;
+        EXPECT_EQ(qobject_cast<QLabel *>(last)->text(), OnboardingFlowView::title(step)) << step;
+    }
+}
+
 TEST(OnboardingFlowPages, TheKeyboardFocusFollowsOnToTheNextStepsForwardButton)
 {
     FlowSetup s;

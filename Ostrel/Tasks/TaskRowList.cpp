@@ -57,6 +57,14 @@ void TaskRowList::updateGeometries()
         onRowsLaidOut();
 }
 
+void TaskRowList::hideEvent(QHideEvent *event)
+{
+    // Hidden mid-drag (another section, a sign-out), the release never comes here: the drag ends.
+    if (m_rowDragging && !m_systemDragTaskID)
+        cancelRowDrag();
+    FocusGuardedList::hideEvent(event);
+}
+
 const QString &TaskRowList::dragType()
 {
     static const QString type = QStringLiteral("application/x-ostrel-task-reference");

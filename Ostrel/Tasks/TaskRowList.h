@@ -59,6 +59,7 @@ protected:
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override;
     void startDrag(Qt::DropActions actions) override;
     void updateGeometries() override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     // One pointer report of a row drag: the translation from the press, and where the pointer is

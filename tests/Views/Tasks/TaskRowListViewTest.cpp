@@ -254,7 +254,8 @@ TEST(TasksPageWidget, ARowHeldOverAnothersMiddleNestsUnderIt)
 }
 
 // Escape during a drag puts every row back, draws no gap and moves nothing; the release after it
-// is no click. Without a drag Escape goes on to the list (it lets go of picked rows).
+// is no click. Hiding the list ends a drag the same way. Without a drag Escape goes on to the list
+// (it lets go of picked rows).
 TEST(TasksPageWidget, EscapeGivesARowDragUp)
 {
     RowDragBed bed({task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")), task("c", QStringLiteral("Gamma"))});
@@ -279,6 +280,20 @@ TEST(TasksPageWidget, EscapeGivesARowDragUp)
     EXPECT_TRUE(bed.service.sent.isEmpty()) << bed.service.sent.join('\n').toStdString();
     EXPECT_EQ(bed.shownIDs(), QStringList({"a", "b", "c"}));
     EXPECT_EQ(bed.page->model().selectedTaskID(), open);
+
+    // The list hidden mid-drag (another section shown): the drag ends, and the page's reads, held
+    // while a row is dragged, go on.
+    bed.press(QStringLiteral("a"), {start + QPoint(0, 14), below});
+    ASSERT_TRUE(bed.page->model().rowMoves().draggedTaskID());
+    bed.page->hide();
+    settlePage();
+    EXPECT_FALSE(drag.draggingID());
+    EXPECT_FALSE(bed.page->model().rowMoves().draggedTaskID());
+    bed.page->show();
+    settlePage();
+    QTest::mouseRelease(bed.rows->viewport(), Qt::LeftButton, {}, below);
+    settlePage();
+    EXPECT_TRUE(bed.service.sent.isEmpty());
 
     QTest::mouseClick(bed.rows->viewport(), Qt::LeftButton, Qt::ControlModifier, bed.rect(QStringLiteral("a")).center());
     QTest::mouseClick(bed.rows->viewport(), Qt::LeftButton, Qt::ControlModifier, bed.rect(QStringLiteral("b")).center());

@@ -248,6 +248,7 @@ void TasksCalendarModel::activityChanged()
     beginChangeBurst();
     refreshDayHighlight();
     m_search.revealSearchSelection();
+    followPlanningPossible();
     if (!isActive()) {
         // The store's polling of pending writes pauses too.
         if (m_store)
@@ -305,6 +306,7 @@ void TasksCalendarModel::setSources(CalendarEventStore *store, CalendarService *
     if (planning)
         connect(planning, &CalendarPlanningModel::changed, this, &TasksCalendarModel::planningChanged);
     m_planningShown = this->planning() != nullptr;
+    followPlanningPossible();
     if (service) {
         connect(service, &CalendarService::storeChanged, this, [this] {
             freshLocalCache();
@@ -336,8 +338,16 @@ CalendarPlanningModel *TasksCalendarModel::planning() const
     return m_planning;
 }
 
+void TasksCalendarModel::followPlanningPossible()
+{
+    const bool possible = isActive() && m_planning && m_planning->canSchedule();
+    if (std::exchange(m_planningPossible, possible) && !possible)
+        resetDragState();
+}
+
 void TasksCalendarModel::planningChanged()
 {
+    followPlanningPossible();
     // The grid turning into the plain calendar or back ends what the other one had under way:
     // a drag, a hover and an open card were all made under the other rules.
     const bool shown = planning() != nullptr;

@@ -272,6 +272,7 @@ private:
     void periodChanged();
     void activityChanged();
     void planningChanged();
+    void followPlanningPossible();
     void refreshDayHighlight();
     std::optional<CalendarEventScope> serverScope() const;
     void freshLocalCache();
@@ -298,6 +299,8 @@ private:
     QPointer<CalendarPlanningModel> m_planning;
     bool m_planningNeedsScheduling = false;
     bool m_planningShown = false;
+    // In use with a model that may plan: drags end when that stops.
+    bool m_planningPossible = false;
 
     CalendarRenderMemo<PeriodKey, Period> m_periods{8};
     CalendarRenderMemo<PeriodKey, std::vector<Date>> m_monthDates{24};

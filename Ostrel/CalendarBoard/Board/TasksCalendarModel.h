@@ -272,7 +272,6 @@ private:
     void periodChanged();
     void activityChanged();
     void planningChanged();
-    void followPlanningPossible();
     void refreshDayHighlight();
     std::optional<CalendarEventScope> serverScope() const;
     void freshLocalCache();

@@ -22,6 +22,11 @@
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Design/AppDisclosureGroup.h"
+#include "Ostrel/Design/DetailScrollColumn.h"
+#include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Help/HelpResultRowDelegate.h"
+#include "Ostrel/Shell/SidebarRows.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "OstrelKit/Help/HelpInventory.h"
 
@@ -489,11 +494,12 @@ TEST(HelpWorkspace, AnArticleOpensAtItsTopEvenWhenItsTextTakesTheFocus)
         window.activateWindow();
         QTest::qWait(20);
         HelpDocumentTextView *text = view.textView();
-        ASSERT_GT(text->verticalScrollBar()->maximum(), 0) << "the article must be taller than its view";
+        QScrollBar *bar = view.column()->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0) << "the article must be taller than its view";
         text->setFocus(Qt::TabFocusReason);
         QTest::qWait(20);
         EXPECT_EQ(text->textCursor().position(), 0);
-        EXPECT_EQ(text->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(bar->value(), 0);
     }
 }
 
@@ -547,8 +553,9 @@ TEST(HelpWorkspace, EveryHeadingIsAHeadingElementOverItsLineForAssistiveTechnolo
     EXPECT_EQ(text->headings().front().title, article.title);
 
     // Scrolled, the elements move with the text; the pointer still reaches the text under them.
-    text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum());
-    ASSERT_GT(text->verticalScrollBar()->value(), 0);
+    QScrollBar *bar = view.column()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_GT(bar->value(), 0);
     for (std::size_t i = 0; i < markers.size(); ++i) {
         QTextCursor cursor(text->document());
         cursor.setPosition(int(text->headings()[i].range.location));
@@ -580,7 +587,7 @@ TEST(HelpWorkspace, ASecondVisitReturnsToWhereTheReaderWasUnlessASectionIsAsked)
     int scrolled = 0;
     {
         auto first = visit(std::nullopt);
-        QScrollBar *bar = first->textView()->verticalScrollBar();
+        QScrollBar *bar = first->column()->verticalScrollBar();
         ASSERT_GT(bar->maximum(), 60);
         bar->triggerAction(QAbstractSlider::SliderPageStepAdd);   // the reader scrolls
         QTest::qWait(20);
@@ -589,14 +596,14 @@ TEST(HelpWorkspace, ASecondVisitReturnsToWhereTheReaderWasUnlessASectionIsAsked)
     }
     {
         auto again = visit(std::nullopt);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return again->textView()->verticalScrollBar()->value() == scrolled; }, 2000))
-            << again->textView()->verticalScrollBar()->value();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return again->column()->verticalScrollBar()->value() == scrolled; }, 2000))
+            << again->column()->verticalScrollBar()->value();
     }
     // A link to a section scrolls to the section, not to the remembered place.
     const QString section = article.sections.back().anchor;
     auto linked = visit(section);
     QTest::qWait(50);
-    const int at = linked->textView()->verticalScrollBar()->value();
+    const int at = linked->column()->verticalScrollBar()->value();
     EXPECT_NE(at, scrolled);
     EXPECT_GT(at, 0);
     SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
@@ -623,16 +630,22 @@ TEST(HelpWorkspace, TheTopicListKeepsItsPlaceAcrossRebuildsAndComesBackOnTheNext
         QTest::qWait(30);
         scrolled = bar->value();
         ASSERT_GT(scrolled, 0);
-        // Opening an article of the open topic rebuilds the rows; the list stays where it was.
-        QTreeWidgetItem *row = nullptr;
-        for (int y = 2; y < help->topicList()->viewport()->height() && !row; y += 4)
-            if (QTreeWidgetItem *at = help->topicList()->itemAt(QPoint(30, y)); at && at->parent())
-                row = at;
+        // Opening an article of the open topic renders the rows again; the list stays where it was.
+        RowPillWidget *row = nullptr;
+        QString opened;
+        for (QWidget *stop : help->topicStops()) {
+            auto *card = qobject_cast<RowPillWidget *>(stop);
+            const QPoint at = stop->mapTo(help->topicList()->viewport(), QPoint(0, 0));
+            if (card && at.y() >= 0 && at.y() + card->height() <= help->topicList()->viewport()->height() && !card->selected()) {
+                row = card;
+                opened = card->objectName().mid(QStringLiteral("ostrel.help.article.").size());
+                break;
+            }
+        }
         ASSERT_NE(row, nullptr);
-        const QString opened = row->data(0, Qt::UserRole + 1).toString();
         // A screen reader speaks a row's description: it is no identifier.
-        EXPECT_TRUE(row->data(0, Qt::AccessibleDescriptionRole).toString().isEmpty()) << qPrintable(row->data(0, Qt::AccessibleDescriptionRole).toString());
-        QTest::mouseClick(help->topicList()->viewport(), Qt::LeftButton, {}, help->topicList()->visualItemRect(row).center());
+        EXPECT_TRUE(row->accessibleDescription().isEmpty()) << qPrintable(row->accessibleDescription());
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
         QTest::qWait(30);
         ASSERT_EQ(currentArticle(m), opened);
         EXPECT_EQ(bar->value(), scrolled);

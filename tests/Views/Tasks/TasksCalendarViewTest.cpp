@@ -36,7 +36,6 @@
 #include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TaskRowDelegate.h"
-#include "Ostrel/Tasks/TaskRowRoom.h"
 #include "Ostrel/App/QuickOpenWiring.h"
 #include "Ostrel/Window/WindowRequests.h"
 #include "Ostrel/Calendar/CalendarSectionPage.h"
@@ -1326,7 +1325,8 @@ TEST(TaskCalendarPage, ASeriesThatCouldNotBeReadOffersTryAgain)
     hold = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !header->followUpBanner()->isVisible(); }, 2000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.board->taskPanel()->visibleTaskIDs() == QStringList{QStringLiteral("a")}; }, 2000));
-    EXPECT_TRUE(bed.board->taskPanel()->summaryText().startsWith(QStringLiteral("Weekly"))) << bed.board->taskPanel()->summaryText().toStdString();
+    EXPECT_TRUE(bed.board->taskPanel()->findChild<QLabel *>(QStringLiteral("calendar.tasks.followups.title"))->text().startsWith(QStringLiteral("Weekly")));
+    EXPECT_EQ(bed.board->taskPanel()->summaryText(), QStringLiteral("1 task"));
     EXPECT_FALSE(refresh->busy());
 
     // The panel's own refresh reads the series again.

@@ -308,6 +308,12 @@ void OnboardingFlowView::placeNavigation()
     const OnboardingLayoutSpec spec = OnboardingLayoutSpec::make(m_flow.step(), frame->size());
     const int barWidth = std::max(0, std::min(520, width() - 2 * spec.sideMargin));
     m_navigation->setGeometry((width() - barWidth) / 2, spec.navigationTop, barWidth, m_navigation->height());
+    // The page's side margins are the frame's; 24 points under every step but the welcome.
+    if (m_page && m_page->layout()) {
+        const QMargins margins(spec.sideMargin, 0, spec.sideMargin, m_flow.step() == OnboardingFlow::kWelcome ? 0 : 24);
+        if (m_page->layout()->contentsMargins() != margins)
+            m_page->layout()->setContentsMargins(margins);
+    }
     m_navigation->raise();
     // Stacked above the content with 12 below it, or over the top of the welcome, taking no room.
     const bool room = m_navigation->isVisibleTo(this) && m_flow.step() != OnboardingFlow::kWelcome;
@@ -372,7 +378,6 @@ void OnboardingFlowView::render()
     m_page = new QWidget(this);
     m_heading = nullptr;
     auto *centre = new QHBoxLayout(m_page);
-    centre->setContentsMargins(28, 12, 28, 28);
     auto *column = new QWidget(m_page);
     column->setMaximumWidth(520);
     centre->addStretch(1);
@@ -467,6 +472,7 @@ void OnboardingFlowView::render()
     }
     m_pages->addWidget(m_page);
     m_pages->setCurrentWidget(m_page);
+    placeNavigation();
     m_holdingFocus = false;
     // The pressed button goes with its page; left to Qt the focus would fall on Back, and a second
     // Space would go back. Back pressed from the keyboard keeps it while Back is shown.

@@ -17,6 +17,7 @@
 #include "Ostrel/SignIn/OnboardingFlowView.h"
 #include "Ostrel/SignIn/OnboardingLayout.h"
 #include "Ostrel/Design/Motion.h"
+#include "Ostrel/Design/LoginWelcomeWordmark.h"
 #include "tests/support/accessibility/AccessibilityBus.h"
 #include "Ostrel/SignIn/OnboardingNavigation.h"
 #include "Ostrel/SignIn/OnboardingStore.h"
@@ -630,6 +631,37 @@ TEST(OnboardingFlowHeard, EachStepChangeTakesTheScreenReaderToItsTitle)
     }
 }
 
+// In the setup's import step each step of the import takes a screen reader to the step's title,
+// after the page has moved the keyboard on.
+TEST(OnboardingFlowHeard, EachImportStepTakesTheScreenReaderToItsTitle)
+{
+    if (!inAccessibilityBusChild())
+        return runUnderAccessibilityBus("OnboardingFlowHeard.EachImportStepTakesTheScreenReaderToItsTitle");
+    ASSERT_TRUE(waitForAccessibilityBridge());
+    FlowSetup s;
+    ReadCache cache{s.temp.file(QStringLiteral("cache"))};
+    ImportViewModel model(importEnvironment(cache, 2));
+    auto flow = s.flow(OnboardingFlow::kImport);
+    std::unique_ptr<QWidget> page(OnboardingStepPages::importStep(*flow, model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{QStringLiteral("a.md")}; }));
+    page->resize(900, 800);
+    page->show();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    auto *title = page->findChild<QLabel *>(QStringLiteral("onboarding.import.title"));
+    ASSERT_TRUE(title);
+    FocusAnnouncements heard;
+    const auto lastHeard = [&]() -> QObject * { return heard.heard().empty() ? nullptr : heard.heard().back().object.data(); };
+    model.selectSource(GuidedImportSource::files);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastHeard() == title; }, 2000));
+    QTest::qWait(50);
+    EXPECT_EQ(lastHeard(), title) << "nothing after the title";
+    heard.clear();
+    model.readFiles({QStringLiteral("a.md")}, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::scope && !model.busy(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastHeard() == title; }, 2000));
+    EXPECT_EQ(title->text(), QStringLiteral("Choose what to import"));
+}
+
 TEST(OnboardingFlowPages, TheKeyboardFocusFollowsOnToTheNextStepsForwardButton)
 {
     FlowSetup s;
@@ -1034,6 +1066,78 @@ TEST(OnboardingLayout, TheHeroPaneFollowsTheWindowSize)
     EXPECT_FALSE(layout.hero()->isVisible());
 }
 
+// The frame's own measures: its minimum size, the hero's title and subtitle type and line
+// spacing, the permissions step packed from the top, the pane read as one element, and the page's
+// margins, which follow the window's width.
+TEST(OnboardingLayout, TheFrameTakesItsMeasures)
+{
+    DesignAccessibility::install();
+    FlowSetup s;
+    auto flow = s.flow(OnboardingFlow::kCalendar);
+    OnboardingLayout layout(OnboardingFlow::kCalendar, nullptr);
+    auto *view = new OnboardingFlowView(*flow, {}, &layout);
+    layout.setContent(view);
+    QObject::connect(flow.get(), &OnboardingFlow::changed, &layout, [&] { layout.setStep(flow->step()); });
+    EXPECT_EQ(layout.minimumSize(), QSize(680, 620));
+    layout.resize(1200, 900);
+    layout.show();
+    QTest::qWait(20);
+
+    // Two lines of the title stand 3 points closer than the font's own lines; the subtitle's 5
+    // points further apart, in the body style.
+    QLabel plain;
+    plain.setFont(layout.heroTitle()->font());
+    plain.setWordWrap(true);
+    plain.setText(QStringLiteral("See your\nupcoming meetings."));
+    const int titleLines = plain.heightForWidth(280) / QFontMetrics(plain.font()).lineSpacing();
+    ASSERT_GE(titleLines, 2);
+    EXPECT_EQ(layout.heroTitle()->heightForWidth(280), plain.heightForWidth(280) + (titleLines - 1) * OnboardingLayout::kTitleLineSpacing);
+    EXPECT_EQ(layout.heroSubtitle()->font(), Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
+    QLabel plainSubtitle(QStringLiteral("Keep your calendar alongside your notes and tasks."));
+    plainSubtitle.setFont(layout.heroSubtitle()->font());
+    plainSubtitle.setWordWrap(true);
+    const int lines = plainSubtitle.heightForWidth(220) / QFontMetrics(plainSubtitle.font()).lineSpacing();
+    ASSERT_GE(lines, 2);
+    EXPECT_EQ(layout.heroSubtitle()->heightForWidth(220), plainSubtitle.heightForWidth(220) + lines * OnboardingLayout::kSubtitleLineSpacing);
+
+    // The pane is one element named by what it says.
+    QAccessibleInterface *pane = QAccessible::queryAccessibleInterface(layout.hero());
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->text(QAccessible::Name), QStringLiteral("Ostrel, See your upcoming meetings. Keep your calendar alongside your notes and tasks."));
+    for (QLabel *part : {layout.heroTitle(), layout.heroSubtitle()})
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(part)->state().invisible);
+
+    // Floating between wordmark and illustration, or packed from the top on the permissions step.
+    const auto titleTop = [&] { return layout.heroTitle()->mapTo(layout.hero(), QPoint(0, 0)).y(); };
+    const int floating = titleTop();
+    flow->goTo(OnboardingFlow::kPermissions);
+    QTest::qWait(20);
+    const int packed = titleTop();
+    auto *wordmark = layout.hero()->findChild<LoginWelcomeWordmark *>();
+    ASSERT_TRUE(wordmark);
+    EXPECT_EQ(packed, wordmark->geometry().bottom() + 1 + 60);
+    EXPECT_GT(floating, wordmark->geometry().bottom() + 1 + 25 + 40) << "the free height lies around the texts";
+
+    // The page's side margins are the frame's: 62 points from 760 wide, 28 below; 24 under it.
+    const auto margins = [&] {
+        for (QLabel *title : view->findChildren<QLabel *>(QStringLiteral("onboarding.title")))
+            if (title->isVisible()) {
+                QWidget *page = title;
+                while (page->parentWidget() != view)
+                    page = page->parentWidget();
+                return page->layout()->contentsMargins();
+            }
+        return QMargins(-1, -1, -1, -1);
+    };
+    EXPECT_EQ(margins(), QMargins(62, 0, 62, 24));
+    layout.resize(700, 700);
+    QTest::qWait(20);
+    EXPECT_EQ(margins(), QMargins(28, 0, 28, 24));
+    flow->goTo(OnboardingFlow::kWelcome);
+    QTest::qWait(20);
+    EXPECT_EQ(margins(), QMargins(28, 0, 28, 0));
+}
+
 // What the window paints behind the setup (its frosted surface in the program): a colour no
 // palette has.
 class Backdrop : public QWidget {
@@ -1041,8 +1145,9 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(200, 40, 160)); }
 };
 
-// The window's surface shows through a step's scrolling area, in light and dark: the area draws
-// no surface of its own, so beside it and in its empty rows the colour is the same.
+// The setup's frame paints the text background over whatever the window draws, in light and dark;
+// a step's scrolling area draws no surface of its own, so beside it and in its empty rows the
+// colour is the same.
 TEST(OnboardingLayout, TheStepsScrollingAreaShowsTheWindowsSurface)
 {
     FlowSetup s;
@@ -1073,7 +1178,7 @@ TEST(OnboardingLayout, TheStepsScrollingAreaShowsTheWindowsSurface)
             const int y = origin.y() + scroll->height() - 12;
             const QColor outside = shot.pixelColor(origin.x() - 6, y);
             const QColor inside = shot.pixelColor(origin.x() + 6, y);
-            ASSERT_EQ(outside, QColor(200, 40, 160)) << "the setup's page shows the window's surface";
+            ASSERT_EQ(outside, SystemColors::color(SystemColor::textBackground, appearance)) << "the setup stands on the text background";
             EXPECT_EQ(inside, outside) << inside.name().toStdString();
         }
     }

@@ -1,5 +1,7 @@
 #include "Ostrel/App/ClientPolicyWorkspaceGate.h"
 
+#include "Ostrel/Design/DesignAccessibility.h"
+
 #include <QtCore/QEvent>
 #include <QtWidgets/QApplication>
 
@@ -40,9 +42,10 @@ void ClientPolicyWorkspaceGate::apply(bool active, bool changed)
     for (const QPointer<QWidget> &widget : m_content) {
         if (!widget)
             continue;
-        // Disabled content also reads as unavailable to assistive technology.
         widget->setEnabled(!active);
         widget->setAttribute(Qt::WA_TransparentForMouseEvents, active);
+        // The screen covers it: a screen reader reads the screen alone.
+        DesignAccessibility::setConcealed(widget, active);
     }
     if (!active) {
         delete m_overlay;

@@ -107,12 +107,12 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
     for (int i = 0; i < 2; ++i) {
         auto *rule = new QFrame(divider);
         rule->setFixedHeight(1);
-        rule->setAccessibleName(QString());
+        DesignAccessibility::setDecorative(rule);
         rules << rule;
         dividerRow->addWidget(rule, 1);
         if (i == 0) {
             auto *orText = new QLabel(Strings::TextLookup::localizedText("or"), divider);
-            orText->setAccessibleName(QString());
+            DesignAccessibility::setDecorative(orText);
             paintContrastForegroundText(orText);
             dividerRow->addWidget(orText);
         }

@@ -3,6 +3,7 @@
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/LineSpacedText.h"
 #include "Ostrel/Design/RequiredUpdateBrand.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/SignIn/AuthenticationControls.h"
@@ -133,14 +134,17 @@ RequiredUpdateView::RequiredUpdateView(ClientPolicyCenter &policy, UpdateReadine
     m_message = wrappingLabel(column, QStringLiteral("ostrel.required-update.message"));
     m_message->setFont(Typography::font(15));
     m_message->setMinimumHeight(72);
+    m_message->setTextFormat(Qt::RichText);
     items->addWidget(m_message);
 
     m_policyMessage = wrappingLabel(column, QStringLiteral("ostrel.required-update.policy-message"));
     m_policyMessage->setFont(contrastCaption(ContrastTextStyle::body));
+    m_policyMessage->setTextFormat(Qt::RichText);
     items->addWidget(m_policyMessage);
 
     m_savedWork = wrappingLabel(column, QStringLiteral("ostrel.required-update.saved-work"));
-    m_savedWork->setText(text("Your notes and pending changes are saved on this computer."));
+    m_savedWork->setTextFormat(Qt::RichText);
+    m_savedWork->setText(lineSpacedText(text("Your notes and pending changes are saved on this computer."), 4));
     m_savedWork->setFont(contrastCaption(ContrastTextStyle::body));
     m_savedWork->setMaximumWidth(280);
     m_savedWork->setMinimumHeight(42);
@@ -325,13 +329,13 @@ void RequiredUpdateView::refresh()
     const RequiredUpdateTexts texts = requiredUpdateTexts(current, checking);
     m_title->setText(texts.title);
     m_title->setAccessibleName(texts.title);
-    m_message->setText(texts.message);
+    m_message->setText(lineSpacedText(texts.message, 5));
     m_primary->setText(texts.primary);
     m_primary->setEnabled(current != RequiredUpdatePhase::installing && !(current == RequiredUpdatePhase::paused && checking));
 
     const bool required = m_policy.requiredUpdate();
     const QString policyMessage = m_policy.platformEntry() ? m_policy.platformEntry()->message : QString();
-    m_policyMessage->setText(policyMessage);
+    m_policyMessage->setText(lineSpacedText(policyMessage, 4));
     m_policyMessage->setContentsMargins(0, 0, 0, 13);
     m_policyMessage->setVisible(required && !policyMessage.isEmpty());
 

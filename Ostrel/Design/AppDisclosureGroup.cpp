@@ -49,6 +49,35 @@ void DisclosureHeader::setLabelIcon(const QString &icon, bool prominent)
     update();
 }
 
+void DisclosureHeader::setCustomLabel(QWidget *label)
+{
+    delete m_customLabel;
+    m_customLabel = label;
+    if (label) {
+        label->setParent(this);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setFocusPolicy(Qt::NoFocus);
+        label->setGeometry(customLabelRect());
+        label->show();
+    }
+    updateGeometry();
+    update();
+}
+
+QRect DisclosureHeader::customLabelRect() const
+{
+    const QMargins m = labelPadding();
+    const int left = m.left() + 9 + 8;
+    return QRect(left, m.top() - 6, std::max(0, width() - left - m.right()), std::max(0, height() - (m.top() - 6) - (m.bottom() - 6)));
+}
+
+void DisclosureHeader::resizeEvent(QResizeEvent *event)
+{
+    QAbstractButton::resizeEvent(event);
+    if (m_customLabel)
+        m_customLabel->setGeometry(customLabelRect());
+}
+
 void DisclosureHeader::setBackground(std::optional<DynamicColor> color)
 {
     m_background = std::move(color);
@@ -72,6 +101,11 @@ QMargins DisclosureHeader::labelPadding() const
 QSize DisclosureHeader::sizeHint() const
 {
     const QMargins m = labelPadding();
+    if (m_customLabel) {
+        const QSize label = m_customLabel->sizeHint().expandedTo(m_customLabel->minimumSizeHint());
+        return {m.left() + 9 + 8 + label.width() + m.right(),
+                std::max(label.height(), m_customLabel->minimumHeight()) + (m.top() - 6) + (m.bottom() - 6)};
+    }
     const QFontMetrics fm(font());
     const int height = std::max(32, fm.height() + 12) + (m.top() + m.bottom() - 12);
     const int icon = m_icon.isEmpty() ? 0 : 12 + 6;
@@ -134,6 +168,8 @@ void DisclosureHeader::paintEvent(QPaintEvent *)
     const QPixmap icon = Icons::pixmap(m_expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 9, chevron, false,
                                        devicePixelRatioF());
     p.drawPixmap(QRectF(inner.left(), inner.center().y() - 4.5, 9, 9), icon, QRectF(icon.rect()));
+    if (m_customLabel)
+        return;
     QColor ink = label;
     if (!m_prominent)
         ink.setAlphaF(a.increasedContrast ? 0.85f : 0.65f);
@@ -243,6 +279,11 @@ void AppDisclosureGroup::setExpanded(bool expanded)
         m_padded->setContentsMargins(expanded ? QMargins(16, 0, 16, 16) : QMargins());
         layout()->activate();
     }
+}
+
+void AppDisclosureGroup::setHeaderMargins(const QMargins &margins)
+{
+    m_headerRow->setContentsMargins(margins);
 }
 
 void AppDisclosureGroup::setLeading(QWidget *view)

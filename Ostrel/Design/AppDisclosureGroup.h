@@ -33,6 +33,10 @@ public:
     void setLabelIcon(const QString &icon, bool prominent);
     const QString &labelIcon() const { return m_icon; }
     bool prominent() const { return m_prominent; }
+    // A view of the caller's in place of the painted title (after the chevron); the header stays
+    // the one control: clicks pass through the label to it.
+    void setCustomLabel(QWidget *label);
+    QWidget *customLabel() const { return m_customLabel; }
     // A fill behind the whole header row.
     void setBackground(std::optional<DynamicColor> color);
     const std::optional<DynamicColor> &background() const { return m_background; }
@@ -57,9 +61,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QMargins labelPadding() const;
+    QRect customLabelRect() const;
 
     DisclosureHoverTreatment m_treatment;
     double m_inset;
@@ -69,6 +75,7 @@ private:
     QString m_icon;
     bool m_prominent = true;
     std::optional<DynamicColor> m_background;
+    QWidget *m_customLabel = nullptr;
 };
 
 class AppDisclosureGroup : public QWidget {
@@ -85,6 +92,9 @@ public:
     QWidget *content() const { return m_content; }
     void setLeading(QWidget *view);
     void setTrailing(QWidget *view);
+    void setCustomLabel(QWidget *label) { m_header->setCustomLabel(label); }
+    // Space around the header row alone (the content keeps the group's full width).
+    void setHeaderMargins(const QMargins &margins);
     void setSelectionAction(std::function<void()> action) { m_header->setSelectionAction(std::move(action)); }
 
 signals:

@@ -28,6 +28,7 @@ constexpr char kValueTextProperty[] = "ostrel.accessibleValueText";
 constexpr char kCurrentRowProperty[] = "ostrel.accessibleCurrentRow";
 constexpr char kDecorativeProperty[] = "ostrel.accessibleDecorative";
 constexpr char kControllerProperty[] = "ostrel.accessibleController";
+constexpr char kConcealedProperty[] = "ostrel.accessibleConcealed";
 
 std::optional<QAccessible::Role> chosenRole(const QWidget *w)
 {
@@ -247,11 +248,23 @@ public:
     QString text(QAccessible::Text) const override { return {}; }
 };
 
+// Content under a covering screen: not there, and its children out of reach.
+class ConcealedAccessible : public DecorativeAccessible {
+public:
+    using DecorativeAccessible::DecorativeAccessible;
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+};
+
 QAccessibleInterface *factory(const QString &className, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
     if (!widget)
         return nullptr;
+    if (className == QLatin1String(object->metaObject()->className()) && widget->property(kConcealedProperty).toBool())
+        return new ConcealedAccessible(widget);
     if (className == QLatin1String(object->metaObject()->className()) && widget->property(kDecorativeProperty).toBool())
         return new DecorativeAccessible(widget);
     if (className == QLatin1String("ostrel::RowPillWidget"))
@@ -319,6 +332,21 @@ void setDecorative(QWidget *picture)
         if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(picture); made && !dynamic_cast<DecorativeAccessible *>(made))
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
+}
+
+void setConcealed(QWidget *content, bool concealed)
+{
+    if (content->property(kConcealedProperty).toBool() == concealed)
+        return;
+    install();
+    content->setProperty(kConcealedProperty, concealed);
+    // The interface made for the other state is dropped; the next one asked for fits the new one.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(content))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    if (!content->isVisible())
+        return;
+    QAccessibleEvent event(content, concealed ? QAccessible::ObjectHide : QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&event);
 }
 
 void setSelected(QWidget *control, bool selected)

@@ -30,6 +30,10 @@ void setExpanded(QWidget *header, bool expanded);
 // A picture beside words that say what it shows (a quiet state's symbol): read as not there.
 void setDecorative(QWidget *picture);
 
+// Content a screen covers while it stays on screen beneath (a gate over the window): read as not
+// there, with nothing inside, until it is shown again. A change is announced.
+void setConcealed(QWidget *content, bool concealed);
+
 // A button that stands for one of several (a day of a month grid): read as selectable, selected
 // or not.
 void setSelected(QWidget *control, bool selected);

@@ -111,9 +111,10 @@ NotificationCard::NotificationCard(const NotificationCardContent &content, Notif
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
-    const Appearance a = Environment::appearance(this);
 
     QLabel *symbol = nullptr;
+    // The in-app symbol, drawn in its tone's colour for the appearance of the moment.
+    QLabel *inkedSymbol = nullptr;
     const QIcon picture = icon.isNull() ? QGuiApplication::windowIcon() : icon;
     if (screenLevel && !picture.isNull()) {
         symbol = new QLabel(this);
@@ -128,8 +129,7 @@ NotificationCard::NotificationCard(const NotificationCardContent &content, Notif
         symbol->setAlignment(Qt::AlignCenter);
         // The tone's own colour: green for success, red for failure, the accent for active, the
         // neutral icon colour otherwise.
-        const DynamicColor tint = actionToneColor(content.tone, true, true);
-        symbol->setPixmap(Icons::pixmap(content.symbol, 16, tint.resolve(a), false, devicePixelRatioF()));
+        inkedSymbol = symbol;
     }
     auto *headline = new QLabel(content.headline, this);
     headline->setObjectName(QStringLiteral("notification.headline"));
@@ -232,8 +232,14 @@ NotificationCard::NotificationCard(const NotificationCardContent &content, Notif
 
     // The texts' colours by palette, set again at an appearance switch (a style sheet would keep
     // the first appearance's).
-    const auto recolour = [this, headline, symbol] {
+    const auto recolour = [this, headline, symbol, inkedSymbol] {
         const Appearance now = Environment::appearance(this);
+        if (inkedSymbol) {
+            // The tone's own colour: green for success, red for failure, the accent for active,
+            // the neutral icon colour otherwise.
+            const QColor tint = actionToneColor(m_content.tone, true, true).resolve(now);
+            inkedSymbol->setPixmap(Icons::pixmap(m_content.symbol, 16, tint, false, devicePixelRatioF()));
+        }
         const QColor background = SystemColors::color(SystemColor::windowBackground, now);
         const QColor label = compositeOver(SystemColors::color(SystemColor::label, now), background);
         QColor muted = SystemColors::color(SystemColor::label, now);

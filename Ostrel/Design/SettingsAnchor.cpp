@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Motion.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QAccessible>
@@ -30,7 +31,7 @@ SettingsAnchor::SettingsAnchor(QWidget *target, SettingsDestination destination,
     setFocusPolicy(Qt::NoFocus);
     target->setProperty("ostrel.settingsDestination", SettingsCatalog::rawValue(destination));
     target->installEventFilter(this);
-    m_fade.setEasingCurve(QEasingCurve::OutCubic);
+    m_fade.setEasingCurve(Motion::easeOut());
     connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_opacity = v.toDouble();
         update();

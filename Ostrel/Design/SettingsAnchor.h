@@ -30,6 +30,8 @@ public:
     bool highlighted() const { return m_highlighted; }
     double highlightOpacity() const { return m_opacity; }
     bool paintsHighlight() const { return m_paints; }
+    // The fade of the highlight after its reveal ended.
+    const QVariantAnimation &fade() const { return m_fade; }
 
     // The window's current reveal; the anchor lights up when it names its destination, and fades
     // (0.6 seconds, none with reduce motion) when it ends.

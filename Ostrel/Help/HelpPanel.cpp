@@ -4,6 +4,9 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/ContactSupportSheet.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/DetailScrollColumn.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Typography.h"
@@ -16,8 +19,10 @@
 
 #include <QtCore/QPointer>
 #include <algorithm>
+#include <cmath>
 #include <QtCore/QTimer>
 #include <QtGui/QAbstractTextDocumentLayout>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextCursor>
@@ -41,6 +46,19 @@ HelpDocumentTextView::HelpDocumentTextView(QWidget *parent) : QTextBrowser(paren
     setAutoFillBackground(false);
     document()->setDocumentMargin(0);
     setViewportMargins(0, 0, 0, 0);
+    // The text never scrolls itself: it is as tall as its lines, and the article's column scrolls
+    // it together with the outline menu and the footer.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &HelpDocumentTextView::fitHeight);
+    // A link reached with Tab comes into view in the column.
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
+        if (hasFocus())
+            if (DetailScrollColumn *column = DetailScrollColumn::enclosing(this))
+                column->keepVisible(viewport(), cursorRect());
+    });
     setObjectName(QStringLiteral("ostrel.help.document"));
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &HelpDocumentTextView::placeMarkers);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &HelpDocumentTextView::placeMarkers);
@@ -99,9 +117,45 @@ void HelpDocumentTextView::scrollToAnchor(const QString &key, const QString &anc
         return;
     const HelpTextRange range = m_anchors.value(anchor, HelpTextRange{});
     const QTextBlock block = document()->findBlock(int(range.location));
-    const QRectF rect = document()->documentLayout()->blockBoundingRect(block);
-    verticalScrollBar()->setValue(int(rect.top()));
+    const QRect rect = document()->documentLayout()->blockBoundingRect(block).toAlignedRect();
+    if (DetailScrollColumn *column = DetailScrollColumn::enclosing(this))
+        column->scrollToTop(viewport(), rect);
     ++m_scrolls;
+}
+
+void HelpDocumentTextView::fitHeight()
+{
+    const int height = int(std::ceil(document()->size().height()));
+    if (height != this->height() || minimumHeight() != height)
+        setFixedHeight(height);
+}
+
+void HelpDocumentTextView::keyPressEvent(QKeyEvent *event)
+{
+    // The keys that scroll a text scroll the column it stands in.
+    DetailScrollColumn *column = DetailScrollColumn::enclosing(this);
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool plain = mods == Qt::NoModifier;
+    std::optional<QAbstractSlider::SliderAction> action;
+    switch (event->key()) {
+    case Qt::Key_Down: if (plain) action = QAbstractSlider::SliderSingleStepAdd; break;
+    case Qt::Key_Up: if (plain) action = QAbstractSlider::SliderSingleStepSub; break;
+    case Qt::Key_PageDown: if (plain) action = QAbstractSlider::SliderPageStepAdd; break;
+    case Qt::Key_PageUp: if (plain) action = QAbstractSlider::SliderPageStepSub; break;
+    case Qt::Key_Space:
+        if (plain || mods == Qt::ShiftModifier)
+            action = plain ? QAbstractSlider::SliderPageStepAdd : QAbstractSlider::SliderPageStepSub;
+        break;
+    case Qt::Key_Home: if (plain || mods == Qt::ControlModifier) action = QAbstractSlider::SliderToMinimum; break;
+    case Qt::Key_End: if (plain || mods == Qt::ControlModifier) action = QAbstractSlider::SliderToMaximum; break;
+    default: break;
+    }
+    if (column && action) {
+        column->verticalScrollBar()->triggerAction(*action);
+        event->accept();
+        return;
+    }
+    QTextBrowser::keyPressEvent(event);
 }
 
 void HelpDocumentTextView::rebuildMarkers()
@@ -329,6 +383,13 @@ HelpContactFooter::HelpContactFooter(QString articleTitle, OpenEmail openEmail, 
     m_address->setObjectName(QStringLiteral("ostrel.help.address"));
     m_address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_address->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    const auto tintAddress = [address = m_address] {
+        QPalette p = address->palette();
+        p.setColor(QPalette::WindowText, ContrastForeground::color(address, false));
+        address->setPalette(p);
+    };
+    tintAddress();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, m_address, tintAddress);
     text->addWidget(question);
     text->addWidget(m_address);
 
@@ -352,11 +413,12 @@ void HelpContactFooter::showContact()
     if (m_sheet)
         return;
     m_sheet = new ContactSupportSheet(m_articleTitle, m_openEmail);
-    m_sheet->setAttribute(Qt::WA_DeleteOnClose);
-    m_sheet->setParent(window(), Qt::Dialog);
-    connect(m_sheet, &ContactSupportSheet::closeRequested, m_sheet, &QWidget::close);
+    // A sheet over the window: the article waits under it until it is closed.
+    auto *dialog = new AppDialogSheet(m_sheet, window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_sheet, &ContactSupportSheet::closeRequested, dialog, &QDialog::reject);
     connect(m_sheet, &QObject::destroyed, this, [this] { m_sheet = nullptr; });
-    m_sheet->show();
+    dialog->show();
 }
 
 // Article view
@@ -366,13 +428,16 @@ HelpArticleView::HelpArticleView(HelpArticle article, std::optional<QString> anc
     : QWidget(parent), m_article(std::move(article)), m_anchor(std::move(anchor))
 {
     setObjectName(QStringLiteral("ostrel.help.article-view"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(40, 24, 40, 32);
-    column->setSpacing(0);
-    setMaximumWidth(750 + 80);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    // The outline, the text and the footer scroll as one, in the centred column.
+    m_column = new DetailScrollColumn({750, 24, 40, 32, false, false}, this);
+    outer->addWidget(m_column);
+    QVBoxLayout *column = m_column->contentLayout();
     if (m_article.id == QLatin1String("shortcuts")) {
         const QString onThisPage = Strings::TextLookup::localizedText("On this page");
-        m_outline = new DetailCommandMenu(QStringLiteral("list.bullet"), onThisPage, this);
+        m_outline = new DetailCommandMenu(QStringLiteral("list.bullet"), onThisPage, m_column->column());
         m_outline->setObjectName(QStringLiteral("ostrel.help.outline"));
         m_outline->setTitle(onThisPage);
         m_outline->setTone(ActionTone::neutral);
@@ -391,34 +456,24 @@ HelpArticleView::HelpArticleView(HelpArticle article, std::optional<QString> anc
         column->addWidget(m_outline, 0, Qt::AlignLeft);
         column->addSpacing(12);
     }
-    m_text = new HelpDocumentTextView(this);
+    m_text = new HelpDocumentTextView(m_column->column());
     m_text->setOnLink(std::move(onLink));
-    column->addWidget(m_text, 1);
-    m_footer = new HelpContactFooter(m_article.title, {}, this);
+    column->addWidget(m_text);
+    m_footer = new HelpContactFooter(m_article.title, {}, m_column->column());
     column->addWidget(m_footer);
+    column->addStretch(1);
     m_text->update(m_article, true, m_anchor, m_outlineRevision);
     // A second visit in the same run comes back to where the reader was, unless it asks for a section.
-    m_scrollMarker = new SessionScrollMarker(m_text, SessionScrollMemory::shared());
-    m_scrollMarker->update(SessionScrollContext{scrollMemoryKey(m_article.id), true, !m_anchor.has_value(), QPointF(0, 0)});
+    m_column->setScrollContext(SessionScrollContext{scrollMemoryKey(m_article.id), true, !m_anchor.has_value(), QPointF(0, 0)});
 }
 
-HelpArticleView::~HelpArticleView()
-{
-    // Every history entry has a view of its own: leaving the entry ends this one.
-    m_scrollMarker->save();
-}
-
-void HelpArticleView::hideEvent(QHideEvent *event)
-{
-    m_scrollMarker->save();
-    QWidget::hideEvent(event);
-}
+HelpArticleView::~HelpArticleView() = default;
 
 void HelpArticleView::chooseOutline(const QString &anchor)
 {
     m_anchor = anchor;
     ++m_outlineRevision;
-    m_scrollMarker->update(SessionScrollContext{scrollMemoryKey(m_article.id), true, false, QPointF(0, 0)});
+    m_column->setScrollContext(SessionScrollContext{scrollMemoryKey(m_article.id), true, false, QPointF(0, 0)});
     m_text->update(m_article, true, m_anchor, m_outlineRevision);
 }
 

@@ -24,7 +24,7 @@ class ContactSupportSheet;
 class DetailCommandMenu;
 class HelpHeadingMarker;
 class QuietActionButton;
-class SessionScrollMarker;
+class DetailScrollColumn;
 
 class HelpDocumentTextView : public QTextBrowser {
     Q_OBJECT
@@ -54,8 +54,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void fitHeight();
     void scrollToAnchor(const QString &key, const QString &anchor);
     void rebuildMarkers();
     void placeMarkers();
@@ -141,16 +143,15 @@ public:
     HelpDocumentTextView *textView() const { return m_text; }
     HelpContactFooter *footer() const { return m_footer; }
     DetailCommandMenu *outlineMenu() const { return m_outline; }
+    // The centred column that scrolls the outline, the text and the footer together.
+    DetailScrollColumn *column() const { return m_column; }
     // What choosing an outline entry does: the anchor, and a raised revision so it scrolls again.
     void chooseOutline(const QString &anchor);
-
-protected:
-    void hideEvent(QHideEvent *event) override;
 
 private:
     HelpArticle m_article;
     std::optional<QString> m_anchor;
-    SessionScrollMarker *m_scrollMarker = nullptr;
+    DetailScrollColumn *m_column = nullptr;
     std::int64_t m_outlineRevision = 0;
     HelpDocumentTextView *m_text = nullptr;
     HelpContactFooter *m_footer = nullptr;

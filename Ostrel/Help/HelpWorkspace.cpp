@@ -1,5 +1,6 @@
 #include "Ostrel/Help/HelpWorkspace.h"
 
+#include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignAccessibility.h"
@@ -12,9 +13,13 @@
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Help/HelpContent.h"
 #include "Ostrel/Help/HelpPanel.h"
+#include "Ostrel/Help/HelpResultRowDelegate.h"
+#include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Shell/SidebarControls.h"
+#include "Ostrel/Shell/SidebarRows.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Help/HelpInventory.h"
 #include "OstrelKit/Strings/TextLookup.h"
@@ -28,13 +33,12 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QStackedWidget>
-#include <QtWidgets/QTreeWidget>
+#include <QtWidgets/QScrollArea>
 
 namespace ostrel {
 
 namespace {
 constexpr int kArticleIDRole = Qt::UserRole + 1;
-constexpr int kTopicIDRole = Qt::UserRole + 2;
 } // namespace
 
 HelpWorkspace::HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL openURL, QWidget *parent,
@@ -57,7 +61,7 @@ HelpWorkspace::HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL
     side->setSpacing(0);
     const QString helpTitle = Strings::TextLookup::localizedText("Help");
     side->addWidget(new AppSidebarHeader(helpTitle, SidebarHeaderRole::app, true, {}, QString(),
-                                         HeaderActionStyle::glass, m_sidebar));
+                                         HeaderActionStyle::subtleSolid, m_sidebar));
     auto *searchBox = new SidebarSearchField(Strings::TextLookup::localizedText("Search help"), QMargins(14, 10, 14, 4),
                                              [this] { openHighlightedResult(); }, m_sidebar);
     m_search = searchBox->field();
@@ -70,30 +74,17 @@ HelpWorkspace::HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL
     side->addWidget(searchBox);
 
     m_sidebarContent = new QStackedWidget(m_sidebar);
-    m_topics = new QTreeWidget(m_sidebarContent);
+    // The topics, each unfolding into its overview and its articles, scroll as one list.
+    m_topics = new QScrollArea(m_sidebarContent);
     m_topics->setObjectName(QStringLiteral("ostrel.help.topics"));
     // The topics and the results read as the sidebar's heading.
     m_topics->setAccessibleName(helpTitle);
-    m_topics->setHeaderHidden(true);
     m_topics->setFrameShape(QFrame::NoFrame);
-    m_topics->setWordWrap(true);
-    m_topics->setAttribute(Qt::WA_TranslucentBackground);
+    m_topics->setWidgetResizable(true);
+    m_topics->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_topics->setFocusPolicy(Qt::NoFocus);
     m_topics->viewport()->setAutoFillBackground(false);
-    connect(m_topics, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
-        if (!m_rendering)
-            m_expandedTopics.insert(item->data(0, kTopicIDRole).toString());
-    });
-    connect(m_topics, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *item) {
-        if (!m_rendering)
-            m_expandedTopics.remove(item->data(0, kTopicIDRole).toString());
-    });
-    connect(m_topics, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
-        const QString article = item->data(0, kArticleIDRole).toString();
-        if (!article.isEmpty() && m_model)
-            m_model->open(HelpNavigationState::Location::article(article));
-        else if (item->childCount() > 0 || !item->data(0, kTopicIDRole).toString().isEmpty())
-            setTopicExpanded(item->data(0, kTopicIDRole).toString(), !item->isExpanded());
-    });
+    buildTopics();
     // The field keeps the keyboard while it fills and highlights the results: a row they make
     // current is not the focus (a screen reader would leave the field). Read through the house's
     // list interface, which says the field controls it, so a screen reader can go back to it.
@@ -102,8 +93,13 @@ HelpWorkspace::HelpWorkspace(HelpWorkspaceModel *model, OnRoute onRoute, OpenURL
     m_results->setObjectName(QStringLiteral("ostrel.help.results"));
     m_results->setAccessibleName(helpTitle);
     m_results->setFrameShape(QFrame::NoFrame);
-    m_results->setWordWrap(true);
-    m_results->setSpacing(4);
+    m_results->setItemDelegate(new HelpResultRowDelegate(m_results));
+    m_results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Rows are measured at the list's width: a new width measures them again.
+    m_results->setResizeMode(QListView::Adjust);
+    m_results->setUniformItemSizes(false);
+    m_results->setMouseTracking(true);
+    m_results->viewport()->setAttribute(Qt::WA_Hover);
     m_results->viewport()->setAutoFillBackground(false);
     // Qt tells assistive technology what a text field controls from the receivers of its text
     // changes: the results list is one.
@@ -265,6 +261,21 @@ void HelpWorkspace::openHighlightedResult()
 
 bool HelpWorkspace::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && watched != m_search->input()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && key->modifiers() == Qt::NoModifier) {
+            const std::vector<QWidget *> stops = topicStops();
+            const auto at = std::find(stops.begin(), stops.end(), watched);
+            if (at != stops.end()) {
+                const auto index = std::distance(stops.begin(), at) + (key->key() == Qt::Key_Down ? 1 : -1);
+                if (index >= 0 && index < std::ssize(stops)) {
+                    stops[std::size_t(index)]->setFocus(Qt::OtherFocusReason);
+                    m_topics->ensureWidgetVisible(stops[std::size_t(index)], 0, 0);
+                }
+                return true;
+            }
+        }
+    }
     if (watched == m_search->input() && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         // The field never gets these two, also when nothing is searched.
@@ -313,7 +324,10 @@ void HelpWorkspace::renderResults()
     const auto highlighted = m_model->navigation().highlighted();
     int row = 0;
     for (const HelpSearchResult &result : m_model->results()) {
-        auto *item = new QListWidgetItem(result.articleTitle + QLatin1Char('\n') + result.snippet, m_results);
+        auto *item = new QListWidgetItem(result.articleTitle, m_results);
+        item->setData(HelpResultRowDelegate::snippetRole, result.snippet);
+        // Read by its title, then the text it matched.
+        item->setData(Qt::AccessibleDescriptionRole, result.snippet);
         item->setData(kArticleIDRole, result.id());
         item->setSelected(row == highlighted);
         ++row;
@@ -322,46 +336,118 @@ void HelpWorkspace::renderResults()
         m_results->setCurrentRow(int(highlighted));
 }
 
+void HelpWorkspace::buildTopics()
+{
+    auto *list = new QWidget(m_topics);
+    list->setObjectName(QStringLiteral("ostrel.help.topicRows"));
+    auto *rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 8);
+    rows->setSpacing(0);
+    const auto &byTopic = HelpInventory::articlesByTopic();
+    for (const HelpArticle &topic : HelpContent::topics()) {
+        TopicRows entry;
+        entry.id = topic.id;
+        auto *articles = new QWidget;
+        auto *articleRows = new QVBoxLayout(articles);
+        articleRows->setContentsMargins(0, 0, 0, 0);
+        articleRows->setSpacing(0);
+        const auto addArticle = [&](const QString &id, const QString &title) {
+            auto *card = new RowPillWidget(RowPillWidget::Kind::listCard, articles);
+            card->setObjectName(QStringLiteral("ostrel.help.article.") + id);
+            card->setCompact(true);
+            card->setAccessibleName(title);
+            auto *inside = new QVBoxLayout(card);
+            auto *text = new QLabel(title, card);
+            text->setTextFormat(Qt::PlainText);
+            text->setWordWrap(true);
+            text->setContentsMargins(36, 0, 0, 0);
+            inside->addWidget(text);
+            card->setOnTap([this, id] {
+                if (m_model)
+                    m_model->open(HelpNavigationState::Location::article(id));
+            });
+            articleRows->addWidget(card);
+            entry.articles.push_back({id, card, text});
+        };
+        // The topic's own article first, by a literal name; then each article that loads.
+        addArticle(topic.id, QStringLiteral("Overview"));
+        for (const QString &id : byTopic.value(topic.id))
+            if (const auto article = HelpContent::article(id))
+                addArticle(id, article->title);
+        auto *group = new AppDisclosureGroup(topic.title, articles, DisclosureHoverTreatment::selection, 6, list);
+        group->setObjectName(QStringLiteral("ostrel.help.topic.") + topic.id);
+        SidebarIconRow::Spec label;
+        label.icon = HelpContent::symbol(topic.id);
+        label.title = topic.title;
+        label.organizer = true;
+        auto *icon = new SidebarIconRow(label, nullptr);
+        icon->setMinimumHeight(28);
+        group->setCustomLabel(icon);
+        connect(group, &AppDisclosureGroup::expandedChanged, this, [this, id = topic.id](bool expanded) {
+            if (expanded)
+                m_expandedTopics.insert(id);
+            else
+                m_expandedTopics.remove(id);
+        });
+        entry.group = group;
+        entry.label = icon;
+        // The topic's header stands 12 in from the sidebar's edges; its articles span the list.
+        group->setHeaderMargins(QMargins(12, 0, 12, 0));
+        rows->addWidget(group);
+        m_topicRows.push_back(std::move(entry));
+    }
+    rows->addStretch(1);
+    m_topics->setWidget(list);
+    // setWidget turns the background filling on; the sidebar's surface shows through.
+    list->setAutoFillBackground(false);
+    // Up and Down walk the topics and the articles shown, as in a list.
+    for (const TopicRows &entry : m_topicRows) {
+        entry.group->header()->installEventFilter(this);
+        for (const TopicArticleRow &row : entry.articles)
+            row.card->installEventFilter(this);
+    }
+}
+
+std::vector<QWidget *> HelpWorkspace::topicStops() const
+{
+    std::vector<QWidget *> stops;
+    for (const TopicRows &entry : m_topicRows) {
+        stops.push_back(entry.group->header());
+        if (entry.group->expanded())
+            for (const TopicArticleRow &row : entry.articles)
+                stops.push_back(row.card);
+    }
+    return stops;
+}
+
+QWidget *HelpWorkspace::articleRow(const QString &articleID) const
+{
+    for (const TopicRows &entry : m_topicRows)
+        for (const TopicArticleRow &row : entry.articles)
+            if (row.id == articleID && entry.group->expanded())
+                return row.card;
+    return nullptr;
+}
+
 void HelpWorkspace::renderTopics()
 {
     m_rendering = true;
-    // Rebuilding the rows must not move the list under the user.
-    const int scrolled = m_topics->verticalScrollBar()->value();
-    m_topics->clear();
     const QString currentArticle = currentArticleID();
     const QString currentTopic = currentTopicID();
-    const auto &byTopic = HelpInventory::articlesByTopic();
-    const QColor neutral = palette().color(QPalette::WindowText);
-    const auto addArticle = [&](QTreeWidgetItem *topicItem, const QString &id, const QString &title) {
-        auto *item = new QTreeWidgetItem(topicItem, {title});
-        item->setData(0, kArticleIDRole, id);
-        QFont font = m_topics->font();
-        font.setWeight(id == currentArticle ? QFont::DemiBold : QFont::Normal);
-        item->setFont(0, font);
-        QColor color = neutral;
-        color.setAlphaF(id == currentArticle ? 1.0f : 0.85f);
-        item->setForeground(0, color);
-        if (id == currentArticle)
-            item->setSelected(true);
-    };
-    for (const HelpArticle &topic : HelpContent::topics()) {
-        auto *topicItem = new QTreeWidgetItem(m_topics, {topic.title});
-        topicItem->setData(0, kTopicIDRole, topic.id);
-        topicItem->setIcon(0, Icons::symbolIcon(HelpContent::symbol(topic.id)));
-        if (topic.id == currentTopic) {
-            QFont font = m_topics->font();
-            font.setWeight(QFont::Medium);
-            topicItem->setFont(0, font);
+    const Appearance appearance = AppearanceMonitor::shared().current();
+    for (const TopicRows &entry : m_topicRows) {
+        entry.group->setExpanded(m_expandedTopics.contains(entry.id));
+        entry.label->setSelected(entry.id == currentTopic);
+        for (const TopicArticleRow &row : entry.articles) {
+            const bool current = row.id == currentArticle;
+            row.card->setSelected(current);
+            row.title->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, current ? QFont::DemiBold : QFont::Normal)));
+            QColor ink = SystemColors::color(SystemColor::label, appearance);
+            ink.setAlphaF(current ? 1.0f : 0.85f);
+            QPalette p = row.title->palette();
+            p.setColor(QPalette::WindowText, ink);
+            row.title->setPalette(p);
         }
-        addArticle(topicItem, topic.id, QStringLiteral("Overview"));
-        for (const QString &id : byTopic.value(topic.id))
-            if (const auto article = HelpContent::article(id))
-                addArticle(topicItem, id, article->title);
-        topicItem->setExpanded(m_expandedTopics.contains(topic.id));
-    }
-    if (!m_topicsScroll || !m_topicsScroll->pending()) {
-        m_topics->doItemsLayout();   // the range of the new rows, now rather than after the event loop
-        m_topics->verticalScrollBar()->setValue(scrolled);
     }
     m_rendering = false;
 }
@@ -394,19 +480,14 @@ void HelpWorkspace::renderPane()
     if (m_article) {
         m_article->hide();
         m_article->deleteLater();
+        delete m_paneLayout->takeAt(m_paneLayout->indexOf(m_article));
         m_article = nullptr;
-        delete m_paneLayout->takeAt(1);   // its centring row
     }
     if (article) {
+        // The view's own column centres the article and scrolls it.
         m_article = new HelpArticleView(*article, m_pendingAnchor, [this](const QString &target) { handleLink(target); },
                                         m_pane);
-        // The column is centred and at most 750 wide (plus its margins).
-        m_article->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        auto *centred = new QHBoxLayout;
-        centred->addStretch(1);
-        centred->addWidget(m_article, 1000);
-        centred->addStretch(1);
-        m_paneLayout->insertLayout(1, centred, 1000);
+        m_paneLayout->insertWidget(1, m_article, 1000);
     }
 }
 

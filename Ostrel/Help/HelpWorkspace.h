@@ -14,18 +14,21 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QListWidget;
 class QPushButton;
 class QStackedWidget;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace ostrel {
 
+class AppDisclosureGroup;
 class AppSearchField;
+class RowPillWidget;
+class SidebarIconRow;
 class HelpArticleView;
 class QuietStateView;
 class SessionScrollMarker;
@@ -56,7 +59,20 @@ public:
     AppSearchField *searchField() const { return m_search; }
     QListWidget *resultsList() const { return m_results; }
     QuietStateView *emptyState() const { return m_empty; }
-    QTreeWidget *topicList() const { return m_topics; }
+    // The topics' list: each topic a disclosure group whose header is the topic's row, unfolding
+    // into its overview's and its articles' rows.
+    QScrollArea *topicList() const { return m_topics; }
+    AppDisclosureGroup *topicGroup(const QString &topicID) const
+    {
+        for (const TopicRows &entry : m_topicRows)
+            if (entry.id == topicID)
+                return entry.group;
+        return nullptr;
+    }
+    // The row of an article (of a topic's overview, by the topic's id) while its topic is unfolded.
+    QWidget *articleRow(const QString &articleID) const;
+    // What Up and Down walk in the topics' list, top to bottom.
+    std::vector<QWidget *> topicStops() const;
     QPushButton *crumb() const { return m_crumb; }
     QLabel *titleLabel() const { return m_title; }
     HelpArticleView *articleView() const { return m_article; }
@@ -70,6 +86,7 @@ protected:
 private:
     void followCurrentEntry();
     void renderSidebar();
+    void buildTopics();
     void renderTopics();
     void renderResults();
     void renderPane();
@@ -89,7 +106,19 @@ private:
     QStackedWidget *m_sidebarContent = nullptr;
     QListWidget *m_results = nullptr;
     QuietStateView *m_empty = nullptr;
-    QTreeWidget *m_topics = nullptr;
+    struct TopicArticleRow {
+        QString id;
+        RowPillWidget *card = nullptr;
+        QLabel *title = nullptr;
+    };
+    struct TopicRows {
+        QString id;
+        AppDisclosureGroup *group = nullptr;
+        SidebarIconRow *label = nullptr;
+        std::vector<TopicArticleRow> articles;
+    };
+    QScrollArea *m_topics = nullptr;
+    std::vector<TopicRows> m_topicRows;
     SessionScrollMarker *m_topicsScroll = nullptr;
     QWidget *m_pane = nullptr;
     QVBoxLayout *m_paneLayout = nullptr;

@@ -1,5 +1,7 @@
 #include "Ostrel/Meetings/MeetingQuoteCard.h"
+
 #include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/LineSpacedText.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/Spacing.h"
 #include "Ostrel/Design/Typography.h"
@@ -25,10 +27,7 @@ QString cardText(const char *key)
 QString MeetingQuoteCard::passageHtml(const QString &text, int lineSpacing)
 {
     // Line breaks and runs of spaces stay as the transcript has them, lines `lineSpacing` apart.
-    return QStringLiteral("<p style=\"margin-top:0; margin-bottom:0; white-space:pre-wrap; line-height:%1px; "
-                          "-qt-line-height-type:line-distance;\">%2</p>")
-        .arg(lineSpacing)
-        .arg(text.toHtmlEscaped());
+    return lineSpacedText(text, lineSpacing);
 }
 
 MeetingQuoteCard::MeetingQuoteCard(QWidget *parent)

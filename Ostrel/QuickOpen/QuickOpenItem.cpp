@@ -10,6 +10,7 @@
 #include <QtCore/QStringList>
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -21,29 +22,100 @@ using Strings::TextLookup;
 
 const QString kJoin = QStringLiteral(" \u00B7 ");
 
-QString monthDay(Date date)
+// A corpus of thousands of records names a few hundred days: each day's texts are made once per
+// build, the days of all its dates found through one calendar. The texts name the date's day
+// only, so two instants of one local day share them.
+class DayTexts {
+public:
+    enum class Shape { updated, monthDay, due, created };
+
+    DayTexts(const std::vector<NoteOut> &notes, const std::vector<MeetingOut> &meetings, const std::vector<TaskOut> &tasks)
+    {
+        std::vector<Date> dates;
+        dates.reserve(notes.size() + meetings.size() + tasks.size());
+        for (const NoteOut &note : notes)
+            dates.push_back(note.updatedAt);
+        for (const MeetingOut &meeting : meetings)
+            dates.push_back(meeting.startedAt);
+        for (const TaskOut &task : tasks)
+            dates.push_back(task.dueAt ? *task.dueAt : task.createdAt);
+        const auto days = m_calendar.dayNumbers(dates);
+        m_days.reserve(days.size());
+        for (std::size_t i = 0; i < dates.size(); ++i)
+            m_days.emplace(dates[i].timeIntervalSinceReferenceDate(), days[i]);
+    }
+
+    QString text(Shape shape, Date date)
+    {
+        const auto day = m_days.find(date.timeIntervalSinceReferenceDate());
+        // A day the calendar could not place is formatted on its own.
+        if (day == m_days.end() || day->second == 0)
+            return made(shape, date);
+        auto &texts = m_texts[std::size_t(shape)];
+        const auto found = texts.find(day->second);
+        if (found != texts.end())
+            return found->second;
+        return texts.emplace(day->second, made(shape, date)).first->second;
+    }
+
+private:
+    QString made(Shape shape, Date date) const
+    {
+        switch (shape) {
+        case Shape::updated: return Strings::Notes::updatedOnText(m_calendar.format(date, QStringLiteral("MMMd")));
+        case Shape::monthDay: return m_calendar.format(date, QStringLiteral("MMMd"));
+        case Shape::due: return Strings::App::dueDateText(date);
+        case Shape::created: return Strings::Notes::createdOnText(m_calendar.format(date, QStringLiteral("MMMd")));
+        }
+        return {};
+    }
+
+    const GregorianCalendar m_calendar = GregorianCalendar::current();
+    std::unordered_map<double, std::int64_t> m_days;
+    std::array<std::unordered_map<std::int64_t, QString>, 4> m_texts;
+};
+
+QString taskSubtitleWith(const TaskOut &task, DayTexts &days)
 {
-    return GregorianCalendar::current().format(date, QStringLiteral("MMMd"));
+    QString date;
+    if (task.dueAt)
+        date = days.text(DayTexts::Shape::due, *task.dueAt);
+    else if (task.createdAt != Date::distantPast())
+        date = days.text(DayTexts::Shape::created, task.createdAt);
+    if (!task.done)
+        return date;
+    return date.isEmpty() ? Strings::Tasks::completed() : Strings::Tasks::completed() + kJoin + date;
 }
 
-QuickOpenItem meetingItem(const MeetingOut &meeting, bool preferSnippet)
+QuickOpenItem noteItemWith(const NoteOut &note, DayTexts &days)
+{
+    QuickOpenItem item;
+    item.id = note.id;
+    item.kind = QuickOpenItem::Note{};
+    item.title = note.displayTitle();
+    item.subtitle = days.text(DayTexts::Shape::updated, note.updatedAt);
+    item.tags = note.tags;
+    return item;
+}
+
+QuickOpenItem meetingItem(const MeetingOut &meeting, bool preferSnippet, DayTexts &days)
 {
     QuickOpenItem item;
     item.id = meeting.id;
     item.kind = QuickOpenItem::Meeting{};
     item.title = meeting.title;
-    item.subtitle = preferSnippet && meeting.matchSnippet ? *meeting.matchSnippet : monthDay(meeting.startedAt);
+    item.subtitle = preferSnippet && meeting.matchSnippet ? *meeting.matchSnippet : days.text(DayTexts::Shape::monthDay, meeting.startedAt);
     item.occurrenceID = QuickOpenItems::occurrence(meeting.occurrenceID);
     return item;
 }
 
-QuickOpenItem taskItem(const TaskOut &task)
+QuickOpenItem taskItem(const TaskOut &task, DayTexts &days)
 {
     QuickOpenItem item;
     item.id = task.id;
     item.kind = QuickOpenItem::Task{task.listID};
     item.title = task.title;
-    item.subtitle = QuickOpenItems::taskSubtitle(task);
+    item.subtitle = taskSubtitleWith(task, days);
     item.tags = task.tags;
     return item;
 }
@@ -51,21 +123,21 @@ QuickOpenItem taskItem(const TaskOut &task)
 std::vector<QuickOpenItem> build(const std::vector<NoteOut> &notes, const std::vector<MeetingOut> &meetings,
                                  const std::vector<TaskOut> &tasks, bool search)
 {
+    DayTexts days(notes, meetings, tasks);
     std::vector<QuickOpenItem> out;
     out.reserve(notes.size() + meetings.size() + tasks.size());
     for (const NoteOut &note : notes)
-        out.push_back(QuickOpenItems::noteItem(note));
+        out.push_back(noteItemWith(note, days));
     for (const MeetingOut &meeting : meetings)
-        out.push_back(meetingItem(meeting, search));
+        out.push_back(meetingItem(meeting, search, days));
     for (const TaskOut &task : tasks) {
         if (search || !task.done)
-            out.push_back(taskItem(task));
+            out.push_back(taskItem(task, days));
     }
-    // Thousands of items read "Due Jan 3" or name the same few tags, and the corpus outlives the
-    // lists it was built from: each such text is held once.
+    // The tags name the same few texts thousands of times, and the corpus outlives the lists it
+    // was built from: each is held once (the day texts already are).
     SharedTexts held;
     for (QuickOpenItem &item : out) {
-        held.share(item.subtitle);
         for (QString &tag : item.tags)
             held.share(tag);
     }
@@ -277,25 +349,14 @@ std::optional<QUuid> QuickOpenItems::occurrence(const std::optional<QString> &te
 
 QuickOpenItem QuickOpenItems::noteItem(const NoteOut &note)
 {
-    QuickOpenItem item;
-    item.id = note.id;
-    item.kind = QuickOpenItem::Note{};
-    item.title = note.displayTitle();
-    item.subtitle = Strings::Notes::updatedOnText(monthDay(note.updatedAt));
-    item.tags = note.tags;
-    return item;
+    DayTexts days({note}, {}, {});
+    return noteItemWith(note, days);
 }
 
 QString QuickOpenItems::taskSubtitle(const TaskOut &task)
 {
-    QStringList parts;
-    if (task.done)
-        parts << Strings::Tasks::completed();
-    if (task.dueAt)
-        parts << Strings::App::dueDateText(*task.dueAt);
-    else if (task.createdAt != Date::distantPast())
-        parts << Strings::Notes::createdOnText(monthDay(task.createdAt));
-    return parts.join(kJoin);
+    DayTexts days({}, {}, {task});
+    return taskSubtitleWith(task, days);
 }
 
 std::vector<QuickOpenItem> QuickOpenItems::localItems(const std::vector<NoteOut> &notes,
@@ -389,24 +450,51 @@ std::vector<QuickOpenItem> QuickOpenItems::remoteCalendarItems(const QByteArray 
     return calendarItems(events, {}, links, now);
 }
 
-std::vector<QuickOpenItem> QuickOpenItems::merge(const std::vector<QuickOpenItem> &items)
+namespace {
+
+std::unordered_set<QString> meetingOccurrences(const std::vector<QuickOpenItem> &items)
 {
-    std::unordered_set<QString> meetingOccurrences;
+    std::unordered_set<QString> out;
     for (const QuickOpenItem &item : items) {
         if (item.isMeeting() && item.occurrenceID)
-            meetingOccurrences.insert(item.occurrenceID->toString(QUuid::WithoutBraces).toUpper());
+            out.insert(item.occurrenceID->toString(QUuid::WithoutBraces).toUpper());
     }
+    return out;
+}
+
+bool standsBehindMeeting(const QuickOpenItem &item, const std::unordered_set<QString> &occurrences)
+{
+    return item.isCalendar() && item.occurrenceID && occurrences.count(item.occurrenceID->toString(QUuid::WithoutBraces).toUpper());
+}
+
+} // namespace
+
+bool QuickOpenItems::folds(const std::vector<QuickOpenItem> &items)
+{
+    const auto occurrences = meetingOccurrences(items);
+    std::unordered_set<QString> ids;
+    ids.reserve(items.size());
+    for (const QuickOpenItem &item : items) {
+        if (standsBehindMeeting(item, occurrences) || !ids.insert(item.id).second)
+            return true;
+    }
+    return false;
+}
+
+std::vector<QuickOpenItem> QuickOpenItems::merge(std::vector<QuickOpenItem> items)
+{
+    const auto occurrences = meetingOccurrences(items);
     std::vector<QuickOpenItem> out;
     out.reserve(items.size());
     std::unordered_map<QString, std::size_t> position;
-    for (const QuickOpenItem &item : items) {
-        if (item.isCalendar() && item.occurrenceID
-            && meetingOccurrences.count(item.occurrenceID->toString(QUuid::WithoutBraces).toUpper()))
+    position.reserve(items.size());
+    for (QuickOpenItem &item : items) {
+        if (standsBehindMeeting(item, occurrences))
             continue;
         const auto found = position.find(item.id);
         if (found == position.end()) {
             position.emplace(item.id, out.size());
-            out.push_back(item);
+            out.push_back(std::move(item));
             continue;
         }
         QuickOpenItem &first = out[found->second];

@@ -139,7 +139,9 @@ std::vector<QuickOpenItem> remoteCalendarItems(const QByteArray &body, Date now)
 
 // Folds items with one id into the first, keeps the calendar's title on a calendar result, and
 // drops calendar events standing behind a meeting of the same occurrence.
-std::vector<QuickOpenItem> merge(const std::vector<QuickOpenItem> &items);
+std::vector<QuickOpenItem> merge(std::vector<QuickOpenItem> items);
+// Whether merge() would fold or drop any of the items.
+bool folds(const std::vector<QuickOpenItem> &items);
 } // namespace QuickOpenItems
 
 } // namespace ostrel

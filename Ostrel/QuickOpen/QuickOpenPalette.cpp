@@ -40,7 +40,7 @@ std::vector<QuickOpenItem> passItems(const QuickOpenPalette::Lists &lists, const
         const auto calendar = QuickOpenItems::calendarItems(*events, lists.meetings, {}, now);
         records.insert(records.end(), calendar.begin(), calendar.end());
     }
-    return QuickOpenItems::merge(records);
+    return QuickOpenItems::merge(std::move(records));
 }
 
 } // namespace

@@ -129,9 +129,8 @@ QuickOpenProjection::Corpora QuickOpenProjection::corpora(Corpora::Items inputs,
     // A merge only folds or drops: one as long as its input is that input.
     const auto mergedInputs = [&] {
         if (!merged) {
-            std::vector<QuickOpenItem> folded = QuickOpenItems::merge(local);
-            merged = folded.size() == local.size() ? out.inputs
-                                                   : std::make_shared<const std::vector<QuickOpenItem>>(std::move(folded));
+            merged = QuickOpenItems::folds(local) ? std::make_shared<const std::vector<QuickOpenItem>>(QuickOpenItems::merge(local))
+                                                  : out.inputs;
         }
         return merged;
     };
@@ -145,7 +144,7 @@ QuickOpenProjection::Corpora QuickOpenProjection::corpora(Corpora::Items inputs,
         std::vector<QuickOpenItem> combined = local;
         combined.insert(combined.end(), remoteInputs.begin(), remoteInputs.end());
         std::vector<QuickOpenItem> kept;
-        for (QuickOpenItem &item : QuickOpenItems::merge(combined)) {
+        for (QuickOpenItem &item : QuickOpenItems::merge(std::move(combined))) {
             if (localIDs.count(item.id))
                 kept.push_back(std::move(item));
         }
@@ -156,7 +155,7 @@ QuickOpenProjection::Corpora QuickOpenProjection::corpora(Corpora::Items inputs,
     } else {
         std::vector<QuickOpenItem> combined = local;
         combined.insert(combined.end(), resolvedInputs.begin(), resolvedInputs.end());
-        out.recent = std::make_shared<const std::vector<QuickOpenItem>>(QuickOpenItems::merge(combined));
+        out.recent = std::make_shared<const std::vector<QuickOpenItem>>(QuickOpenItems::merge(std::move(combined)));
     }
     out.remoteInputs = std::move(remoteInputs);
     out.resolvedInputs = std::move(resolvedInputs);
@@ -265,7 +264,7 @@ void QuickOpenProjection::rebuildRows()
         candidates.push_back(row.item);
     }
     candidates.insert(candidates.end(), m_corpora->remoteInputs.begin(), m_corpora->remoteInputs.end());
-    const std::vector<QuickOpenItem> merged = QuickOpenItems::merge(candidates);
+    const std::vector<QuickOpenItem> merged = QuickOpenItems::merge(std::move(candidates));
     const auto eligible = [&](const QuickOpenItem &item) {
         return !localIDs.count(item.id) && item.matches(typeFilter.selected);
     };

@@ -1,6 +1,7 @@
 #include "Ostrel/Settings/AccountsSettingsForm.h"
 
 #include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Environment.h"
@@ -100,7 +101,7 @@ AccountsSettingsForm::AccountsSettingsForm(AccountsSettingsModel *model, QWidget
         auto *title = new QLabel(Strings::App::calendarSources(), this);
         title->setObjectName(QStringLiteral("accounts.header"));
         title->setFont(Typography::font(15, QFont::Medium));
-        title->setAccessibleDescription(QStringLiteral("heading"));
+        DesignAccessibility::setRole(title, QAccessible::Heading);
         title->setMinimumHeight(34);
         m_root->addWidget(title);
         m_root->addSpacing(10);

@@ -11,9 +11,11 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/SignIn/OnboardingLayoutSpec.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtSvg/QSvgRenderer>
 #include <QtCore/QTimerEvent>
@@ -141,6 +143,51 @@ AppTextField *makeAuthenticationField(QWidget *parent)
     return field;
 }
 
+namespace {
+
+// Keeps a page's side margins at the setup frame's for the window's width, and 24 points under it.
+class FrameMargins final : public QObject {
+public:
+    FrameMargins(QWidget *page, QLayout *layout, int top) : QObject(page), m_page(page), m_layout(layout), m_top(top)
+    {
+        page->installEventFilter(this);
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_page && event->type() == QEvent::Show) {
+            if (m_window != m_page->window()) {
+                if (m_window)
+                    m_window->removeEventFilter(this);
+                m_window = m_page->window();
+                m_window->installEventFilter(this);
+            }
+            apply();
+        } else if (watched == m_window && event->type() == QEvent::Resize) {
+            apply();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void apply()
+    {
+        const int side = OnboardingLayoutSpec::make(0, m_page->window()->size()).sideMargin;
+        const QMargins margins(side, m_top, side, 24);
+        if (m_layout->contentsMargins() != margins)
+            m_layout->setContentsMargins(margins);
+    }
+
+    QWidget *m_page;
+    QLayout *m_layout;
+    QPointer<QObject> m_window;
+    int m_top;
+};
+
+} // namespace
+
 AuthenticationColumn addAuthenticationColumn(QWidget *owner, QBoxLayout *outer, int topMargin)
 {
     auto *scroll = new QScrollArea(owner);
@@ -155,7 +202,7 @@ AuthenticationColumn addAuthenticationColumn(QWidget *owner, QBoxLayout *outer, 
     scroll->viewport()->setAutoFillBackground(false);
     page->setAutoFillBackground(false);
     auto *centre = new QHBoxLayout(page);
-    centre->setContentsMargins(24, topMargin, 24, 48);
+    new FrameMargins(page, centre, topMargin);
     auto *content = new QWidget(page);
     content->setMaximumWidth(400);
     content->setMinimumWidth(320);

@@ -4,6 +4,7 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/SignIn/AuthenticationControls.h"
@@ -24,7 +25,10 @@
 #include <QtWidgets/QStackedLayout>
 #include <QtWidgets/QVBoxLayout>
 
+#include <QtCore/QTimer>
+
 #include <algorithm>
+#include <cmath>
 
 namespace ostrel {
 
@@ -141,6 +145,24 @@ QString OnboardingFlowView::hint(int step)
     return {};
 }
 
+namespace {
+
+// A critically damped spring with a response of 0.2 s, over the 0.2 s it takes to settle.
+qreal stepSpring(qreal progress)
+{
+    const auto spring = [](double p) { return 1.0 - (1.0 + 2 * M_PI * p) * std::exp(-2 * M_PI * p); };
+    return progress >= 1 ? 1.0 : spring(progress) / spring(1.0);
+}
+
+} // namespace
+
+Motion::Timing OnboardingFlowView::stepTiming()
+{
+    QEasingCurve curve;
+    curve.setCustomType(&stepSpring);
+    return {200, curve};
+}
+
 OnboardingFlowView::OnboardingFlowView(OnboardingFlow &flow, Steps steps, QWidget *parent)
     : QWidget(parent), m_flow(flow), m_steps(std::move(steps))
 {
@@ -156,6 +178,11 @@ OnboardingFlowView::OnboardingFlowView(OnboardingFlow &flow, Steps steps, QWidge
     outer->addLayout(m_pages, 1);
     connect(m_navigation, &OnboardingNavigation::backRequested, &m_flow, &OnboardingFlow::goBack);
     connect(&m_flow, &OnboardingFlow::changed, this, &OnboardingFlowView::render);
+    m_entrance = new MotionProgress(this, 1);
+    connect(m_entrance, &MotionProgress::valueChanged, this, [this](double value) {
+        if (m_page)
+            Motion::setOpacity(m_page, value);
+    });
     // Another account signed in, or nobody: the binding is looked at again.
     m_authChanged = ScopedObserver(NotificationCenter::defaultCenter(), QStringLiteral("ostrel.authChanged"),
                                    [this](const Notification &) { m_flow.authenticationChanged(); });
@@ -281,6 +308,12 @@ void OnboardingFlowView::placeNavigation()
     const OnboardingLayoutSpec spec = OnboardingLayoutSpec::make(m_flow.step(), frame->size());
     const int barWidth = std::max(0, std::min(520, width() - 2 * spec.sideMargin));
     m_navigation->setGeometry((width() - barWidth) / 2, spec.navigationTop, barWidth, m_navigation->height());
+    // The page's side margins are the frame's; 24 points under every step but the welcome.
+    if (m_page && m_page->layout()) {
+        const QMargins margins(spec.sideMargin, 0, spec.sideMargin, m_flow.step() == OnboardingFlow::kWelcome ? 0 : 24);
+        if (m_page->layout()->contentsMargins() != margins)
+            m_page->layout()->setContentsMargins(margins);
+    }
     m_navigation->raise();
     // Stacked above the content with 12 below it, or over the top of the welcome, taking no room.
     const bool room = m_navigation->isVisibleTo(this) && m_flow.step() != OnboardingFlow::kWelcome;
@@ -331,6 +364,9 @@ void OnboardingFlowView::render()
     placeNavigation();
     if (step == m_shownStep && matches == m_shownMatch && m_page)
         return;
+    // A move between steps (not the first page, not the account-changed screen) comes in on the
+    // spring and then takes the screen reader to its title.
+    const bool stepChanged = m_page && step != m_shownStep && matches && m_shownMatch;
     m_shownStep = step;
     m_shownMatch = matches;
     // The old page goes with the keyboard on it: a screen reader heard Back on every step.
@@ -340,8 +376,8 @@ void OnboardingFlowView::render()
         m_page->deleteLater();
     }
     m_page = new QWidget(this);
+    m_heading = nullptr;
     auto *centre = new QHBoxLayout(m_page);
-    centre->setContentsMargins(28, 12, 28, 28);
     auto *column = new QWidget(m_page);
     column->setMaximumWidth(520);
     centre->addStretch(1);
@@ -391,6 +427,7 @@ void OnboardingFlowView::render()
         header->setSpacing(10);
         auto *heading = label(title(step), column, 28, QFont::Bold);
         heading->setObjectName(QStringLiteral("onboarding.title"));
+        m_heading = heading;
         DesignAccessibility::setRole(heading, QAccessible::Heading);
         heading->setAlignment(align);
         auto *sub = label(subtitle(step), column);
@@ -435,6 +472,7 @@ void OnboardingFlowView::render()
     }
     m_pages->addWidget(m_page);
     m_pages->setCurrentWidget(m_page);
+    placeNavigation();
     m_holdingFocus = false;
     // The pressed button goes with its page; left to Qt the focus would fall on Back, and a second
     // Space would go back. Back pressed from the keyboard keeps it while Back is shown.
@@ -445,6 +483,19 @@ void OnboardingFlowView::render()
         focusNextChild();
     // The welcome lies under the bar: the bar stays on top of the new page, so Back takes clicks.
     m_navigation->raise();
+    if (!stepChanged)
+        return;
+    m_entrance->moveTo(0, {}, false);
+    Motion::setOpacity(m_page, 0);
+    m_entrance->moveTo(1, stepTiming(), !Motion::reduced(this));
+    // After the keyboard's own move, so the title is what is heard last.
+    if (m_heading)
+        QTimer::singleShot(0, m_heading, [heading = m_heading] {
+            if (heading && heading->isVisible()) {
+                QAccessibleEvent focus(heading.data(), QAccessible::Focus);
+                QAccessible::updateAccessibility(&focus);
+            }
+        });
 }
 
 bool OnboardingFlowView::focusNextPrevChild(bool next)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Ostrel/Design/Motion.h"
 #include "OstrelKit/Base/NotificationCenter.h"
+
+#include <QtCore/QPointer>
 
 #include <QtWidgets/QWidget>
 
@@ -40,6 +43,10 @@ public:
     static QString title(int step);
     static QString subtitle(int step);
     static QString hint(int step);
+    // How a new step comes in: a critically damped spring of 0.2 s (none with reduce motion).
+    static Motion::Timing stepTiming();
+    // The fade of the page coming in after a step change.
+    const MotionProgress &entrance() const { return *m_entrance; }
 
 protected:
     // While a step's page is replaced, the pressed control keeps the keyboard instead of handing it
@@ -62,6 +69,8 @@ private:
     QStackedLayout *m_pages = nullptr;
     QWidget *m_page = nullptr;
     int m_shownStep = -1;
+    MotionProgress *m_entrance = nullptr;
+    QPointer<QLabel> m_heading;
     bool m_shownMatch = true;
     bool m_holdingFocus = false;
     ScopedObserver m_authChanged;

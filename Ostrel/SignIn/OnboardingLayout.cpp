@@ -1,6 +1,8 @@
 #include "Ostrel/SignIn/OnboardingLayout.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignAccessibility.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/LoginWelcomeWordmark.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/SignIn/OnboardingHero.h"
@@ -18,26 +20,42 @@ OnboardingLayout::OnboardingLayout(int step, QWidget *content, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    setMinimumSize(680, 620);
+    // The page stands on the text background, whatever the window paints behind it.
+    setAutoFillBackground(true);
     m_hero->setObjectName(QStringLiteral("onboarding.hero"));
     m_hero->setAutoFillBackground(true);
     auto *column = new QVBoxLayout(m_hero);
     column->setContentsMargins(45, 65, 45, 35);
     column->setSpacing(0);
-    column->addWidget(new LoginWelcomeWordmark(m_hero), 0, Qt::AlignLeft);
+    auto *wordmark = new LoginWelcomeWordmark(m_hero);
+    column->addWidget(wordmark, 0, Qt::AlignLeft);
     column->addStretch(1);
     QFont title = Typography::font(39, QFont::DemiBold);
     title.setLetterSpacing(QFont::AbsoluteSpacing, -1.365);
     m_title->setFont(title);
     m_title->setWordWrap(true);
     m_title->setMaximumWidth(280);
+    m_title->setTextFormat(Qt::RichText);
+    // The line spacing is added below every line, the last one too: the title gives its last line
+    // back the 3 points it took.
+    m_title->setContentsMargins(0, 0, 0, -kTitleLineSpacing);
+    m_subtitle->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
     m_subtitle->setWordWrap(true);
     m_subtitle->setMaximumWidth(220);
+    m_subtitle->setTextFormat(Qt::RichText);
+    // The pane is one element for assistive technology: the wordmark, the title and the subtitle
+    // are read together as its name.
+    for (QWidget *part : {static_cast<QWidget *>(wordmark), static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_subtitle)})
+        DesignAccessibility::setDecorative(part);
+    DesignAccessibility::setRole(m_hero, QAccessible::StaticText);
     column->addSpacing(25);
     column->addWidget(m_title);
     column->addSpacing(14);
     column->addWidget(m_subtitle);
     column->addStretch(1);
-    column->addSpacing(15);
+    // The subtitle's line spacing below its last line stands in the illustration's padding.
+    column->addSpacing(15 - kSubtitleLineSpacing);
     // The slot keeps the illustration's place; the illustration itself is laid over it with room
     // around, so turned cards and shadows are cut only by the pane.
     m_artSlot->setFixedHeight(220);
@@ -46,7 +64,6 @@ OnboardingLayout::OnboardingLayout(int step, QWidget *content, QWidget *parent)
     m_artSlot->installEventFilter(this);
     column->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
     column->addSpacing(33);
-    // For assistive technology the pane is one element: its title and subtitle.
     m_hero->setAccessibleName(QString());
     row->addWidget(m_hero);
     if (content)
@@ -91,19 +108,29 @@ void OnboardingLayout::apply()
     const OnboardingLayoutSpec spec = OnboardingLayoutSpec::make(m_step, size());
     const bool texts = spec.title != m_spec.title || spec.subtitle != m_spec.subtitle || m_appliedStep != m_step;
     if (texts) {
-        m_title->setText(spec.title);
-        m_subtitle->setText(spec.subtitle);
-        m_hero->setAccessibleName(QString(spec.title).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char(' ') + spec.subtitle);
+        const auto spaced = [](const QString &text, int lineSpacing) {
+            return QStringLiteral("<div style=\"-qt-line-height-type: line-distance; line-height: %1px;\">%2</div>")
+                .arg(lineSpacing)
+                .arg(text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
+        };
+        m_title->setText(spaced(spec.title, kTitleLineSpacing));
+        m_subtitle->setText(spaced(spec.subtitle, kSubtitleLineSpacing));
+        m_hero->setAccessibleName(QStringLiteral("Ostrel, ") + QString(spec.title).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char(' ') +
+                                  spec.subtitle);
         // The permissions step packs its texts from the top and gathers the free height below its
         // illustration; the others float the texts between the wordmark and the illustration.
         auto *column = static_cast<QVBoxLayout *>(m_hero->layout());
         const bool packed = m_step == 3;
-        column->setStretch(1, packed ? 0 : 1);
-        column->setStretch(6, packed ? 0 : 1);
+        // Left out on the permissions step: a spacer of no height that takes none of the free room.
+        for (const int flexible : {1, 6}) {
+            if (QSpacerItem *spacer = column->itemAt(flexible)->spacerItem())
+                spacer->changeSize(0, 0, QSizePolicy::Minimum, packed ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+            column->setStretch(flexible, packed ? 0 : 1);
+        }
         if (QSpacerItem *gap = column->itemAt(2)->spacerItem())
             gap->changeSize(0, packed ? 60 : 25, QSizePolicy::Minimum, QSizePolicy::Fixed);
         if (QSpacerItem *gap = column->itemAt(7)->spacerItem())
-            gap->changeSize(0, packed ? 55 : 15, QSizePolicy::Minimum, QSizePolicy::Fixed);
+            gap->changeSize(0, (packed ? 55 : 15) - kSubtitleLineSpacing, QSizePolicy::Minimum, QSizePolicy::Fixed);
         if (QSpacerItem *below = column->itemAt(9)->spacerItem())
             below->changeSize(0, packed ? 15 : 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
         m_art->setStep(m_step);
@@ -120,7 +147,11 @@ void OnboardingLayout::apply()
 
 void OnboardingLayout::recolour()
 {
-    const bool dark = AppearanceMonitor::shared().current().dark;
+    const Appearance appearance = AppearanceMonitor::shared().current();
+    const bool dark = appearance.dark;
+    QPalette page = palette();
+    page.setColor(QPalette::Window, SystemColors::color(SystemColor::textBackground, appearance));
+    setPalette(page);
     QPalette hero = m_hero->palette();
     hero.setColor(QPalette::Window, dark ? QColor(59, 53, 74) : QColor(236, 232, 245));
     m_hero->setPalette(hero);

@@ -26,6 +26,11 @@ public:
     QWidget *hero() const { return m_hero; }
     OnboardingHero *art() const { return m_art; }
     const OnboardingLayoutSpec &shownSpec() const { return m_spec; }
+    QLabel *heroTitle() const { return m_title; }
+    QLabel *heroSubtitle() const { return m_subtitle; }
+    // Points between the lines of the hero's title and subtitle.
+    static constexpr int kTitleLineSpacing = -3;
+    static constexpr int kSubtitleLineSpacing = 5;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

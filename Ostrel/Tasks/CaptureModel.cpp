@@ -181,13 +181,7 @@ void CaptureModel::rejectCategory(Category category)
     m_disabled.insert(category);
     std::optional<QString> rejected;
     if (category == Category::tag) {
-        QStringList tags;
-        for (const auto &token : parsed.tokens) {
-            if (token.category == Category::tag)
-                tags << token.text;
-        }
-        if (!tags.isEmpty())
-            rejected = tags.join(QLatin1Char(' '));
+        rejected = parsed.tagText();
     } else {
         for (const auto &token : parsed.tokens) {
             if (token.category == category) {

@@ -9,6 +9,7 @@
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Tasks/TaskListColor.h"
@@ -44,8 +45,9 @@ class ColorSwatchButton final : public QAbstractButton {
 public:
     explicit ColorSwatchButton(QWidget *parent) : QAbstractButton(parent)
     {
-        setCheckable(true);
         setFixedSize(36, 36);
+        // One of six, read by its selection as the chosen colour (not a toggle of its own).
+        DesignAccessibility::setSelected(this, false);
         setCursor(Qt::PointingHandCursor);
         // Reached with Tab; a click chooses the colour and leaves the keyboard where it was.
         setFocusPolicy(Qt::TabFocus);
@@ -55,9 +57,14 @@ public:
         m_fill = fill;
         m_ring = ring;
         m_ringWidth = ringWidth;
-        setChecked(chosen);
+        if (chosen != m_chosen) {
+            m_chosen = chosen;
+            DesignAccessibility::setSelected(this, chosen);
+            DesignAccessibility::announceChecked(this);
+        }
         update();
     }
+    bool chosen() const { return m_chosen; }
     QSize sizeHint() const override { return {36, 36}; }
 
 protected:
@@ -73,7 +80,7 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(m_fill);
         painter.drawEllipse(QRectF(7, 7, 22, 22));
-        if (isChecked()) {
+        if (m_chosen) {
             painter.setBrush(Qt::NoBrush);
             painter.setPen(QPen(m_ring, m_ringWidth));
             const double inset = m_ringWidth / 2;
@@ -88,6 +95,7 @@ private:
     QColor m_fill;
     QColor m_ring;
     double m_ringWidth = 2;
+    bool m_chosen = false;
 };
 
 // One icon of the grid on the subtle solid surface; the chosen one is drawn presented, in the
@@ -99,13 +107,19 @@ public:
         setIconName(symbol);
         m_iconPointSize = 16;
         m_titleInset = 0;
+        // One of twelve, read by its selection as the chosen icon.
+        DesignAccessibility::setSelected(this, false);
     }
     void setChoice(bool chosen, const QColor &icon, const QColor &outline, double outlineWidth)
     {
         SubtleSolidButtonStyle look;
         look.isPresented = chosen;
         setLook(look);
-        setChecked(chosen);
+        if (chosen != m_chosen) {
+            m_chosen = chosen;
+            DesignAccessibility::setSelected(this, chosen);
+            DesignAccessibility::announceChecked(this);
+        }
         m_icon = icon;
         m_outline = outline;
         m_outlineWidth = outlineWidth;
@@ -118,7 +132,7 @@ protected:
     void paintEvent(QPaintEvent *event) override
     {
         StyledButton::paintEvent(event);
-        if (!isChecked())
+        if (!m_chosen)
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -132,6 +146,7 @@ private:
     QColor m_icon;
     QColor m_outline;
     double m_outlineWidth = 1;
+    bool m_chosen = false;
 };
 
 } // namespace
@@ -164,6 +179,7 @@ ListEditorSheet::ListEditorSheet(ListDraft draft, QWidget *parent)
     setObjectName(QStringLiteral("tasks.list-editor"));
     setWindowTitle(m_draft.id ? Strings::Tasks::editList() : Strings::Tasks::newList());
     setFixedWidth(380);
+    setAutoFillBackground(true);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(20);
@@ -171,9 +187,11 @@ ListEditorSheet::ListEditorSheet(ListDraft draft, QWidget *parent)
     auto *header = new QHBoxLayout;
     header->setSpacing(12);
     m_tile = new QLabel(this);
+    m_tile->setObjectName(QStringLiteral("tasks.list-editor.tile"));
     m_tile->setFixedSize(40, 40);
     m_tile->setAlignment(Qt::AlignCenter);
-    m_tile->setAccessibleName(QString());
+    // The title beside it says what the sheet is; the tile only pictures the list.
+    DesignAccessibility::setDecorative(m_tile);
     header->addWidget(m_tile);
     auto *title = new QLabel(windowTitle(), this);
     title->setObjectName(QStringLiteral("tasks.list-editor.title"));
@@ -214,7 +232,6 @@ ListEditorSheet::ListEditorSheet(ListDraft draft, QWidget *parent)
         button->setObjectName(QStringLiteral("tasks.list-editor.icon.") + symbol);
         button->setToolTip(Strings::App::listIconLabel(symbol));
         button->setAccessibleName(Strings::App::listIconLabel(symbol));
-        button->setCheckable(true);
         button->setMinimumHeight(40);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(button, &QAbstractButton::clicked, this, [this, symbol] {
@@ -304,14 +321,18 @@ void ListEditorSheet::keyPressEvent(QKeyEvent *event)
 void ListEditorSheet::refresh()
 {
     const QColor tint = ListColorPaint::color(m_draft.color).resolve(m_appearance);
-    const QColor label = m_appearance.dark ? QColor(Qt::white) : QColor(Qt::black);
+    const QColor label = SystemColors::color(SystemColor::label, m_appearance);
+    // The text background behind the whole sheet, labels in the label colour.
+    QPalette surface = palette();
+    surface.setColor(QPalette::Window, SystemColors::color(SystemColor::textBackground, m_appearance));
+    surface.setColor(QPalette::WindowText, label);
+    setPalette(surface);
     QColor wash = tint;
     wash.setAlphaF(0.1f);
     m_tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(wash.name(QColor::HexArgb)));
     m_tile->setPixmap(Icons::pixmap(m_draft.icon, 16, tint, false, devicePixelRatioF()));
 
-    QColor secondary = label;
-    secondary.setAlphaF(m_appearance.highContrast ? 0.85f : 0.65f);
+    const QColor secondary = SystemAppearance::secondaryTextColor().resolve(m_appearance);
     QColor outline = SystemColors::color(SystemColor::label, m_appearance);
     outline.setAlphaF(0.5f);
     const double outlineWidth = m_appearance.increasedContrast ? 2 : 1;

@@ -111,8 +111,7 @@ void RowTitleDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionV
         return;
     }
     // Exactly over the drawn title, so the text does not move when editing starts.
-    const QRectF first = titleRect(QRectF(option.rect), index.data(TaskRowDelegate::rowDepthRole).toInt(),
-                                   index.data(TaskRowDelegate::priorityRole).toLongLong() > 0);
+    const QRectF first = titleRect(QRectF(option.rect), index.data(TaskRowDelegate::rowDepthRole).toInt(), infoMarks(index));
     const int width = int(std::floor(first.width()));
     editor->setGeometry(QRect(QPoint(int(std::lround(first.left())), int(std::lround(first.top()))),
                               QSize(width, static_cast<RowTitle *>(editor)->heightForWidth(width))));

@@ -7,6 +7,7 @@
 #include "Ostrel/Tasks/TaskRowDelegate.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Tasks/TaskQuickAddTarget.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QAccessible>
@@ -159,6 +160,65 @@ public:
     }
 };
 
+bool showsInfo(const QListWidgetItem *row)
+{
+    return isTaskRow(row) && (row->data(TaskRowDelegate::priorityRole).toLongLong() > 0 || row->data(TaskRowDelegate::attachmentRole).toBool());
+}
+
+// A task row's info button (its priority flag and attachment clip), which opens the task.
+class InfoAccessible : public PaintedItemAccessible {
+public:
+    InfoAccessible(QListWidget *list, int index) : PaintedItemAccessible(list), m_list(list), m_index(index) {}
+
+    bool isValid() const override { return showsInfo(item()); }
+    QAccessibleInterface *parent() const override
+    {
+        QAccessibleInterface *listInterface = m_list ? QAccessible::queryAccessibleInterface(m_list) : nullptr;
+        return listInterface ? listInterface->child(m_index) : nullptr;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        const QListWidgetItem *row = item();
+        if (!showsInfo(row))
+            return {};
+        if (t == QAccessible::Name)
+            return Strings::Tasks::openTaskTitle(row->data(TaskItemRole::title).toString());
+        if (t != QAccessible::Description)
+            return {};
+        // What the marks say: the priority's name, and that the notes carry attachments.
+        QStringList marks;
+        if (const std::int64_t priority = row->data(TaskRowDelegate::priorityRole).toLongLong(); priority > 0)
+            marks << Strings::Tasks::priorityText(priorityName(priority));
+        if (row->data(TaskRowDelegate::attachmentRole).toBool())
+            marks << Strings::Common::hasAttachments();
+        return marks.join(QStringLiteral(", "));
+    }
+    QRect rect() const override
+    {
+        const QListWidgetItem *row = item();
+        return row ? globalRect(m_list, TaskRowDelegate::infoRect(QRectF(m_list->visualItemRect(row)), row->data(TaskItemRole::depth).toInt(),
+                                                                  TaskRowDelegate::infoMarks(m_list->model()->index(m_index, 0))))
+                   : QRect();
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override { return {}; }
+    QStringList actionNames() const override { return showsInfo(item()) ? QStringList{pressAction()} : QStringList{}; }
+    void doAction(const QString &name) override
+    {
+        const QListWidgetItem *row = item();
+        if (name != pressAction() || !showsInfo(row))
+            return;
+        if (const Hooks *hooks = hooksOf(m_list); hooks && hooks->openTask)
+            hooks->openTask(row->data(TaskItemRole::task).toString());
+    }
+
+private:
+    QListWidgetItem *item() const { return m_list && m_index >= 0 && m_index < m_list->count() ? m_list->item(m_index) : nullptr; }
+
+    QPointer<QListWidget> m_list;
+    int m_index;
+};
+
 // A task row's chevron that folds its subtasks away and back.
 class DisclosureAccessible : public DesignAccessibility::ListRowPartAccessible {
 public:
@@ -269,12 +329,19 @@ public:
     int childCount() const override
     {
         if (isTaskRow(item()))
-            return foldsSubtasks(item()) ? 2 : 1;
+            return 1 + (showsInfo(item()) ? 1 : 0) + (foldsSubtasks(item()) ? 1 : 0);
         return opensMeeting(item()) || accessoryOf(list(), item()) ? 1 : 0;
     }
+    // A task row's children: its completion circle, then its info button, then its chevron.
     QAccessibleInterface *child(int index) const override
     {
-        if (index == 1 && foldsSubtasks(item())) {
+        const int info = showsInfo(item()) ? 1 : -1;
+        if (index == info) {
+            if (!m_info)
+                m_info = QAccessible::registerAccessibleInterface(new InfoAccessible(list(), this->index()));
+            return QAccessible::accessibleInterface(m_info);
+        }
+        if (foldsSubtasks(item()) && index == (info > 0 ? 2 : 1)) {
             if (!m_disclosure)
                 m_disclosure = QAccessible::registerAccessibleInterface(new DisclosureAccessible(list(), this->index()));
             return QAccessible::accessibleInterface(m_disclosure);
@@ -317,12 +384,15 @@ public:
             QAccessible::deleteAccessibleInterface(m_openMeeting);
         if (m_disclosure)
             QAccessible::deleteAccessibleInterface(m_disclosure);
+        if (m_info)
+            QAccessible::deleteAccessibleInterface(m_info);
     }
 
 private:
     mutable QAccessible::Id m_completion = 0;
     mutable QAccessible::Id m_openMeeting = 0;
     mutable QAccessible::Id m_disclosure = 0;
+    mutable QAccessible::Id m_info = 0;
 };
 
 QAccessibleInterface *factory(const QString &, QObject *object)
@@ -334,6 +404,11 @@ QAccessibleInterface *factory(const QString &, QObject *object)
 }
 
 } // namespace
+
+QString priorityName(std::int64_t priority)
+{
+    return title(taskPriorityLevel(priority).value_or(TaskPriorityLevel::none));
+}
 
 void attach(QListWidget *list, Hooks hooks)
 {

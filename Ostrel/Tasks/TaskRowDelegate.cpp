@@ -28,6 +28,7 @@ constexpr double kIndentPerLevel = 22;
 constexpr double kCheckboxSide = 16;
 constexpr double kSpacing = 10;
 constexpr double kFlagSide = 11;
+constexpr double kClipSide = 11;
 // A section header's chevron, a meeting group's symbol and its "Open meeting" button.
 constexpr double kHeaderChevronSide = 9;
 constexpr double kHeaderMeetingIconSide = 11;
@@ -118,12 +119,53 @@ QRectF TaskRowDelegate::checkboxRect(const QRectF &row, int depth)
     return {content.left(), content.top() + 2, kCheckboxSide, kCheckboxSide};
 }
 
-QRectF TaskRowDelegate::titleRect(const QRectF &row, int depth, bool hasPriority)
+TaskRowDelegate::InfoMarks TaskRowDelegate::infoMarks(const QModelIndex &index)
+{
+    return {index.data(priorityRole).toLongLong() > 0, index.data(attachmentRole).toBool()};
+}
+
+namespace {
+
+double infoWidth(TaskRowDelegate::InfoMarks info)
+{
+    return (info.flag ? kFlagSide : 0) + (info.attachment ? kClipSide : 0) + (info.flag && info.attachment ? kSpacing : 0);
+}
+
+} // namespace
+
+QRectF TaskRowDelegate::titleRect(const QRectF &row, int depth, InfoMarks info)
 {
     const QRectF content = contentRect(row, depth);
     const double left = content.left() + kCheckboxSide + kSpacing;
-    const double right = content.right() - (hasPriority ? kFlagSide + kSpacing : 0);
+    const double right = content.right() - (info.any() ? infoWidth(info) + kSpacing : 0);
     return {left, content.top(), std::max(0.0, right - left), QFontMetricsF(titleFont()).lineSpacing()};
+}
+
+QRectF TaskRowDelegate::infoRect(const QRectF &row, int depth, InfoMarks info)
+{
+    if (!info.any())
+        return {};
+    const QRectF content = contentRect(row, depth);
+    const QRectF line = titleRect(row, depth, info);
+    const double side = std::max(info.flag ? kFlagSide : 0.0, info.attachment ? kClipSide : 0.0);
+    const double width = infoWidth(info);
+    return {content.right() - width, line.top() + (line.height() - side) / 2, width, side};
+}
+
+QRectF TaskRowDelegate::flagRect(const QRectF &row, int depth, InfoMarks info)
+{
+    if (!info.flag)
+        return {};
+    const QRectF button = infoRect(row, depth, info);
+    return {button.left(), button.center().y() - kFlagSide / 2, kFlagSide, kFlagSide};
+}
+
+QRectF TaskRowDelegate::attachmentRect(const QRectF &row, int depth, InfoMarks info)
+{
+    if (!info.attachment)
+        return {};
+    const QRectF button = infoRect(row, depth, info);
+    return {button.right() - kClipSide, button.center().y() - kClipSide / 2, kClipSide, kClipSide};
 }
 
 double TaskRowDelegate::titleTextHeight(const QString &text, double width)
@@ -152,7 +194,7 @@ QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
         return {width, int(std::ceil(kHeaderTop + std::max(headerTextHeight(index, look, width), accessory) + kHeaderBottom))};
     }
     const RowPill::Spec spec = restingSpec();
-    const QRectF title = titleRect(QRectF(0, 0, width, 0), index.data(rowDepthRole).toInt(), index.data(priorityRole).toLongLong() > 0);
+    const QRectF title = titleRect(QRectF(0, 0, width, 0), index.data(rowDepthRole).toInt(), infoMarks(index));
     double height = titleHeight(index, title.width());
     if (!index.data(metaRole).toStringList().isEmpty())
         height += 4 + QFontMetricsF(metaFont()).lineSpacing();
@@ -336,19 +378,21 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     }
 
     const std::int64_t priority = index.data(priorityRole).toLongLong();
-    const QRectF firstLine = titleRect(row, depth, priority > 0);
-    // The title wraps, as its editor does: the flag stays beside its first line.
+    const InfoMarks info = infoMarks(index);
+    const QRectF firstLine = titleRect(row, depth, info);
+    // The title wraps, as its editor does: the info button stays beside its first line.
     QRectF title = firstLine;
     title.setHeight(titleHeight(index, title.width()));
     const double dpr = p.device()->devicePixelRatioF();
-    if (priority > 0) {
+    if (info.flag) {
         const auto level = taskPriority(priority);
         const std::optional<DynamicColor> tint = level ? taskPriorityColor(*level) : std::nullopt;
         const QColor flagColor = tint ? compositeOver(tint->resolve(a), background) : muted;
         const QString symbol = level ? QStringLiteral("flag.fill") : QStringLiteral("flag");
-        const QRectF flag(firstLine.right() + kSpacing, firstLine.top() + (firstLine.height() - kFlagSide) / 2, kFlagSide, kFlagSide);
-        p.drawPixmap(flag, Icons::pixmap(symbol, int(kFlagSide), flagColor, false, dpr), QRectF());
+        p.drawPixmap(flagRect(row, depth, info), Icons::pixmap(symbol, int(kFlagSide), flagColor, false, dpr), QRectF());
     }
+    if (info.attachment)
+        p.drawPixmap(attachmentRect(row, depth, info), Icons::pixmap(QStringLiteral("paperclip"), int(kClipSide), muted, false, dpr), QRectF());
 
     const QFont font = titleFont();
     p.setFont(font);
@@ -410,7 +454,7 @@ bool TaskRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, cons
 
 void TaskRowDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    QRectF title = titleRect(QRectF(option.rect), index.data(rowDepthRole).toInt(), index.data(priorityRole).toLongLong() > 0);
+    QRectF title = titleRect(QRectF(option.rect), index.data(rowDepthRole).toInt(), infoMarks(index));
     title.setHeight(titleHeight(index, title.width()));
     editor->setGeometry(title.adjusted(-3, -2, 3, 2).toAlignedRect());
 }

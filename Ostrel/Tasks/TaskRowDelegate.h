@@ -10,8 +10,8 @@
 namespace ostrel {
 
 // Draws a task row: the row pill, the check box and title indented 22 points per level, the
-// metadata line (with the repeat mark) in the muted colour, the priority flag at the trailing end
-// and the separator; section headers as small bold labels. A click on the check box toggles it.
+// metadata line (with the repeat mark) in the muted colour, the info button (priority flag and
+// attachment clip) at the trailing end and the separator; section headers as small bold labels. A click on the check box toggles it.
 class TaskRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -30,6 +30,7 @@ public:
         headerMeetingRole,    // int: a meeting group's header: 1 without a meeting, 2 with one to open
         subtasksShownRole,    // bool, or unset without foldable subtasks: the row's disclosure chevron
         headerAccessoryRole,  // QSize: a widget the page lays over the header's trailing end
+        attachmentRole,       // bool: the notes carry an attachment; a paperclip joins the flag
     };
 
     // The view's property naming the row under the pointer (-1 or unset for none): the row above
@@ -56,10 +57,23 @@ public:
     // The title's height within a header `width` wide.
     static double headerTextHeight(const QModelIndex &index, const HeaderLook &look, double width);
 
+    // What the info button at a task row's trailing end shows: the priority flag (a priority of 1
+    // or more) and the attachment clip. Without either there is no button.
+    struct InfoMarks {
+        bool flag = false;
+        bool attachment = false;
+        bool any() const { return flag || attachment; }
+    };
+    static InfoMarks infoMarks(const QModelIndex &index);
     // Where the row's check box and title sit within the row's rectangle.
     static QRectF checkboxRect(const QRectF &row, int depth);
     // The first line of the title; a longer title wraps below it.
-    static QRectF titleRect(const QRectF &row, int depth, bool hasPriority);
+    static QRectF titleRect(const QRectF &row, int depth, InfoMarks info);
+    // The info button beside the title's first line; empty without marks.
+    static QRectF infoRect(const QRectF &row, int depth, InfoMarks info);
+    // Its flag and clip within it.
+    static QRectF flagRect(const QRectF &row, int depth, InfoMarks info);
+    static QRectF attachmentRect(const QRectF &row, int depth, InfoMarks info);
     // A title's height when it wraps at `width`; an empty one is one line.
     static double titleTextHeight(const QString &text, double width);
     // The "Open meeting" button at the trailing end of a meeting group's header.

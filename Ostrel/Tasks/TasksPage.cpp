@@ -344,6 +344,12 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
                                           [this](const QString &taskID, bool folded) { m_model->setCollapsed(taskID, folded); },
                                           [this](const QListWidgetItem *header) -> QWidget * {
                                               return header->data(TaskItemRole::accessory).isValid() ? m_reschedule : nullptr;
+                                          },
+                                          [this](const QString &taskID) {
+                                              m_model->setRowSelection({}, false);
+                                              m_model->setSelectedTaskID(taskID);
+                                              if (QListWidgetItem *row = taskRow(m_rows, taskID))
+                                                  m_rows->setCurrentItem(row, QItemSelectionModel::ClearAndSelect);
                                           }});
     WindowRegions::mark(column, WindowRegions::Region::list);
     m_rows->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -771,6 +777,22 @@ std::optional<std::pair<QString, bool>> TasksPage::disclosureAt(const QPoint &at
         || !TaskRowDelegate::disclosureRect(QRectF(m_rows->visualItemRect(item)), item->data(TaskItemRole::depth).toInt()).contains(at))
         return std::nullopt;
     return std::make_pair(item->data(TaskItemRole::task).toString(), shown.toBool());
+}
+
+std::optional<QString> TasksPage::infoMarkHelpAt(const QPoint &at) const
+{
+    QListWidgetItem *item = m_rows ? m_rows->itemAt(at) : nullptr;
+    if (!item || item->data(TaskItemRole::kind).toInt() != int(TaskColumnRow::Kind::task))
+        return std::nullopt;
+    const QRectF row(m_rows->visualItemRect(item));
+    const int depth = item->data(TaskItemRole::depth).toInt();
+    const TaskRowDelegate::InfoMarks info = TaskRowDelegate::infoMarks(m_rows->model()->index(m_rows->row(item), 0));
+    // A little slack around the 11-point marks.
+    if (TaskRowDelegate::flagRect(row, depth, info).adjusted(-3, -3, 3, 3).contains(at))
+        return Strings::Tasks::priorityText(TaskRowAccessibility::priorityName(item->data(TaskRowDelegate::priorityRole).toLongLong()));
+    if (TaskRowDelegate::attachmentRect(row, depth, info).adjusted(-3, -3, 3, 3).contains(at))
+        return Strings::Common::hasAttachments();
+    return std::nullopt;
 }
 
 void TasksPage::followWindow()
@@ -1217,6 +1239,7 @@ void TasksPage::fillRowItem(QListWidgetItem *item, const TaskColumnRow &row)
     item->setData(TaskRowDelegate::doneRole, row.done);
     item->setData(TaskRowDelegate::overdueRole, row.overdue);
     item->setData(TaskRowDelegate::priorityRole, qlonglong(row.priority));
+    item->setData(TaskRowDelegate::attachmentRole, row.attachment);
     item->setData(TaskRowDelegate::repeatEntryRole, row.repeatEntry.value_or(-1));
     item->setData(TaskRowDelegate::dueEntryRole, row.dueEntry.value_or(-1));
     item->setData(TaskRowDelegate::separatorRole, row.separator);
@@ -1404,9 +1427,13 @@ void TasksPage::rowActivated(QListWidgetItem *item)
     const auto kind = TaskColumnRow::Kind(item->data(TaskItemRole::kind).toInt());
     if (kind == TaskColumnRow::Kind::task) {
         // Ctrl- and Shift-clicks pick rows; only a plain click opens one, and lets go of a pick.
-        if (!(QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::ShiftModifier))) {
+        const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
+        if (!(modifiers & (Qt::ControlModifier | Qt::ShiftModifier))) {
             m_model->setRowSelection({}, false);
             m_model->setSelectedTaskID(item->data(TaskItemRole::task).toString());
+        } else if (!(modifiers & Qt::ShiftModifier) && !item->isSelected() && m_model->rowSelection().isEmpty()) {
+            // A Ctrl-click that took the last row out of the pick leaves no task open.
+            m_model->setSelectedTaskID(std::nullopt);
         }
         return;
     }
@@ -1649,6 +1676,10 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
             if (const auto fold = disclosureAt(help->pos())) {
                 QToolTip::showText(help->globalPos(), fold->second ? Strings::Tasks::collapseSubtasks() : Strings::Tasks::expandSubtasks(),
                                    m_rows->viewport());
+                return true;
+            }
+            if (const std::optional<QString> mark = infoMarkHelpAt(help->pos())) {
+                QToolTip::showText(help->globalPos(), *mark, m_rows->viewport());
                 return true;
             }
             break;

@@ -119,6 +119,8 @@ private:
     std::optional<QString> openMeetingButtonAt(const QPoint &at) const;
     // The task under a row's disclosure chevron at `at`, and whether its subtasks show.
     std::optional<std::pair<QString, bool>> disclosureAt(const QPoint &at) const;
+    // What the info button's mark under `at` says: "Priority: <name>" or "Has attachments".
+    std::optional<QString> infoMarkHelpAt(const QPoint &at) const;
     // A row the keyboard stops on besides the tasks: a header that folds its section, "Load more".
     static bool isSectionStop(const QListWidgetItem *item);
     // Lays the shared "Load more" row over its item and shows whether its page is loading.

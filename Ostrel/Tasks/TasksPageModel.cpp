@@ -1,6 +1,7 @@
 #include "Ostrel/Tasks/TasksPageModel.h"
 
 #include "OstrelKit/Navigation/ListSorts.h"
+#include "OstrelKit/Navigation/LocationResolve.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Tasks/TaskQuickAddTarget.h"
@@ -9,6 +10,7 @@
 #include <QtCore/QUrl>
 
 #include <algorithm>
+#include <set>
 #include <map>
 
 namespace ostrel {
@@ -183,7 +185,13 @@ TaskReadModel::Context TasksPageModel::readContext()
     context.openTaskID = [this] { return selectedTaskID(); };
     // A selected list the service no longer has gives way to Today.
     context.listsAnswered = [this] {
-        if (m_selection && m_selection->kind == ListSelection::Kind::list && !selectedList())
+        if (!m_selection || m_selection->kind != ListSelection::Kind::list)
+            return;
+        std::set<std::int64_t> ids;
+        for (const TaskListOut &list : m_reads.lists())
+            ids.insert(list.id);
+        const QString key = QStringLiteral("list:") + QString::number(m_selection->listID);
+        if (LocationResolve::tasksList(key, ids) != key)
             select(ListSelection::today());
     };
     context.refreshReminders = m_workspace.refreshReminders;

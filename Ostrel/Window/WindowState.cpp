@@ -6,6 +6,7 @@
 #include "OstrelKit/Base/Uuid.h"
 #include "OstrelKit/Help/HelpInventory.h"
 #include "OstrelKit/Help/URLSchemes.h"
+#include "OstrelKit/Navigation/LocationResolve.h"
 #include "OstrelKit/Support/Log.h"
 
 #include <QtWidgets/QWidget>
@@ -818,10 +819,7 @@ void WindowState::finishMeetingRestore(const MeetingRestore &restore)
         return;
     }
     auto place = meetingsPlace();
-    if (pending && restore.loadedIDs.contains(*pending))
-        place.meeting = pending;
-    else
-        place.meeting = restore.loadedIDs.isEmpty() ? std::nullopt : std::optional<QString>(restore.loadedIDs.front());
+    place.meeting = LocationResolve::selection(pending, std::vector<QString>(restore.loadedIDs.begin(), restore.loadedIDs.end()));
     // The restored place stays the entry the window opened on.
     setMeetingsPlace(place, true);
 }

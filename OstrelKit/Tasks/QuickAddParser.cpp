@@ -123,6 +123,17 @@ bool isOnlyTime(const QString &text)
     return !found.empty() && found.front().range.start == 0 && found.front().range.end == trimmed.size() && !trimmed.isEmpty();
 }
 
+std::optional<QString> Result::tagText() const
+{
+    std::optional<QString> text;
+    for (const Token &token : tokens) {
+        if (token.category != Category::tag)
+            continue;
+        text = text ? *text + QLatin1Char(' ') + token.text : token.text;
+    }
+    return text;
+}
+
 Result parse(const QString &text, const std::vector<ListRef> &lists, Date now, const QString &timeZone,
              const std::set<Category> &ignoring, const DateDetector *detector, int firstWeekday)
 {

@@ -65,6 +65,9 @@ struct Result {
     std::vector<QString> tags;
     std::optional<QString> rrule;
     std::optional<QString> recurrenceDisplay;
+
+    // The tag tokens' texts in token order, one space apart; none without a tag token.
+    std::optional<QString> tagText() const;
 };
 
 // Every non-overlapping match of an ICU pattern, in text order; none when it does not compile.

@@ -24,6 +24,7 @@ struct TaskColumnRow {
     bool done = false;
     bool overdue = false;
     std::int64_t priority = 0;
+    bool attachment = false;  // the notes show an image or carry an attached file or link
     bool selected = false;
     bool separator = true;
     QString objectName;

@@ -1,5 +1,6 @@
 #include "OstrelKit/Tasks/TaskRowMaker.h"
 
+#include "OstrelKit/Media/MediaAttachments.h"
 #include "OstrelKit/Tasks/TaskRowMetadata.h"
 
 namespace ostrel {
@@ -22,6 +23,7 @@ TaskColumnRow TaskRowMaker::make(const VisibleRow &visible, bool separator) cons
     row.depth = visible.depth;
     row.done = task.done;
     row.priority = task.priority;
+    row.attachment = !task.detailMD.isEmpty() && MediaAttachments::hasAttachments(task.detailMD.toString());
     // The list's rows offer no scheduling of their own: no schedule entry.
     const std::optional<QString> listName =
         m_listNames && m_listNames->contains(task.listID) ? std::optional<QString>(m_listNames->value(task.listID)) : std::nullopt;

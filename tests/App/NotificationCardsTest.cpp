@@ -357,6 +357,49 @@ TEST(NotificationCard, TheInAppIconTakesItsTonesColour)
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
+// A card on screen when the look turns dark (or back) draws its symbol again in the new look's
+// tone colour.
+TEST(NotificationCard, TheInAppIconFollowsALookSwitch)
+{
+    const auto inkOf = [](const QLabel *icon) {
+        const QImage image = icon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        QColor ink;
+        int best = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor c = image.pixelColor(x, y); c.alpha() > best) {
+                    best = c.alpha();
+                    ink = c;
+                }
+        ink.setAlpha(255);
+        return ink;
+    };
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
+    };
+    for (const ActionTone tone : {ActionTone::neutral, ActionTone::success}) {
+        SCOPED_TRACE(int(tone));
+        AppearanceMonitor::shared().setOverride(Appearance::light());
+        NotificationCardContent content;
+        content.headline = QStringLiteral("Saved");
+        content.symbol = QStringLiteral("checkmark.circle");
+        content.tone = tone;
+        NotificationCard card(content, NotificationCardPresentation::inApp, QIcon());
+        card.show();
+        auto *icon = card.findChild<QLabel *>(QStringLiteral("notification.icon"));
+        ASSERT_TRUE(icon);
+        const QColor lightInk = actionToneColor(tone, true, true).resolve(Appearance::light());
+        const QColor darkInk = actionToneColor(tone, true, true).resolve(Appearance::darkAppearance());
+        ASSERT_FALSE(near(lightInk, darkInk)) << "the tone looks different in the two looks";
+        EXPECT_TRUE(near(inkOf(icon), lightInk)) << inkOf(icon).name().toStdString();
+        AppearanceMonitor::shared().setOverride(Appearance::darkAppearance());
+        EXPECT_TRUE(near(inkOf(icon), darkInk)) << inkOf(icon).name().toStdString();
+        AppearanceMonitor::shared().setOverride(Appearance::light());
+        EXPECT_TRUE(near(inkOf(icon), lightInk)) << inkOf(icon).name().toStdString();
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
 TEST(NotificationCard, LinesButtonsAndCountdownTitlesFollowTheNotice)
 {
     NotificationCardContent n;

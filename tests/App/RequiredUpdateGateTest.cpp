@@ -3,6 +3,7 @@
 
 #include "Ostrel/App/ClientPolicyWorkspaceGate.h"
 #include "Ostrel/App/RequiredUpdateView.h"
+#include "Ostrel/Design/LineSpacedText.h"
 #include "Ostrel/Design/RequiredUpdateBrand.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "OstrelKit/Support/ClientPolicy.h"
@@ -51,6 +52,9 @@ template <typename T> T *named(QWidget &root, const char *name)
 {
     return root.findChild<T *>(QString::fromLatin1(name));
 }
+
+// What a label reads as, its markup aside.
+QString readText(QLabel *label) { return QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name); }
 
 TEST(RequiredUpdateScreen, PhaseFollowsPolicyAndReadinessInOrder)
 {
@@ -155,6 +159,33 @@ TEST(ClientPolicyWorkspaceGate, ComesUpOnlyWhenNoCaptureOrResetRunsAndSavesOnEac
     EXPECT_EQ(f.refreshes, 1);
 }
 
+TEST(ClientPolicyWorkspaceGate, TheCoveredContentIsOutOfAScreenReadersReachWhileUp)
+{
+    GateFixture f;
+    auto *content = new QWidget(&f.window);
+    auto *button = new QPushButton(QStringLiteral("New note"), content);
+    f.window.resize(600, 400);
+    f.window.show();
+    ClientPolicyWorkspaceGate gate(&f.window, {content}, f.sources());
+    const auto reads = [&] {
+        QAccessibleInterface *made = QAccessible::queryAccessibleInterface(content);
+        return !made->state().invisible && made->childCount() == 1 && made->child(0)->object() == button;
+    };
+    EXPECT_TRUE(reads());
+
+    f.blocks = true;
+    gate.evaluate();
+    ASSERT_TRUE(gate.isActive());
+    QAccessibleInterface *covered = QAccessible::queryAccessibleInterface(content);
+    EXPECT_TRUE(covered->state().invisible);
+    EXPECT_EQ(covered->childCount(), 0);
+    EXPECT_EQ(covered->child(0), nullptr);
+
+    f.blocks = false;
+    gate.evaluate();
+    EXPECT_TRUE(reads());
+}
+
 TEST(ClientPolicyWorkspaceGate, AlreadyUpAtFirstShowSavesNothing)
 {
     GateFixture f;
@@ -189,7 +220,7 @@ TEST(RequiredUpdateScreen, RequiredPhaseOpensTheDownloadWhenNoUpdaterIsSetUp)
     QAccessibleInterface *title = QAccessible::queryAccessibleInterface(named<QLabel>(view, "ostrel.required-update.title"));
     ASSERT_TRUE(title);
     EXPECT_EQ(title->role(), QAccessible::Heading);
-    EXPECT_EQ(named<QLabel>(view, "ostrel.required-update.policy-message")->text(), QStringLiteral("Please update."));
+    EXPECT_EQ(readText(named<QLabel>(view, "ostrel.required-update.policy-message")), QStringLiteral("Please update."));
     EXPECT_TRUE(named<QLabel>(view, "ostrel.required-update.policy-message")->isVisible());
     QTest::mouseClick(view.primaryButton(), Qt::LeftButton);
     ASSERT_EQ(opened.size(), 1u);
@@ -211,6 +242,40 @@ TEST(RequiredUpdateScreen, RequiredPhaseOpensTheDownloadWhenNoUpdaterIsSetUp)
     EXPECT_FALSE(configured.primaryButton()->isEnabled());
     configured.performPrimaryAction();
     EXPECT_EQ(installs, 1);
+}
+
+TEST(RequiredUpdateScreen, MessagesStandTheirLinesApartByTheScreensSpacing)
+{
+    ostrel::test::TempFolder folder;
+    auto center = centerWith(folder.file("client-policy.json"), 20, false, downloadURL(),
+                             QStringLiteral("This build stopped working with the service on Monday; please update it."));
+    UpdateReadiness readiness;
+    RequiredUpdateView view(*center, readiness, {});
+    view.resize(800, 700);
+    view.show();
+    const struct { const char *name; int spacing; } cases[] = {
+        {"ostrel.required-update.message", 5},
+        {"ostrel.required-update.policy-message", 4},
+        {"ostrel.required-update.saved-work", 4},
+    };
+    for (const auto &c : cases) {
+        QLabel *label = named<QLabel>(view, c.name);
+        ASSERT_TRUE(label) << c.name;
+        // The same words unspaced, in a label made as this one is.
+        QLabel unspaced;
+        unspaced.setFont(label->font());
+        unspaced.setWordWrap(true);
+        unspaced.setTextFormat(Qt::RichText);
+        unspaced.setText(lineSpacedText(readText(label), 0));
+        const QMargins m = label->contentsMargins();
+        const int width = 150;
+        const int unspacedHeight = unspaced.heightForWidth(width);
+        const int lines = qRound(unspacedHeight / QFontMetricsF(label->font()).lineSpacing());
+        ASSERT_GE(lines, 2) << c.name;
+        // Each line stands `spacing` further down.
+        EXPECT_NEAR(label->heightForWidth(width + m.left() + m.right()) - m.top() - m.bottom() - unspacedHeight, c.spacing * lines, 1.5)
+            << c.name << " lines " << lines;
+    }
 }
 
 TEST(RequiredUpdateScreen, HelpOpensClosesWithEscapeAndHoldsOnlyWhatApplies)

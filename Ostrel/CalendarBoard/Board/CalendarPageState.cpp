@@ -479,6 +479,9 @@ void CalendarPageState::highlightSelectedDay()
 void CalendarPageState::setCanInline(bool canInline)
 {
     assign(m_canInline, canInline);
+    // Once the sidebar fits inline again the overlay closes.
+    if (canInline)
+        assign(m_compactPresented, false);
 }
 
 bool CalendarPageState::compactCalendarSidebarPresented() const

@@ -1,4 +1,6 @@
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPanel.h"
+
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/DatePickerLook.h"
 #include "Ostrel/Design/MnemonicText.h"
@@ -453,22 +455,6 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     header->addWidget(m_filterButton);
     root->addLayout(header);
 
-    auto *searchField = new SidebarSearchField(Strings::App::searchTasks(), QMargins(14, 12, 14, 10), [] {}, this);
-    m_search = searchField->field()->input();
-    m_search->setObjectName(QStringLiteral("calendar.tasks.search"));
-    m_search->setAccessibleName(Strings::App::searchTasks());
-    connect(m_search, &QLineEdit::textChanged, this, &CalendarTaskPanel::refresh);
-    root->addWidget(searchField);
-
-    m_summary = new QLabel(this);
-    m_summary->setObjectName(QStringLiteral("calendar.tasks.summary"));
-    m_summary->setContentsMargins(14, 0, 14, 6);
-    m_summary->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
-    // A long series title wraps rather than losing the count; the line keeps to its text's height.
-    m_summary->setWordWrap(true);
-    m_summary->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    root->addWidget(m_summary);
-
     // A series' title with its refresh and close controls.
     m_followUpHeader = new QWidget(this);
     m_followUpHeader->setObjectName(QStringLiteral("calendar.tasks.followups"));
@@ -477,11 +463,19 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     auto *followUps = new QHBoxLayout(m_followUpHeader);
     followUps->setContentsMargins(14, 0, 14, 10);
     followUps->setSpacing(8);
+    // The series' title with its symbol, as one label.
+    auto *titled = new QHBoxLayout;
+    titled->setSpacing(6);
+    m_followUpIcon = new QLabel(m_followUpHeader);
+    m_followUpIcon->setObjectName(QStringLiteral("calendar.tasks.followups.icon"));
+    DesignAccessibility::setDecorative(m_followUpIcon);
+    titled->addWidget(m_followUpIcon);
     m_followUpLabel = new QLabel(m_followUpHeader);
     m_followUpLabel->setObjectName(QStringLiteral("calendar.tasks.followups.title"));
     m_followUpLabel->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Medium)));
     m_followUpLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    followUps->addWidget(m_followUpLabel, 1);
+    titled->addWidget(m_followUpLabel, 1);
+    followUps->addLayout(titled, 1);
     const auto headerButton = [this](const QString &icon, const QString &help) {
         auto *button = new DetailActionButton(icon, help, m_followUpHeader);
         button->setTone(ActionTone::neutral);
@@ -503,6 +497,17 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     connect(showAll, &QAbstractButton::clicked, this, [this] { setScope(CalendarTaskScope{CalendarTaskScope::All{}}); });
     followUps->addWidget(showAll);
     root->addWidget(m_followUpHeader);
+
+    auto *searchField = new SidebarSearchField(Strings::App::searchTasks(), QMargins(14, 12, 14, 10), [] {}, this);
+    m_search = searchField->field()->input();
+    m_search->setObjectName(QStringLiteral("calendar.tasks.search"));
+    m_search->setAccessibleName(Strings::App::searchTasks());
+    connect(m_search, &QLineEdit::textChanged, this, &CalendarTaskPanel::refresh);
+    root->addWidget(searchField);
+
+    // The summary (filter chips, the count and "Clear filter") follows it; made in showSummary().
+    m_searchField = searchField;
+
 
     // The empty state: one stack at the top of the list's place, its parts 10 points apart.
     m_emptyBox = new QWidget(this);
@@ -589,8 +594,13 @@ void CalendarTaskPanel::setSharedContent(std::shared_ptr<const std::vector<TaskO
     if (listsChanged) {
         // A scoped list that went away falls back to every list.
         if (const auto *list = std::get_if<CalendarTaskScope::List>(&m_scope.value))
-            if (std::none_of(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == list->id; }))
+            if (std::none_of(m_lists.begin(), m_lists.end(), [&](const TaskListOut &l) { return l.id == list->id; })) {
                 m_scope = CalendarTaskScope{CalendarTaskScope::All{}};
+                refresh();
+                // The host keeps the scope too.
+                Q_EMIT scopeChanged();
+                return;
+            }
     }
     refresh();
 }
@@ -642,6 +652,7 @@ void CalendarTaskPanel::setFilters(const CalendarTaskFilters &filters)
 
 void CalendarTaskPanel::showScopeTitle()
 {
+    // The button's value, where AT-SPI reads it for a push button: after its name.
     m_listButton->setAccessibleDescription(scopeTitle());
     m_listButton->setToolTip(scopeTitle());
     elideListTitle();
@@ -808,9 +819,8 @@ CalendarTaskPanel::EmptyState CalendarTaskPanel::emptyState(const QString &query
 
 QString CalendarTaskPanel::scopeTitle() const
 {
+    // Only a list names the scope; a series' title stands in its own header.
     QString title = Strings::App::allLists();
-    if (std::holds_alternative<CalendarTaskScope::Series>(m_scope.value) && m_followUpTitle)
-        title = *m_followUpTitle;
     if (const auto *list = std::get_if<CalendarTaskScope::List>(&m_scope.value))
         for (const TaskListOut &l : m_lists)
             if (l.id == list->id) {
@@ -822,10 +832,8 @@ QString CalendarTaskPanel::scopeTitle() const
 
 QString CalendarTaskPanel::summaryText() const
 {
-    const QString title = scopeTitle();
     const std::size_t count = m_projection.result().size();
-    QString text = title + QStringLiteral(" \u00B7 ") + QString::number(count) + (count == 1 ? QStringLiteral(" task") : QStringLiteral(" tasks"));
-    return text;
+    return QString::number(count) + (count == 1 ? QStringLiteral(" task") : QStringLiteral(" tasks"));
 }
 
 std::vector<std::pair<QString, QString>> CalendarTaskPanel::filterTokens() const
@@ -843,33 +851,40 @@ std::vector<std::pair<QString, QString>> CalendarTaskPanel::filterTokens() const
     return tokens;
 }
 
-void CalendarTaskPanel::showFilterTokens()
+void CalendarTaskPanel::showSummary()
 {
     const auto tokens = filterTokens();
-    if (tokens == m_shownTokens)
+    const QString title = scopeTitle();
+    const QString result = summaryText();
+    if (m_summary && tokens == m_shownTokens && title == m_shownSummary.first && result == m_shownSummary.second)
         return;
     m_shownTokens = tokens;
-    delete m_tokens;
-    m_tokens = nullptr;
-    if (tokens.empty())
-        return;
+    m_shownSummary = {title, result};
+    // Its own buttons may be the ones whose click led here: the old summary goes later.
+    if (m_summary) {
+        m_summary->setObjectName(QString());
+        m_summary->hide();
+        m_summary->deleteLater();
+    }
     std::vector<SidebarFilterToken> chips;
     for (const auto &[id, title] : tokens) {
         const bool schedule = id == QLatin1String("schedule");
-        // Queued: the chip is deleted by the refresh its own click causes.
         chips.push_back({id, title, [this, schedule] {
-                             QMetaObject::invokeMethod(this, [this, schedule] {
-                                 if (schedule)
-                                     m_filters.noUpcomingTime = false;
-                                 else
-                                     m_filters.deadline = CalendarTaskFilters::Deadline::any;   // the date is kept
-                                 refresh();
-                             }, Qt::QueuedConnection);
+                             if (schedule)
+                                 m_filters.noUpcomingTime = false;
+                             else
+                                 m_filters.deadline = CalendarTaskFilters::Deadline::any;   // the date is kept
+                             refresh();
                          }});
     }
-    m_tokens = new SidebarScopeSummary(scopeTitle(), QString(), std::move(chips), std::nullopt, false, this);
-    m_tokens->setObjectName(QStringLiteral("calendar.tasks.filterTokens"));
-    static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(m_summary) + 1, m_tokens);
+    const auto clear = [this] {
+        m_filters = CalendarTaskFilters{};
+        m_filters.date = m_env.now();
+        refresh();
+    };
+    m_summary = new SidebarScopeSummary(title, result, std::move(chips), std::function<void()>(clear), true, this);
+    m_summary->setObjectName(QStringLiteral("calendar.tasks.summary"));
+    static_cast<QVBoxLayout *>(layout())->insertWidget(layout()->indexOf(m_searchField) + 1, m_summary);
 }
 
 void CalendarTaskPanel::setRowActions(RowActions actions) { m_actions = std::move(actions); }
@@ -944,8 +959,7 @@ void CalendarTaskPanel::refresh()
     const Date now = m_env.now();
     const std::optional<QString> owner = m_env.owner ? m_env.owner() : std::nullopt;
     const CalendarTaskRows &rows = m_projection.evaluate(m_scope, m_search->text(), m_followUps, m_filters, owner, now, calendar);
-    m_summary->setText(summaryText());
-    showFilterTokens();
+    showSummary();
     // Each scope, search and filters keeps its own place in the list for the session; none is put
     // back while a series' items load.
     m_scrollMemory->update(SessionScrollContext{taskListScrollKey(), !m_loadingFollowUps, true, QPointF(0, 0)});
@@ -955,6 +969,8 @@ void CalendarTaskPanel::refresh()
     const bool series = std::holds_alternative<CalendarTaskScope::Series>(m_scope.value);
     m_followUpHeader->setVisible(series && m_followUpTitle.has_value());
     m_followUpLabel->setText(m_followUpTitle.value_or(QString()));
+    m_followUpIcon->setPixmap(Icons::pixmap(QStringLiteral("waveform"), int(std::lround(m_followUpLabel->font().pointSizeF())),
+                                            m_followUpLabel->palette().color(QPalette::WindowText), false, devicePixelRatioF()));
     m_followUpLabel->setToolTip(m_followUpTitle.value_or(QString()));
     m_followUpRefresh->setVisible(static_cast<bool>(m_refreshFollowUps));
     m_followUpRefresh->setBusy(m_loadingFollowUps);

@@ -144,7 +144,8 @@ private:
     void rebuildRows();
     int cachedRowHeight(const CalendarTaskRowContent &content, int width, const CalendarTaskRowMetrics &metrics);
     void showScopeTitle();
-    void showFilterTokens();
+    // The chips of the active filters, the count and "Clear filter", made again when they change.
+    void showSummary();
     QString scopeTitle() const;
     void elideListTitle();
     // The filter menu's commands, read each time it opens.
@@ -173,6 +174,7 @@ private:
     bool m_loadingFollowUps = false;
     std::function<void()> m_refreshFollowUps;
     QWidget *m_followUpHeader;
+    QLabel *m_followUpIcon;
     QLabel *m_followUpLabel;
     DetailActionButton *m_followUpRefresh;
     CalendarTaskFilters m_filters;
@@ -181,14 +183,15 @@ private:
     QPushButton *m_listButton;
     QLabel *m_listTitle;
     QPointer<QFrame> m_listBrowser;
-    QWidget *m_tokens = nullptr;
+    QWidget *m_summary = nullptr;
+    QWidget *m_searchField = nullptr;
+    std::pair<QString, QString> m_shownSummary;
     SessionScrollMarker *m_scrollMemory = nullptr;
     std::vector<std::pair<QString, QString>> m_shownTokens;
     // Another account starts on every list, no search and no filters, with no popover open.
     ScopedObserver m_authObserver;
     DetailCommandMenu *m_filterButton;
     QLineEdit *m_search;
-    QLabel *m_summary;
     QListWidget *m_rows;
     QLabel *m_empty;
     QWidget *m_emptyBox = nullptr;

@@ -106,7 +106,13 @@ public:
     void triggerToastAction();
     void dismissToast();
     // The account changed: the notice belonged to the old one (the page announces the change).
-    void forgetToast() { m_toast.reset(); }
+    // It goes at once: the new account's page has no notice leaving.
+    void forgetToast()
+    {
+        if (m_toast)
+            Q_EMIT toastForgotten();
+        m_toast.reset();
+    }
     // A notice whose Undo runs `undo`, then reads the lists and rows again and says a failure.
     void showUndoToast(const QString &text, std::function<QCoro::Task<>()> undo);
     // Re-reads the rows after a failed send and says why, unless it was cancelled.
@@ -189,6 +195,8 @@ Q_SIGNALS:
     // A completion or its undo reached the service, or failed: the work sessions it frees or
     // gives back are read again by the calendar beside the rows.
     void planningStale();
+    // The notice was dropped with its account, not timed out or answered.
+    void toastForgotten();
 
 private:
     using Revisions = std::vector<std::pair<QString, std::int64_t>>;

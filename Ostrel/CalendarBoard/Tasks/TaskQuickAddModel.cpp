@@ -9,6 +9,24 @@
 
 namespace ostrel {
 
+namespace {
+
+// The words a turned-off part stands for: every tag, else the first token of its kind, else
+// the list name the line named but no list matched.
+std::optional<QString> categoryText(const QuickAddParser::Result &parse, QuickAddParser::Category category)
+{
+    if (category == QuickAddParser::Category::tag)
+        return parse.tagText();
+    for (const QuickAddParser::Token &token : parse.tokens)
+        if (token.category == category)
+            return token.text;
+    if (category == QuickAddParser::Category::list)
+        return parse.unmatchedListName;
+    return std::nullopt;
+}
+
+} // namespace
+
 TaskQuickAddModel::TaskQuickAddModel(Context context, QObject *parent)
     : QObject(parent)
     , m_context(std::move(context))
@@ -47,21 +65,7 @@ void TaskQuickAddModel::releaseQuickAddOverrides()
     // A turned-off part or a picked value holds while the words it was chosen for stay exactly
     // as they were; editing, removing or replacing them lets it go.
     const QuickAddParser::Result parse = parsed({});
-    const auto firstText = [&](QuickAddParser::Category category) -> std::optional<QString> {
-        QStringList texts;
-        for (const QuickAddParser::Token &token : parse.tokens) {
-            if (token.category != category)
-                continue;
-            texts << token.text;
-            if (category != QuickAddParser::Category::tag)
-                break;
-        }
-        if (!texts.isEmpty())
-            return texts.join(QLatin1Char(' '));
-        if (category == QuickAddParser::Category::list)
-            return parse.unmatchedListName;
-        return std::nullopt;
-    };
+    const auto firstText = [&](QuickAddParser::Category category) { return categoryText(parse, category); };
     for (auto it = m_draft.disabled.begin(); it != m_draft.disabled.end();) {
         if (firstText(*it) != quickAddDisabledText(*it)) {
             m_draft.disabledText.erase(*it);
@@ -95,18 +99,7 @@ void TaskQuickAddModel::disableQuickAddCategory(QuickAddParser::Category categor
 {
     const QuickAddParser::Result parse = quickAddParse();
     m_draft.disabled.insert(category);
-    QStringList texts;
-    for (const QuickAddParser::Token &token : parse.tokens) {
-        if (token.category != category)
-            continue;
-        texts << token.text;
-        if (category != QuickAddParser::Category::tag)
-            break;
-    }
-    std::optional<QString> text = texts.isEmpty() ? std::nullopt : std::optional<QString>(texts.join(QLatin1Char(' ')));
-    if (!text && category == QuickAddParser::Category::list)
-        text = parse.unmatchedListName;
-    if (text)
+    if (const std::optional<QString> text = categoryText(parse, category))
         m_draft.disabledText[category] = *text;
     else
         m_draft.disabledText.erase(category);

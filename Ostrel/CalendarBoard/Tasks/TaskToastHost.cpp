@@ -50,6 +50,8 @@ TaskToastHost::TaskToastHost(QWidget *page, TaskCommandModel &commands)
     redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo});
     redo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     page->addAction(redo);
+    // The next render finds no notice: its card goes without leaving.
+    connect(&commands, &TaskCommandModel::toastForgotten, this, [this] { m_pressed = true; });
     connect(&commands, &TaskCommandModel::undoStepAdded, page,
             [this](const TaskCommandModel::UndoStep &step) { m_undo->push(new ModelUndoCommand(step)); });
 }

@@ -52,7 +52,7 @@ private:
     QString m_symbol;
     std::optional<QString> m_action;
     QPointer<QVariantAnimation> m_entering;
-    // The card's own buttons took the notice away: it goes at once.
+    // The card's own buttons took the notice away, or its account went: it goes at once.
     bool m_pressed = false;
     QUndoStack *m_undo = nullptr;
 };

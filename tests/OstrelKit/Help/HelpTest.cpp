@@ -8,6 +8,7 @@
 #include "OstrelKit/Help/URLSchemes.h"
 #include "OstrelKit/Navigation/ArchiveItem.h"
 #include "OstrelKit/Navigation/LastLocation.h"
+#include "OstrelKit/Navigation/LocationResolve.h"
 #include "OstrelKit/Navigation/NavHistory.h"
 #include "OstrelKit/Navigation/QuickOpenMatch.h"
 
@@ -15,6 +16,8 @@
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include <algorithm>
 #include <map>
@@ -298,6 +301,37 @@ TEST(LastLocation, Json)
     full.collapsedSidebars = {QStringLiteral("notes")};
     full.windowFrame = std::vector<double>{10, 20, 800.5, 600};
     EXPECT_EQ(LastLocation::fromJson(full.toJson()), full);
+}
+
+TEST(LocationResolve, SelectionFallsBackToFirstListed)
+{
+    const std::vector<QString> listed{QStringLiteral("a"), QStringLiteral("b")};
+    EXPECT_EQ(LocationResolve::selection(QStringLiteral("b"), listed), QStringLiteral("b"));
+    EXPECT_EQ(LocationResolve::selection(QStringLiteral("gone"), listed), QStringLiteral("a"));
+    EXPECT_EQ(LocationResolve::selection(std::nullopt, listed), QStringLiteral("a"));
+    EXPECT_EQ(LocationResolve::selection(QStringLiteral("B"), listed), QStringLiteral("a")) << "exact text only";
+    EXPECT_EQ(LocationResolve::selection(QStringLiteral("a"), {}), std::nullopt);
+}
+
+TEST(LocationResolve, TasksListKeepsWhatStillExists)
+{
+    const std::set<std::int64_t> lists{7, -3};
+    const struct {
+        std::optional<const char *> remembered;
+        const char *expected;
+    } cases[] = {
+        {std::nullopt, "today"},       {"today", "today"},           {"calendar", "calendar"},
+        {"list:7", "list:7"},          {"list:+7", "list:+7"},       {"list:-3", "list:-3"},
+        {"list:8", "today"},           {"list:", "today"},           {"list:abc", "today"},
+        {"list:7x", "today"},          {"list: 7", "today"},         {"list:7\n", "today"},
+        {"list:-", "today"},           {"list:99999999999999999999", "today"},
+        {"tag:", "tag:"},              {"tag:errands", "tag:errands"}, {"Today", "today"},
+        {"inbox", "today"},            {"", "today"},
+    };
+    for (const auto &c : cases) {
+        const std::optional<QString> remembered = c.remembered ? std::optional<QString>(QString::fromUtf8(*c.remembered)) : std::nullopt;
+        EXPECT_EQ(LocationResolve::tasksList(remembered, lists), QString::fromLatin1(c.expected)) << remembered.value_or(QStringLiteral("<none>")).toStdString();
+    }
 }
 
 TEST(ArchiveItem, RowsAndOrder)

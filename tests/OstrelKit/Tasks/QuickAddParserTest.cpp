@@ -384,3 +384,24 @@ TEST(TaskQuickDue, ChoicesAndPriorityLevels)
     EXPECT_EQ(title(*taskPriorityLevel(3)), QStringLiteral("High"));
     EXPECT_EQ(title(TaskPriorityLevel::none), QStringLiteral("None"));
 }
+
+TEST(QuickAddParser, TagTextJoinsTagTokensInOrder)
+{
+    Result result;
+    EXPECT_EQ(result.tagText(), std::nullopt);
+    result.tokens = {{Category::due, {0, 8}, QStringLiteral("tomorrow")}, {Category::list, {9, 14}, QStringLiteral("#Work")}};
+    EXPECT_EQ(result.tagText(), std::nullopt) << "no tag token is none, not an empty text";
+    result.tokens.push_back({Category::tag, {20, 25}, QStringLiteral("@home")});
+    result.tokens.push_back({Category::priority, {26, 28}, QStringLiteral("!!")});
+    result.tokens.push_back({Category::tag, {15, 19}, QStringLiteral("@err")});
+    EXPECT_EQ(result.tagText(), QStringLiteral("@home @err")) << "token order, not text order";
+
+    // What the parser itself hands over.
+    const Result parsed = parse(QStringLiteral("Buy milk @home @errands"), kLists, Date(800000000), QStringLiteral("Europe/Berlin"));
+    QStringList texts;
+    for (const Token &token : parsed.tokens)
+        if (token.category == Category::tag)
+            texts << token.text;
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(parsed.tagText(), texts.join(QLatin1Char(' ')));
+}

@@ -301,7 +301,8 @@ TEST_F(PlannerFixture, ThePagesTasksKeepTheListsTheHostGaveThePanel)
 
     page.model().setTasks({write, task(QStringLiteral("read"), t(27, 9))});
     EXPECT_EQ(page.taskPanel()->scope(), (CalendarTaskScope{CalendarTaskScope::List{7}}));
-    EXPECT_EQ(page.taskPanel()->summaryText(), QStringLiteral("Work \u00B7 1 task"));
+    EXPECT_EQ(page.taskPanel()->summaryText(), QStringLiteral("1 task"));
+    EXPECT_EQ(page.taskPanel()->findChild<QWidget *>(QStringLiteral("calendar.tasks.lists"))->toolTip(), QStringLiteral("Work"));
 }
 
 // The page is made in the turn that first shows it: it reads nothing before it is shown, paints

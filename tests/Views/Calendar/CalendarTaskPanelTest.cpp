@@ -10,6 +10,7 @@
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Shell/SearchFields.h"
+#include "Ostrel/Shell/ScopeSummary.h"
 #include "Ostrel/Shell/SidebarRows.h"
 
 #include "Ostrel/Design/ActionButtons.h"
@@ -18,6 +19,7 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QTextDocument>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtGui/QAccessible>
 #include "Ostrel/Design/CommandMenu.h"
@@ -78,16 +80,23 @@ TEST(CalendarTaskPanel, SearchAndListScope)
 {
     Fixture f;
     EXPECT_EQ(f.panel->visibleTaskIDs(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
-    EXPECT_EQ(f.panel->findChild<QLabel *>(QStringLiteral("calendar.tasks.summary"))->text(), QStringLiteral("All lists \u00B7 2 tasks"));
+    // The sidebars' summary: the count, searched in the scope; no filter, so no clear button.
+    auto *summary = f.panel->findChild<SidebarScopeSummary *>(QStringLiteral("calendar.tasks.summary"));
+    ASSERT_TRUE(summary && summary->resultLabel());
+    EXPECT_EQ(summary->resultLabel()->text(), QStringLiteral("2 tasks"));
+    EXPECT_EQ(summary->resultLabel()->toolTip(), QStringLiteral("Search in All lists"));
+    EXPECT_FALSE(summary->clearButton());
     QTest::keyClicks(f.panel->findChild<QLineEdit *>(QStringLiteral("calendar.tasks.search")), QStringLiteral("REPORT"));
     EXPECT_EQ(f.panel->visibleTaskIDs(), QStringList{QStringLiteral("a")});
     f.panel->findChild<QLineEdit *>(QStringLiteral("calendar.tasks.search"))->clear();
     f.panel->setScope({CalendarTaskScope::List{2}});
     EXPECT_EQ(f.panel->visibleTaskIDs(), QStringList{QStringLiteral("b")});
-    EXPECT_EQ(f.panel->summaryText(), QStringLiteral("Home \u00B7 1 task"));
-    // The scoped list goes away: every list again.
+    EXPECT_EQ(f.panel->summaryText(), QStringLiteral("1 task"));
+    // The scoped list goes away: every list again, and the host that keeps the scope hears of it.
+    QSignalSpy scopeChanges(f.panel.get(), &CalendarTaskPanel::scopeChanged);
     f.panel->setContent({}, {}, {});
     EXPECT_TRUE(std::holds_alternative<CalendarTaskScope::All>(f.panel->scope().value));
+    EXPECT_EQ(scopeChanges.count(), 1);
     EXPECT_TRUE(f.panel->findChild<QLabel *>(QStringLiteral("calendar.tasks.empty"))->isVisible());
 }
 
@@ -238,6 +247,21 @@ TEST(CalendarTaskPanel, SeriesHeaderRefreshesAndLoadingKeepsTheListBlank)
     ASSERT_TRUE(header && refresh && empty);
     EXPECT_TRUE(header->isVisible());
     EXPECT_EQ(f.panel->findChild<QLabel *>(QStringLiteral("calendar.tasks.followups.title"))->text(), QStringLiteral("Weekly sync"));
+    // The series is named by its own header, with its symbol, between the list button and the
+    // search field; the list button names no series.
+    auto *symbol = f.panel->findChild<QLabel *>(QStringLiteral("calendar.tasks.followups.icon"));
+    ASSERT_TRUE(symbol);
+    EXPECT_FALSE(symbol->pixmap().isNull());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(symbol)->state().invisible) << "the title says it";
+    EXPECT_EQ(f.panel->findChild<QWidget *>(QStringLiteral("calendar.tasks.lists"))->toolTip(), QStringLiteral("All lists"));
+    f.panel->resize(260, 600);
+    f.panel->show();
+    QCoreApplication::processEvents();
+    auto *search = f.panel->findChild<QLineEdit *>(QStringLiteral("calendar.tasks.search"));
+    auto *lists = f.panel->findChild<QWidget *>(QStringLiteral("calendar.tasks.lists"));
+    const auto top = [&](QWidget *w) { return w->mapTo(f.panel.get(), QPoint(0, 0)).y(); };
+    EXPECT_LT(top(lists), top(header));
+    EXPECT_LT(top(header), top(search));
     // Still loading: no task is visible, yet that is not "no tasks".
     EXPECT_TRUE(f.panel->visibleTaskIDs().isEmpty());
     EXPECT_FALSE(empty->isVisible());
@@ -422,7 +446,7 @@ TEST(CalendarTaskPanel, HiddenPanelListsAndFillsItsRowsWhenShown)
     f.panel->setContent({longTitle, planned, other}, {},
                         {session(QStringLiteral("s1"), QStringLiteral("planned"), start, start.addingSeconds(1800))});
     EXPECT_EQ(f.panel->visibleTaskIDs(), (QStringList{QStringLiteral("long"), QStringLiteral("planned"), QStringLiteral("other")}));
-    EXPECT_EQ(f.panel->summaryText(), QStringLiteral("All lists \u00B7 3 tasks"));
+    EXPECT_EQ(f.panel->summaryText(), QStringLiteral("3 tasks"));
 
     f.panel->show();
     auto *rows = f.panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
@@ -893,9 +917,10 @@ TEST(CalendarTaskPanel, ActiveFiltersShowAsRemovableChips)
     Fixture f;
     const auto chips = [&] {
         QStringList titles;
-        if (auto *host = f.panel->findChild<QWidget *>(QStringLiteral("calendar.tasks.filterTokens")))
+        if (auto *host = f.panel->findChild<QWidget *>(QStringLiteral("calendar.tasks.summary")))
             for (QAbstractButton *chip : host->findChildren<QAbstractButton *>())
-                titles << chip->accessibleName();
+                if (chip->accessibleName().startsWith(QStringLiteral("Remove filter: ")))
+                    titles << chip->accessibleName();
         return titles;
     };
     EXPECT_TRUE(f.panel->filterTokens().empty());
@@ -909,10 +934,11 @@ TEST(CalendarTaskPanel, ActiveFiltersShowAsRemovableChips)
     ASSERT_EQ(tokens.size(), 2u);
     EXPECT_EQ(tokens[0], std::make_pair(QStringLiteral("schedule"), QStringLiteral("No upcoming time")));
     EXPECT_EQ(tokens[1], std::make_pair(QStringLiteral("deadline"), Strings::App::dueDateText(filters.date)));
-    EXPECT_EQ(f.panel->summaryText(), QStringLiteral("All lists \u00B7 0 tasks")) << "the filters stand in their chips";
+    EXPECT_EQ(f.panel->summaryText(), QStringLiteral("0 tasks")) << "the filters stand in their chips";
     ASSERT_EQ(chips().size(), 2) << chips().join(QLatin1Char('|')).toStdString();
 
-    auto *host = f.panel->findChild<QWidget *>(QStringLiteral("calendar.tasks.filterTokens"));
+    auto *host = f.panel->findChild<SidebarScopeSummary *>(QStringLiteral("calendar.tasks.summary"));
+    ASSERT_TRUE(host && host->clearButton()) << "a filter on: the summary offers to clear it";
     QAbstractButton *deadline = nullptr;
     for (QAbstractButton *chip : host->findChildren<QAbstractButton *>())
         if (chip->accessibleName().contains(tokens[1].second))
@@ -924,6 +950,15 @@ TEST(CalendarTaskPanel, ActiveFiltersShowAsRemovableChips)
     EXPECT_EQ(f.panel->filters().date, filters.date) << "the chosen day is kept";
     EXPECT_TRUE(f.panel->filters().noUpcomingTime);
     EXPECT_EQ(f.panel->filterTokens().size(), 1u);
+
+    // "Clear filter" clears every filter.
+    host = f.panel->findChild<SidebarScopeSummary *>(QStringLiteral("calendar.tasks.summary"));
+    ASSERT_TRUE(host && host->clearButton());
+    host->clearButton()->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.panel->filters().noUpcomingTime);
+    EXPECT_EQ(f.panel->filters().deadline, CalendarTaskFilters::Deadline::any);
+    EXPECT_TRUE(chips().isEmpty());
 }
 
 // The header's filter control is the design's menu button (its symbol, its active tone while a

@@ -9,7 +9,10 @@
 
 #include <QtCore/QLocale>
 #include <QtCore/QThreadPool>
+#include <unicode/timezone.h>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace ostrel::test {
 namespace {
@@ -199,6 +202,63 @@ TEST_F(QuickOpenModel, RepeatedSubtitlesAndTagsAreHeldOnce)
     EXPECT_EQ(local[0].tags[0], QStringLiteral("home"));
     EXPECT_EQ(local[2].tags[0], QStringLiteral("home"));
     EXPECT_EQ(local[2].subtitle, QStringLiteral("Due Jan 5, 2026"));
+}
+
+// A corpus names each day's texts once: records dated either side of the zone's midnight read
+// their own local day, and records of one local day (on two UTC days) read the same text.
+TEST_F(QuickOpenModel, DayTextsFollowEachRecordsLocalDay)
+{
+    const std::unique_ptr<icu::TimeZone> before(icu::TimeZone::createDefault());
+    struct Zone {
+        const char *id;
+        qint64 midnight;   // the local midnight starting the later day, as Unix seconds
+        const char *dayBefore, *dayAfter;
+    };
+    // 2026-01-05 00:00 at UTC-8 is 08:00 UTC; 2026-01-06 00:00 at UTC+14 is 2026-01-05 10:00 UTC.
+    const Zone zones[] = {{"America/Los_Angeles", 1767600000, "Jan 4", "Jan 5"},
+                          {"Pacific/Kiritimati", 1767607200, "Jan 5", "Jan 6"}};
+    for (const Zone &zone : zones) {
+        SCOPED_TRACE(zone.id);
+        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(zone.id));
+        // Just before midnight, just after, and late on the later day (another UTC day in the west,
+        // the same in the east).
+        const Date late = Date::fromUnixSeconds(double(zone.midnight - 60));
+        const Date early = Date::fromUnixSeconds(double(zone.midnight + 60));
+        const Date evening = Date::fromUnixSeconds(double(zone.midnight + 23 * 3600));
+        std::vector<NoteOut> notes;
+        std::vector<MeetingOut> meetings;
+        std::vector<TaskOut> tasks;
+        for (const Date date : {late, early, evening}) {
+            NoteOut n;
+            n.id = QStringLiteral("n%1").arg(notes.size());
+            n.updatedAt = date;
+            notes.push_back(n);
+            MeetingOut m;
+            m.id = QStringLiteral("m%1").arg(meetings.size());
+            m.startedAt = date;
+            meetings.push_back(m);
+            TaskOut due;
+            due.id = QStringLiteral("d%1").arg(tasks.size());
+            due.dueAt = date;
+            tasks.push_back(due);
+            TaskOut created;
+            created.id = QStringLiteral("c%1").arg(tasks.size());
+            created.createdAt = date;
+            tasks.push_back(created);
+        }
+        const auto local = QuickOpenItems::localItems(notes, meetings, tasks);
+        ASSERT_EQ(local.size(), 12u);
+        const QString before = QString::fromLatin1(zone.dayBefore), after = QString::fromLatin1(zone.dayAfter);
+        const QString days[] = {before, after, after};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(local[std::size_t(i)].subtitle, QStringLiteral("Updated ") + days[i]);
+            EXPECT_EQ(local[std::size_t(3 + i)].subtitle, days[i]);
+            EXPECT_EQ(local[std::size_t(6 + 2 * i)].subtitle, QStringLiteral("Due ") + days[i] + QStringLiteral(", 2026"));
+            EXPECT_EQ(local[std::size_t(7 + 2 * i)].subtitle, QStringLiteral("Created ") + days[i]);
+        }
+    }
+    icu::TimeZone::setDefault(*before);
 }
 
 // The service's calendar search answer as rows: an event stands for a meeting only once its

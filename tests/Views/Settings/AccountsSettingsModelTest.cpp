@@ -26,6 +26,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QTranslator>
+#include <QtGui/QAccessible>
 #include <QtCore/QUrlQuery>
 #include <QtTest/QTest>
 #include <QtCore/QPointer>
@@ -765,7 +766,12 @@ TEST(AccountsSettingsForm, ProviderSectionsAndMessages)
     service.signedIn = false;
     AccountsSettingsModel signedOut(service.services(), true);
     AccountsSettingsForm form(&signedOut);
-    EXPECT_TRUE(form.findChild<QLabel *>(QStringLiteral("accounts.header")));
+    auto *header = form.findChild<QLabel *>(QStringLiteral("accounts.header"));
+    ASSERT_TRUE(header);
+    QAccessibleInterface *heading = QAccessible::queryAccessibleInterface(header);
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->role(), QAccessible::Heading) << "read as the form's heading";
+    EXPECT_EQ(heading->text(QAccessible::Name), QStringLiteral("Calendar sources"));
     EXPECT_FALSE(form.findChild<QLabel *>(QStringLiteral("accounts.signedOut"))->isHidden());
     auto *googleRow = form.findChild<CalendarSetupRow *>(QStringLiteral("accounts.provider.google"));
     ASSERT_TRUE(googleRow);

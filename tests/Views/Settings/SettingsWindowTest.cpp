@@ -16,6 +16,7 @@
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QComboBox>
 #include "Ostrel/Design/SettingsAnchor.h"
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Typography.h"
 #include "tests/support/accessibility/AccessibilityBus.h"
@@ -209,6 +210,42 @@ TEST(SettingsWindow, RevealScrollsHighlightsAndEndsAfterTheHighlight)
     EXPECT_TRUE(QTest::qWaitFor([&] { return f.window->sidebar()->isVisible(); }, 2000)) << "the folded sidebar opens";
     EXPECT_EQ(model.category(), C::appearance);
     SettingsPages::unregisterPage(C::meetings);
+}
+
+// The highlight shows at once, fades over 0.6 s on the house's ease-out when the reveal ends, and
+// vanishes at once with reduce motion; an anchor the reveal does not name never lights or fades.
+TEST(SettingsAnchor, TheHighlightShowsAtOnceAndFadesOutOnTheEaseOutCurve)
+{
+    QWidget page;
+    auto *column = new QVBoxLayout(&page);
+    auto *named = new QLabel(QStringLiteral("cooldown"), &page);
+    auto *other = new QLabel(QStringLiteral("reminders"), &page);
+    column->addWidget(named);
+    column->addWidget(other);
+    SettingsAnchor *anchor = SettingsAnchor::mark(named, D::callCooldown, true, 0);
+    SettingsAnchor *neighbour = SettingsAnchor::mark(other, D::meetingReminders, true, 0);
+    page.show();
+    QTest::qWait(10);
+    for (const bool reduceMotion : {false, true}) {
+        const auto request = SettingsRevealRequest::make(D::callCooldown);
+        anchor->applyReveal(request, reduceMotion);
+        neighbour->applyReveal(request, reduceMotion);
+        EXPECT_EQ(anchor->highlightOpacity(), 1.0);
+        EXPECT_EQ(neighbour->highlightOpacity(), 0.0);
+        anchor->applyReveal(std::nullopt, reduceMotion);
+        neighbour->applyReveal(std::nullopt, reduceMotion);
+        EXPECT_NE(neighbour->fade().state(), QAbstractAnimation::Running);
+        if (reduceMotion) {
+            EXPECT_NE(anchor->fade().state(), QAbstractAnimation::Running);
+            EXPECT_EQ(anchor->highlightOpacity(), 0.0);
+            continue;
+        }
+        ASSERT_EQ(anchor->fade().state(), QAbstractAnimation::Running);
+        EXPECT_EQ(anchor->fade().duration(), 600);
+        for (const double t : {0.25, 0.5, 0.75})
+            EXPECT_NEAR(anchor->fade().easingCurve().valueForProgress(t), Motion::easeOut().valueForProgress(t), 1e-6) << t;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return anchor->highlightOpacity() == 0.0; }, 2000));
+    }
 }
 
 TEST(SettingsWindow, AScreenReadersFocusGoesOnceToTheRevealedRow)

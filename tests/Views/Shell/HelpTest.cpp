@@ -12,12 +12,21 @@
 #include "tests/Views/Design/AppearanceRestore.h"
 #include "tests/Views/PopupSurfaceCheck.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/ContactSupportSheet.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/SystemColors.h"
+#include <QtWidgets/QDialog>
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Design/AppDisclosureGroup.h"
+#include "Ostrel/Design/DetailScrollColumn.h"
+#include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Help/HelpResultRowDelegate.h"
+#include "Ostrel/Shell/SidebarRows.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "OstrelKit/Help/HelpInventory.h"
 
@@ -433,6 +442,38 @@ TEST(HelpContactFooter, TextStylesAndARuleThatFollowsTheAppearance)
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
+// The address is secondary text in the appearance shown; "Contact us" opens the sheet over the
+// window, which waits under it, and again after it was closed.
+TEST(HelpContactFooter, TheAddressIsSecondaryTextAndContactOpensAWindowSheetEachTime)
+{
+    for (const bool dark : {false, true}) {
+        AppearanceMonitor::shared().setOverride(Appearance::named(dark, false));
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *footer = new HelpContactFooter(QStringLiteral("Calendar views"), [](const QUrl &) { return true; }, &window);
+        column->addWidget(footer);
+        window.resize(600, 160);
+        window.show();
+        QTest::qWait(10);
+        const QColor shown = footer->addressLabel()->palette().color(QPalette::WindowText);
+        EXPECT_EQ(shown, ContrastForeground::color(footer->addressLabel(), false)) << "dark " << dark;
+        EXPECT_NE(shown, SystemColors::color(SystemColor::label, Appearance::named(dark, false))) << "dark " << dark;
+        for (int round = 0; round < 2; ++round) {
+            footer->contactButton()->click();
+            ContactSupportSheet *sheet = footer->sheet();
+            ASSERT_NE(sheet, nullptr);
+            auto *dialog = qobject_cast<QDialog *>(sheet->window());
+            ASSERT_NE(dialog, nullptr) << "the sheet is a dialog of the window";
+            EXPECT_EQ(dialog->parentWidget(), &window);
+            EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+            EXPECT_TRUE(dialog->isVisible());
+            emit sheet->closeRequested();
+            QTRY_COMPARE(footer->sheet(), nullptr);
+        }
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
 } // namespace
 } // namespace ostrel::test
 
@@ -453,11 +494,12 @@ TEST(HelpWorkspace, AnArticleOpensAtItsTopEvenWhenItsTextTakesTheFocus)
         window.activateWindow();
         QTest::qWait(20);
         HelpDocumentTextView *text = view.textView();
-        ASSERT_GT(text->verticalScrollBar()->maximum(), 0) << "the article must be taller than its view";
+        QScrollBar *bar = view.column()->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0) << "the article must be taller than its view";
         text->setFocus(Qt::TabFocusReason);
         QTest::qWait(20);
         EXPECT_EQ(text->textCursor().position(), 0);
-        EXPECT_EQ(text->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(bar->value(), 0);
     }
 }
 
@@ -511,8 +553,9 @@ TEST(HelpWorkspace, EveryHeadingIsAHeadingElementOverItsLineForAssistiveTechnolo
     EXPECT_EQ(text->headings().front().title, article.title);
 
     // Scrolled, the elements move with the text; the pointer still reaches the text under them.
-    text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum());
-    ASSERT_GT(text->verticalScrollBar()->value(), 0);
+    QScrollBar *bar = view.column()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_GT(bar->value(), 0);
     for (std::size_t i = 0; i < markers.size(); ++i) {
         QTextCursor cursor(text->document());
         cursor.setPosition(int(text->headings()[i].range.location));
@@ -544,7 +587,7 @@ TEST(HelpWorkspace, ASecondVisitReturnsToWhereTheReaderWasUnlessASectionIsAsked)
     int scrolled = 0;
     {
         auto first = visit(std::nullopt);
-        QScrollBar *bar = first->textView()->verticalScrollBar();
+        QScrollBar *bar = first->column()->verticalScrollBar();
         ASSERT_GT(bar->maximum(), 60);
         bar->triggerAction(QAbstractSlider::SliderPageStepAdd);   // the reader scrolls
         QTest::qWait(20);
@@ -553,14 +596,14 @@ TEST(HelpWorkspace, ASecondVisitReturnsToWhereTheReaderWasUnlessASectionIsAsked)
     }
     {
         auto again = visit(std::nullopt);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return again->textView()->verticalScrollBar()->value() == scrolled; }, 2000))
-            << again->textView()->verticalScrollBar()->value();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return again->column()->verticalScrollBar()->value() == scrolled; }, 2000))
+            << again->column()->verticalScrollBar()->value();
     }
     // A link to a section scrolls to the section, not to the remembered place.
     const QString section = article.sections.back().anchor;
     auto linked = visit(section);
     QTest::qWait(50);
-    const int at = linked->textView()->verticalScrollBar()->value();
+    const int at = linked->column()->verticalScrollBar()->value();
     EXPECT_NE(at, scrolled);
     EXPECT_GT(at, 0);
     SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
@@ -587,16 +630,22 @@ TEST(HelpWorkspace, TheTopicListKeepsItsPlaceAcrossRebuildsAndComesBackOnTheNext
         QTest::qWait(30);
         scrolled = bar->value();
         ASSERT_GT(scrolled, 0);
-        // Opening an article of the open topic rebuilds the rows; the list stays where it was.
-        QTreeWidgetItem *row = nullptr;
-        for (int y = 2; y < help->topicList()->viewport()->height() && !row; y += 4)
-            if (QTreeWidgetItem *at = help->topicList()->itemAt(QPoint(30, y)); at && at->parent())
-                row = at;
+        // Opening an article of the open topic renders the rows again; the list stays where it was.
+        RowPillWidget *row = nullptr;
+        QString opened;
+        for (QWidget *stop : help->topicStops()) {
+            auto *card = qobject_cast<RowPillWidget *>(stop);
+            const QPoint at = stop->mapTo(help->topicList()->viewport(), QPoint(0, 0));
+            if (card && at.y() >= 0 && at.y() + card->height() <= help->topicList()->viewport()->height() && !card->selected()) {
+                row = card;
+                opened = card->objectName().mid(QStringLiteral("ostrel.help.article.").size());
+                break;
+            }
+        }
         ASSERT_NE(row, nullptr);
-        const QString opened = row->data(0, Qt::UserRole + 1).toString();
         // A screen reader speaks a row's description: it is no identifier.
-        EXPECT_TRUE(row->data(0, Qt::AccessibleDescriptionRole).toString().isEmpty()) << qPrintable(row->data(0, Qt::AccessibleDescriptionRole).toString());
-        QTest::mouseClick(help->topicList()->viewport(), Qt::LeftButton, {}, help->topicList()->visualItemRect(row).center());
+        EXPECT_TRUE(row->accessibleDescription().isEmpty()) << qPrintable(row->accessibleDescription());
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
         QTest::qWait(30);
         ASSERT_EQ(currentArticle(m), opened);
         EXPECT_EQ(bar->value(), scrolled);

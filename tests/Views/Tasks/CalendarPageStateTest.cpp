@@ -302,6 +302,11 @@ TEST(CalendarPageState, CompactSidebarPopover)
     EXPECT_FALSE(f.state->compactCalendarSidebarPresented());
     f.state->setHelpPresented(false);
     EXPECT_TRUE(f.state->compactCalendarSidebarPresented());
+    // Room again closes the overlay for good: narrowing the window later does not bring it back.
+    f.state->setCanInline(true);
+    EXPECT_FALSE(f.state->compactPresentedValue());
+    f.state->setCanInline(false);
+    EXPECT_FALSE(f.state->compactCalendarSidebarPresented());
 
     QSignalSpy highlights(f.state.get(), &CalendarPageState::dayHighlightRequested);
     const QUuid before = f.state->dayHighlightRequest();

@@ -695,7 +695,7 @@ TEST(TasksPageWidget, ARowTitleIsEditedInTheWrappingRowTitle)
     ASSERT_TRUE(title) << "edited in the row title, not a one-line field";
     EXPECT_EQ(title->toPlainText(), QStringLiteral("Beta"));
     EXPECT_EQ(title->font(), Typography::font(Typography::contrastFont(ContrastTextStyle::rowTitle, QFont::Normal)));
-    const QRectF drawn = TaskRowDelegate::titleRect(QRectF(rows->visualItemRect(item(QStringLiteral("b")))), 0, false);
+    const QRectF drawn = TaskRowDelegate::titleRect(QRectF(rows->visualItemRect(item(QStringLiteral("b")))), 0, {});
     EXPECT_EQ(title->geometry().topLeft(), drawn.topLeft().toPoint()) << "over the drawn title, so nothing moves";
     // Typing a long title grows the row; Escape gives the row its title back, and its height.
     title->selectAll();
@@ -808,6 +808,48 @@ TEST(TasksPageWidget, SelectAllPicksTheRowsExceptBesideTheWeek)
         EXPECT_EQ(page.model().rowSelection().size(), week ? 0 : 2);
         EXPECT_EQ(rows->selectedItems().isEmpty(), week);
     }
+}
+
+// Ctrl-clicks pick rows and leave the open task alone, unless they leave nothing picked: then no
+// task stays open.
+TEST(TasksPageWidget, CtrlClickThatEmptiesThePickClosesTheTask)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    service.rows[QStringLiteral("all")] = service.rows[QStringLiteral("1")];
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1400, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows && rows->isVisible());
+    const auto click = [&](const char *id, Qt::KeyboardModifiers modifiers) {
+        QListWidgetItem *item = nullptr;
+        for (int i = 0; i < rows->count() && !item; ++i)
+            if (rows->item(i)->data(TaskItemRole::task).toString() == QLatin1String(id))
+                item = rows->item(i);
+        ASSERT_TRUE(item) << id;
+        // The free space at the row's trailing end: no checkbox, no title.
+        const QRect at = rows->visualItemRect(item);
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, modifiers, QPoint(at.right() - 12, at.center().y()));
+        settlePage();
+    };
+    click("a", Qt::NoModifier);
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("a"));
+    click("b", Qt::ControlModifier);
+    EXPECT_EQ(page.model().rowSelection().size(), 2);
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("a")) << "a Ctrl-click keeps the open task";
+    click("b", Qt::ControlModifier);
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("a"));
+    click("a", Qt::ControlModifier);
+    EXPECT_TRUE(rows->selectedItems().isEmpty());
+    EXPECT_EQ(page.model().selectedTaskID(), std::nullopt) << "nothing picked leaves nothing open";
 }
 
 // The list keeps one scroll place per selection, search and filter while the program runs: back

@@ -14,6 +14,7 @@
 #include "TasksFakeWorkspace.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QAccessible>
 #include <cmath>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
@@ -99,7 +100,7 @@ TEST(TaskRowLook, CheckBoxesReadAndSecondLinesAreMutedInEveryAppearance)
         EXPECT_GE(contrast(strongest(shot, box, background), background), 1.8) << "the check box does not show";
         // The child's check box sits 22 points further in.
         EXPECT_EQ(TaskRowDelegate::checkboxRect(QRectF(rows->visualItemRect(childRow)), 1).left() - box.left(), 22);
-        const QRect title = TaskRowDelegate::titleRect(row, 0, true).toAlignedRect();
+        const QRect title = TaskRowDelegate::titleRect(row, 0, {true, false}).toAlignedRect();
         const QColor titleInk = strongest(shot, title, background);
         const QRect meta(title.left(), title.bottom() + 5, title.width(), int(row.bottom()) - title.bottom() - 6);
         const QColor metaInk = strongest(shot, meta, background);
@@ -110,6 +111,89 @@ TEST(TaskRowLook, CheckBoxesReadAndSecondLinesAreMutedInEveryAppearance)
         EXPECT_GE(contrast(strongest(shot, flag, background), background), 2.0) << "no priority flag";
     }
     monitor.setOverride(std::nullopt);
+}
+
+// A row with a priority or an attachment ends in its info button: the flag, the paperclip, named
+// "Open <title>" with the marks as its description; pressing it opens the task. A plain row has
+// none.
+TEST(TaskRowLook, ARowsInfoButtonShowsItsMarksAndOpensTheTask)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(3, QStringLiteral("Work"))};
+    TaskOut flagged = task(QStringLiteral("f"), QStringLiteral("Flagged"));
+    flagged.priority = 2;
+    TaskOut clipped = task(QStringLiteral("k"), QStringLiteral("Clipped"));
+    clipped.detailMD = QStringLiteral("The plan: ![plan](https://example.com/plan.png)");
+    TaskOut both = task(QStringLiteral("b"), QStringLiteral("Both"));
+    both.priority = 7;
+    both.detailMD = clipped.detailMD;
+    TaskOut plain = task(QStringLiteral("p"), QStringLiteral("Plain"));
+    plain.detailMD = QStringLiteral("Only `![not](an image)` in code");
+    std::vector<TaskOut> all{flagged, clipped, both, plain};
+    for (TaskOut &t : all)
+        t.listID = 3;
+    service.rows[QStringLiteral("3")] = all;
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.model().select(TasksPageModel::ListSelection::list(3));
+    runTask(page.model().reads().reloadAll(true));
+    page.model().setSelectedTaskID(std::nullopt);
+    QTest::qWait(50);
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    rows->clearSelection();
+    QTest::qWait(20);
+    QAccessibleInterface *listInterface = QAccessible::queryAccessibleInterface(rows);
+    ASSERT_TRUE(listInterface);
+    const auto rowOf = [&](const QString &id) {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
+                return i;
+        return -1;
+    };
+    const auto infoOf = [&](const QString &id) -> QAccessibleInterface * {
+        QAccessibleInterface *row = listInterface->child(rowOf(id));
+        for (int i = 0; row && i < row->childCount(); ++i)
+            if (QAccessibleInterface *part = row->child(i); part && part->role() == QAccessible::Button
+                                                             && part->text(QAccessible::Name).startsWith(QStringLiteral("Open ")))
+                return part;
+        return nullptr;
+    };
+    const struct {
+        const char *id, *name, *description;
+    } shown[] = {{"f", "Open Flagged", "Priority: Medium"},
+                 {"k", "Open Clipped", "Has attachments"},
+                 {"b", "Open Both", "Priority: None, Has attachments"}};
+    const QImage shot = rows->viewport()->grab().toImage();
+    for (const auto &c : shown) {
+        SCOPED_TRACE(c.id);
+        QAccessibleInterface *info = infoOf(QString::fromLatin1(c.id));
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->text(QAccessible::Name), QString::fromLatin1(c.name));
+        EXPECT_EQ(info->text(QAccessible::Description), QString::fromLatin1(c.description));
+        ASSERT_TRUE(info->actionInterface());
+        EXPECT_TRUE(info->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        // The button lies at the row's trailing end, clear of the title.
+        const int index = rowOf(QString::fromLatin1(c.id));
+        const QRectF row(rows->visualItemRect(rows->item(index)));
+        const TaskRowDelegate::InfoMarks marks = TaskRowDelegate::infoMarks(rows->model()->index(index, 0));
+        EXPECT_GT(TaskRowDelegate::infoRect(row, 0, marks).left(), TaskRowDelegate::titleRect(row, 0, marks).right());
+        if (marks.attachment) {
+            const QColor background = shot.pixelColor(row.toRect().topRight() + QPoint(-2, 1));
+            const QRect clip = TaskRowDelegate::attachmentRect(row, 0, marks).toAlignedRect();
+            EXPECT_GE(contrast(strongest(shot, clip, background), background), 2.0) << "no paperclip drawn";
+        }
+    }
+    EXPECT_FALSE(infoOf(QStringLiteral("p"))) << "a code span is no attachment, and no priority";
+    EXPECT_FALSE(TaskRowDelegate::infoMarks(rows->model()->index(rowOf(QStringLiteral("p")), 0)).any());
+
+    infoOf(QStringLiteral("k"))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTest::qWait(20);
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("k"));
 }
 
 // The hairline under a row gives way while the row below it is hovered, and comes back after.

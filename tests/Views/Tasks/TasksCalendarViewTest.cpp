@@ -1326,7 +1326,8 @@ TEST(TaskCalendarPage, ASeriesThatCouldNotBeReadOffersTryAgain)
     hold = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !header->followUpBanner()->isVisible(); }, 2000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.board->taskPanel()->visibleTaskIDs() == QStringList{QStringLiteral("a")}; }, 2000));
-    EXPECT_TRUE(bed.board->taskPanel()->summaryText().startsWith(QStringLiteral("Weekly"))) << bed.board->taskPanel()->summaryText().toStdString();
+    EXPECT_TRUE(bed.board->taskPanel()->findChild<QLabel *>(QStringLiteral("calendar.tasks.followups.title"))->text().startsWith(QStringLiteral("Weekly")));
+    EXPECT_EQ(bed.board->taskPanel()->summaryText(), QStringLiteral("1 task"));
     EXPECT_FALSE(refresh->busy());
 
     // The panel's own refresh reads the series again.

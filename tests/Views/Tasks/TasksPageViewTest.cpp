@@ -1383,6 +1383,35 @@ TEST(TasksPageWidget, AnAccountChangeTakesTheNoticeOfThePreviousAccountAway)
     EXPECT_TRUE(shownTaskNotice(&page));
 }
 
+// A sign-out or sign-in while the page is on screen: the old account's notice goes at once, not
+// with the slide and fade of a notice running out.
+TEST(TasksPageWidget, AnAccountChangeRemovesTheShownNoticeWithoutItsLeaving)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    TasksPageModel::TaskToast toast;
+    toast.text = QStringLiteral("Done");
+    page.model().commands().showToast(toast);
+    QPointer<NotificationCard> card = settledTaskNotice(&page);
+    ASSERT_TRUE(card);
+    NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.authChanged"), nullptr, {});
+    QTest::qWait(120);
+    EXPECT_FALSE(page.model().commands().toast());
+    EXPECT_TRUE(!card || !card->isVisible()) << "no card on its way out";
+    // Running out still leaves with the slide and fade.
+    page.model().commands().showToast(toast);
+    card = settledTaskNotice(&page);
+    ASSERT_TRUE(card);
+    page.model().commands().dismissToast();
+    QTest::qWait(120);
+    EXPECT_TRUE(card && card->isVisible() && card->graphicsEffect()) << "on its way out";
+}
+
 // Completing the last task of Today empties it: its quiet state shows at the top and the notice,
 // with the Undo a person is about to click, stays in the page's corner.
 TEST(TasksPageWidget, TheNoticeStaysInItsCornerWhenCompletingEmptiesTheList)

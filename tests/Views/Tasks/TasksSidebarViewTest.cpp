@@ -925,6 +925,13 @@ TEST(TasksPageWidget, TheNewListButtonStaysInsideANarrowedSidebar)
     }
 }
 
+// One of several choices, as assistive technology reads it: a button that is selected or not.
+bool chosen(QAbstractButton *button)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(button);
+    return face && face->state().selected;
+}
+
 TEST(ListEditor, SheetEditsItsDraftOnly)
 {
     ListEditorSheet sheet(ListDraft{});
@@ -935,7 +942,7 @@ TEST(ListEditor, SheetEditsItsDraftOnly)
     ASSERT_TRUE(name && save);
     EXPECT_EQ(save->text(), QStringLiteral("Create"));
     EXPECT_TRUE(name->hasFocus()) << "the name can be typed at once";
-    EXPECT_TRUE(sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.color.0"))->isChecked())
+    EXPECT_TRUE(chosen(sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.color.0"))))
         << "no colour is the accent";
 
     QSignalSpy saved(&sheet, &ListEditorSheet::saved);
@@ -947,8 +954,8 @@ TEST(ListEditor, SheetEditsItsDraftOnly)
     EXPECT_TRUE(save->isEnabled());
     sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.icon.house"))->click();
     sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.color.3"))->click();
-    EXPECT_TRUE(sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.color.3"))->isChecked());
-    EXPECT_FALSE(sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.color.0"))->isChecked());
+    EXPECT_TRUE(chosen(sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.color.3"))));
+    EXPECT_FALSE(chosen(sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.color.0"))));
     QTest::keyClick(name, Qt::Key_Return);
     ASSERT_EQ(saved.count(), 1);
     const ListDraft out = saved[0][0].value<ListDraft>();
@@ -967,7 +974,7 @@ TEST(ListEditor, SheetEditsItsDraftOnly)
     EXPECT_EQ(edit.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.save"))->text(), QStringLiteral("Save"));
     for (QAbstractButton *icon : edit.findChildren<QAbstractButton *>()) {
         if (icon->objectName().startsWith(QStringLiteral("tasks.list-editor.icon."))) {
-            EXPECT_FALSE(icon->isChecked()) << icon->objectName().toStdString();
+            EXPECT_FALSE(chosen(icon)) << icon->objectName().toStdString();
         }
     }
     QSignalSpy editSaved(&edit, &ListEditorSheet::saved);
@@ -998,14 +1005,14 @@ TEST(ListEditor, TheChosenIconIsOutlinedAndSaveIsFilledWithTheAccent)
         sheet.setAppearance(appearance);
         sheet.show();
         settlePage();
-        auto *chosen = qobject_cast<StyledButton *>(sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.icon.leaf")));
+        auto *leaf = qobject_cast<StyledButton *>(sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.icon.leaf")));
         auto *other = qobject_cast<StyledButton *>(sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.icon.star")));
-        ASSERT_TRUE(chosen && other);
-        ASSERT_TRUE(std::holds_alternative<SubtleSolidButtonStyle>(chosen->look()));
-        EXPECT_TRUE(std::get<SubtleSolidButtonStyle>(chosen->look()).isPresented);
+        ASSERT_TRUE(leaf && other);
+        ASSERT_TRUE(std::holds_alternative<SubtleSolidButtonStyle>(leaf->look()));
+        EXPECT_TRUE(std::get<SubtleSolidButtonStyle>(leaf->look()).isPresented);
         EXPECT_FALSE(std::get<SubtleSolidButtonStyle>(other->look()).isPresented);
-        EXPECT_GT(darkness(chosen, 0), darkness(other, 0) + 60) << "the outline at the chosen icon's edge";
-        secondColumn[increased] = darkness(chosen, 1);
+        EXPECT_GT(darkness(leaf, 0), darkness(other, 0) + 60) << "the outline at the chosen icon's edge";
+        secondColumn[increased] = darkness(leaf, 1);
 
         auto *save = qobject_cast<DialogActionButton *>(sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.save")));
         ASSERT_TRUE(save);
@@ -1058,8 +1065,8 @@ TEST(ListEditor, ThePartsAreKeyboardAndAccessibleControls)
     EXPECT_NE(field->currentSpec().outline, focused.outline) << "the outline follows the field's focus";
     EXPECT_GT(ringAlpha(), 128) << "the focus ring on the swatch";
     QTest::keyClick(swatch, Qt::Key_Space);
-    EXPECT_TRUE(swatch->isChecked());
-    EXPECT_FALSE(sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.color.0"))->isChecked());
+    EXPECT_TRUE(chosen(swatch));
+    EXPECT_FALSE(chosen(sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.color.0"))));
 }
 
 TEST(ListEditor, SwatchesArePlainCirclesAndFollowAnAppearanceSwitch)
@@ -1073,25 +1080,25 @@ TEST(ListEditor, SwatchesArePlainCirclesAndFollowAnAppearanceSwitch)
         button->render(&image, {}, {}, QWidget::DrawChildren);
         return image;
     };
-    auto *chosen = sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.color.1"));
+    auto *red = sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.color.1"));
     auto *other = sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.color.2"));
-    ASSERT_TRUE(chosen && other);
-    ASSERT_TRUE(chosen->isChecked());
-    for (QAbstractButton *button : {chosen, other}) {
+    ASSERT_TRUE(red && other);
+    ASSERT_TRUE(chosen(red));
+    for (QAbstractButton *button : {red, other}) {
         const QImage image = drawn(button);
         EXPECT_EQ(qAlpha(image.pixel(1, 1)), 0) << "nothing behind the circle at the corner";
         EXPECT_EQ(qAlpha(image.pixel(34, 34)), 0);
         EXPECT_EQ(qAlpha(image.pixel(18, 18)), 255) << "the filled circle";
     }
-    EXPECT_GT(qAlpha(drawn(chosen).pixel(18, 1)), 128) << "the chosen one's ring";
+    EXPECT_GT(qAlpha(drawn(red).pixel(18, 1)), 128) << "the chosen one's ring";
     EXPECT_EQ(qAlpha(drawn(other).pixel(18, 1)), 0);
 
     // A press in the square's corner, outside the 36-point circle, chooses nothing.
     QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(1, 1));
-    EXPECT_TRUE(chosen->isChecked());
+    EXPECT_TRUE(chosen(red));
     QTest::mouseClick(other, Qt::LeftButton, {}, QPoint(18, 2));
-    EXPECT_TRUE(other->isChecked());
-    EXPECT_FALSE(chosen->isChecked());
+    EXPECT_TRUE(chosen(other));
+    EXPECT_FALSE(chosen(red));
 
     const QRgb lightRing = drawn(other).pixel(18, 1);
     AppearanceMonitor::shared().setOverride(Appearance::darkAppearance());
@@ -1100,6 +1107,58 @@ TEST(ListEditor, SwatchesArePlainCirclesAndFollowAnAppearanceSwitch)
     EXPECT_LT(qGray(lightRing), 80) << "a black ring in light";
     EXPECT_GT(qGray(darkRing), 175) << "a white ring once dark is switched on while open";
     EXPECT_EQ(drawn(other).pixel(18, 1), lightRing) << "and back";
+}
+
+// The sheet stands on the text background in light and dark; its icon and colour choices are
+// buttons read as selected or not (one of several, not toggles), and the header's tile, which
+// only pictures the list beside its title, is not read at all.
+TEST(ListEditor, TheSheetIsOnTheTextBackgroundAndItsChoicesAreSelectableButtons)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const Appearance appearance = dark ? Appearance::darkAppearance() : Appearance{};
+        ListEditorSheet sheet(ListDraft{std::nullopt, QStringLiteral("Garden"), QStringLiteral("leaf"), QStringLiteral("#2F7A4E"), false});
+        sheet.setAppearance(appearance);
+        sheet.show();
+        settlePage();
+        QImage image(sheet.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::magenta);
+        sheet.render(&image);
+        EXPECT_EQ(image.pixelColor(3, image.height() - 3).rgb(), SystemColors::color(SystemColor::textBackground, appearance).rgb());
+    }
+
+    ListEditorSheet sheet(ListDraft{std::nullopt, QStringLiteral("Garden"), QStringLiteral("leaf"), QStringLiteral("#2F7A4E"), false});
+    sheet.show();
+    settlePage();
+    const auto read = [&sheet](const QString &name) {
+        auto *button = sheet.findChild<QAbstractButton *>(name);
+        EXPECT_TRUE(button) << name.toStdString();
+        return button ? QAccessible::queryAccessibleInterface(button) : nullptr;
+    };
+    struct Choice {
+        QString name;
+        bool selected;
+    };
+    for (const Choice &c : {Choice{QStringLiteral("tasks.list-editor.icon.leaf"), true}, Choice{QStringLiteral("tasks.list-editor.icon.star"), false},
+                            Choice{QStringLiteral("tasks.list-editor.color.3"), true}, Choice{QStringLiteral("tasks.list-editor.color.0"), false}}) {
+        SCOPED_TRACE(c.name.toStdString());
+        QAccessibleInterface *face = read(c.name);
+        ASSERT_TRUE(face);
+        EXPECT_EQ(face->role(), QAccessible::Button);
+        EXPECT_FALSE(face->state().checkable);
+        EXPECT_TRUE(face->state().selectable);
+        EXPECT_EQ(face->state().selected, c.selected);
+    }
+    sheet.findChild<QAbstractButton *>(QStringLiteral("tasks.list-editor.icon.star"))->click();
+    EXPECT_TRUE(read(QStringLiteral("tasks.list-editor.icon.star"))->state().selected);
+    EXPECT_FALSE(read(QStringLiteral("tasks.list-editor.icon.leaf"))->state().selected);
+
+    auto *tile = sheet.findChild<QLabel *>(QStringLiteral("tasks.list-editor.tile"));
+    ASSERT_TRUE(tile);
+    QAccessibleInterface *tileFace = QAccessible::queryAccessibleInterface(tile);
+    ASSERT_TRUE(tileFace);
+    EXPECT_TRUE(tileFace->state().invisible);
+    EXPECT_TRUE(tileFace->text(QAccessible::Name).isEmpty());
 }
 
 TEST(ListEditor, SavesThroughTheOutboxAndOffersAFailedDraftAgain)

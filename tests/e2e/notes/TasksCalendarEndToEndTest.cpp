@@ -299,7 +299,8 @@ void calendarSteps(TasksLifeWindow &w, const QString &step)
         ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible() && panel->visibleTaskIDs() == QStringList{QStringLiteral("F1")}; }, 20000))
             << "the panel lists " << panel->visibleTaskIDs().join(',').toStdString() << ": " << panel->summaryText().toStdString();
         EXPECT_EQ(calendarPage->calendarState()->followUpContext()->seriesID.toLower(), lifeValue("OSTREL_TASKS_SERIES"));
-        EXPECT_TRUE(panel->summaryText().startsWith(calendarPage->calendarState()->followUpContext()->title)) << panel->summaryText().toStdString();
+        EXPECT_EQ(panel->findChild<QLabel *>(QStringLiteral("calendar.tasks.followups.title"))->text(),
+                  calendarPage->calendarState()->followUpContext()->title);
         auto *rows = panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
         ASSERT_TRUE(rows && rows->count() == 1);
         // The page lays itself out after the turn from the meetings page.

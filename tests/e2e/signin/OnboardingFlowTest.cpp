@@ -16,6 +16,9 @@
 #include "Ostrel/SignIn/OnboardingFlow.h"
 #include "Ostrel/SignIn/OnboardingFlowView.h"
 #include "Ostrel/SignIn/OnboardingLayout.h"
+#include "Ostrel/Design/Motion.h"
+#include "Ostrel/Design/LoginWelcomeWordmark.h"
+#include "tests/support/accessibility/AccessibilityBus.h"
 #include "Ostrel/SignIn/OnboardingNavigation.h"
 #include "Ostrel/SignIn/OnboardingStore.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -391,6 +394,15 @@ TEST(OnboardingFlow, TheImportStepStepsBackInsideTheImportFirst)
     EXPECT_EQ(title->font(), Typography::font(28, QFont::Bold));
     EXPECT_FALSE(subtitle->isVisible());
     EXPECT_TRUE(divider->isVisible());
+    // A screen reader hears "Start fresh", not the "or" and the rules around it.
+    const QList<QWidget *> dividerParts = divider->findChildren<QWidget *>();
+    ASSERT_EQ(dividerParts.size(), 3);
+    for (QWidget *part : dividerParts) {
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(part);
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read->text(QAccessible::Name).isEmpty()) << read->text(QAccessible::Name).toStdString();
+        EXPECT_TRUE(read->state().invisible) << part->metaObject()->className();
+    }
     // Its rules follow a switch of appearance while the step shows.
     const auto ruleColours = [&] {
         QStringList sheets;
@@ -540,6 +552,85 @@ TEST(OnboardingFlowPages, BackAtTheImportIsOffOnlyWhileTheImportIsBusy)
 // Space on a step's forward button, then Space again: the next step's forward button has the
 // focus, so each press moves on and none lands on Back, not even for a moment (a screen reader
 // heard Back on every step).
+// A new step's page comes in on a 0.2-second critically damped spring, or at once with reduce
+// motion; the first page and the account-changed screen come without one.
+TEST(OnboardingFlowPages, ANewStepComesInOnTheSpringUnlessMotionIsReduced)
+{
+    FlowSetup s;
+    auto flow = s.flow(0);
+    OnboardingFlowView view(*flow, {});
+    view.resize(900, 800);
+    view.show();
+    QTest::qWait(10);
+    const auto page = [&]() -> QWidget * {
+        QWidget *w = nullptr;
+        for (QLabel *title : view.findChildren<QLabel *>(QStringLiteral("onboarding.title")))
+            if (title->isVisible())
+                w = title;
+        while (w && w->parentWidget() != &view)
+            w = w->parentWidget();
+        return w;
+    };
+    EXPECT_FALSE(view.entrance().isRunning()) << "the first page is simply there";
+    EXPECT_EQ(Motion::opacity(page()), 1.0);
+    const auto noOverride = qScopeGuard([] { AppearanceMonitor::shared().setOverride(std::nullopt); });
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    flow->goTo(OnboardingFlow::kCalendar);
+    ASSERT_TRUE(view.entrance().isRunning());
+    EXPECT_LT(Motion::opacity(page()), 0.5);
+    EXPECT_EQ(view.entrance().animation().duration(), 200);
+    const QEasingCurve curve = view.entrance().animation().easingCurve();
+    for (const double p : {0.1, 0.25, 0.5}) {
+        const auto spring = [](double x) { return 1.0 - (1.0 + 2 * M_PI * x) * std::exp(-2 * M_PI * x); };
+        EXPECT_NEAR(curve.valueForProgress(p), spring(p) / spring(1.0), 1e-6) << p;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.entrance().isRunning(); }, 2000));
+    EXPECT_EQ(Motion::opacity(page()), 1.0);
+
+    Appearance reduced = Appearance::light();
+    reduced.reduceMotion = true;
+    AppearanceMonitor::shared().setOverride(reduced);
+    flow->advance();
+    EXPECT_FALSE(view.entrance().isRunning());
+    EXPECT_EQ(Motion::opacity(page()), 1.0);
+}
+
+// Each move to another step takes a screen reader to the new step's title, after the keyboard's
+// move to its button; the first page says nothing of its own.
+TEST(OnboardingFlowHeard, EachStepChangeTakesTheScreenReaderToItsTitle)
+{
+    if (!inAccessibilityBusChild())
+        return runUnderAccessibilityBus("OnboardingFlowHeard.EachStepChangeTakesTheScreenReaderToItsTitle");
+    ASSERT_TRUE(waitForAccessibilityBridge());
+    FlowSetup s;
+    auto flow = s.flow(0);
+    FocusAnnouncements heard;
+    OnboardingFlowView view(*flow, {});
+    view.resize(900, 800);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QTest::qWait(50);
+    const auto titleHeard = [&] {
+        int count = 0;
+        for (const FocusAnnouncements::Heard &h : heard.heard())
+            count += h.object && h.object->objectName() == QStringLiteral("onboarding.title");
+        return count;
+    };
+    EXPECT_EQ(titleHeard(), 0);
+    for (const int step : {OnboardingFlow::kCalendar, OnboardingFlow::kPermissions, OnboardingFlow::kWelcome}) {
+        heard.clear();
+        flow->goTo(step);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return titleHeard() == 1; }, 2000)) << step;
+        QTest::qWait(50);
+        ASSERT_FALSE(heard.heard().empty());
+        QObject *last = heard.heard().back().object;
+        ASSERT_TRUE(last) << step;
+        EXPECT_EQ(last->objectName(), QStringLiteral("onboarding.title")) << step;
+        EXPECT_EQ(qobject_cast<QLabel *>(last)->text(), OnboardingFlowView::title(step)) << step;
+    }
+}
+
 TEST(OnboardingFlowPages, TheKeyboardFocusFollowsOnToTheNextStepsForwardButton)
 {
     FlowSetup s;
@@ -944,6 +1035,78 @@ TEST(OnboardingLayout, TheHeroPaneFollowsTheWindowSize)
     EXPECT_FALSE(layout.hero()->isVisible());
 }
 
+// The frame's own measures: its minimum size, the hero's title and subtitle type and line
+// spacing, the permissions step packed from the top, the pane read as one element, and the page's
+// margins, which follow the window's width.
+TEST(OnboardingLayout, TheFrameTakesItsMeasures)
+{
+    DesignAccessibility::install();
+    FlowSetup s;
+    auto flow = s.flow(OnboardingFlow::kCalendar);
+    OnboardingLayout layout(OnboardingFlow::kCalendar, nullptr);
+    auto *view = new OnboardingFlowView(*flow, {}, &layout);
+    layout.setContent(view);
+    QObject::connect(flow.get(), &OnboardingFlow::changed, &layout, [&] { layout.setStep(flow->step()); });
+    EXPECT_EQ(layout.minimumSize(), QSize(680, 620));
+    layout.resize(1200, 900);
+    layout.show();
+    QTest::qWait(20);
+
+    // Two lines of the title stand 3 points closer than the font's own lines; the subtitle's 5
+    // points further apart, in the body style.
+    QLabel plain;
+    plain.setFont(layout.heroTitle()->font());
+    plain.setWordWrap(true);
+    plain.setText(QStringLiteral("See your\nupcoming meetings."));
+    const int titleLines = plain.heightForWidth(280) / QFontMetrics(plain.font()).lineSpacing();
+    ASSERT_GE(titleLines, 2);
+    EXPECT_EQ(layout.heroTitle()->heightForWidth(280), plain.heightForWidth(280) + (titleLines - 1) * OnboardingLayout::kTitleLineSpacing);
+    EXPECT_EQ(layout.heroSubtitle()->font(), Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
+    QLabel plainSubtitle(QStringLiteral("Keep your calendar alongside your notes and tasks."));
+    plainSubtitle.setFont(layout.heroSubtitle()->font());
+    plainSubtitle.setWordWrap(true);
+    const int lines = plainSubtitle.heightForWidth(220) / QFontMetrics(plainSubtitle.font()).lineSpacing();
+    ASSERT_GE(lines, 2);
+    EXPECT_EQ(layout.heroSubtitle()->heightForWidth(220), plainSubtitle.heightForWidth(220) + lines * OnboardingLayout::kSubtitleLineSpacing);
+
+    // The pane is one element named by what it says.
+    QAccessibleInterface *pane = QAccessible::queryAccessibleInterface(layout.hero());
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->text(QAccessible::Name), QStringLiteral("Ostrel, See your upcoming meetings. Keep your calendar alongside your notes and tasks."));
+    for (QLabel *part : {layout.heroTitle(), layout.heroSubtitle()})
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(part)->state().invisible);
+
+    // Floating between wordmark and illustration, or packed from the top on the permissions step.
+    const auto titleTop = [&] { return layout.heroTitle()->mapTo(layout.hero(), QPoint(0, 0)).y(); };
+    const int floating = titleTop();
+    flow->goTo(OnboardingFlow::kPermissions);
+    QTest::qWait(20);
+    const int packed = titleTop();
+    auto *wordmark = layout.hero()->findChild<LoginWelcomeWordmark *>();
+    ASSERT_TRUE(wordmark);
+    EXPECT_EQ(packed, wordmark->geometry().bottom() + 1 + 60);
+    EXPECT_GT(floating, wordmark->geometry().bottom() + 1 + 25 + 40) << "the free height lies around the texts";
+
+    // The page's side margins are the frame's: 62 points from 760 wide, 28 below; 24 under it.
+    const auto margins = [&] {
+        for (QLabel *title : view->findChildren<QLabel *>(QStringLiteral("onboarding.title")))
+            if (title->isVisible()) {
+                QWidget *page = title;
+                while (page->parentWidget() != view)
+                    page = page->parentWidget();
+                return page->layout()->contentsMargins();
+            }
+        return QMargins(-1, -1, -1, -1);
+    };
+    EXPECT_EQ(margins(), QMargins(62, 0, 62, 24));
+    layout.resize(700, 700);
+    QTest::qWait(20);
+    EXPECT_EQ(margins(), QMargins(28, 0, 28, 24));
+    flow->goTo(OnboardingFlow::kWelcome);
+    QTest::qWait(20);
+    EXPECT_EQ(margins(), QMargins(28, 0, 28, 0));
+}
+
 // What the window paints behind the setup (its frosted surface in the program): a colour no
 // palette has.
 class Backdrop : public QWidget {
@@ -951,8 +1114,9 @@ protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(200, 40, 160)); }
 };
 
-// The window's surface shows through a step's scrolling area, in light and dark: the area draws
-// no surface of its own, so beside it and in its empty rows the colour is the same.
+// The setup's frame paints the text background over whatever the window draws, in light and dark;
+// a step's scrolling area draws no surface of its own, so beside it and in its empty rows the
+// colour is the same.
 TEST(OnboardingLayout, TheStepsScrollingAreaShowsTheWindowsSurface)
 {
     FlowSetup s;
@@ -983,7 +1147,7 @@ TEST(OnboardingLayout, TheStepsScrollingAreaShowsTheWindowsSurface)
             const int y = origin.y() + scroll->height() - 12;
             const QColor outside = shot.pixelColor(origin.x() - 6, y);
             const QColor inside = shot.pixelColor(origin.x() + 6, y);
-            ASSERT_EQ(outside, QColor(200, 40, 160)) << "the setup's page shows the window's surface";
+            ASSERT_EQ(outside, SystemColors::color(SystemColor::textBackground, appearance)) << "the setup stands on the text background";
             EXPECT_EQ(inside, outside) << inside.name().toStdString();
         }
     }

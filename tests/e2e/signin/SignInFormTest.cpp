@@ -830,9 +830,14 @@ TEST_F(SignInForm, TheSetupBarTopsThePageWithItsDotsOnlyWhileSigningUp)
         EXPECT_EQ(shot.pixelColor(4, 20), QColor(0xC0, 0x20, 0xC0));
         EXPECT_EQ(shot.pixelColor(4, 400), QColor(0xC0, 0x20, 0xC0));
     }
+    // The page keeps the setup frame's side margins for the window's width, 24 points under it.
+    auto *scroll = view.findChild<QScrollArea *>();
+    ASSERT_TRUE(scroll && scroll->widget());
+    EXPECT_EQ(scroll->widget()->layout()->contentsMargins(), QMargins(28, 0, 28, 24));
     view.resize(1000, 800);
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->mapTo(&view, QPoint(0, 0)).y(), 63);
+    EXPECT_EQ(scroll->widget()->layout()->contentsMargins(), QMargins(62, 0, 62, 24));
 }
 
 // The sign-in and reset pages' titles are read as headings.

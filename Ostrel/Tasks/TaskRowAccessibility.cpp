@@ -166,16 +166,11 @@ bool showsInfo(const QListWidgetItem *row)
 }
 
 // A task row's info button (its priority flag and attachment clip), which opens the task.
-class InfoAccessible : public PaintedItemAccessible {
+class InfoAccessible : public DesignAccessibility::ListRowPartAccessible {
 public:
-    InfoAccessible(QListWidget *list, int index) : PaintedItemAccessible(list), m_list(list), m_index(index) {}
+    using ListRowPartAccessible::ListRowPartAccessible;
 
     bool isValid() const override { return showsInfo(item()); }
-    QAccessibleInterface *parent() const override
-    {
-        QAccessibleInterface *listInterface = m_list ? QAccessible::queryAccessibleInterface(m_list) : nullptr;
-        return listInterface ? listInterface->child(m_index) : nullptr;
-    }
     QString text(QAccessible::Text t) const override
     {
         const QListWidgetItem *row = item();
@@ -196,27 +191,20 @@ public:
     QRect rect() const override
     {
         const QListWidgetItem *row = item();
-        return row ? globalRect(m_list, TaskRowDelegate::infoRect(QRectF(m_list->visualItemRect(row)), row->data(TaskItemRole::depth).toInt(),
-                                                                  TaskRowDelegate::infoMarks(m_list->model()->index(m_index, 0))))
+        return row ? globalRect(list(), TaskRowDelegate::infoRect(QRectF(list()->visualItemRect(row)), row->data(TaskItemRole::depth).toInt(),
+                                                                  TaskRowDelegate::infoMarks(list()->model()->index(index(), 0))))
                    : QRect();
     }
     QAccessible::Role role() const override { return QAccessible::Button; }
-    QAccessible::State state() const override { return {}; }
-    QStringList actionNames() const override { return showsInfo(item()) ? QStringList{pressAction()} : QStringList{}; }
+    QStringList actionNames() const override { return showsInfo(item()) ? withFocusAction({pressAction()}) : QStringList{}; }
     void doAction(const QString &name) override
     {
         const QListWidgetItem *row = item();
-        if (name != pressAction() || !showsInfo(row))
+        if (!showsInfo(row) || tookFocus(name) || name != pressAction())
             return;
-        if (const Hooks *hooks = hooksOf(m_list); hooks && hooks->openTask)
+        if (const Hooks *hooks = hooksOf(list()); hooks && hooks->openTask)
             hooks->openTask(row->data(TaskItemRole::task).toString());
     }
-
-private:
-    QListWidgetItem *item() const { return m_list && m_index >= 0 && m_index < m_list->count() ? m_list->item(m_index) : nullptr; }
-
-    QPointer<QListWidget> m_list;
-    int m_index;
 };
 
 // A task row's chevron that folds its subtasks away and back.

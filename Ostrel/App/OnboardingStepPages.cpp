@@ -22,6 +22,7 @@
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
@@ -181,6 +182,21 @@ QWidget *importStep(OnboardingFlow &flow, ImportViewModel &model, ImportPage::Ch
     };
     QObject::connect(&model, &ImportViewModel::changed, holder, refresh);
     refresh();
+    // Each step of the import takes a screen reader to the step's title, once the page has moved
+    // the keyboard on (it does so one turn after the change).
+    QObject::connect(&model, &ImportViewModel::changed, title, [title, &model, seen = std::make_shared<GuidedImportStep>(model.step())] {
+        if (model.step() == *seen)
+            return;
+        *seen = model.step();
+        QTimer::singleShot(0, title, [title] {
+            QTimer::singleShot(0, title, [title] {
+                if (!title->isVisible())
+                    return;
+                QAccessibleEvent focus(title, QAccessible::Focus);
+                QAccessible::updateAccessibility(&focus);
+            });
+        });
+    });
     // Back steps through the import, asking before choices are lost.
     QObject::connect(&flow, &OnboardingFlow::importBackRequested, page, &ImportPage::goBack);
     return holder;

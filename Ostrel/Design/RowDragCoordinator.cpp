@@ -90,10 +90,15 @@ void RowDragCoordinator::refreshPreview()
         publish(m_shifts, preview->shifts);
         publish(m_ghost, preview->ghost);
     } else {
-        publish(m_slot, std::optional<RowDropSlot>());
-        publish(m_shifts, std::map<QString, double>());
-        publish(m_ghost, std::optional<RowDropGhost>());
+        clearPreview();
     }
+}
+
+void RowDragCoordinator::clearPreview()
+{
+    publish(m_slot, std::optional<RowDropSlot>());
+    publish(m_shifts, std::map<QString, double>());
+    publish(m_ghost, std::optional<RowDropGhost>());
 }
 
 void RowDragCoordinator::reset()

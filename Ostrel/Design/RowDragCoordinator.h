@@ -48,6 +48,8 @@ public:
                const std::set<QString> &collapsed, bool allowNesting, RowDragAnchor anchor);
     void translate(QSizeF translation, std::optional<double> contentY);
     void refreshPreview();
+    // No slot, shifts or gap while the pointer is where nothing lands (the drag goes on).
+    void clearPreview();
     void reset();
     double rowOffset(const QString &id) const;
     double rowHorizontalOffset(const QString &id) const;

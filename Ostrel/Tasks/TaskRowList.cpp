@@ -2,6 +2,8 @@
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/RowDragCancellation.h"
+#include "Ostrel/Design/RowDropGhostSlot.h"
 #include "Ostrel/Design/RowTitle.h"
 #include "Ostrel/Tasks/TaskItemRoles.h"
 #include "Ostrel/Tasks/TaskRowDelegate.h"
@@ -23,16 +25,44 @@ namespace {
 // A press becomes a row drag only once the pointer is 12 points away from where it went down,
 // measured straight; a shorter wobble is still a click that opens the task.
 constexpr double kRowDragDistance = 12;
+// Pulled more than this far left, out past the row's leading edge, the drag leaves the list.
+constexpr double kSystemDragPull = 12;
+
+bool isTaskRow(const QListWidgetItem *item)
+{
+    return item && item->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task);
+}
 
 } // namespace
 
-TaskRowList::TaskRowList(TasksPageModel *model, QWidget *parent) : FocusGuardedList(parent), m_model(model) {}
+TaskRowList::TaskRowList(TasksPageModel *model, QWidget *parent) : FocusGuardedList(parent), m_model(model)
+{
+    m_ghost = new RowDropGhostSlot(12, 8, 2, viewport());
+    connect(&m_drag, &RowDragCoordinator::changed, this, [this] {
+        placeGhost();
+        viewport()->update();
+    });
+    // Escape gives an in-list drag up; a system drag has its own Escape.
+    new RowDragCancellation(this, [this] {
+        return !m_systemDragTaskID && m_drag.cancelIfActive([this] { cancelRowDrag(); });
+    });
+}
 
 void TaskRowList::updateGeometries()
 {
     FocusGuardedList::updateGeometries();
+    if (!m_drag.draggingID())
+        recordFrames();
     if (onRowsLaidOut)
         onRowsLaidOut();
+}
+
+void TaskRowList::hideEvent(QHideEvent *event)
+{
+    // Hidden mid-drag (another section, a sign-out), the release never comes here: the drag ends.
+    if (m_rowDragging && !m_systemDragTaskID)
+        cancelRowDrag();
+    FocusGuardedList::hideEvent(event);
 }
 
 const QString &TaskRowList::dragType()
@@ -52,91 +82,246 @@ void TaskRowList::refreshItem(QListWidgetItem *item, const std::function<void()>
         scheduleDelayedItemsLayout();
 }
 
+QListWidgetItem *TaskRowList::taskItem(const QString &taskID) const
+{
+    for (int i = 0; i < count(); ++i) {
+        if (isTaskRow(item(i)) && item(i)->data(TaskItemRole::task).toString() == taskID)
+            return item(i);
+    }
+    return nullptr;
+}
+
+void TaskRowList::recordFrames()
+{
+    m_drag.liveFrames.clear();
+    const QPoint scrolled(horizontalOffset(), verticalOffset());
+    for (int i = 0; i < count(); ++i) {
+        const QListWidgetItem *it = item(i);
+        if (!isTaskRow(it) || it->isHidden() || it->data(TaskRowDelegate::doneRole).toBool())
+            continue;
+        m_drag.liveFrames[it->data(TaskItemRole::task).toString()] = QRectF(visualItemRect(it).translated(scrolled));
+    }
+}
+
+bool TaskRowList::showingToday() const
+{
+    const std::optional<TaskViewSelection> selection = m_model->selection();
+    return selection && selection->kind == TaskViewSelection::Kind::today;
+}
+
+bool TaskRowList::contains(const std::optional<QRect> &area, const QPointF &screen) const
+{
+    return area && QRectF(*area).contains(screen);
+}
+
+TaskRowList::Pointer TaskRowList::pointerAt(QPointF viewportPos, QPointF global) const
+{
+    Pointer pointer;
+    pointer.translation = global - (m_press ? m_press->global : global);
+    pointer.screen = global;
+    pointer.contentY = viewportPos.y() + verticalOffset();
+    return pointer;
+}
+
 void TaskRowList::mousePressEvent(QMouseEvent *event)
 {
-    m_pressAt = event->button() == Qt::LeftButton ? std::optional<QPointF>(event->position()) : std::nullopt;
+    m_press.reset();
+    QListWidgetItem *pressed = event->button() == Qt::LeftButton ? itemAt(event->position().toPoint()) : nullptr;
+    if (isTaskRow(pressed)) {
+        const QRect rect = visualItemRect(pressed);
+        m_press = Press{event->position().toPoint(), event->globalPosition(), pressed->data(TaskItemRole::task).toString(),
+                        event->position().y() - rect.top()};
+    }
     QListWidget::mousePressEvent(event);
 }
 
 void TaskRowList::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_pressAt && event->buttons().testFlag(Qt::LeftButton)) {
-        const QPointF moved = event->position() - *m_pressAt;
-        if (std::hypot(moved.x(), moved.y()) < kRowDragDistance) {
-            event->accept();
-            return;
+    if (m_press && event->buttons().testFlag(Qt::LeftButton)) {
+        const QPointF moved = event->position() - QPointF(m_press->at);
+        if (!m_rowDragging) {
+            if (std::hypot(moved.x(), moved.y()) < kRowDragDistance) {
+                event->accept();
+                return;
+            }
+            if (leavesAsSystemDrag && leavesAsSystemDrag()) {
+                // The view arms a drag on one move and starts it on the next: past the distance
+                // it starts on this one.
+                const bool armed = state() == DraggingState;
+                QListWidget::mouseMoveEvent(event);
+                if (m_press && !armed && state() == DraggingState)
+                    QListWidget::mouseMoveEvent(event);
+                return;
+            }
+            if (!beginRowDrag(*m_press)) {
+                // A row that cannot be dragged here: the press stays a press, with no band of picks.
+                event->accept();
+                return;
+            }
         }
+        const Pointer pointer = pointerAt(event->position(), event->globalPosition());
+        if (!startSystemDrag(pointer))
+            updateRowDrag(pointer);
+        event->accept();
+        return;
     }
-    // The view arms a drag on one move and starts it on the next: past the distance it
-    // starts on this one.
-    const bool armed = state() == DraggingState;
     QListWidget::mouseMoveEvent(event);
-    if (m_pressAt && !armed && state() == DraggingState)
-        QListWidget::mouseMoveEvent(event);
 }
 
 void TaskRowList::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_pressAt.reset();
+    if (m_rowDragging && event->button() == Qt::LeftButton) {
+        // A drag's release is no click: it opens nothing.
+        updateRowDrag(pointerAt(event->position(), event->globalPosition()));
+        endRowDrag();
+        setState(NoState);
+        event->accept();
+        return;
+    }
+    m_press.reset();
     QListWidget::mouseReleaseEvent(event);
 }
 
-std::optional<TaskRowList::DropPlace> TaskRowList::dropPlace(const QDropEvent *event) const
+bool TaskRowList::beginRowDrag(const Press &press)
 {
-    if (event->source() != this || !event->mimeData()->hasFormat(dragType()) || !m_model->rowMoves().draggedTaskID()
-        || !m_model->rowMoves().acceptsRowDrops())
-        return std::nullopt;
-    const QPoint at = event->position().toPoint();
-    QListWidgetItem *item = itemAt(at);
-    if (!item || item->data(TaskItemRole::kind).toInt() != int(TaskColumnRow::Kind::task))
-        return std::nullopt;
-    const QString target = item->data(TaskItemRole::task).toString();
-    if (target == *m_model->rowMoves().draggedTaskID())
-        return std::nullopt;
-    const QRect rect = visualItemRect(item);
-    if (at.y() < rect.center().y())
-        return std::make_pair(target, TasksPageModel::RowDropPlace::before);
-    // The lower half nests when the row's children show below it, or when the pointer is
-    // pushed to the right.
-    const int depth = item->data(TaskItemRole::depth).toInt();
-    QListWidgetItem *next = this->item(row(item) + 1);
-    const bool childrenShown = next && next->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task)
-        && next->data(TaskItemRole::depth).toInt() > depth;
-    const bool pushedRight = at.x() - rect.left() > rect.width() * 3 / 5;
-    return std::make_pair(target, childrenShown || pushedRight ? TasksPageModel::RowDropPlace::inside
-                                                               : TasksPageModel::RowDropPlace::after);
+    const std::optional<TaskRowMoves::RowDragStart> start = m_model->rowMoves().rowDragStart(press.taskID);
+    if (!start || m_model->rowSelectionEngaged())
+        return false;
+    recordFrames();
+    if (!m_drag.liveFrames.count(press.taskID))
+        return false;
+    m_rowDragging = true;
+    m_screenLocation.reset();
+    m_drag.begin(press.taskID, start->candidates, start->children, start->subtree, start->collapsed, start->nesting,
+                 RowDragAnchor{RowDragAnchor::RowOffset{press.grabOffset}});
+    m_model->rowMoves().setDraggedTaskID(press.taskID);
+    return true;
 }
 
-void TaskRowList::showDropPlace(const std::optional<TaskRowList::DropPlace> &place)
+void TaskRowList::updateRowDrag(const Pointer &pointer)
 {
-    if (place == m_dropPlace)
+    if (!m_drag.draggingID())
         return;
-    m_dropPlace = place;
-    m_room = roomFor(place);
-    viewport()->update();
+    TaskRowMoves &moves = m_model->rowMoves();
+    if (!pointer.screen) {
+        m_screenLocation.reset();
+        m_drag.clearPreview();
+        return;
+    }
+    const QPointF screen = *pointer.screen;
+    m_screenLocation = screen;
+    m_drag.translate(QSizeF(pointer.translation.x(), pointer.translation.y()), pointer.contentY);
+    const bool filtered = m_model->effectiveFilter().has_value();
+    const auto preview = [&] {
+        if (filtered)
+            m_drag.clearPreview();
+        else
+            m_drag.refreshPreview();
+    };
+    if (pointer.overList == true) {
+        moves.setDropListID(std::nullopt);
+        preview();
+        return;
+    }
+    // Over the sidebar the entry under the pointer is the target; the list makes no room then.
+    // Today sends nothing to the sidebar.
+    if (!showingToday() && contains(sidebarBounds ? sidebarBounds() : std::nullopt, screen)) {
+        const std::optional<std::int64_t> target = sidebarTargetAt ? sidebarTargetAt(screen.toPoint()) : std::nullopt;
+        moves.setDropListID(target && moves.canDropTask(*target) ? target : std::nullopt);
+        m_drag.clearPreview();
+        return;
+    }
+    moves.setDropListID(std::nullopt);
+    if (contains(QRect(viewport()->mapToGlobal(QPoint(0, 0)), viewport()->size()), screen))
+        preview();
+    else
+        m_drag.clearPreview();
 }
 
-// Before or after a row, the rows make room for the dragged one; nesting only outlines the
-// new parent.
-std::optional<TaskRowRoom> TaskRowList::roomFor(const std::optional<TaskRowList::DropPlace> &place) const
+void TaskRowList::endRowDrag()
 {
-    if (!place || place->second == TasksPageModel::RowDropPlace::inside || !m_model->rowMoves().draggedTaskID())
-        return std::nullopt;
-    std::vector<TaskRowRoom::Row> rows;
-    rows.reserve(std::size_t(count()));
-    int target = -1;
-    for (int i = 0; i < count(); ++i) {
-        const QListWidgetItem *it = item(i);
-        const bool task = it->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task);
-        const QRect rect = visualItemRect(it);
-        rows.push_back({task ? it->data(TaskItemRole::task).toString() : QString(), it->data(TaskItemRole::depth).toInt(), rect.top(), rect.height()});
-        if (task && rows.back().taskID == place->first)
-            target = i;
+    TaskRowMoves &moves = m_model->rowMoves();
+    const std::optional<QPointF> screen = m_screenLocation;
+    const std::optional<std::int64_t> target = moves.dropListID();
+    if (!screen) {
+        cancelRowDrag();
+    } else if (!showingToday() && target && m_drag.draggingID()
+               && std::any_of(m_model->tasks().begin(), m_model->tasks().end(),
+                              [&](const TaskOut &t) { return t.id == *m_drag.draggingID(); })) {
+        m_drag.reset();
+        // The drop ends the drag state before the move is sent.
+        if (!moves.acceptTaskDrop(*target))
+            moves.setDraggedTaskID(std::nullopt);
+    } else if (contains(sidebarBounds ? sidebarBounds() : std::nullopt, *screen)) {
+        cancelRowDrag();
+    } else if (contains(QRect(viewport()->mapToGlobal(QPoint(0, 0)), viewport()->size()), *screen)) {
+        commitRowDrag();
+    } else {
+        cancelRowDrag();
     }
-    if (target < 0)
-        return std::nullopt;
-    const int insertAt = place->second == TasksPageModel::RowDropPlace::before ? target : target + 1;
-    return TaskRowRoom::make(rows, *m_model->rowMoves().draggedTaskID(), insertAt);
+    m_rowDragging = false;
+    m_press.reset();
+    m_screenLocation.reset();
+    moves.setDropListID(std::nullopt);
+    markOpenTask();
+}
+
+void TaskRowList::cancelRowDrag()
+{
+    m_drag.reset();
+    m_rowDragging = false;
+    m_press.reset();
+    m_screenLocation.reset();
+    // Ending the drag forgets the sidebar entry under it as well.
+    m_model->rowMoves().setDraggedTaskID(std::nullopt);
+    m_model->rowMoves().setDropListID(std::nullopt);
+    markOpenTask();
+}
+
+void TaskRowList::commitRowDrag()
+{
+    const std::optional<QString> dragged = m_drag.draggingID();
+    const std::optional<RowDropSlot> slot = m_drag.slot();
+    m_drag.reset();
+    // The drag ends before the drop's move runs, so the reads the move starts are shown.
+    m_model->rowMoves().setDraggedTaskID(std::nullopt);
+    m_model->rowMoves().setDropListID(std::nullopt);
+    if (dragged && slot)
+        m_model->rowMoves().dropRow(*dragged, *slot);
+}
+
+bool TaskRowList::startSystemDrag(const Pointer &pointer)
+{
+    if (m_systemDragTaskID || !m_drag.draggingID() || !m_press || !pointer.screen || !(pointer.translation.x() < -kSystemDragPull))
+        return false;
+    QListWidgetItem *row = taskItem(*m_drag.draggingID());
+    if (!row)
+        return false;
+    const QRect rect = visualItemRect(row);
+    if (!(viewport()->mapToGlobal(rect.topLeft()).x() > pointer.screen->x()))
+        return false;
+    const QString id = *m_drag.draggingID();
+    m_systemDragTaskID = id;
+    viewport()->update();
+    auto *mime = new QMimeData;
+    mime->setData(dragType(), id.toUtf8());
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mime);
+    // The task's title on a plate the row's size, laid over the row where the press went down.
+    drag->setPixmap(QPixmap::fromImage(renderAppearanceImage(row->data(TaskItemRole::title).toString(), Environment::appearance(this),
+                                                             rect.width(), rect.height())));
+    drag->setHotSpot(m_press->at - rect.topLeft());
+    drag->exec(Qt::MoveAction);
+    // Dropped, refused or given up: the system drag ends the row's drag.
+    m_systemDragTaskID.reset();
+    cancelRowDrag();
+    setState(NoState);
+    return true;
+}
+
+bool TaskRowList::systemDropAcceptable() const
+{
+    return m_systemDragTaskID && m_drag.draggingID() && !m_model->effectiveFilter();
 }
 
 void TaskRowList::dragEnterEvent(QDragEnterEvent *event)
@@ -152,9 +337,16 @@ void TaskRowList::dragEnterEvent(QDragEnterEvent *event)
 
 void TaskRowList::dragMoveEvent(QDragMoveEvent *event)
 {
-    const auto place = dropPlace(event);
-    showDropPlace(place);
-    if (place) {
+    if (!(event->source() == this && event->mimeData()->hasFormat(dragType()) && systemDropAcceptable())) {
+        event->ignore();
+        return;
+    }
+    // The system drag brings the pointer back over the list: the rows make room again.
+    const QPointF global = viewport()->mapToGlobal(event->position());
+    Pointer pointer = pointerAt(event->position(), global);
+    pointer.overList = true;
+    updateRowDrag(pointer);
+    if (m_drag.slot()) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
     } else {
@@ -164,17 +356,14 @@ void TaskRowList::dragMoveEvent(QDragMoveEvent *event)
 
 void TaskRowList::dragLeaveEvent(QDragLeaveEvent *)
 {
-    showDropPlace(std::nullopt);
+    if (m_systemDragTaskID)
+        updateRowDrag(Pointer{});
 }
 
 void TaskRowList::dropEvent(QDropEvent *event)
 {
-    const auto place = dropPlace(event);
-    showDropPlace(std::nullopt);
-    // The drag ends before the drop's move runs, so the reads the move starts are shown.
-    const std::optional<QString> dragged = m_model->rowMoves().draggedTaskID();
-    m_model->rowMoves().setDraggedTaskID(std::nullopt);
-    if (place && dragged && m_model->rowMoves().dropTaskOnRow(*dragged, place->first, place->second)) {
+    if (event->source() == this && event->mimeData()->hasFormat(dragType()) && systemDropAcceptable() && m_drag.slot()) {
+        commitRowDrag();
         event->setDropAction(Qt::MoveAction);
         event->accept();
     } else {
@@ -182,49 +371,35 @@ void TaskRowList::dropEvent(QDropEvent *event)
     }
 }
 
+void TaskRowList::placeGhost()
+{
+    std::optional<RowDropGhost> ghost = m_drag.draggingID() ? m_drag.ghost() : std::nullopt;
+    if (ghost)
+        ghost->y -= verticalOffset();
+    m_ghost->setGhost(ghost);
+}
+
 void TaskRowList::paintEvent(QPaintEvent *event)
 {
-    if (m_room) {
-        paintWithRoom(*m_room);
+    if (m_drag.draggingID()) {
+        paintDragged();
         return;
     }
     QListWidget::paintEvent(event);
-    if (!m_dropPlace)
-        return;
-    for (int i = 0; i < count(); ++i) {
-        if (item(i)->data(TaskItemRole::task).toString() != m_dropPlace->first)
-            continue;
-        const QRect rect = visualItemRect(item(i));
-        QPainter painter(viewport());
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
-        switch (m_dropPlace->second) {
-        case TasksPageModel::RowDropPlace::before: painter.drawLine(rect.topLeft(), rect.topRight()); break;
-        case TasksPageModel::RowDropPlace::after: painter.drawLine(rect.bottomLeft(), rect.bottomRight()); break;
-        case TasksPageModel::RowDropPlace::inside: {
-            // The row's pill outlined in the accent colour.
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QPen(AppPrimaryColor::shared().pairColor().withAlpha(0.55).resolve(Environment::appearance(this)), 1.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(TaskRowDelegate::dropOutlineRect(QRectF(rect), item(i)->data(TaskItemRole::depth).toInt()), 9, 9);
-            break;
-        }
-        }
-        break;
-    }
 }
 
-// The rows at their offsets, the dragged block lifted out and an empty slot where it lands.
-void TaskRowList::paintWithRoom(const TaskRowRoom &room)
+// The rows at the coordinator's offsets, the dragged block over the others, and the row the
+// dragged one would nest under outlined.
+void TaskRowList::paintDragged()
 {
     QPainter painter(viewport());
     const QRect visible = viewport()->rect();
-    for (int i = 0; i < count() && std::size_t(i) < room.offsets.size(); ++i) {
-        if (room.lifted[std::size_t(i)])
-            continue;
+    const std::optional<RowDropSlot> &slot = m_drag.slot();
+    const auto paintRow = [&](int i, const QPointF &offset) {
         const QModelIndex index = indexFromItem(item(i));
-        const QRect rect = visualRect(index).translated(0, room.offsets[std::size_t(i)]);
+        const QRect rect = visualRect(index).translated(offset.toPoint());
         if (!rect.intersects(visible))
-            continue;
+            return;
         QStyleOptionViewItem option;
         initViewItemOption(&option);
         option.rect = rect;
@@ -233,14 +408,33 @@ void TaskRowList::paintWithRoom(const TaskRowRoom &room)
         if (!(model()->flags(index) & Qt::ItemIsEnabled))
             option.state &= ~QStyle::State_Enabled;
         itemDelegateForIndex(index)->paint(&painter, option, index);
+        if (slot && slot->ring && isTaskRow(item(i)) && slot->parentID == item(i)->data(TaskItemRole::task).toString()) {
+            // The new parent's pill outlined in the accent colour.
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(AppPrimaryColor::shared().pairColor().withAlpha(0.55).resolve(Environment::appearance(this)), 1.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(TaskRowDelegate::dropOutlineRect(QRectF(rect), item(i)->data(TaskItemRole::depth).toInt()), 9, 9);
+            painter.restore();
+        }
+    };
+    std::vector<int> lifted;
+    for (int i = 0; i < count(); ++i) {
+        if (item(i)->isHidden())
+            continue;
+        const QString id = isTaskRow(item(i)) ? item(i)->data(TaskItemRole::task).toString() : QString();
+        const bool dragged = !id.isEmpty() && (m_drag.draggingID() == id || m_drag.subtree().count(id));
+        if (dragged) {
+            lifted.push_back(i);
+            continue;
+        }
+        paintRow(i, QPointF(0, id.isEmpty() ? 0 : m_drag.rowOffset(id)));
     }
-    const QRect slot(visible.left() + 4, room.slotTop + 2, visible.width() - 8, std::max(0, room.slotHeight - 4));
-    QColor fill = palette().color(QPalette::Highlight);
-    fill.setAlphaF(0.12);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(slot, 6, 6);
+    // During the system drag the dragged rows stay where they were; the drag's picture moves.
+    for (const int i : lifted) {
+        const QString id = item(i)->data(TaskItemRole::task).toString();
+        paintRow(i, m_systemDragTaskID ? QPointF() : QPointF(m_drag.rowHorizontalOffset(id), m_drag.rowOffset(id)));
+    }
 }
 
 void TaskRowList::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
@@ -252,10 +446,24 @@ void TaskRowList::dataChanged(const QModelIndex &topLeft, const QModelIndex &bot
     QListWidget::dataChanged(topLeft, bottomRight, roles);
 }
 
+void TaskRowList::markOpenTask()
+{
+    if (m_model->rowSelectionEngaged())
+        return;
+    const std::optional<QString> open = m_model->selectedTaskID();
+    for (int i = 0; i < count(); ++i) {
+        QListWidgetItem *row = this->item(i);
+        const bool isOpen = open && row->data(TaskItemRole::task).toString() == *open;
+        if (row->isSelected() != isOpen)
+            row->setSelected(isOpen);
+    }
+}
+
+// Beside the week: the row leaves the list at once as a system drag, which the calendar takes.
 void TaskRowList::startDrag(Qt::DropActions)
 {
     QListWidgetItem *item = currentItem();
-    if (!item || item->data(TaskItemRole::kind).toInt() != int(TaskColumnRow::Kind::task) || m_model->isSearching())
+    if (!isTaskRow(item) || m_model->isSearching())
         return;
     const QString id = item->data(TaskItemRole::task).toString();
     auto *mime = new QMimeData;
@@ -263,7 +471,6 @@ void TaskRowList::startDrag(Qt::DropActions)
     auto *drag = new QDrag(this);
     drag->setMimeData(mime);
     const QRect rect = visualItemRect(item);
-    // The task's title on a plate the row's size, laid over the row where the drag begins.
     drag->setPixmap(QPixmap::fromImage(renderAppearanceImage(item->data(TaskItemRole::title).toString(),
                                                              Environment::appearance(this), rect.width(), rect.height())));
     drag->setHotSpot(viewport()->mapFromGlobal(QCursor::pos()) - rect.topLeft());
@@ -271,18 +478,8 @@ void TaskRowList::startDrag(Qt::DropActions)
     drag->exec(Qt::MoveAction);
     // Dropped, refused or cancelled with Escape: the drag state ends either way.
     m_model->rowMoves().setDraggedTaskID(std::nullopt);
-    showDropPlace(std::nullopt);
-    // The press that began the drag marked its row, but a drag opens no task: the mark goes
-    // back to the task the detail shows.
-    if (!m_model->rowSelectionEngaged()) {
-        const std::optional<QString> open = m_model->selectedTaskID();
-        for (int i = 0; i < count(); ++i) {
-            QListWidgetItem *row = this->item(i);
-            const bool isOpen = open && row->data(TaskItemRole::task).toString() == *open;
-            if (row->isSelected() != isOpen)
-                row->setSelected(isOpen);
-        }
-    }
+    m_press.reset();
+    markOpenTask();
 }
 
 } // namespace ostrel

@@ -1,20 +1,26 @@
 #pragma once
 
-// The task column's rows. A row leaves the list as a move-only drag of a private type and may be
-// dropped on another row of the list (above, below or nested under it); while it is dragged the
-// rows make room where it would land. The drag's state lives in the page model.
+// The task column's rows. A press on a row that moves 12 points drags it inside the list: the
+// page's row-drag coordinator takes the rows' frames, every pointer move and gives the drop slot,
+// the other rows' shifts and the gap where the row would land; released over the list the row
+// lands there, over a sidebar list or Today it goes there, and Escape gives the drag up. Pulled
+// out past the row's leading edge, the drag becomes a system drag of a private type that the
+// sidebar takes (and the list itself, where the coordinator shows a slot). Beside the week the
+// rows leave only as a system drag, which the calendar takes.
 
 #include "Ostrel/Design/FocusGuardedList.h"
-#include "Ostrel/Tasks/TaskRowRoom.h"
+#include "Ostrel/Design/RowDragCoordinator.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 
 #include <QtWidgets/QListWidget>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
-#include <utility>
 
 namespace ostrel {
+
+class RowDropGhostSlot;
 
 class TaskRowList : public FocusGuardedList<QListWidget> {
 public:
@@ -30,6 +36,16 @@ public:
 
     // Run after each layout of the rows (a resize, rows come or go): widgets laid over rows move.
     std::function<void()> onRowsLaidOut;
+    // The sidebar as a drop area: its rectangle on the screen, and the entry (a list's id, or
+    // Today's key) at a point of the screen.
+    std::function<std::optional<QRect>()> sidebarBounds;
+    std::function<std::optional<std::int64_t>(QPoint)> sidebarTargetAt;
+    // Beside the week a drag leaves the list at once as a system drag (the calendar takes it).
+    std::function<bool()> leavesAsSystemDrag;
+
+    RowDragCoordinator &rowDrag() { return m_drag; }
+    // The task whose system drag runs.
+    const std::optional<QString> &systemDragTaskID() const { return m_systemDragTaskID; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -43,20 +59,52 @@ protected:
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) override;
     void startDrag(Qt::DropActions actions) override;
     void updateGeometries() override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
-    using DropPlace = std::pair<QString, TasksPageModel::RowDropPlace>;
-    // A row of this list dragged onto another of its rows: where it would land, or none.
-    std::optional<DropPlace> dropPlace(const QDropEvent *event) const;
-    void showDropPlace(const std::optional<DropPlace> &place);
-    std::optional<TaskRowRoom> roomFor(const std::optional<DropPlace> &place) const;
-    void paintWithRoom(const TaskRowRoom &room);
+    // One pointer report of a row drag: the translation from the press, and where the pointer is
+    // when that is known (on the screen, in the list's content).
+    struct Pointer {
+        QPointF translation;
+        std::optional<QPointF> screen;
+        std::optional<double> contentY;
+        // During the system drag: over the list (true) or over the sidebar (false).
+        std::optional<bool> overList;
+    };
+    struct Press {
+        QPoint at;         // in the viewport
+        QPointF global;
+        QString taskID;
+        double grabOffset = 0;   // from the row's top edge
+    };
+
+    QListWidgetItem *taskItem(const QString &taskID) const;
+    // Every open row's frame in the content (not done rows: nothing lands beside them).
+    void recordFrames();
+    bool beginRowDrag(const Press &press);
+    void updateRowDrag(const Pointer &pointer);
+    void endRowDrag();
+    void cancelRowDrag();
+    // The coordinator's slot taken: the move runs once the drag is over.
+    void commitRowDrag();
+    bool startSystemDrag(const Pointer &pointer);
+    bool systemDropAcceptable() const;
+    Pointer pointerAt(QPointF viewportPos, QPointF global) const;
+    bool contains(const std::optional<QRect> &area, const QPointF &screen) const;
+    bool showingToday() const;
+    // The press that began a drag marked its row, but a drag opens no task.
+    void markOpenTask();
+    void placeGhost();
+    void paintDragged();
 
     TasksPageModel *m_model;
+    RowDragCoordinator m_drag;
+    RowDropGhostSlot *m_ghost = nullptr;
     bool m_keepingLayout = false;
-    std::optional<QPointF> m_pressAt;
-    std::optional<DropPlace> m_dropPlace;
-    std::optional<TaskRowRoom> m_room;
+    std::optional<Press> m_press;
+    bool m_rowDragging = false;
+    std::optional<QPointF> m_screenLocation;
+    std::optional<QString> m_systemDragTaskID;
 };
 
 } // namespace ostrel

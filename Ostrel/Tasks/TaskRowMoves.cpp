@@ -318,6 +318,72 @@ bool TaskRowMoves::dropTaskOnRow(const QString &taskID, const QString &targetID,
     return m_reads.rows().revision() != before;
 }
 
+std::optional<TaskRowMoves::RowDragStart> TaskRowMoves::rowDragStart(const QString &taskID) const
+{
+    if (m_context.searching())
+        return std::nullopt;
+    const std::optional<TaskOut> task = m_commands.loadedTask(taskID);
+    if (!task || task->done)
+        return std::nullopt;
+    RowDragStart start;
+    // Under a filter the row may only leave for the sidebar: it lands nowhere in the list.
+    if (m_context.filtered()) {
+        start.candidates = {taskID};
+        return start;
+    }
+    const std::optional<TaskViewSelection> selection = m_context.selection();
+    if (selection && selection->kind == TaskViewSelection::Kind::today) {
+        for (const TaskOut &t : m_context.todayOrder())
+            start.candidates.push_back(t.id);
+        return start;
+    }
+    if (const std::optional<TaskListOut> list = m_context.selectedList(); list && list->systemKey == kMeetingsListSystemKey) {
+        start.candidates = meetingGroupRootIDs(*task);
+        if (std::find(start.candidates.begin(), start.candidates.end(), taskID) == start.candidates.end())
+            return std::nullopt;
+        const QSet<QString> descendants = TaskTree(m_commands.visibleTasks()).descendantIDs(taskID, false);
+        start.subtree = std::set<QString>(descendants.begin(), descendants.end());
+        return start;
+    }
+    // A task list: its open roots, each open task's open children, and folded parents kept shut.
+    std::vector<TaskOut> storage;
+    const TaskTree tree(std::vector<TaskOut>(m_context.listTasks(storage)));
+    const std::function<void(const QString &)> collect = [&](const QString &id) {
+        if (start.children.count(id))
+            return;
+        std::vector<QString> &open = start.children[id];
+        for (const TaskOut &child : tree.children(id)) {
+            if (!child.done)
+                open.push_back(child.id);
+        }
+        for (const QString &child : std::vector<QString>(open))
+            collect(child);
+    };
+    for (const TaskOut &root : tree.openTopLevelTasks()) {
+        start.candidates.push_back(root.id);
+        collect(root.id);
+    }
+    const QSet<QString> descendants = tree.descendantIDs(taskID, false);
+    start.subtree = std::set<QString>(descendants.begin(), descendants.end());
+    const QSet<QString> folded = m_context.collapsed ? m_context.collapsed() : QSet<QString>();
+    start.collapsed = std::set<QString>(folded.begin(), folded.end());
+    start.nesting = true;
+    return start;
+}
+
+void TaskRowMoves::dropRow(const QString &taskID, const RowDropSlot &slot)
+{
+    if (!acceptsRowDrops())
+        return;
+    const std::optional<TaskViewSelection> selection = m_context.selection();
+    if (const std::optional<TaskListOut> list = m_context.selectedList(); list && list->systemKey == kMeetingsListSystemKey)
+        moveMeetingTask(taskID, slot.insertAt);
+    else if (selection->kind == TaskViewSelection::Kind::today)
+        moveTodayTask(taskID, slot.insertAt);
+    else if (selection->kind == TaskViewSelection::Kind::list)
+        moveTask(taskID, slot.parentID, slot.insertAt, true);
+}
+
 std::vector<QString> TaskRowMoves::meetingGroupRootIDs(const TaskOut &task) const
 {
     std::vector<QString> ids;

@@ -7,16 +7,20 @@
 // shown (which the page gives through the context), arranges the read rows and sends the move
 // through the commands. Main thread only.
 
+#include "Ostrel/Design/RowDragPlan.h"
 #include "OstrelKit/Calendar/CalendarTaskScope.h"
 #include "OstrelKit/Models/TaskListOut.h"
 #include "OstrelKit/Models/TaskOut.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace ostrel {
@@ -57,6 +61,18 @@ public:
         std::function<void(const QString &parentID)> unfold;
         std::function<void()> forgetCaptured;
         std::function<void(const QString &taskID)> focusMoved;
+        // The parents whose children are folded away.
+        std::function<QSet<QString>()> collapsed;
+    };
+
+    // What a row drag of a task may do, from the rows as shown: the rows it may take the place
+    // of, their open children, what moves with it, the folded parents and whether it may nest.
+    struct RowDragStart {
+        std::vector<QString> candidates;
+        std::map<QString, std::vector<QString>> children;
+        std::set<QString> subtree;
+        std::set<QString> collapsed;
+        bool nesting = false;
     };
 
     TaskRowMoves(TaskReadModel &reads, TaskCommandModel &commands, Context context);
@@ -84,6 +100,11 @@ public:
     // Only a task list or Today without search or filter takes rows dropped on rows.
     bool acceptsRowDrops() const;
     bool dropTaskOnRow(const QString &taskID, const QString &targetID, RowDropPlace place);
+    // None while searching, for a completed task, or for a row that is not a meeting group's own.
+    std::optional<RowDragStart> rowDragStart(const QString &taskID) const;
+    // A row let go over the list at a drag's slot: a meeting group's or Today's new order, or a
+    // new place in the list's tree; anywhere else nothing moves.
+    void dropRow(const QString &taskID, const RowDropSlot &slot);
     // The manual order of Today, and of the top-level rows of one meeting group in the meetings
     // list: the task takes `index` among the others (clamped), then one reorder and "Task moved".
     void moveTodayTask(const QString &taskID, int index);

@@ -50,7 +50,6 @@
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/Tasks/OrganizerRenameField.h"
 #include "Ostrel/Tasks/OrganizerRowRename.h"
-#include "Ostrel/Tasks/TaskRowRoom.h"
 #include "Ostrel/Tasks/TaskRowAccessibility.h"
 #include "Ostrel/Tasks/TaskSidebarAccessibility.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskPageParts.h"
@@ -333,6 +332,9 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
 {
     m_rows = new TaskRowList(m_model.get(), column);
     m_sidebar->setTaskRows(m_rows);
+    m_rows->sidebarBounds = [this] { return m_sidebar->dropBounds(); };
+    m_rows->sidebarTargetAt = [this](QPoint global) { return m_sidebar->dropTargetAtScreen(global); };
+    m_rows->leavesAsSystemDrag = [this] { return showsWeek(); };
     m_rows->setDragEnabled(true);
     m_rows->setDragDropMode(QAbstractItemView::DragOnly);
     m_rows->setDefaultDropAction(Qt::MoveAction);

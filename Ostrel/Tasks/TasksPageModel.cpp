@@ -115,6 +115,7 @@ TaskRowMoves::Context TasksPageModel::rowMovesContext()
     context.unfold = [this](const QString &parentID) { m_collapsed.remove(parentID); };
     context.forgetCaptured = [this] { m_capturedTodayIDs.clear(); };
     context.focusMoved = [this](const QString &taskID) { m_rowDrafts.focusMoved(taskID); };
+    context.collapsed = [this] { return m_collapsed; };
     return context;
 }
 

@@ -476,6 +476,19 @@ std::optional<std::int64_t> TasksSidebar::dropTarget(const QPoint &at) const
     }
 }
 
+std::optional<QRect> TasksSidebar::dropBounds() const
+{
+    if (!isVisible())
+        return std::nullopt;
+    return QRect(viewport()->mapToGlobal(QPoint(0, 0)), viewport()->size());
+}
+
+std::optional<std::int64_t> TasksSidebar::dropTargetAtScreen(const QPoint &global) const
+{
+    const QPoint at = viewport()->mapFromGlobal(global);
+    return viewport()->rect().contains(at) ? dropTarget(at) : std::nullopt;
+}
+
 bool TasksSidebar::taskDragEvent(QEvent *event)
 {
     if (event->type() == QEvent::DragLeave) {

@@ -40,6 +40,10 @@ public:
     void setUndoStack(QUndoStack *undo) { m_undo = undo; }
     // The task column whose rows may be dropped here.
     void setTaskRows(const QWidget *rows) { m_taskRows = rows; }
+    // A dragged row's targets: the entries' area on the screen (none while hidden), and Today or
+    // the list at a point of the screen.
+    std::optional<QRect> dropBounds() const;
+    std::optional<std::int64_t> dropTargetAtScreen(const QPoint &global) const;
 
     // Shows the rows; rebuilt only when they changed, kept in place under an open rename field.
     void render(const std::vector<TasksSidebarRow> &rows);

@@ -37,7 +37,8 @@
 #include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TaskRowDelegate.h"
-#include "Ostrel/Tasks/TaskRowRoom.h"
+#include "Ostrel/Tasks/TaskRowList.h"
+#include "Ostrel/Design/RowDropGhostSlot.h"
 #include "Ostrel/App/QuickOpenWiring.h"
 #include "Ostrel/Window/WindowRequests.h"
 #include "Ostrel/Calendar/CalendarSectionPage.h"
@@ -117,12 +118,238 @@
 using namespace ostrel;
 using namespace ostrel::test;
 
+namespace {
+
+// A list page with Work's rows shown, its row list, and each row's rectangle by task id.
+struct RowDragBed {
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
+    FakeService service;
+    std::unique_ptr<TasksPage> page;
+    TaskRowList *rows = nullptr;
+
+    explicit RowDragBed(std::vector<TaskOut> tasks, std::optional<TasksPageModel::ListSelection> selection = TasksPageModel::ListSelection::list(1))
+    {
+        service.lists = {list(1, QStringLiteral("Work")), list(2, QStringLiteral("Home"))};
+        service.rows[QStringLiteral("1")] = tasks;
+        service.rows[QStringLiteral("all")] = tasks;
+        page = std::make_unique<TasksPage>(service.workspace(), &defaults);
+        page->resize(900, 600);
+        page->show();
+        page->model().select(*selection);
+        runTask(page->model().reads().reloadAll(true));
+        settlePage();
+        rows = dynamic_cast<TaskRowList *>(page->findChild<QListWidget *>(QStringLiteral("tasks.list")));
+    }
+    QRect rect(const QString &id) const
+    {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task)
+                && rows->item(i)->data(TaskItemRole::task).toString() == id)
+                return rows->visualItemRect(rows->item(i));
+        return {};
+    }
+    QStringList shownIDs() const
+    {
+        QStringList ids;
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task))
+                ids << rows->item(i)->data(TaskItemRole::task).toString();
+        return ids;
+    }
+    RowDropGhostSlot *ghost() const { return rows->viewport()->findChild<RowDropGhostSlot *>(); }
+    // Presses the row's centre and moves the pointer through the points, as a person's hand does.
+    void press(const QString &id, std::initializer_list<QPoint> moves)
+    {
+        const QPoint from = rect(id).center();
+        QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, from);
+        for (const QPoint &at : moves)
+            QTest::mouseMove(rows->viewport(), at);
+    }
+};
+
+} // namespace
+
+// A row pressed and moved 12 points drags inside the list through the page's coordinator: every
+// open row's frame (no completed one) is known to it, the dragged row follows the pointer and
+// slides sideways only past 12 points (0.6 of the pull, at most 44), the others make room, and the
+// gap shows where it lands, 12 in from the sides and 8 more at the leading one. Released there it
+// lands there, and the drag opens nothing.
+TEST(TasksPageWidget, ARowDragGoesThroughTheCoordinatorAndLandsAtItsSlot)
+{
+    TaskOut done = task("d", QStringLiteral("Done"));
+    done.done = true;
+    RowDragBed bed({task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")), task("c", QStringLiteral("Gamma")), done});
+    bed.page->model().setShowCompleted(true);
+    settlePage();
+    ASSERT_TRUE(bed.rows && bed.ghost());
+    ASSERT_EQ(bed.shownIDs(), QStringList({"a", "b", "c", "d"}));
+    const std::optional<QString> open = bed.page->model().selectedTaskID();
+    RowDragCoordinator &drag = bed.rows->rowDrag();
+    const QPoint start = bed.rect(QStringLiteral("b")).center();
+
+    bed.press(QStringLiteral("b"), {start + QPoint(4, 0), start + QPoint(10, 2)});
+    EXPECT_FALSE(drag.draggingID()) << "under 12 points the press is still a click";
+    const struct {
+        QPoint pull;
+        double dx;
+        double dy;
+    } pulls[] = {{{30, 5}, 18, 5}, {{10, 2}, 0, 2}, {{100, 5}, 44, 5}, {{20, 30}, 0, 30}};
+    for (const auto &p : pulls) {
+        SCOPED_TRACE(p.pull.x());
+        QTest::mouseMove(bed.rows->viewport(), start + p.pull);
+        ASSERT_EQ(drag.draggingID(), std::optional<QString>(QStringLiteral("b")));
+        EXPECT_DOUBLE_EQ(drag.rowHorizontalOffset(QStringLiteral("b")), p.dx);
+        EXPECT_DOUBLE_EQ(drag.rowOffset(QStringLiteral("b")), p.dy);
+        EXPECT_DOUBLE_EQ(drag.rowHorizontalOffset(QStringLiteral("a")), 0) << "only the dragged rows slide sideways";
+    }
+    EXPECT_EQ(bed.page->model().rowMoves().draggedTaskID(), std::optional<QString>(QStringLiteral("b")));
+    for (const char *id : {"a", "b", "c"})
+        EXPECT_TRUE(drag.liveFrames.count(QString::fromLatin1(id))) << id;
+    EXPECT_FALSE(drag.liveFrames.count(QStringLiteral("d"))) << "a completed row takes no part";
+
+    // Over the top of the first row: Beta would go first, Alpha slides down by Beta's height.
+    const QRect alpha = bed.rect(QStringLiteral("a"));
+    const QPoint over(start.x(), alpha.top() + 3);
+    QTest::mouseMove(bed.rows->viewport(), over);
+    ASSERT_TRUE(drag.slot());
+    EXPECT_EQ(*drag.slot(), (RowDropSlot{std::nullopt, 0, false, 0}));
+    EXPECT_DOUBLE_EQ(drag.rowOffset(QStringLiteral("a")), bed.rect(QStringLiteral("b")).height());
+    EXPECT_DOUBLE_EQ(drag.rowOffset(QStringLiteral("c")), 0);
+    ASSERT_TRUE(drag.ghost());
+    EXPECT_TRUE(bed.ghost()->isVisible());
+    RowDropGhost shown = *drag.ghost();
+    shown.y -= bed.rows->verticalScrollBar()->value();
+    EXPECT_EQ(bed.ghost()->geometry(), RowDropGhostSlot::slotRect(shown, bed.rows->viewport()->width(), 12, 8, 2).toAlignedRect());
+    EXPECT_EQ(bed.ghost()->geometry().left(), 12 + 8);
+    EXPECT_EQ(bed.ghost()->geometry().right() + 1, bed.rows->viewport()->width() - 12);
+
+    QTest::mouseRelease(bed.rows->viewport(), Qt::LeftButton, {}, over);
+    settlePage();
+    EXPECT_FALSE(drag.draggingID());
+    EXPECT_FALSE(bed.ghost()->isVisible());
+    EXPECT_FALSE(bed.page->model().rowMoves().draggedTaskID());
+    EXPECT_EQ(bed.shownIDs(), QStringList({"b", "a", "c", "d"}));
+    EXPECT_EQ(bed.service.sent, QStringList({"reorder list b,a,c,d"}));
+    EXPECT_EQ(bed.page->model().selectedTaskID(), open) << "a drag opens no task";
+}
+
+// Held over the middle of another row, the row nests under it: that row is the ring slot's
+// parent, and the drop makes the dragged task its child.
+TEST(TasksPageWidget, ARowHeldOverAnothersMiddleNestsUnderIt)
+{
+    RowDragBed bed({task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")), task("c", QStringLiteral("Gamma"))});
+    ASSERT_TRUE(bed.rows);
+    RowDragCoordinator &drag = bed.rows->rowDrag();
+    const QPoint start = bed.rect(QStringLiteral("c")).center();
+    const QPoint middle(start.x(), bed.rect(QStringLiteral("a")).center().y());
+    bed.press(QStringLiteral("c"), {start + QPoint(0, -14), middle});
+    ASSERT_TRUE(drag.slot());
+    EXPECT_TRUE(drag.slot()->ring);
+    EXPECT_EQ(drag.slot()->parentID, std::optional<QString>(QStringLiteral("a")));
+    QTest::mouseRelease(bed.rows->viewport(), Qt::LeftButton, {}, middle);
+    settlePage();
+    EXPECT_EQ(bed.service.sent, QStringList({QStringLiteral("patch c {\"parent_id\":\"a\"}"), QStringLiteral("reorder list a,c,b")}));
+    EXPECT_EQ(bed.shownIDs(), QStringList({"a", "c", "b"}));
+}
+
+// Escape during a drag puts every row back, draws no gap and moves nothing; the release after it
+// is no click. Hiding the list ends a drag the same way. Without a drag Escape goes on to the list
+// (it lets go of picked rows).
+TEST(TasksPageWidget, EscapeGivesARowDragUp)
+{
+    RowDragBed bed({task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")), task("c", QStringLiteral("Gamma"))});
+    ASSERT_TRUE(bed.rows);
+    RowDragCoordinator &drag = bed.rows->rowDrag();
+    const std::optional<QString> open = bed.page->model().selectedTaskID();
+    const QPoint start = bed.rect(QStringLiteral("a")).center();
+    const QPoint below(start.x(), bed.rect(QStringLiteral("c")).bottom() - 2);
+    bed.press(QStringLiteral("a"), {start + QPoint(0, 14), below});
+    ASSERT_TRUE(drag.draggingID() && drag.ghost());
+    ASSERT_NE(drag.rowOffset(QStringLiteral("c")), 0);
+    QTest::keyClick(bed.rows, Qt::Key_Escape);
+    EXPECT_FALSE(drag.draggingID());
+    EXPECT_FALSE(drag.ghost());
+    EXPECT_FALSE(bed.ghost()->isVisible());
+    for (const char *id : {"a", "b", "c"})
+        EXPECT_EQ(drag.rowOffset(QString::fromLatin1(id)), 0) << id;
+    EXPECT_FALSE(bed.page->model().rowMoves().draggedTaskID());
+    EXPECT_FALSE(bed.page->model().rowMoves().dropListID());
+    QTest::mouseRelease(bed.rows->viewport(), Qt::LeftButton, {}, below);
+    settlePage();
+    EXPECT_TRUE(bed.service.sent.isEmpty()) << bed.service.sent.join('\n').toStdString();
+    EXPECT_EQ(bed.shownIDs(), QStringList({"a", "b", "c"}));
+    EXPECT_EQ(bed.page->model().selectedTaskID(), open);
+
+    // The list hidden mid-drag (another section shown): the drag ends, and the page's reads, held
+    // while a row is dragged, go on.
+    bed.press(QStringLiteral("a"), {start + QPoint(0, 14), below});
+    ASSERT_TRUE(bed.page->model().rowMoves().draggedTaskID());
+    bed.page->hide();
+    settlePage();
+    EXPECT_FALSE(drag.draggingID());
+    EXPECT_FALSE(bed.page->model().rowMoves().draggedTaskID());
+    bed.page->show();
+    settlePage();
+    QTest::mouseRelease(bed.rows->viewport(), Qt::LeftButton, {}, below);
+    settlePage();
+    EXPECT_TRUE(bed.service.sent.isEmpty());
+
+    QTest::mouseClick(bed.rows->viewport(), Qt::LeftButton, Qt::ControlModifier, bed.rect(QStringLiteral("a")).center());
+    QTest::mouseClick(bed.rows->viewport(), Qt::LeftButton, Qt::ControlModifier, bed.rect(QStringLiteral("b")).center());
+    settlePage();
+    ASSERT_TRUE(bed.page->model().rowSelectionEngaged());
+    QTest::keyClick(bed.rows, Qt::Key_Escape);
+    settlePage();
+    EXPECT_FALSE(bed.page->model().rowSelectionEngaged()) << "Escape without a drag reaches the list";
+}
+
+// Where a row lands nowhere: under a filter (here a tag) no slot or gap shows and a release over
+// the list moves nothing; a completed row and a row while searching do not drag at all.
+TEST(TasksPageWidget, ARowDragLandsNowhereUnderAFilterAndNeverStartsForDoneRowsOrASearch)
+{
+    std::vector<TaskOut> tasks = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    for (TaskOut &t : tasks)
+        t.tags = {QStringLiteral("x")};
+    RowDragBed tagged(tasks, TasksPageModel::ListSelection::forTag(QStringLiteral("x")));
+    ASSERT_TRUE(tagged.rows);
+    ASSERT_EQ(tagged.shownIDs(), QStringList({"a", "b"}));
+    const QPoint start = tagged.rect(QStringLiteral("b")).center();
+    const QPoint over(start.x(), tagged.rect(QStringLiteral("a")).top() + 3);
+    tagged.press(QStringLiteral("b"), {start + QPoint(0, -14), over});
+    EXPECT_EQ(tagged.rows->rowDrag().draggingID(), std::optional<QString>(QStringLiteral("b")));
+    EXPECT_FALSE(tagged.rows->rowDrag().slot());
+    EXPECT_FALSE(tagged.ghost()->isVisible());
+    QTest::mouseRelease(tagged.rows->viewport(), Qt::LeftButton, {}, over);
+    settlePage();
+    EXPECT_TRUE(tagged.service.sent.isEmpty());
+    EXPECT_FALSE(tagged.rows->rowDrag().draggingID());
+
+    TaskOut done = task("d", QStringLiteral("Done"));
+    done.done = true;
+    RowDragBed bed({task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")), done});
+    bed.page->model().setShowCompleted(true);
+    settlePage();
+    const QPoint doneAt = bed.rect(QStringLiteral("d")).center();
+    bed.press(QStringLiteral("d"), {doneAt + QPoint(0, -14), bed.rect(QStringLiteral("a")).center()});
+    EXPECT_FALSE(bed.rows->rowDrag().draggingID()) << "a completed row";
+    QTest::mouseRelease(bed.rows->viewport(), Qt::LeftButton, {}, bed.rect(QStringLiteral("a")).center());
+    settlePage();
+    bed.page->model().setSearchText(QStringLiteral("a"));
+    settlePage();
+    ASSERT_TRUE(bed.rect(QStringLiteral("b")).isValid());
+    const QPoint beta = bed.rect(QStringLiteral("b")).center();
+    bed.press(QStringLiteral("b"), {beta + QPoint(0, -14), beta + QPoint(0, -30)});
+    EXPECT_FALSE(bed.rows->rowDrag().draggingID()) << "while searching";
+    QTest::mouseRelease(bed.rows->viewport(), Qt::LeftButton, {}, beta + QPoint(0, -30));
+    settlePage();
+    EXPECT_TRUE(bed.service.sent.isEmpty());
+}
+
 // A drag that starts on a row chooses no task: once it ends, wherever it was dropped, the list
 // marks the task the detail shows again, not the row that was pressed.
 TEST(TasksPageWidget, AfterARowDragTheListMarksTheOpenTask)
 {
-    if (!runsWithDragSession())
-        return;
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
     FakeService service;
@@ -157,15 +384,22 @@ TEST(TasksPageWidget, AfterARowDragTheListMarksTheOpenTask)
     settlePage();
     ASSERT_EQ(page.model().selectedTaskID(), QStringLiteral("a"));
     ASSERT_EQ(marked(), QStringList({"a"}));
-    // Gamma is dragged and let go outside the list (as over the week, which takes it elsewhere).
-    const QPoint outside(rows->viewport()->width() / 2, rows->viewport()->height() - 4);
-    EXPECT_TRUE(dragFrom(rows->viewport(), rows->visualItemRect(row(QStringLiteral("c"))).center(), [&] {
-        hover(rows->viewport(), outside);
-        QTest::keyClick(rows, Qt::Key_Escape);
-    })) << "the drag's own loop ran";
-    settlePage();
-    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("a"));
-    EXPECT_EQ(marked(), QStringList({"a"})) << "the list and the detail show the same task";
+    // Gamma is dragged below the rows and let go there, then again and given up with Escape.
+    const QPoint from = rows->visualItemRect(row(QStringLiteral("c"))).center();
+    const QPoint below(rows->viewport()->width() / 2, rows->viewport()->height() - 4);
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "released");
+        QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(rows->viewport(), from + QPoint(0, 14));
+        QTest::mouseMove(rows->viewport(), below);
+        ASSERT_TRUE(page.model().rowMoves().draggedTaskID());
+        if (escape)
+            QTest::keyClick(rows, Qt::Key_Escape);
+        QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, below);
+        settlePage();
+        EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("a"));
+        EXPECT_EQ(marked(), QStringList({"a"})) << "the list and the detail show the same task";
+    }
 }
 
 // A dragged row is shown as its title on a plate of the row's size in the appearance of the
@@ -206,14 +440,23 @@ TEST(TasksPageWidget, ADraggedRowShowsItsTitlePlate)
         const QRect rect = rows->visualItemRect(row);
         QImage shown;
         QSize pixmapSize;
-        EXPECT_TRUE(dragFrom(rows->viewport(), rect.center(), [&] {
+        // Pulled down into the list's drag, then out past the row's leading edge: the system drag.
+        bool ran = false;
+        QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseMove(rows->viewport(), rect.center() + QPoint(0, 14));
+        QTimer::singleShot(50, rows, [&] {
+            ran = true;
             if (auto *drag = rows->findChild<QDrag *>()) {
                 shown = drag->pixmap().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
                 pixmapSize = drag->pixmap().size();
             }
             QTest::keyClick(rows, Qt::Key_Escape);
-        })) << "the drag's own loop ran";
+        });
+        QTest::mouseMove(rows->viewport(), QPoint(-20, rect.center().y() + 14));
+        EXPECT_TRUE(ran) << "the drag's own loop ran";
+        QTest::qWait(100);
         settlePage();
+        EXPECT_FALSE(page.model().rowMoves().draggedTaskID()) << "the system drag's end ends the row's drag";
         ASSERT_FALSE(shown.isNull()) << "a drag with a picture";
         EXPECT_EQ(pixmapSize, rect.size());
         const QImage plate = renderAppearanceImage(QStringLiteral("Book the venue"), appearance, rect.width(), rect.height());
@@ -320,8 +563,6 @@ TEST(TasksPageWidget, TheChevronOfARowFoldsItsSubtasks)
 // go back to the order they showed, and the open task stays marked.
 TEST(TasksPageWidget, TodayDragOfCapturedTasksUndoes)
 {
-    if (!runsWithDragSession())
-        return;
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
     FakeService service;
@@ -379,10 +620,10 @@ TEST(TasksPageWidget, TodayDragOfCapturedTasksUndoes)
         const QRect rect = rows->visualItemRect(rows->item(row));
         return QPoint(rect.center().x(), rect.top() + int(y * rect.height()));
     };
-    EXPECT_TRUE(dragFrom(rows->viewport(), at(2, 0.5), [&] {
-        hover(rows->viewport(), at(0, 0.15));
-        QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, at(0, 0.15));
-    })) << "the drag's own loop ran";
+    QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, at(2, 0.5));
+    QTest::mouseMove(rows->viewport(), at(2, 0.5) + QPoint(0, -14));
+    QTest::mouseMove(rows->viewport(), at(0, 0.15));
+    QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, at(0, 0.15));
     settlePage();
     ASSERT_EQ(shown(), QStringList({"Alpha", "Gamma", "Beta"}));
     QAbstractButton *undo = nullptr;
@@ -962,7 +1203,7 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
         auto seen = std::make_shared<Seen>();
         const QPoint start = rowPoint(taskID);
         QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, start);
-        QTest::mouseMove(rows->viewport(), start + QPoint(4, 0));
+        QTest::mouseMove(rows->viewport(), start + QPoint(0, 14));
         QTimer::singleShot(50, &page, [&page, &sidebarItem, sidebar, seen, entry, finish] {
             seen->ran = true;
             QListWidgetItem *item = sidebarItem(entry);
@@ -976,7 +1217,8 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
                 seen->highlighted = now->data(Qt::UserRole + 11).toBool();
             finish(over);
         });
-        QTest::mouseMove(rows->viewport(), start + QPoint(4, QApplication::startDragDistance() * 4));
+        // Out past the row's leading edge: the list's drag becomes the system drag.
+        QTest::mouseMove(rows->viewport(), QPoint(-20, start.y() + 14));
         const bool ranInside = seen->ran;
         QTest::qWait(200);
         settlePage();
@@ -1006,51 +1248,36 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
     EXPECT_TRUE(service.sent[0].startsWith(QStringLiteral("patch b {\"list_id\":2"))) << service.sent[0].toStdString();
     EXPECT_FALSE(page.model().rowMoves().dropListID());
 
-    // Within the list: the second row released over the upper half of the first goes before it.
+    // Brought back over the list, the system drag lands at the list's own slot: the second row
+    // let go over the top of the first goes before it.
     service.sent.clear();
     page.model().commands().dismissToast();
     settlePage();
     ASSERT_NE(rowPoint(QStringLiteral("b")), QPoint(-1, -1));
     const QPoint start = rowPoint(QStringLiteral("b"));
     QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, start);
-    QTest::mouseMove(rows->viewport(), start + QPoint(4, 0));
+    QTest::mouseMove(rows->viewport(), start + QPoint(0, 14));
     bool ran = false;
-    // How many colours a row's rectangle shows: a row with its title has many, an empty slot few.
-    const auto colours = [rows](const QRect &rect) {
-        const QImage image = rows->viewport()->grab(rect).toImage();
-        QSet<QRgb> seen;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                seen.insert(image.pixel(x, y));
-        return seen.size();
-    };
-    const auto rowRect = [rows](const QString &id) {
-        for (int i = 0; i < rows->count(); ++i)
-            if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
-                return rows->visualItemRect(rows->item(i));
-        return QRect();
-    };
-    // Inside the slot's rounded edges.
-    const QRect alphaRect = rowRect(QStringLiteral("a")).adjusted(10, 4, -10, -4);
-    const qsizetype alphaColours = colours(alphaRect);
-    qsizetype slotColours = 0;
+    std::optional<RowDropSlot> slot;
     QTimer::singleShot(50, &page, [&] {
         ran = true;
-        const QPoint over = rowPoint(QStringLiteral("a")) - QPoint(0, 4);
+        QRect alpha;
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(Qt::UserRole + 4).toString() == QLatin1String("a"))
+                alpha = rows->visualItemRect(rows->item(i));
+        const QPoint over(alpha.center().x(), alpha.top() + 3);
         QTest::mouseMove(rows->viewport(), over);
         QTest::qWait(50);
         QTest::mouseMove(rows->viewport(), over + QPoint(1, 0));
         QTest::qWait(50);
-        // The first row has slid down to make room: its old place is the empty slot.
-        slotColours = colours(alphaRect);
+        slot = static_cast<TaskRowList *>(rows)->rowDrag().slot();
         QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, over + QPoint(1, 0));
     });
-    QTest::mouseMove(rows->viewport(), start + QPoint(4, QApplication::startDragDistance() * 4));
+    QTest::mouseMove(rows->viewport(), QPoint(-20, start.y() + 14));
     QTest::qWait(200);
     settlePage();
     EXPECT_TRUE(ran);
-    EXPECT_GT(alphaColours, 4) << "a row with its title";
-    EXPECT_LE(slotColours, 2) << "the slot the dragged row would land in";
+    EXPECT_EQ(slot, std::optional<RowDropSlot>(RowDropSlot{std::nullopt, 0, false, 0}));
     EXPECT_EQ(service.sent, QStringList({"reorder list b,a"}));
     EXPECT_FALSE(page.model().rowMoves().draggedTaskID());
 }
@@ -1238,45 +1465,6 @@ TEST(TasksPageWidget, PickedRowsAreSummedUpInTheDetailColumn)
     summary->findChild<DetailActionButton *>(QStringLiteral("listSelectionAction-complete"))->click();
     settlePage();
     EXPECT_EQ(service.sent.size(), 2) << service.sent.join('\n').toStdString();
-}
-
-// While a row is dragged the rows between its place and the drop place slide by the height of the
-// dragged block (the row and the subtree below it), and the slot opens where it lands.
-TEST(TaskRowRoom, RowsSlideByTheDraggedBlock)
-{
-    // a, b (with its child b1), heading, c; 20 pixels a row, the heading 30.
-    const std::vector<TaskRowRoom::Row> rows = {
-        {QStringLiteral("a"), 0, 0, 20},  {QStringLiteral("b"), 0, 20, 20}, {QStringLiteral("b1"), 1, 40, 20},
-        {QString(), 0, 60, 30},           {QStringLiteral("c"), 0, 90, 20}, {QStringLiteral("d"), 0, 110, 20},
-    };
-    struct Case {
-        const char *name;
-        QString dragged;
-        int insertAt;
-        std::vector<int> offsets;
-        std::vector<bool> lifted;
-        int slotTop;
-        int slotHeight;
-    };
-    const std::vector<Case> cases = {
-        {"b with its child above a", QStringLiteral("b"), 0, {40, 0, 0, 0, 0, 0}, {false, true, true, false, false, false}, 0, 40},
-        {"b below c", QStringLiteral("b"), 5, {0, 0, 0, -40, -40, 0}, {false, true, true, false, false, false}, 70, 40},
-        {"b to the end", QStringLiteral("b"), 6, {0, 0, 0, -40, -40, -40}, {false, true, true, false, false, false}, 90, 40},
-        {"b in its own place", QStringLiteral("b"), 3, {0, 0, 0, 0, 0, 0}, {false, true, true, false, false, false}, 20, 40},
-        {"a child alone", QStringLiteral("b1"), 1, {0, 20, 0, 0, 0, 0}, {false, false, true, false, false, false}, 20, 20},
-        {"d above the heading", QStringLiteral("d"), 3, {0, 0, 0, 20, 20, 0}, {false, false, false, false, false, true}, 60, 20},
-        {"a past the end is clamped", QStringLiteral("a"), 99, {0, -20, -20, -20, -20, -20}, {true, false, false, false, false, false}, 110, 20},
-    };
-    for (const Case &c : cases) {
-        const std::optional<TaskRowRoom> room = TaskRowRoom::make(rows, c.dragged, c.insertAt);
-        ASSERT_TRUE(room) << c.name;
-        EXPECT_EQ(room->offsets, c.offsets) << c.name;
-        EXPECT_EQ(room->lifted, c.lifted) << c.name;
-        EXPECT_EQ(room->slotTop, c.slotTop) << c.name;
-        EXPECT_EQ(room->slotHeight, c.slotHeight) << c.name;
-    }
-    EXPECT_FALSE(TaskRowRoom::make(rows, QStringLiteral("gone"), 0)) << "a task not shown makes no room";
-    EXPECT_FALSE(TaskRowRoom::make(rows, QString(), 0)) << "the heading is no task";
 }
 
 // Picked rows that a search hides leave the pick; when none is left the pick lets go. A Ctrl-click

@@ -37,7 +37,6 @@
 #include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TaskRowDelegate.h"
-#include "Ostrel/Tasks/TaskRowRoom.h"
 #include "Ostrel/App/QuickOpenWiring.h"
 #include "Ostrel/Window/WindowRequests.h"
 #include "Ostrel/Calendar/CalendarSectionPage.h"

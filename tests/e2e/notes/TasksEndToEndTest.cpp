@@ -340,8 +340,8 @@ TEST(TasksLife, Run)
             return renamed && gamma && outboxSent();
         }, 20000));
     } else if (step == QLatin1String("drag")) {
-        // A row dragged onto the right of another's lower half goes under it; a row dragged onto
-        // a sidebar list moves there with a notice, whose Undo brings it back where it was.
+        // A row let go over the middle of another goes under it; a row dragged onto a sidebar
+        // list moves there with a notice, whose Undo brings it back where it was.
         QListWidgetItem *workRow = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (workRow = itemNamed(sidebar, QStringLiteral("tasks.sidebar.list.%1").arg(work))) != nullptr; }, 20000));
         QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {}, sidebar->visualItemRect(workRow).center());
@@ -362,8 +362,8 @@ TEST(TasksLife, Run)
         const QRect gammaRect = rows->visualItemRect(itemTitled(rows, QStringLiteral("Gamma")));
         const QRect alphaRect = rows->visualItemRect(itemTitled(rows, QStringLiteral("Alpha")));
         ASSERT_NO_FATAL_FAILURE(dragOnScreen(onScreen(rows->viewport(), QPoint(gammaRect.left() + gammaRect.width() / 2, gammaRect.center().y())),
-                                             onScreen(rows->viewport(), QPoint(alphaRect.left() + alphaRect.width() * 9 / 10,
-                                                                               alphaRect.center().y() + alphaRect.height() / 4))));
+                                             onScreen(rows->viewport(), QPoint(alphaRect.left() + alphaRect.width() / 2,
+                                                                               alphaRect.center().y()))));
         ASSERT_TRUE(QTest::qWaitFor([&] {
             const std::optional<TaskOut> gamma = taskNamed(QStringLiteral("Gamma"));
             return gamma && gamma->parentID == QStringLiteral("A1") && outboxSent();

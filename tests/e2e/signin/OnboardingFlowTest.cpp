@@ -631,6 +631,37 @@ TEST(OnboardingFlowHeard, EachStepChangeTakesTheScreenReaderToItsTitle)
     }
 }
 
+// In the setup's import step each step of the import takes a screen reader to the step's title,
+// after the page has moved the keyboard on.
+TEST(OnboardingFlowHeard, EachImportStepTakesTheScreenReaderToItsTitle)
+{
+    if (!inAccessibilityBusChild())
+        return runUnderAccessibilityBus("OnboardingFlowHeard.EachImportStepTakesTheScreenReaderToItsTitle");
+    ASSERT_TRUE(waitForAccessibilityBridge());
+    FlowSetup s;
+    ReadCache cache{s.temp.file(QStringLiteral("cache"))};
+    ImportViewModel model(importEnvironment(cache, 2));
+    auto flow = s.flow(OnboardingFlow::kImport);
+    std::unique_ptr<QWidget> page(OnboardingStepPages::importStep(*flow, model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{QStringLiteral("a.md")}; }));
+    page->resize(900, 800);
+    page->show();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    auto *title = page->findChild<QLabel *>(QStringLiteral("onboarding.import.title"));
+    ASSERT_TRUE(title);
+    FocusAnnouncements heard;
+    const auto lastHeard = [&]() -> QObject * { return heard.heard().empty() ? nullptr : heard.heard().back().object.data(); };
+    model.selectSource(GuidedImportSource::files);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastHeard() == title; }, 2000));
+    QTest::qWait(50);
+    EXPECT_EQ(lastHeard(), title) << "nothing after the title";
+    heard.clear();
+    model.readFiles({QStringLiteral("a.md")}, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::scope && !model.busy(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lastHeard() == title; }, 2000));
+    EXPECT_EQ(title->text(), QStringLiteral("Choose what to import"));
+}
+
 TEST(OnboardingFlowPages, TheKeyboardFocusFollowsOnToTheNextStepsForwardButton)
 {
     FlowSetup s;

@@ -481,11 +481,17 @@ QRect ListRowAccessible::rect() const
     return row ? globalRect(QRectF(list()->visualItemRect(row))) : QRect();
 }
 
+QAccessible::Role ListRowAccessible::role() const
+{
+    const QListWidgetItem *row = item();
+    return row && row->data(headingRowRole).toBool() ? QAccessible::Heading : QAccessible::ListItem;
+}
+
 QAccessible::State ListRowAccessible::state() const
 {
     QAccessible::State s;
     const QListWidgetItem *row = item();
-    if (!row)
+    if (!row || row->data(headingRowRole).toBool())
         return s;
     s.selectable = bool(row->flags() & Qt::ItemIsSelectable);
     s.selected = row->isSelected();

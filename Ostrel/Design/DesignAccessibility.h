@@ -15,6 +15,10 @@ class QWidget;
 
 namespace ostrel::DesignAccessibility {
 
+// Item data (a bool) that makes a row of a painted list a section heading: read as a heading,
+// with nothing to choose.
+inline constexpr int headingRowRole = Qt::UserRole + 0x0A11;
+
 // Gives the design system's own widgets their roles (a row that acts as a button, the level
 // meter, the spinner, a switch, an expander's header) for assistive technology; Qt's buttons
 // already have theirs. Idempotent.
@@ -63,7 +67,7 @@ public:
     bool isValid() const override { return item() != nullptr; }
     QString text(QAccessible::Text t) const override;
     QRect rect() const override;
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::Role role() const override;
     QAccessible::State state() const override;
     int childCount() const override;
     QAccessibleInterface *child(int index) const override;

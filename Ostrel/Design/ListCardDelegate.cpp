@@ -194,12 +194,14 @@ void ListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const QString time = index.data(timeRole).toString();
     const CompactLayout compactParts = compactLayout(title, time, content.width());
     const double markCentre = compact ? content.top() + compactParts.secondLine.center().y() : content.top() + titleMetrics.height() / 2;
-    const double markTop = markCentre - 11.0 / 2;
     const double dpr = p.device()->devicePixelRatioF();
     double trailing = content.right();
-    auto symbol = [&](const QString &name) {
-        trailing -= 11;
-        p.drawPixmap(QRectF(trailing, markTop, 11, 11), Icons::pixmap(name, 11, muted, false, dpr), QRectF());
+    // A note's lock and backlinks marks are 9-point symbols.
+    auto symbol = [&](const QString &name, double side = 11) {
+        trailing -= side;
+        // On whole pixels: a symbol drawn between rows would blur into the next one.
+        p.drawPixmap(QRectF(std::round(trailing), std::round(markCentre - side / 2), side, side), Icons::pixmap(name, int(side), muted, false, dpr),
+                     QRectF());
         trailing -= 6;
     };
     const int backlinks = index.data(backlinksRole).toInt();
@@ -210,10 +212,10 @@ void ListCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         p.setPen(muted);
         p.drawText(QPointF(trailing - w, content.top() + titleMetrics.ascent()), count);
         trailing -= w + 2;
-        symbol(QStringLiteral("arrow.turn.up.left"));
+        symbol(QStringLiteral("arrow.turn.up.left"), kNoteMarkSide);
     }
     if (const QVariant lock = index.data(lockRole); lock.isValid())
-        symbol(lock.toBool() ? QStringLiteral("lock.open.fill") : QStringLiteral("lock.fill"));
+        symbol(lock.toBool() ? QStringLiteral("lock.open.fill") : QStringLiteral("lock.fill"), kNoteMarkSide);
     if (index.data(attachmentRole).toBool())
         symbol(QStringLiteral("paperclip"));
     if (index.data(unreadRole).toBool()) {

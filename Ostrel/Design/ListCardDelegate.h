@@ -73,6 +73,8 @@ public:
     };
     static constexpr int kCompactTitleLineLimit = 3;
     static constexpr int kTitleSymbolSize = 13;
+    // The side of a note card's lock and backlinks symbols.
+    static constexpr double kNoteMarkSide = 9;
     static CompactLayout compactLayout(const QString &title, const QString &time, double contentWidth);
 
     using QStyledItemDelegate::QStyledItemDelegate;

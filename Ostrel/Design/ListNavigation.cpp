@@ -3,6 +3,8 @@
 #include "Ostrel/Design/ActionButtons.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
@@ -11,6 +13,8 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QAbstractItemView>
+
+#include <cmath>
 
 namespace ostrel {
 
@@ -128,32 +132,54 @@ void LoadMoreRow::setLoading(bool loading)
     m_loading = loading;
     setEnabled(!loading);
     m_spinner->setTurning(loading);
+    // The spinner stands taller than the arrow.
+    updateGeometry();
     update();
 }
 
+namespace {
+
+QFont loadMoreFont(const QWidget *row)
+{
+    return Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::DemiBold, std::nullopt,
+                                                     Environment::role(row), ContrastForeground::effectiveAmount(row)));
+}
+
+} // namespace
+
 QSize LoadMoreRow::sizeHint() const
 {
-    const QFontMetrics fm(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::DemiBold)));
-    return QSize(18 + 12 + 6 + fm.horizontalAdvance(text()) + 8 + 18, 6 + std::max(fm.height(), 12) + 4);
+    const QFontMetrics fm(loadMoreFont(this));
+    const double mark = m_loading ? kSpinnerSide : kArrowSide;
+    return QSize(int(std::ceil(18 + mark + 6 + fm.horizontalAdvance(text()) + 8 + 18)),
+                 int(std::ceil(6 + std::max<double>(fm.height(), mark) + 4)));
+}
+
+LoadMoreRow::Look LoadMoreRow::look() const
+{
+    Look look;
+    look.font = loadMoreFont(this);
+    look.colour = ContrastForeground::color(this, false);
+    const QRectF content = QRectF(rect()).adjusted(18, 6, -18, -4);
+    const double mark = m_loading ? kSpinnerSide : kArrowSide;
+    look.mark = QRectF(content.left(), content.center().y() - mark / 2, mark, mark);
+    look.text = content.adjusted(mark + 6, 0, 0, 0);
+    return look;
 }
 
 void LoadMoreRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const Appearance a = AppearanceMonitor::shared().current();
-    const QColor colour = compositeOver(SystemAppearance::metadataLabel(a), SystemColors::color(SystemColor::textBackground, a));
-    const QFont font = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::DemiBold));
-    const QRectF content = QRectF(rect()).adjusted(18, 6, -18, -4);
-    const double mark = 12;
-    const QRectF markRect(content.left(), content.center().y() - mark / 2, mark, mark);
+    const Look l = look();
     if (m_loading)
-        DelayedProgressView::paintSpinner(painter, markRect, colour, m_phase);
+        DelayedProgressView::paintSpinner(painter, l.mark, l.colour, m_phase);
     else
-        painter.drawPixmap(markRect.topLeft(), Icons::pixmap(QStringLiteral("arrow.down"), int(mark), colour, true, devicePixelRatioF()));
-    painter.setFont(font);
-    painter.setPen(colour);
-    painter.drawText(content.adjusted(mark + 6, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+        painter.drawPixmap(l.mark, Icons::pixmap(QStringLiteral("arrow.down"), int(kArrowSide), l.colour, true, devicePixelRatioF()),
+                           QRectF());
+    painter.setFont(l.font);
+    painter.setPen(l.colour);
+    painter.drawText(l.text, Qt::AlignLeft | Qt::AlignVCenter, text());
     // A painted button: its keyboard focus is drawn here or nowhere.
     if (hasFocus())
         FocusRing::paint(painter, this, QRectF(rect()).adjusted(2, 1, -2, -1), 6);

@@ -89,6 +89,18 @@ public:
     bool spinning() const { return m_spinner->isActive(); }
     QSize sizeHint() const override;
 
+    // What the row draws: the 9-point arrow or the small (16-point) spinner at the leading edge,
+    // 6 before the title, in the caption's contrast font and the contrast foreground.
+    struct Look {
+        QRectF mark;
+        QRectF text;
+        QColor colour;
+        QFont font;
+    };
+    Look look() const;
+    static constexpr double kArrowSide = 9;
+    static constexpr double kSpinnerSide = 16;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     // Return presses it as Space does.

@@ -1,8 +1,10 @@
 #include "Ostrel/Notes/NotesListColumn.h"
+#include "Ostrel/Notes/NoteCategoryEmptyState.h"
 
 #include "Ostrel/Shell/WindowRegions.h"
 
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/FocusGuardedList.h"
 #include "Ostrel/Design/Icons.h"
@@ -378,7 +380,7 @@ void NotesListColumn::runEmptyAction()
         // The category's own note: a fresh one, never a reused blank.
         if (!m_model.creatingNote())
             m_model.requestNewNote(false);
-        m_retry->setBusy(m_model.creatingNote());
+        m_categoryEmpty->setCreating(m_model.creatingNote());
         return;
     }
 }
@@ -479,8 +481,11 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_retry = new QuietActionButton(Strings::Common::tryAgain(), std::nullopt, ActionTone::neutral, m_empty);
     m_retry->setObjectName(QStringLiteral("ostrel.notes.retry"));
     m_empty->addAction(m_retry);
+    m_categoryEmpty = new NoteCategoryEmptyState(m_stack);
+    connect(m_categoryEmpty, &NoteCategoryEmptyState::createRequested, this, &NotesListColumn::runEmptyAction);
     m_stack->addWidget(m_list);
     m_stack->addWidget(m_empty);
+    m_stack->addWidget(m_categoryEmpty);
     layout->addWidget(m_stack, 1);
 
     m_footer = new QWidget(this);
@@ -604,7 +609,7 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
             renderSelection();
         // A category's own new note ends, made or failed: its button is no longer busy.
         if (m_emptyAction == NotesListEmptyState::Action::createInCategory)
-            m_retry->setBusy(m_model.creatingNote());
+            m_categoryEmpty->setCreating(m_model.creatingNote());
         presentSelectionError();
     });
     render();
@@ -691,6 +696,7 @@ void NotesListColumn::render()
             item->setData(kNoteIDRole, QString());
             item->setData(kDraggableRole, false);
             item->setData(Qt::AccessibleTextRole, heading);
+            item->setData(DesignAccessibility::headingRowRole, true);
             continue;
         }
         const bool draggable = NoteListRules::isDraggable(m_model.place(), *note);
@@ -711,8 +717,14 @@ void NotesListColumn::render()
         item->setData(ListCardDelegate::attachmentRole, card.attachmentMark);
         item->setData(ListCardDelegate::denseRole, dense);
         item->setData(kNoteIDRole, note->id);
-        item->setData(Qt::AccessibleTextRole, card.title);
+        // One element for the whole card, read as what it shows; "Pinned" after it.
+        QStringList spoken{card.title};
+        if (card.preview)
+            spoken << (readable ? card.preview->simplified() : Strings::Notes::hiddenWhileLocked());
+        spoken << card.dateText;
+        item->setData(Qt::AccessibleTextRole, spoken.join(QStringLiteral(", ")));
         item->setData(Qt::AccessibleDescriptionRole, card.accessibilityValue);
+        item->setData(DesignAccessibility::headingRowRole, false);
     }
     if (total > count)
         renderLoadMoreRow(count);
@@ -739,8 +751,13 @@ void NotesListColumn::render()
                                                                   : Strings::App::createANote();
         m_retry->setTitle(action);
         m_retry->setVisible(empty->action != A::none);
-        m_retry->setBusy(empty->action == A::createInCategory && m_model.creatingNote());
-        m_stack->setCurrentWidget(m_empty);
+        m_retry->setBusy(false);
+        if (empty->action == A::createInCategory) {
+            m_categoryEmpty->setCreating(m_model.creatingNote());
+            m_stack->setCurrentWidget(m_categoryEmpty);
+        } else {
+            m_stack->setCurrentWidget(m_empty);
+        }
     } else {
         m_emptyAction.reset();
         m_retry->setBusy(false);
@@ -778,6 +795,7 @@ void NotesListColumn::renderLoadMoreRow(int index)
         item->setData(role, QString());
     item->setData(kDraggableRole, false);
     item->setData(ListCardDelegate::dividerRole, false);
+    item->setData(DesignAccessibility::headingRowRole, false);
     auto *row = qobject_cast<LoadMoreRow *>(m_list->itemWidget(item));
     if (!row) {
         row = new LoadMoreRow(Strings::Common::loadMore(), m_list);
@@ -786,8 +804,9 @@ void NotesListColumn::renderLoadMoreRow(int index)
         connect(row, &QAbstractButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { m_model.loadMore(); }); });
         m_list->setItemWidget(item, row);
     }
-    item->setSizeHint(row->sizeHint());
+    // Loading, the row holds the taller spinner.
     row->setLoading(m_model.loadingMore());
+    item->setSizeHint(row->sizeHint());
 }
 
 LoadMoreRow *NotesListColumn::loadMoreRow() const

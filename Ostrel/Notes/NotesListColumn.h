@@ -31,6 +31,7 @@ class AppDialogPresentation;
 class AppSidebarHeader;
 class ListSelectionKeys;
 class LoadMoreRow;
+class NoteCategoryEmptyState;
 class NotesPageModel;
 class QuietActionButton;
 class QuietStateView;
@@ -56,6 +57,8 @@ public:
     static std::optional<NotesListEmptyState> emptyState(const NotesPageModel &model);
     QuietStateView *emptyView() const { return m_empty; }
     QuietActionButton *emptyActionButton() const { return m_retry; }
+    // The chosen category's own empty state, with its "Create a note".
+    NoteCategoryEmptyState *categoryEmptyState() const { return m_categoryEmpty; }
     // The footer: a failed refresh over listed rows, and "Back to Notes" in the archive and trash.
     QWidget *footer() const { return m_footer; }
     QLabel *footerError() const { return m_footerError; }
@@ -115,6 +118,7 @@ private:
     QListWidget *m_list = nullptr;
     QuietStateView *m_empty = nullptr;
     QuietActionButton *m_retry = nullptr;
+    NoteCategoryEmptyState *m_categoryEmpty = nullptr;
     std::optional<NotesListEmptyState::Action> m_emptyAction;
     QString m_renderedPlace;
     QWidget *m_footer = nullptr;

@@ -473,6 +473,11 @@ void NotesPage::connectDetail(const DetailParts &detail, NoteCategoryStore *cate
         backlinks->model().setTarget(BacklinksModel::Target::note, m_model->selection().value_or(QString()));
     });
     connect(m_model.get(), &NotesPageModel::selectionChanged, this, [this] {
+        // What was opened for the note left (its categories, its history) belongs to that note.
+        if (m_categoryPicker)
+            m_categoryPicker->close();
+        if (m_historySheet)
+            m_historySheet->reject();
         // The card of the note left (a writing result, say) belongs to that note.
         if (m_shownNote && m_shownNote != m_model->selection() && m_options.feedback)
             m_options.feedback->dismissByKey(QStringLiteral("note:") + *m_shownNote);
@@ -925,6 +930,7 @@ void NotesPage::showCategoryPicker(const QString &noteID, const QRectF &anchor)
     const QPoint at = from ? from->mapToGlobal(anchor.bottomLeft().toPoint()) : QCursor::pos();
     popup->adjustSize();
     popup->move(at);
+    m_categoryPicker = popup;
     popup->show();
 }
 
@@ -1051,6 +1057,7 @@ void NotesPage::showHistory()
             self->m_model->reloadRestoredNote(id);
     }, NoteHistorySheet::Backend::live(), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_historySheet = sheet;
     sheet->open();
 }
 

@@ -9,6 +9,7 @@
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QWidget>
 
 #include <memory>
@@ -186,6 +187,9 @@ private:
     QUndoStack *m_organizerUndo = nullptr;
     QPointer<NotificationCard> m_trashReceipt;
     int m_trashReceiptCount = 0;
+    // The open note's category popover and history sheet: another note open closes them.
+    QPointer<QWidget> m_categoryPicker;
+    QPointer<QDialog> m_historySheet;
 };
 
 } // namespace ostrel

@@ -33,10 +33,9 @@ void RecordNudgeClock::start(int seconds, bool paused)
     reset();
     if (paused)
         return;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = m_now();
     m_countdown = NotificationCountdown::start(seconds, now);
-    m_remaining = m_countdown.remainingSeconds(now);
-    m_progress = m_countdown.progress(now);
+    refresh(now);
     // A countdown of nothing shows no running clock.
     if (m_countdown.duration > 0)
         m_ticker.start();
@@ -50,7 +49,9 @@ void RecordNudgeClock::setHeld(bool held)
     if (held == m_held || !m_remaining)
         return;
     m_held = held;
-    m_countdown.setHeld(held, QDateTime::currentDateTimeUtc());
+    const QDateTime now = m_now();
+    m_countdown.setHeld(held, now);
+    refresh(now);
     if (held)
         m_ticker.stop();
     else if (!m_countdown.finished)
@@ -58,11 +59,16 @@ void RecordNudgeClock::setHeld(bool held)
     emit changed();
 }
 
-void RecordNudgeClock::tick()
+void RecordNudgeClock::refresh(const QDateTime &now)
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
     m_remaining = m_countdown.remainingSeconds(now);
     m_progress = m_countdown.progress(now);
+}
+
+void RecordNudgeClock::tick()
+{
+    const QDateTime now = m_now();
+    refresh(now);
     if (m_countdown.remaining(now) <= 0) {
         m_countdown.finished = true;
         m_ticker.stop();

@@ -4,6 +4,7 @@
 #include "Ostrel/Design/NotificationSwipe.h"
 #include "Ostrel/Design/PopupWindow.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
@@ -25,14 +26,19 @@ public:
 
     void reset();
     void start(int seconds, bool paused);
+    // Holding or letting go reads the time left at that moment.
     void setHeld(bool held);
+    // Where the clock reads the time; the current time unless a test sets it.
+    void setNow(std::function<QDateTime()> now) { m_now = std::move(now); }
 
 signals:
     void changed();
 
 private:
     void tick();
+    void refresh(const QDateTime &now);
 
+    std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTimeUtc(); };
     std::optional<int> m_remaining;
     std::optional<double> m_progress;
     NotificationCountdown m_countdown;

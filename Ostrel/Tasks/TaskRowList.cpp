@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ostrel {
 
@@ -130,9 +131,34 @@ void TaskRowList::mousePressEvent(QMouseEvent *event)
     if (isTaskRow(pressed)) {
         const QRect rect = visualItemRect(pressed);
         m_press = Press{event->position().toPoint(), event->globalPosition(), pressed->data(TaskItemRole::task).toString(),
-                        event->position().y() - rect.top()};
+                        event->position().y() - rect.top(),
+                        !(event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) && overTitle(pressed, event->position())};
     }
     QListWidget::mousePressEvent(event);
+    if (m_press && m_press->onTitle && onTitlePressed)
+        onTitlePressed(m_press->taskID);
+}
+
+bool TaskRowList::overTitle(const QListWidgetItem *item, const QPointF &at) const
+{
+    const QModelIndex index = indexFromItem(item);
+    const QRectF title = TaskRowDelegate::titleRect(QRectF(visualItemRect(item)), item->data(TaskRowDelegate::rowDepthRole).toInt(),
+                                                    TaskRowDelegate::infoMarks(index));
+    return title.contains(at);
+}
+
+void TaskRowList::editTitleAt(const QString &taskID, const QPoint &at)
+{
+    QListWidgetItem *row = taskItem(taskID);
+    if (!row || !(row->flags() & Qt::ItemIsEditable))
+        return;
+    editItem(row);
+    for (RowTitle *title : viewport()->findChildren<RowTitle *>()) {
+        if (title->isVisible() && title->geometry().adjusted(0, -4, 0, 4).contains(at)) {
+            title->setFocus(Qt::MouseFocusReason);
+            title->setTextCursor(title->cursorForPosition(title->viewport()->mapFrom(viewport(), at)));
+        }
+    }
 }
 
 void TaskRowList::mouseMoveEvent(QMouseEvent *event)
@@ -178,8 +204,14 @@ void TaskRowList::mouseReleaseEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    m_press.reset();
+    const std::optional<Press> press = std::exchange(m_press, std::nullopt);
     QListWidget::mouseReleaseEvent(event);
+    // The release of a plain click on a title: the title is edited where it was clicked.
+    if (press && press->onTitle && event->button() == Qt::LeftButton) {
+        QListWidgetItem *released = itemAt(event->position().toPoint());
+        if (isTaskRow(released) && released->data(TaskItemRole::task).toString() == press->taskID)
+            editTitleAt(press->taskID, event->position().toPoint());
+    }
 }
 
 bool TaskRowList::beginRowDrag(const Press &press)

@@ -42,6 +42,9 @@ public:
     std::function<std::optional<std::int64_t>(QPoint)> sidebarTargetAt;
     // Beside the week a drag leaves the list at once as a system drag (the calendar takes it).
     std::function<bool()> leavesAsSystemDrag;
+    // A plain press on a row's title opens its task at once; the release of that click (no drag)
+    // then edits the title in place, the insertion point under the click.
+    std::function<void(const QString &taskID)> onTitlePressed;
 
     RowDragCoordinator &rowDrag() { return m_drag; }
     // The task whose system drag runs.
@@ -76,9 +79,12 @@ private:
         QPointF global;
         QString taskID;
         double grabOffset = 0;   // from the row's top edge
+        bool onTitle = false;
     };
 
     QListWidgetItem *taskItem(const QString &taskID) const;
+    bool overTitle(const QListWidgetItem *item, const QPointF &at) const;
+    void editTitleAt(const QString &taskID, const QPoint &at);
     // Every open row's frame in the content (not done rows: nothing lands beside them).
     void recordFrames();
     bool beginRowDrag(const Press &press);

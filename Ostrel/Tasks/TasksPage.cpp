@@ -335,6 +335,10 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
     m_rows->sidebarBounds = [this] { return m_sidebar->dropBounds(); };
     m_rows->sidebarTargetAt = [this](QPoint global) { return m_sidebar->dropTargetAtScreen(global); };
     m_rows->leavesAsSystemDrag = [this] { return showsWeek(); };
+    m_rows->onTitlePressed = [this](const QString &taskID) {
+        m_model->setRowSelection({}, false);
+        m_model->setSelectedTaskID(taskID);
+    };
     m_rows->setDragEnabled(true);
     m_rows->setDragDropMode(QAbstractItemView::DragOnly);
     m_rows->setDefaultDropAction(Qt::MoveAction);

@@ -136,6 +136,39 @@ TEST(RecordNudge, OnePanelTopRightThatRunsTheChosenAction)
     EXPECT_EQ(log, std::vector<QString>{QStringLiteral("keep")});
 }
 
+// Holding the card reads the time left then: the card stops on what was left when the pointer
+// came, not on the last tick's value (the ticks are a tenth of a second apart, or never here).
+TEST(RecordNudge, HoldingAndLettingGoShowTheTimeLeftAtThatMoment)
+{
+    RecordNudge nudge;
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1000, Qt::UTC);
+    nudge.clock().setNow([&now] { return now; });
+    NotificationCardContent ending;
+    ending.headline = QStringLiteral("Meeting ended");
+    ending.primaryLabel = QStringLiteral("Stop and Summarize");
+    ending.symbol = QStringLiteral("hourglass");
+    nudge.show(ending, [] {}, nullptr, nullptr, 10);
+    auto *card = nudge.panel()->findChild<NotificationCard *>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(nudge.clock().remaining(), 10);
+
+    now = now.addMSecs(2500);
+    nudge.hold(true);
+    EXPECT_EQ(nudge.clock().remaining(), 8);
+    ASSERT_TRUE(nudge.clock().progress().has_value());
+    EXPECT_DOUBLE_EQ(*nudge.clock().progress(), 0.75);
+    EXPECT_DOUBLE_EQ(card->progressFraction(), 0.75) << "the card shows the held time";
+
+    now = now.addSecs(60);
+    nudge.hold(false);
+    EXPECT_EQ(nudge.clock().remaining(), 8) << "held time does not count";
+    now = now.addSecs(3);
+    nudge.hold(true);
+    EXPECT_EQ(nudge.clock().remaining(), 5);
+    EXPECT_DOUBLE_EQ(*nudge.clock().progress(), 0.45);
+    nudge.dismiss();
+}
+
 TEST(NotificationSwipeDismissGesture, DecidesOncePerSwipeAndDismissesOnlyFarEnough)
 {
     using G = NotificationSwipeDismissGesture;

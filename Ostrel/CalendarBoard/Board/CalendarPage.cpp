@@ -273,7 +273,7 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     details.close = [this] { closeEventPanel(); };
     m_eventDetails = new CalendarEventDetailsHost(m_model, m_owner, std::move(details), this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
-            [this](Qt::ApplicationState state) { m_model->setAppActive(state == Qt::ApplicationActive); });
+            [this](Qt::ApplicationState state) { applicationActivityChanged(state == Qt::ApplicationActive); });
     // A timer of its own, not a posted call: it runs in a turn after the one that paints.
     m_firstActivation.setSingleShot(true);
     m_firstActivation.setInterval(0);
@@ -352,6 +352,12 @@ void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_pt
         m_taskPreview->setTitle(title);
         m_taskPreview->setScreenPoint(m_taskDrag->screenPoint() ? std::optional(m_taskDrag->screenPoint()->toPoint()) : std::nullopt);
     };
+    // The board no longer revealed (the carried task gone or back over the panel) ends the
+    // grid's own drags.
+    connect(m_taskDrag, &CalendarTaskDragContext::revealsBoardChanged, this, [this] {
+        if (!(m_taskDrag->transfer() && m_taskDrag->revealsBoard()))
+            m_model->cancelSessionDrag();   // resets every drag, not only a session's, and redraws
+    });
     connect(m_taskDrag, &CalendarTaskDragContext::transferChanged, m_taskPreview, followDrag);
     connect(m_taskDrag, &CalendarTaskDragContext::screenPointChanged, m_taskPreview, followDrag);
     // The month or year day under the carried task is outlined, the grid's slot under it shows its
@@ -371,6 +377,17 @@ void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_pt
             m_planningReloadWaits = true;
     }
     feed();
+}
+
+void CalendarPage::applicationActivityChanged(bool active)
+{
+    m_model->setAppActive(active);
+    const CalendarViewMode mode = m_model->viewMode();
+    if (active || !m_taskDrag || !m_taskDrag->transfer() || (mode != CalendarViewMode::month && mode != CalendarViewMode::year))
+        return;
+    if (m_taskPanel)
+        m_taskPanel->cancelDrag();
+    m_taskDrag->reset();
 }
 
 void CalendarPage::followSessionScope()

@@ -128,6 +128,9 @@ public:
     void setScheduleTask(std::function<bool(const QString &taskID, Date day, const std::vector<TaskCalendarEvent> &dayEvents)> schedule);
     CalendarTaskPanel *taskPanel() const { return m_taskPanel; }
     CalendarTaskDragContext *taskDrag() const { return m_taskDrag; }
+    // The application going to the background or back: the calendar stops or resumes its work,
+    // and a task carried over the month or year overview (whose drop the overview takes) ends.
+    void applicationActivityChanged(bool active);
     CalendarTaskPreviewSurface *taskPreview() const { return m_taskPreview; }
     CalendarAppHeader *header() const { return m_header; }
     CalendarDrawerResizeGrip *drawerGrip() const;

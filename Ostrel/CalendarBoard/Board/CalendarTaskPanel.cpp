@@ -903,6 +903,12 @@ void CalendarTaskPanel::requestSearchFocus()
     QTimer::singleShot(0, m_search, [search = m_search] { search->setFocus(Qt::ShortcutFocusReason); });
 }
 
+void CalendarTaskPanel::cancelDrag()
+{
+    if (m_pressedTask || m_dragging)
+        endDrag(false);
+}
+
 void CalendarTaskPanel::setSchedulingEnabled(bool enabled)
 {
     if (enabled == m_schedulingEnabled)

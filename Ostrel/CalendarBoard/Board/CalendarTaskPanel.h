@@ -126,6 +126,8 @@ public:
     void setSchedulingEnabled(bool enabled);
     // Focuses the search field on the next turn of the event loop, once the field is shown.
     void requestSearchFocus();
+    // A drag under way is given up, as Escape does.
+    void cancelDrag();
     bool schedulingEnabled() const { return m_schedulingEnabled; }
     // The host's rows above the panel's own (its title, actions and capture); the panel takes it.
     void setHeader(QWidget *header);

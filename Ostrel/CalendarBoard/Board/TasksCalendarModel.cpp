@@ -46,6 +46,17 @@ TasksCalendarEnvironment TasksCalendarEnvironment::live()
     return env;
 }
 
+namespace {
+
+// True once, when the calendar in use stops being able to plan.
+bool planningStopped(bool &possible, bool active, const CalendarPlanningModel *planning)
+{
+    const bool now = active && planning && planning->canSchedule();
+    return std::exchange(possible, now) && !now;
+}
+
+} // namespace
+
 TasksCalendarModel::TasksCalendarModel(Environment environment, QObject *parent)
     : QObject(parent), m_env(std::move(environment)), m_anchorDate(m_env.now()), m_drags(m_env, m_callbacks, dragsHost())
     , m_quickCreate(m_env, m_callbacks, quickCreateHost())
@@ -248,6 +259,8 @@ void TasksCalendarModel::activityChanged()
     beginChangeBurst();
     refreshDayHighlight();
     m_search.revealSearchSelection();
+    if (planningStopped(m_planningPossible, isActive(), m_planning))
+        resetDragState();
     if (!isActive()) {
         // The store's polling of pending writes pauses too.
         if (m_store)
@@ -305,6 +318,8 @@ void TasksCalendarModel::setSources(CalendarEventStore *store, CalendarService *
     if (planning)
         connect(planning, &CalendarPlanningModel::changed, this, &TasksCalendarModel::planningChanged);
     m_planningShown = this->planning() != nullptr;
+    if (planningStopped(m_planningPossible, isActive(), m_planning))
+        resetDragState();
     if (service) {
         connect(service, &CalendarService::storeChanged, this, [this] {
             freshLocalCache();
@@ -338,6 +353,8 @@ CalendarPlanningModel *TasksCalendarModel::planning() const
 
 void TasksCalendarModel::planningChanged()
 {
+    if (planningStopped(m_planningPossible, isActive(), m_planning))
+        resetDragState();
     // The grid turning into the plain calendar or back ends what the other one had under way:
     // a drag, a hover and an open card were all made under the other rules.
     const bool shown = planning() != nullptr;

@@ -298,6 +298,8 @@ private:
     QPointer<CalendarPlanningModel> m_planning;
     bool m_planningNeedsScheduling = false;
     bool m_planningShown = false;
+    // In use with a model that may plan: drags end when that stops.
+    bool m_planningPossible = false;
 
     CalendarRenderMemo<PeriodKey, Period> m_periods{8};
     CalendarRenderMemo<PeriodKey, std::vector<Date>> m_monthDates{24};

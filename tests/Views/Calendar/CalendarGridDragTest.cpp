@@ -319,6 +319,49 @@ TEST_F(DragFixture, OnlyEditablePlannedSessionsOfOpenShownTasksCanBeHeld)
     EXPECT_FALSE(model->canEditSession(session(QStringLiteral("s2"), QStringLiteral("write"), t(10, 1), t(10, 2), QStringLiteral("cancelled"))));
 }
 
+// Planning turning impossible while the calendar is in use (the account may no longer plan, or
+// the model goes) ends what was under way: a held session and a moved event waiting for review.
+TEST_F(DragFixture, DragsEndWhenPlanningBecomesImpossible)
+{
+    const WorkSessionOut s = planning.all.front();
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"cannot schedule", [&] {
+             planning.schedulable = false;
+             Q_EMIT planning.changed();
+         }},
+        {"model gone", [&] { model->setSources(nullptr, nullptr, nullptr); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        planning.schedulable = true;
+        SetUp();
+        ASSERT_TRUE(model->sessionDragBegan(s, CalendarDragKind::move, pos(10, 10 * 60 + 15)));
+        model->sessionDragChanged(pos(11, 13 * 60 + 20));
+        c.change();
+        EXPECT_FALSE(model->sessionDrag().sessionID());
+        model->sessionDragEnded();
+        EXPECT_TRUE(edits.empty()) << "ended, never committed";
+        edits.clear();
+    }
+
+    planning.schedulable = true;
+    SetUp();
+    ASSERT_TRUE(model->eventDragBegan(editableEvent(), CalendarDragKind::move, pos(10, 9 * 60 + 10)));
+    model->eventDragChanged(pos(10, 14 * 60 + 10));
+    model->eventDragEnded();
+    ASSERT_TRUE(model->eventTimeProposal());
+    // A change that leaves planning possible keeps it.
+    Q_EMIT planning.changed();
+    EXPECT_TRUE(model->eventTimeProposal());
+    planning.schedulable = false;
+    Q_EMIT planning.changed();
+    EXPECT_FALSE(model->eventTimeProposal());
+}
+
 TEST_F(DragFixture, SessionDragHandsOnTheEditAtRelease)
 {
     const WorkSessionOut s = planning.all.front();
@@ -482,6 +525,12 @@ TEST_F(DragFixture, SessionMenuActionsReachTheirCallbacks)
 
 TEST_F(DragFixture, EventDragProposesANewTimeForReview)
 {
+    // Without planning a click on an empty slot would open the quick-create card.
+    bool created = false;
+    TasksCalendarModel::Callbacks callbacks = model->callbacks();
+    callbacks.onCreateTask = [&](const QString &, Date) { created = true; };
+    model->setCallbacks(callbacks);
+    model->setSources(nullptr, nullptr, nullptr);
     const TaskCalendarEvent e = editableEvent();
     ASSERT_TRUE(model->eventDragBegan(e, CalendarDragKind::move, pos(10, 9 * 60 + 10)));
     model->eventDragChanged(pos(10, 14 * 60 + 10));
@@ -492,11 +541,6 @@ TEST_F(DragFixture, EventDragProposesANewTimeForReview)
     EXPECT_EQ(model->eventTimeProposal()->range.end, t(10, 14, 30));
 
     // While under review a click on an empty slot creates nothing.
-    bool created = false;
-    TasksCalendarModel::Callbacks callbacks = model->callbacks();
-    callbacks.onCreateTask = [&](const QString &, Date) { created = true; };
-    model->setCallbacks(callbacks);
-    model->setSources(nullptr, nullptr, nullptr);
     model->gridClicked(54 + 350, 64 * 16, 100);
     EXPECT_FALSE(model->creationDraft());
 

@@ -389,6 +389,76 @@ TEST_F(PlannerFixture, CalendarPageShowsThePanelAndHandsItsDropsToTheGrid)
     EXPECT_EQ(page.planner()->barModel()->draft().start, t(12, 9));
 }
 
+// The application going to the background ends a task carried over the month (the overview takes
+// its drop) but not one carried over the week's grid; back in front, a new carry drops on a day.
+TEST_F(PlannerFixture, LeavingTheApplicationEndsACarryOverTheOverviewOnly)
+{
+    UserDefaults::standard().set(QStringLiteral("calendarPlanTasksVisible"), true);
+    CalendarPage page(environment());
+    page.setPlanning(services());
+    page.model().setAnchorDate(t(10, 12));
+    page.model().setTasks({task(QStringLiteral("write"), t(26, 17))});
+    page.resize(1400, 800);
+    page.show();
+    QTest::qWait(0);
+
+    page.setMode(CalendarViewMode::week);
+    page.taskDrag()->update(transfer, QPointF(page.view()->canvas()->mapToGlobal(QPoint(400, 300))));
+    page.applicationActivityChanged(false);
+    EXPECT_TRUE(page.taskDrag()->transfer()) << "the grid's drop is the grid's";
+    page.applicationActivityChanged(true);
+    page.taskDrag()->reset();
+
+    page.setMode(CalendarViewMode::month);
+    QTest::qWait(0);
+    const auto dayCentre = [&](Date day) {
+        for (const MonthCellSpec &c : page.view()->monthGrid()->spec().cells)
+            if (c.day == cal.startOfDay(day))
+                return QPointF(page.view()->monthGrid()->mapToGlobal(c.frame.center().toPoint()));
+        ADD_FAILURE() << "no cell";
+        return QPointF();
+    };
+    page.taskDrag()->update(transfer, dayCentre(t(12, 0)));
+    page.applicationActivityChanged(false);
+    EXPECT_FALSE(page.taskDrag()->transfer()) << "the overview's carry ends";
+    EXPECT_FALSE(page.model().isActive());
+    page.taskDrag()->finishDrag();
+    EXPECT_FALSE(page.planner()->barModel()) << "nothing to drop";
+
+    page.applicationActivityChanged(true);
+    page.taskDrag()->update(transfer, dayCentre(t(12, 0)));
+    page.taskDrag()->finishDrag();
+    ASSERT_TRUE(page.planner()->barModel());
+    EXPECT_EQ(page.planner()->barModel()->draft().start, t(12, 9));
+}
+
+// A session held on the grid ends once the board is no longer revealed to a carried task (the
+// carry ended or went back over the panel); revealing it keeps the session.
+TEST_F(PlannerFixture, TheBoardNoLongerRevealedEndsTheGridsDrags)
+{
+    UserDefaults::standard().set(QStringLiteral("calendarPlanTasksVisible"), true);
+    CalendarPage page(environment());
+    page.setPlanning(services());
+    page.model().setAnchorDate(t(10, 12));
+    page.setMode(CalendarViewMode::week);
+    page.model().setTasks({task(QStringLiteral("write"), t(26, 17))});
+    page.resize(1400, 800);
+    page.show();
+    QTest::qWait(0);
+    ASSERT_TRUE(page.taskPanel() && page.taskPanel()->isVisible());
+    ASSERT_FALSE(page.model().visibleSessions().empty());
+    const WorkSessionOut held = page.model().visibleSessions().front();
+    ASSERT_TRUE(page.model().sessionDragBegan(held, CalendarDragKind::move, pos(10, 10 * 60 + 15)));
+    // A carry that starts over a view covering the board and leaves it.
+    page.taskDrag()->occludingView = page.taskPanel();
+    page.taskDrag()->update(transfer, QPointF(page.taskPanel()->mapToGlobal(QPoint(40, 40))));
+    page.taskDrag()->update(transfer, QPointF(page.view()->canvas()->mapToGlobal(QPoint(400, 300))));
+    ASSERT_TRUE(page.taskDrag()->revealsBoard());
+    EXPECT_TRUE(page.model().sessionDrag().sessionID()) << "revealed: nothing ends";
+    page.taskDrag()->reset();
+    EXPECT_FALSE(page.model().sessionDrag().sessionID());
+}
+
 // A task carried from the panel over the week shows the slot it would land in, following the
 // pointer; over the hour labels or off the grid there is none, and the drag's end clears it.
 TEST_F(PlannerFixture, ATaskCarriedOverTheWeekShowsItsSlotGhost)

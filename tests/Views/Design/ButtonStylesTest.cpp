@@ -17,6 +17,7 @@
 
 #include <functional>
 
+#include "Ostrel/Design/ContrastForeground.h"
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -248,6 +249,39 @@ TEST(DelayedProgressView, TheControlSpinnerTakesTheAppearanceAroundIt)
     expected.setAlphaF(0.7f);
     EXPECT_EQ(inside->tint(), expected);
     EXPECT_NE(outside.tint(), expected);
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
+// The arrow is a 9-point symbol and the spinner the small one (16), each 6 before the title at
+// the row's leading edge, in the secondary text colour of the contrast foreground.
+TEST(LoadMoreRow, TheArrowAndTheSmallSpinnerLeadTheTitleInTheContrastForeground)
+{
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    LoadMoreRow row(QStringLiteral("Load more"));
+    row.resize(300, row.sizeHint().height());
+    LoadMoreRow::Look idle = row.look();
+    EXPECT_EQ(idle.mark.size(), QSizeF(9, 9));
+    EXPECT_EQ(idle.mark.left(), 18);
+    EXPECT_EQ(idle.text.left(), 18 + 9 + 6);
+    EXPECT_DOUBLE_EQ(idle.mark.center().y(), (6 + row.height() - 4) / 2.0) << "centred in the padded row";
+    EXPECT_EQ(idle.colour, ContrastForeground::color(&row, false));
+    EXPECT_EQ(idle.font.weight(), QFont::DemiBold);
+
+    const int idleHeight = row.sizeHint().height();
+    row.setLoading(true);
+    row.resize(300, row.sizeHint().height());
+    const LoadMoreRow::Look loading = row.look();
+    EXPECT_EQ(loading.mark.size(), QSizeF(16, 16));
+    EXPECT_EQ(loading.text.left(), 18 + 16 + 6);
+    EXPECT_GE(row.sizeHint().height(), 6 + 16 + 4);
+    EXPECT_GE(row.sizeHint().height(), idleHeight);
+
+    // High contrast: the secondary label at 0.85, not the metadata label's 0.8.
+    Appearance high = Appearance::light();
+    high.highContrast = true;
+    high.increasedContrast = true;
+    AppearanceMonitor::shared().setOverride(high);
+    EXPECT_NEAR(row.look().colour.alphaF(), 0.85, 0.01);
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 

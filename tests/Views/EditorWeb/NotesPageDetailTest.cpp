@@ -26,6 +26,7 @@
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Strings/Strings.h"
 #include "tests/Views/Notes/NotesPageBed.h"
 
 #include <QCoro/QCoroTimer>
@@ -39,6 +40,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QLabel>
@@ -920,6 +922,52 @@ TEST(NotesPageDetail, TheCategoryPickerOpensUnderItsChipInAScrolledNote)
     const QPoint expected = view->mapToGlobal(QPoint(r[0].toInt(), r[1].toInt()));
     EXPECT_LE((popup->pos() - expected).manhattanLength(), 6) << popup->pos().y() << " against " << expected.y();
     popup->close();
+}
+
+// The category popover and the history sheet belong to the note they were opened for: another
+// note opened meanwhile (a link, a reveal, the note gone) closes them.
+TEST(NotesPageDetail, OpeningAnotherNoteClosesTheCategoryPopoverAndTheHistory)
+{
+    DocumentBed bed({longNote(QStringLiteral("a"), QStringLiteral("Alpha"), 3, 20), longNote(QStringLiteral("b"), QStringLiteral("Beta"), 3, 10)});
+    ASSERT_TRUE(bed.open(QStringLiteral("a")));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return bed.eval(QStringLiteral("(() => { const add = document.querySelector('.tag-add'); if (!add) return false; add.click(); return true; })()"))
+            .toBool();
+    }, 5000));
+    QPointer<QWidget> popup;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("ostrel.notes.categoryPicker") && w->isVisible())
+                popup = w;
+        return popup != nullptr;
+    }, 5000));
+    bed.page->model().setSelection(QStringLiteral("b"));
+    EXPECT_TRUE(!popup || !popup->isVisible()) << "the popover of the note left stays open";
+    if (popup)
+        popup->close();
+
+    ASSERT_TRUE(bed.open(QStringLiteral("b")));
+    bed.page->actionsButton()->openCommandMenu();
+    QMenu *menu = bed.page->actionsButton()->openMenu();
+    ASSERT_NE(menu, nullptr);
+    QAction *history = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text().remove(QLatin1Char('&')) == Strings::Notes::versionHistory())
+            history = action;
+    ASSERT_NE(history, nullptr);
+    history->trigger();
+    menu->close();
+    QPointer<QDialog> sheet;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->inherits("ostrel::NoteHistorySheet"))
+                sheet = d;
+        return sheet != nullptr;
+    }, 5000));
+    bed.page->model().setSelection(QStringLiteral("a"));
+    EXPECT_TRUE(!sheet || !sheet->isVisible()) << "the history of the note left stays open";
+    if (sheet)
+        sheet->reject();
 }
 
 // Typing at the foot of a long note and moving the caret with keys keep the caret in view of

@@ -16,6 +16,7 @@
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Notes/NotesListColumn.h"
+#include "Ostrel/Notes/NoteCategoryEmptyState.h"
 #include "Ostrel/Notes/NoteSelectionPane.h"
 #include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Design/ActionButtons.h"
@@ -352,7 +353,7 @@ TEST(NotesRows, CtrlASelectsEveryNoteAndEscapeEndsThatSelection)
     EXPECT_TRUE(model.selectionActions().listSelection().isEmpty());
     EXPECT_EQ(model.selection(), QStringLiteral("b"));
     ASSERT_EQ(list->list()->selectedItems().size(), 1);
-    EXPECT_EQ(list->list()->selectedItems().front()->data(Qt::AccessibleTextRole).toString(), QStringLiteral("B"));
+    EXPECT_EQ(list->list()->selectedItems().front()->data(ListCardDelegate::titleRole).toString(), QStringLiteral("B"));
     // Nothing to clear: the key is not taken.
     EXPECT_FALSE(list->selectionKeys()->clear());
 
@@ -474,8 +475,9 @@ TEST(NotesListColumnWidgets, BothListsAreNamedForTheirHeadings)
     EXPECT_EQ(model.listTitle(), QStringLiteral("Work"));
 }
 
-// A category's own new note: its button shows busy while the note is made, once.
-TEST(NotesListColumnWidgets, TheCategorysCreateButtonIsBusyWhileItsNoteIsMade)
+// An empty category shows its own state: the heading, the line and the primary "Create a note",
+// which is off while the category's note is made, so one press makes one note.
+TEST(NotesListColumnWidgets, AnEmptyCategoryOffersItsOwnCreateButtonOffWhileItsNoteIsMade)
 {
     CategoryBed bed;
     bool hold = true;
@@ -490,16 +492,23 @@ TEST(NotesListColumnWidgets, TheCategorysCreateButtonIsBusyWhileItsNoteIsMade)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     model.showPlace({NoteScope::Kind::tag, QStringLiteral("c1")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.listLoading(); }));
-    QuietActionButton *create = list.emptyActionButton();
-    ASSERT_EQ(create->title(), Strings::App::createANote());
-    EXPECT_FALSE(create->busy());
+    NoteCategoryEmptyState *empty = list.categoryEmptyState();
+    ASSERT_TRUE(empty->isVisible());
+    EXPECT_FALSE(list.emptyView()->isVisible()) << "not the generic quiet state";
+    EXPECT_EQ(empty->titleLabel()->text(), QStringLiteral("No notes here yet"));
+    EXPECT_EQ(empty->titleLabel()->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(empty->bodyLabel()->text(), QStringLiteral("Start a note in this category."));
+    DialogActionButton *create = empty->createButton();
+    EXPECT_EQ(create->title(), Strings::App::createANote());
+    EXPECT_TRUE(create->primary());
+    EXPECT_FALSE(create->defaultAction());
+    EXPECT_TRUE(create->isEnabled());
     create->click();
-    EXPECT_TRUE(create->busy());
+    EXPECT_FALSE(create->isEnabled()) << "off while the note is made";
     create->click();
     hold = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.creatingNote(); }));
-    EXPECT_EQ(bed.service.created, 1);
-    EXPECT_FALSE(create->busy());
+    EXPECT_EQ(bed.service.created, 1) << "one note for two presses";
 }
 
 // An empty list says why, with the one action that helps; the archive and Recently Deleted end
@@ -547,7 +556,13 @@ TEST(NotesListColumnWidgets, TheEmptyStateSaysWhyAndOffersTheActionThatHelps)
         EXPECT_EQ(state->symbol, QString::fromUtf8(c.symbol)) << c.what;
         EXPECT_EQ(state->action, c.action) << c.what;
         EXPECT_EQ(list.emptyView()->titleLabel()->text(), QString::fromUtf8(c.title)) << c.what;
-        EXPECT_EQ(list.emptyActionButton()->isVisible(), c.action != A::none) << c.what;
+        if (c.action == A::createInCategory) {
+            EXPECT_TRUE(list.categoryEmptyState()->isVisible()) << c.what;
+            EXPECT_FALSE(list.emptyView()->isVisible()) << c.what;
+        } else {
+            EXPECT_EQ(list.emptyActionButton()->isVisible(), c.action != A::none) << c.what;
+            EXPECT_FALSE(list.categoryEmptyState()->isVisible()) << c.what;
+        }
         const bool footer = model.scope().kind == NoteScope::Kind::archived || model.scope().kind == NoteScope::Kind::deleted;
         EXPECT_EQ(list.backToNotesButton()->isVisible(), footer) << c.what;
         if (c.action == A::clearSearch) {
@@ -589,6 +604,101 @@ TEST(NotesListColumnWidgets, TheEmptyStateSaysWhyAndOffersTheActionThatHelps)
 
 // The widgets hand a person's clicks and keys to the page: the filter's menu and tokens, rows
 // chosen with Ctrl, the summary's commands, and a category renamed in place with Return.
+// A card is one element read as what it shows (title, preview, when), "Pinned" after it; the
+// group headings are read as headings, with nothing to choose.
+TEST(NotesListColumnWidgets, ACardReadsAsItsPartsAndTheGroupHeadingsAsHeadings)
+{
+    CategoryBed bed;
+    bed.service.add(NotesFakeService::note("p", "Plans", 5000, true));
+    bed.service.add(NotesFakeService::note("s", "Shopping", 4000));
+    NotesPageModel &model = bed.makeWith({});
+    NotesListColumn list(model);
+    list.resize(320, 500);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 2; }));
+    QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(list.list());
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->childCount(), 4);
+    struct Row {
+        QAccessible::Role role;
+        const char *name;
+        const char *description;
+    };
+    const QString plans = list.list()->item(1)->data(ListCardDelegate::footerRole).toString();
+    const QString shopping = list.list()->item(3)->data(ListCardDelegate::footerRole).toString();
+    ASSERT_TRUE(plans.startsWith(QStringLiteral("Updated ")));
+    const std::vector<std::pair<Row, QString>> expected{
+        {{QAccessible::Heading, "Pinned", ""}, QStringLiteral("Pinned")},
+        {{QAccessible::ListItem, "", "Pinned"}, QStringLiteral("Plans, Plans snippet, ") + plans},
+        {{QAccessible::Heading, "Notes", ""}, QStringLiteral("Notes")},
+        {{QAccessible::ListItem, "", ""}, QStringLiteral("Shopping, Shopping snippet, ") + shopping},
+    };
+    for (int i = 0; i < 4; ++i) {
+        QAccessibleInterface *row = rows->child(i);
+        ASSERT_TRUE(row) << i;
+        EXPECT_EQ(row->role(), expected[size_t(i)].first.role) << i;
+        EXPECT_EQ(row->text(QAccessible::Name), expected[size_t(i)].second) << i;
+        EXPECT_EQ(row->text(QAccessible::Description), QString::fromUtf8(expected[size_t(i)].first.description)) << i;
+        if (row->role() == QAccessible::Heading) {
+            EXPECT_FALSE(row->state().disabled) << "a heading is not an unavailable row";
+            EXPECT_FALSE(row->state().selectable);
+            EXPECT_TRUE(row->actionInterface() == nullptr || row->actionInterface()->actionNames().isEmpty());
+        }
+    }
+}
+
+// A note card's lock and backlinks marks are 9-point symbols at the title's trailing end.
+TEST(NotesListColumnWidgets, TheLockAndBacklinksMarksAreNinePointSymbols)
+{
+    QListWidget view;
+    view.setItemDelegate(new ListCardDelegate(&view));
+    view.resize(320, 200);
+    auto *item = new QListWidgetItem(&view);
+    item->setData(ListCardDelegate::titleRole, QStringLiteral("T"));
+    item->setData(ListCardDelegate::footerRole, QStringLiteral("Updated now"));
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const auto grabRow = [&] { return view.viewport()->grab(view.visualItemRect(item)).toImage(); };
+    const QImage plain = grabRow();
+    // Where a mark changed the row: the bounding box of each group of changed columns, left to right.
+    const auto markBoxes = [&](int role, const QVariant &value) {
+        item->setData(role, value);
+        QCoreApplication::processEvents();
+        const QImage marked = grabRow();
+        item->setData(role, QVariant());
+        QCoreApplication::processEvents();
+        std::vector<QRect> boxes;
+        bool inGroup = false;
+        for (int x = 0; x < plain.width(); ++x) {
+            QRect column;
+            for (int y = 0; y < plain.height(); ++y)
+                if (plain.pixel(x, y) != marked.pixel(x, y))
+                    column |= QRect(x, y, 1, 1);
+            if (column.isEmpty()) {
+                inGroup = false;
+                continue;
+            }
+            if (!inGroup)
+                boxes.emplace_back();
+            inGroup = true;
+            boxes.back() |= column;
+        }
+        return boxes;
+    };
+    const std::vector<QRect> lock = markBoxes(ListCardDelegate::lockRole, false);
+    ASSERT_EQ(lock.size(), 1u);
+    EXPECT_LE(lock[0].height(), 9);
+    EXPECT_LE(lock[0].width(), 9);
+    EXPECT_GE(lock[0].height(), 6) << "a mark is drawn";
+    // The badge: the arrow symbol, 2 apart from its count at the trailing end.
+    const std::vector<QRect> badge = markBoxes(ListCardDelegate::backlinksRole, 7);
+    ASSERT_GE(badge.size(), 2u);
+    EXPECT_LE(badge.front().height(), 9);
+    EXPECT_LE(badge.front().width(), 9);
+    EXPECT_GE(badge.front().height(), 5) << "the arrow is drawn";
+}
+
 // Group headings only where pinned notes stand above others; "Load more" only for more pages
 // of the place itself, not of a filter.
 TEST(NotesListColumnWidgets, HeadingsAndLoadMoreFollowThePlace)

@@ -3,6 +3,7 @@
 // keyboard may announce that row as the focus. Runs itself again under Xvfb with an accessibility
 // bus.
 
+#include "Ostrel/Design/ListCardDelegate.h"
 #include "NotesPageBed.h"
 #include "Ostrel/Notes/NotesListColumn.h"
 #include "tests/support/accessibility/AccessibilityBus.h"
@@ -50,7 +51,7 @@ TEST(NotesListFocus, TheRowsAreAnnouncedOnlyWhileTheListHasTheKeyboard)
     ASSERT_TRUE(QTest::qWaitFor([&] { return column->rowIDs().size() == 4; }));
     QCoreApplication::processEvents();
     ASSERT_TRUE(rows->currentItem());
-    EXPECT_EQ(rows->currentItem()->data(Qt::AccessibleTextRole).toString(), QStringLiteral("B")) << "the open note's row is current";
+    EXPECT_EQ(rows->currentItem()->data(ListCardDelegate::titleRole).toString(), QStringLiteral("B")) << "the open note's row is current";
     EXPECT_TRUE(editor->hasFocus());
     EXPECT_EQ(heard.withoutFocus(rows), 0) << "the list announced a row while the keyboard was in the editor";
     QAccessibleInterface *read = QAccessible::queryAccessibleInterface(rows);

@@ -186,7 +186,8 @@ TEST(TaskRowEditing, ARenameInPlaceEndedWithReturnIsNotTakenBackByTheDetail)
             alpha = rows->item(i);
     ASSERT_TRUE(alpha);
     const QRect r = rows->visualItemRect(alpha);
-    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, QPoint(r.left() + r.width() * 3 / 4, r.center().y()));
+    // On the row's padding: a click on its title would edit it at once.
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 8, r.center().y()));
     settle();
     rows->setFocus();
     QTest::keyClick(rows, Qt::Key_F2);

@@ -120,6 +120,12 @@ using namespace ostrel::test;
 
 namespace {
 
+// A point of a task row off its controls and its title: the padding before the check box.
+QPoint rowPadding(const QRect &row)
+{
+    return QPoint(row.left() + 8, row.center().y());
+}
+
 // A list page with Work's rows shown, its row list, and each row's rectangle by task id.
 struct RowDragBed {
     QTemporaryDir dir;
@@ -158,10 +164,12 @@ struct RowDragBed {
         return ids;
     }
     RowDropGhostSlot *ghost() const { return rows->viewport()->findChild<RowDropGhostSlot *>(); }
-    // Presses the row's centre and moves the pointer through the points, as a person's hand does.
+    // A point of the row off its controls and its title: the padding before the check box.
+    QPoint padding(const QString &id) const { return rowPadding(rect(id)); }
+    // Presses the row's padding and moves the pointer through the points, as a person's hand does.
     void press(const QString &id, std::initializer_list<QPoint> moves)
     {
-        const QPoint from = rect(id).center();
+        const QPoint from = padding(id);
         QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, from);
         for (const QPoint &at : moves)
             QTest::mouseMove(rows->viewport(), at);
@@ -186,7 +194,7 @@ TEST(TasksPageWidget, ARowDragGoesThroughTheCoordinatorAndLandsAtItsSlot)
     ASSERT_EQ(bed.shownIDs(), QStringList({"a", "b", "c", "d"}));
     const std::optional<QString> open = bed.page->model().selectedTaskID();
     RowDragCoordinator &drag = bed.rows->rowDrag();
-    const QPoint start = bed.rect(QStringLiteral("b")).center();
+    const QPoint start = bed.padding(QStringLiteral("b"));
 
     bed.press(QStringLiteral("b"), {start + QPoint(4, 0), start + QPoint(10, 2)});
     EXPECT_FALSE(drag.draggingID()) << "under 12 points the press is still a click";
@@ -241,7 +249,7 @@ TEST(TasksPageWidget, ARowHeldOverAnothersMiddleNestsUnderIt)
     RowDragBed bed({task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")), task("c", QStringLiteral("Gamma"))});
     ASSERT_TRUE(bed.rows);
     RowDragCoordinator &drag = bed.rows->rowDrag();
-    const QPoint start = bed.rect(QStringLiteral("c")).center();
+    const QPoint start = bed.padding(QStringLiteral("c"));
     const QPoint middle(start.x(), bed.rect(QStringLiteral("a")).center().y());
     bed.press(QStringLiteral("c"), {start + QPoint(0, -14), middle});
     ASSERT_TRUE(drag.slot());
@@ -262,7 +270,7 @@ TEST(TasksPageWidget, EscapeGivesARowDragUp)
     ASSERT_TRUE(bed.rows);
     RowDragCoordinator &drag = bed.rows->rowDrag();
     const std::optional<QString> open = bed.page->model().selectedTaskID();
-    const QPoint start = bed.rect(QStringLiteral("a")).center();
+    const QPoint start = bed.padding(QStringLiteral("a"));
     const QPoint below(start.x(), bed.rect(QStringLiteral("c")).bottom() - 2);
     bed.press(QStringLiteral("a"), {start + QPoint(0, 14), below});
     ASSERT_TRUE(drag.draggingID() && drag.ghost());
@@ -304,6 +312,62 @@ TEST(TasksPageWidget, EscapeGivesARowDragUp)
     EXPECT_FALSE(bed.page->model().rowSelectionEngaged()) << "Escape without a drag reaches the list";
 }
 
+// A press on a row's title opens its task at once; its release edits the title in place. A
+// press on the title that becomes a drag opens the task but edits nothing; a click on the row's
+// padding opens it without editing; a Control-click on the title picks the row.
+TEST(TasksPageWidget, AClickOnARowTitleOpensAtThePressAndEditsAtTheRelease)
+{
+    RowDragBed bed({task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")), task("c", QStringLiteral("Gamma"))});
+    ASSERT_TRUE(bed.rows);
+    const auto editor = [&]() -> RowTitle * {
+        for (RowTitle *t : bed.rows->viewport()->findChildren<RowTitle *>())
+            if (t->isVisible())
+                return t;
+        return nullptr;
+    };
+    const auto titlePoint = [&](const QString &id) {
+        const QRect r = bed.rect(id);
+        return QPoint(r.left() + 80, int(TaskRowDelegate::titleRect(QRectF(r), 0, {}).center().y()));
+    };
+
+    QTest::mousePress(bed.rows->viewport(), Qt::LeftButton, {}, titlePoint(QStringLiteral("b")));
+    settlePage();
+    EXPECT_EQ(bed.page->model().selectedTaskID(), std::optional<QString>(QStringLiteral("b"))) << "open at the press";
+    EXPECT_FALSE(editor()) << "not yet edited";
+    QTest::mouseRelease(bed.rows->viewport(), Qt::LeftButton, {}, titlePoint(QStringLiteral("b")));
+    settlePage();
+    RowTitle *edited = editor();
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(edited->toPlainText(), QStringLiteral("Beta"));
+    EXPECT_TRUE(edited->hasFocus());
+    EXPECT_TRUE(edited->geometry().contains(titlePoint(QStringLiteral("b"))));
+    EXPECT_GT(edited->textCursor().position(), 0) << "the insertion point under the click, not at the start";
+    QTest::keyClick(edited, Qt::Key_Escape);
+    settlePage();
+    ASSERT_FALSE(editor());
+
+    // Dragged from the title: open, moved, not edited.
+    const QPoint from = titlePoint(QStringLiteral("c"));
+    QTest::mousePress(bed.rows->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(bed.rows->viewport(), from + QPoint(0, -14));
+    QTest::mouseMove(bed.rows->viewport(), QPoint(from.x(), bed.rect(QStringLiteral("a")).top() + 3));
+    QTest::mouseRelease(bed.rows->viewport(), Qt::LeftButton, {}, QPoint(from.x(), bed.rect(QStringLiteral("a")).top() + 3));
+    settlePage();
+    EXPECT_EQ(bed.page->model().selectedTaskID(), std::optional<QString>(QStringLiteral("c")));
+    EXPECT_EQ(bed.shownIDs(), QStringList({"c", "a", "b"}));
+    EXPECT_FALSE(editor()) << "a drag edits nothing";
+
+    QTest::mouseClick(bed.rows->viewport(), Qt::LeftButton, {}, bed.padding(QStringLiteral("a")));
+    settlePage();
+    EXPECT_EQ(bed.page->model().selectedTaskID(), std::optional<QString>(QStringLiteral("a")));
+    EXPECT_FALSE(editor()) << "the padding opens without editing";
+
+    QTest::mouseClick(bed.rows->viewport(), Qt::LeftButton, Qt::ControlModifier, titlePoint(QStringLiteral("b")));
+    settlePage();
+    EXPECT_FALSE(editor()) << "a Control-click picks";
+    EXPECT_EQ(bed.page->model().selectedTaskID(), std::optional<QString>(QStringLiteral("a")));
+}
+
 // Where a row lands nowhere: under a filter (here a tag) no slot or gap shows and a release over
 // the list moves nothing; a completed row and a row while searching do not drag at all.
 TEST(TasksPageWidget, ARowDragLandsNowhereUnderAFilterAndNeverStartsForDoneRowsOrASearch)
@@ -314,7 +378,7 @@ TEST(TasksPageWidget, ARowDragLandsNowhereUnderAFilterAndNeverStartsForDoneRowsO
     RowDragBed tagged(tasks, TasksPageModel::ListSelection::forTag(QStringLiteral("x")));
     ASSERT_TRUE(tagged.rows);
     ASSERT_EQ(tagged.shownIDs(), QStringList({"a", "b"}));
-    const QPoint start = tagged.rect(QStringLiteral("b")).center();
+    const QPoint start = tagged.padding(QStringLiteral("b"));
     const QPoint over(start.x(), tagged.rect(QStringLiteral("a")).top() + 3);
     tagged.press(QStringLiteral("b"), {start + QPoint(0, -14), over});
     EXPECT_EQ(tagged.rows->rowDrag().draggingID(), std::optional<QString>(QStringLiteral("b")));
@@ -330,7 +394,7 @@ TEST(TasksPageWidget, ARowDragLandsNowhereUnderAFilterAndNeverStartsForDoneRowsO
     RowDragBed bed({task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")), done});
     bed.page->model().setShowCompleted(true);
     settlePage();
-    const QPoint doneAt = bed.rect(QStringLiteral("d")).center();
+    const QPoint doneAt = bed.padding(QStringLiteral("d"));
     bed.press(QStringLiteral("d"), {doneAt + QPoint(0, -14), bed.rect(QStringLiteral("a")).center()});
     EXPECT_FALSE(bed.rows->rowDrag().draggingID()) << "a completed row";
     QTest::mouseRelease(bed.rows->viewport(), Qt::LeftButton, {}, bed.rect(QStringLiteral("a")).center());
@@ -338,7 +402,7 @@ TEST(TasksPageWidget, ARowDragLandsNowhereUnderAFilterAndNeverStartsForDoneRowsO
     bed.page->model().setSearchText(QStringLiteral("a"));
     settlePage();
     ASSERT_TRUE(bed.rect(QStringLiteral("b")).isValid());
-    const QPoint beta = bed.rect(QStringLiteral("b")).center();
+    const QPoint beta = bed.padding(QStringLiteral("b"));
     bed.press(QStringLiteral("b"), {beta + QPoint(0, -14), beta + QPoint(0, -30)});
     EXPECT_FALSE(bed.rows->rowDrag().draggingID()) << "while searching";
     QTest::mouseRelease(bed.rows->viewport(), Qt::LeftButton, {}, beta + QPoint(0, -30));
@@ -385,7 +449,7 @@ TEST(TasksPageWidget, AfterARowDragTheListMarksTheOpenTask)
     ASSERT_EQ(page.model().selectedTaskID(), QStringLiteral("a"));
     ASSERT_EQ(marked(), QStringList({"a"}));
     // Gamma is dragged below the rows and let go there, then again and given up with Escape.
-    const QPoint from = rows->visualItemRect(row(QStringLiteral("c"))).center();
+    const QPoint from = rowPadding(rows->visualItemRect(row(QStringLiteral("c"))));
     const QPoint below(rows->viewport()->width() / 2, rows->viewport()->height() - 4);
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "Escape" : "released");
@@ -618,7 +682,7 @@ TEST(TasksPageWidget, TodayDragOfCapturedTasksUndoes)
     ASSERT_EQ(marked(), QStringList({"Gamma"})) << "the last one added is open";
     const auto at = [rows](int row, double y) {
         const QRect rect = rows->visualItemRect(rows->item(row));
-        return QPoint(rect.center().x(), rect.top() + int(y * rect.height()));
+        return QPoint(rowPadding(rect).x(), rect.top() + int(y * rect.height()));
     };
     QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, at(2, 0.5));
     QTest::mouseMove(rows->viewport(), at(2, 0.5) + QPoint(0, -14));

@@ -140,9 +140,10 @@ TEST(TasksLife, Run)
             beta = itemTitled(rows, QStringLiteral("Beta"));
             return alpha && beta && itemTitled(rows, QStringLiteral("Trip")) && itemTitled(rows, QStringLiteral("Tickets"));
         }, 20000));
+        // On the rows' padding before the check box: a click on a title would edit it.
         const auto rowPoint = [&](QListWidgetItem *item) {
             const QRect r = rows->visualItemRect(item);
-            return onScreen(rows->viewport(), QPoint(r.left() + r.width() * 3 / 4, r.center().y()));
+            return onScreen(rows->viewport(), QPoint(r.left() + 8, r.center().y()));
         };
         const QPoint a = rowPoint(alpha);
         const QPoint b = rowPoint(beta);
@@ -227,7 +228,8 @@ TEST(TasksLife, Run)
             // The row's task id (its role after the kind, list, tag roles).
             const QString id = row->data(Qt::UserRole + 4).toString();
             const QRect r = rows->visualItemRect(row);
-            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, QPoint(r.left() + r.width() * 3 / 4, r.center().y()));
+            // On the row's padding: a click on its title would edit it.
+            QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 8, r.center().y()));
             ASSERT_TRUE(QTest::qWaitFor([&] { return model.selectedTaskID() == id; }, 5000)) << title.toStdString();
         };
         VeskEditor *editor = nullptr;
@@ -310,7 +312,8 @@ TEST(TasksLife, Run)
         QListWidgetItem *alpha = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (alpha = itemTitled(rows, QStringLiteral("Alpha"))) != nullptr; }, 10000));
         const QRect alphaRect = rows->visualItemRect(alpha);
-        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, QPoint(alphaRect.left() + alphaRect.width() * 3 / 4, alphaRect.center().y()));
+        // On the row's padding: a click on its title would edit it at once.
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, QPoint(alphaRect.left() + 8, alphaRect.center().y()));
         rows->setFocus();
         QTest::keyClick(rows, Qt::Key_F2);
         RowTitle *editor = nullptr;

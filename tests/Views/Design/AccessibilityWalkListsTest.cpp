@@ -7,6 +7,7 @@
 
 #include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
@@ -177,6 +178,39 @@ TEST(AccessibilityWalk, APaintedControlSaysItTakesTheFocus)
             EXPECT_TRUE(walk.faults.front().startsWith(QLatin1String("painted control that says it takes no focus"))) << walk.faults.front().toStdString();
     }
     QAccessible::removeFactory(paintedHost);
+}
+
+// Buttons that make one Tab stop (one takes Tab, the arrows reach the rest) are reached when their
+// group is marked and one of them takes Tab; a button that only a click focuses is a fault anywhere else.
+TEST(AccessibilityWalk, ButtonsOfOneTabStopAreReachedThroughTheirGroup)
+{
+    struct Case {
+        const char *name;
+        bool marked;
+        bool oneTakesTab;
+        int notFocusable;
+    };
+    for (const Case &c : {Case{"marked, one takes Tab", true, true, 0}, Case{"not marked", false, true, 1},
+                          Case{"marked, none takes Tab", true, false, 2}}) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *group = new QWidget;
+        if (c.marked)
+            group->setProperty("ostrel.rovingTabGroup", true);
+        auto *rows = new QVBoxLayout(group);
+        for (const char *title : {"First", "Second"}) {
+            auto *button = new QPushButton(QString::fromLatin1(title));
+            button->setFocusPolicy(Qt::ClickFocus);
+            rows->addWidget(button);
+        }
+        if (c.oneTakesTab)
+            group->findChildren<QPushButton *>().front()->setFocusPolicy(Qt::StrongFocus);
+        layout->addWidget(group);
+        window.show();
+        const AccessibleWalk walk = walkAccessibility(QString::fromLatin1(c.name), &window);
+        EXPECT_EQ(walk.notFocusable, c.notFocusable) << walk.describe().toStdString();
+    }
 }
 
 } // namespace

@@ -317,7 +317,8 @@ void OnboardingFlowView::placeNavigation()
     m_navigation->raise();
     // Stacked above the content with 12 below it, or over the top of the welcome, taking no room.
     const bool room = m_navigation->isVisibleTo(this) && m_flow.step() != OnboardingFlow::kWelcome;
-    const int height = room ? spec.navigationTop + m_navigation->height() + 12 : 0;
+    // Without a bar (the account-changed screen) the content starts 52 points down.
+    const int height = room ? spec.navigationTop + m_navigation->height() + 12 : m_navigation->isVisibleTo(this) ? 0 : 52;
     if (m_navigationRoom->sizeHint().height() != height) {
         m_navigationRoom->changeSize(0, height, QSizePolicy::Minimum, QSizePolicy::Fixed);
         layout()->invalidate();
@@ -380,9 +381,11 @@ void OnboardingFlowView::render()
     auto *centre = new QHBoxLayout(m_page);
     auto *column = new QWidget(m_page);
     column->setMaximumWidth(520);
-    centre->addStretch(1);
-    centre->addWidget(column, 6);
-    centre->addStretch(1);
+    // The column takes the whole width inside the margins up to 520 points, centred beyond that.
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    centre->addStretch(0);
+    centre->addWidget(column, 1);
+    centre->addStretch(0);
     auto *stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, step == OnboardingFlow::kWelcome ? 12 : 0, 0, step == OnboardingFlow::kWelcome ? 12 : 0);
     stack->setSpacing(24);

@@ -129,6 +129,40 @@ TEST(OnboardingFlow, AnotherAccountStopsTheFlowAndSavesNothing)
     EXPECT_EQ(s.store.storedStep(), 1);
 }
 
+// Once another account is the signed-in one the page shows only the closing message and Close,
+// without the bar, 52 points down the page; Close ends the setup and saves nothing.
+TEST(OnboardingFlowPages, AnotherAccountLeavesOnlyTheClosingMessage)
+{
+    FlowSetup s;
+    auto flow = s.flow(OnboardingFlow::kPermissions);
+    OnboardingFlowView view(*flow, {});
+    view.resize(900, 800);
+    view.show();
+    QTest::qWait(10);
+    s.account = QStringLiteral("https://s|u2");
+    flow->authenticationChanged();
+    QTest::qWait(10);
+    QLabel *message = nullptr;
+    for (QLabel *label : view.findChildren<QLabel *>())
+        if (label->isVisible() && label->text() == QStringLiteral("This account changed. Close setup and reopen it to continue."))
+            message = label;
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->mapTo(&view, QPoint(0, 0)).y(), 52);
+    EXPECT_FALSE(view.findChild<OnboardingNavigation *>()->isVisible());
+    for (QLabel *title : view.findChildren<QLabel *>(QStringLiteral("onboarding.title")))
+        EXPECT_FALSE(title->isVisible());
+    QPushButton *close = nullptr;
+    for (QPushButton *button : view.findChildren<QPushButton *>(QStringLiteral("onboarding.close")))
+        if (button->isVisible())
+            close = button;
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->text(), QStringLiteral("Close"));
+    close->click();
+    EXPECT_EQ(s.finished, 1);
+    s.account = QStringLiteral("https://s|u1");
+    EXPECT_EQ(s.store.storedStep(), 1) << "nothing saved by the closed setup";
+}
+
 TEST(OnboardingNavigation, CapsulesAndProgressValue)
 {
     const QColor separator(Qt::gray);
@@ -1136,6 +1170,35 @@ TEST(OnboardingLayout, TheFrameTakesItsMeasures)
     flow->goTo(OnboardingFlow::kWelcome);
     QTest::qWait(20);
     EXPECT_EQ(margins(), QMargins(28, 0, 28, 0));
+}
+
+// The setup's column takes the whole width inside the frame's margins up to 520 points; in it the
+// import step's source picker, in one column or two, is never cut short: its section stands at
+// the top of the step at the height its sources need at that width.
+TEST(OnboardingLayout, TheImportStepsColumnAndPickerFollowTheWidth)
+{
+    FlowSetup s;
+    ReadCache cache{s.temp.file(QStringLiteral("cache"))};
+    ImportViewModel model(importEnvironment(cache, 2));
+    auto flow = s.flow(OnboardingFlow::kImport);
+    OnboardingFlowView::Steps steps;
+    steps.importPage = [&model](OnboardingFlow &f) { return OnboardingStepPages::importStep(f, model); };
+    OnboardingLayout layout(OnboardingFlow::kImport, nullptr);
+    layout.setContent(new OnboardingFlowView(*flow, steps, &layout));
+    for (const QSize size : {QSize(1180, 947), QSize(960, 800), QSize(700, 700)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        layout.resize(size);
+        layout.show();
+        QTest::qWait(30);
+        const OnboardingLayoutSpec spec = OnboardingLayoutSpec::make(OnboardingFlow::kImport, size);
+        auto *holder = layout.findChild<QWidget *>(QStringLiteral("onboarding.import"));
+        auto *section = layout.findChild<QWidget *>(QStringLiteral("import.source"));
+        auto *picker = layout.findChild<GuidedImportSourcePicker *>();
+        ASSERT_TRUE(holder && section && picker);
+        EXPECT_EQ(holder->width(), std::min(520, size.width() - spec.heroWidth - 2 * spec.sideMargin));
+        EXPECT_EQ(section->y(), 0) << "the stage starts at the top";
+        EXPECT_GE(picker->height(), picker->heightForWidth(picker->width())) << "every source row is there";
+    }
 }
 
 // What the window paints behind the setup (its frosted surface in the program): a colour no

@@ -56,6 +56,10 @@ void announceCurrentRow(QWidget *list, QWidget *row);
 // results): the list says it is controlled by it, so a screen reader can go back to the field.
 void setControlledBy(QWidget *controlled, QWidget *controller);
 
+// Controls that make one Tab stop, as a list's rows do: one of them at a time takes Tab, the
+// arrows reach the others (which take the focus only so). Marks `group` for the tree walkers.
+void setRovingTabGroup(QWidget *group);
+
 // A row of a list widget that paints its rows: a list item named by its accessible text (else its
 // text), selectable, focused while it is the current row of the focused list, and pressed as a
 // click picks it. A section header row holds the header's shown buttons and offers what the header
@@ -81,6 +85,32 @@ protected:
     int index() const { return m_index; }
     // `local`, in the list's viewport, on the screen.
     QRect globalRect(const QRectF &local) const;
+
+private:
+    QPointer<QWidget> m_list; // a QListWidget
+    int m_index;
+};
+
+// A control painted inside a list widget's row (a task's completion circle, a chevron): reached
+// through its row, it takes the focus while its list does, as a grid's cell does, and moving the
+// focus to it puts the list's keyboard on its row; the row, not the part, is then the focus.
+class ListRowPartAccessible : public PaintedItemAccessible {
+public:
+    ListRowPartAccessible(QListWidget *list, int index);
+
+    // The row's interface.
+    QAccessibleInterface *parent() const override;
+    // Focusable while the list takes Tab and the row is enabled; a part adds its own states.
+    QAccessible::State state() const override;
+
+protected:
+    QListWidgetItem *item() const;
+    QListWidget *list() const;
+    int index() const { return m_index; }
+    // The part's own actions, with the focus move that every part offers.
+    QStringList withFocusAction(QStringList own) const;
+    // True when `name` was the focus move (done here).
+    bool tookFocus(const QString &name);
 
 private:
     QPointer<QWidget> m_list; // a QListWidget

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include <time.h>
+
 namespace ostrel::bench {
 
 // The fastest of `rounds` runs of `fn`, in seconds: the least disturbed by the rest of the machine.
@@ -16,6 +18,28 @@ double fastestSeconds(int rounds, Fn &&fn)
         const auto start = std::chrono::steady_clock::now();
         fn();
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+// The calling thread's own processor time, in seconds: unlike the wall clock, it does not grow while
+// the thread waits or is put off by other processes, so a loaded machine does not lengthen it.
+inline double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The least processor time of `rounds` runs of `fn` on the calling thread, in seconds.
+template <typename Fn>
+double fastestThreadSeconds(int rounds, Fn &&fn)
+{
+    double best = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+        const double start = threadSeconds();
+        fn();
+        best = std::min(best, threadSeconds() - start);
     }
     return best;
 }

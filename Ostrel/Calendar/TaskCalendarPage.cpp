@@ -38,6 +38,8 @@
 #include "Ostrel/CalendarBoard/Tasks/TaskDetailPane.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskPageParts.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskToastHost.h"
+#include "Ostrel/CalendarBoard/Events/CalendarEventEditor.h"
+#include "Ostrel/Design/Dialogs.h"
 #include "OstrelKit/Auth/AuthClient.h"
 #include "OstrelKit/Strings/Strings.h"
 
@@ -303,12 +305,27 @@ void TaskCalendarPage::connectBoardCallbacks()
         m_board->model().setCallbacks(std::move(callbacks));
     }
     m_board->setPlanTask([this](const QString &taskID) { planCalendarTask(taskID); });
-    // The placement bar is the page's one placement: it opens and closes with the page's draft.
+    // The placement bar is the page's one placement: it opens and closes with the page's draft,
+    // in a sheet over the page; dismissing the sheet gives the placement up.
     if (calendar::CalendarSessionPlanner *planner = m_board->planner()) {
+        QPointer<calendar::CalendarSessionPlanner> held(planner);
+        planner->setBarHost([this, held](calendar::CalendarPlacementBar *bar) {
+            closePlacementSheet();
+            auto *sheet = new AppDialogSheet(bar, this);
+            sheet->setObjectName(QStringLiteral("calendar.placement.sheet"));
+            sheet->setDismissRequest([held] {
+                if (held)
+                    held->closePlacement();
+            });
+            m_placementSheet = sheet;
+            sheet->open();
+        });
         connect(planner, &calendar::CalendarSessionPlanner::placementOpened, m_calendarState,
                 [this](const calendar::CalendarPlacementDraft &draft) { m_calendarState->setPlacement(draft); });
-        connect(planner, &calendar::CalendarSessionPlanner::placementClosed, m_calendarState,
-                [this] { m_calendarState->setPlacement(std::nullopt); });
+        connect(planner, &calendar::CalendarSessionPlanner::placementClosed, m_calendarState, [this] {
+            closePlacementSheet();
+            m_calendarState->setPlacement(std::nullopt);
+        });
     }
 }
 
@@ -657,15 +674,13 @@ QCoro::Task<> TaskCalendarPage::loadCalendarPlan(std::uint64_t generation)
 void TaskCalendarPage::openComposerFromState()
 {
     if (!m_calendarState->composerPresented()) {
-        if (m_composerShown) {
-            m_composerShown = false;
-            m_board->closeEventPanel();
-        }
+        closeComposerSheet();
         return;
     }
-    if (m_composerShown && m_shownComposerID == m_calendarState->composerID())
+    if (m_composerSheet && m_shownComposerID == m_calendarState->composerID())
         return;
-    m_composerShown = true;
+    // A new composer id builds a new editor.
+    closeComposerSheet();
     m_shownComposerID = m_calendarState->composerID();
     calendar::CalendarEventEditorModel::Inputs inputs;
     inputs.initialDraft = m_calendarState->newEventDraft();
@@ -685,7 +700,36 @@ void TaskCalendarPage::openComposerFromState()
         if (state)
             state->closeEventComposer(id);
     };
-    m_board->openComposer(std::move(inputs));
+    // A sheet over the page, as the house's dialogs are; the board's drawer keeps no event page.
+    auto *editor = new calendar::CalendarEventEditor(std::move(inputs), {}, nullptr);
+    auto *sheet = new AppDialogSheet(editor, this);
+    sheet->setObjectName(QStringLiteral("calendar.composer.sheet"));
+    // Escape and the window's close ask the editor, which asks before typed work goes.
+    QPointer<calendar::CalendarEventEditor> asked(editor);
+    sheet->setDismissRequest([asked] {
+        if (asked)
+            asked->model().requestLeave();
+    });
+    m_composerSheet = sheet;
+    sheet->open();
+}
+
+void TaskCalendarPage::closePlacementSheet()
+{
+    // The bar inside goes with it; its own signal may be on the stack.
+    if (QDialog *sheet = std::exchange(m_placementSheet, nullptr)) {
+        sheet->hide();
+        sheet->deleteLater();
+    }
+}
+
+void TaskCalendarPage::closeComposerSheet()
+{
+    // Its own handlers may be on the stack: the sheet goes later.
+    if (QDialog *sheet = std::exchange(m_composerSheet, nullptr)) {
+        sheet->hide();
+        sheet->deleteLater();
+    }
 }
 
 void TaskCalendarPage::buildCalendarSidebar(QHBoxLayout *row)

@@ -13,6 +13,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QPointer>
+#include <QtWidgets/QDialog>
 #include <QtCore/QUuid>
 #include <QtGui/QColor>
 #include <QtWidgets/QWidget>
@@ -83,6 +84,10 @@ public:
     // Where the calendar sources' accounts are read from: the service unless a test hands its own.
     void setSourceReader(calendar::ServiceCalendarEventStore::SourceReader reader) { m_sourceReader = std::move(reader); }
     QToolButton *calendarSidebarButton() const { return m_sidebarButton; }
+    // The new-event composer's sheet while it is presented, else none.
+    QDialog *composerSheet() const { return m_composerSheet; }
+    // The placement bar's sheet while a placement is open, else none.
+    QDialog *placementSheet() const { return m_placementSheet; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -113,6 +118,8 @@ private:
     void queueDayReviewRefresh();
     QCoro::Task<> loadCalendarPlan(std::uint64_t generation);
     void openComposerFromState();
+    void closeComposerSheet();
+    void closePlacementSheet();
     // The menu's New: the composer over the calendar, else the quick-add field.
     void newItemCommand();
     void calendarAccountChanged();
@@ -134,7 +141,10 @@ private:
     TaskCalendarDrawer *m_calendarDrawer = nullptr;
     TaskCalendarPanelHeader *m_calendarPanelHeader = nullptr;
     QUuid m_shownComposerID;
-    bool m_composerShown = false;
+    // The new-event composer's sheet while the page's composer is presented.
+    QPointer<QDialog> m_composerSheet;
+    // The placement bar's sheet while a placement is open.
+    QPointer<QDialog> m_placementSheet;
     bool m_claimedDraft = false;
     // The window this page is shown in: its show/hide command reaches the calendar sidebar.
     void followWindow();

@@ -668,6 +668,11 @@ QList<QPair<QAccessibleInterface *, QAccessible::Relation>> ListRowsAccessible::
     return out;
 }
 
+void setRovingTabGroup(QWidget *group)
+{
+    group->setProperty("ostrel.rovingTabGroup", true);
+}
+
 void setControlledBy(QWidget *controlled, QWidget *controller)
 {
     controlled->setProperty(kControllerProperty, QVariant::fromValue(QPointer<QWidget>(controller)));

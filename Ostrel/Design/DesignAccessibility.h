@@ -56,6 +56,10 @@ void announceCurrentRow(QWidget *list, QWidget *row);
 // results): the list says it is controlled by it, so a screen reader can go back to the field.
 void setControlledBy(QWidget *controlled, QWidget *controller);
 
+// Controls that make one Tab stop, as a list's rows do: one of them at a time takes Tab, the
+// arrows reach the others (which take the focus only so). Marks `group` for the tree walkers.
+void setRovingTabGroup(QWidget *group);
+
 // A row of a list widget that paints its rows: a list item named by its accessible text (else its
 // text), selectable, focused while it is the current row of the focused list, and pressed as a
 // click picks it. A section header row holds the header's shown buttons and offers what the header

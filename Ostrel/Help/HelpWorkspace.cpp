@@ -261,6 +261,12 @@ void HelpWorkspace::openHighlightedResult()
 
 bool HelpWorkspace::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FocusIn && watched != m_search->input()) {
+        if (auto *w = qobject_cast<QWidget *>(watched); w && m_topics->isAncestorOf(w)) {
+            m_topicTabStop = w;
+            placeTopicTabStop();
+        }
+    }
     if (event->type() == QEvent::KeyPress && watched != m_search->input()) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && key->modifiers() == Qt::NoModifier) {
@@ -340,6 +346,7 @@ void HelpWorkspace::buildTopics()
 {
     auto *list = new QWidget(m_topics);
     list->setObjectName(QStringLiteral("ostrel.help.topicRows"));
+    DesignAccessibility::setRovingTabGroup(list);
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 8);
     rows->setSpacing(0);
@@ -403,9 +410,33 @@ void HelpWorkspace::buildTopics()
     // Up and Down walk the topics and the articles shown, as in a list.
     for (const TopicRows &entry : m_topicRows) {
         entry.group->header()->installEventFilter(this);
+        connect(entry.group, &AppDisclosureGroup::expandedChanged, this, &HelpWorkspace::placeTopicTabStop);
         for (const TopicArticleRow &row : entry.articles)
             row.card->installEventFilter(this);
     }
+}
+
+void HelpWorkspace::placeTopicTabStop()
+{
+    // The list is one Tab stop, as a list is: the row the keyboard was last on, else the current
+    // article's, else the current topic's; the arrows reach the others.
+    const std::vector<QWidget *> stops = topicStops();
+    const auto shown = [&](QWidget *w) { return w && std::find(stops.begin(), stops.end(), w) != stops.end(); };
+    QWidget *stop = m_topicTabStop;
+    if (!shown(stop))
+        stop = articleRow(currentArticleID());
+    if (!shown(stop))
+        if (AppDisclosureGroup *group = topicGroup(currentTopicID()))
+            stop = group->header();
+    if (!shown(stop) && !stops.empty())
+        stop = stops.front();
+    for (QWidget *w : stops)
+        w->setFocusPolicy(w == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    // The rows a folded topic hides keep out of the chain too.
+    for (const TopicRows &entry : m_topicRows)
+        if (!entry.group->expanded())
+            for (const TopicArticleRow &row : entry.articles)
+                row.card->setFocusPolicy(Qt::ClickFocus);
 }
 
 std::vector<QWidget *> HelpWorkspace::topicStops() const
@@ -449,6 +480,7 @@ void HelpWorkspace::renderTopics()
             row.title->setPalette(p);
         }
     }
+    placeTopicTabStop();
     m_rendering = false;
 }
 

@@ -87,6 +87,7 @@ private:
     void followCurrentEntry();
     void renderSidebar();
     void buildTopics();
+    void placeTopicTabStop();
     void renderTopics();
     void renderResults();
     void renderPane();
@@ -119,6 +120,7 @@ private:
     };
     QScrollArea *m_topics = nullptr;
     std::vector<TopicRows> m_topicRows;
+    QPointer<QWidget> m_topicTabStop;
     SessionScrollMarker *m_topicsScroll = nullptr;
     QWidget *m_pane = nullptr;
     QVBoxLayout *m_paneLayout = nullptr;

@@ -1106,6 +1106,18 @@ void ImportPage::setInOnboarding(bool onboarding)
     refresh();
 }
 
+void ImportPage::resizeEvent(QResizeEvent *event)
+{
+    SettingsForm::resizeEvent(event);
+    // The source picker goes to one column in a narrow page and grows taller than its two-column
+    // size: the section is held at the height it needs at this width, not at that size.
+    const int needed = m_sourceSection->hasHeightForWidth() ? m_sourceSection->heightForWidth(width()) : -1;
+    if (needed > 0 && m_sourceSection->maximumHeight() != needed) {
+        m_sourceSection->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        m_sourceSection->setMaximumHeight(needed);
+    }
+}
+
 void ImportPage::hideEvent(QHideEvent *event)
 {
     // An opening still waiting for the service acts on nothing once the page is gone.

@@ -99,6 +99,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     // The review list's keys: Up and Down through the entries, Return opens a preview.
     bool eventFilter(QObject *watched, QEvent *event) override;
     // On the scope step Return takes its Review and Escape goes back.

@@ -1,6 +1,7 @@
 #include "Ostrel/QuickOpen/QuickOpenPalette.h"
 
 #include "OstrelKit/Base/OffThread.h"
+#include "OstrelKit/Base/ReleaseOffThread.h"
 #include "OstrelKit/Navigation/QuickOpenMatch.h"
 
 #include <QCoro/QCoroTimer>
@@ -272,7 +273,7 @@ QCoro::Task<> QuickOpenPalette::warmCorpus(std::optional<QString> owner, QUuid g
         ++m_inputsRevision;
     }
     showPass(std::move(pass), work);
-    m_corpus = Corpus{owner, stamp, keptLists(lists)};
+    m_corpus = Corpus{owner, stamp, keptLists(lists), work.events};
     // An opening waited for this build: it goes on from the corpus now standing.
     if (m_presented)
         openItems();
@@ -421,7 +422,7 @@ std::shared_ptr<const QuickOpenPalette::Lists> QuickOpenPalette::keptLists(std::
 void QuickOpenPalette::startRefresh(std::shared_ptr<const Lists> lists, const QString &stamp)
 {
     const auto owner = m_ports.scope();
-    m_corpus = Corpus{owner, stamp, keptLists(lists)};
+    m_corpus = Corpus{owner, stamp, keptLists(lists), nullptr};
     refreshItems(owner, m_loadGeneration, std::move(lists));
 }
 
@@ -430,8 +431,11 @@ QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid
 {
     QPointer<QuickOpenPalette> self(this);
     const auto current = [&] { return self && ownerCurrent(owner) && m_loadGeneration == generation; };
-    if (!cached) {
-        // Not kept since the corpus was built: read again, off the window's thread.
+    m_refreshing = generation;
+    // Not kept since the corpus was built: read again, off the window's thread.
+    const auto readCached = [&]() -> QCoro::Task<bool> {
+        if (cached)
+            co_return true;
         Lists read;
         try {
             read = co_await m_ports.cachedListsOffThread();
@@ -439,21 +443,33 @@ QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid
             // An unreadable cache is an empty one; the service's lists follow.
         }
         if (!current())
-            co_return;
+            co_return false;
         cached = std::make_shared<const Lists>(std::move(read));
-    }
+        co_return true;
+    };
     std::vector<calendar::TaskCalendarEvent> gathered;
     if (m_ports.calendarEvents)
         gathered = orEmpty(co_await attempt(m_ports.calendarEvents()));
     if (!current())
         co_return;
     // The events are gathered once; the meeting records decide which stand behind a meeting.
-    const auto events = std::make_shared<const Events>(std::move(gathered));
-    const PassBuild withCalendar = passBuild(cached, events);
-    Pass pass = co_await built(withCalendar);
-    if (!current())
-        co_return;
-    showPass(std::move(pass), withCalendar);
+    auto events = std::make_shared<const Events>(std::move(gathered));
+    // The items shown were built from the cached lists as they stand (the caller checked their
+    // stamp), or from a later answer, with these same events: nothing to read or build again.
+    if (m_corpus && m_corpus->owner == owner && m_corpus->events && *m_corpus->events == *events) {
+        events = m_corpus->events;
+    } else {
+        const bool read = co_await readCached();
+        if (!read)
+            co_return;
+        const PassBuild withCalendar = passBuild(cached, events);
+        Pass pass = co_await built(withCalendar);
+        if (!current())
+            co_return;
+        showPass(std::move(pass), withCalendar);
+        if (m_corpus && m_corpus->owner == owner)
+            m_corpus->events = events;
+    }
 
     m_refreshRunning = true;
     auto freshNotes = attempt(m_ports.notes());
@@ -468,23 +484,38 @@ QCoro::Task<> QuickOpenPalette::refreshItems(std::optional<QString> owner, QUuid
     // shown when it answered).
     const bool nothingAnswered = !(gotNotes || gotMeetings || gotTasks);
     const bool nothingShown = m_items->empty();
+    // A list the service did not give stays as cached.
+    if (!(gotNotes && gotMeetings && gotTasks)) {
+        const bool read = co_await readCached();
+        if (!read)
+            co_return;
+    }
     auto lists = std::make_shared<Lists>();
-    lists->notes = gotNotes ? std::move(*gotNotes) : cached->notes;
-    lists->meetings = gotMeetings ? std::move(*gotMeetings) : cached->meetings;
-    lists->tasks = gotTasks ? std::move(*gotTasks) : cached->tasks;
-    const PassBuild refreshed = passBuild(std::move(lists), events);
-    pass = co_await built(refreshed);
+    // Not "answer ? move(answer) : cached": with the cached list const, that conditional is a
+    // const lvalue and copied every answered list on the window's thread.
+    lists->notes = gotNotes ? std::move(*gotNotes) : std::vector<NoteOut>(cached->notes);
+    lists->meetings = gotMeetings ? std::move(*gotMeetings) : std::vector<MeetingOut>(cached->meetings);
+    lists->tasks = gotTasks ? std::move(*gotTasks) : std::vector<TaskOut>(cached->tasks);
+    PassBuild refreshed = passBuild(std::move(lists), events);
+    Pass pass = co_await built(refreshed);
     if (!current())
         co_return;
     // Loaded with the refreshed items, not before them.
     m_refreshRunning = false;
+    m_refreshing.reset();
     resumeCorpusFeed();
     m_loaded = true;
     m_unavailable = nothingAnswered && nothingShown;
     showPass(std::move(pass), refreshed);
     // The generation is current, so the corpus is this load's.
-    if (m_corpus && m_corpus->owner == owner)
+    if (m_corpus && m_corpus->owner == owner) {
         m_corpus->lists = keptLists(refreshed.lists);
+        m_corpus->events = events;
+    }
+    // The decoded records (every note's body, every task's detail) are let go on the pool: freed
+    // here they held the window for milliseconds after each opening.
+    releaseOffThread(std::move(refreshed.lists));
+    releaseOffThread(std::move(cached));
     co_await resolveRecents(owner, generation);
 }
 

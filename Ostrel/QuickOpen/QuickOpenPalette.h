@@ -118,6 +118,8 @@ public:
     // runs when that ends. Nothing waits while nothing moves.
     void corpusSourcesChanged();
     bool corpusFeedPending() const { return m_corpusFeed.isActive(); }
+    // An opening's refresh (the cached lists, the calendar, the service's lists) has not landed yet.
+    bool refreshing() const { return m_refreshing && *m_refreshing == m_loadGeneration; }
 
     // Notification handlers.
     void resetForAccountChange();
@@ -199,6 +201,8 @@ private:
         QString stamp;
         // Null where the program reads the cached lists off the window's thread: a refresh reads them.
         std::shared_ptr<const Lists> lists;
+        // The calendar's events the shown items hold; null while they hold none.
+        std::shared_ptr<const Events> events;
     };
     std::optional<Corpus> m_corpus;
     // Raised whenever items, hits or resolved recents change, and by a reset of the projection.
@@ -220,6 +224,7 @@ private:
     std::optional<NoHits> m_noHits;
     int m_corporaMergedHere = 0;
     bool m_refreshRunning = false;
+    std::optional<QUuid> m_refreshing;
     // A corpus build of prepareCorpus() runs for m_loadGeneration; an opening meanwhile waits for it.
     bool m_warming = false;
     QTimer m_corpusFeed;

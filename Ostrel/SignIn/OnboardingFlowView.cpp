@@ -380,9 +380,11 @@ void OnboardingFlowView::render()
     auto *centre = new QHBoxLayout(m_page);
     auto *column = new QWidget(m_page);
     column->setMaximumWidth(520);
-    centre->addStretch(1);
-    centre->addWidget(column, 6);
-    centre->addStretch(1);
+    // The column takes the whole width inside the margins up to 520 points, centred beyond that.
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    centre->addStretch(0);
+    centre->addWidget(column, 1);
+    centre->addStretch(0);
     auto *stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, step == OnboardingFlow::kWelcome ? 12 : 0, 0, step == OnboardingFlow::kWelcome ? 12 : 0);
     stack->setSpacing(24);

@@ -700,10 +700,15 @@ void paintMarkers(QPainter &p, const TimeGridSpec &s)
         p.fillPath(ghost, fill);
         QColor stroke = s.accent;
         stroke.setAlphaF(0.65f);
-        QPen pen(stroke, 1.5);
+        QPen pen(stroke, 1.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setMiterLimit(10);
         pen.setDashPattern({5 / 1.5, 3 / 1.5});
         p.setPen(pen);
-        p.drawPath(ghost);
+        p.setBrush(Qt::NoBrush);
+        // The border lies inside the ghost's edge, half its width in.
+        QPainterPath edge;
+        edge.addRoundedRect(s.ghost->adjusted(0.75, 0.75, -0.75, -0.75), 5.25, 5.25);
+        p.drawPath(edge);
         if (!s.ghostHintLines.isEmpty()) {
             QPainterPath hintShape;
             hintShape.addRoundedRect(s.ghostHintFrame, 5, 5);

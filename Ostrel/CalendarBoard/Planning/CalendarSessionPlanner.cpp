@@ -138,11 +138,15 @@ void CalendarSessionPlanner::openBar(CalendarPlacementDraft draft, const TaskOut
     auto *model = new CalendarPlacementBarModel(std::move(draft), inputsFor(task, canSchedule()), m_services.calendar(),
                                                 m_services.now, this);
     m_barModel = model;
-    m_bar = new CalendarPlacementBar(model, this);
+    m_bar = new CalendarPlacementBar(model, m_barHost ? nullptr : this);
     connect(model, &CalendarPlacementBarModel::submitRequested, this, &CalendarSessionPlanner::submitBar);
     connect(model, &CalendarPlacementBarModel::cancelRequested, this, &CalendarSessionPlanner::closeBar);
-    m_layout->insertWidget(0, m_bar);
-    m_bar->show();
+    if (m_barHost) {
+        m_barHost(m_bar);
+    } else {
+        m_layout->insertWidget(0, m_bar);
+        m_bar->show();
+    }
     m_bar->setFocus();
     Q_EMIT placementOpened(model->draft());
 }

@@ -58,6 +58,10 @@ public:
     // Puts back the last edit or removal offered in the notice.
     void undo();
 
+    // Where an opened bar shows: above the board unless a host presents it (the Calendar page
+    // puts it in a sheet). The host is handed each new bar; the bar's going is placementClosed.
+    void setBarHost(std::function<void(CalendarPlacementBar *bar)> host) { m_barHost = std::move(host); }
+
     CalendarPlacementBarModel *barModel() const { return m_barModel; }
     CalendarPlacementBar *bar() const { return m_bar; }
     std::optional<QString> noticeText() const;
@@ -86,6 +90,7 @@ private:
     QVBoxLayout *m_layout;
     QPointer<CalendarPlacementBarModel> m_barModel;
     QPointer<CalendarPlacementBar> m_bar;
+    std::function<void(CalendarPlacementBar *bar)> m_barHost;
     QWidget *m_notice;
     QLabel *m_noticeText;
     QPushButton *m_undoButton;

@@ -759,6 +759,35 @@ TEST_F(DragFixture, TheSessionDropBorderLiesInsideTheBlock)
     model->sessionDragEnded();
 }
 
+// The ghost under the pointer keeps its dashed border inside its own edge, as the drop block does.
+TEST_F(DragFixture, TheSlotGhostsBorderLiesInsideTheGhost)
+{
+    TasksCalendarView view(*model);
+    view.resize(54 + 7 * 100 + 30, 700);
+    view.show();
+    QTest::qWait(0);
+    TimeGridCanvas &canvas = *view.canvas();
+    view.resize(view.width() - (canvas.width() - 54) % 7, 700);
+    QTest::qWait(0);
+    model->panelDragMovedOnGrid(CalendarTaskTransfer{QStringLiteral("write"), {}, {}}, canvas.width() / 2.0, 64 * 3);
+    canvas.rebuild();
+    ASSERT_TRUE(canvas.spec().ghost);
+    const QRectF frame = *canvas.spec().ghost;
+    ASSERT_EQ(frame.left(), std::floor(frame.left())) << "the test reads whole pixels";
+    const QImage image = canvas.grab().toImage();
+    ASSERT_EQ(image.devicePixelRatio(), 1.0);
+    const int outside = int(frame.left()) - 1;
+    int differing = 0;
+    int inked = 0;
+    for (int y = int(frame.top()) + 8; y < int(frame.bottom()) - 8; ++y) {
+        differing += image.pixelColor(outside, y) != image.pixelColor(outside - 1, y);
+        inked += image.pixelColor(int(frame.left()), y) != image.pixelColor(outside - 1, y);
+    }
+    EXPECT_EQ(differing, 0) << "the border spills out of the ghost";
+    EXPECT_GT(inked, 0) << "no border at all";
+    model->panelDragLeftGrid(CalendarTaskTransfer{QStringLiteral("write"), {}, {}});
+}
+
 TEST(CalendarEventTimeReview, DraftTimesAreUtcWithoutFractions)
 {
     CalendarEventDraft draft;

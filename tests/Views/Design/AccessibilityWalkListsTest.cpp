@@ -5,6 +5,7 @@
 
 #include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
@@ -106,6 +107,39 @@ TEST(AccessibilityWalk, AListDrawnAnewIsReadAgain)
     const AccessibleWalk again = walkAccessibility(QStringLiteral("again"), &window);
     EXPECT_EQ(again.rows, 3) << again.describe().toStdString();
     EXPECT_EQ(again.unnamed, 1) << again.describe().toStdString();
+}
+
+// Buttons that make one Tab stop (one takes Tab, the arrows reach the rest) are reached when their
+// group is marked and one of them takes Tab; a button that only a click focuses is a fault anywhere else.
+TEST(AccessibilityWalk, ButtonsOfOneTabStopAreReachedThroughTheirGroup)
+{
+    struct Case {
+        const char *name;
+        bool marked;
+        bool oneTakesTab;
+        int notFocusable;
+    };
+    for (const Case &c : {Case{"marked, one takes Tab", true, true, 0}, Case{"not marked", false, true, 1},
+                          Case{"marked, none takes Tab", true, false, 2}}) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *group = new QWidget;
+        if (c.marked)
+            group->setProperty("ostrel.rovingTabGroup", true);
+        auto *rows = new QVBoxLayout(group);
+        for (const char *title : {"First", "Second"}) {
+            auto *button = new QPushButton(QString::fromLatin1(title));
+            button->setFocusPolicy(Qt::ClickFocus);
+            rows->addWidget(button);
+        }
+        if (c.oneTakesTab)
+            group->findChildren<QPushButton *>().front()->setFocusPolicy(Qt::StrongFocus);
+        layout->addWidget(group);
+        window.show();
+        const AccessibleWalk walk = walkAccessibility(QString::fromLatin1(c.name), &window);
+        EXPECT_EQ(walk.notFocusable, c.notFocusable) << walk.describe().toStdString();
+    }
 }
 
 } // namespace

@@ -435,7 +435,7 @@ TEST_F(QuickOpenPaletteData, TheCorpusPreparedWhileClosedShowsAtTheFirstOpening)
     EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n2", "calendar:mac:1"})) << "shown at the press";
     EXPECT_EQ(palette.projection().localCorpus().data(), prepared) << "the press builds no corpus";
     settle([&] { return palette.loaded(); });
-    EXPECT_EQ(offThreadReads, 2) << "the closed palette kept no records: its refresh reads them again";
+    EXPECT_EQ(offThreadReads, 1) << "the corpus stands for the cached lists and the calendar as they are: nothing read again";
     EXPECT_EQ(service.serviceLists, 1);
     EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n3", "calendar:mac:1"}));
     palette.prepareCorpus();
@@ -479,12 +479,12 @@ TEST_F(QuickOpenPaletteData, TheCorpusPreparedWhileClosedShowsAtTheFirstOpening)
     palette.prepareCorpus();
     ASSERT_TRUE(palette.corpusBuilding());
     palette.setPresented(true);
-    EXPECT_EQ(offThreadReads, 3) << "the opening does not read beside the build";
+    EXPECT_EQ(offThreadReads, 2) << "the opening does not read beside the build";
     EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n3", "calendar:mac:1"})) << "the last corpus stays meanwhile";
     decoded.held = false;
     decoded.release();
-    settle([&] { return offThreadReads == 4 && palette.loaded() && service.serviceLists == 2; });
-    EXPECT_EQ(offThreadReads, 4) << "the opening's refresh reads the lists it asks the service for again, off the thread";
+    settle([&] { return palette.loaded() && service.serviceLists == 2 && !palette.refreshing(); });
+    EXPECT_EQ(offThreadReads, 2) << "the opening's refresh builds on the corpus just built, reading nothing again";
     EXPECT_EQ(service.serviceLists, 2);
     settle([&] { return rowIDs(palette) == std::vector<QString>{"n1", "n4", "calendar:mac:1"}; });
     EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n4", "calendar:mac:1"}));
@@ -509,6 +509,67 @@ TEST_F(QuickOpenPaletteData, TheCorpusPreparedWhileClosedShowsAtTheFirstOpening)
     palette.prepareCorpus();
     settle([&] { return !palette.corpusBuilding(); });
     EXPECT_TRUE(palette.items().size() == 1u && palette.items()[0].id == QStringLiteral("calendar:mac:1"));
+}
+
+// An opening over a standing corpus reads the cached lists and builds them again only where that
+// can change what shows: the calendar's events moved, or a list the service did not answer.
+TEST_F(QuickOpenPaletteData, AnOpeningReadsTheCacheAgainOnlyWhenTheCalendarMovedOrTheServiceFailed)
+{
+    service.cached = {noteRecord("n1", "Ferry times"), noteRecord("n2", "Ferry tickets")};
+    service.fresh = {noteRecord("n1", "Ferry times"), noteRecord("n3", "Ferry dock")};
+    const auto event = [](const char *id, const char *title) {
+        calendar::TaskCalendarEvent e;
+        e.id = QString::fromLatin1(id);
+        e.title = QString::fromLatin1(title);
+        return e;
+    };
+    service.events = {event("mac:1", "Ferry crossing")};
+    int reads = 0;
+    auto ports = service.ports();
+    ports.cachedListsOffThread = [this, &reads]() -> QCoro::Task<QuickOpenPalette::Lists> {
+        ++reads;
+        QuickOpenPalette::Lists lists;
+        lists.notes = service.cached;
+        co_return lists;
+    };
+    // The desktop's calendar answers while the service does not.
+    ports.calendarEvents = [this]() -> QCoro::Task<std::vector<calendar::TaskCalendarEvent>> {
+        co_return std::vector<calendar::TaskCalendarEvent>(service.events);
+    };
+    const auto settle = [](const std::function<bool()> &done) {
+        for (int turn = 0; turn < 500 && !done(); ++turn)
+            QTest::qWait(5);
+    };
+    QuickOpenPalette palette(ports, defaults);
+    palette.setQuery(QStringLiteral("ferry"));
+    palette.prepareCorpus();
+    settle([&] { return !palette.corpusBuilding(); });
+    ASSERT_EQ(reads, 1);
+    const auto open = [&] {
+        palette.setPresented(false);
+        palette.setPresented(true);
+        EXPECT_TRUE(palette.refreshing()) << "the refresh lands after the press";
+        settle([&] { return !palette.refreshing(); });
+        ASSERT_FALSE(palette.refreshing());
+    };
+
+    open();
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n3", "calendar:mac:1"}));
+
+    // A new event: the cached lists are built again with it, then the service's.
+    service.events.push_back(event("mac:2", "Ferry return"));
+    service.fresh.push_back(noteRecord("n4", "Ferry pier"));
+    open();
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n3", "n4", "calendar:mac:1", "calendar:mac:2"}));
+
+    // The service unreachable, the calendar as it was: the cached lists stand in for its answer.
+    service.online = false;
+    open();
+    EXPECT_EQ(reads, 3);
+    EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n2", "calendar:mac:1", "calendar:mac:2"}));
+    EXPECT_FALSE(palette.unavailable());
 }
 
 TEST_F(QuickOpenPaletteData, TheCorpusIsBuiltAgainOnceWhenItsSourcesMoveAndNeverWhileIdle)
@@ -567,14 +628,14 @@ TEST_F(QuickOpenPaletteData, TheCorpusIsBuiltAgainOnceWhenItsSourcesMoveAndNever
     palette.corpusSourcesChanged();
     for (int turn = 0; turn < 200 && (palette.corpusFeedPending() || !palette.loaded()); ++turn)
         QTest::qWait(5);
-    EXPECT_EQ(reads, 3) << "the opening's refresh reads once; nothing is built while open";
+    EXPECT_EQ(reads, 2) << "the opening's refresh stands on the corpus; nothing is built while open";
     palette.setPresented(false);
     QTest::qWait(20);
     settle();
-    EXPECT_EQ(reads, 4);
+    EXPECT_EQ(reads, 3);
     QTest::qWait(1000);
     EXPECT_TRUE(idle());
-    EXPECT_EQ(reads, 4);
+    EXPECT_EQ(reads, 3);
 }
 
 TEST_F(QuickOpenPaletteData, ALateSearchChangesNothing)

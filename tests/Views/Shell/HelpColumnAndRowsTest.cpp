@@ -175,8 +175,11 @@ TEST(HelpSidebarRows, TopicsAreDisclosureGroupsLabelledByTheirIconRows)
         EXPECT_EQ(header->text(QAccessible::Name), topic.title);
         EXPECT_TRUE(header->state().expandable);
         EXPECT_EQ(bool(header->state().expanded), topic.id == QLatin1String("getting-started"));
-        EXPECT_EQ(group->header()->focusPolicy(), Qt::StrongFocus);
+        EXPECT_TRUE(group->header()->focusPolicy() & Qt::ClickFocus);
     }
+    // One of them is the list's Tab stop.
+    const auto stops = help.topicStops();
+    EXPECT_EQ(std::count_if(stops.begin(), stops.end(), [](QWidget *w) { return w->focusPolicy() == Qt::StrongFocus; }), 1);
 
     // The shortcuts topic unfolds into its overview alone.
     AppDisclosureGroup *shortcuts = help.findChild<AppDisclosureGroup *>(QStringLiteral("ostrel.help.topic.shortcuts"));
@@ -252,6 +255,44 @@ TEST(HelpSidebarRows, ArticleRowsAreCardsThatShowTheCurrentArticleAndOpenByKey)
     first->setFocus();
     QTest::keyClick(first, Qt::Key_Up);
     EXPECT_EQ(QApplication::focusWidget(), group->header());
+}
+
+// The topic list is one Tab stop, as a list is: Tab comes in on the current article's row (or the
+// row the keyboard was last on) and the next Tab leaves the list.
+TEST(HelpSidebarRows, TheTopicListIsOneTabStop)
+{
+    HelpWorkspaceModel m(HelpContent::articles());
+    HelpWorkspace help(&m, {}, [](const QUrl &) {});
+    help.resize(1000, 700);
+    help.show();
+    help.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&help));
+    const QStringList tasks = HelpInventory::articlesByTopic().value(QStringLiteral("tasks")).empty()
+                                  ? QStringList()
+                                  : QStringList{HelpInventory::articlesByTopic().value(QStringLiteral("tasks")).front()};
+    ASSERT_FALSE(tasks.isEmpty());
+    m.open(Location::article(tasks.front()));
+    QTest::qWait(10);
+    auto *topics = help.findChild<QWidget *>(QStringLiteral("ostrel.help.topics"));
+    ASSERT_NE(topics, nullptr);
+    QLineEdit *input = help.searchField()->input();
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_Tab);
+    QWidget *in = QApplication::focusWidget();
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->objectName(), QStringLiteral("ostrel.help.article.") + tasks.front());
+    QTest::keyClick(in, Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_FALSE(topics->isAncestorOf(QApplication::focusWidget())) << "Tab stayed in the topics, on "
+                                                                    << QApplication::focusWidget()->objectName().toStdString();
+    // Back in, it is on the row the arrows left it on.
+    in->setFocus();
+    QTest::keyClick(in, Qt::Key_Down);
+    QWidget *moved = QApplication::focusWidget();
+    ASSERT_NE(moved, in);
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), moved);
 }
 
 TEST(HelpSidebarRows, SearchResultsAreRowCardsWithTheirTextOnTwoCaptionLines)

@@ -43,6 +43,7 @@
 #include "Ostrel/QuickOpen/QuickOpenItem.h"
 #include "OstrelKit/Sync/OpHub.h"
 #include "Ostrel/Calendar/TaskCalendarPage.h"
+#include "Ostrel/CalendarBoard/Events/CalendarEventEditor.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/Tasks/TasksSidebar.h"
 #include "OstrelKit/Base/NotificationCenter.h"
@@ -97,6 +98,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QScrollBar>
+#include <QtCore/QPointer>
+#include <QtWidgets/QDialog>
 #include <gtest/gtest.h>
 
 #include "tests/Views/RealDrag.h"
@@ -418,13 +421,30 @@ TEST(TaskCalendarPage, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
     board->findChild<QAbstractButton *>(QStringLiteral("calendar.drawer.toggle"))->click();
     ASSERT_TRUE(page.calendarState()->panelPreferred());
 
-    // "New event": the composer beside the board; its close ends it.
+    // "New event": the composer in a sheet over the page, not in the board's drawer; its close
+    // ends it, a new composer gets a new editor, and Escape on an untouched one closes it.
     board->findChild<QAbstractButton *>(QStringLiteral("calendar.new-event"))->click();
     ASSERT_TRUE(page.calendarState()->composerPresented());
-    ASSERT_TRUE(board->eventPanel() && board->eventPanel()->isVisible());
+    QPointer<QDialog> sheet = page.composerSheet();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(sheet->findChild<calendar::CalendarEventEditor *>());
+    EXPECT_FALSE(board->eventPanel()) << "the drawer has no event page";
     page.calendarState()->closeEventComposer(page.calendarState()->composerID());
     settlePage();
-    EXPECT_FALSE(board->eventPanel());
+    EXPECT_FALSE(sheet && sheet->isVisible()) << "the sheet went with the composer";
+    EXPECT_FALSE(page.composerSheet());
+    board->findChild<QAbstractButton *>(QStringLiteral("calendar.new-event"))->click();
+    sheet = page.composerSheet();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    page.calendarState()->beginNewEvent(std::nullopt);
+    settlePage();
+    EXPECT_FALSE(sheet && sheet->isVisible()) << "a new composer id builds a new editor";
+    ASSERT_TRUE(page.composerSheet() && page.composerSheet() != sheet && page.composerSheet()->isVisible());
+    QTest::keyClick(page.composerSheet(), Qt::Key_Escape);
+    settlePage();
+    EXPECT_FALSE(page.calendarState()->composerPresented());
+    EXPECT_FALSE(page.composerSheet());
 
     // Wide: the sidebar beside the board (with room for the task panel). Narrow: a button opens it in its popover, which
     // steps aside while the application is inactive and comes back after.
@@ -1189,15 +1209,23 @@ TEST(TaskCalendarPage, TheReviewsScheduleOpensThePagesPlacement)
     ASSERT_TRUE(bed.board->planner()->bar());
     EXPECT_TRUE(bed.board->planner()->bar()->isVisible());
     EXPECT_EQ(bed.board->planner()->barModel()->draft().start, draft->start);
+    // The bar shows in a sheet over the page, not over the board.
+    QPointer<QDialog> sheet = bed.page->placementSheet();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(sheet->isAncestorOf(bed.board->planner()->bar()));
+    EXPECT_FALSE(bed.board->isAncestorOf(bed.board->planner()->bar()));
 
     // A new event waits while the placement is open.
     bed.board->model().callbacks().onCreateEvent(day.addingSeconds(11 * 3600.0));
     EXPECT_FALSE(bed.state().composerPresented());
 
-    QTest::keyClick(bed.page.get(), Qt::Key_Escape);
+    QTest::keyClick(sheet, Qt::Key_Escape);
     settlePage();
     EXPECT_FALSE(bed.state().placement());
     EXPECT_FALSE(bed.board->planner()->bar());
+    EXPECT_FALSE(sheet && sheet->isVisible()) << "Escape on the sheet gives the placement up and the sheet goes";
+    EXPECT_FALSE(bed.page->placementSheet());
 
     // Without a placement an empty time opens the composer there, through the page.
     const Date eleven = day.addingSeconds(11 * 3600.0);

@@ -179,7 +179,7 @@ TEST(CalendarLife, Run)
         ASSERT_TRUE(QTest::qWaitFor([] { return CalendarEventEditingPolicy::isEnabled(); }, 30000));
         click(page, "calendar.new-event");
         calendar::CalendarEventEditor *editor = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = page->findChild<calendar::CalendarEventEditor *>()) != nullptr; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = window->findChild<calendar::CalendarEventEditor *>()) != nullptr; }, 10000));
         auto *title = editor->findChild<QLineEdit *>(QStringLiteral("calendar.event.title"));
         ASSERT_NE(title, nullptr);
         title->setFocus();

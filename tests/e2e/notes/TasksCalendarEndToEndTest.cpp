@@ -232,12 +232,12 @@ void calendarSteps(TasksLifeWindow &w, const QString &step)
         QTest::keyClicks(title, QStringLiteral("Alpha from the calendar"));
         QTest::keyClick(title, Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor([&] { return outboxSent(); }, 20000));
-        // Its back button closes the detail; "New event" opens the composer beside the board.
+        // Its back button closes the detail; "New event" opens the composer in its sheet.
         QTest::mouseClick(drawer->findChild<QAbstractButton *>(QStringLiteral("calendar.drawer.back")), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !drawer->isVisible(); }, 5000));
         QTest::mouseClick(board->findChild<QAbstractButton *>(QStringLiteral("calendar.new-event")), Qt::LeftButton);
         ASSERT_TRUE(calendarPage->calendarState()->composerPresented());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return board->eventPanel() && board->eventPanel()->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return calendarPage->composerSheet() && calendarPage->composerSheet()->isVisible(); }, 5000));
     } else if (step == QLatin1String("follow-ups")) {
         // "Plan follow-ups" on a series' page turns the window to the Calendar page, whose panel
         // lists the series' open action items; one clicked opens in the drawer and its new title reaches the
@@ -373,7 +373,7 @@ void calendarSteps(TasksLifeWindow &w, const QString &step)
         const Date expected = *board->model().calendar().dateOnDay(today, 16, 30, 0);
         EXPECT_EQ(calendarPage->calendarState()->newEventDraft().startsAt,
                   CalendarEventDraft::defaultDraft(QString(), expected, std::nullopt, calendarPage->calendarState()->newEventDraft().timeZone).startsAt);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return board->eventPanel() && board->eventPanel()->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return calendarPage->composerSheet() && calendarPage->composerSheet()->isVisible(); }, 5000));
     } else if (step == QLatin1String("sources") || step == QLatin1String("sources-again") || step == QLatin1String("desktop-sources")
                || step == QLatin1String("desktop-sources-again")) {
         // Two seeded calendars: one hidden from the tasks page's calendar, the deadlines turned

@@ -1138,6 +1138,35 @@ TEST(OnboardingLayout, TheFrameTakesItsMeasures)
     EXPECT_EQ(margins(), QMargins(28, 0, 28, 0));
 }
 
+// The setup's column takes the whole width inside the frame's margins up to 520 points; in it the
+// import step's source picker, in one column or two, is never cut short: its section stands at
+// the top of the step at the height its sources need at that width.
+TEST(OnboardingLayout, TheImportStepsColumnAndPickerFollowTheWidth)
+{
+    FlowSetup s;
+    ReadCache cache{s.temp.file(QStringLiteral("cache"))};
+    ImportViewModel model(importEnvironment(cache, 2));
+    auto flow = s.flow(OnboardingFlow::kImport);
+    OnboardingFlowView::Steps steps;
+    steps.importPage = [&model](OnboardingFlow &f) { return OnboardingStepPages::importStep(f, model); };
+    OnboardingLayout layout(OnboardingFlow::kImport, nullptr);
+    layout.setContent(new OnboardingFlowView(*flow, steps, &layout));
+    for (const QSize size : {QSize(1180, 947), QSize(960, 800), QSize(700, 700)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        layout.resize(size);
+        layout.show();
+        QTest::qWait(30);
+        const OnboardingLayoutSpec spec = OnboardingLayoutSpec::make(OnboardingFlow::kImport, size);
+        auto *holder = layout.findChild<QWidget *>(QStringLiteral("onboarding.import"));
+        auto *section = layout.findChild<QWidget *>(QStringLiteral("import.source"));
+        auto *picker = layout.findChild<GuidedImportSourcePicker *>();
+        ASSERT_TRUE(holder && section && picker);
+        EXPECT_EQ(holder->width(), std::min(520, size.width() - spec.heroWidth - 2 * spec.sideMargin));
+        EXPECT_EQ(section->y(), 0) << "the stage starts at the top";
+        EXPECT_GE(picker->height(), picker->heightForWidth(picker->width())) << "every source row is there";
+    }
+}
+
 // What the window paints behind the setup (its frosted surface in the program): a colour no
 // palette has.
 class Backdrop : public QWidget {

@@ -9,6 +9,7 @@
 #include <QtWidgets/QTextEdit>
 #include <QtWidgets/QWidget>
 
+#include <algorithm>
 #include <set>
 
 namespace ostrel::test {
@@ -124,6 +125,13 @@ QWidget *focusKeepingList(QAccessibleInterface *item)
 // between them (Qt's exclusive button groups): the group is reached when a sibling takes Tab.
 bool reachedThroughGroup(QAccessibleInterface *iface, const QWidget *w)
 {
+    // Controls that make one Tab stop: one of them takes Tab while shown, the arrows reach the rest.
+    if (w->focusPolicy() & Qt::ClickFocus)
+        for (const QWidget *group = w->parentWidget(); group; group = group->parentWidget())
+            if (group->property("ostrel.rovingTabGroup").toBool()) {
+                const auto members = group->findChildren<QWidget *>();
+                return std::any_of(members.begin(), members.end(), [](const QWidget *m) { return m->isVisible() && takesTabFocus(m); });
+            }
     const QAccessible::Role role = iface->role();
     if ((role != QAccessible::RadioButton && role != QAccessible::PageTab) || !w->parentWidget())
         return false;

@@ -455,6 +455,7 @@ void TaskCalendarPage::buildCalendarTaskPanel()
         // The panel's title row, its actions and the capture row.
         m_calendarPanelHeader = new TaskCalendarPanelHeader(&m_model->panel(), m_calendarState, m_board);
         panel->setHeader(m_calendarPanelHeader);
+        panel->setCapture(m_calendarPanelHeader->captureRow());
         connect(panel, &calendar::CalendarTaskPanel::scopeChanged, this, [this, panel] { m_calendarState->setTaskScope(panel->scope()); });
         // A series lists its open action items, read into this page's model.
         const auto feedFollowUps = [this, panel] {

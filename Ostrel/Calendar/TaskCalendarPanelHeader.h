@@ -38,6 +38,8 @@ public:
     QComboBox *captureMinutes() const { return m_captureMinutes; }
     QAbstractButton *cancelCapture() const { return m_cancelCapture; }
     QWidget *followUpBanner() const { return m_followUpBanner; }
+    // The quick-add box with its time row, which the task panel places over its list.
+    QWidget *captureRow() const { return m_captureRow; }
     QLabel *loadErrorLine() const { return m_loadError; }
 
 private:

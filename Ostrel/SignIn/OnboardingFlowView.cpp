@@ -317,7 +317,8 @@ void OnboardingFlowView::placeNavigation()
     m_navigation->raise();
     // Stacked above the content with 12 below it, or over the top of the welcome, taking no room.
     const bool room = m_navigation->isVisibleTo(this) && m_flow.step() != OnboardingFlow::kWelcome;
-    const int height = room ? spec.navigationTop + m_navigation->height() + 12 : 0;
+    // Without a bar (the account-changed screen) the content starts 52 points down.
+    const int height = room ? spec.navigationTop + m_navigation->height() + 12 : m_navigation->isVisibleTo(this) ? 0 : 52;
     if (m_navigationRoom->sizeHint().height() != height) {
         m_navigationRoom->changeSize(0, height, QSizePolicy::Minimum, QSizePolicy::Fixed);
         layout()->invalidate();

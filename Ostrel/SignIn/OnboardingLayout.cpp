@@ -115,8 +115,10 @@ void OnboardingLayout::apply()
         };
         m_title->setText(spaced(spec.title, kTitleLineSpacing));
         m_subtitle->setText(spaced(spec.subtitle, kSubtitleLineSpacing));
-        m_hero->setAccessibleName(QStringLiteral("Ostrel, ") + QString(spec.title).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char(' ') +
-                                  spec.subtitle);
+        // The wordmark, then the step's words: one element for a screen reader.
+        m_hero->setAccessibleName(QStringList{QStringLiteral("Ostrel"),
+                                              QString(spec.title).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char(' ') + spec.subtitle}
+                                      .join(QStringLiteral(", ")));
         // The permissions step packs its texts from the top and gathers the free height below its
         // illustration; the others float the texts between the wordmark and the illustration.
         auto *column = static_cast<QVBoxLayout *>(m_hero->layout());

@@ -2,6 +2,8 @@
 #include "Ostrel/Design/DesignAccessibility.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -19,10 +21,10 @@
 #include <QtWidgets/QGraphicsDropShadowEffect>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
-#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ostrel {
 
@@ -52,12 +54,35 @@ QLabel *heading(const QString &s, QWidget *parent)
 QLabel *message(const QString &s, QWidget *parent)
 {
     auto *l = new QLabel(s, parent);
-    l->setFont(Typography::font(13));
+    l->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
     l->setWordWrap(true);
-    paint(l, SystemAppearance::readableColor(AppearanceMonitor::shared().current(), SystemAppearance::secondaryLabel()));
+    paint(l, ContrastForeground::color(l, false));
     l->setObjectName(QStringLiteral("signOut.message"));
     return l;
 }
+
+// The count of changes left, drawn with monospaced digits so the line keeps still as it falls.
+class CountLabel : public QLabel {
+public:
+    CountLabel(const QString &s, QWidget *parent) : QLabel(s, parent) {}
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF metrics(font());
+        return {int(std::ceil(Typography::tabularAdvance(text(), metrics))), int(std::ceil(metrics.height()))};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QFontMetricsF metrics(font());
+        const double x = (width() - Typography::tabularAdvance(text(), metrics)) / 2;
+        Typography::drawTabular(painter, QPointF(x, (height() - metrics.height()) / 2 + metrics.ascent()), text(), metrics);
+    }
+};
 
 // The dialog's filled destructive button: white label on the red made readable under it.
 DialogActionButton *destructive(const QString &s, QWidget *parent, const std::function<void()> &action)
@@ -86,13 +111,13 @@ DialogActionButton *cancelButton(QWidget *parent, const std::function<void()> &o
     return b;
 }
 
-QProgressBar *busy(QWidget *parent)
+// The large spinner of a phase that waits.
+DelayedProgressView *busy(QWidget *parent)
 {
-    auto *bar = new QProgressBar(parent);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedWidth(160);
-    return bar;
+    auto *spinner = new DelayedProgressView(std::chrono::milliseconds(0), true, parent);
+    spinner->setObjectName(QStringLiteral("signOut.progress"));
+    spinner->setFixedSize(32, 32);
+    return spinner;
 }
 
 } // namespace
@@ -154,9 +179,10 @@ SignOutFlowCard::SignOutFlowCard(SignOutCoordinator::Phase phase, std::optional<
         m->setAlignment(Qt::AlignHCenter);
         column->addWidget(m);
         if (remaining) {
-            auto *count = new QLabel(remainingText(*remaining), this);
+            auto *count = new CountLabel(remainingText(*remaining), this);
             count->setObjectName(QStringLiteral("signOut.remaining"));
-            count->setFont(Typography::font(11.5));
+            count->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+            paint(count, ContrastForeground::color(count, false));
             count->setAlignment(Qt::AlignHCenter);
             column->addWidget(count);
         }

@@ -920,6 +920,17 @@ void CalendarTaskPanel::setSchedulingEnabled(bool enabled)
     applyRowStates();
 }
 
+void CalendarTaskPanel::setCapture(QWidget *capture)
+{
+    // Kept hidden only where its owner hid it.
+    const bool shown = !capture->testAttribute(Qt::WA_WState_ExplicitShowHide) || !capture->isHidden();
+    m_capture = capture;
+    capture->setParent(this);
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    column->insertWidget(column->indexOf(m_summary ? m_summary : m_searchField) + 1, capture);
+    capture->setVisible(shown);
+}
+
 void CalendarTaskPanel::setHeader(QWidget *header)
 {
     header->setParent(this);

@@ -131,6 +131,8 @@ public:
     bool schedulingEnabled() const { return m_schedulingEnabled; }
     // The host's rows above the panel's own (its title, actions and capture); the panel takes it.
     void setHeader(QWidget *header);
+    // The host's view for adding a task, placed between the summary and the list; the panel takes it.
+    void setCapture(QWidget *capture);
 
 Q_SIGNALS:
     void scopeChanged();
@@ -187,6 +189,7 @@ private:
     QPointer<QFrame> m_listBrowser;
     QWidget *m_summary = nullptr;
     QWidget *m_searchField = nullptr;
+    QPointer<QWidget> m_capture;
     std::pair<QString, QString> m_shownSummary;
     SessionScrollMarker *m_scrollMemory = nullptr;
     std::vector<std::pair<QString, QString>> m_shownTokens;

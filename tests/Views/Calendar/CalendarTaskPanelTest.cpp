@@ -100,6 +100,31 @@ TEST(CalendarTaskPanel, SearchAndListScope)
     EXPECT_TRUE(f.panel->findChild<QLabel *>(QStringLiteral("calendar.tasks.empty"))->isVisible());
 }
 
+// The host's capture view stands between the summary and the list, also once the summary is made
+// again for a new count.
+TEST(CalendarTaskPanel, TheHostsCaptureSitsBetweenTheSummaryAndTheList)
+{
+    Fixture f;
+    auto *capture = new QLabel(QStringLiteral("Add a task"));
+    capture->setObjectName(QStringLiteral("host.capture"));
+    f.panel->setCapture(capture);
+    f.panel->resize(260, 600);
+    f.panel->show();
+    QCoreApplication::processEvents();
+    const auto top = [&](const QString &name) {
+        auto *w = f.panel->findChild<QWidget *>(name);
+        EXPECT_TRUE(w && w->isVisible()) << name.toStdString();
+        return w ? w->mapTo(f.panel.get(), QPoint(0, 0)).y() : -1;
+    };
+    EXPECT_EQ(capture->parentWidget(), f.panel.get());
+    EXPECT_LT(top(QStringLiteral("calendar.tasks.search")), top(QStringLiteral("calendar.tasks.summary")));
+    EXPECT_LT(top(QStringLiteral("calendar.tasks.summary")), top(QStringLiteral("host.capture")));
+    EXPECT_LT(top(QStringLiteral("host.capture")), top(QStringLiteral("calendar.tasks.rows")));
+    QTest::keyClicks(f.panel->findChild<QLineEdit *>(QStringLiteral("calendar.tasks.search")), QStringLiteral("REPORT"));
+    QCoreApplication::processEvents();
+    EXPECT_LT(top(QStringLiteral("calendar.tasks.summary")), top(QStringLiteral("host.capture")));
+}
+
 // Another account signed in: the search, the list and the filters the last one chose are gone,
 // and an open list browser closes.
 TEST(CalendarTaskPanel, AnAccountChangeStartsOverOnEveryList)

@@ -690,7 +690,10 @@ TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     TaskCalendarPanelHeader *header = page.calendarPanelHeader();
     ASSERT_TRUE(header);
     ASSERT_TRUE(header->isVisible());
-    auto *capture = header->findChild<QWidget *>(QStringLiteral("calendar.tasks.capture"));
+    // The capture row is the panel's, between its summary and its list.
+    auto *capture = header->captureRow();
+    ASSERT_TRUE(capture);
+    EXPECT_EQ(capture->parentWidget(), board->taskPanel());
     EXPECT_FALSE(capture->isVisible());
 
     page.calendarState()->setTaskScope({calendar::CalendarTaskScope::Series{QStringLiteral("s1")}});
@@ -788,7 +791,7 @@ TEST(TaskCalendarPage, ThePanelHeaderAddsTasksAndOpensTheDaySummary)
     settlePage();
     ASSERT_TRUE(header->cancelCapture()->isVisible());
     // The bar: the time beside its clock, and the design system's xmark row button to cancel.
-    auto *clock = header->findChild<QLabel *>(QStringLiteral("calendar.tasks.capture.clock"));
+    auto *clock = header->captureRow()->findChild<QLabel *>(QStringLiteral("calendar.tasks.capture.clock"));
     ASSERT_TRUE(clock);
     EXPECT_TRUE(clock->isVisible() && !clock->pixmap().isNull());
     auto *cancel = qobject_cast<RowActionButton *>(header->cancelCapture());

@@ -129,6 +129,40 @@ TEST(OnboardingFlow, AnotherAccountStopsTheFlowAndSavesNothing)
     EXPECT_EQ(s.store.storedStep(), 1);
 }
 
+// Once another account is the signed-in one the page shows only the closing message and Close,
+// without the bar, 52 points down the page; Close ends the setup and saves nothing.
+TEST(OnboardingFlowPages, AnotherAccountLeavesOnlyTheClosingMessage)
+{
+    FlowSetup s;
+    auto flow = s.flow(OnboardingFlow::kPermissions);
+    OnboardingFlowView view(*flow, {});
+    view.resize(900, 800);
+    view.show();
+    QTest::qWait(10);
+    s.account = QStringLiteral("https://s|u2");
+    flow->authenticationChanged();
+    QTest::qWait(10);
+    QLabel *message = nullptr;
+    for (QLabel *label : view.findChildren<QLabel *>())
+        if (label->isVisible() && label->text() == QStringLiteral("This account changed. Close setup and reopen it to continue."))
+            message = label;
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->mapTo(&view, QPoint(0, 0)).y(), 52);
+    EXPECT_FALSE(view.findChild<OnboardingNavigation *>()->isVisible());
+    for (QLabel *title : view.findChildren<QLabel *>(QStringLiteral("onboarding.title")))
+        EXPECT_FALSE(title->isVisible());
+    QPushButton *close = nullptr;
+    for (QPushButton *button : view.findChildren<QPushButton *>(QStringLiteral("onboarding.close")))
+        if (button->isVisible())
+            close = button;
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->text(), QStringLiteral("Close"));
+    close->click();
+    EXPECT_EQ(s.finished, 1);
+    s.account = QStringLiteral("https://s|u1");
+    EXPECT_EQ(s.store.storedStep(), 1) << "nothing saved by the closed setup";
+}
+
 TEST(OnboardingNavigation, CapsulesAndProgressValue)
 {
     const QColor separator(Qt::gray);

@@ -1,13 +1,17 @@
 // The sign-out card: what each phase says and which choice each button hands back.
 
 #include "Ostrel/Design/DesignAccessibility.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/SignIn/SignOutFlowOverlay.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
@@ -142,6 +146,35 @@ TEST(SignOutCard, TheQuestionNamesPreparationNotesThatOnlyThisComputerHolds)
         else
             EXPECT_FALSE(message->text().contains(QStringLiteral("Preparation notes")));
     }
+}
+
+TEST(SignOutCard, BusyPhasesTurnTheLargeSpinnerAndTheTextsTakeTheContrastStyles)
+{
+    Choices choices;
+    const QFont body = Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal));
+    const QFont caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal));
+    for (const Phase &phase : {Phase::of(Phase::Case::Draining), Phase::of(Phase::Case::Finishing)}) {
+        SCOPED_TRACE(int(phase.value));
+        SignOutFlowCard card(phase, 3, choices.callbacks());
+        EXPECT_FALSE(card.findChild<QProgressBar *>()) << "a bar stands in for the spinner";
+        auto *spinner = card.findChild<DelayedProgressView *>(QStringLiteral("signOut.progress"));
+        ASSERT_TRUE(spinner);
+        EXPECT_EQ(spinner->minimumSize(), QSize(32, 32));
+        EXPECT_EQ(spinner->maximumSize(), QSize(32, 32));
+    }
+    SignOutFlowCard draining(Phase::of(Phase::Case::Draining), 12, choices.callbacks());
+    auto *message = draining.findChild<QLabel *>(QStringLiteral("signOut.message"));
+    auto *count = draining.findChild<QLabel *>(QStringLiteral("signOut.remaining"));
+    ASSERT_TRUE(message && count);
+    EXPECT_EQ(message->font(), body);
+    EXPECT_EQ(message->palette().color(QPalette::WindowText), ContrastForeground::color(message, false));
+    EXPECT_EQ(count->font(), caption);
+    EXPECT_EQ(count->palette().color(QPalette::WindowText), ContrastForeground::color(count, false));
+    // Monospaced digits: the line keeps its width while the count falls.
+    SignOutFlowCard fewer(Phase::of(Phase::Case::Draining), 11, choices.callbacks());
+    auto *fewerCount = fewer.findChild<QLabel *>(QStringLiteral("signOut.remaining"));
+    ASSERT_TRUE(fewerCount);
+    EXPECT_EQ(fewerCount->sizeHint().width(), count->sizeHint().width());
 }
 
 } // namespace

@@ -415,6 +415,55 @@ QRect ListRowAccessible::globalRect(const QRectF &local) const
     return QRect(list()->viewport()->mapToGlobal(r.topLeft()), r.size());
 }
 
+ListRowPartAccessible::ListRowPartAccessible(QListWidget *list, int index) : PaintedItemAccessible(list), m_list(list), m_index(index) {}
+
+QListWidget *ListRowPartAccessible::list() const
+{
+    return static_cast<QListWidget *>(m_list.data());
+}
+
+QListWidgetItem *ListRowPartAccessible::item() const
+{
+    QListWidget *rows = list();
+    return rows && m_index >= 0 && m_index < rows->count() ? rows->item(m_index) : nullptr;
+}
+
+QAccessibleInterface *ListRowPartAccessible::parent() const
+{
+    QAccessibleInterface *rows = list() ? QAccessible::queryAccessibleInterface(list()) : nullptr;
+    return rows ? rows->child(m_index) : nullptr;
+}
+
+QAccessible::State ListRowPartAccessible::state() const
+{
+    QAccessible::State s;
+    const QListWidgetItem *row = item();
+    if (!row)
+        return s;
+    s.disabled = !(row->flags() & Qt::ItemIsEnabled);
+    s.focusable = !s.disabled && list()->isEnabled() && (list()->focusPolicy() & Qt::TabFocus);
+    return s;
+}
+
+QStringList ListRowPartAccessible::withFocusAction(QStringList own) const
+{
+    if (state().focusable)
+        own << setFocusAction();
+    return own;
+}
+
+bool ListRowPartAccessible::tookFocus(const QString &name)
+{
+    if (name != setFocusAction())
+        return false;
+    if (QListWidgetItem *row = item(); row && state().focusable) {
+        // As the arrows would move there.
+        list()->setCurrentItem(row);
+        list()->setFocus(Qt::OtherFocusReason);
+    }
+    return true;
+}
+
 QString ListRowAccessible::text(QAccessible::Text t) const
 {
     const QListWidgetItem *row = item();

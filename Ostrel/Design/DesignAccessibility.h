@@ -91,6 +91,32 @@ private:
     int m_index;
 };
 
+// A control painted inside a list widget's row (a task's completion circle, a chevron): reached
+// through its row, it takes the focus while its list does, as a grid's cell does, and moving the
+// focus to it puts the list's keyboard on its row; the row, not the part, is then the focus.
+class ListRowPartAccessible : public PaintedItemAccessible {
+public:
+    ListRowPartAccessible(QListWidget *list, int index);
+
+    // The row's interface.
+    QAccessibleInterface *parent() const override;
+    // Focusable while the list takes Tab and the row is enabled; a part adds its own states.
+    QAccessible::State state() const override;
+
+protected:
+    QListWidgetItem *item() const;
+    QListWidget *list() const;
+    int index() const { return m_index; }
+    // The part's own actions, with the focus move that every part offers.
+    QStringList withFocusAction(QStringList own) const;
+    // True when `name` was the focus move (done here).
+    bool tookFocus(const QString &name);
+
+private:
+    QPointer<QWidget> m_list; // a QListWidget
+    int m_index;
+};
+
 // A list widget read as a list of painted rows, one interface per row made by `makeRow`; while the
 // list has the focus its current row is the focus child. Rows are read by index, so when rows come,
 // go or change, a row whose name changed says so, and the keyboard's row moved to another index is

@@ -507,14 +507,34 @@ void DuePickerPopover::hideEvent(QHideEvent *event)
 void DuePickerPopover::change(const std::function<void(DuePickerModel &)> &edit)
 {
     edit(m_model);
+    scheduleRebuild();
+}
+
+void DuePickerPopover::scheduleRebuild()
+{
+    if (m_rebuildPending)
+        return;
+    m_rebuildPending = true;
+    // Keys already queued behind the click would reach the old controls, about to go.
+    qApp->installEventFilter(this);
     // Rebuilt after the click that caused it has finished with its button.
     QTimer::singleShot(0, this, [this] { rebuild(); });
+}
+
+bool DuePickerPopover::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_rebuildPending && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
+        if (auto *widget = qobject_cast<QWidget *>(watched); widget && (widget == this || isAncestorOf(widget))) {
+            m_heldKeys.emplace_back(static_cast<QKeyEvent *>(event->clone()));
+            return true;
+        }
+    return QFrame::eventFilter(watched, event);
 }
 
 void DuePickerPopover::commit(const std::optional<DuePickerModel::Applied> &applied)
 {
     if (!applied) {
-        QTimer::singleShot(0, this, [this] { rebuild(); });
+        scheduleRebuild();
         return;
     }
     if (m_callbacks.onApplySchedule)
@@ -538,6 +558,8 @@ void DuePickerPopover::clearDue()
 
 void DuePickerPopover::rebuild()
 {
+    if (std::exchange(m_rebuildPending, false))
+        qApp->removeEventFilter(this);
     // The keys stay on the control they were on (a day, a tile, a row), drawn anew below.
     QString focusedName;
     QString focusedObject;
@@ -573,12 +595,28 @@ void DuePickerPopover::rebuild()
     if (isVisible())
         m_content->show();
     adjustSize();
-    if (!focusedName.isEmpty() || !focusedObject.isEmpty()) {
+    if (QWidget *asked = m_keyboardAfterBuild.data()) {
+        m_keyboardAfterBuild = nullptr;
+        asked->setFocus(Qt::OtherFocusReason);
+        if (auto *field = qobject_cast<QDateTimeEdit *>(asked))
+            field->setSelectedSection(QDateTimeEdit::HourSection);
+    } else if (!focusedName.isEmpty() || !focusedObject.isEmpty()) {
         for (QWidget *control : m_content->findChildren<QWidget *>())
             if (control->focusPolicy() != Qt::NoFocus && control->accessibleName() == focusedName && control->objectName() == focusedObject) {
                 control->setFocus(Qt::OtherFocusReason);
                 break;
             }
+    }
+    // The keys typed meanwhile, to the controls now shown; one that changes the picker again
+    // leaves the rest waiting for that rebuild.
+    auto held = std::exchange(m_heldKeys, {});
+    for (auto it = held.begin(); it != held.end(); ++it) {
+        if (m_rebuildPending) {
+            m_heldKeys.insert(m_heldKeys.begin(), std::make_move_iterator(it), std::make_move_iterator(held.end()));
+            break;
+        }
+        QWidget *focused = QApplication::focusWidget();
+        QCoreApplication::sendEvent(focused && isAncestorOf(focused) ? focused : this, it->get());
     }
 }
 
@@ -754,11 +792,10 @@ void DuePickerPopover::addTimeSection(QVBoxLayout *body, const Appearance &appea
                 refreshShownTime();
             });
             custom->addWidget(field);
-            if (std::exchange(m_focusCustomTime, false)) {
-                // Typed digits replace the hour first, then the minutes.
-                field->setFocus(Qt::OtherFocusReason);
-                field->setSelectedSection(QDateTimeEdit::HourSection);
-            }
+            // Typed digits replace the hour first, then the minutes; the field takes the keyboard
+            // from the button that opened it.
+            if (std::exchange(m_focusCustomTime, false))
+                m_keyboardAfterBuild = field;
         } else if (hasTime) {
             auto *remove = new InlineTextButton({Strings::App::removeTime(), {}, ContrastTextStyle::caption, QFont::Medium, {}, false}, QStringLiteral("ostrel.task.date.removeTime"), m_content);
             connect(remove, &QToolButton::clicked, this, [this] { change([](DuePickerModel &m) { m.removeTime(); }); });

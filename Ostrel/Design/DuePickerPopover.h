@@ -6,11 +6,15 @@
 
 #include "Ostrel/Design/DuePickerModel.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QFrame>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QColor;
+class QKeyEvent;
 class QToolButton;
 class QVBoxLayout;
 
@@ -44,9 +48,12 @@ Q_SIGNALS:
 
 protected:
     void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
+    // A rebuild on the next turn; the keys typed until then wait for the controls it makes.
+    void scheduleRebuild();
     // The popover's sections, top to bottom.
     void addQuickDates(QVBoxLayout *body, const Appearance &appearance);
     void addDateRows(QVBoxLayout *body);
@@ -79,6 +86,9 @@ private:
     QToolButton *m_presets[4] = {};
     StyledButton *m_applyButton = nullptr;
     bool m_focusCustomTime = false; // the field just opened takes the keyboard
+    QPointer<QWidget> m_keyboardAfterBuild; // asked for by a section; wins over the control kept
+    bool m_rebuildPending = false;
+    std::vector<std::unique_ptr<QKeyEvent>> m_heldKeys;
 };
 
 } // namespace ostrel

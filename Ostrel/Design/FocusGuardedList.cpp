@@ -63,6 +63,37 @@ void leaveRowsAccessibleToOwnFactory(QListWidget *list)
     dropMadeInterface(list, false);
 }
 
+RowsRemade::RowsRemade(QAbstractItemView *view, int identityRole) : m_view(view), m_role(identityRole)
+{
+    if (!view || !view->hasFocus() || !view->selectionModel())
+        return;
+    if (const QModelIndex current = view->currentIndex(); current.isValid())
+        m_wasCurrent = current.data(identityRole);
+    // Qt tells of every new current index, the same row's too.
+    m_quiet.emplace(view->selectionModel());
+}
+
+RowsRemade::~RowsRemade()
+{
+    if (!m_quiet)
+        return;
+    m_quiet.reset();
+    if (!m_view)
+        return;
+    m_view->viewport()->update();
+    const QModelIndex now = m_view->currentIndex();
+    if (!now.isValid())
+        return;
+    if (now.data(m_role) != m_wasCurrent) {
+        // Said as a move to it would be.
+        m_view->selectionModel()->clearCurrentIndex();
+        m_view->selectionModel()->setCurrentIndex(now, QItemSelectionModel::NoUpdate);
+    } else {
+        // The same row, perhaps at another index: the rows' interface counts it as heard.
+        nameRowBeforeFocus(m_view, now.row());
+    }
+}
+
 int currentRowAccessibleChild(QAbstractItemView *view)
 {
     const QModelIndex current = view ? view->currentIndex() : QModelIndex();

@@ -10,10 +10,13 @@
 // current row of any list, on a hidden page too).
 
 #include <QtCore/QMetaObject>
+#include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QVariant>
 #include <QtGui/QAccessible>
 #include <QtWidgets/QAbstractItemView>
 
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -32,6 +35,24 @@ void guardRowsAccessible(QAbstractItemView *view);
 // For a list whose rows a factory of its own reads: the guarded interface stands aside (one made
 // already goes).
 void leaveRowsAccessibleToOwnFactory(QListWidget *list);
+
+// Lives while a view's rows are made anew (cleared, then added) with the keyboard perhaps in it:
+// the row current again is not announced again (a refresh is not a move), while another row now
+// current is announced once, as a move to it would be. `identityRole` tells rows apart across
+// the remaking.
+class RowsRemade {
+public:
+    RowsRemade(QAbstractItemView *view, int identityRole);
+    ~RowsRemade();
+    RowsRemade(const RowsRemade &) = delete;
+    RowsRemade &operator=(const RowsRemade &) = delete;
+
+private:
+    QPointer<QAbstractItemView> m_view;
+    int m_role;
+    QVariant m_wasCurrent;
+    std::optional<QSignalBlocker> m_quiet;
+};
 
 template <class View>
 class FocusGuardedList : public View {

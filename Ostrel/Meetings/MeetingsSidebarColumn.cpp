@@ -8,6 +8,7 @@
 #include "Ostrel/Design/SidebarRowDelegate.h"
 #include "Ostrel/Design/UndoShortcuts.h"
 #include "Ostrel/Meetings/MeetingCollectionsList.h"
+#include "Ostrel/Design/FocusGuardedList.h"
 #include "Ostrel/Meetings/MeetingsSection.h"
 #include "Ostrel/Shell/SidebarControls.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -193,6 +194,8 @@ void MeetingsSidebarColumn::renderCollections()
     if (same)
         return;
     const QSignalBlocker blocker(m_collections);
+    // Made again under the keyboard, the same current row is not heard again.
+    const RowsRemade remade(m_collections, kCollectionRole);
     m_collections->clear();
     for (int i = 0; i < keys.size(); ++i) {
         if (i == 3) {

@@ -82,16 +82,11 @@ QRect globalRect(QListWidget *list, const QRectF &local)
 }
 
 // A task row's completion circle.
-class CompletionAccessible : public PaintedItemAccessible {
+class CompletionAccessible : public DesignAccessibility::ListRowPartAccessible {
 public:
-    CompletionAccessible(QListWidget *list, int index) : PaintedItemAccessible(list), m_list(list), m_index(index) {}
+    using ListRowPartAccessible::ListRowPartAccessible;
 
     bool isValid() const override { return isTaskRow(item()); }
-    QAccessibleInterface *parent() const override
-    {
-        QAccessibleInterface *listInterface = m_list ? QAccessible::queryAccessibleInterface(m_list) : nullptr;
-        return listInterface ? listInterface->child(m_index) : nullptr;
-    }
     QString text(QAccessible::Text t) const override
     {
         const QListWidgetItem *row = item();
@@ -105,28 +100,27 @@ public:
         const QListWidgetItem *row = item();
         if (!row)
             return {};
-        return globalRect(m_list, TaskRowDelegate::checkboxRect(QRectF(m_list->visualItemRect(row)), row->data(TaskItemRole::depth).toInt()));
+        return globalRect(list(), TaskRowDelegate::checkboxRect(QRectF(list()->visualItemRect(row)), row->data(TaskItemRole::depth).toInt()));
     }
     QAccessible::Role role() const override { return QAccessible::CheckBox; }
     QAccessible::State state() const override
     {
-        QAccessible::State s;
+        QAccessible::State s = ListRowPartAccessible::state();
         const QListWidgetItem *row = item();
         if (!row)
             return s;
         s.checkable = true;
         s.checked = done(row);
-        s.disabled = !(row->flags() & Qt::ItemIsEnabled);
         return s;
     }
     QStringList actionNames() const override
     {
-        return isTaskRow(item()) ? QStringList{QAccessibleActionInterface::toggleAction()} : QStringList{};
+        return isTaskRow(item()) ? withFocusAction({QAccessibleActionInterface::toggleAction()}) : QStringList{};
     }
     void doAction(const QString &name) override
     {
         QListWidgetItem *row = item();
-        if (!isTaskRow(row) || name != QAccessibleActionInterface::toggleAction())
+        if (!isTaskRow(row) || tookFocus(name) || name != QAccessibleActionInterface::toggleAction())
             return;
         row->setCheckState(done(row) ? Qt::Unchecked : Qt::Checked);
     }
@@ -137,23 +131,14 @@ public:
 
 private:
     static bool done(const QListWidgetItem *row) { return row->checkState() == Qt::Checked; }
-    QListWidgetItem *item() const { return m_list && m_index >= 0 && m_index < m_list->count() ? m_list->item(m_index) : nullptr; }
-
-    QPointer<QListWidget> m_list;
-    int m_index;
 };
 
 // A meeting group header's "Open meeting" button.
-class OpenMeetingAccessible : public PaintedItemAccessible {
+class OpenMeetingAccessible : public DesignAccessibility::ListRowPartAccessible {
 public:
-    OpenMeetingAccessible(QListWidget *list, int index) : PaintedItemAccessible(list), m_list(list), m_index(index) {}
+    using ListRowPartAccessible::ListRowPartAccessible;
 
     bool isValid() const override { return opensMeeting(item()); }
-    QAccessibleInterface *parent() const override
-    {
-        QAccessibleInterface *listInterface = m_list ? QAccessible::queryAccessibleInterface(m_list) : nullptr;
-        return listInterface ? listInterface->child(m_index) : nullptr;
-    }
     QString text(QAccessible::Text t) const override
     {
         return t == QAccessible::Name || t == QAccessible::Help ? Strings::Tasks::openMeeting() : QString();
@@ -161,25 +146,18 @@ public:
     QRect rect() const override
     {
         const QListWidgetItem *row = item();
-        return row ? globalRect(m_list, TaskRowDelegate::openMeetingRect(QRectF(m_list->visualItemRect(row)))) : QRect();
+        return row ? globalRect(list(), TaskRowDelegate::openMeetingRect(QRectF(list()->visualItemRect(row)))) : QRect();
     }
     QAccessible::Role role() const override { return QAccessible::Button; }
-    QAccessible::State state() const override { return {}; }
-    QStringList actionNames() const override { return opensMeeting(item()) ? QStringList{pressAction()} : QStringList{}; }
+    QStringList actionNames() const override { return opensMeeting(item()) ? withFocusAction({pressAction()}) : QStringList{}; }
     void doAction(const QString &name) override
     {
         const QListWidgetItem *row = item();
-        if (name != pressAction() || !opensMeeting(row))
+        if (!opensMeeting(row) || tookFocus(name) || name != pressAction())
             return;
-        if (const Hooks *hooks = hooksOf(m_list); hooks && hooks->openMeeting)
+        if (const Hooks *hooks = hooksOf(list()); hooks && hooks->openMeeting)
             hooks->openMeeting(row->data(TaskItemRole::meeting).toString());
     }
-
-private:
-    QListWidgetItem *item() const { return m_list && m_index >= 0 && m_index < m_list->count() ? m_list->item(m_index) : nullptr; }
-
-    QPointer<QListWidget> m_list;
-    int m_index;
 };
 
 bool showsInfo(const QListWidgetItem *row)
@@ -188,16 +166,11 @@ bool showsInfo(const QListWidgetItem *row)
 }
 
 // A task row's info button (its priority flag and attachment clip), which opens the task.
-class InfoAccessible : public PaintedItemAccessible {
+class InfoAccessible : public DesignAccessibility::ListRowPartAccessible {
 public:
-    InfoAccessible(QListWidget *list, int index) : PaintedItemAccessible(list), m_list(list), m_index(index) {}
+    using ListRowPartAccessible::ListRowPartAccessible;
 
     bool isValid() const override { return showsInfo(item()); }
-    QAccessibleInterface *parent() const override
-    {
-        QAccessibleInterface *listInterface = m_list ? QAccessible::queryAccessibleInterface(m_list) : nullptr;
-        return listInterface ? listInterface->child(m_index) : nullptr;
-    }
     QString text(QAccessible::Text t) const override
     {
         const QListWidgetItem *row = item();
@@ -218,40 +191,28 @@ public:
     QRect rect() const override
     {
         const QListWidgetItem *row = item();
-        return row ? globalRect(m_list, TaskRowDelegate::infoRect(QRectF(m_list->visualItemRect(row)), row->data(TaskItemRole::depth).toInt(),
-                                                                  TaskRowDelegate::infoMarks(m_list->model()->index(m_index, 0))))
+        return row ? globalRect(list(), TaskRowDelegate::infoRect(QRectF(list()->visualItemRect(row)), row->data(TaskItemRole::depth).toInt(),
+                                                                  TaskRowDelegate::infoMarks(list()->model()->index(index(), 0))))
                    : QRect();
     }
     QAccessible::Role role() const override { return QAccessible::Button; }
-    QAccessible::State state() const override { return {}; }
-    QStringList actionNames() const override { return showsInfo(item()) ? QStringList{pressAction()} : QStringList{}; }
+    QStringList actionNames() const override { return showsInfo(item()) ? withFocusAction({pressAction()}) : QStringList{}; }
     void doAction(const QString &name) override
     {
         const QListWidgetItem *row = item();
-        if (name != pressAction() || !showsInfo(row))
+        if (!showsInfo(row) || tookFocus(name) || name != pressAction())
             return;
-        if (const Hooks *hooks = hooksOf(m_list); hooks && hooks->openTask)
+        if (const Hooks *hooks = hooksOf(list()); hooks && hooks->openTask)
             hooks->openTask(row->data(TaskItemRole::task).toString());
     }
-
-private:
-    QListWidgetItem *item() const { return m_list && m_index >= 0 && m_index < m_list->count() ? m_list->item(m_index) : nullptr; }
-
-    QPointer<QListWidget> m_list;
-    int m_index;
 };
 
 // A task row's chevron that folds its subtasks away and back.
-class DisclosureAccessible : public PaintedItemAccessible {
+class DisclosureAccessible : public DesignAccessibility::ListRowPartAccessible {
 public:
-    DisclosureAccessible(QListWidget *list, int index) : PaintedItemAccessible(list), m_list(list), m_index(index) {}
+    using ListRowPartAccessible::ListRowPartAccessible;
 
     bool isValid() const override { return foldsSubtasks(item()); }
-    QAccessibleInterface *parent() const override
-    {
-        QAccessibleInterface *listInterface = m_list ? QAccessible::queryAccessibleInterface(m_list) : nullptr;
-        return listInterface ? listInterface->child(m_index) : nullptr;
-    }
     QString text(QAccessible::Text t) const override
     {
         if (t != QAccessible::Name || !foldsSubtasks(item()))
@@ -261,25 +222,25 @@ public:
     QRect rect() const override
     {
         const QListWidgetItem *row = item();
-        return row ? globalRect(m_list, TaskRowDelegate::disclosureRect(QRectF(m_list->visualItemRect(row)), row->data(TaskItemRole::depth).toInt()))
+        return row ? globalRect(list(), TaskRowDelegate::disclosureRect(QRectF(list()->visualItemRect(row)), row->data(TaskItemRole::depth).toInt()))
                    : QRect();
     }
     QAccessible::Role role() const override { return QAccessible::Button; }
     QAccessible::State state() const override
     {
-        QAccessible::State s;
+        QAccessible::State s = ListRowPartAccessible::state();
         s.expandable = true;
         s.expanded = shown();
         s.collapsed = !s.expanded;
         return s;
     }
-    QStringList actionNames() const override { return foldsSubtasks(item()) ? QStringList{pressAction()} : QStringList{}; }
+    QStringList actionNames() const override { return foldsSubtasks(item()) ? withFocusAction({pressAction()}) : QStringList{}; }
     void doAction(const QString &name) override
     {
         const QListWidgetItem *row = item();
-        if (name != pressAction() || !foldsSubtasks(row))
+        if (!foldsSubtasks(row) || tookFocus(name) || name != pressAction())
             return;
-        if (const Hooks *hooks = hooksOf(m_list); hooks && hooks->setSubtasksFolded)
+        if (const Hooks *hooks = hooksOf(list()); hooks && hooks->setSubtasksFolded)
             hooks->setSubtasksFolded(row->data(TaskItemRole::task).toString(), shown());
     }
 
@@ -289,10 +250,6 @@ private:
         const QListWidgetItem *row = item();
         return row && row->data(TaskRowDelegate::subtasksShownRole).toBool();
     }
-    QListWidgetItem *item() const { return m_list && m_index >= 0 && m_index < m_list->count() ? m_list->item(m_index) : nullptr; }
-
-    QPointer<QListWidget> m_list;
-    int m_index;
 };
 
 // A task row, with its completion circle as its one child; a section's header, expandable when it

@@ -259,14 +259,9 @@ void TasksSidebar::render(const std::vector<TasksSidebarRow> &rows)
             return;
         }
     setProperty("signature", joined);
+    // A read redraws the rows often: not heard again under the keyboard.
+    std::optional<RowsRemade> remade(std::in_place, this, int(TaskItemRole::objectName));
     const QSignalBlocker block(this);
-    // Drawn again under the keyboard, the same current row is not announced again: Qt tells of
-    // every new current index, and a read redraws the rows often.
-    const bool keyboard = hasFocus();
-    const QString wasCurrent = keyboard && currentItem() ? currentItem()->data(TaskItemRole::objectName).toString() : QString();
-    std::optional<QSignalBlocker> quiet;
-    if (keyboard)
-        quiet.emplace(selectionModel());
     clear();
     for (const TasksSidebarRow &row : m_shown) {
         auto *item = new QListWidgetItem(row.title, this);
@@ -332,19 +327,7 @@ void TasksSidebar::render(const std::vector<TasksSidebarRow> &rows)
         item->setData(TaskItemRole::reorders, row.reorders);
         item->setData(SidebarRowDelegate::titleLinesRole, row.titleLines);
     }
-    if (quiet) {
-        quiet.reset();
-        viewport()->update();
-        // Another row is current: it is heard once, as a move to it would be.
-        const QModelIndex now = currentIndex();
-        if (now.isValid() && now.data(TaskItemRole::objectName).toString() != wasCurrent) {
-            selectionModel()->clearCurrentIndex();
-            selectionModel()->setCurrentIndex(now, QItemSelectionModel::NoUpdate);
-        } else if (now.isValid()) {
-            // The same row, perhaps at another index: the rows' interface counts it as heard.
-            nameRowBeforeFocus(this, now.row());
-        }
-    }
+    remade.reset();
     renderRenames();
 }
 

@@ -190,13 +190,13 @@ void AppSections::apply(const Configuration &c)
         m_content->addWidget(widget);
         hosts[section.id] = widget;
     }
+    // Hosts no longer listed go once the shown section has changed: one that holds the keyboard
+    // hands it over as any section left does, rather than passing it on as it goes.
+    std::vector<std::pair<QString, QPointer<QWidget>>> unlisted;
     for (auto &[id, widget] : m_hosts)
         if (!hosts.count(id) && widget) {
-            m_content->removeWidget(widget);
-            widget->deleteLater();
-            m_focus.erase(id);
-            m_contentWidths.erase(id);
-            m_sidebarWidths.erase(id);
+            unlisted.emplace_back(id, widget);
+            hosts[id] = widget;
         }
     m_hosts = std::move(hosts);
 
@@ -213,13 +213,30 @@ void AppSections::apply(const Configuration &c)
                     if (SectionFocusRestoring *restoring = focusRestoring(QApplication::focusWidget(), left))
                         restoring->suspendSectionFocus();
             }
-            m_content->setCurrentWidget(selected);
+            {
+                // The stack hides the section left before it shows the new one, and Qt would move
+                // the keyboard on to the next control meanwhile (the rail's first tab, heard by a
+                // screen reader); the stack then gives it to the new section itself.
+                const bool handing = std::exchange(m_handingOverFocus, focusWasInLeft);
+                m_content->setCurrentWidget(selected);
+                m_handingOverFocus = handing;
+            }
             m_selected = c.selection;
             restoreSectionFocus(m_selected, focusWasInLeft);
             Q_EMIT activeSectionChanged(m_selected);
         } else if (m_content->currentWidget() != selected) {
             // The section's widget was made anew under the same identifier.
             m_content->setCurrentWidget(selected);
+        }
+    }
+    for (const auto &[id, widget] : unlisted) {
+        m_hosts.erase(id);
+        m_focus.erase(id);
+        m_contentWidths.erase(id);
+        m_sidebarWidths.erase(id);
+        if (widget) {
+            m_content->removeWidget(widget);
+            widget->deleteLater();
         }
     }
 
@@ -480,6 +497,13 @@ void AppSections::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     applyPendingWidths();
     scheduleSeed();
+}
+
+bool AppSections::focusNextPrevChild(bool next)
+{
+    if (m_handingOverFocus)
+        return true;
+    return QWidget::focusNextPrevChild(next);
 }
 
 void AppSections::showEvent(QShowEvent *event)

@@ -97,6 +97,7 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     enum class Pane { sidebar, inspector };
@@ -174,6 +175,8 @@ private:
     bool m_preserves = false;
     bool m_updating = false;
     bool m_inspectorCanCollapse = true;
+    // While the shown section changes with the keyboard in the one that leaves.
+    bool m_handingOverFocus = false;
 };
 
 } // namespace ostrel::app

@@ -129,8 +129,10 @@ TEST(AccessibilityTree, EveryPageReads)
         if (qEnvironmentVariableIsSet(passed))
             env.insert(QString::fromLatin1(passed), qEnvironmentVariable(passed));
     const QString out = runLife(env, QStringLiteral("AccessibilityLife.Pages"), QStringLiteral("pages"));
+    // The outline asked for is shown whole.
+    const bool outline = qEnvironmentVariableIsSet("OSTREL_A11Y_OUTLINE");
     for (const QString &line : out.split(QLatin1Char('\n')))
-        if (line.startsWith(QLatin1String("a11y-counts: ")))
+        if (outline || line.startsWith(QLatin1String("a11y-counts: ")))
             std::cout << line.toStdString() << std::endl;
 }
 

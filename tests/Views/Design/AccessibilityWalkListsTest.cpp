@@ -3,6 +3,8 @@
 
 #include "tests/support/accessibility/AccessibilityWalk.h"
 
+#include "Ostrel/Design/PaintedItemAccessible.h"
+
 #include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QListWidget>
 #include <QtWidgets/QPushButton>
@@ -107,6 +109,75 @@ TEST(AccessibilityWalk, AListDrawnAnewIsReadAgain)
     const AccessibleWalk again = walkAccessibility(QStringLiteral("again"), &window);
     EXPECT_EQ(again.rows, 3) << again.describe().toStdString();
     EXPECT_EQ(again.unnamed, 1) << again.describe().toStdString();
+}
+
+// A check box painted inside a widget that takes Tab (a row's completion circle): read by its own
+// state, as a screen reader does.
+class PaintedCheck : public PaintedItemAccessible {
+public:
+    PaintedCheck(QWidget *host, bool focusable) : PaintedItemAccessible(host), m_host(host), m_focusable(focusable) {}
+    bool isValid() const override { return m_host; }
+    QString text(QAccessible::Text t) const override { return t == QAccessible::Name ? QStringLiteral("Complete Call Ann") : QString(); }
+    QRect rect() const override { return m_host ? QRect(m_host->mapToGlobal(QPoint(2, 2)), QSize(12, 12)) : QRect(); }
+    QAccessible::Role role() const override { return QAccessible::CheckBox; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.checkable = true;
+        s.focusable = m_focusable;
+        return s;
+    }
+    QStringList actionNames() const override { return {toggleAction()}; }
+    void doAction(const QString &) override {}
+
+private:
+    QPointer<QWidget> m_host;
+    bool m_focusable;
+};
+
+class PaintedHost : public QAccessibleWidget {
+public:
+    explicit PaintedHost(QWidget *w) : QAccessibleWidget(w, QAccessible::Button, QStringLiteral("Call Ann")) {}
+    int childCount() const override { return 1; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return index == 0 ? m_parts.child(0, [this] { return new PaintedCheck(widget(), widget()->property("partFocusable").toBool()); }) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override { return m_parts.indexOf(child); }
+
+private:
+    mutable PaintedItemChildren m_parts;
+};
+
+QAccessibleInterface *paintedHost(const QString &, QObject *object)
+{
+    auto *widget = qobject_cast<QWidget *>(object);
+    return widget && object->objectName() == QLatin1String("walk.paintedHost") ? new PaintedHost(widget) : nullptr;
+}
+
+// A painted control inside a widget that takes Tab still says it takes the focus itself: the host
+// taking Tab is not what a screen reader is told of the control.
+TEST(AccessibilityWalk, APaintedControlSaysItTakesTheFocus)
+{
+    QAccessible::installFactory(paintedHost);
+    for (const bool focusable : {true, false}) {
+        SCOPED_TRACE(focusable ? "says focusable" : "says not focusable");
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        auto *host = new QWidget;
+        host->setObjectName(QStringLiteral("walk.paintedHost"));
+        host->setProperty("partFocusable", focusable);
+        host->setFocusPolicy(Qt::StrongFocus);
+        host->setMinimumSize(100, 20);
+        layout->addWidget(host);
+        window.show();
+        const AccessibleWalk walk = walkAccessibility(QStringLiteral("painted"), &window);
+        EXPECT_EQ(walk.interactive, 2) << walk.describe().toStdString();
+        EXPECT_EQ(walk.notFocusable, focusable ? 0 : 1) << walk.describe().toStdString();
+        if (!focusable && !walk.faults.isEmpty())
+            EXPECT_TRUE(walk.faults.front().startsWith(QLatin1String("painted control that says it takes no focus"))) << walk.faults.front().toStdString();
+    }
+    QAccessible::removeFactory(paintedHost);
 }
 
 // Buttons that make one Tab stop (one takes Tab, the arrows reach the rest) are reached when their

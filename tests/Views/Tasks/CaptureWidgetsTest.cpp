@@ -531,3 +531,49 @@ TEST(DuePickerPopoverWidget, TypedCustomTimeShowsEverywhereAndIsApplied)
     picker.findChild<QAbstractButton *>(QStringLiteral("ostrel.task.date.apply"))->click();
     EXPECT_EQ(applied, widgetCalendar().date(2026, 5, 14, 15));
 }
+
+// "Custom time" opened from the keyboard: the keys typed next go into the field, also when they
+// come before the picker has been drawn again (fast typing), as the window delivers them.
+TEST(DuePickerPopoverWidget, KeysTypedRightAfterOpeningTheCustomTimeReachIt)
+{
+    const Date now = *widgetCalendar().date(2026, 5, 14, 16, 20);
+    DuePickerPopover::Callbacks callbacks;
+    callbacks.onApplySchedule = [](Date, std::optional<Date>, TaskReminder) {};
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    // Delivered one after another with nothing run between them, as a fast typist's keys are.
+    const auto deliver = [](QWindow *window, Qt::Key key, const QString &text) {
+        qt_handleKeyEvent(window, QEvent::KeyPress, key, Qt::NoModifier, text);
+        qt_handleKeyEvent(window, QEvent::KeyRelease, key, Qt::NoModifier, text);
+    };
+    for (const bool atOnce : {false, true}) {
+        SCOPED_TRACE(atOnce ? "typed at once" : "typed after the picker settled");
+        DuePickerPopover picker(*widgetCalendar().date(2026, 5, 14, 9), std::nullopt, std::nullopt, callbacks, nullptr, now, widgetCalendar());
+        picker.show();
+        settle();
+        picker.findChild<QAbstractButton *>(QStringLiteral("ostrel.task.date.time"))->click();
+        settle();
+        auto *toggle = picker.findChild<QAbstractButton *>(QStringLiteral("ostrel.task.date.customTimeToggle"));
+        ASSERT_TRUE(toggle);
+        toggle->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), toggle);
+        QWindow *window = picker.windowHandle();
+        ASSERT_TRUE(window);
+        deliver(window, Qt::Key_Space, QStringLiteral(" "));
+        if (!atOnce)
+            settle();
+        for (const QChar c : QStringLiteral("2:30PM"))
+            deliver(window, c.isDigit() ? Qt::Key(Qt::Key_0 + c.digitValue()) : c.isLetter() ? Qt::Key(Qt::Key_A + (c.unicode() - 'A')) : Qt::Key_Colon,
+                    QString(c));
+        settle();
+        auto *field = picker.findChild<QTimeEdit *>(QStringLiteral("ostrel.task.date.customTime"));
+        ASSERT_TRUE(field) << "the field opened";
+        QWidget *focused = QApplication::focusWidget();
+        EXPECT_EQ(focused, field) << "the keyboard is on " << (focused ? focused->objectName().toStdString() : "nothing");
+        EXPECT_EQ(field->time(), QTime(14, 30)) << "every key typed reached the field";
+        EXPECT_EQ(picker.model().draft().due, widgetCalendar().date(2026, 5, 14, 14, 30));
+    }
+}

@@ -2394,9 +2394,11 @@ TEST(TasksPageWidget, TheCompletionCircleIsACheckBoxOfItsRow)
     EXPECT_EQ(circle->parent(), alpha);
     EXPECT_EQ(alpha->indexOfChild(circle), 0);
     EXPECT_TRUE(alpha->rect().contains(circle->rect())) << "the circle lies inside its row";
+    EXPECT_TRUE(circle->state().focusable) << "reached through its row, and said so";
+    EXPECT_FALSE(circle->state().disabled);
     QAccessibleActionInterface *actions = circle->actionInterface();
     ASSERT_TRUE(actions);
-    EXPECT_EQ(actions->actionNames(), QStringList{QAccessibleActionInterface::toggleAction()});
+    EXPECT_EQ(actions->actionNames(), (QStringList{QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::setFocusAction()}));
 
     // Toggled through assistive technology: the task is done and the box says so.
     actions->doAction(QAccessibleActionInterface::toggleAction());
@@ -2424,6 +2426,21 @@ TEST(TasksPageWidget, TheCompletionCircleIsACheckBoxOfItsRow)
     beta = rowNamed(QStringLiteral("Beta"));
     ASSERT_TRUE(beta && beta->child(0));
     EXPECT_TRUE(beta->child(0)->state().checked);
+
+    // The focus moved to Alpha's box by assistive technology: the keyboard goes to its row.
+    rows->clearFocus();
+    settlePage();
+    alpha = rowNamed(QStringLiteral("Alpha"));
+    ASSERT_TRUE(alpha && alpha->child(0) && alpha->child(0)->actionInterface());
+    alpha->child(0)->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+    settlePage();
+    EXPECT_TRUE(rows->hasFocus());
+    ASSERT_TRUE(rows->currentItem());
+    EXPECT_EQ(rows->currentItem()->data(TaskItemRole::title).toString(), QStringLiteral("Alpha"));
+    alpha = rowNamed(QStringLiteral("Alpha"));
+    ASSERT_TRUE(alpha && alpha->child(0));
+    EXPECT_TRUE(alpha->state().focused) << "the row is the focus";
+    EXPECT_FALSE(alpha->child(0)->state().focused) << "not its part";
 }
 
 // A row's title edited in place: the editor is named as the task's title field, and the row keeps

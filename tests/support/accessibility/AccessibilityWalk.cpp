@@ -314,6 +314,10 @@ private:
                 QWidget *host = hostWidget(iface);
                 if (!host || !takesTabFocus(host))
                     fault(m_out.notFocusable, QStringLiteral("item of a list that takes no focus"), iface);
+                // A painted control (a row's check box, a cell's button) must also say it can take
+                // the focus: a screen reader reads its state, not its host's.
+                else if (!isRowRole(role) && !state.focusable)
+                    fault(m_out.notFocusable, QStringLiteral("painted control that says it takes no focus"), iface);
             }
         }
         if (!generic && !actsWithoutAction(role) && !offersAction(iface)) {

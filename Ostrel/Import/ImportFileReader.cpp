@@ -176,6 +176,9 @@ private:
         const QFileInfo info(path);
         if (info.isSymLink())
             throw Failure(Strings::App::chooseTheOriginalFileInstead());
+        // A chosen item that cannot be looked at ends the read with the system's reason.
+        if (!info.exists())
+            throw Failure(QString::fromLocal8Bit(std::strerror(ENOENT)));
         if (info.isDir()) {
             const QString root = info.absoluteFilePath();
             // A vault keeps its settings in a hidden folder, which the walk does not list.
@@ -266,9 +269,15 @@ private:
     // A file opened as above (`opened`, closed here; nothing when negative).
     void addOpenedFile(const QString &key, int opened)
     {
+        const int openError = errno;
         const Descriptor file(opened);
-        if (file.fd < 0)
-            return;
+        if (file.fd < 0) {
+            // A link put in its place, or a socket, is left out as links and special files are;
+            // any other file that cannot be opened ends the read rather than vanish from it.
+            if (openError == ELOOP || openError == ENXIO)
+                return;
+            throw Failure(QString::fromLocal8Bit(std::strerror(openError)));
+        }
         // The type, size and times of what is open, in one call; the times as instants:
         // QFileInfo's are local ones, and each conversion makes the C library look at the zone
         // file again.

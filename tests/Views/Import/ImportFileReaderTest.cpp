@@ -10,6 +10,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtGui/QImage>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -461,6 +463,8 @@ TEST_F(ImportFileReaderTest, RefusesTheSelection)
     EXPECT_EQ(refusal({write("big.md", QByteArray(52'428'801, 'x'))}), "Choose up to 250 MB, with no file larger than 50 MB.");
     EXPECT_EQ(refusal({write("other.bin", "x")}), "No supported notes or tasks were found in these files.");
     EXPECT_EQ(refusal({}), "No supported notes or tasks were found in these files.");
+    // A chosen file that cannot be read ends the read with the system's reason, not a partial import.
+    EXPECT_EQ(refusal({write("ok.md", "fine"), root + "/gone.md"}), QString::fromLocal8Bit(std::strerror(ENOENT)));
 }
 
 TEST_F(ImportFileReaderTest, StagesAssetsByKind)

@@ -1595,53 +1595,13 @@ std::vector<Command> TasksPage::rowMenuCommands()
     const std::vector<TaskOut> tasks = selectedTasks();
     if (tasks.empty())
         return {};
-    const Appearance appearance = Environment::appearance(this);
-    std::vector<Command> out;
     QSet<QString> ids;
     for (const TaskOut &task : tasks)
         ids.insert(task.id);
-    if (tasks.size() == 1) {
-        // One row: its own Today and nesting entries lead, then the commands of a pick of one.
-        const TaskOut first = tasks.front();
-        const auto entry = [](const QString &title, const char *id, const char *symbol, std::function<void()> action) {
-            Command c;
-            c.title = title;
-            c.id = QString::fromLatin1(id);
-            c.icon = QString::fromLatin1(symbol);
-            c.action = std::move(action);
-            return c;
-        };
-        const bool addToToday = m_model->offersAddToToday(first);
-        const bool postpone = m_model->offersPostpone(first);
-        if (addToToday)
-            out.push_back(entry(Strings::Tasks::addToToday(), "today", "sun.max", [this, first] {
-                m_model->commands().deferTask(first, m_model->commands().addToTodayDate(), true);
-            }));
-        if (postpone)
-            out.push_back(entry(Strings::Tasks::postponeToTomorrow(), "postpone", "sunrise", [this, first] {
-                m_model->commands().deferTask(first, m_model->commands().postponeDate(), true);
-            }));
-        if (addToToday || postpone)
-            out.push_back(Command::separatorLine());
-        const std::size_t nesting = out.size();
-        if (m_model->rowMoves().canIndentTask(first.id))
-            out.push_back(entry(Strings::Tasks::makeSubtask(), "indent", "arrow.turn.down.right", [this, first] { m_model->rowMoves().indentTask(first.id); }));
-        if (m_model->rowMoves().canOutdentTask(first.id))
-            out.push_back(entry(Strings::Tasks::promoteToTask(), "outdent", "arrow.turn.up.left", [this, first] { m_model->rowMoves().outdentTask(first.id); }));
-        if (m_model->offersSubtaskFold(first.id)) {
-            const bool expanded = !m_model->collapsed().contains(first.id);
-            out.push_back(entry(expanded ? Strings::Tasks::collapseSubtasks() : Strings::Tasks::expandSubtasks(), "fold",
-                                expanded ? "chevron.up" : "chevron.down",
-                                [this, id = first.id, expanded] { m_model->setCollapsed(id, expanded); }));
-        }
-        if (out.size() > nesting)
-            out.push_back(Command::separatorLine());
-    }
-    std::vector<Command> picked = menuCommands(
+    // A row's menu is the selection commands of its pick, or of the row alone.
+    return menuCommands(
         TaskSelectionCommands::commands(*m_model, ids, [this](std::vector<TaskOut> chosen) { copyChecklist(chosen); }, m_sidebar->tags()),
-        appearance);
-    std::move(picked.begin(), picked.end(), std::back_inserter(out));
-    return out;
+        Environment::appearance(this));
 }
 
 bool TasksPage::eventFilter(QObject *watched, QEvent *event)

@@ -1609,9 +1609,10 @@ TEST(TasksPageWidget, PickedRowsThatLeaveTheListLeaveThePick)
     EXPECT_FALSE(page.model().rowSelectionEngaged());
 }
 
-// The row menu offers the one Today entry that applies (none for a completed task) and folds a
-// parent's subtasks; the fold is the only way the window has to hide them.
-TEST(TasksPageWidget, RowMenuTodayEntriesAndTheSubtaskFold)
+// A row's menu is the selection commands of the row (or of the pick it is in), nothing of its
+// own: no Today, postpone, nesting or fold entries ahead of them (the chevron folds, Ctrl+]
+// nests, the detail dates).
+TEST(TasksPageWidget, ARowsMenuIsTheSelectionCommandsOfTheRow)
 {
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
@@ -1683,16 +1684,16 @@ TEST(TasksPageWidget, RowMenuTodayEntriesAndTheSubtaskFold)
     };
     const QString today = Strings::Tasks::addToToday();
     const QString postpone = Strings::Tasks::postponeToTomorrow();
-    const QString collapse = Strings::Tasks::collapseSubtasks();
-    const QString expand = Strings::Tasks::expandSubtasks();
+    const QStringList rowOwn{today, postpone, Strings::Tasks::makeSubtask(), Strings::Tasks::promoteToTask(),
+                             Strings::Tasks::collapseSubtasks(), Strings::Tasks::expandSubtasks()};
 
     const QStringList plain = menuOf(QStringLiteral("k"));
-    EXPECT_TRUE(plain.contains(today) && !plain.contains(postpone)) << plain.join('|').toStdString();
     const QStringList soon = menuOf(QStringLiteral("d"));
-    EXPECT_TRUE(soon.contains(postpone) && !soon.contains(today)) << soon.join('|').toStdString();
     const QStringList done = menuOf(QStringLiteral("f"));
-    EXPECT_FALSE(done.contains(today) || done.contains(postpone)) << done.join('|').toStdString();
-    EXPECT_FALSE(plain.contains(collapse) || plain.contains(expand)) << "a task without subtasks has nothing to fold";
+    const QStringList parent = menuOf(QStringLiteral("p"));
+    for (const QStringList &entries : {plain, soon, done, parent})
+        for (const QString &own : rowOwn)
+            EXPECT_FALSE(entries.contains(own)) << own.toStdString() << " in " << entries.join('|').toStdString();
     EXPECT_TRUE(plain.contains(Strings::Tasks::moveToList() + QStringLiteral(" (off)")))
         << "the only list is the task's own: " << plain.join('|').toStdString();
     // Then the commands of a pick of one, under the catalogue's titles.
@@ -1715,11 +1716,7 @@ TEST(TasksPageWidget, RowMenuTodayEntriesAndTheSubtaskFold)
         EXPECT_EQ(entries.filter(QStringLiteral("delete tint:")).size(), 1) << entries.join('|').toStdString();
     }
 
-    ASSERT_TRUE(menuOf(QStringLiteral("p"), collapse).contains(collapse));
-    EXPECT_TRUE(row(QStringLiteral("p")));
-    EXPECT_FALSE(row(QStringLiteral("k"))) << "the subtask is folded away";
-    ASSERT_TRUE(menuOf(QStringLiteral("p"), expand).contains(expand));
-    EXPECT_TRUE(row(QStringLiteral("k")));
+    EXPECT_EQ(plain.filter(QStringLiteral("submenu:")), parent.filter(QStringLiteral("submenu:"))) << "the same commands for a parent";
 
     // A pick of two: a right-click on one of them acts on both and keeps the pick; on another row
     // the pick becomes that row alone.
@@ -1743,7 +1740,7 @@ TEST(TasksPageWidget, RowMenuTodayEntriesAndTheSubtaskFold)
     row(QStringLiteral("f"))->setSelected(true);
     const QStringList both = pickedMenuOf(QStringLiteral("f"));
     EXPECT_TRUE(both.contains(Strings::App::copyTasksTitle(2))) << both.join('|').toStdString();
-    EXPECT_FALSE(both.contains(today) || both.contains(postpone)) << "no single row's own entries";
+    EXPECT_FALSE(both.contains(today) || both.contains(postpone)) << "no row's own entries";
     EXPECT_TRUE(row(QStringLiteral("d"))->isSelected() && row(QStringLiteral("f"))->isSelected());
     const QStringList alone = pickedMenuOf(QStringLiteral("p"));
     EXPECT_TRUE(alone.contains(Strings::App::copyTasksTitle(1))) << alone.join('|').toStdString();

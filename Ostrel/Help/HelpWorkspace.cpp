@@ -304,6 +304,9 @@ void HelpWorkspace::followCurrentEntry()
         return;
     const auto &entry = m_model->navigation().current();
     m_shownEntry = entry.id;
+    // Another entry: the topics' Tab stop goes to its article, unless the keyboard is in the list.
+    if (m_topicTabStop && !m_topicTabStop->hasFocus())
+        m_topicTabStop = nullptr;
     m_expandedTopics.insert(currentTopicID());
     m_pendingAnchor = entry.location.kind == HelpNavigationState::Location::Kind::article ? entry.location.anchor
                                                                                           : std::nullopt;

@@ -8,6 +8,7 @@
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/SignIn/SignInTexts.h"
@@ -19,6 +20,7 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QGraphicsDropShadowEffect>
+#include <QtWidgets/QGraphicsOpacityEffect>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -31,6 +33,8 @@ namespace ostrel {
 namespace {
 
 using Case = SignOutCoordinator::Phase::Case;
+
+constexpr int kFadeMs = 150;
 
 using signin::text;
 
@@ -260,9 +264,40 @@ SignOutFlowOverlay::SignOutFlowOverlay(SignOutCoordinator &coordinator, QWidget 
     layout->setAlignment(Qt::AlignCenter);
     window->installEventFilter(this);
     setGeometry(window->rect());
+    m_fade = new MotionProgress(this, 0);
+    connect(m_fade, &MotionProgress::valueChanged, this, &SignOutFlowOverlay::applyFade);
+    connect(m_fade, &MotionProgress::settled, this, [this](double target) {
+        applyFade(target);
+        if (target == 0 && m_shown && m_shown->value == Case::Idle) {
+            hide();
+            if (m_card) {
+                m_card->deleteLater();
+                m_card = nullptr;
+            }
+        }
+    });
     connect(&coordinator, &SignOutCoordinator::phaseChanged, this, &SignOutFlowOverlay::render);
     connect(&coordinator, &SignOutCoordinator::drainProgressChanged, this, &SignOutFlowOverlay::render);
     render();
+}
+
+double SignOutFlowOverlay::shownAmount() const
+{
+    return isVisible() ? m_fade->value() : 0;
+}
+
+void SignOutFlowOverlay::applyFade(double value)
+{
+    // The group is drawn through the effect only while it fades: a settled overlay draws directly.
+    const bool fading = value < 1;
+    if (fading && !m_opacity) {
+        m_opacity = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(m_opacity);
+    }
+    if (m_opacity) {
+        m_opacity->setOpacity(value);
+        m_opacity->setEnabled(fading);
+    }
 }
 
 bool SignOutFlowOverlay::eventFilter(QObject *watched, QEvent *event)
@@ -293,14 +328,22 @@ void SignOutFlowOverlay::render()
         return;
     m_shown = phase;
     m_shownRemaining = remaining;
+    const bool animate = !AppearanceMonitor::shared().current().reduceMotion;
+    if (phase.value == Case::Idle) {
+        // The last card fades out with the dimmer; its choices are over.
+        if (m_fade->value() == 0 && !m_fade->isRunning()) {
+            hide();
+            return;
+        }
+        if (m_card)
+            m_card->setEnabled(false);
+        m_fade->moveTo(0, Motion::easeOut(kFadeMs), animate && isVisible());
+        return;
+    }
     if (m_card) {
         m_card->hide();
         m_card->deleteLater();
         m_card = nullptr;
-    }
-    if (phase.value == Case::Idle) {
-        hide();
-        return;
     }
     SignOutFlowCard::Callbacks callbacks;
     callbacks.onCancel = [this] { m_coordinator.cancel(); };
@@ -311,9 +354,13 @@ void SignOutFlowOverlay::render()
     m_card = new SignOutFlowCard(phase, remaining, std::move(callbacks), this, notes);
     layout()->addWidget(m_card);
     setGeometry(parentWidget()->rect());
+    const bool wasShown = isVisible();
     show();
     raise();
     m_card->setFocus();
+    if (!wasShown)
+        applyFade(m_fade->value());
+    m_fade->moveTo(1, Motion::easeOut(kFadeMs), animate);
 }
 
 } // namespace ostrel

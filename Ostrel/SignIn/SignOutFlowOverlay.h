@@ -8,7 +8,11 @@
 #include <functional>
 #include <optional>
 
+class QGraphicsOpacityEffect;
+
 namespace ostrel {
+
+class MotionProgress;
 
 // One phase of a sign-out as a dialog card; the choices go back through the callbacks.
 class SignOutFlowCard : public QFrame {
@@ -39,6 +43,8 @@ public:
     using Count = std::function<int()>;
     SignOutFlowOverlay(SignOutCoordinator &coordinator, QWidget *window, Count preparationNotes = {});
     SignOutFlowCard *card() const { return m_card; }
+    // 0 to 1: the dimmer and card fade in and out with the flow.
+    double shownAmount() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -47,12 +53,15 @@ protected:
 
 private:
     void render();
+    void applyFade(double value);
 
     SignOutCoordinator &m_coordinator;
     Count m_preparationNotes;
     SignOutFlowCard *m_card = nullptr;
     std::optional<SignOutCoordinator::Phase> m_shown;
     std::optional<int> m_shownRemaining;
+    MotionProgress *m_fade = nullptr;
+    QGraphicsOpacityEffect *m_opacity = nullptr;
 };
 
 } // namespace ostrel

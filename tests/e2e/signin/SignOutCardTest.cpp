@@ -177,5 +177,27 @@ TEST(SignOutCard, BusyPhasesTurnTheLargeSpinnerAndTheTextsTakeTheContrastStyles)
     EXPECT_EQ(fewerCount->sizeHint().width(), count->sizeHint().width());
 }
 
+TEST(SignOutCard, TheDimmerAndCardFadeInAndOutWithTheFlow)
+{
+    SignOutCoordinator coordinator(std::chrono::seconds(30), SignOutCoordinator::Operations{});
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    SignOutFlowOverlay overlay(coordinator, &window);
+    EXPECT_FALSE(overlay.isVisible()) << "idle: nothing over the window";
+    coordinator.request(Kind::SignOut);
+    ASSERT_TRUE(overlay.isVisible());
+    ASSERT_TRUE(overlay.card());
+    EXPECT_LT(overlay.shownAmount(), 1.0) << "the card appears at once instead of fading in";
+    QTRY_COMPARE_WITH_TIMEOUT(overlay.shownAmount(), 1.0, 2000);
+    coordinator.cancel();
+    // Still there while it fades out, its choices over.
+    EXPECT_TRUE(overlay.isVisible()) << "the card vanishes at once instead of fading out";
+    ASSERT_TRUE(overlay.card());
+    EXPECT_FALSE(overlay.card()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.isVisible(), 2000);
+    EXPECT_EQ(overlay.shownAmount(), 0.0);
+}
+
 } // namespace
 } // namespace ostrel::test

@@ -4,6 +4,7 @@
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/OrganizerSortMenu.h"
 #include "Ostrel/Design/SidebarRowDelegate.h"
 #include "Ostrel/Design/UndoShortcuts.h"
@@ -202,6 +203,7 @@ void MeetingsSidebarColumn::renderCollections()
             auto *heading = new QListWidgetItem(m_organizer ? QString() : sidebarText("Recurring meetings"), m_collections);
             heading->setFlags(Qt::NoItemFlags);
             heading->setData(SidebarRowDelegate::headingRole, true);
+            heading->setData(DesignAccessibility::headingRowRole, true);
             // Read as the heading it shows, also when its header widget draws the title.
             heading->setData(Qt::AccessibleTextRole, sidebarText("Recurring meetings"));
             if (m_organizer) {

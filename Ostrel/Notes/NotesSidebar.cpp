@@ -9,6 +9,7 @@
 #include "Ostrel/Design/ListItemFlags.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Motion.h"
@@ -345,6 +346,7 @@ void NotesSidebar::render()
         auto *header = new QListWidgetItem(m_list);
         header->setFlags(Qt::NoItemFlags);
         header->setData(SidebarRowDelegate::headingRole, true);
+        header->setData(DesignAccessibility::headingRowRole, true);
         // Read as the heading it shows.
         header->setData(Qt::AccessibleTextRole, QStringLiteral("Categories"));
     } else {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/FocusGuardedList.h"
 #include "Ostrel/Shell/WindowRegions.h"
 
@@ -274,6 +275,7 @@ void TasksSidebar::render(const std::vector<TasksSidebarRow> &rows)
         item->setData(TaskItemRole::objectName, row.objectName);
         item->setData(SidebarRowDelegate::titleRole, row.title);
         item->setData(SidebarRowDelegate::headingRole, row.kind == TasksSidebarRow::Kind::header);
+        item->setData(DesignAccessibility::headingRowRole, row.kind == TasksSidebarRow::Kind::header);
         item->setData(SidebarRowDelegate::symbolRole, row.icon);
         if (row.listColor)
             item->setData(SidebarRowDelegate::listColorRole, *row.listColor);

@@ -488,6 +488,9 @@ TEST(MeetingsPage, SeriesRowsFollowTheirSortTheirMovesAndTheirActivity)
     for (int i = 0; i < tree->childCount(); ++i)
         if (QAccessibleInterface *row = tree->child(i); row && row->text(QAccessible::Name) == QStringLiteral("Recurring meetings")) {
             ++headerRows;
+            EXPECT_EQ(row->role(), QAccessible::Heading);
+            EXPECT_FALSE(row->state().disabled) << "a heading, not an item that is off";
+            EXPECT_FALSE(row->state().focusable);
             for (int j = 0; j < row->childCount(); ++j)
                 headerButtons << (row->child(j) ? row->child(j)->object() : nullptr);
         }

@@ -447,6 +447,16 @@ TEST(NotesCategoryOrderWidgets, TheCategoriesHeaderRowHoldsItsButtons)
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return sidebar.sortButton() != nullptr; }));
     EXPECT_EQ(headerChildren(), expected());
+    // A heading, not a disabled item: there is nothing on it to choose.
+    int headings = 0;
+    for (int i = 0; i < tree->childCount(); ++i)
+        if (QAccessibleInterface *row = tree->child(i); row && row->text(QAccessible::Name) == QStringLiteral("Categories")) {
+            ++headings;
+            EXPECT_EQ(row->role(), QAccessible::Heading);
+            EXPECT_FALSE(row->state().disabled);
+            EXPECT_FALSE(row->state().focusable);
+        }
+    EXPECT_EQ(headings, 1);
 
     QPointer<QToolButton> before = sidebar.sortButton();
     const QString other = before->toolTip() == QStringLiteral("Sort · Alphabetical") ? QStringLiteral("custom") : QStringLiteral("alphabetical");

@@ -641,6 +641,46 @@ TEST(TasksPageWidget, TheListsHeaderStartsANewListFromItsButtonAndItsAction)
     settlePage();
 }
 
+// The Lists and Tags headers read as headings, with nothing to choose or focus, while the buttons
+// inside them stay controls a screen reader and Tab reach.
+TEST(TasksPageWidget, TheSectionHeadersReadAsHeadingsHoldingTheirButtons)
+{
+    SidebarBed bed({QStringLiteral("ops")});
+    ASSERT_TRUE(bed.sidebar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.shown().contains(QStringLiteral("tag.ops")); })) << bed.shown().join(',').toStdString();
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(bed.sidebar);
+    ASSERT_TRUE(tree);
+    const struct {
+        QString name;
+        QStringList buttons;
+    } headers[] = {
+        {QStringLiteral("Lists"), {QStringLiteral("organizer.sort.task-lists"), QStringLiteral("ostrel.tasks.newList")}},
+        {QStringLiteral("Tags"), {QStringLiteral("organizer.sort.task-tags")}},
+    };
+    for (const auto &expected : headers) {
+        SCOPED_TRACE(expected.name.toStdString());
+        QAccessibleInterface *header = nullptr;
+        for (int i = 0; i < tree->childCount(); ++i)
+            if (QAccessibleInterface *child = tree->child(i); child && child->text(QAccessible::Name) == expected.name)
+                header = child;
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->role(), QAccessible::Heading);
+        const QAccessible::State state = header->state();
+        EXPECT_FALSE(state.disabled);
+        EXPECT_FALSE(state.focusable);
+        EXPECT_FALSE(state.selectable);
+        QStringList buttons;
+        for (int i = 0; i < header->childCount(); ++i)
+            if (QAccessibleInterface *child = header->child(i)) {
+                buttons << child->object()->objectName();
+                EXPECT_TRUE(child->role() == QAccessible::Button || child->role() == QAccessible::ButtonMenu);
+                EXPECT_TRUE(child->state().focusable) << child->object()->objectName().toStdString();
+                EXPECT_FALSE(child->state().disabled);
+            }
+        EXPECT_EQ(buttons, expected.buttons);
+    }
+}
+
 // A tag renamed while another tag change is still under way is not renamed, and keeps its place.
 TEST(TasksPageWidget, TagRenameRefusedDuringAnotherTagChangeKeepsTheOrder)
 {

@@ -1,5 +1,7 @@
 #include "Ostrel/App/WindowContent.h"
 
+#include "Ostrel/Design/DesignAccessibility.h"
+
 #include "Ostrel/Window/AppSections.h"
 
 #include "Ostrel/Design/ActionButtons.h"
@@ -346,9 +348,13 @@ void WindowContent::refreshGate()
 
 void WindowContent::setContentEnabled(bool enabled)
 {
+    // A card over the content takes the input, and a screen reader reads the card alone.
     m_sections->setEnabled(enabled);
-    if (m_signIn)
+    DesignAccessibility::setConcealed(m_sections, !enabled);
+    if (m_signIn) {
         m_signIn->setEnabled(enabled);
+        DesignAccessibility::setConcealed(m_signIn, !enabled);
+    }
 }
 
 void WindowContent::render()

@@ -496,7 +496,9 @@ QAccessible::State ListRowAccessible::state() const
     s.selectable = bool(row->flags() & Qt::ItemIsSelectable);
     s.selected = row->isSelected();
     s.focusable = s.selectable;
-    s.focused = list()->hasFocus() && list()->currentItem() == row;
+    // The current row of a list moved by a field that keeps the keyboard is its active descendant.
+    const auto *controller = list()->property(kControllerProperty).value<QPointer<QWidget>>().data();
+    s.focused = list()->currentItem() == row && (list()->hasFocus() || (controller && controller->hasFocus()));
     s.disabled = !(row->flags() & Qt::ItemIsEnabled);
     return s;
 }

@@ -4,38 +4,50 @@
 #include <QtWidgets/QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
 namespace ostrel {
 
 namespace {
 
-// The content's height follows its width: its least height is the one at the width it is given,
-// not the taller one it would need at its narrowest (a footer that stacks its row there).
-// The column is centred: the room beside it at its widest is shared out evenly.
-class ColumnHost final : public QWidget {
+// The column at most its maximum width, centred in the room it is given: the room beside it is
+// shared out evenly, in the same pass that places it.
+class CentredColumnLayout final : public QLayout {
 public:
-    using QWidget::QWidget;
-    QWidget *column = nullptr;
+    explicit CentredColumnLayout(QWidget *parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+    ~CentredColumnLayout() override { delete m_item; }
+    void addItem(QLayoutItem *item) override
+    {
+        delete m_item;
+        m_item = item;
+    }
+    int count() const override { return m_item ? 1 : 0; }
+    QLayoutItem *itemAt(int index) const override { return index == 0 ? m_item : nullptr; }
+    QLayoutItem *takeAt(int index) override
+    {
+        if (index != 0)
+            return nullptr;
+        return std::exchange(m_item, nullptr);
+    }
+    QSize sizeHint() const override { return m_item ? m_item->sizeHint() : QSize(); }
+    // The content's height follows its width: its least height is the one at the width it is
+    // given, not the taller one it would need at its narrowest (a footer that stacks its row there).
+    QSize minimumSize() const override { return m_item ? QSize(m_item->minimumSize().width(), 0) : QSize(); }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal | Qt::Vertical; }
+    bool hasHeightForWidth() const override { return m_item && m_item->hasHeightForWidth(); }
+    int heightForWidth(int width) const override { return m_item ? m_item->heightForWidth(shown(width)) : -1; }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        if (!m_item)
+            return;
+        const int width = shown(rect.width());
+        m_item->setGeometry(QRect(rect.x() + (rect.width() - width) / 2, rect.y(), width, rect.height()));
+    }
 
-    QSize minimumSizeHint() const override
-    {
-        const QSize least = QWidget::minimumSizeHint();
-        return layout() && layout()->hasHeightForWidth() ? QSize(least.width(), 0) : least;
-    }
-    int heightForWidth(int width) const override
-    {
-        return column ? column->heightForWidth(std::min(width, column->maximumWidth())) : QWidget::heightForWidth(width);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        if (column && layout()) {
-            const int room = std::max(0, width() - column->maximumWidth());
-            layout()->setContentsMargins(room / 2, 0, room - room / 2, 0);
-        }
-        QWidget::resizeEvent(event);
-    }
+private:
+    int shown(int room) const { return std::max(0, std::min(room, m_item->maximumSize().width())); }
+    QLayoutItem *m_item = nullptr;
 };
 
 } // namespace
@@ -53,11 +65,9 @@ DetailScrollColumn::DetailScrollColumn(const Spec &spec, QWidget *parent) : QScr
         setAutoFillBackground(false);
         viewport()->setAutoFillBackground(false);
     }
-    auto *host = new ColumnHost(this);
+    auto *host = new QWidget(this);
     host->setObjectName(QStringLiteral("ostrel.detailColumn.host"));
-    auto *centre = new QHBoxLayout(host);
-    centre->setContentsMargins(0, 0, 0, 0);
-    centre->setSpacing(0);
+    auto *centre = new CentredColumnLayout(host);
     m_column = new QWidget(host);
     m_column->setObjectName(QStringLiteral("ostrel.detailColumn.content"));
     if (spec.maxWidth > 0)
@@ -66,14 +76,16 @@ DetailScrollColumn::DetailScrollColumn(const Spec &spec, QWidget *parent) : QScr
     m_layout->setContentsMargins(spec.horizontalPadding, spec.topPadding, spec.horizontalPadding, spec.bottomPadding);
     m_layout->setSpacing(0);
     centre->addWidget(m_column);
-    host->column = m_column;
     setWidget(host);
     // setWidget turns the background filling on; the page's surface shows through.
     if (!spec.paintsBackground)
         host->setAutoFillBackground(false);
     m_marker = new SessionScrollMarker(this, SessionScrollMemory::shared());
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &DetailScrollColumn::applyPendingTop);
-    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { m_pendingWidget = nullptr; });
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
+        m_pendingWidget = nullptr;
+        m_pendingRestore.reset();
+    });
 }
 
 DetailScrollColumn::~DetailScrollColumn()
@@ -84,6 +96,14 @@ DetailScrollColumn::~DetailScrollColumn()
 void DetailScrollColumn::setScrollContext(const SessionScrollContext &context)
 {
     m_marker->update(context);
+    // The content may reach its height only after a few passes (a text fitted to its width): the
+    // remembered place is taken again as the range grows, until it is reached or the reader scrolls.
+    m_pendingRestore.reset();
+    if (context.restore && context.ready)
+        if (const auto key = SessionScrollMemory::shared().key(context.key))
+            if (const auto position = SessionScrollMemory::shared().position(*key))
+                m_pendingRestore = int(position->offset.y());
+    applyPendingTop();
 }
 
 void DetailScrollColumn::saveScroll()
@@ -101,6 +121,7 @@ void DetailScrollColumn::scrollToTop(QWidget *widget, const QRect &rect)
 {
     if (!widget || !this->widget() || !this->widget()->isAncestorOf(widget))
         return;
+    m_pendingRestore.reset();
     m_pendingWidget = widget;
     m_pendingRect = rect;
     applyPendingTop();
@@ -108,10 +129,15 @@ void DetailScrollColumn::scrollToTop(QWidget *widget, const QRect &rect)
 
 void DetailScrollColumn::applyPendingTop()
 {
+    QScrollBar *bar = verticalScrollBar();
+    if (m_pendingRestore) {
+        bar->setValue(std::clamp(*m_pendingRestore, bar->minimum(), bar->maximum()));
+        if (*m_pendingRestore <= bar->maximum() && isVisible())
+            m_pendingRestore.reset();
+    }
     if (!m_pendingWidget)
         return;
     const int top = m_pendingWidget->mapTo(widget(), m_pendingRect.topLeft()).y();
-    QScrollBar *bar = verticalScrollBar();
     bar->setValue(std::clamp(top, bar->minimum(), bar->maximum()));
     if (top <= bar->maximum() && isVisible())
         m_pendingWidget = nullptr;

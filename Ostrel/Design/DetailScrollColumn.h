@@ -9,6 +9,8 @@
 #include <QtCore/QPointer>
 #include <QtWidgets/QScrollArea>
 
+#include <optional>
+
 class QVBoxLayout;
 
 namespace ostrel {
@@ -51,6 +53,7 @@ private:
     // until it is reached or the reader scrolls.
     QPointer<QWidget> m_pendingWidget;
     QRect m_pendingRect;
+    std::optional<int> m_pendingRestore;
     QWidget *m_column = nullptr;
     QVBoxLayout *m_layout = nullptr;
     SessionScrollMarker *m_marker = nullptr;

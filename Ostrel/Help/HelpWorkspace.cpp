@@ -1,5 +1,7 @@
 #include "Ostrel/Help/HelpWorkspace.h"
 
+#include "Ostrel/Design/ActiveDescendant.h"
+
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -287,6 +289,9 @@ bool HelpWorkspace::eventFilter(QObject *watched, QEvent *event)
         // The field never gets these two, also when nothing is searched.
         if (key == Qt::Key_Down || key == Qt::Key_Up) {
             moveHighlight(key == Qt::Key_Down ? 1 : -1);
+            // Heard as the field's active descendant; the keyboard stays in the field.
+            if (m_sidebarContent->currentWidget() == m_results)
+                announceActiveDescendant(m_results);
             return true;
         }
     }
@@ -299,6 +304,9 @@ void HelpWorkspace::followCurrentEntry()
         return;
     const auto &entry = m_model->navigation().current();
     m_shownEntry = entry.id;
+    // Another entry: the topics' Tab stop goes to its article, unless the keyboard is in the list.
+    if (m_topicTabStop && !m_topicTabStop->hasFocus())
+        m_topicTabStop = nullptr;
     m_expandedTopics.insert(currentTopicID());
     m_pendingAnchor = entry.location.kind == HelpNavigationState::Location::Kind::article ? entry.location.anchor
                                                                                           : std::nullopt;

@@ -3,6 +3,7 @@
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Base/SharedTexts.h"
 #include "OstrelKit/Calendar/TaskCalendarEventPage.h"
+#include "OstrelKit/Navigation/QuickOpenMatch.h"
 #include "OstrelKit/Settings/SettingsCatalog.h"
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Strings/TextLookup.h"
@@ -140,6 +141,7 @@ std::vector<QuickOpenItem> build(const std::vector<NoteOut> &notes, const std::v
     for (QuickOpenItem &item : out) {
         for (QString &tag : item.tags)
             held.share(tag);
+        item.makeMatchKey();
     }
     return out;
 }
@@ -264,6 +266,11 @@ QString QuickOpenItem::detailLine(const QString &rowSubtitle) const
     if (rowSubtitle.isEmpty() || rowSubtitle == kindText)
         return kindText;
     return kindText + kJoin + rowSubtitle;
+}
+
+void QuickOpenItem::makeMatchKey()
+{
+    key.text = QuickOpenMatch::key(matchText());
 }
 
 QString QuickOpenItem::searchText() const
@@ -429,6 +436,7 @@ std::vector<QuickOpenItem> QuickOpenItems::calendarItems(const std::vector<calen
         parts.removeAll(QString());
         item.subtitle = parts.join(kJoin);
         item.isCalendarResult = true;
+        item.makeMatchKey();
         out.push_back(std::move(item));
     }
     return out;
@@ -488,6 +496,7 @@ std::vector<QuickOpenItem> QuickOpenItems::merge(std::vector<QuickOpenItem> item
     out.reserve(items.size());
     std::unordered_map<QString, std::size_t> position;
     position.reserve(items.size());
+    std::vector<std::size_t> folded;
     for (QuickOpenItem &item : items) {
         if (standsBehindMeeting(item, occurrences))
             continue;
@@ -498,6 +507,7 @@ std::vector<QuickOpenItem> QuickOpenItems::merge(std::vector<QuickOpenItem> item
             continue;
         }
         QuickOpenItem &first = out[found->second];
+        folded.push_back(found->second);
         if (first.title != item.title)
             first.searchAliases.push_back(item.title);
         if (item.isCalendarResult) {
@@ -508,6 +518,11 @@ std::vector<QuickOpenItem> QuickOpenItems::merge(std::vector<QuickOpenItem> item
         }
         if (!first.occurrenceID)
             first.occurrenceID = item.occurrenceID;
+    }
+    // A folded item's texts changed: its key follows (an item that had none keeps none).
+    for (const std::size_t at : folded) {
+        if (!out[at].matchKey().isEmpty())
+            out[at].makeMatchKey();
     }
     return out;
 }

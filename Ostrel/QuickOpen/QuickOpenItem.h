@@ -82,6 +82,13 @@ struct QuickOpenItem {
     std::optional<QUuid> occurrenceID;
     std::vector<QString> searchAliases;
     bool isCalendarResult = false;
+    // matchText() as the matcher compares it, made where items are built and merged; empty:
+    // made at each match. Derived from the item's texts, so no part of its value.
+    struct MatchKey {
+        QString text;
+        friend bool operator==(const MatchKey &, const MatchKey &) { return true; }
+    };
+    MatchKey key;
 
     bool isNote() const { return std::holds_alternative<Note>(kind); }
     bool isMeeting() const { return std::holds_alternative<Meeting>(kind); }
@@ -101,6 +108,8 @@ struct QuickOpenItem {
 
     // What the kit's matcher reads.
     QString matchText() const { return searchText(); }
+    const QString &matchKey() const { return key.text; }
+    void makeMatchKey();
     const std::vector<QString> &matchTags() const { return tags; }
 
     // The item of a settings row, built on the spot.

@@ -26,6 +26,7 @@ public:
     struct ItemRef {
         const QuickOpenItem *item = nullptr;
         QString matchText() const { return item->matchText(); }
+        const QString &matchKey() const { return item->matchKey(); }
         const std::vector<QString> &matchTags() const { return item->tags; }
     };
 

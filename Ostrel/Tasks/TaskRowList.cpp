@@ -126,6 +126,9 @@ TaskRowList::Pointer TaskRowList::pointerAt(QPointF viewportPos, QPointF global)
 
 void TaskRowList::mousePressEvent(QMouseEvent *event)
 {
+    // A drag whose release never came here (seen under X) ends before a new press.
+    if (m_rowDragging && !m_systemDragTaskID)
+        cancelRowDrag();
     m_press.reset();
     QListWidgetItem *pressed = event->button() == Qt::LeftButton ? itemAt(event->position().toPoint()) : nullptr;
     if (isTaskRow(pressed)) {
@@ -142,8 +145,10 @@ void TaskRowList::mousePressEvent(QMouseEvent *event)
 bool TaskRowList::overTitle(const QListWidgetItem *item, const QPointF &at) const
 {
     const QModelIndex index = indexFromItem(item);
-    const QRectF title = TaskRowDelegate::titleRect(QRectF(visualItemRect(item)), item->data(TaskRowDelegate::rowDepthRole).toInt(),
-                                                    TaskRowDelegate::infoMarks(index));
+    QRectF title = TaskRowDelegate::titleRect(QRectF(visualItemRect(item)), item->data(TaskRowDelegate::rowDepthRole).toInt(),
+                                              TaskRowDelegate::infoMarks(index));
+    // Every line of a wrapped title is the title.
+    title.setHeight(std::max(title.height(), TaskRowDelegate::titleTextHeight(item->data(TaskItemRole::title).toString(), title.width())));
     return title.contains(at);
 }
 
@@ -163,6 +168,11 @@ void TaskRowList::editTitleAt(const QString &taskID, const QPoint &at)
 
 void TaskRowList::mouseMoveEvent(QMouseEvent *event)
 {
+    // The button is up but its release never came here: the drag is given up, nothing moves.
+    if (m_rowDragging && !m_systemDragTaskID && !event->buttons().testFlag(Qt::LeftButton)) {
+        cancelRowDrag();
+        setState(NoState);
+    }
     if (m_press && event->buttons().testFlag(Qt::LeftButton)) {
         const QPointF moved = event->position() - QPointF(m_press->at);
         if (!m_rowDragging) {

@@ -68,6 +68,20 @@ int Needle::score(const QString &haystack) const
     return lowered.contains(m_text) ? 1 : -1;
 }
 
+int Needle::scoreKey(const QString &key) const
+{
+    if (m_text.isEmpty())
+        return -1;
+    if (key.startsWith(m_text))
+        return 0;
+    return QStringView(key).indexOf(m_text) >= 0 ? 1 : -1;
+}
+
+QString key(const QString &text)
+{
+    return text.toLower().normalized(QString::NormalizationForm_C);
+}
+
 bool Needle::containedIn(const QString &haystack) const
 {
     return score(haystack) >= 0;

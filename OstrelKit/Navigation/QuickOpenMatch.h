@@ -34,6 +34,8 @@ public:
     bool isEmpty() const { return m_text.isEmpty(); }
     // 0 prefix, 1 contained, -1 neither, for a haystack lower-cased the locale-independent way.
     int score(const QString &haystack) const;
+    // The same for a haystack already made a key().
+    int scoreKey(const QString &key) const;
     bool containedIn(const QString &haystack) const;
 
 private:
@@ -42,6 +44,19 @@ private:
 };
 
 QString trimmedQuery(const QString &query);
+
+// A text as the matcher compares it: lower-cased and composed. An item may hold its own
+// (matchKey()), made once, so that a letter does not lower-case and scan every text again.
+QString key(const QString &text);
+
+template <typename Item> int scoreOf(const Needle &needle, const Item &item)
+{
+    if constexpr (requires { { item.matchKey() } -> std::convertible_to<const QString &>; }) {
+        if (const QString &held = item.matchKey(); !held.isEmpty())
+            return needle.scoreKey(held);
+    }
+    return needle.score(item.matchText());
+}
 
 template <QuickOpenSearchable Item>
 std::vector<Result> matches(const std::vector<Item> &items, const QString &query, std::int64_t limit)
@@ -76,7 +91,7 @@ std::vector<Result> matches(const std::vector<Item> &items, const QString &query
     // Three buckets in item order stand in for a stable sort by score.
     std::vector<Result> contained, tagged;
     for (std::size_t i = 0; i < items.size() && std::int64_t(out.size()) < limit; ++i) {
-        const int score = needle.score(items[i].matchText());
+        const int score = scoreOf(needle, items[i]);
         if (score == 0)
             out.push_back({std::int64_t(i), std::nullopt});
         else if (score == 1) {

@@ -404,7 +404,7 @@ static void BM_QuickOpenLetter(benchmark::State &state)
     Account small(1000, 500, 200);
     Account large(10000, 5000, 2000);
     struct Letter {
-        double held = 0, shown = 0, ranked = 0, answered = 0, afterHits = 0, afterPass = 0;
+        double held = 0, shown = 0, ranked = 0, answered = 0, afterHits = 0, afterPass = 0, sameLetters = 0;
         int mergedAfterPass = 0;
     };
     const QString letters = QStringLiteral("trpbnsmk");
@@ -442,7 +442,7 @@ static void BM_QuickOpenLetter(benchmark::State &state)
         while (!palette.loaded() && clock.elapsed() < 20000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QCoreApplication::processEvents();
-        std::vector<double> held, shown, ranked, answered, afterHits, afterPass;
+        std::vector<double> held, shown, ranked, answered, afterHits, afterPass, sameLetters;
         int mergedAfterPass = 0;
         for (int round = 0; round < 3; ++round) {
             for (const QChar letter : letters) {
@@ -462,6 +462,15 @@ static void BM_QuickOpenLetter(benchmark::State &state)
                 ranked.push_back(double(clock.nsecsElapsed()) / 1e9);
                 benchmark::DoNotOptimize(palette.visibleRows().data());
                 palette.setQuery(QString());
+                QCoreApplication::processEvents();
+                // The letters the letter after hits makes, typed with no hits before them.
+                clock.restart();
+                palette.setQuery(QString(letter) + QStringLiteral("a "));
+                sameLetters.push_back(double(clock.nsecsElapsed()) / 1e9);
+                benchmark::DoNotOptimize(palette.visibleRows().data());
+                palette.setQuery(QString());
+                while (palette.searching() && clock.elapsed() < 20000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 QCoreApplication::processEvents();
                 // Two letters; the service answers after the pause: the longest the window is held
                 // while its answer goes in.
@@ -512,7 +521,7 @@ static void BM_QuickOpenLetter(benchmark::State &state)
             }
         }
         return Letter{median(held),      median(shown),     median(ranked),  median(answered),
-                      median(afterHits), median(afterPass), mergedAfterPass};
+                      median(afterHits), median(afterPass), median(sameLetters), mergedAfterPass};
     };
     Letter smallLetter, largeLetter;
     for (auto _ : state) {
@@ -532,10 +541,14 @@ static void BM_QuickOpenLetter(benchmark::State &state)
     state.counters["after_hits_ms_1k"] = smallLetter.afterHits * 1000.0;
     state.counters["after_hits_ms_10k"] = largeLetter.afterHits * 1000.0;
     // The letter after the service's hits (the kept corpora go back in without a copy, and the rows
-    // are ranked once, over them) against one letter without hits, at 10k (bar: <= 1.5), and over
-    // 1k; the answer's longest hold at 10k over 1k (bar: near 1, its corpora are built off the
-    // window's thread).
-    state.counters["after_hits_vs_letter"] = largeLetter.afterHits / largeLetter.ranked;
+    // are ranked once, over them) against the same letters typed with no hits before them, at 10k
+    // (bar: <= 1.5), and over 1k; the answer's longest hold at 10k over 1k (bar: near 1, its
+    // corpora are built off the window's thread). Against one letter (no bar) it also measures how
+    // much more a two-letter query costs to rank than a one-letter one, which no hit changes: a
+    // letter found early in most titles against two letters that most titles lack.
+    state.counters["same_letters_ms_10k"] = largeLetter.sameLetters * 1000.0;
+    state.counters["after_hits_vs_one_letter"] = largeLetter.afterHits / largeLetter.ranked;
+    bench::holdAtMost(state, "after_hits_vs_letter", largeLetter.afterHits / largeLetter.sameLetters, 1.5);
     // The same letter once the service's list answer landed while the hits showed, against the
     // letter after hits with no pass under them (bar: <= 1.2, the pass leaves the kept corpora
     // current; nothing merged on the window's thread), and over 1k.

@@ -4,6 +4,7 @@
 #include "Ostrel/QuickOpen/QuickOpenProjection.h"
 #include "OstrelKit/Calendar/TaskCalendarEventPage.h"
 #include "OstrelKit/Base/UserDefaults.h"
+#include "OstrelKit/Navigation/QuickOpenMatch.h"
 #include "OstrelKit/Settings/SettingsCatalog.h"
 #include "tests/support/TempFolder.h"
 
@@ -259,6 +260,57 @@ TEST_F(QuickOpenModel, DayTextsFollowEachRecordsLocalDay)
         }
     }
     icu::TimeZone::setDefault(*before);
+}
+
+// Items built or merged hold their text as the matcher compares it; a match through that held key
+// finds what a match of the text itself finds, and a merge that changes an item's texts changes
+// its key with them.
+TEST_F(QuickOpenModel, HeldMatchKeysMatchAsTheTextsDo)
+{
+    const QString titles[] = {QStringLiteral("Quarterly Review"), QStringLiteral("ÄRGER im Büro"),
+                              QStringLiteral("Cafe\u0301 notes"), QStringLiteral("Café plans"), QStringLiteral("  "),
+                              QStringLiteral("İstanbul trip")};
+    const QString queries[] = {QStringLiteral("q"),     QStringLiteral("review"), QStringLiteral("ärg"),
+                               QStringLiteral("BÜRO"),  QStringLiteral("café"),   QStringLiteral("cafe\u0301"),
+                               QStringLiteral("e n"),   QStringLiteral("istan"),  QStringLiteral("zz")};
+    std::vector<NoteOut> notes;
+    for (const QString &title : titles) {
+        NoteOut n;
+        n.id = QStringLiteral("n%1").arg(notes.size());
+        n.title = title;
+        notes.push_back(n);
+    }
+    const auto keyed = QuickOpenItems::localItems(notes, {}, {});
+    std::vector<QuickOpenItem> bare = keyed;
+    for (QuickOpenItem &item : bare) {
+        ASSERT_FALSE(item.matchKey().isEmpty() && !item.title.isEmpty()) << qPrintable(item.title);
+        item.key.text.clear();
+    }
+    for (const QString &query : queries) {
+        SCOPED_TRACE(qPrintable(query));
+        EXPECT_EQ(QuickOpenMatch::matches(keyed, query, 10), QuickOpenMatch::matches(bare, query, 10));
+    }
+    EXPECT_FALSE(QuickOpenMatch::matches(keyed, QStringLiteral("café"), 10).empty());
+
+    // One id twice, and a calendar result renaming its meeting: each found by every title it holds.
+    std::vector<QuickOpenItem> twice = QuickOpenItems::localItems({notes[0]}, {}, {});
+    NoteOut renamed = notes[0];
+    renamed.title = QStringLiteral("Budget offsite");
+    const auto again = QuickOpenItems::localItems({renamed}, {}, {});
+    twice.insert(twice.end(), again.begin(), again.end());
+    QuickOpenItem event = calendarEvent(QStringLiteral("e1"), QStringLiteral("Standup (room 4)"));
+    event.id = QStringLiteral("m1");
+    event.makeMatchKey();
+    QuickOpenItem standup = meeting(QStringLiteral("m1"), QStringLiteral("Daily sync"));
+    standup.makeMatchKey();
+    twice.push_back(standup);
+    twice.push_back(event);
+    const auto merged = QuickOpenItems::merge(twice);
+    ASSERT_EQ(merged.size(), 2u);
+    for (const char *query : {"quarterly", "offsite", "daily", "room 4"}) {
+        SCOPED_TRACE(query);
+        EXPECT_EQ(QuickOpenMatch::matches(merged, QString::fromUtf8(query), 10).size(), 1u);
+    }
 }
 
 // The service's calendar search answer as rows: an event stands for a meeting only once its

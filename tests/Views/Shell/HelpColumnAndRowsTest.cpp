@@ -293,6 +293,13 @@ TEST(HelpSidebarRows, TheTopicListIsOneTabStop)
     input->setFocus();
     QTest::keyClick(input, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), moved);
+    // An article opened from elsewhere (a search) takes the stop to its own row.
+    input->setFocus();
+    m.open(Location::article(QStringLiteral("getting-started")));
+    QTest::qWait(10);
+    QTest::keyClick(input, Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("ostrel.help.article.getting-started"));
 }
 
 TEST(HelpSidebarRows, SearchResultsAreRowCardsWithTheirTextOnTwoCaptionLines)

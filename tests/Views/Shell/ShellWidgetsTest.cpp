@@ -72,6 +72,45 @@ WindowContent::Options signedInShellOptions(UserDefaults &defaults, Notification
 
 } // namespace
 
+// Whether a screen reader walking down from `root` meets `widget`.
+bool reaches(QAccessibleInterface *root, QWidget *widget, int depth = 0)
+{
+    if (!root || depth > 40)
+        return false;
+    if (root->object() == widget)
+        return true;
+    for (int i = 0; i < root->childCount(); ++i)
+        if (reaches(root->child(i), widget, depth + 1))
+            return true;
+    return false;
+}
+
+TEST(WindowContentWidget, WhileACardCoversTheContentAScreenReaderReadsNoneOfIt)
+{
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *shell = new WindowContent(signedInShellOptions(defaults, center));
+    layout->addWidget(shell);
+    window.resize(1200, 800);
+    window.show();
+    QTest::qWait(20);
+    auto *notesTab = shell->findChild<QWidget *>(QStringLiteral("ostrel.rail.notes"));
+    ASSERT_TRUE(notesTab);
+    QAccessibleInterface *top = QAccessible::queryAccessibleInterface(&window);
+    ASSERT_TRUE(reaches(top, notesTab));
+
+    shell->setContentEnabled(false);
+    EXPECT_FALSE(notesTab->isEnabled());
+    EXPECT_FALSE(reaches(QAccessible::queryAccessibleInterface(&window), notesTab));
+
+    shell->setContentEnabled(true);
+    EXPECT_TRUE(reaches(QAccessible::queryAccessibleInterface(&window), notesTab));
+}
+
 TEST(QuietStateViewWidget, ALoadShowsNothingForAQuarterSecond)
 {
     QuietStateView quick({QStringLiteral("Loading"), QString()}, QStringLiteral("archivebox"),

@@ -240,6 +240,12 @@ TEST(TasksPageWidget, ARowDragGoesThroughTheCoordinatorAndLandsAtItsSlot)
     EXPECT_EQ(bed.shownIDs(), QStringList({"b", "a", "c", "d"}));
     EXPECT_EQ(bed.service.sent, QStringList({"reorder list b,a,c,d"}));
     EXPECT_EQ(bed.page->model().selectedTaskID(), open) << "a drag opens no task";
+    // The notice's Undo puts the rows back.
+    QAbstractButton *undo = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (undo = taskNoticeButton(bed.page.get())) && undo->isVisible(); }));
+    QTest::mouseClick(undo, Qt::LeftButton);
+    settlePage();
+    EXPECT_EQ(bed.shownIDs(), QStringList({"a", "b", "c", "d"}));
 }
 
 // Held over the middle of another row, the row nests under it: that row is the ring slot's
@@ -302,6 +308,18 @@ TEST(TasksPageWidget, EscapeGivesARowDragUp)
     QTest::mouseRelease(bed.rows->viewport(), Qt::LeftButton, {}, below);
     settlePage();
     EXPECT_TRUE(bed.service.sent.isEmpty());
+
+    // A move with the button up whose release never reached the list: the drag is given up.
+    bed.press(QStringLiteral("a"), {start + QPoint(0, 14), below});
+    ASSERT_TRUE(drag.draggingID());
+    QMouseEvent up(QEvent::MouseMove, QPointF(below), bed.rows->viewport()->mapToGlobal(QPointF(below)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(bed.rows->viewport(), &up);
+    settlePage();
+    EXPECT_FALSE(drag.draggingID());
+    EXPECT_FALSE(bed.page->model().rowMoves().draggedTaskID());
+    EXPECT_TRUE(bed.service.sent.isEmpty());
+    QTest::mouseRelease(bed.rows->viewport(), Qt::LeftButton, {}, below);
+    settlePage();
 
     QTest::mouseClick(bed.rows->viewport(), Qt::LeftButton, Qt::ControlModifier, bed.rect(QStringLiteral("a")).center());
     QTest::mouseClick(bed.rows->viewport(), Qt::LeftButton, Qt::ControlModifier, bed.rect(QStringLiteral("b")).center());

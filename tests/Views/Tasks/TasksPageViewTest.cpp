@@ -409,8 +409,16 @@ TEST(TasksPageWidget, QuickAddKeepsEveryLetterTypedRightAfterReturn)
     FakeService service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     bool held = false;
+    // Reads still asleep when the test ends would wake on a page and service already gone.
+    int reading = 0;
+    struct Reading {
+        int &count;
+        explicit Reading(int &c) : count(c) { ++count; }
+        ~Reading() { --count; }
+    };
     TasksPageModel::Workspace workspace = service.workspace();
-    workspace.fetchRows = [made = workspace.fetchRows, &held](std::optional<QString> listID) -> QCoro::Task<std::vector<TaskOut>> {
+    workspace.fetchRows = [made = workspace.fetchRows, &held, &reading](std::optional<QString> listID) -> QCoro::Task<std::vector<TaskOut>> {
+        const Reading one(reading);
         while (held)
             co_await QCoro::sleepFor(std::chrono::milliseconds(5));
         co_return co_await made(listID);
@@ -458,6 +466,7 @@ TEST(TasksPageWidget, QuickAddKeepsEveryLetterTypedRightAfterReturn)
     EXPECT_EQ(page.model().quickAdd().newTaskTitle(), QStringLiteral("Pay rent"));
     EXPECT_TRUE(page.model().reads().loadError().has_value());
     EXPECT_EQ(service.created.size(), 3u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reading == 0; }));
 }
 
 TEST(TasksPageWidget, APressOnARowFoldsTheQuickAddBoxOnlyWhenItEnds)

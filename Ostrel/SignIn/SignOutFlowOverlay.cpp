@@ -418,11 +418,13 @@ void SignOutFlowOverlay::render()
     layout()->activate();
     m_card->show();
     m_card->setFocus();
-    if (crossFade) {
+    // A card rebuilt for a new count keeps the leaving picture over it.
+    if (m_leaving) {
         m_leaving->show();
         m_leaving->raise();
-        m_crossFade->moveTo(0, Motion::easeOut(kFadeMs), true);
     }
+    if (crossFade)
+        m_crossFade->moveTo(0, Motion::easeOut(kFadeMs), true);
     if (!wasShown)
         applyFade(m_fade->value());
     m_fade->moveTo(1, Motion::easeOut(kFadeMs), animate);

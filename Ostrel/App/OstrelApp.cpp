@@ -1061,12 +1061,7 @@ void OstrelApp::fillShellServices(WindowContent::Options &options)
         }(order);
     };
     options.contactSupport = [this] {
-        auto *sheet = new ContactSupportSheet(std::nullopt);
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        sheet->setWindowFlag(Qt::Dialog);
-        sheet->setParent(m_window, Qt::Dialog);
-        connect(sheet, &ContactSupportSheet::closeRequested, sheet, &QWidget::close);
-        sheet->show();
+        presentContactSupport(m_window, std::nullopt);
     };
     options.signOut = [] {
         if (SignOutCoordinator *coordinator = SharedSignOut::shared())

@@ -162,6 +162,17 @@ void ContactSupportSheet::refresh()
     m_status->setAccessibleName(m_state.statusAccessible() ? m_state.statusText() : QString());
 }
 
+ContactSupportSheet *presentContactSupport(QWidget *window, std::optional<QString> articleTitle,
+                                           ContactSupportSheet::OpenEmail openEmail)
+{
+    auto *sheet = new ContactSupportSheet(std::move(articleTitle), std::move(openEmail));
+    auto *dialog = new AppDialogSheet(sheet, window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(sheet, &ContactSupportSheet::closeRequested, dialog, &QDialog::reject);
+    dialog->show();
+    return sheet;
+}
+
 } // namespace ostrel
 
 #include "moc_ContactSupportSheet.cpp"

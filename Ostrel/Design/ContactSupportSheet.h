@@ -57,4 +57,9 @@ private:
     QuietActionButton *m_copy;
 };
 
+// Opens the sheet over `window`, window-modal, for as long as it is shown; both the rail and the
+// help footer present it this way. The sheet goes with its dialog when closed.
+ContactSupportSheet *presentContactSupport(QWidget *window, std::optional<QString> articleTitle,
+                                           ContactSupportSheet::OpenEmail openEmail = {});
+
 } // namespace ostrel

@@ -412,13 +412,9 @@ void HelpContactFooter::showContact()
 {
     if (m_sheet)
         return;
-    m_sheet = new ContactSupportSheet(m_articleTitle, m_openEmail);
     // A sheet over the window: the article waits under it until it is closed.
-    auto *dialog = new AppDialogSheet(m_sheet, window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_sheet, &ContactSupportSheet::closeRequested, dialog, &QDialog::reject);
+    m_sheet = presentContactSupport(window(), m_articleTitle, m_openEmail);
     connect(m_sheet, &QObject::destroyed, this, [this] { m_sheet = nullptr; });
-    dialog->show();
 }
 
 // Article view

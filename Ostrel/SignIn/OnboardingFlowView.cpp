@@ -140,7 +140,7 @@ QString OnboardingFlowView::hint(int step)
     switch (step) {
     case 2: return text("You can manage your calendars in Settings.");
     case 3: return text("You can manage permissions in Settings.");
-    // The plan step has none: the hero beside it already says "Free during beta. No payment details needed."
+    case 4: return text("Free during beta. No payment details needed.");
     }
     return {};
 }

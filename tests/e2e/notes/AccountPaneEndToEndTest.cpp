@@ -9,6 +9,7 @@
 #include "Ostrel/Account/AccountSettingsSheets.h"
 #include "Ostrel/Account/ProfileSettingsForm.h"
 #include "Platform/WebAuth/SystemBrowserSession.h"
+#include "Ostrel/Design/ContactSupportSheet.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Shell/AppRail.h"
 #include "OstrelKit/Auth/AuthClient.h"
@@ -25,6 +26,7 @@
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtTest/QTest>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
 
@@ -101,6 +103,18 @@ TEST(AccountLife, Run)
         QAbstractButton *header = rail->accountPanel()->findChild<QAbstractButton *>(QStringLiteral("ostrel.account.account"));
         return header ? header->accessibleName() : QString();
     };
+    // The menu's "contact support" opens the sheet over the window, which waits under it.
+    emit rail->contactRequested();
+    auto *support = life.window()->findChild<ContactSupportSheet *>();
+    ASSERT_TRUE(support);
+    auto *supportDialog = qobject_cast<QDialog *>(support->window());
+    ASSERT_TRUE(supportDialog) << "the sheet is a dialog of the window";
+    EXPECT_EQ(supportDialog->parentWidget(), life.window());
+    EXPECT_EQ(supportDialog->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(supportDialog->isVisible());
+    emit support->closeRequested();
+    QTRY_VERIFY(!life.window()->findChild<ContactSupportSheet *>());
+
     EXPECT_TRUE(runTask(model.rename(QStringLiteral("  Grace "), QStringLiteral("Hopper"))));
     EXPECT_EQ(model.account()->profile.displayName, QStringLiteral("Grace Hopper"));
     EXPECT_EQ(railHeader(), QStringLiteral("Grace Hopper\n") + email);

@@ -226,9 +226,14 @@ TEST(OnboardingFlowPages, EachStepShowsItsTitleButtonAndHint)
     QTest::qWait(0);
     EXPECT_EQ(title(), QStringLiteral("Choose your plan"));
     EXPECT_EQ(forward()->text(), QStringLiteral("Start with Free beta"));
-    // The hero beside the plan says it; the page does not repeat it under its button.
+    // The plan's hint, centred under its button.
+    QLabel *planHint = nullptr;
     for (auto *l : view.findChildren<QLabel *>())
-        EXPECT_FALSE(l->isVisible() && l->text() == QStringLiteral("Free during beta. No payment details needed."));
+        if (l->isVisible() && l->text() == QStringLiteral("Free during beta. No payment details needed."))
+            planHint = l;
+    ASSERT_TRUE(planHint);
+    EXPECT_TRUE(planHint->alignment() & Qt::AlignHCenter);
+    EXPECT_GE(planHint->mapTo(&view, QPoint(0, 0)).y(), forward()->mapTo(&view, QPoint(0, forward()->height())).y());
     QTest::keyClick(forward(), Qt::Key_Return);
     QTest::qWait(0);
     EXPECT_EQ(title(), QStringLiteral("Welcome to Ostrel"));

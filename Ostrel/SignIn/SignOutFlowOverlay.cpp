@@ -124,6 +124,30 @@ DelayedProgressView *busy(QWidget *parent)
     return spinner;
 }
 
+// The last card as drawn, fading out over its successor: its choices are gone with it.
+class LeavingCard : public QWidget {
+public:
+    LeavingCard(const QPixmap &picture, const MotionProgress &amount, QWidget *parent)
+        : QWidget(parent), m_picture(picture), m_amount(amount)
+    {
+        setObjectName(QStringLiteral("signOut.leavingCard"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        DesignAccessibility::setDecorative(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setOpacity(m_amount.value());
+        p.drawPixmap(rect(), m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+    const MotionProgress &m_amount;
+};
+
 } // namespace
 
 QString SignOutFlowCard::remainingText(int remaining)
@@ -270,11 +294,21 @@ SignOutFlowOverlay::SignOutFlowOverlay(SignOutCoordinator &coordinator, QWidget 
         applyFade(target);
         if (target == 0 && m_shown && m_shown->value == Case::Idle) {
             hide();
+            dropLeaving();
             if (m_card) {
                 m_card->deleteLater();
                 m_card = nullptr;
             }
         }
+    });
+    m_crossFade = new MotionProgress(this, 0);
+    connect(m_crossFade, &MotionProgress::valueChanged, this, [this] {
+        if (m_leaving)
+            m_leaving->update();
+    });
+    connect(m_crossFade, &MotionProgress::settled, this, [this](double target) {
+        if (target == 0)
+            dropLeaving();
     });
     connect(&coordinator, &SignOutCoordinator::phaseChanged, this, &SignOutFlowOverlay::render);
     connect(&coordinator, &SignOutCoordinator::drainProgressChanged, this, &SignOutFlowOverlay::render);
@@ -284,6 +318,20 @@ SignOutFlowOverlay::SignOutFlowOverlay(SignOutCoordinator &coordinator, QWidget 
 double SignOutFlowOverlay::shownAmount() const
 {
     return isVisible() ? m_fade->value() : 0;
+}
+
+double SignOutFlowOverlay::leavingAmount() const
+{
+    return m_leaving ? m_crossFade->value() : 0;
+}
+
+void SignOutFlowOverlay::dropLeaving()
+{
+    if (!m_leaving)
+        return;
+    m_leaving->hide();
+    m_leaving->deleteLater();
+    m_leaving = nullptr;
 }
 
 void SignOutFlowOverlay::applyFade(double value)
@@ -326,6 +374,8 @@ void SignOutFlowOverlay::render()
     const std::optional<int> remaining = progress ? std::optional<int>(int(progress->remaining)) : std::nullopt;
     if (m_shown == phase && m_shownRemaining == remaining)
         return;
+    // Keyed to the phase: a new count of changes left swaps its line at once.
+    const bool phaseMoved = m_shown && m_shown->value != Case::Idle && phase.value != Case::Idle && !(*m_shown == phase);
     m_shown = phase;
     m_shownRemaining = remaining;
     const bool animate = !AppearanceMonitor::shared().current().reduceMotion;
@@ -339,6 +389,13 @@ void SignOutFlowOverlay::render()
             m_card->setEnabled(false);
         m_fade->moveTo(0, Motion::easeOut(kFadeMs), animate && isVisible());
         return;
+    }
+    const bool crossFade = phaseMoved && animate && m_card && isVisible();
+    if (crossFade) {
+        dropLeaving();
+        m_leaving = new LeavingCard(m_card->grab(), *m_crossFade, this);
+        m_leaving->setGeometry(m_card->geometry());
+        m_crossFade->moveTo(1, Motion::easeOut(kFadeMs), false);
     }
     if (m_card) {
         m_card->hide();
@@ -357,7 +414,17 @@ void SignOutFlowOverlay::render()
     const bool wasShown = isVisible();
     show();
     raise();
+    // Placed and shown now, not at the layout's next pass, so focus lands and nothing flickers.
+    layout()->activate();
+    m_card->show();
     m_card->setFocus();
+    // A card rebuilt for a new count keeps the leaving picture over it.
+    if (m_leaving) {
+        m_leaving->show();
+        m_leaving->raise();
+    }
+    if (crossFade)
+        m_crossFade->moveTo(0, Motion::easeOut(kFadeMs), true);
     if (!wasShown)
         applyFade(m_fade->value());
     m_fade->moveTo(1, Motion::easeOut(kFadeMs), animate);

@@ -45,6 +45,9 @@ public:
     SignOutFlowCard *card() const { return m_card; }
     // 0 to 1: the dimmer and card fade in and out with the flow.
     double shownAmount() const;
+    // 1 to 0: the picture of the last phase's card, laid over the new one, while they cross-fade.
+    double leavingAmount() const;
+    QWidget *leavingCard() const { return m_leaving; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -54,6 +57,7 @@ protected:
 private:
     void render();
     void applyFade(double value);
+    void dropLeaving();
 
     SignOutCoordinator &m_coordinator;
     Count m_preparationNotes;
@@ -62,6 +66,8 @@ private:
     std::optional<int> m_shownRemaining;
     MotionProgress *m_fade = nullptr;
     QGraphicsOpacityEffect *m_opacity = nullptr;
+    QWidget *m_leaving = nullptr;
+    MotionProgress *m_crossFade = nullptr;
 };
 
 } // namespace ostrel

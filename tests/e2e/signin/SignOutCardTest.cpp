@@ -1,5 +1,6 @@
 // The sign-out card: what each phase says and which choice each button hands back.
 
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/DelayedProgressView.h"
@@ -197,6 +198,68 @@ TEST(SignOutCard, TheDimmerAndCardFadeInAndOutWithTheFlow)
     EXPECT_FALSE(overlay.card()->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!overlay.isVisible(), 2000);
     EXPECT_EQ(overlay.shownAmount(), 0.0);
+}
+
+TEST(SignOutCard, ANewPhaseCrossFadesTheCardsContent)
+{
+    int pending = 3;
+    SignOutCoordinator::Operations ops;
+    ops.pendingCount = [&] { return pending; };
+    SignOutCoordinator coordinator(std::chrono::seconds(30), ops);
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    SignOutFlowOverlay overlay(coordinator, &window);
+    coordinator.request(Kind::SignOut);
+    QTRY_COMPARE_WITH_TIMEOUT(overlay.shownAmount(), 1.0, 2000);
+    ASSERT_TRUE(overlay.card());
+    const QRect questionAt = overlay.card()->geometry();
+    const QImage question = overlay.card()->grab().toImage();
+    EXPECT_FALSE(overlay.leavingCard()) << "nothing leaves on the first card";
+
+    coordinator.confirmIntent();
+    ASSERT_TRUE(overlay.card());
+    EXPECT_EQ(headingOf(*overlay.card()), QStringLiteral("Syncing before sign-out…"));
+    EXPECT_TRUE(overlay.card()->isEnabled()) << "the new card takes choices at once";
+    QWidget *leaving = overlay.leavingCard();
+    ASSERT_TRUE(leaving) << "the card is swapped at once instead of cross-fading";
+    EXPECT_GT(overlay.leavingAmount(), 0.0);
+    EXPECT_EQ(leaving->geometry(), questionAt);
+    EXPECT_TRUE(leaving->testAttribute(Qt::WA_TransparentForMouseEvents));
+    // Before the first step the window still shows the question where it stood, over the new card.
+    ASSERT_TRUE(overlay.card()->isVisible());
+    ASSERT_TRUE(overlay.card()->geometry().intersects(questionAt));
+    const QImage shown = overlay.grab(questionAt).toImage();
+    int compared = 0;
+    for (int y = 4; y < question.height(); y += 9)
+        for (int x = 4; x < question.width(); x += 9)
+            if (qAlpha(question.pixel(x, y)) == 255) {
+                ++compared;
+                ASSERT_EQ(shown.pixel(x, y), question.pixel(x, y)) << x << "," << y;
+            }
+    EXPECT_GT(compared, 100);
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.leavingCard(), 2000);
+    EXPECT_EQ(overlay.leavingAmount(), 0.0);
+
+    // A new count of changes left is the same phase: its line changes without a fade.
+    pending = 2;
+    QTRY_VERIFY_WITH_TIMEOUT(overlay.card() && overlay.card()->findChild<QLabel *>(QStringLiteral("signOut.remaining"))
+                                 && overlay.card()->findChild<QLabel *>(QStringLiteral("signOut.remaining"))->text()
+                                     == SignOutFlowCard::remainingText(2),
+                             3000);
+    EXPECT_FALSE(overlay.leavingCard());
+
+    coordinator.cancel();
+    QTRY_VERIFY_WITH_TIMEOUT(!overlay.isVisible(), 2000);
+    Appearance reduced = Appearance::light();
+    reduced.reduceMotion = true;
+    AppearanceMonitor::shared().setOverride(reduced);
+    coordinator.request(Kind::SignOut);
+    coordinator.confirmIntent();
+    EXPECT_FALSE(overlay.leavingCard()) << "reduced motion swaps the card at once";
+    EXPECT_EQ(headingOf(*overlay.card()), QStringLiteral("Syncing before sign-out…"));
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    coordinator.cancel();
 }
 
 } // namespace

@@ -2,10 +2,7 @@
 // keyboard: a screen reader is told the highlighted row as the results' active descendant, on the
 // accessibility bus as it reads it. Runs itself again under Xvfb with an accessibility bus.
 
-#include "Ostrel/Help/HelpWorkspace.h"
-#include "Ostrel/Shell/SearchFields.h"
-#include "OstrelKit/Help/HelpContent.h"
-
+#include "tests/Views/Shell/HelpSearchBed.h"
 #include "tests/support/accessibility/AccessibilityBus.h"
 
 #include <QtCore/QCoreApplication>
@@ -82,15 +79,10 @@ TEST(HelpSearchHeard, DownAndUpInTheFieldSayTheRowAsTheResultsActiveDescendant)
     if (!inAccessibilityBusChild())
         return runUnderAccessibilityBus("HelpSearchHeard.DownAndUpInTheFieldSayTheRowAsTheResultsActiveDescendant");
     ASSERT_TRUE(waitForAccessibilityBridge()) << "the accessibility bridge did not come on";
-    HelpWorkspaceModel m(HelpContent::articles());
-    HelpWorkspace help(&m, [](const HelpRoute &) {}, [](const QUrl &) {});
-    help.resize(1000, 700);
-    help.show();
-    help.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&help));
-    QLineEdit *input = help.searchField()->input();
-    input->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([input] { return input->hasFocus(); }));
+    HelpSearchBed bed;
+    ASSERT_TRUE(bed.open()) << "the search field never took the keyboard";
+    HelpWorkspace &help = bed.help;
+    QLineEdit *input = bed.input;
     DescendantSignals bus;
     ASSERT_TRUE(bus.listen()) << "no accessibility bus to listen on";
     QTest::keyClicks(input, QStringLiteral("task"));

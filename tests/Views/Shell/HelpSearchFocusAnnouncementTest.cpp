@@ -2,10 +2,7 @@
 // the results it fills and highlights are not announced as the focus. Runs itself again under Xvfb
 // with an accessibility bus (the bridge is off elsewhere).
 
-#include "Ostrel/Help/HelpWorkspace.h"
-#include "Ostrel/Shell/SearchFields.h"
-#include "OstrelKit/Help/HelpContent.h"
-
+#include "tests/Views/Shell/HelpSearchBed.h"
 #include "tests/support/accessibility/AccessibilityBus.h"
 
 #include <QtCore/QCoreApplication>
@@ -23,15 +20,10 @@ TEST(HelpSearchHeard, TypingAndMovingTheHighlightLeaveTheFocusOnTheField)
         return runUnderAccessibilityBus("HelpSearchHeard.TypingAndMovingTheHighlightLeaveTheFocusOnTheField");
     ASSERT_TRUE(waitForAccessibilityBridge()) << "the accessibility bridge did not come on";
 
-    HelpWorkspaceModel m(HelpContent::articles());
-    HelpWorkspace help(&m, [](const HelpRoute &) {}, [](const QUrl &) {});
-    help.resize(1000, 700);
-    help.show();
-    help.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&help));
-    QLineEdit *input = help.searchField()->input();
-    input->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([input] { return input->hasFocus(); }));
+    HelpSearchBed bed;
+    ASSERT_TRUE(bed.open()) << "the search field never took the keyboard";
+    HelpWorkspace &help = bed.help;
+    QLineEdit *input = bed.input;
     QCoreApplication::processEvents();
 
     FocusAnnouncements announcements;

@@ -259,6 +259,10 @@ SignOutFlowCard::SignOutFlowCard(SignOutCoordinator::Phase phase, std::optional<
     case Case::Idle:
         break;
     }
+    // The card takes the keyboard as it comes: a screen reader hears it as a dialog by its title.
+    DesignAccessibility::setRole(this, QAccessible::Dialog);
+    if (auto *title = findChild<QLabel *>(QStringLiteral("signOut.heading")))
+        setAccessibleName(title->text());
     // Wrapped messages need the height of their lines at the card's width; the centring layout
     // above gives only the size hint, which cut them off.
     setFixedWidth(std::clamp(sizeHint().width(), minimumWidth(), maximumWidth()));

@@ -59,6 +59,11 @@ TEST(SignOutCard, EachPhaseSaysItsWordsAndHandsBackItsChoice)
         card.show();
         QApplication::setActiveWindow(&card);
         EXPECT_EQ(headingOf(card), QString::fromUtf8(c.heading));
+        // It takes the keyboard as it comes: heard as a dialog by its title, not an unnamed frame.
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(&card);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), QAccessible::Dialog);
+        EXPECT_EQ(read->text(QAccessible::Name), QString::fromUtf8(c.heading));
         auto *confirm = card.findChild<QAbstractButton *>(QStringLiteral("signOut.confirm"));
         auto *cancel = card.findChild<QAbstractButton *>(QStringLiteral("signOut.cancel"));
         if (*c.confirm) {

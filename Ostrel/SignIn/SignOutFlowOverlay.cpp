@@ -1,6 +1,8 @@
 #include "Ostrel/SignIn/SignOutFlowOverlay.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 
+#include <QtCore/QPointer>
+
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/DelayedProgressView.h"
@@ -401,11 +403,12 @@ void SignOutFlowOverlay::render()
         m_leaving->setGeometry(m_card->geometry());
         m_crossFade->moveTo(1, Motion::easeOut(kFadeMs), false);
     }
-    if (m_card) {
-        m_card->hide();
-        m_card->deleteLater();
-        m_card = nullptr;
-    }
+    // The last card goes only once the new one holds the keyboard: hidden first, it would hand the
+    // keyboard to the window's next control, and a screen reader would hear that on the way.
+    QPointer<SignOutFlowCard> last = m_card;
+    if (last)
+        layout()->removeWidget(last);
+    m_card = nullptr;
     SignOutFlowCard::Callbacks callbacks;
     callbacks.onCancel = [this] { m_coordinator.cancel(); };
     callbacks.onConfirmIntent = [this] { m_coordinator.confirmIntent(); };
@@ -422,6 +425,10 @@ void SignOutFlowOverlay::render()
     layout()->activate();
     m_card->show();
     m_card->setFocus();
+    if (last) {
+        last->hide();
+        last->deleteLater();
+    }
     // A card rebuilt for a new count keeps the leaving picture over it.
     if (m_leaving) {
         m_leaving->show();

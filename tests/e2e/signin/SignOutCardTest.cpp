@@ -205,6 +205,40 @@ TEST(SignOutCard, TheDimmerAndCardFadeInAndOutWithTheFlow)
     EXPECT_EQ(overlay.shownAmount(), 0.0);
 }
 
+// From one card to the next the keyboard goes straight to the new card: a control of the window
+// beneath that took it on the way would be heard by a screen reader.
+TEST(SignOutCard, TheKeyboardGoesFromCardToCardWithoutPassingTheWindow)
+{
+    int pending = 3;
+    SignOutCoordinator::Operations ops;
+    ops.pendingCount = [&] { return pending; };
+    SignOutCoordinator coordinator(std::chrono::seconds(30), ops);
+    QWidget window;
+    auto *toolbarButton = new QPushButton(QStringLiteral("Hide sidebar"), &window);
+    window.resize(800, 600);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    SignOutFlowOverlay overlay(coordinator, &window);
+    coordinator.request(Kind::SignOut);
+    ASSERT_TRUE(overlay.card());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay.card()->hasFocus(); }));
+    std::vector<QPointer<QWidget>> took;
+    const QMetaObject::Connection watching =
+        QObject::connect(qApp, &QApplication::focusChanged, &overlay, [&](QWidget *, QWidget *now) { took.emplace_back(now); });
+
+    coordinator.confirmIntent();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(overlay.card());
+    EXPECT_TRUE(overlay.card()->hasFocus());
+    for (const QPointer<QWidget> &w : took)
+        EXPECT_TRUE(w && overlay.isAncestorOf(w)) << "the keyboard passed " << (w ? w->objectName().toStdString() + " " + (w == toolbarButton ? "(the window's button)" : "") : std::string("nowhere"));
+    QObject::disconnect(watching);
+    // The drain polls on: ended, it notices at its next look, before the coordinator goes.
+    coordinator.cancel();
+    QTest::qWait(2 * int(SignOutCoordinator::kPollInterval.count()));
+}
+
 TEST(SignOutCard, ANewPhaseCrossFadesTheCardsContent)
 {
     int pending = 3;
@@ -265,6 +299,7 @@ TEST(SignOutCard, ANewPhaseCrossFadesTheCardsContent)
     EXPECT_EQ(headingOf(*overlay.card()), QStringLiteral("Syncing before sign-out…"));
     AppearanceMonitor::shared().setOverride(std::nullopt);
     coordinator.cancel();
+    QTest::qWait(2 * int(SignOutCoordinator::kPollInterval.count()));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignAccessibility.h"
+#include "Ostrel/Design/LineSpacedText.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/LoginWelcomeWordmark.h"
 #include "Ostrel/Design/Typography.h"
@@ -108,13 +109,8 @@ void OnboardingLayout::apply()
     const OnboardingLayoutSpec spec = OnboardingLayoutSpec::make(m_step, size());
     const bool texts = spec.title != m_spec.title || spec.subtitle != m_spec.subtitle || m_appliedStep != m_step;
     if (texts) {
-        const auto spaced = [](const QString &text, int lineSpacing) {
-            return QStringLiteral("<div style=\"-qt-line-height-type: line-distance; line-height: %1px;\">%2</div>")
-                .arg(lineSpacing)
-                .arg(text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")));
-        };
-        m_title->setText(spaced(spec.title, kTitleLineSpacing));
-        m_subtitle->setText(spaced(spec.subtitle, kSubtitleLineSpacing));
+        m_title->setText(lineSpacedText(spec.title, kTitleLineSpacing));
+        m_subtitle->setText(lineSpacedText(spec.subtitle, kSubtitleLineSpacing));
         // The wordmark, then the step's words: one element for a screen reader.
         m_hero->setAccessibleName(QStringList{QStringLiteral("Ostrel"),
                                               QString(spec.title).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char(' ') + spec.subtitle}

@@ -325,6 +325,8 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const int depth = index.data(rowDepthRole).toInt();
     const double indent = kIndentPerLevel * std::max(0, depth);
     const RowPill::Spec spec = pillSpec(option, a);
+    if (m_paintsDragged)
+        p.fillRect(row.adjusted(indent, 0, 0, 0), background);
     const QRectF pill = row.adjusted(indent, 0, 0, 0).marginsRemoved(spec.pillPadding);
     QPainterPath shape;
     shape.addRoundedRect(pill, spec.cornerRadius, spec.cornerRadius);
@@ -339,7 +341,7 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     bool known = false;
     const int hoveredRow = option.widget ? option.widget->property(kHoveredRowProperty).toInt(&known) : -1;
     const bool nextHovered = known && hoveredRow >= 0 && hoveredRow == index.row() + 1;
-    if (index.data(separatorRole).toBool() && !selected && !hovered && !nextHovered) {
+    if (index.data(separatorRole).toBool() && !selected && !hovered && !nextHovered && !m_paintsDragged) {
         // Under the title, not the check box; the thinnest line the screen draws.
         const double left = contentRect(row, depth).left() + kCheckboxSide + kSpacing;
         const double thickness = std::max(0.5, 1 / p.device()->devicePixelRatioF());

@@ -39,6 +39,13 @@ public:
 
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // A subtask's indent per level of depth.
+    static constexpr double indentPerLevel() { return 22; }
+
+    // While set, task rows are drawn as dragged: on the text background from their indent on (the
+    // rows they pass over do not show through) and without their separator.
+    void setPaintsDragged(bool dragged) { m_paintsDragged = dragged; }
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option, const QModelIndex &index) override;
@@ -93,6 +100,8 @@ protected:
 
 private:
     double titleHeight(const QModelIndex &index, double width) const;
+
+    bool m_paintsDragged = false;
 };
 
 } // namespace ostrel

@@ -629,6 +629,6 @@ TEST_F(HubFixture, ATaskFoldedInLaterKeepsTheTimeItWasMade)
     open.set_value();
     const auto rows = nlohmann::ordered_json::parse(cache.data(ReadCache::Kind::tasks, QStringLiteral("all")).value_or("[]").toStdString());
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0]["created_at"], "2031-02-03T04:05:06Z");
-    EXPECT_EQ(rows[0]["updated_at"], "2031-02-03T04:05:06Z");
+    EXPECT_EQ(rows[0]["created_at"].get<std::string>(), "2031-02-03T04:05:06Z");
+    EXPECT_EQ(rows[0]["updated_at"].get<std::string>(), "2031-02-03T04:05:06Z");
 }

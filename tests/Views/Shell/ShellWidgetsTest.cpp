@@ -741,7 +741,7 @@ TEST(ShellWindow, ASectionShownAgainGetsTheKeyboardBackWhereItWas)
     shell->rail().archiveButton()->setFocus();
     shell->state().switchSection(S::notes);
     QTest::qWait(20);
-    EXPECT_TRUE(shell->rail().archiveButton()->hasFocus()) << "focus in the rail stays there";
+    EXPECT_TRUE(shell->rail().button(S::notes)->hasFocus()) << "focus in the rail stays there, on the selected item";
     EXPECT_EQ(editor->resumed, 1);
 }
 

@@ -371,6 +371,7 @@ void TaskDetailPane::makeTitleBlock(QVBoxLayout *body)
     m_retitle = new TitleRetitleSelection(m_title);
     m_summary = new QLabel(m_body);
     m_summary->setObjectName(QStringLiteral("ostrel.task.schedule.summary"));
+    m_summary->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::metadata, QFont::Normal)));
     m_summary->setWordWrap(true);
     // The title row and, under it behind the checkbox, the schedule line.
     auto *titleBlock = new QVBoxLayout;

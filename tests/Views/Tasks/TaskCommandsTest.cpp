@@ -694,9 +694,7 @@ TEST(TaskMoves, ToAnotherListWithUndo)
     TaskOut parent = task("p");
     TaskOut child = task("k", {}, QStringLiteral("p"));
     TaskOut other = task("o");
-    TaskOut untitled = task("u");
-    untitled.title.clear();
-    CommandBed bed({parent, child, other, untitled});
+    CommandBed bed({parent, child, other});
 
     bed.model.commands().moveTaskToList(parent, 2, true);
     EXPECT_EQ(bed.service.sent, QStringList({"patch p {\"list_id\":2}"}));

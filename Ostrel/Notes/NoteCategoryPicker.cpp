@@ -16,6 +16,8 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -196,6 +198,13 @@ void NoteCategoryPicker::showEvent(QShowEvent *event)
 
 void NoteCategoryPicker::render()
 {
+    // The rows are made again below: the keyboard stays on the row (or the create button) it
+    // was on, so Space after Space goes on choosing.
+    std::optional<QString> focused;
+    if (QWidget *focus = QApplication::focusWidget(); focus && m_rows->isAncestorOf(focus))
+        for (QWidget *w = focus; w && w != m_rows; w = w->parentWidget())
+            if (!w->objectName().isEmpty() && w->parentWidget() == m_rows)
+                focused = w->objectName();
     while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             // A row's own click may still be on the stack: out of sight now, freed later.
@@ -262,6 +271,18 @@ void NoteCategoryPicker::render()
     }
     m_rowsLayout->addStretch(1);
     m_scroll->setFixedHeight(listHeight(m_categories.size()));
+    if (focused) {
+        QWidget *again = m_rows->findChild<QWidget *>(*focused, Qt::FindDirectChildrenOnly);
+        // The layout shows what it was given only later; the keyboard needs it shown now.
+        if (again && m_rows->isVisible())
+            again->show();
+        if (again && again->focusPolicy() == Qt::NoFocus)
+            again = again->findChild<QAbstractButton *>();
+        if (again && again->isEnabled())
+            again->setFocus(Qt::OtherFocusReason);
+        else
+            m_search->focusInput();
+    }
 }
 
 } // namespace ostrel

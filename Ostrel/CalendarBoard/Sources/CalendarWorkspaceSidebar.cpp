@@ -194,6 +194,7 @@ CalendarWorkspaceSidebar::CalendarWorkspaceSidebar(Inputs inputs, QWidget *paren
 {
     setObjectName(QStringLiteral("calendar.sidebar"));
     m_month = m_inputs.anchorDate ? m_inputs.anchorDate() : m_inputs.now();
+    m_followedAnchor = m_month;
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(14, 16, 14, 16);
     m_layout->setSpacing(12);
@@ -237,7 +238,7 @@ void CalendarWorkspaceSidebar::setPreferences(std::shared_ptr<CalendarWorkspaceP
 void CalendarWorkspaceSidebar::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    anchorChanged();
+    followAnchor(true);
 }
 
 bool CalendarWorkspaceSidebar::isUpdating() const
@@ -271,9 +272,19 @@ void CalendarWorkspaceSidebar::selectDay(Date day)
 
 void CalendarWorkspaceSidebar::anchorChanged()
 {
+    followAnchor(false);
+}
+
+void CalendarWorkspaceSidebar::followAnchor(bool always)
+{
     if (!m_inputs.anchorDate)
         return;
-    m_month = m_inputs.anchorDate();
+    // Only a new anchor moves the grid: a month chosen with the buttons stays while the host
+    // changes other things.
+    const Date anchor = m_inputs.anchorDate();
+    if (always || anchor != m_followedAnchor)
+        m_month = anchor;
+    m_followedAnchor = anchor;
     refresh();
 }
 

@@ -165,6 +165,24 @@ TEST(CalendarWorkspaceSidebar, MonthButtonsAndADayClick)
     EXPECT_EQ(host.view, QStringLiteral("week"));
 }
 
+// The Calendar page tells the sidebar of every change of its calendar (a hover, a load); only a
+// new anchor moves the grid, so a month chosen with the buttons stays until the anchor moves or
+// the sidebar is shown again.
+TEST(CalendarWorkspaceSidebar, AChosenMonthStaysUntilTheAnchorMoves)
+{
+    Host host;
+    CalendarWorkspaceSidebar sidebar(host.inputs());
+    sidebar.moveMonth(2);
+    sidebar.anchorChanged();   // the host changed, its anchor did not
+    EXPECT_EQ(host.calendar.components(sidebar.month())->month, 3);
+    host.anchor = *host.calendar.date(2025, 5, 6, 12);
+    sidebar.anchorChanged();
+    EXPECT_EQ(host.calendar.components(sidebar.month())->month, 5);
+    sidebar.moveMonth(-1);
+    sidebar.show();
+    EXPECT_EQ(host.calendar.components(sidebar.month())->month, 5) << "shown, the grid opens on the anchor's month";
+}
+
 TEST(CalendarWorkspaceSidebar, BoxesWriteTheWorkspacePreferences)
 {
     Host host;

@@ -741,7 +741,7 @@ TEST(ShellWindow, ASectionShownAgainGetsTheKeyboardBackWhereItWas)
     shell->rail().archiveButton()->setFocus();
     shell->state().switchSection(S::notes);
     QTest::qWait(20);
-    EXPECT_TRUE(shell->rail().archiveButton()->hasFocus()) << "focus in the rail stays there";
+    EXPECT_TRUE(shell->rail().button(S::notes)->hasFocus()) << "focus in the rail stays there, on the selected item";
     EXPECT_EQ(editor->resumed, 1);
 }
 
@@ -1044,6 +1044,36 @@ TEST(SegmentedControl, OneSegmentPerOptionAndOnlyUserPicksAreReported)
     QTest::mouseClick(control.findChild<QAbstractButton *>(QStringLiteral("segment.2")), Qt::LeftButton);
     EXPECT_EQ(control.selected(), 2);
     EXPECT_EQ(picked, (std::vector<int>{0, 2}));
+}
+
+// New options relabel the segments in place: the segment with the keyboard keeps it, a title
+// that did not change is not set again, and only the segments past the new count go.
+TEST(SegmentedControl, NewOptionsRelabelTheSegmentsInPlace)
+{
+    AppSegmentedControl control({QStringLiteral("Notes"), QStringLiteral("Library"), QStringLiteral("Shared")}, 1, QStringLiteral("Sidebar"));
+    control.show();
+    control.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&control));
+    QAbstractButton *second = control.findChild<QAbstractButton *>(QStringLiteral("segment.1"));
+    ASSERT_TRUE(second);
+    second->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(second->hasFocus());
+    control.setTitles({QStringLiteral("Notes"), QStringLiteral("Catalogue")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(control.count(), 2);
+    EXPECT_EQ(control.title(0), QStringLiteral("Notes"));
+    EXPECT_EQ(control.title(1), QStringLiteral("Catalogue"));
+    EXPECT_EQ(control.findChild<QAbstractButton *>(QStringLiteral("segment.1")), second) << "the segment was made again";
+    EXPECT_TRUE(second->hasFocus()) << "the keyboard left the control";
+    EXPECT_EQ(control.selected(), 1);
+    // Growing again adds a segment that shows and can be picked.
+    control.setTitles({QStringLiteral("Notes"), QStringLiteral("Catalogue"), QStringLiteral("Shared")});
+    QCoreApplication::processEvents();
+    QAbstractButton *third = control.findChild<QAbstractButton *>(QStringLiteral("segment.2"));
+    ASSERT_TRUE(third);
+    EXPECT_TRUE(third->isVisible());
+    QTest::mouseClick(third, Qt::LeftButton);
+    EXPECT_EQ(control.selected(), 2);
 }
 
 // The chosen segment must stand apart from the others in every appearance (in dark the chosen

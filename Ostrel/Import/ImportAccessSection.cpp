@@ -58,11 +58,7 @@ ImportAccessSection::ImportAccessSection(Context context, QWidget *page)
 void ImportAccessSection::makeFormats(QWidget *accessContent)
 {
     // The files' supported formats and the CSV template, in a disclosure group.
-    m_formatsToggle = new DisclosureHeader(Strings::App::supportedFormats(), DisclosureHoverTreatment::row, 0, accessContent);
-    m_formatsToggle->setObjectName(QStringLiteral("import.access.formats"));
-    m_formatsToggle->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
-    accessContent->layout()->addWidget(m_formatsToggle);
-    m_formats = new QWidget(accessContent);
+    m_formats = new QWidget;
     m_formats->setObjectName(QStringLiteral("import.access.formats.content"));
     auto *formats = new QVBoxLayout(m_formats);
     formats->setContentsMargins(Spacing::none, Spacing::small, Spacing::none, Spacing::none);
@@ -76,12 +72,11 @@ void ImportAccessSection::makeFormats(QWidget *accessContent)
     auto *templateButton = new QuietActionButton(Strings::App::getCsvTemplate(), std::nullopt, ActionTone::neutral, m_formats);
     templateButton->setObjectName(QStringLiteral("import.access.template"));
     formats->addWidget(templateButton, 0, Qt::AlignLeft);
-    accessContent->layout()->addWidget(m_formats);
-    m_formats->setVisible(false);
-    connect(m_formatsToggle, &DisclosureHeader::expansionRequested, this, [this](bool open) {
-        m_formatsToggle->setExpanded(open);
-        m_formats->setVisible(open);
-    });
+    auto *group = new AppDisclosureGroup(Strings::App::supportedFormats(), m_formats, DisclosureHoverTreatment::row, 0, accessContent);
+    m_formatsToggle = group->header();
+    m_formatsToggle->setObjectName(QStringLiteral("import.access.formats"));
+    m_formatsToggle->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    accessContent->layout()->addWidget(group);
     connect(templateButton, &QAbstractButton::clicked, this, [this] {
         ImportViewModel *model = m_context.model();
         if (!model)
@@ -177,8 +172,8 @@ void ImportAccessSection::refreshContent()
     put(m_note, spec.note);
     put(m_trademark, spec.trademark);
     m_guide->setSource(spec.guide);
-    m_formatsToggle->setVisible(spec.showsFormats);
-    m_formats->setVisible(spec.showsFormats && m_formatsToggle->expanded());
+    // The group keeps whether it is open while the page lives.
+    m_formatsToggle->parentWidget()->setVisible(spec.showsFormats);
     m_chooseFiles->setVisible(spec.showsChooseFiles);
     m_chooseFiles->setText(spec.chooseFilesTitle);
     m_chooseFolder->setVisible(spec.showsChooseFolder);

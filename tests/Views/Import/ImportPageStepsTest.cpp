@@ -587,6 +587,10 @@ TEST_F(ImportViewModelTest, AccessStepShowsEachSourcesWayIn)
         EXPECT_EQ(label(name)->font().pointSizeF(), caption.pointSizeF()) << name;
         EXPECT_EQ(label(name)->font().weight(), QFont::Normal) << name;
     }
+    // The formats open 8 points under their header, inside the group.
+    const QWidget *formatsContent = page.findChild<QWidget *>(QStringLiteral("import.access.formats.content"));
+    EXPECT_EQ(formatLines.front()->mapTo(&page, QPoint()).y() - formats->mapTo(&page, QPoint(0, formats->height())).y(), 8);
+    EXPECT_TRUE(qobject_cast<AppDisclosureGroup *>(formatsContent->parentWidget())) << "header and formats are one disclosure group";
     EXPECT_EQ(label("import.access.title")->font().weight(), QFont::Medium);
     EXPECT_GT(label("import.access.explanation")->font().pointSizeF(), caption.pointSizeF());
     pick(GuidedImportSource::evernote);

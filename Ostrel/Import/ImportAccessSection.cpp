@@ -3,6 +3,7 @@
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/Spacing.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Import/GuidedImportActionButton.h"
@@ -41,6 +42,9 @@ ImportAccessSection::ImportAccessSection(Context context, QWidget *page)
     const QFont caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal));
     m_note->setFont(caption);
     m_trademark->setFont(caption);
+    // What the step explains is secondary text; the title keeps the label colour.
+    for (QLabel *text : {m_explanation, m_note, m_trademark})
+        paintContrastForegroundText(text);
     for (QWidget *w : {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_explanation),
                        static_cast<QWidget *>(m_guide), static_cast<QWidget *>(m_note),
                        static_cast<QWidget *>(m_trademark)})
@@ -67,6 +71,7 @@ void ImportAccessSection::makeFormats(QWidget *accessContent)
         QLabel *label = wrapped(m_formats, QString());
         label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
         label->setText(line);
+        paintContrastForegroundText(label);
         formats->addWidget(label);
     }
     auto *templateButton = new QuietActionButton(Strings::App::getCsvTemplate(), std::nullopt, ActionTone::neutral, m_formats);

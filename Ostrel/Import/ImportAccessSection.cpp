@@ -36,8 +36,11 @@ ImportAccessSection::ImportAccessSection(Context context, QWidget *page)
     m_title->setFont(Typography::font(13, QFont::Medium));
     m_explanation = wrapped(accessContent, QStringLiteral("import.access.explanation"));
     m_guide = new GuidedImportGuideLink(accessContent);
-    m_note = wrapped(accessContent, QStringLiteral("import.access.note"), 11);
-    m_trademark = wrapped(accessContent, QStringLiteral("import.access.trademark"), 11);
+    m_note = wrapped(accessContent, QStringLiteral("import.access.note"));
+    m_trademark = wrapped(accessContent, QStringLiteral("import.access.trademark"));
+    const QFont caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal));
+    m_note->setFont(caption);
+    m_trademark->setFont(caption);
     for (QWidget *w : {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_explanation),
                        static_cast<QWidget *>(m_guide), static_cast<QWidget *>(m_note),
                        static_cast<QWidget *>(m_trademark)})
@@ -65,8 +68,8 @@ void ImportAccessSection::makeFormats(QWidget *accessContent)
     formats->setContentsMargins(Spacing::none, Spacing::small, Spacing::none, Spacing::none);
     formats->setSpacing(10);
     for (const QString &line : {Strings::App::notesMarkdownTextPdfImages(), Strings::App::tasksOstrelOrTodoistCsv()}) {
-        QLabel *label = wrapped(m_formats, QString(), 11);
-        label->setFont(Typography::font(11, QFont::Medium));
+        QLabel *label = wrapped(m_formats, QString());
+        label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
         label->setText(line);
         formats->addWidget(label);
     }

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroSignal>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
@@ -187,6 +188,58 @@ TEST(NoteCategoryPicker, ALongNameWrapsToTwoLines)
     ASSERT_TRUE(row("c1") && row("c2"));
     EXPECT_EQ(row("c2")->text(), longName) << "the label was cut before it could wrap";
     EXPECT_GT(row("c2")->height(), row("c1")->height()) << "the long name is not on two lines";
+}
+
+// The rows are made again whenever the host answers: the keyboard stays on the row it chose
+// with, so a person can go on choosing with Space, and on the search when its row is gone.
+TEST(NoteCategoryPicker, TheKeyboardStaysOnTheRowItChoseWith)
+{
+    QSet<QString> selected;
+    NoteCategoryPicker *shown = nullptr;
+    NoteCategoryPicker picker({{},
+                               [&](const NoteCategoryOut &c) {
+                                   if (!selected.remove(c.id))
+                                       selected.insert(c.id);
+                                   // The host answers at once, as the notes page does.
+                                   shown->setSelected(selected);
+                               },
+                               {}});
+    shown = &picker;
+    picker.setCategories({pickerCategory("c1", "Work"), pickerCategory("c2", "Ideas"), pickerCategory("c3", "Trips")});
+    picker.show();
+    picker.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
+    drainPicker();
+    const auto row = [&](const char *id) {
+        auto *plate = picker.findChild<QWidget *>(QStringLiteral("ostrel.note-categories.choice.") + QString::fromLatin1(id));
+        return plate ? plate->findChild<QAbstractButton *>() : nullptr;
+    };
+    ASSERT_TRUE(row("c2"));
+    QAbstractButton *chosenWith = row("c2");
+    chosenWith->setFocus(Qt::TabFocusReason);
+    drainPicker();
+    // Focus that passes through another control on the way back is heard there by a screen reader.
+    int focusElsewhere = 0;
+    const QMetaObject::Connection watching = QObject::connect(qApp, &QApplication::focusChanged, &picker, [&](QWidget *, QWidget *now) {
+        if (now != chosenWith)
+            ++focusElsewhere;
+    });
+    for (const bool on : {true, false, true}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        drainPicker();
+        EXPECT_EQ(selected.contains(QStringLiteral("c2")), on);
+        ASSERT_TRUE(row("c2"));
+        EXPECT_EQ(row("c2")->isChecked(), on);
+        EXPECT_EQ(QApplication::focusWidget(), row("c2")) << "the keyboard left the row it chose with";
+    }
+    EXPECT_EQ(row("c2"), chosenWith) << "the row was made again";
+    EXPECT_EQ(focusElsewhere, 0) << "the keyboard went elsewhere and came back";
+    QObject::disconnect(watching);
+    // Its row filtered away, the keyboard goes to the search, not out of the picker.
+    picker.setCategories({pickerCategory("c1", "Work"), pickerCategory("c3", "Trips")});
+    drainPicker();
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_TRUE(picker.search()->isAncestorOf(QApplication::focusWidget()) || picker.search() == QApplication::focusWidget());
 }
 
 } // namespace

@@ -828,6 +828,27 @@ TEST(ShellWindow, CtrlFOpensQuickOpenAndRevealedTasksOpenInTheirList)
     shell->state().switchSection(S::notes);
     QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(shell->state().showQuickOpen());
+    shell->state().setShowQuickOpen(false);
+    // While help shows the menu has no Find: the key puts the keyboard in help's search, over
+    // every section, and opens no quick open.
+    for (const S section : {S::meetings, S::settings, S::notes}) {
+        SCOPED_TRACE(AppSections::rawValue(section).toStdString());
+        shell->state().switchSection(section);
+        if (!shell->state().showHelp())
+            shell->state().toggleHelp();
+        QTest::qWait(0);
+        shell->rail().archiveButton()->setFocus();
+        const std::int64_t asked = shell->state().helpModel()->searchFocusRequest();
+        QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(shell->state().helpModel()->searchFocusRequest(), asked + 1);
+        EXPECT_FALSE(shell->state().showQuickOpen());
+        QWidget *search = window.findChild<QWidget *>(QStringLiteral("ostrel.help.search"));
+        ASSERT_TRUE(search);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return search->isAncestorOf(QApplication::focusWidget()); }, 1000))
+            << "the keyboard is not in help's search";
+    }
+    shell->state().toggleHelp();
+    shell->state().switchSection(S::notes);
 
     shell->state().revealTask(QStringLiteral("t1"), 42);
     EXPECT_EQ(shell->state().displayedAppSection(), S::tasks);

@@ -911,8 +911,9 @@ bool TasksPage::patchRows(const QSet<QString> &ids)
         if (!task)
             return false;
         TaskColumnRow fresh = maker.make({*task, row.depth}, row.separator);
-        // The row keeps its section's part in a drag.
+        // The row keeps its section's part in a drag and its subtasks' chevron.
         fresh.liftsWhileDragged = row.liftsWhileDragged;
+        fresh.subtasksShown = row.subtasksShown;
         if (fresh == row)
             continue;
         row = std::move(fresh);

@@ -1568,6 +1568,40 @@ TEST(TasksPageWidget, ARowDragStartsTwelvePointsFromThePress)
     EXPECT_FALSE(page.model().rowMoves().draggedTaskID());
 }
 
+// A parent's title patched in place keeps the chevron of its subtasks: the row is what a whole
+// render would show.
+TEST(TasksPageWidget, APatchedParentKeepsItsChevron)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    service.rows[QStringLiteral("1")] = {task("p", "Parent"), task("k", "Kid", QStringLiteral("p"))};
+    QTimer gate;
+    gate.setSingleShot(true);
+    gate.start(3600 * 1000);
+    TasksPageModel::Workspace workspace = service.workspace();
+    workspace.patchTask = [&gate](QString, nlohmann::ordered_json) -> QCoro::Task<std::optional<TaskOut>> {
+        co_await &gate;
+        co_return std::nullopt;
+    };
+    TasksPage page(std::move(workspace), &defaults);
+    page.resize(900, 600);
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    page.show();
+    settlePage();
+    runTask(page.model().reads().readRows(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows && rows->count() == 2);
+    ASSERT_EQ(rows->item(0)->data(TaskRowDelegate::subtasksShownRole), QVariant(true));
+    page.model().commands().patchTaskFields(QStringLiteral("p"), {{"title", "Parent renamed"}});
+    settlePage();
+    EXPECT_EQ(rows->item(0)->data(Qt::UserRole + 5).toString(), QStringLiteral("Parent renamed"));
+    EXPECT_EQ(rows->item(0)->data(TaskRowDelegate::subtasksShownRole), QVariant(true)) << "the chevron stays";
+    EXPECT_EQ(page.spec().rows, TasksPageSpecs::make(page.model(), Date::now(), GregorianCalendar::current()).rows);
+}
+
 TEST(TasksPageWidget, ATitlePatchRefreshesOnlyItsRow)
 {
     QTemporaryDir dir;

@@ -467,6 +467,9 @@ TEST(HelpContactFooter, TheAddressIsSecondaryTextAndContactOpensAWindowSheetEach
             EXPECT_EQ(dialog->parentWidget(), &window);
             EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
             EXPECT_TRUE(dialog->isVisible());
+            // Not resizable, so the window manager draws no resize handle under it.
+            EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+            EXPECT_EQ(dialog->size(), sheet->size());
             emit sheet->closeRequested();
             QTRY_COMPARE(footer->sheet(), nullptr);
         }

@@ -25,6 +25,9 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace ostrel {
 
 namespace {
@@ -198,14 +201,27 @@ void NoteCategoryPicker::showEvent(QShowEvent *event)
 
 void NoteCategoryPicker::render()
 {
-    // The rows are made again below: the keyboard stays on the row (or the create button) it
-    // was on, so Space after Space goes on choosing.
+    // Whatever is made again below, the keyboard stays on the row (or the create button) it was
+    // on, so Space after Space goes on choosing.
     std::optional<QString> focused;
     if (QWidget *focus = QApplication::focusWidget(); focus && m_rows->isAncestorOf(focus))
         for (QWidget *w = focus; w && w != m_rows; w = w->parentWidget())
             if (!w->objectName().isEmpty() && w->parentWidget() == m_rows)
                 focused = w->objectName();
-    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
+    const Appearance appearance = AppearanceMonitor::shared().current();
+    QColor tint = AppPrimaryColor::shared().accentColor().resolve(appearance);
+    tint.setAlphaF(0.1f);
+    const QString q = NoteCategoryName::normalized(query());
+    const std::vector<NoteCategoryOut> shown = filtered(m_categories, query());
+    std::vector<std::pair<QString, QString>> keys;
+    for (const NoteCategoryOut &category : shown)
+        keys.emplace_back(category.id, category.name);
+    // The same rows as shown: they stay, only their marks follow, so the keyboard and what a
+    // screen reader follows stay where they are. The lines under them are made again.
+    const bool sameRows = keys == m_rowKeys && m_rowsLayout->count() >= int(keys.size());
+    const int kept = sameRows ? int(keys.size()) : 0;
+    while (m_rowsLayout->count() > kept) {
+        QLayoutItem *item = m_rowsLayout->takeAt(kept);
         if (QWidget *w = item->widget()) {
             // A row's own click may still be on the stack: out of sight now, freed later.
             w->hide();
@@ -215,17 +231,25 @@ void NoteCategoryPicker::render()
         delete item;
     }
     m_create = nullptr;
-    const Appearance appearance = AppearanceMonitor::shared().current();
-    QColor tint = AppPrimaryColor::shared().accentColor().resolve(appearance);
-    tint.setAlphaF(0.1f);
-    const QString q = NoteCategoryName::normalized(query());
-    const std::vector<NoteCategoryOut> shown = filtered(m_categories, query());
-    for (const NoteCategoryOut &category : shown) {
+    const auto paintPlate = [&tint](QFrame *plate, bool checked) {
+        plate->setStyleSheet(checked ? QStringLiteral("QFrame { background: %1; border-radius: 6px; }").arg(tint.name(QColor::HexArgb))
+                                     : QString());
+    };
+    for (int i = 0; i < int(shown.size()); ++i) {
+        const NoteCategoryOut &category = shown[size_t(i)];
         const bool checked = m_selected.contains(category.id);
+        if (sameRows) {
+            auto *plate = qobject_cast<QFrame *>(m_rowsLayout->itemAt(i)->widget());
+            if (auto *row = plate ? plate->findChild<CheckboxChoiceRow *>() : nullptr) {
+                paintPlate(plate, checked);
+                if (row->isChecked() != checked)
+                    row->setChecked(checked);
+            }
+            continue;
+        }
         auto *plate = new QFrame(m_rows);
         plate->setObjectName(QStringLiteral("ostrel.note-categories.choice.") + category.id);
-        if (checked)
-            plate->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 6px; }").arg(tint.name(QColor::HexArgb)));
+        paintPlate(plate, checked);
         auto *plateLayout = new QVBoxLayout(plate);
         plateLayout->setContentsMargins(0, 0, 0, 0);
         // A long name wraps to a second line and ends there in an ellipsis; its tip shows it whole.
@@ -235,14 +259,16 @@ void NoteCategoryPicker::render()
         row->setToolTip(category.name);
         row->setChecked(checked);
         // The row shows what the host passes: a click asks, the host's new set answers.
-        connect(row, &QAbstractButton::clicked, this, [this, category] {
-            if (m_actions.toggle)
-                m_actions.toggle(category);
+        connect(row, &QAbstractButton::clicked, this, [this, id = category.id] {
+            const auto current = std::find_if(m_categories.begin(), m_categories.end(), [&](const NoteCategoryOut &c) { return c.id == id; });
+            if (m_actions.toggle && current != m_categories.end())
+                m_actions.toggle(NoteCategoryOut(*current));
             render();
         });
         plateLayout->addWidget(row);
         m_rowsLayout->addWidget(plate);
     }
+    m_rowKeys = std::move(keys);
     if (m_actions.create && canCreate(m_categories, query())) {
         m_create = new PopoverRowButton(Strings::Categories::createCategoryText(q), [this] { createCategory(); }, nullptr, false, m_rows);
         m_create->setObjectName(QStringLiteral("ostrel.note-categories.create"));

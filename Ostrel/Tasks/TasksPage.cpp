@@ -334,6 +334,7 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
     m_sidebar->setTaskRows(m_rows);
     m_rows->sidebarBounds = [this] { return m_sidebar->dropBounds(); };
     m_rows->sidebarTargetAt = [this](QPoint global) { return m_sidebar->dropTargetAtScreen(global); };
+    m_sidebar->onTaskDragPointer = [this](std::optional<QPoint> global) { m_rows->followSystemDrag(global); };
     m_rows->leavesAsSystemDrag = [this] { return showsWeek(); };
     m_rows->onTitlePressed = [this](const QString &taskID) {
         m_model->setRowSelection({}, false);
@@ -907,6 +908,8 @@ bool TasksPage::patchRows(const QSet<QString> &ids)
         if (!task)
             return false;
         TaskColumnRow fresh = maker.make({*task, row.depth}, row.separator);
+        // The row keeps its section's part in a drag.
+        fresh.liftsWhileDragged = row.liftsWhileDragged;
         if (fresh == row)
             continue;
         row = std::move(fresh);
@@ -1239,6 +1242,7 @@ void TasksPage::fillRowItem(QListWidgetItem *item, const TaskColumnRow &row)
     item->setText(row.title + (row.meta.isEmpty() ? QString() : QStringLiteral("\n") + row.meta.join(QStringLiteral(" \u00B7 "))));
     item->setData(TaskItemRole::title, row.title);
     item->setData(TaskItemRole::depth, row.depth);
+    item->setData(TaskItemRole::lifts, row.liftsWhileDragged);
     item->setData(TaskRowDelegate::rowTitleRole, row.title);
     item->setData(TaskRowDelegate::metaRole, row.meta);
     item->setData(TaskRowDelegate::rowDepthRole, row.depth);

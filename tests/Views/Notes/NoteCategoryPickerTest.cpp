@@ -215,8 +215,15 @@ TEST(NoteCategoryPicker, TheKeyboardStaysOnTheRowItChoseWith)
         return plate ? plate->findChild<QAbstractButton *>() : nullptr;
     };
     ASSERT_TRUE(row("c2"));
-    row("c2")->setFocus(Qt::TabFocusReason);
+    QAbstractButton *chosenWith = row("c2");
+    chosenWith->setFocus(Qt::TabFocusReason);
     drainPicker();
+    // Focus that passes through another control on the way back is heard there by a screen reader.
+    int focusElsewhere = 0;
+    const QMetaObject::Connection watching = QObject::connect(qApp, &QApplication::focusChanged, &picker, [&](QWidget *, QWidget *now) {
+        if (now != chosenWith)
+            ++focusElsewhere;
+    });
     for (const bool on : {true, false, true}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         drainPicker();
@@ -225,6 +232,9 @@ TEST(NoteCategoryPicker, TheKeyboardStaysOnTheRowItChoseWith)
         EXPECT_EQ(row("c2")->isChecked(), on);
         EXPECT_EQ(QApplication::focusWidget(), row("c2")) << "the keyboard left the row it chose with";
     }
+    EXPECT_EQ(row("c2"), chosenWith) << "the row was made again";
+    EXPECT_EQ(focusElsewhere, 0) << "the keyboard went elsewhere and came back";
+    QObject::disconnect(watching);
     // Its row filtered away, the keyboard goes to the search, not out of the picker.
     picker.setCategories({pickerCategory("c1", "Work"), pickerCategory("c3", "Trips")});
     drainPicker();

@@ -229,8 +229,6 @@ void TasksPageModel::select(const std::optional<ListSelection> &selection)
     m_rowMoves.endDrag();
     // Never the last selection's rows under the new one, not even until its read answers.
     m_reads.selectionMoved();
-    // Undo takes back only what was done in the list shown.
-    Q_EMIT undoHistoryEnded();
     Q_EMIT changed();
     if (m_refresh.shown())
         m_reads.readRows(false);

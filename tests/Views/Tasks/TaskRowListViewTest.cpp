@@ -248,6 +248,29 @@ TEST(TasksPageWidget, ARowDragGoesThroughTheCoordinatorAndLandsAtItsSlot)
     EXPECT_EQ(bed.shownIDs(), QStringList({"a", "b", "c", "d"}));
 }
 
+// A last subtask dragged off and let go over its own place stays under its parent: nothing is
+// sent and no "Task moved" is said, though the row after it is its parent's sibling.
+TEST(TasksPageWidget, ALastSubtaskLetGoOverItsOwnPlaceStaysThere)
+{
+    RowDragBed bed({task("a", QStringLiteral("Alpha")), task("a1", QStringLiteral("Alpha one"), QStringLiteral("a")),
+                    task("b", QStringLiteral("Beta"))});
+    ASSERT_TRUE(bed.rows);
+    ASSERT_EQ(bed.shownIDs(), QStringList({"a", "a1", "b"}));
+    const QPoint start = bed.padding(QStringLiteral("a1"));
+    bed.press(QStringLiteral("a1"), {start + QPoint(0, 14), start + QPoint(0, 4)});
+    RowDragCoordinator &drag = bed.rows->rowDrag();
+    ASSERT_EQ(drag.draggingID(), std::optional<QString>(QStringLiteral("a1")));
+    ASSERT_TRUE(drag.slot());
+    EXPECT_EQ(*drag.slot(), (RowDropSlot{QStringLiteral("a"), 0, false, 1}));
+    QTest::mouseRelease(bed.rows->viewport(), Qt::LeftButton, {}, start + QPoint(0, 4));
+    settlePage();
+    EXPECT_TRUE(bed.service.sent.isEmpty()) << bed.service.sent.join(" | ").toStdString();
+    EXPECT_EQ(bed.page->spec().toastText, std::nullopt);
+    const std::optional<TaskOut> moved = bed.page->model().commands().loadedTask(QStringLiteral("a1"));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->parentID, std::optional<QString>(QStringLiteral("a")));
+}
+
 // Held over the middle of another row, the row nests under it: that row is the ring slot's
 // parent, and the drop makes the dragged task its child.
 TEST(TasksPageWidget, ARowHeldOverAnothersMiddleNestsUnderIt)

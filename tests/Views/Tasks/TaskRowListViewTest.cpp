@@ -332,6 +332,19 @@ TEST(TasksPageWidget, EscapeGivesARowDragUp)
     settlePage();
     EXPECT_TRUE(bed.service.sent.isEmpty());
 
+    // The program going to the background mid-drag: the drag ends, and its release moves nothing.
+    bed.press(QStringLiteral("a"), {start + QPoint(0, 14), below});
+    ASSERT_TRUE(drag.draggingID());
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(drag.draggingID());
+    EXPECT_FALSE(bed.ghost()->isVisible());
+    EXPECT_FALSE(bed.page->model().rowMoves().draggedTaskID());
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    QTest::mouseRelease(bed.rows->viewport(), Qt::LeftButton, {}, below);
+    settlePage();
+    EXPECT_TRUE(bed.service.sent.isEmpty()) << bed.service.sent.join('\n').toStdString();
+    EXPECT_EQ(bed.shownIDs(), QStringList({"a", "b", "c"}));
+
     // A move with the button up whose release never reached the list: the drag is given up.
     bed.press(QStringLiteral("a"), {start + QPoint(0, 14), below});
     ASSERT_TRUE(drag.draggingID());

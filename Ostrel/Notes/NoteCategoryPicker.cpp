@@ -5,6 +5,10 @@
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/ListCardDelegate.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/FocusRing.h"
+#include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
@@ -16,6 +20,8 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
@@ -31,6 +37,50 @@
 namespace ostrel {
 
 namespace {
+
+// The create row: a plus in the accent colour, or a small spinner while the category is made,
+// then "Create …", 8 apart.
+class CreateRow : public PopoverRowButton {
+public:
+    CreateRow(const QString &title, std::function<void()> action, bool creating, QWidget *parent)
+        : PopoverRowButton(title, std::move(action), nullptr, false, parent), m_creating(creating)
+    {
+        m_spin.setInterval(83);
+        connect(&m_spin, &QTimer::timeout, this, [this] { update(); });
+        if (m_creating)
+            m_spin.start();
+    }
+    static constexpr double kMark = 12;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ButtonSpec spec = currentSpec();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), spec.cornerRadius, spec.cornerRadius);
+        painter.fillPath(shape, spec.fill);
+        painter.setOpacity(spec.labelOpacity);
+        const QColor label = labelColor(spec).value_or(palette().color(QPalette::ButtonText));
+        const QRectF mark(8, (height() - kMark) / 2, kMark, kMark);
+        if (m_creating) {
+            DelayedProgressView::paintSpinner(painter, mark, label, ListCardDelegate::spinnerPhase());
+        } else {
+            const QColor accent = AppPrimaryColor::shared().accentColor().resolve(AppearanceMonitor::shared().current());
+            painter.drawPixmap(mark, Icons::pixmap(QStringLiteral("plus"), int(kMark), accent, false, devicePixelRatioF()),
+                               QRectF());
+        }
+        painter.setFont(m_titleFont);
+        painter.setPen(label);
+        painter.drawText(QRectF(rect()).adjusted(8 + kMark + 8, 5, -8, -5), Qt::AlignLeft | Qt::AlignVCenter, title());
+        FocusRing::paintIfFocused(painter, this, QRectF(rect()), spec.cornerRadius);
+    }
+
+private:
+    bool m_creating;
+    QTimer m_spin;
+};
 
 QLabel *pickerLine(const QString &text, int pointSize, QWidget *parent)
 {
@@ -270,9 +320,8 @@ void NoteCategoryPicker::render()
     }
     m_rowKeys = std::move(keys);
     if (m_actions.create && canCreate(m_categories, query())) {
-        m_create = new PopoverRowButton(Strings::Categories::createCategoryText(q), [this] { createCategory(); }, nullptr, false, m_rows);
+        m_create = new CreateRow(Strings::Categories::createCategoryText(q), [this] { createCategory(); }, m_creating, m_rows);
         m_create->setObjectName(QStringLiteral("ostrel.note-categories.create"));
-        m_create->setIconName(m_creating ? QStringLiteral("hourglass") : QStringLiteral("plus"));
         m_create->setEnabled(!m_creating);
         m_create->setMinimumHeight(24);
         m_rowsLayout->addWidget(m_create);

@@ -10,6 +10,7 @@
 #include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Shell/SearchFields.h"
@@ -82,10 +83,10 @@ private:
     QTimer m_spin;
 };
 
-QLabel *pickerLine(const QString &text, int pointSize, QWidget *parent)
+QLabel *pickerLine(const QString &text, ContrastTextStyle style, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setFont(Typography::font(pointSize));
+    label->setFont(Typography::font(Typography::contrastFont(style, QFont::Normal)));
     label->setWordWrap(true);
     label->setContentsMargins(8, 0, 8, 0);
     return label;
@@ -326,21 +327,21 @@ void NoteCategoryPicker::render()
         m_create->setMinimumHeight(24);
         m_rowsLayout->addWidget(m_create);
     } else if (shown.empty()) {
-        auto *none = pickerLine(m_categories.empty() ? Strings::Categories::noCategoriesYet() : Strings::Categories::noCategoriesMatch(), 13, m_rows);
+        auto *none = pickerLine(m_categories.empty() ? Strings::Categories::noCategoriesYet() : Strings::Categories::noCategoriesMatch(), ContrastTextStyle::body, m_rows);
         none->setObjectName(QStringLiteral("ostrel.note-categories.empty"));
         none->setMinimumHeight(44);
         m_rowsLayout->addWidget(none);
     }
     if (!q.isEmpty() && !NoteCategoryName::isValid(q)) {
-        auto *hint = pickerLine(Strings::Categories::enterACategoryNameWith(), 11, m_rows);
+        auto *hint = pickerLine(Strings::Categories::enterACategoryNameWith(), ContrastTextStyle::caption, m_rows);
         hint->setObjectName(QStringLiteral("ostrel.note-categories.hint"));
         m_rowsLayout->addWidget(hint);
     }
     if (m_error) {
-        auto *error = pickerLine(*m_error, 11, m_rows);
+        auto *error = pickerLine(*m_error, ContrastTextStyle::caption, m_rows);
         error->setObjectName(QStringLiteral("ostrel.note-categories.error"));
         QPalette palette = error->palette();
-        palette.setColor(QPalette::WindowText, SystemColors::color(SystemColor::red, appearance));
+        palette.setColor(QPalette::WindowText, SystemAppearance::readableColor(appearance, DynamicColor::system(SystemColor::red)));
         error->setPalette(palette);
         m_rowsLayout->addWidget(error);
     }

@@ -4,6 +4,9 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Notes/NoteCategoryPicker.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "OstrelKit/Support/FriendlyError.h"
@@ -141,7 +144,13 @@ TEST(NoteCategoryPicker, CreatesOnceGivesTheNoteTheNewCategoryAndKeepsTextTypedM
     gate.open();
     drainPicker();
     EXPECT_EQ(picker.error(), FriendlyError::message(std::runtime_error("connection refused")));
-    EXPECT_TRUE(picker.findChild<QLabel *>(QStringLiteral("ostrel.note-categories.error")));
+    auto *errorLine = picker.findChild<QLabel *>(QStringLiteral("ostrel.note-categories.error"));
+    ASSERT_TRUE(errorLine);
+    // In the caption style, in the red that reads on the popover.
+    const QFont caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal));
+    EXPECT_DOUBLE_EQ(errorLine->font().pointSizeF(), caption.pointSizeF());
+    EXPECT_EQ(errorLine->palette().color(QPalette::WindowText),
+              SystemAppearance::readableColor(AppearanceMonitor::shared().current(), DynamicColor::system(SystemColor::red)));
     EXPECT_EQ(picker.search()->text(), QStringLiteral("word"));
     picker.search()->setText(QStringLiteral("words"));
     EXPECT_FALSE(picker.error());

@@ -421,6 +421,58 @@ TEST(TasksPageWidget, ARowDragNearAnEdgeScrollsTheList)
     settlePage();
 }
 
+// A subtask that comes back with its parent unfolded fades in along 0.15 seconds; with motion
+// reduced it shows at once, and a row shown by a new selection does not fade.
+TEST(TasksPageWidget, RowsComingInWithAnUnfoldFadeIn)
+{
+    RowDragBed bed({task("p", QStringLiteral("P")), task("k", QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"), QStringLiteral("p")),
+                    task("z", QStringLiteral("Z"))});
+    ASSERT_TRUE(bed.rows);
+    const auto rowOf = [&](const QString &id) -> QListWidgetItem * {
+        for (int i = 0; i < bed.rows->count(); ++i)
+            if (bed.rows->item(i)->data(TaskItemRole::task).toString() == id)
+                return bed.rows->item(i);
+        return nullptr;
+    };
+    // The contrast of the subtask's title as the list draws it now.
+    const auto titleSpread = [&] {
+        const QRect title = TaskRowDelegate::titleRect(QRectF(bed.rect(QStringLiteral("k"))), 1, {}).toAlignedRect();
+        const QRect band(title.left() + 20, title.top(), std::min(200, title.width() - 30), title.height());
+        const QImage shot = bed.rows->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int low = 255, high = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x) {
+                low = std::min(low, qGray(shot.pixel(x, y)));
+                high = std::max(high, qGray(shot.pixel(x, y)));
+            }
+        return high - low;
+    };
+    const auto clickChevron = [&] {
+        const QPoint at = TaskRowDelegate::disclosureRect(QRectF(bed.rect(QStringLiteral("p"))), 0).center().toPoint();
+        QTest::mouseClick(bed.rows->viewport(), Qt::LeftButton, {}, at);
+        settlePage();
+    };
+    ASSERT_GT(titleSpread(), 120) << "shown with the list, the subtask does not fade";
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "motion reduced" : "motion");
+        Appearance appearance = Appearance::light();
+        appearance.reduceMotion = reduced;
+        AppearanceMonitor::shared().setOverride(appearance);
+        settlePage();
+        clickChevron();
+        ASSERT_FALSE(rowOf(QStringLiteral("k"))) << "folded away";
+        clickChevron();
+        ASSERT_TRUE(rowOf(QStringLiteral("k")));
+        if (reduced) {
+            EXPECT_GT(titleSpread(), 120) << "at once";
+        } else {
+            EXPECT_LT(titleSpread(), 60) << "it comes in faint";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return titleSpread() > 120; }, 2000)) << "and is drawn in full once the fade is over";
+        }
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
 // A press on a row's title opens its task at once; its release edits the title in place. A
 // press on the title that becomes a drag opens the task but edits nothing; a click on the row's
 // padding opens it without editing; a Control-click on the title picks the row.

@@ -225,6 +225,10 @@ TimeGridCanvas::TimeGridCanvas(TasksCalendarModel &model, QWidget *parent) : QWi
 
     connect(&m_model, &TasksCalendarModel::changed, this, &TimeGridCanvas::modelChanged);
     connect(&m_model, &TasksCalendarModel::slotChanged, this, &TimeGridCanvas::modelChanged);
+    // The grid's colours are worked out with its layout: a new appearance or accent lays it out
+    // again, or a repaint would keep the old ones.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &TimeGridCanvas::modelChanged);
+    connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, this, [this] { modelChanged(); });
     installCalendarAccessibility();
     // Laid out at its first size or by its first reader: made now, at the default width, the
     // layout was thrown away by the resize before the first frame.

@@ -342,10 +342,12 @@ QWidget *CalendarWorkspaceSidebar::monthBlock()
     auto *previous = new RowActionButton(QStringLiteral("chevron.left"), sidebarText("Previous period"), block);
     previous->setObjectName(QStringLiteral("calendar.sidebar.previous"));
     previous->setSide(24);
+    previous->setIconPointSize(11);
     connect(previous, &QAbstractButton::clicked, this, [this] { moveMonth(-1); });
     auto *next = new RowActionButton(QStringLiteral("chevron.right"), sidebarText("Next period"), block);
     next->setObjectName(QStringLiteral("calendar.sidebar.next"));
     next->setSide(24);
+    next->setIconPointSize(11);
     connect(next, &QAbstractButton::clicked, this, [this] { moveMonth(1); });
     header->addWidget(previous);
     header->addWidget(next);
@@ -363,6 +365,8 @@ QWidget *CalendarWorkspaceSidebar::monthBlock()
         if (i < 7) {
             QLabel *weekday = sidebarLabel(m_inputs.calendar.format(shown[i], QStringLiteral("EEEEE")), ContrastTextStyle::caption, QFont::Medium, block);
             weekday->setAlignment(Qt::AlignCenter);
+            weekday->setObjectName(QStringLiteral("calendar.sidebar.weekday.%1").arg(i));
+            followMutedTextColor(weekday);
             grid->addWidget(weekday, 0, int(i));
         }
         const bool today = m_inputs.calendar.isSameDay(shown[i], m_shown->today);
@@ -631,6 +635,7 @@ void CalendarWorkspaceSidebar::rebuild()
     if (t && *t != kCalendarUpdatesStatus) {
         QLabel *line = sidebarLabel(*t, ContrastTextStyle::caption, QFont::Medium, this);
         line->setObjectName(QStringLiteral("calendar.sidebar.status"));
+        followMutedTextColor(line);
         m_layout->addWidget(line);
     }
     QPointer<CalendarWorkspaceSidebar> self(this);

@@ -141,11 +141,13 @@ WindowContent::WindowContent(Options options, QWidget *parent)
     });
     m_closeHelp->setContext(Qt::WindowShortcut);
     m_closeHelp->setEnabled(false);
-    // Ctrl+F opens quick open while the meetings show; the other pages' Find is the menu's, so the
-    // key is bound only here and then (two bindings of one key would both stay silent).
-    m_quickOpenKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this, this, [this] { m_state->setShowQuickOpen(true); });
-    m_quickOpenKey->setContext(Qt::WindowShortcut);
-    m_quickOpenKey->setEnabled(false);
+    // Ctrl+F is the window's find: quick open while the meetings show, help's search while help
+    // shows (the menu has no Find then). The other pages' Find is the menu's, so the key is bound
+    // only here and then (two bindings of one key would both stay silent).
+    m_findKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this, this,
+                              [this] { m_state->handleShellCommand(ShellCommand::of(ShellCommand::Kind::findInApp)); });
+    m_findKey->setContext(Qt::WindowShortcut);
+    m_findKey->setEnabled(false);
 
     m_observers.emplace_back(center, QString::fromLatin1(kShellCommandNotification), [this](const Notification &n) {
         const QVariant command = n.userInfo.value(QStringLiteral("command"));
@@ -367,7 +369,7 @@ void WindowContent::render()
     if (auto *corner = m_sections->findChild<ChromeInnerCorner *>())
         corner->setIdentity(SectionHost::cornerIdentity(s));
     m_closeHelp->setEnabled(s.showHelp());
-    m_quickOpenKey->setEnabled(!s.showHelp() && s.displayedAppSection() == AppSection::meetings);
+    m_findKey->setEnabled(s.showHelp() || s.displayedAppSection() == AppSection::meetings);
     if (m_fittedSection != s.displayedAppSection()) {
         m_fittedSection = s.displayedAppSection();
         fitSidebarToWidth();

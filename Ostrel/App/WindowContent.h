@@ -141,7 +141,7 @@ private:
     SyncStatusRailItem *m_sync = nullptr;
     QPointer<QDialog> m_invites;
     QShortcut *m_closeHelp = nullptr;
-    QShortcut *m_quickOpenKey = nullptr;
+    QShortcut *m_findKey = nullptr;
     bool m_shown = false;
 };
 

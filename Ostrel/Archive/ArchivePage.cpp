@@ -11,6 +11,9 @@
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/ListCardDelegate.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/QuietControls.h"
 
 #include "Ostrel/Design/Icons.h"
@@ -281,6 +284,8 @@ ArchivePage::ArchivePage(std::unique_ptr<ArchiveModel> model, QWidget *parent, a
     docHost->setMaximumWidth(660);
     m_document = new QVBoxLayout(docHost);
     m_document->setContentsMargins(0, 0, 0, 96);
+    // The header's own spacings (8 under the title, 16 above the actions) are set where they go.
+    m_document->setSpacing(0);
     docScroll->setWidget(docHost);
     detailScroll->addWidget(docScroll);
     m_navigation = new app::AppNavigation(std::move(sidebarCollapsed), m_sidebar, m_detail, this);
@@ -302,7 +307,7 @@ ArchivePage::ArchivePage(std::unique_ptr<ArchiveModel> model, QWidget *parent, a
         renderList();
         if (const auto item = m_model->selectedItem())
             if (auto *meta = findChild<QLabel *>(QStringLiteral("ostrel.archive.documentMeta")))
-                meta->setText(kindLabel(*item) + QStringLiteral("   ") + relativeDate(item->date));
+                meta->setText(relativeDate(item->date));
     });
     render();
     // Coming back to the program reloads while the page is shown: cache first, then the service.
@@ -419,7 +424,8 @@ void ArchivePage::renderList()
         inside->addWidget(content);
         card->setSelected(m_model->selectionID() == item.id());
         card->setDivider(m_model->showsDivider(item, rows));
-        card->setAccessibleName(QStringList{item.title, kindLabel(item), relativeDate(item.date)}.join(QStringLiteral(", ")));
+        // The date is read as when the item was made, as its tooltip says.
+        card->setAccessibleName(QStringList{item.title, kindLabel(item), createdText(item.date)}.join(QStringLiteral(", ")));
         card->setToolTip(createdText(item.date));
         // The rebuild this starts deletes the old cards later, not inside their click.
         card->setOnTap([this, id = item.id()] { m_model->select(id); });
@@ -472,10 +478,34 @@ void ArchivePage::renderDetail()
     title->setFont(Typography::font(25, QFont::Medium));
     DesignAccessibility::setRole(title, QAccessible::Heading);
     m_document->addWidget(title);
-    auto *meta = new QLabel(kindLabel(*item) + QStringLiteral("   ") + relativeDate(item->date));
+    m_document->addSpacing(8);
+    // The kind, then the date that says when the item was made, 8 apart in the caption style.
+    auto *metaLine = new QWidget;
+    metaLine->setObjectName(QStringLiteral("ostrel.archive.documentMetaLine"));
+    auto *metaRow = new QHBoxLayout(metaLine);
+    metaRow->setContentsMargins(0, 0, 0, 0);
+    metaRow->setSpacing(8);
+    const QFont caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal));
+    auto *kind = new QLabel(kindLabel(*item));
+    kind->setObjectName(QStringLiteral("ostrel.archive.documentKind"));
+    kind->setFont(caption);
+    followMutedTextColor(kind);
+    metaRow->addWidget(kind);
+    auto *meta = new QLabel(relativeDate(item->date));
     meta->setObjectName(QStringLiteral("ostrel.archive.documentMeta"));
+    meta->setFont(caption);
     meta->setToolTip(createdText(item->date));
-    m_document->addWidget(meta);
+    meta->setAccessibleName(createdText(item->date));
+    const auto tintDate = [meta] {
+        QPalette palette = meta->palette();
+        palette.setColor(QPalette::WindowText, SystemAppearance::secondaryLabel().resolve(Environment::appearance(meta)));
+        meta->setPalette(palette);
+    };
+    tintDate();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, meta, tintDate);
+    metaRow->addWidget(meta);
+    metaRow->addStretch(1);
+    m_document->addWidget(metaLine);
 
     auto *actions = new ArchiveActionRow;
     auto *row = new QHBoxLayout(actions);

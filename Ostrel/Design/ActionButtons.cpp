@@ -403,6 +403,12 @@ void RowActionButton::setSide(double side)
     updateGeometry();
 }
 
+void RowActionButton::setIconPointSize(double size)
+{
+    m_iconPointSize = size;
+    update();
+}
+
 std::optional<QColor> RowActionButton::iconColor(const ButtonSpec &) const
 {
     return actionToneColor(m_tone, true, isEnabled()).resolve(Environment::appearance(this));

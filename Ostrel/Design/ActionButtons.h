@@ -44,6 +44,7 @@ public:
     QString iconName() const { return m_icon; }
     void setTitle(const QString &title);
     QString title() const { return m_title; }
+    double iconPointSize() const { return m_iconPointSize; }
 
     // The state the look is drawn for, read from the widget and its environment.
     ButtonState currentState() const;
@@ -164,6 +165,7 @@ public:
     RowActionButton(const QString &icon, const QString &help, QWidget *parent = nullptr);
     void setTone(ActionTone tone);
     void setSide(double side);
+    void setIconPointSize(double size);
 
 protected:
     std::optional<QColor> iconColor(const ButtonSpec &spec) const override;

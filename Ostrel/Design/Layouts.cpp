@@ -1,5 +1,11 @@
 #include "Ostrel/Design/Layouts.h"
 
+#include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/SystemColors.h"
+
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -118,6 +124,30 @@ MetaChipSpec metaChip(bool glass, bool quiet)
         s.outline = true;
     }
     return s;
+}
+
+QColor metaChipFill(const MetaChipSpec &spec, const Appearance &appearance)
+{
+    if (!spec.fill)
+        return Qt::transparent;
+    if (spec.quietFill)
+        return ColorTokens::sidebarSurface().resolve(appearance);
+    QColor control = SystemColors::color(SystemColor::control, appearance);
+    control.setAlphaF(control.alphaF() * 0.6f);
+    return control;
+}
+
+void paintMetaChip(QPainter &painter, const QRectF &box, const MetaChipSpec &spec, const Appearance &appearance)
+{
+    QPainterPath shape;
+    shape.addRoundedRect(box, spec.cornerRadius, spec.cornerRadius);
+    if (spec.fill)
+        painter.fillPath(shape, metaChipFill(spec, appearance));
+    if (spec.outline) {
+        QPen pen(SystemColors::color(SystemColor::separator, appearance), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setMiterLimit(10);
+        painter.strokePath(shape, pen);
+    }
 }
 
 } // namespace ostrel

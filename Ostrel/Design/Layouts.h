@@ -1,11 +1,16 @@
 #pragma once
 
+#include "Ostrel/Design/Appearance.h"
+
 #include <QtCore/QSizeF>
+#include <QtGui/QColor>
 #include <functional>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QWidget>
 #include <optional>
 #include <vector>
+
+class QPainter;
 
 namespace ostrel {
 
@@ -57,5 +62,10 @@ struct MetaChipSpec {
     double cornerRadius = 8;
 };
 MetaChipSpec metaChip(bool glass, bool quiet);
+// The chip's fill: the sidebar surface when quiet, the control colour at 0.6 otherwise;
+// transparent without a fill.
+QColor metaChipFill(const MetaChipSpec &spec, const Appearance &appearance);
+// Paints the chip's background and outline in `box` (the rounded rectangle, already inset).
+void paintMetaChip(QPainter &painter, const QRectF &box, const MetaChipSpec &spec, const Appearance &appearance);
 
 } // namespace ostrel

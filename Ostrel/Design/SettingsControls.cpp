@@ -130,6 +130,8 @@ SettingsGroupRow::SettingsGroupRow(const QString &title, std::optional<QString> 
         m_icon = new QLabel(this);
         m_icon->setFixedWidth(22);
         m_icon->setAlignment(Qt::AlignCenter);
+        // The title says what the row is; the picture beside it is not read out.
+        DesignAccessibility::setDecorative(m_icon);
         row->addWidget(m_icon);
     }
     auto *column = new QVBoxLayout;

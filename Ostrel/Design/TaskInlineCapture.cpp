@@ -106,13 +106,7 @@ void TaskCaptureChip::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const MetaChipSpec chrome = metaChip(false, true);
-    QPainterPath shape;
-    shape.addRoundedRect(box, chrome.cornerRadius, chrome.cornerRadius);
-    if (chrome.fill)
-        p.fillPath(shape, SystemColors::color(chrome.quietFill ? SystemColor::windowBackground : SystemColor::controlBackground, a));
-    if (chrome.outline)
-        p.strokePath(shape, QPen(SystemColors::color(SystemColor::separator, a), 1));
+    paintMetaChip(p, box, metaChip(false, true), a);
     ButtonState state;
     state.enabled = isEnabled();
     state.pressed = isDown();

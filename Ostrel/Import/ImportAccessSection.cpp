@@ -3,6 +3,7 @@
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/Spacing.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Import/GuidedImportActionButton.h"
@@ -36,8 +37,14 @@ ImportAccessSection::ImportAccessSection(Context context, QWidget *page)
     m_title->setFont(Typography::font(13, QFont::Medium));
     m_explanation = wrapped(accessContent, QStringLiteral("import.access.explanation"));
     m_guide = new GuidedImportGuideLink(accessContent);
-    m_note = wrapped(accessContent, QStringLiteral("import.access.note"), 11);
-    m_trademark = wrapped(accessContent, QStringLiteral("import.access.trademark"), 11);
+    m_note = wrapped(accessContent, QStringLiteral("import.access.note"));
+    m_trademark = wrapped(accessContent, QStringLiteral("import.access.trademark"));
+    const QFont caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal));
+    m_note->setFont(caption);
+    m_trademark->setFont(caption);
+    // What the step explains is secondary text; the title keeps the label colour.
+    for (QLabel *text : {m_explanation, m_note, m_trademark})
+        paintContrastForegroundText(text);
     for (QWidget *w : {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_explanation),
                        static_cast<QWidget *>(m_guide), static_cast<QWidget *>(m_note),
                        static_cast<QWidget *>(m_trademark)})
@@ -55,30 +62,26 @@ ImportAccessSection::ImportAccessSection(Context context, QWidget *page)
 void ImportAccessSection::makeFormats(QWidget *accessContent)
 {
     // The files' supported formats and the CSV template, in a disclosure group.
-    m_formatsToggle = new DisclosureHeader(Strings::App::supportedFormats(), DisclosureHoverTreatment::row, 0, accessContent);
-    m_formatsToggle->setObjectName(QStringLiteral("import.access.formats"));
-    m_formatsToggle->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
-    accessContent->layout()->addWidget(m_formatsToggle);
-    m_formats = new QWidget(accessContent);
+    m_formats = new QWidget;
     m_formats->setObjectName(QStringLiteral("import.access.formats.content"));
     auto *formats = new QVBoxLayout(m_formats);
     formats->setContentsMargins(Spacing::none, Spacing::small, Spacing::none, Spacing::none);
     formats->setSpacing(10);
     for (const QString &line : {Strings::App::notesMarkdownTextPdfImages(), Strings::App::tasksOstrelOrTodoistCsv()}) {
-        QLabel *label = wrapped(m_formats, QString(), 11);
-        label->setFont(Typography::font(11, QFont::Medium));
+        QLabel *label = wrapped(m_formats, QString());
+        label->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
         label->setText(line);
+        paintContrastForegroundText(label);
         formats->addWidget(label);
     }
     auto *templateButton = new QuietActionButton(Strings::App::getCsvTemplate(), std::nullopt, ActionTone::neutral, m_formats);
     templateButton->setObjectName(QStringLiteral("import.access.template"));
     formats->addWidget(templateButton, 0, Qt::AlignLeft);
-    accessContent->layout()->addWidget(m_formats);
-    m_formats->setVisible(false);
-    connect(m_formatsToggle, &DisclosureHeader::expansionRequested, this, [this](bool open) {
-        m_formatsToggle->setExpanded(open);
-        m_formats->setVisible(open);
-    });
+    auto *group = new AppDisclosureGroup(Strings::App::supportedFormats(), m_formats, DisclosureHoverTreatment::row, 0, accessContent);
+    m_formatsToggle = group->header();
+    m_formatsToggle->setObjectName(QStringLiteral("import.access.formats"));
+    m_formatsToggle->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    accessContent->layout()->addWidget(group);
     connect(templateButton, &QAbstractButton::clicked, this, [this] {
         ImportViewModel *model = m_context.model();
         if (!model)
@@ -174,8 +177,8 @@ void ImportAccessSection::refreshContent()
     put(m_note, spec.note);
     put(m_trademark, spec.trademark);
     m_guide->setSource(spec.guide);
-    m_formatsToggle->setVisible(spec.showsFormats);
-    m_formats->setVisible(spec.showsFormats && m_formatsToggle->expanded());
+    // The group keeps whether it is open while the page lives.
+    m_formatsToggle->parentWidget()->setVisible(spec.showsFormats);
     m_chooseFiles->setVisible(spec.showsChooseFiles);
     m_chooseFiles->setText(spec.chooseFilesTitle);
     m_chooseFolder->setVisible(spec.showsChooseFolder);

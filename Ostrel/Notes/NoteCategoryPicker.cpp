@@ -5,7 +5,12 @@
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/ListCardDelegate.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/FocusRing.h"
+#include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Shell/SearchFields.h"
@@ -16,6 +21,10 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -23,14 +32,61 @@
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace ostrel {
 
 namespace {
 
-QLabel *pickerLine(const QString &text, int pointSize, QWidget *parent)
+// The create row: a plus in the accent colour, or a small spinner while the category is made,
+// then "Create …", 8 apart.
+class CreateRow : public PopoverRowButton {
+public:
+    CreateRow(const QString &title, std::function<void()> action, bool creating, QWidget *parent)
+        : PopoverRowButton(title, std::move(action), nullptr, false, parent), m_creating(creating)
+    {
+        m_spin.setInterval(83);
+        connect(&m_spin, &QTimer::timeout, this, [this] { update(); });
+        if (m_creating)
+            m_spin.start();
+    }
+    static constexpr double kMark = 12;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ButtonSpec spec = currentSpec();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), spec.cornerRadius, spec.cornerRadius);
+        painter.fillPath(shape, spec.fill);
+        painter.setOpacity(spec.labelOpacity);
+        const QColor label = labelColor(spec).value_or(palette().color(QPalette::ButtonText));
+        const QRectF mark(8, (height() - kMark) / 2, kMark, kMark);
+        if (m_creating) {
+            DelayedProgressView::paintSpinner(painter, mark, label, ListCardDelegate::spinnerPhase());
+        } else {
+            const QColor accent = AppPrimaryColor::shared().accentColor().resolve(AppearanceMonitor::shared().current());
+            painter.drawPixmap(mark, Icons::pixmap(QStringLiteral("plus"), int(kMark), accent, false, devicePixelRatioF()),
+                               QRectF());
+        }
+        painter.setFont(m_titleFont);
+        painter.setPen(label);
+        painter.drawText(QRectF(rect()).adjusted(8 + kMark + 8, 5, -8, -5), Qt::AlignLeft | Qt::AlignVCenter, title());
+        FocusRing::paintIfFocused(painter, this, QRectF(rect()), spec.cornerRadius);
+    }
+
+private:
+    bool m_creating;
+    QTimer m_spin;
+};
+
+QLabel *pickerLine(const QString &text, ContrastTextStyle style, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setFont(Typography::font(pointSize));
+    label->setFont(Typography::font(Typography::contrastFont(style, QFont::Normal)));
     label->setWordWrap(true);
     label->setContentsMargins(8, 0, 8, 0);
     return label;
@@ -196,7 +252,27 @@ void NoteCategoryPicker::showEvent(QShowEvent *event)
 
 void NoteCategoryPicker::render()
 {
-    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
+    // Whatever is made again below, the keyboard stays on the row (or the create button) it was
+    // on, so Space after Space goes on choosing.
+    std::optional<QString> focused;
+    if (QWidget *focus = QApplication::focusWidget(); focus && m_rows->isAncestorOf(focus))
+        for (QWidget *w = focus; w && w != m_rows; w = w->parentWidget())
+            if (!w->objectName().isEmpty() && w->parentWidget() == m_rows)
+                focused = w->objectName();
+    const Appearance appearance = AppearanceMonitor::shared().current();
+    QColor tint = AppPrimaryColor::shared().accentColor().resolve(appearance);
+    tint.setAlphaF(0.1f);
+    const QString q = NoteCategoryName::normalized(query());
+    const std::vector<NoteCategoryOut> shown = filtered(m_categories, query());
+    std::vector<std::pair<QString, QString>> keys;
+    for (const NoteCategoryOut &category : shown)
+        keys.emplace_back(category.id, category.name);
+    // The same rows as shown: they stay, only their marks follow, so the keyboard and what a
+    // screen reader follows stay where they are. The lines under them are made again.
+    const bool sameRows = keys == m_rowKeys && m_rowsLayout->count() >= int(keys.size());
+    const int kept = sameRows ? int(keys.size()) : 0;
+    while (m_rowsLayout->count() > kept) {
+        QLayoutItem *item = m_rowsLayout->takeAt(kept);
         if (QWidget *w = item->widget()) {
             // A row's own click may still be on the stack: out of sight now, freed later.
             w->hide();
@@ -206,17 +282,25 @@ void NoteCategoryPicker::render()
         delete item;
     }
     m_create = nullptr;
-    const Appearance appearance = AppearanceMonitor::shared().current();
-    QColor tint = AppPrimaryColor::shared().accentColor().resolve(appearance);
-    tint.setAlphaF(0.1f);
-    const QString q = NoteCategoryName::normalized(query());
-    const std::vector<NoteCategoryOut> shown = filtered(m_categories, query());
-    for (const NoteCategoryOut &category : shown) {
+    const auto paintPlate = [&tint](QFrame *plate, bool checked) {
+        plate->setStyleSheet(checked ? QStringLiteral("QFrame { background: %1; border-radius: 6px; }").arg(tint.name(QColor::HexArgb))
+                                     : QString());
+    };
+    for (int i = 0; i < int(shown.size()); ++i) {
+        const NoteCategoryOut &category = shown[size_t(i)];
         const bool checked = m_selected.contains(category.id);
+        if (sameRows) {
+            auto *plate = qobject_cast<QFrame *>(m_rowsLayout->itemAt(i)->widget());
+            if (auto *row = plate ? plate->findChild<CheckboxChoiceRow *>() : nullptr) {
+                paintPlate(plate, checked);
+                if (row->isChecked() != checked)
+                    row->setChecked(checked);
+            }
+            continue;
+        }
         auto *plate = new QFrame(m_rows);
         plate->setObjectName(QStringLiteral("ostrel.note-categories.choice.") + category.id);
-        if (checked)
-            plate->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 6px; }").arg(tint.name(QColor::HexArgb)));
+        paintPlate(plate, checked);
         auto *plateLayout = new QVBoxLayout(plate);
         plateLayout->setContentsMargins(0, 0, 0, 0);
         // A long name wraps to a second line and ends there in an ellipsis; its tip shows it whole.
@@ -226,42 +310,55 @@ void NoteCategoryPicker::render()
         row->setToolTip(category.name);
         row->setChecked(checked);
         // The row shows what the host passes: a click asks, the host's new set answers.
-        connect(row, &QAbstractButton::clicked, this, [this, category] {
-            if (m_actions.toggle)
-                m_actions.toggle(category);
+        connect(row, &QAbstractButton::clicked, this, [this, id = category.id] {
+            const auto current = std::find_if(m_categories.begin(), m_categories.end(), [&](const NoteCategoryOut &c) { return c.id == id; });
+            if (m_actions.toggle && current != m_categories.end())
+                m_actions.toggle(NoteCategoryOut(*current));
             render();
         });
         plateLayout->addWidget(row);
         m_rowsLayout->addWidget(plate);
     }
+    m_rowKeys = std::move(keys);
     if (m_actions.create && canCreate(m_categories, query())) {
-        m_create = new PopoverRowButton(Strings::Categories::createCategoryText(q), [this] { createCategory(); }, nullptr, false, m_rows);
+        m_create = new CreateRow(Strings::Categories::createCategoryText(q), [this] { createCategory(); }, m_creating, m_rows);
         m_create->setObjectName(QStringLiteral("ostrel.note-categories.create"));
-        m_create->setIconName(m_creating ? QStringLiteral("hourglass") : QStringLiteral("plus"));
         m_create->setEnabled(!m_creating);
         m_create->setMinimumHeight(24);
         m_rowsLayout->addWidget(m_create);
     } else if (shown.empty()) {
-        auto *none = pickerLine(m_categories.empty() ? Strings::Categories::noCategoriesYet() : Strings::Categories::noCategoriesMatch(), 13, m_rows);
+        auto *none = pickerLine(m_categories.empty() ? Strings::Categories::noCategoriesYet() : Strings::Categories::noCategoriesMatch(), ContrastTextStyle::body, m_rows);
         none->setObjectName(QStringLiteral("ostrel.note-categories.empty"));
         none->setMinimumHeight(44);
         m_rowsLayout->addWidget(none);
     }
     if (!q.isEmpty() && !NoteCategoryName::isValid(q)) {
-        auto *hint = pickerLine(Strings::Categories::enterACategoryNameWith(), 11, m_rows);
+        auto *hint = pickerLine(Strings::Categories::enterACategoryNameWith(), ContrastTextStyle::caption, m_rows);
         hint->setObjectName(QStringLiteral("ostrel.note-categories.hint"));
         m_rowsLayout->addWidget(hint);
     }
     if (m_error) {
-        auto *error = pickerLine(*m_error, 11, m_rows);
+        auto *error = pickerLine(*m_error, ContrastTextStyle::caption, m_rows);
         error->setObjectName(QStringLiteral("ostrel.note-categories.error"));
         QPalette palette = error->palette();
-        palette.setColor(QPalette::WindowText, SystemColors::color(SystemColor::red, appearance));
+        palette.setColor(QPalette::WindowText, SystemAppearance::readableColor(appearance, DynamicColor::system(SystemColor::red)));
         error->setPalette(palette);
         m_rowsLayout->addWidget(error);
     }
     m_rowsLayout->addStretch(1);
     m_scroll->setFixedHeight(listHeight(m_categories.size()));
+    if (focused) {
+        QWidget *again = m_rows->findChild<QWidget *>(*focused, Qt::FindDirectChildrenOnly);
+        // The layout shows what it was given only later; the keyboard needs it shown now.
+        if (again && m_rows->isVisible())
+            again->show();
+        if (again && again->focusPolicy() == Qt::NoFocus)
+            again = again->findChild<QAbstractButton *>();
+        if (again && again->isEnabled())
+            again->setFocus(Qt::OtherFocusReason);
+        else
+            m_search->focusInput();
+    }
 }
 
 } // namespace ostrel

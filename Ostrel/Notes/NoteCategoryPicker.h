@@ -78,6 +78,8 @@ private:
     QWidget *m_rows;
     QVBoxLayout *m_rowsLayout;
     PopoverRowButton *m_create = nullptr;
+    // The rows built: each category's id and name, in order.
+    std::vector<std::pair<QString, QString>> m_rowKeys;
 };
 
 } // namespace ostrel

@@ -44,6 +44,8 @@ void NotesPageModel::setSelection(const std::optional<QString> &id)
     if (id == m_selection)
         return;
     m_selection = id;
+    // Another open note ends a selection of several (a plain click, the arrows, quick open).
+    m_selectionActions.resetListSelection();
     m_editingOrder.end();
     if (m_creatingNoteID != id)
         m_creatingNoteID.reset();

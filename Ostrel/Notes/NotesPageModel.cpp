@@ -63,6 +63,15 @@ NotesPageModel::NotesPageModel(NotesBackend backend, QObject *parent)
             keepSelectionListed();
             Q_EMIT listChanged();
         });
+    // Notes that leave the list (a search, a filter, the trash) leave a selection of several.
+    connect(this, &NotesPageModel::listChanged, this, [this] {
+        if (m_selectionActions.listSelection().isEmpty())
+            return;
+        QSet<QString> listed;
+        for (const NoteOut &n : listedNotes())
+            listed.insert(n.id);
+        m_selectionActions.pruneListSelection(listed);
+    });
     presentPlace();
 }
 
@@ -186,6 +195,8 @@ void NotesPageModel::presentPlace()
     if (m_presented && *m_presented == m_scope)
         return;
     m_presented = m_scope;
+    // A selection of several belongs to the rows of the place it was made in.
+    m_selectionActions.resetListSelection();
     m_placeGeneration = Uuid::random();
     std::vector<NoteOut> cached = cachedList(listCacheKey()).value_or(std::vector<NoteOut>{});
     const bool pagesEnd = m_scope.kind == NoteScope::Kind::archived || m_scope.kind == NoteScope::Kind::deleted;

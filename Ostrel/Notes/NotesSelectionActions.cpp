@@ -44,6 +44,20 @@ void NotesSelectionActions::resetListSelection()
     m_host.changed();
 }
 
+void NotesSelectionActions::pruneListSelection(const QSet<QString> &listed)
+{
+    if (m_ids.isEmpty())
+        return;
+    QStringList kept;
+    for (const QString &id : m_ids)
+        if (listed.contains(id))
+            kept << id;
+    if (kept.size() == m_ids.size())
+        return;
+    m_ids = kept.size() > 1 ? kept : QStringList();
+    m_host.changed();
+}
+
 std::vector<NoteOut> NotesSelectionActions::selectedNotes(const QStringList &ids) const
 {
     std::vector<NoteOut> out;

@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 
 #include <functional>
@@ -54,6 +55,8 @@ public:
     const QStringList &listSelection() const { return m_ids; }
     void setListSelection(const QStringList &ids);
     void resetListSelection();
+    // Notes no longer listed leave the selection; fewer than two left end it.
+    void pruneListSelection(const QSet<QString> &listed);
     bool multipleSelected() const { return m_ids.size() > 1; }
     // The listed notes among the ids, in the list's order.
     std::vector<NoteOut> selectedNotes(const QStringList &ids) const;

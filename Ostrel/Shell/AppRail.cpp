@@ -613,6 +613,13 @@ void AppRail::setSelection(AppSection section)
     m_selection = section;
     showIdentity();
     layoutItems();
+    // A Ctrl+digit or a page's own switch with the keyboard on the rail: the keyboard follows the
+    // selection, so that a screen reader says where it went.
+    QWidget *focused = QApplication::focusWidget();
+    const bool onRail = focused && (focused == m_archive || (m_items && m_items->isAncestorOf(focused)));
+    QWidget *selected = section == AppSection::archive ? static_cast<QWidget *>(m_archive) : button(section);
+    if (onRail && selected && focused != selected)
+        selected->setFocus(Qt::OtherFocusReason);
 }
 
 void AppRail::showIdentity()

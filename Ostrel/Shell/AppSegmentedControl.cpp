@@ -138,11 +138,19 @@ AppSegmentedControl::AppSegmentedControl(QStringList titles, int selected, QStri
 void AppSegmentedControl::setTitles(const QStringList &titles)
 {
     const int previous = selected();
-    for (QAbstractButton *b : m_group->buttons()) {
-        m_group->removeButton(b);
-        delete b;
+    // Segments are relabelled in place, only those whose title changed, so the one with the
+    // keyboard keeps it; only segments past the new count go.
+    while (m_group->buttons().size() > titles.size()) {
+        QAbstractButton *last = m_group->button(int(m_group->buttons().size()) - 1);
+        m_group->removeButton(last);
+        delete last;
     }
     for (int i = 0; i < titles.size(); ++i) {
+        if (QAbstractButton *segment = m_group->button(i)) {
+            if (segment->text() != titles[i])
+                segment->setText(titles[i]);
+            continue;
+        }
         auto *segment = new Segment(this);
         segment->setText(titles[i]);
         segment->setCheckable(true);
@@ -152,9 +160,14 @@ void AppSegmentedControl::setTitles(const QStringList &titles)
         segment->setObjectName(QStringLiteral("segment.%1").arg(i));
         m_group->addButton(segment, i);
         m_row->addWidget(segment, 1);
+        if (isVisible())
+            segment->show();
     }
     if (previous >= 0 && previous < titles.size())
         setSelected(previous);
+    else
+        setSelected(-1);
+    updateGeometry();
 }
 
 void AppSegmentedControl::setSelected(int index)

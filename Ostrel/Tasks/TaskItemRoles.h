@@ -19,6 +19,7 @@ enum : int {
     meeting,
     reorders,
     accessory,   // a section header's trailing button text (QString), unset for none
+    lifts,       // bool: a task row drawn above the others while it is dragged
 };
 
 } // namespace ostrel::TaskItemRole

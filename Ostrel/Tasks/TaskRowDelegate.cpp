@@ -11,6 +11,7 @@
 #include "Ostrel/Design/TaskDateColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Tasks/TaskItemRoles.h"
+#include "Ostrel/Tasks/TaskRowList.h"
 #include "OstrelKit/Tasks/TaskColumnRow.h"
 
 #include <QtGui/QMouseEvent>
@@ -109,9 +110,40 @@ double headerTitleWidth(const QModelIndex &index, double rowWidth)
         width -= accessory.width() + 6;
     return std::max(0.0, width);
 }
-QFont metaFont() { return Typography::font(11); }
+QFont metaFont() { return TaskRowDelegate::metadataFont(); }
+
+// The repeat symbol before its entry, and the room between them.
+constexpr double kRepeatSide = 10;
+constexpr double kRepeatGap = 4;
+constexpr double kMetaSpacing = 8;
+constexpr double kMetaLineSpacing = 4;
 
 } // namespace
+
+QFont TaskRowDelegate::metadataFont()
+{
+    return Typography::font(Typography::contrastFont(ContrastTextStyle::metadata, QFont::Normal));
+}
+
+std::vector<QRectF> TaskRowDelegate::metadataEntryRects(const QStringList &entries, int repeatEntry, double width)
+{
+    const QFontMetricsF metrics(metaFont());
+    const double line = metrics.lineSpacing();
+    std::vector<QRectF> rects;
+    double x = 0, y = 0;
+    for (int i = 0; i < entries.size(); ++i) {
+        double w = metrics.horizontalAdvance(entries[i]) + (i == repeatEntry ? kRepeatSide + kRepeatGap : 0);
+        if (width > 0)
+            w = std::min(w, width);
+        if (x > 0 && width > 0 && x + w > width) {
+            x = 0;
+            y += line + kMetaLineSpacing;
+        }
+        rects.emplace_back(x, y, w, line);
+        x += w + kMetaSpacing;
+    }
+    return rects;
+}
 
 QRectF TaskRowDelegate::checkboxRect(const QRectF &row, int depth)
 {
@@ -196,8 +228,9 @@ QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
     const RowPill::Spec spec = restingSpec();
     const QRectF title = titleRect(QRectF(0, 0, width, 0), index.data(rowDepthRole).toInt(), infoMarks(index));
     double height = titleHeight(index, title.width());
-    if (!index.data(metaRole).toStringList().isEmpty())
-        height += 4 + QFontMetricsF(metaFont()).lineSpacing();
+    const QStringList meta = index.data(metaRole).toStringList();
+    if (!meta.isEmpty())
+        height += 4 + metadataEntryRects(meta, index.data(repeatEntryRole).toInt(), title.width()).back().bottom();
     height = std::max(height, kCheckboxSide + 2);
     return {width, int(std::ceil(height + spec.contentPadding.top() + spec.contentPadding.bottom()))};
 }
@@ -260,6 +293,9 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     QPainter &p = *painter;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
+    // A row coming in with an unfolded section or parent fades in.
+    if (const auto *list = dynamic_cast<const TaskRowList *>(option.widget))
+        p.setOpacity(p.opacity() * list->rowOpacity(index));
     const QRectF row(option.rect);
     const QColor background = SystemColors::color(SystemColor::textBackground, a);
     const QColor label = SystemColors::color(SystemColor::label, a);
@@ -325,6 +361,8 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     const int depth = index.data(rowDepthRole).toInt();
     const double indent = kIndentPerLevel * std::max(0, depth);
     const RowPill::Spec spec = pillSpec(option, a);
+    if (m_paintsDragged)
+        p.fillRect(row.adjusted(indent, 0, 0, 0), background);
     const QRectF pill = row.adjusted(indent, 0, 0, 0).marginsRemoved(spec.pillPadding);
     QPainterPath shape;
     shape.addRoundedRect(pill, spec.cornerRadius, spec.cornerRadius);
@@ -339,7 +377,7 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     bool known = false;
     const int hoveredRow = option.widget ? option.widget->property(kHoveredRowProperty).toInt(&known) : -1;
     const bool nextHovered = known && hoveredRow >= 0 && hoveredRow == index.row() + 1;
-    if (index.data(separatorRole).toBool() && !selected && !hovered && !nextHovered) {
+    if (index.data(separatorRole).toBool() && !selected && !hovered && !nextHovered && !m_paintsDragged) {
         // Under the title, not the check box; the thinnest line the screen draws.
         const double left = contentRect(row, depth).left() + kCheckboxSide + kSpacing;
         const double thickness = std::max(0.5, 1 / p.device()->devicePixelRatioF());
@@ -410,26 +448,27 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     if (!meta.isEmpty()) {
         const QFont small = metaFont();
         const QFontMetricsF metrics(small);
-        const QRectF line(title.left(), title.bottom() + 4, title.width(), metrics.lineSpacing());
-        // One line in the muted colour, entries 8 apart; only the due entry turns red when overdue.
+        // In the muted colour, wrapping as the column allows; only the due entry turns red when overdue.
         const int repeatEntry = index.data(repeatEntryRole).toInt();
         const int dueEntry = index.data(dueEntryRole).toInt();
         const QColor red = compositeOver(SystemColors::color(SystemColor::red, a), background);
         const bool overdue = index.data(overdueRole).toBool() && !done;
+        const QPointF origin(title.left(), title.bottom() + 4);
+        const std::vector<QRectF> rects = metadataEntryRects(meta, repeatEntry, title.width());
         p.setFont(small);
-        double x = line.left();
-        for (int i = 0; i < meta.size() && x < line.right(); ++i) {
+        for (int i = 0; i < meta.size(); ++i) {
+            QRectF room = rects[std::size_t(i)].translated(origin);
             if (i == repeatEntry) {
-                const double side = 10;
-                p.drawPixmap(QRectF(x, line.top() + (line.height() - side) / 2, side, side),
-                             Icons::pixmap(QStringLiteral("repeat"), int(side), muted, false, dpr), QRectF());
-                x += side + 4;
+                p.drawPixmap(QRectF(room.left(), room.top() + (room.height() - kRepeatSide) / 2, kRepeatSide, kRepeatSide),
+                             Icons::pixmap(QStringLiteral("repeat"), int(kRepeatSide), muted, false, dpr), QRectF());
+                room.setLeft(room.left() + kRepeatSide + kRepeatGap);
             }
-            const QRectF room(x, line.top(), std::max(0.0, line.right() - x), line.height());
-            const QString text = metrics.elidedText(meta[i], Qt::ElideRight, room.width());
             p.setPen(i == dueEntry && overdue ? red : muted);
-            p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter, text);
-            x += metrics.horizontalAdvance(text) + 8;
+            // Only an entry wider than the whole column is cut short.
+            if (metrics.horizontalAdvance(meta[i]) > room.width() + 0.01)
+                p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(meta[i], Qt::ElideRight, std::max(0.0, room.width())));
+            else
+                p.drawText(room, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, meta[i]);
         }
     }
     p.restore();

@@ -5,6 +5,7 @@
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <optional>
+#include <vector>
 #include <QtWidgets/QStyledItemDelegate>
 
 namespace ostrel {
@@ -38,6 +39,13 @@ public:
     static constexpr const char *kHoveredRowProperty = "ostrelHoveredRow";
 
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    // A subtask's indent per level of depth.
+    static constexpr double indentPerLevel() { return 22; }
+
+    // While set, task rows are drawn as dragged: on the text background from their indent on (the
+    // rows they pass over do not show through) and without their separator.
+    void setPaintsDragged(bool dragged) { m_paintsDragged = dragged; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -76,6 +84,13 @@ public:
     static QRectF attachmentRect(const QRectF &row, int depth, InfoMarks info);
     // A title's height when it wraps at `width`; an empty one is one line.
     static double titleTextHeight(const QString &text, double width);
+    // Where the entries of a row's second line sit in a text column `width` wide, from the line's
+    // top left: a flow 8 apart with lines 4 apart, so entries that do not fit go on a new line;
+    // an entry wider than the column has a line of its own. The repeat entry's width includes
+    // its symbol.
+    static std::vector<QRectF> metadataEntryRects(const QStringList &entries, int repeatEntry, double width);
+    // The second line's letters: the metadata text style.
+    static QFont metadataFont();
     // The "Open meeting" button at the trailing end of a meeting group's header.
     static QRectF openMeetingRect(const QRectF &row);
     // Where a header's trailing widget of `size` sits: at the trailing inset, centred on the
@@ -93,6 +108,8 @@ protected:
 
 private:
     double titleHeight(const QModelIndex &index, double width) const;
+
+    bool m_paintsDragged = false;
 };
 
 } // namespace ostrel

@@ -64,10 +64,7 @@ void TaskRowDrafts::commitRowTitle(const QString &taskID, const QString &text, b
         Q_EMIT changed();
         createDraftTask(taskID, anchor);
     } else if (title.isEmpty()) {
-        // An existing task emptied of its title goes the way of every deletion: with its
-        // subtasks and notes, so only after the undo window.
-        if (const std::optional<TaskOut> task = m_commands.loadedTask(taskID))
-            m_commands.deleteTasks({*task});
+        // A title emptied by the edit is no rename: the task keeps the title it has.
         return;
     } else {
         m_commands.renameTask(taskID, title);
@@ -107,8 +104,14 @@ std::optional<QString> TaskRowDrafts::addSiblingDraft(const QString &anchorID)
 
 void TaskRowDrafts::discardDraft(const QString &taskID)
 {
-    if (!m_drafts.remove(taskID))
+    if (!m_drafts.remove(taskID)) {
+        // A task that already had no title, left without one: it goes the way of every deletion,
+        // with its subtasks and notes, so only after the undo window. One with a title stays.
+        const std::optional<TaskOut> task = m_commands.loadedTask(taskID);
+        if (task && task->title.trimmed().isEmpty())
+            m_commands.deleteTasks({*task});
         return;
+    }
     m_reads.draftIDs().remove(taskID);
     std::erase_if(m_reads.rows().edit(), [&](const TaskOut &t) { return t.id == taskID; });
     m_context.closeDraft(taskID);

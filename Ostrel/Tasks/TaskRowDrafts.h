@@ -2,8 +2,8 @@
 
 // The tasks page's row drafts and title edits, a part of its model: the row whose title is
 // being edited in place, the row to focus next, and new rows typed below another as drafts,
-// which become tasks once they have a title. A title committed on an existing row renames it, or
-// deletes it (through the undo window) when emptied. Main thread only.
+// which become tasks once they have a title. A title committed on an existing row renames it; an
+// untitled task left without a title is deleted (through the undo window). Main thread only.
 
 #include "OstrelKit/Calendar/CalendarTaskScope.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskPorts.h"
@@ -55,13 +55,13 @@ public:
     // A row moved in the tree keeps the focus, unless a title is being edited.
     void focusMoved(const QString &taskID);
 
-    // The end of a row's title edit: a draft is created, an existing task renamed, and an
-    // existing task left without a title deleted through the undo window. With `addSibling` a
-    // new draft row follows the edited one.
+    // The end of a row's title edit: a draft is created, an existing task renamed; an empty
+    // title changes nothing. With `addSibling` a new draft row follows the edited one.
     void commitRowTitle(const QString &taskID, const QString &text, bool addSibling);
     // A new empty row after the task and its subtree; none where the view takes no new rows.
     std::optional<QString> addSiblingDraft(const QString &anchorID);
-    // An edit left without a title: a draft goes, nothing sent.
+    // An edit left without a title on a row that had none: a draft goes, nothing sent; an
+    // existing untitled task is deleted through the undo window.
     void discardDraft(const QString &taskID);
     bool isDraft(const QString &taskID) const { return m_drafts.contains(taskID); }
     // The task a draft was added below.

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/RowDragCancellation.h"
 #include "Ostrel/Design/RowDropGhostSlot.h"
 #include "Ostrel/Design/RowTitle.h"
@@ -15,6 +16,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QScrollBar>
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +31,11 @@ namespace {
 constexpr double kRowDragDistance = 12;
 // Pulled more than this far left, out past the row's leading edge, the drag leaves the list.
 constexpr double kSystemDragPull = 12;
+// Within this band of the list's top or bottom edge a drag scrolls the list, faster nearer the
+// edge, up to the most points per step.
+constexpr double kEdgeBand = 24;
+constexpr double kEdgeMostStep = 16;
+constexpr int kEdgeStepMilliseconds = 25;
 
 bool isTaskRow(const QListWidgetItem *item)
 {
@@ -40,6 +47,20 @@ bool isTaskRow(const QListWidgetItem *item)
 TaskRowList::TaskRowList(TasksPageModel *model, QWidget *parent) : FocusGuardedList(parent), m_model(model)
 {
     m_ghost = new RowDropGhostSlot(12, 8, 2, viewport());
+    m_edgeScroll = new QTimer(this);
+    m_edgeScroll->setInterval(kEdgeStepMilliseconds);
+    connect(m_edgeScroll, &QTimer::timeout, this, &TaskRowList::scrollTowardEdge);
+    // Rows come in along an ease-out of 0.15 seconds.
+    m_fade = new QVariantAnimation(this);
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+    m_fade->setDuration(150);
+    m_fade->setEasingCurve(Motion::easeOut());
+    connect(m_fade, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(m_fade, &QVariantAnimation::finished, this, [this] {
+        m_entering.clear();
+        viewport()->update();
+    });
     connect(&m_drag, &RowDragCoordinator::changed, this, [this] {
         placeGhost();
         viewport()->update();
@@ -202,8 +223,10 @@ void TaskRowList::mouseMoveEvent(QMouseEvent *event)
             }
         }
         const Pointer pointer = pointerAt(event->position(), event->globalPosition());
-        if (!startSystemDrag(pointer))
+        if (!startSystemDrag(pointer)) {
             updateRowDrag(pointer);
+            followEdge(event->position(), event->globalPosition(), std::nullopt);
+        }
         event->accept();
         return;
     }
@@ -310,12 +333,14 @@ void TaskRowList::endRowDrag()
     m_rowDragging = false;
     m_press.reset();
     m_screenLocation.reset();
+    stopEdgeScroll();
     moves.setDropListID(std::nullopt);
     markOpenTask();
 }
 
 void TaskRowList::cancelRowDrag()
 {
+    stopEdgeScroll();
     m_drag.reset();
     m_rowDragging = false;
     m_press.reset();
@@ -331,6 +356,7 @@ void TaskRowList::commitRowDrag()
     const std::optional<QString> dragged = m_drag.draggingID();
     const std::optional<RowDropSlot> slot = m_drag.slot();
     m_drag.reset();
+    stopEdgeScroll();
     // The drag ends before the drop's move runs, so the reads the move starts are shown.
     m_model->rowMoves().setDraggedTaskID(std::nullopt);
     m_model->rowMoves().setDropListID(std::nullopt);
@@ -394,6 +420,7 @@ void TaskRowList::dragMoveEvent(QDragMoveEvent *event)
     Pointer pointer = pointerAt(event->position(), global);
     pointer.overList = true;
     updateRowDrag(pointer);
+    followEdge(event->position(), global, true);
     if (m_drag.slot()) {
         event->setDropAction(Qt::MoveAction);
         event->accept();
@@ -402,8 +429,41 @@ void TaskRowList::dragMoveEvent(QDragMoveEvent *event)
     }
 }
 
+void TaskRowList::fadeIn(const std::vector<QPersistentModelIndex> &rows)
+{
+    if (rows.empty() || Motion::reduced(this) || !isVisible())
+        return;
+    m_fade->stop();
+    m_entering = rows;
+    m_fade->start();
+}
+
+double TaskRowList::rowOpacity(const QModelIndex &index) const
+{
+    if (m_entering.empty() || m_fade->state() != QAbstractAnimation::Running)
+        return 1;
+    for (const QPersistentModelIndex &row : m_entering)
+        if (row == index)
+            return m_fade->currentValue().toDouble();
+    return 1;
+}
+
+void TaskRowList::followSystemDrag(std::optional<QPoint> global)
+{
+    if (!m_systemDragTaskID)
+        return;
+    if (!global) {
+        updateRowDrag(Pointer{});
+        return;
+    }
+    Pointer pointer = pointerAt(QPointF(viewport()->mapFromGlobal(*global)), QPointF(*global));
+    pointer.overList = false;
+    updateRowDrag(pointer);
+}
+
 void TaskRowList::dragLeaveEvent(QDragLeaveEvent *)
 {
+    stopEdgeScroll();
     if (m_systemDragTaskID)
         updateRowDrag(Pointer{});
 }
@@ -417,6 +477,52 @@ void TaskRowList::dropEvent(QDropEvent *event)
     } else {
         event->ignore();
     }
+}
+
+double TaskRowList::edgeStep(double viewportY) const
+{
+    const double height = viewport()->height();
+    if (viewportY < 0 || viewportY > height)
+        return 0;
+    if (viewportY < kEdgeBand)
+        return -std::ceil((kEdgeBand - viewportY) / kEdgeBand * kEdgeMostStep);
+    if (viewportY > height - kEdgeBand)
+        return std::ceil((viewportY - (height - kEdgeBand)) / kEdgeBand * kEdgeMostStep);
+    return 0;
+}
+
+void TaskRowList::followEdge(QPointF viewportPos, QPointF global, std::optional<bool> overList)
+{
+    m_edgePointer = EdgePointer{viewportPos, global, overList};
+    if (m_drag.draggingID() && edgeStep(viewportPos.y()) != 0 && QRectF(viewport()->rect()).contains(viewportPos)) {
+        if (!m_edgeScroll->isActive())
+            m_edgeScroll->start();
+    } else {
+        m_edgeScroll->stop();
+    }
+}
+
+void TaskRowList::scrollTowardEdge()
+{
+    if (!m_edgePointer || !m_drag.draggingID()) {
+        stopEdgeScroll();
+        return;
+    }
+    const double step = edgeStep(m_edgePointer->viewportPos.y());
+    QScrollBar *bar = verticalScrollBar();
+    const int before = bar->value();
+    bar->setValue(before + int(step));
+    if (step == 0 || bar->value() == before)
+        return;
+    Pointer pointer = pointerAt(m_edgePointer->viewportPos, m_edgePointer->global);
+    pointer.overList = m_edgePointer->overList;
+    updateRowDrag(pointer);
+}
+
+void TaskRowList::stopEdgeScroll()
+{
+    m_edgeScroll->stop();
+    m_edgePointer.reset();
 }
 
 void TaskRowList::placeGhost()
@@ -436,18 +542,19 @@ void TaskRowList::paintEvent(QPaintEvent *event)
     QListWidget::paintEvent(event);
 }
 
-// The rows at the coordinator's offsets, the dragged block over the others, and the row the
-// dragged one would nest under outlined.
+// The rows at the coordinator's offsets, the dragged block of the captured and main rows over the
+// others, and the row the dragged one would nest under outlined. A dragged row is lifted: on the
+// text background, with a shadow below it, the whole at 0.9 opacity; during the system drag it
+// stays in place at 0.35 with no shadow.
 void TaskRowList::paintDragged()
 {
     QPainter painter(viewport());
     const QRect visible = viewport()->rect();
     const std::optional<RowDropSlot> &slot = m_drag.slot();
-    const auto paintRow = [&](int i, const QPointF &offset) {
+    const Appearance appearance = Environment::appearance(this);
+    const double dpr = viewport()->devicePixelRatioF();
+    const auto paintRow = [&](QPainter &p, int i, const QRect &rect) {
         const QModelIndex index = indexFromItem(item(i));
-        const QRect rect = visualRect(index).translated(offset.toPoint());
-        if (!rect.intersects(visible))
-            return;
         QStyleOptionViewItem option;
         initViewItemOption(&option);
         option.rect = rect;
@@ -455,34 +562,103 @@ void TaskRowList::paintDragged()
             option.state |= QStyle::State_Selected;
         if (!(model()->flags(index) & Qt::ItemIsEnabled))
             option.state &= ~QStyle::State_Enabled;
-        itemDelegateForIndex(index)->paint(&painter, option, index);
+        itemDelegateForIndex(index)->paint(&p, option, index);
         if (slot && slot->ring && isTaskRow(item(i)) && slot->parentID == item(i)->data(TaskItemRole::task).toString()) {
             // The new parent's pill outlined in the accent colour.
-            painter.save();
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(QPen(AppPrimaryColor::shared().pairColor().withAlpha(0.55).resolve(Environment::appearance(this)), 1.5));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(TaskRowDelegate::dropOutlineRect(QRectF(rect), item(i)->data(TaskItemRole::depth).toInt()), 9, 9);
-            painter.restore();
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(AppPrimaryColor::shared().pairColor().withAlpha(0.55).resolve(appearance), 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(TaskRowDelegate::dropOutlineRect(QRectF(rect), item(i)->data(TaskItemRole::depth).toInt()), 9, 9);
+            p.restore();
         }
+    };
+    const auto paintResting = [&](int i, const QPointF &offset) {
+        const QRect rect = visualRect(indexFromItem(item(i))).translated(offset.toPoint());
+        if (rect.intersects(visible))
+            paintRow(painter, i, rect);
+    };
+    const auto paintLifted = [&](int i, const QPointF &offset) {
+        const QRect rect = visualRect(indexFromItem(item(i))).translated(offset.toPoint());
+        const QRect reach = rect.adjusted(-kLiftShadowRadius, -kLiftShadowRadius, kLiftShadowRadius, kLiftShadowRadius + 3);
+        if (!reach.intersects(visible) || rect.isEmpty())
+            return;
+        QImage layer((QSizeF(reach.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        layer.setDevicePixelRatio(dpr);
+        layer.fill(Qt::transparent);
+        const int depth = item(i)->data(TaskItemRole::depth).toInt();
+        const QRect body = rect.adjusted(int(TaskRowDelegate::indentPerLevel() * std::max(0, depth)), 0, 0, 0);
+        QPainter lp(&layer);
+        lp.translate(-reach.topLeft());
+        if (!m_systemDragTaskID)
+            lp.drawImage(QPointF(reach.topLeft()), liftShadow(reach.size(), body.translated(-reach.topLeft()), dpr));
+        auto *delegate = dynamic_cast<TaskRowDelegate *>(itemDelegateForIndex(indexFromItem(item(i))));
+        if (delegate)
+            delegate->setPaintsDragged(true);
+        paintRow(lp, i, rect);
+        if (delegate)
+            delegate->setPaintsDragged(false);
+        lp.end();
+        painter.save();
+        painter.setOpacity(m_systemDragTaskID ? 0.35 : 0.9);
+        painter.drawImage(QPointF(reach.topLeft()), layer);
+        painter.restore();
+    };
+    const auto draggedID = [&](int i) {
+        const QString id = isTaskRow(item(i)) ? item(i)->data(TaskItemRole::task).toString() : QString();
+        return !id.isEmpty() && (m_drag.draggingID() == id || m_drag.subtree().count(id)) ? id : QString();
+    };
+    // During the system drag the dragged rows stay where they were; the drag's picture moves.
+    const auto draggedOffset = [&](const QString &id) {
+        return m_systemDragTaskID ? QPointF() : QPointF(m_drag.rowHorizontalOffset(id), m_drag.rowOffset(id));
     };
     std::vector<int> lifted;
     for (int i = 0; i < count(); ++i) {
         if (item(i)->isHidden())
             continue;
-        const QString id = isTaskRow(item(i)) ? item(i)->data(TaskItemRole::task).toString() : QString();
-        const bool dragged = !id.isEmpty() && (m_drag.draggingID() == id || m_drag.subtree().count(id));
-        if (dragged) {
-            lifted.push_back(i);
+        if (const QString id = draggedID(i); !id.isEmpty()) {
+            if (item(i)->data(TaskItemRole::lifts).toBool())
+                lifted.push_back(i);
+            else
+                paintLifted(i, draggedOffset(id));
             continue;
         }
-        paintRow(i, QPointF(0, id.isEmpty() ? 0 : m_drag.rowOffset(id)));
+        const QString id = isTaskRow(item(i)) ? item(i)->data(TaskItemRole::task).toString() : QString();
+        paintResting(i, QPointF(0, id.isEmpty() ? 0 : m_drag.rowOffset(id)));
     }
-    // During the system drag the dragged rows stay where they were; the drag's picture moves.
-    for (const int i : lifted) {
-        const QString id = item(i)->data(TaskItemRole::task).toString();
-        paintRow(i, m_systemDragTaskID ? QPointF() : QPointF(m_drag.rowHorizontalOffset(id), m_drag.rowOffset(id)));
+    for (const int i : lifted)
+        paintLifted(i, draggedOffset(draggedID(i)));
+}
+
+// The lifted row's shadow: black at 0.28 under its body, 3 points down, blurred with a radius of
+// 6 points (a Gaussian of half that spread; a rectangle's blur is the product of two edges).
+QImage TaskRowList::liftShadow(const QSize &size, const QRect &body, double dpr) const
+{
+    const QString key = QStringLiteral("%1x%2|%3,%4,%5x%6|%7")
+                            .arg(size.width()).arg(size.height()).arg(body.x()).arg(body.y()).arg(body.width()).arg(body.height()).arg(dpr);
+    if (key == m_liftShadowKey)
+        return m_liftShadow;
+    const QSize pixels = (QSizeF(size) * dpr).toSize();
+    const double sigma = kLiftShadowRadius / 2.0;
+    const QRectF shadow = QRectF(body).translated(0, 3);
+    const auto edge = [sigma](double at, double from, double to) {
+        return 0.5 * (std::erf((at - from) / (std::sqrt(2.0) * sigma)) - std::erf((at - to) / (std::sqrt(2.0) * sigma)));
+    };
+    std::vector<double> across(std::size_t(pixels.width())), down(std::size_t(pixels.height()));
+    for (int x = 0; x < pixels.width(); ++x)
+        across[std::size_t(x)] = edge((x + 0.5) / dpr, shadow.left(), shadow.right() + 1);
+    for (int y = 0; y < pixels.height(); ++y)
+        down[std::size_t(y)] = edge((y + 0.5) / dpr, shadow.top(), shadow.bottom() + 1);
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < pixels.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < pixels.width(); ++x)
+            line[x] = qRgba(0, 0, 0, int(std::lround(255 * 0.28 * across[std::size_t(x)] * down[std::size_t(y)])));
     }
+    image.setDevicePixelRatio(dpr);
+    m_liftShadow = image;
+    m_liftShadowKey = key;
+    return m_liftShadow;
 }
 
 void TaskRowList::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)

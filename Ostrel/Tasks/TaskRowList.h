@@ -12,6 +12,8 @@
 #include "Ostrel/Design/RowDragCoordinator.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 
+#include <QtCore/QTimer>
+#include <QtCore/QVariantAnimation>
 #include <QtWidgets/QListWidget>
 
 #include <cstdint>
@@ -47,6 +49,14 @@ public:
     std::function<void(const QString &taskID)> onTitlePressed;
 
     RowDragCoordinator &rowDrag() { return m_drag; }
+    // Rows that come into the list with a fold undone fade in (at once when motion is reduced).
+    void fadeIn(const std::vector<QPersistentModelIndex> &rows);
+    // The opacity a row is drawn at now: below 1 while it fades in.
+    double rowOpacity(const QModelIndex &index) const;
+
+    // A drop area outside the list tells the running system drag where the pointer is (none once
+    // it has left the area): the drag follows it as it does over the list.
+    void followSystemDrag(std::optional<QPoint> global);
     // The task whose system drag runs.
     const std::optional<QString> &systemDragTaskID() const { return m_systemDragTaskID; }
 
@@ -102,6 +112,14 @@ private:
     void markOpenTask();
     void placeGhost();
     void paintDragged();
+    // Held near the list's top or bottom edge, a drag scrolls the list on, so that rows out of
+    // sight can be reached; the pointer's place in the content follows the scroll.
+    void followEdge(QPointF viewportPos, QPointF global, std::optional<bool> overList);
+    void scrollTowardEdge();
+    void stopEdgeScroll();
+    double edgeStep(double viewportY) const;
+    QImage liftShadow(const QSize &size, const QRect &body, double dpr) const;
+    static constexpr int kLiftShadowRadius = 6;
 
     TasksPageModel *m_model;
     RowDragCoordinator m_drag;
@@ -111,6 +129,17 @@ private:
     bool m_rowDragging = false;
     std::optional<QPointF> m_screenLocation;
     std::optional<QString> m_systemDragTaskID;
+    struct EdgePointer {
+        QPointF viewportPos;
+        QPointF global;
+        std::optional<bool> overList;
+    };
+    std::optional<EdgePointer> m_edgePointer;
+    std::vector<QPersistentModelIndex> m_entering;
+    QVariantAnimation *m_fade = nullptr;
+    QTimer *m_edgeScroll = nullptr;
+    mutable QImage m_liftShadow;
+    mutable QString m_liftShadowKey;
 };
 
 } // namespace ostrel

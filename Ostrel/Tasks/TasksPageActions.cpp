@@ -30,6 +30,7 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
     const TaskOut created = *sent;
     // The new task opens; rows picked together before let go, as for any other open task.
     m_selectedTaskID = created.id;
+    m_creatingTaskID = created.id;
     m_rowSelection.clear();
     m_rowSelectionEngaged = false;
     if (today)
@@ -127,6 +128,7 @@ std::optional<QString> TasksPageModel::revealPendingTask()
         setShowCompleted(true);
     if (m_selectedTaskID != id) {
         m_selectedTaskID = id;
+        forgetCreatingTask();
         m_rowSelection.clear();
         m_rowSelectionEngaged = false;
         changedAny = true;

@@ -64,7 +64,10 @@ TaskCommandModel::Context TasksPageModel::commandContext()
     TaskCommandModel::Context context;
     context.selection = [this] { return m_selection; };
     context.openTaskID = [this] { return selectedTaskID(); };
-    context.closeTask = [this] { m_selectedTaskID.reset(); };
+    context.closeTask = [this] {
+        m_selectedTaskID.reset();
+        forgetCreatingTask();
+    };
     context.clearPicks = [this] {
         m_rowSelection.clear();
         m_rowSelectionEngaged = false;
@@ -132,10 +135,14 @@ TaskRowDrafts::Context TasksPageModel::rowDraftsContext()
     context.now = [this] { return now(); };
     context.startOfToday = [this] { return m_calendar.startOfDay(now()); };
     // The draft opens without letting go of rows picked together.
-    context.openDraft = [this](const QString &taskID) { m_selectedTaskID = taskID; };
+    context.openDraft = [this](const QString &taskID) {
+        m_selectedTaskID = taskID;
+        forgetCreatingTask();
+    };
     context.closeDraft = [this](const QString &taskID) {
         if (m_selectedTaskID == taskID)
             m_selectedTaskID.reset();
+        forgetCreatingTask();
     };
     return context;
 }
@@ -330,6 +337,7 @@ void TasksPageModel::setSelectedTaskID(const std::optional<QString> &id)
     if (m_selectedTaskID == id)
         return;
     m_selectedTaskID = id;
+    forgetCreatingTask();
     // Another open task (from the calendar, a reveal, the keys) lets go of the rows picked
     // together.
     m_rowSelection.clear();

@@ -132,6 +132,7 @@ public:
     const std::vector<QString> &capturedTodayIDs() const { return m_capturedTodayIDs; }
     const std::optional<QString> &selectedTaskID() const override { return m_selectedTaskID; }
     void setSelectedTaskID(const std::optional<QString> &id) override;
+    std::optional<QString> creatingTaskID() const override { return m_creatingTaskID; }
     // Shows the tag's tasks.
     void showTag(const QString &tag) override;
     static constexpr std::int64_t kTodayDropTarget = TaskRowMoves::kTodayDropTarget;
@@ -304,6 +305,13 @@ private:
     QSet<QString> m_collapsedMeetings;
     std::vector<QString> m_capturedTodayIDs;
     std::optional<QString> m_selectedTaskID;
+    // The task made from the quick-add row, until another task (or none) is open.
+    std::optional<QString> m_creatingTaskID;
+    void forgetCreatingTask()
+    {
+        if (m_creatingTaskID != m_selectedTaskID)
+            m_creatingTaskID.reset();
+    }
     QSet<QString> m_rowSelection;
     bool m_rowSelectionEngaged = false;
     bool m_appActive = true;

@@ -254,9 +254,12 @@ void addTaskColumn(TasksPageSpec &spec, TasksPageModel &model, Date now, const G
             row.subtasksShown = !model.collapsed().contains(visible.task.id);
         return row;
     };
-    auto addRows = [&](const std::vector<VisibleRow> &rows) {
-        for (const VisibleRow &row : rows)
+    // Only the captured and main rows are raised over their neighbours while dragged.
+    auto addRows = [&](const std::vector<VisibleRow> &rows, bool lifts = false) {
+        for (const VisibleRow &row : rows) {
             spec.rows.push_back(taskRow(row));
+            spec.rows.back().liftsWhileDragged = lifts;
+        }
     };
     if (meetingsList) {
         const bool searching = model.isSearching();
@@ -272,8 +275,8 @@ void addTaskColumn(TasksPageSpec &spec, TasksPageModel &model, Date now, const G
                 addRows(group.rows);
         }
     } else if (today) {
-        addRows(model.shownRows().capturedRows());
-        addRows(model.shownRows().mainRows());
+        addRows(model.shownRows().capturedRows(), true);
+        addRows(model.shownRows().mainRows(), true);
         const std::vector<VisibleRow> overdue = model.shownRows().overdueRows();
         if (!overdue.empty()) {
             TaskColumnRow head = header(Strings::Tasks::overdue() + QStringLiteral(" \u00B7 ") + QString::number(overdue.size()),
@@ -286,7 +289,7 @@ void addTaskColumn(TasksPageSpec &spec, TasksPageModel &model, Date now, const G
                 addRows(overdue);
         }
     } else {
-        addRows(model.shownRows().openRows());
+        addRows(model.shownRows().openRows(), true);
     }
     // The completed header shows whenever there are completed rows; it unfolds them.
     const std::vector<VisibleRow> done = model.shownRows().doneRows();

@@ -494,6 +494,8 @@ std::optional<std::int64_t> TasksSidebar::dropTargetAtScreen(const QPoint &globa
 bool TasksSidebar::taskDragEvent(QEvent *event)
 {
     if (event->type() == QEvent::DragLeave) {
+        if (onTaskDragPointer)
+            onTaskDragPointer(std::nullopt);
         m_model->rowMoves().setDropListID(std::nullopt);
         return true;
     }
@@ -501,6 +503,8 @@ bool TasksSidebar::taskDragEvent(QEvent *event)
     // Only a row of this page's list, and only the task the page itself is dragging.
     const bool ours = m_taskRows && drop->source() == m_taskRows && drop->mimeData()->hasFormat(TaskRowList::dragType())
         && m_model->rowMoves().draggedTaskID().has_value();
+    if (ours && onTaskDragPointer)
+        onTaskDragPointer(viewport()->mapToGlobal(drop->position().toPoint()));
     const std::optional<std::int64_t> target = ours ? dropTarget(drop->position().toPoint()) : std::nullopt;
     const bool acceptable = target && m_model->rowMoves().canDropTask(*target);
     if (event->type() == QEvent::Drop) {

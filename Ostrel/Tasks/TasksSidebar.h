@@ -40,6 +40,9 @@ public:
     void setUndoStack(QUndoStack *undo) { m_undo = undo; }
     // The task column whose rows may be dropped here.
     void setTaskRows(const QWidget *rows) { m_taskRows = rows; }
+    // During the system drag of a task row, the pointer over the sidebar (on the screen), and
+    // none once it leaves: the row's drag follows it.
+    std::function<void(std::optional<QPoint> global)> onTaskDragPointer;
     // A dragged row's targets: the entries' area on the screen (none while hidden), and Today or
     // the list at a point of the screen.
     std::optional<QRect> dropBounds() const;

@@ -12,6 +12,7 @@
 #include "Ostrel/Design/SettingsAnchor.h"
 #include "Ostrel/Design/SettingsPages.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Window/SettingsWindowModel.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Vocabulary/VocabImportSheet.h"
@@ -48,6 +49,8 @@ QLabel *vocabIcon(const QString &symbol, int pointSize, QWidget *parent)
     label->setAlignment(Qt::AlignCenter);
     const QColor ink = SystemColors::color(SystemColor::label, Environment::appearance(parent));
     label->setPixmap(Icons::pixmap(symbol, pointSize + 2, ink, false, parent->devicePixelRatioF()));
+    // The row's text says what it is; its symbol is not read out.
+    DesignAccessibility::setDecorative(label);
     return label;
 }
 

@@ -6,10 +6,17 @@
 #include "OstrelKit/Base/Paths.h"
 #include "OstrelKit/Support/FailureReporting.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QObject>
 
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include <openssl/sha.h>
 
@@ -70,7 +77,145 @@ ReadCache::BytesDigest ReadCache::BytesDigest::of(const QByteArray &bytes)
     return digest;
 }
 
+struct ReadCache::WriteDone {
+    std::uint64_t number = 0;
+    std::int64_t generation = 0;
+    Kind kind{};
+    QString id;
+    QString path;
+    bool stored = false;
+    std::exception_ptr failure;
+};
+
+// One thread that runs the edits in the order they were asked. Its results are handed back to the
+// cache on the thread that made it.
+struct ReadCache::Writer {
+    struct Job {
+        std::uint64_t number = 0;
+        std::int64_t generation = 0;
+        Kind kind{};
+        QString id;
+        QString path;
+        Edit edit;
+        WriteDurability durability{};
+    };
+
+    explicit Writer(ReadCache &cache, std::int64_t generation) : live(generation)
+    {
+        thread = std::thread([this, &cache] { run(cache); });
+        // A quit right after a change: the edits are stored while the rest of the program still
+        // stands (a fold spreads over the shared thread pool, gone by the time statics end).
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, &context, [this] { waitFor(askedSoFar()); });
+    }
+    // Every edit asked is stored (or dropped by a reset) before the thread ends.
+    ~Writer()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+
+    std::uint64_t add(Job job)
+    {
+        std::uint64_t number = 0;
+        {
+            const std::lock_guard lock(mutex);
+            number = job.number = ++asked;
+            jobs.push_back(std::move(job));
+        }
+        wake.notify_all();
+        return number;
+    }
+    std::uint64_t askedSoFar()
+    {
+        const std::lock_guard lock(mutex);
+        return asked;
+    }
+    void waitFor(std::uint64_t number)
+    {
+        std::unique_lock lock(mutex);
+        done.wait(lock, [&] { return finished >= number; });
+    }
+    // After this returns no edit of an earlier generation is being stored or will be.
+    void newGeneration(std::int64_t generation)
+    {
+        const std::lock_guard lock(storing);
+        live = generation;
+    }
+
+    bool isLive(std::int64_t generation)
+    {
+        const std::lock_guard lock(storing);
+        return generation == live;
+    }
+
+    void store(const Job &job, WriteDone &result)
+    {
+        QByteArray current;
+        if (!isLive(job.generation) || !readWholeFile(job.path, current))
+            return;
+        const std::optional<QByteArray> next = job.edit(current);
+        if (!next || *next == current)
+            return;
+        const std::lock_guard lock(storing);
+        // A sign-out came first: its purge wins, and the next account never sees this. Nor is the
+        // folder made again: an edit only changes a file that was there.
+        if (job.generation != live || !QFileInfo(QFileInfo(job.path).absolutePath()).isDir())
+            return;
+        result.stored = true;
+        writeFileAtomically(job.path, *next, 0600, job.durability);
+    }
+
+    void run(ReadCache &cache)
+    {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return stopping || !jobs.empty(); });
+                if (jobs.empty())
+                    return;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            WriteDone result{job.number, job.generation, job.kind, job.id, job.path, false, {}};
+            try {
+                store(job, result);
+            } catch (...) {
+                result.failure = std::current_exception();
+            }
+            job.edit = nullptr;
+            {
+                const std::lock_guard lock(mutex);
+                finished = job.number;
+            }
+            done.notify_all();
+            QMetaObject::invokeMethod(&context, [&cache, result] { cache.writesDone({result}); }, Qt::QueuedConnection);
+        }
+    }
+
+    QObject context;
+    std::mutex mutex;
+    std::condition_variable wake, done;
+    std::deque<Job> jobs;
+    std::uint64_t asked = 0, finished = 0;
+    bool stopping = false;
+    std::mutex storing;   // held while an edit is stored, and to change `live`
+    std::int64_t live = 0;
+    std::thread thread;
+};
+
 ReadCache::ReadCache(QString directory) : m_directory(std::move(directory)) {}
+
+ReadCache::~ReadCache()
+{
+    // The writer ends once its edits are stored; their results are not wanted any more.
+    m_writer.reset();
+}
 
 ReadCache &ReadCache::shared()
 {
@@ -94,10 +239,48 @@ QString ReadCache::path(Kind kind, const QString &id) const
     return m_directory + QLatin1Char('/') + rawValue(kind) + QStringLiteral("--") + fileKey(id) + QStringLiteral(".json");
 }
 
+void ReadCache::settle(const QString &path) const
+{
+    if (m_pendingEdits.empty())
+        return;
+    if (const auto it = m_pendingEdits.find(path); it != m_pendingEdits.end())
+        m_writer->waitFor(it->second);
+}
+
+void ReadCache::editInBackground(Kind kind, const QString &id, Edit edit, WriteDurability durability)
+{
+    if (!m_writer)
+        m_writer = std::make_unique<Writer>(*this, m_generation);
+    const QString file = path(kind, id);
+    m_pendingEdits[file] = m_writer->add({0, m_generation, kind, id, file, std::move(edit), durability});
+}
+
+void ReadCache::finishWrites()
+{
+    if (m_writer)
+        m_writer->waitFor(m_writer->askedSoFar());
+}
+
+void ReadCache::writesDone(const std::vector<WriteDone> &done)
+{
+    for (const WriteDone &write : done) {
+        if (const auto it = m_pendingEdits.find(write.path); it != m_pendingEdits.end() && it->second <= write.number)
+            m_pendingEdits.erase(it);
+        if (write.generation != m_generation)
+            continue;
+        if (write.failure)
+            FailureScope::shared().report(FailureOperation::cacheWrite, write.failure);
+        if (write.stored)
+            invalidate(write.kind, write.id);
+    }
+}
+
 std::optional<QByteArray> ReadCache::data(Kind kind, const QString &id) const
 {
     QByteArray bytes;
-    if (!readWholeFile(path(kind, id), bytes))
+    const QString file = path(kind, id);
+    settle(file);
+    if (!readWholeFile(file, bytes))
         return std::nullopt;
     return bytes;
 }
@@ -129,6 +312,7 @@ const std::any *ReadCache::readErased(Kind kind, const QString &id, std::type_in
 
 void ReadCache::write(const QByteArray &bytes, Kind kind, const QString &id, WriteDurability durability)
 {
+    settle(path(kind, id));
     if (fileHolds(path(kind, id), bytes))
         return;
     QDir().mkpath(m_directory);
@@ -142,6 +326,7 @@ void ReadCache::write(const QByteArray &bytes, Kind kind, const QString &id, Wri
 
 void ReadCache::replace(const QByteArray &bytes, Kind kind, const QString &id, WriteDurability durability)
 {
+    settle(path(kind, id));
     if (fileHolds(path(kind, id), bytes))
         return;
     if (!QDir().mkpath(m_directory)) {
@@ -160,6 +345,7 @@ void ReadCache::replace(const QByteArray &bytes, Kind kind, const QString &id, W
 
 void ReadCache::remove(Kind kind, const QString &id)
 {
+    settle(path(kind, id));
     QFile::remove(path(kind, id));
     invalidate(kind, id);
 }
@@ -217,6 +403,9 @@ void ReadCache::reset()
     m_decoded.clear();
     m_versions.clear();
     ++m_generation;
+    // The purge that follows a sign-out must find no edit of this account still to be stored.
+    if (m_writer)
+        m_writer->newGeneration(m_generation);
     NotificationCenter::defaultCenter().post(kChangedNotification, this);
 }
 

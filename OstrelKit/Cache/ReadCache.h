@@ -4,7 +4,7 @@
 // "<kind prefix>--<file key>.json" in one folder. Decoded records are memoised against the
 // bytes they came from (their length and SHA-256: the bytes themselves, megabytes for a large
 // account's lists, are not kept); each kind carries a version that rises whenever one of its
-// files may have changed. Main thread only.
+// files may have changed. Main thread only; long edits may be handed to its one writer thread.
 
 #include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/JsonReader.h"
@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <typeindex>
 #include <unordered_map>
@@ -47,6 +48,10 @@ public:
     static inline const QString kChangedNotification = QStringLiteral("ostrel.readCacheChanged");
 
     explicit ReadCache(QString directory);
+    // Waits for the writes handed to the writer thread: a quit right after a change keeps it.
+    ~ReadCache();
+    ReadCache(const ReadCache &) = delete;
+    ReadCache &operator=(const ReadCache &) = delete;
     // The process-wide cache over "<support folder>/read-cache"; creating it touches no file.
     static ReadCache &shared();
 
@@ -90,6 +95,17 @@ public:
     // Throws the write's error; the version rises only after a successful write.
     void replace(const QByteArray &bytes, Kind kind, const QString &id, WriteDurability durability = WriteDurability::synced);
     void remove(Kind kind, const QString &id);
+    // The entry's bytes to store in place of `current`, or nothing to leave it as it is.
+    using Edit = std::function<std::optional<QByteArray>(const QByteArray &current)>;
+    // Runs `edit` over the entry on the writer thread and stores its answer there, so that a long
+    // list is neither read nor written on this thread. A missing entry stays missing. Edits run
+    // in the order they were asked; reading, writing or removing the entry here first waits for
+    // its edits; the kind's version rises when the edit is stored. reset() drops edits not yet
+    // stored: none of them lands after it.
+    void editInBackground(Kind kind, const QString &id, Edit edit, WriteDurability durability = WriteDurability::synced);
+    // Waits until every edit asked so far is stored or dropped.
+    void finishWrites();
+
     // Sorted by file name, so that look-ups over several files answer the same on every run.
     QStringList ids(Kind kind) const;
     // Parses the file, lets `edit` change it (returning whether it did) and stores the result.
@@ -130,11 +146,19 @@ private:
     const std::any *readErased(Kind kind, const QString &id, std::type_index type, const QString &decoding,
                                const std::function<std::any(const QByteArray &)> &decode);
     void bump(Kind kind);
+    // Waits for the writer's edits of this file, if it has any.
+    void settle(const QString &path) const;
+    struct Writer;
+    struct WriteDone;
+    void writesDone(const std::vector<WriteDone> &done);
 
     QString m_directory;
     std::unordered_map<DecodedKey, DecodedEntry, DecodedKeyHash> m_decoded;
     std::map<Kind, std::int64_t> m_versions;
     std::int64_t m_generation = 0;
+    // The writer's last edit of each file with edits not yet done, by number.
+    std::unordered_map<QString, std::uint64_t> m_pendingEdits;
+    std::unique_ptr<Writer> m_writer;
 };
 
 } // namespace ostrel

@@ -83,8 +83,8 @@ ImportedFile importedFile(const QString &markdown, const QString &title, const s
     }
     if (folderTag)
         raw.append(*folderTag);
-    if (NoteTitle::from(body).isEmpty() && !title.trimmed().isEmpty()) {
-        const QString heading = QStringLiteral("# ") + title.trimmed();
+    if (NoteTitle::from(body).isEmpty() && !trimBlanks(title).isEmpty()) {
+        const QString heading = QStringLiteral("# ") + trimBlanks(title);
         body = containsNonWhitespace(body) ? heading + QStringLiteral("\n\n") + body : heading + QLatin1Char('\n');
     }
     ImportedFile out{body, {}};
@@ -149,21 +149,21 @@ QString noteLinks(const QString &markdown, const std::map<QString, QString> &tar
             const auto m = it.next();
             out += line.mid(last, m.capturedStart() - last);
             last = m.capturedEnd();
-            const QString target = m.captured(1).trimmed();
-            const QString alias = m.capturedStart(2) >= 0 ? m.captured(2).trimmed() : QString();
+            const QString target = trimBlanks(m.captured(1));
+            const QString alias = m.capturedStart(2) >= 0 ? trimBlanks(m.captured(2)) : QString();
             const auto lookUp = [&](const QString &name) {
                 auto found = targets.find(name.toLower());
                 if (found == targets.end()) {
                     const QStringList pieces = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
                     if (!pieces.isEmpty())
-                        found = targets.find(pieces.last().trimmed().toLower());
+                        found = targets.find(trimBlanks(pieces.last()).toLower());
                 }
                 return found;
             };
             auto found = lookUp(target);
             // [[Note#Heading]] and [[Note#^block]] name a place in the note: the link goes to the note.
             if (found == targets.end() && target.indexOf(QLatin1Char('#')) > 0)
-                found = lookUp(target.section(QLatin1Char('#'), 0, 0).trimmed());
+                found = lookUp(trimBlanks(target.section(QLatin1Char('#'), 0, 0)));
             if (found == targets.end())
                 out += m.captured(0);
             else

@@ -26,6 +26,20 @@ std::optional<QByteArray> serialise(const Json &value)
     }
 }
 
+// A created task whose fields lack its times, stamped now: the writer thread folds it in later.
+SyncOp::TaskCreate stampedNow(const SyncOp::TaskCreate &create, Json &fields)
+{
+    bool stamped = false;
+    for (const char *key : {"created_at", "updated_at"}) {
+        const auto it = fields.find(key);
+        if (it == fields.end() || !it->is_string()) {
+            fields[key] = OpFold::nowStamp();
+            stamped = true;
+        }
+    }
+    return stamped ? SyncOp::TaskCreate{create.id, encodeFields(fields)} : create;
+}
+
 } // namespace
 
 QByteArray OpHub::foldPending(const QByteArray &json, ReadCache::Kind kind, const QString &id)
@@ -70,8 +84,8 @@ void OpHub::applyLocally(const SyncOp &op)
     // A new task changes only the lists it shows in, and a long one takes it without being parsed
     // whole: a quick add on a large account waits for neither.
     const auto *create = op.as<SyncOp::TaskCreate>();
-    const Json createFields = create ? OpFold::fieldsObject(create->fields) : Json();
-    const std::vector<SyncOp> createOnly = create ? std::vector<SyncOp>{op} : std::vector<SyncOp>{};
+    Json createFields = create ? OpFold::fieldsObject(create->fields) : Json();
+    const std::vector<SyncOp> createOnly = create ? std::vector<SyncOp>{stampedNow(*create, createFields)} : std::vector<SyncOp>{};
     for (const auto &[kindName, key] : OpFold::targets(op, *m_foldStore)) {
         const auto kind = ReadCache::kindFromRawValue(kindName);
         if (!kind)
@@ -84,13 +98,17 @@ void OpHub::applyLocally(const SyncOp &op)
         if (create && *kind == ReadCache::Kind::tasks) {
             if (!OpFold::createdTaskBelongs(createFields, key))
                 continue;
-            const auto bytes = cache->data(*kind, key);
-            if (!bytes)
-                continue;
-            if (const auto folded = OpFold::foldTaskRows(*bytes, key, {&createOnly})) {
-                cache->write(*folded, *kind, key, durability);
-                continue;
-            }
+            // Read, folded and written on the cache's writer thread: the row shows from the
+            // outbox meanwhile, and every read of this list here waits for the write.
+            cache->editInBackground(*kind, key, [createOnly, createFields, list = key, id = create->id](const QByteArray &bytes) {
+                if (auto folded = OpFold::foldTaskRows(bytes, list, {&createOnly}))
+                    return folded;
+                Json value = parse(bytes);
+                if (!OpFold::insertRow(OpFold::applyTaskFields(createFields, id), value, OpFold::createdTaskPlacement(createFields)))
+                    return std::optional<QByteArray>();
+                return serialise(value);
+            }, durability);
+            continue;
         }
         if (*kind == ReadCache::Kind::noteCategories && !cache->data(*kind, key))
             cache->write("[]", *kind, key);

@@ -35,6 +35,7 @@ struct TaskColumnRow {
     std::optional<bool> subtasksShown; // a task row whose subtasks can fold: whether they show
     bool busy = false;                 // "Load more" while its page loads
     QString accessory;                 // a header's trailing button: its text, empty for none
+    bool liftsWhileDragged = false;    // drawn above its neighbours while dragged (captured and main rows)
     friend bool operator==(const TaskColumnRow &, const TaskColumnRow &) = default;
 };
 

@@ -67,14 +67,14 @@ PageVisit eventOpen()
                     return stop >= 0;
                 }, 15000)) << "the week shows no event";
                 canvas->doStopAction(stop, QAccessibleActionInterface::pressAction());
-                ASSERT_TRUE(QTest::qWaitFor([&] { return page->eventPanel() && page->eventPanel()->isVisible(); }, 5000))
+                ASSERT_TRUE(QTest::qWaitFor([&] { return page->eventCard() && page->eventCard()->isVisible(); }, 5000))
                     << "pressing the event opened nothing";
                 settlePage(1000);
                 root = c.window;
             },
             [](PageVisitContext &c) {
                 if (auto *page = c.window->findChild<CalendarPage *>())
-                    page->closeEventPanel();
+                    page->model().clearEventSelection();
                 settlePage(300);
             }};
 }

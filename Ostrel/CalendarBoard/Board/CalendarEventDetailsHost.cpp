@@ -72,6 +72,17 @@ void CalendarEventDetailsHost::open(const TaskCalendarEvent &event)
     m_panel.show(new TaskCalendarEventDetails(event, {}, std::move(owner), std::move(actions), m_panelParent));
 }
 
+void CalendarEventDetailsHost::choose(const TaskCalendarEvent &event, Date day)
+{
+    m_chosenEvent = event;
+    // Chosen again while its details are open: they are made again, with what is offered now.
+    if (m_open && m_openedSelection == TasksCalendarModel::eventSelectionKey(event, day)) {
+        open(event);
+        return;
+    }
+    m_model->selectEvent(event, day);
+}
+
 std::optional<TaskCalendarEvent> CalendarEventDetailsHost::searchedEventShown() const
 {
     // A search hit of this account on the day shown opens its details without a click.
@@ -128,6 +139,8 @@ void CalendarEventDetailsHost::follow()
             return;
         }
     }
+    if (m_chosenEvent && m_chosenEvent->id == eventID)
+        open(*m_chosenEvent);
 }
 
 } // namespace ostrel::calendar

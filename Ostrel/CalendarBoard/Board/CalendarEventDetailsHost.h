@@ -46,6 +46,9 @@ public:
     const EventMeetingActions &meetingActions() const { return m_meeting; }
     // The details of one event, with its edit, cancel, reply and meeting actions.
     void open(const TaskCalendarEvent &event);
+    // Chooses the event as drawn on `day` and opens its details as a click would, also while the
+    // period shown does not hold it.
+    void choose(const TaskCalendarEvent &event, Date day);
 
 private:
     void follow();
@@ -60,6 +63,8 @@ private:
     std::optional<QString> m_openedSelection;
     // The event the open details were made for.
     std::optional<TaskCalendarEvent> m_shownEvent;
+    // The event last chosen through choose(), for a selection the period does not hold.
+    std::optional<TaskCalendarEvent> m_chosenEvent;
     bool m_open = false;
 };
 

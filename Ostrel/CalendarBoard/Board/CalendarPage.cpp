@@ -28,6 +28,7 @@
 #include "OstrelKit/Calendar/WorkSessionStore.h"
 #include "OstrelKit/Sync/OpHubDispatch.h"
 #include "Ostrel/CalendarBoard/Board/CalendarEventDetailsHost.h"
+#include "Ostrel/CalendarBoard/Board/EventDetailsPopover.h"
 #include "Ostrel/CalendarBoard/Board/CalendarDrawerGeometry.h"
 #include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
@@ -268,9 +269,13 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     m_model->setSources(m_events, nullptr, nullptr);
     connect(m_model, &TasksCalendarModel::changed, this, &CalendarPage::refreshBar);
     connect(m_model, &TasksCalendarModel::changed, this, &CalendarPage::refreshReview);
+    // An event's details open in a popover beside the event, never in the drawer: it closes when
+    // the event stops being chosen, or the page or program is left.
+    m_eventPopover = new EventDetailsPopover(this, m_view);
     CalendarEventDetailsHost::Panel details;
-    details.show = [this](QWidget *panel) { showEventPanel(panel); };
-    details.close = [this] { closeEventPanel(); };
+    details.show = [this](QWidget *panel) { m_eventPopover->show(panel); };
+    details.close = [this] { m_eventPopover->close(); };
+    details.followsSelection = true;
     m_eventDetails = new CalendarEventDetailsHost(m_model, m_owner, std::move(details), this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { applicationActivityChanged(state == Qt::ApplicationActive); });
@@ -443,7 +448,14 @@ void CalendarPage::editEvent(const CalendarEventEditContext &context, std::optio
 
 void CalendarPage::openEvent(const TaskCalendarEvent &event)
 {
-    m_eventDetails->open(event);
+    // As a click on it: the event chosen where it starts, its details beside it; one not drawn in
+    // the period shown gets its details at the board's corner.
+    m_eventDetails->choose(event, m_model->calendar().startOfDay(event.startDate));
+}
+
+QWidget *CalendarPage::eventCard() const
+{
+    return m_eventPopover->card();
 }
 
 void CalendarPage::setEventMeetingActions(EventMeetingActions actions)

@@ -34,6 +34,7 @@ class CalendarAppHeader;
 class CalendarDayReview;
 class CalendarDrawer;
 class CompactPlanningAgenda;
+class EventDetailsPopover;
 class CalendarDrawerResizeGrip;
 class CalendarDayReviewModel;
 class CalendarSessionPlanner;
@@ -102,11 +103,14 @@ public:
     QWidget *taskDrawer() const { return m_taskDrawer; }
     void closeTaskDrawer();
 
+    // The details of one event, with its edit, cancel and reply actions, in a popover beside it.
+    void openEvent(const TaskCalendarEvent &event);
+    // The card holding the open event's details; none while no event is open.
+    QWidget *eventCard() const;
+
     // Event pages in the drawer, one at a time in place of the day review.
     // A new event on a connected calendar starting at `start`.
     void openNewEvent(Date start);
-    // The details of one event, with its edit, cancel and reply actions.
-    void openEvent(const TaskCalendarEvent &event);
     // The editor for an event whose edit context is known; `draft` replaces the context's draft.
     void editEvent(const CalendarEventEditContext &context, std::optional<CalendarEventDraft> draft = std::nullopt);
     void closeEventPanel();
@@ -174,6 +178,7 @@ private:
     ReviewNotice m_reviewNotice;
     std::function<void(const QString &)> m_planTask;
     CalendarEventDetailsHost *m_eventDetails = nullptr;
+    EventDetailsPopover *m_eventPopover = nullptr;
     CalendarDayReview *m_review = nullptr;
     QHBoxLayout *m_body = nullptr;
     QWidget *m_taskDrawer = nullptr;

@@ -5,6 +5,7 @@
 #include "Platform/DesktopCalendar/DesktopCalendarService.h"
 
 #include "OstrelKit/Calendar/ServiceCalendarEventStore.h"
+#include "Ostrel/CalendarBoard/Board/EventDetailsPopover.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/CalendarBoard/Board/CalendarNavigationState.h"
 #include "Ostrel/CalendarBoard/Sources/CalendarWorkspacePreferenceStore.h"
@@ -25,8 +26,6 @@
 #include <algorithm>
 
 #include <QtGui/QGuiApplication>
-#include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
 #include <QtWidgets/QHBoxLayout>
 
 namespace ostrel::calendar {
@@ -34,69 +33,6 @@ namespace ostrel::calendar {
 namespace {
 
 constexpr double kTasksSidebarWidth = 232;
-constexpr int kCardMargin = 12;
-constexpr int kCardPadding = 14;
-constexpr int kCardRadius = 10;
-constexpr int kArrowDepth = 8;
-constexpr int kArrowHalf = 8;
-
-// The raised card an event's details float in over the week, as a popover would: beside the
-// event, its arrow on the edge facing it.
-class EventDetailsCard final : public QWidget {
-public:
-    enum class Arrow { none, leading, trailing };
-
-    explicit EventDetailsCard(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("tasks.calendar.eventCard"));
-        auto *layout = new QHBoxLayout(this);
-        layout->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
-    }
-    bool hasArrow() const { return m_arrow != Arrow::none; }
-    void setArrow(Arrow arrow, int y)
-    {
-        m_arrowY = y;
-        update();
-        if (arrow == m_arrow)
-            return;
-        m_arrow = arrow;
-        const int lead = kCardPadding + (arrow == Arrow::leading ? kArrowDepth : 0);
-        const int trail = kCardPadding + (arrow == Arrow::trailing ? kArrowDepth : 0);
-        layout()->setContentsMargins(lead, kCardPadding, trail, kCardPadding);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QRectF body = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        if (m_arrow == Arrow::leading)
-            body.setLeft(body.left() + kArrowDepth);
-        else if (m_arrow == Arrow::trailing)
-            body.setRight(body.right() - kArrowDepth);
-        QPainterPath shape;
-        shape.addRoundedRect(body, kCardRadius, kCardRadius);
-        if (m_arrow != Arrow::none) {
-            const double edge = m_arrow == Arrow::leading ? body.left() : body.right();
-            const double tip = m_arrow == Arrow::leading ? 0.5 : width() - 0.5;
-            QPainterPath arrow;
-            arrow.moveTo(edge, m_arrowY - kArrowHalf);
-            arrow.lineTo(tip, m_arrowY);
-            arrow.lineTo(edge, m_arrowY + kArrowHalf);
-            arrow.closeSubpath();
-            shape = shape.united(arrow);
-        }
-        painter.fillPath(shape, palette().color(QPalette::Window));
-        painter.setPen(QPen(palette().color(QPalette::Mid), 1));
-        painter.drawPath(shape);
-    }
-
-private:
-    Arrow m_arrow = Arrow::none;
-    int m_arrowY = 0;
-};
-
 QCoro::Task<> createAndShow(QPointer<TasksCalendarPane> pane, std::function<void(const TaskOut &)> created, QString title, Date due)
 {
     pane->model().setCreatingTask(true);
@@ -238,76 +174,17 @@ TasksCalendarPane::TasksCalendarPane(TasksCalendarModel::Environment environment
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { m_model->setAppActive(state == Qt::ApplicationActive); });
     CalendarEventDetailsHost::Panel details;
-    details.show = [this](QWidget *panel) { showEventCard(panel); };
-    details.close = [this] { closeEventCard(); };
+    m_eventPopover = new EventDetailsPopover(this, m_view);
+    details.show = [this](QWidget *panel) { m_eventPopover->show(panel); };
+    details.close = [this] { m_eventPopover->close(); };
     // A popover: it closes whenever the event stops being chosen, or the page or program is left.
     details.followsSelection = true;
     m_eventDetails = new CalendarEventDetailsHost(m_model, [] { return OpHub::currentAccountScope(); }, std::move(details), this);
-    // The open card keeps beside its event as the week scrolls or is laid out again.
-    connect(m_view, &TasksCalendarView::chosenEventMoved, this, &TasksCalendarPane::placeEventCard);
-    connect(m_model, &TasksCalendarModel::changed, this, &TasksCalendarPane::placeEventCard);
 }
 
-void TasksCalendarPane::showEventCard(QWidget *details)
+QWidget *TasksCalendarPane::eventCard() const
 {
-    closeEventCard();
-    auto *card = new EventDetailsCard(this);
-    details->setParent(card);
-    card->layout()->addWidget(details);
-    card->installEventFilter(this);
-    m_eventCard = card;
-    placeEventCard();
-    card->show();
-    card->raise();
-    // Escape in the details closes them.
-    details->setFocus(Qt::PopupFocusReason);
-}
-
-void TasksCalendarPane::closeEventCard()
-{
-    if (!m_eventCard)
-        return;
-    QWidget *card = m_eventCard;
-    m_eventCard = nullptr;
-    card->hide();
-    // Its own callbacks may be on the stack.
-    card->deleteLater();
-}
-
-void TasksCalendarPane::placeEventCard()
-{
-    auto *card = static_cast<EventDetailsCard *>(m_eventCard.data());
-    if (!card)
-        return;
-    using Arrow = EventDetailsCard::Arrow;
-    // Where the event is drawn now: the card follows it as the week scrolls.
-    const QRect bounds = m_view->chosenEventBounds();
-    const std::optional<QRect> anchor = bounds.isEmpty() ? std::nullopt : std::optional(QRect(mapFromGlobal(bounds.topLeft()), bounds.size()));
-    // The arrow takes the same room on either side.
-    QSize hint = card->sizeHint();
-    if (anchor && !card->hasArrow())
-        hint.rwidth() += kArrowDepth;
-    const int width = std::min(hint.width(), std::max(0, this->width() - 2 * kCardMargin));
-    const int height = std::min(hint.height(), std::max(0, this->height() - 2 * kCardMargin));
-    const int lowest = std::max(kCardMargin, this->height() - kCardMargin - height);
-    const int rightmost = std::max(kCardMargin, this->width() - kCardMargin - width);
-    if (!anchor) {
-        // Nothing drawn to point at (the event is not in the content shown): the week's top
-        // trailing corner.
-        card->setArrow(Arrow::none, 0);
-        card->setGeometry(rightmost, kCardMargin, width, height);
-        return;
-    }
-    // Beside the event, after it where the week has room, else before it, else on the roomier side.
-    const QRect event = *anchor & rect();
-    const int after = this->width() - kCardMargin - event.right() - 1;
-    const int before = event.left() - kCardMargin;
-    const bool trailingSide = after >= width || (before < width && after >= before);
-    const int x = std::clamp(trailingSide ? event.right() + 1 : event.left() - width, kCardMargin, rightmost);
-    const int y = std::clamp(event.center().y() - height / 2, kCardMargin, lowest);
-    const int arrowY = std::clamp(event.center().y() - y, kCardRadius + kArrowHalf, std::max(kCardRadius + kArrowHalf, height - kCardRadius - kArrowHalf));
-    card->setArrow(trailingSide ? Arrow::leading : Arrow::trailing, arrowY);
-    card->setGeometry(x, y, width, height);
+    return m_eventPopover->card();
 }
 
 void TasksCalendarPane::setSourceAccounts(QHash<std::int64_t, QString> accounts)
@@ -353,7 +230,6 @@ void TasksCalendarPane::resizeEvent(QResizeEvent *event)
     m_presentation->updateCanInline(width() >= kTasksSidebarWidth + kBoardBesidePanel);
     applySidebar();
     placePlacementBar();
-    placeEventCard();
 }
 
 void TasksCalendarPane::showPlacementBar(QWidget *bar)
@@ -384,8 +260,6 @@ bool TasksCalendarPane::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_placementBar && event->type() == QEvent::LayoutRequest)
         placePlacementBar();
-    if (watched == m_eventCard && event->type() == QEvent::LayoutRequest)
-        placeEventCard();
     return QWidget::eventFilter(watched, event);
 }
 

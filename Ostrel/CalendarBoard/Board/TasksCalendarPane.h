@@ -21,6 +21,7 @@
 namespace ostrel::calendar {
 
 class CalendarSidebarPresentation;
+class EventDetailsPopover;
 class CalendarWorkspacePreferenceFollower;
 class CalendarWorkspacePreferenceStore;
 class CalendarWorkspaceSidebar;
@@ -68,7 +69,7 @@ public:
     // the window offers for its meeting.
     void setEventMeetingActions(EventMeetingActions actions) { m_eventDetails->setMeetingActions(std::move(actions)); }
     // The card holding the open event's details; none while no event is open.
-    QWidget *eventCard() const { return m_eventCard; }
+    QWidget *eventCard() const;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -93,12 +94,9 @@ private:
     QPointer<QWidget> m_placementBar;
     int m_placementBarWidth = 0;
     CalendarEventDetailsHost *m_eventDetails = nullptr;
-    QPointer<QWidget> m_eventCard;
+    EventDetailsPopover *m_eventPopover = nullptr;
 
     void placePlacementBar();
-    void showEventCard(QWidget *details);
-    void closeEventCard();
-    void placeEventCard();
 
     void applySidebar();
 };

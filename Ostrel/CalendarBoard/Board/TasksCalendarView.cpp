@@ -119,8 +119,13 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     // Before the grids exist: an interface asked for sooner would be a plain widget's, and kept.
     installCalendarAccessibility();
     m_model.dayHighlight().reduceMotion = [] { return AppearanceMonitor::shared().current().reduceMotion; };
-    // The grids read the appearance as they paint: a change repaints them where they are.
+    // A change of the appearance repaints every part where it is; the overviews work their
+    // colours out with their layout, so they lay out again (the time grid does so itself).
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
+        if (m_month)
+            m_month->rebuild();
+        if (m_year)
+            m_year->rebuild();
         for (QWidget *child : findChildren<QWidget *>())
             child->update();
     });

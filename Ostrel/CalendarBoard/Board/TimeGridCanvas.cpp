@@ -119,16 +119,9 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         const Appearance appearance = m_appearance();
-        const MetaChipSpec chip = metaChip(false, false);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QPainterPath shape;
-        shape.addRoundedRect(box, chip.cornerRadius, chip.cornerRadius);
-        if (chip.fill)
-            p.fillPath(shape, SystemColors::color(chip.quietFill ? SystemColor::windowBackground : SystemColor::controlBackground, appearance));
-        if (chip.outline)
-            p.strokePath(shape, QPen(SystemColors::color(SystemColor::separator, appearance), 1));
+        paintMetaChip(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), metaChip(false, false), appearance);
         const QColor label = SystemColors::color(SystemColor::label, appearance);
         const double iconSide = 11;
         const QRectF icon(10, (height() - iconSide) / 2, iconSide, iconSide);
@@ -232,6 +225,10 @@ TimeGridCanvas::TimeGridCanvas(TasksCalendarModel &model, QWidget *parent) : QWi
 
     connect(&m_model, &TasksCalendarModel::changed, this, &TimeGridCanvas::modelChanged);
     connect(&m_model, &TasksCalendarModel::slotChanged, this, &TimeGridCanvas::modelChanged);
+    // The grid's colours are worked out with its layout: a new appearance or accent lays it out
+    // again, or a repaint would keep the old ones.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &TimeGridCanvas::modelChanged);
+    connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, this, [this] { modelChanged(); });
     installCalendarAccessibility();
     // Laid out at its first size or by its first reader: made now, at the default width, the
     // layout was thrown away by the resize before the first frame.

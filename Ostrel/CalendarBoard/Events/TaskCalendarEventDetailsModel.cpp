@@ -92,6 +92,9 @@ void TaskCalendarEventDetailsModel::appear()
     refreshSortedAttendees();
     refreshDescription();
     loadEditContext();
+    // A reply's status line follows its write whenever it is on screen: shown again, it reads on.
+    if (m_replyOperation)
+        followReply(QPointer<TaskCalendarEventDetailsModel>(this), *m_replyOperation, ++m_replyGeneration);
     Q_EMIT changed();
 }
 

@@ -194,6 +194,7 @@ CalendarWorkspaceSidebar::CalendarWorkspaceSidebar(Inputs inputs, QWidget *paren
 {
     setObjectName(QStringLiteral("calendar.sidebar"));
     m_month = m_inputs.anchorDate ? m_inputs.anchorDate() : m_inputs.now();
+    m_followedAnchor = m_month;
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(14, 16, 14, 16);
     m_layout->setSpacing(12);
@@ -237,7 +238,7 @@ void CalendarWorkspaceSidebar::setPreferences(std::shared_ptr<CalendarWorkspaceP
 void CalendarWorkspaceSidebar::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    anchorChanged();
+    followAnchor(true);
 }
 
 bool CalendarWorkspaceSidebar::isUpdating() const
@@ -271,9 +272,19 @@ void CalendarWorkspaceSidebar::selectDay(Date day)
 
 void CalendarWorkspaceSidebar::anchorChanged()
 {
+    followAnchor(false);
+}
+
+void CalendarWorkspaceSidebar::followAnchor(bool always)
+{
     if (!m_inputs.anchorDate)
         return;
-    m_month = m_inputs.anchorDate();
+    // Only a new anchor moves the grid: a month chosen with the buttons stays while the host
+    // changes other things.
+    const Date anchor = m_inputs.anchorDate();
+    if (always || anchor != m_followedAnchor)
+        m_month = anchor;
+    m_followedAnchor = anchor;
     refresh();
 }
 
@@ -331,10 +342,12 @@ QWidget *CalendarWorkspaceSidebar::monthBlock()
     auto *previous = new RowActionButton(QStringLiteral("chevron.left"), sidebarText("Previous period"), block);
     previous->setObjectName(QStringLiteral("calendar.sidebar.previous"));
     previous->setSide(24);
+    previous->setIconPointSize(11);
     connect(previous, &QAbstractButton::clicked, this, [this] { moveMonth(-1); });
     auto *next = new RowActionButton(QStringLiteral("chevron.right"), sidebarText("Next period"), block);
     next->setObjectName(QStringLiteral("calendar.sidebar.next"));
     next->setSide(24);
+    next->setIconPointSize(11);
     connect(next, &QAbstractButton::clicked, this, [this] { moveMonth(1); });
     header->addWidget(previous);
     header->addWidget(next);
@@ -352,6 +365,8 @@ QWidget *CalendarWorkspaceSidebar::monthBlock()
         if (i < 7) {
             QLabel *weekday = sidebarLabel(m_inputs.calendar.format(shown[i], QStringLiteral("EEEEE")), ContrastTextStyle::caption, QFont::Medium, block);
             weekday->setAlignment(Qt::AlignCenter);
+            weekday->setObjectName(QStringLiteral("calendar.sidebar.weekday.%1").arg(i));
+            followMutedTextColor(weekday);
             grid->addWidget(weekday, 0, int(i));
         }
         const bool today = m_inputs.calendar.isSameDay(shown[i], m_shown->today);
@@ -620,6 +635,7 @@ void CalendarWorkspaceSidebar::rebuild()
     if (t && *t != kCalendarUpdatesStatus) {
         QLabel *line = sidebarLabel(*t, ContrastTextStyle::caption, QFont::Medium, this);
         line->setObjectName(QStringLiteral("calendar.sidebar.status"));
+        followMutedTextColor(line);
         m_layout->addWidget(line);
     }
     QPointer<CalendarWorkspaceSidebar> self(this);

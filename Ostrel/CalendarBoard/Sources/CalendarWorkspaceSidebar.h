@@ -83,7 +83,7 @@ public:
 
     void moveMonth(int months);
     void selectDay(Date day);
-    // The host's anchor date changed: the grid follows it.
+    // The host's anchor date may have changed: when it did, the grid follows it.
     void anchorChanged();
     void setGroupExpanded(const QString &group, bool expanded);
     void setSourceVisible(const QString &key, bool visible);
@@ -133,9 +133,13 @@ private:
     QWidget *sourceList();
     QWidget *emptyState();
     void refreshLater();
+    // `always`: the grid shows the anchor's month even when the anchor is the one seen before.
+    void followAnchor(bool always);
 
     Inputs m_inputs;
     Date m_month;
+    // The anchor the grid last followed.
+    Date m_followedAnchor;
     QSet<QString> m_collapsed;
     bool m_showingLegend = false;
     QVBoxLayout *m_layout = nullptr;

@@ -336,6 +336,7 @@ void TaskDetailPane::makeWritingDetail()
         const std::optional<TaskOut> task = self->m_model->commands().loadedTask(*self->m_taskID);
         return task ? task->detailMD.toString() : QString();
     };
+    w.creating = [self] { return self && self->m_taskID && self->m_model->creatingTaskID() == self->m_taskID; };
     w.patch = [self](const QString &taskID, const QMap<QString, QString> &fields, const QMap<QString, QString> &expected) {
         if (!self)
             throw WritingChangeError(WritingChangeError::Kind::unavailable);
@@ -371,6 +372,7 @@ void TaskDetailPane::makeTitleBlock(QVBoxLayout *body)
     m_retitle = new TitleRetitleSelection(m_title);
     m_summary = new QLabel(m_body);
     m_summary->setObjectName(QStringLiteral("ostrel.task.schedule.summary"));
+    m_summary->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::metadata, QFont::Normal)));
     m_summary->setWordWrap(true);
     // The title row and, under it behind the checkbox, the schedule line.
     auto *titleBlock = new QVBoxLayout;
@@ -587,9 +589,10 @@ void TaskDetailPane::commitTitle()
 
 void TaskDetailPane::refreshRetitle(const TaskOut &task)
 {
-    // The detail creates no task of its own: only notes with nothing to make a title of withhold
-    // the offer.
-    m_retitle->update(task.id, m_title->text(), retitleText(task.detailMD.toString(), false, false),
+    // Withheld for notes with nothing to make a title of, and for the task just made from the
+    // quick-add row.
+    const bool creating = m_model->creatingTaskID() == task.id;
+    m_retitle->update(task.id, m_title->text(), retitleText(task.detailMD.toString(), creating, false),
                       [self = QPointer<TaskDetailPane>(this)](const QString &text) {
                           if (self)
                               self->retitleFromSelection(text);

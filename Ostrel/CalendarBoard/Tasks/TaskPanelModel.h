@@ -33,6 +33,9 @@ public:
     // The task the detail shows; setting it emits changed() on a real change.
     virtual const std::optional<QString> &selectedTaskID() const = 0;
     virtual void setSelectedTaskID(const std::optional<QString> &id) = 0;
+    // The task just made from the quick-add row while it stays the open task: the detail offers
+    // no new title for it yet. None by default.
+    virtual std::optional<QString> creatingTaskID() const { return std::nullopt; }
     // Makes a task of the quick-add row's parse.
     virtual QCoro::Task<> submitQuickAdd() = 0;
     // A tag opened from the detail.

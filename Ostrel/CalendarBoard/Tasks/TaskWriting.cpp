@@ -17,11 +17,11 @@ QString trimmedText(const QString &text)
     return text.trimmed();
 }
 
-// Notes of nothing but empty list items give no title to work from; the title field offers
-// "Retitle" by the same rule.
-bool hasContentForTitle(const QString &notes)
+// Notes of nothing but empty list items give no title to work from, and a task being created is
+// not retitled; the title field offers "Retitle" by the same rule.
+bool canRetitle(const QString &notes, const TaskWriting::Detail &detail)
 {
-    return retitleText(notes, false, false);
+    return retitleText(notes, detail.creating && detail.creating(), false);
 }
 
 } // namespace
@@ -31,12 +31,12 @@ AIActionsModel::Inputs TaskWriting::inputs(const QString &taskID, std::shared_pt
     AIActionsModel::Inputs inputs;
     const QString notes = detail->notes();
     inputs.noteBody = QStringLiteral("# ") + detail->titleField() + QStringLiteral("\n\n") + notes;
-    // The writing actions need notes and work on them alone; a title needs notes with content;
-    // an elaboration is always offered.
+    // The writing actions need notes and work on them alone; a title needs notes with content and
+    // a task that is not being created; an elaboration is always offered.
     QStringList offered;
     if (!notes.trimmed().isEmpty())
         offered << QStringLiteral("organize") << QStringLiteral("cleanup") << QStringLiteral("concise") << QStringLiteral("summarize");
-    if (hasContentForTitle(notes))
+    if (canRetitle(notes, *detail))
         offered << QStringLiteral("title");
     offered << QStringLiteral("elaborate");
     inputs.actionIDs = offered;
@@ -60,7 +60,7 @@ AIActionsModel::Inputs TaskWriting::inputs(const QString &taskID, std::shared_pt
 
 WritingUndo TaskWriting::retitle(const QString &taskID, const QString &proposed, const QString &body, std::shared_ptr<Detail> detail)
 {
-    if (!hasContentForTitle(detail->notes()))
+    if (!canRetitle(detail->notes(), *detail))
         throw WritingChangeError(WritingChangeError::Kind::unavailable);
     const QString title = validatedWritingTitle(proposed);
     return change(taskID, title, std::nullopt, noteBodyFirstLineTitle(body), std::nullopt, std::move(detail));

@@ -27,6 +27,8 @@ public:
         std::function<QString()> titleField;
         std::function<void(const QString &)> setTitleField;
         std::function<QString()> notes;
+        // The shown task is the one being created: no new title is offered or made for it.
+        std::function<bool()> creating;
         // Patches "title" and "detail_md" only while each expected value is still the task's;
         // throws WritingChangeError.
         std::function<void(const QString &taskID, const QMap<QString, QString> &fields, const QMap<QString, QString> &expected)> patch;

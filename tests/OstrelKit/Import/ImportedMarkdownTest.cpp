@@ -40,6 +40,9 @@ TEST(ImportedMarkdown, LinksWikiNotes)
               "See [Plan](ostrel://note/id-1) and [the plan](ostrel://note/id-1) and [[Missing]]");
     EXPECT_EQ(NoteExport::noteLinks("[[Projects/Goals.md]] [[Old/folder/plan]]\n```\n[[Plan]]\n```", targets),
               "[Projects/Goals.md](ostrel://note/id-2) [Old/folder/plan](ostrel://note/id-1)\n```\n[[Plan]]\n```");
+    // Targets and aliases lose spaces and tabs at their ends, and nothing else.
+    EXPECT_EQ(NoteExport::noteLinks(QStringLiteral("[[ Plan\t|\tthe plan ]] [[\u00a0Plan]]"), targets),
+              QStringLiteral("[the plan](ostrel://note/id-1) [[\u00a0Plan]]"));
     // A heading or block of a note links to the note; a bare heading link stays.
     EXPECT_EQ(NoteExport::noteLinks("[[Plan#Goals]] [[Plan#^b1|block]] [[Projects/Goals.md#Q1]] [[#Local]] [[Missing#x]]", targets),
               "[Plan#Goals](ostrel://note/id-1) [block](ostrel://note/id-1) [Projects/Goals.md#Q1](ostrel://note/id-2) [[#Local]] [[Missing#x]]");

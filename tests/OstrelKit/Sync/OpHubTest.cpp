@@ -7,17 +7,21 @@
 #include "OstrelKit/Sync/SyncOpStorage.h"
 
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestClock.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QThread>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 #include "OstrelKit/Base/Json.h"
 
 #include <algorithm>
+#include <atomic>
+#include <future>
 #include <random>
 
 using namespace ostrel;
@@ -573,7 +577,8 @@ TEST(CategoryRemap, QueueAndCachedFilesFollowTheServicesIdentifier)
     EXPECT_EQ(stored, SyncOpStorage::encodeList(hub.queue()));
 }
 
-// A quick add waits for the outbox's flush, never for the flush of a long cached list it folds in.
+// A quick add waits for the outbox's flush, never for a long cached list it folds in: the lists
+// are read, folded and written on the cache's writer thread, unflushed.
 TEST_F(HubFixture, AQueuedTaskFlushesTheOutboxAndFoldsIntoCachedListsUnflushed)
 {
     FaultGuard guard;
@@ -581,17 +586,49 @@ TEST_F(HubFixture, AQueuedTaskFlushesTheOutboxAndFoldsIntoCachedListsUnflushed)
     cache.replace(R"([{"id":"t1","title":"Old","list_id":1,"sort_order":0}])", ReadCache::Kind::tasks, QStringLiteral("1"));
     auto hub = makeHub();
     const QString cacheFolder = folder.file(QStringLiteral("read-cache"));
-    int outboxFlushes = 0, cacheFlushes = 0;
+    std::atomic<int> outboxFlushes = 0, cacheFlushes = 0, cacheWritesHere = 0, cacheWritesAway = 0;
+    QThread *const here = QThread::currentThread();
     AtomicFileFaults::set([&](const char *step, const QString &tempPath) {
+        const bool cached = tempPath.startsWith(cacheFolder);
         if (std::string_view(step) == "flush")
-            ++(tempPath.startsWith(cacheFolder) ? cacheFlushes : outboxFlushes);
+            ++(cached ? cacheFlushes : outboxFlushes);
+        if (cached && std::string_view(step) == "write")
+            ++(QThread::currentThread() == here ? cacheWritesHere : cacheWritesAway);
         return false;
     });
     const TaskOut made =
         hub->taskChanges().createQuickTask(QStringLiteral("Buy milk"), 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
+    cache.finishWrites();
     AtomicFileFaults::clear();
     EXPECT_GE(outboxFlushes, 1);
     EXPECT_EQ(cacheFlushes, 0);
+    EXPECT_EQ(cacheWritesHere, 0);
+    EXPECT_EQ(cacheWritesAway, 2);
     for (const QString &key : {QStringLiteral("all"), QStringLiteral("1")})
         EXPECT_TRUE(cache.data(ReadCache::Kind::tasks, key).value_or(QByteArray()).contains(made.id.toUtf8())) << key.toStdString();
+}
+
+// A new task without its times is folded into the cached lists later, on the writer thread, but
+// stamped with the time it was made, by the program's clock.
+TEST_F(HubFixture, ATaskFoldedInLaterKeepsTheTimeItWasMade)
+{
+    cache.replace("[]", ReadCache::Kind::tasks, QStringLiteral("all"));
+    cache.replace("[]", ReadCache::Kind::tasks, QStringLiteral("held"));
+    auto hub = makeHub();
+    // The writer is kept busy until the clock is back.
+    std::promise<void> open;
+    const std::shared_future<void> opened = open.get_future().share();
+    cache.editInBackground(ReadCache::Kind::tasks, QStringLiteral("held"), [opened](const QByteArray &) {
+        opened.wait();
+        return std::optional<QByteArray>();
+    });
+    {
+        const test::TestClock clock(*test::TestClock::parse(QStringLiteral("2031-02-03T04:05:06Z")));
+        hub->queueOp(SyncOp::TaskCreate{QStringLiteral("new"), R"({"title":"Call","list_id":1})"});
+    }
+    open.set_value();
+    const auto rows = nlohmann::ordered_json::parse(cache.data(ReadCache::Kind::tasks, QStringLiteral("all")).value_or("[]").toStdString());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["created_at"].get<std::string>(), "2031-02-03T04:05:06Z");
+    EXPECT_EQ(rows[0]["updated_at"].get<std::string>(), "2031-02-03T04:05:06Z");
 }

@@ -6,12 +6,20 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestClock.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QTimer>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 
 using namespace ostrel;
 using Kind = ReadCache::Kind;
@@ -200,4 +208,167 @@ TEST(ReadCache, ASavedNotesRowsAreStampedByTheProgramsClock)
     ASSERT_TRUE(stamp.isValid()) << rows[0][QStringLiteral("updated_at")].toString().toStdString();
     EXPECT_LT(std::abs(stamp.toSecsSinceEpoch() - qint64(instant.unixSeconds())), 60);
     EXPECT_FALSE(rows[1].toObject().contains(QStringLiteral("updated_at")));
+}
+
+namespace {
+
+// Held shut until opened: keeps an edit or a file step on the writer thread where the test wants it.
+struct Gate {
+    std::promise<void> reachedPromise, openPromise;
+    std::shared_future<void> reached = reachedPromise.get_future().share();
+    std::shared_future<void> opened = openPromise.get_future().share();
+    std::atomic<bool> entered{false};
+    void pass()
+    {
+        if (!entered.exchange(true))
+            reachedPromise.set_value();
+        opened.wait();
+    }
+    void open() { openPromise.set_value(); }
+};
+
+ReadCache::Edit appending(int n)
+{
+    return [n](const QByteArray &bytes) -> std::optional<QByteArray> {
+        nlohmann::ordered_json list = nlohmann::ordered_json::parse(bytes.toStdString());
+        list.push_back(n);
+        return QByteArray::fromStdString(list.dump());
+    };
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QByteArray out;
+    readWholeFile(path, out);
+    return out;
+}
+
+} // namespace
+
+// Edits handed to the writer land in the order asked, among this thread's own writes: a write here
+// waits for the edits before it, a read here sees them all, and the kind moves once they are stored.
+TEST(ReadCache, EditsOffTheThreadKeepTheirOrderAmongWritesHere)
+{
+    test::TempFolder folder(false);
+    ReadCache cache(folder.file(QStringLiteral("read-cache")));
+    const QString all = QStringLiteral("all");
+    cache.write("[]", Kind::tasks, all);
+    Gate gate;
+    const ReadCache::Edit first = appending(1);
+    cache.editInBackground(Kind::tasks, all, [&](const QByteArray &bytes) {
+        gate.pass();
+        return first(bytes);
+    });
+    cache.editInBackground(Kind::tasks, all, appending(2));
+    // The first edit is held until well after the write below was asked.
+    std::thread opener([&] {
+        gate.reached.wait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        gate.open();
+    });
+    cache.write("[9]", Kind::tasks, all);
+    cache.editInBackground(Kind::tasks, all, appending(3));
+    EXPECT_EQ(cache.data(Kind::tasks, all), QByteArray("[9,3]"));
+    opener.join();
+
+    const auto version = cache.revision(Kind::tasks).version;
+    QStringList told;
+    ScopedObserver observer(NotificationCenter::defaultCenter(), ReadCache::kChangedNotification,
+                            [&](const Notification &note) { told.append(note.userInfo.value(QStringLiteral("kind")).toString()); },
+                            &cache);
+    cache.finishWrites();
+    QCoreApplication::processEvents();
+    EXPECT_GT(cache.revision(Kind::tasks).version, version);
+    EXPECT_TRUE(told.contains(QStringLiteral("tasks")));
+    // A missing entry is not made by an edit.
+    cache.editInBackground(Kind::tasks, QStringLiteral("none"), appending(4));
+    cache.finishWrites();
+    EXPECT_FALSE(cache.data(Kind::tasks, QStringLiteral("none")));
+}
+
+// An edit of the account that signs out never lands: neither in the folder the purge removes nor in
+// the next account's, made again before the edit would have been stored.
+TEST(ReadCache, ASignOutDropsTheEditsNotYetStored)
+{
+    test::TempFolder folder(false);
+    const QString directory = folder.file(QStringLiteral("read-cache"));
+    ReadCache cache(directory);
+    cache.write(R"([{"id":"old"}])", Kind::tasks, QStringLiteral("all"));
+    cache.write(R"([{"id":"old"}])", Kind::tasks, QStringLiteral("1"));
+    Gate gate;
+    const ReadCache::Edit edit = appending(1);
+    cache.editInBackground(Kind::tasks, QStringLiteral("all"), [&](const QByteArray &bytes) {
+        gate.pass();
+        return edit(bytes);
+    });
+    cache.editInBackground(Kind::tasks, QStringLiteral("1"), appending(1));
+    gate.reached.wait();
+
+    cache.reset();
+    ASSERT_TRUE(QDir(directory).removeRecursively());
+    cache.write("[]", Kind::tasks, QStringLiteral("next"));
+    gate.open();
+    cache.finishWrites();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cache.ids(Kind::tasks), QStringList{QStringLiteral("next")});
+    EXPECT_EQ(cache.revision(Kind::tasks).version, 1) << "the dropped edits move nothing of the next account";
+}
+
+// A sign-out that comes while an edit is being written waits for it, so that the purge after it
+// finds the folder whole and nothing is written into it afterwards.
+TEST(ReadCache, ASignOutWaitsForTheEditBeingStored)
+{
+    test::TempFolder folder(false);
+    const QString directory = folder.file(QStringLiteral("read-cache"));
+    ReadCache cache(directory);
+    cache.write("[]", Kind::tasks, QStringLiteral("all"));
+    Gate gate;
+    AtomicFileFaults::set([&](const char *step, const QString &) {
+        if (std::string_view(step) == "rename")
+            gate.pass();
+        return false;
+    });
+    cache.editInBackground(Kind::tasks, QStringLiteral("all"), appending(1));
+    gate.reached.wait();
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        gate.open();
+    });
+    cache.reset();
+    const QStringList files = QDir(directory).entryList(QDir::Files | QDir::Hidden);
+    opener.join();
+    AtomicFileFaults::clear();
+    EXPECT_EQ(files, QStringList{QStringLiteral("tasks--all.json")}) << "no half-written file left for the purge";
+    EXPECT_EQ(fileBytes(cache.path(Kind::tasks, QStringLiteral("all"))), QByteArray("[1]"));
+}
+
+// Edits asked right before the program quits are on disk when it has quit, and when a cache goes.
+TEST(ReadCache, EditsAskedBeforeAQuitAreStored)
+{
+    test::TempFolder folder(false);
+    const QString directory = folder.file(QStringLiteral("read-cache"));
+    const auto slowWrites = [](const char *step, const QString &) {
+        if (std::string_view(step) == "write")
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return false;
+    };
+    {
+        ReadCache cache(directory);
+        cache.write("[]", Kind::tasks, QStringLiteral("all"));
+        cache.write("[]", Kind::tasks, QStringLiteral("1"));
+        AtomicFileFaults::set(slowWrites);
+        cache.editInBackground(Kind::tasks, QStringLiteral("all"), appending(1));
+        cache.editInBackground(Kind::tasks, QStringLiteral("1"), appending(1));
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        EXPECT_EQ(fileBytes(cache.path(Kind::tasks, QStringLiteral("all"))), QByteArray("[1]"));
+        EXPECT_EQ(fileBytes(cache.path(Kind::tasks, QStringLiteral("1"))), QByteArray("[1]"));
+
+        cache.editInBackground(Kind::tasks, QStringLiteral("all"), appending(2));
+        cache.editInBackground(Kind::tasks, QStringLiteral("1"), appending(2));
+    }
+    AtomicFileFaults::clear();
+    const ReadCache after(directory);
+    EXPECT_EQ(fileBytes(after.path(Kind::tasks, QStringLiteral("all"))), QByteArray("[1,2]"));
+    EXPECT_EQ(fileBytes(after.path(Kind::tasks, QStringLiteral("1"))), QByteArray("[1,2]"));
 }

@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -20,6 +21,7 @@
 #include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace ostrel::test {
@@ -223,6 +225,22 @@ TEST(VocabularySettingsForm, SuggestionsAndLoadFailure)
     f.ledger.recordCorrections(QStringLiteral("ask Zelde"), QStringLiteral("ask Zelda"));
     f.settle();
     ASSERT_EQ(f.page->shownSpec().suggestions.size(), 2u);
+    // The symbols of the add row, the suggestions and the terms are pictures nobody hears.
+    int pictures = 0;
+    const std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        if (!node || node->state().invisible)
+            return;
+        if (node->role() == QAccessible::Graphic)
+            ++pictures;
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(f.page.get()));
+    EXPECT_EQ(pictures, 0);
+    int drawn = 0;
+    for (const QLabel *label : f.page->findChildren<QLabel *>())
+        drawn += label->isVisible() && !label->pixmap().isNull();
+    EXPECT_GE(drawn, 4);  // plus, two sparkles, the term's kind
     f.page->dismissSuggestion(QStringLiteral("Zelda"));
     f.settle();
     ASSERT_EQ(f.page->shownSpec().suggestions.size(), 1u);

@@ -7,6 +7,9 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/FrostedSurface.h"
 #include "tests/Views/Design/AppearanceRestore.h"
@@ -568,6 +571,9 @@ TEST(ArchivePage, TheDocumentTitleIsAHeadingAndTheCreationTimeIsShort)
     for (QWidget *row : rows)
         EXPECT_TRUE(row->toolTip().startsWith(QStringLiteral("Created "))) << row->toolTip().toStdString();
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](QWidget *row) { return row->toolTip() == expected; }));
+    // A screen reader hears the row's date as its tooltip says it: when the item was made.
+    for (QWidget *row : rows)
+        EXPECT_TRUE(row->accessibleName().endsWith(row->toolTip())) << row->accessibleName().toStdString();
 }
 
 // A row's date is relative to the shared minute clock and follows it without a reload.
@@ -663,6 +669,36 @@ TEST(ArchivePage, TheSidebarFollowsTheHostsFlag)
     };
     static_cast<Divider *>(page.navigation()->sections()->splitter())->moveSplitter(0, 1);
     EXPECT_TRUE(collapsed);
+}
+
+// The document's meta line is the kind and then the date, apart, in the caption style: the kind
+// in the muted metadata colour, the date in the label colour at 0.65 (0.85 in high contrast),
+// read by a screen reader as when the item was made.
+TEST(ArchivePage, TheMetaLineIsTheKindThenTheDateInTheirOwnColours)
+{
+    FakeArchive fake;
+    ArchivePage page(std::make_unique<ArchiveModel>(fake.ports()));
+    page.resize(1000, 600);
+    page.show();
+    runTask(page.model().load());
+    page.model().select(QStringLiteral("note-a1"));
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    auto *kind = page.detail()->findChild<QLabel *>(QStringLiteral("ostrel.archive.documentKind"));
+    auto *date = page.detail()->findChild<QLabel *>(QStringLiteral("ostrel.archive.documentMeta"));
+    ASSERT_TRUE(kind && date);
+    EXPECT_EQ(kind->text(), QStringLiteral("Note"));
+    EXPECT_FALSE(date->text().contains(QStringLiteral("Note"))) << date->text().toStdString();
+    const double caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)).pointSizeF();
+    EXPECT_DOUBLE_EQ(kind->font().pointSizeF(), caption);
+    EXPECT_DOUBLE_EQ(date->font().pointSizeF(), caption);
+    EXPECT_GE(date->geometry().left() - kind->geometry().right() - 1, 8);
+    EXPECT_TRUE(date->accessibleName().startsWith(QStringLiteral("Created "))) << date->accessibleName().toStdString();
+    const Appearance shown = Environment::appearance(date);
+    EXPECT_EQ(date->palette().color(QPalette::WindowText), SystemAppearance::secondaryLabel().resolve(shown));
+    EXPECT_EQ(kind->palette().color(QPalette::WindowText), SystemAppearance::metadataLabel(shown));
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
 
 #include <gtest/gtest.h>
 
@@ -90,9 +91,33 @@ struct WidgetFixture : ::testing::Test {
 };
 
 // A change of the desktop's appearance while the calendar is on screen repaints its grid there and
-// then, not at the next visit.
+// then, not at the next visit, in the new appearance's colours (the week's grid and header, the
+// month's cells).
 TEST_F(WidgetFixture, AnAppearanceChangeRepaintsTheGridOnScreen)
 {
+    const Appearance dark = Appearance::darkAppearance();
+    const QColor darkBackground = SystemColors::color(SystemColor::textBackground, dark);
+    ASSERT_NE(canvas().spec().background, darkBackground);
+    AppearanceMonitor::shared().setOverride(dark);
+    QTest::qWait(50);
+    EXPECT_EQ(canvas().spec().background, darkBackground);
+    // The header draws from the grid's layout: a cell's ink is the dark appearance's label.
+    const QImage header = view->dayHeader()->grab().toImage();
+    const QRectF cell = view->dayHeader()->headerCell(3);
+    EXPECT_EQ(header.pixelColor(int(cell.left()) + 3, int(cell.bottom()) - 2).lightness(), darkBackground.lightness())
+        << "the header's background is the dark one";
+    model.setViewMode(CalendarViewMode::month);
+    QTest::qWait(20);
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    QTest::qWait(50);
+    EXPECT_EQ(view->monthGrid()->spec().label, SystemColors::color(SystemColor::label, AppearanceMonitor::shared().current()));
+    AppearanceMonitor::shared().setOverride(dark);
+    QTest::qWait(50);
+    EXPECT_EQ(view->monthGrid()->spec().label, SystemColors::color(SystemColor::label, dark));
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    model.setViewMode(CalendarViewMode::week);
+    QTest::qWait(20);
+
     struct PaintCount : QObject {
         int paints = 0;
         bool eventFilter(QObject *, QEvent *event) override

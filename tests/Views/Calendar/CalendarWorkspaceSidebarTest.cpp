@@ -9,6 +9,7 @@
 #include "OstrelKit/Base/UserDefaults.h"
 
 #include <QtCore/QPointer>
+#include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "tests/Views/PopupSurfaceCheck.h"
@@ -163,6 +164,24 @@ TEST(CalendarWorkspaceSidebar, MonthButtonsAndADayClick)
     host.view = QStringLiteral("week");
     sidebar.selectDay(sidebar.days().front());
     EXPECT_EQ(host.view, QStringLiteral("week"));
+}
+
+// The Calendar page tells the sidebar of every change of its calendar (a hover, a load); only a
+// new anchor moves the grid, so a month chosen with the buttons stays until the anchor moves or
+// the sidebar is shown again.
+TEST(CalendarWorkspaceSidebar, AChosenMonthStaysUntilTheAnchorMoves)
+{
+    Host host;
+    CalendarWorkspaceSidebar sidebar(host.inputs());
+    sidebar.moveMonth(2);
+    sidebar.anchorChanged();   // the host changed, its anchor did not
+    EXPECT_EQ(host.calendar.components(sidebar.month())->month, 3);
+    host.anchor = *host.calendar.date(2025, 5, 6, 12);
+    sidebar.anchorChanged();
+    EXPECT_EQ(host.calendar.components(sidebar.month())->month, 5);
+    sidebar.moveMonth(-1);
+    sidebar.show();
+    EXPECT_EQ(host.calendar.components(sidebar.month())->month, 5) << "shown, the grid opens on the anchor's month";
 }
 
 TEST(CalendarWorkspaceSidebar, BoxesWriteTheWorkspacePreferences)
@@ -455,6 +474,33 @@ TEST(CalendarWorkspaceSidebar, StatusBlockAndSettingsButtons)
     EXPECT_EQ(spinner->accessibleName(), QStringLiteral("Loading calendars\u2026"));
     EXPECT_FALSE(updating.findChild<QLabel *>(QStringLiteral("calendar.sidebar.status")));
     EXPECT_TRUE(updating.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.connect")));
+}
+
+// The weekday letters and a status line are set in the muted foreground, the month buttons'
+// chevrons at 11 points, so the grid's numbers and the month title lead.
+TEST(CalendarWorkspaceSidebar, WeekdayLettersAndStatusAreMutedAndTheChevronsSmall)
+{
+    Host host;
+    CalendarRangeReader::Envelope envelope;
+    envelope.sources = {source(7, "Team", std::nullopt)};
+    envelope.sources[0].syncState = QStringLiteral("error");
+    host.store.setSourceEnvelope(envelope);
+    CalendarWorkspaceSidebar sidebar(host.inputs());
+    const auto muted = [](const QLabel *label) { return SystemAppearance::metadataLabel(Environment::appearance(label)); };
+    for (int i = 0; i < 7; ++i) {
+        const auto *weekday = sidebar.findChild<QLabel *>(QStringLiteral("calendar.sidebar.weekday.%1").arg(i));
+        ASSERT_TRUE(weekday) << i;
+        EXPECT_EQ(weekday->palette().color(QPalette::WindowText), muted(weekday)) << i;
+    }
+    const auto *status = sidebar.findChild<QLabel *>(QStringLiteral("calendar.sidebar.status"));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->text(), QStringLiteral("Some calendars couldn't update. Review their status in Calendar settings."));
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), muted(status));
+    for (const char *name : {"calendar.sidebar.previous", "calendar.sidebar.next"}) {
+        const auto *button = sidebar.findChild<StyledButton *>(QLatin1String(name));
+        ASSERT_TRUE(button) << name;
+        EXPECT_EQ(button->iconPointSize(), 11) << name;
+    }
 }
 
 // A source's colour dot is part of its box, between the mark and the name; the updating indicator

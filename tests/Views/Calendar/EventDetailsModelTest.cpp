@@ -191,6 +191,29 @@ TEST(EventDetailsModel, FollowsAReplyUntilItSyncsAndClearsAnEarlierFailure)
     EXPECT_EQ(f.eventsChangedPosts, 1);
 }
 
+// Hidden, the panel stops asking after its reply; shown again it reads on until the write
+// settles, so the status line never stays on a state that has passed.
+TEST(EventDetailsModel, AReplyFollowedAgainWhenThePanelShowsAgain)
+{
+    DetailsFake f;
+    TaskCalendarEventDetailsModel model(detailsServerEvent(), detailsServices(f), {});
+    model.appear();
+    f.writeStates = {QStringLiteral("pending")};
+    model.respond(QStringLiteral("accepted"), f.context);
+    ASSERT_TRUE(settleDetails([&] { return model.replyState() == QStringLiteral("pending"); }));
+    model.disappear();
+    settleDetails([] { return false; }, 30);
+    f.writeStates = {QStringLiteral("synced")};
+    settleDetails([] { return false; }, 30);
+    EXPECT_EQ(model.replyState(), QStringLiteral("pending"));   // nothing read while hidden
+
+    model.appear();
+    ASSERT_TRUE(settleDetails([&] { return model.replyState() == QStringLiteral("synced"); }));
+    settleDetails([] { return false; }, 30);
+    EXPECT_EQ(f.eventsChangedPosts, 1);
+    EXPECT_EQ(model.replyOperation(), QStringLiteral("op-reply"));
+}
+
 // The guests are sorted and the description rendered off the window's thread; what a newer
 // event asked for wins over an older answer that comes later, and nothing lands once the panel
 // went away.

@@ -3,6 +3,8 @@
 
 #include "CalendarFakes.h"
 #include "CalendarModelEnvironment.h"
+#include "Ostrel/CalendarBoard/Board/CalendarDrawer.h"
+#include "Ostrel/CalendarBoard/Board/CalendarPage.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/CalendarBoard/Board/TimeGridCanvas.h"
@@ -409,6 +411,92 @@ TEST_F(PaneEvents, AnEventOpenedFromSearchIsRevealedAndItsDetailsPointAtIt)
     EXPECT_TRUE(card.top() < block.center().y() && block.center().y() < card.bottom()) << "level with it";
     EXPECT_TRUE(arrowAt(block.center().y(), false));
     OpHub::setCurrentAccountScopeProvider({});
+}
+
+// The Calendar page shows an existing event's details as the tasks page's week does: in a card
+// beside the chosen event, not in the drawer. The card takes the keyboard; Escape closes it
+// wherever the keyboard is in the window and gives the keyboard back to the grid.
+TEST(CalendarPageEvents, AnEventsDetailsOpenBesideItNotInTheDrawer)
+{
+    const Date now = at(cal, 2026, 6, 10, 8);
+    FakeCalendarService desktop;
+    TaskCalendarEvent standup = event(QStringLiteral("mac:standup"), at(cal, 2026, 6, 9, 9), at(cal, 2026, 6, 9, 10));
+    standup.title = QStringLiteral("Standup");
+    standup.macCalendarID = QStringLiteral("cal-a");
+    TaskCalendarEvent retro = event(QStringLiteral("mac:retro"), at(cal, 2026, 6, 14, 15), at(cal, 2026, 6, 14, 16));
+    retro.title = QStringLiteral("Retro");
+    retro.macCalendarID = QStringLiteral("cal-a");
+    desktop.desktopEvents = {standup, retro};
+    desktop.watched = {QStringLiteral("cal-a")};
+    CalendarPage page(environment(now));
+    page.setDesktopCalendars(&desktop);
+    page.setMode(CalendarViewMode::week);
+    page.model().setAnchorDate(at(cal, 2026, 6, 10, 12));
+    page.view()->setClock([now] { return now; });
+    page.resize(1300, 800);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.model().requestRefresh(true);
+    TimeGridCanvas *canvas = page.view()->canvas();
+    const auto itemIndex = [&](const QString &title) {
+        const std::vector<GridItemSpec> &items = canvas->spec().items;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].title == title)
+                return int(i);
+        return -1;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return itemIndex(QStringLiteral("Standup")) >= 0 && itemIndex(QStringLiteral("Retro")) >= 0; }, 5000));
+    const auto shownTitle = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QWidget *card = page.eventCard();
+        auto *details = card && card->isVisible() ? card->findChild<TaskCalendarEventDetails *>() : nullptr;
+        auto *label = details ? details->findChild<QLabel *>(QStringLiteral("calendar.event.title")) : nullptr;
+        return label ? label->text() : QString();
+    };
+    const auto blockInPage = [&](const QString &title) {
+        const QRect frame = canvas->spec().items[std::size_t(itemIndex(title))].frame.toAlignedRect();
+        return QRect(page.mapFromGlobal(canvas->mapToGlobal(frame.topLeft())), frame.size());
+    };
+
+    for (const char *title : {"Standup", "Retro"}) {
+        SCOPED_TRACE(title);
+        canvas->setFocus();
+        canvas->activateItem(itemIndex(QString::fromLatin1(title)));
+        QTest::qWait(0);
+        ASSERT_EQ(shownTitle(), QString::fromLatin1(title));
+        EXPECT_FALSE(page.drawer()->state().presented) << "the drawer stays closed";
+        EXPECT_FALSE(page.eventPanel());
+        QWidget *card = page.eventCard();
+        EXPECT_EQ(card->parentWidget(), &page);
+        EXPECT_TRUE(page.rect().contains(card->geometry())) << "inside the page";
+        EXPECT_FALSE(card->geometry().intersects(blockInPage(QString::fromLatin1(title)))) << "the event stays in view";
+        EXPECT_EQ(card->findChild<TaskCalendarEventDetails *>()->width(), 340) << "the details' own card width";
+        EXPECT_TRUE(card->isAncestorOf(QApplication::focusWidget())) << "the details take the keyboard";
+    }
+    // Escape in the details closes them and the grid has the keyboard again.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::qWait(0);
+    EXPECT_EQ(shownTitle(), QString());
+    EXPECT_FALSE(page.model().selectedEventID());
+    EXPECT_EQ(QApplication::focusWidget(), canvas);
+
+    // Escape with the keyboard elsewhere in the window closes them as well.
+    canvas->activateItem(itemIndex(QStringLiteral("Standup")));
+    QTest::qWait(0);
+    ASSERT_EQ(shownTitle(), QStringLiteral("Standup"));
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_Escape);
+    QTest::qWait(0);
+    EXPECT_EQ(shownTitle(), QString());
+    EXPECT_FALSE(page.model().selectedEventID());
+
+    // Leaving the page closes them.
+    canvas->activateItem(itemIndex(QStringLiteral("Standup")));
+    QTest::qWait(0);
+    ASSERT_EQ(shownTitle(), QStringLiteral("Standup"));
+    page.hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shownTitle(), QString());
 }
 
 } // namespace pane_events_test

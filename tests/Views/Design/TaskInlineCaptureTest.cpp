@@ -303,4 +303,28 @@ TEST(TaskInlineCapture, TheChipLineUnfoldsAndFoldsInEighteenHundredthsOfASecond)
     });
 }
 
+// The capture row's chips wear the quiet metadata chrome: the sidebar surface, in light and dark.
+TEST(TaskInlineCapture, TheChipsStandOnTheQuietChipSurface)
+{
+    AppearanceRestore restore;
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const Appearance appearance = dark ? Appearance::darkAppearance() : Appearance::light();
+        AppearanceMonitor::shared().setOverride(appearance);
+        TaskCaptureChip chip;
+        chip.setTitle(QStringLiteral("Tomorrow"));
+        chip.resize(chip.sizeHint());
+        QImage image(chip.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        chip.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        // Beside the glyph, half way down: only the chip's own fill is there.
+        const QColor seen = image.pixelColor(3, chip.height() / 2);
+        const QColor expected = ColorTokens::sidebarSurface().resolve(appearance);
+        EXPECT_NEAR(seen.red(), expected.red(), 2);
+        EXPECT_NEAR(seen.green(), expected.green(), 2);
+        EXPECT_NEAR(seen.blue(), expected.blue(), 2);
+        EXPECT_NEAR(seen.alpha(), expected.alpha(), 2);
+    }
+}
+
 } // namespace ostrel::test

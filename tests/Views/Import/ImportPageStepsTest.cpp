@@ -9,6 +9,8 @@
 #include "Ostrel/Design/AppDisclosureGroup.h"
 #include "Ostrel/Design/AuthenticationButton.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Import/GuidedImportActionButton.h"
 
 #include <QtGui/QPainter>
@@ -574,6 +576,32 @@ TEST_F(ImportViewModelTest, AccessStepShowsEachSourcesWayIn)
     QTest::mouseClick(formats, Qt::LeftButton);
     EXPECT_TRUE(shown("import.access.formats.content"));
     EXPECT_TRUE(page.findChild<QuietActionButton *>(QStringLiteral("import.access.template"))) << "the template is a quiet action";
+    // Titles are body text; notes and the formats' lines are captions.
+    const QFont caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal));
+    const QList<QLabel *> formatLines = page.findChild<QWidget *>(QStringLiteral("import.access.formats.content"))->findChildren<QLabel *>();
+    ASSERT_EQ(formatLines.size(), 2);
+    for (const QLabel *line : formatLines) {
+        EXPECT_EQ(line->font().pointSizeF(), caption.pointSizeF()) << line->text().toStdString();
+        EXPECT_EQ(line->font().weight(), QFont::Medium);
+    }
+    for (const char *name : {"import.access.note", "import.access.trademark"}) {
+        EXPECT_EQ(label(name)->font().pointSizeF(), caption.pointSizeF()) << name;
+        EXPECT_EQ(label(name)->font().weight(), QFont::Normal) << name;
+    }
+    // The formats open 8 points under their header, inside the group.
+    const QWidget *formatsContent = page.findChild<QWidget *>(QStringLiteral("import.access.formats.content"));
+    EXPECT_EQ(formatLines.front()->mapTo(&page, QPoint()).y() - formats->mapTo(&page, QPoint(0, formats->height())).y(), 8);
+    EXPECT_TRUE(qobject_cast<AppDisclosureGroup *>(formatsContent->parentWidget())) << "header and formats are one disclosure group";
+    // Explanations, notes and the formats are painted in the secondary text colour.
+    const auto secondary = [](const QWidget *w) {
+        return SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), Environment::appearance(w));
+    };
+    for (const char *name : {"import.access.explanation", "import.access.note", "import.access.trademark"})
+        EXPECT_EQ(label(name)->palette().color(QPalette::WindowText), secondary(label(name))) << name;
+    for (const QLabel *line : formatLines)
+        EXPECT_EQ(line->palette().color(QPalette::WindowText), secondary(line)) << line->text().toStdString();
+    EXPECT_EQ(label("import.access.title")->font().weight(), QFont::Medium);
+    EXPECT_GT(label("import.access.explanation")->font().pointSizeF(), caption.pointSizeF());
     pick(GuidedImportSource::evernote);
     pick(GuidedImportSource::files);
     EXPECT_TRUE(shown("import.access.formats.content"));

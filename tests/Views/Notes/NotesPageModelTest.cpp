@@ -1246,5 +1246,52 @@ TEST(NotesPage, ANewSelectionNeverCarriesTheBodyOfTheNoteLeft)
     }
 }
 
+// A multi-selection belongs to the rows it was made in: another place or another open note ends
+// it, and notes that leave the list leave it too. Otherwise the detail keeps offering commands
+// for notes no longer in sight.
+TEST(NotesPage, AMultiSelectionEndsWithItsPlaceOrOpenNoteAndLosesNotesNoLongerListed)
+{
+    PageBed bed;
+    for (const char *id : {"a", "b", "c"})
+        bed.service.add(NotesFakeService::note(id, QString::fromLatin1(id).toUpper(), 10));
+    NoteOut old = NotesFakeService::note("old", "Old", 4);
+    old.archived = true;
+    bed.service.add(old);
+    NotesPageModel &model = bed.make();
+    runTask(model.loadNotes());
+    ASSERT_EQ(model.listedNotes().size(), 3u);
+    const auto chosen = [&] {
+        const QStringList &ids = model.selectionActions().listSelection();
+        return QSet<QString>(ids.begin(), ids.end());
+    };
+    const auto startOver = [&] {
+        if (model.scope().kind != NoteScope::Kind::active) {
+            model.showPlace({NoteScope::Kind::active, {}});
+            ASSERT_TRUE(QTest::qWaitFor([&] { return model.listedNotes().size() == 3; }));
+        }
+        model.setHiddenIDs({});
+        model.setSelection(QStringLiteral("a"));
+        model.selectionActions().setListSelection({"a", "b", "c"});
+        ASSERT_TRUE(model.selectionActions().multipleSelected());
+    };
+    const struct {
+        const char *step;
+        std::function<void()> run;
+        QSet<QString> left;
+    } cases[] = {
+        {"another place", [&] { model.showPlace({NoteScope::Kind::archived, {}}); }, {}},
+        {"another open note", [&] { model.setSelection(QStringLiteral("c")); }, {}},
+        {"a note leaves the list", [&] { model.setHiddenIDs({"c"}); }, {"a", "b"}},
+        {"all but one leave the list", [&] { model.setHiddenIDs({"b", "c"}); }, {}},
+        {"the same open note again", [&] { model.setSelection(QStringLiteral("a")); }, {"a", "b", "c"}},
+    };
+    for (const auto &c : cases) {
+        startOver();
+        c.run();
+        EXPECT_EQ(chosen(), c.left) << c.step;
+        EXPECT_EQ(model.selectionActions().multipleSelected(), c.left.size() > 1) << c.step;
+    }
+}
+
 } // namespace
 } // namespace ostrel::test

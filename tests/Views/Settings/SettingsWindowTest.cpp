@@ -95,6 +95,31 @@ QWidget *meetingsPage(const SettingsPageContext &)
     return page;
 }
 
+// A row is heard by its title and caption; the picture beside them is not read out.
+TEST(SettingsGroupRow, ItsIconIsNotHeard)
+{
+    auto *control = new QPushButton(QStringLiteral("Change"));
+    SettingsGroupRow row(QStringLiteral("Password"), QStringLiteral("Set 2 days ago"), QStringLiteral("key"), control);
+    row.resize(420, 58);
+    row.show();
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(&row);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->text(QAccessible::Name), QStringLiteral("Password"));
+    QStringList heard;
+    int pictures = 0;
+    for (int i = 0; i < made->childCount(); ++i) {
+        QAccessibleInterface *child = made->child(i);
+        if (!child || child->state().invisible)
+            continue;
+        if (child->role() == QAccessible::Graphic || child->role() == QAccessible::NoRole)
+            ++pictures;
+        else
+            heard << child->text(QAccessible::Name);
+    }
+    EXPECT_EQ(pictures, 0);
+    EXPECT_EQ(heard, (QStringList{QStringLiteral("Password"), QStringLiteral("Set 2 days ago"), QStringLiteral("Change")}));
+}
+
 TEST(SettingsSidebar, KeyboardOrderSkipsHeadingsAndDoesNotWrap)
 {
     struct Case {

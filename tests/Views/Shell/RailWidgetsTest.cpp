@@ -104,6 +104,42 @@ TEST(AppRailWidget, ClicksReturnAndSpaceSelectAndTheHelpHidesTheSelection)
     EXPECT_FALSE(f.rail->button(S::tasks)->isChecked()) << "nothing looks selected while help shows";
 }
 
+// A switch made elsewhere (Ctrl+digit) while the keyboard is on the rail takes the keyboard to the
+// selected item; with the keyboard outside the rail it stays where it is.
+TEST(AppRailWidget, TheKeyboardOnTheRailFollowsASwitchMadeElsewhere)
+{
+    RailFixture f;
+    f.rail->activateWindow();
+    struct Case {
+        S from;
+        S to;
+    };
+    for (const Case &c : {Case{S::meetings, S::tasks}, Case{S::tasks, S::archive}, Case{S::archive, S::notes}}) {
+        f.rail->setSelection(c.from);
+        QWidget *start = c.from == S::archive ? static_cast<QWidget *>(f.rail->archiveButton()) : f.rail->button(c.from);
+        start->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(start->hasFocus());
+        f.rail->setSelection(c.to);
+        QWidget *target = c.to == S::archive ? static_cast<QWidget *>(f.rail->archiveButton()) : f.rail->button(c.to);
+        EXPECT_TRUE(target->hasFocus()) << int(c.from) << " to " << int(c.to);
+    }
+
+    QWidget host;
+    auto *layout = new QHBoxLayout(&host);
+    auto *other = new QPushButton(QStringLiteral("Elsewhere"));
+    layout->addWidget(other);
+    f.rail->setParent(&host);
+    layout->addWidget(f.rail.get());
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    host.activateWindow();
+    other->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(other->hasFocus());
+    f.rail->setSelection(S::meetings);
+    EXPECT_TRUE(other->hasFocus()) << "a switch does not pull the keyboard onto the rail";
+    f.rail->setParent(nullptr);
+}
+
 QStringList accountRows(const RailAccountDropdown &panel)
 {
     QStringList rows;

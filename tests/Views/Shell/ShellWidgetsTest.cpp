@@ -741,7 +741,7 @@ TEST(ShellWindow, ASectionShownAgainGetsTheKeyboardBackWhereItWas)
     shell->rail().archiveButton()->setFocus();
     shell->state().switchSection(S::notes);
     QTest::qWait(20);
-    EXPECT_TRUE(shell->rail().archiveButton()->hasFocus()) << "focus in the rail stays there";
+    EXPECT_TRUE(shell->rail().button(S::notes)->hasFocus()) << "focus in the rail stays there, on the selected item";
     EXPECT_EQ(editor->resumed, 1);
 }
 
@@ -828,6 +828,27 @@ TEST(ShellWindow, CtrlFOpensQuickOpenAndRevealedTasksOpenInTheirList)
     shell->state().switchSection(S::notes);
     QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(shell->state().showQuickOpen());
+    shell->state().setShowQuickOpen(false);
+    // While help shows the menu has no Find: the key puts the keyboard in help's search, over
+    // every section, and opens no quick open.
+    for (const S section : {S::meetings, S::settings, S::notes}) {
+        SCOPED_TRACE(AppSections::rawValue(section).toStdString());
+        shell->state().switchSection(section);
+        if (!shell->state().showHelp())
+            shell->state().toggleHelp();
+        QTest::qWait(0);
+        shell->rail().archiveButton()->setFocus();
+        const std::int64_t asked = shell->state().helpModel()->searchFocusRequest();
+        QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(shell->state().helpModel()->searchFocusRequest(), asked + 1);
+        EXPECT_FALSE(shell->state().showQuickOpen());
+        QWidget *search = window.findChild<QWidget *>(QStringLiteral("ostrel.help.search"));
+        ASSERT_TRUE(search);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return search->isAncestorOf(QApplication::focusWidget()); }, 1000))
+            << "the keyboard is not in help's search";
+    }
+    shell->state().toggleHelp();
+    shell->state().switchSection(S::notes);
 
     shell->state().revealTask(QStringLiteral("t1"), 42);
     EXPECT_EQ(shell->state().displayedAppSection(), S::tasks);
@@ -1023,6 +1044,36 @@ TEST(SegmentedControl, OneSegmentPerOptionAndOnlyUserPicksAreReported)
     QTest::mouseClick(control.findChild<QAbstractButton *>(QStringLiteral("segment.2")), Qt::LeftButton);
     EXPECT_EQ(control.selected(), 2);
     EXPECT_EQ(picked, (std::vector<int>{0, 2}));
+}
+
+// New options relabel the segments in place: the segment with the keyboard keeps it, a title
+// that did not change is not set again, and only the segments past the new count go.
+TEST(SegmentedControl, NewOptionsRelabelTheSegmentsInPlace)
+{
+    AppSegmentedControl control({QStringLiteral("Notes"), QStringLiteral("Library"), QStringLiteral("Shared")}, 1, QStringLiteral("Sidebar"));
+    control.show();
+    control.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&control));
+    QAbstractButton *second = control.findChild<QAbstractButton *>(QStringLiteral("segment.1"));
+    ASSERT_TRUE(second);
+    second->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(second->hasFocus());
+    control.setTitles({QStringLiteral("Notes"), QStringLiteral("Catalogue")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(control.count(), 2);
+    EXPECT_EQ(control.title(0), QStringLiteral("Notes"));
+    EXPECT_EQ(control.title(1), QStringLiteral("Catalogue"));
+    EXPECT_EQ(control.findChild<QAbstractButton *>(QStringLiteral("segment.1")), second) << "the segment was made again";
+    EXPECT_TRUE(second->hasFocus()) << "the keyboard left the control";
+    EXPECT_EQ(control.selected(), 1);
+    // Growing again adds a segment that shows and can be picked.
+    control.setTitles({QStringLiteral("Notes"), QStringLiteral("Catalogue"), QStringLiteral("Shared")});
+    QCoreApplication::processEvents();
+    QAbstractButton *third = control.findChild<QAbstractButton *>(QStringLiteral("segment.2"));
+    ASSERT_TRUE(third);
+    EXPECT_TRUE(third->isVisible());
+    QTest::mouseClick(third, Qt::LeftButton);
+    EXPECT_EQ(control.selected(), 2);
 }
 
 // The chosen segment must stand apart from the others in every appearance (in dark the chosen

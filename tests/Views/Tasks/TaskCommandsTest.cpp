@@ -856,12 +856,14 @@ TEST(TaskDrafts, ReturnAddsARowThatIsCreatedOnItsFirstTitle)
     TaskOut parent = task("p");
     TaskOut child = task("k", {}, QStringLiteral("p"));
     TaskOut other = task("o");
-    CommandBed bed({parent, child, other});
+    TaskOut untitled = task("u");
+    untitled.title.clear();
+    CommandBed bed({parent, child, other, untitled});
     std::vector<std::pair<TaskOut, std::optional<QString>>> made;
     // The fake model's workspace is fixed at construction; a second bed takes the draft port.
     FakeService service;
     service.lists = bed.service.lists;
-    service.rows[QStringLiteral("1")] = {parent, child, other};
+    service.rows[QStringLiteral("1")] = {parent, child, other, untitled};
     TasksPageModel::Workspace w = service.workspace();
     w.createDraft = [&made](TaskOut draft, std::optional<QString> after) -> QCoro::Task<TaskOut> {
         made.emplace_back(draft, after);
@@ -878,7 +880,7 @@ TEST(TaskDrafts, ReturnAddsARowThatIsCreatedOnItsFirstTitle)
     QStringList order;
     for (const TaskOut &t : model.tasks())
         order << (t.id == draft ? QStringLiteral("draft") : t.id);
-    EXPECT_EQ(order, QStringList({"p", "k", "draft", "o"})) << "after the anchor's subtree";
+    EXPECT_EQ(order, QStringList({"p", "k", "draft", "o", "u"})) << "after the anchor's subtree";
     EXPECT_EQ(service.sent, QStringList({"patch p {\"title\":\"Plan\"}"}));
 
     model.rowDrafts().commitRowTitle(draft, QStringLiteral("Next"), false);
@@ -887,13 +889,20 @@ TEST(TaskDrafts, ReturnAddsARowThatIsCreatedOnItsFirstTitle)
     EXPECT_EQ(made[0].second, QStringLiteral("p"));
     EXPECT_FALSE(model.rowDrafts().isDraft(draft));
 
-    // An empty draft goes without a word to the service; an emptied task through the undo window.
+    // An empty draft goes without a word to the service.
     const std::optional<QString> second = model.rowDrafts().addSiblingDraft(QStringLiteral("o"));
     ASSERT_TRUE(second);
     model.rowDrafts().commitRowTitle(*second, QStringLiteral("  "), false);
     EXPECT_FALSE(model.commands().loadedTask(*second));
+    // A titled task whose title was emptied keeps it: nothing is deleted or sent.
     service.sent.clear();
-    model.rowDrafts().commitRowTitle(QStringLiteral("o"), QString(), false);
+    model.rowDrafts().commitRowTitle(QStringLiteral("p"), QStringLiteral("  "), false);
+    EXPECT_TRUE(service.sent.isEmpty());
+    EXPECT_FALSE(model.commands().toast()) << "no deletion of a titled task";
+    ASSERT_TRUE(model.commands().loadedTask(QStringLiteral("p")));
+    EXPECT_EQ(model.commands().loadedTask(QStringLiteral("p"))->title, QStringLiteral("Plan"));
+    // An untitled task left without a title goes through the undo window.
+    model.rowDrafts().discardDraft(QStringLiteral("u"));
     EXPECT_TRUE(service.sent.isEmpty()) << "nothing before the window ends";
     ASSERT_TRUE(model.commands().toast());
     EXPECT_EQ(model.commands().toast()->text, QStringLiteral("Task deleted"));

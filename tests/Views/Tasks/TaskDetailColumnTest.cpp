@@ -12,6 +12,7 @@
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/TaskDateColors.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Calendar/TaskCalendarDrawer.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskDetailPane.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskNotesEditor.h"
@@ -228,8 +229,9 @@ TEST(TaskDetailColumn, TheContentSitsInACentredColumnWithTheFormsPaddings)
     }
 }
 
-// Header row, title block and notes are 16 apart; the schedule line is 6 under the title row;
-// the schedule line, the notes and the links under them start 32 in, under the title text.
+// Header row, title block and notes are 16 apart; the schedule line is 6 under the title row, in
+// the metadata letters; the schedule line, the notes and the links under them start 32 in, under
+// the title text.
 TEST(TaskDetailColumn, SectionsStackWithTheirSpacingAndTheNotesIndent)
 {
     DetailBed bed;
@@ -259,6 +261,10 @@ TEST(TaskDetailColumn, SectionsStackWithTheirSpacingAndTheNotesIndent)
     EXPECT_EQ(done->y() - title->y(), 5) << "the checkbox sits level with the title's first line";
     EXPECT_EQ(title->x(), 32) << "the title text starts behind the checkbox";
     EXPECT_EQ(summary->x(), 32);
+    const QFont metadata = Typography::font(Typography::contrastFont(ContrastTextStyle::metadata, QFont::Normal));
+    EXPECT_EQ(summary->font().family(), metadata.family());
+    EXPECT_EQ(summary->font().pointSizeF(), metadata.pointSizeF());
+    EXPECT_EQ(summary->font().weight(), metadata.weight());
     EXPECT_EQ(notes->x(), 32);
     ASSERT_TRUE(footer->isVisible()) << "the task came from a meeting";
     EXPECT_EQ(footer->x(), 32);

@@ -366,6 +366,149 @@ TEST(TasksPageWidget, EscapeGivesARowDragUp)
     EXPECT_FALSE(bed.page->model().rowSelectionEngaged()) << "Escape without a drag reaches the list";
 }
 
+// The dragged block is lifted: each of its rows drawn on the text background over the rows it
+// passes, so their text does not show through (in light and dark), at 0.9 opacity. The subtask
+// dragged along with its parent is the row that is not picked, whose pill is clear.
+TEST(TasksPageWidget, ADraggedBlockCoversTheRowsItIsHeldOver)
+{
+    RowDragBed bed({task("p", QStringLiteral("P")), task("k", QStringLiteral("K"), QStringLiteral("p")),
+                    task("a", QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW")), task("z", QStringLiteral("Z"))});
+    ASSERT_TRUE(bed.rows);
+    RowDragCoordinator &drag = bed.rows->rowDrag();
+    for (const Appearance &appearance : {Appearance::light(), Appearance::darkAppearance()}) {
+        SCOPED_TRACE(appearance.dark ? "dark" : "light");
+        AppearanceMonitor::shared().setOverride(appearance);
+        settlePage();
+        const QRect under = bed.rect(QStringLiteral("a"));
+        const QRect title = TaskRowDelegate::titleRect(QRectF(under), 0, {}).toAlignedRect();
+        // Where the long title lies and the subtask's short one (indented a level) does not.
+        const QRect band(title.left() + 60, title.top(), std::min(200, title.width() - 70), title.height());
+        const auto spread = [&] {
+            const QImage shot = bed.rows->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            int low = 255, high = 0;
+            for (int y = band.top(); y <= band.bottom(); ++y)
+                for (int x = band.left(); x <= band.right(); ++x) {
+                    const int grey = qGray(shot.pixel(x, y));
+                    low = std::min(low, grey);
+                    high = std::max(high, grey);
+                }
+            return high - low;
+        };
+        ASSERT_GT(spread(), 120) << "the title shows while nothing is dragged";
+        const QPoint start = bed.padding(QStringLiteral("p"));
+        const int step = bed.rect(QStringLiteral("k")).top() - bed.rect(QStringLiteral("p")).top();
+        bed.press(QStringLiteral("p"), {start + QPoint(0, 14), start + QPoint(0, step)});
+        ASSERT_EQ(drag.draggingID(), std::optional<QString>(QStringLiteral("p")));
+        ASSERT_EQ(drag.rowOffset(QStringLiteral("a")), 0) << "the long row stays under the subtask";
+        ASSERT_EQ(drag.rowOffset(QStringLiteral("k")), step);
+        EXPECT_LT(spread(), 50) << "only a tenth of the text beneath may show";
+        QTest::keyClick(bed.rows, Qt::Key_Escape);
+        QTest::mouseRelease(bed.rows->viewport(), Qt::LeftButton, {}, start);
+        settlePage();
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+    EXPECT_TRUE(bed.service.sent.isEmpty());
+}
+
+// Held near the list's bottom edge, a drag scrolls the list on, so that a row lands below the rows
+// that were in sight; back in the middle the list stays. Near the top it scrolls back.
+TEST(TasksPageWidget, ARowDragNearAnEdgeScrollsTheList)
+{
+    std::vector<TaskOut> tasks;
+    for (int i = 0; i < 40; ++i)
+        tasks.push_back(task(QStringLiteral("t%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("Task %1").arg(i)));
+    RowDragBed bed(tasks);
+    ASSERT_TRUE(bed.rows);
+    QScrollBar *bar = bed.rows->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_EQ(bar->value(), 0);
+    RowDragCoordinator &drag = bed.rows->rowDrag();
+    const int height = bed.rows->viewport()->height();
+    const QPoint start = bed.padding(QStringLiteral("t00"));
+    const QPoint nearBottom(start.x(), height - 4);
+    const int grab = start.y() - bed.rect(QStringLiteral("t00")).top();
+    bed.press(QStringLiteral("t00"), {start + QPoint(0, 14), nearBottom});
+    ASSERT_TRUE(drag.draggingID());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->value() > height; }, 10000)) << "the list scrolls on under the held row";
+    // The dragged row stays under the pointer as the rows pass beneath it.
+    EXPECT_NEAR(bed.rect(QStringLiteral("t00")).top() + drag.rowOffset(QStringLiteral("t00")), nearBottom.y() - grab, 1);
+    const QPoint middle(start.x(), height / 2);
+    QTest::mouseMove(bed.rows->viewport(), middle);
+    const int held = bar->value();
+    QTest::qWait(200);
+    EXPECT_EQ(bar->value(), held) << "away from the edges the list stays";
+    ASSERT_TRUE(drag.slot());
+    QTest::mouseRelease(bed.rows->viewport(), Qt::LeftButton, {}, middle);
+    settlePage();
+    ASSERT_FALSE(bed.service.sent.isEmpty());
+    const QString reorder = bed.service.sent.last();
+    ASSERT_TRUE(reorder.startsWith(QStringLiteral("reorder list "))) << reorder.toStdString();
+    const QStringList order = reorder.mid(QStringLiteral("reorder list ").size()).split(QLatin1Char(','));
+    const int landsAt = int(order.indexOf(QStringLiteral("t00")));
+    EXPECT_GT(landsAt, height / bed.rect(QStringLiteral("t01")).height()) << "below the rows first in sight: " << reorder.toStdString();
+
+    const QString next = order.at(landsAt + 1);
+    const QPoint from = bed.padding(next);
+    bed.press(next, {from + QPoint(0, -14), QPoint(from.x(), 3)});
+    ASSERT_TRUE(drag.draggingID());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->value() == 0; }, 10000)) << "near the top it scrolls back";
+    QTest::keyClick(bed.rows, Qt::Key_Escape);
+    QTest::mouseRelease(bed.rows->viewport(), Qt::LeftButton, {}, QPoint(from.x(), 3));
+    settlePage();
+}
+
+// A subtask that comes back with its parent unfolded fades in along 0.15 seconds; with motion
+// reduced it shows at once, and a row shown by a new selection does not fade.
+TEST(TasksPageWidget, RowsComingInWithAnUnfoldFadeIn)
+{
+    RowDragBed bed({task("p", QStringLiteral("P")), task("k", QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"), QStringLiteral("p")),
+                    task("z", QStringLiteral("Z"))});
+    ASSERT_TRUE(bed.rows);
+    const auto rowOf = [&](const QString &id) -> QListWidgetItem * {
+        for (int i = 0; i < bed.rows->count(); ++i)
+            if (bed.rows->item(i)->data(TaskItemRole::task).toString() == id)
+                return bed.rows->item(i);
+        return nullptr;
+    };
+    // The contrast of the subtask's title as the list draws it now.
+    const auto titleSpread = [&] {
+        const QRect title = TaskRowDelegate::titleRect(QRectF(bed.rect(QStringLiteral("k"))), 1, {}).toAlignedRect();
+        const QRect band(title.left() + 20, title.top(), std::min(200, title.width() - 30), title.height());
+        const QImage shot = bed.rows->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int low = 255, high = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x) {
+                low = std::min(low, qGray(shot.pixel(x, y)));
+                high = std::max(high, qGray(shot.pixel(x, y)));
+            }
+        return high - low;
+    };
+    const auto clickChevron = [&] {
+        const QPoint at = TaskRowDelegate::disclosureRect(QRectF(bed.rect(QStringLiteral("p"))), 0).center().toPoint();
+        QTest::mouseClick(bed.rows->viewport(), Qt::LeftButton, {}, at);
+        settlePage();
+    };
+    ASSERT_GT(titleSpread(), 120) << "shown with the list, the subtask does not fade";
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "motion reduced" : "motion");
+        Appearance appearance = Appearance::light();
+        appearance.reduceMotion = reduced;
+        AppearanceMonitor::shared().setOverride(appearance);
+        settlePage();
+        clickChevron();
+        ASSERT_FALSE(rowOf(QStringLiteral("k"))) << "folded away";
+        clickChevron();
+        ASSERT_TRUE(rowOf(QStringLiteral("k")));
+        if (reduced) {
+            EXPECT_GT(titleSpread(), 120) << "at once";
+        } else {
+            EXPECT_LT(titleSpread(), 60) << "it comes in faint";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return titleSpread() > 120; }, 2000)) << "and is drawn in full once the fade is over";
+        }
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
 // A press on a row's title opens its task at once; its release edits the title in place. A
 // press on the title that becomes a drag opens the task but edits nothing; a click on the row's
 // padding opens it without editing; a Control-click on the title picks the row.
@@ -1379,6 +1522,10 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
         bool ran = false;
         std::optional<std::int64_t> dropListID;
         bool highlighted = false;
+        // The row's drag follows the pointer over the sidebar: its pull from the press, seen and
+        // as the pointer went.
+        QPointF pull;
+        QPointF pulled;
     };
     // Presses a row, pulls it out, and, inside the drag's own loop, moves over the sidebar entry
     // and ends with `finish`.
@@ -1387,7 +1534,7 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
         const QPoint start = rowPoint(taskID);
         QTest::mousePress(rows->viewport(), Qt::LeftButton, {}, start);
         QTest::mouseMove(rows->viewport(), start + QPoint(0, 14));
-        QTimer::singleShot(50, &page, [&page, &sidebarItem, sidebar, seen, entry, finish] {
+        QTimer::singleShot(50, &page, [&page, &sidebarItem, sidebar, rows, start, seen, entry, finish] {
             seen->ran = true;
             QListWidgetItem *item = sidebarItem(entry);
             const QPoint over = item ? sidebar->visualItemRect(item).center() : QPoint(5, 5);
@@ -1396,6 +1543,9 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
             QTest::mouseMove(sidebar->viewport(), over + QPoint(1, 0));
             QTest::qWait(50);
             seen->dropListID = page.model().rowMoves().dropListID();
+            const RowDragCoordinator &drag = static_cast<TaskRowList *>(rows)->rowDrag();
+            seen->pull = QPointF(drag.dx(), drag.dy());
+            seen->pulled = QPointF(sidebar->viewport()->mapToGlobal(over + QPoint(1, 0)) - rows->viewport()->mapToGlobal(start));
             if (QListWidgetItem *now = sidebarItem(entry))
                 seen->highlighted = now->data(Qt::UserRole + 11).toBool();
             finish(over);
@@ -1413,6 +1563,8 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
                        [&](QPoint) { QTest::keyClick(sidebar, Qt::Key_Escape); });
     EXPECT_EQ(seen.dropListID, std::optional<std::int64_t>(2));
     EXPECT_TRUE(seen.highlighted);
+    EXPECT_NEAR(seen.pull.x(), seen.pulled.x(), 1) << "the sidebar tells the row's drag where the pointer is";
+    EXPECT_NEAR(seen.pull.y(), seen.pulled.y(), 1);
     EXPECT_TRUE(service.sent.isEmpty()) << "Escape moves nothing";
     EXPECT_FALSE(page.model().rowMoves().draggedTaskID());
     EXPECT_FALSE(page.model().rowMoves().dropListID());

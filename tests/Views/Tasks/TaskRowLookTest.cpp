@@ -14,6 +14,7 @@
 #include "TasksFakeWorkspace.h"
 
 #include <QtCore/QTemporaryDir>
+#include <array>
 #include <QtGui/QAccessible>
 #include <cmath>
 #include <QtGui/QMouseEvent>
@@ -446,6 +447,55 @@ TEST(TaskRowLook, SectionHeadersTakeTheirOwnLettering)
             << appearance.name().toStdString() << " the completed header is muted";
     }
     monitor.setOverride(std::nullopt);
+}
+
+// A row's second line is a flow of its entries in the metadata letters: in a wide list it is one
+// line; in a narrow one the entries that do not fit go on new lines 4 apart, the row grows to hold
+// them and they are drawn there, not cut away.
+TEST(TaskRowLook, ASecondLineWrapsOntoNewLinesWhenTheListIsNarrow)
+{
+    QListWidget rows;
+    rows.setItemDelegate(new TaskRowDelegate(&rows));
+    rows.setFrameShape(QFrame::NoFrame);
+    const auto row = [&](const QStringList &meta) {
+        auto *item = new QListWidgetItem(QStringLiteral("Buy milk"), &rows);
+        item->setData(TaskRowDelegate::rowTitleRole, QStringLiteral("Buy milk"));
+        item->setData(TaskRowDelegate::metaRole, meta);
+        item->setData(TaskRowDelegate::repeatEntryRole, -1);
+        item->setData(TaskRowDelegate::dueEntryRole, -1);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        return item;
+    };
+    QListWidgetItem *bare = row({});
+    QListWidgetItem *one = row({QStringLiteral("Inbox")});
+    QListWidgetItem *three = row({QStringLiteral("Groceries and errands"), QStringLiteral("Due Mar 5, 2:30 PM"), QStringLiteral("Starts Mar 3")});
+    const double line = QFontMetricsF(Typography::font(Typography::contrastFont(ContrastTextStyle::metadata, QFont::Normal))).lineSpacing();
+    const auto heights = [&](int width) {
+        rows.resize(width, 600);
+        rows.doItemsLayout();
+        QCoreApplication::processEvents();
+        return std::array<int, 3>{rows.visualItemRect(bare).height(), rows.visualItemRect(one).height(), rows.visualItemRect(three).height()};
+    };
+    rows.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rows));
+
+    const std::array<int, 3> wide = heights(900);
+    EXPECT_NEAR(wide[1] - wide[0], 4 + line, 1) << "one line of entries in the metadata letters, 4 under the title";
+    EXPECT_EQ(wide[2], wide[1]) << "three short entries fit on one line";
+
+    const std::array<int, 3> narrow = heights(200);
+    EXPECT_EQ(narrow[1], wide[1]);
+    // Each entry is wider than half the column: one entry to a line.
+    EXPECT_NEAR(narrow[2] - narrow[1], 2 * (line + 4), 1.5) << "the entries that do not fit take two more lines";
+
+    const QColor background = rows.palette().color(QPalette::Base);
+    QCoreApplication::processEvents();
+    const QImage shot = rows.viewport()->grab().toImage();
+    const QRect frame = rows.visualItemRect(three);
+    const QRectF title = TaskRowDelegate::titleRect(QRectF(frame), 0, {});
+    // The third line of entries, under the first two.
+    const QRect last(int(title.left()), int(title.bottom() + 4 + 2 * (line + 4)), int(title.width()), int(line));
+    EXPECT_GE(contrast(strongest(shot, last, background), background), 1.8) << "the last entry is drawn on its own line";
 }
 
 } // namespace ostrel::test

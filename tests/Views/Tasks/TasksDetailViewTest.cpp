@@ -105,6 +105,7 @@
 #include "tests/Views/RealDrag.h"
 #include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/TitleRetitle.h"
+#include "Ostrel/Writing/AIActionsButton.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "OstrelKit/Sync/OpHub.h"
 
@@ -769,6 +770,62 @@ TEST(TaskDetailActions, RetitleFromASelectionInTheTitle)
     settlePage();
     select(0, 5);
     EXPECT_FALSE(detail->retitle()->panelVisible()) << "nothing to make a title of";
+}
+
+// The task just made from the quick-add row opens with its notes, but offers no new title while
+// it stays open: neither the title's "Retitle" nor the AI menu's, and a retitle asked for anyway
+// is refused. Once another task was open, coming back to it offers both.
+TEST(TaskDetailActions, ATaskJustMadeFromQuickAddOffersNoNewTitleUntilItIsLeft)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Work"))};
+    TaskOut other = task("o", QStringLiteral("Other"));
+    other.detailMD = QStringLiteral("agenda");
+    // What the service holds for the task quick add makes: notes with content.
+    TaskOut made = task("new-1", QStringLiteral("Plan offsite"));
+    made.detailMD = QStringLiteral("venue, food");
+    service.rows[QStringLiteral("1")] = {other, made};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    page.model().quickAdd().setNewTaskTitle(QStringLiteral("Plan offsite"));
+    runTask(page.model().submitQuickAdd());
+    settlePage();
+    ASSERT_EQ(page.model().selectedTaskID(), std::optional<QString>(QStringLiteral("new-1")));
+    auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
+    auto *ai = page.findChild<AIActionsButton *>(QStringLiteral("tasks.detail.ai"));
+    auto *title = page.findChild<TaskTitleField *>(QStringLiteral("tasks.detail.title"));
+    ASSERT_TRUE(detail && ai && title && detail->retitle());
+    const auto offered = [&] { return ai->model().inputs().actionIDs.value_or(QStringList()); };
+    const auto retitleOffered = [&] {
+        title->setFocus();
+        QTextCursor cursor = title->textCursor();
+        cursor.setPosition(0);
+        cursor.setPosition(4, QTextCursor::KeepAnchor);
+        title->setTextCursor(cursor);
+        QCoreApplication::processEvents();
+        return detail->retitle()->panelVisible();
+    };
+
+    EXPECT_TRUE(offered().contains(QStringLiteral("organize"))) << offered().join(',').toStdString();
+    EXPECT_FALSE(offered().contains(QStringLiteral("title"))) << offered().join(',').toStdString();
+    EXPECT_FALSE(retitleOffered());
+    ASSERT_TRUE(ai->model().inputs().onRetitle);
+    EXPECT_THROW(ai->model().inputs().onRetitle(QStringLiteral("Offsite in May"), QStringLiteral("# Plan offsite\n\nvenue, food")),
+                 WritingChangeError);
+    EXPECT_TRUE(service.sent.isEmpty()) << service.sent.join('\n').toStdString();
+
+    page.model().setSelectedTaskID(QStringLiteral("o"));
+    settlePage();
+    page.model().setSelectedTaskID(QStringLiteral("new-1"));
+    settlePage();
+    EXPECT_TRUE(offered().contains(QStringLiteral("title"))) << offered().join(',').toStdString();
+    EXPECT_TRUE(retitleOffered());
 }
 
 // The detail's insert menu offers the editor's block tools, then a template; each choice is a

@@ -3,6 +3,7 @@
 
 #include "OstrelKit/Navigation/ListSorts.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
+#include "Ostrel/Tasks/TasksPageSpec.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/URLError.h"
@@ -337,6 +338,49 @@ TEST(TasksPageRows, MeetingGroupsNewestFirst)
     EXPECT_EQ(rowIDs(bed.model.shownRows().visibleRowIDs()), QStringList({"plain", "m2"}));
     bed.model.setSearchText(QStringLiteral("sub"));
     EXPECT_EQ(rowIDs(bed.model.shownRows().visibleRowIDs()), QStringList({"m1", "sub"})) << "a search opens collapsed groups";
+}
+
+// While dragged, the rows of the main section (and Today's other open rows) are drawn above their
+// neighbours; the overdue rows, a meeting's rows and completed rows are drawn in their order.
+TEST(TasksPageRows, OnlyMainSectionRowsAreRaisedWhileDragged)
+{
+    const auto lifted = [](TasksPageModel &model) {
+        QStringList up, level;
+        for (const TaskColumnRow &row : TasksPageSpecs::make(model, at(2026, 3, 10, 12), berlin(), nullptr).rows)
+            if (row.kind == TaskColumnRow::Kind::task)
+                (row.liftsWhileDragged ? up : level) << row.taskID;
+        return std::pair{up, level};
+    };
+    PageBed today;
+    TaskOut overdue = task("overdue");
+    overdue.dueAt = at(2026, 3, 9, 9);
+    TaskOut later = task("later");
+    later.dueAt = at(2026, 3, 10, 18);
+    TaskOut done = task("done");
+    done.done = true;
+    today.service.rows[QStringLiteral("today")] = {overdue, later, done};
+    today.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    runTask(today.model.reads().reloadAll(true));
+    today.model.setShowOverdue(true);
+    today.model.setShowCompleted(true);
+    EXPECT_EQ(lifted(today.model), std::pair(QStringList({"later"}), QStringList({"overdue", "done"})));
+
+    PageBed plain;
+    plain.service.lists = {list(1, QStringLiteral("Work"))};
+    plain.service.rows[QStringLiteral("1")] = {task("a"), task("b", {}, QStringLiteral("a")), done};
+    plain.model.select(Selection::list(1));
+    runTask(plain.model.reads().reloadAll(true));
+    plain.model.setShowCompleted(true);
+    EXPECT_EQ(lifted(plain.model), std::pair(QStringList({"a", "b"}), QStringList({"done"})));
+
+    PageBed meetings;
+    TaskOut fromMeeting = task("m1");
+    fromMeeting.meetingID = QStringLiteral("M1");
+    meetings.service.lists = {list(5, QStringLiteral("From meetings"), QStringLiteral("from_meetings"))};
+    meetings.service.rows[QStringLiteral("5")] = {fromMeeting, task("m2")};
+    meetings.model.select(Selection::list(5));
+    runTask(meetings.model.reads().reloadAll(true));
+    EXPECT_EQ(lifted(meetings.model), std::pair(QStringList(), QStringList({"m2", "m1"})));
 }
 
 TEST(TasksPageReads, CacheFirstThenServiceAndOfflineFallbacks)

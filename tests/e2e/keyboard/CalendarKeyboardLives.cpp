@@ -83,14 +83,14 @@ void weekEventLife(KeyboardContext &c)
     EXPECT_FALSE(event.isEmpty()) << "the event's stop is not heard as focused";
 
     pressKeys({QStringLiteral("Return")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->eventPanel() && page->eventPanel()->isVisible(); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->eventCard() && page->eventCard()->isVisible(); }, 10000))
         << "Return on " << event.toStdString() << " opened nothing";
-    // The event's page shows that event and takes the keyboard.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() && page->eventPanel()->isAncestorOf(focused()); }, 5000))
-        << "the event's page has not the keyboard: " << describeFocus().toStdString();
+    // The event's details show beside it and take the keyboard.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focused() && page->eventCard() && page->eventCard()->isAncestorOf(focused()); }, 5000))
+        << "the event's details have not the keyboard: " << describeFocus().toStdString();
 
     pressKeys({QStringLiteral("Escape")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->eventPanel() || !page->eventPanel()->isVisible(); }, 5000)) << "Escape left the event open";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->eventCard() || !page->eventCard()->isVisible(); }, 5000)) << "Escape left the event open";
     EXPECT_TRUE(QTest::qWaitFor([&] { return focused() == canvas; }, 3000))
         << "Escape did not bring the keyboard back to the grid: " << describeFocus().toStdString();
     EXPECT_EQ(heard(canvas), event) << "the grid lost its place on the event";

@@ -11,6 +11,7 @@
 #include "Ostrel/Design/TaskDateColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Tasks/TaskItemRoles.h"
+#include "Ostrel/Tasks/TaskRowList.h"
 #include "OstrelKit/Tasks/TaskColumnRow.h"
 
 #include <QtGui/QMouseEvent>
@@ -292,6 +293,9 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     QPainter &p = *painter;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
+    // A row coming in with an unfolded section or parent fades in.
+    if (const auto *list = dynamic_cast<const TaskRowList *>(option.widget))
+        p.setOpacity(p.opacity() * list->rowOpacity(index));
     const QRectF row(option.rect);
     const QColor background = SystemColors::color(SystemColor::textBackground, a);
     const QColor label = SystemColors::color(SystemColor::label, a);

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/RowDragCancellation.h"
 #include "Ostrel/Design/RowDropGhostSlot.h"
 #include "Ostrel/Design/RowTitle.h"
@@ -12,6 +13,7 @@
 #include <QtCore/QMimeData>
 #include <QtGui/QCursor>
 #include <QtGui/QDrag>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QScrollBar>
@@ -48,9 +50,25 @@ TaskRowList::TaskRowList(TasksPageModel *model, QWidget *parent) : FocusGuardedL
     m_edgeScroll = new QTimer(this);
     m_edgeScroll->setInterval(kEdgeStepMilliseconds);
     connect(m_edgeScroll, &QTimer::timeout, this, &TaskRowList::scrollTowardEdge);
+    // Rows come in along an ease-out of 0.15 seconds.
+    m_fade = new QVariantAnimation(this);
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+    m_fade->setDuration(150);
+    m_fade->setEasingCurve(Motion::easeOut());
+    connect(m_fade, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(m_fade, &QVariantAnimation::finished, this, [this] {
+        m_entering.clear();
+        viewport()->update();
+    });
     connect(&m_drag, &RowDragCoordinator::changed, this, [this] {
         placeGhost();
         viewport()->update();
+    });
+    // The program leaving the foreground ends an in-list drag: its release would come elsewhere.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive && m_rowDragging && !m_systemDragTaskID)
+            cancelRowDrag();
     });
     // Escape gives an in-list drag up; a system drag has its own Escape.
     new RowDragCancellation(this, [this] {
@@ -409,6 +427,25 @@ void TaskRowList::dragMoveEvent(QDragMoveEvent *event)
     } else {
         event->ignore();
     }
+}
+
+void TaskRowList::fadeIn(const std::vector<QPersistentModelIndex> &rows)
+{
+    if (rows.empty() || Motion::reduced(this) || !isVisible())
+        return;
+    m_fade->stop();
+    m_entering = rows;
+    m_fade->start();
+}
+
+double TaskRowList::rowOpacity(const QModelIndex &index) const
+{
+    if (m_entering.empty() || m_fade->state() != QAbstractAnimation::Running)
+        return 1;
+    for (const QPersistentModelIndex &row : m_entering)
+        if (row == index)
+            return m_fade->currentValue().toDouble();
+    return 1;
 }
 
 void TaskRowList::followSystemDrag(std::optional<QPoint> global)

@@ -13,6 +13,7 @@
 #include "Ostrel/Tasks/TasksPageModel.h"
 
 #include <QtCore/QTimer>
+#include <QtCore/QVariantAnimation>
 #include <QtWidgets/QListWidget>
 
 #include <cstdint>
@@ -48,6 +49,11 @@ public:
     std::function<void(const QString &taskID)> onTitlePressed;
 
     RowDragCoordinator &rowDrag() { return m_drag; }
+    // Rows that come into the list with a fold undone fade in (at once when motion is reduced).
+    void fadeIn(const std::vector<QPersistentModelIndex> &rows);
+    // The opacity a row is drawn at now: below 1 while it fades in.
+    double rowOpacity(const QModelIndex &index) const;
+
     // A drop area outside the list tells the running system drag where the pointer is (none once
     // it has left the area): the drag follows it as it does over the list.
     void followSystemDrag(std::optional<QPoint> global);
@@ -129,6 +135,8 @@ private:
         std::optional<bool> overList;
     };
     std::optional<EdgePointer> m_edgePointer;
+    std::vector<QPersistentModelIndex> m_entering;
+    QVariantAnimation *m_fade = nullptr;
     QTimer *m_edgeScroll = nullptr;
     mutable QImage m_liftShadow;
     mutable QString m_liftShadowKey;

@@ -348,7 +348,10 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
     m_rows->viewport()->setAcceptDrops(true);
     m_rows->setObjectName(QStringLiteral("tasks.list"));
     TaskRowAccessibility::attach(m_rows, {[this](const QString &meetingID) { Q_EMIT meetingRequested(meetingID); },
-                                          [this](const QString &taskID, bool folded) { m_model->setCollapsed(taskID, folded); },
+                                          [this](const QString &taskID, bool folded) {
+                                              m_rowsFadeIn = true;
+                                              m_model->setCollapsed(taskID, folded);
+                                          },
                                           [this](const QListWidgetItem *header) -> QWidget * {
                                               return header->data(TaskItemRole::accessory).isValid() ? m_reschedule : nullptr;
                                           },
@@ -1328,11 +1331,16 @@ void TasksPage::renderRows()
     // The changed stretch: the old items go, the new rows come in their place.
     for (std::size_t i = oldCount - tail; i > head; --i)
         delete m_rows->takeItem(int(head));
+    std::vector<QPersistentModelIndex> entering;
     for (std::size_t i = head; i < rows.size() - tail; ++i) {
         auto *item = new QListWidgetItem;
         m_rows->insertItem(int(i), item);
         fillRowItem(item, rows[i]);
+        if (m_rowsFadeIn && rows[i].kind == TaskColumnRow::Kind::task)
+            entering.emplace_back(m_rows->model()->index(int(i), 0));
     }
+    m_rowsFadeIn = false;
+    m_rows->fadeIn(entering);
     for (std::size_t i = 0; i < tail; ++i)
         refresh(oldCount - tail + i, rows.size() - tail + i);
     if (heir && (!m_rows->currentItem() || m_rows->currentItem()->data(TaskItemRole::task).toString() != *heir))
@@ -1454,6 +1462,7 @@ void TasksPage::rowActivated(QListWidgetItem *item)
         return;
     }
     const QString name = item->data(TaskItemRole::objectName).toString();
+    m_rowsFadeIn = true;
     if (name == QStringLiteral("tasks.section.overdue"))
         m_model->setShowOverdue(!m_model->showOverdue());
     else if (name == QStringLiteral("tasks.section.completed"))
@@ -1628,6 +1637,7 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
             // A row's chevron folds or unfolds its subtasks and neither opens nor drags the row.
             if (const auto fold = mouse->button() == Qt::LeftButton ? disclosureAt(mouse->position().toPoint()) : std::nullopt) {
                 m_openMeetingPressed = true;
+                m_rowsFadeIn = true;
                 m_model->setCollapsed(fold->first, fold->second);
                 return true;
             }

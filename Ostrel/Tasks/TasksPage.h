@@ -131,6 +131,8 @@ private:
     // The row the keyboard goes back to at the next render (the one a discarded draft started from).
     std::optional<QString> m_keyboardRow;
     bool m_openMeetingPressed = false;
+    // A fold or unfold is under way: the rows it brings in fade in.
+    bool m_rowsFadeIn = false;
     void scheduleRevealScroll();
     void renderRows();
     // The row under the last pointer position in the rows, for the separator of the row above it.

@@ -192,8 +192,10 @@ static void BM_QuickAddToRow(benchmark::State &state)
     state.counters["service_hold_ms"] = kHoldMs;
     state.counters["quick_add_ms"] = quick * 1000.0;
     state.counters["bare_insert_ms"] = bare * 1000.0;
-    // Return to the row over the bare insert (bar: <= 300; measured about 150 in a release build,
-    // 40-70 in the sanitized one; waiting for the service's answer alone is over 700).
-    bench::holdAtMost(state, "ratio", quick / bare, 300);
+    // Return to the row over the bare insert (bar: <= 30). With the cached lists read, folded and
+    // written on this thread it measured 45-70 in the sanitized build (about 150 in a release one);
+    // with them on the cache's writer thread 2-8, as the outbox's flush varies. Waiting for the
+    // service's answer alone is over 700.
+    bench::holdAtMost(state, "ratio", quick / bare, 30);
 }
 BENCHMARK(BM_QuickAddToRow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -424,7 +424,8 @@ void ArchivePage::renderList()
         inside->addWidget(content);
         card->setSelected(m_model->selectionID() == item.id());
         card->setDivider(m_model->showsDivider(item, rows));
-        card->setAccessibleName(QStringList{item.title, kindLabel(item), relativeDate(item.date)}.join(QStringLiteral(", ")));
+        // The date is read as when the item was made, as its tooltip says.
+        card->setAccessibleName(QStringList{item.title, kindLabel(item), createdText(item.date)}.join(QStringLiteral(", ")));
         card->setToolTip(createdText(item.date));
         // The rebuild this starts deletes the old cards later, not inside their click.
         card->setOnTap([this, id = item.id()] { m_model->select(id); });

@@ -92,7 +92,7 @@ void applyDialogChrome(QWidget *content)
     content->setPalette(p);
 }
 
-AppDialogSheet::AppDialogSheet(QWidget *content, QWidget *parent) : QDialog(parent)
+AppDialogSheet::AppDialogSheet(QWidget *content, QWidget *parent) : QDialog(parent), m_content(content)
 {
     setWindowModality(Qt::WindowModal);
     auto *layout = new QVBoxLayout(this);

@@ -67,6 +67,7 @@ class AppDialogSheet : public QDialog {
     Q_OBJECT
 public:
     AppDialogSheet(QWidget *content, QWidget *parent = nullptr);
+    QWidget *content() const { return m_content; }
 
     // Content that guards its own leaving: Escape and the window's close ask it instead of
     // dismissing the sheet, and it closes the sheet through its host when it agrees.
@@ -76,6 +77,7 @@ public:
     void reject() override;
 
 private:
+    QWidget *m_content = nullptr;
     std::function<void()> m_dismissRequest;
 };
 

@@ -216,6 +216,13 @@ std::optional<RowDragPlan::Preview> RowDragPlan::preview(const Layout &layout, d
             } else {
                 after(r);
             }
+        } else if (layout.draggedRow && layout.block.top() <= pointerY && pointerY < layout.block.bottom()) {
+            // Over the dragged block itself: its own place. The row after it may sit at another
+            // level (after a last child comes its parent's sibling), and landing before that row
+            // would move the task out of its parent.
+            const Row &d = layout.rows[*layout.draggedRow];
+            slot = {d.parentID, d.siblingIndex, false, d.depth};
+            line = layout.block.top();
         } else if (pointerY >= other(count - 1).frame.bottom()) {
             slot = {std::nullopt, layout.topLevelCount, false, 0};
             line = other(count - 1).frame.bottom();

@@ -1,4 +1,5 @@
 #include "Ostrel/Help/HelpPanel.h"
+#include "Ostrel/Help/HelpDocumentAccessible.h"
 #include "Ostrel/Design/MnemonicText.h"
 
 #include "Ostrel/Design/AppPrimaryColor.h"
@@ -37,6 +38,7 @@ namespace ostrel {
 
 HelpDocumentTextView::HelpDocumentTextView(QWidget *parent) : QTextBrowser(parent)
 {
+    installHelpDocumentAccessible();
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextBrowserInteraction);
     setOpenLinks(false);

@@ -128,7 +128,7 @@ void discard(QWidget *widget)
 
 NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actions actions, QWidget *parent,
                                                  NotificationCenter &center)
-    : QDialog(parent)
+    : AppDialogSheet(new QWidget, parent)
     , m_state(std::move(category))
     , m_actions(std::move(actions))
 {
@@ -136,7 +136,7 @@ NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actio
     setWindowTitle(Strings::Categories::addExistingNotes());
     Environment::set(this, Environment::appColorIdentity, int(AppColorIdentity::notes));
     setFixedWidth(420);
-    auto *layout = new QVBoxLayout(this);
+    auto *layout = new QVBoxLayout(content());
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
     auto *title = new QLabel(Strings::Categories::addExistingNotes(), this);
@@ -232,7 +232,7 @@ void NoteCategoryAssignSheet::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.fillRect(rect(), SystemColors::color(SystemColor::textBackground, Environment::appearance(this)));
-    QDialog::paintEvent(event);
+    AppDialogSheet::paintEvent(event);
 }
 
 bool NoteCategoryAssignSheet::eventFilter(QObject *watched, QEvent *event)
@@ -243,7 +243,7 @@ bool NoteCategoryAssignSheet::eventFilter(QObject *watched, QEvent *event)
         if (it != m_rows.end() && m_rows.end() - it <= 3)
             buildMoreRows();
     }
-    return QDialog::eventFilter(watched, event);
+    return AppDialogSheet::eventFilter(watched, event);
 }
 
 void NoteCategoryAssignSheet::clearRows()
@@ -377,7 +377,7 @@ void NoteCategoryAssignSheet::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    QDialog::keyPressEvent(event);
+    AppDialogSheet::keyPressEvent(event);
 }
 
 void NoteCategoryAssignSheet::applyChoices()

@@ -8,7 +8,7 @@
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 
-#include <QtWidgets/QDialog>
+#include "Ostrel/Design/Dialogs.h"
 
 #include <functional>
 #include <map>
@@ -64,7 +64,7 @@ private:
     bool m_more = false;
 };
 
-class NoteCategoryAssignSheet : public QDialog {
+class NoteCategoryAssignSheet : public AppDialogSheet {
     Q_OBJECT
 public:
     struct Actions {

@@ -5,7 +5,12 @@
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/QuietControls.h"
+#include "Ostrel/Design/ListCardDelegate.h"
+#include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/FocusRing.h"
+#include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Shell/SearchFields.h"
@@ -16,6 +21,8 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
@@ -32,10 +39,54 @@ namespace ostrel {
 
 namespace {
 
-QLabel *pickerLine(const QString &text, int pointSize, QWidget *parent)
+// The create row: a plus in the accent colour, or a small spinner while the category is made,
+// then "Create …", 8 apart.
+class CreateRow : public PopoverRowButton {
+public:
+    CreateRow(const QString &title, std::function<void()> action, bool creating, QWidget *parent)
+        : PopoverRowButton(title, std::move(action), nullptr, false, parent), m_creating(creating)
+    {
+        m_spin.setInterval(83);
+        connect(&m_spin, &QTimer::timeout, this, [this] { update(); });
+        if (m_creating)
+            m_spin.start();
+    }
+    static constexpr double kMark = 12;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ButtonSpec spec = currentSpec();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), spec.cornerRadius, spec.cornerRadius);
+        painter.fillPath(shape, spec.fill);
+        painter.setOpacity(spec.labelOpacity);
+        const QColor label = labelColor(spec).value_or(palette().color(QPalette::ButtonText));
+        const QRectF mark(8, (height() - kMark) / 2, kMark, kMark);
+        if (m_creating) {
+            DelayedProgressView::paintSpinner(painter, mark, label, ListCardDelegate::spinnerPhase());
+        } else {
+            const QColor accent = AppPrimaryColor::shared().accentColor().resolve(AppearanceMonitor::shared().current());
+            painter.drawPixmap(mark, Icons::pixmap(QStringLiteral("plus"), int(kMark), accent, false, devicePixelRatioF()),
+                               QRectF());
+        }
+        painter.setFont(m_titleFont);
+        painter.setPen(label);
+        painter.drawText(QRectF(rect()).adjusted(8 + kMark + 8, 5, -8, -5), Qt::AlignLeft | Qt::AlignVCenter, title());
+        FocusRing::paintIfFocused(painter, this, QRectF(rect()), spec.cornerRadius);
+    }
+
+private:
+    bool m_creating;
+    QTimer m_spin;
+};
+
+QLabel *pickerLine(const QString &text, ContrastTextStyle style, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setFont(Typography::font(pointSize));
+    label->setFont(Typography::font(Typography::contrastFont(style, QFont::Normal)));
     label->setWordWrap(true);
     label->setContentsMargins(8, 0, 8, 0);
     return label;
@@ -270,28 +321,27 @@ void NoteCategoryPicker::render()
     }
     m_rowKeys = std::move(keys);
     if (m_actions.create && canCreate(m_categories, query())) {
-        m_create = new PopoverRowButton(Strings::Categories::createCategoryText(q), [this] { createCategory(); }, nullptr, false, m_rows);
+        m_create = new CreateRow(Strings::Categories::createCategoryText(q), [this] { createCategory(); }, m_creating, m_rows);
         m_create->setObjectName(QStringLiteral("ostrel.note-categories.create"));
-        m_create->setIconName(m_creating ? QStringLiteral("hourglass") : QStringLiteral("plus"));
         m_create->setEnabled(!m_creating);
         m_create->setMinimumHeight(24);
         m_rowsLayout->addWidget(m_create);
     } else if (shown.empty()) {
-        auto *none = pickerLine(m_categories.empty() ? Strings::Categories::noCategoriesYet() : Strings::Categories::noCategoriesMatch(), 13, m_rows);
+        auto *none = pickerLine(m_categories.empty() ? Strings::Categories::noCategoriesYet() : Strings::Categories::noCategoriesMatch(), ContrastTextStyle::body, m_rows);
         none->setObjectName(QStringLiteral("ostrel.note-categories.empty"));
         none->setMinimumHeight(44);
         m_rowsLayout->addWidget(none);
     }
     if (!q.isEmpty() && !NoteCategoryName::isValid(q)) {
-        auto *hint = pickerLine(Strings::Categories::enterACategoryNameWith(), 11, m_rows);
+        auto *hint = pickerLine(Strings::Categories::enterACategoryNameWith(), ContrastTextStyle::caption, m_rows);
         hint->setObjectName(QStringLiteral("ostrel.note-categories.hint"));
         m_rowsLayout->addWidget(hint);
     }
     if (m_error) {
-        auto *error = pickerLine(*m_error, 11, m_rows);
+        auto *error = pickerLine(*m_error, ContrastTextStyle::caption, m_rows);
         error->setObjectName(QStringLiteral("ostrel.note-categories.error"));
         QPalette palette = error->palette();
-        palette.setColor(QPalette::WindowText, SystemColors::color(SystemColor::red, appearance));
+        palette.setColor(QPalette::WindowText, SystemAppearance::readableColor(appearance, DynamicColor::system(SystemColor::red)));
         error->setPalette(palette);
         m_rowsLayout->addWidget(error);
     }

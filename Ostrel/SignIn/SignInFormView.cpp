@@ -3,6 +3,7 @@
 
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -502,6 +503,10 @@ void SignInFormView::renderState()
     m_title->setText(signUp ? text("Create an account") : text("Sign in to Ostrel"));
     m_inviteRequired->setVisible(signUp && f.inviteCodeRequired());
     m_switchLink->setEnabled(!busy);
+    // The prompt is secondary text beside the accent link, in the appearance shown.
+    QPalette prompt = m_switchPrompt->palette();
+    prompt.setColor(QPalette::WindowText, ContrastForeground::color(m_switchPrompt, false));
+    m_switchPrompt->setPalette(prompt);
     // Switching from the link, it is renamed and moved once the keyboard has gone on to the form:
     // moving it with the keyboard on it took the keyboard off it, which was heard as its focus.
     if (m_switching && m_switchRow->isAncestorOf(QApplication::focusWidget()))

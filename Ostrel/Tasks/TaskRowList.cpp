@@ -13,6 +13,7 @@
 #include <QtCore/QMimeData>
 #include <QtGui/QCursor>
 #include <QtGui/QDrag>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QScrollBar>
@@ -63,6 +64,11 @@ TaskRowList::TaskRowList(TasksPageModel *model, QWidget *parent) : FocusGuardedL
     connect(&m_drag, &RowDragCoordinator::changed, this, [this] {
         placeGhost();
         viewport()->update();
+    });
+    // The program leaving the foreground ends an in-list drag: its release would come elsewhere.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive && m_rowDragging && !m_systemDragTaskID)
+            cancelRowDrag();
     });
     // Escape gives an in-list drag up; a system drag has its own Escape.
     new RowDragCancellation(this, [this] {

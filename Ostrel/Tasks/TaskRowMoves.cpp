@@ -15,6 +15,7 @@
 #include <QtCore/QStringList>
 
 #include <algorithm>
+#include <iterator>
 
 namespace ostrel {
 
@@ -403,6 +404,20 @@ void TaskRowMoves::moveTodayTask(const QString &taskID, int index)
     const std::optional<std::vector<QString>> newIDs = reorderedAmong(candidates, taskID, index);
     if (!newIDs || *newIDs == candidates)
         return;
+    if (m_context.overdue) {
+        // Today shows its overdue tasks below the others whatever their order: a task taken only
+        // across that line (once the captured rows have joined the rest) shows where it was.
+        QSet<QString> overdue;
+        for (const TaskOut &task : order) {
+            if (m_context.overdue(task))
+                overdue.insert(task.id);
+        }
+        std::vector<QString> shown;
+        std::copy_if(newIDs->begin(), newIDs->end(), std::back_inserter(shown), [&](const QString &id) { return !overdue.contains(id); });
+        std::copy_if(newIDs->begin(), newIDs->end(), std::back_inserter(shown), [&](const QString &id) { return overdue.contains(id); });
+        if (shown == candidates)
+            return;
+    }
     std::vector<TaskOut> arranged;
     for (const QString &id : *newIDs) {
         const auto it = std::find_if(m_reads.rows().begin(), m_reads.rows().end(), [&](const TaskOut &t) { return t.id == id; });

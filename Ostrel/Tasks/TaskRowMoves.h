@@ -56,6 +56,8 @@ public:
         // The rows of one meeting group of the meetings list.
         std::function<std::vector<VisibleRow>(const QString &groupID)> meetingGroupRows;
         std::function<bool(const TaskOut &)> dueBeforeTomorrow;
+        // The task is shown in Today's overdue section, whatever its place in Today's order.
+        std::function<bool(const TaskOut &)> overdue;
         // A move's marks on the page: a new parent unfolds, Today's captured rows join its order,
         // a row nested or taken out keeps the focus.
         std::function<void(const QString &parentID)> unfold;

@@ -4,6 +4,7 @@
 #include "OstrelKit/Navigation/LocationResolve.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Strings/Strings.h"
+#include "OstrelKit/Tasks/TaskDueRules.h"
 #include "OstrelKit/Tasks/TaskQuickAddTarget.h"
 
 #include <QtCore/QHash>
@@ -115,6 +116,9 @@ TaskRowMoves::Context TasksPageModel::rowMovesContext()
         return std::vector<VisibleRow>{};
     };
     context.dueBeforeTomorrow = [this](const TaskOut &task) { return isDueBeforeTomorrow(task); };
+    context.overdue = [this](const TaskOut &task) {
+        return taskDueUrgency(task.dueAt, task.done, now(), m_calendar) == TaskDueUrgency::overdue;
+    };
     context.unfold = [this](const QString &parentID) { m_collapsed.remove(parentID); };
     context.forgetCaptured = [this] { m_capturedTodayIDs.clear(); };
     context.focusMoved = [this](const QString &taskID) { m_rowDrafts.focusMoved(taskID); };
@@ -236,8 +240,6 @@ void TasksPageModel::select(const std::optional<ListSelection> &selection)
     m_rowMoves.endDrag();
     // Never the last selection's rows under the new one, not even until its read answers.
     m_reads.selectionMoved();
-    // Undo takes back only what was done in the list shown.
-    Q_EMIT undoHistoryEnded();
     Q_EMIT changed();
     if (m_refresh.shown())
         m_reads.readRows(false);

@@ -265,8 +265,7 @@ public:
 Q_SIGNALS:
     void quickAddCreated(const QString &taskID);
     void undoStepAdded(const ostrel::TasksPageModel::UndoStep &step);
-    // The page's undo steps are over: the account changed (a sign-out, a sign-in) or another
-    // list is shown.
+    // The page's undo steps are over: the account changed (a sign-out, a sign-in).
     void undoHistoryEnded();
 
 private:

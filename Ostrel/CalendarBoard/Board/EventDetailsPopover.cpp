@@ -3,6 +3,7 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarView.h"
 #include "Ostrel/CalendarBoard/Events/TaskCalendarEventDetails.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Window/WindowEscapeDismissal.h"
 
 #include <QtCore/QEvent>
@@ -101,6 +102,11 @@ void EventDetailsPopover::show(QWidget *details)
     close();
     if (focus && !focusInCard && focus->window() == m_host->window())
         m_returnFocus = focus;
+    // Heard as the event's details, named by its title, when it takes the keyboard.
+    if (auto *panel = qobject_cast<TaskCalendarEventDetails *>(details)) {
+        DesignAccessibility::setRole(panel, QAccessible::Grouping);
+        panel->setAccessibleName(panel->model().event().title);
+    }
     auto *card = new EventDetailsCard(m_host);
     details->setParent(card);
     card->layout()->addWidget(details);

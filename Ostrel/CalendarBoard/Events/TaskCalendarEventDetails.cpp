@@ -75,6 +75,17 @@ TaskCalendarEventDetails::TaskCalendarEventDetails(TaskCalendarEvent event, Task
 {
     setPanelHooks({[this] { m_model->appear(); }, [this] { m_model->disappear(); }, [this] { m_model->close(); }});
     setObjectName(QStringLiteral("calendar.event.details"));
+    // Without the host's own close the panel dismisses what presents it: its sheet, popover or
+    // window of its own; a panel placed inside another view has nothing to dismiss.
+    if (!owner.onClose)
+        owner.onClose = [self = QPointer<TaskCalendarEventDetails>(this)] {
+            if (!self)
+                return;
+            QWidget *presenter = self->window();
+            if (presenter == self.data() || presenter->windowType() == Qt::Dialog || presenter->windowType() == Qt::Sheet
+                || presenter->windowType() == Qt::Popup || presenter->windowType() == Qt::Tool)
+                presenter->close();
+        };
     m_model = std::make_unique<TaskCalendarEventDetailsModel>(std::move(event), std::move(services), std::move(owner));
     if (!m_actions.isInline) {
         setFixedWidth(340);

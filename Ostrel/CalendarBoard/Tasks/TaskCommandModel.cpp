@@ -181,6 +181,24 @@ QCoro::Task<> TaskCommandModel::runUndo(std::function<QCoro::Task<>()> undo)
         m_reads.setLoadError(message(failure));
 }
 
+void TaskCommandModel::addArrangementStep(TaskArrangement undo, TaskArrangement redo, bool today)
+{
+    // A move is the person's latest step in view: the window's Undo takes it back, Redo makes it
+    // again, as the notice's Undo does.
+    QPointer<TaskCommandModel> self(this);
+    const AccountMark account = accountMark();
+    const auto arrange = [self, account, today](TaskArrangement arrangement) {
+        if (!self || !self->stillAccountOf(account))
+            return;
+        self->runUndo([self, arrangement, today]() -> QCoro::Task<> {
+            if (self)
+                co_await self->applyArrangement(arrangement.ids, arrangement.parents, today);
+        });
+    };
+    Q_EMIT undoStepAdded(UndoStep{Strings::App::taskMoved(), [arrange, undo] { arrange(undo); },
+                                  [arrange, redo] { arrange(redo); }});
+}
+
 QCoro::Task<> TaskCommandModel::reloadAfterChange(bool lists)
 {
     QPointer<TaskCommandModel> self(this);
@@ -702,7 +720,29 @@ QCoro::Task<> TaskCommandModel::sendMoveToList(TaskOut task, std::int64_t listID
     co_await reloadAfterChange(true);
     if (self && failure && !cancelled(failure))
         m_reads.setLoadError(message(failure));
-    if (!self || failure || !announce)
+    if (!self || failure)
+        co_return;
+    {
+        // The window's Undo takes the move back as the notice's does; Redo sends it again.
+        const AccountMark account = accountMark();
+        const auto run = [self, account](std::function<QCoro::Task<>()> step) {
+            if (self && self->stillAccountOf(account))
+                self->runUndo(std::move(step));
+        };
+        const auto undo = [self, task, restoreOrder]() -> QCoro::Task<> {
+            if (self)
+                co_await self->undoMoveToList(task, restoreOrder);
+        };
+        const auto redo = [self, taskID = task.id, listID]() -> QCoro::Task<> {
+            if (!self)
+                co_return;
+            nlohmann::ordered_json moved = nlohmann::ordered_json::object();
+            moved["list_id"] = listID;
+            co_await self->m_port.patchTask(taskID, moved);
+        };
+        Q_EMIT undoStepAdded(UndoStep{Strings::App::taskMoved(), [run, undo] { run(undo); }, [run, redo] { run(redo); }});
+    }
+    if (!announce)
         co_return;
     const auto list = std::find_if(m_reads.lists().begin(), m_reads.lists().end(), [&](const TaskListOut &l) { return l.id == listID; });
     if (list == m_reads.lists().end())
@@ -754,6 +794,10 @@ QCoro::Task<> TaskCommandModel::sendTreeMove(std::vector<TaskTreeMove::Change> c
         co_await m_port.reorderTasks(order, false);
     if (!self)
         co_return;
+    TaskArrangement moved{std::vector<QString>(order.begin(), order.end()), {}};
+    for (const TaskTreeMove::Change &change : sequence)
+        moved.parents.push_back(TaskParentChange{change.taskID, change.parentID});
+    addArrangementStep(snapshot, std::move(moved), false);
     showUndoToast(Strings::App::taskMoved(), [self, snapshot]() -> QCoro::Task<> {
         if (self)
             co_await self->applyArrangement(snapshot.ids, snapshot.parents, false);
@@ -1210,22 +1254,7 @@ QString TaskCommandModel::checklistText(const std::vector<TaskOut> &tasks)
 QCoro::Task<> TaskCommandModel::sendReorder(QStringList ids, bool today, TaskArrangement undo)
 {
     QPointer<TaskCommandModel> self(this);
-    {
-        // The move is the person's latest step in view: the window's Undo takes it back, Redo
-        // makes it again. Either runs only for the account the move was made in.
-        const AccountMark account = accountMark();
-        const std::vector<QString> moved(ids.begin(), ids.end());
-        const auto arrange = [self, account, today](TaskArrangement arrangement) {
-            if (!self || !self->stillAccountOf(account))
-                return;
-            self->runUndo([self, arrangement, today]() -> QCoro::Task<> {
-                if (self)
-                    co_await self->applyArrangement(arrangement.ids, arrangement.parents, today);
-            });
-        };
-        Q_EMIT undoStepAdded(UndoStep{Strings::App::taskMoved(), [arrange, undo] { arrange(undo); },
-                                      [arrange, moved] { arrange(TaskArrangement{moved, {}}); }});
-    }
+    addArrangementStep(undo, TaskArrangement{std::vector<QString>(ids.begin(), ids.end()), {}}, today);
     if (m_port.reorderTasks)
         co_await m_port.reorderTasks(ids, today);
     if (!self)

@@ -217,6 +217,9 @@ private:
                                       std::int64_t generation);
     void patchSelection(const std::vector<TaskOut> &tasks, nlohmann::ordered_json fields);
     QCoro::Task<> runUndo(std::function<QCoro::Task<>()> undo);
+    // A step of the window's undo stack that writes `undo` back, and `redo` again; either runs
+    // only for the account the step was made in.
+    void addArrangementStep(TaskArrangement undo, TaskArrangement redo, bool today);
     QCoro::Task<> reloadAfterChange(bool lists);
 
     std::optional<TaskViewSelection> selection() const

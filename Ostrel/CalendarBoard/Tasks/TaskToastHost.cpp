@@ -47,7 +47,12 @@ TaskToastHost::TaskToastHost(QWidget *page, TaskCommandModel &commands)
     undo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     page->addAction(undo);
     QAction *redo = m_undo->createRedoAction(page);
-    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence::Redo});
+    // The desktop's Redo keys and Ctrl+Shift+Z, each once: where Redo is Ctrl+Shift+Z already (the
+    // X11 scheme), naming it twice makes the key ambiguous and it runs nothing.
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    if (const QKeySequence shiftZ(Qt::CTRL | Qt::SHIFT | Qt::Key_Z); !redoKeys.contains(shiftZ))
+        redoKeys.prepend(shiftZ);
+    redo->setShortcuts(redoKeys);
     redo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     page->addAction(redo);
     // The next render finds no notice: its card goes without leaving.

@@ -571,6 +571,9 @@ TEST(ArchivePage, TheDocumentTitleIsAHeadingAndTheCreationTimeIsShort)
     for (QWidget *row : rows)
         EXPECT_TRUE(row->toolTip().startsWith(QStringLiteral("Created "))) << row->toolTip().toStdString();
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](QWidget *row) { return row->toolTip() == expected; }));
+    // A screen reader hears the row's date as its tooltip says it: when the item was made.
+    for (QWidget *row : rows)
+        EXPECT_TRUE(row->accessibleName().endsWith(row->toolTip())) << row->accessibleName().toStdString();
 }
 
 // A row's date is relative to the shared minute clock and follows it without a reload.

@@ -13,6 +13,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 
 #include <QCoro/QCoroTimer>
@@ -47,6 +48,31 @@ TEST(EventDetailsWidget, SixGuestsCollapseToFiveWithAnExpander)
     auto *join = details.findChild<QAbstractButton *>(QStringLiteral("calendar.event.join"));
     ASSERT_NE(join, nullptr);
     EXPECT_EQ(static_cast<StyledButton *>(join)->title(), QStringLiteral("Join with Zoom"));
+}
+
+// A host that gives no close of its own: the close button and Escape dismiss the sheet that
+// presents the panel.
+TEST(EventDetailsWidget, WithoutAHostsCloseThePanelDismissesItsPresenter)
+{
+    TaskCalendarEvent event;
+    event.id = QStringLiteral("mac:2:0.0");
+    event.title = QStringLiteral("Standup");
+    event.startDate = Date::fromUnixSeconds(1'800'000'000);
+    event.endDate = event.startDate.addingSeconds(900);
+    for (const bool escape : {false, true}) {
+        QDialog sheet;
+        auto *details = new TaskCalendarEventDetails(event, {}, {}, {}, &sheet);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        if (escape) {
+            QTest::keyClick(details, Qt::Key_Escape);
+        } else {
+            auto *close = details->findChild<QAbstractButton *>(QStringLiteral("calendar.event.close"));
+            ASSERT_NE(close, nullptr);
+            close->click();
+        }
+        EXPECT_FALSE(sheet.isVisible()) << (escape ? "Escape" : "the close button");
+    }
 }
 
 // The header: the title in the house's 16-point semibold face, 4 below the header's 12-point top

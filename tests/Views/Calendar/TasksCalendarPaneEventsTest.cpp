@@ -472,6 +472,9 @@ TEST(CalendarPageEvents, AnEventsDetailsOpenBesideItNotInTheDrawer)
         EXPECT_FALSE(card->geometry().intersects(blockInPage(QString::fromLatin1(title)))) << "the event stays in view";
         EXPECT_EQ(card->findChild<TaskCalendarEventDetails *>()->width(), 340) << "the details' own card width";
         EXPECT_TRUE(card->isAncestorOf(QApplication::focusWidget())) << "the details take the keyboard";
+        QAccessibleInterface *panel = QAccessible::queryAccessibleInterface(card->findChild<TaskCalendarEventDetails *>());
+        EXPECT_EQ(panel->role(), QAccessible::Grouping);
+        EXPECT_EQ(panel->text(QAccessible::Name), QString::fromLatin1(title)) << "heard by the event's title";
     }
     // Escape in the details closes them and the grid has the keyboard again.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);

@@ -98,6 +98,57 @@ TEST(RowDragPlan, NestingZonesAndLimits)
     EXPECT_EQ(child.preview(250, -40, 0)->slot, (RowDropSlot{std::nullopt, 2, false, 0}));
 }
 
+// Let go over its own place, a row keeps it, also where the next row sits at another level: a
+// last child followed by its parent's sibling, the last row of the list, a parent with its block.
+TEST(RowDragPlan, OverItsOwnBlockARowKeepsItsPlace)
+{
+    // A (0) > A1 (1) > A2 (2), then B (0); rows of 40.
+    RowDragPlan plan;
+    plan.candidates = {"A", "B"};
+    plan.children = {{"A", {"A1"}}, {"A1", {"A2"}}};
+    const char *order[] = {"A", "A1", "A2", "B"};
+    for (int i = 0; i < 4; ++i)
+        plan.frames[order[i]] = QRectF(0, 40 * i, 200, 40);
+    plan.allowNesting = true;
+    struct Case {
+        const char *dragging;
+        std::set<QString> subtree;
+        double y;
+        RowDropSlot slot;
+        double ghost;
+    } cases[] = {
+        {"A2", {}, 100, {QStringLiteral("A1"), 0, false, 2}, 80},
+        {"A1", {"A2"}, 60, {QStringLiteral("A"), 0, false, 1}, 40},
+        {"A1", {"A2"}, 110, {QStringLiteral("A"), 0, false, 1}, 40},
+        {"A", {"A1", "A2"}, 90, {std::nullopt, 0, false, 0}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 at %2").arg(QString::fromLatin1(c.dragging)).arg(c.y).toStdString());
+        RowDragPlan drag = plan;
+        drag.draggingID = QString::fromLatin1(c.dragging);
+        drag.subtree = c.subtree;
+        drag.blockHeight = 40.0 * double(1 + c.subtree.size());
+        const auto preview = drag.preview(c.y, 0, 5);
+        ASSERT_TRUE(preview);
+        EXPECT_EQ(preview->slot, c.slot);
+        EXPECT_TRUE(preview->shifts.empty());
+        EXPECT_EQ(preview->ghost, (RowDropGhost{c.ghost, drag.blockHeight, c.slot.depth}));
+    }
+    // The last row of the list, a child: still its place, not the end of the top level.
+    RowDragPlan last = plan;
+    last.candidates = {"A"};
+    last.frames.erase("B");
+    last.draggingID = "A2";
+    last.blockHeight = 40;
+    ASSERT_TRUE(last.preview(100, 0, 5));
+    EXPECT_EQ(last.preview(100, 0, 5)->slot, (RowDropSlot{QStringLiteral("A1"), 0, false, 2}));
+    // Just below its block the row after it still decides.
+    RowDragPlan below = plan;
+    below.draggingID = "A2";
+    below.blockHeight = 40;
+    EXPECT_EQ(below.preview(125, 0, 5)->slot, (RowDropSlot{std::nullopt, 1, false, 0}));
+}
+
 TEST(RowDragPlan, RandomPlansGiveValidSlots)
 {
     std::mt19937 rng(48);

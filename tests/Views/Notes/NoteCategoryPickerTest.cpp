@@ -1,7 +1,12 @@
 // The popover that chooses a note's categories: what the search lists and offers to create, and
 // one create at a time whose category goes to the note at once.
 
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Notes/NoteCategoryPicker.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "OstrelKit/Support/FriendlyError.h"
@@ -139,7 +144,13 @@ TEST(NoteCategoryPicker, CreatesOnceGivesTheNoteTheNewCategoryAndKeepsTextTypedM
     gate.open();
     drainPicker();
     EXPECT_EQ(picker.error(), FriendlyError::message(std::runtime_error("connection refused")));
-    EXPECT_TRUE(picker.findChild<QLabel *>(QStringLiteral("ostrel.note-categories.error")));
+    auto *errorLine = picker.findChild<QLabel *>(QStringLiteral("ostrel.note-categories.error"));
+    ASSERT_TRUE(errorLine);
+    // In the caption style, in the red that reads on the popover.
+    const QFont caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal));
+    EXPECT_DOUBLE_EQ(errorLine->font().pointSizeF(), caption.pointSizeF());
+    EXPECT_EQ(errorLine->palette().color(QPalette::WindowText),
+              SystemAppearance::readableColor(AppearanceMonitor::shared().current(), DynamicColor::system(SystemColor::red)));
     EXPECT_EQ(picker.search()->text(), QStringLiteral("word"));
     picker.search()->setText(QStringLiteral("words"));
     EXPECT_FALSE(picker.error());
@@ -240,6 +251,59 @@ TEST(NoteCategoryPicker, TheKeyboardStaysOnTheRowItChoseWith)
     drainPicker();
     ASSERT_TRUE(QApplication::focusWidget());
     EXPECT_TRUE(picker.search()->isAncestorOf(QApplication::focusWidget()) || picker.search() == QApplication::focusWidget());
+}
+
+// The create row leads with a plus in the accent colour, and with a spinner in its place while
+// the category is made.
+TEST(NoteCategoryPicker, TheCreateRowLeadsWithAPlusThenASpinner)
+{
+    PickerGate gate;
+    NoteCategoryPicker picker({[&](QString) -> QCoro::Task<NoteCategoryOut> {
+                                   co_await qCoro(&gate, &PickerGate::opened);
+                                   co_return pickerCategory("new", "Plans");
+                               },
+                               [](const NoteCategoryOut &) {}, {}});
+    picker.show();
+    drainPicker();
+    picker.search()->setText(QStringLiteral("Plans"));
+    drainPicker();
+    const QColor accent = AppPrimaryColor::shared().accentColor().resolve(AppearanceMonitor::shared().current());
+    // Pixels of the leading mark (8 in, 12 square, centred): how many are near the accent colour,
+    // and how many differ from the row's own fill.
+    const auto mark = [&] {
+        QAbstractButton *row = picker.createButton();
+        const QImage image = row->grab().toImage();
+        const double ratio = image.devicePixelRatio();
+        const QColor fill = image.pixelColor(int(2 * ratio), int(row->height() / 2 * ratio));
+        int accented = 0, drawn = 0;
+        for (int y = int((row->height() / 2 - 6) * ratio); y < int((row->height() / 2 + 6) * ratio); ++y)
+            for (int x = int(8 * ratio); x < int(20 * ratio); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                // A thin antialiased stroke is the accent blended into the fill: count pixels that
+                // lie on the way from the fill to the accent, at least a third of the way.
+                const double d[3] = {double(c.red() - fill.red()), double(c.green() - fill.green()), double(c.blue() - fill.blue())};
+                const double t[3] = {double(accent.red() - fill.red()), double(accent.green() - fill.green()), double(accent.blue() - fill.blue())};
+                const double along = (d[0] * t[0] + d[1] * t[1] + d[2] * t[2]) / (t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
+                double off = 0;
+                for (int k = 0; k < 3; ++k)
+                    off += std::abs(d[k] - along * t[k]);
+                if (along > 0.3 && off < 30)
+                    ++accented;
+                if (c != fill)
+                    ++drawn;
+            }
+        return std::pair{accented, drawn};
+    };
+    ASSERT_TRUE(picker.createButton());
+    EXPECT_GE(mark().first, 6) << "no plus in the accent colour";
+    picker.createCategory();
+    ASSERT_TRUE(picker.creating());
+    ASSERT_TRUE(picker.createButton());
+    const auto [accented, drawn] = mark();
+    EXPECT_LT(accented, 3) << "the plus stays while the category is made";
+    EXPECT_GE(drawn, 6) << "no spinner while the category is made";
+    gate.open();
+    drainPicker();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "Ostrel/Notes/NoteCategoryAssignSheet.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Notes/NotesSidebar.h"
 #include "Ostrel/Design/SidebarRowDelegate.h"
@@ -883,4 +884,32 @@ TEST(NoteCategoryAssignments, SheetWrapsLongTitlesAndClosesWhenTheAccountChanges
 }
 
 } // namespace
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+// "Add existing notes" is a sheet of the house: window-modal over the page's window however it is
+// shown, and inside the dialog chrome (the sheets' 36-point fields, the text background).
+TEST(NoteCategoryAssignments, TheSheetIsAWindowModalSheetInTheDialogChrome)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    NoteCategoryOut category;
+    category.id = "c1";
+    category.name = "Work";
+    NoteCategoryAssignSheet::Actions actions;
+    actions.cachedNotes = [] { return std::vector<NoteOut>{}; };
+    actions.account = [] { return std::optional<QString>(QStringLiteral("acct:1")); };
+    auto *sheet = new NoteCategoryAssignSheet(category, actions, &window);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    EXPECT_EQ(sheet->parentWidget(), &window);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(Environment::number(sheet->search(), Environment::appFieldMinimumHeight), std::optional<double>(36.0));
+    QTest::keyClick(sheet->search(), Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isVisible()) << "Escape closes it";
+}
+
 } // namespace ostrel::test

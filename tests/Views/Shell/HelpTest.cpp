@@ -467,6 +467,9 @@ TEST(HelpContactFooter, TheAddressIsSecondaryTextAndContactOpensAWindowSheetEach
             EXPECT_EQ(dialog->parentWidget(), &window);
             EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
             EXPECT_TRUE(dialog->isVisible());
+            // Not resizable, so the window manager draws no resize handle under it.
+            EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+            EXPECT_EQ(dialog->size(), sheet->size());
             emit sheet->closeRequested();
             QTRY_COMPARE(footer->sheet(), nullptr);
         }
@@ -664,6 +667,52 @@ TEST(HelpWorkspace, TheTopicListKeepsItsPlaceAcrossRebuildsAndComesBackOnTheNext
         EXPECT_EQ(help->topicList()->verticalScrollBar()->value(), 0);
     }
     SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(); });
+}
+
+} // namespace ostrel::test
+
+namespace ostrel::test {
+
+// The article's text is read as a read-only text a screen reader can move through, named by the
+// article's title, not as a label; its selection is the view's.
+TEST(HelpWorkspace, TheArticleTextReadsAsReadOnlyTextNamedByItsTitle)
+{
+    const HelpArticle article = *HelpContent::article(QStringLiteral("edit-calendar-event"));
+    HelpArticleView view(article, std::nullopt, {});
+    view.resize(520, 400);
+    view.show();
+    QTest::qWait(10);
+    HelpDocumentTextView *text = view.textView();
+    QAccessibleInterface *document = QAccessible::queryAccessibleInterface(text);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->role(), QAccessible::EditableText);
+    EXPECT_TRUE(document->state().readOnly);
+    EXPECT_FALSE(document->state().editable);
+    EXPECT_TRUE(document->state().multiLine);
+    EXPECT_EQ(document->text(QAccessible::Name), article.title);
+
+    QAccessibleTextInterface *reading = document->textInterface();
+    ASSERT_NE(reading, nullptr);
+    const QString plain = text->document()->toPlainText();
+    EXPECT_EQ(reading->characterCount(), plain.size());
+    EXPECT_EQ(reading->text(0, reading->characterCount()), plain);
+    int start = -1;
+    int end = -1;
+    EXPECT_EQ(reading->textAtOffset(0, QAccessible::LineBoundary, &start, &end).trimmed(), article.title)
+        << "the first line is the title";
+    // Moving the reader's selection moves the view's, and back.
+    reading->setSelection(0, 0, 4);
+    EXPECT_EQ(text->textCursor().selectedText(), plain.left(4));
+    EXPECT_EQ(reading->selectionCount(), 1);
+    reading->removeSelection(0);
+    EXPECT_FALSE(text->textCursor().hasSelection());
+    // Each heading element still hangs in the tree under the text.
+    ASSERT_FALSE(text->headingMarkers().empty());
+    QAccessibleInterface *heading = QAccessible::queryAccessibleInterface(text->headingMarkers().front());
+    QAccessibleInterface *up = heading->parent();
+    while (up && up->object() != text)
+        up = up->parent();
+    EXPECT_TRUE(up) << "the heading is not reached from the article's text";
 }
 
 } // namespace ostrel::test

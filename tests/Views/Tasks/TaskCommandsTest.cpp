@@ -484,6 +484,39 @@ TEST(TaskTreeMoves, RowsDroppedOnRows)
     EXPECT_FALSE(tagged.model.rowMoves().acceptsRowDrops());
 }
 
+// Today shows its overdue tasks below the others whatever their Today order: a task taken only
+// across that line shows where it was, so nothing is sent and no "Task moved" is said; a move
+// within either part is sent.
+TEST(TaskTreeMoves, ATodayMoveThatShowsTheSameOrderIsNoMove)
+{
+    auto overdue = [](const char *id) {
+        TaskOut t = task(id);
+        t.dueAt = at(2026, 3, 8, 9);
+        return t;
+    };
+    const struct {
+        const char *moved;
+        int index;
+        QStringList sent;
+    } cases[] = {
+        {"o1", 0, {}},
+        {"o1", 1, {}},
+        {"t2", 3, {}},
+        {"o2", 2, {"reorder today t1,t2,o2,o1"}},
+        {"t2", 0, {"reorder today t2,t1,o1,o2"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 to %2").arg(QString::fromLatin1(c.moved)).arg(c.index).toStdString());
+        CommandBed today({task("t1"), overdue("o1"), task("t2"), overdue("o2")}, Selection::today());
+        today.model.setShowOverdue(true);
+        ASSERT_EQ(today.model.shownRows().visibleRowIDs(), (std::vector<QString>{"t1", "t2", "o1", "o2"}));
+        today.model.rowMoves().moveTodayTask(QString::fromLatin1(c.moved), c.index);
+        EXPECT_EQ(today.service.sent, c.sent);
+        EXPECT_EQ(today.toast(), c.sent.isEmpty() ? QString() : QStringLiteral("Task moved"));
+        EXPECT_EQ(today.undoSteps.size(), c.sent.isEmpty() ? 0u : 1u);
+    }
+}
+
 TEST(TaskTreeMoves, TodayAndMeetingGroupOrders)
 {
     // Today: flat, renumbered in Today's own positions, the sort back to manual, Undo sends the

@@ -248,6 +248,29 @@ TEST(TasksPageWidget, ARowDragGoesThroughTheCoordinatorAndLandsAtItsSlot)
     EXPECT_EQ(bed.shownIDs(), QStringList({"a", "b", "c", "d"}));
 }
 
+// A last subtask dragged off and let go over its own place stays under its parent: nothing is
+// sent and no "Task moved" is said, though the row after it is its parent's sibling.
+TEST(TasksPageWidget, ALastSubtaskLetGoOverItsOwnPlaceStaysThere)
+{
+    RowDragBed bed({task("a", QStringLiteral("Alpha")), task("a1", QStringLiteral("Alpha one"), QStringLiteral("a")),
+                    task("b", QStringLiteral("Beta"))});
+    ASSERT_TRUE(bed.rows);
+    ASSERT_EQ(bed.shownIDs(), QStringList({"a", "a1", "b"}));
+    const QPoint start = bed.padding(QStringLiteral("a1"));
+    bed.press(QStringLiteral("a1"), {start + QPoint(0, 14), start + QPoint(0, 4)});
+    RowDragCoordinator &drag = bed.rows->rowDrag();
+    ASSERT_EQ(drag.draggingID(), std::optional<QString>(QStringLiteral("a1")));
+    ASSERT_TRUE(drag.slot());
+    EXPECT_EQ(*drag.slot(), (RowDropSlot{QStringLiteral("a"), 0, false, 1}));
+    QTest::mouseRelease(bed.rows->viewport(), Qt::LeftButton, {}, start + QPoint(0, 4));
+    settlePage();
+    EXPECT_TRUE(bed.service.sent.isEmpty()) << bed.service.sent.join(" | ").toStdString();
+    EXPECT_EQ(bed.page->spec().toastText, std::nullopt);
+    const std::optional<TaskOut> moved = bed.page->model().commands().loadedTask(QStringLiteral("a1"));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->parentID, std::optional<QString>(QStringLiteral("a")));
+}
+
 // Held over the middle of another row, the row nests under it: that row is the ring slot's
 // parent, and the drop makes the dragged task its child.
 TEST(TasksPageWidget, ARowHeldOverAnothersMiddleNestsUnderIt)
@@ -308,6 +331,19 @@ TEST(TasksPageWidget, EscapeGivesARowDragUp)
     QTest::mouseRelease(bed.rows->viewport(), Qt::LeftButton, {}, below);
     settlePage();
     EXPECT_TRUE(bed.service.sent.isEmpty());
+
+    // The program going to the background mid-drag: the drag ends, and its release moves nothing.
+    bed.press(QStringLiteral("a"), {start + QPoint(0, 14), below});
+    ASSERT_TRUE(drag.draggingID());
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(drag.draggingID());
+    EXPECT_FALSE(bed.ghost()->isVisible());
+    EXPECT_FALSE(bed.page->model().rowMoves().draggedTaskID());
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    QTest::mouseRelease(bed.rows->viewport(), Qt::LeftButton, {}, below);
+    settlePage();
+    EXPECT_TRUE(bed.service.sent.isEmpty()) << bed.service.sent.join('\n').toStdString();
+    EXPECT_EQ(bed.shownIDs(), QStringList({"a", "b", "c"}));
 
     // A move with the button up whose release never reached the list: the drag is given up.
     bed.press(QStringLiteral("a"), {start + QPoint(0, 14), below});
@@ -860,9 +896,9 @@ TEST(TasksPageWidget, TodayDragOfCapturedTasksUndoes)
     EXPECT_EQ(marked(), QStringList({"Gamma"})) << "and the open task is still marked";
 }
 
-// Undo takes back only what the person just did in the list shown: a completion made in another
-// list, or before a sign-out and a sign-in, is no longer on the page's undo stack, and a move in
-// Today is itself undone with the desktop's key.
+// The page's undo stack keeps its steps while another list is shown and ends when the program
+// goes to the background or the account changes (a completion made before a sign-out and a
+// sign-in is no longer on it), and a move in Today is itself undone with the desktop's key.
 TEST(TasksPageWidget, UndoTakesBackOnlyTheLatestStepsInViewAndTheTodayMove)
 {
     QTemporaryDir dir;
@@ -901,7 +937,10 @@ TEST(TasksPageWidget, UndoTakesBackOnlyTheLatestStepsInViewAndTheTodayMove)
     settlePage();
     ASSERT_TRUE(page.undoStack()->canUndo());
     show(TasksPageModel::ListSelection::today());
-    EXPECT_FALSE(page.undoStack()->canUndo()) << "a step made in another list";
+    EXPECT_TRUE(page.undoStack()->canUndo()) << "another list shown keeps the step";
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_FALSE(page.undoStack()->canUndo()) << "the program went to the background";
 
     show(TasksPageModel::ListSelection::list(1));
     ASSERT_TRUE(row(QStringLiteral("c")));
@@ -1025,6 +1064,68 @@ TEST(TasksPageWidget, RowKeysNoticeAndUndo)
             anchor = i;
     }
     EXPECT_GT(at, anchor) << "below the selected row";
+}
+
+// The desktop's Undo and Redo keys take back and make again a move in the tree made with the keys,
+// and a move to another list, as the notice's Undo does.
+TEST(TasksPageWidget, TheUndoKeysTakeBackATreeMoveAndAMoveToAnotherList)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Home"))};
+    const std::vector<TaskOut> tasks = {task("p", QStringLiteral("Plan")), task("k", QStringLiteral("Kick off"), QStringLiteral("p")),
+                                        task("o", QStringLiteral("Order"))};
+    service.rows[QStringLiteral("1")] = tasks;
+    service.rows[QStringLiteral("all")] = tasks;
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QApplication::setActiveWindow(&page);
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    const auto row = [rows](const QString &id) -> QListWidgetItem * {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
+                return rows->item(i);
+        return nullptr;
+    };
+    // Each press's sends, once they are all in.
+    const auto press = [&](const QKeySequence &keys, qsizetype expected) {
+        service.sent.clear();
+        rows->setFocus();
+        QTest::keySequence(rows, keys);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return service.sent.size() >= expected; }, 2000)) << service.sent.join(" | ").toStdString();
+        settlePage();
+        return service.sent;
+    };
+
+    ASSERT_TRUE(row(QStringLiteral("o")));
+    rows->setCurrentItem(row(QStringLiteral("o")));
+    EXPECT_EQ(press(QKeySequence(Qt::CTRL | Qt::Key_BracketRight), 2),
+              QStringList({"patch o {\"parent_id\":\"p\"}", "reorder list p,k,o"}));
+    ASSERT_TRUE(page.undoStack()->canUndo());
+    EXPECT_EQ(page.undoStack()->undoText(), QStringLiteral("Task moved"));
+    EXPECT_EQ(press(QKeySequence::Undo, 2), QStringList({"patch o {\"parent_id\":null}", "reorder list p,k,o"}))
+        << "Order back at the top level";
+    EXPECT_EQ(press(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), 3),
+              QStringList({"patch o {\"parent_id\":null}", "patch o {\"parent_id\":\"p\"}", "reorder list p,k,o"}))
+        << "and under Plan again";
+
+    service.sent.clear();
+    const std::optional<TaskOut> order = page.model().commands().loadedTask(QStringLiteral("o"));
+    ASSERT_TRUE(order);
+    page.model().commands().moveTaskToList(*order, 2, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.spec().toastText == QStringLiteral("Moved to Home"); }, 2000));
+    ASSERT_EQ(service.sent.value(0), QStringLiteral("patch o {\"list_id\":2}"));
+    const QStringList undone = press(QKeySequence::Undo, 1);
+    ASSERT_FALSE(undone.isEmpty());
+    EXPECT_TRUE(undone[0].startsWith(QStringLiteral("patch o {\"list_id\":1,"))) << undone[0].toStdString();
+    EXPECT_EQ(press(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), 1).value(0), QStringLiteral("patch o {\"list_id\":2}"));
 }
 
 // Return on a row then Escape in the new row's title: the draft goes and the selection is let go,

@@ -16,9 +16,11 @@
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlQuery>
 #include <gtest/gtest.h>
+#include <QtTest/QTest>
 
 #include <QCoro/QCoroTimer>
 
+#include <algorithm>
 #include <set>
 
 #include <csignal>
@@ -119,9 +121,23 @@ protected:
     void catchUpAfterADrop(bool earlyCoverage);
     void loseAnEpochGrant(live::LiveMeetingTranscriber &live);
 
+    std::vector<std::weak_ptr<live::LiveMeetingTranscriber>> made;
+
     std::shared_ptr<live::LiveMeetingTranscriber> transcriber()
     {
-        return std::make_shared<live::LiveMeetingTranscriber>(job(), &state, [this] { ++stopRequests; }, ring, environment());
+        auto one = std::make_shared<live::LiveMeetingTranscriber>(job(), &state, [this] { ++stopRequests; }, ring, environment());
+        made.push_back(one);
+        return one;
+    }
+
+    // A transcriber's last tasks end on the event loop after it is cancelled or finished; they
+    // run here, before the service and the ring go, rather than stay asleep past the test.
+    void TearDown() override
+    {
+        const auto allGone = [this] {
+            return std::all_of(made.begin(), made.end(), [](const auto &w) { return w.expired(); });
+        };
+        EXPECT_TRUE(QTest::qWaitFor(allGone, 20000)) << "a transcriber outlived its test";
     }
 };
 

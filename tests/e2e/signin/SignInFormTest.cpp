@@ -1,7 +1,10 @@
 // The sign-in form against the stand-in: sign-up, confirmation, sign-in, provider sign-in with its
 // invitation demand, and the rules of the form and its screen.
 
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/DesignAccessibility.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/SignIn/OnboardingAuthentication.h"
 #include "Ostrel/SignIn/OnboardingAuthenticationForm.h"
 #include "Ostrel/SignIn/OnboardingNavigation.h"
@@ -633,6 +636,28 @@ TEST_F(SignInForm, TheSignUpPagesTabCycleHoldsEveryControl)
 
 // Return on the link that switches between signing up and signing in: the keyboard goes on to the
 // page's first field without coming back to the link on the way (each return was heard).
+// The mode switch's prompt is secondary text beside the accent link, in both of its places.
+TEST_F(SignInForm, TheModeSwitchsPromptIsSecondaryText)
+{
+    auto form = makeForm(Mode::logIn);
+    SignInFormView view(*form);
+    view.resize(700, 1000);
+    view.show();
+    waitUntil([&] { return !form->checkingProviders(); });
+    auto *link = named<QPushButton>(view, "onboarding.auth.switchMode");
+    ASSERT_TRUE(link);
+    for (const char *prompt : {"New to Ostrel?", "Already have an account?"}) {
+        SCOPED_TRACE(prompt);
+        QLabel *shown = link->parentWidget()->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->text(), QString::fromUtf8(prompt));
+        EXPECT_EQ(shown->palette().color(QPalette::WindowText), ContrastForeground::color(shown, false));
+        EXPECT_NE(shown->palette().color(QPalette::WindowText), SystemColors::color(SystemColor::label, Environment::appearance(shown)));
+        form->switchMode();
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(SignInForm, TheModeSwitchHandsTheKeyboardStraightToTheFirstField)
 {
     client->signOutLocally(std::nullopt);

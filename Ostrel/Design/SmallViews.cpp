@@ -585,9 +585,11 @@ void PopoverRowButton::paintEvent(QPaintEvent *event)
     shape.addRoundedRect(QRectF(rect()), spec.cornerRadius, spec.cornerRadius);
     painter.fillPath(shape, spec.fill);
     painter.setOpacity(spec.labelOpacity);
+    const QColor label = labelColor(spec).value_or(Qt::black);
+    const double lead = paintLeadingMark(painter, label);
     painter.setFont(m_titleFont);
-    painter.setPen(labelColor(spec).value_or(Qt::black));
-    painter.drawText(QRectF(rect()).adjusted(8, 5, -8, -5), Qt::AlignLeft | Qt::AlignVCenter, title());
+    painter.setPen(label);
+    painter.drawText(QRectF(rect()).adjusted(8 + lead, 5, -8, -5), Qt::AlignLeft | Qt::AlignVCenter, title());
     // It takes Tab like every styled button, so the keyboard must see where it is.
     FocusRing::paintIfFocused(painter, this, QRectF(rect()), spec.cornerRadius);
     (void)event;

@@ -221,6 +221,8 @@ public:
 protected:
     std::optional<QColor> labelColor(const ButtonSpec &spec) const override;
     void paintEvent(QPaintEvent *event) override;
+    // A mark drawn before the title in the label's colour; returns how far it moves the title.
+    virtual double paintLeadingMark(QPainter &, const QColor &) { return 0; }
 };
 
 // Whether a document's body has text to derive a title from (never while busy).

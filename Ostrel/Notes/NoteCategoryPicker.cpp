@@ -54,16 +54,8 @@ public:
     static constexpr double kMark = 12;
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    double paintLeadingMark(QPainter &painter, const QColor &label) override
     {
-        const ButtonSpec spec = currentSpec();
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), spec.cornerRadius, spec.cornerRadius);
-        painter.fillPath(shape, spec.fill);
-        painter.setOpacity(spec.labelOpacity);
-        const QColor label = labelColor(spec).value_or(palette().color(QPalette::ButtonText));
         const QRectF mark(8, (height() - kMark) / 2, kMark, kMark);
         if (m_creating) {
             DelayedProgressView::paintSpinner(painter, mark, label, ListCardDelegate::spinnerPhase());
@@ -72,10 +64,7 @@ protected:
             painter.drawPixmap(mark, Icons::pixmap(QStringLiteral("plus"), int(kMark), accent, false, devicePixelRatioF()),
                                QRectF());
         }
-        painter.setFont(m_titleFont);
-        painter.setPen(label);
-        painter.drawText(QRectF(rect()).adjusted(8 + kMark + 8, 5, -8, -5), Qt::AlignLeft | Qt::AlignVCenter, title());
-        FocusRing::paintIfFocused(painter, this, QRectF(rect()), spec.cornerRadius);
+        return kMark + 8;
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "tests/support/DBusSession.h"
+#include "tests/support/EndsWithTestProgram.h"
 
 #include <QtCore/QFile>
 #include <stdexcept>
@@ -23,6 +24,7 @@ DBusSession::DBusSession(bool activation)
         file.close();
         config = QStringLiteral("--config-file=") + path;
     }
+    endsWithTestProgram(m_daemon);
     m_daemon.start(QStringLiteral("dbus-daemon"),
                    {config, QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
                     QStringLiteral("--print-address=1")});

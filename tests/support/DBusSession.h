@@ -15,6 +15,7 @@ public:
     explicit DBusSession(bool activation = true);
     ~DBusSession();
     QByteArray address() const { return m_address; }
+    qint64 daemonId() const { return m_daemon.processId(); }
 
 private:
     QTemporaryDir m_configDir;

@@ -1,4 +1,5 @@
 #include "tests/support/SecretServiceSession.h"
+#include "tests/support/EndsWithTestProgram.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QProcessEnvironment>
@@ -37,6 +38,7 @@ SecretServiceSession::SecretServiceSession(bool withLoginKeyring)
     QStringList arguments{QStringLiteral("--foreground"), QStringLiteral("--components=secrets")};
     if (withLoginKeyring)
         arguments << QStringLiteral("--unlock");
+    endsWithTestProgram(m_daemon);
     m_daemon.start(QStringLiteral("gnome-keyring-daemon"), arguments);
     if (!m_daemon.waitForStarted(10000))
         throw std::runtime_error("gnome-keyring-daemon did not start");

@@ -20,6 +20,8 @@ public:
 
     static SecretServiceSession &shared();
     QByteArray busAddress() const { return m_bus.address(); }
+    qint64 busId() const { return m_bus.daemonId(); }
+    qint64 daemonId() const { return m_daemon.processId(); }
     // Locks the login keyring (the default one), as a desktop does at screen lock or restart.
     bool lockLoginKeyring();
 

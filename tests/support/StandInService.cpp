@@ -1,4 +1,5 @@
 #include "tests/support/StandInService.h"
+#include "tests/support/EndsWithTestProgram.h"
 
 #include "OstrelKit/Base/Date.h"
 #include "OstrelKit/Base/ProgramClock.h"
@@ -25,6 +26,7 @@ StandInService::StandInService(const QString &dataFolder, const QStringList &ext
         m_dataFolder = dataFolder;
     }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    endsWithTestProgram(m_process);
     // A clock the test set runs on in the stand-in too: both see the same day and hour.
     QStringList clock;
     if (ProgramClock::shiftMicroseconds() != 0)

@@ -1,4 +1,5 @@
 #include "tests/support/XvfbDisplay.h"
+#include "tests/support/EndsWithTestProgram.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QStandardPaths>
@@ -12,6 +13,7 @@ XvfbDisplay::XvfbDisplay(QSize screen)
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty())
         return;
+    endsWithTestProgram(m_server);
     // The server picks a free display and writes its number to the descriptor.
     m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                           QStringLiteral("-screen"), QStringLiteral("0"),

@@ -231,6 +231,9 @@ QCoro::Task<bool> TaskListEditing::changeTag(QString from, std::optional<QString
         setChangingTag(false);
         throw CancelledError();
     }
+    Q_EMIT tagChanged(from, normal);
+    if (!self)
+        co_return true;
     for (TaskOut &task : m_reads.index().edit())
         task.tags = TaskTagName::renaming(from, normal, task.tags);
     for (TaskOut &task : m_reads.rows().edit())

@@ -59,6 +59,9 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A tag change the service took, before the tasks in memory are rewritten: the tags' own
+    // order follows it (no new name: the tag is gone).
+    void tagChanged(const QString &from, const std::optional<QString> &to);
 
 private:
     void setChangingTag(bool changing);

@@ -95,6 +95,11 @@ TasksSidebar::TasksSidebar(TasksPageModel *model, UserDefaults *defaults, QWidge
             activate(item);
     });
     connect(this, &QListWidget::customContextMenuRequested, this, &TasksSidebar::showMenu);
+    // A renamed tag keeps its place among the tags, from the moment the change is taken.
+    connect(&m_model->listEditing(), &TaskListEditing::tagChanged, this, [this](const QString &from, const std::optional<QString> &to) {
+        if (m_organizer)
+            m_organizer->replaceID(from, to, QString::fromLatin1(TasksPageSpecs::kTagsOrganizer));
+    });
 }
 
 namespace {
@@ -223,11 +228,7 @@ QCoro::Task<> TasksSidebar::renameTagRow(QPointer<TasksSidebar> self, QString fr
 {
     if (!self)
         co_return;
-    const bool changed = co_await self->m_model->listEditing().changeTag(from, to);
-    // The renamed tag keeps its place among the tags; a change that did not run (another one
-    // was under way) moves nothing.
-    if (changed && self && self->m_organizer)
-        self->m_organizer->replaceID(from, TaskTagName::validated(to), QString::fromLatin1(TasksPageSpecs::kTagsOrganizer));
+    co_await self->m_model->listEditing().changeTag(from, to);
 }
 
 void TasksSidebar::render(const std::vector<TasksSidebarRow> &rows)
@@ -428,9 +429,7 @@ void TasksSidebar::confirmDeleteTag(const QString &tag)
         // Another tag change still on its way makes this one return without a change.
         [](QPointer<TasksSidebar> self, QString tag) -> QCoro::Task<> {
             try {
-                const bool changed = co_await self->m_model->listEditing().changeTag(tag, std::nullopt);
-                if (changed && self && self->m_organizer)
-                    self->m_organizer->replaceID(tag, std::nullopt, QString::fromLatin1(TasksPageSpecs::kTagsOrganizer));
+                co_await self->m_model->listEditing().changeTag(tag, std::nullopt);
             } catch (...) {
                 if (self)
                     self->showTagError(std::current_exception());

@@ -733,6 +733,50 @@ TEST(TasksPageWidget, TagRenameRefusedDuringAnotherTagChangeKeepsTheOrder)
     EXPECT_EQ(bed.service.tagChanges.front(), (std::pair<QString, std::optional<QString>>{"home", std::nullopt}));
 }
 
+// A renamed tag takes its old place in the tags' own order as soon as the service has the change,
+// before the reloads that follow it: the row never shows out of its place meanwhile.
+TEST(TasksPageWidget, ARenamedTagKeepsItsPlaceWhileThePageReloads)
+{
+    auto gate = std::make_shared<QTimer>();
+    gate->setSingleShot(true);
+    auto holding = std::make_shared<bool>(false);
+    SidebarBed bed({QStringLiteral("home"), QStringLiteral("work"), QStringLiteral("zed")},
+                   [gate, holding](TasksPageModel::Workspace &w) {
+                       auto fetch = w.fetchRows;
+                       w.fetchRows = [gate, holding, fetch](std::optional<QString> listID) -> QCoro::Task<std::vector<TaskOut>> {
+                           if (*holding) {
+                               gate->start(3600 * 1000);
+                               co_await qCoro(gate.get()).waitForTimeout();
+                           }
+                           co_return co_await fetch(listID);
+                       };
+                   });
+    ASSERT_TRUE(bed.sidebar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.item(QStringLiteral("tag.zed")) != nullptr; }));
+    auto up = std::make_unique<QMenu>();
+    ASSERT_TRUE(bed.page->sidebar()->fillMenu(up.get(), bed.item(QStringLiteral("tag.zed"))));
+    up->findChild<QAction *>(QStringLiteral("moveUp"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.stored(TasksPageSpecs::kTagsOrganizer).has_value(); }));
+    ASSERT_EQ(bed.stored(TasksPageSpecs::kTagsOrganizer), (OrganizerOrder{OrganizerSort::custom, {"home", "zed", "work"}}));
+
+    *holding = true;
+    bed.page->model().listEditing().setRenamingTag(QStringLiteral("home"));
+    settlePage();
+    auto *rename = bed.page->findChild<OrganizerRowRename *>();
+    ASSERT_TRUE(rename);
+    rename->edit(QStringLiteral("house"));
+    rename->commit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.service.tagChanges.size() == 1u; }));
+    settlePage();
+    ASSERT_TRUE(bed.page->model().listEditing().changingTag()) << "the reloads are held";
+    EXPECT_EQ(bed.stored(TasksPageSpecs::kTagsOrganizer), (OrganizerOrder{OrganizerSort::custom, {"house", "zed", "work"}}));
+
+    *holding = false;
+    gate->start(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.page->model().listEditing().changingTag(); }));
+    EXPECT_EQ(bed.stored(TasksPageSpecs::kTagsOrganizer), (OrganizerOrder{OrganizerSort::custom, {"house", "zed", "work"}}));
+}
+
 // A tag leaves every task only once the question is answered with Delete.
 TEST(TasksPageWidget, DeletingATagAsksFirst)
 {

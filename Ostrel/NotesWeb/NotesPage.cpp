@@ -653,7 +653,7 @@ void NotesPage::renderDetail()
     m_conflictSlot->setVisible(m_model->notices().conflict().has_value());
     m_actions->setEnabled(selection.has_value());
     QWidget *shown = m_noSelection;
-    if (m_model->selectionActions().multipleSelected()) {
+    if (m_model->selectionActions().engaged()) {
         showNoteSelection(*m_selectionSummary, *m_model);
         shown = m_selectionSummary;
     } else if (!selection) {

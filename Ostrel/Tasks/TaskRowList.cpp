@@ -158,7 +158,9 @@ void TaskRowList::mousePressEvent(QMouseEvent *event)
         cancelRowDrag();
     m_press.reset();
     QListWidgetItem *pressed = event->button() == Qt::LeftButton ? itemAt(event->position().toPoint()) : nullptr;
-    if (isTaskRow(pressed)) {
+    // A press on the row's check box is the box's alone: it neither opens, drags nor picks rows.
+    m_pressOnBox = isTaskRow(pressed) && overCheckbox(pressed, event->position());
+    if (isTaskRow(pressed) && !m_pressOnBox) {
         const QRect rect = visualItemRect(pressed);
         m_press = Press{event->position().toPoint(), event->globalPosition(), pressed->data(TaskItemRole::task).toString(),
                         event->position().y() - rect.top(),
@@ -167,6 +169,15 @@ void TaskRowList::mousePressEvent(QMouseEvent *event)
     QListWidget::mousePressEvent(event);
     if (m_press && m_press->onTitle && onTitlePressed)
         onTitlePressed(m_press->taskID);
+}
+
+bool TaskRowList::overCheckbox(const QListWidgetItem *item, const QPointF &at) const
+{
+    // The box the delegate answers clicks in.
+    return (item->flags() & Qt::ItemIsUserCheckable)
+        && TaskRowDelegate::checkboxRect(QRectF(visualItemRect(item)), item->data(TaskRowDelegate::rowDepthRole).toInt())
+               .adjusted(-4, -4, 4, 4)
+               .contains(at);
 }
 
 bool TaskRowList::overTitle(const QListWidgetItem *item, const QPointF &at) const
@@ -199,6 +210,10 @@ void TaskRowList::mouseMoveEvent(QMouseEvent *event)
     if (m_rowDragging && !m_systemDragTaskID && !event->buttons().testFlag(Qt::LeftButton)) {
         cancelRowDrag();
         setState(NoState);
+    }
+    if (m_pressOnBox && event->buttons().testFlag(Qt::LeftButton)) {
+        event->accept();
+        return;
     }
     if (m_press && event->buttons().testFlag(Qt::LeftButton)) {
         const QPointF moved = event->position() - QPointF(m_press->at);
@@ -245,6 +260,7 @@ void TaskRowList::mouseReleaseEvent(QMouseEvent *event)
     }
     const std::optional<Press> press = std::exchange(m_press, std::nullopt);
     QListWidget::mouseReleaseEvent(event);
+    m_pressOnBox = false;
     // The release of a plain click on a title: the title is edited where it was clicked.
     if (press && press->onTitle && event->button() == Qt::LeftButton) {
         QListWidgetItem *released = itemAt(event->position().toPoint());

@@ -94,6 +94,7 @@ private:
 
     QListWidgetItem *taskItem(const QString &taskID) const;
     bool overTitle(const QListWidgetItem *item, const QPointF &at) const;
+    bool overCheckbox(const QListWidgetItem *item, const QPointF &at) const;
     void editTitleAt(const QString &taskID, const QPoint &at);
     // Every open row's frame in the content (not done rows: nothing lands beside them).
     void recordFrames();
@@ -127,6 +128,7 @@ private:
     bool m_keepingLayout = false;
     std::optional<Press> m_press;
     bool m_rowDragging = false;
+    bool m_pressOnBox = false;
     std::optional<QPointF> m_screenLocation;
     std::optional<QString> m_systemDragTaskID;
     struct EdgePointer {

@@ -27,6 +27,11 @@ QEasingCurve Motion::easeIn()
     return timingCurve(0.42, 0, 1, 1);
 }
 
+QEasingCurve Motion::easeInEaseOut()
+{
+    return timingCurve(0.42, 0, 0.58, 1);
+}
+
 Motion::Timing Motion::easeOut(int milliseconds)
 {
     return {milliseconds, easeOut()};

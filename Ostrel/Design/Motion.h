@@ -22,9 +22,11 @@ struct Timing {
 
 // A cubic Bézier from (0, 0) to (1, 1) through the two control points.
 QEasingCurve timingCurve(double x1, double y1, double x2, double y2);
-// The standard ease-out (0, 0, 0.58, 1) and ease-in (0.42, 0, 1, 1).
+// The standard ease-out (0, 0, 0.58, 1), ease-in (0.42, 0, 1, 1) and ease-in-ease-out
+// (0.42, 0, 0.58, 1).
 QEasingCurve easeOut();
 QEasingCurve easeIn();
+QEasingCurve easeInEaseOut();
 Timing easeOut(int milliseconds);
 Timing easeIn(int milliseconds);
 

@@ -1,5 +1,7 @@
 #include "Ostrel/Design/ScrollObservation.h"
 
+#include "Ostrel/Design/Motion.h"
+
 #include <QtCore/QEasingCurve>
 #include <QtCore/QPropertyAnimation>
 #include <QtGui/QKeyEvent>
@@ -141,7 +143,7 @@ void NativeScrollObserver::applyScrollRequest()
         m_animatingRequest = request->id;
         auto *animation = new QPropertyAnimation(bar, "value", this);
         animation->setDuration(int(request->duration * 1000));
-        animation->setEasingCurve(QEasingCurve::InOutCubic);
+        animation->setEasingCurve(Motion::easeInEaseOut());
         animation->setStartValue(bar->value());
         animation->setEndValue(target);
         const QUuid id = request->id;
@@ -199,6 +201,11 @@ void NativeScrollObserver::finishUserScroll()
 bool NativeScrollObserver::eventFilter(QObject *watched, QEvent *event)
 {
     // Every object of the main thread passes here: the event is looked at before its receiver.
+    if (event->type() == QEvent::Show && watched == m_widget.data()) {
+        // Back on screen: what was asked while it was hidden is carried out now.
+        scheduleSample();
+        return false;
+    }
     if (event->type() == QEvent::Hide && watched == m_widget.data()) {
         // A view that goes away mid-scroll may never see the end of it (a held scroll bar's
         // release goes elsewhere): its scrolling ends here, said once.
@@ -206,6 +213,15 @@ bool NativeScrollObserver::eventFilter(QObject *watched, QEvent *event)
             m_settled.stop();
             m_userScrolling = false;
             m_configuration.scrolling(false);
+        }
+        // Taken off the page (not a minimised window): shown again, it starts afresh and carries
+        // out the current request once more.
+        if (!event->spontaneous()) {
+            m_appliedRequest.reset();
+            m_lastGeometry.reset();
+            m_animatingRequest.reset();
+            if (m_animation)
+                m_animation->stop();
         }
         return false;
     }

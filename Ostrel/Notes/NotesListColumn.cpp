@@ -79,6 +79,10 @@ public:
     // A long sideways swipe over a note's row, and the action it runs (shown while it is followed).
     std::function<void(const QString &noteID)> swiped;
     std::function<NoteRowSwipe()> swipeAction;
+    // A note's row clicked, with Shift and Ctrl as held.
+    std::function<void(const QString &noteID, Qt::KeyboardModifiers)> clickedNote;
+    // A key with Shift or Ctrl is being handled by the item view.
+    bool extendingKey = false;
     // The row a swipe is following and how far; none once it ran or paused.
     std::optional<std::pair<QString, int>> swipeShown() const
     {
@@ -204,26 +208,50 @@ protected:
             event->accept();
             return;
         }
+        // Shift and Ctrl keys extend or toggle the multi-selection; other keys move the open note.
+        extendingKey = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
         QListWidget::keyPressEvent(event);
+        extendingKey = false;
     }
     // A plain press only arms: released, it chooses the row; moved 12 points first, it drags the
     // note and chooses nothing (choosing would open the note, and its loading would clear what
-    // the drop reports). Presses with modifiers select as the list always does.
+    // the drop reports). A Shift or Ctrl press extends or toggles the multi-selection at once.
+    // The page's click decides, never the item view's own selection: its Ctrl-click down to one
+    // row would open that note, and its right press would pick a row outside the selection.
     void mousePressEvent(QMouseEvent *event) override
     {
         const QModelIndex index = indexAt(event->position().toPoint());
-        if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier && index.isValid()) {
-            m_down = event->position();
-            m_downNoteID = index.data(kNoteIDRole).toString();
+        const QString id = index.isValid() ? index.data(kNoteIDRole).toString() : QString();
+        m_down.reset();
+        m_eatingPress = false;
+        if (event->button() == Qt::LeftButton && !id.isEmpty()) {
             setFocus(Qt::MouseFocusReason);
             event->accept();
+            const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+            if (mods == Qt::NoModifier) {
+                m_down = event->position();
+                m_downNoteID = id;
+                return;
+            }
+            m_eatingPress = true;
+            if (clickedNote)
+                clickedNote(id, mods);
             return;
         }
-        m_down.reset();
+        if (event->button() == Qt::RightButton && !id.isEmpty()) {
+            setFocus(Qt::MouseFocusReason);
+            event->accept();
+            m_eatingPress = true;
+            return;
+        }
         QListWidget::mousePressEvent(event);
     }
     void mouseMoveEvent(QMouseEvent *event) override
     {
+        if (m_eatingPress) {
+            event->accept();
+            return;
+        }
         if (!m_down) {
             QListWidget::mouseMoveEvent(event);
             return;
@@ -237,6 +265,11 @@ protected:
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
+        if (m_eatingPress) {
+            m_eatingPress = false;
+            event->accept();
+            return;
+        }
         if (!m_down) {
             QListWidget::mouseReleaseEvent(event);
             return;
@@ -244,7 +277,8 @@ protected:
         m_down.reset();
         if (QListWidgetItem *item = pressedItem()) {
             const QModelIndex index = indexFromItem(item);
-            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+            if (clickedNote)
+                clickedNote(item->data(kNoteIDRole).toString(), Qt::NoModifier);
             Q_EMIT clicked(index);
         }
         event->accept();
@@ -292,6 +326,8 @@ private:
     }
 
     std::optional<QPointF> m_down;
+    // A press the page handled: its moves and release are not the item view's.
+    bool m_eatingPress = false;
     bool m_pointerInside = false;
     QString m_downNoteID;
     QString m_swipeNoteID;
@@ -464,6 +500,7 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     rows->inUseChanged = [this](bool inUse) { m_model.editingOrder().setListInUse(inUse); };
     rows->swiped = [this](const QString &noteID) { m_model.noteCommands().runRowSwipe(noteID); };
     rows->swipeAction = [this] { return m_model.noteCommands().rowSwipeAction(); };
+    rows->clickedNote = [this](const QString &noteID, Qt::KeyboardModifiers modifiers) { clickNote(noteID, modifiers); };
     m_list = rows;
     m_list->setObjectName(QStringLiteral("ostrel.notes.rows"));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -533,7 +570,7 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     // A row's menu acts on the multi-selection it belongs to; a row outside it is opened and acted on alone.
     auto *rowMenu = new ListSelectionContextMenu(m_list, kNoteIDRole);
     rowMenu->prepareRow = [this](const QString &id) {
-        const bool picked = m_model.selectionActions().multipleSelected() ? m_model.selectionActions().listSelection().contains(id) : m_model.selection() == id;
+        const bool picked = m_model.selectionActions().engaged() ? m_model.selectionActions().listSelection().contains(id) : m_model.selection() == id;
         if (!picked) {
             m_model.selectionActions().setListSelection({});
             m_model.setSelection(id);
@@ -541,7 +578,7 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
         m_list->setFocus(Qt::OtherFocusReason);
     };
     rowMenu->rowCommands = [this](const QString &id) {
-        const bool inSelection = m_model.selectionActions().multipleSelected() && m_model.selectionActions().listSelection().contains(id);
+        const bool inSelection = m_model.selectionActions().engaged() && m_model.selectionActions().listSelection().contains(id);
         std::vector<Command> commands =
             noteSelectionActions(m_model.selectionActions().selectionCommands(inSelection ? m_model.selectionActions().listSelection() : QStringList{id}));
         // Deleting for good asks first; the trash's rows are where it starts.
@@ -565,15 +602,13 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_selectionKeys->active = true;
     m_selectionKeys->selectAll = [this] {
         const QStringList ids = rowIDs();
-        if (ids.size() > 1)
-            m_model.selectionActions().setListSelection(ids);
-        else if (ids.size() == 1)
-            m_model.setSelection(ids.front());
+        // Every listed note, one alone included; the open note stays open.
+        m_model.selectionActions().setListSelection(ids, ids.isEmpty() ? std::nullopt : std::optional<QString>(ids.front()));
         m_list->setFocus(Qt::ShortcutFocusReason);
         renderSelection();
     };
     m_selectionKeys->clear = [this] {
-        if (!m_model.selectionActions().multipleSelected())
+        if (!m_model.selectionActions().engaged())
             return false;
         m_model.selectionActions().setListSelection({});
         renderSelection();
@@ -605,7 +640,7 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     connect(&m_model, &NotesPageModel::listChanged, this, &NotesListColumn::render);
     connect(&m_model, &NotesPageModel::selectionChanged, this, &NotesListColumn::renderSelection);
     connect(&m_model, &NotesPageModel::detailChanged, this, [this] {
-        if (m_model.selectionActions().multipleSelected() || m_list->selectedItems().size() > 1)
+        if (m_model.selectionActions().engaged() || m_list->selectedItems().size() > 1)
             renderSelection();
         // A category's own new note ends, made or failed: its button is no longer busy.
         if (m_emptyAction == NotesListEmptyState::Action::createInCategory)
@@ -924,6 +959,26 @@ void NotesListColumn::presentSelectionError()
     m_selectionError->setPresented(true);
 }
 
+void NotesListColumn::clickNote(const QString &noteID, Qt::KeyboardModifiers modifiers)
+{
+    NotesSelectionActions &actions = m_model.selectionActions();
+    const QStringList listed = rowIDs();
+    CollectionSelectionState state;
+    state.ids = QSet<QString>(actions.listSelection().begin(), actions.listSelection().end());
+    state.anchor = actions.listSelectionAnchor();
+    state.engaged = actions.engaged();
+    const std::optional<QString> open = state.click(noteID, listed, m_model.selection(), modifiers);
+    QStringList ordered;
+    for (const QString &id : listed)
+        if (state.ids.contains(id))
+            ordered << id;
+    actions.setListSelection(ordered, state.anchor);
+    // A Shift or Ctrl click keeps the open note (none once nothing is left selected).
+    m_model.setSelection(open);
+    m_list->setFocus(Qt::MouseFocusReason);
+    renderSelection();
+}
+
 void NotesListColumn::selectionEdited()
 {
     if (m_rendering)
@@ -932,11 +987,16 @@ void NotesListColumn::selectionEdited()
     for (int i = 0; i < m_list->count(); ++i)
         if (m_list->item(i)->isSelected() && !m_list->item(i)->data(kNoteIDRole).toString().isEmpty())
             ids << m_list->item(i)->data(kNoteIDRole).toString();
+    // Shift or Ctrl keys shape the multi-selection, down to one row, and keep the open note.
+    if (static_cast<NoteRowsWidget *>(m_list)->extendingKey && (!ids.isEmpty() || m_model.selectionActions().engaged())) {
+        m_model.selectionActions().setListSelection(ids, m_model.selectionActions().listSelectionAnchor());
+        return;
+    }
     if (ids.size() > 1) {
         m_model.selectionActions().setListSelection(ids);
         return;
     }
-    m_model.selectionActions().setListSelection({});
+    m_model.selectionActions().resetListSelection();
     if (ids.size() == 1)
         m_model.setSelection(ids.front());
 }
@@ -944,7 +1004,7 @@ void NotesListColumn::selectionEdited()
 void NotesListColumn::renderDividers()
 {
     // Each group (the rows between headings) follows the rule on its own.
-    const QStringList multi = m_model.selectionActions().multipleSelected() ? m_model.selectionActions().listSelection() : QStringList();
+    const QStringList multi = m_model.selectionActions().engaged() ? m_model.selectionActions().listSelection() : QStringList();
     int start = 0;
     while (start < m_list->count()) {
         QStringList ids;
@@ -968,7 +1028,7 @@ void NotesListColumn::renderDividers()
 void NotesListColumn::renderSelection()
 {
     renderDividers();
-    if (m_model.selectionActions().multipleSelected()) {
+    if (m_model.selectionActions().engaged()) {
         m_rendering = true;
         const QStringList &chosen = m_model.selectionActions().listSelection();
         for (int i = 0; i < m_list->count(); ++i)

@@ -98,6 +98,8 @@ private:
     void renderLoadMoreRow(int index);
     void renderFilter();
     NoteTagPicker::Input filterPickerInput() const;
+    // A row clicked: the multi-selection and the open note as Shift and Ctrl make them.
+    void clickNote(const QString &noteID, Qt::KeyboardModifiers modifiers);
     void selectionEdited();
     void presentSelectionError();
     std::vector<Command> viewOptionCommands();

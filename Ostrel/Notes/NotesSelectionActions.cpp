@@ -28,8 +28,9 @@ NotesSelectionActions::NotesSelectionActions(const NotesBackend &backend, Host h
 {
 }
 
-void NotesSelectionActions::setListSelection(const QStringList &ids)
+void NotesSelectionActions::setListSelection(const QStringList &ids, const std::optional<QString> &anchor)
 {
+    m_anchor = ids.isEmpty() ? std::nullopt : anchor;
     if (ids == m_ids)
         return;
     m_ids = ids;
@@ -38,6 +39,7 @@ void NotesSelectionActions::setListSelection(const QStringList &ids)
 
 void NotesSelectionActions::resetListSelection()
 {
+    m_anchor.reset();
     if (m_ids.isEmpty())
         return;
     m_ids.clear();
@@ -54,7 +56,9 @@ void NotesSelectionActions::pruneListSelection(const QSet<QString> &listed)
             kept << id;
     if (kept.size() == m_ids.size())
         return;
-    m_ids = kept.size() > 1 ? kept : QStringList();
+    m_ids = kept;
+    if (m_ids.isEmpty())
+        m_anchor.reset();
     m_host.changed();
 }
 

@@ -52,12 +52,16 @@ public:
 
     NotesSelectionActions(const NotesBackend &backend, Host host, QObject *parent = nullptr);
 
+    // The multi-selection of the list, apart from the open note: in force while it holds a note,
+    // one alone included (Ctrl-clicked down to one, or Ctrl+A over a single row).
     const QStringList &listSelection() const { return m_ids; }
-    void setListSelection(const QStringList &ids);
+    // The row a Shift-click extends from.
+    const std::optional<QString> &listSelectionAnchor() const { return m_anchor; }
+    void setListSelection(const QStringList &ids, const std::optional<QString> &anchor = std::nullopt);
     void resetListSelection();
-    // Notes no longer listed leave the selection; fewer than two left end it.
+    // Notes no longer listed leave the selection; none left ends it.
     void pruneListSelection(const QSet<QString> &listed);
-    bool multipleSelected() const { return m_ids.size() > 1; }
+    bool engaged() const { return !m_ids.isEmpty(); }
     // The listed notes among the ids, in the list's order.
     std::vector<NoteOut> selectedNotes(const QStringList &ids) const;
     std::vector<NoteSelectionCommand> selectionCommands(const QStringList &ids);
@@ -90,6 +94,7 @@ private:
     const NotesBackend &m_backend;
     Host m_host;
     QStringList m_ids;
+    std::optional<QString> m_anchor;
     bool m_busy = false;
     bool m_error = false;
 };

@@ -22,6 +22,7 @@
 #include "Ostrel/EditorWeb/VeskEditor.h"
 #include "Ostrel/Notes/NoteCategoryAssignSheet.h"
 #include "Ostrel/Notes/NoteCategoryPicker.h"
+#include "Ostrel/Design/AccessiblePopover.h"
 #include "Ostrel/Notes/NoteCategorySuggester.h"
 #include "Ostrel/Notes/NoteChecklistTasks.h"
 #include "Ostrel/Notes/NoteConflictBanner.h"
@@ -653,7 +654,7 @@ void NotesPage::renderDetail()
     m_conflictSlot->setVisible(m_model->notices().conflict().has_value());
     m_actions->setEnabled(selection.has_value());
     QWidget *shown = m_noSelection;
-    if (m_model->selectionActions().multipleSelected()) {
+    if (m_model->selectionActions().engaged()) {
         showNoteSelection(*m_selectionSummary, *m_model);
         shown = m_selectionSummary;
     } else if (!selection) {
@@ -880,7 +881,8 @@ std::vector<Command> NotesPage::noteActionMenu()
 
 void NotesPage::showCategoryPicker(const QString &noteID, const QRectF &anchor)
 {
-    auto *popup = new QFrame(this, Qt::Popup);
+    // A window a screen reader lists, named by its title, with its rows inside.
+    auto *popup = new AccessiblePopover(this, Strings::Categories::categories());
     popup->setObjectName(QStringLiteral("ostrel.notes.categoryPicker"));
     popup->setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(popup);
@@ -928,10 +930,8 @@ void NotesPage::showCategoryPicker(const QString &noteID, const QRectF &anchor)
     // The page tells the anchor in its view, which covers only the shown part of a long note.
     QWidget *from = m_editor ? static_cast<QWidget *>(m_editor->webView()) : nullptr;
     const QPoint at = from ? from->mapToGlobal(anchor.bottomLeft().toPoint()) : QCursor::pos();
-    popup->adjustSize();
-    popup->move(at);
     m_categoryPicker = popup;
-    popup->show();
+    popup->popUp(at);
 }
 
 namespace {

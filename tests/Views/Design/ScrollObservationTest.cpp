@@ -1,6 +1,7 @@
 #include "Ostrel/Design/ScrollObservation.h"
 
 #include <QtCore/QAbstractAnimation>
+#include <QtCore/QPropertyAnimation>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -205,6 +206,58 @@ TEST(NativeScrollObserver, AnAnimatedRequestToWhereItStandsStartsNoAnimation)
     s.settle(400);
     EXPECT_EQ(s.value(), 0);
     EXPECT_FALSE(observer->animating());
+}
+
+// An animated request follows the standard ease-in-ease-out curve (0.42, 0, 0.58, 1), not a
+// steeper cubic: reference values of that curve at a few points of the way.
+TEST(NativeScrollObserver, AnAnimatedRequestEasesInAndOutAlongTheStandardCurve)
+{
+    Scroller s;
+    auto *observer = new NativeScrollObserver(s.area);
+    NativeScrollObserver::Configuration c = s.configuration();
+    s.window.show();
+    s.settle();
+    c.request = AppScrollRequest::toOffset(800, 0.3);
+    observer->updateConfiguration(c);
+    s.settle();
+    ASSERT_TRUE(observer->animating());
+    auto *animation = observer->findChild<QPropertyAnimation *>();
+    ASSERT_TRUE(animation);
+    EXPECT_EQ(animation->duration(), 300);
+    const std::pair<double, double> points[] = {{0.1, 0.0197}, {0.25, 0.1292}, {0.5, 0.5}, {0.75, 0.8708}, {0.9, 0.9803}};
+    for (const auto &[progress, value] : points)
+        EXPECT_NEAR(animation->easingCurve().valueForProgress(progress), value, 0.003) << progress;
+}
+
+// A request made while the view is off the page is carried out when it shows again; a view taken
+// off and shown again starts afresh: the current request once more, its first report unchanged.
+TEST(NativeScrollObserver, ARequestMadeWhileHiddenIsCarriedOutOnceShown)
+{
+    Scroller s;
+    auto *observer = new NativeScrollObserver(s.area);
+    NativeScrollObserver::Configuration c = s.configuration();
+    s.window.show();
+    s.settle();
+    s.area->hide();
+    s.settle();
+    c.request = AppScrollRequest::toOffset(300);
+    observer->updateConfiguration(c);
+    s.settle();
+    EXPECT_EQ(s.value(), 0) << "not while hidden";
+    s.area->show();
+    s.settle();
+    EXPECT_EQ(s.value(), 300);
+
+    s.area->verticalScrollBar()->setValue(40);
+    s.settle();
+    s.area->hide();
+    s.settle();
+    s.reports.clear();
+    s.area->show();
+    s.settle();
+    EXPECT_EQ(s.value(), 300);
+    ASSERT_FALSE(s.reports.empty());
+    EXPECT_EQ(std::get<0>(s.reports.front()), std::get<1>(s.reports.front()));
 }
 
 TEST(AppScrollObservation, TurningOffDuringAUserScrollSaysItStopped)

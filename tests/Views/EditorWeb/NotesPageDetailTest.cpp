@@ -33,6 +33,7 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QMimeData>
 #include <QtCore/QScopeGuard>
+#include <QtGui/QAccessible>
 #include <QtGui/QDropEvent>
 #include <QtGui/QImage>
 #include <QtTest/QSignalSpy>
@@ -44,6 +45,7 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
 #include <QtWidgets/QSplitter>
@@ -921,6 +923,61 @@ TEST(NotesPageDetail, TheCategoryPickerOpensUnderItsChipInAScrolledNote)
     }, 5000));
     const QPoint expected = view->mapToGlobal(QPoint(r[0].toInt(), r[1].toInt()));
     EXPECT_LE((popup->pos() - expected).manhattanLength(), 6) << popup->pos().y() << " against " << expected.y();
+    popup->close();
+}
+
+// The category popover is read by a screen reader as a whole: the program lists it among its
+// windows as the "Categories" dialog, with its search field and a check box per category inside.
+TEST(NotesPageDetail, TheCategoryPopoverIsListedForAScreenReaderWithItsRows)
+{
+    auto fake = std::make_shared<FakeCategoryBackend>();
+    fake->add(QStringLiteral("c1"), QStringLiteral("Work"));
+    fake->add(QStringLiteral("c2"), QStringLiteral("Home"));
+    NoteCategoryStore store(fake);
+    store.reloadFromCache();
+    DocumentBed bed({longNote(QStringLiteral("a"), QStringLiteral("Alpha"), 3, 20)},
+                    [&](NotesPage::Options &options) {
+                        options.backend.categoryStore = &store;
+                        options.backend.categories = [&store] { return store.categories(); };
+                    });
+    ASSERT_TRUE(bed.open(QStringLiteral("a")));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return bed.eval(QStringLiteral("(() => { const add = document.querySelector('.tag-add'); if (!add) return false; add.click(); return true; })()"))
+            .toBool();
+    }, 5000));
+    QPointer<QWidget> popup;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("ostrel.notes.categoryPicker") && w->isVisible())
+                popup = w;
+        return popup != nullptr;
+    }, 5000));
+    QAccessibleInterface *app = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_TRUE(app);
+    QAccessibleInterface *listed = nullptr;
+    for (int i = 0; i < app->childCount(); ++i)
+        if (QAccessibleInterface *child = app->child(i); child && child->object() == popup.data())
+            listed = child;
+    ASSERT_TRUE(listed) << "the popover is among the program's windows";
+    EXPECT_EQ(listed->role(), QAccessible::Dialog);
+    EXPECT_EQ(listed->text(QAccessible::Name), QStringLiteral("Categories"));
+    QStringList boxes;
+    bool search = false;
+    std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        for (int i = 0; i < node->childCount(); ++i)
+            if (QAccessibleInterface *child = node->child(i)) {
+                if (child->role() == QAccessible::CheckBox)
+                    boxes << child->text(QAccessible::Name);
+                search = search || child->role() == QAccessible::EditableText;
+                walk(child);
+            }
+    };
+    walk(listed);
+    EXPECT_EQ(boxes, (QStringList{"Home", "Work"}));
+    EXPECT_TRUE(search);
+    // Typed keys go to its search field at once.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && qobject_cast<QLineEdit *>(QApplication::focusWidget())
+                                                 && QApplication::focusWidget()->window() == popup; }, 3000));
     popup->close();
 }
 

@@ -90,7 +90,7 @@ QImage renderNotes(NotesFakeService &service, UserDefaults &defaults, const std:
         if (listed.size() > 1)
             model.selectionActions().setListSelection({listed[0].id, listed[1].id});
     }
-    if (model.selectionActions().multipleSelected()) {
+    if (model.selectionActions().engaged()) {
         showNoteSelection(*summary, model);
         details->setCurrentWidget(summary);
     } else if (model.selection() && !model.locks().isReadable(*model.selection())) {

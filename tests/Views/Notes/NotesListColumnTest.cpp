@@ -366,6 +366,84 @@ TEST(NotesRows, CtrlASelectsEveryNoteAndEscapeEndsThatSelection)
     EXPECT_EQ(list->searchField()->selectedText(), QStringLiteral("abc"));
 }
 
+// Shift and Ctrl clicks shape the multi-selection and never open a note: Ctrl-clicking down to one
+// row keeps that row selected and the open note open, and Ctrl+A over a single row selects it
+// (the detail then reads "1 note selected") rather than opening it.
+TEST(NotesRows, ModifierClicksAndCtrlAKeepTheOpenNoteDownToOneSelectedRow)
+{
+    CategoryBed bed;
+    for (const auto &[id, updated] : {std::pair{"a", 40}, {"b", 30}, {"c", 20}, {"d", 10}})
+        bed.service.add(NotesFakeService::note(id, QString::fromLatin1(id).toUpper(), updated));
+    NotesPageModel &model = bed.makeWith({});
+    QWidget page;
+    auto *row = new QHBoxLayout(&page);
+    auto *list = new NotesListColumn(model, &page);
+    row->addWidget(list);
+    page.resize(520, 600);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_EQ(list->rowIDs(), (QStringList{"a", "b", "c", "d"}));
+    QListWidget *rows = list->list();
+    const auto shownSelected = [&] {
+        QStringList ids;
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->isSelected())
+                ids << rows->item(i)->data(ListCardDelegate::titleRole).toString().toLower();
+        return ids;
+    };
+
+    struct Step {
+        const char *click;
+        Qt::KeyboardModifiers modifiers;
+        QStringList selected;
+        std::optional<QString> open;
+    };
+    const Step steps[] = {
+        {"b", Qt::NoModifier, {}, QStringLiteral("b")},
+        {"d", Qt::ControlModifier, {"b", "d"}, QStringLiteral("b")},
+        {"b", Qt::ControlModifier, {"d"}, QStringLiteral("b")},
+        {"c", Qt::ShiftModifier, {"b", "c"}, QStringLiteral("b")},
+        {"a", Qt::ShiftModifier | Qt::ControlModifier, {"a", "b", "c"}, QStringLiteral("b")},
+        {"c", Qt::NoModifier, {}, QStringLiteral("c")},
+        {"a", Qt::ShiftModifier, {"a", "b", "c"}, QStringLiteral("c")},
+        {"a", Qt::NoModifier, {}, QStringLiteral("a")},
+        {"a", Qt::ControlModifier, {}, std::nullopt},
+    };
+    for (const Step &step : steps) {
+        QTest::mouseClick(rows->viewport(), Qt::LeftButton, step.modifiers,
+                          rows->visualItemRect(list->rowItem(QString::fromLatin1(step.click))).center());
+        const QString what = QString::fromLatin1(step.click) + QStringLiteral(" with ") + QString::number(int(step.modifiers), 16);
+        EXPECT_EQ(model.selectionActions().listSelection(), step.selected) << qPrintable(what);
+        EXPECT_EQ(model.selection(), step.open) << qPrintable(what);
+        EXPECT_EQ(shownSelected(), step.selected.isEmpty() && step.open ? QStringList{*step.open} : step.selected) << qPrintable(what);
+    }
+
+    // Down to one row by Ctrl, then that row's summary and its menu for it alone; Escape ends it.
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(list->rowItem("b")).center());
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ControlModifier, rows->visualItemRect(list->rowItem("c")).center());
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ControlModifier, rows->visualItemRect(list->rowItem("b")).center());
+    ASSERT_EQ(model.selectionActions().listSelection(), QStringList{"c"});
+    ASSERT_EQ(model.selection(), QStringLiteral("b"));
+    ListSelectionSummary summary;
+    showNoteSelection(summary, model);
+    EXPECT_EQ(summary.title(), QStringLiteral("1 note selected"));
+    EXPECT_TRUE(list->selectionKeys()->clear());
+    EXPECT_TRUE(model.selectionActions().listSelection().isEmpty());
+    EXPECT_EQ(model.selection(), QStringLiteral("b"));
+
+    // A single listed note: Ctrl+A selects it and opens nothing.
+    model.setSelection(std::nullopt);
+    list->searchField()->setText(QStringLiteral("C"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowIDs() == QStringList{"c"}; }));
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(model.selectionActions().listSelection(), QStringList{"c"});
+    EXPECT_FALSE(model.selection()) << "select all opens no note";
+    showNoteSelection(summary, model);
+    EXPECT_EQ(summary.title(), QStringLiteral("1 note selected"));
+}
+
 // Up and Down open the listed notes in turn, the group headings no stop: with none open, Down
 // opens the first note (a pinned one here) and Up the last; the ends stay put; a multi-selection
 // ends as the keys move the open note.

@@ -1272,7 +1272,7 @@ TEST(NotesPage, AMultiSelectionEndsWithItsPlaceOrOpenNoteAndLosesNotesNoLongerLi
         model.setHiddenIDs({});
         model.setSelection(QStringLiteral("a"));
         model.selectionActions().setListSelection({"a", "b", "c"});
-        ASSERT_TRUE(model.selectionActions().multipleSelected());
+        ASSERT_TRUE(model.selectionActions().engaged());
     };
     const struct {
         const char *step;
@@ -1282,14 +1282,15 @@ TEST(NotesPage, AMultiSelectionEndsWithItsPlaceOrOpenNoteAndLosesNotesNoLongerLi
         {"another place", [&] { model.showPlace({NoteScope::Kind::archived, {}}); }, {}},
         {"another open note", [&] { model.setSelection(QStringLiteral("c")); }, {}},
         {"a note leaves the list", [&] { model.setHiddenIDs({"c"}); }, {"a", "b"}},
-        {"all but one leave the list", [&] { model.setHiddenIDs({"b", "c"}); }, {}},
+        {"all but one leave the list", [&] { model.setHiddenIDs({"b", "c"}); }, {"a"}},
+        {"all leave the list", [&] { model.setHiddenIDs({"a", "b", "c"}); }, {}},
         {"the same open note again", [&] { model.setSelection(QStringLiteral("a")); }, {"a", "b", "c"}},
     };
     for (const auto &c : cases) {
         startOver();
         c.run();
         EXPECT_EQ(chosen(), c.left) << c.step;
-        EXPECT_EQ(model.selectionActions().multipleSelected(), c.left.size() > 1) << c.step;
+        EXPECT_EQ(model.selectionActions().engaged(), !c.left.isEmpty()) << c.step;
     }
 }
 

@@ -1,0 +1,120 @@
+#include "Ostrel/Design/AccessiblePopover.h"
+
+#include "Ostrel/Design/DesignAccessibility.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+
+namespace ostrel {
+
+AccessiblePopover::AccessiblePopover(QWidget *owner, const QString &name, QAccessible::Role role)
+    : QFrame(owner, Qt::Tool | Qt::FramelessWindowHint), m_ownerWindow(owner ? owner->window() : nullptr)
+{
+    setWindowTitle(name);
+    setAccessibleName(name);
+    DesignAccessibility::setRole(this, role);
+}
+
+AccessiblePopover::~AccessiblePopover()
+{
+    watch(false);
+}
+
+void AccessiblePopover::popUp(const QPoint &globalTopLeft)
+{
+    m_returnFocus = m_ownerWindow ? m_ownerWindow->focusWidget() : nullptr;
+    adjustSize();
+    move(globalTopLeft);
+    show();
+    raise();
+    activateWindow();
+    watch(true);
+}
+
+void AccessiblePopover::watch(bool on)
+{
+    if (on == m_watching)
+        return;
+    m_watching = on;
+    if (on) {
+        qApp->installEventFilter(this);
+        if (m_ownerWindow)
+            m_ownerWindow->installEventFilter(this);
+        return;
+    }
+    if (qApp)
+        qApp->removeEventFilter(this);
+    if (m_ownerWindow)
+        m_ownerWindow->removeEventFilter(this);
+}
+
+bool AccessiblePopover::event(QEvent *event)
+{
+    // The keyboard went to another window (of this program or another): the popover is done, and
+    // the keyboard stays where it went.
+    if (event->type() == QEvent::WindowDeactivate && isVisible())
+        closeLeavingKeyboard();
+    return QFrame::event(event);
+}
+
+void AccessiblePopover::closeLeavingKeyboard()
+{
+    m_keepKeyboard = true;
+    close();
+    m_keepKeyboard = false;
+}
+
+bool AccessiblePopover::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!isVisible())
+        return QFrame::eventFilter(watched, event);
+    if (watched == m_ownerWindow.data()) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Hide:
+        case QEvent::Close: close(); break;
+        default: break;
+        }
+        return QFrame::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+    case QEvent::ApplicationDeactivate: closeLeavingKeyboard(); break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        // The press still goes where it was aimed, as a click beside a menu does.
+        // The window pressed takes the keyboard itself.
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->window() != this)
+            closeLeavingKeyboard();
+        break;
+    }
+    default: break;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void AccessiblePopover::closeEvent(QCloseEvent *event)
+{
+    QFrame::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    watch(false);
+    // Closed with the keyboard in it: the keyboard goes back to the window it was opened from,
+    // once it is hidden (to the control a press there chose, or the one it was on).
+    if (!m_keepKeyboard && isActiveWindow() && m_ownerWindow) {
+        QTimer::singleShot(0, m_ownerWindow, [owner = m_ownerWindow, focus = m_returnFocus] {
+            if (!owner || !owner->isVisible() || QApplication::activeWindow())
+                return;
+            owner->activateWindow();
+            if (!owner->focusWidget() && focus && focus->window() == owner)
+                focus->setFocus(Qt::PopupFocusReason);
+        });
+    }
+}
+
+} // namespace ostrel
+
+#include "moc_AccessiblePopover.cpp"

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QtCore/QPointer>
+#include <QtGui/QAccessible>
+#include <QtWidgets/QFrame>
+
+namespace ostrel {
+
+// A popover that a screen reader can read as a whole: a frameless tool window of the program, so
+// it is listed among the program's windows with its role, its name and its controls as children
+// (a popup window is left out of them, and only its focus changes are heard). It closes as a popup
+// does: on a press anywhere else in the program, when the program or the popover loses the
+// keyboard, and when the window it was opened from moves, hides or closes; the keyboard then goes
+// back to that window.
+class AccessiblePopover : public QFrame {
+    Q_OBJECT
+public:
+    AccessiblePopover(QWidget *owner, const QString &name, QAccessible::Role role = QAccessible::Dialog);
+    ~AccessiblePopover() override;
+
+    // Shows it with its top left corner at `globalTopLeft` and gives it the keyboard.
+    void popUp(const QPoint &globalTopLeft);
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void watch(bool on);
+    // Closes without taking the keyboard back: it has gone elsewhere.
+    void closeLeavingKeyboard();
+
+    QPointer<QWidget> m_ownerWindow;
+    QPointer<QWidget> m_returnFocus;
+    bool m_watching = false;
+    bool m_keepKeyboard = false;
+};
+
+} // namespace ostrel

@@ -1,0 +1,130 @@
+// A popover a screen reader reads as a whole, closed as a popup is.
+
+#include "Ostrel/Design/AccessiblePopover.h"
+#include "Ostrel/Design/QuietControls.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QAccessible>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace ostrel::test {
+namespace {
+
+// A window with a field and a button, and the popover it opens: a field and two check box rows.
+struct PopoverBed {
+    QWidget window;
+    QLineEdit *field = new QLineEdit(&window);
+    QPushButton *button = new QPushButton(QStringLiteral("Other"), &window);
+    QPointer<AccessiblePopover> popover;
+
+    PopoverBed()
+    {
+        auto *column = new QVBoxLayout(&window);
+        column->addWidget(field);
+        column->addWidget(button);
+        window.resize(400, 300);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+    }
+    ~PopoverBed() { delete popover.data(); }
+    void open()
+    {
+        popover = new AccessiblePopover(&window, QStringLiteral("Categories"));
+        popover->setAttribute(Qt::WA_DeleteOnClose);
+        auto *rows = new QVBoxLayout(popover);
+        rows->addWidget(new QLineEdit(popover));
+        rows->addWidget(new CheckboxChoiceRow(QStringLiteral("Work"), 34, 8, popover));
+        rows->addWidget(new CheckboxChoiceRow(QStringLiteral("Home"), 34, 8, popover));
+        popover->popUp(window.mapToGlobal(QPoint(20, 40)));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(popover));
+    }
+};
+
+// Every interface under `root`, depth first.
+void walk(QAccessibleInterface *root, const std::function<void(QAccessibleInterface *)> &visit)
+{
+    for (int i = 0; i < root->childCount(); ++i)
+        if (QAccessibleInterface *child = root->child(i)) {
+            visit(child);
+            walk(child, visit);
+        }
+}
+
+TEST(AccessiblePopover, TheProgramListsItAsANamedDialogWithItsRowsInside)
+{
+    PopoverBed bed;
+    bed.open();
+    QAccessibleInterface *app = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_TRUE(app);
+    QAccessibleInterface *listed = nullptr;
+    for (int i = 0; i < app->childCount(); ++i)
+        if (app->child(i) && app->child(i)->object() == bed.popover.data())
+            listed = app->child(i);
+    ASSERT_TRUE(listed) << "among the program's windows";
+    EXPECT_EQ(listed->role(), QAccessible::Dialog);
+    EXPECT_EQ(listed->text(QAccessible::Name), QStringLiteral("Categories"));
+    EXPECT_EQ(listed->parent()->object(), qApp);
+    QStringList boxes;
+    bool field = false;
+    walk(listed, [&](QAccessibleInterface *i) {
+        if (i->role() == QAccessible::CheckBox)
+            boxes << i->text(QAccessible::Name);
+        field = field || i->role() == QAccessible::EditableText;
+    });
+    EXPECT_EQ(boxes, (QStringList{"Work", "Home"}));
+    EXPECT_TRUE(field);
+}
+
+// A press inside keeps it open; one elsewhere in the program, the window moving or the program
+// going inactive closes it, and the keyboard is back where it was.
+TEST(AccessiblePopover, ItClosesAsAPopupDoesAndGivesTheKeyboardBack)
+{
+    PopoverBed bed;
+    const std::pair<const char *, std::function<void(PopoverBed &)>> closers[] = {
+        {"a press elsewhere",
+         [](PopoverBed &b) {
+             QSignalSpy clicked(b.button, &QPushButton::clicked);
+             QTest::mouseClick(b.button, Qt::LeftButton);
+             EXPECT_EQ(clicked.size(), 1) << "the press goes where it was aimed";
+         }},
+        {"the window moved", [](PopoverBed &b) { b.window.move(b.window.pos() + QPoint(30, 0)); }},
+        {"the program inactive",
+         [](PopoverBed &) {
+             QEvent off(QEvent::ApplicationDeactivate);
+             QApplication::sendEvent(qApp, &off);
+         }},
+        {"Escape's close", [](PopoverBed &b) { b.popover->close(); }},
+    };
+    for (const auto &[what, close] : closers) {
+        bed.open();
+        ASSERT_TRUE(bed.popover);
+        QWidget *inside = bed.popover->findChild<CheckboxChoiceRow *>();
+        QTest::mouseClick(inside, Qt::LeftButton);
+        EXPECT_TRUE(bed.popover && bed.popover->isVisible()) << what << ": a press inside keeps it";
+        close(bed);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !bed.popover; })) << what;
+        if (std::string(what) == "the program inactive") {
+            // The keyboard went to another program: nothing takes it back.
+            QTest::qWait(20);
+            EXPECT_NE(QApplication::activeWindow(), &bed.window);
+        } else if (std::string(what) != "a press elsewhere") {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &bed.window; })) << what;
+            EXPECT_EQ(QApplication::focusWidget(), bed.field) << what;
+        }
+        QApplication::setActiveWindow(&bed.window);
+        bed.field->setFocus();
+    }
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -138,8 +138,9 @@ static void BM_QuickAddRowDrawn(benchmark::State &state)
     state.counters["rows"] = double(rows->count());
     state.counters["quick_add_ms"] = quick * 1000.0;
     state.counters["bare_insert_ms"] = bare * 1000.0;
-    // Return to the row painted over the bare insert painted (bar: <= 5; measured 3.0 in the
-    // sanitized build).
-    bench::holdAtMost(state, "ratio", quick / bare, 5);
+    // Return to the row painted over the bare insert painted (bar: <= 3.5; measured 2.97-2.99 in
+    // the sanitized build; 4.0 with the tags counted over every task on each ask, every title
+    // measured again in each layout and the sidebar dates worked out over every task).
+    bench::holdAtMost(state, "ratio", quick / bare, 3.5);
 }
 BENCHMARK(BM_QuickAddRowDrawn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

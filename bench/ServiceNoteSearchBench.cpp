@@ -94,8 +94,9 @@ static void BM_ServiceNoteSearch(benchmark::State &state)
     state.counters["hits"] = double(expected);
     state.counters["search_ms"] = median(searchMs);
     state.counters["scan_ms"] = median(scanMs);
-    // The search over the plain scan (bar: <= 30; measured about 2.3 in a release build and 16 in
-    // the sanitized one; parsing every note's record to look at it was 7.4 and 138).
-    ostrel::bench::holdAtMost(state, "ratio", median(searchMs) / median(scanMs), 30);
+    // The search over the plain scan (bar: <= 12; measured about 8 in the sanitized build with each
+    // record lowered a word at a time, 16 byte by byte with every byte hashed for an escape;
+    // parsing every note's record to look at it was 138).
+    ostrel::bench::holdAtMost(state, "ratio", median(searchMs) / median(scanMs), 12);
 }
 BENCHMARK(BM_ServiceNoteSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

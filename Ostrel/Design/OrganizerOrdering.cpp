@@ -342,6 +342,51 @@ std::vector<OrganizerMoveCommand> OrganizerPreferences::moveCommands(const QStri
     return {command(false), command(true)};
 }
 
+void OrganizerActivityCache::countMark(const TaskMark &mark, int by)
+{
+    const auto count = [by](std::map<Date, int> &dates, Date date) {
+        const auto it = dates.try_emplace(date, 0).first;
+        if ((it->second += by) <= 0)
+            dates.erase(it);
+    };
+    const auto apply = [&](auto &groups, const auto &key) {
+        const auto it = groups.try_emplace(key).first;
+        count(it->second.created, mark.created);
+        count(it->second.updated, mark.updated);
+        if (it->second.empty())
+            groups.erase(it);
+    };
+    apply(m_listDates, mark.listID);
+    if (mark.done)
+        return;
+    for (const QString &tag : mark.tags)
+        apply(m_tagDates, tag);
+}
+
+void OrganizerActivityCache::setMark(const QString &id, const TaskOut *task)
+{
+    const auto it = m_marks.find(id);
+    if (it != m_marks.end()) {
+        const TaskMark &had = it->second;
+        if (task && had.listID == task->listID && had.done == task->done && had.created == task->createdAt
+            && had.updated == task->updatedAt && had.tags == task->tags)
+            return;
+        countMark(had, -1);
+        ++m_marksChanged;
+        if (!task) {
+            m_marks.erase(it);
+            return;
+        }
+        it->second = {task->listID, task->tags, task->done, task->createdAt, task->updatedAt};
+        countMark(it->second, 1);
+        return;
+    }
+    if (!task)
+        return;
+    ++m_marksChanged;
+    countMark(m_marks.try_emplace(id, TaskMark{task->listID, task->tags, task->done, task->createdAt, task->updatedAt}).first->second, 1);
+}
+
 const OrganizerActivityCache::TaskItems &OrganizerActivityCache::taskItems(const Revised<std::vector<TaskOut>> &indexed,
                                                                           const Revised<std::vector<TaskOut>> &visible,
                                                                           const std::vector<TaskListOut> &lists,
@@ -351,36 +396,70 @@ const OrganizerActivityCache::TaskItems &OrganizerActivityCache::taskItems(const
         && visible.revision() == m_visibleTasks && lists == m_lists)
         return m_taskItems;
     ++m_computations;
+    const bool fresh = !m_tasksComputed || scope != m_tasksScope;
+    if (fresh) {
+        m_marks.clear();
+        m_loaded.clear();
+        m_listDates.clear();
+        m_tagDates.clear();
+        m_marksChanged = 0;
+    }
+    const bool reloaded = fresh || visible.revision() != m_visibleTasks;
     m_tasksComputed = true;
     m_tasksScope = scope;
-    m_indexedTasks = indexed.revision();
     m_visibleTasks = visible.revision();
     m_lists = lists;
-    using Dates = std::pair<Date, Date>;
-    const auto later = [](Dates &d, const TaskOut &t) {
-        d.first = std::max(d.first, t.createdAt);
-        d.second = std::max(d.second, t.updatedAt);
-    };
-    std::unordered_map<std::int64_t, Dates> listDates;
-    std::map<QString, Dates> tagDates; // ordered by the tag's plain text
-    m_indexedIDs.forEachMerged(indexed, visible.get(), [&](const TaskOut &task) {
-        later(listDates.try_emplace(task.listID, Date::distantPast(), Date::distantPast()).first->second, task);
-        if (task.done)
-            return;
-        for (const QString &tag : task.tags)
-            later(tagDates.try_emplace(tag, Date::distantPast(), Date::distantPast()).first->second, task);
-    });
+    const std::vector<TaskOut> &records = indexed.get();
+    const bool reindexed = m_indexedIDs.update(indexed) || indexed.revision() != m_indexedTasks;
+    m_indexedTasks = indexed.revision();
+    const std::unordered_map<QString, std::size_t> &last = m_indexedIDs.lastPositions();
+    if (fresh || reindexed) {
+        // The index's records stand for the tasks not loaded; one gone from it goes.
+        for (auto it = m_marks.begin(); it != m_marks.end();) {
+            if (!m_loaded.contains(it->first) && !last.contains(it->first)) {
+                countMark(it->second, -1);
+                ++m_marksChanged;
+                it = m_marks.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const auto &[id, at] : last) {
+            if (!m_loaded.contains(id))
+                setMark(id, &records[at]);
+        }
+    }
+    if (reloaded) {
+        const std::vector<TaskOut> &rows = visible.get();
+        std::unordered_map<QString, std::size_t> loaded;
+        loaded.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            loaded[rows[i].id] = i;
+        // A task no longer loaded is its indexed copy again, or gone.
+        for (const auto &[id, at] : m_loaded) {
+            if (loaded.contains(id))
+                continue;
+            const auto in = last.find(id);
+            setMark(id, in != last.end() ? &records[in->second] : nullptr);
+        }
+        for (const auto &[id, at] : loaded)
+            setMark(id, &rows[at]);
+        m_loaded = std::move(loaded);
+    }
     m_taskItems = {};
     for (const TaskListOut &list : lists) {
         if (list.systemKey)
             continue;
         OrganizerItem item{QString::number(list.id), list.name, Date::distantPast(), Date::distantPast()};
-        if (const auto it = listDates.find(list.id); it != listDates.end())
-            std::tie(item.created, item.updated) = it->second;
+        if (const auto it = m_listDates.find(list.id); it != m_listDates.end()) {
+            item.created = std::max(item.created, it->second.created.rbegin()->first);
+            item.updated = std::max(item.updated, it->second.updated.rbegin()->first);
+        }
         m_taskItems.lists.push_back(std::move(item));
     }
-    for (const auto &[tag, dates] : tagDates)
-        m_taskItems.tags.push_back({tag, tag, dates.first, dates.second});
+    for (const auto &[tag, dates] : m_tagDates)
+        m_taskItems.tags.push_back({tag, tag, std::max(Date::distantPast(), dates.created.rbegin()->first),
+                                    std::max(Date::distantPast(), dates.updated.rbegin()->first)});
     return m_taskItems;
 }
 

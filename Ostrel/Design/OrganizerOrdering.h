@@ -122,24 +122,34 @@ class IndexedIDs {
 public:
     // Every record of the index with the loaded ones laid over it, once per id (the last copy of
     // an id, a loaded one over an indexed one), in no particular order.
+    // Builds the look-up again when the index is another one since the last call; true then.
+    bool update(const Revised<std::vector<Record>> &indexed)
+    {
+        const std::vector<Record> &records = indexed.get();
+        if (m_built && m_revision == indexed.revision() && m_superseded.size() == records.size())
+            return false;
+        m_built = true;
+        m_revision = indexed.revision();
+        m_last.clear();
+        m_last.reserve(records.size());
+        m_superseded.assign(records.size(), 0);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const auto [it, inserted] = m_last.try_emplace(records[i].id, i);
+            if (!inserted) {
+                m_superseded[it->second] = 1;
+                it->second = i;
+            }
+        }
+        return true;
+    }
+    // Each id's last position in the index given to update().
+    const std::unordered_map<QString, std::size_t> &lastPositions() const { return m_last; }
+
     template <typename Fn>
     void forEachMerged(const Revised<std::vector<Record>> &indexed, const std::vector<Record> &visible, Fn &&fn)
     {
         const std::vector<Record> &records = indexed.get();
-        if (!m_built || m_revision != indexed.revision() || m_superseded.size() != records.size()) {
-            m_built = true;
-            m_revision = indexed.revision();
-            m_last.clear();
-            m_last.reserve(records.size());
-            m_superseded.assign(records.size(), 0);
-            for (std::size_t i = 0; i < records.size(); ++i) {
-                const auto [it, inserted] = m_last.try_emplace(records[i].id, i);
-                if (!inserted) {
-                    m_superseded[it->second] = 1;
-                    it->second = i;
-                }
-            }
-        }
+        update(indexed);
         std::vector<char> skipped = m_superseded;
         std::unordered_map<QString, std::size_t> loaded;
         loaded.reserve(visible.size());
@@ -173,7 +183,8 @@ public:
         std::vector<OrganizerItem> tags;  // one per tag of an open task, by id
     };
     // A list dated by its newest task, open or done, a tag by its newest open task; the loaded
-    // tasks replace their copies in the index.
+    // tasks replace their copies in the index. A change of the loaded tasks or the index costs
+    // only the tasks it changed (and a look at each record), not the dates worked out anew.
     const TaskItems &taskItems(const Revised<std::vector<TaskOut>> &indexed, const Revised<std::vector<TaskOut>> &visible,
                                const std::vector<TaskListOut> &lists, const std::optional<QString> &scope);
     // One item per category, dated by its newest note that is not locked, archived or deleted;
@@ -184,8 +195,28 @@ public:
                                                     const std::optional<QString> &scope);
     // How many times the items were worked out again.
     int computations() const { return m_computations; }
+    // How many tasks' dates were taken out or put in since the account was last read from scratch.
+    std::size_t taskMarksChanged() const { return m_marksChanged; }
 
 private:
+    // What of a task dates its list and tags.
+    struct TaskMark {
+        std::int64_t listID = 0;
+        std::vector<QString> tags;
+        bool done = false;
+        Date created, updated;
+        friend bool operator==(const TaskMark &, const TaskMark &) = default;
+    };
+    // Every date of a list's or tag's tasks, counted, so that a task taken out leaves the newest
+    // of the others.
+    struct Dates {
+        std::map<Date, int> created, updated;
+        bool empty() const { return created.empty(); }
+    };
+    // The task's mark from now `task` (none: it is gone).
+    void setMark(const QString &id, const TaskOut *task);
+    void countMark(const TaskMark &mark, int by);
+
     int m_computations = 0;
     bool m_tasksComputed = false;
     std::optional<QString> m_tasksScope;
@@ -194,6 +225,11 @@ private:
     std::vector<TaskListOut> m_lists;
     TaskItems m_taskItems;
     IndexedIDs<TaskOut> m_indexedIDs;
+    std::unordered_map<QString, TaskMark> m_marks;     // each task's, its loaded copy over its indexed one
+    std::unordered_map<QString, std::size_t> m_loaded; // the loaded tasks' ids, at their last copy
+    std::unordered_map<std::int64_t, Dates> m_listDates;
+    std::map<QString, Dates> m_tagDates;                // ordered by the tag's plain text
+    std::size_t m_marksChanged = 0;
 
     bool m_computed = false;
     std::optional<QString> m_scope;

@@ -14,7 +14,10 @@
 #include "Ostrel/Tasks/TaskRowList.h"
 #include "OstrelKit/Tasks/TaskColumnRow.h"
 
+#include <QtCore/QHash>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QScreen>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QTextLayout>
@@ -202,11 +205,26 @@ QRectF TaskRowDelegate::attachmentRect(const QRectF &row, int depth, InfoMarks i
 
 double TaskRowDelegate::titleTextHeight(const QString &text, double width)
 {
-    const QFontMetricsF metrics(titleFont());
+    const QFont font = titleFont();
+    // Each layout of the list measures every row, and a row added or moved lays the list out
+    // again: a title is shaped once per font and width (main thread only).
+    static QHash<QString, double> measured;
+    // The metrics below measure at the primary screen's resolution.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    QString key = font.key();
+    key += QChar(0x1F) + QString::number(screen ? screen->logicalDotsPerInchY() : 0, 'g', 17) + QChar(0x1F)
+        + QString::number(width, 'g', 17) + QChar(0x1F) + text;
+    if (const auto it = measured.constFind(key); it != measured.constEnd())
+        return *it;
+    const QFontMetricsF metrics(font);
     // Most titles fit on one line: no layout is made for them.
-    if (width <= 0 || metrics.horizontalAdvance(text) <= width)
-        return metrics.lineSpacing();
-    return std::max(metrics.lineSpacing(), metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height());
+    const double height = width <= 0 || metrics.horizontalAdvance(text) <= width
+        ? metrics.lineSpacing()
+        : std::max(metrics.lineSpacing(), metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height());
+    if (measured.size() >= 20000)
+        measured.clear();
+    measured.insert(key, height);
+    return height;
 }
 
 double TaskRowDelegate::titleHeight(const QModelIndex &index, double width) const

@@ -70,8 +70,9 @@ static void BM_TaskListSwitchDates(benchmark::State &state)
     state.counters["rows_per_list"] = double(byList[1].size());
     state.counters["dates_ms"] = dates * 1000.0;
     state.counters["reset_ms"] = reset * 1000.0;
-    // The dates after a switch over the plain reset (bar: <= 40; measured 16 in a release build and
-    // 18-24 in the sanitized one; hashing the whole index again on each switch was 59 and 32).
-    bench::holdAtMost(state, "ratio", dates / reset, 40);
+    // The dates after a switch over the plain reset (bar: <= 8; measured 1.3 in the sanitized
+    // build with only the switched rows' dates reworked; 18-24 working every task's out again,
+    // and 32 hashing the whole index again on each switch).
+    bench::holdAtMost(state, "ratio", dates / reset, 8);
 }
 BENCHMARK(BM_TaskListSwitchDates)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);

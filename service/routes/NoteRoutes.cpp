@@ -5,6 +5,8 @@
 #include <QtCore/QTextBoundaryFinder>
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -37,18 +39,35 @@ bool mayHoldText(QByteArrayView json, const QString &q)
             return true;
         needle += lower((unsigned char)c.unicode());
     }
-    // Lowered in one pass that also finds any byte past ASCII (a loop the compiler widens).
+    // Lowered in one pass that also finds any byte past ASCII, eight bytes at a time (the
+    // byte loop was most of a search that matched nothing): in each byte below 0x80, bit 7 of
+    // (b + 0x80 - 'A') ^ (b + 0x80 - 'Z' - 1) marks 'A'..'Z', shifted to 0x20 it lowers them.
     thread_local std::string lowered;
-    lowered.resize(std::size_t(json.size()));
-    unsigned char high = 0;
-    for (qsizetype i = 0; i < json.size(); ++i) {
+    const std::size_t size = std::size_t(json.size());
+    lowered.resize(size);
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x80 * ones;
+    std::uint64_t high = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, json.data() + i, 8);
+        high |= word;
+        const std::uint64_t low = word & ~highs;
+        const std::uint64_t upper = ((low + (0x80 - 'A') * ones) ^ (low + (0x80 - 'Z' - 1) * ones)) & ~word & highs;
+        word |= upper >> 2;
+        std::memcpy(lowered.data() + i, &word, 8);
+    }
+    for (; i < size; ++i) {
         const auto c = static_cast<unsigned char>(json[i]);
         high |= c;
-        lowered[std::size_t(i)] = lower(c);
+        lowered[i] = lower(c);
     }
-    if ((high & 0x80) || json.contains(QByteArrayView("\\u")))
+    // Looked for in the lowered copy ("\\U" is no JSON): std::string_view's find goes by memchr,
+    // QByteArrayView's contains hashed every byte, most of a search that matched nothing.
+    const std::string_view text(lowered);
+    if ((high & highs) || text.find("\\u") != std::string_view::npos)
         return true;
-    return std::string_view(lowered).find(needle) != std::string_view::npos;
+    return text.find(needle) != std::string_view::npos;
 }
 
 const DocumentTable revisionTable_{QStringLiteral("note_revisions")};

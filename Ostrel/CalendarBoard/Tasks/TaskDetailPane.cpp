@@ -964,7 +964,7 @@ void TaskDetailPane::applyForm()
     m_priority->setVisible(!schedules && !m_form.planningDetail);
 }
 
-void TaskDetailPane::placeColumn()
+void TaskDetailPane::placeColumn(bool matchSurface)
 {
     m_placeholder->setGeometry(rect());
     if (m_scroll->geometry() != rect())
@@ -975,7 +975,8 @@ void TaskDetailPane::placeColumn()
     const QMargins margins(area.left(), c.topPadding, std::max(0, room - area.left() - area.width()), c.bottomPadding);
     if (m_sheet->contentsMargins() != margins)
         m_sheet->setContentsMargins(margins);
-    matchEditorSurface();
+    if (matchSurface)
+        matchEditorSurface();
 }
 
 QSize TaskDetailPane::minimumSizeHint() const
@@ -1227,7 +1228,8 @@ void TaskDetailPane::render()
         m_scroll->setVisible(task.has_value());
         updateGeometry();
     }
-    placeColumn();
+    // With a task shown, its recolour below matches the editor's surface, before anything paints.
+    placeColumn(!task);
     if (!task)
         return;
     m_rendering = true;

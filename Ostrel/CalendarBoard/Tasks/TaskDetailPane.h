@@ -184,7 +184,8 @@ private:
     void makeNotesSection(QVBoxLayout *body);
     void makeContextFooter(QVBoxLayout *notesSection);
     // The empty state over the whole pane, the content in its column.
-    void placeColumn();
+    // `matchSurface`: the editor takes the fill behind it again (a full paint of the pane's fill).
+    void placeColumn(bool matchSurface = true);
     // The header row, title size and trailing buttons of the form and the scheduling offered.
     void applyForm();
     // Every ink and icon of the pane drawn again for the appearance of the moment.

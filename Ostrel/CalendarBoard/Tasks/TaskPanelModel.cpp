@@ -14,7 +14,12 @@ namespace ostrel {
 std::vector<std::pair<QString, int>> TaskPanelModel::tagCounts() const
 {
     const TaskReadModel &read = reads();
-    const std::vector<TaskOut> &tasks = read.index().empty() ? read.rows().get() : read.index().get();
+    const RevisedTasks &source = read.index().empty() ? read.rows() : read.index();
+    // A page render asks several times, and a quick add changes only the rows: at 10,000
+    // indexed tasks each count was a few milliseconds.
+    if (m_tagCounts && m_tagCounts->tasks == &source && m_tagCounts->revision == source.revision())
+        return m_tagCounts->counts;
+    const std::vector<TaskOut> &tasks = source.get();
     std::vector<std::pair<QString, int>> result = TaskPickerSummary::tagCounts(tasks);
     // A tag only done tasks carry is still a tag, with no open task.
     QSet<QString> counted;
@@ -30,6 +35,7 @@ std::vector<std::pair<QString, int>> TaskPanelModel::tagCounts() const
         const int order = QString::localeAwareCompare(a.first, b.first);
         return order != 0 ? order < 0 : a.first < b.first;
     });
+    m_tagCounts = CountedTags{&source, source.revision(), result};
     return result;
 }
 

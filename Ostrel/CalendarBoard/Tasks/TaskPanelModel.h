@@ -14,6 +14,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -41,7 +42,8 @@ public:
     // A tag opened from the detail.
     virtual void showTag(const QString &tag) = 0;
 
-    // Tags in use with their open-task counts, by name, from the task index (the rows without one).
+    // Tags in use with their open-task counts, by name, from the task index (the rows without one);
+    // counted again only when the tasks they come from are another revision.
     std::vector<std::pair<QString, int>> tagCounts() const;
     // A writing change of the open task's "title" and "detail_md", made only while each expected
     // value is still the task's; throws WritingChangeError (another task open, the task gone, or
@@ -50,6 +52,14 @@ public:
 
 Q_SIGNALS:
     void changed();
+
+private:
+    struct CountedTags {
+        const void *tasks = nullptr;
+        std::uint64_t revision = 0;
+        std::vector<std::pair<QString, int>> counts;
+    };
+    mutable std::optional<CountedTags> m_tagCounts;
 };
 
 } // namespace ostrel

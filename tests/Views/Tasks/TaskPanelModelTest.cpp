@@ -225,3 +225,32 @@ TEST(TaskPanelSeams, ThePanelHeaderCapturesIntoThePanelModel)
     settlePanel();
     EXPECT_EQ(bed.panel->submitted, QStringList{QStringLiteral("Call Ann")});
 }
+
+// The tag counts kept between asks follow every change of the tasks they come from: the rows
+// while there is no index, then the index (a change of the rows alone leaves them), then the rows
+// again once the index is emptied.
+TEST(TaskPanelSeams, TagCountsFollowEachChangeOfTheirTasks)
+{
+    PanelBed bed;
+    using Counts = std::vector<std::pair<QString, int>>;
+    const auto tagged = [](const char *id, std::vector<QString> tags, bool done = false) {
+        TaskOut t = task(id);
+        t.tags = std::move(tags);
+        t.done = done;
+        return t;
+    };
+    TaskReadModel &reads = bed.panel->reads();
+    reads.index() = std::vector<TaskOut>{};
+    reads.rows() = std::vector<TaskOut>{tagged("a", {"work"})};
+    EXPECT_EQ(bed.panel->tagCounts(), (Counts{{"work", 1}}));
+    reads.rows().edit()[0].done = true;
+    EXPECT_EQ(bed.panel->tagCounts(), (Counts{{"work", 0}})) << "a done task in place";
+    reads.index() = std::vector<TaskOut>{tagged("b", {"home"}), tagged("c", {"home"})};
+    EXPECT_EQ(bed.panel->tagCounts(), (Counts{{"home", 2}})) << "the index over the rows";
+    reads.rows().edit().push_back(tagged("d", {"new"}));
+    EXPECT_EQ(bed.panel->tagCounts(), (Counts{{"home", 2}})) << "the rows alone changed";
+    reads.index().edit()[0].tags = {"ops"};
+    EXPECT_EQ(bed.panel->tagCounts(), (Counts{{"home", 1}, {"ops", 1}})) << "an index record retagged";
+    reads.index() = std::vector<TaskOut>{};
+    EXPECT_EQ(bed.panel->tagCounts(), (Counts{{"new", 1}, {"work", 0}})) << "the rows again";
+}

@@ -498,4 +498,20 @@ TEST(TaskRowLook, ASecondLineWrapsOntoNewLinesWhenTheListIsNarrow)
     EXPECT_GE(contrast(strongest(shot, last, background), background), 1.8) << "the last entry is drawn on its own line";
 }
 
+// A title's measured height is its own at each width, asked in any order: kept heights never
+// answer for another title or another width.
+TEST(TaskRowLook, TitleHeightsAreTheirOwnAtEachWidth)
+{
+    const QString one = QStringLiteral("Call Ann");
+    const QString lng = QStringLiteral("Follow up on the rollout plan with the whole team before the review on Friday");
+    const double line = TaskRowDelegate::titleTextHeight(one, 900);
+    EXPECT_GT(line, 0);
+    const double wrapped = TaskRowDelegate::titleTextHeight(lng, 120);
+    EXPECT_GT(wrapped, 2 * line) << "a long title wraps at a narrow width";
+    EXPECT_EQ(TaskRowDelegate::titleTextHeight(lng, 2000), line) << "the same title on one line at a wide one";
+    EXPECT_EQ(TaskRowDelegate::titleTextHeight(one, 120), line) << "a short title at the narrow width";
+    EXPECT_LT(TaskRowDelegate::titleTextHeight(lng, 240), wrapped) << "fewer lines at a middle width";
+    EXPECT_EQ(TaskRowDelegate::titleTextHeight(lng, 120), wrapped);
+}
+
 } // namespace ostrel::test

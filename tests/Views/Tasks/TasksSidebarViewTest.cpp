@@ -324,6 +324,86 @@ TEST(OrganizerActivityCache, LoadedCopiesReplaceTheirIndexedOnesAcrossSwitches)
     EXPECT_EQ(tagIDs(home), QStringList({"ops"}));
 }
 
+// The dates kept across changes are the ones worked out from scratch after each of them: the
+// newest task edited older, moved, done, unloaded, deleted, doubled in the index, and new ones.
+TEST(OrganizerActivityCache, KeptDatesMatchFreshOnesAfterEachChange)
+{
+    const auto dated = [](const char *id, std::int64_t listID, double created, double updated, std::vector<QString> tags) {
+        TaskOut t = task(QString::fromLatin1(id));
+        t.listID = listID;
+        t.createdAt = Date::fromUnixSeconds(created);
+        t.updatedAt = Date::fromUnixSeconds(updated);
+        t.tags = std::move(tags);
+        return t;
+    };
+    const auto at = [](RevisedTasks &tasks, const char *id) -> TaskOut & {
+        auto &rows = tasks.edit();
+        return *std::find_if(rows.begin(), rows.end(), [&](const TaskOut &t) { return t.id == QLatin1String(id); });
+    };
+    RevisedTasks index, loaded;
+    index = std::vector<TaskOut>{dated("a", 3, 100, 900, {"ops", "ops"}), dated("b", 3, 200, 300, {"home"}),
+                                 dated("c", 4, 50, 400, {"ops"}), dated("d", 4, 60, 100, {})};
+    std::vector<TaskListOut> lists{list(3, QStringLiteral("Work")), list(4, QStringLiteral("Home")), list(5, QStringLiteral("Empty"))};
+    std::optional<QString> scope = QStringLiteral("acct:1");
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps{
+        {"the loaded rows are list 3's", [&] { loaded = std::vector<TaskOut>{index.get()[0], index.get()[1]}; }},
+        {"the newest task edited older", [&] { at(loaded, "a").updatedAt = Date::fromUnixSeconds(10); }},
+        {"a quick-added task", [&] { loaded.edit().insert(loaded.edit().begin(), dated("n", 3, 950, 950, {"new"})); }},
+        {"a task moved to another list", [&] { at(loaded, "b").listID = 5; }},
+        {"the only task of a tag done", [&] { at(loaded, "n").done = true; }},
+        {"a tag taken off", [&] { at(loaded, "a").tags = {}; }},
+        {"a loaded task deleted", [&] { loaded.edit().erase(loaded.edit().begin()); }},
+        {"list 4's rows loaded: a and b are their indexed copies again", [&] { loaded = std::vector<TaskOut>{index.get()[2]}; }},
+        {"the index drops a task", [&] { index.edit().erase(index.edit().begin() + 1); }},
+        {"the index holds an id twice", [&] { index.edit().push_back(dated("a", 4, 10, 20, {"late"})); }},
+        {"a loaded row doubled", [&] { loaded.edit().push_back(dated("c", 5, 1, 2, {"twice"})); }},
+        {"another index, the loaded rows gone", [&] {
+             index = std::vector<TaskOut>{dated("z", 5, 70, 80, {"ops"})};
+             loaded = std::vector<TaskOut>{};
+         }},
+        {"a list added", [&] { lists.push_back(list(6, QStringLiteral("New"))); }},
+        {"another account", [&] { scope = QStringLiteral("acct:2"); }},
+    };
+    OrganizerActivityCache kept;
+    kept.taskItems(index, loaded, lists, scope);
+    for (const Step &step : steps) {
+        step.change();
+        OrganizerActivityCache fresh;
+        const OrganizerActivityCache::TaskItems expected = fresh.taskItems(index, loaded, lists, scope);
+        const OrganizerActivityCache::TaskItems &got = kept.taskItems(index, loaded, lists, scope);
+        EXPECT_EQ(got.lists, expected.lists) << step.what;
+        EXPECT_EQ(got.tags, expected.tags) << step.what;
+    }
+}
+
+// A change of one loaded row costs that task's dates, not every task's, at 1,000 indexed tasks.
+TEST(OrganizerActivityCache, OneChangedRowReworksOnlyItsTask)
+{
+    RevisedTasks index, loaded;
+    std::vector<TaskOut> all;
+    for (int i = 0; i < 1000; ++i) {
+        TaskOut t = task(QStringLiteral("t%1").arg(i));
+        t.listID = 3 + i % 2;
+        t.updatedAt = t.createdAt = Date::fromUnixSeconds(i);
+        t.tags = {QStringLiteral("tag%1").arg(i % 7)};
+        all.push_back(t);
+    }
+    index = all;
+    loaded = std::vector<TaskOut>(all.begin(), all.begin() + 100);
+    const std::vector<TaskListOut> lists{list(3, QStringLiteral("Work")), list(4, QStringLiteral("Home"))};
+    OrganizerActivityCache cache;
+    cache.taskItems(index, loaded, lists, std::nullopt);
+    const std::size_t before = cache.taskMarksChanged();
+    loaded.edit()[5].updatedAt = Date::fromUnixSeconds(5000);
+    loaded.edit().insert(loaded.edit().begin(), task(QStringLiteral("new")));
+    EXPECT_EQ(cache.taskItems(index, loaded, lists, std::nullopt).lists[1].updated, Date::fromUnixSeconds(5000));
+    EXPECT_EQ(cache.taskMarksChanged() - before, 2u);
+}
+
 // The date sorts of the sidebar read a list's dates from its newest task and a tag's from its
 // newest open task; what nothing dates comes last.
 TEST(TasksPageSpec, SidebarDateSortsFollowTheNewestTasks)

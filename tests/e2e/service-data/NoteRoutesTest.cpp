@@ -102,6 +102,16 @@ TEST(NoteRoutes, SearchMatchesTitlesAndBodiesWhateverTheirCharacters)
         ASSERT_EQ(alice.send("POST", QStringLiteral("/api/notes"), Json{{"id", id}}).status, 201);
         ASSERT_EQ(alice.send("PATCH", QStringLiteral("/api/notes/") + QString::fromLatin1(id), fields).status, 200) << id;
     }
+    // The same words at each place a record's bytes can fall in a word of eight, beside the
+    // characters on either side of the capitals ("@" and "[" stay as they are).
+    std::vector<std::string> edges;
+    for (int shift = 0; shift < 8; ++shift) {
+        const std::string id = "edge" + std::to_string(shift);
+        edges.push_back(id);
+        ASSERT_EQ(alice.send("POST", QStringLiteral("/api/notes"), Json{{"id", id}}).status, 201);
+        const Json fields{{"title", "Edge"}, {"body_md", std::string(std::size_t(shift), '.') + "QUIXOTIC Zest@[Az"}};
+        ASSERT_EQ(alice.send("PATCH", QStringLiteral("/api/notes/") + QString::fromStdString(id), fields).status, 200);
+    }
     const auto found = [&](const QString &q) {
         std::vector<std::string> out;
         for (const Json &note : alice.send("GET", QStringLiteral("/api/notes?q=") + QString::fromLatin1(QUrl::toPercentEncoding(q))).json())
@@ -117,7 +127,9 @@ TEST(NoteRoutes, SearchMatchesTitlesAndBodiesWhateverTheirCharacters)
         {QStringLiteral("\"hi\"/"), {"quote"}},
         {QStringLiteral("zebra"), {}},
         {QStringLiteral("Secret"), {"locked"}},
-        {QStringLiteral("Morning café"), {}}};
+        {QStringLiteral("Morning café"), {}},
+        {QStringLiteral("quixotic zest@[az"), edges},
+        {QStringLiteral("`{"), {}}};
     for (const auto &[q, ids] : cases)
         EXPECT_EQ(found(q), ids) << q.toStdString();
 }

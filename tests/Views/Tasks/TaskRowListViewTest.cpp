@@ -126,12 +126,35 @@ QPoint rowPadding(const QRect &row)
     return QPoint(row.left() + 8, row.center().y());
 }
 
-// A list page with Work's rows shown, its row list, and each row's rectangle by task id.
-struct RowDragBed {
+// A tasks page over a fake service with its own defaults: the test fills the service, shows the
+// page (900 by 600 unless given) and lists a selection, read afresh.
+struct TasksPageBed {
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
     FakeService service;
+    // Last: the page goes before the service and the defaults it was made with.
     std::unique_ptr<TasksPage> page;
+
+    TasksPage &show(TasksPageModel::Workspace workspace, QSize size = {900, 600})
+    {
+        page = std::make_unique<TasksPage>(std::move(workspace), &defaults);
+        page->resize(size);
+        page->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        return *page;
+    }
+    TasksPage &show(QSize size = {900, 600}) { return show(service.workspace(), size); }
+    void read(const TasksPageModel::ListSelection &selection)
+    {
+        page->model().select(selection);
+        settlePage();
+        runTask(page->model().reads().reloadAll(true));
+        settlePage();
+    }
+};
+
+// A list page with Work's rows shown, its row list, and each row's rectangle by task id.
+struct RowDragBed : TasksPageBed {
     TaskRowList *rows = nullptr;
 
     explicit RowDragBed(std::vector<TaskOut> tasks, std::optional<TasksPageModel::ListSelection> selection = TasksPageModel::ListSelection::list(1))
@@ -139,12 +162,8 @@ struct RowDragBed {
         service.lists = {list(1, QStringLiteral("Work")), list(2, QStringLiteral("Home"))};
         service.rows[QStringLiteral("1")] = tasks;
         service.rows[QStringLiteral("all")] = tasks;
-        page = std::make_unique<TasksPage>(service.workspace(), &defaults);
-        page->resize(900, 600);
-        page->show();
-        page->model().select(*selection);
-        runTask(page->model().reads().reloadAll(true));
-        settlePage();
+        show();
+        read(*selection);
         rows = dynamic_cast<TaskRowList *>(page->findChild<QListWidget *>(QStringLiteral("tasks.list")));
     }
     QRect rect(const QString &id) const
@@ -611,17 +630,13 @@ TEST(TasksPageWidget, ARowDragLandsNowhereUnderAFilterAndNeverStartsForDoneRowsO
 // marks the task the detail shows again, not the row that was pressed.
 TEST(TasksPageWidget, AfterARowDragTheListMarksTheOpenTask)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Work"))};
     const std::vector<TaskOut> tasks = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")), task("c", QStringLiteral("Gamma"))};
     service.rows[QStringLiteral("1")] = tasks;
     service.rows[QStringLiteral("all")] = tasks;
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(900, 600);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    TasksPage &page = bed.show();
     QApplication::setActiveWindow(&page);
     page.model().select(TasksPageModel::ListSelection::list(1));
     runTask(page.model().reads().reloadAll(true));
@@ -669,18 +684,14 @@ TEST(TasksPageWidget, ADraggedRowShowsItsTitlePlate)
 {
     if (!runsWithDragSession())
         return;
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Work"))};
     TaskOut due = task("a", QStringLiteral("Book the venue"));
     due.tags = {QStringLiteral("offsite")};
     service.rows[QStringLiteral("1")] = {due, task("b", QStringLiteral("Beta"))};
     service.rows[QStringLiteral("all")] = service.rows[QStringLiteral("1")];
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(900, 600);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    TasksPage &page = bed.show();
     QApplication::setActiveWindow(&page);
     page.model().select(TasksPageModel::ListSelection::list(1));
     runTask(page.model().reads().reloadAll(true));
@@ -730,9 +741,8 @@ TEST(TasksPageWidget, ADraggedRowShowsItsTitlePlate)
 // away and another brings them back, without opening the row. Today folds nothing.
 TEST(TasksPageWidget, TheChevronOfARowFoldsItsSubtasks)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Work"))};
     TaskOut child = task("c", QStringLiteral("Child"));
     child.parentID = QStringLiteral("p");
@@ -741,9 +751,7 @@ TEST(TasksPageWidget, TheChevronOfARowFoldsItsSubtasks)
     parent.dueAt = service.now.addingSeconds(86400);
     service.rows[QStringLiteral("1")] = {parent, child, task("s", QStringLiteral("Single"))};
     service.rows[QStringLiteral("today")] = service.rows[QStringLiteral("1")];
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(900, 600);
-    page.show();
+    TasksPage &page = bed.show();
     QApplication::setActiveWindow(&page);
     page.model().select(TasksPageModel::ListSelection::list(1));
     runTask(page.model().reads().reloadAll(true));
@@ -824,9 +832,8 @@ TEST(TasksPageWidget, TheChevronOfARowFoldsItsSubtasks)
 // go back to the order they showed, and the open task stays marked.
 TEST(TasksPageWidget, TodayDragOfCapturedTasksUndoes)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     service.rows[QStringLiteral("today")] = {};
     TasksPageModel::Workspace workspace = service.workspace();
@@ -844,10 +851,7 @@ TEST(TasksPageWidget, TodayDragOfCapturedTasksUndoes)
             service.rows[QString::fromLatin1(key)].push_back(out);
         return out;
     };
-    TasksPage page(std::move(workspace), &defaults);
-    page.resize(900, 600);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    TasksPage &page = bed.show(std::move(workspace));
     QApplication::setActiveWindow(&page);
     page.model().select(TasksPageModel::ListSelection::today());
     runTask(page.model().reads().reloadAll(true));
@@ -901,9 +905,8 @@ TEST(TasksPageWidget, TodayDragOfCapturedTasksUndoes)
 // sign-in is no longer on it), and a move in Today is itself undone with the desktop's key.
 TEST(TasksPageWidget, UndoTakesBackOnlyTheLatestStepsInViewAndTheTodayMove)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     std::vector<TaskOut> tasks = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")), task("c", QStringLiteral("Gamma")),
                                   task("d", QStringLiteral("Delta"))};
@@ -913,10 +916,7 @@ TEST(TasksPageWidget, UndoTakesBackOnlyTheLatestStepsInViewAndTheTodayMove)
     }
     for (const char *key : {"1", "all", "today"})
         service.rows[QString::fromLatin1(key)] = tasks;
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(900, 600);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    TasksPage &page = bed.show();
     QApplication::setActiveWindow(&page);
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
@@ -980,21 +980,15 @@ TEST(TasksPageWidget, UndoTakesBackOnlyTheLatestStepsInViewAndTheTodayMove)
 
 TEST(TasksPageWidget, RowKeysNoticeAndUndo)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     const std::vector<TaskOut> tasks = {task("p", QStringLiteral("Plan")), task("k", QStringLiteral("Kick off"), QStringLiteral("p")),
                                         task("o", QStringLiteral("Order"))};
     service.rows[QStringLiteral("1")] = tasks;
     service.rows[QStringLiteral("all")] = tasks;
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(900, 600);
-    page.show();
-    page.model().select(TasksPageModel::ListSelection::list(1));
-    settlePage();
-    runTask(page.model().reads().reloadAll(true));
-    settlePage();
+    TasksPage &page = bed.show();
+    bed.read(TasksPageModel::ListSelection::list(1));
 
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
@@ -1070,18 +1064,14 @@ TEST(TasksPageWidget, RowKeysNoticeAndUndo)
 // and a move to another list, as the notice's Undo does.
 TEST(TasksPageWidget, TheUndoKeysTakeBackATreeMoveAndAMoveToAnotherList)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Home"))};
     const std::vector<TaskOut> tasks = {task("p", QStringLiteral("Plan")), task("k", QStringLiteral("Kick off"), QStringLiteral("p")),
                                         task("o", QStringLiteral("Order"))};
     service.rows[QStringLiteral("1")] = tasks;
     service.rows[QStringLiteral("all")] = tasks;
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(900, 600);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    TasksPage &page = bed.show();
     QApplication::setActiveWindow(&page);
     page.model().select(TasksPageModel::ListSelection::list(1));
     runTask(page.model().reads().reloadAll(true));
@@ -1133,16 +1123,13 @@ TEST(TasksPageWidget, TheUndoKeysTakeBackATreeMoveAndAMoveToAnotherList)
 // it (an overdue row's draft starts today, so it goes to the top).
 TEST(TasksPageWidget, EscapeFromANewRowLeavesTheKeyboardOnItsRow)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     TaskOut late = task("o", QStringLiteral("Late"));
     late.dueAt = service.now.addingSeconds(-3 * 86400);
     service.rows[QStringLiteral("today")] = {late, task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(900, 600);
-    page.show();
+    TasksPage &page = bed.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     page.model().select(TasksPageModel::ListSelection::today());
     page.model().setShowOverdue(true);
@@ -1179,18 +1166,13 @@ TEST(TasksPageWidget, EscapeFromANewRowLeavesTheKeyboardOnItsRow)
 // Choosing another list while a row's title is edited in place ends the edit first and keeps it.
 TEST(TasksPageWidget, ChoosingAnotherListEndsARowTitleEditAndKeepsIt)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
     service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(1100, 600);
-    page.show();
+    TasksPage &page = bed.show({1100, 600});
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
-    page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reads().reloadAll(true));
-    settlePage();
+    bed.read(TasksPageModel::ListSelection::list(1));
 
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
@@ -1222,21 +1204,16 @@ TEST(TasksPageWidget, ChoosingAnotherListEndsARowTitleEditAndKeepsIt)
 // keeping what was typed, then nest the row under the one above and take it out again.
 TEST(TasksPageWidget, ARowTitleIsEditedInTheWrappingRowTitle)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     const QString longTitle = QStringLiteral("Write the long quarterly letter to every customer about the new plans and prices");
     TaskOut delta = task("d", QStringLiteral("Delta"));
     delta.parentID = QStringLiteral("a");
     service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), delta, task("b", QStringLiteral("Beta")), task("c", longTitle)};
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(900, 600);
-    page.show();
+    TasksPage &page = bed.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
-    page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reads().reloadAll(true));
-    settlePage();
+    bed.read(TasksPageModel::ListSelection::list(1));
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
     const auto item = [rows](const QString &id) -> QListWidgetItem * {
@@ -1299,19 +1276,14 @@ TEST(TasksPageWidget, ARowTitleIsEditedInTheWrappingRowTitle)
 // Up and Down move the open task along the shown rows, and let go of rows picked together.
 TEST(TasksPageWidget, ArrowKeysMoveTheOpenTask)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")),
                                          task("c", QStringLiteral("Gamma"))};
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(1100, 600);
-    page.show();
+    TasksPage &page = bed.show({1100, 600});
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
-    page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reads().reloadAll(true));
-    settlePage();
+    bed.read(TasksPageModel::ListSelection::list(1));
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
     rows->setFocus();
@@ -1351,15 +1323,12 @@ TEST(TasksPageWidget, SelectAllPicksTheRowsExceptBesideTheWeek)
 {
     for (const bool week : {false, true}) {
         SCOPED_TRACE(week ? "beside the week" : "a list");
-        QTemporaryDir dir;
-        UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-        FakeService service;
+        TasksPageBed bed;
+        FakeService &service = bed.service;
         service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
         service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
         service.rows[QStringLiteral("all")] = service.rows[QStringLiteral("1")];
-        TasksPage page(service.workspace(), &defaults);
-        page.resize(1400, 700);
-        page.show();
+        TasksPage &page = bed.show({1400, 700});
         ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
         page.model().select(week ? TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}}
                                  : TasksPageModel::ListSelection::list(1));
@@ -1381,19 +1350,14 @@ TEST(TasksPageWidget, SelectAllPicksTheRowsExceptBesideTheWeek)
 // task stays open.
 TEST(TasksPageWidget, CtrlClickThatEmptiesThePickClosesTheTask)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
     service.rows[QStringLiteral("all")] = service.rows[QStringLiteral("1")];
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(1400, 700);
-    page.show();
+    TasksPage &page = bed.show({1400, 700});
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
-    page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reads().reloadAll(true));
-    settlePage();
+    bed.read(TasksPageModel::ListSelection::list(1));
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows && rows->isVisible());
     const auto click = [&](const char *id, Qt::KeyboardModifiers modifiers) {
@@ -1424,18 +1388,15 @@ TEST(TasksPageWidget, CtrlClickThatEmptiesThePickClosesTheTask)
 TEST(TasksPageWidget, TheListRemembersWhereEachSelectionWasScrolled)
 {
     SessionScrollMemory::setSharedOwner([] { return std::optional<QString>(QStringLiteral("acct:0")); });
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
     std::vector<TaskOut> many;
     for (int i = 0; i < 80; ++i)
         many.push_back(task(QStringLiteral("t%1").arg(i).toUtf8().constData(), QStringLiteral("Task %1").arg(i)));
     service.rows[QStringLiteral("1")] = many;
     service.rows[QStringLiteral("2")] = many;
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(1100, 500);
-    page.show();
+    TasksPage &page = bed.show({1100, 500});
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
@@ -1487,21 +1448,14 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
         EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.constData();
         return;
     }
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
     const std::vector<TaskOut> tasks = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
     service.rows[QStringLiteral("1")] = tasks;
     service.rows[QStringLiteral("all")] = tasks;
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(900, 600);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    page.model().select(TasksPageModel::ListSelection::list(1));
-    settlePage();
-    runTask(page.model().reads().reloadAll(true));
-    settlePage();
+    TasksPage &page = bed.show();
+    bed.read(TasksPageModel::ListSelection::list(1));
 
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     auto *sidebar = page.findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
@@ -1622,21 +1576,14 @@ TEST(TasksPageWidget, RowDraggedOverASidebarList)
 // points sideways is still a click, and 12 on the slant is a drag.
 TEST(TasksPageWidget, ARowDragStartsTwelvePointsFromThePress)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     const std::vector<TaskOut> tasks = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
     service.rows[QStringLiteral("1")] = tasks;
     service.rows[QStringLiteral("all")] = tasks;
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(900, 600);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    page.model().select(TasksPageModel::ListSelection::list(1));
-    settlePage();
-    runTask(page.model().reads().reloadAll(true));
-    settlePage();
+    TasksPage &page = bed.show();
+    bed.read(TasksPageModel::ListSelection::list(1));
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
     QPoint start(-1, -1);
@@ -1901,9 +1848,8 @@ TEST(TasksPageWidget, PickedRowsThatLeaveTheListLeaveThePick)
 // nests, the detail dates).
 TEST(TasksPageWidget, ARowsMenuIsTheSelectionCommandsOfTheRow)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Work"))};
     TaskOut dueSoon = task("d", QStringLiteral("Due soon"));
     dueSoon.dueAt = service.now.addingSeconds(3600);
@@ -1914,9 +1860,7 @@ TEST(TasksPageWidget, ARowsMenuIsTheSelectionCommandsOfTheRow)
                                         dueSoon, finished};
     service.rows[QStringLiteral("1")] = tasks;
     service.rows[QStringLiteral("all")] = tasks;
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(900, 600);
-    page.show();
+    TasksPage &page = bed.show();
     page.model().select(TasksPageModel::ListSelection::list(1));
     page.model().setShowCompleted(true);
     settlePage();
@@ -2044,21 +1988,16 @@ TEST(TasksPageWidget, ARowsMenuIsTheSelectionCommandsOfTheRow)
 // A row's "Move to list" offers the Inbox and the other lists, not its own list or From Meetings.
 TEST(TasksPageWidget, ARowsMoveToListOffersTheInboxButNotItsOwnList)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")),
                      list(2, QStringLiteral("From Meetings"), QStringLiteral("from_meetings")), list(3, QStringLiteral("Work")),
                      list(4, QStringLiteral("Home"))};
     TaskOut work = task("w", QStringLiteral("Write"));
     work.listID = 3;
     service.rows[QStringLiteral("3")] = {work};
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(900, 600);
-    page.show();
-    page.model().select(TasksPageModel::ListSelection::list(3));
-    runTask(page.model().reads().reloadAll(true));
-    settlePage();
+    TasksPage &page = bed.show();
+    bed.read(TasksPageModel::ListSelection::list(3));
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows && rows->count() == 1);
     rows->setCurrentItem(rows->item(0));
@@ -2088,21 +2027,16 @@ TEST(TasksPageWidget, ARowsMoveToListOffersTheInboxButNotItsOwnList)
 // end; a task row keeps its own menu, and a group without a meeting has no button.
 TEST(TasksPageWidget, AMeetingHeaderOffersToOpenItsMeeting)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(2, QStringLiteral("From meetings"), QStringLiteral("from_meetings"))};
     TaskOut item = task("m1", QStringLiteral("Send notes"));
     item.listID = 2;
     item.meetingID = QStringLiteral("meet");
     item.meetingTitle = QStringLiteral("Standup");
     service.rows[QStringLiteral("2")] = {item};
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(900, 600);
-    page.show();
-    page.model().select(TasksPageModel::ListSelection::list(2));
-    runTask(page.model().reads().reloadAll(true));
-    settlePage();
+    TasksPage &page = bed.show();
+    bed.read(TasksPageModel::ListSelection::list(2));
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows && rows->count() == 2);
     QStringList texts;
@@ -2158,9 +2092,8 @@ TEST(TasksPageWidget, AMeetingHeaderOffersToOpenItsMeeting)
 // takes no second press until the page came; a short page is the last, and the row goes.
 TEST(TasksPageWidget, LoadMoreIsTheSharedRowAndWaitsForItsPage)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
     std::vector<TaskOut> done;
     for (int i = 0; i < TasksPageModel::kCompletedPage; ++i) {
@@ -2178,9 +2111,7 @@ TEST(TasksPageWidget, LoadMoreIsTheSharedRowAndWaitsForItsPage)
     older.doneAt = service.now.addingSeconds(-86400);
     older.doneAtRaw = TaskListOrdering::isoTimestamp(*older.doneAt);
     service.morePage = {older};
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(900, 600);
-    page.show();
+    TasksPage &page = bed.show();
     page.model().select(TasksPageModel::ListSelection::list(2));
     page.model().setShowCompleted(true);
     runTask(page.model().reads().reloadAll(true));
@@ -2212,19 +2143,14 @@ TEST(TasksPageWidget, LoadMoreIsTheSharedRowAndWaitsForItsPage)
 // An active filter shows as a chip of the shared summary, with its own remove button.
 TEST(TasksPageWidget, AFilterIsAChipOfTheSharedSummary)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     TaskOut soon = task("a", QStringLiteral("Alpha"));
     soon.dueAt = service.now.addingSeconds(600);
     service.rows[QStringLiteral("1")] = {soon, task("b", QStringLiteral("Beta"))};
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(900, 600);
-    page.show();
-    page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reads().reloadAll(true));
-    settlePage();
+    TasksPage &page = bed.show();
+    bed.read(TasksPageModel::ListSelection::list(1));
     EXPECT_FALSE(page.findChild<SidebarScopeSummary *>()) << "no filter, no summary";
     page.model().setDueWindow(TaskDueWindow::today);
     settlePage();
@@ -2248,16 +2174,11 @@ TEST(TasksPageWidget, AFilterIsAChipOfTheSharedSummary)
 // More chips than the column is wide wrap onto a second line, 6 apart, inside the column.
 TEST(TasksPageWidget, QuickAddChipsWrapInsideTheColumn)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(900, 600);
-    page.show();
-    page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reads().reloadAll(true));
-    settlePage();
+    TasksPage &page = bed.show();
+    bed.read(TasksPageModel::ListSelection::list(1));
     page.model().quickAdd().setNewTaskTitle(
         QStringLiteral("Plan @marketing @engineering @operations @finance @research @hiring @roadmap @quarterly"));
     settlePage();
@@ -2279,18 +2200,13 @@ TEST(TasksPageWidget, QuickAddChipsWrapInsideTheColumn)
 // picked row keeps the pick and acts on all of it.
 TEST(TasksPageWidget, ARowMenuOpensItsRowUnlessItIsPicked)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")),
                                          task("c", QStringLiteral("Gamma"))};
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(900, 600);
-    page.show();
-    page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reads().reloadAll(true));
-    settlePage();
+    TasksPage &page = bed.show();
+    bed.read(TasksPageModel::ListSelection::list(1));
     page.model().setSelectedTaskID(QStringLiteral("a"));
     settlePage();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
@@ -2348,22 +2264,17 @@ TEST(TasksPageWidget, ARowMenuOpensItsRowUnlessItIsPicked)
 // meeting's header holds its "Open meeting" button.
 TEST(TasksPageWidget, FoldingHeadersAreKeyboardAndAccessibleControls)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(2, QStringLiteral("From meetings"), QStringLiteral("from_meetings"))};
     TaskOut item = task("m1", QStringLiteral("Send notes"));
     item.listID = 2;
     item.meetingID = QStringLiteral("meet");
     item.meetingTitle = QStringLiteral("Standup");
     service.rows[QStringLiteral("2")] = {item};
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(900, 600);
-    page.show();
+    TasksPage &page = bed.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
-    page.model().select(TasksPageModel::ListSelection::list(2));
-    runTask(page.model().reads().reloadAll(true));
-    settlePage();
+    bed.read(TasksPageModel::ListSelection::list(2));
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows && rows->count() == 2);
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(rows);
@@ -2421,18 +2332,13 @@ TEST(TasksPageWidget, FoldingHeadersAreKeyboardAndAccessibleControls)
 // meets the list before it comes back, without jumping into the detail and circling there.
 TEST(TasksPageWidget, TabWithATaskOpenGoesSidebarListThenDetail)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(1100, 600);
-    page.show();
+    TasksPage &page = bed.show({1100, 600});
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
-    page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reads().reloadAll(true));
-    settlePage();
+    bed.read(TasksPageModel::ListSelection::list(1));
     page.model().setSelectedTaskID(QStringLiteral("a"));
     settlePage();
     auto *sidebar = page.findChild<QWidget *>(QStringLiteral("tasks.sidebar.column"));
@@ -2480,19 +2386,14 @@ TEST(TasksPageWidget, TabWithATaskOpenGoesSidebarListThenDetail)
 // the next row (the one before, for the last), so that Space again completes that one.
 TEST(TasksPageWidget, SpaceCompletesTheRowAndThePlaceGoesToTheNext)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")),
                                          task("c", QStringLiteral("Gamma"))};
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(1100, 600);
-    page.show();
+    TasksPage &page = bed.show({1100, 600});
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
-    page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reads().reloadAll(true));
-    settlePage();
+    bed.read(TasksPageModel::ListSelection::list(1));
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
     const auto rowOf = [rows](const QString &id) -> QListWidgetItem * {
@@ -2521,19 +2422,14 @@ TEST(TasksPageWidget, SpaceCompletesTheRowAndThePlaceGoesToTheNext)
 // is no longer shown): Down from Gamma reaches Delta, not the first row.
 TEST(TasksPageWidget, TheArrowsGoOnFromTheRowAfterACompletion)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")),
                                          task("c", QStringLiteral("Gamma")), task("d", QStringLiteral("Delta"))};
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(1100, 600);
-    page.show();
+    TasksPage &page = bed.show({1100, 600});
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
-    page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reads().reloadAll(true));
-    settlePage();
+    bed.read(TasksPageModel::ListSelection::list(1));
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
     const auto shown = [rows](const QString &id) {
@@ -2562,9 +2458,8 @@ TEST(TasksPageWidget, TheArrowsGoOnFromTheRowAfterACompletion)
 // arrows go on from the row shown open (a place left on another row made Down end there at once).
 TEST(TasksPageWidget, TheArrowsGoOnFromAQuickAddedRow)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")),
                                          task("c", QStringLiteral("Gamma"))};
@@ -2574,13 +2469,9 @@ TEST(TasksPageWidget, TheArrowsGoOnFromAQuickAddedRow)
         service.rows[QStringLiteral("1")].push_back(out);
         return out;
     };
-    TasksPage page(std::move(workspace), &defaults);
-    page.resize(1100, 600);
-    page.show();
+    TasksPage &page = bed.show(std::move(workspace), {1100, 600});
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
-    page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reads().reloadAll(true));
-    settlePage();
+    bed.read(TasksPageModel::ListSelection::list(1));
     auto *quickAdd = page.findChild<QLineEdit *>(QStringLiteral("tasks.quick-add"));
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(quickAdd && rows);
@@ -2610,15 +2501,12 @@ TEST(TasksPageWidget, TheArrowsGoOnFromAQuickAddedRow)
 // sidebar's list is named as its heading.
 TEST(TasksPageWidget, TheTaskListIsNamedForTheListItShows)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Errands"), QStringLiteral("list"))};
     service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha"))};
     service.rows[QStringLiteral("2")] = {task("b", QStringLiteral("Beta"))};
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(1100, 600);
-    page.show();
+    TasksPage &page = bed.show({1100, 600});
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
@@ -2640,14 +2528,11 @@ TEST(TasksPageWidget, TheTaskListIsNamedForTheListItShows)
 // the task is done, toggled by its action or by Space on the current row, with its new state said.
 TEST(TasksPageWidget, TheCompletionCircleIsACheckBoxOfItsRow)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(1100, 600);
-    page.show();
+    TasksPage &page = bed.show({1100, 600});
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     page.model().select(TasksPageModel::ListSelection::list(1));
     // Done rows stay in view.
@@ -2731,18 +2616,13 @@ TEST(TasksPageWidget, TheCompletionCircleIsACheckBoxOfItsRow)
 // a title in its name (the one being typed), whether it is renamed or a new row made by Return.
 TEST(TasksPageWidget, ARowTitleEditorIsNamedAndItsRowKeepsItsTitle)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(1100, 600);
-    page.show();
+    TasksPage &page = bed.show({1100, 600});
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
-    page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reads().reloadAll(true));
-    settlePage();
+    bed.read(TasksPageModel::ListSelection::list(1));
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(rows);
@@ -2793,9 +2673,8 @@ TEST(TasksPageWidget, ARowTitleEditorIsNamedAndItsRowKeepsItsTitle)
 // the count of the folded rows, and asks before it moves anything.
 TEST(TasksPageWidget, OverdueRescheduleIsOfferedWhileTheSectionIsFolded)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
     std::vector<TaskOut> today;
     for (const char *id : {"o1", "o2"}) {
@@ -2804,13 +2683,9 @@ TEST(TasksPageWidget, OverdueRescheduleIsOfferedWhileTheSectionIsFolded)
         today.push_back(t);
     }
     service.rows[QStringLiteral("today")] = today;
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(900, 600);
-    page.show();
+    TasksPage &page = bed.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
-    page.model().select(TasksPageModel::ListSelection::today());
-    runTask(page.model().reads().reloadAll(true));
-    settlePage();
+    bed.read(TasksPageModel::ListSelection::today());
     ASSERT_FALSE(page.model().showOverdue()) << "the section starts folded";
     auto *reschedule = page.findChild<QAbstractButton *>(QStringLiteral("tasks.overdue.reschedule"));
     ASSERT_TRUE(reschedule);

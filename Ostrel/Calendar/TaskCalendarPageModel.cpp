@@ -1,6 +1,10 @@
 #include "Ostrel/Calendar/TaskCalendarPageModel.h"
 
+#include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
+#include "OstrelKit/Calendar/CalendarTaskScope.h"
 #include "OstrelKit/Tasks/TaskQuickAddTarget.h"
+
+#include <algorithm>
 
 namespace ostrel {
 
@@ -46,11 +50,7 @@ TaskCalendarPageModel::TaskCalendarPageModel(Workspace workspace, CalendarPageSt
     , m_refresh(m_reads, TaskReadRefresh::Context{[this] { return m_selection; }, [this](const TaskViewSelection &s) { select(s); },
                                                   [this] { return readDemand(); }, [this] { return m_panel && m_panel->appActive(); }})
     , m_create(m_workspace, m_reads,
-               [this]() -> std::optional<std::int64_t> {
-                   // The quick-add target with no list in view.
-                   const auto target = TaskQuickAddTarget::resolve({}, std::nullopt, std::nullopt, false, m_reads.lists(), now(), m_calendar);
-                   return target ? std::optional<std::int64_t>(target->listID) : std::nullopt;
-               })
+               [this]() -> std::optional<std::int64_t> { return slotTaskListID(); })
     , m_quickAdd(TaskQuickAddModel::Context{[this] { return m_reads.quickAddLists(); }, [this] { return now(); }, calendar.timeZoneID()})
     , m_submit(m_workspace, m_reads, m_quickAdd, calendar)
 {
@@ -64,6 +64,20 @@ TaskCalendarPageModel::TaskCalendarPageModel(Workspace workspace, CalendarPageSt
 }
 
 TaskCalendarPageModel::~TaskCalendarPageModel() = default;
+
+std::optional<std::int64_t> TaskCalendarPageModel::slotTaskListID() const
+{
+    // The list the task panel is scoped to, unless it is the meetings' own list; else the inbox.
+    std::optional<std::int64_t> scoped;
+    if (m_panel && m_panel->state())
+        if (const auto *list = std::get_if<calendar::CalendarTaskScope::List>(&m_panel->state()->taskScope().value)) {
+            const std::vector<TaskListOut> open = calendar::excludingFromMeetings(m_reads.lists());
+            if (std::any_of(open.begin(), open.end(), [&](const TaskListOut &l) { return l.id == list->id; }))
+                scoped = list->id;
+        }
+    const auto target = TaskQuickAddTarget::resolve({}, scoped, std::nullopt, false, m_reads.lists(), now(), m_calendar);
+    return target ? std::optional<std::int64_t>(target->listID) : std::nullopt;
+}
 
 void TaskCalendarPageModel::openToastTask(const TaskToast &toast)
 {

@@ -85,6 +85,8 @@ private:
     // Looks at another selection: its rows are read while the page is shown.
     void select(const TaskViewSelection &selection);
     Date now() const { return m_workspace.now ? m_workspace.now() : Date::now(); }
+    // Where a task typed into an empty slot goes.
+    std::optional<std::int64_t> slotTaskListID() const;
 
     Workspace m_workspace;
     GregorianCalendar m_calendar;

@@ -100,11 +100,17 @@ QPushButton *makeAuthenticationLink(const QString &text, QWidget *parent)
     button->setAutoDefault(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(Typography::font(13));
-    const QColor color = AppPrimaryColor::shared().pairColor().resolve(currentAppearance());
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; text-align: left; }"
-                                         "QPushButton:disabled { color: %2; }"
-                                         "QPushButton:focus { text-decoration: underline; }")
-                              .arg(color.name(), ColorMath::fadedBy(color, 0.45).name(QColor::HexArgb)));
+    // The accent has a light and a dark value, and the user may pick another: the link follows both.
+    const auto tint = [button] {
+        const QColor color = accent(currentAppearance());
+        button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; text-align: left; }"
+                                             "QPushButton:disabled { color: %2; }"
+                                             "QPushButton:focus { text-decoration: underline; }")
+                                  .arg(color.name(), ColorMath::fadedBy(color, 0.45).name(QColor::HexArgb)));
+    };
+    tint();
+    QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, button, tint);
+    QObject::connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, button, tint);
     button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return button;
 }

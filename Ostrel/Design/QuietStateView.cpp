@@ -1,10 +1,10 @@
 #include "Ostrel/Design/QuietStateView.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
-#include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
@@ -35,6 +35,7 @@ QuietStateView::QuietStateView(QuietStateContent content, QString symbol, Placem
     stack->setSpacing(16);
 
     m_icon = new QLabel(m_stack);
+    m_icon->setObjectName(QStringLiteral("ostrel.quietState.symbol"));
     m_icon->setAlignment(Qt::AlignCenter);
     DesignAccessibility::setDecorative(m_icon);
     stack->addWidget(m_icon, 0, Qt::AlignHCenter);
@@ -54,7 +55,6 @@ QuietStateView::QuietStateView(QuietStateContent content, QString symbol, Placem
     m_body->setObjectName(QStringLiteral("ostrel.quietState.body"));
     m_body->setAlignment(Qt::AlignCenter);
     m_body->setWordWrap(true);
-    m_body->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
     texts->addWidget(m_body);
     stack->addLayout(texts);
 
@@ -88,7 +88,7 @@ QuietStateView::QuietStateView(QuietStateContent content, QString symbol, Placem
         refresh();
     });
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] { refresh(); });
-    setLoading(loading);
+    restartLoading();
 }
 
 QSize QuietStateView::sizeHint() const
@@ -124,11 +124,19 @@ void QuietStateView::setSymbol(const QString &symbol)
 
 void QuietStateView::setLoading(bool loading)
 {
+    // Pages set it on every render: only a change starts the quarter second over, or a page
+    // drawn again while it loads would never show its indicator.
+    if (loading == m_loading)
+        return;
     m_loading = loading;
-    // Each change starts over: the indicator may show only after a further quarter second.
+    restartLoading();
+}
+
+void QuietStateView::restartLoading()
+{
     m_loadingVisible = false;
     m_grace.stop();
-    if (loading)
+    if (m_loading)
         m_grace.start();
     refresh();
 }
@@ -159,8 +167,7 @@ void QuietStateView::refresh()
     const bool symbol = !m_loading && !m_symbol.isEmpty() && Icons::has(m_symbol);
     if (symbol) {
         const int side = detail ? 28 : 16;
-        m_icon->setPixmap(Icons::pixmap(m_symbol, side, ColorTokens::mutedForegroundColor().resolve(a), false,
-                                        devicePixelRatioF()));
+        m_icon->setPixmap(Icons::pixmap(m_symbol, side, ContrastForeground::color(m_icon, true), false, devicePixelRatioF()));
     }
     m_icon->setVisible(symbol);
     m_title->setText(m_content.title);
@@ -168,10 +175,13 @@ void QuietStateView::refresh()
     QPalette titlePalette = m_title->palette();
     titlePalette.setColor(QPalette::WindowText, SystemColors::color(SystemColor::label, a));
     m_title->setPalette(titlePalette);
+    // The contrast typography: its role and amount come from where the view stands.
+    m_body->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal, std::nullopt,
+                                                              Environment::role(m_body), ContrastForeground::effectiveAmount(m_body))));
     m_body->setText(m_content.body);
     m_body->setVisible(!m_content.body.isEmpty());
     QPalette bodyPalette = m_body->palette();
-    bodyPalette.setColor(QPalette::WindowText, SystemColors::color(SystemColor::secondaryLabel, a));
+    bodyPalette.setColor(QPalette::WindowText, ContrastForeground::color(m_body, false));
     m_body->setPalette(bodyPalette);
     // Nothing shows, and nothing is announced, until a load has lasted a quarter second.
     m_stack->setVisible(!m_loading || m_loadingVisible);

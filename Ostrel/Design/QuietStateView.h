@@ -55,6 +55,8 @@ protected:
 
 private:
     void refresh();
+    // The indicator may show only after a further quarter second.
+    void restartLoading();
 
     QuietStateContent m_content;
     QString m_symbol;

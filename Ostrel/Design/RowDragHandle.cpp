@@ -1,6 +1,7 @@
 #include "Ostrel/Design/RowDragHandle.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemColors.h"
 
@@ -47,10 +48,15 @@ void RowDragHandle::paintEvent(QPaintEvent *)
     if (!m_visible)
         return;
     QPainter painter(this);
-    const QColor colour = SystemColors::color(SystemColor::secondaryLabel, AppearanceMonitor::shared().current());
-    const QPixmap grip = Icons::pixmap(QStringLiteral("line.3.horizontal"), 10, colour, false, devicePixelRatioF());
+    const QPixmap grip = gripPixmap();
     const QSizeF side = QSizeF(grip.size()) / grip.devicePixelRatio();
     painter.drawPixmap(QPointF(m_indent + (18 - side.width()) / 2, (30 - side.height()) / 2), grip);
+}
+
+QPixmap RowDragHandle::gripPixmap() const
+{
+    // A contrast icon at a semibold weight: the heavier strokes, in the icon's contrast foreground.
+    return Icons::pixmap(QStringLiteral("line.3.horizontal"), 10, ContrastForeground::color(this, true), true, devicePixelRatioF());
 }
 
 QPointF RowDragHandle::inSpace(const QPointF &local) const

@@ -34,6 +34,8 @@ public:
     void setIndent(double indent);
     bool active() const { return m_active; }
     QSize sizeHint() const override;
+    // The grip as drawn.
+    QPixmap gripPixmap() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

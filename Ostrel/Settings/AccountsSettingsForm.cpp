@@ -56,17 +56,6 @@ void paintFormText(QLabel *label, bool failed)
     label->setPalette(p);
 }
 
-void clearLayout(QVBoxLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
 bool askInAppDialog(QWidget *parent, const QString &title, const QString &message, const QString &action)
 {
     AppDialogPresentation dialog(title, false, false, parent);
@@ -318,6 +307,8 @@ QWidget *AccountsSettingsForm::accountGroup(const ConnectionOut &c)
             auto *row = new CalendarProviderRow(s.name, accountsSourceColor(s.color), s.enabled, busy || !available,
                                                 available ? std::nullopt : std::optional(Strings::App::unavailableInYourAccountYour()), rows);
             row->setObjectName(QStringLiteral("accounts.source.%1").arg(s.id));
+            // Its own name: the keyboard finds this calendar's switch again after a redraw.
+            row->toggle()->setObjectName(QStringLiteral("accounts.source.%1.toggle").arg(s.id));
             row->setEnabled(!v.needsReconnect && !offline);
             connect(row, &CalendarProviderRow::enabledEdited, m_model, [model = m_model, s](bool on) { model->setSourceEnabled(s, on); });
             rowsLayout->addWidget(row);
@@ -481,7 +472,14 @@ void AccountsSettingsForm::render()
 
     if (m_desktop)
         m_desktop->setEnabled(!m_model->linkSubmitting());
-    clearLayout(m_dynamicLayout);
+    // The rows are made anew in a fresh column at every change (a poll's reload, a toggle): the
+    // keyboard, and the screen reader with it, stays on the control it was on.
+    QWidget *old = m_dynamic;
+    const RebuildFocus focus = RebuildFocus::take(old);
+    m_dynamic = new QWidget(old->parentWidget());
+    m_dynamicLayout = new QVBoxLayout(m_dynamic);
+    m_dynamicLayout->setContentsMargins(0, 0, 0, 0);
+    m_dynamicLayout->setSpacing(0);
     const auto [google, microsoft] = m_model->providers();
     if (m_model->showsPreferences()) {
         m_dynamicLayout->addWidget(providerSection(QStringLiteral("google"), QStringLiteral("google"), Strings::App::google(),
@@ -509,6 +507,13 @@ void AccountsSettingsForm::render()
         m_dynamicLayout->addWidget(linkGroup(s));
         m_dynamicLayout->addSpacing(CalendarSetupRow::metrics(!m_model->showsPreferences()).bottomMargin);
     }
+    delete m_sourcesLayout->replaceWidget(old, m_dynamic);
+    m_dynamic->show();
+    focus.restore(old, m_dynamic);
+    // Out of the tree at once; deleted later, as a button of it may be what called.
+    old->hide();
+    old->setParent(nullptr);
+    old->deleteLater();
 
     m_signedOut->setVisible(!signedIn);
     paintFormText(m_signedOut, false);

@@ -159,6 +159,14 @@ MeetingsSettingsForm::MeetingsSettingsForm(Options options, QWidget *parent) : S
     connect(m_cooldown, &QComboBox::activated, this, [this, &store](int index) {
         store.setCallNudgeCooldownMinutes(m_cooldown->itemData(index).toInt());
     });
+    // Switched elsewhere (the quick-open setting rows) while the page shows: the page follows.
+    connect(&store, &SettingsStore::meetingNudgeEnabledChanged, this, [this, &store] { m_reminders->setOn(store.meetingNudgeEnabled()); });
+    connect(&store, &SettingsStore::callDetectionEnabledChanged, this, [this, &store] {
+        m_calls->setOn(store.callDetectionEnabled());
+        render();
+    });
+    connect(&store, &SettingsStore::callNudgeCooldownMinutesChanged, this, &MeetingsSettingsForm::render);
+    connect(&store, &SettingsStore::autoStopEnabledChanged, this, [this, &store] { m_autoStop->setOn(store.autoStopEnabled()); });
     connect(m_disclosure, &AppDisclosureGroup::expandedChanged, this, [this](bool expanded) { setTroubleshootingExpanded(expanded); });
     connect(m_testAudio, &QPushButton::clicked, this, [this] {
         if (m_options.testAudio)

@@ -287,6 +287,8 @@ void SignInFormView::makePasswordGroup(QVBoxLayout *fields)
     m_reveal->setObjectName(QStringLiteral("onboarding.auth.reveal"));
     m_reveal->setFlat(true);
     m_reveal->setFixedSize(30, 30);
+    // The symbol at 12 in its 30 frame; the style's icon size would draw it larger.
+    m_reveal->setIconSize(QSize(12, 12));
     // The reveal button sits inside the password's surface, 8 after the text.
     m_password->setTrailingWidget(m_reveal, 8);
     group->addWidget(m_password);
@@ -314,7 +316,9 @@ QVBoxLayout *SignInFormView::makeEnvelopeView(QWidget *content, QVBoxLayout *col
     auto *heading = label(title, view, 15, QFont::DemiBold);
     heading->setAlignment(Qt::AlignHCenter);
     explanation = label(QString(), view);
+    explanation->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
     explanation->setAlignment(Qt::AlignHCenter);
+    m_envelopeTexts.push_back(explanation);
     v->addWidget(icon);
     v->addWidget(heading);
     v->addWidget(explanation);
@@ -500,6 +504,12 @@ void SignInFormView::renderState()
     const QColor accent = AppPrimaryColor::shared().pairColor().resolve(AppearanceMonitor::shared().current());
     for (QLabel *icon : m_envelopeIcons)
         icon->setPixmap(Icons::pixmap(QStringLiteral("envelope.badge"), 16, accent));
+    // The explanations are secondary text in the appearance shown.
+    for (QLabel *explanation : m_envelopeTexts) {
+        QPalette palette = explanation->palette();
+        palette.setColor(QPalette::WindowText, ContrastForeground::color(explanation, false));
+        explanation->setPalette(palette);
+    }
     m_title->setText(signUp ? text("Create an account") : text("Sign in to Ostrel"));
     m_inviteRequired->setVisible(signUp && f.inviteCodeRequired());
     m_switchLink->setEnabled(!busy);
@@ -561,7 +571,8 @@ void SignInFormView::renderState()
     const QString revealText = f.passwordVisible() ? text("Hide password") : text("Show password");
     m_reveal->setToolTip(revealText);
     m_reveal->setAccessibleName(revealText);
-    m_reveal->setIcon(Icons::symbolIcon(f.passwordVisible() ? QStringLiteral("eye.slash") : QStringLiteral("eye")));
+    m_reveal->setIcon(Icons::symbolIcon(f.passwordVisible() ? QStringLiteral("eye.slash") : QStringLiteral("eye"),
+                                        ContrastForeground::color(m_reveal, true)));
     m_forgot->setVisible(!signUp);
     m_forgot->setEnabled(!busy);
     m_passwordHint->setVisible(signUp);

@@ -114,6 +114,7 @@ private:
     QWidget *m_confirmView = nullptr;
     QLabel *m_confirmText = nullptr;
     std::vector<QLabel *> m_envelopeIcons;
+    std::vector<QLabel *> m_envelopeTexts;
     AuthenticationFeedback *m_confirmFeedback = nullptr;
     AuthenticationButton *m_resend = nullptr;
     QPushButton *m_confirmBack = nullptr;

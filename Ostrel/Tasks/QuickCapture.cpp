@@ -164,6 +164,19 @@ bool QuickCapture::eventFilter(QObject *watched, QEvent *event)
         // After the field's own focus request, which is queued by the same presentation.
         QTimer::singleShot(0, this, &QuickCapture::handOverHeldKeys);
     }
+    // Escape that no control of the panel took (the mode switch, a chip) closes it as the fields'
+    // own Escape does, keeping nothing; after the key has been handled.
+    if (watched == m_panel.get() && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_presenting) {
+            QPointer<QuickCapture> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (self && self->m_presenting)
+                    self->hide();
+            });
+            return true;
+        }
+    }
     if (watched == m_panel.get() && event->type() == QEvent::WindowDeactivate) {
         // Acted on after the focus change has finished.
         QPointer<QuickCapture> self(this);

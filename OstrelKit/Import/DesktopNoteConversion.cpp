@@ -42,11 +42,19 @@ QString markdown(const QString &xml)
     std::optional<QString> link;
     bool inLink = false;
     int listDepth = 0;
-    auto append = [&](const QString &text) {
+    // Marks of the note's own formatting go out as they are; its text is escaped, so characters
+    // typed in the note (an asterisk, a bracket) stay text and do not become Markdown.
+    auto append = [&](const QString &mark) {
+        if (!inLink)
+            out += mark;
+    };
+    auto appendText = [&](const QString &text) {
         if (inLink)
             linkText += text;
+        else if (wrappers.contains(QStringLiteral("`")))
+            out += text; // a code span shows backslashes: its text goes as typed
         else
-            out += text;
+            out += ImportHTML::escapedMarkdown(text);
     };
     while (!reader.atEnd()) {
         const auto token = reader.readNext();
@@ -89,7 +97,8 @@ QString markdown(const QString &xml)
             } else if (name.startsWith(QLatin1String("link:")) && inLink) {
                 inLink = false;
                 const auto target = link ? ImportHTML::safeLinkTarget(linkText.trimmed()) : std::nullopt;
-                out += target ? QLatin1Char('[') + linkText + QStringLiteral("](") + *target + QLatin1Char(')') : linkText;
+                const QString shown = ImportHTML::escapedMarkdown(linkText);
+                out += target ? QLatin1Char('[') + shown + QStringLiteral("](") + *target + QLatin1Char(')') : shown;
             } else if (name == QLatin1String("list")) {
                 listDepth = std::max(0, listDepth - 1);
             }
@@ -100,7 +109,7 @@ QString markdown(const QString &xml)
             // A list item's own line break ends the item; the list adds its own.
             if (listDepth > 0 && text.endsWith(QLatin1Char('\n')))
                 text.chop(1);
-            append(text);
+            appendText(text);
         }
     }
     if (reader.hasError())

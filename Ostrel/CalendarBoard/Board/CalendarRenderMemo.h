@@ -29,6 +29,17 @@ public:
         return m_entries.back().second;
     }
 
+    // The value of the newest entry whose key passes the test, or null: the last result computed
+    // for the same account while the other inputs are not ready.
+    template <typename Test>
+    const Value *latest(Test &&test) const
+    {
+        for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it)
+            if (test(it->first))
+                return &it->second;
+        return nullptr;
+    }
+
     const std::vector<std::pair<Key, Value>> &entries() const { return m_entries; }
     std::size_t capacity() const { return m_capacity; }
     // How many times a value was computed: lets the owner show that equal keys cost nothing.

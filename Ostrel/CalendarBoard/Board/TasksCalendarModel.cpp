@@ -407,11 +407,8 @@ const std::vector<TaskCalendarEvent> &TasksCalendarModel::periodEvents()
     static const std::vector<TaskCalendarEvent> none;
     const std::optional<QString> owner = m_env.owner ? m_env.owner() : std::nullopt;
     if (!isActive()) {
-        const auto &entries = m_eventProjection.entries();
-        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-            if (it->first.owner == owner)
-                return it->second;
-        return none;
+        const auto *last = m_eventProjection.latest([&](const auto &key) { return key.owner == owner; });
+        return last ? *last : none;
     }
     const GregorianCalendar cal = calendar();
     const DateInterval range = currentPeriod().range;
@@ -496,11 +493,8 @@ const std::vector<WorkSessionOut> &TasksCalendarModel::visibleSessions()
     static const std::vector<WorkSessionOut> none;
     const std::optional<QString> owner = m_env.owner ? m_env.owner() : std::nullopt;
     if (!isActive()) {
-        const auto &entries = m_sessionProjection.entries();
-        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-            if (it->first.owner == owner)
-                return it->second;
-        return none;
+        const auto *last = m_sessionProjection.latest([&](const auto &key) { return key.owner == owner; });
+        return last ? *last : none;
     }
     SessionKey key{owner, planning() ? planning()->sessions() : std::vector<WorkSessionOut>{},
                    m_preferences ? m_preferences->showsPlannedTasks : true};
@@ -512,11 +506,8 @@ const DayContentMap &TasksCalendarModel::overviewContent()
     static const DayContentMap none;
     const std::optional<QString> owner = m_env.owner ? m_env.owner() : std::nullopt;
     if (!isActive()) {
-        const auto &entries = m_overviewContent.entries();
-        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-            if (it->first.owner == owner)
-                return it->second;
-        return none;
+        const auto *last = m_overviewContent.latest([&](const auto &key) { return key.owner == owner; });
+        return last ? *last : none;
     }
     ContentKey key{owner, currentPeriod().range, calendar(), m_tasks, periodEvents(), visibleSessions(),
                    m_preferences ? m_preferences->showsDeadlines : true};

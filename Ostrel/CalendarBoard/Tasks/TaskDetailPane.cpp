@@ -25,6 +25,7 @@
 #include "Ostrel/Writing/TemplateGenerateSheet.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/CalendarBoard/Tasks/MarkdownDetailField.h"
+#include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/TaskDateColors.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/TitleRetitle.h"
@@ -521,6 +522,7 @@ protected:
         const int arrowX = kIcon + kSpacing + textWidth + kSpacing;
         painter.drawPixmap(QRect(arrowX, (line - kArrow) / 2, kArrow, kArrow),
                            Icons::pixmap(QStringLiteral("arrow.up.right"), kArrow, ink, false, dpr));
+        FocusRing::paintIfFocused(painter, this, QRectF(rect()).adjusted(1, 1, -1, -1), 4);
     }
 
 private:

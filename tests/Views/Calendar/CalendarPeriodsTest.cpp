@@ -73,6 +73,30 @@ TEST(CalendarPeriods, MemoEvictsFirstInFirstOut)
     EXPECT_EQ(computed, 10) << "after nine distinct keys the first is computed again";
 }
 
+// The fallback while inputs are not ready: the newest entry whose key passes, never an older one
+// of the same kind, and nothing when none passes.
+TEST(CalendarPeriods, MemoLatestIsTheNewestPassingEntry)
+{
+    struct Key {
+        QString owner;
+        int range = 0;
+        bool operator==(const Key &) const = default;
+    };
+    CalendarRenderMemo<Key, QString> memo(3);
+    const auto of = [](const QString &owner) { return [owner](const Key &key) { return key.owner == owner; }; };
+    EXPECT_EQ(memo.latest(of(QStringLiteral("a"))), nullptr);
+    memo.value({QStringLiteral("a"), 1}, [] { return QStringLiteral("a1"); });
+    memo.value({QStringLiteral("b"), 1}, [] { return QStringLiteral("b1"); });
+    memo.value({QStringLiteral("a"), 2}, [] { return QStringLiteral("a2"); });
+    ASSERT_NE(memo.latest(of(QStringLiteral("a"))), nullptr);
+    EXPECT_EQ(*memo.latest(of(QStringLiteral("a"))), QStringLiteral("a2"));
+    EXPECT_EQ(*memo.latest(of(QStringLiteral("b"))), QStringLiteral("b1"));
+    EXPECT_EQ(memo.latest(of(QStringLiteral("c"))), nullptr);
+    // A hit keeps its place: "a1" asked again is still older than "a2".
+    memo.value({QStringLiteral("a"), 1}, [] { return QStringLiteral("again"); });
+    EXPECT_EQ(*memo.latest(of(QStringLiteral("a"))), QStringLiteral("a2"));
+}
+
 TEST(CalendarPeriods, TitlesAndWeekdays)
 {
     const GregorianCalendar cal(QStringLiteral("UTC"), 2, QStringLiteral("en_US"));

@@ -2,7 +2,9 @@
 // frames the rows report and Escape during a drag.
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/RowDragCancellation.h"
 #include "Ostrel/Design/RowDragFrameReporter.h"
@@ -13,6 +15,7 @@
 #include "Ostrel/Design/Typography.h"
 
 #include "tests/Views/RealDrag.h"
+#include "tests/Views/Design/AppearanceRestore.h"
 
 #include <QtCore/QMimeData>
 #include <QtGui/QDragMoveEvent>
@@ -76,6 +79,43 @@ TEST(RowDragHandle, APressBecomesADragOnlyAfterTwelvePointsAndEndsOrCancelsOnce)
     handle->setIndent(20);
     handle->setHandleVisible(false);
     EXPECT_EQ(handle->size(), QSize(38, 30));
+}
+
+// The grip is a contrast icon: drawn in the icon form of the contrast foreground (the label at
+// 0.85), in light and in dark, never a fixed secondary grey.
+TEST(RowDragHandle, TheGripTakesTheIconContrastForeground)
+{
+    test::AppearanceRestore restore;
+    for (const Appearance appearance : {Appearance::light(), Appearance::darkAppearance()}) {
+        SCOPED_TRACE(appearance.dark ? "dark" : "light");
+        AppearanceMonitor::shared().setOverride(appearance);
+        QWidget list;
+        auto *handle = new RowDragHandle(&list, &list);
+        list.show();
+        QImage drawn(handle->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        handle->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        QColor strongest(Qt::transparent);
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (drawn.pixelColor(x, y).alpha() > strongest.alpha())
+                    strongest = drawn.pixelColor(x, y);
+        const QColor expected = ContrastForeground::color(handle, true);
+        // The thin strokes of a 10-point symbol never cover a whole pixel: the heavier symbol's own
+        // coverage, drawn opaque, is what the colour's opacity scales.
+        QColor opaque = expected;
+        opaque.setAlphaF(1);
+        const QImage semibold = Icons::pixmap(QStringLiteral("line.3.horizontal"), 10, opaque, true).toImage();
+        double coverage = 0;
+        for (int y = 0; y < semibold.height(); ++y)
+            for (int x = 0; x < semibold.width(); ++x)
+                coverage = std::max(coverage, double(semibold.pixelColor(x, y).alphaF()));
+        ASSERT_GT(strongest.alpha(), 0) << "the grip is drawn";
+        EXPECT_NEAR(strongest.red(), expected.red(), 3);
+        EXPECT_NEAR(strongest.green(), expected.green(), 3);
+        EXPECT_NEAR(strongest.blue(), expected.blue(), 3);
+        EXPECT_NEAR(strongest.alphaF(), coverage * expected.alphaF(), 0.02);
+    }
 }
 
 TEST(RowDropGhostSlot, StandsAtTheGhostIndentedByDepthAndNeverThinnerThanTen)

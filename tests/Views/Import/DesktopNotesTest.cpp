@@ -35,6 +35,11 @@ TEST(DesktopNoteConversion, WritesTheNotesXmlAsMarkdown)
          "<list><list-item dir=\"ltr\">brown</list-item></list></list-item></list></note-content>",
          "Shopping:\n- milk\n- eggs\n  - brown"},
         {"<note-content version=\"0.1\">Only a title</note-content>", ""},
+        // Characters typed in the note stay text: nothing of it turns into formatting or markup.
+        {"<note-content version=\"0.1\">T\n2*3*4 is [not] a_link &lt;b&gt; and <monospace>a*b</monospace></note-content>",
+         "2\\*3\\*4 is \\[not\\] a\\_link &lt;b> and `a*b`"},
+        {"<note-content version=\"0.1\" xmlns:link=\"http://beatniksoftware.com/tomboy/link\">T\n<link:internal>My *star* note</link:internal></note-content>",
+         "My \\*star\\* note"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(DesktopNoteConversion::markdown(QString::fromUtf8(c.xml)), QString::fromUtf8(c.markdown)) << c.xml;

@@ -984,6 +984,53 @@ TEST(AccountsSettingsForm, TheEventAccessSheetKeepsTheKeyboardAcrossARedraw)
     EXPECT_TRUE(subscribe->primary());
 }
 
+// The account rows are drawn anew at every change of the form (each poll's reload, an action's
+// progress): the keyboard stays on the control it was on, found by name or by its place.
+TEST(AccountsSettingsForm, TheAccountRowsKeepTheKeyboardAcrossARedraw)
+{
+    Service service;
+    service.connections = {reading(3, "me@example.com")};
+    service.sources = {calendarOf(30, 3, "ok"), calendarOf(31, 3, "ok")};
+    AccountsSettingsModel model(service.services(), true);
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *form = new AccountsSettingsForm(&model);
+    column->addWidget(form);
+    window.resize(600, 900);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QCoro::waitFor(model.reload(false));
+    settle([&] { return !model.loading(); });
+    QApplication::processEvents();
+
+    // A calendar's switch, which has no name of its own: the second calendar's stays focused.
+    auto *row = form->findChild<CalendarProviderRow *>(QStringLiteral("accounts.source.31"));
+    ASSERT_TRUE(row);
+    QPointer<QWidget> toggle = row->toggle();
+    toggle->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), toggle.data());
+    QCoro::waitFor(model.reload(false));
+    QApplication::processEvents();
+    QWidget *now = QApplication::focusWidget();
+    ASSERT_TRUE(now) << "the keyboard went nowhere";
+    EXPECT_NE(now, toggle.data()) << "the rows were not drawn anew";
+    auto *redrawn = form->findChild<CalendarProviderRow *>(QStringLiteral("accounts.source.31"));
+    ASSERT_TRUE(redrawn);
+    EXPECT_EQ(now, redrawn->toggle()) << qPrintable(now->objectName());
+
+    // Space on "Sync now": its progress redraws the rows twice; the keyboard stays on the button.
+    QPushButton *sync = namedButton(*form, QStringLiteral("accounts.account.3.sync"));
+    ASSERT_TRUE(sync);
+    sync->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(sync, Qt::Key_Space);
+    settle([&] { return model.refreshingConnections().isEmpty(); });
+    QApplication::processEvents();
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("accounts.account.3.sync"));
+    window.hide();
+}
+
 // "Event access" points the sheet at the account's first usable calendar; its step closes the
 // sheet before the work starts.
 TEST(AccountsSettingsForm, EventAccessSheetFollowsTheSelection)

@@ -897,6 +897,44 @@ TEST(MeetingsSettings, RemindersCooldownAndTroubleshooting)
     }
 }
 
+// The quick-open rows switch the same settings while the page is open: the page shows each change.
+TEST(MeetingsSettings, ThePageFollowsSettingsSwitchedElsewhere)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    SettingsStore store(defaults);
+    MeetingsSettingsForm::Options options;
+    options.settings = &store;
+    MeetingsSettingsForm form(std::move(options));
+    auto *reminders = form.findChild<SettingsSwitch *>(QStringLiteral("ostrel.settings.meeting-reminders"));
+    auto *calls = form.findChild<SettingsSwitch *>(QStringLiteral("ostrel.settings.call-detection"));
+    auto *autoStop = form.findChild<SettingsSwitch *>(QStringLiteral("ostrel.settings.auto-stop"));
+    ASSERT_TRUE(reminders && calls && autoStop);
+    EXPECT_TRUE(reminders->isOn() && calls->isOn() && autoStop->isOn());
+    EXPECT_EQ(form.cooldownPicker()->currentText(), QStringLiteral("No delay"));
+
+    store.setMeetingNudgeEnabled(false);
+    store.setCallDetectionEnabled(false);
+    store.setAutoStopEnabled(false);
+    EXPECT_FALSE(reminders->isOn());
+    EXPECT_FALSE(calls->isOn());
+    EXPECT_FALSE(autoStop->isOn());
+    EXPECT_FALSE(form.cooldownPicker()->isEnabled());
+    EXPECT_EQ(form.cooldownRow()->captionLabel()->text(), QStringLiteral("Turn on call detection to change the time between reminders."));
+
+    store.setCallDetectionEnabled(true);
+    store.setCallNudgeCooldownMinutes(10);
+    EXPECT_TRUE(calls->isOn());
+    EXPECT_TRUE(form.cooldownPicker()->isEnabled());
+    EXPECT_EQ(form.cooldownPicker()->currentData().toInt(), 10);
+    // Flipped on the page, the store and the switch agree.
+    form.resize(600, 900);
+    form.show();
+    QTest::mouseClick(reminders, Qt::LeftButton, {}, reminders->rect().center());
+    EXPECT_TRUE(store.meetingNudgeEnabled());
+    EXPECT_TRUE(reminders->isOn());
+}
+
 // Speaker names switched on in the desktop's settings while the page is open: coming back to the
 // program shows it, without reopening the page; the page shown again reads it too.
 TEST(MeetingsSettings, ThePermissionRowsFollowWhatChangedWhileTheProgramWasAway)

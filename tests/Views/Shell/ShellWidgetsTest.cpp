@@ -7,6 +7,7 @@
 #include "Ostrel/Design/Environment.h"
 #include "OstrelKit/Help/URLSchemes.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/SectionFocusRestoring.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Shell/ShellMenuCommands.h"
@@ -135,6 +136,54 @@ TEST(QuietStateViewWidget, ALoadShowsNothingForAQuarterSecond)
     EXPECT_TRUE(slow.titleLabel()->isVisibleTo(&slow));
     EXPECT_TRUE(slow.bodyLabel()->isVisibleTo(&slow));
     EXPECT_LE(slow.sizeHint().width(), QuietStateView::kMaxWidth + 2 * QuietStateView::kPadding);
+}
+
+// A page sets the state on every render: "still loading" said again must not start the quarter
+// second over, or a page drawn more often than that would never show its indicator.
+TEST(QuietStateViewWidget, LoadingSaidAgainKeepsTheGraceRunning)
+{
+    QuietStateView view({QStringLiteral("Loading meetings"), QString()}, QStringLiteral("waveform"),
+                        QuietStateView::Placement::detail, true);
+    view.show();
+    QTest::qWait(150);
+    view.setLoading(true);
+    QTest::qWait(150);
+    view.setLoading(true);
+    EXPECT_TRUE(view.loadingVisible()) << "shown a quarter second after the load began";
+    EXPECT_TRUE(view.titleLabel()->isVisibleTo(&view));
+
+    view.setLoading(false);
+    view.setLoading(true);
+    EXPECT_FALSE(view.loadingVisible()) << "a new load waits its own quarter second";
+}
+
+// The symbol and the body take the contrast foreground (the icon form, the label at 0.85, and
+// the text form), in light and in dark.
+TEST(QuietStateViewWidget, SymbolAndBodyTakeTheContrastForeground)
+{
+    test::AppearanceRestore restore;
+    for (const Appearance appearance : {Appearance::light(), Appearance::darkAppearance()}) {
+        SCOPED_TRACE(appearance.dark ? "dark" : "light");
+        AppearanceMonitor::shared().setOverride(appearance);
+        QuietStateView view({QStringLiteral("No archived notes"), QStringLiteral("Archive a note to keep it.")},
+                            QStringLiteral("archivebox"), QuietStateView::Placement::detail, false);
+        view.show();
+        auto *symbol = view.findChild<QLabel *>(QStringLiteral("ostrel.quietState.symbol"));
+        ASSERT_TRUE(symbol);
+        const QImage image = symbol->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        QColor strongest(Qt::transparent);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).alpha() > strongest.alpha())
+                    strongest = image.pixelColor(x, y);
+        const QColor icon = ContrastForeground::color(symbol, true);
+        ASSERT_GT(strongest.alpha(), 0);
+        EXPECT_NEAR(strongest.red(), icon.red(), 3);
+        EXPECT_NEAR(strongest.green(), icon.green(), 3);
+        EXPECT_NEAR(strongest.blue(), icon.blue(), 3);
+        EXPECT_NEAR(strongest.alphaF(), icon.alphaF(), 0.02) << "the icon form is the label at 0.85";
+        EXPECT_EQ(view.bodyLabel()->palette().color(QPalette::WindowText), ContrastForeground::color(view.bodyLabel(), false));
+    }
 }
 
 // The title of an empty or loading page is read as a heading, by its text.

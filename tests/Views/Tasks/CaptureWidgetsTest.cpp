@@ -1,5 +1,6 @@
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Tasks/CaptureView.h"
+#include "Ostrel/Tasks/QuickCapture.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
@@ -430,6 +431,40 @@ TEST(CaptureViewWidget, TypingShowsChipsAndTabSwitchesToNote)
     QTest::keyClick(view.taskField(), Qt::Key_Tab);
     EXPECT_EQ(model.mode(), CaptureMode::note);
     EXPECT_EQ(view.noteField()->toPlainText(), QStringLiteral("call Sam tomorrow @a @b"));
+}
+
+// Escape on a control of the panel that is not a text field (the mode switch) closes the panel on
+// the next turn, as the fields' Escape does: the note being typed is not kept.
+TEST(QuickCapturePanel, EscapeOnTheModeSwitchClosesItKeepingNothing)
+{
+    CaptureModel::Services services;
+    services.timeZone = QStringLiteral("Europe/Berlin");
+    services.now = [] { return *widgetCalendar().date(2026, 5, 14, 10); };
+    int notes = 0;
+    services.captureNote = [&](const QString &, bool) {
+        ++notes;
+        return true;
+    };
+    QuickCapture capture(services, {});
+    capture.present();
+    ASSERT_TRUE(capture.isPresenting());
+    QWidget *panel = capture.panel();
+    ASSERT_TRUE(panel && panel->isVisible());
+    capture.model().setMode(CaptureMode::note);
+    capture.model().setText(QStringLiteral("half a thought"));
+    auto *segment = panel->findChild<QAbstractButton *>(QStringLiteral("segment.1"));
+    ASSERT_TRUE(segment);
+    QTest::keyClick(segment, Qt::Key_Escape);
+    EXPECT_TRUE(capture.isPresenting()) << "acted on after the key, not inside it";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(capture.isPresenting());
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(notes, 0);
+    // Shown again, it comes back reset.
+    capture.present();
+    EXPECT_TRUE(capture.isPresenting());
+    EXPECT_TRUE(capture.model().text().isEmpty());
+    capture.hide();
 }
 
 // The panel is made once and kept: an appearance switch afterwards recolours its key hints.

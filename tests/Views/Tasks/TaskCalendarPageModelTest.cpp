@@ -120,6 +120,35 @@ TEST(TaskCalendarPageModel, QuickAddListsAndASlotsTask)
     EXPECT_FALSE(bed.page->failedCalendarCreate());
 }
 
+// A slot's task goes to the list the task panel is scoped to; a scope on the meetings' own list,
+// or on no list at all, leaves it to the inbox.
+TEST(TaskCalendarPageModel, ASlotsTaskGoesToThePanelsList)
+{
+    OwnerBed bed;
+    bed.service.lists.push_back(list(3, QStringLiteral("From Meetings"), QStringLiteral("from_meetings")));
+    bed.state->setPanelPreferred(true);
+    runTask(bed.page->reads().readLists(true));
+    ASSERT_EQ(bed.page->lists().size(), 3u);
+    const Date slot = at(2026, 3, 11, 10);
+    using Scope = calendar::CalendarTaskScope;
+    const struct {
+        Scope scope;
+        std::int64_t listID;
+    } cases[] = {
+        {Scope{Scope::List{2}}, 2},
+        {Scope{Scope::List{3}}, 1},
+        {Scope{Scope::List{99}}, 1},
+        {Scope{Scope::Today{}}, 1},
+    };
+    for (const auto &c : cases) {
+        bed.service.created.clear();
+        bed.state->setTaskScope(c.scope);
+        runTask(bed.page->panel().createTaskAtCalendarTime(QStringLiteral("Review"), slot, [](bool) {}));
+        ASSERT_EQ(bed.service.created.size(), 1u);
+        EXPECT_EQ(bed.service.created[0].listID, c.listID) << "scoped to list " << c.scope.value.index();
+    }
+}
+
 // A tag chosen in the drawer's detail goes to the window, which opens the Tasks section on it;
 // the page keeps looking at the calendar.
 TEST(TaskCalendarPageModel, ATagFromTheDetailGoesToTheWindow)

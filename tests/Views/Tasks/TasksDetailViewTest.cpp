@@ -638,6 +638,16 @@ TEST(TaskDetailActions, OriginLinksOpenTheSource)
     QTest::mouseClick(meetingButton, Qt::LeftButton);
     ASSERT_EQ(meetings.size(), 1);
     EXPECT_EQ(meetings[0][0].toString(), QStringLiteral("meet"));
+    // Reached by the keyboard, a link shows the focus ring and Space opens it.
+    QApplication::setActiveWindow(&page);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    meetingButton->clearFocus();
+    const QImage unfocused = meetingButton->grab().toImage();
+    meetingButton->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(meetingButton->hasFocus());
+    EXPECT_NE(meetingButton->grab().toImage(), unfocused) << "the focus ring shows";
+    QTest::keyClick(meetingButton, Qt::Key_Space);
+    EXPECT_EQ(meetings.size(), 2);
 
     // A long title wraps onto a second line and is cut after it; the link is drawn in the link
     // colour.

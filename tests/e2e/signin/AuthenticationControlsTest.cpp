@@ -115,6 +115,45 @@ TEST(AuthenticationControls, EachTermsLinkIsHeardAsTheKeyboardReachesIt)
     EXPECT_EQ(opened[1].path(), QStringLiteral("/privacy/"));
 }
 
+// A link takes the accent of the appearance shown and of the accent chosen, also when either
+// changes after it was made.
+TEST(AuthenticationControls, ALinkFollowsTheAppearanceAndTheAccent)
+{
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    AppPrimaryColor &accent = AppPrimaryColor::shared();
+    const auto before = accent.selection();
+    accent.setSelection(AppPrimaryColor::Choice::blue);
+    QWidget host;
+    QPushButton *link = makeAuthenticationLink(QStringLiteral("Back to sign in"), &host);
+    link->move(10, 10);
+    host.resize(300, 80);
+    host.show();
+    // The glyphs' full-coverage pixels are the text colour itself.
+    const auto drawnIn = [&](const QColor &colour) {
+        const QImage image = link->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == colour.rgb())
+                    return true;
+        return false;
+    };
+    const QColor lightBlue = accent.pairColor().resolve(Appearance::light());
+    const QColor darkBlue = accent.pairColor().resolve(Appearance::darkAppearance());
+    ASSERT_NE(lightBlue.rgb(), darkBlue.rgb());
+    EXPECT_TRUE(drawnIn(lightBlue));
+    AppearanceMonitor::shared().setOverride(Appearance::darkAppearance());
+    QApplication::processEvents();
+    EXPECT_TRUE(drawnIn(darkBlue));
+    EXPECT_FALSE(drawnIn(lightBlue));
+    accent.setSelection(AppPrimaryColor::Choice::rose);
+    QApplication::processEvents();
+    const QColor darkRose = accent.pairColor().resolve(Appearance::darkAppearance());
+    EXPECT_TRUE(drawnIn(darkRose));
+    EXPECT_FALSE(drawnIn(darkBlue));
+    accent.setSelection(before);
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
 TEST(AuthenticationControls, FeedbackIconIsReadableRedOrTheCurrentAccent)
 {
     AppearanceMonitor::shared().setOverride(Appearance{});

@@ -1,10 +1,13 @@
 // The sign-in form against the stand-in: sign-up, confirmation, sign-in, provider sign-in with its
 // invitation demand, and the rules of the form and its screen.
 
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/SignIn/OnboardingAuthentication.h"
 #include "Ostrel/SignIn/OnboardingAuthenticationForm.h"
 #include "Ostrel/SignIn/OnboardingNavigation.h"
@@ -656,6 +659,37 @@ TEST_F(SignInForm, TheModeSwitchsPromptIsSecondaryText)
         form->switchMode();
         QApplication::processEvents();
     }
+}
+
+// The reveal symbol is drawn at 12 in the contrast foreground, and the envelope views explain in
+// secondary body text; both follow a change of appearance while the form shows.
+TEST_F(SignInForm, TheRevealSymbolAndTheEnvelopeTextsTakeTheirSizeAndColours)
+{
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    auto form = makeForm(Mode::logIn);
+    SignInFormView view(*form);
+    view.resize(700, 1000);
+    view.show();
+    waitUntil([&] { return !form->checkingProviders(); });
+    auto *reveal = named<QPushButton>(view, "onboarding.auth.reveal");
+    ASSERT_TRUE(reveal);
+    EXPECT_EQ(reveal->iconSize(), QSize(12, 12));
+    for (const Appearance appearance : {Appearance::light(), Appearance::darkAppearance()}) {
+        SCOPED_TRACE(appearance.dark ? "dark" : "light");
+        AppearanceMonitor::shared().setOverride(appearance);
+        QApplication::processEvents();
+        // The button's symbol is the eye drawn at 12 in the contrast foreground, nothing else.
+        const QImage shown = reveal->icon().pixmap(QSize(12, 12)).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage wanted = Icons::pixmap(QStringLiteral("eye"), 12, ContrastForeground::color(reveal, true)).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(shown, wanted);
+        auto *explanation = named<QLabel>(view, "onboarding.auth.confirmText");
+        ASSERT_TRUE(explanation);
+        EXPECT_EQ(explanation->palette().color(QPalette::WindowText), ContrastForeground::color(explanation, false));
+        EXPECT_NE(explanation->palette().color(QPalette::WindowText), SystemColors::color(SystemColor::label, appearance));
+        EXPECT_DOUBLE_EQ(explanation->font().pointSizeF(),
+                         Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)).pointSizeF());
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 TEST_F(SignInForm, TheModeSwitchHandsTheKeyboardStraightToTheFirstField)

@@ -67,6 +67,7 @@ void RowDragCoordinator::begin(const QString &draggingID, const std::vector<QStr
     else
         m_startY = dragged.center().y();
 
+    m_line.reset();
     publish(m_draggingID, std::optional<QString>(draggingID));
     publish(m_subtree, subtree);
     publish(m_dx, 0.0);
@@ -87,6 +88,7 @@ void RowDragCoordinator::refreshPreview()
     const auto preview = m_plan ? m_plan->preview(*m_layout, m_startY + m_dy, m_dx, m_dy) : std::nullopt;
     if (preview) {
         publish(m_slot, std::optional<RowDropSlot>(preview->slot));
+        m_line = preview->line;
         publish(m_shifts, preview->shifts);
         publish(m_ghost, preview->ghost);
     } else {
@@ -96,6 +98,7 @@ void RowDragCoordinator::refreshPreview()
 
 void RowDragCoordinator::clearPreview()
 {
+    m_line.reset();
     publish(m_slot, std::optional<RowDropSlot>());
     publish(m_shifts, std::map<QString, double>());
     publish(m_ghost, std::optional<RowDropGhost>());
@@ -105,6 +108,7 @@ void RowDragCoordinator::reset()
 {
     m_plan.reset();
     m_layout.reset();
+    m_line.reset();
     m_startY = 0;
     publish(m_draggingID, std::optional<QString>());
     publish(m_subtree, std::set<QString>());
@@ -121,6 +125,18 @@ double RowDragCoordinator::rowOffset(const QString &id) const
         return m_dy;
     const auto found = m_shifts.find(id);
     return found == m_shifts.end() ? 0 : found->second;
+}
+
+double RowDragCoordinator::passiveRowOffset(double top) const
+{
+    if (!m_plan || !m_layout || !m_line || !m_ghost)
+        return 0;
+    double offset = 0;
+    if (top >= m_layout->block.bottom() - 1)
+        offset -= m_plan->blockHeight;
+    if (top >= *m_line - 1)
+        offset += m_plan->blockHeight;
+    return offset;
 }
 
 double RowDragCoordinator::rowHorizontalOffset(const QString &id) const

@@ -53,6 +53,9 @@ public:
     void reset();
     double rowOffset(const QString &id) const;
     double rowHorizontalOffset(const QString &id) const;
+    // How far a row that takes no part in the drag (a section's header), whose top is at `top`,
+    // slides: as a row there would, so that it keeps its place between the rows around it.
+    double passiveRowOffset(double top) const;
     // Escape: false and nothing done while idle; otherwise the cancel (or a reset) and true.
     bool cancelIfActive(const std::function<void()> &cancel = {});
 
@@ -70,6 +73,7 @@ private:
     std::optional<RowDropSlot> m_slot;
     std::map<QString, double> m_shifts;
     std::optional<RowDropGhost> m_ghost;
+    std::optional<double> m_line;
     double m_dx = 0;
     double m_dy = 0;
 };

@@ -240,6 +240,7 @@ std::optional<RowDragPlan::Preview> RowDragPlan::preview(const Layout &layout, d
 
     Preview out;
     out.slot = slot;
+    out.line = line;
     const QRectF &block = layout.block;
     for (const std::size_t index : layout.othersByID) {
         const Row &row = layout.rows[index];

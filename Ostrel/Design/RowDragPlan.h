@@ -44,6 +44,8 @@ struct RowDragPlan {
         RowDropSlot slot;
         std::map<QString, double> shifts;
         std::optional<RowDropGhost> ghost;
+        // Where the dragged block would land: rows from here down make room.
+        double line = 0;
         friend bool operator==(const Preview &, const Preview &) = default;
     };
     struct FlatRow {

@@ -50,20 +50,28 @@ TaskRowList::TaskRowList(TasksPageModel *model, QWidget *parent) : FocusGuardedL
     m_edgeScroll = new QTimer(this);
     m_edgeScroll->setInterval(kEdgeStepMilliseconds);
     connect(m_edgeScroll, &QTimer::timeout, this, &TaskRowList::scrollTowardEdge);
-    // Rows come in along an ease-out of 0.15 seconds.
-    m_fade = new QVariantAnimation(this);
-    m_fade->setStartValue(0.0);
-    m_fade->setEndValue(1.0);
-    m_fade->setDuration(150);
-    m_fade->setEasingCurve(Motion::easeOut());
-    connect(m_fade, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
-    connect(m_fade, &QVariantAnimation::finished, this, [this] {
+    m_motion = new QVariantAnimation(this);
+    m_motion->setStartValue(0.0);
+    m_motion->setEndValue(1.0);
+    connect(m_motion, &QVariantAnimation::valueChanged, this, [this] {
+        viewport()->update();
+        if (onRowsLaidOut)
+            onRowsLaidOut();
+    });
+    connect(m_motion, &QVariantAnimation::finished, this, [this] {
+        m_startOffsets.clear();
+        m_left.clear();
         m_entering.clear();
         viewport()->update();
+        if (onRowsLaidOut)
+            onRowsLaidOut();
     });
     connect(&m_drag, &RowDragCoordinator::changed, this, [this] {
         placeGhost();
         viewport()->update();
+        // A header's button goes with its header as the rows make room.
+        if (onRowsLaidOut)
+            onRowsLaidOut();
     });
     // The program leaving the foreground ends an in-list drag: its release would come elsewhere.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -157,6 +165,7 @@ void TaskRowList::mousePressEvent(QMouseEvent *event)
     if (m_rowDragging && !m_systemDragTaskID)
         cancelRowDrag();
     m_press.reset();
+    m_droppedOffsets.clear();
     QListWidgetItem *pressed = event->button() == Qt::LeftButton ? itemAt(event->position().toPoint()) : nullptr;
     // A press on the row's check box is the box's alone: it neither opens, drags nor picks rows.
     m_pressOnBox = isTaskRow(pressed) && overCheckbox(pressed, event->position());
@@ -371,6 +380,16 @@ void TaskRowList::commitRowDrag()
 {
     const std::optional<QString> dragged = m_drag.draggingID();
     const std::optional<RowDropSlot> slot = m_drag.slot();
+    // The rows go on from where the drag left them drawn to where they land.
+    m_droppedOffsets.clear();
+    for (int i = 0; i < count(); ++i) {
+        const QListWidgetItem *it = item(i);
+        const QString id = isTaskRow(it) ? it->data(TaskItemRole::task).toString() : QString();
+        const QPointF offset = id.isEmpty() ? QPointF(0, headerDragOffset(it))
+                                            : QPointF(m_drag.rowHorizontalOffset(id), m_drag.rowOffset(id));
+        if (!offset.isNull())
+            m_droppedOffsets.insert(motionKey(it), offset.toPoint());
+    }
     m_drag.reset();
     stopEdgeScroll();
     // The drag ends before the drop's move runs, so the reads the move starts are shown.
@@ -445,23 +464,159 @@ void TaskRowList::dragMoveEvent(QDragMoveEvent *event)
     }
 }
 
-void TaskRowList::fadeIn(const std::vector<QPersistentModelIndex> &rows)
+QString TaskRowList::motionKey(const QString &objectName, bool doneTask)
 {
-    if (rows.empty() || Motion::reduced(this) || !isVisible())
+    return doneTask ? objectName + QStringLiteral(":done") : objectName;
+}
+
+QString TaskRowList::motionKey(const QListWidgetItem *item)
+{
+    return motionKey(item->data(TaskItemRole::objectName).toString(), isTaskRow(item) && item->data(TaskRowDelegate::doneRole).toBool());
+}
+
+void TaskRowList::holdPlaces(const QSet<QString> &staying)
+{
+    // A rearrangement still running goes on from where its rows are drawn now.
+    QHash<QString, QRect> drawn;
+    for (int i = 0; i < count(); ++i) {
+        const QListWidgetItem *it = item(i);
+        if (!it->isHidden())
+            drawn.insert(motionKey(it), drawnRect(indexFromItem(it)));
+    }
+    for (const LeavingRow &row : leavingRows())
+        drawn.insert(row.key, row.rect);
+    m_held.clear();
+    const QRect visible = viewport()->rect();
+    const QPoint scrolled(horizontalOffset(), verticalOffset());
+    const double dpr = viewport()->devicePixelRatioF();
+    for (int i = 0; i < count(); ++i) {
+        const QListWidgetItem *it = item(i);
+        if (it->isHidden())
+            continue;
+        const QString key = motionKey(it);
+        QRect rect = drawn.value(key);
+        if (const auto dropped = m_droppedOffsets.constFind(key); dropped != m_droppedOffsets.cend())
+            rect.translate(*dropped);
+        HeldRow held{rect.translated(scrolled), {}};
+        // Only a row in sight can be seen leaving: only its look is kept.
+        if (!staying.contains(key) && rect.intersects(visible) && !rect.isEmpty()) {
+            QImage look((QSizeF(rect.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            look.setDevicePixelRatio(dpr);
+            look.fill(Qt::transparent);
+            QPainter p(&look);
+            paintRow(p, i, QRect(QPoint(0, 0), rect.size()), false);
+            p.end();
+            held.look = std::move(look);
+        }
+        m_held.insert(key, std::move(held));
+    }
+    m_droppedOffsets.clear();
+    m_holding = true;
+}
+
+void TaskRowList::rearrange(const Motion::Timing &timing)
+{
+    if (!std::exchange(m_holding, false))
         return;
-    m_fade->stop();
-    m_entering = rows;
-    m_fade->start();
+    const QHash<QString, HeldRow> held = std::exchange(m_held, {});
+    m_motion->stop();
+    m_startOffsets.clear();
+    m_left.clear();
+    m_entering.clear();
+    if (Motion::reduced(this) || !isVisible() || timing.milliseconds <= 0) {
+        viewport()->update();
+        return;
+    }
+    // The new places are known once the rows are laid out again.
+    executeDelayedItemsLayout();
+    const QPoint scrolled(horizontalOffset(), verticalOffset());
+    QSet<QString> shown;
+    for (int i = 0; i < count(); ++i) {
+        const QListWidgetItem *it = item(i);
+        if (it->isHidden())
+            continue;
+        const QString key = motionKey(it);
+        shown.insert(key);
+        const auto before = held.constFind(key);
+        if (before == held.cend()) {
+            m_entering.insert(key);
+            continue;
+        }
+        const QPoint from = before->rect.topLeft() - visualItemRect(it).translated(scrolled).topLeft();
+        if (!from.isNull())
+            m_startOffsets.insert(key, from);
+    }
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        if (!shown.contains(it.key()) && !it->look.isNull())
+            m_left.push_back({it.key(), it->rect, it->look});
+    }
+    if (m_startOffsets.isEmpty() && m_left.empty() && m_entering.isEmpty())
+        return;
+    m_motion->setDuration(timing.milliseconds);
+    m_motion->setEasingCurve(timing.curve);
+    m_motion->start();
+    viewport()->update();
+}
+
+double TaskRowList::rearrangeProgress() const
+{
+    return rearranging() ? std::clamp(m_motion->currentValue().toDouble(), 0.0, 1.0) : 1.0;
+}
+
+QRect TaskRowList::drawnRect(const QModelIndex &index) const
+{
+    const QRect rect = visualRect(index);
+    const QListWidgetItem *it = itemFromIndex(index);
+    if (m_drag.draggingID() && it && !isTaskRow(it))
+        return rect.translated(0, int(std::lround(headerDragOffset(it))));
+    if (!rearranging() || m_startOffsets.isEmpty())
+        return rect;
+    const auto from = it ? m_startOffsets.constFind(motionKey(it)) : m_startOffsets.cend();
+    if (from == m_startOffsets.cend())
+        return rect;
+    const double rest = 1 - rearrangeProgress();
+    return rect.translated(int(std::lround(from->x() * rest)), int(std::lround(from->y() * rest)));
 }
 
 double TaskRowList::rowOpacity(const QModelIndex &index) const
 {
-    if (m_entering.empty() || m_fade->state() != QAbstractAnimation::Running)
+    if (!rearranging() || m_entering.isEmpty())
         return 1;
-    for (const QPersistentModelIndex &row : m_entering)
-        if (row == index)
-            return m_fade->currentValue().toDouble();
-    return 1;
+    const QListWidgetItem *it = itemFromIndex(index);
+    return it && m_entering.contains(motionKey(it)) ? rearrangeProgress() : 1;
+}
+
+std::vector<TaskRowList::LeavingRow> TaskRowList::leavingRows() const
+{
+    std::vector<LeavingRow> rows;
+    if (!rearranging())
+        return rows;
+    const QPoint scrolled(horizontalOffset(), verticalOffset());
+    for (const Left &left : m_left)
+        rows.push_back({left.key, left.rect.translated(-scrolled), 1 - rearrangeProgress()});
+    return rows;
+}
+
+void TaskRowList::paintRearranging()
+{
+    QPainter painter(viewport());
+    const QRect visible = viewport()->rect();
+    const std::vector<LeavingRow> leaving = leavingRows();
+    for (std::size_t i = 0; i < leaving.size(); ++i) {
+        if (!leaving[i].rect.intersects(visible))
+            continue;
+        painter.save();
+        painter.setOpacity(leaving[i].opacity);
+        painter.drawImage(leaving[i].rect.topLeft(), m_left[i].look);
+        painter.restore();
+    }
+    for (int i = 0; i < count(); ++i) {
+        if (item(i)->isHidden())
+            continue;
+        const QRect rect = drawnRect(indexFromItem(item(i)));
+        if (rect.intersects(visible))
+            paintRow(painter, i, rect, false);
+    }
 }
 
 void TaskRowList::followSystemDrag(std::optional<QPoint> global)
@@ -555,7 +710,40 @@ void TaskRowList::paintEvent(QPaintEvent *event)
         paintDragged();
         return;
     }
+    if (rearranging()) {
+        paintRearranging();
+        return;
+    }
     QListWidget::paintEvent(event);
+}
+
+void TaskRowList::paintRow(QPainter &p, int i, const QRect &rect, bool ringed) const
+{
+    const QModelIndex index = indexFromItem(item(i));
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = rect;
+    if (selectionModel() && selectionModel()->isSelected(index))
+        option.state |= QStyle::State_Selected;
+    if (!(model()->flags(index) & Qt::ItemIsEnabled))
+        option.state &= ~QStyle::State_Enabled;
+    itemDelegateForIndex(index)->paint(&p, option, index);
+    if (ringed) {
+        // The new parent's pill outlined in the accent colour.
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(AppPrimaryColor::shared().pairColor().withAlpha(0.55).resolve(Environment::appearance(this)), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(TaskRowDelegate::dropOutlineRect(QRectF(rect), item(i)->data(TaskItemRole::depth).toInt()), 9, 9);
+        p.restore();
+    }
+}
+
+double TaskRowList::headerDragOffset(const QListWidgetItem *it) const
+{
+    if (isTaskRow(it) || m_systemDragTaskID)
+        return 0;
+    return m_drag.passiveRowOffset(visualItemRect(it).top() + verticalOffset());
 }
 
 // The rows at the coordinator's offsets, the dragged block of the captured and main rows over the
@@ -567,27 +755,10 @@ void TaskRowList::paintDragged()
     QPainter painter(viewport());
     const QRect visible = viewport()->rect();
     const std::optional<RowDropSlot> &slot = m_drag.slot();
-    const Appearance appearance = Environment::appearance(this);
     const double dpr = viewport()->devicePixelRatioF();
     const auto paintRow = [&](QPainter &p, int i, const QRect &rect) {
-        const QModelIndex index = indexFromItem(item(i));
-        QStyleOptionViewItem option;
-        initViewItemOption(&option);
-        option.rect = rect;
-        if (selectionModel() && selectionModel()->isSelected(index))
-            option.state |= QStyle::State_Selected;
-        if (!(model()->flags(index) & Qt::ItemIsEnabled))
-            option.state &= ~QStyle::State_Enabled;
-        itemDelegateForIndex(index)->paint(&p, option, index);
-        if (slot && slot->ring && isTaskRow(item(i)) && slot->parentID == item(i)->data(TaskItemRole::task).toString()) {
-            // The new parent's pill outlined in the accent colour.
-            p.save();
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(QPen(AppPrimaryColor::shared().pairColor().withAlpha(0.55).resolve(appearance), 1.5));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(TaskRowDelegate::dropOutlineRect(QRectF(rect), item(i)->data(TaskItemRole::depth).toInt()), 9, 9);
-            p.restore();
-        }
+        this->paintRow(p, i, rect,
+                       slot && slot->ring && isTaskRow(item(i)) && slot->parentID == item(i)->data(TaskItemRole::task).toString());
     };
     const auto paintResting = [&](int i, const QPointF &offset) {
         const QRect rect = visualRect(indexFromItem(item(i))).translated(offset.toPoint());
@@ -640,7 +811,8 @@ void TaskRowList::paintDragged()
             continue;
         }
         const QString id = isTaskRow(item(i)) ? item(i)->data(TaskItemRole::task).toString() : QString();
-        paintResting(i, QPointF(0, id.isEmpty() ? 0 : m_drag.rowOffset(id)));
+        // A section's header moves with the rows around it, so that it never covers one.
+        paintResting(i, QPointF(0, id.isEmpty() ? headerDragOffset(item(i)) : m_drag.rowOffset(id)));
     }
     for (const int i : lifted)
         paintLifted(i, draggedOffset(draggedID(i)));

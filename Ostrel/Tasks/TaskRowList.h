@@ -9,6 +9,7 @@
 // rows leave only as a system drag, which the calendar takes.
 
 #include "Ostrel/Design/FocusGuardedList.h"
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/RowDragCoordinator.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 
@@ -16,9 +17,14 @@
 #include <QtCore/QVariantAnimation>
 #include <QtWidgets/QListWidget>
 
+#include <QtCore/QHash>
+#include <QtCore/QSet>
+#include <QtGui/QImage>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace ostrel {
 
@@ -49,10 +55,29 @@ public:
     std::function<void(const QString &taskID)> onTitlePressed;
 
     RowDragCoordinator &rowDrag() { return m_drag; }
-    // Rows that come into the list with a fold undone fade in (at once when motion is reduced).
-    void fadeIn(const std::vector<QPersistentModelIndex> &rows);
+    // Rows rearranged by a command: holdPlaces(), before the rows change, takes where each row is
+    // drawn and the look of those in sight; rearrange(), after the change, draws each row from its
+    // old place to its new one along the timing, a row that left fading out where it was and a
+    // row that came fading in where it lands. At once with motion reduced or the list hidden.
+    // `staying` names the rows the change keeps (by motionKey): only the others' looks are kept.
+    void holdPlaces(const QSet<QString> &staying);
+    // A row's identity across a change: a task that moves to the completed rows is another row.
+    static QString motionKey(const QString &objectName, bool doneTask);
+    void rearrange(const Motion::Timing &timing);
+    // The running rearrangement: a test steps it through its time.
+    QVariantAnimation &rearrangement() { return *m_motion; }
+    bool rearranging() const { return m_motion->state() != QAbstractAnimation::Stopped; }
+    // Where a row is drawn now, in the viewport: its place, or on its way there.
+    QRect drawnRect(const QModelIndex &index) const;
     // The opacity a row is drawn at now: below 1 while it fades in.
     double rowOpacity(const QModelIndex &index) const;
+    // The rows that left, drawn where they were while they fade out.
+    struct LeavingRow {
+        QString key;
+        QRect rect;   // in the viewport
+        double opacity = 1;
+    };
+    std::vector<LeavingRow> leavingRows() const;
 
     // A drop area outside the list tells the running system drag where the pointer is (none once
     // it has left the area): the drag follows it as it does over the list.
@@ -113,6 +138,13 @@ private:
     void markOpenTask();
     void placeGhost();
     void paintDragged();
+    void paintRearranging();
+    // Paints one row through its delegate into the rectangle.
+    void paintRow(QPainter &painter, int row, const QRect &rect, bool ringed) const;
+    static QString motionKey(const QListWidgetItem *item);
+    // How far a header (no part in the drag) is drawn from its place during a drag.
+    double headerDragOffset(const QListWidgetItem *item) const;
+    double rearrangeProgress() const;
     // Held near the list's top or bottom edge, a drag scrolls the list on, so that rows out of
     // sight can be reached; the pointer's place in the content follows the scroll.
     void followEdge(QPointF viewportPos, QPointF global, std::optional<bool> overList);
@@ -137,8 +169,25 @@ private:
         std::optional<bool> overList;
     };
     std::optional<EdgePointer> m_edgePointer;
-    std::vector<QPersistentModelIndex> m_entering;
-    QVariantAnimation *m_fade = nullptr;
+    // A rearrangement: the rows' old places in the content and the looks of the rows in sight,
+    // then how far each row starts from its new place, the rows that left and those that came.
+    struct HeldRow {
+        QRect rect;
+        QImage look;
+    };
+    QHash<QString, HeldRow> m_held;
+    bool m_holding = false;
+    // Where a drop left the dragged rows drawn, for the hold that follows it.
+    QHash<QString, QPoint> m_droppedOffsets;
+    QHash<QString, QPoint> m_startOffsets;
+    struct Left {
+        QString key;
+        QRect rect;   // in the content
+        QImage look;
+    };
+    std::vector<Left> m_left;
+    QSet<QString> m_entering;
+    QVariantAnimation *m_motion = nullptr;
     QTimer *m_edgeScroll = nullptr;
     mutable QImage m_liftShadow;
     mutable QString m_liftShadowKey;

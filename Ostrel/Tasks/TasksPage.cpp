@@ -15,6 +15,7 @@
 #include "Ostrel/CalendarBoard/Planning/CalendarSessionStatus.h"
 #include "Ostrel/CalendarBoard/Sources/CalendarSidebarPresentation.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/InputEvents.h"
 #include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Design/MnemonicText.h"
 #include "Ostrel/Design/Typography.h"
@@ -139,6 +140,7 @@ TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults
     , m_model(std::make_unique<TasksPageModel>(std::move(workspace), defaults))
 {
     setObjectName(QStringLiteral("tasks.page"));
+    InputEvents::watch();
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_sections = new app::AppSections(this, defaults);
@@ -349,7 +351,7 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
     m_rows->setObjectName(QStringLiteral("tasks.list"));
     TaskRowAccessibility::attach(m_rows, {[this](const QString &meetingID) { Q_EMIT meetingRequested(meetingID); },
                                           [this](const QString &taskID, bool folded) {
-                                              m_rowsFadeIn = true;
+                                              m_rowsMotion = Motion::easeOut(150);
                                               m_model->setCollapsed(taskID, folded);
                                           },
                                           [this](const QListWidgetItem *header) -> QWidget * {
@@ -691,7 +693,10 @@ void TasksPage::connectCalendarCallbacks()
 
 void TasksPage::connectControls()
 {
-    connect(m_model.get(), &TasksPageModel::changed, this, &TasksPage::scheduleRender);
+    connect(m_model.get(), &TasksPageModel::changed, this, [this] {
+        noteRowsChange();
+        scheduleRender();
+    });
     connect(m_search, &QLineEdit::textChanged, m_model.get(), &TasksPageModel::setSearchText);
     connect(m_completed, &QToolButton::toggled, this, [this](bool on) {
         if (!m_rendering)
@@ -879,6 +884,14 @@ void TasksPage::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_model->setShown(false);
+}
+
+void TasksPage::noteRowsChange()
+{
+    // A command the pointer gave rearranges the rows along an ease-out of 0.16 seconds; one of
+    // the keyboard, or a read that lands, shows its rows at once.
+    if (!m_rowsMotion && InputEvents::current() == InputEvents::Kind::pointer)
+        m_rowsMotion = Motion::easeOut(160);
 }
 
 void TasksPage::scheduleRender()
@@ -1272,6 +1285,19 @@ void TasksPage::renderRows()
         return;
     const QSignalBlocker block(m_rows);
     const std::vector<TaskColumnRow> &rows = m_spec.rows;
+    // Rows rearrange in motion only within what the list shows: another list, search, filter or
+    // sort brings other rows, at once.
+    const QString context = m_model->listScrollKey() + QLatin1Char('|') + m_model->taskSortRaw();
+    std::optional<Motion::Timing> motion = std::exchange(m_rowsMotion, std::nullopt);
+    if (context != m_rowsContext || m_shownRows.empty())
+        motion.reset();
+    m_rowsContext = context;
+    if (motion) {
+        QSet<QString> staying;
+        for (const TaskColumnRow &row : rows)
+            staying.insert(TaskRowList::motionKey(row.objectName, row.kind == TaskColumnRow::Kind::task && row.done));
+        m_rows->holdPlaces(staying);
+    }
     // Only the rows whose content changed are touched: the rows of the same identity before and
     // after the changed stretch keep their items (and their selection and scroll place); the
     // stretch between them is replaced.
@@ -1332,16 +1358,11 @@ void TasksPage::renderRows()
     // The changed stretch: the old items go, the new rows come in their place.
     for (std::size_t i = oldCount - tail; i > head; --i)
         delete m_rows->takeItem(int(head));
-    std::vector<QPersistentModelIndex> entering;
     for (std::size_t i = head; i < rows.size() - tail; ++i) {
         auto *item = new QListWidgetItem;
         m_rows->insertItem(int(i), item);
         fillRowItem(item, rows[i]);
-        if (m_rowsFadeIn && rows[i].kind == TaskColumnRow::Kind::task)
-            entering.emplace_back(m_rows->model()->index(int(i), 0));
     }
-    m_rowsFadeIn = false;
-    m_rows->fadeIn(entering);
     for (std::size_t i = 0; i < tail; ++i)
         refresh(oldCount - tail + i, rows.size() - tail + i);
     if (heir && (!m_rows->currentItem() || m_rows->currentItem()->data(TaskItemRole::task).toString() != *heir))
@@ -1407,6 +1428,8 @@ void TasksPage::renderRows()
     // they had beside the loading state.
     if (QLayout *column = m_listColumn->layout())
         column->activate();
+    if (motion)
+        m_rows->rearrange(*motion);
     if (m_spec.empty && m_shownEmpty != m_spec.empty) {
         m_empty->setContent(m_spec.empty->content);
         m_empty->setSymbol(m_spec.empty->symbol);
@@ -1463,7 +1486,7 @@ void TasksPage::rowActivated(QListWidgetItem *item)
         return;
     }
     const QString name = item->data(TaskItemRole::objectName).toString();
-    m_rowsFadeIn = true;
+    m_rowsMotion = Motion::easeOut(150);
     if (name == QStringLiteral("tasks.section.overdue"))
         m_model->setShowOverdue(!m_model->showOverdue());
     else if (name == QStringLiteral("tasks.section.completed"))
@@ -1514,7 +1537,8 @@ void TasksPage::placeHeaderAccessory()
     const QSize size = m_reschedule->sizeHint();
     if (header->data(TaskRowDelegate::headerAccessoryRole).toSize() != size)
         header->setData(TaskRowDelegate::headerAccessoryRole, size);
-    const QRect row = m_rows->visualItemRect(header);
+    // Where the header is drawn: it makes room in a drag and moves with a rearrangement.
+    const QRect row = m_rows->drawnRect(m_rows->indexFromItem(header));
     if (row.isValid())
         m_reschedule->setGeometry(TaskRowDelegate::headerAccessoryRect(QRectF(row), QSizeF(size)).toAlignedRect());
     m_reschedule->setVisible(row.isValid());
@@ -1638,7 +1662,7 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
             // A row's chevron folds or unfolds its subtasks and neither opens nor drags the row.
             if (const auto fold = mouse->button() == Qt::LeftButton ? disclosureAt(mouse->position().toPoint()) : std::nullopt) {
                 m_openMeetingPressed = true;
-                m_rowsFadeIn = true;
+                m_rowsMotion = Motion::easeOut(150);
                 m_model->setCollapsed(fold->first, fold->second);
                 return true;
             }

@@ -5,6 +5,7 @@
 // the page spec and hands every intent to the page model.
 
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskCalendarPlanning.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
@@ -131,8 +132,12 @@ private:
     // The row the keyboard goes back to at the next render (the one a discarded draft started from).
     std::optional<QString> m_keyboardRow;
     bool m_openMeetingPressed = false;
-    // A fold or unfold is under way: the rows it brings in fade in.
-    bool m_rowsFadeIn = false;
+    // The rows' next change animates along this timing (a fold, a command of the pointer): rows
+    // move to their new places, leave and come in with it. Only while the list shows the same
+    // selection, search, filter and sort as before the change.
+    std::optional<Motion::Timing> m_rowsMotion;
+    QString m_rowsContext;
+    void noteRowsChange();
     void scheduleRevealScroll();
     void renderRows();
     // The row under the last pointer position in the rows, for the separator of the row above it.

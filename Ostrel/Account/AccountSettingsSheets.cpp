@@ -277,6 +277,10 @@ AccountPasswordSheet::AccountPasswordSheet(AccountSettingsModel *model, Change c
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(14);
     m_current = addField(stack, sheetText("Current password"), true, QStringLiteral("ostrel.account.current-password"));
+    // The current password's field has a style of its own, with no minimum height; the other two
+    // take the sheet's 36.
+    m_current->setMinimumFieldHeight(std::nullopt);
+    m_current->setInheritsMinimumHeight(false);
     m_new = addField(stack, sheetText("New password"), true, QStringLiteral("ostrel.account.new-password"));
     m_confirmation = addField(stack, sheetText("Confirm new password"), true, QStringLiteral("ostrel.account.confirm-password"));
     column()->addWidget(fields);

@@ -404,7 +404,6 @@ void TaskCalendarPage::connectCalendarState()
     // The header's drawer toggle and new event go through the page.
     calendar::CalendarAppHeader *header = m_board->header();
     disconnect(header, &calendar::CalendarAppHeader::drawerToggleRequested, m_board, nullptr);
-    disconnect(header, &calendar::CalendarAppHeader::newEventRequested, m_board, nullptr);
     connect(header, &calendar::CalendarAppHeader::drawerToggleRequested, m_calendarState, &CalendarPageState::toggleTaskPanel);
     connect(header, &calendar::CalendarAppHeader::newEventRequested, this, [this] { m_calendarState->beginNewEvent(std::nullopt); });
     connect(m_calendarState, &CalendarPageState::dragReset, this, [this] {

@@ -168,9 +168,6 @@ ContactSupportSheet *presentContactSupport(QWidget *window, std::optional<QStrin
     auto *sheet = new ContactSupportSheet(std::move(articleTitle), std::move(openEmail));
     auto *dialog = new AppDialogSheet(sheet, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    // As tall as its content and no taller: a window that can be resized gets the window
-    // manager's resize handle drawn as a frame line under the sheet.
-    dialog->layout()->setSizeConstraint(QLayout::SetFixedSize);
     QObject::connect(sheet, &ContactSupportSheet::closeRequested, dialog, &QDialog::reject);
     dialog->show();
     return sheet;

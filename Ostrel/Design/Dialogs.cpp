@@ -92,6 +92,57 @@ void applyDialogChrome(QWidget *content)
     content->setPalette(p);
 }
 
+namespace {
+
+constexpr const char *kOwnWidth = "ostrel.sheet.ownWidth";
+
+class SheetSizeKeeper : public QObject {
+public:
+    explicit SheetSizeKeeper(QDialog *sheet) : QObject(sheet), m_sheet(sheet) { sheet->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_sheet && !m_fitting && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)) {
+            m_fitting = true;
+            fitSheetToContent(m_sheet);
+            m_fitting = false;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDialog *m_sheet;
+    bool m_fitting = false;
+};
+
+} // namespace
+
+void fitSheetToContent(QDialog *sheet)
+{
+    QLayout *layout = sheet->layout();
+    if (!layout)
+        return;
+    // The width the owner fixed before the first fit stays the sheet's; otherwise the content's.
+    QVariant own = sheet->property(kOwnWidth);
+    if (!own.isValid()) {
+        own = sheet->minimumWidth() == sheet->maximumWidth() ? QVariant(sheet->minimumWidth()) : QVariant(-1);
+        sheet->setProperty(kOwnWidth, own);
+    }
+    layout->activate();
+    const int width = own.toInt() >= 0 ? own.toInt()
+                                       : std::max(layout->totalSizeHint().width(), layout->totalMinimumSize().width());
+    const int height = layout->hasHeightForWidth()
+        ? layout->totalHeightForWidth(width)
+        : std::max(layout->totalSizeHint().height(), layout->totalMinimumSize().height());
+    if (sheet->minimumSize() != QSize(width, height) || sheet->maximumSize() != QSize(width, height))
+        sheet->setFixedSize(width, height);
+}
+
+void keepSheetToContent(QDialog *sheet)
+{
+    new SheetSizeKeeper(sheet);
+}
+
 AppDialogSheet::AppDialogSheet(QWidget *content, QWidget *parent) : QDialog(parent), m_content(content)
 {
     setWindowModality(Qt::WindowModal);
@@ -99,6 +150,7 @@ AppDialogSheet::AppDialogSheet(QWidget *content, QWidget *parent) : QDialog(pare
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
     applyDialogChrome(this);
+    keepSheetToContent(this);
 }
 
 void AppDialogSheet::dismissOnPressBehind()
@@ -290,11 +342,7 @@ void AppDialogPresentation::placeOverWindow()
 
 void AppDialogPresentation::fitHeight()
 {
-    // As tall as the content at its fixed width, and no taller: a window that can be resized
-    // gets a resize handle from the window manager, a strip under the buttons.
-    m_layout->activate();
-    const int height = m_layout->hasHeightForWidth() ? m_layout->totalHeightForWidth(width()) : m_layout->totalSizeHint().height();
-    setFixedHeight(height);
+    fitSheetToContent(this);
 }
 
 void AppDialogPresentation::hideEvent(QHideEvent *event)

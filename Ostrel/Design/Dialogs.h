@@ -62,6 +62,13 @@ private:
 // background behind it.
 void applyDialogChrome(QWidget *content);
 
+// A sheet is exactly as big as its content, at the width its owner fixed when it fixed one, and
+// follows the content as it grows or shrinks: a window that can be resized gets the window
+// manager's resize handle, drawn as a strip under the sheet. `fitSheetToContent` fits it once;
+// `keepSheetToContent` fits it again at each layout change and each showing.
+void fitSheetToContent(QDialog *sheet);
+void keepSheetToContent(QDialog *sheet);
+
 // A sheet around a caller's view, inside the dialog chrome (window-modal over `parent`).
 class AppDialogSheet : public QDialog {
     Q_OBJECT

@@ -103,6 +103,12 @@ void AppTextField::setMinimumFieldHeight(std::optional<double> height)
     relayout();
 }
 
+void AppTextField::setInheritsMinimumHeight(bool inherits)
+{
+    m_inheritsMinimumHeight = inherits;
+    relayout();
+}
+
 void AppTextField::setShowsFocusOutline(bool shows)
 {
     m_showsFocusOutline = shows;
@@ -140,7 +146,8 @@ FieldChromeSpec AppTextField::currentSpec() const
     in.minimumHeight = m_minimumHeight;
     in.horizontalInset = m_horizontalPadding;
     in.controlSize = m_controlSize;
-    in.inheritedMinimumHeight = Environment::number(this, Environment::appFieldMinimumHeight);
+    if (m_inheritsMinimumHeight)
+        in.inheritedMinimumHeight = Environment::number(this, Environment::appFieldMinimumHeight);
     in.appearance = AppearanceMonitor::shared().current();
     return FieldChrome::spec(in);
 }

@@ -67,6 +67,8 @@ public:
 
     QLineEdit *lineEdit() const { return m_edit; }
     void setMinimumFieldHeight(std::optional<double> height);
+    // A field with a style of its own: the container's minimum height (a dialog's 36) is not its.
+    void setInheritsMinimumHeight(bool inherits);
     void setShowsFocusOutline(bool shows);
     void setHorizontalPadding(std::optional<double> padding);
     void setControlSize(ControlSize size);
@@ -91,6 +93,7 @@ private:
     bool m_hovered = false;
     bool m_showsFocusOutline = true;
     std::optional<double> m_minimumHeight;
+    bool m_inheritsMinimumHeight = true;
     std::optional<double> m_horizontalPadding;
     ControlSize m_controlSize = ControlSize::regular;
     QWidget *m_trailing = nullptr;

@@ -44,8 +44,9 @@ public:
     static constexpr int kMaxWidth = 380;
     static constexpr int kPadding = 24;
     static constexpr int kLoadingGraceMs = 250;
-    // The environment key the actions read.
-    static constexpr auto kQuietStateAction = "quietStateAction";
+    // The environment key the actions read: the one the button styles look up
+    // (Environment::quietStateAction), or the buttons never know they stand in a quiet state.
+    static constexpr auto kQuietStateAction = "ostrel.quietStateAction";
 
     // A compact or inline state asks for the height its wrapped texts need at its width.
     QSize sizeHint() const override;

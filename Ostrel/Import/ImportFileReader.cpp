@@ -474,7 +474,7 @@ private:
             throw Failure(QStringLiteral("This rich text package has no document."));
         const QString markdown = ImportRTF::markdown(
             ImportRTF::runs(document->second, m_cancel),
-            [&](const QByteArray &data, const QString &name) { return stage(data, name, std::nullopt, modeFor(name)); },
+            [&](const QByteArray &data, const QString &name) { return stageRichTextAttachment(data, name); },
             [&](const QString &name) -> std::optional<QByteArray> {
                 const auto entry = package.find(name);
                 return entry == package.end() ? std::nullopt : std::optional<QByteArray>(entry->second);
@@ -538,6 +538,20 @@ private:
         return makeAsset(bytes, name, mime, mode, m_draftID, m_staging, m_assets);
     }
 
+    // Each attachment that cannot be staged is reported as it fails; the walk goes on, and the
+    // last such failure then fails the note.
+    QString stageRichTextAttachment(const QByteArray &data, const QString &name)
+    {
+        try {
+            return stage(data, name, std::nullopt, modeFor(name));
+        } catch (const CancelledError &) {
+            throw;
+        } catch (const std::exception &error) {
+            FailureScope::shared().report(FailureOperation::importRead, error);
+            throw;
+        }
+    }
+
     static AssetMode modeFor(const QString &name)
     {
         return embeddable().contains(extensionOf(name)) ? AssetMode::embed : AssetMode::source;
@@ -591,7 +605,7 @@ private:
             warnings += result.warnings;
         } else if (ext == QLatin1String("rtf")) {
             const QString markdown = ImportRTF::markdown(ImportRTF::runs(bytes, m_cancel), [&](const QByteArray &data, const QString &name) {
-                return stage(data, name, std::nullopt, modeFor(name));
+                return stageRichTextAttachment(data, name);
             });
             warnings << QStringLiteral("Check rich text formatting. The original file is kept.");
             item.body = markdown + QStringLiteral("\n\n") + stage(bytes, lastComponent(key), QStringLiteral("application/rtf"), AssetMode::source);

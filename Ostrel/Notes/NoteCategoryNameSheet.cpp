@@ -72,6 +72,7 @@ NoteCategoryNameSheet::NoteCategoryNameSheet(std::optional<NoteCategoryOut> cate
     buttons->addWidget(m_primary);
     stack->addLayout(buttons);
     applyDialogChrome(this);
+    keepSheetToContent(this);
 
     connect(m_field->lineEdit(), &QLineEdit::textChanged, this, [this] {
         // A new name: the last failure and the service's refusal were about another one.

@@ -56,6 +56,17 @@ void paintFormText(QLabel *label, bool failed)
     label->setPalette(p);
 }
 
+void clearLayout(QVBoxLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
 bool askInAppDialog(QWidget *parent, const QString &title, const QString &message, const QString &action)
 {
     AppDialogPresentation dialog(title, false, false, parent);
@@ -209,6 +220,9 @@ void AccountsSettingsForm::addDesktopSection(QWidget *section)
 void AccountsSettingsForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    m_shownOnce = true;
+    if (m_renderWaits)
+        render();
     m_model->appear();
 }
 
@@ -467,19 +481,31 @@ QWidget *AccountsSettingsForm::linkGroup(const CalendarSourceOut &s)
 
 void AccountsSettingsForm::render()
 {
+    // Hidden after it was shown (another settings page, or its window going away, whose widgets
+    // must not be given new children), nothing is drawn until it is shown again.
+    if (m_shownOnce && !isVisible()) {
+        m_renderWaits = true;
+        return;
+    }
+    m_renderWaits = false;
     const bool signedIn = m_model->signedIn();
     const bool offline = m_model->offline();
 
     if (m_desktop)
         m_desktop->setEnabled(!m_model->linkSubmitting());
-    // The rows are made anew in a fresh column at every change (a poll's reload, a toggle): the
-    // keyboard, and the screen reader with it, stays on the control it was on.
-    QWidget *old = m_dynamic;
+    // Shown, the rows are made anew in a fresh column at every change (a poll's reload, a toggle):
+    // the keyboard, and the screen reader with it, stays on the control it was on. Not shown yet,
+    // in place.
+    QWidget *old = isVisible() ? m_dynamic : nullptr;
     const RebuildFocus focus = RebuildFocus::take(old);
-    m_dynamic = new QWidget(old->parentWidget());
-    m_dynamicLayout = new QVBoxLayout(m_dynamic);
-    m_dynamicLayout->setContentsMargins(0, 0, 0, 0);
-    m_dynamicLayout->setSpacing(0);
+    if (old) {
+        m_dynamic = new QWidget(old->parentWidget());
+        m_dynamicLayout = new QVBoxLayout(m_dynamic);
+        m_dynamicLayout->setContentsMargins(0, 0, 0, 0);
+        m_dynamicLayout->setSpacing(0);
+    } else {
+        clearLayout(m_dynamicLayout);
+    }
     const auto [google, microsoft] = m_model->providers();
     if (m_model->showsPreferences()) {
         m_dynamicLayout->addWidget(providerSection(QStringLiteral("google"), QStringLiteral("google"), Strings::App::google(),
@@ -507,13 +533,15 @@ void AccountsSettingsForm::render()
         m_dynamicLayout->addWidget(linkGroup(s));
         m_dynamicLayout->addSpacing(CalendarSetupRow::metrics(!m_model->showsPreferences()).bottomMargin);
     }
-    delete m_sourcesLayout->replaceWidget(old, m_dynamic);
-    m_dynamic->show();
-    focus.restore(old, m_dynamic);
-    // Out of the tree at once; deleted later, as a button of it may be what called.
-    old->hide();
-    old->setParent(nullptr);
-    old->deleteLater();
+    if (old) {
+        delete m_sourcesLayout->replaceWidget(old, m_dynamic);
+        m_dynamic->show();
+        focus.restore(old, m_dynamic);
+        // Out of the tree at once; deleted later, as a button of it may be what called.
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
 
     m_signedOut->setVisible(!signedIn);
     paintFormText(m_signedOut, false);

@@ -86,6 +86,9 @@ private:
     bool m_asking = false;
     bool m_editorShown = false;
     bool m_compact = false;
+    bool m_shownOnce = false;
+    // A change while hidden is drawn when the form is shown again.
+    bool m_renderWaits = false;
 };
 
 } // namespace ostrel::settings

@@ -32,9 +32,15 @@ std::optional<Date> dueDate(const DesktopReminderDue &due, const QTimeZone &zone
     if (!in.isValid())
         return std::nullopt;
     const QDateTime moment(day, time, in);
-    if (!moment.isValid())
+    if (moment.isValid())
+        return Date::fromUnixSeconds(static_cast<double>(moment.toSecsSinceEpoch()));
+    // A time the clocks skip (the spring change) is still that task's due time: it is read with
+    // the offset in force before the change, so 02:30 on a skipped hour is 03:30 after it.
+    const QDateTime wall(day, time, Qt::UTC);
+    if (!wall.isValid())
         return std::nullopt;
-    return Date::fromUnixSeconds(static_cast<double>(moment.toSecsSinceEpoch()));
+    const int before = in.offsetFromUtc(wall.addDays(-1));
+    return Date::fromUnixSeconds(static_cast<double>(wall.toSecsSinceEpoch() - before));
 }
 
 ImportCandidate candidate(const DesktopReminderSnapshot &reminder, const QTimeZone &zone)

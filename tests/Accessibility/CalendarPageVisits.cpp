@@ -9,7 +9,9 @@
 #include "Ostrel/Window/WindowState.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
 
@@ -42,7 +44,6 @@ PageVisit calendarMode(const QString &name, CalendarViewMode mode)
     return {name, [mode](PageVisitContext &c, QWidget *&root) {
                 CalendarPage *page = openCalendar(c);
                 ASSERT_TRUE(page);
-                page->closeEventPanel();
                 page->setMode(mode);
                 ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().viewMode() == mode; }, 5000));
                 settlePage(1500);
@@ -85,15 +86,19 @@ PageVisit eventEditor()
             [](PageVisitContext &c, QWidget *&root) {
                 CalendarPage *page = openCalendar(c);
                 ASSERT_TRUE(page);
-                page->openNewEvent(Date::now());
-                ASSERT_TRUE(QTest::qWaitFor([&] { return page->eventPanel() && page->eventPanel()->isVisible(); }, 5000))
-                    << "no event editor came";
+                auto *newEvent = page->findChild<QAbstractButton *>(QStringLiteral("calendar.new-event"));
+                ASSERT_TRUE(newEvent);
+                newEvent->click();
+                ASSERT_TRUE(QTest::qWaitFor([&] {
+                    auto *sheet = c.window->findChild<QDialog *>(QStringLiteral("calendar.composer.sheet"));
+                    return sheet && sheet->isVisible();
+                }, 5000)) << "no event editor came";
                 settlePage(1000);
                 root = c.window;
             },
             [](PageVisitContext &c) {
-                if (auto *page = c.window->findChild<CalendarPage *>())
-                    page->closeEventPanel();
+                if (auto *sheet = c.window->findChild<QDialog *>(QStringLiteral("calendar.composer.sheet")))
+                    sheet->reject();
                 settlePage(300);
             }};
 }

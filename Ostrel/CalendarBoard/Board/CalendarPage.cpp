@@ -12,7 +12,6 @@
 #include "Ostrel/CalendarBoard/Planning/CompactPlanningAgenda.h"
 #include "Ostrel/CalendarBoard/Board/CalendarDrawerResizeGrip.h"
 #include "Ostrel/CalendarBoard/Events/CalendarEventCancellation.h"
-#include "Ostrel/CalendarBoard/Events/CalendarEventEditor.h"
 #include "Ostrel/CalendarBoard/Board/CalendarNavigationState.h"
 #include "Ostrel/CalendarBoard/Events/CalendarSearchRequests.h"
 
@@ -157,7 +156,6 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     connect(m_header, &CalendarAppHeader::anchorChosen, this, [this](Date anchor) { m_model->setAnchorDate(anchor); });
     connect(m_header, &CalendarAppHeader::viewChosen, this, [this](const QString &raw) { setMode(headerViewMode(raw)); });
     connect(m_header, &CalendarAppHeader::drawerToggleRequested, this, &CalendarPage::togglePlanTasks);
-    connect(m_header, &CalendarAppHeader::newEventRequested, this, [this] { openNewEvent(Date::now()); });
 
     auto *body = new QHBoxLayout;
     m_body = body;
@@ -168,9 +166,7 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     m_view = new TasksCalendarView(*m_model, this);
     m_drawer->setBoard(m_view);
     m_drawer->onExit = [this] {
-        if (m_eventPanel)
-            closeEventPanel();
-        else if (m_detailOpen)
+        if (m_detailOpen)
             closeTaskDrawer();
         else
             closeReview();
@@ -243,7 +239,6 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     callbacks.onSelectTask = [this](const QString &id) { m_model->setSelectedTaskID(id); };
     callbacks.onDeselect = [this] { m_model->setSelectedTaskID(std::nullopt); };
     callbacks.onReviewDay = [this](Date day) { reviewDay(day); };
-    callbacks.onCreateEvent = [this](Date start) { openNewEvent(start); };
     callbacks.onCreateTask = [this](const QString &title, Date due) { createTask(QPointer<CalendarPage>(this), title, due); };
     callbacks.onReschedule = [this](const TaskOut &task, Date due) {
         CalendarReschedule ports;
@@ -400,52 +395,6 @@ void CalendarPage::followSessionScope()
     m_model->setSessionScope(m_sessionScope ? m_sessionScope() : std::nullopt);
 }
 
-void CalendarPage::showEventPanel(QWidget *panel)
-{
-    // One event page at a time: the drawer lets the earlier one go. The review and the task
-    // underneath keep their state for when the event page closes.
-    m_eventPanel = panel;
-    m_drawer->setPage(CalendarDrawer::Page::event, panel);
-    applyDrawer();
-}
-
-void CalendarPage::closeEventPanel()
-{
-    if (!m_eventPanel)
-        return;
-    m_eventPanel = nullptr;
-    // Its own callbacks may be on the stack: the drawer deletes it later.
-    m_drawer->setPage(CalendarDrawer::Page::event, nullptr);
-    applyDrawer();
-}
-
-void CalendarPage::openNewEvent(Date start)
-{
-    CalendarEventEditorModel::Inputs inputs;
-    // In the zone the person is in: a draft without one can never be saved.
-    inputs.initialDraft =
-        CalendarEventDraft::defaultDraft(QString(), start, std::nullopt, QString::fromUtf8(QTimeZone::systemTimeZoneId()));
-    QPointer<CalendarPage> self(this);
-    inputs.onClose = [self] {
-        if (self)
-            self->closeEventPanel();
-    };
-    showEventPanel(new CalendarEventEditor(std::move(inputs), {}, this));
-}
-
-void CalendarPage::editEvent(const CalendarEventEditContext &context, std::optional<CalendarEventDraft> draft)
-{
-    CalendarEventEditorModel::Inputs inputs;
-    inputs.context = context;
-    inputs.initialDraft = draft.value_or(context.draft);
-    QPointer<CalendarPage> self(this);
-    inputs.onClose = [self] {
-        if (self)
-            self->closeEventPanel();
-    };
-    showEventPanel(new CalendarEventEditor(std::move(inputs), {}, this));
-}
-
 void CalendarPage::openEvent(const TaskCalendarEvent &event)
 {
     // As a click on it: the event chosen where it starts, its details beside it; one not drawn in
@@ -466,7 +415,6 @@ void CalendarPage::setEventMeetingActions(EventMeetingActions actions)
 void CalendarPage::reviewDay(Date day)
 {
     m_detailOpen = false;
-    closeEventPanel();
     m_reviewModel->setDate(day);
     // The period follows the reviewed day, so its events are the ones read for the view.
     if (!m_model->currentPeriod().range.contains(day))
@@ -498,7 +446,6 @@ void CalendarPage::setTaskDrawer(QWidget *drawer, std::function<void(const std::
             return;
         m_drawerTaskID = selected;
         m_showTask(selected);
-        closeEventPanel();
         const bool reviewWasOpen = m_reviewOpen;
         m_reviewOpen = false;
         m_detailOpen = true;
@@ -521,15 +468,15 @@ void CalendarPage::closeTaskDrawer()
 void CalendarPage::applyDrawer()
 {
     CalendarDrawer::State state;
-    state.eventPresented = m_eventPanel != nullptr;
+    // Events open in a popover and new ones in a sheet: the drawer's event page stays empty.
+    state.eventPresented = false;
     state.detailPresented = m_detailOpen && m_taskDrawer;
     state.reviewPresented = m_reviewOpen;
-    state.presented = state.eventPresented || state.detailPresented || state.reviewPresented;
-    // The event pages keep their own width; the review and the task take the drawer's.
-    state.resizable = !state.eventPresented;
-    state.width = state.eventPresented ? kDrawerDefaultWidth : storedDrawerWidth();
-    // Any page of the drawer (an event, a task's detail, the day's summary) takes the column's
-    // place where the week would lose its room beside both; where all fit the column stays.
+    state.presented = state.detailPresented || state.reviewPresented;
+    state.resizable = true;
+    state.width = storedDrawerWidth();
+    // Any page of the drawer (a task's detail, the day's summary) takes the column's place where
+    // the week would lose its room beside both; where all fit the column stays.
     m_drawerPresented = state.presented;
     m_drawerWidth = state.width;
     applyPlanTasks();
@@ -792,11 +739,6 @@ void CalendarPage::planTasksChanged()
 {
     applyPlanTasks();
     refreshBar();
-}
-
-void CalendarPage::openComposer(CalendarEventEditorModel::Inputs inputs)
-{
-    showEventPanel(new CalendarEventEditor(std::move(inputs), {}, this));
 }
 
 void CalendarPage::showEvent(QShowEvent *event)

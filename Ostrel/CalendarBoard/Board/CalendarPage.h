@@ -4,13 +4,11 @@
 // The mode is kept under "calendarAppView". Tasks come from the service and leave through the
 // offline write queue: a quick-created task, a moved due date.
 
-#include "Ostrel/CalendarBoard/Events/CalendarEventEditorModel.h"
 #include "Ostrel/CalendarBoard/Board/CalendarEventDetailsHost.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
 #include "OstrelKit/Base/DateInterval.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Calendar/TaskPlanningCommands.h"
-#include "OstrelKit/Models/CalendarEventEditContext.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -70,8 +68,6 @@ public:
     void setTaskReader(std::function<void()> read);
     // The task panel follows "calendarPlanTasksVisible" again after the host changed it.
     void planTasksChanged();
-    // A new event's editor in the drawer, with the host's handlers.
-    void openComposer(CalendarEventEditorModel::Inputs inputs);
     int loadGeneration() const { return m_loads; }
     // Opens the day review beside the calendar on the day.
     void reviewDay(Date day);
@@ -107,14 +103,6 @@ public:
     void openEvent(const TaskCalendarEvent &event);
     // The card holding the open event's details; none while no event is open.
     QWidget *eventCard() const;
-
-    // Event pages in the drawer, one at a time in place of the day review.
-    // A new event on a connected calendar starting at `start`.
-    void openNewEvent(Date start);
-    // The editor for an event whose edit context is known; `draft` replaces the context's draft.
-    void editEvent(const CalendarEventEditContext &context, std::optional<CalendarEventDraft> draft = std::nullopt);
-    void closeEventPanel();
-    QWidget *eventPanel() const { return m_eventPanel; }
 
     // Work sessions on the calendar: the planning source of the grid, the task panel beside it
     // from which tasks are dragged onto it, and the placement bar with its session edits.
@@ -162,7 +150,6 @@ private:
     void applyDrawer();
     void reviewTask(const TaskOut &task, bool continueTomorrow);
     void scheduleFromReview(const QString &taskID);
-    void showEventPanel(QWidget *panel);
     void followSessionScope();
     void placePlacementBar();
     // The calendar in use: its period read, its sessions and tasks loaded.
@@ -184,7 +171,6 @@ private:
     QWidget *m_taskDrawer = nullptr;
     std::function<void(const std::optional<QString> &)> m_showTask;
     std::optional<QString> m_drawerTaskID;
-    QWidget *m_eventPanel = nullptr;
     // The event page as applyDrawer last set it, for the "Plan tasks" column beside it.
     bool m_drawerPresented = false;
     double m_drawerWidth = 0;

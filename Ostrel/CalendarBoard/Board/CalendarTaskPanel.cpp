@@ -72,7 +72,6 @@ struct CalendarTaskRowMetrics {
 
 namespace {
 
-constexpr int kDragThreshold = 4;
 const char *const kRowTaskID = "ostrelTaskID";
 
 // Leading: the pill's padding (18 and the gutter of 8), the row's own 16, the 16-point checkbox
@@ -561,6 +560,7 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     m_rows->setSelectionMode(QAbstractItemView::NoSelection);
     m_rows->viewport()->installEventFilter(this);
     m_rows->installEventFilter(this);
+    m_handle = std::make_unique<CalendarTaskDragHandle>(m_rows->viewport());
     m_rows->viewport()->setMouseTracking(true);
     root->addWidget(m_rows, 1);
     // Takes the list's place while it is hidden, so that the empty state stays at the top.
@@ -905,8 +905,7 @@ void CalendarTaskPanel::requestSearchFocus()
 
 void CalendarTaskPanel::cancelDrag()
 {
-    if (m_pressedTask || m_dragging)
-        endDrag(false);
+    m_handle->abandon();
 }
 
 void CalendarTaskPanel::setSchedulingEnabled(bool enabled)
@@ -915,8 +914,9 @@ void CalendarTaskPanel::setSchedulingEnabled(bool enabled)
         return;
     m_schedulingEnabled = enabled;
     // A drag under way when scheduling goes is given up.
-    if (!enabled && m_pressedTask)
-        endDrag(false);
+    if (!enabled)
+        m_handle->abandon();
+    m_handle->setEnabled(enabled);
     applyRowStates();
 }
 
@@ -1023,8 +1023,7 @@ void CalendarTaskPanel::showEvent(QShowEvent *event)
 void CalendarTaskPanel::hideEvent(QHideEvent *event)
 {
     // A drag whose rows leave the screen is given up; a press not yet a drag waits for its release.
-    if (m_dragging)
-        endDrag(false);
+    m_handle->hidden();
     QWidget::hideEvent(event);
 }
 
@@ -1089,11 +1088,8 @@ bool CalendarTaskPanel::eventFilter(QObject *watched, QEvent *event)
     // or the page see the key.
     if (watched == m_rows && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && !m_pressedTask && m_lastPressedTask &&
-            m_actions.onTitleEscape && visibleTaskIDs().contains(*m_lastPressedTask)) {
-            m_actions.onTitleEscape();
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && m_handle->escape())
             return true;
-        }
         return QWidget::eventFilter(watched, event);
     }
     if (watched == m_rows->viewport()) {
@@ -1102,7 +1098,7 @@ bool CalendarTaskPanel::eventFilter(QObject *watched, QEvent *event)
                 relayoutRows();
             else
                 fillVisibleRows();
-        } else if (event->type() == QEvent::Leave && !m_dragging) {
+        } else if (event->type() == QEvent::Leave && !m_handle->dragging()) {
             setHoveredRow(nullptr);
         }
         if (handlePointer(event))
@@ -1111,11 +1107,11 @@ bool CalendarTaskPanel::eventFilter(QObject *watched, QEvent *event)
     }
     // A row: the pointer over it, and presses on its texts or free space.
     if (auto *row = qobject_cast<QWidget *>(watched); row && row->property(kRowTaskID).isValid()) {
-        if ((event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) && !m_dragging)
+        if ((event->type() == QEvent::Enter || event->type() == QEvent::MouseMove) && !m_handle->dragging())
             setHoveredRow(row);
-        if (event->type() == QEvent::Leave && !m_dragging && m_hoveredRow == row)
+        if (event->type() == QEvent::Leave && !m_handle->dragging() && m_hoveredRow == row)
             setHoveredRow(nullptr);
-        if (event->type() == QEvent::ContextMenu && !m_pressedTask) {
+        if (event->type() == QEvent::ContextMenu && !m_handle->pressed()) {
             showRowMenu(row->property(kRowTaskID).toString(), static_cast<QContextMenuEvent *>(event)->globalPos());
             return true;
         }
@@ -1125,77 +1121,91 @@ bool CalendarTaskPanel::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-// Presses on a row become a click (opens the task) or, past 4 points, a drag; the viewport holds
-// the mouse and the keyboard until the release or Escape, so rows made again meanwhile do not
-// lose the drag.
+// Presses on a row go to the drag handle, which makes them a click (opens the task) or, past its
+// threshold, a drag; the viewport holds the mouse and the keyboard until the release or Escape, so
+// rows made again meanwhile do not lose the drag.
 bool CalendarTaskPanel::handlePointer(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        // The right button and Control-clicks are left to others.
-        if (mouse->button() != Qt::LeftButton || mouse->modifiers().testFlag(Qt::ControlModifier))
+        // The right button and Control-clicks reach the row's menu.
+        if (mouse->button() != Qt::LeftButton || CalendarTaskDragHandle::passesThrough(*mouse))
             return false;
-        QListWidgetItem *item = m_rows->itemAt(m_rows->viewport()->mapFromGlobal(mouse->globalPosition().toPoint()));
+        const QPoint global = mouse->globalPosition().toPoint();
+        QListWidgetItem *item = m_rows->itemAt(m_rows->viewport()->mapFromGlobal(global));
         if (!item)
             return false;
-        m_pressedTask = item->data(Qt::UserRole).toString();
-        m_lastPressedTask = m_pressedTask;
-        // The list takes the keys, so Escape after the click reaches this row.
-        m_rows->setFocus(Qt::MouseFocusReason);
-        m_pressPoint = mouse->globalPosition().toPoint();
-        m_dragging = false;
-        m_rows->viewport()->grabMouse();
-        m_rows->viewport()->grabKeyboard();
+        pressRow(item->data(Qt::UserRole).toString(), global);
         return true;
     }
     case QEvent::MouseMove: {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        if (!m_dragging && !m_pressedTask) {
-            if (m_rows->viewport()->rect().contains(m_rows->viewport()->mapFromGlobal(mouse->globalPosition().toPoint()))) {
-                QListWidgetItem *item = m_rows->itemAt(m_rows->viewport()->mapFromGlobal(mouse->globalPosition().toPoint()));
-                setHoveredRow(item ? m_rows->itemWidget(item) : nullptr);
-            }
-            return false;
-        }
-        if (!m_pressedTask || !m_schedulingEnabled)
-            return m_pressedTask.has_value();
-        const QPoint global = mouse->globalPosition().toPoint();
-        const QPoint moved = global - m_pressPoint;
-        if (!m_dragging && std::hypot(double(moved.x()), double(moved.y())) >= kDragThreshold)
-            beginDrag(*m_pressedTask, global);
-        if (m_dragging)
-            moveDrag(global);
-        return true;
-    }
-    case QEvent::MouseButtonRelease: {
-        if (!m_pressedTask || static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
-            return false;
-        const QString pressed = *m_pressedTask;
-        const bool dragged = m_dragging;
-        const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
-        const QPoint at = m_rows->viewport()->mapFromGlobal(global);
-        // The drop lands where the button was let go, not at the last move before it.
-        if (dragged)
-            moveDrag(global);
-        endDrag(dragged);
-        // A click counts only where it was pressed: on the same row.
-        if (!dragged && m_actions.onSelect) {
-            QListWidgetItem *item = m_rows->itemAt(at);
-            if (item && item->data(Qt::UserRole).toString() == pressed)
-                m_actions.onSelect(pressed);
-        }
-        return true;
-    }
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && m_pressedTask) {
-            endDrag(false);
+        if (m_handle->move(mouse->globalPosition().toPoint()))
             return true;
+        if (m_rows->viewport()->rect().contains(m_rows->viewport()->mapFromGlobal(mouse->globalPosition().toPoint()))) {
+            QListWidgetItem *item = m_rows->itemAt(m_rows->viewport()->mapFromGlobal(mouse->globalPosition().toPoint()));
+            setHoveredRow(item ? m_rows->itemWidget(item) : nullptr);
         }
         return false;
+    }
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
+            return false;
+        return m_handle->release(static_cast<QMouseEvent *>(event)->globalPosition().toPoint());
+    case QEvent::KeyPress:
+        return static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && m_handle->pressed() && m_handle->escape();
     default:
         return false;
     }
+}
+
+void CalendarTaskPanel::pressRow(const QString &taskID, QPoint global)
+{
+    CalendarTaskDragHandle::Target row;
+    row.enabled = m_schedulingEnabled;
+    auto began = std::make_shared<bool>(false);
+    row.begin = [this, began](QPoint) {
+        *began = true;
+        m_rows->viewport()->setCursor(Qt::ClosedHandCursor);
+    };
+    row.change = [this, taskID](QPoint at) {
+        if (m_drag && m_env.transfer)
+            if (const auto transfer = m_env.transfer(taskID))
+                m_drag->update(*transfer, QPointF(at));
+    };
+    row.end = [this] {
+        m_rows->viewport()->unsetCursor();
+        if (m_drag)
+            m_drag->finishDrag();
+    };
+    row.cancel = [this, began] {
+        m_rows->viewport()->unsetCursor();
+        // Only a drag reached the drag context; a press given up had told it nothing.
+        if (m_drag && *began)
+            m_drag->reset();
+    };
+    // A click counts only where it was pressed: on the same row.
+    row.contains = [this, taskID](QPoint at) {
+        QListWidgetItem *item = m_rows->itemAt(m_rows->viewport()->mapFromGlobal(at));
+        return item && item->data(Qt::UserRole).toString() == taskID;
+    };
+    row.click = [this, taskID] {
+        if (m_actions.onSelect)
+            m_actions.onSelect(taskID);
+    };
+    // Escape after a click on the row, none in progress: the row's own step back, while the
+    // row is still listed.
+    row.idleEscape = [this, taskID] {
+        if (!m_actions.onTitleEscape || !visibleTaskIDs().contains(taskID))
+            return false;
+        m_actions.onTitleEscape();
+        return true;
+    };
+    // The list takes the keys (the handle's receiver is its viewport), so Escape after the click
+    // reaches this row.
+    m_rows->setFocus(Qt::MouseFocusReason);
+    m_handle->press(global, std::move(row));
 }
 
 void CalendarTaskPanel::fillVisibleRows()
@@ -1265,38 +1275,6 @@ void CalendarTaskPanel::applyRowStates()
             continue;
         const QString id = m_rows->item(i)->data(Qt::UserRole).toString();
         row->setRowState(row == m_hoveredRow, m_selectedTaskID == id, carried == id, m_schedulingEnabled);
-    }
-}
-
-void CalendarTaskPanel::beginDrag(const QString &taskID, QPoint global)
-{
-    Q_UNUSED(taskID);
-    Q_UNUSED(global);
-    m_dragging = true;
-    m_rows->viewport()->setCursor(Qt::ClosedHandCursor);
-}
-
-void CalendarTaskPanel::moveDrag(QPoint global)
-{
-    if (!m_drag || !m_pressedTask || !m_env.transfer)
-        return;
-    if (const auto transfer = m_env.transfer(*m_pressedTask))
-        m_drag->update(*transfer, QPointF(global));
-}
-
-void CalendarTaskPanel::endDrag(bool drop)
-{
-    m_rows->viewport()->releaseMouse();
-    m_rows->viewport()->releaseKeyboard();
-    m_rows->viewport()->unsetCursor();
-    const bool dragged = m_dragging;
-    m_pressedTask.reset();
-    m_dragging = false;
-    if (m_drag && dragged) {
-        if (drop)
-            m_drag->finishDrag();
-        else
-            m_drag->reset();
     }
 }
 

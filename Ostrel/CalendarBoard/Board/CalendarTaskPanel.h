@@ -9,11 +9,13 @@
 
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskDragContext.h"
+#include "Ostrel/CalendarBoard/Board/CalendarTaskDragHandle.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPerformance.h"
 
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QPushButton;
@@ -155,9 +157,8 @@ private:
     // The filter menu's commands, read each time it opens.
     std::vector<Command> filterCommands();
     void showDateChooser();
-    void beginDrag(const QString &taskID, QPoint global);
-    void moveDrag(QPoint global);
-    void endDrag(bool drop);
+    // A left press on a row: the drag handle takes it with what that row does.
+    void pressRow(const QString &taskID, QPoint global);
     void setHoveredRow(QWidget *row);
     void applyRowStates();
     bool handlePointer(QEvent *event);
@@ -214,11 +215,8 @@ private:
     QHash<QString, int> m_rowHeights;
     int m_rowHeightsWidth = -1;
     QString m_rowHeightsFonts;
-    std::optional<QString> m_pressedTask;
-    // The row pressed last: Escape over it is the row's own while the list keeps the focus.
-    std::optional<QString> m_lastPressedTask;
-    QPoint m_pressPoint;
-    bool m_dragging = false;
+    // The rows' one drag handle: the row pressed is its target.
+    std::unique_ptr<CalendarTaskDragHandle> m_handle;
 };
 
 } // namespace ostrel::calendar

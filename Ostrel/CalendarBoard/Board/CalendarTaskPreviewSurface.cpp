@@ -45,10 +45,12 @@ CalendarTaskPreviewSurface::CalendarTaskPreviewSurface(QWidget *page) : QWidget(
     m_imageView->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_imageView->setScaledContents(false);
     m_imageView->hide();
-    // The shadow makes the card float: black at 0.28, 3 points down.
+    // The shadow makes the card float: black at 0.28, 3 points down, softened as a 6-point blur
+    // radius is elsewhere (a Gaussian of 3 points, half the radius). Qt's radius is the whole
+    // reach of its blur, about 4.5 times that Gaussian's deviation: 14 draws the same edge.
     auto *shadow = new QGraphicsDropShadowEffect(m_imageView);
     shadow->setColor(QColor(0, 0, 0, int(0.28 * 255)));
-    shadow->setBlurRadius(12);
+    shadow->setBlurRadius(14);
     shadow->setOffset(0, 3);
     m_imageView->setGraphicsEffect(shadow);
     // The card only echoes the pointer's drag: assistive technology reads the row and the drop.

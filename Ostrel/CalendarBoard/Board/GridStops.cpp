@@ -201,19 +201,53 @@ private:
     int m_index;
 };
 
+class ReadOnlyAccessible : public PaintedItemAccessible {
+public:
+    ReadOnlyAccessible(QWidget *host, GridStops *stops, int index) : PaintedItemAccessible(host), m_host(host), m_stops(stops), m_index(index) {}
+
+    bool isValid() const override { return m_host && m_index < m_stops->readOnlyCount(); }
+    QString text(QAccessible::Text t) const override { return isValid() ? m_stops->readOnlyText(m_index, t) : QString(); }
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRectF frame = m_stops->readOnlyFrame(m_index);
+        return QRect(m_host->mapToGlobal(frame.topLeft().toPoint()), frame.size().toSize());
+    }
+    QAccessible::Role role() const override { return isValid() ? m_stops->readOnlyRole(m_index) : QAccessible::NoRole; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.readOnly = true;
+        return s;
+    }
+    QStringList actionNames() const override { return {}; }
+    void doAction(const QString &) override {}
+
+private:
+    QPointer<QWidget> m_host;
+    GridStops *m_stops;
+    int m_index;
+};
+
 class StopsAccessible : public QAccessibleWidget {
 public:
     StopsAccessible(QWidget *widget, GridStops *stops, QAccessible::Role role, QString name)
         : QAccessibleWidget(widget, role), m_stops(stops), m_name(std::move(name))
     {
     }
-    int childCount() const override { return QAccessibleWidget::childCount() + m_stops->stopCount(); }
+    int childCount() const override { return QAccessibleWidget::childCount() + m_stops->readOnlyCount() + m_stops->stopCount(); }
     QAccessibleInterface *child(int index) const override
     {
         const int widgets = QAccessibleWidget::childCount();
+        if (index < 0)
+            return nullptr;
         if (index < widgets)
             return QAccessibleWidget::child(index);
-        const int stop = index - widgets;
+        const int readOnly = m_stops->readOnlyCount();
+        if (const int item = index - widgets; item < readOnly)
+            return m_readOnly.child(item, [&] { return new ReadOnlyAccessible(widget(), m_stops, item); });
+        const int stop = index - widgets - readOnly;
         if (stop >= m_stops->stopCount())
             return nullptr;
         return m_children.child(stop, [&] { return new StopAccessible(widget(), m_stops, stop); });
@@ -221,7 +255,9 @@ public:
     int indexOfChild(const QAccessibleInterface *child) const override
     {
         if (const int stop = m_children.indexOf(child); stop >= 0)
-            return QAccessibleWidget::childCount() + stop;
+            return QAccessibleWidget::childCount() + m_stops->readOnlyCount() + stop;
+        if (const int item = m_readOnly.indexOf(child); item >= 0)
+            return QAccessibleWidget::childCount() + item;
         return QAccessibleWidget::indexOfChild(child);
     }
     // A list that keeps focus itself answers with the child the keyboard is on.
@@ -229,7 +265,7 @@ public:
     {
         if (widget()->hasFocus())
             if (const int stop = m_stops->currentStop(); stop >= 0)
-                return child(QAccessibleWidget::childCount() + stop);
+                return child(QAccessibleWidget::childCount() + m_stops->readOnlyCount() + stop);
         return QAccessibleWidget::focusChild();
     }
     QString text(QAccessible::Text t) const override
@@ -243,6 +279,7 @@ private:
     GridStops *m_stops;
     QString m_name;
     mutable PaintedItemChildren m_children;
+    mutable PaintedItemChildren m_readOnly;
 };
 
 } // namespace

@@ -38,6 +38,13 @@ public:
     // Where the keyboard starts when the grid takes focus with no current stop.
     virtual int firstStop() const { return stopCount() > 0 ? 0 : -1; }
 
+    // Drawn elements that name something and take no click here: a screen reader reads them as
+    // children before the stops, the keyboard passes them by.
+    virtual int readOnlyCount() const { return 0; }
+    virtual QRectF readOnlyFrame(int) const { return {}; }
+    virtual QAccessible::Role readOnlyRole(int) const { return QAccessible::StaticText; }
+    virtual QString readOnlyText(int, QAccessible::Text) const { return {}; }
+
     int currentStop() const;
     QString currentKey() const { return m_key; }
     // Makes `stop` current: both rings repaint, it scrolls into view (unless the pointer chose it,
@@ -64,7 +71,8 @@ private:
     QString m_key;
 };
 
-// The grid's accessible interface: its child widgets, then one child per stop.
+// The grid's accessible interface: its child widgets, its read-only elements, then one child per
+// stop.
 QAccessibleInterface *gridStopsAccessible(QWidget *widget, GridStops *stops, QAccessible::Role role, const QString &name);
 
 } // namespace ostrel::calendar

@@ -834,55 +834,105 @@ std::optional<CalendarGridPosition> TimeGridCanvas::gridPosition(QPointF point)
     return m_model.gridPosition(point, QRectF(visibleRegion().boundingRect()), width());
 }
 
-void TimeGridCanvas::cancelItemDrag()
+const GridItemSpec *TimeGridCanvas::itemNamed(const QString &layoutID, Date day) const
 {
-    const bool wasDragging = m_itemDragging;
-    const bool session = m_pressedItem && m_pressedItem->session;
-    m_pressedItem.reset();
-    m_itemDragging = false;
-    m_pressPoint.reset();
-    if (!wasDragging)
-        return;
-    if (session)
-        m_model.cancelSessionDrag();
-    else
-        m_model.eventDragCancelled();
+    layOutPending();
+    for (const GridItemSpec &item : m_spec.items)
+        if (item.layoutID == layoutID && item.day == day)
+            return &item;
+    return nullptr;
+}
+
+// A press on a task, session or event block goes to the drag handle with what that block does; it
+// carries the block past the handle's threshold, or clicks it when let go over it.
+void TimeGridCanvas::pressItem(const GridItemSpec &item, QPointF point, QPoint global)
+{
+    CalendarTaskDragHandle::Target block;
+    const QString layoutID = item.layoutID;
+    const Date day = item.day;
+    block.contains = [this, layoutID, day](QPoint at) {
+        const GridItemSpec *now = itemNamed(layoutID, day);
+        return now && now->frame.contains(mapFromGlobal(at));
+    };
+    block.click = [this, layoutID, day] {
+        const GridItemSpec *now = itemNamed(layoutID, day);
+        if (!now)
+            return;
+        if (const int stop = stopOfItem(layoutID, day); stop >= 0)
+            setCurrentStop(stop, false);
+        activateItem(int(now - m_spec.items.data()));
+    };
+    auto began = std::make_shared<bool>(false);
+    if (item.kind == GridItemSpec::Kind::task) {
+        const TaskOut task = *item.task;
+        auto last = std::make_shared<QPointF>(point);
+        block.begin = [began](QPoint) { *began = true; };
+        block.change = [this, task, last](QPoint at) {
+            *last = mapFromGlobal(QPointF(at));
+            m_model.taskBlockDragChanged(task, last->x(), last->y());
+        };
+        block.end = [this, task, last] { m_model.taskBlockDragEnded(task, last->x(), last->y()); };
+        block.cancel = [this, began] {
+            if (*began)
+                m_model.taskBlockDragCancelled();
+        };
+    } else {
+        const CalendarDragKind kind = handleAt(item, point);
+        block.resizesVertically = kind != CalendarDragKind::move;
+        const std::optional<WorkSessionOut> session = item.session;
+        const std::optional<TaskCalendarEvent> event = item.event;
+        // Only a drag the model took is told on; one it refused carries nothing.
+        block.begin = [this, began, session, event, kind](QPoint origin) {
+            const std::optional<CalendarGridPosition> anchor = gridPosition(mapFromGlobal(QPointF(origin)));
+            *began = session ? m_model.sessionDragBegan(*session, kind, anchor) : m_model.eventDragBegan(*event, kind, anchor);
+        };
+        block.change = [this, began, session](QPoint at) {
+            if (!*began)
+                return;
+            if (session)
+                m_model.sessionDragChanged(gridPosition(mapFromGlobal(QPointF(at))));
+            else
+                m_model.eventDragChanged(gridPosition(mapFromGlobal(QPointF(at))));
+        };
+        block.end = [this, began, session] {
+            if (!std::exchange(*began, false))
+                return;
+            if (session)
+                m_model.sessionDragEnded();
+            else
+                m_model.eventDragEnded();
+        };
+        block.cancel = [this, began, session] {
+            if (!std::exchange(*began, false))
+                return;
+            if (session)
+                m_model.cancelSessionDrag();
+            else
+                m_model.eventDragCancelled();
+        };
+        // A session's handle took the keyboard at the press: Escape with nothing under way
+        // deselects.
+        if (session)
+            block.idleEscape = [this] {
+                if (!m_model.callbacks().onDeselect)
+                    return false;
+                m_model.callbacks().onDeselect();
+                return true;
+            };
+    }
+    m_handle.press(global, std::move(block));
 }
 
 void TimeGridCanvas::mouseMoveEvent(QMouseEvent *event)
 {
     layOutPending();
+    if (m_handle.move(event->globalPosition().toPoint()))
+        return;
     const QPointF point = event->position();
-    if (m_pressPoint && m_pressedItem) {
-        if (!m_itemDragging && QLineF(*m_pressPoint, point).length() >= 4) {
-            const std::optional<CalendarGridPosition> anchor = gridPosition(*m_pressPoint);
-            m_itemDragging = m_pressedItem->session ? m_model.sessionDragBegan(*m_pressedItem->session, m_pressedKind, anchor)
-                                                    : m_model.eventDragBegan(*m_pressedItem->event, m_pressedKind, anchor);
-            if (!m_itemDragging) {
-                m_pressedItem.reset();
-                m_pressPoint.reset();
-            }
-        }
-        if (m_itemDragging) {
-            if (m_model.sessionDrag().sessionID())
-                m_model.sessionDragChanged(gridPosition(point));
-            else
-                m_model.eventDragChanged(gridPosition(point));
-            return;
-        }
-    }
-    if (m_pressPoint && m_pressedTask) {
-        if (!m_dragging && QLineF(*m_pressPoint, point).length() >= 4)
-            m_dragging = true;
-        if (m_dragging) {
-            m_model.taskBlockDragChanged(*m_pressedTask, point.x(), point.y());
-            return;
-        }
-    }
     if (const GridItemSpec *item = itemAt(point)) {
         setToolTip(itemToolTip(*item, m_model.calendar()));
-        if (item->movable)
-            setCursor(handleAt(*item, point) == CalendarDragKind::move ? Qt::OpenHandCursor : Qt::SizeVerCursor);
+        if (carriedByHandle(*item))
+            setCursor(CalendarTaskDragHandle::cursor(true, item->kind != GridItemSpec::Kind::task && handleAt(*item, point) != CalendarDragKind::move));
         else
             unsetCursor();
     } else {
@@ -892,56 +942,41 @@ void TimeGridCanvas::mouseMoveEvent(QMouseEvent *event)
     m_model.gridHoverMoved(point.x(), point.y(), m_spec.dayWidth);
 }
 
+bool TimeGridCanvas::carriedByHandle(const GridItemSpec &item)
+{
+    if (item.kind == GridItemSpec::Kind::task)
+        return item.task.has_value();
+    return item.movable && (item.session || item.event);
+}
+
 void TimeGridCanvas::mousePressEvent(QMouseEvent *event)
 {
     layOutPending();
     if (event->button() != Qt::LeftButton)
         return QWidget::mousePressEvent(event);
-    m_pressPoint = event->position();
-    m_dragging = false;
-    m_pressedTask.reset();
-    m_pressedItem.reset();
-    m_itemDragging = false;
-    m_escapeDeselects = false;
-    if (const GridItemSpec *item = itemAt(event->position()); item && item->kind == GridItemSpec::Kind::task) {
-        m_pressedTask = item->task;
-    } else if (item && item->movable && (item->session || item->event)) {
-        m_pressedItem = *item;
-        m_pressedKind = handleAt(*item, event->position());
-        m_escapeDeselects = bool(item->session);
+    m_pressPoint.reset();
+    if (const GridItemSpec *item = itemAt(event->position()); item && carriedByHandle(*item)) {
+        // A Control-click is not the handle's: it reaches the block's menu.
+        if (CalendarTaskDragHandle::passesThrough(*event))
+            return QWidget::mousePressEvent(event);
+        pressItem(*item, event->position(), event->globalPosition().toPoint());
+        return;
     }
+    m_handle.forgetIdleEscape();
+    m_pressPoint = event->position();
 }
 
 void TimeGridCanvas::mouseReleaseEvent(QMouseEvent *event)
 {
     layOutPending();
-    if (event->button() != Qt::LeftButton || !m_pressPoint)
+    if (event->button() != Qt::LeftButton)
         return QWidget::mouseReleaseEvent(event);
-    const QPointF point = event->position();
-    if (m_itemDragging) {
-        const bool session = m_pressedItem && m_pressedItem->session;
-        m_pressedItem.reset();
-        m_itemDragging = false;
-        m_pressPoint.reset();
-        if (session) {
-            m_model.sessionDragChanged(gridPosition(point));
-            m_model.sessionDragEnded();
-        } else {
-            m_model.eventDragChanged(gridPosition(point));
-            m_model.eventDragEnded();
-        }
+    if (m_handle.release(event->globalPosition().toPoint()))
         return;
-    }
-    m_pressedItem.reset();
-    const bool dragged = m_dragging;
-    const std::optional<TaskOut> task = m_pressedTask;
+    if (!m_pressPoint)
+        return QWidget::mouseReleaseEvent(event);
     m_pressPoint.reset();
-    m_pressedTask.reset();
-    m_dragging = false;
-    if (dragged && task) {
-        m_model.taskBlockDragEnded(*task, point.x(), point.y());
-        return;
-    }
+    const QPointF point = event->position();
     if (const GridItemSpec *item = itemAt(point)) {
         const int index = int(item - m_spec.items.data());
         if (const int stop = stopOfItem(item->layoutID, item->day); stop >= 0)
@@ -951,6 +986,13 @@ void TimeGridCanvas::mouseReleaseEvent(QMouseEvent *event)
     }
     m_model.clearEventSelection();
     m_model.gridClicked(point.x(), point.y(), m_spec.dayWidth);
+}
+
+void TimeGridCanvas::hideEvent(QHideEvent *event)
+{
+    // A drag whose grid leaves the screen is given up.
+    m_handle.hidden();
+    QWidget::hideEvent(event);
 }
 
 void TimeGridCanvas::activateItem(int index)
@@ -994,15 +1036,9 @@ void TimeGridCanvas::leaveEvent(QEvent *event)
 void TimeGridCanvas::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
-        if (m_itemDragging) {
-            cancelItemDrag();
-            return;
-        }
-        if (m_dragging) {
-            m_dragging = false;
-            m_pressPoint.reset();
-            m_pressedTask.reset();
-            m_model.taskBlockDragCancelled();
+        // A press or drag in progress, before or after the threshold, is given up.
+        if (m_handle.pressed()) {
+            m_handle.escape();
             return;
         }
         if (m_model.creationDraft()) {
@@ -1013,8 +1049,9 @@ void TimeGridCanvas::keyPressEvent(QKeyEvent *event)
             m_model.clearEventSelection();
             return;
         }
-        if (std::exchange(m_escapeDeselects, false) && m_model.callbacks().onDeselect) {
-            m_model.callbacks().onDeselect();
+        // Once: a second Escape goes on to what holds the grid.
+        if (m_handle.escape()) {
+            m_handle.forgetIdleEscape();
             return;
         }
     }
@@ -1031,7 +1068,7 @@ void TimeGridCanvas::focusInEvent(QFocusEvent *event)
 void TimeGridCanvas::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
-    m_escapeDeselects = false;
+    m_handle.forgetIdleEscape();
     stopsFocusOut();
 }
 

@@ -4,6 +4,7 @@
 // into the model's hover, click and task-drag intents. Items are accessible children of the
 // canvas. The quick-create card is a child panel at the card's place.
 
+#include "Ostrel/CalendarBoard/Board/CalendarTaskDragHandle.h"
 #include "Ostrel/CalendarBoard/Board/CalendarViewSpec.h"
 #include "Ostrel/CalendarBoard/Board/GridStops.h"
 
@@ -99,6 +100,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -110,7 +112,10 @@ private:
     // Which handle of a movable item a point holds.
     static CalendarDragKind handleAt(const GridItemSpec &item, QPointF point);
     std::optional<CalendarGridPosition> gridPosition(QPointF point);
-    void cancelItemDrag();
+    // Task blocks and the session and event blocks that move are carried by the drag handle.
+    static bool carriedByHandle(const GridItemSpec &item);
+    void pressItem(const GridItemSpec &item, QPointF point, QPoint global);
+    const GridItemSpec *itemNamed(const QString &layoutID, Date day) const;
     void layoutCard();
     void modelChanged();
     // Works out the layout a change asked for when it has not been yet; every reader of the
@@ -127,15 +132,10 @@ private:
     QWidget *m_cardSeparator = nullptr;
     StyledButton *m_cancel = nullptr;
     StyledButton *m_add = nullptr;
+    // A press on the grid's empty slots or on a block no handle carries: a click.
     std::optional<QPointF> m_pressPoint;
-    std::optional<TaskOut> m_pressedTask;
-    bool m_dragging = false;
-    // A session or event block held at one of its handles.
-    std::optional<GridItemSpec> m_pressedItem;
-    CalendarDragKind m_pressedKind = CalendarDragKind::move;
-    bool m_itemDragging = false;
-    // A session's handle took the keyboard at a press: Escape with nothing under way deselects.
-    bool m_escapeDeselects = false;
+    // The blocks' one drag handle: the block pressed is its target.
+    CalendarTaskDragHandle m_handle{this};
     // Moves the current-time line at each new minute, whatever else redraws the grid.
     QTimer m_minuteTick;
     // A change while another section is in front, or in the turn that shows the grid again, is

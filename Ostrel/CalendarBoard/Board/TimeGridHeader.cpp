@@ -543,6 +543,21 @@ QString TimeGridHeader::stopText(int stop, QAccessible::Text text) const
     }
 }
 
+int TimeGridHeader::readOnlyCount() const
+{
+    if (m_model.standalone() || m_model.callbacks().onReviewDay)
+        return 0;
+    return int(m_canvas.spec().headers.size());
+}
+
+QString TimeGridHeader::readOnlyText(int item, QAccessible::Text text) const
+{
+    const std::vector<DayHeaderSpec> &headers = m_canvas.spec().headers;
+    if (text != QAccessible::Name || item < 0 || std::size_t(item) >= headers.size())
+        return {};
+    return headers[std::size_t(item)].accessibleName;
+}
+
 bool TimeGridHeader::stopSelected(int stop) const
 {
     const Stop &s = stops()[std::size_t(stop)];

@@ -80,6 +80,12 @@ public:
     bool stopSelected(int stop) const override;
     void doStopAction(int stop, const QString &action) override;
     int neighbour(int stop, int key) const override;
+    // Where a day's header opens nothing (beside the tasks, with no review), a screen reader
+    // still reads each day's name; the keyboard passes it by.
+    int readOnlyCount() const override;
+    QRectF readOnlyFrame(int item) const override { return headerCell(item); }
+    QAccessible::Role readOnlyRole(int) const override { return QAccessible::ColumnHeader; }
+    QString readOnlyText(int item, QAccessible::Text text) const override;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

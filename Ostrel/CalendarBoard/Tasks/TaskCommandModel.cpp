@@ -149,18 +149,29 @@ void TaskCommandModel::triggerToastAction()
         return;
     const TaskToast toast = *m_toast;
     dismissToast();
+    // Through the window's stack where the step is there, so that Ctrl+Z after it takes back the
+    // step before, not this one a second time.
+    if (toast.action && toast.undoStep && m_undoStepRunner && m_undoStepRunner(*toast.undoStep))
+        return;
     if (toast.action)
         toast.action();
     else if ((toast.taskID || toast.target) && m_context.openToastTask)
         m_context.openToastTask(toast);
 }
 
-void TaskCommandModel::showUndoToast(const QString &text, std::function<QCoro::Task<>()> undo)
+void TaskCommandModel::undoStepUndone(const Uuid &step)
+{
+    if (m_toast && m_toast->undoStep == step)
+        dismissToast();
+}
+
+void TaskCommandModel::showUndoToast(const QString &text, std::function<QCoro::Task<>()> undo, std::optional<Uuid> undoStep)
 {
     TaskToast toast;
     toast.text = text;
     toast.actionLabel = Strings::Common::undo();
     toast.action = [this, undo] { runUndo(undo); };
+    toast.undoStep = undoStep;
     showToast(std::move(toast));
 }
 
@@ -181,7 +192,7 @@ QCoro::Task<> TaskCommandModel::runUndo(std::function<QCoro::Task<>()> undo)
         m_reads.setLoadError(message(failure));
 }
 
-void TaskCommandModel::addArrangementStep(TaskArrangement undo, TaskArrangement redo, bool today)
+Uuid TaskCommandModel::addArrangementStep(TaskArrangement undo, TaskArrangement redo, bool today)
 {
     // A move is the person's latest step in view: the window's Undo takes it back, Redo makes it
     // again, as the notice's Undo does.
@@ -195,8 +206,9 @@ void TaskCommandModel::addArrangementStep(TaskArrangement undo, TaskArrangement 
                 co_await self->applyArrangement(arrangement.ids, arrangement.parents, today);
         });
     };
-    Q_EMIT undoStepAdded(UndoStep{Strings::App::taskMoved(), [arrange, undo] { arrange(undo); },
-                                  [arrange, redo] { arrange(redo); }});
+    const UndoStep step{Strings::App::taskMoved(), [arrange, undo] { arrange(undo); }, [arrange, redo] { arrange(redo); }};
+    Q_EMIT undoStepAdded(step);
+    return step.id;
 }
 
 QCoro::Task<> TaskCommandModel::reloadAfterChange(bool lists)
@@ -365,7 +377,7 @@ void TaskCommandModel::completeTask(const QString &taskID, bool done)
 
 std::shared_ptr<TaskCommandModel::SpawnedOccurrence> TaskCommandModel::setCompletion(QStringList ids, bool done, TaskOut task,
                                                                                 std::shared_ptr<SpawnedOccurrence> undoing,
-                                                                                bool registerUndo)
+                                                                                bool registerUndo, std::optional<Uuid> ownStep)
 {
     const Date at = now();
     std::vector<TaskOut> snapshot;
@@ -391,6 +403,8 @@ std::shared_ptr<TaskCommandModel::SpawnedOccurrence> TaskCommandModel::setComple
     if (done)
         occurrence->completionAt = TaskListOrdering::isoTimestamp(at);
 
+    // The window's step this completion belongs to: the notice's Undo is that step's.
+    std::optional<Uuid> stepID = ownStep;
     if (registerUndo) {
         // Undo and redo flip the state; the step remembers the last completion it made, so
         // that undoing it takes back the same completion time.
@@ -399,18 +413,21 @@ std::shared_ptr<TaskCommandModel::SpawnedOccurrence> TaskCommandModel::setComple
             bool done;
             TaskOut task;
             std::shared_ptr<SpawnedOccurrence> last;
+            Uuid step;
         };
-        auto state = std::make_shared<Flip>(Flip{ids, done, task, occurrence});
+        auto state = std::make_shared<Flip>(Flip{ids, done, task, occurrence, Uuid::random()});
         QPointer<TaskCommandModel> self(this);
         auto flip = [self, state] {
             if (!self || !self->stillAccountOf(state->last->account))
                 return;
             const bool next = !state->done;
             std::shared_ptr<SpawnedOccurrence> undoing = state->done ? state->last : nullptr;
-            state->last = self->setCompletion(state->ids, next, state->task, undoing, false);
+            state->last = self->setCompletion(state->ids, next, state->task, undoing, false, state->step);
             state->done = next;
         };
-        Q_EMIT undoStepAdded(UndoStep{done ? Strings::Tasks::completeTask() : Strings::Tasks::reopenTask(), flip, flip});
+        UndoStep step{done ? Strings::Tasks::completeTask() : Strings::Tasks::reopenTask(), flip, flip, state->step};
+        stepID = step.id;
+        Q_EMIT undoStepAdded(step);
     }
 
     if (done) {
@@ -427,6 +444,7 @@ std::shared_ptr<TaskCommandModel::SpawnedOccurrence> TaskCommandModel::setComple
             if (self && self->stillAccountOf(occurrence->account))
                 self->setCompletion(ids, false, task, occurrence);
         };
+        toast.undoStep = stepID;
         showToast(std::move(toast));
     }
     Q_EMIT changed();
@@ -722,6 +740,7 @@ QCoro::Task<> TaskCommandModel::sendMoveToList(TaskOut task, std::int64_t listID
         m_reads.setLoadError(message(failure));
     if (!self || failure)
         co_return;
+    std::optional<Uuid> stepID;
     {
         // The window's Undo takes the move back as the notice's does; Redo sends it again.
         const AccountMark account = accountMark();
@@ -740,7 +759,9 @@ QCoro::Task<> TaskCommandModel::sendMoveToList(TaskOut task, std::int64_t listID
             moved["list_id"] = listID;
             co_await self->m_port.patchTask(taskID, moved);
         };
-        Q_EMIT undoStepAdded(UndoStep{Strings::App::taskMoved(), [run, undo] { run(undo); }, [run, redo] { run(redo); }});
+        const UndoStep step{Strings::App::taskMoved(), [run, undo] { run(undo); }, [run, redo] { run(redo); }};
+        stepID = step.id;
+        Q_EMIT undoStepAdded(step);
     }
     if (!announce)
         co_return;
@@ -750,7 +771,7 @@ QCoro::Task<> TaskCommandModel::sendMoveToList(TaskOut task, std::int64_t listID
     showUndoToast(Strings::Tasks::movedToListText(list->name), [self, task, restoreOrder]() -> QCoro::Task<> {
         if (self)
             co_await self->undoMoveToList(task, restoreOrder);
-    });
+    }, stepID);
 }
 
 QCoro::Task<> TaskCommandModel::undoMoveToList(TaskOut task, std::optional<QStringList> restoreOrder)
@@ -797,11 +818,11 @@ QCoro::Task<> TaskCommandModel::sendTreeMove(std::vector<TaskTreeMove::Change> c
     TaskArrangement moved{std::vector<QString>(order.begin(), order.end()), {}};
     for (const TaskTreeMove::Change &change : sequence)
         moved.parents.push_back(TaskParentChange{change.taskID, change.parentID});
-    addArrangementStep(snapshot, std::move(moved), false);
+    const Uuid step = addArrangementStep(snapshot, std::move(moved), false);
     showUndoToast(Strings::App::taskMoved(), [self, snapshot]() -> QCoro::Task<> {
         if (self)
             co_await self->applyArrangement(snapshot.ids, snapshot.parents, false);
-    });
+    }, step);
     co_await m_reads.readRows(true);
 }
 
@@ -1254,7 +1275,7 @@ QString TaskCommandModel::checklistText(const std::vector<TaskOut> &tasks)
 QCoro::Task<> TaskCommandModel::sendReorder(QStringList ids, bool today, TaskArrangement undo)
 {
     QPointer<TaskCommandModel> self(this);
-    addArrangementStep(undo, TaskArrangement{std::vector<QString>(ids.begin(), ids.end()), {}}, today);
+    const Uuid step = addArrangementStep(undo, TaskArrangement{std::vector<QString>(ids.begin(), ids.end()), {}}, today);
     if (m_port.reorderTasks)
         co_await m_port.reorderTasks(ids, today);
     if (!self)
@@ -1265,7 +1286,7 @@ QCoro::Task<> TaskCommandModel::sendReorder(QStringList ids, bool today, TaskArr
     showUndoToast(Strings::App::taskMoved(), [self, undo, today]() -> QCoro::Task<> {
         if (self)
             co_await self->applyArrangement(undo.ids, undo.parents, today);
-    });
+    }, step);
 }
 
 } // namespace ostrel

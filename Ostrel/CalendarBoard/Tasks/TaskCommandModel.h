@@ -48,6 +48,8 @@ public:
         QString symbol = QStringLiteral("checkmark.circle.fill");
         std::optional<QString> actionLabel;
         std::function<void()> action;
+        // The window's undo step this notice's Undo takes back: one step, whichever way it goes.
+        std::optional<Uuid> undoStep;
     };
     // The account a command was made for: its scope, and the sign-in in force then (the scope
     // of a stored session may be learnt only at the first renewal after a start).
@@ -69,6 +71,7 @@ public:
         QString name;
         std::function<void()> undo;
         std::function<void()> redo;
+        Uuid id = Uuid::random();
     };
     enum class DueChoice { today, tomorrow, none };
 
@@ -105,6 +108,12 @@ public:
     // Runs the toast's action (once), or opens what it names, and hides the toast.
     void triggerToastAction();
     void dismissToast();
+    // The window's undo stack, where it holds the steps: `undo` takes the step back through the
+    // stack when it is the next one there to take back, and says whether it did (or finds it
+    // taken back already); otherwise the notice runs its own Undo.
+    void setUndoStepRunner(std::function<bool(const Uuid &step)> undo) { m_undoStepRunner = std::move(undo); }
+    // The window's stack took a step back: a notice offering the same Undo goes with it.
+    void undoStepUndone(const Uuid &step);
     // The account changed: the notice belonged to the old one (the page announces the change).
     // It goes at once: the new account's page has no notice leaving.
     void forgetToast()
@@ -114,7 +123,7 @@ public:
         m_toast.reset();
     }
     // A notice whose Undo runs `undo`, then reads the lists and rows again and says a failure.
-    void showUndoToast(const QString &text, std::function<QCoro::Task<>()> undo);
+    void showUndoToast(const QString &text, std::function<QCoro::Task<>()> undo, std::optional<Uuid> undoStep = std::nullopt);
     // Re-reads the rows after a failed send and says why, unless it was cancelled.
     QCoro::Task<> reloadAndSay(std::exception_ptr failure);
 
@@ -135,7 +144,8 @@ public:
     // The done box of a row: the task and its descendants that share its state.
     void completeTask(const QString &taskID, bool done);
     std::shared_ptr<SpawnedOccurrence> setCompletion(QStringList ids, bool done, TaskOut task,
-                                                     std::shared_ptr<SpawnedOccurrence> undoing, bool registerUndo = true);
+                                                     std::shared_ptr<SpawnedOccurrence> undoing, bool registerUndo = true,
+                                                     std::optional<Uuid> ownStep = std::nullopt);
 
     // --- deletion ---
     void deleteTasks(const std::vector<TaskOut> &tasks);
@@ -219,7 +229,7 @@ private:
     QCoro::Task<> runUndo(std::function<QCoro::Task<>()> undo);
     // A step of the window's undo stack that writes `undo` back, and `redo` again; either runs
     // only for the account the step was made in.
-    void addArrangementStep(TaskArrangement undo, TaskArrangement redo, bool today);
+    Uuid addArrangementStep(TaskArrangement undo, TaskArrangement redo, bool today);
     QCoro::Task<> reloadAfterChange(bool lists);
 
     std::optional<TaskViewSelection> selection() const
@@ -253,6 +263,7 @@ private:
     Context m_context;
     GregorianCalendar m_calendar;
     std::optional<TaskToast> m_toast;
+    std::function<bool(const Uuid &)> m_undoStepRunner;
     std::unique_ptr<app::UndoableDeletion> m_deletion;
     struct VisibleTasks {
         std::uint64_t rows = 0;

@@ -20,8 +20,22 @@ namespace {
 // An undo step of the task commands on a QUndoStack: the first redo is the command itself.
 class ModelUndoCommand : public QUndoCommand {
 public:
-    explicit ModelUndoCommand(TaskCommandModel::UndoStep step) : QUndoCommand(step.name), m_step(std::move(step)) {}
-    void undo() override { m_step.undo(); }
+    ModelUndoCommand(TaskCommandModel::UndoStep step, TaskCommandModel &commands)
+        : QUndoCommand(step.name), m_step(std::move(step)), m_commands(&commands)
+    {
+    }
+    const Uuid &stepID() const { return m_step.id; }
+    // A notice's Undo took the step back while later steps stood above it: the stack passes
+    // over it once, so that it is not taken back twice.
+    void markTakenBack() { m_takenBack = true; }
+    void undo() override
+    {
+        if (std::exchange(m_takenBack, false))
+            return;
+        m_step.undo();
+        if (m_commands)
+            m_commands->undoStepUndone(m_step.id);
+    }
     void redo() override
     {
         if (m_pushed)
@@ -31,7 +45,9 @@ public:
 
 private:
     TaskCommandModel::UndoStep m_step;
+    QPointer<TaskCommandModel> m_commands;
     bool m_pushed = false;
+    bool m_takenBack = false;
 };
 
 } // namespace
@@ -58,7 +74,27 @@ TaskToastHost::TaskToastHost(QWidget *page, TaskCommandModel &commands)
     // The next render finds no notice: its card goes without leaving.
     connect(&commands, &TaskCommandModel::toastForgotten, this, [this] { m_pressed = true; });
     connect(&commands, &TaskCommandModel::undoStepAdded, page,
-            [this](const TaskCommandModel::UndoStep &step) { m_undo->push(new ModelUndoCommand(step)); });
+            [this](const TaskCommandModel::UndoStep &step) { m_undo->push(new ModelUndoCommand(step, m_commands)); });
+    // The notice's Undo and the window's are one step: Ctrl+Z after the notice's Undo takes back
+    // the step before it, and Ctrl+Shift+Z makes the change again.
+    commands.setUndoStepRunner([undo = QPointer<QUndoStack>(m_undo)](const Uuid &id) {
+        if (!undo)
+            return false;
+        for (int i = undo->count() - 1; i >= 0; --i) {
+            const auto *command = dynamic_cast<const ModelUndoCommand *>(undo->command(i));
+            if (!command || command->stepID() != id)
+                continue;
+            if (i >= undo->index())
+                return true;   // taken back already
+            if (i == undo->index() - 1) {
+                undo->undo();
+                return true;
+            }
+            const_cast<ModelUndoCommand *>(command)->markTakenBack();
+            return false;
+        }
+        return false;
+    });
 }
 
 NotificationCard *TaskToastHost::card() const

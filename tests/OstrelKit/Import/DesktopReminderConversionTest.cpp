@@ -77,6 +77,17 @@ TEST(DesktopReminderConversion, DueDatesAndWarnings)
     zoned.due = timed;
     EXPECT_EQ(DesktopReminderConversion::candidate(zoned, oneHourAhead).item.dueAt, QStringLiteral("2025-07-01T13:30:00Z"));
 
+    // A time the clocks skip keeps its due date: Berlin's 02:30 on the spring change is read with
+    // the offset before it (03:30 summer time).
+    DesktopReminderSnapshot skipped = reminder();
+    DesktopReminderDue at = day(2025, 3, 30);
+    at.hour = 2;
+    at.minute = 30;
+    skipped.due = at;
+    const ImportCandidate kept = DesktopReminderConversion::candidate(skipped, QTimeZone("Europe/Berlin"));
+    EXPECT_EQ(kept.item.dueAt, QStringLiteral("2025-03-30T01:30:00Z"));
+    EXPECT_TRUE(kept.warnings.isEmpty());
+
     DesktopReminderSnapshot broken = reminder();
     broken.due = day(2025, 2, 30);
     const ImportCandidate unreadable = DesktopReminderConversion::candidate(broken, oneHourAhead);

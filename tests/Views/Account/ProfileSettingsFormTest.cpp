@@ -405,6 +405,26 @@ TEST(ProfileSettingsForm, EmailChangeTakesTwoStepsAndLeavesANote)
     ASSERT_TRUE(waitFor([&] { return !f.form->emailChanged() && f.form->model().account(); }));
 }
 
+// The change sheet opens with the keyboard in the current password, whose field has a style of its
+// own (no minimum height); the other two take the sheet's 36.
+TEST(ProfileSettingsForm, ThePasswordSheetOpensInTheCurrentPasswordOfItsOwnHeight)
+{
+    PaneFixture f;
+    f.make(overview(true));
+    AccountPasswordSheet sheet(&f.form->model(), [](QString, QString) -> QCoro::Task<void> { co_return; });
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    EXPECT_TRUE(sheet.currentField()->lineEdit()->hasFocus());
+    EXPECT_FALSE(sheet.primaryButton()->isEnabled());
+    EXPECT_FALSE(sheet.currentField()->currentSpec().minimumHeight.has_value());
+    EXPECT_LT(sheet.currentField()->sizeHint().height(), 36);
+    for (AppTextField *field : {sheet.newField(), sheet.confirmationField()}) {
+        EXPECT_EQ(field->currentSpec().minimumHeight, 36.0);
+        EXPECT_GE(field->sizeHint().height(), 36);
+    }
+}
+
 TEST(ProfileSettingsForm, PasswordChangedButSignInFailedAsksForASignIn)
 {
     PaneFixture f;

@@ -96,8 +96,8 @@ struct PageFixture {
     bool offline = false;
     std::vector<VocabTermOut> service = {termOf("a", "Ann Lee", "person")};
     int next = 0;
-    // How long the service takes to answer an add.
-    int createMs = 0;
+    // While set, the service holds its answer to an add (the test lets it go).
+    bool holdCreates = false;
     VocabCorrectionStore ledger{dir.path()};
     std::unique_ptr<VocabStore> store;
     std::unique_ptr<VocabularySettingsForm> page;
@@ -112,8 +112,8 @@ struct PageFixture {
         };
         s.create = [this](QString term, QString kind, QString source) -> QCoro::Task<VocabTermOut> {
             sent << QStringLiteral("create ") + term + QLatin1Char('|') + source;
-            if (createMs > 0)
-                co_await QCoro::sleepFor(std::chrono::milliseconds(createMs));
+            while (holdCreates)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(5));
             co_return termOf(QString::number(++next), term, kind);
         };
         s.patch = [this](QString id, QString term, QString) -> QCoro::Task<void> {
@@ -200,13 +200,14 @@ TEST(VocabularySettingsForm, TextTypedDuringAnAddIsKept)
 {
     PageFixture f;
     f.settle();
-    f.createMs = 200;
+    f.holdCreates = true;
     QTest::keyClicks(f.page->addField(), QStringLiteral("Kubernetes"));
     QTest::keyClick(f.page->addField(), Qt::Key_Return);
     f.settle();
     ASSERT_TRUE(f.page->adding());
     f.page->addField()->clear();
     QTest::keyClicks(f.page->addField(), QStringLiteral("Helm"));
+    f.holdCreates = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.page->adding(); }, 5000));
     f.settle();
     EXPECT_EQ(f.sent, QStringList{QStringLiteral("create Kubernetes|manual")});

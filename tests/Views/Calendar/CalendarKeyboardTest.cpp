@@ -201,6 +201,52 @@ TEST_F(KeyboardFixture, TheLaneReadsTheChosenTaskAndADaysOverlapWarning)
     EXPECT_EQ(dayHeader("Wednesday, June 10, 2026")->text(QAccessible::Description), QString());
 }
 
+// Beside the tasks with no day review a day's header opens nothing: a screen reader still reads
+// each day as a header of its column, which takes no action and no keyboard stop.
+TEST_F(KeyboardFixture, BesideTheTasksWithoutAReviewTheDaysAreReadButNotStops)
+{
+    model.setStandalone(false);
+    model.requestRefresh(true);
+    QTest::qWait(0);
+    TimeGridHeader &header = *view->dayHeader();
+    QAccessibleInterface *row = QAccessible::queryAccessibleInterface(&header);
+    ASSERT_TRUE(row);
+    QStringList days;
+    for (int i = 0; i < row->childCount(); ++i) {
+        QAccessibleInterface *child = row->child(i);
+        ASSERT_TRUE(child);
+        EXPECT_EQ(row->indexOfChild(child), i);
+        if (child->role() != QAccessible::ColumnHeader)
+            continue;
+        days << child->text(QAccessible::Name);
+        EXPECT_FALSE(child->state().focusable);
+        EXPECT_TRUE(child->state().readOnly);
+        QAccessibleActionInterface *actions = child->actionInterface();
+        EXPECT_TRUE(!actions || actions->actionNames().isEmpty());
+        EXPECT_TRUE(header.rect().contains(header.mapFromGlobal(child->rect().center())));
+    }
+    ASSERT_EQ(days.size(), 7) << days.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(days.value(0), QStringLiteral("Review Monday, June 8, 2026"));
+    EXPECT_EQ(days.value(6), QStringLiteral("Review Sunday, June 14, 2026"));
+    // The keyboard goes from the first day's all-day event, not through the names.
+    FocusLog log{&header};
+    header.clearFocus();
+    header.setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(log.last(), QStringLiteral("Offsite"));
+    QTest::keyClick(&header, Qt::Key_Return);
+    EXPECT_TRUE(modes.empty()) << "no day opened";
+
+    // With the review the days are stops again, not read twice.
+    TasksCalendarModel::Callbacks callbacks = model.callbacks();
+    callbacks.onReviewDay = [](Date) {};
+    model.setCallbacks(callbacks);
+    QTest::qWait(0);
+    int headers = 0;
+    for (int i = 0; i < row->childCount(); ++i)
+        headers += row->child(i)->role() == QAccessible::ColumnHeader;
+    EXPECT_EQ(headers, 0);
+}
+
 // In the month a day's number, its chips and its overflow are stops: down walks a day and on to
 // the week below, left and right go to the neighbouring days; Return opens what is there.
 TEST_F(KeyboardFixture, ArrowsWalkTheMonthAndReturnOpensADayOrAnEvent)

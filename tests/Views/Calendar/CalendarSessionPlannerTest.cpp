@@ -495,37 +495,8 @@ TEST_F(PlannerFixture, ATaskCarriedOverTheWeekShowsItsSlotGhost)
     EXPECT_FALSE(page.model().carriesPanelTask());
 }
 
-// An event page opened beside "Plan tasks" never leaves the page without its grid: where the board
-// would lose its room the event page stands in for the column until it closes.
-TEST_F(PlannerFixture, AnEventPageBesidePlanTasksKeepsTheGrid)
-{
-    UserDefaults::standard().set(QStringLiteral("calendarPlanTasksVisible"), true);
-    for (const int width : {1100, 1400}) {
-        SCOPED_TRACE(width);
-        CalendarPage page(environment());
-        page.setPlanning(services());
-        page.model().setAnchorDate(t(10, 12));
-        page.setMode(CalendarViewMode::week);
-        page.resize(width, 800);
-        page.show();
-        QTest::qWait(0);
-        ASSERT_TRUE(page.taskPanel() && page.taskPanel()->isVisible());
-        page.openNewEvent(t(10, 14));
-        QTest::qWait(0);
-        ASSERT_TRUE(page.eventPanel() && page.eventPanel()->isVisible());
-        EXPECT_TRUE(page.view()->isVisible()) << "the week grid stays";
-        EXPECT_GE(page.view()->width(), 600);
-        EXPECT_EQ(page.taskPanel()->isVisible(), width == 1400) << "the column stays only where both fit";
-        page.closeEventPanel();
-        QTest::qWait(0);
-        EXPECT_TRUE(page.taskPanel()->isVisible()) << "back when the event page closes";
-        EXPECT_TRUE(page.view()->isVisible());
-    }
-    UserDefaults::standard().remove(QStringLiteral("calendarPlanTasksVisible"));
-}
-
-// The same for a task opened from "Plan tasks": its detail takes the column's place where the
-// week would otherwise be covered.
+// A task opened from "Plan tasks" never leaves the page without its grid: its detail takes the
+// column's place where the week would otherwise be covered.
 TEST_F(PlannerFixture, ATaskOpenedBesidePlanTasksKeepsTheGrid)
 {
     UserDefaults::standard().set(QStringLiteral("calendarPlanTasksVisible"), true);

@@ -28,6 +28,11 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QGraphicsDropShadowEffect>
+#include <QtWidgets/QGraphicsPixmapItem>
+#include <QtWidgets/QGraphicsScene>
+#include <QtGui/QPainter>
+
+#include <cmath>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -931,6 +936,57 @@ TEST(CalendarTaskPreviewSurface, TheCardFollowsThePointerInsideThePage)
     EXPECT_FALSE(surface.cardVisible());
     surface.setScreenPoint(std::nullopt);
     EXPECT_FALSE(surface.cardVisible());
+}
+
+// The card floats on a shadow black at 0.28, 3 points down, with the design's 6-point blur: on the
+// design's platform a blur radius is twice the Gaussian's standard deviation, so the shadow's edge
+// fades as a Gaussian of 3 points. Qt's blur radius is the whole reach of its blur instead, so the
+// test measures the edge Qt draws with the card's radius rather than reading the number.
+TEST(CalendarTaskPreviewSurface, TheCardsShadowFadesAsTheDesignsSixPointBlur)
+{
+    QWidget host;
+    host.resize(600, 400);
+    CalendarTaskPreviewSurface surface(&host);
+    auto *card = surface.findChild<QWidget *>(QStringLiteral("calendar.tasks.dragCard"));
+    ASSERT_TRUE(card);
+    auto *shadow = qobject_cast<QGraphicsDropShadowEffect *>(card->graphicsEffect());
+    ASSERT_TRUE(shadow);
+    EXPECT_EQ(shadow->color(), QColor(0, 0, 0, int(0.28 * 255)));
+    EXPECT_EQ(shadow->offset(), QPointF(0, 3));
+
+    // An opaque block under the same blur at full strength and no offset: the edge's profile.
+    QGraphicsScene scene;
+    QPixmap block(100, 44);
+    block.fill(Qt::white);
+    QGraphicsPixmapItem *item = scene.addPixmap(block);
+    auto *probe = new QGraphicsDropShadowEffect;
+    probe->setColor(Qt::black);
+    probe->setOffset(0, 0);
+    probe->setBlurRadius(shadow->blurRadius());
+    item->setGraphicsEffect(probe);
+    QImage image(300, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    scene.render(&painter, QRectF(0, 0, 300, 200), QRectF(-100, -78, 300, 200));
+    painter.end();
+    std::vector<double> alpha;
+    for (int d = 0; d < 40; ++d)
+        alpha.push_back(qAlpha(image.pixel(200 + d, 100)) / 255.0);
+    // A blurred edge fades as half the complementary error function of the distance over sigma.
+    double sigma = 0;
+    double least = 1e9;
+    for (double s = 0.5; s < 12; s += 0.01) {
+        double error = 0;
+        for (int d = 0; d < 40; ++d) {
+            const double model = 0.5 * std::erfc((d + 0.5) / (s * std::sqrt(2.0)));
+            error += (model - alpha[std::size_t(d)]) * (model - alpha[std::size_t(d)]);
+        }
+        if (error < least) {
+            least = error;
+            sigma = s;
+        }
+    }
+    EXPECT_NEAR(sigma, 3.0, 0.2) << "blur radius " << shadow->blurRadius();
 }
 
 // The filter menu offers a day of the user's choice beside today and this week: the chosen day

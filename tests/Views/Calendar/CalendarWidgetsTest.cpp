@@ -286,6 +286,44 @@ TEST_F(WidgetFixture, DraggingATaskBlockMovesItsDueTime)
     EXPECT_FALSE(canvas().spec().dropMarker);
 }
 
+// The task block's press is its drag handle's: a Control-click is left to the block's menu,
+// Escape gives a press up before it is a drag (its release opens nothing), and the grid leaving
+// the screen gives a drag up.
+TEST_F(WidgetFixture, ATaskBlocksPressIsItsDragHandles)
+{
+    std::vector<QString> selected;
+    TasksCalendarModel::Callbacks callbacks = model.callbacks();
+    callbacks.onSelectTask = [&](const QString &id) { selected.push_back(id); };
+    model.setCallbacks(callbacks);
+    model.setTasks({task("report", at(cal, 2026, 6, 10, 9))});
+    const QPoint on = slotPoint(2, 9 * 60) + QPoint(0, 5);
+
+    QTest::mouseClick(&canvas(), Qt::LeftButton, Qt::ControlModifier, on);
+    EXPECT_TRUE(selected.empty()) << "a Control-click is not the handle's";
+    QTest::mouseClick(&canvas(), Qt::LeftButton, {}, on);
+    EXPECT_EQ(selected, std::vector<QString>{QStringLiteral("report")});
+
+    selected.clear();
+    QTest::mousePress(&canvas(), Qt::LeftButton, {}, on);
+    QTest::keyClick(&canvas(), Qt::Key_Escape);
+    QTest::mouseRelease(&canvas(), Qt::LeftButton, {}, on);
+    EXPECT_TRUE(selected.empty()) << "the press was given up";
+    EXPECT_FALSE(model.draggingTaskID());
+
+    const QPoint to = slotPoint(4, 11 * 60);
+    QTest::mousePress(&canvas(), Qt::LeftButton, {}, on);
+    QTest::mouseMove(&canvas(), on + QPoint(0, 8));
+    QTest::mouseMove(&canvas(), to);
+    ASSERT_TRUE(model.draggingTaskID());
+    view->hide();
+    EXPECT_FALSE(model.draggingTaskID()) << "the drag went with the grid";
+    view->show();
+    QTest::qWait(0);
+    QTest::mouseRelease(&canvas(), Qt::LeftButton, {}, to);
+    EXPECT_TRUE(rescheduled.empty());
+    EXPECT_TRUE(selected.empty());
+}
+
 // A task block leads its title with the accent's circle, and its bar lies over the block's own
 // leading edge (rounded with it), not inset inside it.
 TEST_F(WidgetFixture, ATaskBlockLeadsWithItsCircleAndItsBarOnTheEdge)

@@ -465,7 +465,6 @@ TEST(CalendarPageEvents, AnEventsDetailsOpenBesideItNotInTheDrawer)
         QTest::qWait(0);
         ASSERT_EQ(shownTitle(), QString::fromLatin1(title));
         EXPECT_FALSE(page.drawer()->state().presented) << "the drawer stays closed";
-        EXPECT_FALSE(page.eventPanel());
         QWidget *card = page.eventCard();
         EXPECT_EQ(card->parentWidget(), &page);
         EXPECT_TRUE(page.rect().contains(card->geometry())) << "inside the page";

@@ -4,6 +4,8 @@
 #include "Ostrel/Design/Dialogs.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
@@ -40,6 +42,48 @@ TEST(DialogLayout, TheWindowEndsOneMarginBelowItsButtons)
         EXPECT_EQ(dialog.height() - buttonsBottom, 24);
         EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "a resizable window gets the window manager's resize handle";
         dialog.hide();
+    }
+}
+
+// A sheet around a caller's view: as big as the view at the width the owner fixed (or the view's
+// own), and it follows the view when a part of it shows or hides, never resizable.
+TEST(DialogLayout, ASheetKeepsItsContentsSizeAsTheContentChanges)
+{
+    for (const bool ownWidth : {false, true}) {
+        SCOPED_TRACE(ownWidth ? "width fixed by the sheet's owner" : "width of the content");
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        column->setContentsMargins(20, 20, 20, 20);
+        auto *text = new QLabel(QStringLiteral("Tick the notes that belong to this category. They keep their other "
+                                               "categories; nothing else about them changes."));
+        text->setWordWrap(true);
+        column->addWidget(text);
+        auto *extra = new QLabel(QStringLiteral("No notes match."));
+        extra->setMinimumHeight(64);
+        extra->hide();
+        column->addWidget(extra);
+        AppDialogSheet sheet(content);
+        if (ownWidth)
+            sheet.setFixedWidth(420);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        QTest::qWait(20);
+        const auto fits = [&] {
+            EXPECT_EQ(sheet.minimumSize(), sheet.maximumSize()) << "a resizable window gets the window manager's resize handle";
+            EXPECT_EQ(content->geometry(), sheet.rect()) << "the content fills the sheet, no strip below it";
+            if (ownWidth)
+                EXPECT_EQ(sheet.width(), 420);
+        };
+        fits();
+        const int before = sheet.height();
+        extra->show();
+        QTest::qWait(20);
+        fits();
+        EXPECT_GE(sheet.height(), before + 64);
+        extra->hide();
+        QTest::qWait(20);
+        fits();
+        EXPECT_EQ(sheet.height(), before);
     }
 }
 

@@ -136,7 +136,7 @@ TEST(Gallery, RendersTheTasksSectionInEveryAppearance)
         const QImage filtered = renderTasks(crowded, defaults, Selection::list(3), {}, [](TasksPage &page) {
             page.model().setDueWindow(TaskDueWindow::week);
             page.model().commands().showToast({Uuid::random(), QStringLiteral("2 tasks deleted"), std::nullopt, std::nullopt,
-                                    QStringLiteral("trash"), QStringLiteral("Undo"), [] {}});
+                                    QStringLiteral("trash"), QStringLiteral("Undo"), [] {}, std::nullopt});
         });
         ASSERT_TRUE(filtered.save(dir.filePath(QStringLiteral("tasks-filter-toast-%1.png").arg(name))));
         const QImage emptyList = renderTasks(crowded, defaults, Selection::list(4));

@@ -3,6 +3,7 @@
 #include "OstrelKit/Import/ImportCSV.h"
 #include "OstrelKit/Import/GuidedImportPlan.h"
 #include "Platform/Imaging/HeifImagePlugin.h"
+#include "OstrelKit/Support/FailureReporting.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QBuffer>
@@ -419,6 +420,29 @@ TEST_F(ImportFileReaderTest, ReadsRichTextPackagesWithTheirAttachments)
     EXPECT_TRUE(find(draft, "Other.rtfd")->item.body.startsWith("Second letter\n\n"));
     EXPECT_TRUE(find(draft, "Empty.rtfd")->blocked);
     EXPECT_EQ(find(draft, "Empty.rtfd")->warnings, QStringList{"This rich text package has no document."});
+}
+
+// Pictures of a package that cannot be staged are each reported as they fail; the walk goes on and
+// the last failure then fails the note, which is reported too.
+TEST_F(ImportFileReaderTest, EachRichTextAttachmentThatFailsIsReported)
+{
+    write("Broken.rtfd/TXT.rtf",
+          R"rtf({\rtf1\ansi one {{\NeXTGraphic a.png \width64}} two {{\NeXTGraphic b.png \width64}} three})rtf");
+    write("Broken.rtfd/a.png", "not a picture");
+    write("Broken.rtfd/b.png", "not one either");
+    static std::vector<FailureOperation> reports;
+    reports.clear();
+    FailureScope::shared().update(11, true);
+    FailureScope::setDeliveryObserverForTesting([](FailureOperation operation, const FailureDetails &, const QString &) {
+        reports.push_back(operation);
+    });
+    const ImportDraft draft = read({root + "/Broken.rtfd"});
+    FailureScope::setDeliveryObserverForTesting({});
+    FailureScope::shared().update(0, false);
+    const ImportCandidate *broken = find(draft, "Broken.rtfd");
+    ASSERT_TRUE(broken);
+    EXPECT_TRUE(broken->blocked);
+    EXPECT_EQ(reports, std::vector<FailureOperation>(3, FailureOperation::importRead));
 }
 
 // HEIC photos are converted to JPEG no longer than 2,048 pixels, and the photo itself is kept.

@@ -102,6 +102,11 @@ TEST(NoteCategoryNameSheet, SubmitsOnceAndShowsOnlyTheFailureOfTheNameStillTyped
     EXPECT_EQ(sent, std::vector<QString>{QStringLiteral(" #Plans ")});
     EXPECT_EQ(sheet.messageLine()->text(), QStringLiteral("You already have a category named Plans.\nTry a different name."));
     EXPECT_FALSE(sheet.primaryButton()->isEnabled());
+    // The two lines make the sheet taller, and it stays as tall as its content: not resizable, so
+    // the window manager draws no resize handle under it.
+    QTest::qWait(20);
+    EXPECT_EQ(sheet.minimumSize(), sheet.maximumSize());
+    EXPECT_EQ(sheet.height(), sheet.primaryButton()->mapTo(&sheet, QPoint(0, sheet.primaryButton()->height())).y() + 24);
     field->setText(QStringLiteral(" #Plans 2"));
     EXPECT_EQ(sheet.validationMessage(), std::nullopt);
     EXPECT_TRUE(sheet.primaryButton()->isEnabled());

@@ -1031,6 +1031,62 @@ TEST(AccountsSettingsForm, TheAccountRowsKeepTheKeyboardAcrossARedraw)
     window.hide();
 }
 
+// A form on screen goes with its window (the settings closing, the program quitting): hidden as
+// the window goes, it redraws once more, and must not give the dying window new widgets.
+TEST(AccountsSettingsForm, GoesAwayWithItsWindowWhileShown)
+{
+    Service service;
+    service.connections = {reading(3, "me@example.com")};
+    service.sources = {calendarOf(30, 3, "ok")};
+    AccountsSettingsModel model(service.services(), true);
+    QPointer<AccountsSettingsForm> form;
+    {
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        form = new AccountsSettingsForm(&model);
+        column->addWidget(form);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QCoro::waitFor(model.reload(false));
+        settle([&] { return !model.loading(); });
+        ASSERT_TRUE(form->findChild<QPushButton *>(QStringLiteral("accounts.account.3.sync")));
+    }
+    EXPECT_FALSE(form);
+    // What it was told while going changed nothing it still holds.
+    EXPECT_FALSE(model.loading());
+}
+
+// Hidden (another settings page), the form draws nothing; what changed meanwhile is drawn as it
+// is shown again.
+TEST(AccountsSettingsForm, AChangeWhileHiddenIsDrawnWhenShownAgain)
+{
+    Service service;
+    service.connections = {reading(3, "me@example.com")};
+    service.sources = {calendarOf(30, 3, "ok")};
+    AccountsSettingsModel model(service.services(), true);
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *form = new AccountsSettingsForm(&model);
+    column->addWidget(form);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    settle([&] { return !model.loading(); });
+    ASSERT_TRUE(form->findChild<QPushButton *>(QStringLiteral("accounts.account.3.sync")));
+
+    form->hide();
+    CalendarSourceOut link = calendarOf(50, 0, "ok");
+    link.connection.reset();
+    link.kind = CalendarKind::ics;
+    service.sources.push_back(link);
+    QCoro::waitFor(model.reload(false));
+    EXPECT_FALSE(form->findChild<QPushButton *>(QStringLiteral("accounts.source.50.remove"))) << "drawn while hidden";
+
+    form->show();
+    EXPECT_TRUE(form->findChild<QPushButton *>(QStringLiteral("accounts.source.50.remove"))) << "not drawn when shown again";
+    EXPECT_TRUE(form->findChild<QPushButton *>(QStringLiteral("accounts.account.3.sync")));
+    window.hide();
+}
+
 // "Event access" points the sheet at the account's first usable calendar; its step closes the
 // sheet before the work starts.
 TEST(AccountsSettingsForm, EventAccessSheetFollowsTheSelection)

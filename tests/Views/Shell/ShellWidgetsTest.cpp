@@ -186,6 +186,23 @@ TEST(QuietStateViewWidget, SymbolAndBodyTakeTheContrastForeground)
     }
 }
 
+// The buttons a quiet state holds know they stand there (the styles give them the quiet state's
+// padding and height); the same button elsewhere does not.
+TEST(QuietStateViewWidget, ItsActionsKnowTheyStandInAQuietState)
+{
+    QuietStateView view({QStringLiteral("Couldn't load meetings"), QString()}, QStringLiteral("waveform"),
+                        QuietStateView::Placement::detail, false);
+    auto *inside = new StyledButton;
+    inside->setLook(SubtleSolidButtonStyle{});
+    view.addAction(inside);
+    StyledButton outside;
+    outside.setLook(SubtleSolidButtonStyle{});
+    EXPECT_TRUE(inside->currentState().quietStateAction);
+    EXPECT_FALSE(outside.currentState().quietStateAction);
+    EXPECT_GE(inside->currentSpec().minimumHeight, 36);
+    EXPECT_LT(outside.currentSpec().minimumHeight, inside->currentSpec().minimumHeight);
+}
+
 // The title of an empty or loading page is read as a heading, by its text.
 TEST(QuietStateViewWidget, TheTitleReadsAsAHeading)
 {

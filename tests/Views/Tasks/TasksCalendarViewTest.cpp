@@ -7,6 +7,7 @@
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/CalendarBoard/Board/CalendarDrawer.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPage.h"
 #include "Ostrel/Design/NotificationCard.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarSessionPlanner.h"
@@ -429,7 +430,7 @@ TEST(TaskCalendarPage, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
     ASSERT_TRUE(sheet && sheet->isVisible());
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     EXPECT_TRUE(sheet->findChild<calendar::CalendarEventEditor *>());
-    EXPECT_FALSE(board->eventPanel()) << "the drawer has no event page";
+    EXPECT_FALSE(board->drawer()->state().presented) << "the drawer has no event page";
     page.calendarState()->closeEventComposer(page.calendarState()->composerID());
     settlePage();
     EXPECT_FALSE(sheet && sheet->isVisible()) << "the sheet went with the composer";

@@ -1,0 +1,129 @@
+// The notice's Undo and the window's Undo key are one step: after either, the other has nothing
+// of that change left to take back, and Redo makes the change again.
+
+#include "Ostrel/Tasks/TasksPage.h"
+#include "TaskFixtures.h"
+#include "TasksPageViewBed.h"
+#include "tests/support/TaskNotice.h"
+
+#include <QtGui/QUndoStack>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QListWidget>
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+
+TEST(TasksPageWidget, TheUndoKeysAndTheNoticesUndoAreOneStep)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Home"))};
+    const std::vector<TaskOut> tasks = {task("p", QStringLiteral("Plan")), task("k", QStringLiteral("Kick off"), QStringLiteral("p")),
+                                        task("o", QStringLiteral("Order"))};
+    service.rows[QStringLiteral("1")] = tasks;
+    service.rows[QStringLiteral("all")] = tasks;
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QApplication::setActiveWindow(&page);
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    const auto row = [rows](const QString &id) -> QListWidgetItem * {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
+                return rows->item(i);
+        return nullptr;
+    };
+    // What a step sends, once it is all in; a step that sends nothing is given a moment to.
+    const auto sends = [&](const std::function<void()> &step, qsizetype expected) {
+        service.sent.clear();
+        step();
+        if (expected == 0)
+            QTest::qWait(150);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return service.sent.size() >= expected; }, 2000)) << service.sent.join(" | ").toStdString();
+        settlePage();
+        return service.sent;
+    };
+    const auto keys = [&](const QKeySequence &sequence) {
+        return [&, sequence] {
+            rows->setFocus();
+            QTest::keySequence(rows, sequence);
+        };
+    };
+    const auto noticeUndo = [&] {
+        QAbstractButton *undo = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (undo = taskNoticeButton(&page)) && undo->isVisible(); }, 2000));
+        QTest::mouseClick(undo, Qt::LeftButton);
+    };
+    const QKeySequence redo(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+
+    struct Case {
+        const char *what;
+        std::function<void()> command;
+        QString notice;
+        QStringList undone;   // what taking it back sends (its first sends for a completion)
+        qsizetype redoneCount;
+        QString redoneFirst;
+    };
+    const Case cases[] = {
+        {"a move under the row above",
+         [&] {
+             rows->setCurrentItem(row(QStringLiteral("o")));
+             keys(QKeySequence(Qt::CTRL | Qt::Key_BracketRight))();
+         },
+         QStringLiteral("Task moved"), {"patch o {\"parent_id\":null}", "reorder list p,k,o"}, 3, "patch o {\"parent_id\":null}"},
+        {"a move to another list",
+         [&] {
+             const std::optional<TaskOut> order = page.model().commands().loadedTask(QStringLiteral("o"));
+             ASSERT_TRUE(order);
+             page.model().commands().moveTaskToList(*order, 2, true);
+         },
+         QStringLiteral("Moved to Home"), {"patch o {\"list_id\":1,"}, 1, "patch o {\"list_id\":2}"},
+        {"a completion",
+         [&] {
+             ASSERT_TRUE(row(QStringLiteral("p")));
+             row(QStringLiteral("p"))->setCheckState(Qt::Checked);
+         },
+         QStringLiteral("Task completed"), {"patch p {\"done\":false"}, 1, "patch p {\"done\":true"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        page.undoStack()->clear();
+        service.sent.clear();
+        c.command();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.spec().toastText == c.notice; }, 2000)) << page.spec().toastText.value_or("none").toStdString();
+        settlePage();
+
+        // The notice's Undo, then the key: the change is taken back once.
+        const QStringList undone = sends(noticeUndo, c.undone.size());
+        ASSERT_GE(undone.size(), c.undone.size());
+        for (qsizetype i = 0; i < c.undone.size(); ++i)
+            EXPECT_TRUE(undone[i].startsWith(c.undone[i])) << undone[i].toStdString();
+        EXPECT_EQ(sends(keys(QKeySequence::Undo), 0), QStringList()) << "the key has nothing of it left to take back";
+        // Redo makes it again, and the key then takes it back.
+        const QStringList redone = sends(keys(redo), c.redoneCount);
+        ASSERT_FALSE(redone.isEmpty());
+        EXPECT_TRUE(redone.value(0).startsWith(c.redoneFirst) || redone.contains(c.redoneFirst)) << redone.join(" | ").toStdString();
+        const QStringList again = sends(keys(QKeySequence::Undo), c.undone.size());
+        ASSERT_GE(again.size(), c.undone.size());
+        EXPECT_TRUE(again[0].startsWith(c.undone[0])) << again[0].toStdString();
+        settlePage();
+    }
+
+    // The key first: the notice of that change goes with it, its Undo spent.
+    page.undoStack()->clear();
+    rows->setCurrentItem(row(QStringLiteral("o")));
+    keys(QKeySequence(Qt::CTRL | Qt::Key_BracketRight))();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.spec().toastText == QStringLiteral("Task moved"); }, 2000));
+    settlePage();
+    sends(keys(QKeySequence::Undo), 2);
+    EXPECT_FALSE(page.spec().toastText) << "the notice's Undo would take the move back a second time";
+}
+
+} // namespace ostrel::test

@@ -122,8 +122,9 @@ static void BM_QuickAddRowDrawn(benchmark::State &state)
             state.SkipWithError("the quick-added row never showed");
             return;
         }
-        // The reads the quick add started land before the next round.
-        while (clock.elapsed() < 600)
+        // The reads the quick add started (the rows, then every task, each held) land before the
+        // next round, and before the page goes.
+        while (clock.elapsed() < 1500)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 
         // The floor: the same row put into the page's row list, and the page painted.

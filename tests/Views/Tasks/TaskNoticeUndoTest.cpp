@@ -16,22 +16,16 @@ namespace ostrel::test {
 
 TEST(TasksPageWidget, TheUndoKeysAndTheNoticesUndoAreOneStep)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
+    TasksPageBed bed;
+    FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Home"))};
     const std::vector<TaskOut> tasks = {task("p", QStringLiteral("Plan")), task("k", QStringLiteral("Kick off"), QStringLiteral("p")),
                                         task("o", QStringLiteral("Order"))};
     service.rows[QStringLiteral("1")] = tasks;
     service.rows[QStringLiteral("all")] = tasks;
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(900, 600);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    TasksPage &page = bed.show();
     QApplication::setActiveWindow(&page);
-    page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reads().reloadAll(true));
-    settlePage();
+    bed.read(TasksPageModel::ListSelection::list(1));
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
     const auto row = [rows](const QString &id) -> QListWidgetItem * {

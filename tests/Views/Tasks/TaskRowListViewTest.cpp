@@ -126,33 +126,6 @@ QPoint rowPadding(const QRect &row)
     return QPoint(row.left() + 8, row.center().y());
 }
 
-// A tasks page over a fake service with its own defaults: the test fills the service, shows the
-// page (900 by 600 unless given) and lists a selection, read afresh.
-struct TasksPageBed {
-    QTemporaryDir dir;
-    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
-    FakeService service;
-    // Last: the page goes before the service and the defaults it was made with.
-    std::unique_ptr<TasksPage> page;
-
-    TasksPage &show(TasksPageModel::Workspace workspace, QSize size = {900, 600})
-    {
-        page = std::make_unique<TasksPage>(std::move(workspace), &defaults);
-        page->resize(size);
-        page->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-        return *page;
-    }
-    TasksPage &show(QSize size = {900, 600}) { return show(service.workspace(), size); }
-    void read(const TasksPageModel::ListSelection &selection)
-    {
-        page->model().select(selection);
-        settlePage();
-        runTask(page->model().reads().reloadAll(true));
-        settlePage();
-    }
-};
-
 // A list page with Work's rows shown, its row list, and each row's rectangle by task id.
 struct RowDragBed : TasksPageBed {
     TaskRowList *rows = nullptr;

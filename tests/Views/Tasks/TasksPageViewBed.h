@@ -3,6 +3,7 @@
 // What the tasks page's view tests share: a page model over the fake service with its defaults,
 // and small reads of what the page shows.
 
+#include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
 #include "OstrelKit/Base/URLError.h"
@@ -14,6 +15,9 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QIcon>
 #include <QtGui/QImage>
+#include <QtTest/QTest>
+
+#include <memory>
 
 namespace ostrel::test {
 
@@ -44,6 +48,33 @@ inline void settlePage()
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
 }
+
+// A tasks page over a fake service with its own defaults: the test fills the service, shows the
+// page (900 by 600 unless given) and lists a selection, read afresh.
+struct TasksPageBed {
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
+    FakeService service;
+    // Last: the page goes before the service and the defaults it was made with.
+    std::unique_ptr<TasksPage> page;
+
+    TasksPage &show(TasksPageModel::Workspace workspace, QSize size = {900, 600})
+    {
+        page = std::make_unique<TasksPage>(std::move(workspace), &defaults);
+        page->resize(size);
+        page->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        return *page;
+    }
+    TasksPage &show(QSize size = {900, 600}) { return show(service.workspace(), size); }
+    void read(const TasksPageModel::ListSelection &selection)
+    {
+        page->model().select(selection);
+        settlePage();
+        runTask(page->model().reads().reloadAll(true));
+        settlePage();
+    }
+};
 
 // The mean colour of an icon's painted pixels.
 inline QColor iconTint(const QIcon &icon)

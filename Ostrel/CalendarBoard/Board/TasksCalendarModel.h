@@ -169,6 +169,7 @@ public:
     std::optional<int> allDayTarget() const { return m_drags.allDayTarget(); }
     void allDayDragChanged(const TaskOut &task, double x) { m_drags.allDayDragChanged(task, x); }
     void allDayDragEnded(const TaskOut &task, double x) { m_drags.allDayDragEnded(task, x); }
+    void allDayDragCancelled() { m_drags.allDayDragCancelled(); }
     bool transferIsOurs(const CalendarTaskTransfer &transfer) const { return m_drags.transferIsOurs(transfer); }
     std::optional<TaskOut> openTask(const QString &taskID) const { return m_drags.openTask(taskID); }
     void panelDragMovedOnGrid(const CalendarTaskTransfer &transfer, double x, double y) { m_drags.panelDragMovedOnGrid(transfer, x, y); }

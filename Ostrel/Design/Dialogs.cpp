@@ -2,6 +2,7 @@
 #include "Ostrel/Design/SmallViews.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemAppearance.h"
 
@@ -194,6 +195,9 @@ AppDialogPresentation::AppDialogPresentation(const QString &title, bool primary,
     m_layout->setSpacing(20);
     m_title->setFont(Typography::font(16, QFont::DemiBold));
     m_title->setAccessibleName(title);
+    m_title->setObjectName(QStringLiteral("ostrel.dialog.title"));
+    // Read as the dialog's heading.
+    DesignAccessibility::setRole(m_title, QAccessible::Heading);
     m_title->setWordWrap(true);
     // Titles and messages quote outside strings (a note's title, another program's text).
     m_title->setTextFormat(Qt::PlainText);

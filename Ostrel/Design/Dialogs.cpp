@@ -2,6 +2,7 @@
 #include "Ostrel/Design/SmallViews.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemAppearance.h"
 
@@ -11,6 +12,8 @@
 #include <QtWidgets/QLabel>
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Strings/TextLookup.h"
+
+#include <algorithm>
 
 namespace ostrel {
 
@@ -95,6 +98,7 @@ void applyDialogChrome(QWidget *content)
 namespace {
 
 constexpr const char *kOwnWidth = "ostrel.sheet.ownWidth";
+constexpr const char *kFloor = "ostrel.sheet.floor";
 
 class SheetSizeKeeper : public QObject {
 public:
@@ -128,12 +132,15 @@ void fitSheetToContent(QDialog *sheet)
         own = sheet->minimumWidth() == sheet->maximumWidth() ? QVariant(sheet->minimumWidth()) : QVariant(-1);
         sheet->setProperty(kOwnWidth, own);
     }
+    const QSize floor = sheet->property(kFloor).toSize();
     layout->activate();
-    const int width = own.toInt() >= 0 ? own.toInt()
-                                       : std::max(layout->totalSizeHint().width(), layout->totalMinimumSize().width());
-    const int height = layout->hasHeightForWidth()
-        ? layout->totalHeightForWidth(width)
-        : std::max(layout->totalSizeHint().height(), layout->totalMinimumSize().height());
+    const int width = own.toInt() >= 0
+        ? own.toInt()
+        : std::max({layout->totalSizeHint().width(), layout->totalMinimumSize().width(), floor.width()});
+    const int height = std::max(layout->hasHeightForWidth()
+                                    ? layout->totalHeightForWidth(width)
+                                    : std::max(layout->totalSizeHint().height(), layout->totalMinimumSize().height()),
+                                floor.height());
     if (sheet->minimumSize() != QSize(width, height) || sheet->maximumSize() != QSize(width, height))
         sheet->setFixedSize(width, height);
 }
@@ -141,6 +148,16 @@ void fitSheetToContent(QDialog *sheet)
 void keepSheetToContent(QDialog *sheet)
 {
     new SheetSizeKeeper(sheet);
+}
+
+void setSheetMinimumSize(QDialog *sheet, QSize minimum)
+{
+    if (sheet->property(kFloor).toSize() == minimum)
+        return;
+    sheet->setProperty(kFloor, minimum);
+    // Before its first fit the sheet is fitted when it is laid out or shown.
+    if (sheet->property(kOwnWidth).isValid())
+        fitSheetToContent(sheet);
 }
 
 AppDialogSheet::AppDialogSheet(QWidget *content, QWidget *parent) : QDialog(parent), m_content(content)
@@ -178,6 +195,9 @@ AppDialogPresentation::AppDialogPresentation(const QString &title, bool primary,
     m_layout->setSpacing(20);
     m_title->setFont(Typography::font(16, QFont::DemiBold));
     m_title->setAccessibleName(title);
+    m_title->setObjectName(QStringLiteral("ostrel.dialog.title"));
+    // Read as the dialog's heading.
+    DesignAccessibility::setRole(m_title, QAccessible::Heading);
     m_title->setWordWrap(true);
     // Titles and messages quote outside strings (a note's title, another program's text).
     m_title->setTextFormat(Qt::PlainText);

@@ -191,7 +191,11 @@ void MediaPreviewOverlay::refresh()
     layoutCard();
     m_card->show();
     raise();
-    setFocus();
+    // The PDF card's zoom keys belong to the card: the keyboard starts inside it.
+    if (kind == MediaPreviewCard::pdf && m_card->focusProxy())
+        m_card->setFocus();
+    else
+        setFocus();
 }
 
 void MediaPreviewOverlay::layoutCard()

@@ -285,6 +285,9 @@ PdfPreview::PdfPreview(std::shared_ptr<Poppler::Document> document, QWidget *par
     Environment::set(this, Environment::forcedDark, true);
     m_pages = new PdfPagesView(this);
     m_pages->setDocument(std::move(document));
+    // The pages take the keyboard (arrows scroll, Ctrl with +, =, - and 0 zoom).
+    m_pages->setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(m_pages);
     m_model.attach(m_pages->surface());
     connect(m_pages->surface(), &PdfViewSurface::resized, &m_model, &PdfViewerModel::refitIfFitting);
     connect(&m_model, &PdfViewerModel::changed, this, &PdfPreview::refresh);

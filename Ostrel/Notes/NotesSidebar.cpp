@@ -18,6 +18,7 @@
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/UndoShortcuts.h"
 #include "Ostrel/Notes/NoteCategoryNameSheet.h"
+#include "Ostrel/Notes/NoteCategoryRowsAccessibility.h"
 #include "Ostrel/Notes/NotesPageModel.h"
 #include "OstrelKit/Notes/NoteCategoryName.h"
 #include "OstrelKit/Notes/NoteCategoryStore.h"
@@ -225,6 +226,13 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
         if (const auto category = m_rendering ? std::nullopt : categoryOf(item))
             startRenaming(category->id);
     });
+    // So does the rows' own action for assistive technology.
+    NoteCategoryRowsAccessibility::attach(
+        m_list, [](const QListWidgetItem *item) { return NoteScope::Kind(item->data(kKindRole).toInt()) == NoteScope::Kind::tag; },
+        [this](QListWidgetItem *item) {
+            if (const auto category = categoryOf(item))
+                startRenaming(category->id);
+        });
     connect(m_list, &QListWidget::itemChanged, this, &NotesSidebar::renamed);
     connect(m_list, &QListWidget::customContextMenuRequested, this, &NotesSidebar::showCategoryMenu);
     connect(&m_model, &NotesPageModel::listChanged, this, &NotesSidebar::queueRender);

@@ -2,6 +2,7 @@
 
 #include "OstrelKit/Base/OffThread.h"
 #include "OstrelKit/Base/ReleaseOffThread.h"
+#include "OstrelKit/Base/TextMeasure.h"
 #include "OstrelKit/Navigation/QuickOpenMatch.h"
 
 #include <QCoro/QCoroTimer>
@@ -524,7 +525,8 @@ void QuickOpenPalette::startSearch()
     const std::int64_t generation = ++m_searchGeneration;
     const auto owner = m_ports.scope();
     const QString query = QuickOpenMatch::trimmedQuery(m_session.query());
-    if (query.size() < 2) {
+    // Characters as a person counts them: one accented letter or emoji is one.
+    if (graphemeCount(query) < 2) {
         m_searching = false;
         if (!m_serverHits.empty()) {
             m_serverHits.clear();
@@ -550,7 +552,7 @@ QCoro::Task<> QuickOpenPalette::runSearch(std::int64_t generation, std::optional
     auto meetingsTask = attempt(m_ports.searchMeetings(query));
     auto tasksTask = attempt(m_ports.searchTasks(query));
     // Without a calendar search (no calendar service here) that request counts as failed.
-    auto calendarTask = m_ports.searchCalendar ? attempt(m_ports.searchCalendar(query.left(200)))
+    auto calendarTask = m_ports.searchCalendar ? attempt(m_ports.searchCalendar(leadingGraphemes(query, 200)))
                                                : []() -> QCoro::Task<std::optional<std::vector<QuickOpenItem>>> {
         co_return std::nullopt;
     }();

@@ -848,10 +848,12 @@ NoteTagPicker::Input TaskDetailPane::tagPickerInput(const QString &taskID) const
     input.searchPrompt = Strings::App::searchTags();
     // The task's picker opens with its search field unfocused.
     input.focusesSearch = false;
-    for (const auto &[tag, count] : m_model->tagCounts()) {
-        input.tags << tag;
-        input.counts[tag] = count;
-    }
+    // Names only: the task's picker shows no counts.
+    if (m_availableTags)
+        input.tags = m_availableTags();
+    else
+        for (const auto &[tag, count] : m_model->tagCounts())
+            input.tags << tag;
     if (const std::optional<TaskOut> task = m_model->commands().loadedTask(taskID))
         input.selection = QSet<QString>(task->tags.begin(), task->tags.end());
     return input;
@@ -1236,7 +1238,12 @@ void TaskDetailPane::render()
     m_done->setDone(task->done);
     m_scheduleButton->setActionEnabled(!task->done && m_canSchedule && m_canSchedule());
     m_done->setAccessibleName(task->done ? Strings::Tasks::reopenTaskTitle(task->title) : Strings::Tasks::completeTaskTitle(task->title));
-    if (changedTask || !m_title->hasFocus()) {
+    // A title cleared and left sends nothing and stays empty until the task's title changes
+    // elsewhere: a redraw for another field does not fill it again.
+    const QString typed = m_title->text();
+    const bool clearedAndLeft = typed.trimmed().isEmpty() && typed != m_shownTitle && task->title == m_shownTitle;
+    const bool takesTitle = !m_title->hasFocus() && !clearedAndLeft;
+    if (changedTask || takesTitle) {
         m_title->setText(task->title);
         // A long title reads from its start.
         m_title->moveCursorToStart();

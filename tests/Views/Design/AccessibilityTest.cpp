@@ -225,6 +225,19 @@ TEST(Accessibility, AHeadingKeepsTheNameOfItsText)
     }
 }
 
+// A confirmation's title is read as its heading, with the title's words.
+TEST(Accessibility, ADialogsTitleIsItsHeading)
+{
+    DesignAccessibility::install();
+    AppDialogPresentation dialog(QStringLiteral("Delete this note?"), true, true);
+    auto *title = dialog.findChild<QLabel *>(QStringLiteral("ostrel.dialog.title"));
+    ASSERT_TRUE(title);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(title);
+    ASSERT_TRUE(iface);
+    EXPECT_EQ(iface->role(), QAccessible::Heading);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Delete this note?"));
+}
+
 // Settings buttons take the keyboard focus, and Return presses them as Space does.
 TEST(Accessibility, SettingsButtonsTakeFocusAndAnswerReturn)
 {

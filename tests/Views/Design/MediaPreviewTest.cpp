@@ -422,6 +422,39 @@ TEST(PdfPreview, ToolbarShortcutsAndPages)
     EXPECT_TRUE(single.pageText().isEmpty());
 }
 
+// The PDF card opened over the window takes the keyboard at once: its zoom keys work without a
+// click into the pages first, and Escape still closes the preview.
+TEST(MediaPreviewOverlay, PdfCardTakesTheKeyboardOnOpen)
+{
+    MediaFolders folders;
+    const std::optional<QString> name = MediaStore::write(pdfBytes(2), MediaKind::pdf);
+    ASSERT_TRUE(name);
+    QWidget window;
+    window.resize(800, 600);
+    MediaPreviewModel model;
+    auto *overlay = new MediaPreviewOverlay(&window, model);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    model.open(QStringLiteral("ostrel-media://") + *name, QString());
+    for (int i = 0; i < 100 && overlay->card() != MediaPreviewCard::pdf; ++i)
+        QTest::qWait(10);
+    ASSERT_EQ(overlay->card(), MediaPreviewCard::pdf);
+    auto *preview = qobject_cast<PdfPreview *>(overlay->cardWidget());
+    ASSERT_NE(preview, nullptr);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(preview->percentText(), QStringLiteral("100%"));
+
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(preview->isAncestorOf(focused)) << focused->objectName().toStdString();
+    QTest::keyClick(focused, Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(preview->percentText(), QStringLiteral("125%"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(preview->percentText(), QStringLiteral("100%"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(model.isPresented());
+}
+
 TEST(MediaPreviewOverlay, CardsAndBackdropClicks)
 {
     using Card = MediaPreviewCard;

@@ -26,6 +26,7 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QMimeData>
+#include <QtGui/QAccessible>
 #include <QtGui/QContextMenuEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -978,6 +979,51 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
 
 namespace ostrel::test {
 namespace {
+
+// A screen reader's user renames a category from its row's own action, as a double click does;
+// other rows have no such action, and on a disabled list it does nothing.
+TEST(NotesOrganizeWidgets, ACategoryRowOffersRenameToAssistiveTechnology)
+{
+    CategoryBed bed;
+    bed.service.add(NotesFakeService::note("a", "A", 10, false, {QStringLiteral("work")}));
+    NotesPageModel &model = bed.makeWith({{"c1", "Work"}, {"c2", "Home"}});
+    QWidget page;
+    auto *row = new QHBoxLayout(&page);
+    auto *sidebar = new NotesSidebar(model, [&bed] { return bed.store->categories(); }, &page);
+    row->addWidget(sidebar);
+    page.resize(400, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QListWidget *places = sidebar->list();
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(places);
+    ASSERT_TRUE(list);
+    const auto rowOf = [&](QListWidgetItem *item) { return list->child(places->row(item)); };
+    const QString rename = QStringLiteral("Rename category");
+
+    QAccessibleInterface *allNotes = rowOf(places->item(0));
+    ASSERT_TRUE(allNotes && allNotes->actionInterface());
+    EXPECT_FALSE(allNotes->actionInterface()->actionNames().contains(rename));
+
+    QListWidgetItem *home = sidebar->categoryItem(QStringLiteral("c2"));
+    ASSERT_TRUE(home);
+    QAccessibleInterface *homeRow = rowOf(home);
+    ASSERT_TRUE(homeRow && homeRow->actionInterface());
+    EXPECT_EQ(homeRow->text(QAccessible::Name), QStringLiteral("Home"));
+    ASSERT_TRUE(homeRow->actionInterface()->actionNames().contains(rename));
+
+    places->setEnabled(false);
+    homeRow->actionInterface()->doAction(rename);
+    QTest::qWait(20);
+    EXPECT_FALSE(places->viewport()->findChild<QLineEdit *>()) << "renaming on a disabled list";
+    places->setEnabled(true);
+    homeRow = rowOf(sidebar->categoryItem(QStringLiteral("c2")));
+    ASSERT_TRUE(homeRow && homeRow->actionInterface());
+    homeRow->actionInterface()->doAction(rename);
+    auto *editor = places->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor) << "no field from the row's action";
+    EXPECT_EQ(editor->text(), QStringLiteral("Home"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+}
 
 // A note opened from elsewhere (quick open, a link) while a category that lacks it is in view:
 // the note opens and the list shows All notes, rather than the category's first note staying.

@@ -172,6 +172,12 @@ std::vector<QString> shownIDs(const QWidget &view)
 
 class QuickOpenPaletteData : public ::testing::Test {
 protected:
+    // A search still held at the gate resumes with the test's end (its palette is gone by then).
+    void TearDown() override
+    {
+        service.gate.held = false;
+        service.gate.release();
+    }
     TempFolder folder;
     UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
     FakeService service;
@@ -203,6 +209,57 @@ TEST_F(QuickOpenPaletteData, LocalHitsFirstThenServiceHitsAndUnavailableOffline)
     EXPECT_TRUE(palette.unavailable());
     EXPECT_FALSE(palette.searching());
     EXPECT_EQ(rowIDs(palette), (std::vector<QString>{"n1", "n2"}));
+}
+
+// The two-character minimum and the calendar's 200-character cut count characters as a person
+// sees them: an accented letter written with its mark, or an emoji, is one character.
+TEST_F(QuickOpenPaletteData, TheSearchCountsCharactersNotCodeUnits)
+{
+    std::vector<QString> noteQueries, calendarQueries;
+    QuickOpenPalette::Ports ports = service.ports();
+    ports.searchNotes = [&](QString query) -> QCoro::Task<std::vector<NoteOut>> {
+        noteQueries.push_back(query);
+        co_return std::vector<NoteOut>{};
+    };
+    ports.searchCalendar = [&](QString query) -> QCoro::Task<std::vector<QuickOpenItem>> {
+        calendarQueries.push_back(query);
+        co_return std::vector<QuickOpenItem>{};
+    };
+    QuickOpenPalette palette(ports, defaults);
+    palette.setPresented(true);
+    const QString accented = QStringLiteral("e\u0301");                 // two code units, one character
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x91\x8D");        // a surrogate pair
+    const struct {
+        const char *what;
+        QString query;
+        bool searches;
+    } cases[] = {
+        {"one accented letter", accented, false},
+        {"one emoji and a space", emoji + QStringLiteral(" "), false},
+        {"two accented letters", accented + accented, true},
+        {"two letters", QStringLiteral("ab"), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        noteQueries.clear();
+        palette.setQuery(c.query);
+        EXPECT_EQ(!noteQueries.empty(), c.searches);
+        EXPECT_EQ(palette.searching(), false);
+        palette.setQuery(QString());
+    }
+
+    // 250 emoji: the record searches get them all, the calendar search the first 200 (400 code
+    // units), never a cut through a pair.
+    QString many;
+    for (int i = 0; i < 250; ++i)
+        many += emoji;
+    noteQueries.clear();
+    calendarQueries.clear();
+    palette.setQuery(many);
+    ASSERT_EQ(noteQueries.size(), 1u);
+    ASSERT_EQ(calendarQueries.size(), 1u);
+    EXPECT_EQ(noteQueries.front(), many);
+    EXPECT_EQ(calendarQueries.front(), many.left(400));
 }
 
 TEST_F(QuickOpenPaletteData, ReopeningShowsTheBuiltCorpusAndAsksTheServiceEveryTime)

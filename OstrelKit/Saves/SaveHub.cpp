@@ -7,6 +7,7 @@
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCacheRows.h"
 #include "OstrelKit/Media/MediaAttachments.h"
+#include "OstrelKit/Models/APIDate.h"
 #include "OstrelKit/Saves/NoteText.h"
 #include "OstrelKit/Server/ServerClient.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -22,6 +23,15 @@ namespace {
 
 constexpr int kSweepIntervalMs = 30'000;
 constexpr int kWaitPollMs = 40;
+
+// The service stamps every change later than the one before: a read that left before a change
+// and lands after its answer carries an earlier stamp. Versions that are no instant have no order.
+bool isOlderVersion(const QString &version, const QString &than)
+{
+    const std::optional<Date> read = APIDate::parse(version);
+    const std::optional<Date> held = read ? APIDate::parse(than) : std::nullopt;
+    return held && read->unixMicroseconds() < held->unixMicroseconds();
+}
 
 } // namespace
 
@@ -361,6 +371,8 @@ bool SaveHub::adoptBaseVersion(const std::optional<QString> &version, Kind kind,
         }
         return false;
     }
+    if (held != m_baseVersions.end() && isOlderVersion(*version, held->second))
+        return false;
     if (m_queued.count(key) || m_inFlight.count(key))
         return false;
     if (OpHub *ops = opHub(); ops && ops->hasPendingCreate(kind, id))

@@ -256,6 +256,60 @@ TEST_F(EntryPoints, PatchesKeepTheirBaseAndAStoredChangeIsNeverAFailure)
     EXPECT_EQ(saves.baseVersion(server::SaveKind::taskDetail, "d1"), QStringLiteral("v2"));
 }
 
+// A completion and its Undo against a service that refuses a stale base, with a list read that
+// left before each change landing after its answer (as the Today list's refresh does): the Undo
+// goes against the completion's version and the service takes it.
+TEST_F(EntryPoints, AnUndoAfterACompletionIsTakenThoughAnOlderReadLandsBetween)
+{
+    SaveHub::Environment saveEnv;
+    saveEnv.directory = folder.path();
+    saveEnv.readCache = [this] { return &cache; };
+    saveEnv.secrets.save = [](const QString &, const QString &) { return true; };
+    saveEnv.secrets.read = [](const QString &) { return std::optional<QString>(); };
+    saveEnv.secrets.remove = [](const QString &) {};
+    SaveHub saves(std::move(saveEnv));
+    OpHub::Environment env = environment();
+    env.saveHub = [&saves] { return &saves; };
+    hub = std::make_unique<OpHub>(std::move(env));
+
+    int stamp = 1;
+    const auto version = [](int n) { return QStringLiteral("2027-01-03T16:00:00.%1Z").arg(n, 6, 10, QLatin1Char('0')); };
+    QString stored = version(stamp);
+    bool done = false;
+    begin({});
+    transport.script = [&](const QString &call) {
+        if (call.startsWith(QLatin1String("patchTask:")) && !call.contains(QStringLiteral(" base=") + stored + ' '))
+            throw ServerError::conflict(R"({"error":"stale_base"})");
+    };
+    transport.taskPatchAnswer = [&](const QString &call) {
+        done = call.contains(QLatin1String(R"("done":true)"));
+        stored = version(++stamp);
+        return QStringLiteral(R"({"id":"t1","title":"Pay rent","done":%1,"updated_at":"%2"})")
+            .arg(done ? QStringLiteral("true") : QStringLiteral("false"), stored)
+            .toUtf8();
+    };
+    saves.adoptBaseVersions({{QStringLiteral("t1"), stored}}, server::SaveKind::taskDetail);
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        for (const bool completing : {true, false}) {
+            const QString readBefore = stored;
+            OpFields fields = OpFields::object();
+            fields["done"] = completing;
+            std::optional<TaskOut> answer;
+            ASSERT_NO_THROW(answer = runTask(hub->taskChanges().patchTask(QStringLiteral("t1"), fields)))
+                << transport.calls.join(", ").toStdString();
+            ASSERT_TRUE(answer);
+            EXPECT_EQ(answer->done, completing);
+            EXPECT_EQ(done, completing) << "the service holds the change";
+            saves.adoptBaseVersions({{QStringLiteral("t1"), readBefore}}, server::SaveKind::taskDetail);
+            EXPECT_EQ(saves.baseVersion(server::SaveKind::taskDetail, QStringLiteral("t1")), stored);
+        }
+    }
+    EXPECT_EQ(transport.calls.size(), 6) << transport.calls.join(", ").toStdString();
+    EXPECT_TRUE(hub->queue().empty());
+}
+
 // A category given to a note changes the note's version on the service; that answer is the base
 // of the note's next change (a lock), which would otherwise be refused as another device's edit.
 TEST_F(EntryPoints, ACategoryChangesAnswerIsTheBaseOfTheNotesNextChange)

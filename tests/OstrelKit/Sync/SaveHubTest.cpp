@@ -183,6 +183,41 @@ TEST_F(Saves, ListedVersionsAreTakenExceptUnderAWaitingWrite)
     }
 }
 
+// A read that left before a change and lands after its answer hands the version from before: the
+// base never goes back to it (the next change would be refused as another device's edit). The
+// order is the instant's, not the text's; versions that are no instant are taken as before.
+TEST_F(Saves, AnOlderReadNeverTakesBackTheAnswersVersion)
+{
+    const auto kind = SaveKind::taskDetail;
+    const QString answer = QStringLiteral("2027-01-03T16:00:00.000002Z");
+    struct Case {
+        const char *name;
+        QString held;
+        QString read;
+        bool taken;
+    };
+    const std::vector<Case> cases{
+        {"older by a microsecond", answer, QStringLiteral("2027-01-03T16:00:00.000001Z"), false},
+        {"older, written in another zone", answer, QStringLiteral("2027-01-03T17:00:00.000001+01:00"), false},
+        {"newer", answer, QStringLiteral("2027-01-03T16:00:00.000003Z"), true},
+        {"newer, written in another zone", answer, QStringLiteral("2027-01-03T15:30:00-01:00"), true},
+        {"no instants", QStringLiteral("v2"), QStringLiteral("v1"), true},
+        {"held is no instant", QStringLiteral("v2"), QStringLiteral("2027-01-03T16:00:00Z"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QString::fromUtf8(c.name);
+        hub->replaceBaseVersion(c.held, kind, id);
+        EXPECT_EQ(hub->adoptBaseVersion(c.read, kind, id), c.taken);
+        EXPECT_EQ(hub->baseVersion(kind, id), c.taken ? c.read : c.held);
+    }
+    hub->persistBases();
+    hub.reset();
+    open();
+    for (const Case &c : cases)
+        EXPECT_EQ(hub->baseVersion(kind, QString::fromUtf8(c.name)), c.taken ? c.read : c.held) << c.name;
+}
+
 // Versions read back from disk at start and then handed again by a list read are held once: the
 // row's text is kept and the copy from disk goes, and the version still answers after a restart.
 TEST_F(Saves, AVersionReadAgainSharesTheRowsText)

@@ -87,6 +87,7 @@ AccountSheet::AccountSheet(int width, int spacing, QWidget *parent) : QDialog(pa
     m_column->setContentsMargins(24, 24, 24, 24);
     m_column->setSpacing(spacing);
     setFixedWidth(width);
+    keepSheetToContent(this);
     m_title->setFont(Typography::font(15, QFont::DemiBold));
     m_title->setWordWrap(true);
     m_column->addWidget(m_title);

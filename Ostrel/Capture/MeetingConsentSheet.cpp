@@ -139,6 +139,7 @@ MeetingConsentSheet::MeetingConsentSheet(bool joiningMeeting, std::function<void
     setObjectName(QStringLiteral("ostrel.meeting.consent"));
     setWindowTitle(S::App::beforeYouTakeNotes());
     setFixedWidth(440);
+    keepSheetToContent(this);
     QPalette surface = palette();
     surface.setColor(QPalette::Window, SystemColors::color(SystemColor::textBackground, Environment::appearance(parent ? parent : this)));
     setPalette(surface);

@@ -13,6 +13,8 @@
 #include "OstrelKit/Strings/Strings.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include <algorithm>
+
 namespace ostrel {
 
 DialogActionButton::DialogActionButton(const QString &title, ButtonRole role, QWidget *parent) : StyledButton(parent), m_role(role)
@@ -96,6 +98,7 @@ void applyDialogChrome(QWidget *content)
 namespace {
 
 constexpr const char *kOwnWidth = "ostrel.sheet.ownWidth";
+constexpr const char *kFloor = "ostrel.sheet.floor";
 
 class SheetSizeKeeper : public QObject {
 public:
@@ -129,12 +132,15 @@ void fitSheetToContent(QDialog *sheet)
         own = sheet->minimumWidth() == sheet->maximumWidth() ? QVariant(sheet->minimumWidth()) : QVariant(-1);
         sheet->setProperty(kOwnWidth, own);
     }
+    const QSize floor = sheet->property(kFloor).toSize();
     layout->activate();
-    const int width = own.toInt() >= 0 ? own.toInt()
-                                       : std::max(layout->totalSizeHint().width(), layout->totalMinimumSize().width());
-    const int height = layout->hasHeightForWidth()
-        ? layout->totalHeightForWidth(width)
-        : std::max(layout->totalSizeHint().height(), layout->totalMinimumSize().height());
+    const int width = own.toInt() >= 0
+        ? own.toInt()
+        : std::max({layout->totalSizeHint().width(), layout->totalMinimumSize().width(), floor.width()});
+    const int height = std::max(layout->hasHeightForWidth()
+                                    ? layout->totalHeightForWidth(width)
+                                    : std::max(layout->totalSizeHint().height(), layout->totalMinimumSize().height()),
+                                floor.height());
     if (sheet->minimumSize() != QSize(width, height) || sheet->maximumSize() != QSize(width, height))
         sheet->setFixedSize(width, height);
 }
@@ -142,6 +148,16 @@ void fitSheetToContent(QDialog *sheet)
 void keepSheetToContent(QDialog *sheet)
 {
     new SheetSizeKeeper(sheet);
+}
+
+void setSheetMinimumSize(QDialog *sheet, QSize minimum)
+{
+    if (sheet->property(kFloor).toSize() == minimum)
+        return;
+    sheet->setProperty(kFloor, minimum);
+    // Before its first fit the sheet is fitted when it is laid out or shown.
+    if (sheet->property(kOwnWidth).isValid())
+        fitSheetToContent(sheet);
 }
 
 AppDialogSheet::AppDialogSheet(QWidget *content, QWidget *parent) : QDialog(parent), m_content(content)

@@ -68,6 +68,9 @@ void applyDialogChrome(QWidget *content);
 // `keepSheetToContent` fits it again at each layout change and each showing.
 void fitSheetToContent(QDialog *sheet);
 void keepSheetToContent(QDialog *sheet);
+// The least size a sheet is fitted to when its content asks for less (in place of setMinimumSize,
+// which the fit overrides).
+void setSheetMinimumSize(QDialog *sheet, QSize minimum);
 
 // A sheet around a caller's view, inside the dialog chrome (window-modal over `parent`).
 class AppDialogSheet : public QDialog {

@@ -341,6 +341,7 @@ InvitesSheetPresenter::InvitesSheetPresenter(InvitesModel::Services services, No
                                &ForegroundReadActivity::shared(), this);
     layout->addWidget(m_sheet);
     applyDialogChrome(this);
+    keepSheetToContent(this);
     if (m_window)
         qApp->installEventFilter(this);
 }

@@ -1487,17 +1487,14 @@ void MeetingsPage::openFollowUp()
     QStringList attendees;
     for (const QString &attendee : content->attendees)
         attendees << attendee;
-    auto *dialog = new QDialog(window());
+    auto *model = new FollowUpEmailModel(content->id, attendees, *m_services.followUp);
+    auto *sheet = new FollowUpEmailSheet(model);
+    model->setParent(sheet);
+    auto *dialog = new AppDialogSheet(sheet, window());
     dialog->setObjectName(QStringLiteral("meetings.follow-up.dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowModality(Qt::WindowModal);
     dialog->setWindowTitle(pageText("Follow-up email"));
-    auto *layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(Spacing::flush);
-    auto *model = new FollowUpEmailModel(content->id, attendees, *m_services.followUp, dialog);
-    auto *sheet = new FollowUpEmailSheet(model, dialog);
     sheet->dismiss = [dialog] { dialog->close(); };
-    layout->addWidget(sheet);
     dialog->show();
     model->load();
 }

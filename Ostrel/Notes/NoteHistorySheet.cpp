@@ -109,7 +109,8 @@ NoteHistorySheet::NoteHistorySheet(QString noteID, std::function<void()> onResto
 {
     setObjectName(QStringLiteral("ostrel.notes.history"));
     setWindowTitle(Strings::Notes::versionHistory());
-    setMinimumSize(720, 460);
+    setSheetMinimumSize(this, QSize(720, 460));
+    keepSheetToContent(this);
     applyDialogChrome(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);

@@ -179,6 +179,7 @@ ListEditorSheet::ListEditorSheet(ListDraft draft, QWidget *parent)
     setObjectName(QStringLiteral("tasks.list-editor"));
     setWindowTitle(m_draft.id ? Strings::Tasks::editList() : Strings::Tasks::newList());
     setFixedWidth(380);
+    keepSheetToContent(this);
     setAutoFillBackground(true);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);

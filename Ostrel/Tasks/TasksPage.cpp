@@ -532,6 +532,8 @@ void TasksPage::buildDetailColumn()
     // The row's right-hand pane: the open task's detail, or the summary of picked rows.
     m_detailColumn = new DetailColumn(this);
     m_detail = new TaskDetailPane(m_model.get(), m_detailColumn);
+    // The detail's tag picker offers the tags in the sidebar's order.
+    m_detail->setAvailableTags([this] { return TasksPageSpecs::orderedTagNames(*m_model, m_sidebar->organizer()); });
     TaskPageParts::connectOriginLinks(this, m_detail);
     // A meeting group's "Open meeting" opens it in the window.
     connect(this, &TasksPage::meetingRequested, this, [this](const QString &id) {

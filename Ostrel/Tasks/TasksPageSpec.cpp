@@ -61,6 +61,19 @@ std::vector<OrganizerItem> tagOrganizerItems(const TasksPageModel &model)
     return items;
 }
 
+QStringList orderedTagNames(const TasksPageModel &model, OrganizerPreferences *organizer)
+{
+    QStringList names;
+    if (organizer) {
+        for (const OrganizerItem &item : organizer->orderedItems(tagOrganizerItems(model), QString::fromLatin1(kTagsOrganizer)))
+            names << item.id;
+        return names;
+    }
+    for (const auto &[tag, count] : model.tagCounts())
+        names << tag;
+    return names;
+}
+
 namespace {
 
 TasksSidebarRow listRow(const TasksPageModel &model, const TaskListOut &list, const std::optional<Selection> &selection)

@@ -106,6 +106,8 @@ inline constexpr auto kListsOrganizer = "task-lists";
 inline constexpr auto kTagsOrganizer = "task-tags";
 std::vector<OrganizerItem> listOrganizerItems(const TasksPageModel &model);
 std::vector<OrganizerItem> tagOrganizerItems(const TasksPageModel &model);
+// The tag names in the organizer's order (as counted without one).
+QStringList orderedTagNames(const TasksPageModel &model, OrganizerPreferences *organizer);
 
 // With `organizer`, the person's lists and the tags come in their organizer order; without,
 // lists by the service's order and tags as counted.

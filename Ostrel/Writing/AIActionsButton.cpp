@@ -91,7 +91,8 @@ AIPreviewSheet::AIPreviewSheet(const AIPreviewPayload &payload, std::function<vo
 {
     setObjectName(QStringLiteral("ai.preview"));
     const bool appending = payload.action.id == QLatin1String("continue");
-    setMinimumSize(appending ? 520 : 760, 460);
+    setSheetMinimumSize(this, QSize(appending ? 520 : 760, 460));
+    keepSheetToContent(this);
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(24, 24, 24, 24);
     stack->setSpacing(14);

@@ -44,6 +44,7 @@ TemplateGenerateSheet::TemplateGenerateSheet(std::function<void(const QString &)
     , m_transform(transform ? std::move(transform) : Transform(serviceAITransform))
 {
     setObjectName(QStringLiteral("ostrel.notes.templateSheet"));
+    keepSheetToContent(this);
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(24, 24, 24, 24);
     stack->setSpacing(14);
@@ -202,7 +203,7 @@ void TemplateGenerateSheet::render()
     m_again->setEnabled(!m_running && !blank);
     m_primary->setTitle(m_result ? Strings::Notes::insert() : QStringLiteral("Generate"));
     m_primary->setEnabled(!m_running && (m_result || !blank));
-    setMinimumSize(520, m_result ? 440 : 200);
+    setSheetMinimumSize(this, QSize(520, m_result ? 440 : 200));
     Q_EMIT stateChanged();
 }
 

@@ -9,6 +9,7 @@
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Models/WorkSessionOut.h"
 
+#include <QCoro/QCoroTask>
 #include <QtCore/QObject>
 #include <QtCore/QHash>
 #include <QtCore/QSet>
@@ -116,7 +117,8 @@ public:
     // Deletes what complete reads left on disk for the scope's server and account.
     virtual void forgetStoredRanges(const CalendarEventScope &scope) = 0;
     virtual void refreshEventWrites(bool active, bool force) = 0;
-    virtual void load(const DateInterval &range, const CalendarEventScope &scope, bool force) = 0;
+    // Finishes when the range is read (or the read is given up).
+    virtual QCoro::Task<> load(const DateInterval &range, const CalendarEventScope &scope, bool force) = 0;
     // Whether the store knows the event is gone since `seenAt`, its pending writes included;
     // false where it cannot tell.
     virtual bool confirmsRemoval(const TaskCalendarEvent &, Date /*seenAt*/) const { return false; }
@@ -161,7 +163,8 @@ public:
     virtual std::vector<TaskCalendarEvent> eventsExcludingPlannedSessionCopies(std::vector<TaskCalendarEvent> events) const = 0;
     virtual void setRange(const DateInterval &range) = 0;
     virtual void reload() = 0;
-    virtual void loadSessions(bool force) = 0;
+    // Finishes when the sessions are read (or the read is given up).
+    virtual QCoro::Task<> loadSessions(bool force) = 0;
     virtual void reset() = 0;
     // Reloads, then asks again whether this account may plan unless that was read in the last
     // five minutes (or `force`); runs on by itself, a failure or a late answer changes nothing.

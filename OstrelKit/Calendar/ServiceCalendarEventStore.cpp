@@ -238,9 +238,9 @@ void ServiceCalendarEventStore::setScope(const CalendarEventScope &scope)
     touchProjection();
 }
 
-void ServiceCalendarEventStore::load(const DateInterval &range, const CalendarEventScope &scope, bool force)
+QCoro::Task<> ServiceCalendarEventStore::load(const DateInterval &range, const CalendarEventScope &scope, bool force)
 {
-    [](QPointer<ServiceCalendarEventStore> self, DateInterval range, CalendarEventScope scope, bool force) -> QCoro::Task<> {
+    return [](QPointer<ServiceCalendarEventStore> self, DateInterval range, CalendarEventScope scope, bool force) -> QCoro::Task<> {
         if (self)
             co_await self->loadRange(range, std::move(scope), force);
     }(QPointer<ServiceCalendarEventStore>(this), range, scope, force);

@@ -69,7 +69,7 @@ public:
     void reset() override;
     void forgetStoredRanges(const CalendarEventScope &scope) override;
     void refreshEventWrites(bool active, bool force) override;
-    void load(const DateInterval &range, const CalendarEventScope &scope, bool force) override;
+    QCoro::Task<> load(const DateInterval &range, const CalendarEventScope &scope, bool force) override;
 
     // Complete and current: every window fresh and unfailed, sources synced over the range, every
     // connection active.

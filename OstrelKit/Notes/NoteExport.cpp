@@ -196,6 +196,11 @@ QString markdown(const QString &body, const std::vector<QString> &tags)
     return frontMatter(tags) + wikiLinks(body);
 }
 
+QString exportBody(const QString &body)
+{
+    return wikiLinks(body);
+}
+
 QString plainText(const QString &markdown)
 {
     QStringList kept;

@@ -12,6 +12,8 @@
 namespace ostrel::NoteExport {
 
 QString markdown(const QString &body, const std::vector<QString> &tags);
+// The converted body alone, without the front matter.
+QString exportBody(const QString &body);
 QString frontMatter(const std::vector<QString> &tags);
 QString wikiLinks(const QString &markdown);
 

@@ -83,7 +83,7 @@ public:
         if (announces)
             Q_EMIT changed();
     }
-    void load(const DateInterval &, const CalendarEventScope &, bool) override {}
+    QCoro::Task<> load(const DateInterval &, const CalendarEventScope &, bool) override { co_return; }
 };
 
 class BenchPlanning : public CalendarPlanningModel {
@@ -105,7 +105,7 @@ public:
         if (announces)
             Q_EMIT changed();
     }
-    void loadSessions(bool) override {}
+    QCoro::Task<> loadSessions(bool) override { co_return; }
     void reset() override {}
     void refreshCapabilityInBackground(bool) override {}
 };

@@ -2,6 +2,7 @@
 
 #include "Ostrel/CalendarBoard/Board/CalendarDrawerResizeGrip.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskDragContext.h"
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/Environment.h"
 
 #include <QtCore/QTimer>
@@ -28,7 +29,8 @@ public:
     {
         setObjectName(QStringLiteral("calendar.drawer.panel"));
         setFocusPolicy(Qt::ClickFocus);
-        setAutoFillBackground(true);
+        // The content surface without identity, frosted where the settings say so.
+        AppSurface::apply(this, AppSurfaceRole::content)->setIdentity(std::optional<AppColorIdentity>());
     }
 
 protected:
@@ -129,6 +131,9 @@ CalendarDrawer::CalendarDrawer(QWidget *parent) : QWidget(parent)
     pages->setSpacing(0);
     for (std::size_t i = 0; i < m_hosts.size(); ++i) {
         m_hosts[i] = makeDrawerHost(m_panel, names[i]);
+        // The task panel, the task's detail and the day's summary are the tasks' own.
+        if (Page(i) != Page::event)
+            Environment::set(m_hosts[i], Environment::appColorIdentity, int(AppColorIdentity::tasks));
         m_hosts[i]->hide();
         pages->addWidget(m_hosts[i]);
     }

@@ -74,6 +74,14 @@ void TasksCalendarDrags::allDayDragEnded(const TaskOut &task, double x)
             m_callbacks.onReschedule(task, *due);
 }
 
+void TasksCalendarDrags::allDayDragCancelled()
+{
+    if (!m_draggingAllDayID && !m_allDayTarget)
+        return;
+    endAllDayDrag();
+    m_host.changed();
+}
+
 bool TasksCalendarDrags::transferIsOurs(const CalendarTaskTransfer &transfer) const
 {
     if (!m_env.signedIn || !m_env.signedIn())

@@ -58,6 +58,7 @@ public:
     std::optional<int> allDayTarget() const { return m_allDayTarget; }
     void allDayDragChanged(const TaskOut &task, double x);
     void allDayDragEnded(const TaskOut &task, double x);
+    void allDayDragCancelled();
 
     // A task carried from the task panel, dropped at a grid point or on an overview day. The drop
     // is refused unless it names the signed-in server and account and a shown open task.

@@ -1,5 +1,6 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
 
+#include "Ostrel/CalendarBoard/Board/RunBothConcurrently.h"
 #include "Ostrel/CalendarBoard/Planning/CalendarPlanningRules.h"
 #include "OstrelKit/Base/ReleaseOffThread.h"
 #include "OstrelKit/Calendar/CalendarSourceChoice.h"
@@ -787,18 +788,24 @@ QCoro::Task<> TasksCalendarModel::loadAfterToken(std::uint64_t run, DateInterval
     self->m_forceAwaitingToken = false;
     if (!(self->m_env.signedIn && self->m_env.signedIn()) || !(self->m_env.accountID && self->m_env.accountID()))
         co_return;
-    self->loadPeriod(range, scope, force);
+    QCoro::Task<> loading = self->loadPeriod(range, scope, force);
     self->emitChanged();
+    co_await std::move(loading);
 }
 
-void TasksCalendarModel::loadPeriod(const DateInterval &range, const std::optional<CalendarEventScope> &scope, bool force)
+QCoro::Task<> TasksCalendarModel::loadPeriod(DateInterval range, std::optional<CalendarEventScope> scope, bool force)
 {
-    if (m_planning) {
+    if (m_planning)
         m_planning->setRange(range);
-        m_planning->loadSessions(force);
-    }
-    if (m_store && scope)
-        m_store->load(range, *scope, force);
+    co_await runBothConcurrently(
+        [planning = m_planning, force]() -> QCoro::Task<> {
+            if (planning)
+                co_await planning->loadSessions(force);
+        },
+        [store = m_store, range, scope, force]() -> QCoro::Task<> {
+            if (store && scope)
+                co_await store->load(range, *scope, force);
+        });
 }
 
 void TasksCalendarModel::periodChanged()

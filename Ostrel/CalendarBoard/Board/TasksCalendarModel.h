@@ -169,6 +169,7 @@ public:
     std::optional<int> allDayTarget() const { return m_drags.allDayTarget(); }
     void allDayDragChanged(const TaskOut &task, double x) { m_drags.allDayDragChanged(task, x); }
     void allDayDragEnded(const TaskOut &task, double x) { m_drags.allDayDragEnded(task, x); }
+    void allDayDragCancelled() { m_drags.allDayDragCancelled(); }
     bool transferIsOurs(const CalendarTaskTransfer &transfer) const { return m_drags.transferIsOurs(transfer); }
     std::optional<TaskOut> openTask(const QString &taskID) const { return m_drags.openTask(taskID); }
     void panelDragMovedOnGrid(const CalendarTaskTransfer &transfer, double x, double y) { m_drags.panelDragMovedOnGrid(transfer, x, y); }
@@ -240,7 +241,8 @@ public:
     void refreshCalendar();
     // The period's work sessions and service events, read once a token is had.
     QCoro::Task<> loadAfterToken(std::uint64_t run, DateInterval range, QUuid id, std::optional<CalendarEventScope> scope, bool force);
-    void loadPeriod(const DateInterval &range, const std::optional<CalendarEventScope> &scope, bool force);
+    // The sessions and the server events of the range, read at once; finishes when both are read.
+    QCoro::Task<> loadPeriod(DateInterval range, std::optional<CalendarEventScope> scope, bool force);
     void reloadLocalEvents(bool force);
     const CalendarEventCache &localCache() const { return m_localCache; }
     void resetDragState() { m_drags.resetDragState(); }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace ostrel::calendar {
 
@@ -415,71 +416,111 @@ void TimeGridHeader::activate(const LaneChipSpec &chip, int day)
         m_model.callbacks().onSelectTask(chip.task->id);
 }
 
-const LaneChipSpec *TimeGridHeader::chipAt(QPointF point, int *dayOut) const
+std::optional<TimeGridHeader::ChipRef> TimeGridHeader::chipRefAt(QPointF point) const
 {
     for (const ChipRef &ref : chips())
-        if (chipRect(ref.day, ref.chip, ref.dueRow).contains(point)) {
-            if (dayOut)
-                *dayOut = ref.day;
-            return chip(ref);
-        }
-    return nullptr;
+        if (chipRect(ref.day, ref.chip, ref.dueRow).contains(point))
+            return ref;
+    return std::nullopt;
+}
+
+std::optional<int> TimeGridHeader::headerCellAt(QPointF point) const
+{
+    const TimeGridSpec &s = m_canvas.spec();
+    for (std::size_t i = 0; i < s.headers.size(); ++i)
+        if (headerCell(int(i)).contains(point))
+            return int(i);
+    return std::nullopt;
+}
+
+void TimeGridHeader::pressChip(const ChipRef &ref, QPoint global)
+{
+    const LaneChipSpec *pressed = chip(ref);
+    if (!pressed)
+        return;
+    CalendarTaskDragHandle::Target target;
+    // Only a task's chip in the lane moves, and none while planning.
+    target.enabled = pressed->task.has_value() && !ref.dueRow && !m_model.planning();
+    target.contains = [this, ref](QPoint at) { return chipRefAt(mapFromGlobal(QPointF(at))) == ref; };
+    target.click = [this, ref] {
+        const std::vector<Stop> &all = stops();
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].day == ref.day && all[i].chip == ref.chip && all[i].dueRow == ref.dueRow)
+                setCurrentStop(int(i));
+        activateChip(ref);
+    };
+    if (target.enabled) {
+        const TaskOut task = *pressed->task;
+        auto began = std::make_shared<bool>(false);
+        auto last = std::make_shared<double>(0);
+        target.begin = [began](QPoint) { *began = true; };
+        target.change = [this, task, last](QPoint at) {
+            *last = mapFromGlobal(QPointF(at)).x() - grid::gutter;
+            m_model.allDayDragChanged(task, *last);
+        };
+        target.end = [this, task, last, began] {
+            *began = false;
+            m_model.allDayDragEnded(task, *last);
+        };
+        target.cancel = [this, began] {
+            if (std::exchange(*began, false))
+                m_model.allDayDragCancelled();
+        };
+    }
+    m_handle.press(global, std::move(target));
+}
+
+void TimeGridHeader::pressHeaderCell(int day, QPoint global)
+{
+    CalendarTaskDragHandle::Target target;
+    target.enabled = false;
+    target.contains = [this, day](QPoint at) { return headerCellAt(mapFromGlobal(QPointF(at))) == day; };
+    target.click = [this, day] {
+        const TimeGridSpec &s = m_canvas.spec();
+        if (std::size_t(day) < s.headers.size() && (m_model.standalone() || m_model.callbacks().onReviewDay))
+            m_model.openOrReviewDay(s.headers[std::size_t(day)].day);
+    };
+    m_handle.press(global, std::move(target));
 }
 
 void TimeGridHeader::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_press = event->position();
-    m_dragging = false;
-    m_pressedTask.reset();
-    if (const LaneChipSpec *chip = chipAt(event->position()); chip && chip->task && !m_model.planning())
-        m_pressedTask = chip->task;
+    // A right press or a Control-click is not the handle's: it reaches what is under it.
+    if (event->button() != Qt::LeftButton || CalendarTaskDragHandle::passesThrough(*event))
+        return QWidget::mousePressEvent(event);
+    const QPoint global = event->globalPosition().toPoint();
+    if (const std::optional<ChipRef> ref = chipRefAt(event->position()))
+        return pressChip(*ref, global);
+    if (const std::optional<int> day = headerCellAt(event->position()))
+        return pressHeaderCell(*day, global);
+    m_handle.forgetIdleEscape();
+    QWidget::mousePressEvent(event);
 }
 
 void TimeGridHeader::mouseMoveEvent(QMouseEvent *event)
 {
-    const QPointF point = event->position();
-    if (m_press && m_pressedTask) {
-        if (!m_dragging && QLineF(*m_press, point).length() >= 4)
-            m_dragging = true;
-        if (m_dragging)
-            m_model.allDayDragChanged(*m_pressedTask, point.x() - grid::gutter);
-    }
-    const LaneChipSpec *chip = chipAt(point);
-    setToolTip(chip ? chip->toolTip : QString());
+    if (m_handle.move(event->globalPosition().toPoint()))
+        return;
+    const std::optional<ChipRef> ref = chipRefAt(event->position());
+    const LaneChipSpec *over = ref ? chip(*ref) : nullptr;
+    setToolTip(over ? over->toolTip : QString());
+    if (over && over->task && !ref->dueRow && !m_model.planning())
+        setCursor(CalendarTaskDragHandle::cursor(true, false));
+    else
+        unsetCursor();
 }
 
 void TimeGridHeader::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (!m_press)
-        return;
-    const QPointF point = event->position();
-    const bool dragged = m_dragging;
-    const std::optional<TaskOut> task = m_pressedTask;
-    m_press.reset();
-    m_pressedTask.reset();
-    m_dragging = false;
-    if (dragged && task) {
-        m_model.allDayDragEnded(*task, point.x() - grid::gutter);
-        return;
-    }
-    int day = 0;
-    if (const LaneChipSpec *chip = chipAt(point, &day)) {
-        const std::vector<Stop> &all = stops();
-        for (std::size_t i = 0; i < all.size(); ++i)
-            if (all[i].chip >= 0 && all[i].day == day && chipRect(day, all[i].chip, all[i].dueRow).contains(point))
-                setCurrentStop(int(i));
-        activate(*chip, day);
-        return;
-    }
-    const TimeGridSpec &s = m_canvas.spec();
-    for (std::size_t i = 0; i < s.headers.size(); ++i)
-        if (headerCell(int(i)).contains(point)) {
-            if (m_model.standalone() || m_model.callbacks().onReviewDay)
-                m_model.openOrReviewDay(s.headers[i].day);
-            return;
-        }
+    if (event->button() != Qt::LeftButton || !m_handle.release(event->globalPosition().toPoint()))
+        QWidget::mouseReleaseEvent(event);
+}
+
+void TimeGridHeader::hideEvent(QHideEvent *event)
+{
+    // A drag whose lane leaves the screen is given up.
+    m_handle.hidden();
+    QWidget::hideEvent(event);
 }
 
 const std::vector<TimeGridHeader::Stop> &TimeGridHeader::stops() const
@@ -609,6 +650,9 @@ int TimeGridHeader::neighbour(int stop, int key) const
 
 void TimeGridHeader::keyPressEvent(QKeyEvent *event)
 {
+    // A press or drag in progress, before or after the threshold, is given up.
+    if (event->key() == Qt::Key_Escape && m_handle.escape())
+        return;
     if (!handleStopKey(event))
         QWidget::keyPressEvent(event);
 }

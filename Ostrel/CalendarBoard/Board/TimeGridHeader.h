@@ -3,6 +3,7 @@
 // Above the scrolling grid: the day header row (weekday and number; opens or reviews the day),
 // the all-day lane with its draggable date-only tasks, and the due row when planning.
 
+#include "Ostrel/CalendarBoard/Board/CalendarTaskDragHandle.h"
 #include "Ostrel/CalendarBoard/Board/CalendarViewSpec.h"
 #include "Ostrel/CalendarBoard/Board/GridStops.h"
 
@@ -67,6 +68,7 @@ public:
         int day = 0;
         int chip = 0;
         bool dueRow = false;
+        friend bool operator==(const ChipRef &, const ChipRef &) = default;
     };
     std::vector<ChipRef> chips() const;
     const LaneChipSpec *chip(const ChipRef &ref) const;
@@ -96,13 +98,18 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     double headerHeight() const;
     double laneTop() const;
     double laneHeight() const;
     double dueHeight() const;
-    const LaneChipSpec *chipAt(QPointF point, int *day = nullptr) const;
+    std::optional<ChipRef> chipRefAt(QPointF point) const;
+    std::optional<int> headerCellAt(QPointF point) const;
+    // A press on a chip or a day's header goes to the handle with what that one does.
+    void pressChip(const ChipRef &ref, QPoint global);
+    void pressHeaderCell(int day, QPoint global);
     void activate(const LaneChipSpec &chip, int day);
     // The grid's layout changed: paint again only what the header draws differently.
     void specChanged();
@@ -111,9 +118,7 @@ private:
 
     TasksCalendarModel &m_model;
     TimeGridCanvas &m_canvas;
-    std::optional<QPointF> m_press;
-    std::optional<TaskOut> m_pressedTask;
-    bool m_dragging = false;
+    CalendarTaskDragHandle m_handle{this};
     ElidedTextCache m_texts;
     // What the header last drew from, and for which width and height.
     TimeGridSpec m_drawn;

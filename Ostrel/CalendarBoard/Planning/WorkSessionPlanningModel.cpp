@@ -406,9 +406,9 @@ QCoro::Task<void> WorkSessionPlanningModel::load(bool force)
     finishLoad(token);
 }
 
-void WorkSessionPlanningModel::loadSessions(bool force)
+QCoro::Task<> WorkSessionPlanningModel::loadSessions(bool force)
 {
-    [](QCoro::Task<void> task) -> QCoro::Task<void> { co_await std::move(task); }(load(force));
+    return load(force);
 }
 
 } // namespace ostrel::calendar

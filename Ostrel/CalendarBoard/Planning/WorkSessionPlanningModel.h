@@ -67,7 +67,7 @@ public:
     std::vector<TaskCalendarEvent> eventsExcludingPlannedSessionCopies(std::vector<TaskCalendarEvent> events) const override;
     void setRange(const DateInterval &range) override;
     void reload() override;
-    void loadSessions(bool force) override;
+    QCoro::Task<> loadSessions(bool force) override;
     void reset() override;
 
     // Throws the capability call's error, or CancelledError when the answer came too late.

@@ -191,7 +191,8 @@ std::vector<Command> TaskDetailPane::taskActionsCommands()
     return commands;
 }
 
-TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget(parent), m_model(model)
+TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent)
+    : QWidget(parent), m_model(model), m_bodyFocusRequest(model->taskDetailsFocusRequest())
 {
     setObjectName(QStringLiteral("tasks.detail"));
     WindowRegions::mark(this, WindowRegions::Region::detail);
@@ -654,7 +655,8 @@ MarkdownDetailField TaskDetailPane::notesField(const TaskOut &task)
             self->handleEditorAction(id);
     };
     field.imageDrop = m_editorDrop;
-    field.focusRequest = m_detailsFocusRequest;
+    // Either the pane's own request or the page's focuses the notes.
+    field.focusRequest = m_detailsFocusRequest + m_bodyFocusRequest;
     field.insertRequest = m_editorInsert;
     field.commandRequest = m_editorCommand;
     field.tags = QStringList(task.tags.begin(), task.tags.end());
@@ -848,10 +850,12 @@ NoteTagPicker::Input TaskDetailPane::tagPickerInput(const QString &taskID) const
     input.searchPrompt = Strings::App::searchTags();
     // The task's picker opens with its search field unfocused.
     input.focusesSearch = false;
-    for (const auto &[tag, count] : m_model->tagCounts()) {
-        input.tags << tag;
-        input.counts[tag] = count;
-    }
+    // Names only: the task's picker shows no counts.
+    if (m_availableTags)
+        input.tags = m_availableTags();
+    else
+        for (const auto &[tag, count] : m_model->tagCounts())
+            input.tags << tag;
     if (const std::optional<TaskOut> task = m_model->commands().loadedTask(taskID))
         input.selection = QSet<QString>(task->tags.begin(), task->tags.end());
     return input;
@@ -1212,6 +1216,8 @@ QString TaskDetailPane::scheduleSummary(const TaskOut &task, Date now, const Gre
 
 void TaskDetailPane::render()
 {
+    const qint64 bodyRequest = m_model->taskDetailsFocusRequest();
+    const bool bodyFocusRequested = std::exchange(m_bodyFocusRequest, bodyRequest) != bodyRequest;
     const std::optional<QString> selected = m_model->selectedTaskID();
     const std::optional<TaskOut> task = selected ? m_model->commands().loadedTask(*selected) : std::nullopt;
     // What was typed belongs to the task it was typed for, whatever moved the selection.
@@ -1236,7 +1242,12 @@ void TaskDetailPane::render()
     m_done->setDone(task->done);
     m_scheduleButton->setActionEnabled(!task->done && m_canSchedule && m_canSchedule());
     m_done->setAccessibleName(task->done ? Strings::Tasks::reopenTaskTitle(task->title) : Strings::Tasks::completeTaskTitle(task->title));
-    if (changedTask || !m_title->hasFocus()) {
+    // A title cleared and left sends nothing and stays empty until the task's title changes
+    // elsewhere: a redraw for another field does not fill it again.
+    const QString typed = m_title->text();
+    const bool clearedAndLeft = typed.trimmed().isEmpty() && typed != m_shownTitle && task->title == m_shownTitle;
+    const bool takesTitle = !m_title->hasFocus() && !clearedAndLeft;
+    if (changedTask || takesTitle) {
         m_title->setText(task->title);
         // A long title reads from its start.
         m_title->moveCursorToStart();
@@ -1294,7 +1305,12 @@ void TaskDetailPane::render()
         m_editorInsert.reset();
         m_editorCommand.reset();
     }
+    // The page sends the keyboard to the notes: the title gives it up, the editor takes it.
+    if (bodyFocusRequested && m_title->hasFocus())
+        m_title->clearFocus();
     refreshNotesField(*task);
+    if (bodyFocusRequested)
+        m_notes->setFocus(Qt::OtherFocusReason);
     settleContent();
 }
 

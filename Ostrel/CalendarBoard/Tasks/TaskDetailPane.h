@@ -130,6 +130,9 @@ public:
     TaskCapturePriorityPicker *priorityPicker() const { return m_priorityPicker; }
     static QString priorityName(TaskPriority priority);
     NoteTagPicker::Input tagPickerInput(const QString &taskID) const;
+    // The tag names the picker offers, in the order the page keeps them (its sidebar's); without
+    // one, every tag the page knows by name.
+    void setAvailableTags(std::function<QStringList()> tags) { m_availableTags = std::move(tags); }
     TaskNotesEditor *notesEditor() const { return m_notes; }
     // "Retitle" beside a selection in the title: the title as it stands is sent, the field gives
     // up the focus, and the AI menu makes a title from the notes.
@@ -226,6 +229,7 @@ private:
     DetailActionButton *m_scheduleButton = nullptr;
     std::function<void(const QString &)> m_onSchedule;
     std::function<bool()> m_canSchedule;
+    std::function<QStringList()> m_availableTags;
     TaskTitleField *m_title = nullptr;
     TitleRetitleSelection *m_retitle = nullptr;
     // The title as the field last showed it; the field commits only a change from it.
@@ -245,6 +249,8 @@ private:
     // Raised when the notes must be loaded afresh (another task, a rewrite).
     qint64 m_detailsRevision = 0;
     qint64 m_detailsFocusRequest = 0;
+    // The page's request last seen (its count when the pane was made, at first).
+    qint64 m_bodyFocusRequest = 0;
     std::optional<EditorInsert> m_editorInsert;
     std::optional<EditorCommand> m_editorCommand;
     DetailCommandMenu *m_insert = nullptr;

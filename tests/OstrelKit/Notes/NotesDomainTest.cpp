@@ -160,6 +160,9 @@ TEST(NoteExport, FrontMatterAndWikiLinks)
     };
     for (const auto &[in, out] : rows)
         EXPECT_EQ(NoteExport::wikiLinks(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+    // The body alone carries no front matter, whatever the note's tags.
+    EXPECT_EQ(NoteExport::exportBody(QStringLiteral("See [Plan](ostrel://note/abc)\n")), QStringLiteral("See [[Plan]]\n"));
+    EXPECT_EQ(NoteExport::exportBody(QString()), QString());
 }
 
 // Each line is reduced by fixed replacements in a fixed order; titles, snippets and the plain-text

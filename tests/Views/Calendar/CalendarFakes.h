@@ -102,10 +102,11 @@ public:
     }
     std::vector<bool> writeRefreshActive;
     std::vector<bool> writeRefreshForced;
-    void load(const DateInterval &, const CalendarEventScope &, bool force) override
+    QCoro::Task<> load(const DateInterval &, const CalendarEventScope &, bool force) override
     {
         ++loads;
         forcedLoads += force;
+        co_return;
     }
     // Ids the store says are gone, and since when each question asked.
     QSet<QString> gone;
@@ -169,7 +170,7 @@ public:
     void setRange(const DateInterval &) override {}
     int reloads = 0;
     void reload() override { ++reloads; }
-    void loadSessions(bool) override {}
+    QCoro::Task<> loadSessions(bool) override { co_return; }
     void reset() override {}
     std::vector<bool> capabilityRefreshes;   // the force flag of each
     void refreshCapabilityInBackground(bool force) override { capabilityRefreshes.push_back(force); }

@@ -3,8 +3,12 @@
 #include "CalendarFakes.h"
 #include "Ostrel/CalendarBoard/Board/CalendarPeriods.h"
 #include "Ostrel/CalendarBoard/Board/CalendarRenderMemo.h"
+#include "Ostrel/CalendarBoard/Board/RunBothConcurrently.h"
 
 #include <gtest/gtest.h>
+
+#include <coroutine>
+#include <string>
 
 using namespace ostrel;
 using namespace ostrel::calendar;
@@ -95,6 +99,51 @@ TEST(CalendarPeriods, MemoLatestIsTheNewestPassingEntry)
     // A hit keeps its place: "a1" asked again is still older than "a2".
     memo.value({QStringLiteral("a"), 1}, [] { return QStringLiteral("again"); });
     EXPECT_EQ(*memo.latest(of(QStringLiteral("a"))), QStringLiteral("a2"));
+}
+
+// A load that waits until the test lets it finish.
+struct Latch {
+    std::coroutine_handle<> waiting;
+    bool open = false;
+    bool await_ready() const noexcept { return open; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { waiting = h; }
+    void await_resume() const noexcept {}
+    void release()
+    {
+        open = true;
+        if (std::coroutine_handle<> h = std::exchange(waiting, {}))
+            h.resume();
+    }
+};
+
+// Both loads start before either finishes, and the pair is done only once both are, whichever
+// finishes first.
+TEST(CalendarPeriods, RunBothConcurrentlyStartsBothAndWaitsForBoth)
+{
+    for (const bool firstEndsFirst : {true, false}) {
+        SCOPED_TRACE(firstEndsFirst ? "the first ends first" : "the second ends first");
+        Latch first, second;
+        std::string log;
+        const auto load = [&log](Latch &latch, char name) -> std::function<QCoro::Task<>()> {
+            return [&log, &latch, name]() -> QCoro::Task<> {
+                log += name;
+                co_await latch;
+                log += char(name - 'a' + 'A');
+            };
+        };
+        bool done = false;
+        auto run = [&]() -> QCoro::Task<> {
+            co_await runBothConcurrently(load(first, 'a'), load(second, 'b'));
+            done = true;
+        };
+        QCoro::Task<> pair = run();
+        EXPECT_EQ(log, "ab") << "the second starts while the first waits";
+        (firstEndsFirst ? first : second).release();
+        EXPECT_FALSE(done);
+        (firstEndsFirst ? second : first).release();
+        EXPECT_TRUE(done);
+        EXPECT_EQ(log, firstEndsFirst ? "abAB" : "abBA");
+    }
 }
 
 TEST(CalendarPeriods, TitlesAndWeekdays)

@@ -793,6 +793,80 @@ TEST_F(WidgetFixture, AllDayChipDragsToAnotherDay)
     EXPECT_EQ(rescheduled[0].second, at(cal, 2026, 6, 13, 23, 59));
 }
 
+// The lane's chips follow the drag handle's rules: Escape gives a press up before and after the
+// threshold, a click counts only over the chip pressed, a drag whose lane hides is given up, and a
+// Control-click is not the lane's.
+TEST_F(WidgetFixture, AllDayChipPressesFollowTheDragHandlesRules)
+{
+    std::vector<QString> selected;
+    TasksCalendarModel::Callbacks callbacks = model.callbacks();
+    callbacks.onSelectTask = [&](const QString &id) { selected.push_back(id); };
+    model.setCallbacks(callbacks);
+    model.setTasks({task("errand", at(cal, 2026, 6, 10, 23, 59)), task("post", at(cal, 2026, 6, 13, 23, 59))});
+    QTest::qWait(0);
+    TimeGridHeader &header = *view->dayHeader();
+    const QPoint errand = header.chipRect(2, 0).center().toPoint();
+    const QPoint post = header.chipRect(5, 0).center().toPoint();
+    const QPoint between = header.chipRect(4, 0).center().toPoint();
+    struct Case {
+        const char *what;
+        std::function<void()> run;
+        std::vector<QString> selected;
+    };
+    const Case cases[] = {
+        {"a click selects the chip", [&] { QTest::mouseClick(&header, Qt::LeftButton, {}, errand); }, {QStringLiteral("errand")}},
+        {"Escape after the threshold",
+         [&] {
+             QTest::mousePress(&header, Qt::LeftButton, {}, errand);
+             QTest::mouseMove(&header, errand + QPoint(30, 0));
+             QTest::mouseMove(&header, between);
+             ASSERT_EQ(model.allDayTarget(), 4);
+             QTest::keyClick(&header, Qt::Key_Escape);
+             EXPECT_FALSE(model.draggingAllDayID()) << "the chip is put back at once";
+             QTest::mouseMove(&header, between + QPoint(4, 0));
+             QTest::mouseRelease(&header, Qt::LeftButton, {}, between);
+         },
+         {}},
+        {"Escape before the threshold",
+         [&] {
+             QTest::mousePress(&header, Qt::LeftButton, {}, errand);
+             QTest::mouseMove(&header, errand + QPoint(2, 0));
+             QTest::keyClick(&header, Qt::Key_Escape);
+             QTest::mouseRelease(&header, Qt::LeftButton, {}, errand);
+         },
+         {}},
+        {"let go over another chip",
+         [&] {
+             QTest::mousePress(&header, Qt::LeftButton, {}, errand);
+             QTest::mouseRelease(&header, Qt::LeftButton, {}, post);
+         },
+         {}},
+        {"the lane hides during the drag",
+         [&] {
+             QTest::mousePress(&header, Qt::LeftButton, {}, errand);
+             QTest::mouseMove(&header, errand + QPoint(30, 0));
+             QTest::mouseMove(&header, between);
+             header.hide();
+             EXPECT_FALSE(model.draggingAllDayID());
+             header.show();
+             QTest::mouseRelease(&header, Qt::LeftButton, {}, between);
+         },
+         {}},
+        {"a Control-click", [&] { QTest::mouseClick(&header, Qt::LeftButton, Qt::ControlModifier, errand); }, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        selected.clear();
+        rescheduled.clear();
+        c.run();
+        EXPECT_EQ(selected, c.selected);
+        EXPECT_TRUE(rescheduled.empty());
+        EXPECT_FALSE(model.draggingAllDayID());
+        EXPECT_FALSE(model.allDayTarget());
+        EXPECT_NE(QWidget::mouseGrabber(), &header) << "the press let the mouse go";
+    }
+}
+
 TEST_F(WidgetFixture, HeaderAndMonthDaysOpenTheDay)
 {
     model.setStandalone(true);

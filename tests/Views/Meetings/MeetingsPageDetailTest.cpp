@@ -57,6 +57,9 @@ TEST(MeetingsPage, TheFollowUpEmailAndTheBacklinksFollowTheShownMeeting)
         }, 2000));
         auto *sheet = dialog->findChild<FollowUpEmailSheet *>();
         ASSERT_TRUE(sheet);
+        // The house's sheet: its fixed frame and no resize handle under it.
+        EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+        EXPECT_EQ(dialog->size(), QSize(620, 560));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->model()->loading; }, 2000));
         ASSERT_EQ(drafts.size(), 1u);
         EXPECT_EQ(drafts.front(), (std::pair<QString, QString>{QStringLiteral("M1"), QStringLiteral("neutral")}));

@@ -67,6 +67,7 @@
 #include "TasksPageViewBed.h"
 #include "../Calendar/CalendarFakes.h"
 #include "OstrelKit/Tasks/QuickAddParser.h"
+#include "OstrelKit/Models/TaskPatch.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QProcess>
@@ -293,6 +294,44 @@ TEST(TasksPageWidget, DetailCommitsTypedTextToItsOwnTask)
     EXPECT_EQ(done->accessibleName(), QStringLiteral("Reopen Beta"));
 }
 
+// A title cleared and left sends nothing and stays empty while the task's title is unchanged,
+// through a redraw for another field; a new title from elsewhere fills it again.
+TEST(TasksPageWidget, ClearedTitleStaysEmptyUntilTheTitleChangesElsewhere)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settlePage();
+    auto *title = page.findChild<TaskTitleField *>(QStringLiteral("tasks.detail.title"));
+    auto *priority = page.findChild<QAbstractButton *>(QStringLiteral("tasks.detail.priority"));
+    ASSERT_TRUE(title && priority);
+    title->setFocus();
+    title->selectAll();
+    QTest::keyClick(title, Qt::Key_Backspace);
+    ASSERT_TRUE(title->text().isEmpty());
+    priority->setFocus();
+    settlePage();
+    QTest::mouseClick(priority, Qt::LeftButton);
+    auto *high = page.findChild<QAbstractButton *>(QStringLiteral("tasks.capture.priority.3"));
+    ASSERT_TRUE(high);
+    high->click();
+    settlePage();
+    EXPECT_EQ(service.sent, QStringList({"patch a {\"priority\":3}"}));
+    EXPECT_TRUE(title->text().isEmpty()) << title->text().toStdString();
+    page.model().commands().patchTaskFields(QStringLiteral("a"), TaskPatch::title(QStringLiteral("Gamma")));
+    settlePage();
+    EXPECT_EQ(title->text(), QStringLiteral("Gamma"));
+}
+
 // Escape in a popover opened from the detail closes that popover: the detail column's own Escape
 // (which closes a task beside the calendar) does not take the key away from it, and outside the
 // calendar it takes no key at all.
@@ -478,10 +517,17 @@ TEST(TaskDetailActions, TheTagRowAndItsPickerEditTheShownTasksTags)
     QWidget *keys = picker->window()->focusWidget();
     EXPECT_FALSE(keys && (keys == picker->search() || picker->search()->isAncestorOf(keys))) << "the search field took the keyboard";
     EXPECT_EQ(keys, picker);
+    // The tags come as the sidebar orders them, by name alone.
+    auto *sidebar = page.findChild<TasksSidebar *>();
+    ASSERT_TRUE(sidebar && sidebar->organizer());
+    OrganizerPreferences *organizer = sidebar->organizer();
+    organizer->setOrder(OrganizerSort::custom, {QStringLiteral("work"), QStringLiteral("home")},
+                        organizer->storageKey(QString::fromLatin1(TasksPageSpecs::kTagsOrganizer)), false);
     const NoteTagPicker::Input input = detail->tagPickerInput(QStringLiteral("a"));
     EXPECT_EQ(input.title, QStringLiteral("Tags on this task"));
     EXPECT_EQ(input.searchPrompt, QStringLiteral("Search tags"));
-    EXPECT_EQ(input.tags, QStringList({"home", "work"}));
+    EXPECT_EQ(input.tags, QStringList({"work", "home"}));
+    EXPECT_TRUE(input.counts.empty());
     EXPECT_EQ(input.selection, QSet<QString>({"work"}));
     EXPECT_FALSE(input.favorites);   // no pins, no counts, no filters
     EXPECT_FALSE(input.updatedDate);

@@ -16,6 +16,7 @@
 #include "OstrelKit/Strings/AppTexts.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
@@ -57,6 +58,12 @@ ImportAccessSection::ImportAccessSection(Context context, QWidget *page)
     makeFormats(accessContent);
     makeActions(accessContent);
     add(accessGroup);
+    // Back from starting the notes app or the task store: asked again, and on when it answers.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        ImportViewModel *model = m_context.model();
+        if (state == Qt::ApplicationActive && model && m_loadsData && isVisible() && model->desktop().accessDenied())
+            model->desktop().refreshDesktopAccess();
+    });
 }
 
 void ImportAccessSection::makeFormats(QWidget *accessContent)
@@ -152,6 +159,7 @@ void ImportAccessSection::makeActions(QWidget *accessContent)
 void ImportAccessSection::refresh(bool shown, bool loadsData)
 {
     ImportViewModel *model = m_context.model();
+    m_loadsData = loadsData;
     setVisible(shown);
     if (!shown || !model) {
         m_seenSource.reset();

@@ -74,6 +74,7 @@ private:
     Context m_context;
     QWidget *m_page;
     std::optional<GuidedImportSource> m_seenSource;
+    bool m_loadsData = false;
     SettingsActions *m_actions = nullptr;
     GuidedImportStatusFrame *m_status = nullptr;
     GuidedImportFooterRow *m_footer = nullptr;

@@ -82,16 +82,68 @@ void ImportDesktopSource::openDesktopScope(GuidedImportSource source, std::funct
     });
 }
 
+std::function<std::vector<DesktopNotebook>()> ImportDesktopSource::listFor(GuidedImportSource source) const
+{
+    if (source == GuidedImportSource::notes)
+        return m_model.m_env.desktopNotebooks;
+    if (source == GuidedImportSource::reminders)
+        return m_model.m_env.desktopTaskLists;
+    return {};
+}
+
+bool ImportDesktopSource::checking() const { return m_checkingGeneration == m_model.m_generation; }
+
+void ImportDesktopSource::refreshDesktopAccess()
+{
+    if (m_model.m_step != GuidedImportStep::access || m_model.m_busy || !m_model.m_source || checking())
+        return;
+    const GuidedImportSource source = *m_model.m_source;
+    const std::function<std::vector<DesktopNotebook>()> list = listFor(source);
+    if (!list)
+        return;
+    const std::uint64_t generation = m_model.m_generation;
+    const std::optional<QString> scope = m_model.scope();
+    m_checkingGeneration = generation;
+    emit m_model.changed();
+    QPointer<ImportViewModel> self(&m_model);
+    QThreadPool::globalInstance()->start([self, list, generation, scope, source] {
+        bool answers = true;
+        try {
+            list();
+        } catch (const std::exception &) {
+            answers = false;
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, answers, generation, scope, source] {
+                if (!self)
+                    return;
+                ImportViewModel &m = *self;
+                ImportDesktopSource &desktop = m.m_desktop;
+                // A new generation's own reset has the last word on the flag.
+                if (m.m_generation != generation || m.m_source != source)
+                    return;
+                desktop.m_checkingGeneration.reset();
+                if (!answers || m.scope() != scope || m.m_step != GuidedImportStep::access) {
+                    emit m.changed();
+                    return;
+                }
+                if (source == GuidedImportSource::reminders)
+                    desktop.openDesktopTaskLists();
+                else
+                    desktop.openDesktopNotes();
+                emit m.changed();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
 void ImportDesktopSource::checkDesktopAccess()
 {
     if (m_model.m_step != GuidedImportStep::access || m_model.m_busy || !m_model.m_source)
         return;
     const GuidedImportSource source = *m_model.m_source;
-    std::function<std::vector<DesktopNotebook>()> list;
-    if (source == GuidedImportSource::notes)
-        list = m_model.m_env.desktopNotebooks;
-    else if (source == GuidedImportSource::reminders)
-        list = m_model.m_env.desktopTaskLists;
+    const std::function<std::vector<DesktopNotebook>()> list = listFor(source);
     if (!list)
         return;
     const std::uint64_t generation = m_model.m_generation;

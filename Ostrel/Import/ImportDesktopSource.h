@@ -9,6 +9,8 @@
 
 #include <QtCore/QString>
 
+#include <cstdint>
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -31,13 +33,22 @@ public:
     bool accessDenied() const { return m_accessProblem.has_value(); }
     const std::optional<QString> &accessProblem() const { return m_accessProblem; }
     void checkDesktopAccess();
+    // Back in the program with the store shown as not answering: asks again and, once it answers,
+    // goes on to its notebooks or lists by itself (for the access step, source and account the
+    // check began on).
+    void refreshDesktopAccess();
+    // A check of refreshDesktopAccess runs for the model's current generation.
+    bool checking() const;
     void clearProblem() { m_accessProblem.reset(); }
 
 private:
     void openDesktopScope(GuidedImportSource source, std::function<std::vector<DesktopNotebook>()> list, const QString &emptyText);
+    std::function<std::vector<DesktopNotebook>()> listFor(GuidedImportSource source) const;
 
     ImportViewModel &m_model;
     std::optional<QString> m_accessProblem;
+    // Left set by a generation that changed under it: counts only for its own generation.
+    std::optional<std::uint64_t> m_checkingGeneration;
 };
 
 } // namespace ostrel

@@ -139,7 +139,7 @@ ImportAccessSpec ImportAccessSpec::make(const ImportViewModel &m)
     spec.showsConnect = connected;
     spec.showsContinue = desktop && !m.desktop().accessDenied();
     spec.showsRetry = desktop && m.desktop().accessDenied();
-    spec.actionsEnabled = !m.busy();
+    spec.actionsEnabled = !m.busy() && !m.desktop().checking();
     return spec;
 }
 

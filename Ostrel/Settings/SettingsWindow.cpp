@@ -49,6 +49,14 @@ protected:
     }
 };
 
+// A wrapped text whose height is measured at the width it is drawn at: the column asks at its own
+// width, wider than the text's cap, and would leave the page below too little room.
+class CappedWidthLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    int heightForWidth(int width) const override { return QLabel::heightForWidth(std::min(width, maximumWidth())); }
+};
+
 } // namespace
 
 SettingsWindow::SettingsWindow(Options options, QWidget *parent)
@@ -97,7 +105,7 @@ SettingsWindow::SettingsWindow(Options options, QWidget *parent)
     titleFont = Typography::font(25, QFont::Weight(titleFont.weight()));
     titleFont.setWeight(QFont::Medium);
     m_title->setFont(titleFont);
-    m_subtitle = new QLabel(m_column);
+    m_subtitle = new CappedWidthLabel(m_column);
     m_subtitle->setObjectName(QStringLiteral("ostrel.settings.page-subtitle"));
     m_subtitle->setWordWrap(true);
     m_columnLayout->addWidget(m_title);

@@ -6,6 +6,7 @@
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorMath.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SmallViews.h"
@@ -18,6 +19,7 @@
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Media/UploadHub.h"
 #include "OstrelKit/Saves/SaveHub.h"
+#include "OstrelKit/Strings/CatalogueDates.h"
 #include "OstrelKit/Strings/TextLookup.h"
 #include "OstrelKit/Support/AppIdentity.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -42,22 +44,6 @@ QPointer<QFrame> &syncPopoverSlot()
 {
     static QPointer<QFrame> popover;
     return popover;
-}
-
-// "just now", "5 minutes ago", "2 hours ago", "yesterday", "3 days ago".
-QString syncRelativeText(Date then, Date now)
-{
-    const double seconds = std::max(0.0, now.secondsSince(then));
-    if (seconds < 60)
-        return TextLookup::localizedText("just now");
-    if (seconds < 3600)
-        return TextLookup::plural(qint64(seconds / 60), "1 minute ago", "%lld minutes ago");
-    if (seconds < 86400)
-        return TextLookup::plural(qint64(seconds / 3600), "1 hour ago", "%lld hours ago");
-    const qint64 days = qint64(seconds / 86400);
-    if (days == 1)
-        return TextLookup::localizedText("yesterday");
-    return TextLookup::plural(days, "1 day ago", "%lld days ago");
 }
 
 QLabel *syncLabel(const QString &text, ContrastTextStyle style, QFont::Weight weight, QWidget *parent)
@@ -201,6 +187,7 @@ void SyncStatusPopoverContent::setInputs(const Inputs &in, Date now)
     auto *title = syncLabel(TextLookup::localizedText("Sync"), ContrastTextStyle::body, QFont::DemiBold, this);
     title->setFont(Typography::font(16, QFont::DemiBold));
     title->setAccessibleName(title->text());
+    DesignAccessibility::setRole(title, QAccessible::Heading);
     column->addWidget(title);
 
     // The status row: glyph and title.
@@ -218,6 +205,8 @@ void SyncStatusPopoverContent::setInputs(const Inputs &in, Date now)
         SyncStatusGlyph::paint(painter, QRectF(0, 0, 17, 17), in.presentation, false, a, 0, devicePixelRatioF());
     }
     glyph->setPixmap(picture);
+    // The row's text speaks for it.
+    DesignAccessibility::setDecorative(glyph);
     statusRow->addWidget(glyph);
     statusRow->addWidget(syncLabel(in.presentation.title(), ContrastTextStyle::body,
                                    in.presentation.emphasised() ? QFont::DemiBold : QFont::Medium, status),
@@ -260,7 +249,7 @@ void SyncStatusPopoverContent::setInputs(const Inputs &in, Date now)
 
     if ((state == State::failed || state == State::unreachable) && in.lastConnected) {
         column->addWidget(syncLabel(TextLookup::localizedText("Last connected") + QLatin1Char(' ') +
-                                        syncRelativeText(*in.lastConnected, now),
+                                        Strings::CatalogueDates::namedRelative(*in.lastConnected, now),
                                     ContrastTextStyle::caption, QFont::Normal, this));
     }
 

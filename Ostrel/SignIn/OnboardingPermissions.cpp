@@ -319,6 +319,8 @@ QCoro::Task<void> OnboardingPermissions::refresh()
 {
     QPointer<NotificationPermissionModel> notifications = m_services.notifications;
     m_services.permissions->refreshMicrophoneStatus();
+    // Turned on in the desktop's settings meanwhile: read again, without asking.
+    m_services.permissions->refreshSpeakerNames();
     m_inputDeviceName = m_services.permissions->defaultInputDeviceName();
     render();
     if (notifications)

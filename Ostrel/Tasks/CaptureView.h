@@ -8,6 +8,7 @@
 #include "Ostrel/Tasks/CaptureModel.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QPlainTextEdit>
 
@@ -21,10 +22,13 @@ class AppSegmentedControl;
 class QuickAddField;
 
 // A plain text view whose Return, Tab and Escape go to the owner; Shift+Return breaks the line.
+// Its insertion point is drawn in the accent colour.
 class KeyRoutingTextEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    explicit KeyRoutingTextEdit(QWidget *parent = nullptr);
+    // The colour the insertion point is drawn in, for the appearance of the moment.
+    QColor caretColor() const;
 
 Q_SIGNALS:
     void submitted();
@@ -34,6 +38,16 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void restartBlink();
+    void applyAppearance();
+
+    QTimer *m_blink = nullptr;
+    bool m_caretShown = false;
 };
 
 class CaptureView : public QFrame {

@@ -454,7 +454,7 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     p.setFont(font);
     p.setPen(done ? muted : label);
     // While its title is edited the editor over it shows the text.
-    if (!editedTitleHeight(index, int(std::floor(title.width())))) {
+    if (m_drawsEditedTitles || !editedTitleHeight(index, int(std::floor(title.width())))) {
         const QString text = index.data(rowTitleRole).toString();
         if (title.height() > QFontMetricsF(font).lineSpacing())
             p.drawText(title, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);

@@ -101,6 +101,10 @@ public:
     // The outline of a row a dragged task would be nested under: the row's pill.
     static QRectF dropOutlineRect(const QRectF &row, int depth);
 
+    // Painting a row off the screen (a leaving row's look): its title is drawn though an editor is
+    // over it, as the row will show once the editor goes.
+    void setDrawsEditedTitles(bool draws) { m_drawsEditedTitles = draws; }
+
 protected:
     // The height of the title being edited in the row, for a title `width` wide; none while
     // the row's title is not edited.
@@ -110,6 +114,7 @@ private:
     double titleHeight(const QModelIndex &index, double width) const;
 
     bool m_paintsDragged = false;
+    bool m_drawsEditedTitles = false;
 };
 
 } // namespace ostrel

@@ -78,9 +78,20 @@ TaskRowList::TaskRowList(TasksPageModel *model, QWidget *parent) : FocusGuardedL
         if (state != Qt::ApplicationActive && m_rowDragging && !m_systemDragTaskID)
             cancelRowDrag();
     });
-    // Escape gives an in-list drag up; a system drag has its own Escape.
+    // Escape gives an in-list drag up; a system drag has its own Escape. A press not yet a drag
+    // is let go of silently: its release then does nothing.
     new RowDragCancellation(this, [this] {
-        return !m_systemDragTaskID && m_drag.cancelIfActive([this] { cancelRowDrag(); });
+        if (m_systemDragTaskID)
+            return false;
+        if (m_drag.cancelIfActive([this] { cancelRowDrag(); })) {
+            m_pressCancelled = true;
+            return true;
+        }
+        if (!m_press || m_rowDragging)
+            return false;
+        m_press.reset();
+        m_pressCancelled = true;
+        return true;
     });
 }
 
@@ -165,11 +176,18 @@ void TaskRowList::mousePressEvent(QMouseEvent *event)
     if (m_rowDragging && !m_systemDragTaskID)
         cancelRowDrag();
     m_press.reset();
+    m_pressCancelled = false;
     m_droppedOffsets.clear();
     QListWidgetItem *pressed = event->button() == Qt::LeftButton ? itemAt(event->position().toPoint()) : nullptr;
-    // A press on the row's check box is the box's alone: it neither opens, drags nor picks rows.
+    // A press on the row's check box is the box's alone: it neither opens, drags nor picks rows;
+    // its release toggles the box.
     m_pressOnBox = isTaskRow(pressed) && overCheckbox(pressed, event->position());
-    if (isTaskRow(pressed) && !m_pressOnBox) {
+    if (m_pressOnBox) {
+        m_boxPressTaskID = pressed->data(TaskItemRole::task).toString();
+        event->accept();
+        return;
+    }
+    if (isTaskRow(pressed)) {
         const QRect rect = visualItemRect(pressed);
         m_press = Press{event->position().toPoint(), event->globalPosition(), pressed->data(TaskItemRole::task).toString(),
                         event->position().y() - rect.top(),
@@ -220,7 +238,7 @@ void TaskRowList::mouseMoveEvent(QMouseEvent *event)
         cancelRowDrag();
         setState(NoState);
     }
-    if (m_pressOnBox && event->buttons().testFlag(Qt::LeftButton)) {
+    if ((m_pressOnBox || m_pressCancelled) && event->buttons().testFlag(Qt::LeftButton)) {
         event->accept();
         return;
     }
@@ -267,9 +285,29 @@ void TaskRowList::mouseReleaseEvent(QMouseEvent *event)
         event->accept();
         return;
     }
+    if (std::exchange(m_pressOnBox, false)) {
+        const QString taskID = std::exchange(m_boxPressTaskID, QString());
+        QListWidgetItem *released = itemAt(event->position().toPoint());
+        if (event->button() == Qt::LeftButton && isTaskRow(released) && released->data(TaskItemRole::task).toString() == taskID
+            && overCheckbox(released, event->position())) {
+            const QModelIndex index = indexFromItem(released);
+            QStyleOptionViewItem option;
+            initViewItemOption(&option);
+            option.rect = visualRect(index);
+            itemDelegateForIndex(index)->editorEvent(event, model(), option, index);
+        }
+        event->accept();
+        return;
+    }
+    // A press Escape let go of: its release is no click.
+    if (std::exchange(m_pressCancelled, false) && event->button() == Qt::LeftButton) {
+        m_press.reset();
+        setState(NoState);
+        event->accept();
+        return;
+    }
     const std::optional<Press> press = std::exchange(m_press, std::nullopt);
     QListWidget::mouseReleaseEvent(event);
-    m_pressOnBox = false;
     // The release of a plain click on a title: the title is edited where it was clicked.
     if (press && press->onTitle && event->button() == Qt::LeftButton) {
         QListWidgetItem *released = itemAt(event->position().toPoint());
@@ -499,19 +537,45 @@ void TaskRowList::holdPlaces(const QSet<QString> &staying)
             rect.translate(*dropped);
         HeldRow held{rect.translated(scrolled), {}};
         // Only a row in sight can be seen leaving: only its look is kept.
-        if (!staying.contains(key) && rect.intersects(visible) && !rect.isEmpty()) {
-            QImage look((QSizeF(rect.size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-            look.setDevicePixelRatio(dpr);
-            look.fill(Qt::transparent);
-            QPainter p(&look);
-            paintRow(p, i, QRect(QPoint(0, 0), rect.size()), false);
-            p.end();
-            held.look = std::move(look);
-        }
+        if (!staying.contains(key) && rect.intersects(visible) && !rect.isEmpty())
+            held.look = leavingLook(i, rect.size(), dpr);
         m_held.insert(key, std::move(held));
     }
     m_droppedOffsets.clear();
     m_holding = true;
+}
+
+QImage TaskRowList::leavingLook(int row, const QSize &size, double dpr)
+{
+    QListWidgetItem *it = item(row);
+    // The row leaves as the change left its task: a completed row fades out checked (the item
+    // still holds what it showed before), its title drawn though an editor was over it.
+    const QVariant before = it->data(TaskRowDelegate::doneRole);
+    std::optional<bool> doneNow;
+    if (isTaskRow(it))
+        if (const std::optional<TaskOut> task = m_model->commands().loadedTask(it->data(TaskItemRole::task).toString()))
+            doneNow = task->done;
+    const bool recolour = doneNow && *doneNow != before.toBool();
+    if (recolour) {
+        const QSignalBlocker quiet(model());
+        it->setData(TaskRowDelegate::doneRole, *doneNow);
+    }
+    auto *delegate = qobject_cast<TaskRowDelegate *>(itemDelegate());
+    if (delegate)
+        delegate->setDrawsEditedTitles(true);
+    QImage look((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    look.setDevicePixelRatio(dpr);
+    look.fill(Qt::transparent);
+    QPainter p(&look);
+    paintRow(p, row, QRect(QPoint(0, 0), size), false);
+    p.end();
+    if (delegate)
+        delegate->setDrawsEditedTitles(false);
+    if (recolour) {
+        const QSignalBlocker quiet(model());
+        it->setData(TaskRowDelegate::doneRole, before);
+    }
+    return look;
 }
 
 void TaskRowList::rearrange(const Motion::Timing &timing)

@@ -141,6 +141,8 @@ private:
     void paintRearranging();
     // Paints one row through its delegate into the rectangle.
     void paintRow(QPainter &painter, int row, const QRect &rect, bool ringed) const;
+    // The look a row that leaves fades out with.
+    QImage leavingLook(int row, const QSize &size, double dpr);
     static QString motionKey(const QListWidgetItem *item);
     // How far a header (no part in the drag) is drawn from its place during a drag.
     double headerDragOffset(const QListWidgetItem *item) const;
@@ -161,6 +163,10 @@ private:
     std::optional<Press> m_press;
     bool m_rowDragging = false;
     bool m_pressOnBox = false;
+    QString m_boxPressTaskID;
+    // Escape let go of the press (or gave its drag up): moves and the release until the button is
+    // up do nothing.
+    bool m_pressCancelled = false;
     std::optional<QPointF> m_screenLocation;
     std::optional<QString> m_systemDragTaskID;
     struct EdgePointer {

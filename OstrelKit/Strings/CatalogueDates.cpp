@@ -5,8 +5,11 @@
 #include <unicode/ucal.h>
 #include <unicode/udat.h>
 #include <unicode/udatpg.h>
+#include <unicode/uloc.h>
+#include <unicode/ureldatefmt.h>
 #include <unicode/ustring.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -141,6 +144,45 @@ QString CatalogueDates::completeDate(Date date)
 QString CatalogueDates::hourMinute(Date date)
 {
     return formatWith(keptFormat(Shape::hourMinute, UDAT_PATTERN, UDAT_PATTERN), date);
+}
+
+QString CatalogueDates::namedRelative(Date then, Date now)
+{
+    const double delta = then.timeIntervalSinceReferenceDate() - now.timeIntervalSinceReferenceDate();
+    const double magnitude = std::fabs(delta);
+    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
+    double amount = delta;
+    if (magnitude >= 365.0 * 86400) {
+        unit = UDAT_REL_UNIT_YEAR;
+        amount = std::trunc(delta / (365.0 * 86400));
+    } else if (magnitude >= 30.0 * 86400) {
+        unit = UDAT_REL_UNIT_MONTH;
+        amount = std::trunc(delta / (30.0 * 86400));
+    } else if (magnitude >= 7.0 * 86400) {
+        unit = UDAT_REL_UNIT_WEEK;
+        amount = std::trunc(delta / (7.0 * 86400));
+    } else if (magnitude >= 86400) {
+        unit = UDAT_REL_UNIT_DAY;
+        amount = std::trunc(delta / 86400);
+    } else if (magnitude >= 3600) {
+        unit = UDAT_REL_UNIT_HOUR;
+        amount = std::trunc(delta / 3600);
+    } else if (magnitude >= 60) {
+        unit = UDAT_REL_UNIT_MINUTE;
+        amount = std::trunc(delta / 60);
+    } else {
+        amount = std::trunc(delta);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<URelativeDateTimeFormatter, void (*)(URelativeDateTimeFormatter *)> format(
+        ureldatefmt_open(uloc_getDefault(), nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, &status), ureldatefmt_close);
+    if (U_FAILURE(status))
+        return {};
+    UChar out[128];
+    const int32_t written = ureldatefmt_format(format.get(), amount == 0 ? 0.0 : amount, unit, out, 128, &status);
+    if (U_FAILURE(status))
+        return {};
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(out), written);
 }
 
 } // namespace ostrel::Strings

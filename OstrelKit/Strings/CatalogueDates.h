@@ -18,6 +18,9 @@ public:
     static QString completeDate(Date date);
     // Hour and minute only, with the locale's day-period marker where it uses one: "9:41 AM".
     static QString hourMinute(Date date);
+    // `then` told from `now` in named wording with wide units, in the largest whole unit:
+    // "now", "30 seconds ago", "5 minutes ago", "yesterday", "last week", "2 months ago".
+    static QString namedRelative(Date then, Date now);
 };
 
 } // namespace ostrel::Strings

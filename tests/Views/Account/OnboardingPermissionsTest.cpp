@@ -121,7 +121,7 @@ struct PermissionsBed {
     {
         capture::PermissionsService::System s;
         s.microphoneAccess = [this] { return mic; };
-        s.accessibilityAllowed = [] { return false; };
+        s.accessibilityAllowed = [this] { return accessibility; };
         if (!inputName.isEmpty())
             s.defaultInputName = [this] { return inputName; };
         return s;
@@ -139,6 +139,7 @@ struct PermissionsBed {
     UserDefaults defaults{temp.file("defaults.json")};
     Access mic;
     QString inputName;
+    bool accessibility = false;
     capture::PermissionsService permissions{{}, nullptr, &defaults, system()};
     NotificationPermissionModel notifications{QDBusConnection(QStringLiteral("none"))};
     OnboardingPermissions::Services services = baseServices();
@@ -167,6 +168,26 @@ TEST(OnboardingPermissions, TheMeterRecordsWhileTheStepIsShownAndTheProgramInFro
             shown = label;
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->textFormat(), Qt::PlainText) << "drawn as written, not as markup";
+}
+
+TEST(OnboardingPermissions, ComingBackToTheStepReadsTheAccessibilityBusAgain)
+{
+    PermissionsBed bed;
+    OnboardingPermissions step(bed.services);
+    step.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return step.shownRows().size() == 4; }, 2000));
+    ASSERT_EQ(step.shownRows().at(2).status, QStringLiteral("Off"));
+    // Turned on in the desktop's settings while the step was away.
+    bed.accessibility = true;
+    step.hide();
+    step.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return step.shownRows().at(2).status == QStringLiteral("Allowed"); }, 2000));
+    EXPECT_EQ(step.shownRows().at(2).control, Control::check);
+    // And when it is turned off again, the button comes back on the next look.
+    bed.accessibility = false;
+    QCoro::waitFor(step.refresh());
+    EXPECT_EQ(step.shownRows().at(2).status, QStringLiteral("Off"));
+    EXPECT_EQ(step.shownRows().at(2).buttonLabel, QStringLiteral("Set up"));
 }
 
 TEST(OnboardingPermissions, StartAtLoginAndUsageDataAreOffUntilThePersonTurnsThemOn)

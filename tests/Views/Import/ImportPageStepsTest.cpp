@@ -15,6 +15,10 @@
 
 #include <QtGui/QPainter>
 
+#include <QtCore/QSemaphore>
+
+#include <atomic>
+
 namespace ostrel {
 namespace {
 
@@ -475,6 +479,69 @@ TEST_F(ImportViewModelTest, PageChoosesGroupsAndOneList)
     ASSERT_EQ(fakes->queue.size(), 1u);
     for (const ImportItem &item : command(fakes->queue.front()).items)
         EXPECT_EQ(item.sourceMetadata.at("_ostrel_list"), "Errands");
+}
+
+// The notes app did not answer; the person starts it and comes back to the program: the step
+// asks again by itself and goes on to the notebooks, with nothing pressed.
+TEST_F(ImportViewModelTest, BackInTheProgramTheAccessStepAsksAgainAndGoesOn)
+{
+    ImportViewModel::Environment env = environment();
+    auto gnoteAnswers = std::make_shared<std::atomic_bool>(false);
+    auto asked = std::make_shared<std::atomic_int>(0);
+    // Held while the test looks at the step during a check.
+    auto gate = std::make_shared<QSemaphore>(0);
+    auto gated = std::make_shared<std::atomic_bool>(false);
+    env.desktopNotebooks = [gnoteAnswers, asked, gate, gated] {
+        ++*asked;
+        if (*gated)
+            gate->acquire();
+        if (!*gnoteAnswers)
+            throw ImportCSV::Failure(QStringLiteral("Gnote didn\u2019t answer. Install the gnote package, then try again."));
+        return std::vector<DesktopNotebook>{{QStringLiteral("Work"), QStringLiteral("Work")}};
+    };
+    ImportViewModel model(std::move(env));
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.resize(720, 900);
+    page.show();
+    page.chooseSource(GuidedImportSource::notes);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.desktop().accessDenied(); }, 3000));
+    QTest::qWait(50);
+    const auto comeBack = [] {
+        Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+        Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    };
+
+    // Still not answering: the step stays as it was, its buttons usable again once asked.
+    int before = *asked;
+    *gated = true;
+    comeBack();
+    EXPECT_TRUE(model.desktop().checking());
+    QApplication::processEvents();
+    EXPECT_FALSE(page.findChild<QPushButton *>(QStringLiteral("import.access.retry"))->isEnabled()) << "no second way in while it asks";
+    *gated = false;
+    gate->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.desktop().checking(); }, 3000));
+    QApplication::processEvents();
+    EXPECT_EQ(*asked, before + 1);
+    EXPECT_EQ(model.step(), GuidedImportStep::access);
+    EXPECT_TRUE(model.desktop().accessDenied());
+    EXPECT_TRUE(page.findChild<QPushButton *>(QStringLiteral("import.access.retry"))->isEnabled());
+
+    *gnoteAnswers = true;
+    comeBack();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.step() == GuidedImportStep::scope; }, 3000));
+    waitIdle(model);
+    EXPECT_FALSE(model.desktop().checking());
+    EXPECT_FALSE(model.desktop().accessDenied());
+    ASSERT_EQ(model.scopeStep().notebooks().size(), 1u);
+    EXPECT_EQ(model.scopeStep().notebooks()[0].title, QStringLiteral("Work"));
+
+    // Past the access step, coming back asks nothing.
+    before = *asked;
+    comeBack();
+    QTest::qWait(50);
+    EXPECT_EQ(*asked, before);
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
 }
 
 // What the access step says and offers for each source, and what its buttons start.

@@ -1,6 +1,9 @@
 #include "ImportViewModelBed.h"
 #include "OstrelKit/Support/FailureReporting.h"
 #include <QtCore/QScopeGuard>
+#include <QtCore/QSemaphore>
+
+#include <atomic>
 
 namespace ostrel {
 namespace {
@@ -801,6 +804,53 @@ TEST_F(ImportViewModelTest, TheNextImportStartsWithoutTheLastReviewsSearchPrevie
     auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
     ASSERT_TRUE(list);
     EXPECT_EQ(list->count(), 2);
+}
+
+// A check that finds the store answering goes on only for the source, account and step it began
+// on; otherwise it ends, and its flag is left to whoever changed the generation.
+TEST_F(ImportViewModelTest, AnAccessCheckOvertakenByAnotherSourceOrAccountGoesNowhere)
+{
+    struct Case {
+        const char *name;
+        std::function<void(ImportViewModel &, Fakes &)> meanwhile;
+    };
+    const std::vector<Case> cases = {
+        {"another source", [](ImportViewModel &m, Fakes &) { m.selectSource(GuidedImportSource::notes); }},
+        {"another account", [](ImportViewModel &, Fakes &f) { f.scope = QStringLiteral("account-2"); }},
+        {"started over", [](ImportViewModel &m, Fakes &) { m.startOver(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes->scope = QStringLiteral("account-1");
+        ImportViewModel::Environment env = environment();
+        auto answers = std::make_shared<std::atomic_bool>(false);
+        auto gate = std::make_shared<QSemaphore>(0);
+        auto gated = std::make_shared<std::atomic_bool>(false);
+        env.desktopTaskLists = [answers, gate, gated] {
+            if (*gated)
+                gate->acquire();
+            if (!*answers)
+                throw std::runtime_error("The task store did not answer.");
+            return std::vector<DesktopNotebook>{{QStringLiteral("l1"), QStringLiteral("Errands")}};
+        };
+        ImportViewModel model(std::move(env));
+        model.selectSource(GuidedImportSource::reminders);
+        model.desktop().checkDesktopAccess();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.desktop().accessDenied(); }, 3000));
+        *answers = true;
+        *gated = true;
+        model.desktop().refreshDesktopAccess();
+        ASSERT_TRUE(model.desktop().checking());
+        c.meanwhile(model, *fakes);
+        *gated = false;
+        gate->release();
+        QTest::qWait(100);
+        waitIdle(model);
+        EXPECT_TRUE(model.scopeStep().notebooks().empty());
+        EXPECT_NE(model.step(), GuidedImportStep::scope);
+        EXPECT_FALSE(model.desktop().checking());
+    }
+    fakes->scope = QStringLiteral("account-1");
 }
 
 // The model keeps its jobs in parts; another account signing in leaves nothing of the last one in

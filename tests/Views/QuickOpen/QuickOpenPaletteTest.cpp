@@ -172,6 +172,12 @@ std::vector<QString> shownIDs(const QWidget &view)
 
 class QuickOpenPaletteData : public ::testing::Test {
 protected:
+    // A search still held at the gate resumes with the test's end (its palette is gone by then).
+    void TearDown() override
+    {
+        service.gate.held = false;
+        service.gate.release();
+    }
     TempFolder folder;
     UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
     FakeService service;

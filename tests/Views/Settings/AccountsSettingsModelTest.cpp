@@ -12,6 +12,10 @@
 #include "Ostrel/Settings/CalendarProviderRows.h"
 #include "Ostrel/Settings/CalendarSettingsSource.h"
 #include "Ostrel/Settings/CalendarSetupRow.h"
+#include "Ostrel/Settings/DesktopCalendarSettingsSource.h"
+#include "Ostrel/Design/SettingsPages.h"
+#include "Ostrel/Settings/SettingsWindow.h"
+#include <QtCore/QTemporaryDir>
 #include "OstrelKit/Base/HttpTransfer.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Calendar/CalendarEventAccessRequest.h"
@@ -1248,6 +1252,63 @@ TEST(AccountsSettingsForm, ARequestedEventAccessOpensThatAccountsSheetOnce)
         EXPECT_FALSE(other.eventAccessSelection()) << c.scope << " " << c.connection;
         CalendarEventAccessRequest::take(QStringLiteral("scope"));
     }
+}
+
+// A link group opened in the settings window: its "Sync now" and "Remove" get the room they
+// ask for, and the page grows under its scroll bar (it was squeezed into the window instead:
+// the buttons came out 19 pixels high, "Remove" cut off).
+TEST(AccountsSettingsForm, AnOpenedLinkGroupsButtonsGetTheirRoom)
+{
+    Service service;
+    CalendarSourceOut link = calendarOf(50, 0, "error");
+    link.connection.reset();
+    link.kind = CalendarKind::ics;
+    link.name = QStringLiteral("Team");
+    link.lastError = QStringLiteral("unreachable");
+    service.sources = {link};
+    QPointer<AccountsSettingsForm> form;
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    SettingsPages::registerPage(SettingsCategory::calendars, [&](const SettingsPageContext &) -> QWidget * {
+        auto *model = new AccountsSettingsModel(service.services(), true);
+        form = new AccountsSettingsForm(model);
+        model->setParent(form);
+        form->addDesktopSection(new DesktopCalendarSettingsSource(nullptr, defaults));
+        return form;
+    });
+    bool collapsed = false;
+    SettingsWindow::Options options;
+    options.defaults = &defaults;
+    options.sidebarCollapsed = {[&] { return collapsed; }, [&](bool value) { collapsed = value; }};
+    SettingsWindow window(std::move(options));
+    window.resize(1140, 820);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.model().takeCategoryRequest(SettingsCategory::calendars);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form && form->isVisible(); }, 2000));
+    settle([&] { return form->findChild<CalendarSettingsSource *>(QStringLiteral("accounts.source.50")) != nullptr; });
+    QTest::qWait(20);
+    auto *group = form->findChild<CalendarSettingsSource *>(QStringLiteral("accounts.source.50"));
+    ASSERT_TRUE(group);
+    ASSERT_FALSE(group->expanded());
+    auto *header = group->findChild<QWidget *>(QStringLiteral("ostrel.settings.calendar-source.header"));
+    ASSERT_TRUE(header);
+    QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(60, 20));
+    settle([&] {
+        auto *g = form->findChild<CalendarSettingsSource *>(QStringLiteral("accounts.source.50"));
+        return g && g->expanded();
+    });
+    QTest::qWait(50);
+    // The page is given the height it needs at the width it is shown at.
+    EXPECT_GE(form->height(), form->heightForWidth(form->width()));
+    for (const char *name : {"accounts.source.50.sync", "accounts.source.50.remove"}) {
+        QPushButton *button = namedButton(*form, QString::fromLatin1(name));
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(button->isVisible()) << name;
+        EXPECT_GE(button->height(), button->sizeHint().height()) << name;
+        EXPECT_GE(button->width(), button->sizeHint().width()) << name;
+    }
+    SettingsPages::unregisterPage(SettingsCategory::calendars);
 }
 
 } // namespace accounts_model_test

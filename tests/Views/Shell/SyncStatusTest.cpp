@@ -6,7 +6,9 @@
 
 #include "tests/support/TempFolder.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QPushButton>
@@ -421,6 +423,61 @@ TEST(SyncStatusPopoverContent, SectionsFollowTheState)
     ASSERT_TRUE(content.connectionsButton());
     content.connectionsButton()->click();
     EXPECT_EQ(connections, 1);
+}
+
+// When the service was last reached, in named wording in the largest whole unit.
+TEST(SyncStatusPopoverContent, LastConnectedIsToldInNamedWording)
+{
+    SyncStatusPopoverContent content([] {}, [] {});
+    const Date now = Date::fromUnixSeconds(1'800'000'000);
+    const struct {
+        double secondsAgo;
+        const char *shown;
+    } cases[] = {
+        {0, "Last connected now"},
+        {30, "Last connected 30 seconds ago"},
+        {300, "Last connected 5 minutes ago"},
+        {2 * 3600 + 59, "Last connected 2 hours ago"},
+        {86400 + 3600, "Last connected yesterday"},
+        {3 * 86400, "Last connected 3 days ago"},
+        {10 * 86400, "Last connected last week"},
+        {45 * 86400, "Last connected last month"},
+        {800 * 86400, "Last connected 2 years ago"},
+    };
+    for (const auto &c : cases) {
+        SyncStatusPopoverContent::Inputs in;
+        in.presentation = SyncStatusPresentation(P::failed);
+        in.lastConnected = now.addingSeconds(-c.secondsAgo);
+        content.setInputs(in, now);
+        EXPECT_TRUE(content.texts().contains(QString::fromUtf8(c.shown))) << c.shown << " | " << qPrintable(content.texts().join(QLatin1Char('|')));
+    }
+}
+
+// The popover's title is a heading; its status glyph is not read beside the status text.
+TEST(SyncStatusPopoverContent, TheTitleIsAHeadingAndTheGlyphIsNotRead)
+{
+    SyncStatusPopoverContent content([] {}, [] {});
+    SyncStatusPopoverContent::Inputs in;
+    in.presentation = SyncStatusPresentation(P::waiting);
+    content.setInputs(in, Date::fromUnixSeconds(1'800'000'000));
+    content.show();
+    QApplication::processEvents();
+    QLabel *title = nullptr;
+    std::vector<QLabel *> pictures;
+    for (QLabel *label : content.findChildren<QLabel *>()) {
+        if (label->text() == QStringLiteral("Sync"))
+            title = label;
+        else if (label->text().isEmpty() && !label->pixmap().isNull())
+            pictures.push_back(label);
+    }
+    ASSERT_TRUE(title);
+    QAccessibleInterface *titleFace = QAccessible::queryAccessibleInterface(title);
+    ASSERT_TRUE(titleFace);
+    EXPECT_EQ(titleFace->role(), QAccessible::Heading);
+    ASSERT_EQ(pictures.size(), 1u);
+    QAccessibleInterface *glyphFace = QAccessible::queryAccessibleInterface(pictures.front());
+    EXPECT_TRUE(!glyphFace || glyphFace->state().invisible || glyphFace->role() == QAccessible::NoRole)
+        << "the status glyph is read as " << (glyphFace ? glyphFace->role() : 0);
 }
 
 TEST(SyncStatusRailItem, TheConnectionsActionClosesThePopoverFirst)

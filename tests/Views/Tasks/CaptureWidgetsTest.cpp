@@ -3,6 +3,7 @@
 #include "Ostrel/Tasks/QuickCapture.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/DuePickerPopover.h"
@@ -611,4 +612,39 @@ TEST(DuePickerPopoverWidget, KeysTypedRightAfterOpeningTheCustomTimeReachIt)
         EXPECT_EQ(field->time(), QTime(14, 30)) << "every key typed reached the field";
         EXPECT_EQ(picker.model().draft().due, widgetCalendar().date(2026, 5, 14, 14, 30));
     }
+}
+
+// The note field writes in the system font at 13 points in the label colour of the appearance,
+// over the panel's own card, and its insertion point is drawn in the accent colour.
+TEST(CaptureViewWidget, TheNoteFieldWritesInTheLabelColourWithAnAccentCaret)
+{
+    CaptureModel::Services services;
+    services.timeZone = QStringLiteral("Europe/Berlin");
+    services.now = [] { return *widgetCalendar().date(2026, 5, 14, 10); };
+    CaptureModel model(services);
+    for (const Appearance &appearance : {Appearance::light(), Appearance::darkAppearance()}) {
+        AppearanceMonitor::shared().setOverride(appearance);
+        CaptureView view(model);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        model.setMode(CaptureMode::note);
+        KeyRoutingTextEdit *field = view.noteField();
+        ASSERT_TRUE(field->isVisible());
+        EXPECT_EQ(field->font().pointSizeF(), Typography::font(13).pointSizeF());
+        EXPECT_EQ(field->palette().color(QPalette::Text), SystemColors::color(SystemColor::label, appearance));
+        const QColor accent = AppPrimaryColor::shared().pairColor().resolve(appearance);
+        view.activateWindow();
+        field->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 2000));
+        QTest::keyClicks(field, QStringLiteral("ab"));
+        const QRect caret = field->cursorRect();
+        const QImage shot = field->viewport()->grab().toImage();
+        bool accentAtCaret = false;
+        for (int y = caret.top(); y <= caret.bottom() && !accentAtCaret; ++y)
+            accentAtCaret = QColor(shot.pixel(caret.left(), y)) == accent;
+        EXPECT_TRUE(accentAtCaret) << "no accent insertion point at x " << caret.left();
+        model.setMode(CaptureMode::task);
+        model.setText(QString());
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }

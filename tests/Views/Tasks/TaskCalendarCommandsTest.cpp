@@ -43,6 +43,12 @@ struct CalendarCommandsBed {
         finished.done = true;
         reads.setRows({task("parent"), task("child", {}, QStringLiteral("parent")), finished, task("other")});
     }
+    // A deletion window still open ends with the bed, so that nothing waits on it past the test.
+    ~CalendarCommandsBed()
+    {
+        window->start(0);
+        settleCalendarCommands();
+    }
 
     static TaskReadPort readPort()
     {

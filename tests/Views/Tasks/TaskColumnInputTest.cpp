@@ -1,6 +1,7 @@
 // A press on a task row's own control goes to the control: the row around it is no place to start
 // a row drag from.
 
+#include "Ostrel/Design/RowTitle.h"
 #include "Ostrel/Tasks/TaskItemRoles.h"
 #include "Ostrel/Tasks/TaskRowDelegate.h"
 #include "Ostrel/Tasks/TaskRowList.h"
@@ -65,6 +66,109 @@ TEST(TaskRowControls, APressOnTheCheckBoxNeverDragsTheRow)
     QTest::keyClick(rows, Qt::Key_Escape);
     QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, padding + QPoint(0, 40));
     settlePage();
+}
+
+namespace {
+
+struct RowControlsBed {
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
+    FakeService service;
+    std::unique_ptr<TasksPage> page;
+    TaskRowList *rows = nullptr;
+
+    RowControlsBed()
+    {
+        service.lists = {list(1, QStringLiteral("Work"))};
+        const std::vector<TaskOut> tasks{task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")),
+                                         task("c", QStringLiteral("Gamma"))};
+        service.rows[QStringLiteral("1")] = tasks;
+        service.rows[QStringLiteral("all")] = tasks;
+        page = std::make_unique<TasksPage>(service.workspace(), &defaults);
+        page->resize(900, 600);
+        page->show();
+        page->model().select(TasksPageModel::ListSelection::list(1));
+        runTask(page->model().reads().reloadAll(true));
+        settlePage();
+        rows = dynamic_cast<TaskRowList *>(page->findChild<QListWidget *>(QStringLiteral("tasks.list")));
+    }
+    QRect rect(const QString &id) const
+    {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(TaskItemRole::task).toString() == id)
+                return rows->visualItemRect(rows->item(i));
+        return {};
+    }
+    QStringList shownIDs() const
+    {
+        QStringList ids;
+        for (int i = 0; i < rows->count(); ++i)
+            ids << rows->item(i)->data(TaskItemRole::task).toString();
+        return ids;
+    }
+    bool titleEdited() const
+    {
+        for (RowTitle *t : rows->viewport()->findChildren<RowTitle *>())
+            if (t->isVisible())
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+// A click on a row's check box completes the task and nothing else: the task does not open.
+TEST(TaskRowControls, AClickOnTheCheckBoxCompletesWithoutOpening)
+{
+    RowControlsBed bed;
+    ASSERT_TRUE(bed.rows);
+    bed.page->model().setSelectedTaskID(QStringLiteral("c"));
+    settlePage();
+    const QPoint box = TaskRowDelegate::checkboxRect(QRectF(bed.rect(QStringLiteral("a"))), 0).center().toPoint();
+    QTest::mouseClick(bed.rows->viewport(), Qt::LeftButton, {}, box);
+    settlePage();
+    ASSERT_EQ(bed.service.sent.size(), 1) << bed.service.sent.join(" | ").toStdString();
+    EXPECT_TRUE(bed.service.sent[0].startsWith(QStringLiteral("patch a {\"done\":true"))) << bed.service.sent[0].toStdString();
+    EXPECT_EQ(bed.page->model().selectedTaskID(), std::optional<QString>(QStringLiteral("c"))) << "the box opened its task";
+    EXPECT_FALSE(bed.page->model().rowSelectionEngaged());
+}
+
+// Escape during a press lets go of it, moved 12 points or not: the release then opens, edits and
+// moves nothing (a press on a title has opened its task already, at the press).
+TEST(TaskRowControls, EscapeLetsGoOfAPressAndItsReleaseDoesNothing)
+{
+    const struct {
+        const char *what;
+        bool onTitle;
+        int moved;
+        std::optional<QString> open;
+    } cases[] = {
+        {"a press on the padding", false, 0, std::nullopt},
+        {"a press on the padding moved 8 points", false, 8, std::nullopt},
+        {"a drag from the padding", false, 20, std::nullopt},
+        {"a press on the title", true, 0, QStringLiteral("b")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        RowControlsBed bed;
+        ASSERT_TRUE(bed.rows);
+        const QRect row = bed.rect(QStringLiteral("b"));
+        const QPoint from = c.onTitle ? QPoint(row.left() + 80, int(TaskRowDelegate::titleRect(QRectF(row), 0, {}).center().y()))
+                                      : QPoint(row.left() + 8, row.center().y());
+        QTest::mousePress(bed.rows->viewport(), Qt::LeftButton, {}, from);
+        for (int y = 4; y <= c.moved; y += 4)
+            QTest::mouseMove(bed.rows->viewport(), from + QPoint(0, y));
+        QTest::keyClick(bed.rows, Qt::Key_Escape);
+        EXPECT_FALSE(bed.rows->rowDrag().draggingID());
+        QTest::mouseMove(bed.rows->viewport(), from + QPoint(0, c.moved + 30));
+        EXPECT_FALSE(bed.rows->rowDrag().draggingID()) << "a move after Escape dragged the row";
+        QTest::mouseRelease(bed.rows->viewport(), Qt::LeftButton, {}, from + QPoint(0, c.moved + 30));
+        settlePage();
+        EXPECT_EQ(bed.page->model().selectedTaskID(), c.open);
+        EXPECT_FALSE(bed.titleEdited());
+        EXPECT_EQ(bed.shownIDs(), QStringList({"a", "b", "c"}));
+        EXPECT_TRUE(bed.service.sent.isEmpty()) << bed.service.sent.join(" | ").toStdString();
+    }
 }
 
 // The arrows over a list with no task open: Down opens the first task, Up the last; at either end

@@ -29,8 +29,18 @@ void settleCommands()
 // What reached the write port, in order: "patch id {json}", "reorder a,b", "delete id".
 struct CommandSeamWrites {
     QStringList sent;
-    // The deletion window never ends here: a deletion stays pending.
+    // The deletion window never ends here: a deletion stays pending until the writes go.
     std::shared_ptr<QTimer> never = std::make_shared<QTimer>();
+    CommandSeamWrites() { never->setSingleShot(true); }
+    CommandSeamWrites(const CommandSeamWrites &) = delete;
+    CommandSeamWrites &operator=(const CommandSeamWrites &) = delete;
+    // A window left open ends here, so that no deletion waits on it past the test (the commands
+    // are gone by then and take nothing of it).
+    ~CommandSeamWrites()
+    {
+        never->start(0);
+        settleCommands();
+    }
 
     TaskWritePort port()
     {

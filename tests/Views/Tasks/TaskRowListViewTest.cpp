@@ -1621,6 +1621,8 @@ TEST(TasksPageWidget, APatchedParentKeepsItsChevron)
     EXPECT_EQ(rows->item(0)->data(Qt::UserRole + 5).toString(), QStringLiteral("Parent renamed"));
     EXPECT_EQ(rows->item(0)->data(TaskRowDelegate::subtasksShownRole), QVariant(true)) << "the chevron stays";
     EXPECT_EQ(page.spec().rows, TasksPageSpecs::make(page.model(), Date::now(), GregorianCalendar::current()).rows);
+    gate.start(0);
+    settlePage();
 }
 
 TEST(TasksPageWidget, ATitlePatchRefreshesOnlyItsRow)

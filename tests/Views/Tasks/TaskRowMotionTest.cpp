@@ -13,6 +13,7 @@
 #include "TasksPageViewBed.h"
 
 #include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QListWidget>
 #include <gtest/gtest.h>
 
@@ -280,4 +281,42 @@ TEST(TaskRowMotion, ADroppedRowGoesOnFromWhereTheDragLeftIt)
     bed.at(160);
     settlePage();
     EXPECT_EQ(bed.drawn(QStringLiteral("a")), bed.place(QStringLiteral("a")));
+}
+
+namespace {
+
+// The mean lightness of a rectangle of an image, 0 (black) to 1.
+double lightness(const QImage &image, const QRect &area)
+{
+    double sum = 0;
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x, ++n)
+            sum += image.pixelColor(x, y).lightnessF();
+    return n ? sum / n : 0;
+}
+
+} // namespace
+
+// A row completed by its box fades out as it now is: checked, not as it was drawn before the click.
+TEST(TaskRowMotion, ACompletedRowFadesOutChecked)
+{
+    MotionBed bed({task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))});
+    bed.reduceMotion(false);
+    const QRect aBefore = bed.place(QStringLiteral("a"));
+    bed.clickCheckbox(QStringLiteral("a"));
+    settlePage();
+    ASSERT_TRUE(bed.rows->rearranging());
+    bed.at(0);
+    const QImage shown = bed.rows->viewport()->grab().toImage();
+    const qreal dpr = shown.devicePixelRatio();
+    const auto box = [&](const QRect &row) {
+        const QRectF r = TaskRowDelegate::checkboxRect(QRectF(row), 0).adjusted(2, 2, -2, -2);
+        return QRect(QPoint(int(r.left() * dpr), int(r.top() * dpr)), QPoint(int(r.right() * dpr), int(r.bottom() * dpr)));
+    };
+    const double leaving = lightness(shown, box(aBefore));
+    const double open = lightness(shown, box(bed.drawn(QStringLiteral("b"))));
+    EXPECT_LT(leaving, open - 0.2) << "the leaving row's box is drawn open (lightness " << leaving << " against " << open << ")";
+    bed.at(160);
+    settlePage();
 }

@@ -7,6 +7,7 @@
 #include "OstrelKit/Tasks/TaskTagName.h"
 
 #include <QCoro/QCoroTimer>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QTimer>
 
 #include <map>
@@ -53,6 +54,15 @@ struct FakeService {
         deletionWindow->start(0);
         for (int i = 0; i < 10; ++i)
             QCoreApplication::processEvents();
+    }
+    FakeService() = default;
+    FakeService(const FakeService &) = delete;
+    FakeService &operator=(const FakeService &) = delete;
+    // A window still open ends with the fake, so that no deletion waits on it past the test.
+    ~FakeService()
+    {
+        if (deletionWindow->isActive())
+            endDeletionWindow();
     }
     int patches = 0;
 

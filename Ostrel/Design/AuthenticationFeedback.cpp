@@ -63,7 +63,9 @@ void AuthenticationFeedback::setContent(const QString &title, const QString &mes
     m_title->setText(title);
     m_message->setText(message);
     m_retry->setVisible(hasRetry);
-    setAccessibleName(title + QStringLiteral(": ") + message);
+    // Set again by every drawing of its form (each key typed): only a new text is a new name.
+    if (const QString name = title + QStringLiteral(": ") + message; accessibleName() != name)
+        setAccessibleName(name);
     recolor();
 }
 

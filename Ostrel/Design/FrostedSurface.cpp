@@ -27,16 +27,6 @@ FrostedSettings::FrostedSettings(UserDefaults &defaults, QObject *parent) : QObj
 {
     registerDefaults(m_defaults);
     m_selection = storedSelection(m_defaults);
-    m_opacityWrite.setSingleShot(true);
-    m_opacityWrite.setInterval(400);
-    connect(&m_opacityWrite, &QTimer::timeout, this, &FrostedSettings::flush);
-    if (QCoreApplication::instance())
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &FrostedSettings::flush);
-}
-
-FrostedSettings::~FrostedSettings()
-{
-    flush();
 }
 
 FrostedSettings &FrostedSettings::shared()
@@ -68,19 +58,12 @@ void FrostedSettings::setOpacity(double opacity)
     if (!std::isfinite(opacity))
         return;
     const double held = std::clamp(opacity, 0.5, 0.95);
-    m_opacityWrite.start();
+    // Stored with each movement; the file is written off the window thread, in order.
+    m_defaults.setInBackground(QString::fromLatin1(kOpacityKey), held);
     if (m_selection.opacity == held)
         return;
     m_selection.opacity = held;
     emit changed();
-}
-
-void FrostedSettings::flush()
-{
-    if (!m_opacityWrite.isActive() && m_defaults.doubleValue(QString::fromLatin1(kOpacityKey)) == m_selection.opacity)
-        return;
-    m_opacityWrite.stop();
-    m_defaults.set(QString::fromLatin1(kOpacityKey), m_selection.opacity);
 }
 
 void FrostedSettings::setScene(Scene scene)
@@ -107,7 +90,6 @@ QString FrostedSettings::customName() const
 
 void FrostedSettings::restoreDefaults()
 {
-    m_opacityWrite.stop();
     FrostedAppearance::restoreDefaults(m_defaults);
     reload();
 }

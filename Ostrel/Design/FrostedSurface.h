@@ -28,22 +28,18 @@ class FrostedSettings : public QObject {
     Q_OBJECT
 public:
     explicit FrostedSettings(UserDefaults &defaults, QObject *parent = nullptr);
-    ~FrostedSettings() override;
     static FrostedSettings &shared();
 
     const FrostedAppearance::Selection &selection() const { return m_selection; }
     UserDefaults &defaults() const { return m_defaults; }
     void setEnabled(bool enabled);
     void setBackground(FrostedAppearance::Background background);
-    // A slider stores on every move: the value shows at once, the file is written once the moves
-    // pause (and at the latest when the program quits).
+    // A slider stores on every move, at once; the file is written on the thread pool.
     void setOpacity(double opacity);
     void setScene(FrostedAppearance::Scene scene);
     void setCustomImage(const QString &identifier, const QString &name);
     QString customName() const;
     void restoreDefaults();
-    // Writes a coalesced value now.
-    void flush();
     // Re-reads the defaults (another writer changed them).
     void reload();
 
@@ -53,7 +49,6 @@ signals:
 private:
     UserDefaults &m_defaults;
     FrostedAppearance::Selection m_selection;
-    QTimer m_opacityWrite;
 };
 
 namespace FrostedSurface {

@@ -140,10 +140,8 @@ NoteCategoryAssignSheet::NoteCategoryAssignSheet(NoteCategoryOut category, Actio
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
     auto *title = new QLabel(Strings::Categories::addExistingNotes(), this);
-    QFont bold = title->font();
-    bold.setPointSizeF(15 * 0.75);
-    bold.setWeight(QFont::DemiBold);
-    title->setFont(bold);
+    title->setObjectName(QStringLiteral("ostrel.notes.assignSheet.title"));
+    title->setFont(Typography::font(15, QFont::DemiBold));
     auto *name = new QLabel(m_state.category().name, this);
     name->setObjectName(QStringLiteral("ostrel.notes.assignSheet.category"));
     name->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
@@ -328,6 +326,11 @@ void NoteCategoryAssignSheet::renderFooter()
 QCoro::Task<> NoteCategoryAssignSheet::loadFirstPage()
 {
     QPointer<NoteCategoryAssignSheet> self(this);
+    if (m_actions.previewNotes) {
+        m_state.setNotes(*m_actions.previewNotes);
+        render();
+        co_return;
+    }
     m_owner = m_actions.account ? m_actions.account() : std::nullopt;
     if (m_actions.cachedNotes)
         m_state.setNotes(m_actions.cachedNotes());
@@ -351,7 +354,7 @@ QCoro::Task<> NoteCategoryAssignSheet::loadNextPage()
 {
     QPointer<NoteCategoryAssignSheet> self(this);
     const auto cursor = m_state.cursor();
-    if (!cursor || !m_actions.listNotes)
+    if (!cursor || !m_actions.listNotes || m_actions.previewNotes)
         co_return;
     NotesListQuery query;
     query.before = *cursor;
@@ -384,6 +387,12 @@ void NoteCategoryAssignSheet::applyChoices()
 {
     if (!m_state.hasChanges())
         return;
+    if (m_actions.previewNotes) {
+        if (m_actions.changed)
+            m_actions.changed();
+        accept();
+        return;
+    }
     const auto now = m_actions.account ? m_actions.account() : std::nullopt;
     if (now == m_owner) {
         for (const auto &[id, included] : m_state.changes())

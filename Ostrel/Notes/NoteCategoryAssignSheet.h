@@ -75,6 +75,9 @@ public:
         std::function<void()> changed;
         // The signed-in account now; none when signed out.
         std::function<std::optional<QString>()> account;
+        // When given, the sheet lists exactly these notes and reads, sends and files nothing:
+        // Apply only calls `changed`. The notes page gives none.
+        std::optional<std::vector<NoteOut>> previewNotes;
     };
 
     NoteCategoryAssignSheet(NoteCategoryOut category, Actions actions, QWidget *parent = nullptr,

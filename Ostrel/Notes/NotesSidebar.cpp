@@ -294,15 +294,14 @@ void NotesSidebar::render()
         std::optional<int> count;
     };
     using Tint = SidebarRowDelegate::Tint;
+    // Every smart row carries its count, 0 included, over the notes at hand (while the index is
+    // still being read, what has been read so far).
     const auto counts = m_model.notesIndex().sidebarCounts();
-    const auto counted = [known = counts.known](int count) { return known ? std::optional<int>(count) : std::nullopt; };
     const std::vector<Row> places{
-        {Strings::Categories::allNotes(), NoteScope::Kind::active, SmartScope::all, {}, QStringLiteral("note.text"), Tint::allNotesBlue, counted(counts.all)},
-        {QStringLiteral("Pinned"), NoteScope::Kind::active, SmartScope::pinned, {}, QStringLiteral("pin"), Tint::noteIndicator, counted(counts.pinned)},
-        {Strings::App::today(), NoteScope::Kind::active, SmartScope::today, {}, QStringLiteral("sun.max"), Tint::todayYellow, counted(counts.today)},
-        {Strings::App::uncategorized(), NoteScope::Kind::untagged, SmartScope::all, {}, QStringLiteral("doc"), Tint::faint, counted(counts.uncategorized)},
-        {Strings::Notes::archived(), NoteScope::Kind::archived, SmartScope::all, {}, QStringLiteral("archivebox"), Tint::neutral, std::nullopt},
-        {Strings::Notes::recentlyDeleted(), NoteScope::Kind::deleted, SmartScope::all, {}, QStringLiteral("trash"), Tint::neutral, std::nullopt},
+        {Strings::Categories::allNotes(), NoteScope::Kind::active, SmartScope::all, {}, QStringLiteral("note.text"), Tint::allNotesBlue, counts.all},
+        {QStringLiteral("Pinned"), NoteScope::Kind::active, SmartScope::pinned, {}, QStringLiteral("pin"), Tint::noteIndicator, counts.pinned},
+        {Strings::App::today(), NoteScope::Kind::active, SmartScope::today, {}, QStringLiteral("sun.max"), Tint::todayYellow, counts.today},
+        {Strings::App::uncategorized(), NoteScope::Kind::untagged, SmartScope::all, {}, QStringLiteral("doc"), Tint::faint, counts.uncategorized},
     };
     std::vector<Row> categoryRows;
     for (const auto &c : orderedCategories())

@@ -1,7 +1,8 @@
 #pragma once
 
-// The notes section's sidebar: the smart places (all, pinned, today, uncategorized, archived,
-// recently deleted) above the note categories; choosing one shows it in the list. Category rows
+// The notes section's sidebar: the smart places (all, pinned, today, uncategorized), each with
+// its count, above the note categories; choosing one shows it in the list. The archived and
+// deleted notes are the archive section's; the list leaves them by "Back to Notes". Category rows
 // are renamed in place (menu or Return), deleted after a confirmation, and take notes dropped on
 // them from the list; a button creates a category. The categories come in the person's own order
 // (dragged, or moved from the row's menu) or a chosen sort, kept per account.

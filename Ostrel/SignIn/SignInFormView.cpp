@@ -69,6 +69,12 @@ void SignInFormView::setTextIfChanged(QLineEdit *edit, const QString &value)
         edit->setText(value);
 }
 
+void SignInFormView::setAccessibleNameIfChanged(QWidget *widget, const QString &name)
+{
+    if (widget->accessibleName() != name)
+        widget->setAccessibleName(name);
+}
+
 AppTextField *SignInFormView::addField(QVBoxLayout *column, QLabel *&title, const QString &objectName, Field target)
 {
     auto *group = new QVBoxLayout;
@@ -554,12 +560,13 @@ void SignInFormView::renderState()
     if (providerError)
         m_providerFeedback->setContent(f.feedbackTitle(), *f.errorMessage(), true, f.hasFeedbackRetry());
 
-    // Each field carries its title as its accessible name.
-    m_name->lineEdit()->setAccessibleName(text("Name"));
-    m_email->lineEdit()->setAccessibleName(text("Email"));
-    m_password->lineEdit()->setAccessibleName(text("Password"));
-    m_invite->lineEdit()->setAccessibleName(f.inviteCodeRequired() ? text("Invite code") : text("Invite code (optional)"));
-    m_ssoCode->lineEdit()->setAccessibleName(text("Invite code"));
+    // Each field carries its title as its accessible name, set only when it changes: every
+    // setting is announced as a new name, and this runs on each key typed.
+    setAccessibleNameIfChanged(m_name->lineEdit(), text("Name"));
+    setAccessibleNameIfChanged(m_email->lineEdit(), text("Email"));
+    setAccessibleNameIfChanged(m_password->lineEdit(), text("Password"));
+    setAccessibleNameIfChanged(m_invite->lineEdit(), f.inviteCodeRequired() ? text("Invite code") : text("Invite code (optional)"));
+    setAccessibleNameIfChanged(m_ssoCode->lineEdit(), text("Invite code"));
     m_nameTitle->setText(text("Name"));
     m_name->lineEdit()->setPlaceholderText(text("Name"));
     m_nameTitle->setVisible(signUp);
@@ -570,7 +577,7 @@ void SignInFormView::renderState()
     m_password->lineEdit()->setEchoMode(f.passwordVisible() ? QLineEdit::Normal : QLineEdit::Password);
     const QString revealText = f.passwordVisible() ? text("Hide password") : text("Show password");
     m_reveal->setToolTip(revealText);
-    m_reveal->setAccessibleName(revealText);
+    setAccessibleNameIfChanged(m_reveal, revealText);
     m_reveal->setIcon(Icons::symbolIcon(f.passwordVisible() ? QStringLiteral("eye.slash") : QStringLiteral("eye"),
                                         ContrastForeground::color(m_reveal, true)));
     m_forgot->setVisible(!signUp);

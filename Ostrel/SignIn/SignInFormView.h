@@ -60,6 +60,7 @@ private:
     void makeInviteView(QWidget *content, QVBoxLayout *column);
     void makeConfirmView(QWidget *content, QVBoxLayout *column);
     static void setTextIfChanged(QLineEdit *edit, const QString &text);
+    static void setAccessibleNameIfChanged(QWidget *widget, const QString &name);
 
     OnboardingAuthenticationForm &m_form;
     QScrollArea *m_scroll = nullptr;

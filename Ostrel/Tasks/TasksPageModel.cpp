@@ -389,6 +389,14 @@ void TasksPageModel::setShown(bool shown)
     m_refresh.setShown(shown);
 }
 
+void TasksPageModel::requestTaskDetailsFocus()
+{
+    if (!m_selectedTaskID)
+        return;
+    ++m_taskDetailsFocusRequest;
+    Q_EMIT changed();
+}
+
 void TasksPageModel::accountChanged()
 {
     m_capturedTodayIDs.clear();

@@ -241,6 +241,9 @@ public:
     // Completion and its undo, the deletion window, deferral, moves to a list, patches, notices
     // and the selection's commands live in the part; the page adds what needs its rows.
     TaskCommandModel &commands() override { return m_commands; }
+    // Moves the keyboard into the open task's notes (the detail takes it at its next render).
+    void requestTaskDetailsFocus();
+    qint64 taskDetailsFocusRequest() const override { return m_taskDetailsFocusRequest; }
     const TaskCommandModel &commands() const override { return m_commands; }
     // The notice for a created task: the list it went to and its due date.
     TaskToast addedTaskToast(const TaskOut &task) const;
@@ -330,6 +333,7 @@ private:
     std::optional<HiddenRowsKey> m_hiddenRowsKey;
     // Changes since the last takeRowPatch(), and how many of them only changed rows' content.
     int m_changesSinceTake = 0;
+    qint64 m_taskDetailsFocusRequest = 0;
     int m_rowPatchesSinceTake = 0;
     QSet<QString> m_patchedRowIDs;
 };

@@ -136,10 +136,25 @@ void VocabularySettingsForm::showEvent(QShowEvent *event)
         return;
     // No message from an earlier visit.
     m_store->setStatus(std::nullopt);
-    [](QPointer<VocabStore> store) -> QCoro::Task<void> {
+    m_appearanceLoad.cancel();
+    m_appearanceLoad = CancellationSource();
+    [](QPointer<VocabStore> store, CancellationToken cancellation) -> QCoro::Task<void> {
         if (store)
-            co_await store->load();
-    }(m_store);
+            co_await store->load(std::move(cancellation));
+    }(m_store, m_appearanceLoad.token());
+}
+
+void VocabularySettingsForm::hideEvent(QHideEvent *event)
+{
+    SettingsForm::hideEvent(event);
+    // Left (another page, the window closed), not minimised: its load's answer is not this page's.
+    if (!event->spontaneous())
+        m_appearanceLoad.cancel();
+}
+
+VocabularySettingsForm::~VocabularySettingsForm()
+{
+    m_appearanceLoad.cancel();
 }
 
 void VocabularySettingsForm::queueBuild()

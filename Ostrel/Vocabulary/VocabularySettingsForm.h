@@ -8,6 +8,7 @@
 #include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Vocabulary/VocabImport.h"
 #include "Ostrel/Vocabulary/VocabularyPaneSpec.h"
+#include "OstrelKit/Base/Cancellation.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QHash>
@@ -29,6 +30,8 @@ class VocabularySettingsForm : public SettingsForm {
 public:
     // Without them: the shared store and ledger.
     explicit VocabularySettingsForm(VocabStore *store = nullptr, VocabCorrectionStore *ledger = nullptr, QWidget *parent = nullptr);
+    // Cancels the load its appearance started.
+    ~VocabularySettingsForm() override;
 
     // Where the imports read names.
     struct ImportSources {
@@ -74,6 +77,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void queueBuild();
@@ -86,6 +90,8 @@ private:
     void closeSheet();
 
     QPointer<VocabStore> m_store;
+    // The load the page started as it came on screen; cancelled when it leaves.
+    CancellationSource m_appearanceLoad;
     QPointer<VocabCorrectionStore> m_ledger;
     VocabularyPaneSpec m_spec;
     QWidget *m_content = nullptr;

@@ -350,7 +350,11 @@ QCoro::Task<> TaskChanges::reorderTasks(QStringList ids, bool today)
             co_await sendReorder(ids, today);
         co_return OpHub::Nothing{};
     };
-    co_await m_hub.deliverLiveOrQueue<OpHub::Nothing>(op, send);
+    const OpHub::LiveOutcome<OpHub::Nothing> outcome = co_await m_hub.deliverLiveOrQueue<OpHub::Nothing>(op, send);
+    // Taken at once, the order waits in no outbox entry that the cached lists are read with: they
+    // take it themselves, or a list shown from the cache would show the order from before.
+    if (outcome.delivered())
+        m_hub.applyLocally(op);
 }
 
 QCoro::Task<> TaskChanges::sendReorder(QStringList ids, bool today)

@@ -23,7 +23,9 @@ VocabStore &VocabStore::shared()
     static VocabStore *store = [] {
         Services s;
         s.cached = [] { return ReadCache::shared().readList<VocabTermOut>(ReadCache::Kind::vocabulary, QStringLiteral("all")); };
-        s.fetch = []() -> QCoro::Task<std::vector<VocabTermOut>> { co_return co_await ServerClient().listVocabulary(); };
+        s.fetch = [](CancellationToken cancellation) -> QCoro::Task<std::vector<VocabTermOut>> {
+            co_return co_await ServerClient(std::move(cancellation)).listVocabulary();
+        };
         s.create = [](QString term, QString kind, QString source) -> QCoro::Task<VocabTermOut> {
             co_return co_await OpHub::shared().createVocabTerm(std::move(term), std::move(kind), std::move(source));
         };
@@ -81,23 +83,35 @@ std::optional<QString> VocabStore::duplicateOf(const QString &key, const QString
     return std::nullopt;
 }
 
-QCoro::Task<void> VocabStore::load()
+QCoro::Task<void> VocabStore::load(CancellationToken cancellation)
 {
     QPointer<VocabStore> self(this);
+    if (cancellation.isCancelled())
+        co_return;
+    const std::uint64_t generation = m_generation;
     assign(m_loadFailure, std::optional<QString>());
     if (m_terms.empty() && m_services.cached)
         if (auto cached = m_services.cached())
             assign(m_terms, std::move(*cached));
     assign(m_loading, m_terms.empty());
+    ++m_loadsRunning;
     std::exception_ptr failure;
     std::vector<VocabTermOut> fresh;
     try {
-        fresh = co_await m_services.fetch();
+        fresh = co_await m_services.fetch(cancellation);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
+    --m_loadsRunning;
+    // A late answer for a pane that left or an account that signed out lands nowhere; a
+    // cancellation is no failure.
+    if (cancellation.isCancelled() || generation != m_generation) {
+        if (m_loadsRunning == 0)
+            assign(m_loading, false);
+        co_return;
+    }
     if (!failure) {
         assign(m_terms, std::move(fresh));
     } else {
@@ -265,6 +279,7 @@ QCoro::Task<int> VocabStore::addCandidates(std::vector<Candidate> candidates)
 
 void VocabStore::reset()
 {
+    ++m_generation;
     assign(m_terms, std::vector<VocabTermOut>());
     assign(m_status, std::optional<QString>());
     m_adding.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Models/VocabTermOut.h"
 #include "OstrelKit/Vocabulary/VocabTerms.h"
 
@@ -25,7 +26,8 @@ public:
     // the server client.
     struct Services {
         std::function<std::optional<std::vector<VocabTermOut>>()> cached;
-        std::function<QCoro::Task<std::vector<VocabTermOut>>()> fetch;
+        // Stops with CancelledError once the token is cancelled.
+        std::function<QCoro::Task<std::vector<VocabTermOut>>(CancellationToken)> fetch;
         // Sends at once when it can, else queues; the service's record or a local one.
         std::function<QCoro::Task<VocabTermOut>(QString term, QString kind, QString source)> create;
         std::function<QCoro::Task<void>(QString id, QString term, QString kind)> patch;
@@ -48,7 +50,9 @@ public:
     std::vector<VocabTermOut> termsOf(VocabTerms::Kind kind) const;
     QSet<QString> normalizedKeys() const;
 
-    QCoro::Task<void> load();
+    // A load whose token is cancelled, or that was begun before reset(), changes nothing when its
+    // answer comes: its caller left, or the account it read for is gone.
+    QCoro::Task<void> load(CancellationToken cancellation = {});
     QCoro::Task<bool> add(QString text, std::optional<VocabTerms::Kind> kind, VocabTerms::Source source);
     QCoro::Task<void> rename(VocabTermOut term, QString text);
     QCoro::Task<void> remove(VocabTermOut term);
@@ -71,6 +75,9 @@ private:
     std::optional<QString> m_status;
     // Keys of adds on their way: a second add of one text must not pass the check meanwhile.
     QSet<QString> m_adding;
+    // Raised by reset(): loads begun before it are another account's.
+    std::uint64_t m_generation = 0;
+    int m_loadsRunning = 0;
 };
 
 } // namespace ostrel

@@ -191,7 +191,8 @@ std::vector<Command> TaskDetailPane::taskActionsCommands()
     return commands;
 }
 
-TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent) : QWidget(parent), m_model(model)
+TaskDetailPane::TaskDetailPane(TaskPanelModel *model, QWidget *parent)
+    : QWidget(parent), m_model(model), m_bodyFocusRequest(model->taskDetailsFocusRequest())
 {
     setObjectName(QStringLiteral("tasks.detail"));
     WindowRegions::mark(this, WindowRegions::Region::detail);
@@ -654,7 +655,8 @@ MarkdownDetailField TaskDetailPane::notesField(const TaskOut &task)
             self->handleEditorAction(id);
     };
     field.imageDrop = m_editorDrop;
-    field.focusRequest = m_detailsFocusRequest;
+    // Either the pane's own request or the page's focuses the notes.
+    field.focusRequest = m_detailsFocusRequest + m_bodyFocusRequest;
     field.insertRequest = m_editorInsert;
     field.commandRequest = m_editorCommand;
     field.tags = QStringList(task.tags.begin(), task.tags.end());
@@ -1214,6 +1216,8 @@ QString TaskDetailPane::scheduleSummary(const TaskOut &task, Date now, const Gre
 
 void TaskDetailPane::render()
 {
+    const qint64 bodyRequest = m_model->taskDetailsFocusRequest();
+    const bool bodyFocusRequested = std::exchange(m_bodyFocusRequest, bodyRequest) != bodyRequest;
     const std::optional<QString> selected = m_model->selectedTaskID();
     const std::optional<TaskOut> task = selected ? m_model->commands().loadedTask(*selected) : std::nullopt;
     // What was typed belongs to the task it was typed for, whatever moved the selection.
@@ -1301,7 +1305,12 @@ void TaskDetailPane::render()
         m_editorInsert.reset();
         m_editorCommand.reset();
     }
+    // The page sends the keyboard to the notes: the title gives it up, the editor takes it.
+    if (bodyFocusRequested && m_title->hasFocus())
+        m_title->clearFocus();
     refreshNotesField(*task);
+    if (bodyFocusRequested)
+        m_notes->setFocus(Qt::OtherFocusReason);
     settleContent();
 }
 

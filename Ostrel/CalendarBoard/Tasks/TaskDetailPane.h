@@ -249,6 +249,8 @@ private:
     // Raised when the notes must be loaded afresh (another task, a rewrite).
     qint64 m_detailsRevision = 0;
     qint64 m_detailsFocusRequest = 0;
+    // The page's request last seen (its count when the pane was made, at first).
+    qint64 m_bodyFocusRequest = 0;
     std::optional<EditorInsert> m_editorInsert;
     std::optional<EditorCommand> m_editorCommand;
     DetailCommandMenu *m_insert = nullptr;

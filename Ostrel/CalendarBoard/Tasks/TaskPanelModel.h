@@ -37,6 +37,9 @@ public:
     // The task just made from the quick-add row while it stays the open task: the detail offers
     // no new title for it yet. None by default.
     virtual std::optional<QString> creatingTaskID() const { return std::nullopt; }
+    // The page's request to move the keyboard into the open task's notes: a count raised by one
+    // for each request. None by default.
+    virtual qint64 taskDetailsFocusRequest() const { return 0; }
     // Makes a task of the quick-add row's parse.
     virtual QCoro::Task<> submitQuickAdd() = 0;
     // A tag opened from the detail.

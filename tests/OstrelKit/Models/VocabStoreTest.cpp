@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include <stdexcept>
@@ -29,6 +30,9 @@ struct VocabFixture {
     QStringList forgotten;
     bool fail = false;
     std::shared_ptr<HeldReply> hold;
+    std::shared_ptr<HeldReply> holdFetch;
+    int fetches = 0;
+    bool fetchSawCancel = false;
     int next = 0;
     std::vector<VocabTermOut> service;
     VocabStore store{services()};
@@ -36,9 +40,14 @@ struct VocabFixture {
     VocabStore::Services services()
     {
         VocabStore::Services s;
-        s.fetch = [this]() -> QCoro::Task<std::vector<VocabTermOut>> {
+        s.fetch = [this](CancellationToken cancellation) -> QCoro::Task<std::vector<VocabTermOut>> {
+            ++fetches;
+            if (auto h = holdFetch; h && !h->open)
+                co_await qCoro(&h->signal, &detail::FlightSignal::finished);
             if (fail)
                 throw std::runtime_error("offline");
+            // A cancelled read answers all the same when it ran on regardless.
+            fetchSawCancel = cancellation.isCancelled();
             co_return service;
         };
         s.create = [this](QString term, QString kind, QString source) -> QCoro::Task<VocabTermOut> {
@@ -161,6 +170,51 @@ TEST(VocabStore, AddRefusesDuplicatesIncludingOneStillOnItsWay)
     EXPECT_EQ(f.forgotten, QStringList({QStringLiteral("Jane Doe")}));
     ASSERT_EQ(f.store.terms().size(), 2u);
     EXPECT_EQ(f.store.termsOf(VocabTerms::Kind::person).size(), 1u);
+}
+
+// A load whose caller cancelled it, or begun before a sign-out's reset, leaves the terms held
+// when its answer comes: it neither shows the old answer nor counts as a failure.
+TEST(VocabStore, ALateAnswerOfACancelledOrResetLoadLandsNothing)
+{
+    enum class Then { cancel, reset, none };
+    for (const Then then : {Then::cancel, Then::reset, Then::none}) {
+        SCOPED_TRACE(int(then));
+        VocabFixture f;
+        f.service = {vocabTerm(QStringLiteral("a"), QStringLiteral("Ann Lee"), QStringLiteral("person"))};
+        runTask(f.store.load());
+        if (then == Then::reset)
+            f.store.reset();
+        const std::vector<VocabTermOut> held = f.store.terms();
+        f.service = {vocabTerm(QStringLiteral("b"), QStringLiteral("Other Account"), QStringLiteral("person"))};
+        f.holdFetch = std::make_shared<HeldReply>();
+        CancellationSource source;
+        QCoro::Task<void> load = f.store.load(source.token());
+        EXPECT_EQ(f.store.loading(), then == Then::reset);   // nothing to show after the reset
+        if (then == Then::cancel)
+            source.cancel();
+        if (then == Then::reset)
+            f.store.reset();
+        f.holdFetch->open = true;
+        Q_EMIT f.holdFetch->signal.finished();
+        runTask(std::move(load));
+        EXPECT_EQ(f.fetchSawCancel, then == Then::cancel);
+        EXPECT_FALSE(f.store.loading());
+        EXPECT_FALSE(f.store.loadFailure());
+        if (then == Then::none) {
+            ASSERT_EQ(f.store.terms().size(), 1u);
+            EXPECT_EQ(f.store.terms()[0].term, QStringLiteral("Other Account"));
+        } else {
+            EXPECT_EQ(f.store.terms().size(), then == Then::reset ? 0u : held.size());
+            EXPECT_TRUE(std::none_of(f.store.terms().begin(), f.store.terms().end(),
+                                     [](const VocabTermOut &t) { return t.id == QStringLiteral("b"); }));
+        }
+    }
+    // Already cancelled: nothing is asked for.
+    VocabFixture f;
+    CancellationSource gone;
+    gone.cancel();
+    runTask(f.store.load(gone.token()));
+    EXPECT_EQ(f.fetches, 0);
 }
 
 TEST(VocabStore, RenameAndDeleteAndWhatFailureLeaves)

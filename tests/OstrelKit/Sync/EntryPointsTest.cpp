@@ -17,6 +17,9 @@
 #include "tests/support/DispatchFakes.h"
 #include "tests/support/TempFolder.h"
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -312,4 +315,29 @@ TEST_F(EntryPoints, ARefusedPromotionDropsItsWaitingLinks)
     links = PromotionLedger::items(QStringLiteral("n1"), defaults);
     ASSERT_TRUE(links.count(QStringLiteral("Jam")));
     EXPECT_TRUE(links.at(QStringLiteral("Jam")).isPendingLocalID());
+}
+
+// A reorder the service took at once leaves the cached lists in its order, as a queued one does:
+// a page that falls back on the cache (a read that fails, a list shown again) shows the new order,
+// not the one from before the move.
+TEST_F(EntryPoints, AReorderTheServiceTookLeavesTheCachedListsInItsOrder)
+{
+    const auto cachedOrder = [&](const QString &key) {
+        QStringList ids;
+        const std::optional<QByteArray> bytes = cache.data(ReadCache::Kind::tasks, key);
+        if (!bytes)
+            return ids;
+        for (const QJsonValue &row : QJsonDocument::fromJson(hub->foldPending(*bytes, ReadCache::Kind::tasks, key)).array())
+            ids << row.toObject().value(QStringLiteral("id")).toString();
+        return ids;
+    };
+    for (const bool live : {true, false}) {
+        SCOPED_TRACE(live ? "taken at once" : "queued");
+        cache.write(R"([{"id":"t1","today_sort_order":1},{"id":"t2","today_sort_order":2},{"id":"t3","today_sort_order":3}])",
+                    ReadCache::Kind::tasks, QStringLiteral("today"));
+        begin(live ? std::vector<SyncOp>{} : std::vector<SyncOp>{waiting});
+        runTask(hub->taskChanges().reorderTasks({"t2", "t1", "t3"}, true));
+        ASSERT_EQ(transport.calls.size(), live ? 1 : 0) << transport.calls.join(", ").toStdString();
+        EXPECT_EQ(cachedOrder(QStringLiteral("today")), QStringList({"t2", "t1", "t3"}));
+    }
 }

@@ -167,7 +167,7 @@ TEST(AccountGallery, AccountAndVocabularyPagesInEveryAppearance)
                 terms.push_back(t);
             }
             VocabStore::Services s;
-            s.fetch = [terms, state]() -> QCoro::Task<std::vector<VocabTermOut>> {
+            s.fetch = [terms, state](CancellationToken) -> QCoro::Task<std::vector<VocabTermOut>> {
                 if (state == 3)
                     throw std::runtime_error("The service can't be reached right now.");
                 co_return std::vector<VocabTermOut>(terms);

@@ -98,6 +98,9 @@ struct PageFixture {
     int next = 0;
     // While set, the service holds its answer to an add (the test lets it go).
     bool holdCreates = false;
+    // While set, reads of the list wait (until let go or cancelled).
+    bool holdFetches = false;
+    int fetches = 0;
     VocabCorrectionStore ledger{dir.path()};
     std::unique_ptr<VocabStore> store;
     std::unique_ptr<VocabularySettingsForm> page;
@@ -105,7 +108,12 @@ struct PageFixture {
     PageFixture()
     {
         VocabStore::Services s;
-        s.fetch = [this]() -> QCoro::Task<std::vector<VocabTermOut>> {
+        s.fetch = [this](CancellationToken cancellation) -> QCoro::Task<std::vector<VocabTermOut>> {
+            ++fetches;
+            while (holdFetches && !cancellation.isCancelled())
+                co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            // As the server client does: a cancelled read stops with CancelledError.
+            cancellation.throwIfCancelled();
             if (offline)
                 throw std::runtime_error("The service can't be reached.");
             co_return std::vector<VocabTermOut>(service);
@@ -173,6 +181,36 @@ TEST(VocabularySettingsForm, AddRenameDeleteThroughTheFields)
     f.settle();
     EXPECT_EQ(f.sent.last(), QStringLiteral("delete a"));
     EXPECT_EQ(f.termFields().size(), 1);
+}
+
+// The read started as the page came on screen ends with the page: its answer, coming after the
+// page was left, lands nowhere (it would fill the next visit, or another account's page, with
+// what this one asked for). Coming back reads again.
+TEST(VocabularySettingsForm, LeavingThePageCancelsItsLoad)
+{
+    PageFixture f;
+    f.settle();
+    ASSERT_EQ(f.store->terms().size(), 1u);
+    f.holdFetches = true;
+    f.service = {termOf("b", "Bea Ode", "person")};
+    f.page->hide();
+    f.page->show();
+    f.settle();
+    const int before = f.fetches;
+    f.page->hide();
+    f.settle();
+    f.holdFetches = false;
+    QTest::qWait(50);
+    EXPECT_EQ(f.store->terms().size(), 1u);
+    EXPECT_EQ(f.store->terms().front().term, QStringLiteral("Ann Lee")) << "the left page's answer landed";
+    EXPECT_FALSE(f.store->loadFailure()) << "a cancelled read is no failure";
+    EXPECT_FALSE(f.store->loading());
+
+    // Coming back reads again, and that answer shows.
+    f.page->show();
+    f.settle();
+    EXPECT_GT(f.fetches, before);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.store->terms().empty() && f.store->terms().front().term == QStringLiteral("Bea Ode"); }, 2000));
 }
 
 // The add row's "Add" is the borderless inline button, off until the field holds a character

@@ -19,7 +19,10 @@
 #include <QtGui/QAccessible>
 #include <QtGui/QAction>
 #include <QtCore/QMimeData>
+#include <QtGui/QFontInfo>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtGui/QUndoStack>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -681,6 +684,78 @@ TEST(NoteCategoryAssignments, SheetAppliesThroughTheStore)
             EXPECT_EQ(changed, 1);
         }
     }
+}
+
+// Given notes to preview, the sheet lists exactly those, reads no cache, asks the service for
+// nothing, files nothing: Apply only says the choices changed and closes (also after an account
+// change, as nothing is handed over).
+TEST(NoteCategoryAssignments, APreviewListsTheGivenNotesAndAppliesNothing)
+{
+    NoteCategoryOut category;
+    category.id = "c1";
+    category.name = "Work";
+    category.noteCount = 1;
+    int cacheReads = 0;
+    int requests = 0;
+    int categorized = 0;
+    int changed = 0;
+    QString account = QStringLiteral("acct:1");
+    NoteCategoryAssignSheet::Actions actions;
+    actions.cachedNotes = [&] {
+        ++cacheReads;
+        return std::vector<NoteOut>{assignNote("cached")};
+    };
+    actions.listNotes = [&](NotesListQuery) -> QCoro::Task<std::vector<NoteOut>> {
+        ++requests;
+        co_return std::vector<NoteOut>{assignNote("served")};
+    };
+    actions.categorize = [&](const QString &, bool) { ++categorized; };
+    actions.changed = [&] { ++changed; };
+    actions.account = [&] { return std::optional<QString>(account); };
+    std::vector<NoteOut> preview;
+    for (int i = 0; i < 100; ++i)
+        preview.push_back(NotesFakeService::note(QStringLiteral("p%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Preview %1").arg(i), 100));
+    preview[1].categoryIds = {QStringLiteral("c1")};
+    actions.previewNotes = preview;
+    NoteCategoryAssignSheet sheet(category, actions);
+    sheet.show();
+    runTask(sheet.loadFirstPage());
+    EXPECT_EQ(sheet.listedCount(), 100);
+    ASSERT_FALSE(sheet.rows().empty());
+    EXPECT_EQ(sheet.rows()[0]->accessibleName(), QStringLiteral("Preview 0"));
+    EXPECT_TRUE(sheet.rows()[1]->isChecked());
+    EXPECT_EQ(sheet.loadMoreButton(), nullptr) << "a full preview offers more pages";
+    runTask(sheet.loadNextPage());
+    EXPECT_EQ(cacheReads, 0);
+    EXPECT_EQ(requests, 0);
+    EXPECT_EQ(sheet.listedCount(), 100);
+
+    sheet.rows()[0]->click();
+    EXPECT_EQ(sheet.countLabel()->text(), QStringLiteral("2 selected"));
+    account = QStringLiteral("acct:2");
+    sheet.applyButton()->click();
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(sheet.result(), int(QDialog::Accepted));
+    EXPECT_EQ(categorized, 0);
+    EXPECT_EQ(changed, 1);
+}
+
+// The title is the system font at 15 points, semibold, at any screen density: 15 logical pixels
+// high as the design's point is, not a size worked out for one density.
+TEST(NoteCategoryAssignments, TheTitleIsFifteenPointsSemiboldAtAnyDensity)
+{
+    NoteCategoryOut category;
+    category.id = "c1";
+    category.name = "Work";
+    NoteCategoryAssignSheet sheet(category, {});
+    auto *title = sheet.findChild<QLabel *>(QStringLiteral("ostrel.notes.assignSheet.title"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("Add existing notes"));
+    const QFont expected = Typography::font(15, QFont::DemiBold);
+    EXPECT_EQ(title->font().family(), expected.family());
+    EXPECT_EQ(title->font().weight(), QFont::DemiBold);
+    EXPECT_DOUBLE_EQ(title->font().pointSizeF(), expected.pointSizeF());
+    EXPECT_EQ(QFontInfo(title->font()).pixelSize(), 15) << "at " << QGuiApplication::primaryScreen()->logicalDotsPerInchY() << " dpi";
 }
 
 // The footer's buttons are the house's dialog buttons: Apply the primary one, Cancel with the

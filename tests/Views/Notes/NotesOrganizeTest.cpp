@@ -14,6 +14,7 @@
 #include "Ostrel/Design/ListSelection.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Notes/NotesSidebar.h"
+#include "Ostrel/Design/SidebarRowDelegate.h"
 #include "Ostrel/Shell/SidebarControls.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Dialogs.h"
@@ -575,14 +576,17 @@ TEST(NotesSelection, RunsOneNoteAfterAnotherStopsAtAFailureAndAtASignOut)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.selectionActions().selectionBusy(); }));
 }
 
-// While the notes at hand may be only the first page of a longer list, the smart rows carry no
-// count; once every page is read they carry it.
-TEST(NotesOrganizeWidgets, TheSidebarShowsNoCountUntilEveryPageIsRead)
+// The sidebar's places are the four smart rows, then the categories' heading: each row has its
+// symbol and title, carries its count from the first drawing (0 on a fresh page, the notes at
+// hand while the pages are still read, every note once read) and opens its place when chosen.
+TEST(NotesOrganizeWidgets, TheFourSmartRowsCarryTheirCountsAndOpenTheirPlaces)
 {
     PageBed bed;
     std::vector<NoteOut> firstPage;
     for (int i = 0; i < 150; ++i) {
-        const NoteOut n = NotesFakeService::note(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("N"), 1000000 + i);
+        NoteOut n = NotesFakeService::note(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("N"), 1000000 + i, i < 2);
+        if (i < 10)
+            n.categoryIds = {QStringLiteral("c1")};
         bed.service.add(n);
         if (i >= 50)
             firstPage.push_back(n);
@@ -591,12 +595,67 @@ TEST(NotesOrganizeWidgets, TheSidebarShowsNoCountUntilEveryPageIsRead)
     bed.service.delayMs = 100;
     NotesPageModel &model = bed.make();
     NotesSidebar sidebar(model, [] { return std::vector<NoteCategoryOut>{}; });
+    sidebar.render();
+    QListWidget *list = sidebar.list();
+    ASSERT_EQ(list->count(), 5);
+    EXPECT_TRUE(list->item(4)->data(SidebarRowDelegate::headingRole).toBool()) << "a row between the smart rows and the categories";
+    struct Row {
+        const char *title;
+        const char *symbol;
+        NoteScope::Kind kind;
+        SmartScope smart;
+    };
+    const Row rows[] = {{"All notes", "note.text", NoteScope::Kind::active, SmartScope::all},
+                        {"Pinned", "pin", NoteScope::Kind::active, SmartScope::pinned},
+                        {"Today", "sun.max", NoteScope::Kind::active, SmartScope::today},
+                        {"Uncategorized", "doc", NoteScope::Kind::untagged, SmartScope::all}};
+    const auto counts = [list] {
+        QStringList out;
+        for (int i = 0; i < 4; ++i)
+            out << list->item(i)->data(SidebarRowDelegate::countRole).toString();
+        return out;
+    };
+    for (int i = 0; i < 4; ++i) {
+        QListWidgetItem *item = list->item(i);
+        SCOPED_TRACE(rows[i].title);
+        EXPECT_EQ(item->text(), QString::fromLatin1(rows[i].title));
+        EXPECT_EQ(item->toolTip(), item->text());
+        EXPECT_EQ(item->data(SidebarRowDelegate::symbolRole).toString(), QString::fromLatin1(rows[i].symbol));
+    }
+    // The cached first page is counted at once, while the other pages are still read.
+    EXPECT_EQ(counts(), (QStringList{"100", "0", "0", "100"}));
+    EXPECT_EQ(list->item(0)->data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("100 notes"));
     model.reloadNotes();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notesIndex().sidebarCounts().all == 150; }, 5000));
     sidebar.render();
-    EXPECT_EQ(sidebar.list()->item(0)->data(Qt::AccessibleDescriptionRole).toString(), QString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.notesIndex().sidebarCounts().known; }, 5000));
-    sidebar.render();
-    EXPECT_EQ(sidebar.list()->item(0)->data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("150 notes"));
+    EXPECT_EQ(counts(), (QStringList{"150", "2", "0", "140"}));
+    EXPECT_EQ(list->item(1)->data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("2 notes"));
+    {
+        PageBed empty;
+        empty.service.delayMs = 100;
+        NotesSidebar fresh(empty.make(), [] { return std::vector<NoteCategoryOut>{}; });
+        fresh.render();
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(fresh.list()->item(i)->data(SidebarRowDelegate::countRole).toString(), QStringLiteral("0")) << rows[i].title;
+            EXPECT_EQ(fresh.list()->item(i)->data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("0 notes"));
+        }
+    }
+
+    // Chosen with the keyboard, each row opens its place; the list keeps the keyboard.
+    sidebar.resize(260, 500);
+    sidebar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    list->setFocus();
+    list->setCurrentRow(0);
+    for (int i = 1; i < 4; ++i) {
+        SCOPED_TRACE(rows[i].title);
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(model.scope().kind, rows[i].kind);
+        EXPECT_EQ(model.smartScope(), rows[i].smart);
+        EXPECT_TRUE(list->hasFocus());
+    }
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(model.scope().kind, NoteScope::Kind::untagged) << "the heading is no place";
 }
 
 // The sidebar is headed by the page's title, "Notes", as a page header over the places.
@@ -687,7 +746,7 @@ TEST(NotesOrganizeWidgets, RedrawsLeaveTheCurrentRowAndTheKeyboardWhereTheyAre)
     QListWidgetItem *allNotes = list->item(0);
     ASSERT_EQ(list->currentItem(), allNotes);
     const std::vector<QListWidgetItem *> before = rows();
-    QWidget *header = list->itemWidget(list->item(6));
+    QWidget *header = list->itemWidget(list->item(4));
     ASSERT_NE(header, nullptr);
     int moves = 0;
     QObject::connect(list->selectionModel(), &QItemSelectionModel::currentChanged, [&moves] { ++moves; });
@@ -699,7 +758,7 @@ TEST(NotesOrganizeWidgets, RedrawsLeaveTheCurrentRowAndTheKeyboardWhereTheyAre)
     sidebar->render();
     EXPECT_EQ(moves, 0);
     EXPECT_EQ(rows(), before) << "the rows were made anew";
-    EXPECT_EQ(list->itemWidget(list->item(6)), header);
+    EXPECT_EQ(list->itemWidget(list->item(4)), header);
     EXPECT_EQ(allNotes->data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("2 notes"));
     EXPECT_TRUE(allNotes->isSelected());
 
@@ -709,7 +768,7 @@ TEST(NotesOrganizeWidgets, RedrawsLeaveTheCurrentRowAndTheKeyboardWhereTheyAre)
     sidebar->render();
     EXPECT_EQ(moves, 0);
     EXPECT_EQ(list->currentItem(), allNotes);
-    EXPECT_EQ(list->count(), 9);
+    EXPECT_EQ(list->count(), 7);
     ASSERT_NE(sidebar->categoryItem(QStringLiteral("c2")), nullptr);
     EXPECT_EQ(sidebar->categoryItem(QStringLiteral("c2"))->text(), QStringLiteral("Home"));
     EXPECT_TRUE(typing->hasFocus());

@@ -1380,6 +1380,43 @@ TEST(AppearanceSettings, SchemeTilesAccentPaletteAndRestoreDefaults)
     EXPECT_TRUE(accent->isVisible());
 }
 
+// The visibility slider stores each movement at once, in the middle of a drag as from the
+// keys: the setting read back holds it with no pause, and the file ends with the last one.
+TEST(AppearanceSettings, TheVisibilitySliderStoresEachMovementAtOnce)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("defaults.json"));
+    const QString key = QString::fromLatin1(FrostedAppearance::kOpacityKey);
+    auto defaults = std::make_unique<UserDefaults>(file);
+    FrostedSettings settings(*defaults);
+    FrostedAppearanceSettings pane(settings);
+    pane.resize(600, 700);
+    pane.show();
+    QSlider *slider = pane.opacitySlider();
+    ASSERT_TRUE(slider && slider->isVisible());
+    ASSERT_TRUE(slider->hasTracking());
+    int changes = 0;
+    QObject::connect(&settings, &FrostedSettings::changed, [&changes] { ++changes; });
+
+    slider->setSliderDown(true);   // a drag under way
+    for (const int position : {60, 61, 75, 94}) {
+        slider->setSliderPosition(position);
+        EXPECT_EQ(defaults->doubleValue(key), position / 100.0) << "stored only later: " << position;
+        EXPECT_DOUBLE_EQ(settings.selection().opacity, position / 100.0);
+    }
+    EXPECT_EQ(changes, 4);
+    slider->setSliderDown(false);
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_EQ(defaults->doubleValue(key), 0.95);
+    QTest::keyClick(slider, Qt::Key_Right);   // at the end: no movement, nothing new
+    EXPECT_EQ(changes, 5);
+
+    defaults->waitForWrites();
+    UserDefaults reread(file);
+    EXPECT_EQ(reread.doubleValue(key), 0.95);
+}
+
 // Waits for the pane's import to settle.
 void importAndWait(FrostedAppearanceSettings &pane, const QString &path)
 {

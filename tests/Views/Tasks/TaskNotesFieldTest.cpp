@@ -383,3 +383,46 @@ TEST(TaskNotesDetail, ThePlanningFormWritesItsNotesSmaller)
     EXPECT_TRUE(editor->field.compactBody);
     EXPECT_EQ(editor->field.editorInputs().bodyTextSize, std::optional<double>(14));
 }
+
+// The page's request for the notes: the open task's title gives the keyboard up and the notes
+// editor takes it, its focus request raised; with no task open the page asks for nothing.
+TEST(TaskNotesDetail, ThePagesRequestSendsTheKeyboardFromTheTitleToTheNotes)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settle();
+
+    const qint64 idle = page.model().taskDetailsFocusRequest();
+    page.model().requestTaskDetailsFocus();
+    EXPECT_EQ(page.model().taskDetailsFocusRequest(), idle) << "a request with no task open";
+
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settle();
+    auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
+    ASSERT_TRUE(detail);
+    auto *title = detail->findChild<QWidget *>(QStringLiteral("tasks.detail.title"));
+    auto *notes = detail->findChild<QPlainTextEdit *>(QStringLiteral("tasks.detail.notes"));
+    ASSERT_TRUE(title && notes);
+    const auto request = [&] { return detail->notesField(*page.model().commands().loadedTask(QStringLiteral("a"))).focusRequest; };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        title->setFocus();
+        settle();
+        ASSERT_TRUE(title->hasFocus());
+        const qint64 before = request();
+        page.model().requestTaskDetailsFocus();
+        settle();
+        EXPECT_FALSE(title->hasFocus()) << "the title kept the keyboard";
+        EXPECT_TRUE(notes->hasFocus()) << "the notes did not take it";
+        EXPECT_EQ(request(), before + 1);
+    }
+}

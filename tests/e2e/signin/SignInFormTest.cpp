@@ -1273,4 +1273,63 @@ TEST_F(SignInFormHeard, TheModeSwitchIsHeardOnlyAtTheFieldItGoesTo)
     }
 }
 
+// Hears every name change while the fields are typed in: a screen reader says a field's name
+// again for each one, so a name set anew on each key is "Password" heard after every letter.
+class NameChanges {
+public:
+    NameChanges() : m_previous(QAccessible::installUpdateHandler(&NameChanges::hear)) { s_listening = this; }
+    ~NameChanges()
+    {
+        QAccessible::installUpdateHandler(m_previous);
+        s_listening = nullptr;
+    }
+    QStringList heard;
+
+private:
+    static void hear(QAccessibleEvent *event)
+    {
+        if (s_listening && event->type() == QAccessible::NameChanged && event->object())
+            s_listening->heard << event->object()->objectName();
+        if (s_listening && s_listening->m_previous)
+            s_listening->m_previous(event);
+    }
+    static inline NameChanges *s_listening = nullptr;
+    QAccessible::UpdateHandler m_previous;
+};
+
+TEST_F(SignInFormHeard, TypingInTheFieldsChangesNoAccessibleName)
+{
+    if (!inAccessibilityBusChild())
+        return runUnderAccessibilityBus("SignInFormHeard.TypingInTheFieldsChangesNoAccessibleName");
+    ASSERT_TRUE(m_bridge) << "the accessibility bridge did not come on";
+    client->signOutLocally(std::nullopt);
+    OnboardingAuthentication screen(*client, resetFlow, *onboarding, {});
+    screen.resize(600, 900);
+    screen.show();
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    auto *email = screen.findChild<QLineEdit *>(QStringLiteral("onboarding.auth.email"));
+    auto *password = screen.findChild<QLineEdit *>(QStringLiteral("onboarding.auth.password"));
+    auto *reveal = screen.findChild<QAbstractButton *>(QStringLiteral("onboarding.auth.reveal"));
+    ASSERT_TRUE(email && password && reveal);
+    for (QLineEdit *field : {email, password}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        field->setFocus(Qt::TabFocusReason);
+        QTest::qWait(50);
+        NameChanges names;
+        QTest::keyClicks(field, QStringLiteral("abc@d.e"));
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::qWait(50);
+        EXPECT_EQ(names.heard, QStringList()) << "names set again while typing";
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name),
+                  field == password ? QStringLiteral("Password") : QStringLiteral("Email"));
+    }
+    // Showing the password renames its button, once.
+    NameChanges names;
+    reveal->click();
+    QTest::qWait(50);
+    EXPECT_EQ(names.heard, QStringList{reveal->objectName()});
+    EXPECT_EQ(reveal->accessibleName(), QStringLiteral("Hide password"));
+}
+
 } // namespace ostrel::test

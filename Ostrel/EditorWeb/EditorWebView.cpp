@@ -494,13 +494,15 @@ QCoro::Task<> EditorWebView::encodeSurfacePicture(QImage picture, quint64 genera
     // Encoded away from the window: a task opened or quick-added paints without waiting for it.
     QPointer<EditorWebView> self(this);
     const QSizeF size = picture.deviceIndependentSize();
-    const QByteArray encoded = co_await offThread([picture = std::move(picture)] {
+    // Named before the await: GCC 12 destroys a closure made inside a co_await expression twice.
+    auto encode = [picture = std::move(picture)] {
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         picture.save(&buffer, "JPG", 92);
         return bytes.toBase64();
-    });
+    };
+    const QByteArray encoded = co_await offThread(std::move(encode));
     // Only the newest picture asked for is drawn, where the view lies on it now.
     if (!self || generation != m_surfaceGeneration || !m_page)
         co_return;

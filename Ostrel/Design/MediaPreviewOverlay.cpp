@@ -5,6 +5,7 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/MediaModule.h"
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -92,8 +93,33 @@ MediaPreviewOverlay::MediaPreviewOverlay(QWidget *host, MediaPreviewModel &model
     setFocusPolicy(Qt::StrongFocus);
     host->installEventFilter(this);
     setGeometry(host->rect());
+    m_shown = new MotionProgress(this, 0);
+    connect(m_shown, &MotionProgress::valueChanged, this, [this](double value) { Motion::setOpacity(this, value); });
+    connect(m_shown, &MotionProgress::settled, this, &MediaPreviewOverlay::faded);
+    hide();
     connect(&m_model, &MediaPreviewModel::changed, this, &MediaPreviewOverlay::refresh);
     refresh();
+}
+
+void MediaPreviewOverlay::fadeTo(bool shown)
+{
+    // While it fades out, nothing presented: every click goes to the window below.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+    if (shown && !isVisible()) {
+        Motion::setOpacity(this, m_shown->value());
+        show();
+    }
+    m_shown->moveTo(shown ? 1 : 0, Motion::easeOut(120), !Motion::reduced(this));
+}
+
+void MediaPreviewOverlay::faded(double target)
+{
+    if (target > 0 || m_cardKind != MediaPreviewCard::none)
+        return;
+    hide();
+    if (m_card)
+        m_card->deleteLater();
+    m_card = nullptr;
 }
 
 QRect MediaPreviewOverlay::cardRect() const
@@ -149,7 +175,15 @@ QWidget *MediaPreviewOverlay::makeQuietCard(bool failure)
 void MediaPreviewOverlay::refresh()
 {
     const MediaPreviewCard kind = mediaPreviewCard(m_model.isPresented(), m_model.content(), m_model.failed());
-    setVisible(kind != MediaPreviewCard::none);
+    if (kind == MediaPreviewCard::none) {
+        // The card fades out with the overlay; it goes once the overlay is hidden.
+        if (m_cardKind != MediaPreviewCard::none) {
+            m_cardKind = kind;
+            fadeTo(false);
+        }
+        return;
+    }
+    fadeTo(true);
     if (kind == m_cardKind && kind != MediaPreviewCard::image && kind != MediaPreviewCard::pdf && kind != MediaPreviewCard::audio)
         return;
     if (m_card)

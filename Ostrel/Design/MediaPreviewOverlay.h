@@ -9,6 +9,7 @@ class QLabel;
 
 namespace ostrel {
 
+class MotionProgress;
 class StyledButton;
 
 // Which card the overlay shows for the model's state.
@@ -38,10 +39,14 @@ private:
     void refresh();
     void layoutCard();
     QWidget *makeQuietCard(bool failure);
+    // The overlay and its card ease in and out over 0.12 s (at once under reduce motion).
+    void fadeTo(bool shown);
+    void faded(double target);
 
     MediaPreviewModel &m_model;
     QPointer<QWidget> m_card;
     MediaPreviewCard m_cardKind = MediaPreviewCard::none;
+    MotionProgress *m_shown = nullptr;
     QImage m_image;
 };
 

@@ -227,6 +227,8 @@ CaptureView::CaptureView(CaptureModel &model, QWidget *parent) : QFrame(parent),
     noteLine->addWidget(rowIcon(QStringLiteral("note.text"), noteArea), 0, Qt::AlignTop);
     m_noteField = new KeyRoutingTextEdit(noteArea);
     m_noteField->setObjectName(QStringLiteral("ostrel.capture.note"));
+    // Read by the mode it belongs to, as the task line is by its placeholder.
+    m_noteField->setAccessibleName(Strings::App::note());
     m_noteField->setFrameShape(QFrame::NoFrame);
     m_noteField->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     noteLine->addWidget(m_noteField, 1);

@@ -2,7 +2,6 @@
 
 #include "Ostrel/CalendarBoard/Board/CalendarDrawerResizeGrip.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskDragContext.h"
-#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/Environment.h"
 
 #include <QtCore/QTimer>
@@ -29,8 +28,7 @@ public:
     {
         setObjectName(QStringLiteral("calendar.drawer.panel"));
         setFocusPolicy(Qt::ClickFocus);
-        // The content surface without identity, frosted where the settings say so.
-        AppSurface::apply(this, AppSurfaceRole::content)->setIdentity(std::optional<AppColorIdentity>());
+        setAutoFillBackground(true);
     }
 
 protected:

@@ -797,15 +797,17 @@ QCoro::Task<> TasksCalendarModel::loadPeriod(DateInterval range, std::optional<C
 {
     if (m_planning)
         m_planning->setRange(range);
-    co_await runBothConcurrently(
-        [planning = m_planning, force]() -> QCoro::Task<> {
-            if (planning)
-                co_await planning->loadSessions(force);
-        },
-        [store = m_store, range, scope, force]() -> QCoro::Task<> {
-            if (store && scope)
-                co_await store->load(range, *scope, force);
-        });
+    // Named before the await: GCC 12 destroys a closure made inside a co_await expression twice.
+    std::function<QCoro::Task<>()> sessions = [planning = m_planning, force]() -> QCoro::Task<> {
+        if (planning)
+            co_await planning->loadSessions(force);
+    };
+    std::function<QCoro::Task<>()> events = [store = m_store, range, scope, force]() -> QCoro::Task<> {
+        if (store && scope)
+            co_await store->load(range, *scope, force);
+    };
+    QCoro::Task<> both = runBothConcurrently(std::move(sessions), std::move(events));
+    co_await std::move(both);
 }
 
 void TasksCalendarModel::periodChanged()

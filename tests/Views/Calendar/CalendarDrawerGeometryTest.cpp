@@ -4,12 +4,9 @@
 #include "Ostrel/CalendarBoard/Board/CalendarTaskDragContext.h"
 #include "Ostrel/CalendarBoard/Board/CalendarDrawerResizeGrip.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
-#include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/SystemColors.h"
 
 #include <QtGui/QAccessible>
-#include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
 #include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -339,36 +336,16 @@ TEST_F(DrawerFixture, OnlyTheShownPageIsActive)
     EXPECT_TRUE(drawer->isPageActive(Page::tasks));
 }
 
-// The panel stands on the content surface without identity, in light and dark; what its task
-// panel, task detail and day summary hold takes the tasks' colours, the event page does not.
-TEST_F(DrawerFixture, PanelOnTheContentSurfaceWithTheTasksIdentityInside)
+// What the panel's task panel, task detail and day summary hold takes the tasks' colours; the
+// event page does not.
+TEST_F(DrawerFixture, TheTaskPagesTakeTheTasksIdentity)
 {
     auto *event = new QPushButton(QStringLiteral("Event"));
     drawer->setPage(CalendarDrawer::Page::event, event);
     CalendarDrawer::State detail;
     detail.presented = detail.detailPresented = true;
     open(detail);
-    QWidget *panel = drawer->panelView();
-    ASSERT_TRUE(panel->isVisible());
     for (QWidget *inside : {static_cast<QWidget *>(detailButton), static_cast<QWidget *>(reviewField), static_cast<QWidget *>(list)})
         EXPECT_EQ(ostrel::Environment::colorIdentity(inside), ostrel::AppColorIdentity::tasks) << inside->metaObject()->className();
     EXPECT_FALSE(ostrel::Environment::colorIdentity(event).has_value());
-
-    for (const bool dark : {false, true}) {
-        ostrel::AppearanceMonitor::shared().setOverride(ostrel::Appearance::named(dark, false));
-        QCoreApplication::processEvents();
-        const QImage shown = panel->grab().toImage();
-        QImage expected(shown.size(), shown.format());
-        expected.setDevicePixelRatio(shown.devicePixelRatio());
-        {
-            QPainter painter(&expected);
-            QPainterPath all;
-            all.addRect(QRectF(panel->rect()));
-            ostrel::AppSurfaces::paintFill(painter, all, panel, ostrel::AppSurfaceRole::content, std::nullopt);
-        }
-        // Below the page's one button, where only the surface shows.
-        const QPoint at(shown.width() / 2, shown.height() - 20);
-        EXPECT_EQ(shown.pixelColor(at).name(), expected.pixelColor(at).name()) << (dark ? "dark" : "light");
-    }
-    ostrel::AppearanceMonitor::shared().setOverride(std::nullopt);
 }

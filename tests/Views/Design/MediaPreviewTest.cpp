@@ -1,5 +1,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/Motion.h"
+#include "tests/Views/Design/AppearanceRestore.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -455,6 +457,51 @@ TEST(MediaPreviewOverlay, PdfCardTakesTheKeyboardOnOpen)
     EXPECT_FALSE(model.isPresented());
 }
 
+// The overlay and its card ease in and out over 0.12 s (at once under reduce motion); while it
+// fades out nothing is presented any more, so clicks already reach the window below.
+TEST(MediaPreviewOverlay, FadesInAndOutWithItsCard)
+{
+    AppearanceRestore restore;
+    forEachMotion([](bool reduce) {
+        QWidget window;
+        window.resize(800, 600);
+        MediaPreviewModel model;
+        auto *overlay = new MediaPreviewOverlay(&window, model);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        model.open(QStringLiteral("file:///nothing"), QString());
+        EXPECT_TRUE(overlay->isVisible());
+        if (reduce) {
+            EXPECT_EQ(Motion::opacity(overlay), 1.0);
+        } else {
+            EXPECT_LT(Motion::opacity(overlay), 1.0);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Motion::opacity(overlay) == 1.0; }, 1000));
+        }
+        QTest::qWait(50);
+        QPointer<QWidget> card = overlay->cardWidget();
+        ASSERT_TRUE(card);
+        model.dismiss();
+        if (!reduce) {
+            EXPECT_TRUE(overlay->isVisible()) << "gone without its fade";
+            EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+            EXPECT_TRUE(card);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !overlay->isVisible(); }, 1000));
+        QTest::qWait(20);
+        EXPECT_FALSE(card) << "the card outlived its overlay";
+
+        // Opened again while it fades out: it comes back whole.
+        model.open(QStringLiteral("file:///nothing"), QString());
+        model.dismiss();
+        model.open(QStringLiteral("file:///nothing"), QString());
+        QTest::qWait(200);
+        EXPECT_TRUE(overlay->isVisible());
+        EXPECT_EQ(Motion::opacity(overlay), 1.0);
+        EXPECT_FALSE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+        model.dismiss();
+    });
+}
+
 TEST(MediaPreviewOverlay, CardsAndBackdropClicks)
 {
     using Card = MediaPreviewCard;
@@ -483,7 +530,7 @@ TEST(MediaPreviewOverlay, CardsAndBackdropClicks)
     EXPECT_TRUE(model.isPresented());
     QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_FALSE(model.isPresented());
-    EXPECT_FALSE(overlay->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !overlay->isVisible(); }, 1000));
 
     model.open(QStringLiteral("file:///nothing"), QString());
     QTest::qWait(50);

@@ -615,7 +615,7 @@ TEST(DuePickerPopoverWidget, KeysTypedRightAfterOpeningTheCustomTimeReachIt)
 }
 
 // The note field writes in the system font at 13 points in the label colour of the appearance,
-// over the panel's own card, and its insertion point is drawn in the accent colour.
+// over the panel's own card, is read as "Note", and its insertion point is drawn in the accent colour.
 TEST(CaptureViewWidget, TheNoteFieldWritesInTheLabelColourWithAnAccentCaret)
 {
     CaptureModel::Services services;
@@ -630,6 +630,7 @@ TEST(CaptureViewWidget, TheNoteFieldWritesInTheLabelColourWithAnAccentCaret)
         model.setMode(CaptureMode::note);
         KeyRoutingTextEdit *field = view.noteField();
         ASSERT_TRUE(field->isVisible());
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name), QStringLiteral("Note"));
         EXPECT_EQ(field->font().pointSizeF(), Typography::font(13).pointSizeF());
         EXPECT_EQ(field->palette().color(QPalette::Text), SystemColors::color(SystemColor::label, appearance));
         const QColor accent = AppPrimaryColor::shared().pairColor().resolve(appearance);

@@ -7,6 +7,7 @@
 #include "Ostrel/EditorWeb/EditorFloatingMenu.h"
 #include "Ostrel/EditorWeb/EditorProfile.h"
 #include "Ostrel/EditorWeb/SteadyNativeCaret.h"
+#include "OstrelKit/Base/OffThread.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QFile>
@@ -480,20 +481,41 @@ void EditorWebView::showSurfacePicture()
 {
     if (!m_page)
         return;
-    QString background;
-    if (!m_surfacePicture.isNull()) {
-        QByteArray encoded;
-        QBuffer buffer(&encoded);
-        buffer.open(QIODevice::WriteOnly);
-        m_surfacePicture.save(&buffer, "JPG", 92);
-        const QSizeF size = m_surfacePicture.deviceIndependentSize();
-        background = QStringLiteral("url(\"data:image/jpeg;base64,%1\") %2px %3px / %4px %5px no-repeat")
-                         .arg(QString::fromLatin1(encoded.toBase64()))
-                         .arg(-m_surfaceOffset.x())
-                         .arg(-m_surfaceOffset.y())
-                         .arg(size.width())
-                         .arg(size.height());
+    const quint64 generation = ++m_surfaceGeneration;
+    if (m_surfacePicture.isNull()) {
+        setSurfaceBackground(QString());
+        return;
     }
+    encodeSurfacePicture(m_surfacePicture, generation);
+}
+
+QCoro::Task<> EditorWebView::encodeSurfacePicture(QImage picture, quint64 generation)
+{
+    // Encoded away from the window: a task opened or quick-added paints without waiting for it.
+    QPointer<EditorWebView> self(this);
+    const QSizeF size = picture.deviceIndependentSize();
+    // Named before the await: GCC 12 destroys a closure made inside a co_await expression twice.
+    auto encode = [picture = std::move(picture)] {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPG", 92);
+        return bytes.toBase64();
+    };
+    const QByteArray encoded = co_await offThread(std::move(encode));
+    // Only the newest picture asked for is drawn, where the view lies on it now.
+    if (!self || generation != m_surfaceGeneration || !m_page)
+        co_return;
+    setSurfaceBackground(QStringLiteral("url(\"data:image/jpeg;base64,%1\") %2px %3px / %4px %5px no-repeat")
+                             .arg(QString::fromLatin1(encoded))
+                             .arg(-m_surfaceOffset.x())
+                             .arg(-m_surfaceOffset.y())
+                             .arg(size.width())
+                             .arg(size.height()));
+}
+
+void EditorWebView::setSurfaceBackground(const QString &background)
+{
     m_page->runJavaScript(QStringLiteral("document.documentElement.style.background = %1;")
                               .arg(QString::fromUtf8(QJsonDocument(QJsonArray{background}).toJson(QJsonDocument::Compact)).mid(1).chopped(1)),
                           QWebEngineScript::MainWorld);

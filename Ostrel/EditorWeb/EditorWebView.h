@@ -5,6 +5,7 @@
 #include "Ostrel/Editor/EditorPageView.h"
 
 #include <QtCore/QJsonValue>
+#include <QCoro/QCoroTask>
 #include <QtCore/QPointer>
 #include <QtGui/QImage>
 #include <QtWebEngineWidgets/QWebEngineView>
@@ -91,6 +92,8 @@ private:
     void matchSurface();
     // Draws the picture behind the view (or none) as the page's own background.
     void showSurfacePicture();
+    QCoro::Task<> encodeSurfacePicture(QImage picture, quint64 generation);
+    void setSurfaceBackground(const QString &background);
     // The view or what holds it moved over the picture: the picture's place is set again.
     void followSurface();
     void showSurfaceOffset();
@@ -108,6 +111,8 @@ private:
     // top-left lies on it.
     QImage m_surfacePicture;
     QPoint m_surfaceOffset;
+    // Moves with each picture asked for: an encoding that finishes after a newer one is dropped.
+    quint64 m_surfaceGeneration = 0;
     QPointer<QWidget> m_surfaceOwner;
     // The surface changed while the view was hidden: matched when it shows.
     bool m_surfaceStale = true;

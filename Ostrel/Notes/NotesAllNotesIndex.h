@@ -61,7 +61,7 @@ public:
     std::map<QString, int> tagCounts() const;
 
     // The sidebar's counts over the active notes of the tag index. Not `known` while the notes
-    // counted are only the first page of a longer list: no number is better than a wrong one.
+    // counted may be only the first page of a longer list (the sidebar shows them meanwhile).
     struct SidebarCounts {
         int all = 0;
         int pinned = 0;

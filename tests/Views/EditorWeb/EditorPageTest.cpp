@@ -391,6 +391,63 @@ TEST(EditorPage, EveryPageFunctionThroughTheBridge)
 }
 
 // The coordinator and the page together: a host update reaches the page, typing reaches the host.
+// The picture of the surface behind the editor is drawn as the page's background; handed over
+// again before the last one was drawn, only the newest shows: a large picture followed at once
+// by a small one, or by a flat surface, never leaves the large one on the page.
+TEST(EditorPage, OnlyTheNewestSurfacePictureIsDrawn)
+{
+    Host host;
+    ASSERT_TRUE(host.waitForReady());
+    QWidget *surface = host.editor->webView()->parentWidget();
+    ASSERT_TRUE(surface);
+    const auto picture = [](int side, QColor top, QColor bottom) {
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(top);
+        for (int y = side / 2; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                image.setPixelColor(x, y, bottom);
+        return image;
+    };
+    const auto handOver = [&](const QBrush &brush) {
+        QPalette palette = surface->palette();
+        palette.setBrush(QPalette::Window, brush);
+        surface->setPalette(palette);
+    };
+    const auto background = [&] {
+        return host.eval(QStringLiteral("document.documentElement.style.backgroundImage")).toString();
+    };
+    const auto settled = [&] {
+        QString last = background();
+        for (int i = 0; i < 20; ++i) {
+            QTest::qWait(100);
+            const QString now = background();
+            if (now == last && i >= 3)
+                return now;
+            last = now;
+        }
+        return last;
+    };
+    const QImage large = picture(2400, Qt::darkBlue, Qt::darkCyan);
+    const QImage small = picture(32, Qt::darkRed, Qt::darkGreen);
+    handOver(QBrush(small));
+    const QString smallShown = settled();
+    ASSERT_TRUE(smallShown.startsWith(QStringLiteral("url(\"data:image/jpeg;base64,"))) << smallShown.left(60).toStdString();
+    handOver(QBrush(large));
+    const QString largeShown = settled();
+    ASSERT_TRUE(largeShown.startsWith(QStringLiteral("url(")));
+    ASSERT_NE(largeShown, smallShown);
+
+    handOver(QBrush(Qt::white));
+    ASSERT_TRUE(settled().isEmpty() || settled() == QStringLiteral("none"));
+    handOver(QBrush(large));
+    handOver(QBrush(small));
+    EXPECT_EQ(settled(), smallShown) << "the small picture, handed over last";
+    handOver(QBrush(large));
+    handOver(QBrush(Qt::white));
+    const QString flat = settled();
+    EXPECT_TRUE(flat.isEmpty() || flat == QStringLiteral("none")) << flat.left(60).toStdString();
+}
+
 TEST(EditorPage, TypedTextReachesTheHost)
 {
     Host host(QStringLiteral("Start"));

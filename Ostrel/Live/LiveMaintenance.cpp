@@ -307,8 +307,8 @@ QCoro::Task<> LiveMeetingTranscriber::catchUp(std::int64_t from, std::int64_t to
                 co_return;
             std::optional<LiveRecoveryReceipt> uploaded;
             try {
-                uploaded = co_await LiveRecoveryUpload::upload(m_ring, {pieceStart, pieceEnd}, grant, m_environment.extraCertificates,
-                                                               task);
+                const audio::LiveSampleRange piece{pieceStart, pieceEnd};
+                uploaded = co_await LiveRecoveryUpload::upload(m_ring, piece, grant, m_environment.extraCertificates, task);
             } catch (const LiveMeetingError &error) {
                 // The live stream's coverage can reach the ring while the grant is asked for and let
                 // the piece's first frames go: they were heard, so only the rest still needs sending.

@@ -180,13 +180,13 @@ QCoro::Task<> LiveMeetingTranscriber::sleep(double seconds, const LiveTask &task
         const double left = until - uptime();
         if (left <= 0)
             co_return;
-        co_await WakeableSleep{std::max<int>(1, int(std::ceil(left * 1000))), task};
+        co_await WakeableSleep(std::max<int>(1, int(std::ceil(left * 1000))), task);
     }
 }
 
 QCoro::Task<> LiveMeetingTranscriber::turn(const LiveTask &task)
 {
-    co_await WakeableSleep{0, task};
+    co_await WakeableSleep(0, task);
     if (task && task->cancelled)
         throw LiveTaskCancelled();
 }

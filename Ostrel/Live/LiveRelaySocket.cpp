@@ -62,7 +62,8 @@ QCoro::Task<LiveRelaySocket::Message> LiveRelaySocket::receive()
         }
         if (m_failure)
             throw RelayReceiveError(m_failure->toStdString());
-        co_await ActivityWait{this};
+        ActivityWait wait{this};
+        co_await wait;
     }
 }
 

@@ -24,7 +24,9 @@ QCoro::Task<> TasksPageModel::submitQuickAdd()
         co_return;
     const bool today = m_selection && m_selection->kind == ListSelection::Kind::today;
     QPointer<TasksPageModel> self(this);
-    const std::optional<TaskOut> sent = co_await m_submit.send({selectedQuickAddListID(), impliedQuickAddTag(), today, false});
+    // Named before the await: GCC 12 destroys a braced temporary in an awaiting statement twice.
+    TaskQuickAddSubmit::Scope scope{selectedQuickAddListID(), impliedQuickAddTag(), today, false};
+    const std::optional<TaskOut> sent = co_await m_submit.send(std::move(scope));
     if (!self || !sent)
         co_return;
     const TaskOut created = *sent;

@@ -156,8 +156,9 @@ TaskReadPort liveReads()
     };
     w.fetchMoreDone = [](QString listID, QString doneBefore, QString doneBeforeID) -> QCoro::Task<std::vector<TaskOut>> {
         const ServerClient client;
-        co_return co_await client.listTasks(listID, std::nullopt, std::nullopt, ServerClient::TaskCursor{doneBefore, doneBeforeID},
-                                            false);
+        // Named before the await: GCC 12 destroys a braced temporary in an awaiting statement twice.
+        std::optional<ServerClient::TaskCursor> cursor = ServerClient::TaskCursor{std::move(doneBefore), std::move(doneBeforeID)};
+        co_return co_await client.listTasks(listID, std::nullopt, std::nullopt, std::move(cursor), false);
     };
     w.pendingTaskIDs = [] { return OpHub::shared().pendingTaskCreateIDs(); };
     w.fromOutbox = [](const QString &key) { return outboxRows(OpHub::shared(), key); };

@@ -323,3 +323,152 @@ TEST(CoroutineSources, NoClosureThatCopiesIsMadeInsideAnAwait)
     }
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
 }
+
+namespace {
+
+// The closing bracket of the one opening at `open`, or -1.
+qsizetype matchingClose(const QString &code, qsizetype open)
+{
+    int depth = 0;
+    for (qsizetype i = open; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == u'(' || c == u'{' || c == u'[')
+            ++depth;
+        else if ((c == u')' || c == u'}' || c == u']') && --depth == 0)
+            return i;
+    }
+    return -1;
+}
+
+// Whether the brace at `open` starts a block or a function's body rather than a braced list.
+bool opensBlock(const QString &code, qsizetype open)
+{
+    static const QRegularExpression before(
+        QStringLiteral(R"re((^|[;{}:)\]]|\b(else|try|do|mutable|noexcept)|\)\s*(mutable\s*)?->\s*[\w:<>,\s*&]+)\s*$)re"));
+    return code.mid(std::max<qsizetype>(0, open - 200), std::min<qsizetype>(open, 200)).contains(before);
+}
+
+// The opening bracket of the one closing at `close`, or -1.
+qsizetype matchingOpen(const QString &code, qsizetype close)
+{
+    int depth = 0;
+    for (qsizetype i = close; i >= 0; --i) {
+        const QChar c = code[i];
+        if (c == u')' || c == u'}' || c == u']')
+            ++depth;
+        else if ((c == u'(' || c == u'{' || c == u'[') && --depth == 0)
+            return i;
+    }
+    return -1;
+}
+
+// The whole statement around the co_await at `at`: back to the `;` or block edge before it, on to
+// the `;` after it.
+QString awaitedStatement(const QString &code, qsizetype at)
+{
+    qsizetype begin = at;
+    while (begin > 0) {
+        const QChar c = code[begin - 1];
+        if (c == u';' || (c == u'{' && opensBlock(code, begin - 1)))
+            break;
+        if (c == u')' || c == u'}' || c == u']') {
+            const qsizetype open = matchingOpen(code, begin - 1);
+            if (open < 0 || (c == u'}' && opensBlock(code, open)))
+                break;
+            begin = open;
+        } else {
+            --begin;
+        }
+    }
+    // On to the `;`, or to the bracket closing the condition the await sits in.
+    qsizetype end = at;
+    for (int depth = 0; end < code.size(); ++end) {
+        const QChar c = code[end];
+        if (c == u'{' && depth == 0 && opensBlock(code, end))
+            break;
+        if (c == u'(' || c == u'{' || c == u'[')
+            ++depth;
+        else if ((c == u')' || c == u'}' || c == u']') && --depth < 0)
+            break;
+        else if (c == u';' && depth == 0)
+            break;
+    }
+    QString statement = code.mid(begin, end - begin);
+    // A lambda's body is its own function: blank it.
+    static const QRegularExpression introducer(QStringLiteral(R"re(\[[^\[\]]*\]\s*(\(|\{|mutable|->))re"));
+    for (auto match = introducer.globalMatch(statement); match.hasNext();) {
+        const auto m = match.next();
+        qsizetype i = m.capturedStart(1);
+        if (statement[i] == u'(')
+            i = matchingClose(statement, i);
+        if (i < 0)
+            continue;
+        const qsizetype open = statement.indexOf(u'{', i);
+        const qsizetype close = open < 0 ? -1 : matchingClose(statement, open);
+        for (qsizetype j = open; close > 0 && j <= close; ++j)
+            statement[j] = u' ';
+    }
+    return statement;
+}
+
+// A braced list with something in it, or one holding another.
+bool makesBracedValue(const QString &statement)
+{
+    static const QRegularExpression filled(QStringLiteral(R"re(\{[^{}]*[^{}\s][^{}]*\}|\{[^}]*\{)re"));
+    return statement.contains(filled);
+}
+
+// Each statement of `code` that awaits, as "line: statement".
+QStringList awaitingStatements(const QString &code)
+{
+    QStringList out;
+    for (qsizetype at = code.indexOf(QLatin1String("co_await")); at >= 0; at = code.indexOf(QLatin1String("co_await"), at + 8)) {
+        const QString statement = awaitedStatement(code, at);
+        if (makesBracedValue(statement))
+            out << QString::number(code.left(at).count(u'\n') + 1);
+    }
+    return out;
+}
+
+} // namespace
+
+// GCC 12 also destroys twice a temporary made by a braced list (Cursor{at, id}, send({list, tag}))
+// anywhere in a statement holding a co_await: the strings it copied lose a reference they never
+// had and are freed under their owners. Such values are named before the await.
+TEST(CoroutineSources, NoBracedValueIsMadeInAnAwaitingStatement)
+{
+    // The check itself: what it must and must not find.
+    const struct {
+        const char *code;
+        bool found;
+    } cases[] = {
+        {"x = co_await f(Cursor{a, b});", true},
+        {"co_await f({list, tag, false});", true},
+        {"use(S{T{1}}, co_await g());", true},
+        {"if (ok) { co_await f(Range{a, b}); }", true},
+        {"co_await f(Cursor{}, QStringList{});", false},
+        {"S s{a, b}; co_await f(s);", false},
+        {"co_await f([&x](int v) { use({v}); });", false},
+        {"co_await f([]() -> QCoro::Task<std::vector<int>> { co_return {1}; });", false},
+        {"for (int i : {1, 2}) { co_await f(i); }", false},
+        {"if (auto v = co_await f(k)) { g({v}); }", false},
+        {"while (co_await f(Cursor{a, b})) {}", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(!awaitingStatements(QString::fromLatin1(c.code)).isEmpty(), c.found) << c.code;
+
+    const QString root = QDir::cleanPath(QStringLiteral(OSTREL_FIXTURES_DIR "/../.."));
+    QStringList found;
+    for (const char *folder : {"Ostrel", "OstrelKit", "OstrelShare", "Platform", "audio"}) {
+        QDirIterator it(root + QLatin1Char('/') + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+            const QString code = codeOnly(QString::fromUtf8(file.readAll()));
+            for (const QString &line : awaitingStatements(code))
+                found << QDir(root).relativeFilePath(file.fileName()) + u':' + line;
+        }
+    }
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();
+}

@@ -194,39 +194,14 @@ void TaskReadModel::showCachedSelection()
     std::optional<std::vector<TaskOut>> cached = m_port.cachedRows ? m_port.cachedRows(target->key) : std::nullopt;
     const bool isList = selectionIsList();
     m_canLoadMoreDone = isList && cached && completedCount(*cached) >= kCompletedPage;
+    m_loadedListID = cached ? std::optional<QString>(target->key) : std::nullopt;
     if (!cached)
         m_loadedFetchIDs.remove(target->key);
-    // A list never read yet shows its tasks the index holds at once, not after the service answers.
-    if (!cached)
-        cached = listFromIndex(selection());
-    m_loadedListID = cached ? std::optional<QString>(target->key) : std::nullopt;
     std::vector<TaskOut> rows = ordered(m_scheduleDisplay.applied(cached ? std::move(*cached) : std::vector<TaskOut>{}, std::nullopt));
     if (pools(target->key))
         m_port.records->land(m_rows, std::move(rows));
     else
         m_rows = std::move(rows);
-}
-
-std::optional<TaskReadModel::IndexMark> TaskReadModel::indexMark() const
-{
-    if (!m_port.mutationRevision)
-        return std::nullopt;
-    return IndexMark{currentScope(), m_port.outboxGeneration ? m_port.outboxGeneration() : 0, m_port.mutationRevision()};
-}
-
-std::optional<std::vector<TaskOut>> TaskReadModel::listFromIndex(const std::optional<TaskViewSelection> &selection) const
-{
-    if (m_calendarPage || !selection || selection->kind != TaskViewSelection::Kind::list || m_index.empty() || !m_indexMark
-        || m_indexMark != indexMark())
-        return std::nullopt;
-    std::vector<TaskOut> rows;
-    for (const TaskOut &task : m_index.get()) {
-        if (task.listID == selection->listID)
-            rows.push_back(task);
-    }
-    if (rows.empty())
-        return std::nullopt;
-    return rows;
 }
 
 bool TaskReadModel::pools(const QString &key) const
@@ -515,8 +490,6 @@ QCoro::Task<> TaskReadModel::readAllTasks()
     if (m_index.empty() && m_port.cachedRows) {
         if (std::optional<std::vector<TaskOut>> cached = m_port.cachedRows(QStringLiteral("all"))) {
             setIndex(m_scheduleDisplay.applied(std::move(*cached), std::nullopt));
-            // The cached copy is read with the queued changes folded in: it fits the state now.
-            m_indexMark = indexMark();
             Q_EMIT changed();
         }
     }
@@ -527,15 +500,12 @@ QCoro::Task<> TaskReadModel::readAllTasks()
         if (!self || !demand().tags)
             co_return;
         setIndex(m_scheduleDisplay.applied(std::move(answer), mark));
-        // An answer is only handed over while no change was queued since it was asked for.
-        m_indexMark = indexMark();
         Q_EMIT changed();
     } catch (const std::exception &error) {
         if (!self || !demand().tags || isCancellation(error) || !m_port.cachedRows)
             co_return;
         if (std::optional<std::vector<TaskOut>> cached = m_port.cachedRows(QStringLiteral("all"))) {
             setIndex(m_scheduleDisplay.applied(std::move(*cached), mark));
-            m_indexMark = indexMark();
             Q_EMIT changed();
         }
     }

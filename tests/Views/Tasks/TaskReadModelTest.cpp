@@ -464,62 +464,6 @@ TEST(TaskReads, ListsAndTheIndexFallBackToTheCache)
     EXPECT_TRUE(bed.service.fetched.isEmpty());
 }
 
-// A list never read yet shows the tasks the index of all tasks holds for it at once, in the
-// list's order, while the service is asked; never once a change was queued since the index was
-// read, for another account, or without a way to tell; the answer then lands over them.
-TEST(TaskReads, AListNeverReadShowsTheIndexsTasksOnlyWhileTheIndexIsCurrent)
-{
-    struct Case {
-        const char *name;
-        bool knowsQueuedChanges;
-        std::function<void(std::int64_t &revision, QString &owner)> meanwhile;
-        QStringList shownAtOnce;
-    };
-    const std::vector<Case> cases = {
-        {"nothing queued since", true, [](std::int64_t &, QString &) {}, {"b1", "b2"}},
-        {"a change queued since", true, [](std::int64_t &revision, QString &) { ++revision; }, {}},
-        {"another account", true, [](std::int64_t &, QString &owner) { owner = QStringLiteral("other"); }, {}},
-        {"no queued changes known", false, [](std::int64_t &, QString &) {}, {}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        std::int64_t revision = 7;
-        QString owner = QStringLiteral("acct");
-        ReadSeamService service;
-        ReadSeamPage page;
-        TaskReadPort port = service.port();
-        port.owner = [&owner] { return std::optional<QString>(owner); };
-        if (c.knowsQueuedChanges)
-            port.mutationRevision = [&revision] { return revision; };
-        TaskReadModel reads(port, page.context());
-        TaskOut b2 = task("b2");
-        TaskOut a1 = task("a1");
-        TaskOut b1 = task("b1");
-        b1.sortOrder = 0;
-        b1.listID = b2.listID = 2;
-        service.rows[QStringLiteral("all")] = {b2, a1, b1};
-        runTask(reads.readAllTasks());
-        ASSERT_EQ(reads.index().size(), 3u);
-
-        c.meanwhile(revision, owner);
-        TaskOut fresh = task("b3");
-        fresh.listID = 2;
-        service.rows[QStringLiteral("2")] = {b1, b2, fresh};
-        service.hold = true;
-        page.selection = TaskViewSelection::list(2);
-        reads.selectionMoved();
-        bool done = false;
-        [](TaskReadModel &reads, bool &done) -> QCoro::Task<> {
-            co_await reads.readRows(false);
-            done = true;
-        }(reads, done);
-        EXPECT_EQ(readSeamIDs(reads.rows()), c.shownAtOnce) << "before the service answers";
-        service.release();
-        ASSERT_TRUE(done);
-        EXPECT_EQ(readSeamIDs(reads.rows()), QStringList({"b1", "b2", "b3"}));
-    }
-}
-
 namespace {
 
 // Each read of the service decodes its own texts, as a real answer does.

@@ -4,6 +4,7 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 
@@ -87,13 +88,23 @@ bool AccessiblePopover::eventFilter(QObject *watched, QEvent *event)
         // The press still goes where it was aimed, as a click beside a menu does.
         // The window pressed takes the keyboard itself.
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget->window() != this)
+        const bool onAnchor = widget && m_anchor && (widget == m_anchor || m_anchor->isAncestorOf(widget));
+        if (widget && widget->window() != this && !onAnchor)
             closeLeavingKeyboard();
         break;
     }
     default: break;
     }
     return QFrame::eventFilter(watched, event);
+}
+
+void AccessiblePopover::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        close();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void AccessiblePopover::closeEvent(QCloseEvent *event)

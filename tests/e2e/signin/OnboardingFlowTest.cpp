@@ -205,6 +205,8 @@ TEST(OnboardingNavigation, TheDotsAreOneProgressElementThatMovesToTheNextStep)
     EXPECT_EQ(progress->role(), QAccessible::ProgressBar);
     EXPECT_EQ(progress->text(QAccessible::Name), QStringLiteral("Setup progress"));
     EXPECT_EQ(progress->text(QAccessible::Value), QStringLiteral("1 / 5"));
+    // What the desktop's screen readers hear of it: the bridge carries no value text.
+    EXPECT_EQ(progress->text(QAccessible::Description), QStringLiteral("1 / 5"));
     EXPECT_EQ(progress->childCount(), 0);
     EXPECT_EQ(dots->mapTo(&bar, QPoint(dots->width(), 0)).x(), bar.width());
 

@@ -16,6 +16,7 @@
 #include <QtCore/QPointer>
 
 #include <algorithm>
+#include <tuple>
 
 namespace ostrel {
 
@@ -257,7 +258,7 @@ QCoro::Task<> TaskReadModel::readRows(bool force)
         mergeFollowUps();
 }
 
-QCoro::Task<> TaskReadModel::readSelectionRows(bool force)
+QCoro::Task<> TaskReadModel::readSelectionRows(bool force, int staleRereads)
 {
     if (!demand().rows)
         co_return;
@@ -319,6 +320,13 @@ QCoro::Task<> TaskReadModel::readSelectionRows(bool force)
             co_return;
     }
 
+    // What the answer must still fit: a read of another account, outbox generation or set of
+    // local changes is given up by the client as cancelled.
+    const auto localState = [this] {
+        return std::make_tuple(currentScope(), m_port.outboxGeneration ? m_port.outboxGeneration() : 0,
+                               m_port.mutationRevision ? m_port.mutationRevision() : 0);
+    };
+    const auto askedUnder = localState();
     std::vector<TaskOut> answer;
     std::exception_ptr failure;
     try {
@@ -411,6 +419,20 @@ QCoro::Task<> TaskReadModel::readSelectionRows(bool force)
         co_return;
     }
 
+    // Given up because the local state moved under it (a sign-in settling, a change queued): the
+    // selection's rows are read again, or they would stay as the cache had them.
+    constexpr int kStaleRereads = 3;
+    bool cancelled = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        cancelled = isCancellation(error);
+    } catch (...) {
+    }
+    if (cancelled && sameTarget && staleRereads < kStaleRereads && currentScope() && localState() != askedUnder) {
+        co_await readSelectionRows(true, staleRereads + 1);
+        co_return;
+    }
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception &error) {

@@ -55,6 +55,8 @@ struct ReadSeamService {
     int staleReads = 0;
     int plainCancels = 0;
     std::int64_t revision = 0;
+    // Answers of list reads during which the outbox's revision moved, first to last.
+    std::vector<std::vector<TaskListOut>> listsWhileDelivering;
     std::map<QString, int> cachedReads;
     // The waits for a task's notes to be saved, and a wait held until `releaseSave()`.
     QStringList saveWaits;
@@ -120,7 +122,14 @@ struct ReadSeamService {
             ++listFetches;
             if (failure)
                 std::rethrow_exception(failure);
-            co_return std::vector<TaskListOut>(lists);
+            std::vector<TaskListOut> answer = lists;
+            if (!listsWhileDelivering.empty()) {
+                // Answered as the list was before a change that left the outbox meanwhile.
+                answer = listsWhileDelivering.front();
+                listsWhileDelivering.erase(listsWhileDelivering.begin());
+                ++revision;
+            }
+            co_return answer;
         };
         return p;
     }
@@ -240,6 +249,45 @@ TEST(TaskReads, AReadGivenUpUnderALocalChangeIsMadeAgain)
         EXPECT_EQ(bed.service.fetched.size(), c.fetches);
         EXPECT_EQ(readSeamIDs(bed.reads.rows()), c.shown);
         EXPECT_FALSE(bed.reads.loadError());
+    }
+}
+
+// A list read during which the outbox changed (a completion delivered) is not shown: its count
+// may be the one before the change, which the next read takes away again. It is read again.
+TEST(TaskReads, AListsAnswerFromBeforeAnOutboxChangeIsReadAgain)
+{
+    struct Case {
+        const char *name;
+        int staleAnswers;
+        int fetches;
+        std::int64_t shownCount;
+    };
+    const std::vector<Case> cases = {
+        {"nothing moved", 0, 1, 4},
+        {"moved once", 1, 2, 4},
+        {"moved every time", 10, 4, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadSeamBed bed;
+        TaskListOut before = list(1, QStringLiteral("Work"));
+        before.openCount = 5;
+        TaskListOut after = before;
+        after.openCount = 4;
+        bed.service.lists = {after};
+        for (int i = 0; i < c.staleAnswers; ++i)
+            bed.service.listsWhileDelivering.push_back({before});
+        bool done = false;
+        [](ReadSeamBed &bed, bool &done) -> QCoro::Task<> {
+            co_await bed.reads.readLists(true);
+            done = true;
+        }(bed, done);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(done);
+        EXPECT_EQ(bed.service.listFetches, c.fetches);
+        ASSERT_EQ(bed.reads.lists().size(), 1u);
+        EXPECT_EQ(bed.reads.lists().front().openCount, c.shownCount);
     }
 }
 

@@ -85,13 +85,18 @@ private:
     QByteArray encoded() const;
     // Writes `bytes` unless a later generation is already on disk.
     bool write(std::uint64_t generation, const QByteArray &bytes);
+    // The same, with m_fileMutex held.
+    bool writeLocked(std::uint64_t generation, const QByteArray &bytes);
 
     QString m_path;
     mutable std::mutex m_mutex;
     DefaultsMap m_values;
     std::uint64_t m_generation = 0;
+    // Taken before m_mutex when both are held.
     std::mutex m_fileMutex;
     std::uint64_t m_written = 0;
+    // Apart from the file's lock: counting a job in never waits for a write on the disk.
+    std::mutex m_pendingMutex;
     int m_pending = 0;
     std::condition_variable m_idle;
 };

@@ -178,6 +178,8 @@ TimeGridCanvas::TimeGridCanvas(TasksCalendarModel &model, QWidget *parent) : QWi
     card->field = m_field;
     m_field->setObjectName(QStringLiteral("calendar.quickCreateTitle"));
     m_field->setPlaceholderText(Strings::App::newTask());
+    // A placeholder is no name to assistive technology.
+    m_field->setAccessibleName(Strings::App::newTask());
     m_field->setFrame(false);
     m_field->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::rowTitle, QFont::Medium)));
     auto *separator = new QFrame(m_card);

@@ -168,9 +168,10 @@ struct RowDragBed : TasksPageBed {
     }
 };
 
-// A Work list page whose task patches stay in flight while the bed lives: only what the page
+// A Work list page chosen before it shows and its rows read, as a first open reads them; with
+// `holdPatches` its task patches stay in flight while the bed lives, so that only what the page
 // shows at once is looked at.
-struct HeldPatchBed {
+struct WorkListBed {
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
     FakeService service;
@@ -179,17 +180,19 @@ struct HeldPatchBed {
     std::unique_ptr<TasksPage> page;
     QListWidget *rows = nullptr;
 
-    explicit HeldPatchBed(std::vector<TaskOut> tasks)
+    explicit WorkListBed(std::vector<TaskOut> tasks, bool holdPatches = false)
     {
         service.lists = {list(1, QStringLiteral("Work"))};
         service.rows[QStringLiteral("1")] = std::move(tasks);
-        gate.setSingleShot(true);
-        gate.start(3600 * 1000);
         TasksPageModel::Workspace workspace = service.workspace();
-        workspace.patchTask = [this](QString, nlohmann::ordered_json) -> QCoro::Task<std::optional<TaskOut>> {
-            co_await &gate;
-            co_return std::nullopt;
-        };
+        if (holdPatches) {
+            gate.setSingleShot(true);
+            gate.start(3600 * 1000);
+            workspace.patchTask = [this](QString, nlohmann::ordered_json) -> QCoro::Task<std::optional<TaskOut>> {
+                co_await &gate;
+                co_return std::nullopt;
+            };
+        }
         page = std::make_unique<TasksPage>(std::move(workspace), &defaults);
         page->resize(900, 600);
         page->model().select(TasksPageModel::ListSelection::list(1));
@@ -200,10 +203,12 @@ struct HeldPatchBed {
         rows = page->findChild<QListWidget *>(QStringLiteral("tasks.list"));
     }
     // The held sends end before the page does.
-    ~HeldPatchBed()
+    ~WorkListBed()
     {
-        gate.start(0);
-        settlePage();
+        if (gate.isActive()) {
+            gate.start(0);
+            settlePage();
+        }
     }
 };
 
@@ -1595,7 +1600,7 @@ TEST(TasksPageWidget, ARowDragStartsTwelvePointsFromThePress)
 // render would show.
 TEST(TasksPageWidget, APatchedParentKeepsItsChevron)
 {
-    HeldPatchBed bed({task("p", "Parent"), task("k", "Kid", QStringLiteral("p"))});
+    WorkListBed bed({task("p", "Parent"), task("k", "Kid", QStringLiteral("p"))}, true);
     TasksPage &page = *bed.page;
     QListWidget *rows = bed.rows;
     ASSERT_TRUE(rows && rows->count() == 2);
@@ -1609,7 +1614,7 @@ TEST(TasksPageWidget, APatchedParentKeepsItsChevron)
 
 TEST(TasksPageWidget, ATitlePatchRefreshesOnlyItsRow)
 {
-    HeldPatchBed bed({task("a", "Alpha"), task("b", "Beta"), task("c", "Gamma")});
+    WorkListBed bed({task("a", "Alpha"), task("b", "Beta"), task("c", "Gamma")}, true);
     TasksPage &page = *bed.page;
     QListWidget *rows = bed.rows;
     ASSERT_TRUE(rows);
@@ -1645,19 +1650,10 @@ TEST(TasksPageWidget, ATitlePatchRefreshesOnlyItsRow)
 
 TEST(TasksPageWidget, PickedRowsAreSummedUpInTheDetailColumn)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
-    service.lists = {list(1, QStringLiteral("Work"))};
-    service.rows[QStringLiteral("1")] = {task("a", "Alpha"), task("b", "Beta"), task("c", "Gamma")};
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(900, 600);
-    page.model().select(TasksPageModel::ListSelection::list(1));
-    page.show();
-    settlePage();
-    runTask(page.model().reads().readRows(true));
-    settlePage();
-    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    WorkListBed bed({task("a", "Alpha"), task("b", "Beta"), task("c", "Gamma")});
+    TasksPage &page = *bed.page;
+    const FakeService &service = bed.service;
+    QListWidget *rows = bed.rows;
     auto *summary = page.findChild<QWidget *>(QStringLiteral("tasks.selection-summary"));
     ASSERT_TRUE(rows && summary);
     EXPECT_FALSE(summary->isVisible());
@@ -1723,19 +1719,9 @@ TEST(TasksPageWidget, PickedRowsAreSummedUpInTheDetailColumn)
 // picks without opening, and another task opened from elsewhere lets go of the pick.
 TEST(TasksPageWidget, PickedRowsThatLeaveTheListLeaveThePick)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
-    service.lists = {list(1, QStringLiteral("Work"))};
-    service.rows[QStringLiteral("1")] = {task("a", "Alpha"), task("b", "Beta"), task("c", "Gamma")};
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(900, 600);
-    page.model().select(TasksPageModel::ListSelection::list(1));
-    page.show();
-    settlePage();
-    runTask(page.model().reads().readRows(true));
-    settlePage();
-    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    WorkListBed bed({task("a", "Alpha"), task("b", "Beta"), task("c", "Gamma")});
+    TasksPage &page = *bed.page;
+    QListWidget *rows = bed.rows;
     ASSERT_TRUE(rows && rows->count() >= 3);
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ControlModifier, rows->visualItemRect(rows->item(1)).center());

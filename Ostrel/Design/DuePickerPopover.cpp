@@ -577,6 +577,8 @@ void DuePickerPopover::rebuild()
     std::fill(std::begin(m_presets), std::end(m_presets), nullptr);
     m_applyButton = nullptr;
     m_content = new QWidget(this);
+    // The house face at 13 points for every text that sets no style of its own.
+    m_content->setFont(Typography::font(13));
     m_layout->addWidget(m_content);
     auto *body = new QVBoxLayout(m_content);
     body->setContentsMargins(16, 16, 16, 16);
@@ -877,6 +879,7 @@ void DuePickerPopover::addApplyButton(QVBoxLayout *body, const Appearance &appea
         auto *warning = new QLabel(Strings::App::chooseADueDateOn(), m_content);
         warning->setObjectName(QStringLiteral("ostrel.task.date.warning"));
         warning->setWordWrap(true);
+        warning->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
         QPalette palette = warning->palette();
         palette.setColor(QPalette::WindowText, taskPriorityColor(TaskPriority::high)->resolve(appearance));
         warning->setPalette(palette);

@@ -4,6 +4,7 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QCursor>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
@@ -55,9 +56,16 @@ bool AccessiblePopover::event(QEvent *event)
 {
     // The keyboard went to another window (of this program or another): the popover is done, and
     // the keyboard stays where it went.
-    if (event->type() == QEvent::WindowDeactivate && isVisible())
+    // A press on the anchor takes the keyboard to its window first: that press is the anchor's
+    // (a second click closes the popover there, and must not open it again).
+    if (event->type() == QEvent::WindowDeactivate && isVisible() && !pointerOnAnchor())
         closeLeavingKeyboard();
     return QFrame::event(event);
+}
+
+bool AccessiblePopover::pointerOnAnchor() const
+{
+    return m_anchor && m_anchor->isVisible() && m_anchor->rect().contains(m_anchor->mapFromGlobal(QCursor::pos()));
 }
 
 void AccessiblePopover::closeLeavingKeyboard()

@@ -35,6 +35,7 @@ private:
     void watch(bool on);
     // Closes without taking the keyboard back: it has gone elsewhere.
     void closeLeavingKeyboard();
+    bool pointerOnAnchor() const;
 
     QPointer<QWidget> m_ownerWindow;
     QPointer<QWidget> m_returnFocus;

@@ -7,6 +7,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <QtGui/QAccessible>
+#include <QtGui/QCursor>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -387,6 +388,24 @@ TEST(SyncStatusRailItem, ThePopoverIsAWindowAScreenReaderReaches)
     QTest::mouseClick(f.item->button(), Qt::LeftButton);
     QTest::qWait(20);
     EXPECT_FALSE(SyncStatusRailItem::popover()) << "the second click closes it, and opens no other";
+
+    // Under a window manager that press first takes the keyboard back to the window: the popover
+    // stays for the item's own click to close.
+    QTest::mouseClick(f.item->button(), Qt::LeftButton);
+    ASSERT_TRUE(SyncStatusRailItem::popover());
+    QCursor::setPos(f.item->button()->mapToGlobal(f.item->button()->rect().center()));
+    QEvent away(QEvent::WindowDeactivate);
+    QApplication::sendEvent(SyncStatusRailItem::popover(), &away);
+    ASSERT_TRUE(SyncStatusRailItem::popover()) << "the press on the item is the item's";
+    QTest::mouseClick(f.item->button(), Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_FALSE(SyncStatusRailItem::popover()) << "and its click closes it";
+    // The keyboard gone anywhere else closes it.
+    QTest::mouseClick(f.item->button(), Qt::LeftButton);
+    ASSERT_TRUE(SyncStatusRailItem::popover());
+    QCursor::setPos(elsewhere->mapToGlobal(elsewhere->rect().center()));
+    QApplication::sendEvent(SyncStatusRailItem::popover(), &away);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !SyncStatusRailItem::popover(); })) << "the keyboard went elsewhere";
 
     QTest::mouseClick(f.item->button(), Qt::LeftButton);
     popover = SyncStatusRailItem::popover();

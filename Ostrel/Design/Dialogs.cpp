@@ -431,6 +431,11 @@ void styleAppAlert(AppDialogPresentation &alert)
     const std::vector<DialogActionButton *> buttons = alert.buttons();
     // Resolved once, for the appearance of this moment; the label colours follow it on their own.
     const Appearance a = AppearanceMonitor::shared().current();
+    // A standard alert's surface: the control colour of the buttons stands out on it, not on the
+    // sheet's white.
+    QPalette surface = alert.palette();
+    surface.setColor(QPalette::Window, SystemColors::color(SystemColor::windowBackground, a));
+    alert.setPalette(surface);
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         const bool accented = i == 0 && buttons.size() >= 2;
         buttons[i]->setLook(AppAlertButtonStyle{accented ? alertAccentFill(a) : SystemColors::color(SystemColor::control, a), accented});

@@ -181,6 +181,21 @@ std::optional<DefaultsValue> UserDefaults::value(const QString &key) const
     return it->second;
 }
 
+std::optional<QStringList> UserDefaults::texts(const QString &key) const
+{
+    const std::optional<DefaultsArray> stored = array(key);
+    if (!stored)
+        return std::nullopt;
+    QStringList out;
+    for (const DefaultsValue &value : *stored) {
+        const QString *text = value.get<QString>();
+        if (!text)
+            return std::nullopt;
+        out << *text;
+    }
+    return out;
+}
+
 bool UserDefaults::set(const QString &key, const DefaultsValue &value)
 {
     std::unique_lock lock(m_mutex);

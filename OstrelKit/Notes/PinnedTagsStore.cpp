@@ -8,25 +8,10 @@ namespace {
 
 QString key() { return QString::fromLatin1(PinnedTagsStore::defaultsKey); }
 
-QStringList storedTags(const UserDefaults &defaults)
-{
-    const std::optional<DefaultsArray> stored = defaults.array(key());
-    if (!stored)
-        return {};
-    QStringList tags;
-    for (const DefaultsValue &value : *stored) {
-        const QString *text = value.get<QString>();
-        if (!text)
-            return {};
-        tags << *text;
-    }
-    return tags;
-}
-
 } // namespace
 
 PinnedTagsStore::PinnedTagsStore(UserDefaults &defaults, QObject *parent)
-    : QObject(parent), m_defaults(defaults), m_tags(storedTags(defaults))
+    : QObject(parent), m_defaults(defaults), m_tags(defaults.texts(key()).value_or(QStringList()))
 {
 }
 
@@ -55,11 +40,7 @@ void PinnedTagsStore::unpin(const QString &tag)
 
 void PinnedTagsStore::store()
 {
-    DefaultsArray values;
-    values.reserve(std::size_t(m_tags.size()));
-    for (const QString &tag : m_tags)
-        values.emplace_back(tag);
-    m_defaults.setInBackground(key(), DefaultsValue(std::move(values)));
+    m_defaults.setInBackground(key(), textArray(m_tags));
 }
 
 } // namespace ostrel

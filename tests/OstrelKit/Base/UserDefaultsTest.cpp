@@ -134,3 +134,19 @@ TEST(UserDefaults, ABurstOfBackgroundWritesLeavesTheLastStateOnDisk)
         ASSERT_EQ(reread.string(QStringLiteral("place")), QStringLiteral("p%1").arg(round)) << round;
     }
 }
+
+// A list of texts reads back as it was stored; anything but an array of texts reads as absent.
+TEST(UserDefaults, TextsReadOnlyAnArrayOfTexts)
+{
+    test::TempFolder dir;
+    UserDefaults defaults(dir.file(QStringLiteral("defaults.json")));
+    defaults.set(QStringLiteral("tags"), textArray(QStringList({"work", "", "Q3"})));
+    defaults.set(QStringLiteral("none"), DefaultsArray{});
+    defaults.set(QStringLiteral("mixed"), DefaultsArray{QStringLiteral("a"), std::int64_t(1)});
+    defaults.set(QStringLiteral("text"), QStringLiteral("work"));
+    EXPECT_EQ(defaults.texts(QStringLiteral("tags")), QStringList({"work", "", "Q3"}));
+    EXPECT_EQ(defaults.texts(QStringLiteral("none")), QStringList());
+    EXPECT_FALSE(defaults.texts(QStringLiteral("mixed")));
+    EXPECT_FALSE(defaults.texts(QStringLiteral("text")));
+    EXPECT_FALSE(defaults.texts(QStringLiteral("missing")));
+}

@@ -313,6 +313,9 @@ TEST(SmallViews, HouseAlertsAccentTheFirstOfTwoOrMoreButtonsOnly)
         styleAppAlert(alert);
         const std::vector<DialogActionButton *> buttons = alert.buttons();
         ASSERT_EQ(int(buttons.size()), c.actions + (c.cancel ? 1 : 0));
+        // On the window background, where the control colour shows (white on the sheet's white would not).
+        EXPECT_EQ(alert.palette().color(QPalette::Window), SystemColors::color(SystemColor::windowBackground, a));
+        EXPECT_NE(SystemColors::color(SystemColor::windowBackground, a), SystemColors::color(SystemColor::control, a));
         for (std::size_t i = 0; i < buttons.size(); ++i) {
             const bool accented = i == 0 && buttons.size() >= 2;
             const ButtonSpec spec = buttons[i]->currentSpec();

@@ -733,6 +733,40 @@ TEST(OnboardingFlowHeard, EachStepChangeTakesTheScreenReaderToItsTitle)
     }
 }
 
+// Back from the calendar to the import page, the screen reader is taken to the import page's own title.
+TEST(OnboardingFlowHeard, BackToTheImportTakesTheScreenReaderToItsTitle)
+{
+    if (!inAccessibilityBusChild())
+        return runUnderAccessibilityBus("OnboardingFlowHeard.BackToTheImportTakesTheScreenReaderToItsTitle");
+    ASSERT_TRUE(waitForAccessibilityBridge());
+    FlowSetup s;
+    auto flow = s.flow(OnboardingFlow::kCalendar);
+    OnboardingFlowView::Steps steps;
+    steps.importPage = [](OnboardingFlow &) {
+        auto *page = new QWidget;
+        auto *title = new QLabel(QStringLiteral("Import your notes and tasks"), page);
+        title->setObjectName(QStringLiteral("onboarding.import.title"));
+        (new QVBoxLayout(page))->addWidget(title);
+        return page;
+    };
+    OnboardingFlowView view(*flow, steps);
+    view.resize(900, 800);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QTest::qWait(50);
+    FocusAnnouncements heard;
+    flow->goBack();
+    ASSERT_EQ(flow->step(), OnboardingFlow::kImport);
+    const auto importTitleHeard = [&] {
+        for (const FocusAnnouncements::Heard &h : heard.heard())
+            if (h.object && h.object->objectName() == QStringLiteral("onboarding.import.title"))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(importTitleHeard, 2000));
+}
+
 // In the setup's import step each step of the import takes a screen reader to the step's title,
 // after the page has moved the keyboard on.
 TEST(OnboardingFlowHeard, EachImportStepTakesTheScreenReaderToItsTitle)

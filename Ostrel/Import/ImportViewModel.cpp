@@ -453,7 +453,8 @@ void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString 
     } catch (const std::exception &error) {
         FailureScope::shared().report(FailureOperation::importWrite, error);
         discard(draftID);
-        m.m_message = errorText(error);
+        // What was read is fine; keeping it for the review is what failed.
+        m.m_message = fromFiles ? errorText(error) : Strings::App::yourImportCouldntBeSaved();
         m.m_busy = false;
         emit m.changed();
         return;

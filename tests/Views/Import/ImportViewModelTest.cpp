@@ -456,6 +456,32 @@ TEST_F(ImportViewModelTest, IncludingCompletedTasksAloneReadsTheTaskListsAgain)
     EXPECT_EQ(*asked, (std::vector<bool>{false, true}));
 }
 
+// Notebooks read for a review that cannot be kept say the import was not saved; the scope stays.
+TEST_F(ImportViewModelTest, ReadNotebooksThatCannotBeSavedSayTheImportWasNotSaved)
+{
+    ImportViewModel::Environment env = environment();
+    env.desktopNotebooks = [] { return std::vector<DesktopNotebook>{{QStringLiteral("Work"), QStringLiteral("Work")}}; };
+    env.readDesktopNotes = [](const QSet<QString> &, const CancellationToken &) {
+        return ImportDraft::make(QStringLiteral("Gnote"), {candidate("gnote:a", "note")});
+    };
+    ImportViewModel model(std::move(env));
+    model.desktop().openDesktopNotes();
+    waitIdle(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    // The cache's folder cannot be made: a file stands in its place.
+    const QString folder = temp.file(QStringLiteral("cache"));
+    QDir(folder).removeRecursively();
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    model.prepareReview();
+    waitIdle(model);
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    EXPECT_FALSE(model.draft());
+    EXPECT_EQ(model.message(), std::optional<QString>(QString::fromUtf8("Your import couldn\u2019t be saved. Try again.")));
+}
+
 // A review that cannot be saved stays on the scope step with its message, and is reported.
 TEST_F(ImportViewModelTest, AReviewThatCannotBeSavedStaysOnTheScopeAndIsReported)
 {

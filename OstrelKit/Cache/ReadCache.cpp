@@ -281,7 +281,7 @@ void ReadCache::store(const QByteArray &bytes, Kind kind, const QString &id, Wri
     if (!m_writer)
         m_writer = std::make_unique<Writer>(*this, m_generation);
     const QString file = path(kind, id);
-    m_pendingEdits[file] = m_writer->add({0, m_generation, kind, id, file, nullptr, durability, bytes});
+    m_pendingEdits[file] = m_pendingStores[file] = m_writer->add({0, m_generation, kind, id, file, nullptr, durability, bytes});
 }
 
 std::function<void()> ReadCache::settling(Kind kind, const QString &id) const
@@ -303,6 +303,8 @@ void ReadCache::writesDone(const std::vector<WriteDone> &done)
     for (const WriteDone &write : done) {
         if (const auto it = m_pendingEdits.find(write.path); it != m_pendingEdits.end() && it->second <= write.number)
             m_pendingEdits.erase(it);
+        if (const auto it = m_pendingStores.find(write.path); it != m_pendingStores.end() && it->second <= write.number)
+            m_pendingStores.erase(it);
         if (write.generation != m_generation)
             continue;
         if (write.failure)
@@ -390,17 +392,21 @@ void ReadCache::remove(Kind kind, const QString &id)
 QStringList ReadCache::ids(Kind kind) const
 {
     const QString prefix = rawValue(kind) + QStringLiteral("--");
-    // A file a store still makes is listed too.
-    std::uint64_t last = 0;
-    for (const auto &[file, number] : m_pendingEdits) {
-        if (QStringView(file).mid(m_directory.size() + 1).startsWith(prefix))
-            last = std::max(last, number);
-    }
-    if (last)
-        m_writer->waitFor(last);
     QStringList out;
     const QDir dir(m_directory);
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+    QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    // A file a store still makes is listed too, without waiting for the edits ahead of it.
+    bool added = false;
+    for (const auto &[file, number] : m_pendingStores) {
+        const QString name = file.mid(m_directory.size() + 1);
+        if (name.startsWith(prefix) && !names.contains(name)) {
+            names.append(name);
+            added = true;
+        }
+    }
+    if (added)
+        std::sort(names.begin(), names.end());
+    for (const QString &name : names) {
         if (name.startsWith(prefix) && name.endsWith(QStringLiteral(".json")) && name.size() >= prefix.size() + 5)
             out.append(name.mid(prefix.size(), name.size() - prefix.size() - 5));
     }
@@ -448,6 +454,7 @@ void ReadCache::reset()
     m_decoded.clear();
     m_versions.clear();
     ++m_generation;
+    m_pendingStores.clear();
     // The purge that follows a sign-out must find no edit of this account still to be stored.
     if (m_writer)
         m_writer->newGeneration(m_generation);

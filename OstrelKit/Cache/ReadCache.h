@@ -168,6 +168,8 @@ private:
     std::int64_t m_generation = 0;
     // The writer's last edit of each file with edits not yet done, by number.
     std::unordered_map<QString, std::uint64_t> m_pendingEdits;
+    // The writer's last store of each file with stores not yet done: listed before they land.
+    std::unordered_map<QString, std::uint64_t> m_pendingStores;
     std::unique_ptr<Writer> m_writer;
 };
 

@@ -27,6 +27,14 @@ bool TaskCalendarCommands::toggleCompletion(const QString &taskID)
     return true;
 }
 
+bool TaskCalendarCommands::completeOpenTask(const QString &taskID)
+{
+    const std::optional<TaskOut> task = shownTask(taskID, tasks());
+    if (!task || task->done)
+        return false;
+    return toggleCompletion(taskID);
+}
+
 void TaskCalendarCommands::reschedule(const QString &taskID, Date due)
 {
     m_commands.patchTaskFields(taskID, TaskPatch::due(due));

@@ -20,6 +20,8 @@ public:
     std::shared_ptr<const std::vector<TaskOut>> sharedTasks() const { return m_commands.sharedVisibleTasks(); }
     // Completed, or reopened, with its subtasks that share its state; false for a task not shown.
     bool toggleCompletion(const QString &taskID);
+    // Completed with its open subtasks; a task already done, or not shown, is left as it is.
+    bool completeOpenTask(const QString &taskID);
     void reschedule(const QString &taskID, Date due);
     // Deleted with its subtasks as the task list deletes, with Undo on the toast; false for a
     // task not shown.

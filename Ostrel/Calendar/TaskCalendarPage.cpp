@@ -257,7 +257,8 @@ void TaskCalendarPage::connectBoardCallbacks()
         calendar::TasksCalendarModel::Callbacks callbacks = m_board->model().callbacks();
         callbacks.onCreateTask = [this](const QString &title, Date due) { createCalendarTask(title, due); };
         callbacks.onReschedule = [this](const TaskOut &task, Date due) { calendarCommands().reschedule(task.id, due); };
-        callbacks.onCompleteTask = [this](const QString &id) { calendarCommands().toggleCompletion(id); };
+        // The board asks to complete: a task done meanwhile is not reopened by it.
+        callbacks.onCompleteTask = [this](const QString &id) { calendarCommands().completeOpenTask(id); };
         // An empty time picked on the board: the capture row opens on it and the next quick add
         // makes a task with a session there, refused while it collides and the checkbox is off.
         callbacks.onStartCapture = [this](Date date) {
@@ -473,10 +474,8 @@ void TaskCalendarPage::buildCalendarTaskPanel()
                 select(taskID);
         };
         actions.onSchedule = [this](const QString &taskID) { planCalendarTask(taskID); };
-        actions.onToggle = [this](const QString &taskID) {
-            if (const auto &complete = m_board->model().callbacks().onCompleteTask)
-                complete(taskID);
-        };
+        // The panel's check box completes and reopens.
+        actions.onToggle = [this](const QString &taskID) { calendarCommands().toggleCompletion(taskID); };
         // Deleted as the task list deletes: at once from view, with Undo on the toast.
         actions.onDelete = [this](const QString &taskID) { calendarCommands().deleteTask(taskID); };
         actions.onTitleEscape = [this] { handleCalendarEscape(); };

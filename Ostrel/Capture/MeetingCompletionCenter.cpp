@@ -10,31 +10,6 @@
 
 namespace ostrel::capture {
 
-namespace {
-QStringList storedTexts(const UserDefaults &defaults, const QString &key)
-{
-    QStringList texts;
-    const auto stored = defaults.array(key);
-    if (!stored)
-        return texts;
-    for (const auto &value : *stored) {
-        const auto *text = value.get<QString>();
-        if (!text)
-            return {};
-        texts << *text;
-    }
-    return texts;
-}
-
-DefaultsArray textArray(const QStringList &texts)
-{
-    DefaultsArray out;
-    for (const auto &text : texts)
-        out.emplace_back(text);
-    return out;
-}
-} // namespace
-
 MeetingCompletionCenter::MeetingCompletionCenter(UserDefaults *defaults, QObject *parent)
     : QObject(parent), m_defaults(defaults ? defaults : &UserDefaults::standard())
 {
@@ -86,8 +61,8 @@ void MeetingCompletionCenter::syncScope()
     m_pending.clear();
     m_scope = who;
     if (m_scope) {
-        m_delivered = storedTexts(*m_defaults, storageKey(QStringLiteral("delivered")));
-        const auto unread = storedTexts(*m_defaults, storageKey(QStringLiteral("unread")));
+        m_delivered = m_defaults->texts(storageKey(QStringLiteral("delivered"))).value_or(QStringList());
+        const QStringList unread = m_defaults->texts(storageKey(QStringLiteral("unread"))).value_or(QStringList());
         m_unread = QSet<QString>(unread.begin(), unread.end());
     } else {
         m_delivered.clear();

@@ -31,17 +31,8 @@ std::optional<MeetingConsentGate::Identity> MeetingConsentGate::currentIdentity(
 
 QStringList MeetingConsentGate::acknowledgedScopes() const
 {
-    QStringList scopes;
-    const auto stored = m_defaults->array(QString::fromLatin1(kAcknowledgedScopes));
-    if (!stored)
-        return scopes;
-    for (const auto &value : *stored) {
-        const auto *text = value.get<QString>();
-        if (!text)
-            return {}; // not an array of texts: as if nothing was stored
-        scopes << *text;
-    }
-    return scopes;
+    // Not an array of texts: as if nothing was stored.
+    return m_defaults->texts(QString::fromLatin1(kAcknowledgedScopes)).value_or(QStringList());
 }
 
 void MeetingConsentGate::setRequest(std::optional<Request> request)
@@ -80,10 +71,7 @@ void MeetingConsentGate::acknowledge(const Uuid &requestID)
     const auto scopes = acknowledgedScopes();
     std::set<QString> merged(scopes.begin(), scopes.end());
     merged.insert(m_pending->identity.scope);
-    DefaultsArray stored;
-    for (const auto &scope : merged)
-        stored.emplace_back(scope);
-    m_defaults->set(QString::fromLatin1(kAcknowledgedScopes), stored);
+    m_defaults->set(QString::fromLatin1(kAcknowledgedScopes), textArray(merged));
     m_approved = std::move(m_pending);
     m_pending.reset();
     setRequest(std::nullopt);

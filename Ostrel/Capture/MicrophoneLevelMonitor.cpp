@@ -225,7 +225,9 @@ void alertInSheet(const QString &message)
     QWidget *owner = QApplication::activeWindow();
     if (owner && !owner->isVisible())
         owner = nullptr;
-    appAlert(message, QString(), owner)->exec();
+    AppDialogPresentation *alert = appAlert(message, QString(), owner);
+    styleAppAlert(*alert);
+    alert->exec();
 }
 
 bool save(const audio::AudioCaptureDiagnostics *given, Presentation presentation)

@@ -90,6 +90,8 @@ ButtonSpec StyledButton::currentSpec() const
                 return ButtonStyles::subtleSolid(look, s);
             else if constexpr (std::is_same_v<T, AppPrimaryButtonStyle>)
                 return ButtonStyles::appPrimary(look, s);
+            else if constexpr (std::is_same_v<T, AppAlertButtonStyle>)
+                return ButtonStyles::appAlert(look, s);
             else
                 return ButtonStyles::headerAction(look, s);
         },

@@ -11,7 +11,7 @@
 
 namespace ostrel {
 
-using ButtonLook = std::variant<InlineActionStyle, SubtleSolidButtonStyle, HeaderActionStyle, AppPrimaryButtonStyle>;
+using ButtonLook = std::variant<InlineActionStyle, SubtleSolidButtonStyle, HeaderActionStyle, AppPrimaryButtonStyle, AppAlertButtonStyle>;
 
 // Return and Enter press `button` as Space does (once, not on auto-repeat); true when the key
 // was taken.

@@ -185,4 +185,18 @@ ButtonSpec appPrimary(const AppPrimaryButtonStyle &style, const ButtonState &s)
     return spec;
 }
 
+ButtonSpec appAlert(const AppAlertButtonStyle &style, const ButtonState &s)
+{
+    ButtonSpec spec;
+    spec.cornerRadius = 8;
+    spec.fill = style.fill;
+    spec.foreground = style.accented ? QColor(Qt::white) : SystemColors::color(SystemColor::label, s.appearance);
+    spec.padding = QMarginsF(16, 8, 16, 8);
+    spec.minimumHeight = 36;
+    spec.minimumWidth = 80;
+    spec.labelOpacity = s.enabled ? 1.0 : kDisabledOpacity;
+    spec.contentDimmed = !s.enabled;
+    return spec;
+}
+
 } // namespace ostrel::ButtonStyles

@@ -45,6 +45,13 @@ struct AppPrimaryButtonStyle {
     bool hoverFeedback = true;
 };
 
+// A button of an alert: flat and rounded on a fill resolved when the alert was styled; the
+// accented one (the default of two or more) is labelled in white, the others in the label colour.
+struct AppAlertButtonStyle {
+    QColor fill;
+    bool accented = false;
+};
+
 enum class HeaderActionStyle { glass, borderless, subtleSolid, appPrimary, primary, primaryHeader };
 
 // The drawn look of a button, from the inside out.
@@ -82,6 +89,8 @@ std::optional<QColor> appPrimaryLabelColor(const ButtonState &state);
 // The accent fill under white text (4.5:1), blended 11 % toward black while hovered in an active window.
 QColor appPrimaryTintColor(bool hovered, const ButtonState &state);
 ButtonSpec appPrimary(const AppPrimaryButtonStyle &style, const ButtonState &state);
+// Radius 8, at least 80 x 36.
+ButtonSpec appAlert(const AppAlertButtonStyle &style, const ButtonState &state);
 
 } // namespace ButtonStyles
 } // namespace ostrel

@@ -229,6 +229,10 @@ public:
                 return value.toString();
             return widget()->accessibleDescription();
         }
+        // Qt's AT-SPI bridge passes no value text on (only a number): the description carries it.
+        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty())
+            if (const QVariant value = widget()->property(kValueTextProperty); value.isValid())
+                return value.toString();
         return QAccessibleWidget::text(t);
     }
 };

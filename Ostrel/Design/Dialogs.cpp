@@ -5,6 +5,7 @@
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
@@ -251,6 +252,14 @@ DialogActionButton *AppDialogPresentation::addAction(const QString &title, Butto
     return button;
 }
 
+std::vector<DialogActionButton *> AppDialogPresentation::buttons() const
+{
+    std::vector<DialogActionButton *> all = m_actions;
+    if (m_cancel)
+        all.push_back(m_cancel);
+    return all;
+}
+
 void AppDialogPresentation::arrangeActions()
 {
     delete m_actionRow->layout();
@@ -415,6 +424,22 @@ AppDialogPresentation *appAlert(const QString &title, const QString &message, QW
     dialog->addAction(Strings::Common::ok(), ButtonRole::none, [] {})->setObjectName(QStringLiteral("ostrel.alert.ok"));
     QObject::connect(dialog, &AppDialogPresentation::dismissed, dialog, &QObject::deleteLater);
     return dialog;
+}
+
+void styleAppAlert(AppDialogPresentation &alert)
+{
+    const std::vector<DialogActionButton *> buttons = alert.buttons();
+    // Resolved once, for the appearance of this moment; the label colours follow it on their own.
+    const Appearance a = AppearanceMonitor::shared().current();
+    // A standard alert's surface: the control colour of the buttons stands out on it, not on the
+    // sheet's white.
+    QPalette surface = alert.palette();
+    surface.setColor(QPalette::Window, SystemColors::color(SystemColor::windowBackground, a));
+    alert.setPalette(surface);
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const bool accented = i == 0 && buttons.size() >= 2;
+        buttons[i]->setLook(AppAlertButtonStyle{accented ? alertAccentFill(a) : SystemColors::color(SystemColor::control, a), accented});
+    }
 }
 
 } // namespace ostrel

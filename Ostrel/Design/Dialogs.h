@@ -103,6 +103,8 @@ public:
     void setMessageText(const QString &text);
     DialogActionButton *addAction(const QString &title, ButtonRole role, std::function<void()> action);
     DialogActionButton *cancelButton() const { return m_cancel; }
+    // In the order they were added: the actions, then Cancel.
+    std::vector<DialogActionButton *> buttons() const;
 
     // The binding: showing and hiding; hiding runs the dismissal handler after the dialog has gone.
     void setPresented(bool presented);
@@ -149,5 +151,9 @@ AppDialogPresentation *askToDeletePermanently(const QString &title, bool primary
 // "OK", the default (Return); Escape closes it too. It deletes itself once dismissed; the caller opens it
 // (`open()`) or waits for it (`exec()`).
 AppDialogPresentation *appAlert(const QString &title, const QString &message, QWidget *parent);
+// The alert look for a question or failure shown on its own: flat rounded buttons at least 80 x 36,
+// the first (the default) of two or more filled with the accent under white, the others on the
+// control colour; a lone button is never accented. Run once its buttons are added.
+void styleAppAlert(AppDialogPresentation &alert);
 
 } // namespace ostrel

@@ -415,6 +415,7 @@ AppDialogPresentation *writeFailureNotice(const QString &error, QWidget *parent)
     AppDialogPresentation *notice = appAlert(Strings::TextLookup::localizedText("Couldn\u2019t finish the selection action. Try again."),
                                              FriendlyError::messageFromText(error), parent);
     notice->setObjectName(QStringLiteral("ostrel.markdownExport.failed"));
+    styleAppAlert(*notice);
     return notice;
 }
 

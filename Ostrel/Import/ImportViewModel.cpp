@@ -276,6 +276,7 @@ void ImportViewModel::readDesktopNotes()
         return;
     // Whichever read starts below marks itself busy; this says what for.
     m_preparingReview = true;
+    m_readSelection = ReadSelection{m_scopeStep.chosenNotebooks(), m_scopeStep.includeCompleted()};
     const auto started = qScopeGuard([this] {
         if (!m_busy)
             m_preparingReview = false;
@@ -432,6 +433,15 @@ void ImportViewModel::adoptRead(std::optional<ImportDraft> draft, const QString 
     }
     m.m_scopeStep.placeDestination(plan, draftKind(*draft) == QLatin1String("task"));
     const bool firstReview = !plan.reviewSelectionInitialized.value_or(false);
+    if (!fromFiles && m.m_readSelection) {
+        const std::set<QString> chosen(m.m_readSelection->chosen.cbegin(), m.m_readSelection->chosen.cend());
+        if (readFor == GuidedImportSource::notion || readFor == GuidedImportSource::todoist) {
+            plan.connectedSelection = chosen;
+        } else {
+            plan.appleSelection = chosen;
+            plan.appleIncludedCompleted = m.m_readSelection->includeCompleted;
+        }
+    }
     if (!fromFiles) {
         ImportReview::beginReviewSelection(*draft, plan);
         // What earlier imports brought in is not chosen again.
@@ -510,7 +520,7 @@ void ImportViewModel::prepareReview()
 {
     if (!canReview())
         return;
-    if (!m_scopeStep.notebooks().empty()) {
+    if (!m_scopeStep.notebooks().empty() && !heldDraftMatchesScope()) {
         readDesktopNotes();
         return;
     }
@@ -518,6 +528,24 @@ void ImportViewModel::prepareReview()
     if (m_review.plannedCandidates().empty())
         return;
     reviewDraft();
+}
+
+bool ImportViewModel::heldDraftMatchesScope() const
+{
+    if (!m_draft || !m_plan || !m_source || m_plan->source != *m_source)
+        return false;
+    const QSet<QString> now = m_scopeStep.chosenNotebooks();
+    const std::set<QString> chosen(now.cbegin(), now.cend());
+    switch (*m_source) {
+    case GuidedImportSource::notion:
+    case GuidedImportSource::todoist:
+        return m_plan->connectedSelection == chosen;
+    case GuidedImportSource::notes:
+    case GuidedImportSource::reminders:
+        return m_plan->appleSelection == chosen && m_plan->appleIncludedCompleted == m_scopeStep.includeCompleted();
+    default:
+        return false;
+    }
 }
 
 void ImportViewModel::carryChoices(ImportDraft &draft, GuidedImportPlan &plan) const
@@ -657,6 +685,7 @@ bool ImportViewModel::adopt(ImportDraft draft, GuidedImportPlan plan)
     try {
         saveSnapshot(draft, plan);
     } catch (const std::exception &error) {
+        FailureScope::shared().report(FailureOperation::importWrite, error);
         m_message = errorText(error);
         return false;
     }

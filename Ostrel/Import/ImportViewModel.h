@@ -215,6 +215,9 @@ private:
     void normalizeRestoredSelection();
     // The read draft's chosen groups into the review (its first review starts with nothing chosen).
     void reviewDraft();
+    // The held draft was read from the containers or lists chosen now (and, for task lists, with
+    // the same choice of completed ones): the review needs no new reading.
+    bool heldDraftMatchesScope() const;
     void saveSnapshot(const ImportDraft &draft, const std::optional<GuidedImportPlan> &plan);
     bool adopt(ImportDraft draft, GuidedImportPlan plan);
     void removeSnapshot(const QString &scope);
@@ -231,6 +234,12 @@ private:
     std::optional<QString> m_observedScope;
     bool m_busy = false;
     bool m_preparingReview = false;  // what the current busy work is; read through preparingReview()
+    // What the reading under way was asked for, noted in the plan it makes.
+    struct ReadSelection {
+        QSet<QString> chosen;
+        bool includeCompleted = false;
+    };
+    std::optional<ReadSelection> m_readSelection;
     std::uint64_t m_generation = 1;
     // The file read under way; cancelled when the read is stopped, replaced or its page goes.
     struct ReadCancellation {

@@ -72,6 +72,8 @@ InvitationSharingControl::InvitationSharingControl(QWidget *parent) : QPushButto
     m_menu = new QMenu(this);
     QAction *copy = m_menu->addAction(invitesSheetText("Copy link"));
     copy->setObjectName(QStringLiteral("invite-share.copy"));
+    if (const auto icon = Icons::menuIconImage(QStringLiteral("link")))
+        copy->setIcon(*icon);
     connect(copy, &QAction::triggered, this, [this] {
         if (!m_payload)
             return;

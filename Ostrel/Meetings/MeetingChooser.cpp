@@ -58,6 +58,7 @@ MeetingChoice choose(const std::vector<UpcomingEvent> &meetings, QWidget *parent
     bool take = false;
     box.addAction(S::Meeting::takeNotes(), ButtonRole::none, [&take] { take = true; })
         ->setObjectName(QStringLiteral("ostrel.meeting-chooser.take"));
+    styleAppAlert(box);
     box.exec();
     if (!take)
         return {MeetingChoice::Kind::cancelled, std::nullopt};

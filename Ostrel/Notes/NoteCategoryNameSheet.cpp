@@ -3,6 +3,7 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/FieldChrome.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Notes/NoteCategoryName.h"
@@ -58,6 +59,10 @@ NoteCategoryNameSheet::NoteCategoryNameSheet(std::optional<NoteCategoryOut> cate
     m_message->setWordWrap(true);
     m_message->setMinimumHeight(36);
     m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Hidden while it says nothing, so that assistive tools skip it; its room stays.
+    QSizePolicy messagePolicy = m_message->sizePolicy();
+    messagePolicy.setRetainSizeWhenHidden(true);
+    m_message->setSizePolicy(messagePolicy);
     stack->addWidget(m_message);
 
     auto *buttons = new QHBoxLayout;
@@ -162,14 +167,15 @@ void NoteCategoryNameSheet::render()
 {
     const std::optional<QString> validation = validationMessage();
     const QString name = m_field->lineEdit()->text();
-    QColor colour = SystemColors::color(SystemColor::label, AppearanceMonitor::shared().current());
+    const Appearance appearance = AppearanceMonitor::shared().current();
+    QColor colour = SystemColors::color(SystemColor::label, appearance);
     QString text = QStringLiteral(" ");
     if (validation) {
         text = *validation;
         colour.setAlphaF(0.7f);
     } else if (m_error) {
         text = *m_error;
-        colour = SystemColors::color(SystemColor::red, AppearanceMonitor::shared().current());
+        colour = SystemAppearance::readableColor(appearance, DynamicColor::system(SystemColor::red));
     } else {
         colour.setAlphaF(0.7f);
     }
@@ -178,6 +184,7 @@ void NoteCategoryNameSheet::render()
     palette.setColor(QPalette::WindowText, colour);
     m_message->setPalette(palette);
     m_message->setAccessibleName(validation || m_error ? text : QString());
+    m_message->setVisible(validation || m_error);
     m_primary->setEnabled(!m_busy && NoteCategoryName::isValid(name) && !duplicateName());
 }
 

@@ -17,6 +17,7 @@
 namespace ostrel {
 
 class NoteCategoryStore;
+class PinnedTagsStore;
 class ReadCache;
 class UserDefaults;
 
@@ -78,6 +79,8 @@ struct NotesBackend {
     SaveHub *saves = nullptr;
     ReadCache *cache = nullptr;
     UserDefaults *defaults = nullptr;
+    // The tags the user pinned; none: the filter offers no pins.
+    PinnedTagsStore *pinnedTags = nullptr;
     // The page's categories; the commands on categories need it. `categories` reads it when unset.
     NoteCategoryStore *categoryStore = nullptr;
 

@@ -12,6 +12,7 @@
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
+#include "OstrelKit/Notes/PinnedTagsStore.h"
 #include "OstrelKit/Import/ImportActivityStore.h"
 #include "OstrelKit/Media/MediaAttachments.h"
 #include "OstrelKit/Media/UploadHub.h"
@@ -516,6 +517,7 @@ NotesBackend NotesBackend::live()
     b.saves = &SaveHub::shared();
     b.cache = &ReadCache::shared();
     b.defaults = &UserDefaults::standard();
+    b.pinnedTags = &PinnedTagsStore::shared();
     return b;
 }
 

@@ -47,6 +47,7 @@ public:
     bool canCreateNotes() const;
     void publishMenuState() const;
     const std::vector<NoteOut> &notes() const { return m_notes; }
+    PinnedTagsStore *pinnedTags() const { return m_backend.pinnedTags; }
     NoteListRules::Place place() const;
     std::vector<NoteOut> pinnedNotes() const;
     std::vector<NoteOut> unpinnedNotes() const;

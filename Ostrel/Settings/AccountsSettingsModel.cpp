@@ -1144,6 +1144,9 @@ void AccountsSettingsModel::closeEventAccess()
 void AccountsSettingsModel::continueEventAccess(const ConnectionOut &connection, bool manageEvents)
 {
     closeEventAccess();
+    // Google's consent is for Google accounts only; another provider's account is never sent there.
+    if (connection.provider != OAuthProvider::google)
+        return;
     connect(QStringLiteral("google"), connection, manageEvents);
 }
 

@@ -64,24 +64,16 @@ QStringList chooseMode(bool selected, const std::vector<DesktopCalendarOption> &
     return {(own != calendars.end() ? *own : calendars.front()).id};
 }
 
-QStringList tick(const QStringList &watched, const QString &id, bool ticked, const std::vector<DesktopCalendarOption> &calendars)
+QStringList tick(const QStringList &watched, const QString &id, bool ticked)
 {
-    QStringList next;
-    // Chosen calendars that are gone are kept, never shown and never counted.
-    for (const QString &w : watched) {
-        const bool known = std::any_of(calendars.begin(), calendars.end(), [&](const auto &c) { return c.id == w; });
-        if (!known)
-            next << w;
-    }
-    bool any = false;
-    for (const DesktopCalendarOption &c : calendars) {
-        const bool on = c.id == id ? ticked : watched.contains(c.id);
-        if (on)
-            next << c.id;
-        any = any || on;
-    }
-    // Clearing the last ticked box means every calendar again.
-    return any ? next : QStringList();
+    QStringList next = watched;
+    // Chosen calendars that are gone stay in the list, never shown and never counted: only an
+    // empty list means every calendar again.
+    if (!ticked)
+        next.removeAll(id);
+    else if (!next.contains(id))
+        next << id;
+    return next;
 }
 
 } // namespace ostrel::settings::DesktopCalendarSettings

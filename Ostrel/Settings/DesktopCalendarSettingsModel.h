@@ -48,9 +48,9 @@ DesktopCalendarSettingsView describe(bool enabled, bool authorized, bool enablin
 // "All calendars" empties the choice; "Selected calendars" ticks one calendar only: the person's
 // own (the store's default) where the store names one, else the first.
 QStringList chooseMode(bool selected, const std::vector<DesktopCalendarOption> &calendars);
-// The choice with one box ticked or cleared, in the calendars' order; identifiers of calendars that
-// are gone stay.
-QStringList tick(const QStringList &watched, const QString &id, bool ticked, const std::vector<DesktopCalendarOption> &calendars);
+// The choice with one box ticked (appended) or cleared (every occurrence removed); identifiers of
+// calendars that are gone stay.
+QStringList tick(const QStringList &watched, const QString &id, bool ticked);
 
 } // namespace DesktopCalendarSettings
 } // namespace ostrel::settings

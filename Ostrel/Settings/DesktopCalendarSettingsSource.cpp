@@ -174,7 +174,7 @@ void DesktopCalendarSettingsSource::tick(const QString &id, bool ticked)
     if (!m_service)
         return;
     const QStringList before = m_service->settings().watchedCalendarIDs();
-    const QStringList watched = DesktopCalendarSettings::tick(before, id, ticked, calendars());
+    const QStringList watched = DesktopCalendarSettings::tick(before, id, ticked);
     // The last box cleared: the rows go and the mode reads "All calendars", which takes the focus.
     if (watched.isEmpty() && watched != before)
         m_focusMode = true;

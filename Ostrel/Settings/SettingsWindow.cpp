@@ -21,6 +21,7 @@
 #include "Ostrel/Design/Typography.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QHideEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QLabel>
@@ -298,7 +299,12 @@ void SettingsWindow::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_scrollMarker->save();
-    m_model->disappeared();
+    // Hidden while the window stays up: another section took its place. A minimised or closed
+    // window keeps the page as it was.
+    if (!event->spontaneous() && window() != this && window()->isVisible())
+        m_model->leftWindow();
+    else
+        m_model->disappeared();
 }
 
 } // namespace ostrel

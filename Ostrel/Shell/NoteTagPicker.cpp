@@ -30,6 +30,8 @@ namespace ostrel {
 
 namespace {
 
+constexpr auto kPinName = "ostrel.note-filter.pin";
+
 RowActionButton *pickerButton(const QString &icon, const QString &help, QWidget *parent)
 {
     auto *button = new RowActionButton(icon, help, parent);
@@ -246,6 +248,8 @@ void NoteTagPicker::render()
     for (QWidget *w = QApplication::focusWidget(); w && !focusedTag.size(); w = w->parentWidget())
         if (w->parentWidget() == m_rows && w->objectName().startsWith(QStringLiteral("ostrel.note-filter.tag.")))
             focusedTag = w->objectName().mid(int(qstrlen("ostrel.note-filter.tag.")));
+    // A pin pressed from the keyboard keeps the keyboard on the pin, not on the tag's check box.
+    const bool focusedPin = QApplication::focusWidget() && QApplication::focusWidget()->objectName() == QLatin1String(kPinName);
     // A focused row hidden would pass the focus on, and the list would scroll to where it lands.
     if (!focusedTag.isEmpty())
         m_scroll->setFocus(Qt::OtherFocusReason);
@@ -299,6 +303,7 @@ void NoteTagPicker::render()
             const bool pinned = m_input.favorites->contains(tag);
             auto *pin = pickerButton(pinned ? QStringLiteral("star.fill") : QStringLiteral("star"),
                                      pinned ? Strings::Notes::unpinTag() : Strings::Notes::pinTag(), plate);
+            pin->setObjectName(QString::fromLatin1(kPinName));
             connect(pin, &QAbstractButton::clicked, this, [this, tag] { m_actions.onFavorite(tag); });
             rowLayout->addWidget(pin);
         }
@@ -326,9 +331,11 @@ void NoteTagPicker::render()
     m_rowsLayout->addStretch(1);
     m_scroll->setFixedHeight(listHeight(all.size()));
     if (!focusedTag.isEmpty())
-        if (auto *plate = m_rows->findChild<QWidget *>(QStringLiteral("ostrel.note-filter.tag.") + focusedTag, Qt::FindDirectChildrenOnly))
-            if (auto *row = plate->findChild<QAbstractButton *>())
+        if (auto *plate = m_rows->findChild<QWidget *>(QStringLiteral("ostrel.note-filter.tag.") + focusedTag, Qt::FindDirectChildrenOnly)) {
+            QAbstractButton *pin = focusedPin ? plate->findChild<QAbstractButton *>(QString::fromLatin1(kPinName)) : nullptr;
+            if (auto *row = pin ? pin : plate->findChild<QAbstractButton *>())
                 row->setFocus(Qt::OtherFocusReason);
+        }
     // The new rows' range arrives with the list's next layout.
     QTimer::singleShot(0, m_scroll, [bar = QPointer<QScrollBar>(m_scroll->verticalScrollBar()), place] {
         if (bar)

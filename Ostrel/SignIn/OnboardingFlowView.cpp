@@ -400,7 +400,10 @@ void OnboardingFlowView::render()
         stack->addStretch(1);
     } else if (step == OnboardingFlow::kImport) {
         if (m_steps.importPage) {
-            stack->addWidget(m_steps.importPage(m_flow), 1);
+            QWidget *importPage = m_steps.importPage(m_flow);
+            stack->addWidget(importPage, 1);
+            // The import page brings its own title: a move to this step takes the reader there.
+            m_heading = importPage->findChild<QLabel *>(QStringLiteral("onboarding.import.title"));
         } else {
             // Without the import page: its onboarding hint and its two ways on.
             stack->addWidget(label(text("You can import notes later in Settings."), column));

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ButtonStyles.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
@@ -82,6 +83,44 @@ private:
 
 } // namespace
 
+// The five capsules at the bar's trailing edge, drawn part way between the last step's look and
+// this one's while they move.
+class OnboardingProgressDots : public QWidget {
+public:
+    static constexpr int kWidth = 4 * 7 + 4 * 6 + 22;
+
+    explicit OnboardingProgressDots(OnboardingNavigation *bar) : QWidget(bar), m_bar(bar)
+    {
+        setObjectName(QStringLiteral("onboarding.progress"));
+        setFixedSize(kWidth, 6);
+        setAccessibleName(Strings::TextLookup::localizedText("Setup progress"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const Appearance appearance = AppearanceMonitor::shared().current();
+        const auto caps = OnboardingNavigation::capsulesBetween(m_bar->m_fromStep, m_bar->m_step, m_bar->m_capsuleMotion->value(),
+                                                                appearance.dark, SystemColors::color(SystemColor::separator, appearance));
+        double total = 4 * 7;
+        for (const auto &c : caps)
+            total += c.width;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        // Flush with the trailing edge, as the row after a flexible spacer.
+        double x = width() - total;
+        for (const auto &c : caps) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(x, 0, c.width, 6), 3, 3);
+            p.fillPath(path, c.fill);
+            x += c.width + 7;
+        }
+    }
+
+private:
+    OnboardingNavigation *m_bar;
+};
+
 OnboardingNavigation::OnboardingNavigation(QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(42);
@@ -94,18 +133,51 @@ OnboardingNavigation::OnboardingNavigation(QWidget *parent) : QWidget(parent)
     m_back->setAccessibleName(Strings::TextLookup::localizedText("Back"));
     row->addWidget(m_back);
     row->addStretch(1);
+    m_capsuleMotion = new MotionProgress(this, 1);
+    m_progress = new OnboardingProgressDots(this);
+    m_progress->hide();
+    row->addWidget(m_progress, 0, Qt::AlignVCenter);
+    connect(m_capsuleMotion, &MotionProgress::valueChanged, m_progress, qOverload<>(&QWidget::update));
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, m_progress, qOverload<>(&QWidget::update));
     connect(m_back, &QPushButton::clicked, this, &OnboardingNavigation::backRequested);
-    setAccessibleName(Strings::TextLookup::localizedText("Setup progress"));
+}
+
+Motion::Timing OnboardingNavigation::capsuleTiming()
+{
+    return {260, Motion::timingCurve(0.22, 1, 0.36, 1)};
 }
 
 void OnboardingNavigation::setState(int step, bool backEnabled, bool showsProgress)
 {
-    m_step = step;
+    if (step != m_step) {
+        m_fromStep = m_step;
+        m_step = step;
+        m_capsuleMotion->moveTo(0, {}, false);
+        m_capsuleMotion->moveTo(1, capsuleTiming(), !Motion::reduced(this));
+    }
     m_showsProgress = showsProgress;
     m_back->setVisible(step >= 1);
     m_back->setEnabled(backEnabled);
-    setAccessibleDescription(showsProgress ? progressValue(step) : QString());
-    update();
+    m_progress->setVisible(showsProgress);
+    DesignAccessibility::setValueText(m_progress, progressValue(step));
+    m_progress->update();
+}
+
+std::array<OnboardingNavigation::Capsule, 5> OnboardingNavigation::capsulesBetween(int from, int to, double t, bool dark,
+                                                                                   const QColor &separator)
+{
+    const auto a = capsules(from, dark, separator);
+    const auto b = capsules(to, dark, separator);
+    t = std::clamp(t, 0.0, 1.0);
+    const auto mix = [t](double x, double y) { return x + (y - x) * t; };
+    std::array<Capsule, 5> out;
+    for (int i = 0; i < 5; ++i) {
+        const QColor x = a[i].fill.toRgb(), y = b[i].fill.toRgb();
+        out[i] = {mix(a[i].width, b[i].width),
+                  QColor::fromRgbF(float(mix(x.redF(), y.redF())), float(mix(x.greenF(), y.greenF())), float(mix(x.blueF(), y.blueF())),
+                                   float(mix(x.alphaF(), y.alphaF())))};
+    }
+    return out;
 }
 
 std::array<OnboardingNavigation::Capsule, 5> OnboardingNavigation::capsules(int step, bool dark, const QColor &separator)
@@ -125,27 +197,6 @@ std::array<OnboardingNavigation::Capsule, 5> OnboardingNavigation::capsules(int 
 QString OnboardingNavigation::progressValue(int step)
 {
     return Strings::TextLookup::format("%lld", {qint64(std::min(step + 1, 5))}) + QStringLiteral(" / 5");
-}
-
-void OnboardingNavigation::paintEvent(QPaintEvent *)
-{
-    if (!m_showsProgress)
-        return;
-    const Appearance appearance = AppearanceMonitor::shared().current();
-    const auto caps = capsules(m_step, appearance.dark, SystemColors::color(SystemColor::separator, appearance));
-    // The row keeps the place it has while one capsule is wide, so that the dots stay where they
-    // were on the last page, where all five are finished and narrow.
-    const double total = 4 * 7 + 4 * 6 + 22;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    double x = width() - total;
-    const double y = height() / 2.0 - 3;
-    for (const Capsule &c : caps) {
-        QPainterPath path;
-        path.addRoundedRect(QRectF(x, y, c.width, 6), 3, 3);
-        p.fillPath(path, c.fill);
-        x += c.width + 7;
-    }
 }
 
 OnboardingNavigationStrip::OnboardingNavigationStrip(QWidget *parent) : QWidget(parent)

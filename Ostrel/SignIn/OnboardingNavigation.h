@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Ostrel/Design/Motion.h"
+
 #include <QtGui/QColor>
 #include <QtWidgets/QWidget>
 
@@ -24,17 +26,25 @@ public:
     QPushButton *backButton() const { return m_back; }
     // The five capsules of a step, in the light or dark scheme.
     static std::array<Capsule, 5> capsules(int step, bool dark, const QColor &separator);
+    // The capsules part way (`t` from 0 to 1) from one step's look to another's.
+    static std::array<Capsule, 5> capsulesBetween(int from, int to, double t, bool dark, const QColor &separator);
     static QString progressValue(int step);
+    // How the capsules follow a change of step (none with reduce motion).
+    static Motion::Timing capsuleTiming();
+    // The five dots: one element for assistive technology, "Setup progress" with its value.
+    QWidget *progress() const { return m_progress; }
+    const MotionProgress &capsuleMotion() const { return *m_capsuleMotion; }
 
 Q_SIGNALS:
     void backRequested();
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
+    friend class OnboardingProgressDots;
     QPushButton *m_back;
+    QWidget *m_progress;
+    MotionProgress *m_capsuleMotion;
     int m_step = 0;
+    int m_fromStep = 0;
     bool m_showsProgress = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/FocusGuardedList.h"
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/Shell/WindowRegions.h"
 
 #include "Ostrel/Design/Dialogs.h"
@@ -238,7 +239,7 @@ void TasksSidebar::render(const std::vector<TasksSidebarRow> &rows)
     QStringList signature;
     for (const TasksSidebarRow &row : m_shown)
         signature << row.objectName + row.title + (row.selected ? QStringLiteral("*") : QString())
-                + (row.count ? QString::number(*row.count) : QString()) + (row.dropTarget ? QStringLiteral("^") : QString())
+                + (row.count ? QString::number(*row.count) : QString())
                 + (row.busy ? QStringLiteral("~") : QString()) + QChar(0x1E) + row.icon + QChar(0x1E) + row.listColor.value_or(QString());
     // A change of sort alone may leave the rows as they were, but not the sort buttons' checks.
     if (m_organizer)
@@ -249,15 +250,19 @@ void TasksSidebar::render(const std::vector<TasksSidebarRow> &rows)
     // A field in rename mode stays over its row: the rows are brought up to date in place.
     if (!m_renames.isEmpty()) {
         refreshRowsInPlace();
+        showDropTargets();
         return;
     }
-    if (property("signature").toString() == joined)
+    if (property("signature").toString() == joined) {
+        showDropTargets();
         return;
+    }
     // So does an open sort menu: its button would go from under the pointer. (Buttons of earlier
     // drawings may still wait for their deletion: any of them counts.)
     for (QToolButton *sort : findChildren<QToolButton *>())
         if (sort->objectName().startsWith(QStringLiteral("organizer.sort.")) && sort->menu() && sort->menu()->isVisible()) {
             connect(sort->menu(), &QMenu::aboutToHide, this, &TasksSidebar::renderRequested, Qt::UniqueConnection);
+            showDropTargets();
             return;
         }
     setProperty("signature", joined);
@@ -321,17 +326,44 @@ void TasksSidebar::render(const std::vector<TasksSidebarRow> &rows)
             setCurrentItem(item);
             item->setSelected(true);
         }
-        if (row.dropTarget) {
-            QColor ring = palette().color(QPalette::Highlight);
-            ring.setAlphaF(0.35f);
-            item->setBackground(ring);
-        }
-        item->setData(TaskItemRole::dropTarget, row.dropTarget);
         item->setData(TaskItemRole::reorders, row.reorders);
         item->setData(SidebarRowDelegate::titleLinesRole, row.titleLines);
     }
     remade.reset();
     renderRenames();
+    showDropTargets();
+}
+
+void TasksSidebar::showDropTargets()
+{
+    // A mark of the drag, not an edit of the row: no rename starts from it.
+    const QSignalBlocker quiet(this);
+    for (const TasksSidebarRow &row : m_shown) {
+        QListWidgetItem *each = sidebarItem(row.objectName);
+        if (!each)
+            continue;
+        const bool was = each->data(TaskItemRole::dropTarget).toBool();
+        each->setData(TaskItemRole::dropTarget, row.dropTarget);
+        each->setData(SidebarRowDelegate::dropTargetedRole, row.dropTarget);
+        QPointer<MotionProgress> &fade = m_dropFades[row.objectName];
+        if (!fade) {
+            if (!row.dropTarget) {
+                m_dropFades.remove(row.objectName);
+                continue;
+            }
+            fade = new MotionProgress(viewport(), 0);
+            const QString name = row.objectName;
+            connect(fade, &MotionProgress::valueChanged, this, [this, name](double value) {
+                const QSignalBlocker quiet(this);
+                if (QListWidgetItem *shown = sidebarItem(name))
+                    shown->setData(SidebarRowDelegate::dropHighlightRole, value);
+            });
+        }
+        // A row made anew by this redraw starts where the fade stands.
+        each->setData(SidebarRowDelegate::dropHighlightRole, fade->value());
+        if (was != row.dropTarget || fade->target() != (row.dropTarget ? 1.0 : 0.0))
+            fade->moveTo(row.dropTarget ? 1 : 0, Motion::easeOut(120), !Motion::reduced(this));
+    }
 }
 
 void TasksSidebar::activate(QListWidgetItem *item)

@@ -72,6 +72,8 @@ private:
     // Rename mode of the rows the model names: their fields shown over them, and the rows'
     // states kept up to date in place while any field is open.
     void renderRenames();
+    // The row a dragged task would drop on takes the row card's drop look, easing in and out.
+    void showDropTargets();
     void refreshRowsInPlace();
     QListWidgetItem *sidebarItem(const QString &objectName) const;
     void startRowRename(QListWidgetItem *item);
@@ -93,6 +95,8 @@ private:
     std::vector<TasksSidebarRow> m_shown;
     // The rows in rename mode, by their objectName.
     QHash<QString, QPointer<OrganizerRowRename>> m_renames;
+    // By the row's object name: the rows are made anew by a redraw, the fade goes on.
+    QHash<QString, QPointer<class MotionProgress>> m_dropFades;
     // A key press is under way: the row it makes current is chosen.
     bool m_keyChoosing = false;
     std::optional<QString> m_tagError;

@@ -105,6 +105,14 @@ void SettingsWindowModel::disappeared()
     setReveal(std::nullopt);
 }
 
+void SettingsWindowModel::leftWindow()
+{
+    disappeared();
+    m_state.mountedDestinations.clear();
+    m_state.highlightedRequestID.reset();
+    setCategory(SettingsCategory::general);
+}
+
 void SettingsWindowModel::authChanged()
 {
     dismissToast();

@@ -37,6 +37,8 @@ public:
     // The window came on screen: a pending reveal first, then a pending category request.
     void appeared();
     void disappeared();
+    // The page left the window for another section: shown again, it starts as a new page would.
+    void leftWindow();
     void authChanged();
     // The page of `laidOut` has been laid out with these anchors. A reveal whose row is not among
     // them ends here: the page shows all it will, and a reveal left pending would keep the scroll

@@ -119,7 +119,7 @@ UserDefaults::~UserDefaults()
 
 void UserDefaults::waitForWrites()
 {
-    std::unique_lock lock(m_fileMutex);
+    std::unique_lock lock(m_pendingMutex);
     m_idle.wait(lock, [this] { return m_pending == 0; });
 }
 
@@ -135,6 +135,11 @@ QByteArray UserDefaults::encoded() const
 bool UserDefaults::write(std::uint64_t generation, const QByteArray &bytes)
 {
     std::lock_guard lock(m_fileMutex);
+    return writeLocked(generation, bytes);
+}
+
+bool UserDefaults::writeLocked(std::uint64_t generation, const QByteArray &bytes)
+{
     if (generation <= m_written)
         return true;   // a later state is already on disk
     try {
@@ -176,6 +181,21 @@ std::optional<DefaultsValue> UserDefaults::value(const QString &key) const
     return it->second;
 }
 
+std::optional<QStringList> UserDefaults::texts(const QString &key) const
+{
+    const std::optional<DefaultsArray> stored = array(key);
+    if (!stored)
+        return std::nullopt;
+    QStringList out;
+    for (const DefaultsValue &value : *stored) {
+        const QString *text = value.get<QString>();
+        if (!text)
+            return std::nullopt;
+        out << *text;
+    }
+    return out;
+}
+
 bool UserDefaults::set(const QString &key, const DefaultsValue &value)
 {
     std::unique_lock lock(m_mutex);
@@ -194,17 +214,24 @@ void UserDefaults::setInBackground(const QString &key, const DefaultsValue &valu
         ++m_generation;
     }
     {
-        std::lock_guard lock(m_fileMutex);
+        std::lock_guard lock(m_pendingMutex);
         ++m_pending;
     }
     QThreadPool::globalInstance()->start([this] {
-        // The values as they are when the job runs: several quick changes cost one write.
-        std::unique_lock lock(m_mutex);
-        const std::uint64_t generation = m_generation;
-        const QByteArray bytes = encoded();
-        lock.unlock();
-        write(generation, bytes);
-        std::lock_guard done(m_fileMutex);
+        // The values as they are when the job runs: several quick changes cost one write, and a
+        // job whose state is already on disk encodes nothing. Jobs take turns on the file so that
+        // a later one finds what an earlier one wrote.
+        {
+            std::lock_guard file(m_fileMutex);
+            std::unique_lock lock(m_mutex);
+            const std::uint64_t generation = m_generation;
+            if (generation > m_written) {
+                const QByteArray bytes = encoded();
+                lock.unlock();
+                writeLocked(generation, bytes);
+            }
+        }
+        std::lock_guard done(m_pendingMutex);
         --m_pending;
         m_idle.notify_all();
     });

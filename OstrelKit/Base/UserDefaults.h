@@ -4,6 +4,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -65,6 +66,8 @@ public:
     std::optional<DefaultsArray> array(const QString &key) const;
     std::optional<DefaultsMap> dictionary(const QString &key) const;
     std::optional<DefaultsValue> value(const QString &key) const;
+    // An array of texts as a list; absent when there is none or it holds anything but texts.
+    std::optional<QStringList> texts(const QString &key) const;
 
     // Returns false when the file could not be written; the value is kept in memory either way.
     bool set(const QString &key, const DefaultsValue &value);
@@ -85,15 +88,29 @@ private:
     QByteArray encoded() const;
     // Writes `bytes` unless a later generation is already on disk.
     bool write(std::uint64_t generation, const QByteArray &bytes);
+    // The same, with m_fileMutex held.
+    bool writeLocked(std::uint64_t generation, const QByteArray &bytes);
 
     QString m_path;
     mutable std::mutex m_mutex;
     DefaultsMap m_values;
     std::uint64_t m_generation = 0;
+    // Taken before m_mutex when both are held.
     std::mutex m_fileMutex;
     std::uint64_t m_written = 0;
+    // Apart from the file's lock: counting a job in never waits for a write on the disk.
+    std::mutex m_pendingMutex;
     int m_pending = 0;
     std::condition_variable m_idle;
 };
+
+// An array value of the texts, in their order.
+template <typename Texts> DefaultsArray textArray(const Texts &texts)
+{
+    DefaultsArray out;
+    for (const QString &text : texts)
+        out.emplace_back(text);
+    return out;
+}
 
 } // namespace ostrel

@@ -11,17 +11,9 @@ namespace {
 
 std::vector<QString> records(const UserDefaults &defaults)
 {
-    std::vector<QString> out;
-    const auto array = defaults.array(QString::fromLatin1(kNudgedMeetingOccurrencesKey));
-    if (!array)
-        return out;
-    for (const DefaultsValue &value : *array) {
-        const QString *text = value.get<QString>();
-        if (!text)
-            return {}; // not an array of texts: as if empty
-        out.push_back(*text);
-    }
-    return out;
+    // Not an array of texts: as if empty.
+    const QStringList texts = defaults.texts(QString::fromLatin1(kNudgedMeetingOccurrencesKey)).value_or(QStringList());
+    return std::vector<QString>(texts.begin(), texts.end());
 }
 
 } // namespace
@@ -58,10 +50,7 @@ void recordMeetingNudge(const QString &occurrenceID, Date start, UserDefaults &d
     list.push_back(record);
     if (list.size() > std::size_t(kMeetingNudgeRecordLimit))
         list.erase(list.begin(), list.end() - kMeetingNudgeRecordLimit);
-    DefaultsArray array;
-    for (const QString &text : list)
-        array.push_back(text);
-    defaults.set(QString::fromLatin1(kNudgedMeetingOccurrencesKey), std::move(array));
+    defaults.set(QString::fromLatin1(kNudgedMeetingOccurrencesKey), textArray(list));
 }
 
 } // namespace ostrel

@@ -25,18 +25,8 @@ SettingsStore::SettingsStore(UserDefaults &defaults, QObject *parent) : QObject(
         m_callNudgeCooldownMinutes = std::int64_t(*number);
     }
     m_autoStopEnabled = defaults.boolValue(key(kAutoStopEnabled)).value_or(true);
-    if (auto array = defaults.array(key(kWatchedCalendarIDs))) {
-        QStringList ids;
-        bool allText = true;
-        for (const DefaultsValue &v : *array) {
-            if (const QString *s = v.get<QString>())
-                ids << *s;
-            else
-                allText = false;
-        }
-        if (allText)
-            m_watchedCalendarIDs = ids;
-    }
+    if (auto ids = defaults.texts(key(kWatchedCalendarIDs)))
+        m_watchedCalendarIDs = *ids;
     if (auto bytes = defaults.data(key(kLastLocation)))
         m_lastLocation = LastLocation::fromJson(*bytes);
 }
@@ -72,10 +62,7 @@ void SettingsStore::setCallNudgeCooldownMinutes(std::int64_t minutes)
 
 void SettingsStore::writeWatched()
 {
-    DefaultsArray array;
-    for (const QString &id : m_watchedCalendarIDs)
-        array.emplace_back(id);
-    m_defaults.set(key(kWatchedCalendarIDs), DefaultsValue(std::move(array)));
+    m_defaults.set(key(kWatchedCalendarIDs), textArray(m_watchedCalendarIDs));
 }
 
 void SettingsStore::setWatchedCalendarIDs(const QStringList &ids)

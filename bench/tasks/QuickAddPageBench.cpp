@@ -8,6 +8,7 @@
 #include "OstrelKit/Base/Coro.h"
 #include "bench/BenchBars.h"
 #include "bench/BenchTiming.h"
+#include "bench/tasks/LargeTaskAccount.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QCoreApplication>
@@ -27,20 +28,13 @@ using namespace ostrel;
 constexpr int kQuickAddTasks = 10000;
 constexpr int kQuickAddLists = 20;
 
+// The account, each task with a manual place and a short detail.
 std::vector<TaskOut> quickAddAccount()
 {
-    std::vector<TaskOut> out;
-    for (int i = 0; i < kQuickAddTasks; ++i) {
-        TaskOut t;
-        t.id = QStringLiteral("6f1c2a4e-8b3d-4c5e-9a7f-%1").arg(i, 12, 10, QLatin1Char('0'));
-        t.title = QStringLiteral("Follow up on the rollout plan %1").arg(i);
-        t.listID = 1 + i % kQuickAddLists;
-        t.sortOrder = i;
-        t.createdAt = t.updatedAt = Date::fromUnixSeconds(1.7e9 + i);
-        t.tags = {i % 3 ? QStringLiteral("work") : QStringLiteral("home"), QStringLiteral("tag-%1").arg(i % 40)};
-        t.done = i % 7 == 0;
-        t.detailMD = QStringLiteral("## Context\nThe rollout plan needs a second review before **Friday**.\n");
-        out.push_back(std::move(t));
+    std::vector<TaskOut> out = bench::largeAccountTasks(kQuickAddTasks, kQuickAddLists);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i].sortOrder = std::int64_t(i);
+        out[i].detailMD = QStringLiteral("## Context\nThe rollout plan needs a second review before **Friday**.\n");
     }
     return out;
 }
@@ -55,16 +49,7 @@ static void BM_QuickAddRowDrawn(benchmark::State &state)
     int made = 0;
     TasksPageModel::Workspace workspace;
     workspace.owner = [] { return std::optional<QString>(QStringLiteral("bench")); };
-    workspace.fetchLists = []() -> QCoro::Task<std::vector<TaskListOut>> {
-        std::vector<TaskListOut> lists;
-        for (int i = 1; i <= kQuickAddLists; ++i) {
-            TaskListOut l;
-            l.id = i;
-            l.name = QStringLiteral("List %1").arg(i);
-            lists.push_back(l);
-        }
-        co_return lists;
-    };
+    workspace.fetchLists = []() -> QCoro::Task<std::vector<TaskListOut>> { co_return bench::largeAccountLists(kQuickAddLists); };
     // Once the page has read the account, the service answers a read again after a while, as
     // over the network: the reads after a quick add come after its row is drawn.
     bool loaded = false;

@@ -4,6 +4,7 @@
 
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "bench/BenchBars.h"
+#include "bench/tasks/LargeTaskAccount.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,37 +18,15 @@ using namespace ostrel;
 constexpr int kIndexed = 10000;
 constexpr int kSwitchLists = 20;
 
-std::vector<TaskOut> switchIndex()
-{
-    std::vector<TaskOut> out;
-    for (int i = 0; i < kIndexed; ++i) {
-        TaskOut t;
-        t.id = QStringLiteral("6f1c2a4e-8b3d-4c5e-9a7f-%1").arg(i, 12, 10, QLatin1Char('0'));
-        t.title = QStringLiteral("Follow up on the rollout plan %1").arg(i);
-        t.listID = 1 + i % kSwitchLists;
-        t.createdAt = t.updatedAt = Date::fromUnixSeconds(1.7e9 + i);
-        t.tags = {i % 3 ? QStringLiteral("work") : QStringLiteral("home"), QStringLiteral("tag-%1").arg(i % 40)};
-        t.done = i % 7 == 0;
-        out.push_back(std::move(t));
-    }
-    return out;
-}
-
 } // namespace
 
 static void BM_TaskListSwitchDates(benchmark::State &state)
 {
-    const std::vector<TaskOut> all = switchIndex();
+    const std::vector<TaskOut> all = bench::largeAccountTasks(kIndexed, kSwitchLists);
     std::vector<std::vector<TaskOut>> byList(kSwitchLists + 1);
     for (const TaskOut &t : all)
         byList[std::size_t(t.listID)].push_back(t);
-    std::vector<TaskListOut> lists;
-    for (int i = 1; i <= kSwitchLists; ++i) {
-        TaskListOut l;
-        l.id = i;
-        l.name = QStringLiteral("List %1").arg(i);
-        lists.push_back(l);
-    }
+    const std::vector<TaskListOut> lists = bench::largeAccountLists(kSwitchLists);
     Revised<std::vector<TaskOut>> index, loaded;
     index = all;
     OrganizerActivityCache cache;

@@ -991,6 +991,14 @@ TEST(MeetingChooser, OffersEachMeetingAndAnswersTheChosenOne)
                 for (DialogActionButton *b : box->findChildren<DialogActionButton *>())
                     texts << b->text() + (b->primary() ? QStringLiteral("*") : QString());
                 seen = texts;
+                // Drawn as an alert: "Take notes", the first of two, alone under white on the accent.
+                const std::vector<DialogActionButton *> buttons = box->buttons();
+                EXPECT_EQ(buttons.size(), 2u);
+                if (buttons.size() == 2) {
+                    EXPECT_EQ(buttons.front()->currentSpec().foreground, QColor(Qt::white));
+                    EXPECT_EQ(buttons.back()->currentSpec().fill,
+                              SystemColors::color(SystemColor::control, AppearanceMonitor::shared().current()));
+                }
                 box->findChild<QComboBox *>(QStringLiteral("ostrel.meeting-chooser.list"))->setCurrentIndex(index);
                 switch (how) {
                 case Answer::take:

@@ -277,6 +277,8 @@ void CalendarAppHeader::setState(Date anchor, const QString &savedView, bool dra
     m_savedView = savedView;
     m_calendar = calendar;
     m_planTasks->setPresented(drawerPresented);
+    // The drawer it shows or hides: read as expanded or not, as the look says.
+    DesignAccessibility::setExpanded(m_planTasks, drawerPresented);
     const QString current = rawName(headerViewMode(savedView));
     for (QAbstractButton *segment : m_segments)
         segment->setChecked(segment->objectName().endsWith(QLatin1Char('.') + current));

@@ -2,6 +2,7 @@
 
 #include "Ostrel/CalendarBoard/Board/CalendarDrawerResizeGrip.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskDragContext.h"
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/Environment.h"
 
 #include <QtCore/QTimer>
@@ -28,7 +29,8 @@ public:
     {
         setObjectName(QStringLiteral("calendar.drawer.panel"));
         setFocusPolicy(Qt::ClickFocus);
-        setAutoFillBackground(true);
+        // The content surface without a colour identity; only what it holds takes the tasks'.
+        AppSurface::apply(this, AppSurfaceRole::content)->setIdentity(std::optional<AppColorIdentity>());
     }
 
 protected:

@@ -178,6 +178,8 @@ TimeGridCanvas::TimeGridCanvas(TasksCalendarModel &model, QWidget *parent) : QWi
     card->field = m_field;
     m_field->setObjectName(QStringLiteral("calendar.quickCreateTitle"));
     m_field->setPlaceholderText(Strings::App::newTask());
+    // A placeholder is no name to assistive technology.
+    m_field->setAccessibleName(Strings::App::newTask());
     m_field->setFrame(false);
     m_field->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::rowTitle, QFont::Medium)));
     auto *separator = new QFrame(m_card);
@@ -1011,7 +1013,19 @@ void TimeGridCanvas::activateItem(int index)
 
 void TimeGridCanvas::contextMenuEvent(QContextMenuEvent *event)
 {
-    const GridItemSpec *item = itemAt(event->pos());
+    layOutPending();
+    const GridItemSpec *item = nullptr;
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        // The menu key is the focused block's, wherever the pointer or the widget's centre is.
+        const int stop = currentStop();
+        if (stop >= 0 && stops()[std::size_t(stop)].hour < 0) {
+            item = &m_spec.items[std::size_t(stops()[std::size_t(stop)].item)];
+            at = mapToGlobal(item->frame.center().toPoint());
+        }
+    } else {
+        item = itemAt(event->pos());
+    }
     if (!item || !item->session)
         return QWidget::contextMenuEvent(event);
     const WorkSessionOut session = *item->session;
@@ -1024,7 +1038,7 @@ void TimeGridCanvas::contextMenuEvent(QContextMenuEvent *event)
         menu.addAction(Strings::App::removeFromCalendar(), this, [this, session] { m_model.removeSession(session); });
     }
     if (!menu.isEmpty())
-        menu.exec(event->globalPos());
+        menu.exec(at);
 }
 
 void TimeGridCanvas::leaveEvent(QEvent *event)
@@ -1054,6 +1068,13 @@ void TimeGridCanvas::keyPressEvent(QKeyEvent *event)
             m_handle.forgetIdleEscape();
             return;
         }
+    }
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        // The desktop's other key for the menu of what has the focus.
+        const QPoint centre = rect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, centre, mapToGlobal(centre), event->modifiers());
+        contextMenuEvent(&menu);
+        return;
     }
     if (!handleStopKey(event))
         QWidget::keyPressEvent(event);

@@ -117,6 +117,8 @@ public:
             QPalette palette = symbol->palette();
             palette.setColor(QPalette::WindowText, SystemAppearance::resolvedColor(SystemAppearance::secondaryLabel(), Environment::appearance(this)));
             symbol->setPalette(palette);
+            // The day cells carry their full names: the letters above them are not read out.
+            DesignAccessibility::setDecorative(symbol);
             m_layout->addWidget(symbol, 0, i);
         }
         for (std::size_t i = 0; i < days.size(); ++i) {

@@ -388,6 +388,25 @@ std::shared_ptr<TaskCommandModel::SpawnedOccurrence> TaskCommandModel::setComple
                 snapshot.push_back(t);
         }
     }
+    std::vector<TaskOut> shownBefore;
+    for (const TaskOut &t : m_reads.rows().get())
+        if (ids.contains(t.id))
+            shownBefore.push_back(t);
+    // An undo is shown at once: rows a read took away since the completion come back first.
+    if (!done && undoing && undoing->shownUnder && undoing->shownUnder == m_reads.fetchKey()) {
+        QSet<QString> held;
+        for (const TaskOut &t : m_reads.rows().get())
+            held.insert(t.id);
+        std::vector<TaskOut> missing;
+        for (const TaskOut &t : undoing->shownRows)
+            if (!held.contains(t.id))
+                missing.push_back(t);
+        if (!missing.empty()) {
+            std::vector<TaskOut> rows = m_reads.rows().get();
+            rows.insert(rows.end(), missing.begin(), missing.end());
+            m_reads.rows() = std::move(rows);
+        }
+    }
     Revisions revisions;
     for (const QString &id : ids) {
         nlohmann::ordered_json fields = TaskPatch::done(done);
@@ -400,8 +419,11 @@ std::shared_ptr<TaskCommandModel::SpawnedOccurrence> TaskCommandModel::setComple
 
     auto occurrence = std::make_shared<SpawnedOccurrence>();
     occurrence->account = accountMark();
-    if (done)
+    if (done) {
         occurrence->completionAt = TaskListOrdering::isoTimestamp(at);
+        occurrence->shownRows = std::move(shownBefore);
+        occurrence->shownUnder = m_reads.fetchKey();
+    }
 
     // The window's step this completion belongs to: the notice's Undo is that step's.
     std::optional<Uuid> stepID = ownStep;

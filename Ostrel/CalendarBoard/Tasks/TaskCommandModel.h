@@ -65,6 +65,10 @@ public:
         AccountMark account;
         bool lifecycleAware = false;
         bool cancelled = false;
+        // A completion's rows as they were shown, and the read they were shown under: its undo
+        // puts back those a read has since taken away (Today drops completed tasks).
+        std::vector<TaskOut> shownRows;
+        std::optional<QString> shownUnder;
     };
     // A step for the window's undo stack: undo and redo alternate, starting with undo.
     struct UndoStep {

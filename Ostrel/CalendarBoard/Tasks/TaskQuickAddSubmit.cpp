@@ -113,8 +113,6 @@ QCoro::Task<std::optional<TaskOut>> TaskQuickAddSubmit::send(Scope scope)
         }
         blockCreated = m_quickAdd.captureBlock()->created;
         m_quickAdd.clearCaptureBlock();
-        NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.taskCreated"), nullptr,
-                                                 {{QStringLiteral("id"), created.id}, {QStringLiteral("task"), QVariant::fromValue(created)}});
         if (!taken)
             m_quickAdd.clearAfterSubmit();
     } else {
@@ -139,6 +137,10 @@ QCoro::Task<std::optional<TaskOut>> TaskQuickAddSubmit::send(Scope scope)
         tasks.insert(tasks.begin(), created);
         m_reads.rows() = m_reads.ordered(std::move(tasks));
     }
+    // Every made task is announced, with or without a block, so the program's other pages show
+    // it; its own row is in place first, so this page does not add it again.
+    NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.taskCreated"), nullptr,
+                                             {{QStringLiteral("id"), created.id}, {QStringLiteral("task"), QVariant::fromValue(created)}});
     co_return created;
 }
 

@@ -16,6 +16,7 @@
 #include <QtCore/QPointer>
 
 #include <algorithm>
+#include <tuple>
 
 namespace ostrel {
 
@@ -303,7 +304,7 @@ QCoro::Task<> TaskReadModel::readRows(bool force)
         mergeFollowUps();
 }
 
-QCoro::Task<> TaskReadModel::readSelectionRows(bool force)
+QCoro::Task<> TaskReadModel::readSelectionRows(bool force, int staleRereads)
 {
     if (!demand().rows)
         co_return;
@@ -382,6 +383,13 @@ QCoro::Task<> TaskReadModel::readSelectionRows(bool force)
             co_return;
     }
 
+    // What the answer must still fit: a read of another account, outbox generation or set of
+    // local changes is given up by the client as cancelled.
+    const auto localState = [this] {
+        return std::make_tuple(currentScope(), m_port.outboxGeneration ? m_port.outboxGeneration() : 0,
+                               m_port.mutationRevision ? m_port.mutationRevision() : 0);
+    };
+    const auto askedUnder = localState();
     std::vector<TaskOut> answer;
     std::exception_ptr failure;
     try {
@@ -476,6 +484,20 @@ QCoro::Task<> TaskReadModel::readSelectionRows(bool force)
         co_return;
     }
 
+    // Given up because the local state moved under it (a sign-in settling, a change queued): the
+    // selection's rows are read again, or they would stay as the cache had them.
+    constexpr int kStaleRereads = 3;
+    bool cancelled = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        cancelled = isCancellation(error);
+    } catch (...) {
+    }
+    if (cancelled && sameTarget && staleRereads < kStaleRereads && currentScope() && localState() != askedUnder) {
+        co_await readSelectionRows(true, staleRereads + 1);
+        co_return;
+    }
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception &error) {
@@ -518,32 +540,49 @@ QCoro::Task<> TaskReadModel::readLists(bool force)
     }
     if (!m_port.fetchLists)
         co_return;
-    try {
-        std::vector<TaskListOut> answer = co_await m_port.fetchLists();
-        if (!self || !demand().lists)
-            co_return;
-        setLists(std::move(answer));
-        if (identity)
-            m_readFreshness.record(*identity, now());
-        setLoadError(std::nullopt);
-        if (m_context.listsAnswered)
-            m_context.listsAnswered();
-    } catch (const std::exception &error) {
-        if (!self || !demand().lists || isCancellation(error))
-            co_return;
-        m_readFreshness.forget(identity);
-        const bool connectivity = FriendlyError::isConnectivityFailure(error);
-        if (connectivity) {
-            if (m_port.cachedLists) {
-                if (std::optional<std::vector<TaskListOut>> cached = m_port.cachedLists()) {
-                    setLists(std::move(*cached));
-                    co_return;
-                }
-            }
-            if (!m_lists.empty())
+    // The outbox's waiting changes are folded into the answer when it arrives: one asked before a
+    // change left the outbox (or another came in) may still count the list as before it, and
+    // shown it would put a count back that the next read takes away again.
+    const auto localState = [this] {
+        return std::make_tuple(currentScope(), m_port.outboxGeneration ? m_port.outboxGeneration() : 0,
+                               m_port.mutationRevision ? m_port.mutationRevision() : 0);
+    };
+    constexpr int kStaleRereads = 3;
+    for (int attempt = 0;; ++attempt) {
+        const auto askedUnder = localState();
+        bool stale = false;
+        try {
+            std::vector<TaskListOut> answer = co_await m_port.fetchLists();
+            if (!self || !demand().lists)
                 co_return;
+            stale = localState() != askedUnder && attempt < kStaleRereads;
+            if (!stale) {
+                setLists(std::move(answer));
+                if (identity)
+                    m_readFreshness.record(*identity, now());
+                setLoadError(std::nullopt);
+                if (m_context.listsAnswered)
+                    m_context.listsAnswered();
+            }
+        } catch (const std::exception &error) {
+            if (!self || !demand().lists || isCancellation(error))
+                co_return;
+            m_readFreshness.forget(identity);
+            const bool connectivity = FriendlyError::isConnectivityFailure(error);
+            if (connectivity) {
+                if (m_port.cachedLists) {
+                    if (std::optional<std::vector<TaskListOut>> cached = m_port.cachedLists()) {
+                        setLists(std::move(*cached));
+                        co_return;
+                    }
+                }
+                if (!m_lists.empty())
+                    co_return;
+            }
+            setLoadError(FriendlyError::message(error));
         }
-        setLoadError(FriendlyError::message(error));
+        if (!stale)
+            co_return;
     }
 }
 

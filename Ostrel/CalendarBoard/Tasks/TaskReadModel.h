@@ -152,7 +152,9 @@ Q_SIGNALS:
 private:
     // The rows cached for the current selection, at once; nothing cached is no rows.
     void showCachedSelection();
-    QCoro::Task<> readSelectionRows(bool force);
+    // `staleRereads`: how many times the read has been made again because the local state moved
+    // under it.
+    QCoro::Task<> readSelectionRows(bool force, int staleRereads = 0);
     // Whether a target's rows are all the account's tasks, held with the other readers of them.
     bool pools(const QString &key) const;
     // The rows of a target; all the account's tasks share the pool's records.

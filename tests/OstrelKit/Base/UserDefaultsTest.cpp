@@ -106,3 +106,47 @@ TEST(UserDefaults, FailedBackgroundWriteKeepsTheValueAndLaterWritesTryAgain)
     UserDefaults reread(path);
     EXPECT_EQ(reread.string(QStringLiteral("place")), QStringLiteral("notes"));
 }
+
+// Quick changes handed to the pool, some meeting a direct write or a removal on their way: once
+// the writes are done, the file holds the last state, whichever jobs found theirs already written.
+TEST(UserDefaults, ABurstOfBackgroundWritesLeavesTheLastStateOnDisk)
+{
+    test::TempFolder dir;
+    const QString path = dir.file(QStringLiteral("defaults.json"));
+    UserDefaults defaults(path);
+    for (int round = 0; round < 20; ++round) {
+        for (int i = 0; i < 50; ++i) {
+            defaults.setInBackground(QStringLiteral("width"), std::int64_t(round * 100 + i));
+            if (i == 25)
+                defaults.set(QStringLiteral("sort"), std::int64_t(round));
+        }
+        defaults.waitForWrites();
+        {
+            UserDefaults reread(path);
+            ASSERT_EQ(reread.integer(QStringLiteral("width")), round * 100 + 49) << round;
+            ASSERT_EQ(reread.integer(QStringLiteral("sort")), round) << round;
+        }
+        defaults.setInBackground(QStringLiteral("place"), QStringLiteral("p%1").arg(round));
+        defaults.remove(QStringLiteral("width"));
+        defaults.waitForWrites();
+        UserDefaults reread(path);
+        ASSERT_FALSE(reread.value(QStringLiteral("width"))) << round;
+        ASSERT_EQ(reread.string(QStringLiteral("place")), QStringLiteral("p%1").arg(round)) << round;
+    }
+}
+
+// A list of texts reads back as it was stored; anything but an array of texts reads as absent.
+TEST(UserDefaults, TextsReadOnlyAnArrayOfTexts)
+{
+    test::TempFolder dir;
+    UserDefaults defaults(dir.file(QStringLiteral("defaults.json")));
+    defaults.set(QStringLiteral("tags"), textArray(QStringList({"work", "", "Q3"})));
+    defaults.set(QStringLiteral("none"), DefaultsArray{});
+    defaults.set(QStringLiteral("mixed"), DefaultsArray{QStringLiteral("a"), std::int64_t(1)});
+    defaults.set(QStringLiteral("text"), QStringLiteral("work"));
+    EXPECT_EQ(defaults.texts(QStringLiteral("tags")), QStringList({"work", "", "Q3"}));
+    EXPECT_EQ(defaults.texts(QStringLiteral("none")), QStringList());
+    EXPECT_FALSE(defaults.texts(QStringLiteral("mixed")));
+    EXPECT_FALSE(defaults.texts(QStringLiteral("text")));
+    EXPECT_FALSE(defaults.texts(QStringLiteral("missing")));
+}

@@ -5,6 +5,7 @@
 #include "OstrelKit/Base/TextMeasure.h"
 #include "OstrelKit/Notes/NoteFilters.h"
 #include "OstrelKit/Notes/PromotionLedger.h"
+#include "OstrelKit/Notes/PinnedTagsStore.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,58 @@ TEST(NoteFilters, WindowsAndTags)
     const auto counts = NoteTagFilter::counts({{abc, false}, {{QStringLiteral("a"), QStringLiteral("a")}, false}, {a, true}});
     EXPECT_EQ(counts.at(QStringLiteral("a")), 3);
     EXPECT_EQ(counts.at(QStringLiteral("c")), 1);
+}
+
+// Pins keep their order on disk, a second pin writes nothing, an unpin always writes the list.
+TEST(PinnedTagsStore, PinUnpinAndWhatIsStored)
+{
+    TempFolder dir;
+    const QString file = dir.file(QStringLiteral("defaults.json"));
+    const QString key = QString::fromLatin1(PinnedTagsStore::defaultsKey);
+    const auto stored = [&](UserDefaults &defaults) {
+        QStringList tags;
+        for (const DefaultsValue &v : defaults.array(key).value_or(DefaultsArray{}))
+            tags << (v.get<QString>() ? *v.get<QString>() : QStringLiteral("?"));
+        return tags;
+    };
+    {
+        UserDefaults defaults(file);
+        PinnedTagsStore store(defaults);
+        int notified = 0;
+        QObject::connect(&store, &PinnedTagsStore::tagsChanged, [&] { ++notified; });
+        EXPECT_TRUE(store.tags().isEmpty());
+        store.pin(QStringLiteral("work"));
+        store.pin(QStringLiteral("Home"));
+        store.pin(QStringLiteral("work"));
+        EXPECT_EQ(store.tags(), (QStringList{QStringLiteral("work"), QStringLiteral("Home")}));
+        EXPECT_TRUE(store.isPinned(QStringLiteral("Home")));
+        EXPECT_FALSE(store.isPinned(QStringLiteral("home")));
+        EXPECT_EQ(notified, 2);
+        // Already pinned: the list stored elsewhere meanwhile is not overwritten.
+        defaults.set(key, DefaultsArray{DefaultsValue(QStringLiteral("other"))});
+        store.pin(QStringLiteral("work"));
+        EXPECT_EQ(stored(defaults), QStringList{QStringLiteral("other")});
+        // Not pinned: the store's own list is written all the same.
+        store.unpin(QStringLiteral("absent"));
+        EXPECT_EQ(stored(defaults), (QStringList{QStringLiteral("work"), QStringLiteral("Home")}));
+        EXPECT_EQ(notified, 2);
+        store.unpin(QStringLiteral("work"));
+        EXPECT_EQ(store.tags(), QStringList{QStringLiteral("Home")});
+        defaults.waitForWrites();
+    }
+    {
+        UserDefaults defaults(file);
+        EXPECT_EQ(PinnedTagsStore(defaults).tags(), QStringList{QStringLiteral("Home")});
+        // Anything but a list of texts reads as no pins.
+        defaults.set(key, DefaultsArray{DefaultsValue(QStringLiteral("a")), DefaultsValue(std::int64_t(3))});
+        EXPECT_TRUE(PinnedTagsStore(defaults).tags().isEmpty());
+        defaults.set(key, DefaultsValue(QStringLiteral("a")));
+        PinnedTagsStore store(defaults);
+        EXPECT_TRUE(store.tags().isEmpty());
+        store.unpin(QStringLiteral("a"));
+        EXPECT_EQ(defaults.array(key), DefaultsArray{});
+        defaults.waitForWrites();
+    }
 }
 
 TEST(NoteFilters, RowDates)

@@ -5,6 +5,7 @@
 #include "Ostrel/CalendarBoard/Board/CalendarAppHeader.h"
 #include "Ostrel/Design/ActionButtons.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
@@ -106,9 +107,16 @@ TEST(CalendarAppHeaderWidget, ArrangementAndActions)
     EXPECT_EQ(views[0][0].toString(), QStringLiteral("week"));
     EXPECT_EQ(views[1][0].toString(), QStringLiteral("year"));
 
+    // The drawer's showing is the toggle's state for a screen reader too, not only its look.
+    const auto readState = [&] { return QAccessible::queryAccessibleInterface(header.drawerToggle())->state(); };
     EXPECT_FALSE(header.drawerToggle()->spec().headerPresented);
+    EXPECT_TRUE(readState().expandable && !readState().expanded);
     header.setState(anchor, QStringLiteral("week"), true, us);
     EXPECT_TRUE(header.drawerToggle()->spec().headerPresented);
+    EXPECT_TRUE(readState().expanded);
+    header.setState(anchor, QStringLiteral("week"), false, us);
+    EXPECT_TRUE(readState().expandable && !readState().expanded);
+    header.setState(anchor, QStringLiteral("week"), true, us);
     QTest::mouseClick(header.drawerToggle(), Qt::LeftButton);
     EXPECT_EQ(toggles.size(), 1);
 }

@@ -1,4 +1,5 @@
 #include "Ostrel/CalendarBoard/Board/CalendarDrawer.h"
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/CalendarBoard/Board/CalendarDrawerGeometry.h"
 #include "Ostrel/CalendarBoard/Board/CalendarTaskDragContext.h"
@@ -348,4 +349,13 @@ TEST_F(DrawerFixture, TheTaskPagesTakeTheTasksIdentity)
     for (QWidget *inside : {static_cast<QWidget *>(detailButton), static_cast<QWidget *>(reviewField), static_cast<QWidget *>(list)})
         EXPECT_EQ(ostrel::Environment::colorIdentity(inside), ostrel::AppColorIdentity::tasks) << inside->metaObject()->className();
     EXPECT_FALSE(ostrel::Environment::colorIdentity(event).has_value());
+
+    // The panel's own fill is the content surface without identity, whatever the page's is.
+    ostrel::Environment::set(&window, ostrel::Environment::appColorIdentity, int(ostrel::AppColorIdentity::calendar));
+    auto *panel = drawer->findChild<QWidget *>(QStringLiteral("calendar.drawer.panel"));
+    ASSERT_TRUE(panel);
+    const ostrel::AppSurface *surface = ostrel::AppSurface::of(panel);
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(surface->role(), ostrel::AppSurfaceRole::content);
+    EXPECT_FALSE(surface->identity().has_value());
 }

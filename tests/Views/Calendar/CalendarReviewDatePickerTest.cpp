@@ -164,8 +164,13 @@ TEST(CalendarReviewDatePicker, TheGridStartsOnTheCalendarsWeekAndNamesItsDays)
         Picked picked;
         auto picker = makePicker(cal, at(cal, 2026, 6, 17, 15), false, picked);
         QString row;
-        for (QLabel *label : picker->findChildren<QLabel *>(QStringLiteral("calendar.day-summary.weekday")))
+        for (QLabel *label : picker->findChildren<QLabel *>(QStringLiteral("calendar.day-summary.weekday"))) {
             row += label->text();
+            // A letter over a column of named days tells a screen reader nothing: not read.
+            QAccessibleInterface *read = QAccessible::queryAccessibleInterface(label);
+            ASSERT_TRUE(read);
+            EXPECT_TRUE(read->state().invisible && read->text(QAccessible::Name).isEmpty()) << label->text().toStdString();
+        }
         EXPECT_EQ(row, QString::fromUtf8(c.weekdays));
         EXPECT_EQ(picker->findChildren<QAbstractButton *>().size() - 4, 42) << "42 cells beside the chevrons, Today and Show day";
     }

@@ -23,7 +23,10 @@
 
 #include "OstrelKit/Strings/Strings.h"
 
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QStackedWidget>
 #include <stdexcept>
 #include <QtWidgets/QAbstractButton>
@@ -268,6 +271,66 @@ TEST_F(PlannerFixture, UndoOfAMoveAcceptsNoConflicts)
     EXPECT_EQ(stored.at(QStringLiteral("s1")).startsAt, t(11, 13));
     EXPECT_FALSE(planner->offersUndo());
     EXPECT_EQ(planner->noticeText(), Strings::App::thisChangeCanNoLonger());
+}
+
+// The menu key and Shift+F10 open the menu of the focused session block, not of the block under
+// the grid's centre (where Qt places a keyboard menu).
+TEST_F(PlannerFixture, TheMenuKeyOpensTheFocusedSessionsMenu)
+{
+    WorkSessionOut s2 = session(QStringLiteral("s2"), QStringLiteral("write"), t(11, 10), t(11, 14));
+    s2.timeZone = QStringLiteral("UTC");
+    stored[s2.id] = s2;
+    planning.all = {stored.at(QStringLiteral("s1")), s2};
+    model->requestRefresh(true);
+    auto *canvas = view->findChild<TimeGridCanvas *>();
+    ASSERT_TRUE(canvas);
+    const QPoint centre = canvas->rect().center();
+    const auto underCentre = [&] {
+        for (int stop = 0; stop < canvas->stopCount(); ++stop)
+            if (canvas->stopFrame(stop).contains(centre) && canvas->stopKey(stop).startsWith(QStringLiteral("item:session-")))
+                return canvas->stopKey(stop);
+        return QString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return underCentre() == QStringLiteral("item:session-s2@") + QString::number(t(11, 0).timeIntervalSinceReferenceDate(), 'f', 0); }, 2000))
+        << "the block under the grid's centre is s2's: " << underCentre().toStdString();
+    const int s1Stop = canvas->stopOfItem(QStringLiteral("session-s1"), t(10, 0));
+    ASSERT_GE(s1Stop, 0);
+
+    const auto removeThroughMenu = [&](const std::function<void()> &open) {
+        QStringList titles;
+        QTimer::singleShot(0, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction *action : menu->actions())
+                titles << action->text();
+            for (QAction *action : menu->actions())
+                if (action->text() == Strings::App::removeFromCalendar())
+                    action->trigger();
+            menu->close();
+        });
+        open();
+        return titles;
+    };
+    canvas->setFocus(Qt::TabFocusReason);
+    canvas->setCurrentStop(s1Stop);
+    const QStringList titles = removeThroughMenu([&] {
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, centre, canvas->mapToGlobal(centre));
+        QApplication::sendEvent(canvas, &key);
+    });
+    EXPECT_TRUE(titles.contains(Strings::App::removeFromCalendar())) << titles.join(u'|').toStdString();
+    EXPECT_EQ(stored.at(QStringLiteral("s1")).state, WorkSessionState(QStringLiteral("cancelled")));
+    EXPECT_EQ(stored.at(QStringLiteral("s2")).state, WorkSessionState(QStringLiteral("planned")));
+
+    // Shift+F10 on the focused s2 block, now that s1 is gone from the grid.
+    planning.all = {stored.at(QStringLiteral("s2"))};
+    model->requestRefresh(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->stopOfItem(QStringLiteral("session-s1"), t(10, 0)) < 0; }, 2000));
+    const int s2Stop = canvas->stopOfItem(QStringLiteral("session-s2"), t(11, 0));
+    ASSERT_GE(s2Stop, 0);
+    canvas->setCurrentStop(s2Stop);
+    removeThroughMenu([&] { QTest::keyClick(canvas, Qt::Key_F10, Qt::ShiftModifier); });
+    EXPECT_EQ(stored.at(QStringLiteral("s2")).state, WorkSessionState(QStringLiteral("cancelled")));
 }
 
 TEST_F(PlannerFixture, EditTimeOpensTheBarOnTheSession)

@@ -196,6 +196,10 @@ TEST_F(WidgetFixture, ClickAnEmptySlotTypeAndReturnCreatesTheTask)
     QLineEdit *field = canvas().creationField();
     ASSERT_TRUE(field->isVisible());
     EXPECT_FALSE(canvas().addButton()->isEnabled());
+    // A screen reader names the empty field as its placeholder reads.
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(field);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("New task"));
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("Call Sam"));
     EXPECT_TRUE(canvas().addButton()->isEnabled());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace ostrel::test {
 
@@ -31,6 +32,24 @@ TEST(Icons, SymbolsTheViewsNameAreInTheSet)
 {
     for (const char *symbol : {"eye", "eye.slash", "tag.slash", "gearshape.circle", "waveform.badge.exclamationmark", "waveform.circle.fill"})
         EXPECT_TRUE(Icons::has(QString::fromLatin1(symbol))) << symbol;
+}
+
+// A ".fill" symbol the views set apart from its outline (a task's priority flag, a pinned tag's
+// star) is drawn filled: more of its square is ink than of the outline's.
+TEST(Icons, FilledSymbolsAreFilled)
+{
+    const auto ink = [](const char *symbol) {
+        const QImage image = Icons::pixmap(QString::fromLatin1(symbol), 32, Qt::black).toImage();
+        int painted = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                painted += qAlpha(image.pixel(x, y)) > 128;
+        return painted;
+    };
+    for (const auto &[filled, outline] : {std::pair{"flag.fill", "flag"}, std::pair{"star.fill", "star"}}) {
+        EXPECT_GT(ink(filled), ink(outline) * 3 / 2) << filled;
+        EXPECT_GT(ink(outline), 0) << outline;
+    }
 }
 
 TEST(Icons, PixmapsAndMenuImages)

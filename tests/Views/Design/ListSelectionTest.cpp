@@ -359,6 +359,10 @@ TEST(MarkdownExport, WritesWholeFilesAndReportsFailures)
     EXPECT_EQ(notice->windowTitle(), QStringLiteral("Couldn\u2019t finish the selection action. Try again."));
     EXPECT_EQ(notice->findChildren<DialogActionButton *>().size(), 1);
     EXPECT_TRUE(notice->keyActions().primary);
+    // Drawn as an alert: its lone button is never accented.
+    ASSERT_EQ(notice->buttons().size(), 1u);
+    EXPECT_NE(notice->buttons().front()->currentSpec().foreground, QColor(Qt::white));
+    EXPECT_GE(notice->buttons().front()->sizeHint().width(), 80);
     QTest::keyClick(notice, Qt::Key_Return);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,5 +1,7 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/ContactSupportSheet.h"
+#include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/QuietControls.h"
@@ -293,6 +295,39 @@ TEST(SmallViews, AlertsAccentTheirDefaultButtonOnly)
     styleAppAlert(lone);
     EXPECT_TRUE(accented(lone).isEmpty());
     EXPECT_GE(lone.buttons().front()->minimumWidth(), 80);
+}
+
+// The house alert: of two or more buttons only the first added (the default) carries the accent
+// under white; the others, and a lone one, sit on the control colour in the label colour.
+TEST(SmallViews, HouseAlertsAccentTheFirstOfTwoOrMoreButtonsOnly)
+{
+    const Appearance a = AppearanceMonitor::shared().current();
+    const struct {
+        int actions;
+        bool cancel;
+    } cases[] = {{1, false}, {1, true}, {2, true}};
+    for (const auto &c : cases) {
+        AppDialogPresentation alert(QStringLiteral("Title"), true, c.cancel);
+        for (int i = 0; i < c.actions; ++i)
+            alert.addAction(QStringLiteral("Action %1").arg(i), ButtonRole::none, [] {});
+        styleAppAlert(alert);
+        const std::vector<DialogActionButton *> buttons = alert.buttons();
+        ASSERT_EQ(int(buttons.size()), c.actions + (c.cancel ? 1 : 0));
+        // On the window background, where the control colour shows (white on the sheet's white would not).
+        EXPECT_EQ(alert.palette().color(QPalette::Window), SystemColors::color(SystemColor::windowBackground, a));
+        EXPECT_NE(SystemColors::color(SystemColor::windowBackground, a), SystemColors::color(SystemColor::control, a));
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            const bool accented = i == 0 && buttons.size() >= 2;
+            const ButtonSpec spec = buttons[i]->currentSpec();
+            const QColor fill = accented ? alertAccentFill(a) : SystemColors::color(SystemColor::control, a);
+            const QColor text = accented ? QColor(Qt::white) : SystemColors::color(SystemColor::label, a);
+            EXPECT_EQ(spec.fill, fill) << buttons.size() << " buttons, #" << i;
+            EXPECT_EQ(spec.foreground, text) << buttons.size() << " buttons, #" << i;
+            EXPECT_EQ(spec.cornerRadius, 8);
+            EXPECT_GE(buttons[i]->sizeHint().width(), 80);
+            EXPECT_GE(buttons[i]->sizeHint().height(), 36);
+        }
+    }
 }
 
 TEST(SmallViews, ForegroundGateAndMinuteClock)

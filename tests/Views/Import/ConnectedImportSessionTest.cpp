@@ -319,6 +319,57 @@ TEST_F(ConnectedSessionTest, AResetWhileAPreviewIsReadGivesNoDraftAndAFailedPrev
     EXPECT_TRUE(session.loaded()) << "the connection and its containers stay after a failed read";
 }
 
+// Back on the scope and on to the review with the same containers chosen, the held reading is
+// reviewed again and the source is not asked; one more container chosen is read afresh, the
+// review's choices kept by key.
+TEST_F(ConnectedSessionTest, TheSameContainersAreNotReadAgainForTheReview)
+{
+    test::TempFolder temp;
+    ReadCache cache{temp.file(QStringLiteral("cache"))};
+    ConnectedImportSession session(browser, source);
+    source->listed = {listedContainer("a"), listedContainer("b")};
+    source->previews[QStringLiteral("a")] = {QStringLiteral("Notion"), {sourceCandidate(QStringLiteral("ka"), QStringLiteral("A"))}};
+    source->previews[QStringLiteral("b")] = {QStringLiteral("Notion"), {sourceCandidate(QStringLiteral("kb"), QStringLiteral("B"))}};
+    ImportViewModel::Environment env;
+    env.scopeProvider = [] { return std::optional<QString>(QStringLiteral("account-1")); };
+    env.pendingRead = [] { return std::vector<SyncOp::ImportMutation>{}; };
+    env.connected = &session;
+    env.cache = &cache;
+    ImportViewModel model(env);
+    auto waitIdle = [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy(); }, 5000)); };
+
+    model.connection().connectSource(GuidedImportSource::notion);
+    waitIdle();
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    model.scopeStep().setNotebookChosen(QStringLiteral("a"), true);
+    model.prepareReview();
+    waitIdle();
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    ASSERT_EQ(source->previewed, QStringList{QStringLiteral("a")});
+    model.review().setSelected({model.draft()->candidates[0].item.id}, true);
+
+    model.showScope();
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    model.prepareReview();
+    waitIdle();
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    EXPECT_EQ(source->previewed, QStringList{QStringLiteral("a")}) << "the source is not asked again";
+    EXPECT_TRUE(model.draft()->selected.contains(model.draft()->candidates[0].item.id));
+
+    model.showScope();
+    model.scopeStep().setNotebookChosen(QStringLiteral("b"), true);
+    model.prepareReview();
+    waitIdle();
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    EXPECT_EQ(source->previewed.size(), 3);
+    QSet<QString> chosen;
+    for (const ImportCandidate &c : model.draft()->candidates)
+        if (model.draft()->selected.contains(c.item.id))
+            chosen.insert(c.item.key);
+    EXPECT_EQ(chosen.size(), 1);
+    EXPECT_EQ(model.draft()->candidates.size(), 2u);
+}
+
 TEST_F(ConnectedSessionTest, TheModelListsTheContainersReadsTheChosenOnesAndAsksForANewConnectionWhenOneExpired)
 {
     test::TempFolder temp;

@@ -374,7 +374,8 @@ TEST_F(ImportViewModelTest, ChoosingASourceClosesTheHistoryEntryAndTheMessage)
     EXPECT_FALSE(model.message());
 }
 
-// Back on the scope step and on to the review again, the chosen notebooks are read afresh: what
+// Back on the scope step and on to the review again: with the same notebooks chosen the held
+// reading is reviewed again; with other notebooks chosen they are read afresh. Either way what
 // was chosen in the review stays chosen by key, and a note the last reading did not hold starts
 // unchosen.
 TEST_F(ImportViewModelTest, ReadingTheChosenNotebooksAgainKeepsTheReviewsChoices)
@@ -399,18 +400,96 @@ TEST_F(ImportViewModelTest, ReadingTheChosenNotebooksAgainKeepsTheReviewsChoices
     ASSERT_EQ(model.step(), GuidedImportStep::review);
     EXPECT_TRUE(model.draft()->selected.isEmpty()) << "a first review starts with nothing chosen";
     model.review().setSelected({model.draft()->candidates[0].item.id}, true);
+    const auto chosenKeys = [&] {
+        QSet<QString> keys;
+        for (const ImportCandidate &c : model.draft()->candidates)
+            if (model.draft()->selected.contains(c.item.id))
+                keys.insert(c.item.key);
+        return keys;
+    };
 
     model.showScope();
     ASSERT_EQ(model.step(), GuidedImportStep::scope);
     model.prepareReview();
     waitIdle(model);
     ASSERT_EQ(model.step(), GuidedImportStep::review);
+    EXPECT_EQ(*reads, 1) << "the same notebooks are not read again";
+    EXPECT_EQ(chosenKeys(), QSet<QString>{QStringLiteral("gnote:a")});
+
+    model.showScope();
+    model.scopeStep().setNotebookChosen(QStringLiteral("Home"), false);
+    model.prepareReview();
+    waitIdle(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
     ASSERT_EQ(*reads, 2);
-    QSet<QString> chosenKeys;
-    for (const ImportCandidate &c : model.draft()->candidates)
-        if (model.draft()->selected.contains(c.item.id))
-            chosenKeys.insert(c.item.key);
-    EXPECT_EQ(chosenKeys, QSet<QString>{QStringLiteral("gnote:a")});
+    EXPECT_EQ(model.draft()->candidates.size(), 3u);
+    EXPECT_EQ(chosenKeys(), QSet<QString>{QStringLiteral("gnote:a")});
+}
+
+// For task lists a change of the completed ones alone reads the lists again.
+TEST_F(ImportViewModelTest, IncludingCompletedTasksAloneReadsTheTaskListsAgain)
+{
+    ImportViewModel::Environment env = environment();
+    env.desktopTaskLists = [] { return std::vector<DesktopNotebook>{{QStringLiteral("l1"), QStringLiteral("Errands")}}; };
+    auto asked = std::make_shared<std::vector<bool>>();
+    env.readDesktopTaskLists = [asked](const QSet<QString> &, bool completed) {
+        asked->push_back(completed);
+        return ImportDraft::make(QStringLiteral("Errands"), {candidate(QStringLiteral("apple-reminders:t1"), QStringLiteral("task"))});
+    };
+    ImportViewModel model(std::move(env));
+    model.desktop().openDesktopTaskLists();
+    waitIdle(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    model.prepareReview();
+    waitIdle(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    model.showScope();
+    model.prepareReview();
+    waitIdle(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    EXPECT_EQ(*asked, std::vector<bool>{false});
+    model.showScope();
+    model.scopeStep().setIncludeCompleted(true);
+    model.prepareReview();
+    waitIdle(model);
+    EXPECT_EQ(model.step(), GuidedImportStep::review);
+    EXPECT_EQ(*asked, (std::vector<bool>{false, true}));
+}
+
+// A review that cannot be saved stays on the scope step with its message, and is reported.
+TEST_F(ImportViewModelTest, AReviewThatCannotBeSavedStaysOnTheScopeAndIsReported)
+{
+    useCandidates({candidate("a", "note"), candidate("b", "note")});
+    ImportViewModel model(environment());
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    ASSERT_EQ(model.step(), GuidedImportStep::scope);
+    QSet<QString> all;
+    for (const auto &choice : model.scopeStep().scopeChoices())
+        all.insert(choice.id);
+    model.scopeStep().setGroupsSelected(all, true);
+    ASSERT_TRUE(model.canReview());
+    const GuidedImportPlan before = *model.plan();
+    // The cache's folder cannot be made: a file stands in its place.
+    const QString folder = temp.file(QStringLiteral("cache"));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    std::vector<FailureOperation> reports;
+    FailureScope::shared().update(3, true);
+    FailureScope::setDeliveryObserverForTesting([&reports](FailureOperation op, const FailureDetails &, const QString &) { reports.push_back(op); });
+    const auto stopObserving = qScopeGuard([] {
+        FailureScope::setDeliveryObserverForTesting({});
+        FailureScope::shared().update(0, false);
+    });
+    model.prepareReview();
+    QTest::qWait(20);
+    EXPECT_EQ(model.step(), GuidedImportStep::scope);
+    EXPECT_EQ(model.plan()->step, before.step);
+    EXPECT_EQ(model.message(), std::optional<QString>(QString::fromUtf8("Your import couldn\u2019t be saved. Try again.")));
+    EXPECT_NE(std::find(reports.begin(), reports.end(), FailureOperation::importWrite), reports.end());
 }
 
 // A review choice goes into the saved plan; when it cannot be saved it stays on screen, the

@@ -1,7 +1,10 @@
 // The sheet that names a category: what it refuses while the name is typed, and one submission
 // at a time whose failure is shown only while the name is still the one sent.
 
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Notes/NoteCategoryNameSheet.h"
 #include "OstrelKit/Notes/NoteCategoryStore.h"
 #include "OstrelKit/Support/FriendlyError.h"
@@ -70,6 +73,8 @@ TEST(NoteCategoryNameSheet, RefusesInvalidAndTakenNamesWhileTyped)
         sheet.nameField()->setText(c.typed);
         EXPECT_EQ(sheet.validationMessage(), c.message) << c.name;
         EXPECT_EQ(sheet.messageLine()->text(), c.message.value_or(QStringLiteral(" "))) << c.name;
+        // A line that says nothing is kept from assistive tools.
+        EXPECT_EQ(sheet.messageLine()->isVisibleTo(&sheet), c.message.has_value()) << c.name;
         EXPECT_EQ(sheet.primaryButton()->isEnabled(), c.canSave) << c.name;
         sheet.save();
         EXPECT_EQ(submitted, c.canSave ? 1 : 0) << c.name;
@@ -118,12 +123,20 @@ TEST(NoteCategoryNameSheet, SubmitsOnceAndShowsOnlyTheFailureOfTheNameStillTyped
     drain();
     EXPECT_EQ(sheet.error(), FriendlyError::message(std::runtime_error("connection refused")));
     EXPECT_EQ(sheet.messageLine()->text(), *sheet.error());
+    EXPECT_TRUE(sheet.messageLine()->isVisible());
+    EXPECT_EQ(sheet.messageLine()->palette().color(QPalette::WindowText),
+              SystemAppearance::readableColor(AppearanceMonitor::shared().current(), DynamicColor::system(SystemColor::red)));
+    QTest::qWait(20);
+    const int heightWithError = sheet.height();
     sheet.save();
     field->setText(QStringLiteral("Plans 3"));
     gate.open();
     drain();
     EXPECT_EQ(sheet.error(), std::nullopt);
     EXPECT_EQ(sheet.messageLine()->text(), QStringLiteral(" "));
+    EXPECT_FALSE(sheet.messageLine()->isVisible());
+    QTest::qWait(20);
+    EXPECT_EQ(sheet.height(), heightWithError) << "the empty line keeps its room";
     EXPECT_TRUE(sheet.isVisible());
 
     // Success closes the sheet.

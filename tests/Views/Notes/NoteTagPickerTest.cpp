@@ -7,6 +7,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollArea>
 #include <gtest/gtest.h>
@@ -87,6 +88,44 @@ TEST(NoteTagPicker, ShowsItsOptionalPartsOnlyWhenTheHostGivesThem)
 
 // A tag's name takes a second line before it is cut and is the row's own label; with pins offered
 // its count stands apart at the end, 0 for a tag the host gave none.
+// Space on a tag's pin pins it, and the keyboard stays on that pin in the rows made anew (not on
+// the tag's check box, where the next Space would change the filter).
+TEST(NoteTagPicker, APinPressedFromTheKeyboardKeepsTheKeyboard)
+{
+    NoteTagPicker::Input input;
+    input.title = "Tags";
+    input.tags = {"home", "work"};
+    input.favorites = QSet<QString>{};
+    NoteTagPicker *shown = nullptr;
+    NoteTagPicker::Actions actions;
+    actions.onFavorite = [&](const QString &tag) {
+        if (!input.favorites->remove(tag))
+            input.favorites->insert(tag);
+        shown->setInput(input);
+    };
+    NoteTagPicker picker(input, actions);
+    shown = &picker;
+    picker.show();
+    picker.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&picker));
+    const auto pinOf = [&](const char *tag) -> QAbstractButton * {
+        auto *plate = picker.findChild<QWidget *>(QStringLiteral("ostrel.note-filter.tag.") + QString::fromLatin1(tag));
+        return plate ? plate->findChild<QAbstractButton *>(QStringLiteral("ostrel.note-filter.pin")) : nullptr;
+    };
+    for (const bool pinned : {true, false}) {
+        QAbstractButton *pin = pinOf("work");
+        ASSERT_TRUE(pin);
+        pin->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), pin);
+        QTest::keyClick(pin, Qt::Key_Space);
+        EXPECT_EQ(input.favorites->contains("work"), pinned);
+        QAbstractButton *now = pinOf("work");
+        ASSERT_TRUE(now);
+        EXPECT_NE(now, pin) << "the rows were made anew";
+        EXPECT_EQ(QApplication::focusWidget(), now) << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    }
+}
+
 TEST(NoteTagPicker, NamesWrapToTwoLinesAndTheCountStandsApart)
 {
     NoteTagPicker::Input input;

@@ -589,6 +589,69 @@ TEST(NotesListColumnWidgets, AnEmptyCategoryOffersItsOwnCreateButtonOffWhileItsN
     EXPECT_EQ(bed.service.created, 1) << "one note for two presses";
 }
 
+// The filter's tags carry their counts and a pin each; a pin is kept in the pinned tags and the
+// open filter shows it pinned at once. Without the store there are neither pins nor counts.
+TEST(NotesListColumnWidgets, TheFilterPinsTagsIntoThePinnedTags)
+{
+    const auto openFilter = [](NotesListColumn &list) -> QWidget * {
+        auto *button = list.findChild<QAbstractButton *>(QStringLiteral("ostrel.notes.filter"));
+        if (!button)
+            return nullptr;
+        button->click();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("ostrel.notes.filterPopover") && w->isVisible())
+                return w;
+        return nullptr;
+    };
+    const auto pinButton = [](QWidget *popup, const char *key) -> QAbstractButton * {
+        auto *plate = popup->findChild<QWidget *>(QStringLiteral("ostrel.note-filter.tag.") + QString::fromLatin1(key));
+        if (!plate)
+            return nullptr;
+        for (auto *b : plate->findChildren<QAbstractButton *>())
+            if (b->accessibleName() == Strings::Notes::pinTag() || b->accessibleName() == Strings::Notes::unpinTag())
+                return b;
+        return nullptr;
+    };
+    {
+        CategoryBed bed;
+        PinnedTagsStore pins(bed.defaults);
+        bed.pinnedTags = &pins;
+        NotesPageModel &model = bed.makeWith({{"c1", "Work"}, {"c2", "Home"}});
+        NotesListColumn list(model);
+        list.resize(360, 480);
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        QWidget *popup = openFilter(list);
+        ASSERT_TRUE(popup);
+        const QString work = bed.category(QStringLiteral("c1")).key;
+        QAbstractButton *pin = pinButton(popup, work.toLatin1().constData());
+        ASSERT_TRUE(pin);
+        EXPECT_EQ(pin->accessibleName(), Strings::Notes::pinTag());
+        EXPECT_TRUE(popup->findChild<QLabel *>(QStringLiteral("ostrel.note-filter.count")));
+        pin->click();
+        EXPECT_EQ(pins.tags(), QStringList{work});
+        pin = pinButton(popup, work.toLatin1().constData());
+        ASSERT_TRUE(pin);
+        EXPECT_EQ(pin->accessibleName(), Strings::Notes::unpinTag());
+        pin->click();
+        EXPECT_TRUE(pins.tags().isEmpty());
+        popup->close();
+    }
+    {
+        CategoryBed bed;
+        NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
+        NotesListColumn list(model);
+        list.resize(360, 480);
+        list.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+        QWidget *popup = openFilter(list);
+        ASSERT_TRUE(popup);
+        EXPECT_FALSE(pinButton(popup, bed.category(QStringLiteral("c1")).key.toLatin1().constData()));
+        EXPECT_FALSE(popup->findChild<QLabel *>(QStringLiteral("ostrel.note-filter.count")));
+        popup->close();
+    }
+}
+
 // An empty list says why, with the one action that helps; the archive and Recently Deleted end
 // in "Back to Notes", empty or not.
 TEST(NotesListColumnWidgets, TheEmptyStateSaysWhyAndOffersTheActionThatHelps)

@@ -11,6 +11,7 @@
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Notes/NoteCategoryStore.h"
+#include "OstrelKit/Notes/PinnedTagsStore.h"
 #include "OstrelKit/Saves/SaveHub.h"
 
 #include "tests/support/TempFolder.h"
@@ -95,6 +96,8 @@ struct PageBed {
     std::unique_ptr<NotesPageModel> model;
     // Set before make(): the page's categories and the commands on them.
     NoteCategoryStore *categoryStore = nullptr;
+    // Set before make(): the pinned tags (none: the filter offers no pins).
+    PinnedTagsStore *pinnedTags = nullptr;
     std::int64_t generation = 1;
     std::vector<QString> copied;
     std::vector<std::pair<QString, QString>> savedFiles;
@@ -170,6 +173,7 @@ struct PageBed {
             co_await timer;
         };
         b.categoryStore = categoryStore;
+        b.pinnedTags = pinnedTags;
         b.outboxGeneration = [this] { return generation; };
         b.observeOutboxGeneration = [this](QObject *, std::function<void()> changed) { outboxGenerationChanged = std::move(changed); };
         b.copyText = [this](const QString &text) { copied.push_back(text); };

@@ -63,6 +63,7 @@ struct Service {
     std::exception_ptr sourcesError;
     std::exception_ptr providersError;
     std::vector<std::pair<QStringList, std::optional<std::int64_t>>> starts;
+    std::vector<QString> startProviders;
     QString authorizeURL = QStringLiteral("https://accounts.example/auth?state=s1");
     std::vector<QUrl> consentURLs;
     QMap<QString, QString> callback{{QStringLiteral("status"), QStringLiteral("connected")}};
@@ -117,8 +118,9 @@ struct Service {
                 std::rethrow_exception(sourcesError);
             co_return std::vector<CalendarSourceOut>(sources);
         };
-        s.startConnection = [this](QString, QStringList caps, std::optional<std::int64_t> id) -> QCoro::Task<std::pair<QString, QString>> {
+        s.startConnection = [this](QString provider, QStringList caps, std::optional<std::int64_t> id) -> QCoro::Task<std::pair<QString, QString>> {
             starts.emplace_back(caps, id);
+            startProviders.push_back(provider);
             co_return std::pair(authorizeURL, QStringLiteral("s1"));
         };
         s.runConsent = [this](QUrl url, QString) -> QCoro::Task<QMap<QString, QString>> {
@@ -1152,6 +1154,42 @@ TEST(AccountsSettingsForm, EventAccessSheetFollowsTheSelection)
     model.resetForAccountChange();
     EXPECT_FALSE(model.eventAccessSelection());
     settle([&] { return !model.loading(); });
+}
+
+// The sheet's Reconnect goes through the account's own provider: a Microsoft account that needs
+// its consent again is never sent through Google's, under its own connection id.
+TEST(AccountsSettingsForm, TheEventAccessSheetReconnectsThroughTheAccountsProvider)
+{
+    Service service;
+    ConnectionOut g = reading(3, "g@example.com");
+    g.status = ConnectionState::needsReconsent;
+    g.eventManagementSupported = true;
+    ConnectionOut m = reading(4, "m@example.com");
+    m.provider = OAuthProvider::msgraph;
+    m.status = ConnectionState::needsReconsent;
+    m.eventManagementSupported = true;
+    service.connections = {g, m};
+    service.sources = {calendarOf(30, 3, "ok"), calendarOf(40, 4, "ok")};
+    AccountsSettingsModel model(service.services(), true);
+    QCoro::waitFor(model.reload(false));
+    AccountsSettingsForm form(&model);
+    form.show();
+    const auto reconnect = [&](const ConnectionOut &c) {
+        model.openEventAccess(c);
+        ASSERT_TRUE(form.eventAccessSheet());
+        auto *sheet = form.eventAccessSheet()->findChild<CalendarEventAccessSheet *>();
+        ASSERT_TRUE(sheet);
+        ASSERT_EQ(sheet->content().action, CalendarEventAccessContent::Action::reconnect);
+        sheet->findChild<QAbstractButton *>(QStringLiteral("calendar.eventAccess.action"))->click();
+        EXPECT_FALSE(model.eventAccessSelection());
+        settle([&] { return !model.connecting(); });
+    };
+    reconnect(m);
+    EXPECT_TRUE(service.starts.empty()) << "a Microsoft account was sent to " << service.startProviders.front().toStdString();
+    reconnect(g);
+    ASSERT_EQ(service.starts.size(), 1u);
+    EXPECT_EQ(service.startProviders.front(), QStringLiteral("google"));
+    EXPECT_EQ(service.starts.front().second, std::optional<std::int64_t>(3));
 }
 
 // An account whose calendars are being looked for shows the progress row, and "Syncing…" once the

@@ -85,10 +85,17 @@ TEST(DesktopCalendarSettings, ChoosingCalendars)
                                                         {"system-calendar", "Personal", "On This Computer", std::nullopt, true}};
     EXPECT_EQ(DesktopCalendarSettings::chooseMode(true, withOwn), QStringList{"system-calendar"});
     EXPECT_TRUE(DesktopCalendarSettings::chooseMode(false, calendars).isEmpty());
-    EXPECT_EQ(DesktopCalendarSettings::tick({"c3"}, "c1", true, calendars), (QStringList{"c1", "c3"}));
-    EXPECT_EQ(DesktopCalendarSettings::tick({"gone", "c3"}, "c1", true, calendars), (QStringList{"gone", "c1", "c3"}));
-    // Clearing the last ticked box is every calendar again.
-    EXPECT_TRUE(DesktopCalendarSettings::tick({"gone", "c3"}, "c3", false, calendars).isEmpty());
+    EXPECT_EQ(DesktopCalendarSettings::tick({"c3"}, "c1", true), (QStringList{"c3", "c1"}));
+    EXPECT_EQ(DesktopCalendarSettings::tick({"gone", "c3"}, "c1", true), (QStringList{"gone", "c3", "c1"}));
+    EXPECT_EQ(DesktopCalendarSettings::tick({"c1", "c3", "c1"}, "c1", false), QStringList{"c3"});
+    // Clearing the last ticked box is every calendar again, unless ids of deleted calendars are
+    // kept: then the mode stays "Selected calendars" with nothing ticked (0 of 5).
+    EXPECT_TRUE(DesktopCalendarSettings::tick({"c3"}, "c3", false).isEmpty());
+    const QStringList gone = DesktopCalendarSettings::tick({"gone", "c3"}, "c3", false);
+    EXPECT_EQ(gone, QStringList{"gone"});
+    const auto view = DesktopCalendarSettings::describe(true, true, false, calendars, gone);
+    EXPECT_TRUE(view.selectedMode);
+    EXPECT_EQ(view.subtitle, QStringLiteral("0 of 5 calendars selected"));
 }
 
 // With no store answering, the section offers Enable; once the store answers, Enable switches

@@ -14,6 +14,7 @@
 #include "Ostrel/Settings/SettingsSection.h"
 #include "OstrelKit/Support/SettingsStore.h"
 #include <QtWidgets/QSplitter>
+#include <QtWidgets/QStackedWidget>
 #include <QtWidgets/QComboBox>
 #include "Ostrel/Design/SettingsAnchor.h"
 #include "Ostrel/Design/Motion.h"
@@ -151,6 +152,36 @@ TEST(SettingsWindow, StartsAtGeneralAndTakesCategoryRequests)
     QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
     EXPECT_EQ(f.window->model().category(), C::appearance);
     EXPECT_TRUE(f.window->sidebar()->row(C::appearance)->selected());
+}
+
+// Another section shown in its place ends the page: shown again, it starts at General. The
+// window going away and coming back (to the tray and out) keeps the page where it was.
+TEST(SettingsWindow, LeavingTheSectionStartsTheNextShowingAtGeneral)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    SettingsWindow::Options options;
+    options.defaults = &defaults;
+    QStackedWidget sections;
+    auto *settings = new SettingsWindow(std::move(options));
+    auto *notes = new QWidget;
+    sections.addWidget(settings);
+    sections.addWidget(notes);
+    sections.resize(1000, 700);
+    sections.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sections));
+    settings->model().select(C::appearance);
+
+    sections.hide();
+    sections.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sections));
+    EXPECT_EQ(settings->model().category(), C::appearance);
+
+    sections.setCurrentWidget(notes);
+    sections.setCurrentWidget(settings);
+    EXPECT_EQ(settings->model().category(), C::general);
+    EXPECT_EQ(settings->pageTitle()->text(), QStringLiteral("General"));
+    EXPECT_TRUE(settings->sidebar()->row(C::general)->selected());
 }
 
 // A category's glyph is the opaque muted grey until it is chosen, then the label colour as it is.

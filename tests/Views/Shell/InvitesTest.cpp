@@ -324,6 +324,9 @@ TEST(InvitesSheet, ComposerShareAndClosing)
     const QUrl before = sheet->model().sharePayload()->link;
     QAction *copy = sheet->shareControl()->menu()->findChild<QAction *>(QStringLiteral("invite-share.copy"));
     ASSERT_TRUE(copy);
+    // The picker's first entry, with its link symbol.
+    EXPECT_EQ(sheet->shareControl()->menu()->actions().value(0), copy);
+    EXPECT_FALSE(copy->icon().isNull());
     copy->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), before.toString());
     EXPECT_EQ(sheet->shareOutcome()->text(), QStringLiteral("Link copied"));

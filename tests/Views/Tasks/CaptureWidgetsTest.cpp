@@ -323,6 +323,108 @@ TEST(DuePickerPopoverWidget, TheDateRowsSetTheirLabelAndDateApart)
     EXPECT_DOUBLE_EQ(month->font().pointSizeF(), title.pointSizeF());
 }
 
+// A start moved past the due date: the tile that would apply refuses, the picker stays open with
+// the warning in the caption style and the high-priority red, and the apply button sends nothing.
+TEST(DuePickerPopoverWidget, AStartAfterTheDueDateRefusesAndWarns)
+{
+    const Date now = *widgetCalendar().date(2026, 5, 14, 10);
+    int applied = 0;
+    DuePickerPopover::Callbacks callbacks;
+    callbacks.onApplySchedule = [&](Date, std::optional<Date>, TaskReminder) { ++applied; };
+    DuePickerPopover picker(*widgetCalendar().date(2026, 5, 20, 15), std::nullopt, std::nullopt, callbacks, nullptr, now,
+                            widgetCalendar());
+    picker.show();
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const auto warning = [&] { return picker.findChild<QLabel *>(QStringLiteral("ostrel.task.date.warning")); };
+    EXPECT_EQ(warning(), nullptr);
+    auto *add = picker.findChild<QAbstractButton *>(QStringLiteral("ostrel.task.date.addStart"));
+    ASSERT_TRUE(add);
+    add->click();
+    settle();
+    // The start goes to tomorrow, then the due date to today 23:59 by the "Today" tile.
+    ASSERT_TRUE(picker.model().draft().editingStart);
+    for (auto *button : picker.findChildren<QToolButton *>())
+        if (button->accessibleName() == QStringLiteral("Tomorrow"))
+            button->click();
+    settle();
+    picker.findChild<QAbstractButton *>(QStringLiteral("ostrel.task.date.due"))->click();
+    settle();
+    for (auto *button : picker.findChildren<QToolButton *>())
+        if (button->accessibleName() == QStringLiteral("Today"))
+            button->click();
+    settle();
+    EXPECT_EQ(picker.model().draft().due, widgetCalendar().date(2026, 5, 14, 23, 59));
+    EXPECT_EQ(applied, 0);
+    EXPECT_TRUE(picker.isVisible()) << "a refused tile leaves the picker open";
+    QLabel *shown = warning();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text(), QStringLiteral("Choose a due date on or after the start date."));
+    const QFont caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal));
+    EXPECT_EQ(shown->font().family(), caption.family());
+    EXPECT_DOUBLE_EQ(shown->font().pointSizeF(), caption.pointSizeF());
+    EXPECT_EQ(shown->font().weight(), caption.weight());
+    // A line with no style of its own is in the picker's 13-point house face.
+    QLabel *remind = nullptr;
+    for (QLabel *label : picker.findChildren<QLabel *>())
+        if (label->text() == QStringLiteral("Remind me"))
+            remind = label;
+    ASSERT_TRUE(remind);
+    EXPECT_EQ(remind->font().family(), Typography::font(13).family());
+    EXPECT_DOUBLE_EQ(remind->font().pointSizeF(), Typography::font(13).pointSizeF());
+    auto *apply = picker.findChild<QAbstractButton *>(QStringLiteral("ostrel.task.date.apply"));
+    ASSERT_TRUE(apply);
+    apply->click();
+    QTest::keyClick(apply, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(applied, 0);
+    EXPECT_TRUE(picker.isVisible());
+}
+
+// Left open past midnight, the picker's "Today" is the new day, as are its relative labels: the
+// quick dates are taken from the clock at each redraw, not at opening.
+TEST(DuePickerPopoverWidget, TheQuickDatesFollowTheClockPastMidnight)
+{
+    Date clock = *widgetCalendar().date(2026, 5, 14, 23, 50);
+    std::optional<Date> set;
+    DuePickerPopover::Callbacks callbacks;
+    callbacks.onSet = [&](Date date) { set = date; };
+    DuePickerPopover picker(*widgetCalendar().date(2026, 5, 15, 9), std::nullopt, std::nullopt, callbacks, nullptr, clock,
+                            widgetCalendar());
+    picker.setClock([&clock] { return clock; });
+    picker.show();
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const auto applyTitle = [&] {
+        auto *apply = picker.findChild<StyledButton *>(QStringLiteral("ostrel.task.date.apply"));
+        return apply ? apply->title().replace(QChar(0x202F), QLatin1Char(' ')) : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(applyTitle(), QStringLiteral("Set Tomorrow, 9:00 AM"));
+    clock = *widgetCalendar().date(2026, 5, 15, 0, 10);
+    // Any redraw reads the clock again: a month forward and back.
+    for (const char *step : {"Next month", "Previous month"}) {
+        for (auto *button : picker.findChildren<QAbstractButton *>())
+            if (button->accessibleName() == QLatin1String(step) && button->isVisible()) {
+                button->click();
+                break;
+            }
+        settle();
+    }
+    EXPECT_EQ(applyTitle(), QStringLiteral("Set Today, 9:00 AM"));
+    for (auto *button : picker.findChildren<QToolButton *>())
+        if (button->accessibleName() == QStringLiteral("Today") && button->isVisible()) {
+            button->click();
+            break;
+        }
+    EXPECT_EQ(set, widgetCalendar().date(2026, 5, 15, 23, 59));
+}
+
 TEST(DuePickerPopoverWidget, ScheduleOpenersGetEverySection)
 {
     const Date now = *widgetCalendar().date(2026, 5, 14, 10);

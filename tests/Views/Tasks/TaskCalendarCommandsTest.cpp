@@ -127,6 +127,27 @@ TEST(TaskCalendarCommands, CompletionTakesTheSubtasksThatShareItsState)
     EXPECT_EQ(bed.done(QStringLiteral("finished")), false);
 }
 
+// The board's "Complete task" only completes: a task already done stays done and nothing is
+// sent, an open one completes with its open subtasks.
+TEST(TaskCalendarCommands, CompletingFromTheBoardNeverReopens)
+{
+    CalendarCommandsBed bed;
+    EXPECT_FALSE(bed.calendar.completeOpenTask(QStringLiteral("finished")));
+    EXPECT_FALSE(bed.calendar.completeOpenTask(QStringLiteral("missing")));
+    settleCalendarCommands();
+    EXPECT_EQ(bed.done(QStringLiteral("finished")), true);
+    EXPECT_TRUE(bed.sent.isEmpty());
+
+    ASSERT_TRUE(bed.calendar.completeOpenTask(QStringLiteral("parent")));
+    settleCalendarCommands();
+    EXPECT_EQ(bed.sent, (QStringList{QStringLiteral("done parent true"), QStringLiteral("done child true")}));
+    bed.sent.clear();
+    EXPECT_FALSE(bed.calendar.completeOpenTask(QStringLiteral("parent")));
+    settleCalendarCommands();
+    EXPECT_EQ(bed.done(QStringLiteral("parent")), true);
+    EXPECT_TRUE(bed.sent.isEmpty());
+}
+
 // Deleting from the task panel hides the task and its subtasks at once and sends one delete when
 // the window ends; a task no longer shown (unknown, or already on its way out) takes no command.
 TEST(TaskCalendarCommands, DeletionAndTasksNoLongerShown)

@@ -19,27 +19,62 @@
 using namespace ostrel;
 using namespace ostrel::test;
 
+namespace {
+
+// A Work list page of Alpha, Beta and Gamma, shown and read, and its row list.
+struct RowControlsBed {
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
+    FakeService service;
+    std::unique_ptr<TasksPage> page;
+    TaskRowList *rows = nullptr;
+
+    RowControlsBed()
+    {
+        service.lists = {list(1, QStringLiteral("Work"))};
+        const std::vector<TaskOut> tasks{task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")),
+                                         task("c", QStringLiteral("Gamma"))};
+        service.rows[QStringLiteral("1")] = tasks;
+        service.rows[QStringLiteral("all")] = tasks;
+        page = std::make_unique<TasksPage>(service.workspace(), &defaults);
+        page->resize(900, 600);
+        page->show();
+        page->model().select(TasksPageModel::ListSelection::list(1));
+        runTask(page->model().reads().reloadAll(true));
+        settlePage();
+        rows = dynamic_cast<TaskRowList *>(page->findChild<QListWidget *>(QStringLiteral("tasks.list")));
+    }
+    QRect rect(const QString &id) const
+    {
+        const QListWidgetItem *item = taskRow(rows, id);
+        return item ? rows->visualItemRect(item) : QRect();
+    }
+    QStringList shownIDs() const
+    {
+        QStringList ids;
+        for (int i = 0; i < rows->count(); ++i)
+            ids << rows->item(i)->data(TaskItemRole::task).toString();
+        return ids;
+    }
+    bool titleEdited() const
+    {
+        for (RowTitle *t : rows->viewport()->findChildren<RowTitle *>())
+            if (t->isVisible())
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
 TEST(TaskRowControls, APressOnTheCheckBoxNeverDragsTheRow)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
-    service.lists = {list(1, QStringLiteral("Work"))};
-    const std::vector<TaskOut> tasks{task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")), task("c", QStringLiteral("Gamma"))};
-    service.rows[QStringLiteral("1")] = tasks;
-    service.rows[QStringLiteral("all")] = tasks;
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(900, 600);
-    page.show();
-    page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reads().reloadAll(true));
-    settlePage();
-    auto *rows = dynamic_cast<TaskRowList *>(page.findChild<QListWidget *>(QStringLiteral("tasks.list")));
+    RowControlsBed bed;
+    TaskRowList *rows = bed.rows;
     ASSERT_TRUE(rows);
-    QListWidgetItem *first = nullptr;
-    for (int i = 0; i < rows->count() && !first; ++i)
-        if (rows->item(i)->data(TaskItemRole::task).toString() == QStringLiteral("a"))
-            first = rows->item(i);
+    TasksPage &page = *bed.page;
+    const FakeService &service = bed.service;
+    QListWidgetItem *first = taskRow(rows, QStringLiteral("a"));
     ASSERT_TRUE(first);
     const QRect row = rows->visualItemRect(first);
     const QPoint box = TaskRowDelegate::checkboxRect(QRectF(row), first->data(TaskRowDelegate::rowDepthRole).toInt()).center().toPoint();
@@ -67,55 +102,6 @@ TEST(TaskRowControls, APressOnTheCheckBoxNeverDragsTheRow)
     QTest::mouseRelease(rows->viewport(), Qt::LeftButton, {}, padding + QPoint(0, 40));
     settlePage();
 }
-
-namespace {
-
-struct RowControlsBed {
-    QTemporaryDir dir;
-    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
-    FakeService service;
-    std::unique_ptr<TasksPage> page;
-    TaskRowList *rows = nullptr;
-
-    RowControlsBed()
-    {
-        service.lists = {list(1, QStringLiteral("Work"))};
-        const std::vector<TaskOut> tasks{task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")),
-                                         task("c", QStringLiteral("Gamma"))};
-        service.rows[QStringLiteral("1")] = tasks;
-        service.rows[QStringLiteral("all")] = tasks;
-        page = std::make_unique<TasksPage>(service.workspace(), &defaults);
-        page->resize(900, 600);
-        page->show();
-        page->model().select(TasksPageModel::ListSelection::list(1));
-        runTask(page->model().reads().reloadAll(true));
-        settlePage();
-        rows = dynamic_cast<TaskRowList *>(page->findChild<QListWidget *>(QStringLiteral("tasks.list")));
-    }
-    QRect rect(const QString &id) const
-    {
-        for (int i = 0; i < rows->count(); ++i)
-            if (rows->item(i)->data(TaskItemRole::task).toString() == id)
-                return rows->visualItemRect(rows->item(i));
-        return {};
-    }
-    QStringList shownIDs() const
-    {
-        QStringList ids;
-        for (int i = 0; i < rows->count(); ++i)
-            ids << rows->item(i)->data(TaskItemRole::task).toString();
-        return ids;
-    }
-    bool titleEdited() const
-    {
-        for (RowTitle *t : rows->viewport()->findChildren<RowTitle *>())
-            if (t->isVisible())
-                return true;
-        return false;
-    }
-};
-
-} // namespace
 
 // A click on a row's check box completes the task and nothing else: the task does not open.
 TEST(TaskRowControls, AClickOnTheCheckBoxCompletesWithoutOpening)
@@ -175,21 +161,10 @@ TEST(TaskRowControls, EscapeLetsGoOfAPressAndItsReleaseDoesNothing)
 // the open task stays (no wrapping).
 TEST(TaskColumnKeys, TheArrowsStartFromEitherEndAndNeverWrap)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
-    service.lists = {list(1, QStringLiteral("Work"))};
-    const std::vector<TaskOut> tasks{task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")), task("c", QStringLiteral("Gamma"))};
-    service.rows[QStringLiteral("1")] = tasks;
-    service.rows[QStringLiteral("all")] = tasks;
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(900, 600);
-    page.show();
-    page.model().select(TasksPageModel::ListSelection::list(1));
-    runTask(page.model().reads().reloadAll(true));
-    settlePage();
-    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    RowControlsBed bed;
+    TaskRowList *rows = bed.rows;
     ASSERT_TRUE(rows);
+    TasksPage &page = *bed.page;
     const struct {
         Qt::Key first;
         const char *opens;

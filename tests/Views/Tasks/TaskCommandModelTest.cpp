@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 using namespace ostrel;
@@ -294,5 +295,70 @@ TEST(TaskCommandSeams, ANewOutboxGenerationEndsTheDeletionsUndo)
         EXPECT_EQ(commands.visibleTasks().size(), 2u) << "the deleted row is back";
         EXPECT_EQ(commands.toast().has_value(), laterToast);
         EXPECT_TRUE(writes.sent.isEmpty()) << "nothing deleted";
+    }
+}
+
+// Today's read leaves completed tasks out: once it has answered, the notice's Undo and the window's
+// Undo put the reopened row back at once, before the reopen reaches the service.
+TEST(TaskCommandSeams, UndoingACompletionInTodayShowsTheRowAtOnce)
+{
+    for (const bool fromNotice : {true, false}) {
+        SCOPED_TRACE(fromNotice ? "the notice's Undo" : "the window's Undo");
+        std::map<QString, TaskOut> service;
+        for (const TaskOut &t : {task("a"), task("b")})
+            service[t.id] = t;
+        bool holdPatches = false;
+        auto gate = std::make_shared<QTimer>();
+        gate->setSingleShot(true);
+
+        TaskReadPort readPort = commandSeamReads();
+        readPort.fetchRows = [&service](std::optional<QString>) -> QCoro::Task<std::vector<TaskOut>> {
+            std::vector<TaskOut> open;
+            for (const auto &[id, t] : service)
+                if (!t.done)
+                    open.push_back(t);
+            co_return open;
+        };
+        TaskWritePort writePort;
+        writePort.patchTask = [&service, &holdPatches, gate](QString id, nlohmann::ordered_json fields) -> QCoro::Task<std::optional<TaskOut>> {
+            if (holdPatches) {
+                gate->start(3600 * 1000);
+                co_await gate.get();
+            }
+            TaskOut &stored = service.at(id);
+            stored.done = fields.value("done", false);
+            co_return stored;
+        };
+        CommandSeamPage page;
+        page.selection = TaskViewSelection::today();
+        TaskReadModel::Context readContext;
+        readContext.selection = [&] { return page.selection; };
+        TaskReadModel reads{readPort, readContext};
+        TaskCommandModel commands{writePort, reads, page.context(), berlin()};
+        std::optional<TaskCommandModel::UndoStep> step;
+        QObject::connect(&commands, &TaskCommandModel::undoStepAdded, [&](const TaskCommandModel::UndoStep &s) { step = s; });
+        reads.setRows({service.at("a"), service.at("b")});
+
+        commands.completeTask(QStringLiteral("a"), true);
+        settleCommands();
+        ASSERT_FALSE(commands.loadedTask(QStringLiteral("a"))) << "Today's read took the completed row away";
+        ASSERT_TRUE(commands.toast() && commands.toast()->action);
+        ASSERT_TRUE(step);
+
+        holdPatches = true;
+        if (fromNotice)
+            commands.triggerToastAction();
+        else
+            step->undo();
+        const std::optional<TaskOut> back = commands.loadedTask(QStringLiteral("a"));
+        ASSERT_TRUE(back) << "the reopened row is shown before the service answers";
+        EXPECT_FALSE(back->done);
+        ASSERT_EQ(reads.rows().size(), 2u);
+        EXPECT_EQ(reads.rows().get().front().id, QStringLiteral("a")) << "in its place";
+
+        gate->start(0);
+        settleCommands();
+        EXPECT_FALSE(service.at("a").done);
+        EXPECT_EQ(reads.rows().size(), 2u);
     }
 }

@@ -19,21 +19,13 @@ TEST(TasksPageWidget, TheUndoKeysAndTheNoticesUndoAreOneStep)
     TasksPageBed bed;
     FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Home"))};
-    const std::vector<TaskOut> tasks = {task("p", QStringLiteral("Plan")), task("k", QStringLiteral("Kick off"), QStringLiteral("p")),
-                                        task("o", QStringLiteral("Order"))};
-    service.rows[QStringLiteral("1")] = tasks;
-    service.rows[QStringLiteral("all")] = tasks;
+    bed.serveList(planTree());
     TasksPage &page = bed.show();
     QApplication::setActiveWindow(&page);
     bed.read(TasksPageModel::ListSelection::list(1));
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
-    const auto row = [rows](const QString &id) -> QListWidgetItem * {
-        for (int i = 0; i < rows->count(); ++i)
-            if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
-                return rows->item(i);
-        return nullptr;
-    };
+    const auto row = [rows](const QString &id) { return taskRow(rows, id); };
     // What a step sends, once it is all in; a step that sends nothing is given a moment to.
     const auto sends = [&](const std::function<void()> &step, qsizetype expected) {
         service.sent.clear();

@@ -6,6 +6,7 @@
 #include "Ostrel/CalendarBoard/Tasks/TaskQuickAddSubmit.h"
 #include "Ostrel/CalendarBoard/Tasks/TasksWorkspace.h"
 #include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Strings/Strings.h"
@@ -40,6 +41,13 @@ struct SubmitBed {
     int rowReads = 0;
     int reminderRefreshes = 0;
     QStringList submitted;
+    // The ids "ostrel.taskCreated" announced, with the task it carried.
+    QStringList announced;
+    ScopedObserver announcements{NotificationCenter::defaultCenter(), QStringLiteral("ostrel.taskCreated"),
+                                 [this](const Notification &n) {
+                                     const TaskOut t = n.userInfo.value(QStringLiteral("task")).value<TaskOut>();
+                                     announced << n.userInfo.value(QStringLiteral("id")).toString() + QLatin1Char('=') + t.id;
+                                 }};
 
     TaskWorkspacePort workspace = makeWorkspace();
     TaskReadModel reads{workspace, readContext()};
@@ -154,6 +162,7 @@ TEST(TaskQuickAddSubmit, TheCalendarPagesSubmit)
             EXPECT_FALSE(bed.created[0].deferUntil) << "no Today on the Calendar page";
             EXPECT_TRUE(bed.created[0].tags.isEmpty());
             EXPECT_EQ(bed.submitted, QStringList{QStringLiteral("new-1")});
+            EXPECT_EQ(bed.announced, QStringList{QStringLiteral("new-1=new-1")}) << "announced without a block too";
             EXPECT_FALSE(bed.page->captureDate()) << "the capture row gives up its time";
             EXPECT_TRUE(bed.quickAdd.newTaskTitle().isEmpty());
             EXPECT_EQ(bed.reminderRefreshes, 1);
@@ -166,6 +175,7 @@ TEST(TaskQuickAddSubmit, TheCalendarPagesSubmit)
             EXPECT_EQ(bed.page->captureDate(), slot) << "the capture row stays open";
             EXPECT_EQ(bed.quickAdd.newTaskTitle(), c.text) << "the text stays";
             EXPECT_EQ(bed.reminderRefreshes, 0);
+            EXPECT_TRUE(bed.announced.isEmpty());
             if (c.fail) {
                 EXPECT_EQ(bed.reads.loadError(), std::optional(Strings::App::couldntSaveThisChangeKeep()));
             } else {
@@ -206,12 +216,14 @@ TEST(TaskQuickAddSubmit, ACaptureBlockGoesWithTheTaskOrNothingIsMade)
             EXPECT_FALSE(bed.quickAdd.captureBlock());
             EXPECT_TRUE(bed.quickAdd.newTaskTitle().isEmpty());
             EXPECT_EQ(bed.submitted, QStringList{QStringLiteral("queued-1")});
+            EXPECT_EQ(bed.announced, QStringList{QStringLiteral("queued-1=queued-1")});
         } else {
             EXPECT_TRUE(bed.queued.empty());
             EXPECT_EQ(blockSteps, 0);
             EXPECT_TRUE(bed.quickAdd.captureBlock());
             EXPECT_EQ(bed.quickAdd.newTaskTitle(), QStringLiteral("Write the plan"));
             EXPECT_TRUE(bed.submitted.isEmpty());
+            EXPECT_TRUE(bed.announced.isEmpty());
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "Ostrel/CalendarBoard/Tasks/TaskReadRefresh.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "OstrelKit/Base/NotificationCenter.h"
+#include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -51,6 +52,13 @@ struct ReadSeamService {
     std::shared_ptr<QTimer> gate = std::make_shared<QTimer>();
     QStringList fetched;
     int listFetches = 0;
+    // The client's own cancellation of a row read: `staleReads` of them after a local change
+    // (the outbox's revision moves), `plainCancels` with nothing changed.
+    int staleReads = 0;
+    int plainCancels = 0;
+    std::int64_t revision = 0;
+    // Answers of list reads during which the outbox's revision moved, first to last.
+    std::vector<std::vector<TaskListOut>> listsWhileDelivering;
     std::map<QString, int> cachedReads;
     // The waits for a task's notes to be saved, and a wait held until `releaseSave()`.
     QStringList saveWaits;
@@ -83,12 +91,22 @@ struct ReadSeamService {
             return it == cached.end() ? std::nullopt : std::optional(it->second);
         };
         p.cachedLists = [this] { return cachedLists; };
+        p.mutationRevision = [this] { return revision; };
         p.fetchRows = [this](std::optional<QString> listID) -> QCoro::Task<std::vector<TaskOut>> {
             const QString key = listID.value_or(QStringLiteral("all"));
             fetched << key;
             if (hold) {
                 gate->start(3600 * 1000);
                 co_await gate.get();
+            }
+            if (staleReads > 0) {
+                --staleReads;
+                ++revision;
+                throw CancelledError();
+            }
+            if (plainCancels > 0) {
+                --plainCancels;
+                throw CancelledError();
             }
             if (failure)
                 std::rethrow_exception(failure);
@@ -108,7 +126,14 @@ struct ReadSeamService {
             ++listFetches;
             if (failure)
                 std::rethrow_exception(failure);
-            co_return std::vector<TaskListOut>(lists);
+            std::vector<TaskListOut> answer = lists;
+            if (!listsWhileDelivering.empty()) {
+                // Answered as the list was before a change that left the outbox meanwhile.
+                answer = listsWhileDelivering.front();
+                listsWhileDelivering.erase(listsWhileDelivering.begin());
+                ++revision;
+            }
+            co_return answer;
         };
         return p;
     }
@@ -189,6 +214,84 @@ TEST(TaskReads, AnAnswerIsDroppedWhenThePageMovedOnMeanwhile)
         ASSERT_TRUE(done);
         EXPECT_EQ(readSeamIDs(bed.reads.rows()), c.shown);
         EXPECT_FALSE(bed.reads.loadError());
+    }
+}
+
+// A row read the client gave up because a local change came in meanwhile (as at a first sign-in)
+// is made again, a few times at most; one cancelled with nothing changed is not.
+TEST(TaskReads, AReadGivenUpUnderALocalChangeIsMadeAgain)
+{
+    struct Case {
+        const char *name;
+        int staleReads;
+        int plainCancels;
+        int fetches;
+        QStringList shown;
+    };
+    const std::vector<Case> cases = {
+        {"stale once", 1, 0, 2, {"fresh"}},
+        {"stale three times", 3, 0, 4, {"fresh"}},
+        {"stale every time", 10, 0, 4, {"cached"}},
+        {"cancelled, nothing changed", 0, 1, 1, {"cached"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadSeamBed bed;
+        bed.page.selection = TaskViewSelection::today();
+        bed.service.cached[QStringLiteral("today")] = {task("cached")};
+        bed.service.rows[QStringLiteral("today")] = {task("fresh")};
+        bed.service.staleReads = c.staleReads;
+        bed.service.plainCancels = c.plainCancels;
+        bool done = false;
+        [](ReadSeamBed &bed, bool &done) -> QCoro::Task<> {
+            co_await bed.reads.readRows(false);
+            done = true;
+        }(bed, done);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(done);
+        EXPECT_EQ(bed.service.fetched.size(), c.fetches);
+        EXPECT_EQ(readSeamIDs(bed.reads.rows()), c.shown);
+        EXPECT_FALSE(bed.reads.loadError());
+    }
+}
+
+// A list read during which the outbox changed (a completion delivered) is not shown: its count
+// may be the one before the change, which the next read takes away again. It is read again.
+TEST(TaskReads, AListsAnswerFromBeforeAnOutboxChangeIsReadAgain)
+{
+    struct Case {
+        const char *name;
+        int staleAnswers;
+        int fetches;
+        std::int64_t shownCount;
+    };
+    const std::vector<Case> cases = {
+        {"nothing moved", 0, 1, 4},
+        {"moved once", 1, 2, 4},
+        {"moved every time", 10, 4, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadSeamBed bed;
+        TaskListOut before = list(1, QStringLiteral("Work"));
+        before.openCount = 5;
+        TaskListOut after = before;
+        after.openCount = 4;
+        bed.service.lists = {after};
+        for (int i = 0; i < c.staleAnswers; ++i)
+            bed.service.listsWhileDelivering.push_back({before});
+        bool done = false;
+        [](ReadSeamBed &bed, bool &done) -> QCoro::Task<> {
+            co_await bed.reads.readLists(true);
+            done = true;
+        }(bed, done);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(done);
+        EXPECT_EQ(bed.service.listFetches, c.fetches);
+        ASSERT_EQ(bed.reads.lists().size(), 1u);
+        EXPECT_EQ(bed.reads.lists().front().openCount, c.shownCount);
     }
 }
 

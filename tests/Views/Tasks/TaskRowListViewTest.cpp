@@ -168,6 +168,50 @@ struct RowDragBed : TasksPageBed {
     }
 };
 
+// A Work list page chosen before it shows and its rows read, as a first open reads them; with
+// `holdPatches` its task patches stay in flight while the bed lives, so that only what the page
+// shows at once is looked at.
+struct WorkListBed {
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
+    FakeService service;
+    QTimer gate;
+    // After the gate: the page goes first.
+    std::unique_ptr<TasksPage> page;
+    QListWidget *rows = nullptr;
+
+    explicit WorkListBed(std::vector<TaskOut> tasks, bool holdPatches = false)
+    {
+        service.lists = {list(1, QStringLiteral("Work"))};
+        service.rows[QStringLiteral("1")] = std::move(tasks);
+        TasksPageModel::Workspace workspace = service.workspace();
+        if (holdPatches) {
+            gate.setSingleShot(true);
+            gate.start(3600 * 1000);
+            workspace.patchTask = [this](QString, nlohmann::ordered_json) -> QCoro::Task<std::optional<TaskOut>> {
+                co_await &gate;
+                co_return std::nullopt;
+            };
+        }
+        page = std::make_unique<TasksPage>(std::move(workspace), &defaults);
+        page->resize(900, 600);
+        page->model().select(TasksPageModel::ListSelection::list(1));
+        page->show();
+        settlePage();
+        runTask(page->model().reads().readRows(true));
+        settlePage();
+        rows = page->findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    }
+    // The held sends end before the page does.
+    ~WorkListBed()
+    {
+        if (gate.isActive()) {
+            gate.start(0);
+            settlePage();
+        }
+    }
+};
+
 } // namespace
 
 // A row pressed and moved 12 points drags inside the list through the page's coordinator: every
@@ -616,12 +660,7 @@ TEST(TasksPageWidget, AfterARowDragTheListMarksTheOpenTask)
     settlePage();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
-    const auto row = [rows](const QString &id) -> QListWidgetItem * {
-        for (int i = 0; i < rows->count(); ++i)
-            if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
-                return rows->item(i);
-        return nullptr;
-    };
+    const auto row = [rows](const QString &id) { return taskRow(rows, id); };
     const auto marked = [rows] {
         QStringList ids;
         for (QListWidgetItem *item : rows->selectedItems())
@@ -731,12 +770,7 @@ TEST(TasksPageWidget, TheChevronOfARowFoldsItsSubtasks)
     settlePage();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
-    const auto row = [rows](const QString &id) -> QListWidgetItem * {
-        for (int i = 0; i < rows->count(); ++i)
-            if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
-                return rows->item(i);
-        return nullptr;
-    };
+    const auto row = [rows](const QString &id) { return taskRow(rows, id); };
     const auto chevron = [&](const QString &id) {
         QListWidgetItem *item = row(id);
         return item ? item->data(TaskRowDelegate::subtasksShownRole) : QVariant();
@@ -893,12 +927,7 @@ TEST(TasksPageWidget, UndoTakesBackOnlyTheLatestStepsInViewAndTheTodayMove)
     QApplication::setActiveWindow(&page);
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
-    const auto row = [rows](const QString &id) -> QListWidgetItem * {
-        for (int i = 0; i < rows->count(); ++i)
-            if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
-                return rows->item(i);
-        return nullptr;
-    };
+    const auto row = [rows](const QString &id) { return taskRow(rows, id); };
     const auto show = [&](const TasksPageModel::ListSelection &selection) {
         page.model().select(selection);
         runTask(page.model().reads().reloadAll(true));
@@ -956,22 +985,13 @@ TEST(TasksPageWidget, RowKeysNoticeAndUndo)
     TasksPageBed bed;
     FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
-    const std::vector<TaskOut> tasks = {task("p", QStringLiteral("Plan")), task("k", QStringLiteral("Kick off"), QStringLiteral("p")),
-                                        task("o", QStringLiteral("Order"))};
-    service.rows[QStringLiteral("1")] = tasks;
-    service.rows[QStringLiteral("all")] = tasks;
+    bed.serveList(planTree());
     TasksPage &page = bed.show();
     bed.read(TasksPageModel::ListSelection::list(1));
 
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
-    auto row = [rows](const QString &id) -> QListWidgetItem * {
-        for (int i = 0; i < rows->count(); ++i) {
-            if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
-                return rows->item(i);
-        }
-        return nullptr;
-    };
+    const auto row = [rows](const QString &id) { return taskRow(rows, id); };
     ASSERT_TRUE(row(QStringLiteral("p")));
     rows->setCurrentItem(row(QStringLiteral("p")));
     QTest::keyClick(rows, Qt::Key_Delete);
@@ -1040,10 +1060,7 @@ TEST(TasksPageWidget, TheUndoKeysTakeBackATreeMoveAndAMoveToAnotherList)
     TasksPageBed bed;
     FakeService &service = bed.service;
     service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Home"))};
-    const std::vector<TaskOut> tasks = {task("p", QStringLiteral("Plan")), task("k", QStringLiteral("Kick off"), QStringLiteral("p")),
-                                        task("o", QStringLiteral("Order"))};
-    service.rows[QStringLiteral("1")] = tasks;
-    service.rows[QStringLiteral("all")] = tasks;
+    bed.serveList(planTree());
     TasksPage &page = bed.show();
     QApplication::setActiveWindow(&page);
     page.model().select(TasksPageModel::ListSelection::list(1));
@@ -1051,12 +1068,7 @@ TEST(TasksPageWidget, TheUndoKeysTakeBackATreeMoveAndAMoveToAnotherList)
     settlePage();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
-    const auto row = [rows](const QString &id) -> QListWidgetItem * {
-        for (int i = 0; i < rows->count(); ++i)
-            if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
-                return rows->item(i);
-        return nullptr;
-    };
+    const auto row = [rows](const QString &id) { return taskRow(rows, id); };
     // Each press's sends, once they are all in.
     const auto press = [&](const QKeySequence &keys, qsizetype expected) {
         service.sent.clear();
@@ -1189,12 +1201,7 @@ TEST(TasksPageWidget, ARowTitleIsEditedInTheWrappingRowTitle)
     bed.read(TasksPageModel::ListSelection::list(1));
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
-    const auto item = [rows](const QString &id) -> QListWidgetItem * {
-        for (int i = 0; i < rows->count(); ++i)
-            if (rows->item(i)->data(TaskItemRole::task).toString() == id)
-                return rows->item(i);
-        return nullptr;
-    };
+    const auto item = [rows](const QString &id) { return taskRow(rows, id); };
     ASSERT_TRUE(item(QStringLiteral("a")) && item(QStringLiteral("b")) && item(QStringLiteral("c")));
     // A title longer than the row wraps, and its row is taller for it.
     const int oneLine = rows->visualItemRect(item(QStringLiteral("a"))).height();
@@ -1593,27 +1600,9 @@ TEST(TasksPageWidget, ARowDragStartsTwelvePointsFromThePress)
 // render would show.
 TEST(TasksPageWidget, APatchedParentKeepsItsChevron)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
-    service.lists = {list(1, QStringLiteral("Work"))};
-    service.rows[QStringLiteral("1")] = {task("p", "Parent"), task("k", "Kid", QStringLiteral("p"))};
-    QTimer gate;
-    gate.setSingleShot(true);
-    gate.start(3600 * 1000);
-    TasksPageModel::Workspace workspace = service.workspace();
-    workspace.patchTask = [&gate](QString, nlohmann::ordered_json) -> QCoro::Task<std::optional<TaskOut>> {
-        co_await &gate;
-        co_return std::nullopt;
-    };
-    TasksPage page(std::move(workspace), &defaults);
-    page.resize(900, 600);
-    page.model().select(TasksPageModel::ListSelection::list(1));
-    page.show();
-    settlePage();
-    runTask(page.model().reads().readRows(true));
-    settlePage();
-    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    WorkListBed bed({task("p", "Parent"), task("k", "Kid", QStringLiteral("p"))}, true);
+    TasksPage &page = *bed.page;
+    QListWidget *rows = bed.rows;
     ASSERT_TRUE(rows && rows->count() == 2);
     ASSERT_EQ(rows->item(0)->data(TaskRowDelegate::subtasksShownRole), QVariant(true));
     page.model().commands().patchTaskFields(QStringLiteral("p"), {{"title", "Parent renamed"}});
@@ -1621,34 +1610,13 @@ TEST(TasksPageWidget, APatchedParentKeepsItsChevron)
     EXPECT_EQ(rows->item(0)->data(Qt::UserRole + 5).toString(), QStringLiteral("Parent renamed"));
     EXPECT_EQ(rows->item(0)->data(TaskRowDelegate::subtasksShownRole), QVariant(true)) << "the chevron stays";
     EXPECT_EQ(page.spec().rows, TasksPageSpecs::make(page.model(), Date::now(), GregorianCalendar::current()).rows);
-    gate.start(0);
-    settlePage();
 }
 
 TEST(TasksPageWidget, ATitlePatchRefreshesOnlyItsRow)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
-    service.lists = {list(1, QStringLiteral("Work"))};
-    service.rows[QStringLiteral("1")] = {task("a", "Alpha"), task("b", "Beta"), task("c", "Gamma")};
-    // The sends stay in flight: only what the page shows at once is looked at.
-    QTimer gate;
-    gate.setSingleShot(true);
-    gate.start(3600 * 1000);
-    TasksPageModel::Workspace workspace = service.workspace();
-    workspace.patchTask = [&gate](QString, nlohmann::ordered_json) -> QCoro::Task<std::optional<TaskOut>> {
-        co_await &gate;
-        co_return std::nullopt;
-    };
-    TasksPage page(std::move(workspace), &defaults);
-    page.resize(900, 600);
-    page.model().select(TasksPageModel::ListSelection::list(1));
-    page.show();
-    settlePage();
-    runTask(page.model().reads().readRows(true));
-    settlePage();
-    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    WorkListBed bed({task("a", "Alpha"), task("b", "Beta"), task("c", "Gamma")}, true);
+    TasksPage &page = *bed.page;
+    QListWidget *rows = bed.rows;
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->count(), 3);
     const QListWidgetItem *first = rows->item(0);
@@ -1678,25 +1646,14 @@ TEST(TasksPageWidget, ATitlePatchRefreshesOnlyItsRow)
     EXPECT_EQ(rows->item(0)->data(Qt::UserRole + 5).toString(), QStringLiteral("Gamma again"));
     page.model().clearSearch();
     settlePage();
-    gate.start(0);
-    settlePage();
 }
 
 TEST(TasksPageWidget, PickedRowsAreSummedUpInTheDetailColumn)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
-    service.lists = {list(1, QStringLiteral("Work"))};
-    service.rows[QStringLiteral("1")] = {task("a", "Alpha"), task("b", "Beta"), task("c", "Gamma")};
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(900, 600);
-    page.model().select(TasksPageModel::ListSelection::list(1));
-    page.show();
-    settlePage();
-    runTask(page.model().reads().readRows(true));
-    settlePage();
-    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    WorkListBed bed({task("a", "Alpha"), task("b", "Beta"), task("c", "Gamma")});
+    TasksPage &page = *bed.page;
+    const FakeService &service = bed.service;
+    QListWidget *rows = bed.rows;
     auto *summary = page.findChild<QWidget *>(QStringLiteral("tasks.selection-summary"));
     ASSERT_TRUE(rows && summary);
     EXPECT_FALSE(summary->isVisible());
@@ -1762,19 +1719,9 @@ TEST(TasksPageWidget, PickedRowsAreSummedUpInTheDetailColumn)
 // picks without opening, and another task opened from elsewhere lets go of the pick.
 TEST(TasksPageWidget, PickedRowsThatLeaveTheListLeaveThePick)
 {
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
-    FakeService service;
-    service.lists = {list(1, QStringLiteral("Work"))};
-    service.rows[QStringLiteral("1")] = {task("a", "Alpha"), task("b", "Beta"), task("c", "Gamma")};
-    TasksPage page(service.workspace(), &defaults);
-    page.resize(900, 600);
-    page.model().select(TasksPageModel::ListSelection::list(1));
-    page.show();
-    settlePage();
-    runTask(page.model().reads().readRows(true));
-    settlePage();
-    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    WorkListBed bed({task("a", "Alpha"), task("b", "Beta"), task("c", "Gamma")});
+    TasksPage &page = *bed.page;
+    QListWidget *rows = bed.rows;
     ASSERT_TRUE(rows && rows->count() >= 3);
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->item(0)).center());
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::ControlModifier, rows->visualItemRect(rows->item(1)).center());
@@ -1843,13 +1790,7 @@ TEST(TasksPageWidget, ARowsMenuIsTheSelectionCommandsOfTheRow)
     settlePage();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
-    const auto row = [rows](const QString &id) -> QListWidgetItem * {
-        for (int i = 0; i < rows->count(); ++i) {
-            if (rows->item(i)->data(Qt::UserRole + 4).toString() == id)
-                return rows->item(i);
-        }
-        return nullptr;
-    };
+    const auto row = [rows](const QString &id) { return taskRow(rows, id); };
     // The menu's entries for one row; `pick` is triggered when given.
     const auto menuOf = [&](const QString &id, const QString &pick = {}) {
         rows->clearSelection();
@@ -2186,12 +2127,7 @@ TEST(TasksPageWidget, ARowMenuOpensItsRowUnlessItIsPicked)
     settlePage();
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
-    const auto row = [rows](const QString &id) -> QListWidgetItem * {
-        for (int i = 0; i < rows->count(); ++i)
-            if (rows->item(i)->data(TaskItemRole::task).toString() == id)
-                return rows->item(i);
-        return nullptr;
-    };
+    const auto row = [rows](const QString &id) { return taskRow(rows, id); };
     // Opens the row's menu, and reads how many tasks its "Delete" names before closing it.
     const auto menuOn = [&](const QString &id) {
         QStringList texts;
@@ -2371,12 +2307,7 @@ TEST(TasksPageWidget, SpaceCompletesTheRowAndThePlaceGoesToTheNext)
     bed.read(TasksPageModel::ListSelection::list(1));
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(rows);
-    const auto rowOf = [rows](const QString &id) -> QListWidgetItem * {
-        for (int i = 0; i < rows->count(); ++i)
-            if (rows->item(i)->data(TaskItemRole::task).toString() == id)
-                return rows->item(i);
-        return nullptr;
-    };
+    const auto rowOf = [rows](const QString &id) { return taskRow(rows, id); };
     const auto currentID = [rows] { return rows->currentItem() ? rows->currentItem()->data(TaskItemRole::task).toString() : QString(); };
     rows->setCurrentItem(rowOf(QStringLiteral("b")));
     rows->setFocus(Qt::TabFocusReason);

@@ -3,6 +3,7 @@
 // What the tasks page's view tests share: a page model over the fake service with its defaults,
 // and small reads of what the page shows.
 
+#include "Ostrel/Tasks/TaskItemRoles.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
@@ -16,6 +17,7 @@
 #include <QtGui/QIcon>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
+#include <QtWidgets/QListWidget>
 
 #include <memory>
 
@@ -49,6 +51,21 @@ inline void settlePage()
         QCoreApplication::processEvents();
 }
 
+// Plan with its subtask Kick off, then Order: a small tree to nest, fold, delete and undo in.
+inline std::vector<TaskOut> planTree()
+{
+    return {task("p", QStringLiteral("Plan")), task("k", QStringLiteral("Kick off"), QStringLiteral("p")), task("o", QStringLiteral("Order"))};
+}
+
+// The row of the task column that shows the task `id`, or null.
+inline QListWidgetItem *taskRow(const QListWidget *rows, const QString &id)
+{
+    for (int i = 0; i < rows->count(); ++i)
+        if (rows->item(i)->data(TaskItemRole::task).toString() == id)
+            return rows->item(i);
+    return nullptr;
+}
+
 // A tasks page over a fake service with its own defaults: the test fills the service, shows the
 // page (900 by 600 unless given) and lists a selection, read afresh.
 struct TasksPageBed {
@@ -67,6 +84,12 @@ struct TasksPageBed {
         return *page;
     }
     TasksPage &show(QSize size = {900, 600}) { return show(service.workspace(), size); }
+    // Serves `tasks` as list 1's rows and as every task's.
+    void serveList(const std::vector<TaskOut> &tasks)
+    {
+        service.rows[QStringLiteral("1")] = tasks;
+        service.rows[QStringLiteral("all")] = tasks;
+    }
     void read(const TasksPageModel::ListSelection &selection)
     {
         page->model().select(selection);

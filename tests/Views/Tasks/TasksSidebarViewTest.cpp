@@ -47,6 +47,8 @@
 #include "Ostrel/Calendar/TaskCalendarPage.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "Ostrel/Tasks/TasksSidebar.h"
+#include "Ostrel/Tasks/TaskItemRoles.h"
+#include "Ostrel/Design/SidebarRowDelegate.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Navigation/ListSorts.h"
 #include "Ostrel/Tasks/TasksPageSpec.h"
@@ -66,6 +68,7 @@
 #include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 #include "TasksFakeWorkspace.h"
 #include "TasksPageViewBed.h"
+#include "tests/Views/Design/AppearanceRestore.h"
 #include "../Calendar/CalendarFakes.h"
 #include "OstrelKit/Tasks/QuickAddParser.h"
 
@@ -1036,6 +1039,58 @@ TEST(TasksPageWidget, TheSidebarsKeysChooseThePlaceTheyHighlight)
         settlePage();
         EXPECT_EQ(page.model().selection(), step.place) << step.row.toStdString();
         EXPECT_EQ(highlighted(), step.row);
+    }
+}
+
+// The list a dragged task would drop on takes the row card's drop look in place (the row is not
+// made anew), easing in and out over 0.12 s, and at once under reduce motion.
+TEST(TasksPageWidget, ASidebarListEasesItsDropLookInAndOut)
+{
+    AppearanceRestore restore;
+    TasksPageBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Work"))};
+    bed.service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha"))};
+    TasksPage &page = bed.show();
+    bed.read(TasksPageModel::ListSelection::list(1));
+    auto *sidebar = page.findChild<QListWidget *>(QStringLiteral("tasks.sidebar"));
+    ASSERT_TRUE(sidebar);
+    const auto row = [sidebar](const char *name) -> QListWidgetItem * {
+        for (int i = 0; i < sidebar->count(); ++i)
+            if (sidebar->item(i)->data(TaskItemRole::objectName).toString() == QLatin1String(name))
+                return sidebar->item(i);
+        return nullptr;
+    };
+    const auto look = [](QListWidgetItem *item) { return item->data(SidebarRowDelegate::dropHighlightRole).toDouble(); };
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduce motion" : "motion");
+        Appearance appearance = Appearance::light();
+        appearance.reduceMotion = reduced;
+        AppearanceMonitor::shared().setOverride(appearance);
+        QListWidgetItem *work = row("tasks.sidebar.list.2");
+        ASSERT_TRUE(work);
+        const QPoint inside = sidebar->visualItemRect(work).topLeft() + QPoint(14, sidebar->visualItemRect(work).height() / 2);
+        const QColor resting = sidebar->viewport()->grab().toImage().pixelColor(inside);
+        TaskRowMoves &moves = page.model().rowMoves();
+        moves.setDraggedTaskID(QStringLiteral("a"));
+        moves.setDropListID(2);
+        settlePage();
+        ASSERT_EQ(row("tasks.sidebar.list.2"), work) << "the row stays, only its look changes";
+        EXPECT_TRUE(work->data(SidebarRowDelegate::dropTargetedRole).toBool());
+        EXPECT_TRUE(work->data(TaskItemRole::dropTarget).toBool());
+        EXPECT_FALSE(row("tasks.sidebar.list.1")->data(SidebarRowDelegate::dropTargetedRole).toBool());
+        if (reduced)
+            EXPECT_EQ(look(work), 1.0) << "shown at once";
+        else
+            EXPECT_LT(look(work), 1.0) << "eased in";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return look(work) == 1.0; }, 1000));
+        EXPECT_NE(sidebar->viewport()->grab().toImage().pixelColor(inside).name(), resting.name()) << "drawn as taking it";
+        moves.setDropListID(std::nullopt);
+        settlePage();
+        EXPECT_FALSE(work->data(SidebarRowDelegate::dropTargetedRole).toBool());
+        if (reduced)
+            EXPECT_EQ(look(work), 0.0) << "gone at once";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return look(work) == 0.0; }, 1000));
+        moves.endDrag();
     }
 }
 

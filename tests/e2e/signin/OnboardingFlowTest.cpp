@@ -180,6 +180,69 @@ TEST(OnboardingNavigation, CapsulesAndProgressValue)
     EXPECT_EQ(OnboardingNavigation::progressValue(7), QStringLiteral("5 / 5"));
 }
 
+// The dots are one element for assistive technology, read with their value, and they move to the
+// next step along their curve, or at once with reduce motion; they stay flush with the trailing edge.
+TEST(OnboardingNavigation, TheDotsAreOneProgressElementThatMovesToTheNextStep)
+{
+    DesignAccessibility::install();
+    const auto noOverride = qScopeGuard([] { AppearanceMonitor::shared().setOverride(std::nullopt); });
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    OnboardingNavigation bar;
+    bar.resize(520, 42);
+    bar.setState(0, true, false);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    QWidget *dots = bar.progress();
+    ASSERT_TRUE(dots);
+    EXPECT_FALSE(dots->isVisible()) << "no dots while progress is not shown";
+    EXPECT_NE(QAccessible::queryAccessibleInterface(&bar)->text(QAccessible::Name), QStringLiteral("Setup progress"))
+        << "the bar with its Back is not the progress";
+
+    bar.setState(0, true, true);
+    ASSERT_TRUE(dots->isVisible());
+    QAccessibleInterface *progress = QAccessible::queryAccessibleInterface(dots);
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(progress->text(QAccessible::Name), QStringLiteral("Setup progress"));
+    EXPECT_EQ(progress->text(QAccessible::Value), QStringLiteral("1 / 5"));
+    // What the desktop's screen readers hear of it: the bridge carries no value text.
+    EXPECT_EQ(progress->text(QAccessible::Description), QStringLiteral("1 / 5"));
+    EXPECT_EQ(progress->childCount(), 0);
+    EXPECT_EQ(dots->mapTo(&bar, QPoint(dots->width(), 0)).x(), bar.width());
+
+    bar.setState(1, true, true);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(dots)->text(QAccessible::Value), QStringLiteral("2 / 5"));
+    ASSERT_TRUE(bar.capsuleMotion().isRunning());
+    EXPECT_EQ(bar.capsuleMotion().animation().duration(), 260);
+    // Control points (0.22, 1) and (0.36, 1): most of the way there in the first tenth.
+    EXPECT_GT(bar.capsuleMotion().animation().easingCurve().valueForProgress(0.1), 0.4);
+    EXPECT_LT(bar.capsuleMotion().animation().easingCurve().valueForProgress(0.1), 1.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar.capsuleMotion().isRunning(); }, 2000));
+    EXPECT_EQ(bar.capsuleMotion().value(), 1.0);
+
+    Appearance reduced = Appearance::light();
+    reduced.reduceMotion = true;
+    AppearanceMonitor::shared().setOverride(reduced);
+    bar.setState(2, true, true);
+    EXPECT_FALSE(bar.capsuleMotion().isRunning());
+    EXPECT_EQ(bar.capsuleMotion().value(), 1.0);
+
+    // Part way between two steps: the widths and fills of the capsules that change lie between.
+    const QColor separator(Qt::gray);
+    struct Case {
+        int from, to;
+        double t;
+        int index;
+        double width;
+    };
+    for (const Case &c : {Case{0, 1, 0.5, 0, 14}, Case{0, 1, 0.5, 1, 14}, Case{0, 1, 0, 0, 22}, Case{0, 1, 1, 1, 22},
+                          Case{0, 1, 0.5, 2, 6}, Case{4, 5, 0.25, 4, 18}})
+        EXPECT_DOUBLE_EQ(OnboardingNavigation::capsulesBetween(c.from, c.to, c.t, false, separator)[c.index].width, c.width)
+            << c.from << "->" << c.to << " at " << c.t << ", capsule " << c.index;
+    const auto half = OnboardingNavigation::capsulesBetween(0, 1, 0.5, false, separator);
+    EXPECT_NEAR(half[0].fill.redF(), (QColor(0x48, 0x63, 0xD8).redF() + QColor(0xAA, 0xB7, 0xEE).redF()) / 2, 1e-3);
+}
+
 TEST(OnboardingFlowPages, EachStepShowsItsTitleButtonAndHint)
 {
     FlowSetup s;
@@ -256,12 +319,12 @@ TEST(OnboardingFlowPages, EachStepShowsItsTitleButtonAndHint)
 TEST(OnboardingFlowPages, TheBarKeepsItsPlaceInTheColumnAndTheWelcomeIsCentred)
 {
     FlowSetup s;
-    // Where the first dot of the progress row starts, read from the drawn bar.
-    const auto firstDot = [](OnboardingNavigation *bar) {
+    // Where the last dot of the progress row ends, read from the drawn bar.
+    const auto lastDot = [](OnboardingNavigation *bar) {
         const QImage shot = bar->grab().toImage();
         const int y = shot.height() / 2;
         const QColor ground = shot.pixelColor(shot.width() - 120, y);
-        for (int x = shot.width() - 120; x < shot.width(); ++x)
+        for (int x = shot.width() - 1; x > shot.width() - 120; --x)
             if (shot.pixelColor(x, y) != ground)
                 return x;
         return -1;
@@ -284,11 +347,11 @@ TEST(OnboardingFlowPages, TheBarKeepsItsPlaceInTheColumnAndTheWelcomeIsCentred)
         ASSERT_NE(bar, nullptr);
         const QRect place(bar->mapTo(&view, QPoint(0, 0)), bar->size());
         EXPECT_EQ(place, QRect((900 - 520) / 2, 44, 520, 42));
-        const int dot = firstDot(bar);
+        const int dot = lastDot(bar);
         ASSERT_GT(dot, 0);
         if (!dotAtStart)
             dotAtStart = dot;
-        EXPECT_EQ(dot, *dotAtStart) << "the dots keep their place";
+        EXPECT_EQ(dot, *dotAtStart) << "the dots keep their trailing edge";
         if (step > 0) {
             // Back takes the clicks made on it, also where the welcome floats under the bar.
             auto *back = bar->findChild<QPushButton *>(QStringLiteral("onboarding.back"));
@@ -668,6 +731,40 @@ TEST(OnboardingFlowHeard, EachStepChangeTakesTheScreenReaderToItsTitle)
         EXPECT_EQ(last->objectName(), QStringLiteral("onboarding.title")) << step;
         EXPECT_EQ(qobject_cast<QLabel *>(last)->text(), OnboardingFlowView::title(step)) << step;
     }
+}
+
+// Back from the calendar to the import page, the screen reader is taken to the import page's own title.
+TEST(OnboardingFlowHeard, BackToTheImportTakesTheScreenReaderToItsTitle)
+{
+    if (!inAccessibilityBusChild())
+        return runUnderAccessibilityBus("OnboardingFlowHeard.BackToTheImportTakesTheScreenReaderToItsTitle");
+    ASSERT_TRUE(waitForAccessibilityBridge());
+    FlowSetup s;
+    auto flow = s.flow(OnboardingFlow::kCalendar);
+    OnboardingFlowView::Steps steps;
+    steps.importPage = [](OnboardingFlow &) {
+        auto *page = new QWidget;
+        auto *title = new QLabel(QStringLiteral("Import your notes and tasks"), page);
+        title->setObjectName(QStringLiteral("onboarding.import.title"));
+        (new QVBoxLayout(page))->addWidget(title);
+        return page;
+    };
+    OnboardingFlowView view(*flow, steps);
+    view.resize(900, 800);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QTest::qWait(50);
+    FocusAnnouncements heard;
+    flow->goBack();
+    ASSERT_EQ(flow->step(), OnboardingFlow::kImport);
+    const auto importTitleHeard = [&] {
+        for (const FocusAnnouncements::Heard &h : heard.heard())
+            if (h.object && h.object->objectName() == QStringLiteral("onboarding.import.title"))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(importTitleHeard, 2000));
 }
 
 // In the setup's import step each step of the import takes a screen reader to the step's title,

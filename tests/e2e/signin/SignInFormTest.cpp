@@ -866,12 +866,13 @@ TEST_F(SignInForm, TheSetupBarTopsThePageWithItsDotsOnlyWhileSigningUp)
     EXPECT_EQ(bar->mapTo(&view, QPoint(0, 0)).y(), 44);
     EXPECT_EQ(bar->height(), 42);
     EXPECT_FALSE(bar->backButton()->isVisible());
-    EXPECT_TRUE(bar->accessibleDescription().isEmpty());
+    EXPECT_FALSE(bar->progress()->isVisible());
     auto *title = named<QLabel>(view, "onboarding.auth.title");
     EXPECT_GE(title->mapTo(&view, QPoint(0, 0)).y(), 44 + 42 + 12);
     form->switchMode();
     QCoreApplication::processEvents();
-    EXPECT_EQ(bar->accessibleDescription(), QStringLiteral("1 / 5"));
+    ASSERT_TRUE(bar->progress()->isVisible());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(bar->progress())->text(QAccessible::Value), QStringLiteral("1 / 5"));
     {
         // The strip and the page below it show one surface, the window's, which the window
         // paints itself (its palette says otherwise).
@@ -1164,7 +1165,7 @@ TEST(PasswordResetPages, EachStepOffersOneWayBack)
     auto *bar = view.findChild<OnboardingNavigation *>();
     ASSERT_TRUE(bar);
     EXPECT_EQ(named<QPushButton>(view, "onboarding.back")->parentWidget(), bar);
-    EXPECT_TRUE(bar->accessibleDescription().isEmpty());
+    EXPECT_FALSE(bar->progress()->isVisible());
     for (const QString &link : links) {
         ASSERT_TRUE(flow.handle(QUrl(link), QStringLiteral("https://web.test"), {QStringLiteral("ostrel")}));
         EXPECT_EQ(waysBack(), 1) << link.toStdString();

@@ -596,6 +596,7 @@ TEST(TaskReads, AListNeverReadShowsTheIndexsTasksOnlyWhileTheIndexIsCurrent)
         ReadSeamPage page;
         TaskReadPort port = service.port();
         port.owner = [&owner] { return std::optional<QString>(owner); };
+        port.mutationRevision = nullptr;
         if (c.knowsQueuedChanges)
             port.mutationRevision = [&revision] { return revision; };
         TaskReadModel reads(port, page.context());

@@ -12,6 +12,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QObject>
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <deque>
@@ -98,6 +99,8 @@ struct ReadCache::Writer {
         QString path;
         Edit edit;
         WriteDurability durability{};
+        // Stored whole in place of whatever the file holds, the file made if missing.
+        std::optional<QByteArray> whole;
     };
 
     explicit Writer(ReadCache &cache, std::int64_t generation) : live(generation)
@@ -155,16 +158,28 @@ struct ReadCache::Writer {
 
     void store(const Job &job, WriteDone &result)
     {
-        QByteArray current;
-        if (!isLive(job.generation) || !readWholeFile(job.path, current))
+        if (!isLive(job.generation))
             return;
-        const std::optional<QByteArray> next = job.edit(current);
-        if (!next || *next == current)
-            return;
+        std::optional<QByteArray> next;
+        if (job.whole) {
+            if (fileHolds(job.path, *job.whole))
+                return;
+            next = job.whole;
+        } else {
+            QByteArray current;
+            if (!readWholeFile(job.path, current))
+                return;
+            next = job.edit(current);
+            if (!next || *next == current)
+                return;
+        }
         const std::lock_guard lock(storing);
         // A sign-out came first: its purge wins, and the next account never sees this. Nor is the
-        // folder made again: an edit only changes a file that was there.
-        if (job.generation != live || !QFileInfo(QFileInfo(job.path).absolutePath()).isDir())
+        // folder made again by an edit: it only changes a file that was there.
+        if (job.generation != live)
+            return;
+        const QString folder = QFileInfo(job.path).absolutePath();
+        if (job.whole ? !QDir().mkpath(folder) : !QFileInfo(folder).isDir())
             return;
         result.stored = true;
         writeFileAtomically(job.path, *next, 0600, job.durability);
@@ -189,6 +204,7 @@ struct ReadCache::Writer {
                 result.failure = std::current_exception();
             }
             job.edit = nullptr;
+            job.whole.reset();
             {
                 const std::lock_guard lock(mutex);
                 finished = job.number;
@@ -236,7 +252,12 @@ QString ReadCache::fileKey(const QString &id)
 
 QString ReadCache::path(Kind kind, const QString &id) const
 {
-    return m_directory + QLatin1Char('/') + rawValue(kind) + QStringLiteral("--") + fileKey(id) + QStringLiteral(".json");
+    return pathIn(m_directory, kind, id);
+}
+
+QString ReadCache::pathIn(const QString &directory, Kind kind, const QString &id)
+{
+    return directory + QLatin1Char('/') + rawValue(kind) + QStringLiteral("--") + fileKey(id) + QStringLiteral(".json");
 }
 
 void ReadCache::settle(const QString &path) const
@@ -252,7 +273,23 @@ void ReadCache::editInBackground(Kind kind, const QString &id, Edit edit, WriteD
     if (!m_writer)
         m_writer = std::make_unique<Writer>(*this, m_generation);
     const QString file = path(kind, id);
-    m_pendingEdits[file] = m_writer->add({0, m_generation, kind, id, file, std::move(edit), durability});
+    m_pendingEdits[file] = m_writer->add({0, m_generation, kind, id, file, std::move(edit), durability, std::nullopt});
+}
+
+void ReadCache::store(const QByteArray &bytes, Kind kind, const QString &id, WriteDurability durability)
+{
+    if (!m_writer)
+        m_writer = std::make_unique<Writer>(*this, m_generation);
+    const QString file = path(kind, id);
+    m_pendingEdits[file] = m_pendingStores[file] = m_writer->add({0, m_generation, kind, id, file, nullptr, durability, bytes});
+}
+
+std::function<void()> ReadCache::settling(Kind kind, const QString &id) const
+{
+    const auto it = m_pendingEdits.find(path(kind, id));
+    if (it == m_pendingEdits.end())
+        return [] {};
+    return [writer = m_writer.get(), number = it->second] { writer->waitFor(number); };
 }
 
 void ReadCache::finishWrites()
@@ -266,6 +303,8 @@ void ReadCache::writesDone(const std::vector<WriteDone> &done)
     for (const WriteDone &write : done) {
         if (const auto it = m_pendingEdits.find(write.path); it != m_pendingEdits.end() && it->second <= write.number)
             m_pendingEdits.erase(it);
+        if (const auto it = m_pendingStores.find(write.path); it != m_pendingStores.end() && it->second <= write.number)
+            m_pendingStores.erase(it);
         if (write.generation != m_generation)
             continue;
         if (write.failure)
@@ -355,7 +394,19 @@ QStringList ReadCache::ids(Kind kind) const
     const QString prefix = rawValue(kind) + QStringLiteral("--");
     QStringList out;
     const QDir dir(m_directory);
-    for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+    QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    // A file a store still makes is listed too, without waiting for the edits ahead of it.
+    bool added = false;
+    for (const auto &[file, number] : m_pendingStores) {
+        const QString name = file.mid(m_directory.size() + 1);
+        if (name.startsWith(prefix) && !names.contains(name)) {
+            names.append(name);
+            added = true;
+        }
+    }
+    if (added)
+        std::sort(names.begin(), names.end());
+    for (const QString &name : names) {
         if (name.startsWith(prefix) && name.endsWith(QStringLiteral(".json")) && name.size() >= prefix.size() + 5)
             out.append(name.mid(prefix.size(), name.size() - prefix.size() - 5));
     }
@@ -403,6 +454,7 @@ void ReadCache::reset()
     m_decoded.clear();
     m_versions.clear();
     ++m_generation;
+    m_pendingStores.clear();
     // The purge that follows a sign-out must find no edit of this account still to be stored.
     if (m_writer)
         m_writer->newGeneration(m_generation);

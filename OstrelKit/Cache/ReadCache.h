@@ -59,6 +59,8 @@ public:
     // Letters, marks, digits, "_" and "-" of the id, in order; nothing else.
     static QString fileKey(const QString &id);
     QString path(Kind kind, const QString &id) const;
+    // The same path under a folder, on any thread.
+    static QString pathIn(const QString &directory, Kind kind, const QString &id);
 
     std::optional<QByteArray> data(Kind kind, const QString &id) const;
 
@@ -103,6 +105,14 @@ public:
     // its edits; the kind's version rises when the edit is stored. reset() drops edits not yet
     // stored: none of them lands after it.
     void editInBackground(Kind kind, const QString &id, Edit edit, WriteDurability durability = WriteDurability::synced);
+    // An answer stored whole as write() stores it, but compared and written on the writer thread
+    // in the order asked among the edits: reading, writing or removing the entry here first waits
+    // for it; the kind's version rises once it is stored (bytes the file holds tell nothing);
+    // reset() drops it while not yet stored.
+    void store(const QByteArray &bytes, Kind kind, const QString &id, WriteDurability durability = WriteDurability::synced);
+    // Waits, on any thread, for the stores and edits of the entry asked so far; the cache must
+    // outlive the wait.
+    std::function<void()> settling(Kind kind, const QString &id) const;
     // Waits until every edit asked so far is stored or dropped.
     void finishWrites();
 
@@ -158,6 +168,8 @@ private:
     std::int64_t m_generation = 0;
     // The writer's last edit of each file with edits not yet done, by number.
     std::unordered_map<QString, std::uint64_t> m_pendingEdits;
+    // The writer's last store of each file with stores not yet done: listed before they land.
+    std::unordered_map<QString, std::uint64_t> m_pendingStores;
     std::unique_ptr<Writer> m_writer;
 };
 

@@ -1,5 +1,7 @@
 #include "OstrelKit/Calendar/WorkSessionStore.h"
 
+#include "OstrelKit/Base/AtomicFile.h"
+#include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/OffThread.h"
 #include "OstrelKit/Calendar/WorkSessionScope.h"
@@ -303,14 +305,51 @@ QCoro::Task<Sessions> WorkSessionStore::fetch(DateInterval range, QString scope,
                                               std::int64_t operations)
 {
     std::optional<Sessions> kept;
+    bool gone = false;
     try {
         const QByteArray bytes = co_await m_read(range);
         if (m_scope() != scope || m_hub.generation() != generation)
             throw Failure(Failure::Kind::scopeChanged);
-        kept = storeFetched(bytes, range, scope, operations);
+        Fetched fetched;
+        if (ReadCache *cache = m_hub.readCache()) {
+            const std::weak_ptr<bool> alive = m_alive;
+            // Thousands of sessions after a sign-in: the range's stored sessions (those the answer
+            // no longer holds go), the answer decoded and the stored copies it is compared with are
+            // all read away from the window.
+            const ReadCache::Revision before = cache->revision(ReadCache::Kind::workSession);
+            auto read = [bytes, scope, directory = cache->directory()] {
+                Fetched out;
+                out.sessions = ServerClient::decodeWorkSessions(bytes);
+                out.stored.emplace();
+                for (const WorkSessionOut &session : out.sessions) {
+                    QByteArray file;
+                    const QString recordID = WorkSessionRecords::recordID(scope, session.id);
+                    if (readWholeFile(ReadCache::pathIn(directory, ReadCache::Kind::workSession, recordID), file))
+                        out.stored->emplace(recordID, std::move(file));
+                }
+                return out;
+            };
+            fetched = co_await offThread(std::move(read));
+            if ((gone = alive.expired()))
+                throw CancelledError();
+            if (const std::optional<Revision> current = revision(); current && !(m_snapshot && m_snapshot->first == *current)) {
+                const Revision at = *current;
+                co_await sessionsOffThread(at);
+                if ((gone = alive.expired()))
+                    throw CancelledError();
+            }
+            if (m_scope() != scope || m_hub.generation() != generation)
+                throw Failure(Failure::Kind::scopeChanged);
+            // A copy written meanwhile is read again here.
+            if (cache != m_hub.readCache() || cache->revision(ReadCache::Kind::workSession) != before)
+                fetched.stored.reset();
+        } else {
+            fetched.sessions = ServerClient::decodeWorkSessions(bytes);
+        }
+        kept = storeFetched(fetched, range, scope, operations);
     } catch (...) {
         // Only the proof of freshness goes; the cached sessions stay readable.
-        if (m_scope() == scope && m_hub.generation() == generation)
+        if (!gone && m_scope() == scope && m_hub.generation() == generation)
             dropRangeSnapshots(scope);
         throw;
     }
@@ -330,10 +369,10 @@ QCoro::Task<Sessions> WorkSessionStore::fetch(DateInterval range, QString scope,
     co_return sessions(range, false);
 }
 
-std::optional<Sessions> WorkSessionStore::storeFetched(const QByteArray &bytes, const DateInterval &range, const QString &scope,
+std::optional<Sessions> WorkSessionStore::storeFetched(const Fetched &answer, const DateInterval &range, const QString &scope,
                                                        std::int64_t operations)
 {
-    const Sessions fetched = ServerClient::decodeWorkSessions(bytes);
+    const Sessions &fetched = answer.sessions;
     QStringList ids;
     // Thousands of sessions after a sign-in: a list searched for each would be quadratic.
     QSet<QString> seen;
@@ -360,7 +399,11 @@ std::optional<Sessions> WorkSessionStore::storeFetched(const QByteArray &bytes, 
     }
     for (const WorkSessionOut &session : fetched) {
         const QString recordID = WorkSessionRecords::recordID(scope, session.id);
-        const auto cached = m_host.cacheData(CacheKind::workSession, recordID);
+        std::optional<QByteArray> cached;
+        if (!answer.stored)
+            cached = m_host.cacheData(CacheKind::workSession, recordID);
+        else if (const auto it = answer.stored->find(recordID); it != answer.stored->end())
+            cached = it->second;
         const auto current = cached ? WorkSessionRecords::decodeValid(*cached, std::nullopt, std::nullopt) : std::nullopt;
         if (current && current->version > session.version)
             continue;

@@ -83,9 +83,15 @@ private:
     QStringList cachedSessionIDs(const QString &scope) const;
     QCoro::Task<std::vector<WorkSessionOut>> fetch(DateInterval range, QString scope, std::int64_t generation,
                                                    std::int64_t operations);
+    // An answer decoded, with the stored copies of its sessions by record id as read when it came
+    // (none: read them here).
+    struct Fetched {
+        std::vector<WorkSessionOut> sessions;
+        std::optional<std::map<QString, QByteArray>> stored;
+    };
     // Checks the whole answer before writing any of it; none once it is written (the caller reads
     // the range back), else the sessions that stand because local changes won over it.
-    std::optional<std::vector<WorkSessionOut>> storeFetched(const QByteArray &bytes, const DateInterval &range, const QString &scope,
+    std::optional<std::vector<WorkSessionOut>> storeFetched(const Fetched &answer, const DateInterval &range, const QString &scope,
                                              std::int64_t operations);
     void dropRangeSnapshots(const QString &scope);
 

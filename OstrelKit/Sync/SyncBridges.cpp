@@ -37,8 +37,9 @@ std::int64_t OpHubBridge::mutationRevision() const
 void ReadCacheBridge::store(const QByteArray &json, server::ReadCacheKind kind, const QString &id)
 {
     ostrel::ReadCache *cache = m_cache();
+    // Away from the window: a long list is compared with its file and written there.
     if (const auto k = cacheKind(kind); cache && k)
-        cache->write(json, *k, id);
+        cache->store(json, *k, id);
 }
 
 void ReadCacheBridge::forget(server::ReadCacheKind kind, const QString &id)

@@ -195,14 +195,60 @@ void TaskReadModel::showCachedSelection()
     std::optional<std::vector<TaskOut>> cached = m_port.cachedRows ? m_port.cachedRows(target->key) : std::nullopt;
     const bool isList = selectionIsList();
     m_canLoadMoreDone = isList && cached && completedCount(*cached) >= kCompletedPage;
-    m_loadedListID = cached ? std::optional<QString>(target->key) : std::nullopt;
     if (!cached)
         m_loadedFetchIDs.remove(target->key);
+    // A list never read yet shows its tasks the index holds at once, not after the service answers.
+    m_standInListID.reset();
+    if (!cached && (cached = listFromIndex(selection())))
+        m_standInListID = target->key;
+    m_loadedListID = cached ? std::optional<QString>(target->key) : std::nullopt;
     std::vector<TaskOut> rows = ordered(m_scheduleDisplay.applied(cached ? std::move(*cached) : std::vector<TaskOut>{}, std::nullopt));
     if (pools(target->key))
         m_port.records->land(m_rows, std::move(rows));
     else
         m_rows = std::move(rows);
+}
+
+std::optional<TaskReadModel::IndexMark> TaskReadModel::indexMark() const
+{
+    if (!m_port.mutationRevision)
+        return std::nullopt;
+    return IndexMark{currentScope(), m_port.outboxGeneration ? m_port.outboxGeneration() : 0, m_port.mutationRevision()};
+}
+
+std::optional<std::vector<TaskOut>> TaskReadModel::listFromIndex(const std::optional<TaskViewSelection> &selection) const
+{
+    if (m_calendarPage || !selection || selection->kind != TaskViewSelection::Kind::list || m_index.empty() || !m_indexMark
+        || m_indexMark != indexMark())
+        return std::nullopt;
+    std::vector<TaskOut> rows;
+    for (const TaskOut &task : m_index.get()) {
+        if (task.listID == selection->listID)
+            rows.push_back(task);
+    }
+    if (rows.empty())
+        return std::nullopt;
+    return rows;
+}
+
+QCoro::Task<std::optional<std::vector<TaskOut>>> TaskReadModel::storedListFromAll(std::int64_t listID)
+{
+    std::optional<std::vector<TaskOut>> all;
+    const QString key = QStringLiteral("all");
+    if (m_port.cachedRowsOffThread)
+        all = co_await m_port.cachedRowsOffThread(key);
+    else if (m_port.cachedRows)
+        all = m_port.cachedRows(key);
+    if (!all)
+        co_return std::nullopt;
+    std::vector<TaskOut> rows;
+    for (TaskOut &task : *all) {
+        if (task.listID == listID)
+            rows.push_back(std::move(task));
+    }
+    if (rows.empty())
+        co_return std::nullopt;
+    co_return rows;
 }
 
 bool TaskReadModel::pools(const QString &key) const
@@ -310,6 +356,23 @@ QCoro::Task<> TaskReadModel::readSelectionRows(bool force, int staleRereads)
             m_loadedListID = target->key;
         }
     }
+    if (!dragging() && !shownFromCache() && !m_calendarPage && selectionIsList() && m_port.cachedRows && !cachedRows()) {
+        // A list shown once from the index may never have been answered before the program
+        // ended: its tasks in the stored copy of all tasks stand in for its own copy.
+        std::optional<TaskViewSelection> wanted = selection();
+        std::optional<std::vector<TaskOut>> fromIndex = listFromIndex(wanted);
+        if (!fromIndex) {
+            const std::int64_t listID = wanted->listID;
+            fromIndex = co_await storedListFromAll(listID);
+        }
+        if (!self || !self->demand().rows)
+            co_return;
+        const std::optional<ReadTarget> now = readTarget(selection());
+        if (fromIndex && now && now->key == target->key && epoch == m_readEpoch && !dragging() && !shownFromCache()) {
+            setRowsOf(target->key, ordered(m_scheduleDisplay.applied(std::move(*fromIndex), std::nullopt)));
+            m_loadedListID = m_standInListID = target->key;
+        }
+    }
     if (!m_port.fetchRows)
         co_return;
     // The open task's notes are saved first: the answer then carries their version.
@@ -350,7 +413,8 @@ QCoro::Task<> TaskReadModel::readSelectionRows(bool force, int staleRereads)
             in.pending = pendingIDs();
             in.display = m_scheduleDisplay;
             in.mark = mark;
-            in.keepsOlderDone = m_loadedListID == target->key && isList;
+            // Rows standing in from all tasks are no page of this list read earlier.
+            in.keepsOlderDone = m_loadedListID == target->key && m_standInListID != target->key && isList;
             in.orders = m_draftIDs.isEmpty();
             in.scope = orderingScope();
             if (pools(target->key))
@@ -407,6 +471,7 @@ QCoro::Task<> TaskReadModel::readSelectionRows(bool force, int staleRereads)
         in.previous.reset();
         in.pooled.reset();
         m_loadedListID = target->key;
+        m_standInListID.reset();
         if (m_port.adoptBaseVersions)
             m_port.adoptBaseVersions(m_rows);
         setLoadError(std::nullopt);
@@ -444,6 +509,7 @@ QCoro::Task<> TaskReadModel::readSelectionRows(bool force, int staleRereads)
             if (std::optional<std::vector<TaskOut>> cached = m_port.cachedRows(target->key)) {
                 setRowsOf(target->key, ordered(m_scheduleDisplay.applied(std::move(*cached), mark)));
                 m_loadedListID = target->key;
+                m_standInListID.reset();
                 m_loadedFetchIDs.insert(target->key);
                 co_return;
             }
@@ -529,6 +595,8 @@ QCoro::Task<> TaskReadModel::readAllTasks()
     if (m_index.empty() && m_port.cachedRows) {
         if (std::optional<std::vector<TaskOut>> cached = m_port.cachedRows(QStringLiteral("all"))) {
             setIndex(m_scheduleDisplay.applied(std::move(*cached), std::nullopt));
+            // The cached copy is read with the queued changes folded in: it fits the state now.
+            m_indexMark = indexMark();
             Q_EMIT changed();
         }
     }
@@ -539,6 +607,8 @@ QCoro::Task<> TaskReadModel::readAllTasks()
         if (!self || !demand().tags)
             co_return;
         setIndex(m_scheduleDisplay.applied(std::move(answer), mark));
+        // An answer is only handed over while no change was queued since it was asked for.
+        m_indexMark = indexMark();
         Q_EMIT changed();
         // Today's copy takes the tasks planned for today from the list of all tasks when it is
         // read; one read before that list was (a first sign-in) lacked them.
@@ -554,6 +624,7 @@ QCoro::Task<> TaskReadModel::readAllTasks()
             co_return;
         if (std::optional<std::vector<TaskOut>> cached = m_port.cachedRows(QStringLiteral("all"))) {
             setIndex(m_scheduleDisplay.applied(std::move(*cached), mark));
+            m_indexMark = indexMark();
             Q_EMIT changed();
         }
     }

@@ -161,6 +161,21 @@ private:
     void setRowsOf(const QString &key, std::vector<TaskOut> tasks);
     // The all-tasks index, kept when an equal list arrives.
     void setIndex(std::vector<TaskOut> tasks);
+    // The local state a read of all tasks fits: its account, outbox generation and queued
+    // changes. None without a way to tell the queued changes apart.
+    struct IndexMark {
+        std::optional<QString> owner;
+        std::int64_t generation = 0;
+        std::int64_t revision = 0;
+        bool operator==(const IndexMark &) const = default;
+    };
+    std::optional<IndexMark> indexMark() const;
+    // A list never cached, from the index of all tasks, while no change was queued since the
+    // index was read; none otherwise.
+    std::optional<std::vector<TaskOut>> listFromIndex(const std::optional<TaskViewSelection> &selection) const;
+    // A list's tasks in the stored copy of all tasks (read off the window's thread where the port
+    // can); none when it holds none of them.
+    QCoro::Task<std::optional<std::vector<TaskOut>>> storedListFromAll(std::int64_t listID);
     std::optional<TaskViewSelection> selection() const
     {
         return m_context.selection ? m_context.selection() : std::optional<TaskViewSelection>(TaskViewSelection::today());
@@ -181,7 +196,10 @@ private:
     std::vector<TaskListOut> m_lists;
     RevisedTasks m_rows;
     RevisedTasks m_index;
+    std::optional<IndexMark> m_indexMark;
     std::optional<QString> m_loadedListID;
+    // The list whose rows stand in from the tasks of all lists until its own answer lands.
+    std::optional<QString> m_standInListID;
     QSet<QString> m_loadedFetchIDs;
     std::optional<QString> m_loadError;
     bool m_canLoadMoreDone = false;

@@ -54,7 +54,10 @@ QCoro::Task<std::optional<std::vector<TaskOut>>> cachedRowsOffThread(QString key
     if (!cache)
         co_return std::nullopt;
     // The file is read away from the window; the caller checks its read is still wanted after.
-    auto read = [path = cache->path(ReadCache::Kind::tasks, key)]() -> std::optional<QByteArray> {
+    auto read = [path = cache->path(ReadCache::Kind::tasks, key),
+                 settle = cache->settling(ReadCache::Kind::tasks, key)]() -> std::optional<QByteArray> {
+        // An answer still being stored is read as stored.
+        settle();
         QByteArray out;
         if (!readWholeFile(path, out))
             return std::nullopt;

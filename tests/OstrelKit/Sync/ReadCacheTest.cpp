@@ -286,6 +286,86 @@ TEST(ReadCache, EditsOffTheThreadKeepTheirOrderAmongWritesHere)
     EXPECT_FALSE(cache.data(Kind::tasks, QStringLiteral("none")));
 }
 
+// Answers stored off the window's thread: held behind an edit, they land in the order they were
+// asked (a later answer never loses to an earlier one, nor to a write here after them), a new
+// file is made and listed, a reader elsewhere waits for them, and unchanged bytes tell nothing.
+TEST(ReadCache, AnswersStoredOffTheThreadLandInTheOrderAsked)
+{
+    test::TempFolder folder(false);
+    ReadCache cache(folder.file(QStringLiteral("read-cache")));
+    const QString all = QStringLiteral("all");
+    cache.write("[]", Kind::tasks, all);
+    Gate gate;
+    const ReadCache::Edit first = appending(1);
+    cache.editInBackground(Kind::tasks, all, [&](const QByteArray &bytes) {
+        gate.pass();
+        return first(bytes);
+    });
+    gate.reached.wait();
+    cache.store("[2]", Kind::tasks, all);
+    cache.store("[3]", Kind::tasks, all);
+    cache.store("[7]", Kind::tasks, QStringLiteral("new"));
+    // Asked while the writer is held: nothing is written here meanwhile.
+    EXPECT_EQ(fileBytes(cache.path(Kind::tasks, all)), QByteArray("[]"));
+    const std::function<void()> settle = cache.settling(Kind::tasks, all);
+    std::future<QByteArray> elsewhere = std::async(std::launch::async, [&] {
+        settle();
+        return fileBytes(cache.path(Kind::tasks, all));
+    });
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        gate.open();
+    });
+    EXPECT_EQ(elsewhere.get(), QByteArray("[3]")) << "a reader on another thread";
+    EXPECT_EQ(cache.ids(Kind::tasks), (QStringList{all, QStringLiteral("new")}));
+    EXPECT_EQ(cache.data(Kind::tasks, all), QByteArray("[3]"));
+    opener.join();
+    cache.store("[4]", Kind::tasks, all);
+    cache.write("[5]", Kind::tasks, all);
+    EXPECT_EQ(cache.data(Kind::tasks, all), QByteArray("[5]"));
+
+    cache.finishWrites();
+    QCoreApplication::processEvents();
+    QStringList told;
+    ScopedObserver observer(NotificationCenter::defaultCenter(), ReadCache::kChangedNotification,
+                            [&](const Notification &note) { told.append(note.userInfo.value(QStringLiteral("kind")).toString()); },
+                            &cache);
+    const auto version = cache.revision(Kind::tasks).version;
+    cache.store("[5]", Kind::tasks, all);
+    cache.finishWrites();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cache.revision(Kind::tasks).version, version);
+    EXPECT_TRUE(told.isEmpty()) << "the file already held those bytes";
+    cache.store("[6]", Kind::tasks, all);
+    cache.finishWrites();
+    QCoreApplication::processEvents();
+    EXPECT_GT(cache.revision(Kind::tasks).version, version);
+    EXPECT_EQ(told, QStringList{QStringLiteral("tasks")});
+}
+
+// An answer of the account that signs out, not yet stored, never lands.
+TEST(ReadCache, ASignOutDropsTheAnswersNotYetStored)
+{
+    test::TempFolder folder(false);
+    const QString directory = folder.file(QStringLiteral("read-cache"));
+    ReadCache cache(directory);
+    cache.write("[]", Kind::tasks, QStringLiteral("all"));
+    Gate gate;
+    const ReadCache::Edit edit = appending(1);
+    cache.editInBackground(Kind::tasks, QStringLiteral("all"), [&](const QByteArray &bytes) {
+        gate.pass();
+        return edit(bytes);
+    });
+    cache.store(R"([{"id":"old"}])", Kind::tasks, QStringLiteral("1"));
+    gate.reached.wait();
+    cache.reset();
+    ASSERT_TRUE(QDir(directory).removeRecursively());
+    gate.open();
+    cache.finishWrites();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QDir(directory).exists()) << "nothing of the account that left";
+}
+
 // An edit of the account that signs out never lands: neither in the folder the purge removes nor in
 // the next account's, made again before the edit would have been stored.
 TEST(ReadCache, ASignOutDropsTheEditsNotYetStored)

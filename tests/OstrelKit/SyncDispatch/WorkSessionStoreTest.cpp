@@ -252,6 +252,13 @@ struct RecordingDispatch : OpHubDispatch {
         writes.emplace_back(kind, durability);
         OpHubDispatch::cacheReplace(bytes, kind, id, durability);
     }
+    int sessionReads = 0;
+    std::optional<QByteArray> cacheData(const QString &kind, const QString &id) const override
+    {
+        if (kind == CacheKind::workSession)
+            ++const_cast<RecordingDispatch *>(this)->sessionReads;
+        return OpHubDispatch::cacheData(kind, id);
+    }
 };
 
 } // namespace
@@ -287,4 +294,40 @@ TEST_F(StoreFixture, FetchedSessionsAreNotFlushedOneByOne)
         EXPECT_TRUE(cached(sid(n))) << "still written: " << n;
     ASSERT_FALSE(recording.writes.empty());
     EXPECT_EQ(recording.writes.back().first, CacheKind::workSessionRange) << "the range's record comes last";
+}
+
+// An answer is compared with the stored copies of its sessions read away from the window: none is
+// read here, and the newer stored copy still wins; one written while they were read is read
+// again, and a newer one written then is never replaced by the older answer.
+TEST_F(StoreFixture, AnAnswerIsComparedWithStoredCopiesReadAwayFromTheWindow)
+{
+    RecordingDispatch recording(*hub);
+    WorkSessionStore fetching(
+        *hub, recording, [this] { return scope; },
+        [this](DateInterval) -> QCoro::Task<QByteArray> { co_return QByteArray::fromStdString(answer.dump()); },
+        [this] { return now; });
+    const DateInterval week{at("2030-03-09T00:00:00Z"), at("2030-03-16T00:00:00Z")};
+    storeSession(session(sid(1), kTask, "2030-03-10T09:00:00.000000Z", "2030-03-10T10:00:00.000000Z", "planned", 5));
+    answer = Json::array({session(sid(1), kTask, "2030-03-10T15:00:00.000000Z", "2030-03-10T16:00:00.000000Z", "planned", 4),
+                          session(sid(2), kTask, "2030-03-11T09:00:00.000000Z", "2030-03-11T10:00:00.000000Z")});
+    runTask(fetching.load(week, true));
+    EXPECT_EQ(recording.sessionReads, 0);
+    EXPECT_EQ(store->session(sid(1))->version, 5);
+    EXPECT_TRUE(cached(sid(2)));
+
+    answer = Json::array({session(sid(1), kTask, "2030-03-10T15:00:00.000000Z", "2030-03-10T16:00:00.000000Z", "planned", 6)});
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore held;
+    pool->start([&held] { held.acquire(); });
+    QCoro::Task<std::vector<WorkSessionOut>> pending = fetching.load(week, true);
+    // The stored copies are read (the pool done) before the window hears of it, and a newer copy
+    // is written in between.
+    held.release();
+    pool->waitForDone();
+    storeSession(session(sid(1), kTask, "2030-03-10T09:00:00.000000Z", "2030-03-10T10:00:00.000000Z", "planned", 9));
+    runTask(std::move(pending));
+    pool->setMaxThreadCount(threads);
+    EXPECT_EQ(store->session(sid(1))->version, 9) << "the older answer lost to the copy written meanwhile";
 }

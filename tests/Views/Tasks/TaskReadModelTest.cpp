@@ -47,6 +47,8 @@ struct ReadSeamService {
     std::vector<TaskListOut> lists;
     std::exception_ptr failure;
     bool hold = false;
+    // Each answer is stored as the service's client stores it.
+    bool storesAnswers = false;
     std::shared_ptr<QTimer> gate = std::make_shared<QTimer>();
     QStringList fetched;
     int listFetches = 0;
@@ -108,6 +110,8 @@ struct ReadSeamService {
             }
             if (failure)
                 std::rethrow_exception(failure);
+            if (storesAnswers)
+                cached[key] = rows[key];
             co_return std::vector<TaskOut>(rows[key]);
         };
         saveGate->setSingleShot(true);
@@ -589,6 +593,111 @@ TEST(TaskReads, ListsAndTheIndexFallBackToTheCache)
     bed.service.fetched.clear();
     runTask(bed.reads.readAllTasks());
     EXPECT_TRUE(bed.service.fetched.isEmpty());
+}
+
+// A list never read yet shows the tasks the index of all tasks holds for it at once, in the
+// list's order, while the service is asked; never once a change was queued since the index was
+// read, for another account, or without a way to tell; the answer then lands over them.
+TEST(TaskReads, AListNeverReadShowsTheIndexsTasksOnlyWhileTheIndexIsCurrent)
+{
+    struct Case {
+        const char *name;
+        bool knowsQueuedChanges;
+        std::function<void(std::int64_t &revision, QString &owner)> meanwhile;
+        QStringList shownAtOnce;
+    };
+    const std::vector<Case> cases = {
+        {"nothing queued since", true, [](std::int64_t &, QString &) {}, {"b1", "b2"}},
+        {"a change queued since", true, [](std::int64_t &revision, QString &) { ++revision; }, {}},
+        {"another account", true, [](std::int64_t &, QString &owner) { owner = QStringLiteral("other"); }, {}},
+        {"no queued changes known", false, [](std::int64_t &, QString &) {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::int64_t revision = 7;
+        QString owner = QStringLiteral("acct");
+        ReadSeamService service;
+        ReadSeamPage page;
+        TaskReadPort port = service.port();
+        port.owner = [&owner] { return std::optional<QString>(owner); };
+        port.mutationRevision = nullptr;
+        if (c.knowsQueuedChanges)
+            port.mutationRevision = [&revision] { return revision; };
+        TaskReadModel reads(port, page.context());
+        TaskOut b2 = task("b2");
+        TaskOut a1 = task("a1");
+        TaskOut b1 = task("b1");
+        b1.sortOrder = 0;
+        b1.listID = b2.listID = 2;
+        service.rows[QStringLiteral("all")] = {b2, a1, b1};
+        runTask(reads.readAllTasks());
+        ASSERT_EQ(reads.index().size(), 3u);
+
+        c.meanwhile(revision, owner);
+        TaskOut fresh = task("b3");
+        fresh.listID = 2;
+        service.rows[QStringLiteral("2")] = {b1, b2, fresh};
+        service.hold = true;
+        page.selection = TaskViewSelection::list(2);
+        reads.selectionMoved();
+        bool done = false;
+        [](TaskReadModel &reads, bool &done) -> QCoro::Task<> {
+            co_await reads.readRows(false);
+            done = true;
+        }(reads, done);
+        EXPECT_EQ(readSeamIDs(reads.rows()), c.shownAtOnce) << "before the service answers";
+        service.release();
+        ASSERT_TRUE(done);
+        EXPECT_EQ(readSeamIDs(reads.rows()), QStringList({"b1", "b2", "b3"}));
+    }
+}
+
+// A list shown once from the index whose own answer never came before the program ended: the
+// next start, offline, shows its tasks from the stored copy of all tasks, with no error.
+TEST(TaskReads, AListShownFromTheIndexOnceIsShownInAnOfflineStart)
+{
+    ReadSeamService service;
+    service.storesAnswers = true;
+    TaskOut a1 = task("a1");
+    TaskOut b1 = task("b1");
+    TaskOut b2 = task("b2");
+    b1.listID = b2.listID = 2;
+    service.rows[QStringLiteral("all")] = {b2, a1, b1};
+    service.rows[QStringLiteral("2")] = {b1, b2};
+    {
+        ReadSeamPage page;
+        TaskReadPort port = service.port();
+        port.mutationRevision = [] { return std::int64_t(1); };
+        TaskReadModel reads(port, page.context());
+        runTask(reads.readAllTasks());
+        page.selection = TaskViewSelection::list(2);
+        reads.selectionMoved();
+        ASSERT_EQ(readSeamIDs(reads.rows()), QStringList({"b1", "b2"})) << "shown from the index";
+        service.hold = true;
+        [](TaskReadModel &reads) -> QCoro::Task<> { co_await reads.readRows(false); }(reads);
+        // The program ends here, the list's own read still waiting.
+    }
+    service.failure = readSeamOffline();
+    service.release();
+    service.hold = false;
+    ASSERT_FALSE(service.cached.count(QStringLiteral("2")));
+    for (const bool offThread : {false, true}) {
+        SCOPED_TRACE(offThread ? "read off the window's thread" : "read on the window's thread");
+        ReadSeamPage page;
+        page.selection = TaskViewSelection::list(2);
+        TaskReadPort port = service.port();
+        if (offThread) {
+            port.cachedRowsOffThread = [inner = port.cachedRows](QString key) -> QCoro::Task<std::optional<std::vector<TaskOut>>> {
+                co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+                co_return inner(key);
+            };
+        }
+        TaskReadModel reads(port, page.context());
+        reads.selectionMoved();
+        runTask(reads.readRows(false));
+        EXPECT_EQ(readSeamIDs(reads.rows()), QStringList({"b1", "b2"}));
+        EXPECT_FALSE(reads.loadError().has_value());
+    }
 }
 
 namespace {

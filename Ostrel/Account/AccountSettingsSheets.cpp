@@ -56,8 +56,11 @@ AccountSheetMessage::AccountSheetMessage(QWidget *parent) : QLabel(parent)
 
 void AccountSheetMessage::setMessage(const std::optional<QString> &message)
 {
-    setText(message.value_or(QString()));
-    setAccessibleName(message.value_or(QString()));
+    // The sheets set it on every key: a screen reader hears a name only when it changes, once (its
+    // text is its name; a name of its own beside it would be said again).
+    const QString text = message.value_or(QString());
+    if (this->text() != text)
+        setText(text);
     setVisible(message.has_value());
 }
 

@@ -6,6 +6,7 @@
 #include "Ostrel/Account/AccountSettingsSheets.h"
 #include "Ostrel/Design/ProfileAvatarWidget.h"
 #include "Ostrel/Design/ActionButtons.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Environment.h"
@@ -46,6 +47,13 @@ void paneSetColor(QLabel *label, const QColor &color)
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, color);
     label->setPalette(p);
+}
+
+// The profile's own values (its e-mail, its name): the contrast foreground, set once the label sits
+// where it is shown, so that it reads the role and appearance around it.
+void paneForeground(QLabel *label)
+{
+    paneSetColor(label, ContrastForeground::color(label, false));
 }
 
 QWidget *paneColumn(QWidget *parent, int spacing)
@@ -328,7 +336,7 @@ QWidget *ProfileSettingsForm::buildHeader(const AccountOverview &o)
     auto *email = new QLabel(m_spec.headerEmail, names);
     email->setObjectName(QStringLiteral("ostrel.account.header-email"));
     email->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    paneSetColor(email, SystemAppearance::readableColor(Environment::appearance(this), SystemAppearance::secondaryLabel()));
+    paneForeground(email);
     names->layout()->addWidget(email);
     row->addWidget(names);
     row->addStretch(1);
@@ -340,6 +348,7 @@ QWidget *ProfileSettingsForm::buildProfile(const AccountOverview &o)
     auto *section = new SettingsSection(paneText("Profile"), m_content);
     auto *group = new SettingsGroup(section);
     auto *email = new QLabel(o.profile.email);
+    email->setObjectName(QStringLiteral("ostrel.account.email"));
     email->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *change = new SettingsButton(paneText("Change email"));
     change->setObjectName(QStringLiteral("ostrel.account.change-email"));
@@ -347,8 +356,10 @@ QWidget *ProfileSettingsForm::buildProfile(const AccountOverview &o)
     connect(change, &QAbstractButton::clicked, this, &ProfileSettingsForm::changeEmail);
     auto *emailRow = new SettingsGroupRow(paneText("Email"), std::nullopt, std::nullopt, paneTrailing(group, {email, change}), group);
     group->add(emailRow);
+    paneForeground(email);
     group->addDivider();
     auto *name = new QLabel(o.profile.displayName);
+    name->setObjectName(QStringLiteral("ostrel.account.name"));
     name->setAccessibleName(o.profile.displayName);
     auto *edit = new RowActionButton(QStringLiteral("pencil"), paneText("Edit name"));
     edit->setFocusPolicy(Qt::StrongFocus);
@@ -357,6 +368,7 @@ QWidget *ProfileSettingsForm::buildProfile(const AccountOverview &o)
     connect(edit, &QAbstractButton::clicked, this, &ProfileSettingsForm::editName);
     auto *nameRow = new SettingsGroupRow(paneText("Name"), std::nullopt, std::nullopt, paneTrailing(group, {name, edit}), group);
     group->add(nameRow);
+    paneForeground(name);
     section->add(group);
     SettingsAnchor::mark(emailRow, SettingsDestination::email, true, 0);
     SettingsAnchor::mark(nameRow, SettingsDestination::name, true, 0);

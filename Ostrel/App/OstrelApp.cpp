@@ -25,6 +25,7 @@
 #include "Ostrel/Archive/ArchiveSectionPage.h"
 #include "Ostrel/App/QuickOpenWiring.h"
 #include "Ostrel/Meetings/MeetingChooser.h"
+#include "Platform/DesktopSettings/AccessibilityStatus.h"
 #include "Platform/Sleep/SystemSleepMonitor.h"
 #include "Platform/TimeZone/TimeZoneWatcher.h"
 #include "Platform/Imaging/HeifImagePlugin.h"
@@ -263,6 +264,8 @@ void OstrelApp::installUploads()
 
 void OstrelApp::start()
 {
+    // Asked now, without waiting: the answer is in before the editor's engine starts and reads it.
+    platform::AccessibilityStatus::session();
     // Background re-reads pause while no window of the program is in front or nobody used it lately.
     ForegroundReadActivity::shared().start();
     AppFocusAppearance::install();

@@ -8,12 +8,12 @@
 #include "OstrelKit/Support/FailureReporting.h"
 #include "OstrelKit/Support/Log.h"
 #include "Platform/DesktopSettings/AccessibilitySettings.h"
+#include "Platform/DesktopSettings/AccessibilityStatus.h"
 #include "audio/OstrelAudio/AudioCaptureWorkerClient.h"
 #include "audio/OstrelAudio/AudioModule.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
-#include <QtDBus/QDBusConnection>
 
 namespace ostrel::capture {
 
@@ -65,7 +65,11 @@ PermissionsService::System PermissionsService::linuxSystem()
         const std::string name = server->defaultInputName();
         return name.empty() || audio::isMonitorSourceName(name) ? Access::denied : Access::granted;
     };
-    system.accessibilityAllowed = [] { return platform::desktopAccessibilityEnabled(QDBusConnection::sessionBus()); };
+    system.accessibilityAllowed = [] { return platform::AccessibilityStatus::session().desktopEnabled(); };
+    system.refreshAccessibility = [] { platform::AccessibilityStatus::session().refresh(); };
+    system.watchAccessibility = [](QObject *context, std::function<void()> onChange) {
+        QObject::connect(&platform::AccessibilityStatus::session(), &platform::AccessibilityStatus::changed, context, std::move(onChange));
+    };
     system.openAccessibilitySettings = [] { platform::openAccessibilitySettings(); };
     system.defaultInputName = [] {
         const auto server = audio::AudioModule::inputActivity();
@@ -90,6 +94,8 @@ PermissionsService::PermissionsService(std::function<std::shared_ptr<AudioLevelC
                                                                                                        : Access::unknown;
     refreshMicrophoneStatus();
     m_speakerNamesAllowed = m_system.accessibilityAllowed && m_system.accessibilityAllowed();
+    if (m_system.watchAccessibility)
+        m_system.watchAccessibility(this, [this] { readSpeakerNames(); });
 }
 
 PermissionsService &PermissionsService::shared()
@@ -121,9 +127,16 @@ void PermissionsService::refreshMicrophoneStatus()
     assign(m_mic, m_system.microphoneAccess ? m_system.microphoneAccess() : Access::unknown);
 }
 
-void PermissionsService::refreshSpeakerNames()
+void PermissionsService::readSpeakerNames()
 {
     assign(m_speakerNamesAllowed, bool(m_system.accessibilityAllowed && m_system.accessibilityAllowed()));
+}
+
+void PermissionsService::refreshSpeakerNames()
+{
+    readSpeakerNames();
+    if (m_system.refreshAccessibility)
+        m_system.refreshAccessibility();
 }
 
 QCoro::Task<> PermissionsService::requestMicrophone()

@@ -43,7 +43,12 @@ public:
     struct System {
         // The microphone's state as the sound server tells it.
         std::function<Access()> microphoneAccess;
+        // The accessibility bus's last known state: read without waiting on the bus.
         std::function<bool()> accessibilityAllowed;
+        // Asks the bus again; the answer comes through `watchAccessibility`'s call.
+        std::function<void()> refreshAccessibility;
+        // Calls `onChange` (in `context`'s thread) whenever the known state changes.
+        std::function<void(QObject *context, std::function<void()> onChange)> watchAccessibility;
         std::function<QString()> defaultInputName;
         // Where the person turns assistive technologies on.
         std::function<void()> openAccessibilitySettings;
@@ -68,7 +73,8 @@ public:
     const std::shared_ptr<AudioLevelCapture> &liveWorker() const { return m_liveWorker; }
 
     void refreshMicrophoneStatus();
-    // Reads again whether the accessibility bus is on (the person may have switched it since).
+    // Asks again whether the accessibility bus is on (the person may have switched it since); the
+    // answer comes later, with `changed`.
     void refreshSpeakerNames();
     // There is no prompt on Linux: the state is read again.
     QCoro::Task<> requestMicrophone();
@@ -91,6 +97,7 @@ Q_SIGNALS:
 private:
     template <typename T> void assign(T &member, const T &value);
     void settleSystemAudio(Access access, bool confirmedNow);
+    void readSpeakerNames();
     void endWithFailure();
     void handleCaptureFailure(const Uuid &id);
 

@@ -4,6 +4,8 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QCursor>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 
@@ -54,9 +56,16 @@ bool AccessiblePopover::event(QEvent *event)
 {
     // The keyboard went to another window (of this program or another): the popover is done, and
     // the keyboard stays where it went.
-    if (event->type() == QEvent::WindowDeactivate && isVisible())
+    // A press on the anchor takes the keyboard to its window first: that press is the anchor's
+    // (a second click closes the popover there, and must not open it again).
+    if (event->type() == QEvent::WindowDeactivate && isVisible() && !pointerOnAnchor())
         closeLeavingKeyboard();
     return QFrame::event(event);
+}
+
+bool AccessiblePopover::pointerOnAnchor() const
+{
+    return m_anchor && m_anchor->isVisible() && m_anchor->rect().contains(m_anchor->mapFromGlobal(QCursor::pos()));
 }
 
 void AccessiblePopover::closeLeavingKeyboard()
@@ -87,13 +96,23 @@ bool AccessiblePopover::eventFilter(QObject *watched, QEvent *event)
         // The press still goes where it was aimed, as a click beside a menu does.
         // The window pressed takes the keyboard itself.
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget->window() != this)
+        const bool onAnchor = widget && m_anchor && (widget == m_anchor || m_anchor->isAncestorOf(widget));
+        if (widget && widget->window() != this && !onAnchor)
             closeLeavingKeyboard();
         break;
     }
     default: break;
     }
     return QFrame::eventFilter(watched, event);
+}
+
+void AccessiblePopover::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        close();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void AccessiblePopover::closeEvent(QCloseEvent *event)

@@ -10,8 +10,8 @@ namespace ostrel {
 // it is listed among the program's windows with its role, its name and its controls as children
 // (a popup window is left out of them, and only its focus changes are heard). It closes as a popup
 // does: on a press anywhere else in the program, when the program or the popover loses the
-// keyboard, and when the window it was opened from moves, hides or closes; the keyboard then goes
-// back to that window.
+// keyboard, on Escape, and when the window it was opened from moves, hides or closes; the keyboard
+// then goes back to that window.
 class AccessiblePopover : public QFrame {
     Q_OBJECT
 public:
@@ -20,19 +20,26 @@ public:
 
     // Shows it with its top left corner at `globalTopLeft` and gives it the keyboard.
     void popUp(const QPoint &globalTopLeft);
+    // The control it was opened from: a press there leaves it to that control (a second click
+    // closes it there instead of opening it again).
+    void setAnchor(QWidget *anchor) { m_anchor = anchor; }
 
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // Escape closes it, as it closes a popup.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void watch(bool on);
     // Closes without taking the keyboard back: it has gone elsewhere.
     void closeLeavingKeyboard();
+    bool pointerOnAnchor() const;
 
     QPointer<QWidget> m_ownerWindow;
     QPointer<QWidget> m_returnFocus;
+    QPointer<QWidget> m_anchor;
     bool m_watching = false;
     bool m_keepKeyboard = false;
 };

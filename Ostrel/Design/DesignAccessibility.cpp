@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/ListNavigation.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/SmallViews.h"
@@ -282,7 +283,9 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
         || (className == QLatin1String(object->metaObject()->className()) && widget->property(kValueTextProperty).isValid()))
         return new MeterAccessible(widget);
     if (className == QLatin1String("ostrel::DelayedProgressView"))
-        return new QAccessibleWidget(widget, QAccessible::Animation, widget->accessibleName());
+        // Named by its accessible name as it is now (a quiet state names it by its title), not as
+        // it was when first read.
+        return new QAccessibleWidget(widget, QAccessible::Animation);
     return nullptr;
 }
 
@@ -468,6 +471,16 @@ bool ListRowPartAccessible::tookFocus(const QString &name)
     return true;
 }
 
+namespace {
+
+// The "Load more" button a paged list keeps as its last row, if `row` is that row.
+LoadMoreRow *loadMoreOf(QListWidget *list, const QListWidgetItem *row)
+{
+    return list && row ? qobject_cast<LoadMoreRow *>(list->itemWidget(const_cast<QListWidgetItem *>(row))) : nullptr;
+}
+
+} // namespace
+
 QString ListRowAccessible::text(QAccessible::Text t) const
 {
     const QListWidgetItem *row = item();
@@ -475,8 +488,13 @@ QString ListRowAccessible::text(QAccessible::Text t) const
         return row->data(Qt::AccessibleDescriptionRole).toString();
     if (!row || t != QAccessible::Name)
         return {};
-    const QString name = row->data(Qt::AccessibleTextRole).toString();
-    return name.isEmpty() ? row->text() : name;
+    QString name = row->data(Qt::AccessibleTextRole).toString();
+    if (name.isEmpty())
+        name = row->text();
+    // A row that is only its button is named by the button.
+    if (const LoadMoreRow *more = loadMoreOf(list(), row); more && name.isEmpty())
+        name = more->text();
+    return name;
 }
 
 QRect ListRowAccessible::rect() const
@@ -504,6 +522,9 @@ QAccessible::State ListRowAccessible::state() const
     const auto *controller = list()->property(kControllerProperty).value<QPointer<QWidget>>().data();
     s.focused = list()->currentItem() == row && (list()->hasFocus() || (controller && controller->hasFocus()));
     s.disabled = !(row->flags() & Qt::ItemIsEnabled);
+    // Its button decides: unavailable only while the next page loads.
+    if (const LoadMoreRow *more = loadMoreOf(list(), row))
+        s.disabled = !more->isEnabled();
     return s;
 }
 
@@ -527,20 +548,32 @@ std::vector<QAbstractButton *> headerButtons(OrganizerSectionHeader *header)
 
 } // namespace
 
+namespace {
+
+// The buttons a row holds: a section header's shown buttons, or a paged list's "Load more".
+std::vector<QAbstractButton *> rowButtons(QListWidget *list, QListWidgetItem *row)
+{
+    if (LoadMoreRow *more = loadMoreOf(list, row))
+        return {more};
+    return headerButtons(sectionHeaderOf(list, row));
+}
+
+} // namespace
+
 int ListRowAccessible::childCount() const
 {
-    return int(headerButtons(sectionHeaderOf(list(), item())).size());
+    return int(rowButtons(list(), item()).size());
 }
 
 QAccessibleInterface *ListRowAccessible::child(int index) const
 {
-    const auto buttons = headerButtons(sectionHeaderOf(list(), item()));
+    const auto buttons = rowButtons(list(), item());
     return index >= 0 && index < int(buttons.size()) ? QAccessible::queryAccessibleInterface(buttons[size_t(index)]) : nullptr;
 }
 
 int ListRowAccessible::indexOfChild(const QAccessibleInterface *child) const
 {
-    const auto buttons = headerButtons(sectionHeaderOf(list(), item()));
+    const auto buttons = rowButtons(list(), item());
     for (size_t i = 0; child && i < buttons.size(); ++i)
         if (child->object() == buttons[i])
             return int(i);
@@ -552,6 +585,8 @@ QStringList ListRowAccessible::actionNames() const
     QListWidgetItem *row = item();
     if (const OrganizerSectionHeader *header = sectionHeaderOf(list(), row))
         return header->accessibleActionNames();
+    if (const LoadMoreRow *more = loadMoreOf(list(), row))
+        return more->isEnabled() ? QStringList{pressAction()} : QStringList{};
     return row && (row->flags() & Qt::ItemIsSelectable) ? QStringList{pressAction()} : QStringList{};
 }
 
@@ -561,6 +596,11 @@ void ListRowAccessible::doAction(const QString &name)
     if (OrganizerSectionHeader *header = sectionHeaderOf(list(), row)) {
         if (header->accessibleActionNames().contains(name))
             header->triggerAccessibleAction(name);
+        return;
+    }
+    if (LoadMoreRow *more = loadMoreOf(list(), row)) {
+        if (name == pressAction() && more->isEnabled())
+            more->click();
         return;
     }
     if (!row || name != pressAction() || !(row->flags() & Qt::ItemIsSelectable))

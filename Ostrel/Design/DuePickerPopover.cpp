@@ -477,10 +477,12 @@ private:
 } // namespace
 
 DuePickerPopover::DuePickerPopover(std::optional<Date> due, std::optional<Date> start, std::optional<TaskReminder> reminder,
-                                   Callbacks callbacks, QWidget *parent, Date now, const GregorianCalendar &calendar)
+                                   Callbacks callbacks, QWidget *parent, std::optional<Date> now, const GregorianCalendar &calendar)
     : QFrame(parent, Qt::Popup),
-      m_model({due, start, reminder, bool(callbacks.onApplySchedule), bool(callbacks.onClear)}, now, calendar),
-      m_callbacks(std::move(callbacks)), m_now(now)
+      m_model({due, start, reminder, bool(callbacks.onApplySchedule), bool(callbacks.onClear)}, now.value_or(Date::now()), calendar),
+      m_callbacks(std::move(callbacks)),
+      m_clock(now ? std::function<Date()>([at = *now] { return at; }) : std::function<Date()>(&Date::now)),
+      m_now(now.value_or(Date::now()))
 {
     setObjectName(QStringLiteral("ostrel.task.date.picker"));
     AppSurface::applyPopup(this);
@@ -560,6 +562,9 @@ void DuePickerPopover::rebuild()
 {
     if (std::exchange(m_rebuildPending, false))
         qApp->removeEventFilter(this);
+    // Left open past midnight, "Today" is the new day.
+    if (m_clock)
+        m_now = m_clock();
     // The keys stay on the control they were on (a day, a tile, a row), drawn anew below.
     QString focusedName;
     QString focusedObject;

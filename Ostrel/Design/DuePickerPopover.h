@@ -34,10 +34,13 @@ public:
     };
 
     // The opening contract: the opener's due date (tomorrow 09:00 when none), the stored start
-    // and reminder; the sections follow the callbacks given.
+    // and reminder; the sections follow the callbacks given. Without `now` the quick dates and
+    // the relative labels follow the clock at each redraw; with it they stay at that instant.
     DuePickerPopover(std::optional<Date> due, std::optional<Date> start, std::optional<TaskReminder> reminder,
-                     Callbacks callbacks, QWidget *parent = nullptr, Date now = Date::now(),
+                     Callbacks callbacks, QWidget *parent = nullptr, std::optional<Date> now = std::nullopt,
                      const GregorianCalendar &calendar = GregorianCalendar::current());
+    // The clock read at each redraw.
+    void setClock(std::function<Date()> clock) { m_clock = std::move(clock); }
 
     const DuePickerModel &model() const { return m_model; }
     // Shows the popover under the anchor, as a popup that closes on an outside click.
@@ -76,7 +79,8 @@ private:
 
     DuePickerModel m_model;
     Callbacks m_callbacks;
-    Date m_now;
+    std::function<Date()> m_clock;
+    Date m_now;   // the clock's instant at the last redraw
     QWidget *m_content = nullptr;
     QVBoxLayout *m_layout = nullptr;
     // The widgets refreshShownTime updates; rebuilt with the content.

@@ -8,6 +8,7 @@
 #include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/QuietStateView.h"
+#include "Ostrel/Design/RoundedClipEffect.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 
@@ -212,13 +213,22 @@ void MediaPreviewOverlay::refresh()
             m_card = module->audioPreview(std::get<PreviewAudio>(*m_model.content()).filePath, m_model.name(), this);
             break;
         }
-        QWidget *pdf = module->pdfPreview(std::get<PreviewPdf>(*m_model.content()), this);
-        auto *shadow = new QGraphicsDropShadowEffect(pdf);
+        // As the image card: cut to radius 8 (pages and scroll bars reach the corners when
+        // zoomed), the shadow around that shape.
+        auto *card = new QWidget(this);
+        card->setObjectName(QStringLiteral("mediaPreviewPdfCard"));
+        auto *fill = new QVBoxLayout(card);
+        fill->setContentsMargins(0, 0, 0, 0);
+        QWidget *pdf = module->pdfPreview(std::get<PreviewPdf>(*m_model.content()), card);
+        pdf->setGraphicsEffect(new RoundedClipEffect(8, pdf));
+        fill->addWidget(pdf);
+        card->setFocusProxy(pdf);
+        auto *shadow = new QGraphicsDropShadowEffect(card);
         shadow->setColor(QColor(0, 0, 0, 115));
         shadow->setBlurRadius(30);
         shadow->setOffset(0, 12);
-        pdf->setGraphicsEffect(shadow);
-        m_card = pdf;
+        card->setGraphicsEffect(shadow);
+        m_card = card;
         break;
     }
     }

@@ -163,22 +163,26 @@ void QuietStateView::refresh()
     const Appearance a = Environment::appearance(this);
     const bool detail = m_placement == Placement::detail;
     m_progress->setVisible(m_loading);
-    m_progress->setAccessibleName(m_content.title);
+    // Pages set the content on every render: a name is said again only when it changed.
+    if (m_progress->accessibleName() != m_content.title)
+        m_progress->setAccessibleName(m_content.title);
     const bool symbol = !m_loading && !m_symbol.isEmpty() && Icons::has(m_symbol);
     if (symbol) {
         const int side = detail ? 28 : 16;
         m_icon->setPixmap(Icons::pixmap(m_symbol, side, ContrastForeground::color(m_icon, true), false, devicePixelRatioF()));
     }
     m_icon->setVisible(symbol);
-    m_title->setText(m_content.title);
-    m_title->setAccessibleName(m_content.title);
+    // Named by its text alone: a name of its own set beside it would be said twice.
+    if (m_title->text() != m_content.title)
+        m_title->setText(m_content.title);
     QPalette titlePalette = m_title->palette();
     titlePalette.setColor(QPalette::WindowText, SystemColors::color(SystemColor::label, a));
     m_title->setPalette(titlePalette);
     // The contrast typography: its role and amount come from where the view stands.
     m_body->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal, std::nullopt,
                                                               Environment::role(m_body), ContrastForeground::effectiveAmount(m_body))));
-    m_body->setText(m_content.body);
+    if (m_body->text() != m_content.body)
+        m_body->setText(m_content.body);
     m_body->setVisible(!m_content.body.isEmpty());
     QPalette bodyPalette = m_body->palette();
     bodyPalette.setColor(QPalette::WindowText, ContrastForeground::color(m_body, false));

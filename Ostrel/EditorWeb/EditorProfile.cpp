@@ -1,14 +1,13 @@
 #include "Ostrel/EditorWeb/EditorProfile.h"
 
 #include "OstrelKit/Base/UserDefaults.h"
-#include "Platform/DesktopSettings/AccessibilitySettings.h"
+#include "Platform/DesktopSettings/AccessibilityStatus.h"
 #include "Platform/WebSchemes/EditorSchemes.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
-#include <QtDBus/QDBusConnection>
 #include <QtGui/QAccessible>
 #include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineCore/QWebEngineProfile>
@@ -55,7 +54,7 @@ void speakToAssistiveTechnology()
 {
     if (qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
         return;
-    if (QAccessible::isActive() || platform::assistiveTechnologyRequested(QDBusConnection::sessionBus()))
+    if (QAccessible::isActive() || platform::AccessibilityStatus::session().assistiveTechnologyRequested())
         qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
 }
 

@@ -518,6 +518,8 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_empty = new QuietStateView({}, QStringLiteral("note.text"), QuietStateView::Placement::compact, false, m_stack);
     m_retry = new QuietActionButton(Strings::Common::tryAgain(), std::nullopt, ActionTone::neutral, m_empty);
     m_retry->setObjectName(QStringLiteral("ostrel.notes.retry"));
+    // Named by its title as it changes ("Try again", "Clear search"...), not by the first one.
+    m_retry->setAccessibleName(QString());
     m_empty->addAction(m_retry);
     m_categoryEmpty = new NoteCategoryEmptyState(m_stack);
     connect(m_categoryEmpty, &NoteCategoryEmptyState::createRequested, this, &NotesListColumn::runEmptyAction);

@@ -80,7 +80,6 @@ AppSidebarHeader::AppSidebarHeader(QString title, SidebarHeaderRole role, bool s
     m_title->setObjectName(QStringLiteral("ostrel.sidebar.title"));
     m_title->setFont(role == SidebarHeaderRole::app ? Typography::font(19, QFont::Bold) : Typography::font(15, QFont::DemiBold));
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setAccessibleName(title);
     colourLabel(m_title, SystemColor::label);
     m_row->addWidget(m_title);
     m_row->addStretch(1);
@@ -103,8 +102,9 @@ void AppSidebarHeader::addTrailing(QWidget *widget)
 
 void AppSidebarHeader::setTitle(const QString &title)
 {
-    m_title->setText(title);
-    m_title->setAccessibleName(title);
+    // Set on every render of its list: said only when it changed, once (its text is its name).
+    if (m_title->text() != title)
+        m_title->setText(title);
 }
 
 SidebarTabBar::SidebarTabBar(QStringList titles, int selected, QWidget *parent) : QWidget(parent)

@@ -3,6 +3,7 @@
 #include <QtGui/QScreen>
 #include <algorithm>
 
+#include "Ostrel/Design/AccessiblePopover.h"
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorMath.h"
@@ -489,12 +490,14 @@ void SyncStatusRailItem::togglePopover()
     syncPopoverSlot() = nullptr;
     if (!isVisible() || !window())
         return;
-    auto *frame = new QFrame(window(), Qt::Popup);
+    // A window of the program that a screen reader lists, named, with its content inside (a
+    // popup window is left out of the program's windows).
+    auto *frame = new AccessiblePopover(window(), TextLookup::localizedText("Sync"));
     frame->setObjectName(QStringLiteral("ostrel.sync.popoverWindow"));
     AppSurface::applyPopup(frame);
     frame->setAttribute(Qt::WA_DeleteOnClose);
-    // A click on the item while the popover shows only closes it.
-    frame->setAttribute(Qt::WA_NoMouseReplay);
+    // A click on the item while the popover shows only closes it (the item's own toggle).
+    frame->setAnchor(m_button);
     frame->setFrameShape(QFrame::StyledPanel);
     frame->setProperty("ostrelSyncOwner", QVariant::fromValue(static_cast<QObject *>(this)));
     auto *box = new QVBoxLayout(frame);
@@ -519,9 +522,8 @@ void SyncStatusRailItem::togglePopover()
     const QRect shell(window()->mapToGlobal(QPoint(0, 0)), window()->size());
     const QScreen *screen = window()->screen();
     const QRect available = screen ? screen->availableGeometry() : shell;
-    frame->move(popoverPosition(item, frame->size(), shell, available));
     syncPopoverSlot() = frame;
-    frame->show();
+    frame->popUp(popoverPosition(item, frame->size(), shell, available));
     // Shown, its rows take their final heights: placed again with the size it has.
     frame->move(popoverPosition(item, frame->size(), shell, available));
 }

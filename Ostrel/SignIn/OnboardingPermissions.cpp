@@ -92,8 +92,7 @@ std::vector<PermissionRowSpec> OnboardingPermissions::rows(const PermissionsInpu
     PermissionRowSpec system;
     system.symbol = QStringLiteral("speaker.wave.2");
     system.title = permissionText("System audio");
-    // "Previously" only for what an earlier run found; a test that just heard the sound says so.
-    system.status = in.systemAudio == Access::granted ? (in.systemAudioConfirmedNow ? permissionText("Allowed") : permissionText("Previously allowed"))
+    system.status = in.systemAudio == Access::granted  ? permissionText("Previously allowed")
                     : in.systemAudio == Access::denied ? permissionText("Off")
                                                        : permissionText("Not set up");
     system.purpose = in.liveProbeFailed ? permissionText("Audio access couldn\u2019t be checked. Try again in Settings.") : permissionText("Everyone else on the call.");
@@ -351,7 +350,6 @@ void OnboardingPermissions::render()
     PermissionsInput in;
     in.mic = m_services.permissions->mic();
     in.systemAudio = m_services.permissions->systemAudio();
-    in.systemAudioConfirmedNow = m_services.permissions->systemAudioConfirmedNow();
     in.speakerNamesAllowed = m_services.permissions->speakerNamesAllowed();
     in.liveProbeFailed = m_services.permissions->liveProbeFailed();
     in.notificationStatus = m_services.notifications->status();

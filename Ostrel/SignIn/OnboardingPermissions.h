@@ -43,7 +43,6 @@ struct PermissionRowSpec {
 struct PermissionsInput {
     capture::PermissionsService::Access mic = capture::PermissionsService::Access::unknown;
     capture::PermissionsService::Access systemAudio = capture::PermissionsService::Access::unknown;
-    bool systemAudioConfirmedNow = false;   // heard in this run, not only remembered
     bool speakerNamesAllowed = false;
     bool liveProbeFailed = false;
     int notificationStatus = 0;

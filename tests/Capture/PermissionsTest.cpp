@@ -165,5 +165,27 @@ TEST_F(Permissions, SettingUpAccessibilityOpensTheDesktopsSettingsOnlyWhileItIsO
     EXPECT_EQ(opened, 1);
 }
 
+TEST_F(Permissions, TheAccessibilityAnswerArrivesLaterAndIsShownWhenItDoes)
+{
+    bool switchOn = false;
+    int asked = 0;
+    std::function<void()> answered;
+    PermissionsService::System system;
+    system.accessibilityAllowed = [&] { return switchOn; };
+    system.refreshAccessibility = [&] { ++asked; };
+    system.watchAccessibility = [&](QObject *, std::function<void()> onChange) { answered = std::move(onChange); };
+    PermissionsService service([this] { return probe; }, nullptr, &defaults, system);
+    int changes = 0;
+    QObject::connect(&service, &PermissionsService::changed, [&] { ++changes; });
+    service.refreshSpeakerNames();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(service.speakerNamesAllowed());
+    ASSERT_TRUE(answered);
+    switchOn = true;
+    answered();
+    EXPECT_TRUE(service.speakerNamesAllowed());
+    EXPECT_EQ(changes, 1);
+}
+
 } // namespace
 } // namespace ostrel::capture

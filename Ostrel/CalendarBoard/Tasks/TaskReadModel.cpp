@@ -540,6 +540,15 @@ QCoro::Task<> TaskReadModel::readAllTasks()
             co_return;
         setIndex(m_scheduleDisplay.applied(std::move(answer), mark));
         Q_EMIT changed();
+        // Today's copy takes the tasks planned for today from the list of all tasks when it is
+        // read; one read before that list was (a first sign-in) lacked them.
+        const std::optional<TaskViewSelection> current = selection();
+        const QString today = QStringLiteral("today");
+        if (current && current->kind == TaskViewSelection::Kind::today && m_loadedListID == today && !dragging() && !editingRow()
+            && m_port.cachedRows && demand().rows) {
+            if (std::optional<std::vector<TaskOut>> cached = m_port.cachedRows(today))
+                setRowsOf(today, ordered(m_scheduleDisplay.applied(std::move(*cached), std::nullopt)));
+        }
     } catch (const std::exception &error) {
         if (!self || !demand().tags || isCancellation(error) || !m_port.cachedRows)
             co_return;

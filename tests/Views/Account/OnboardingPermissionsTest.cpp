@@ -53,9 +53,6 @@ TEST(OnboardingPermissions, RowsFollowEachAccess)
     denied.mic = Access::denied;
     denied.systemAudio = Access::granted;
     denied.notificationStatus = NotificationPermissionModel::kDenied;
-    PermissionsInput heardNow;
-    heardNow.systemAudio = Access::granted;
-    heardNow.systemAudioConfirmedNow = true;
     PermissionsInput busy;
     busy.notificationBusy = true;
     busy.liveProbeFailed = true;
@@ -68,8 +65,8 @@ TEST(OnboardingPermissions, RowsFollowEachAccess)
         {"meter failed", failedMeter, 0, "Allowed", "Check your microphone in Sound settings.", Control::check, "Continue", true},
         {"mic unknown", PermissionsInput{}, 0, "Not set up", "Your voice in the meeting.", Control::button, "Continue", true},
         {"mic denied", denied, 0, "Off", "Your voice in the meeting.", Control::button, "Open settings", true},
-        {"system audio known", denied, 1, "Previously allowed", "Everyone else on the call.", Control::button, "Test audio", true},
-        {"system audio heard in this run", heardNow, 1, "Allowed", "Everyone else on the call.", Control::button, "Test audio", true},
+        // Also right after a test that heard it: the same words.
+        {"system audio granted", denied, 1, "Previously allowed", "Everyone else on the call.", Control::button, "Test audio", true},
         {"probe failed, busy", busy, 1, "Not set up", "Audio access couldn\u2019t be checked. Try again in Settings.", Control::button, "Test audio", false},
         {"testing", testing, 1, "Not set up", "Everyone else on the call.", Control::button, "Playing\u2026", true, true},
         {"accessibility off", PermissionsInput{}, 2, "Off", "Speaker names in supported calls.", Control::button, "Set up", true},
@@ -188,6 +185,18 @@ TEST(OnboardingPermissions, ComingBackToTheStepReadsTheAccessibilityBusAgain)
     QCoro::waitFor(step.refresh());
     EXPECT_EQ(step.shownRows().at(2).status, QStringLiteral("Off"));
     EXPECT_EQ(step.shownRows().at(2).buttonLabel, QStringLiteral("Set up"));
+}
+
+// Sound heard by a test in this run reads as it does when remembered from an earlier run.
+TEST(OnboardingPermissions, SystemAudioHeardNowStillReadsPreviouslyAllowed)
+{
+    PermissionsBed bed;
+    bed.permissions.confirmSystemAudio();
+    ASSERT_TRUE(bed.permissions.systemAudioConfirmedNow());
+    OnboardingPermissions step(bed.services);
+    step.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return step.shownRows().size() == 4; }, 2000));
+    EXPECT_EQ(step.shownRows().at(1).status, QStringLiteral("Previously allowed"));
 }
 
 TEST(OnboardingPermissions, StartAtLoginAndUsageDataAreOffUntilThePersonTurnsThemOn)

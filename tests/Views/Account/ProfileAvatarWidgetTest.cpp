@@ -148,7 +148,10 @@ TEST(AccountAvatarEditor, OffersRemovePhotoToAssistiveTechnologiesOnlyWithAPhoto
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless a display was asked for (a test heard on an accessibility bus runs again
+    // under Xvfb).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     ostrel::test::PrivateHome home;
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -6,12 +6,15 @@
 #include "Ostrel/Account/AccountSettingsSheets.h"
 #include "Ostrel/Design/ProfileAvatarWidget.h"
 #include "Ostrel/Account/ProfileSettingsForm.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Dialogs.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "OstrelKit/Auth/AuthError.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Support/FriendlyError.h"
+#include "tests/support/accessibility/AccessibilityBus.h"
 
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
@@ -316,6 +319,26 @@ TEST(ProfileSettingsForm, TheUsageBarsReadTheirFigures)
     EXPECT_EQ(read[QStringLiteral("AI requests")], QStringLiteral("5 of 0"));
 }
 
+// The profile's e-mail and name, in the header and in their rows, are drawn in the secondary
+// foreground of the pane's appearance, not in the label colour.
+TEST(ProfileSettingsForm, TheProfilesValuesTakeTheSecondaryForeground)
+{
+    for (const bool dark : {false, true}) {
+        const Appearance appearance = Appearance::named(dark, false);
+        AppearanceMonitor::shared().setOverride(appearance);
+        PaneFixture f;
+        f.make(overview(true));
+        for (const char *name : {"ostrel.account.header-email", "ostrel.account.email", "ostrel.account.name"}) {
+            auto *value = f.child<QLabel>(name);
+            ASSERT_TRUE(value) << name;
+            EXPECT_FALSE(value->text().isEmpty()) << name;
+            EXPECT_EQ(value->palette().color(QPalette::WindowText), SystemAppearance::secondaryLabel().resolve(appearance))
+                << name << (dark ? " dark" : " light");
+        }
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
 TEST(ProfileSettingsForm, ARefreshThatBringsTheSameAccountRedrawsNothing)
 {
     PaneFixture f;
@@ -423,6 +446,39 @@ TEST(ProfileSettingsForm, ThePasswordSheetOpensInTheCurrentPasswordOfItsOwnHeigh
         EXPECT_EQ(field->currentSpec().minimumHeight, 36.0);
         EXPECT_GE(field->sizeHint().height(), 36);
     }
+}
+
+// Typing in the password sheet says no name: only the mismatch message, once when it appears and
+// once when it goes (a screen reader speaks every name change it hears, hidden labels' too).
+TEST(AccountSheets, TypingInThePasswordSheetSaysOnlyTheMessageThatChanged)
+{
+    if (!inAccessibilityBusChild())
+        return runUnderAccessibilityBus("AccountSheets.TypingInThePasswordSheetSaysOnlyTheMessageThatChanged");
+    ASSERT_TRUE(waitForAccessibilityBridge()) << "the accessibility bridge did not come on";
+    PaneFixture f;
+    f.make(overview(true));
+    AccountPasswordSheet sheet(&f.form->model(), [](QString, QString) -> QCoro::Task<void> { co_return; });
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    const auto said = [](const NamesSaid &heard) {
+        QStringList names;
+        for (const NamesSaid::Said &s : heard.said())
+            names << (s.object ? s.object->objectName() : QStringLiteral("(gone)")) + QLatin1Char('=') + s.name;
+        return names.join(QLatin1Char(' ')).toStdString();
+    };
+
+    NamesSaid heard;
+    QTest::keyClicks(sheet.currentField()->lineEdit(), QStringLiteral("old secret"));
+    QTest::keyClicks(sheet.newField()->lineEdit(), QStringLiteral("new secret"));
+    EXPECT_TRUE(heard.said().empty()) << said(heard);
+    QTest::keyClicks(sheet.confirmationField()->lineEdit(), QStringLiteral("new sec"));
+    ASSERT_TRUE(sheet.mismatchMessage()->isVisible());
+    EXPECT_EQ(heard.count(sheet.mismatchMessage()), 1) << said(heard);
+    QTest::keyClicks(sheet.confirmationField()->lineEdit(), QStringLiteral("ret"));
+    EXPECT_FALSE(sheet.mismatchMessage()->isVisible());
+    EXPECT_EQ(heard.count(sheet.mismatchMessage()), 2) << said(heard);
+    EXPECT_EQ(int(heard.said().size()), 2) << said(heard);
 }
 
 TEST(ProfileSettingsForm, PasswordChangedButSignInFailedAsksForASignIn)

@@ -27,6 +27,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -424,6 +425,13 @@ TEST(PdfPreview, ToolbarShortcutsAndPages)
     EXPECT_TRUE(single.pageText().isEmpty());
 }
 
+// The PDF preview a card shows (the card itself, or inside it).
+static PdfPreview *pdfIn(QWidget *card)
+{
+    auto *preview = qobject_cast<PdfPreview *>(card);
+    return preview || !card ? preview : card->findChild<PdfPreview *>();
+}
+
 // The PDF card opened over the window takes the keyboard at once: its zoom keys work without a
 // click into the pages first, and Escape still closes the preview.
 TEST(MediaPreviewOverlay, PdfCardTakesTheKeyboardOnOpen)
@@ -441,7 +449,7 @@ TEST(MediaPreviewOverlay, PdfCardTakesTheKeyboardOnOpen)
     for (int i = 0; i < 100 && overlay->card() != MediaPreviewCard::pdf; ++i)
         QTest::qWait(10);
     ASSERT_EQ(overlay->card(), MediaPreviewCard::pdf);
-    auto *preview = qobject_cast<PdfPreview *>(overlay->cardWidget());
+    PdfPreview *preview = pdfIn(overlay->cardWidget());
     ASSERT_NE(preview, nullptr);
     QCoreApplication::processEvents();
     ASSERT_EQ(preview->percentText(), QStringLiteral("100%"));
@@ -455,6 +463,39 @@ TEST(MediaPreviewOverlay, PdfCardTakesTheKeyboardOnOpen)
     EXPECT_EQ(preview->percentText(), QStringLiteral("100%"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(model.isPresented());
+}
+
+// Zoomed in, the pages reach the PDF card's corners: the card is cut to its rounded corners there
+// (radius 8), while the page shows just inside them.
+TEST(MediaPreviewOverlay, ThePdfCardKeepsItsRoundedCorners)
+{
+    MediaFolders folders;
+    const std::optional<QString> name = MediaStore::write(pdfBytes(1), MediaKind::pdf);
+    ASSERT_TRUE(name);
+    QWidget window;
+    window.resize(800, 600);
+    MediaPreviewModel model;
+    auto *overlay = new MediaPreviewOverlay(&window, model);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    model.open(QStringLiteral("ostrel-media://") + *name, QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return overlay->card() == MediaPreviewCard::pdf && Motion::opacity(overlay) == 1.0; }, 2000));
+    PdfPreview *preview = pdfIn(overlay->cardWidget());
+    ASSERT_NE(preview, nullptr);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(preview->pagesView(), Qt::Key_Equal, Qt::ControlModifier);
+    preview->pagesView()->verticalScrollBar()->setValue(40);
+    QCoreApplication::processEvents();
+    const QImage shown = window.grab().toImage();
+    const QRect card = overlay->cardWidget()->geometry();
+    ASSERT_EQ(card.topLeft(), QPoint(48, 48));
+    const auto lightness = [&](QPoint at) { return QColor(shown.pixel(at)).lightness(); };
+    EXPECT_GT(lightness(card.topLeft() + QPoint(12, 12)), 240) << "the page reaches the corner";
+    EXPECT_LT(lightness(card.topLeft()), 128) << "the corner is cut away";
+    EXPECT_LT(lightness(card.topLeft() + QPoint(1, 1)), 128);
+    EXPECT_GT(lightness(card.topLeft() + QPoint(10, 0)), 240) << "the edge runs straight past the corner";
+    model.dismiss();
 }
 
 // The overlay and its card ease in and out over 0.12 s (at once under reduce motion); while it

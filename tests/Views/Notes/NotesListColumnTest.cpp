@@ -703,6 +703,11 @@ TEST(NotesListColumnWidgets, TheEmptyStateSaysWhyAndOffersTheActionThatHelps)
         } else {
             EXPECT_EQ(list.emptyActionButton()->isVisible(), c.action != A::none) << c.what;
             EXPECT_FALSE(list.categoryEmptyState()->isVisible()) << c.what;
+            // A screen reader hears the button's own words.
+            if (list.emptyActionButton()->isVisible())
+                EXPECT_EQ(QAccessible::queryAccessibleInterface(list.emptyActionButton())->text(QAccessible::Name),
+                          list.emptyActionButton()->title())
+                    << c.what;
         }
         const bool footer = model.scope().kind == NoteScope::Kind::archived || model.scope().kind == NoteScope::Kind::deleted;
         EXPECT_EQ(list.backToNotesButton()->isVisible(), footer) << c.what;
@@ -876,6 +881,21 @@ TEST(NotesListColumnWidgets, HeadingsAndLoadMoreFollowThePlace)
     EXPECT_EQ(more->text(), Strings::Common::loadMore());
     EXPECT_EQ(list.rowIDs().size(), 101) << "the row is no note";
     EXPECT_FALSE(list.list()->item(list.list()->count() - 1)->flags() & Qt::ItemIsSelectable);
+    // Read by a screen reader: a row named as its button, which it holds.
+    QAccessibleInterface *rows = QAccessible::queryAccessibleInterface(list.list());
+    ASSERT_TRUE(rows);
+    const auto moreRow = [&] { return rows->child(list.list()->count() - 1); };
+    ASSERT_TRUE(moreRow());
+    EXPECT_EQ(moreRow()->text(QAccessible::Name), Strings::Common::loadMore());
+    EXPECT_FALSE(moreRow()->state().disabled);
+    ASSERT_EQ(moreRow()->childCount(), 1);
+    QAccessibleInterface *button = moreRow()->child(0);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->object(), more);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_EQ(button->text(QAccessible::Name), Strings::Common::loadMore());
+    EXPECT_EQ(moreRow()->indexOfChild(button), 0);
+    EXPECT_TRUE(moreRow()->actionInterface() && moreRow()->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
 
     model.listFilter().setFilter(NoteFilter{{QStringLiteral("work")}, NoteDateWindow::any, false});
     QTest::qWait(20);
@@ -894,6 +914,7 @@ TEST(NotesListColumnWidgets, HeadingsAndLoadMoreFollowThePlace)
         ASSERT_NE(spinning, nullptr);
         EXPECT_TRUE(spinning->loading());
         EXPECT_FALSE(spinning->isEnabled());
+        EXPECT_TRUE(moreRow()->state().disabled) << "unavailable while the page loads";
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 121; }));
     EXPECT_EQ(qobject_cast<LoadMoreRow *>(lastRowWidget()), nullptr) << "the place holds no more pages";

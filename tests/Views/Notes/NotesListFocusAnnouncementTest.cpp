@@ -6,13 +6,19 @@
 #include "Ostrel/Design/ListCardDelegate.h"
 #include "NotesPageBed.h"
 #include "Ostrel/Notes/NotesListColumn.h"
+#include "Ostrel/Shell/SidebarControls.h"
 #include "tests/support/accessibility/AccessibilityBus.h"
 
+#include <QtCore/QPointer>
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QListWidget>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
 
 namespace ostrel::test {
 namespace {
@@ -69,6 +75,66 @@ TEST(NotesListFocus, TheRowsAreAnnouncedOnlyWhileTheListHasTheKeyboard)
     EXPECT_EQ(announced.back(), rows->currentRow());
     EXPECT_TRUE(read->child(rows->currentRow())->state().focused);
     EXPECT_EQ(heard.withoutFocus(rows), 0);
+}
+
+// Moving between places and reading a place again, the column says a widget's name only when it
+// changed, and once: a screen reader speaks every name change it hears.
+TEST(NotesListNames, TheColumnSaysANameOnlyWhenItChanged)
+{
+    if (!inAccessibilityBusChild())
+        return runUnderAccessibilityBus("NotesListNames.TheColumnSaysANameOnlyWhenItChanged");
+    ASSERT_TRUE(waitForAccessibilityBridge()) << "the accessibility bridge did not come on";
+    CategoryBed bed;
+    for (const char *id : {"a", "b"})
+        bed.service.add(NotesFakeService::note(QString::fromLatin1(id), QString::fromLatin1(id).toUpper(), 10));
+    NotesPageModel &model = bed.makeWith({});
+    NotesListColumn column(model);
+    column.resize(360, 600);
+    column.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
+    ASSERT_EQ(column.rowIDs().size(), 2);
+
+    const auto names = [&] {
+        std::map<QObject *, QString> out;
+        for (QWidget *w : column.findChildren<QWidget *>())
+            if (QAccessibleInterface *read = QAccessible::queryAccessibleInterface(w))
+                out[w] = read->text(QAccessible::Name);
+        return out;
+    };
+    // Each name a widget says in `step` must differ from the one it last had: a screen reader
+    // speaks every name change it hears. Returns how often each widget said its name.
+    const auto step = [&](const char *what, const std::function<void()> &change) {
+        std::map<QObject *, QString> last = names();
+        NamesSaid heard;
+        change();
+        QTest::qWait(20);
+        std::map<QObject *, int> said;
+        for (const NamesSaid::Said &s : heard.said()) {
+            if (!s.object || !last.count(s.object))
+                continue;
+            ++said[s.object];
+            const QObject *holder = s.object->parent();
+            EXPECT_NE(last[s.object], s.name) << what << ": " << s.object->metaObject()->className() << " "
+                                              << s.object->objectName().toStdString() << " in "
+                                              << (holder ? holder->objectName().toStdString() : std::string())
+                                              << " said the name it had";
+            last[s.object] = s.name;
+        }
+        return said;
+    };
+
+    step("the place read again", [&] { runTask(model.loadNotes()); });
+    const auto toPinned = step("to the pinned notes", [&] {
+        model.showPlace({NoteScope::Kind::active, {}}, SmartScope::pinned);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return column.rowIDs().isEmpty(); }));
+    });
+    EXPECT_EQ(toPinned.count(column.header()->titleLabel()), 1u) << "the title's new name is said";
+    step("the empty place read again", [&] { runTask(model.loadNotes()); });
+    step("back to every note", [&] {
+        model.showPlace({NoteScope::Kind::active, {}}, SmartScope::all);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return column.rowIDs().size() == 2; }));
+    });
+    step("every note read again", [&] { runTask(model.loadNotes()); });
 }
 
 } // namespace

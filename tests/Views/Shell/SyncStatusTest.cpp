@@ -7,12 +7,15 @@
 #include "tests/support/TempFolder.h"
 
 #include <QtGui/QAccessible>
+#include <QtGui/QCursor>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace ostrel::test {
 
@@ -340,6 +343,81 @@ TEST(SyncStatusRailItem, ThePopoverOpensClosesRetriesAndLeadsToTheConnections)
     f.settle();
     EXPECT_FALSE(f.item->isVisible());
     EXPECT_FALSE(SyncStatusRailItem::popover());
+}
+
+// The popover is one of the program's windows, so a screen reader reaches it and what it holds:
+// named, with its buttons inside. A second click on the item closes it, Escape closes it, and so
+// does a press elsewhere in the window.
+TEST(SyncStatusRailItem, ThePopoverIsAWindowAScreenReaderReaches)
+{
+    SyncItemFixture f;
+    auto *elsewhere = new QPushButton(QStringLiteral("Elsewhere"), &f.window);
+    elsewhere->move(200, 100);
+    elsewhere->show();
+    f.status = 503;
+    f.monitor->check(QStringLiteral("https://service.test"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.monitor->state() == Conn::failed; }));
+    f.summary.notes = 1;
+    f.summary.state = Pending::waiting;
+    f.settle();
+    ASSERT_TRUE(f.item->isVisible());
+    QApplication::setActiveWindow(&f.window);
+
+    QTest::mouseClick(f.item->button(), Qt::LeftButton);
+    QFrame *popover = SyncStatusRailItem::popover();
+    ASSERT_TRUE(popover);
+    auto *content = popover->findChild<SyncStatusPopoverContent *>();
+    ASSERT_TRUE(content && content->retryButton());
+    QAccessibleInterface *app = QAccessible::queryAccessibleInterface(qApp);
+    ASSERT_TRUE(app);
+    QAccessibleInterface *listed = nullptr;
+    for (int i = 0; i < app->childCount(); ++i)
+        if (app->child(i) && app->child(i)->object() == popover)
+            listed = app->child(i);
+    ASSERT_TRUE(listed) << "among the program's windows";
+    EXPECT_EQ(listed->role(), QAccessible::Dialog);
+    EXPECT_EQ(listed->text(QAccessible::Name), QStringLiteral("Sync"));
+    const std::function<bool(QAccessibleInterface *)> holdsRetry = [&](QAccessibleInterface *node) {
+        for (int i = 0; i < node->childCount(); ++i)
+            if (QAccessibleInterface *child = node->child(i); child && (child->object() == content->retryButton() || holdsRetry(child)))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(holdsRetry(listed)) << "its retry button is reached from it";
+
+    QTest::mouseClick(f.item->button(), Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_FALSE(SyncStatusRailItem::popover()) << "the second click closes it, and opens no other";
+
+    // Under a window manager that press first takes the keyboard back to the window: the popover
+    // stays for the item's own click to close.
+    QTest::mouseClick(f.item->button(), Qt::LeftButton);
+    ASSERT_TRUE(SyncStatusRailItem::popover());
+    QCursor::setPos(f.item->button()->mapToGlobal(f.item->button()->rect().center()));
+    QEvent away(QEvent::WindowDeactivate);
+    QApplication::sendEvent(SyncStatusRailItem::popover(), &away);
+    ASSERT_TRUE(SyncStatusRailItem::popover()) << "the press on the item is the item's";
+    QTest::mouseClick(f.item->button(), Qt::LeftButton);
+    QTest::qWait(20);
+    EXPECT_FALSE(SyncStatusRailItem::popover()) << "and its click closes it";
+    // The keyboard gone anywhere else closes it.
+    QTest::mouseClick(f.item->button(), Qt::LeftButton);
+    ASSERT_TRUE(SyncStatusRailItem::popover());
+    QCursor::setPos(elsewhere->mapToGlobal(elsewhere->rect().center()));
+    QApplication::sendEvent(SyncStatusRailItem::popover(), &away);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !SyncStatusRailItem::popover(); })) << "the keyboard went elsewhere";
+
+    QTest::mouseClick(f.item->button(), Qt::LeftButton);
+    popover = SyncStatusRailItem::popover();
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(popover));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : popover, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !SyncStatusRailItem::popover(); })) << "Escape closes it";
+
+    QTest::mouseClick(f.item->button(), Qt::LeftButton);
+    ASSERT_TRUE(SyncStatusRailItem::popover());
+    QTest::mouseClick(elsewhere, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !SyncStatusRailItem::popover(); })) << "a press elsewhere closes it";
 }
 
 // Every text of the popover gets the height its lines need at its width (so the last line keeps

@@ -384,6 +384,47 @@ TEST(DuePickerPopoverWidget, AStartAfterTheDueDateRefusesAndWarns)
     EXPECT_TRUE(picker.isVisible());
 }
 
+// Left open past midnight, the picker's "Today" is the new day, as are its relative labels: the
+// quick dates are taken from the clock at each redraw, not at opening.
+TEST(DuePickerPopoverWidget, TheQuickDatesFollowTheClockPastMidnight)
+{
+    Date clock = *widgetCalendar().date(2026, 5, 14, 23, 50);
+    std::optional<Date> set;
+    DuePickerPopover::Callbacks callbacks;
+    callbacks.onSet = [&](Date date) { set = date; };
+    DuePickerPopover picker(*widgetCalendar().date(2026, 5, 15, 9), std::nullopt, std::nullopt, callbacks, nullptr, clock,
+                            widgetCalendar());
+    picker.setClock([&clock] { return clock; });
+    picker.show();
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const auto applyTitle = [&] {
+        auto *apply = picker.findChild<StyledButton *>(QStringLiteral("ostrel.task.date.apply"));
+        return apply ? apply->title().replace(QChar(0x202F), QLatin1Char(' ')) : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(applyTitle(), QStringLiteral("Set Tomorrow, 9:00 AM"));
+    clock = *widgetCalendar().date(2026, 5, 15, 0, 10);
+    // Any redraw reads the clock again: a month forward and back.
+    for (const char *step : {"Next month", "Previous month"}) {
+        for (auto *button : picker.findChildren<QAbstractButton *>())
+            if (button->accessibleName() == QLatin1String(step) && button->isVisible()) {
+                button->click();
+                break;
+            }
+        settle();
+    }
+    EXPECT_EQ(applyTitle(), QStringLiteral("Set Today, 9:00 AM"));
+    for (auto *button : picker.findChildren<QToolButton *>())
+        if (button->accessibleName() == QStringLiteral("Today") && button->isVisible()) {
+            button->click();
+            break;
+        }
+    EXPECT_EQ(set, widgetCalendar().date(2026, 5, 15, 23, 59));
+}
+
 TEST(DuePickerPopoverWidget, ScheduleOpenersGetEverySection)
 {
     const Date now = *widgetCalendar().date(2026, 5, 14, 10);

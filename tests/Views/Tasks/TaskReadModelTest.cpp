@@ -291,6 +291,30 @@ TEST(TaskReads, AListsAnswerFromBeforeAnOutboxChangeIsReadAgain)
     }
 }
 
+// Today's copy is made with the tasks planned for today, which come from the list of all tasks:
+// once that list has been read after Today, Today shows them without another read.
+TEST(TaskReads, TodayTakesItsPlannedTasksOnceTheIndexIsRead)
+{
+    ReadSeamBed bed;
+    bed.page.selection = TaskViewSelection::today();
+    bed.service.rows[QStringLiteral("today")] = {task("due")};
+    bed.service.rows[QStringLiteral("all")] = {task("due"), task("planned")};
+    bool done = false;
+    [](ReadSeamBed &bed, bool &done) -> QCoro::Task<> {
+        co_await bed.reads.readRows(false);
+        EXPECT_EQ(readSeamIDs(bed.reads.rows()), QStringList({"due"}));
+        // What the outbox's fold of Today's copy gives once the list of all tasks is there.
+        bed.service.cached[QStringLiteral("today")] = {task("due"), task("planned")};
+        co_await bed.reads.readAllTasks();
+        done = true;
+    }(bed, done);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(readSeamIDs(bed.reads.rows()), QStringList({"due", "planned"}));
+    EXPECT_EQ(bed.service.fetched, QStringList({"today", "all"})) << "no second read of Today";
+}
+
 // With a task open, its notes are saved (for two seconds at most) before the service is asked
 // for the rows, so the answer carries the saved version; with none open nothing waits. Rows no
 // longer needed once the save is done are not read.

@@ -12,6 +12,8 @@
 #include <QtWidgets/QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace ostrel::test {
 
 namespace {
@@ -111,6 +113,37 @@ int FocusAnnouncements::withoutFocus(const QObject *object) const
     for (const Heard &heard : m_heard)
         count += heard.object == object && !heard.hadFocus;
     return count;
+}
+
+NamesSaid *NamesSaid::s_listening = nullptr;
+
+NamesSaid::NamesSaid()
+{
+    s_listening = this;
+    m_previous = QAccessible::installUpdateHandler(&NamesSaid::hear);
+}
+
+NamesSaid::~NamesSaid()
+{
+    QAccessible::installUpdateHandler(m_previous);
+    s_listening = nullptr;
+}
+
+void NamesSaid::hear(QAccessibleEvent *event)
+{
+    if (!s_listening)
+        return;
+    if (event->type() == QAccessible::NameChanged && event->child() < 0) {
+        QAccessibleInterface *read = event->accessibleInterface();
+        s_listening->m_said.push_back({event->object(), read ? read->text(QAccessible::Name) : QString()});
+    }
+    if (s_listening->m_previous)
+        s_listening->m_previous(event);
+}
+
+int NamesSaid::count(const QObject *object) const
+{
+    return int(std::count_if(m_said.begin(), m_said.end(), [object](const Said &said) { return said.object == object; }));
 }
 
 } // namespace ostrel::test

@@ -49,4 +49,28 @@ private:
     std::vector<Heard> m_heard;
 };
 
+// The name changes announced while it lives (a widget's own, not its children's), each with the
+// name its object had when it said so.
+class NamesSaid {
+public:
+    NamesSaid();
+    ~NamesSaid();
+    NamesSaid(const NamesSaid &) = delete;
+    NamesSaid &operator=(const NamesSaid &) = delete;
+
+    struct Said {
+        QPointer<QObject> object;
+        QString name;
+    };
+    const std::vector<Said> &said() const { return m_said; }
+    // How often `object` said its name.
+    int count(const QObject *object) const;
+
+private:
+    static void hear(QAccessibleEvent *event);
+    static NamesSaid *s_listening;
+    QAccessible::UpdateHandler m_previous = nullptr;
+    std::vector<Said> m_said;
+};
+
 } // namespace ostrel::test

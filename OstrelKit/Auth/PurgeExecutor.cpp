@@ -60,6 +60,7 @@ QCoro::Task<void> execute(PurgeManifest manifest, UserDefaults &defaults, QStrin
         Keychain::deleteAll(keychainService);
     for (const QString &key : manifest.defaultsKeys)
         defaults.remove(key);
+    NotificationCenter::defaultCenter().post(kDefaultsPurged, &defaults);
     if (manifest.wipesWebsiteData && hooks().clearWebsiteData)
         co_await hooks().clearWebsiteData();
 }

@@ -21,6 +21,9 @@ struct Hooks {
 void setHooks(Hooks hooks);
 
 inline const QString kMediaAccessInvalidated = QStringLiteral("ostrelMediaAccessInvalidated");
+// Posted with the purged UserDefaults as its object once the manifest's keys are gone, so stores
+// that keep a key's value in memory read it again.
+inline const QString kDefaultsPurged = QStringLiteral("ostrelDefaultsPurged");
 
 // Removes what the manifest lists; stops at the first failure (std::filesystem errors, or
 // CleanupError when an item is still there after its removal).

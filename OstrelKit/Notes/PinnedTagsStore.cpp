@@ -1,5 +1,6 @@
 #include "OstrelKit/Notes/PinnedTagsStore.h"
 
+#include "OstrelKit/Auth/PurgeExecutor.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
 namespace ostrel {
@@ -11,8 +12,19 @@ QString key() { return QString::fromLatin1(PinnedTagsStore::defaultsKey); }
 } // namespace
 
 PinnedTagsStore::PinnedTagsStore(UserDefaults &defaults, QObject *parent)
-    : QObject(parent), m_defaults(defaults), m_tags(defaults.texts(key()).value_or(QStringList()))
+    : QObject(parent), m_defaults(defaults), m_tags(defaults.texts(key()).value_or(QStringList())),
+      m_purged(NotificationCenter::defaultCenter(), PurgeExecutor::kDefaultsPurged, [this](const Notification &) { reload(); },
+               &defaults)
 {
+}
+
+void PinnedTagsStore::reload()
+{
+    QStringList stored = m_defaults.texts(key()).value_or(QStringList());
+    if (stored == m_tags)
+        return;
+    m_tags = std::move(stored);
+    Q_EMIT tagsChanged();
 }
 
 PinnedTagsStore &PinnedTagsStore::shared()

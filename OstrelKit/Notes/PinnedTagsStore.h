@@ -1,10 +1,12 @@
 #pragma once
 
 // The tags the user pinned in the notes list, in the order they were pinned, kept in the user
-// defaults under "notePinnedTags" (one list for every account). Main thread only.
+// defaults under "notePinnedTags"; a sign-out purge empties it. Main thread only.
 
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
+
+#include "OstrelKit/Base/NotificationCenter.h"
 
 namespace ostrel {
 
@@ -32,9 +34,12 @@ Q_SIGNALS:
 
 private:
     void store();
+    // After a sign-out purge removed the key: the held list follows what is stored.
+    void reload();
 
     UserDefaults &m_defaults;
     QStringList m_tags;
+    ScopedObserver m_purged;
 };
 
 } // namespace ostrel

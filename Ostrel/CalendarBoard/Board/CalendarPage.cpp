@@ -519,12 +519,11 @@ void CalendarPage::refreshReview()
     agenda.tasks = m_model->tasks();
     agenda.coverage = m_reviewModel->coverage();
     m_agenda->setInputs(std::move(agenda));
-    // With planning, its sessions and its word on scheduling; without it the review's commands
-    // still go through the queue while signed in.
+    // Planning's sessions and its word on scheduling; without planning its commands stay off.
     if (m_planning)
         m_review->setInputs(m_model->tasks(), m_planning->taskSessions(), m_planning->canSchedule());
     else
-        m_review->setInputs(m_model->tasks(), {}, AuthClient::shared().isSignedIn());
+        m_review->setInputs(m_model->tasks(), {}, false);
 }
 
 void CalendarPage::setReviewFromHost(bool fromHost)
@@ -549,7 +548,8 @@ void CalendarPage::reviewTask(const TaskOut &task, bool continueTomorrow)
     const std::optional<Date> next = continueTomorrow ? calendar.addingDays(day->start, 1) : std::nullopt;
     if (continueTomorrow && !next)
         return;
-    if (m_planning && !m_planning->canSchedule())
+    // Without a planning model nothing says scheduling is available: no change is made.
+    if (!m_planning || !m_planning->canSchedule())
         return;
     try {
         const CalendarDayReviewUndo undo = m_dayReview.apply(task.id, *day, next, Date::now());

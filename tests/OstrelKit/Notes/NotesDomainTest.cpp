@@ -6,6 +6,8 @@
 #include "OstrelKit/Notes/NoteFilters.h"
 #include "OstrelKit/Notes/PromotionLedger.h"
 #include "OstrelKit/Notes/PinnedTagsStore.h"
+#include "OstrelKit/Auth/PurgeExecutor.h"
+#include "OstrelKit/Auth/PurgeManifest.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +174,36 @@ TEST(PinnedTagsStore, PinUnpinAndWhatIsStored)
         EXPECT_EQ(defaults.array(key), DefaultsArray{});
         defaults.waitForWrites();
     }
+}
+
+// A sign-out purge takes the leaving account's pins out of the running store too: the next
+// account's first pin must not write them back.
+TEST(PinnedTagsStore, FollowsTheSignOutPurge)
+{
+    TempFolder dir;
+    const QString key = QString::fromLatin1(PinnedTagsStore::defaultsKey);
+    UserDefaults defaults(dir.file(QStringLiteral("defaults.json")));
+    UserDefaults elsewhere(dir.file(QStringLiteral("other.json")));
+    PinnedTagsStore store(defaults);
+    PinnedTagsStore other(elsewhere);
+    store.pin(QStringLiteral("old"));
+    other.pin(QStringLiteral("kept"));
+    int notified = 0;
+    QObject::connect(&store, &PinnedTagsStore::tagsChanged, [&] { ++notified; });
+
+    auto purge = PurgeExecutor::execute(PurgeManifest::standard(dir.file(QStringLiteral("root")), false, false), defaults,
+                                        QStringLiteral("svc"));
+    ASSERT_TRUE(purge.isReady());
+    EXPECT_FALSE(defaults.value(key));
+    EXPECT_TRUE(store.tags().isEmpty());
+    EXPECT_EQ(notified, 1);
+    // A store over other defaults keeps its pins.
+    EXPECT_EQ(other.tags(), QStringList{QStringLiteral("kept")});
+
+    store.pin(QStringLiteral("new"));
+    EXPECT_EQ(defaults.texts(key), QStringList{QStringLiteral("new")});
+    defaults.waitForWrites();
+    elsewhere.waitForWrites();
 }
 
 TEST(NoteFilters, RowDates)

@@ -797,6 +797,49 @@ TEST_F(PlannerFixture, BackToBacklogFromTheDayReviewRefreshesTheTaskAndItsUndoDo
     EXPECT_EQ(planning.reloads, reloads + 3);
 }
 
+// Unless planning says scheduling is available (also when there is no planning at all), the
+// review's menu is off and its commands change nothing, even when called.
+TEST_F(PlannerFixture, TheDayReviewChangesNothingWithoutScheduling)
+{
+    for (const bool withPlanning : {false, true}) {
+        SCOPED_TRACE(withPlanning ? "planning that cannot schedule" : "no planning");
+        CalendarPage page(environment());
+        int applied = 0;
+        CalendarDayReviewCommands commands;
+        commands.apply = [&](const QString &, const DateInterval &, std::optional<Date>, Date) {
+            ++applied;
+            return CalendarDayReviewUndo{};
+        };
+        commands.undo = [](const CalendarDayReviewUndo &, Date) {};
+        commands.cachedTasks = [] { return std::vector<TaskOut>{}; };
+        page.setDayReviewCommands(commands);
+        planning.schedulable = false;
+        if (withPlanning)
+            page.setPlanning(services());
+        page.model().setTasks({task(QStringLiteral("write"), t(26, 17))});
+        page.resize(1300, 800);
+        page.show();
+        page.reviewDay(t(26, 0));
+        QTest::qWait(0);
+
+        std::vector<std::function<void()>> actions;
+        const auto menus = page.dayReview()->findChildren<DetailCommandMenu *>();
+        ASSERT_FALSE(menus.isEmpty());
+        for (DetailCommandMenu *menu : menus) {
+            EXPECT_FALSE(menu->isEnabled());
+            for (const Command &c : menu->commands())
+                if (c.title == Strings::App::continueTomorrow() || c.title == Strings::App::backToBacklog())
+                    actions.push_back(c.action);
+        }
+        ASSERT_EQ(actions.size(), 2u);
+        for (const auto &action : actions)
+            action();
+        EXPECT_EQ(applied, 0);
+        EXPECT_FALSE(page.dayReviewModel()->error());
+        EXPECT_EQ(page.model().tasks()[0].dueAt, std::optional(t(26, 17)));
+    }
+}
+
 TEST_F(PlannerFixture, ABarOpenedBeforeSchedulingIsKnownFollowsTheAnswer)
 {
     planning.schedulable = false;

@@ -9,6 +9,7 @@
 #include "OstrelKit/Base/Coro.h"
 #include "bench/BenchBars.h"
 #include "bench/BenchTiming.h"
+#include "bench/tasks/LargeTaskAccount.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QCoreApplication>
@@ -54,14 +55,7 @@ static void BM_TaskListFirstSwitch(benchmark::State &state)
     workspace.owner = [] { return std::optional<QString>(QStringLiteral("bench")); };
     workspace.mutationRevision = [] { return std::int64_t(1); };
     workspace.fetchLists = []() -> QCoro::Task<std::vector<TaskListOut>> {
-        std::vector<TaskListOut> lists;
-        for (int i = 1; i <= kFirstSwitchLists; ++i) {
-            TaskListOut l;
-            l.id = i;
-            l.name = QStringLiteral("List %1").arg(i);
-            lists.push_back(l);
-        }
-        co_return lists;
+        co_return bench::largeAccountLists(kFirstSwitchLists);
     };
     // Once the page has read the account, a list's answer comes after a while, as over the network.
     bool loaded = false;

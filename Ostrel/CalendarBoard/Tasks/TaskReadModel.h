@@ -170,6 +170,11 @@ private:
         bool operator==(const IndexMark &) const = default;
     };
     std::optional<IndexMark> indexMark() const;
+    // The sign-in the reads are made for: its session, else the account.
+    std::optional<QString> signInKey() const;
+    // Today shown from a read made before this sign-in's first list of all tasks: the planned
+    // rows its cached copy now holds and the rows lack are added.
+    QCoro::Task<> addPlannedToday();
     // A list never cached, from the index of all tasks, while no change was queued since the
     // index was read; none otherwise.
     std::optional<std::vector<TaskOut>> listFromIndex(const std::optional<TaskViewSelection> &selection) const;
@@ -197,6 +202,8 @@ private:
     RevisedTasks m_rows;
     RevisedTasks m_index;
     std::optional<IndexMark> m_indexMark;
+    // The sign-in whose list of all tasks the service has answered.
+    std::optional<std::optional<QString>> m_indexAnsweredFor;
     std::optional<QString> m_loadedListID;
     // The list whose rows stand in from the tasks of all lists until its own answer lands.
     std::optional<QString> m_standInListID;

@@ -362,3 +362,69 @@ TEST(TaskCommandSeams, UndoingACompletionInTodayShowsTheRowAtOnce)
         EXPECT_EQ(reads.rows().size(), 2u);
     }
 }
+
+// The list of all tasks is read again after every change the outbox delivers; Today's cached
+// copy, stored before the Undo, still lacks the reopened row. Reading it keeps the row.
+TEST(TaskCommandSeams, AReadOfAllTasksAfterAnUndoKeepsTheReopenedRowInToday)
+{
+    std::map<QString, TaskOut> service;
+    for (const TaskOut &t : {task("a"), task("b")})
+        service[t.id] = t;
+    std::map<QString, std::vector<TaskOut>> cache;
+    const auto open = [&service] {
+        std::vector<TaskOut> out;
+        for (const auto &[id, t] : service)
+            if (!t.done)
+                out.push_back(t);
+        return out;
+    };
+    TaskReadPort readPort = commandSeamReads();
+    readPort.fetchRows = [&open](std::optional<QString>) -> QCoro::Task<std::vector<TaskOut>> { co_return open(); };
+    readPort.cachedRows = [&cache](const QString &key) -> std::optional<std::vector<TaskOut>> {
+        const auto it = cache.find(key);
+        return it == cache.end() ? std::nullopt : std::optional(it->second);
+    };
+    TaskWritePort writePort;
+    writePort.patchTask = [&service](QString id, nlohmann::ordered_json fields) -> QCoro::Task<std::optional<TaskOut>> {
+        TaskOut &stored = service.at(id);
+        stored.done = fields.value("done", false);
+        co_return TaskOut(stored);   // a copy: QCoro moves from an lvalue handed to co_return
+    };
+    CommandSeamPage page;
+    page.selection = TaskViewSelection::today();
+    TaskReadModel::Context readContext;
+    readContext.selection = [&] { return page.selection; };
+    TaskReadModel reads{readPort, readContext};
+    TaskCommandModel commands{writePort, reads, page.context(), berlin()};
+    const auto shown = [&reads](const QString &id) -> std::optional<TaskOut> {
+        for (const TaskOut &t : reads.rows())
+            if (t.id == id)
+                return t;
+        return std::nullopt;
+    };
+    const auto readAll = [&reads] {
+        [](TaskReadModel &r) -> QCoro::Task<> { co_await r.readAllTasks(); }(reads);
+        settleCommands();
+    };
+
+    cache[QStringLiteral("today")] = open();
+    reads.readRows(true);
+    settleCommands();
+    readAll();   // the sign-in's first
+    ASSERT_EQ(reads.rows().size(), 2u);
+
+    commands.completeTask(QStringLiteral("a"), true);
+    settleCommands();
+    ASSERT_FALSE(shown(QStringLiteral("a")));
+    cache[QStringLiteral("today")] = open();
+    commands.triggerToastAction();
+    settleCommands();
+    ASSERT_FALSE(service.at("a").done);
+    ASSERT_TRUE(shown(QStringLiteral("a")));
+
+    readAll();
+    const std::optional<TaskOut> back = shown(QStringLiteral("a"));
+    ASSERT_TRUE(back) << "the reopened row stays in Today";
+    EXPECT_FALSE(back->done);
+    EXPECT_EQ(reads.rows().size(), 2u);
+}

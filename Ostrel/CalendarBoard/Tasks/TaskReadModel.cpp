@@ -112,8 +112,62 @@ bool TaskReadModel::selectionIsList() const
     return current && current->kind == TaskViewSelection::Kind::list;
 }
 
+void TaskReadModel::holdRows(const std::vector<TaskOut> &tasks)
+{
+    const std::optional<QString> key = fetchKey();
+    if (m_heldUnder != key)
+        m_held.clear();
+    m_heldUnder = key;
+    for (const TaskOut &task : tasks) {
+        std::erase_if(m_held, [&](const TaskOut &t) { return t.id == task.id; });
+        m_held.push_back(task);
+    }
+}
+
+void TaskReadModel::releaseHeld(const QString &taskID)
+{
+    std::erase_if(m_held, [&](const TaskOut &t) { return t.id == taskID; });
+}
+
+void TaskReadModel::keepHeld(const QString &key)
+{
+    if (m_held.empty())
+        return;
+    if (m_heldUnder != key) {
+        m_held.clear();
+        return;
+    }
+    QSet<QString> shown;
+    for (const TaskOut &task : m_rows)
+        shown.insert(task.id);
+    QSet<QString> done;
+    for (const TaskOut &task : m_index)
+        if (task.done)
+            done.insert(task.id);
+    std::vector<TaskOut> back;
+    std::vector<TaskOut> kept;
+    for (const TaskOut &task : m_held) {
+        if (shown.contains(task.id) || done.contains(task.id))
+            continue;
+        kept.push_back(task);
+        back.push_back(task);
+    }
+    m_held = std::move(kept);
+    if (back.empty())
+        return;
+    // As the rows now have them: a done one (a later change) is not put back.
+    back = m_scheduleDisplay.applied(std::move(back), std::nullopt);
+    std::erase_if(back, [](const TaskOut &t) { return t.done; });
+    if (back.empty())
+        return;
+    std::vector<TaskOut> rows = m_rows.get();
+    rows.insert(rows.end(), std::make_move_iterator(back.begin()), std::make_move_iterator(back.end()));
+    setRowsOf(key, ordered(std::move(rows)));
+}
+
 void TaskReadModel::selectionMoved()
 {
+    m_held.clear();
     showCachedSelection();
     m_loadError.reset();
     ++m_readEpoch;
@@ -472,6 +526,7 @@ QCoro::Task<> TaskReadModel::readSelectionRows(bool force, int staleRereads)
         in.pooled.reset();
         m_loadedListID = target->key;
         m_standInListID.reset();
+        keepHeld(target->key);
         if (m_port.adoptBaseVersions)
             m_port.adoptBaseVersions(m_rows);
         setLoadError(std::nullopt);
@@ -510,6 +565,7 @@ QCoro::Task<> TaskReadModel::readSelectionRows(bool force, int staleRereads)
                 setRowsOf(target->key, ordered(m_scheduleDisplay.applied(std::move(*cached), mark)));
                 m_loadedListID = target->key;
                 m_standInListID.reset();
+                keepHeld(target->key);
                 m_loadedFetchIDs.insert(target->key);
                 co_return;
             }

@@ -116,6 +116,13 @@ public:
     TaskListOrdering::Scope orderingScope() const;
     std::vector<TaskOut> ordered(std::vector<TaskOut> tasks) const;
 
+    // Rows a local change put back (an Undo) under the selection shown: a read whose answer lacks
+    // them (Today's planned rows come from copies that lag the change) leaves them shown until an
+    // answer holds them, the task is done, or a later change of the task or another selection
+    // lets go of them.
+    void holdRows(const std::vector<TaskOut> &tasks);
+    void releaseHeld(const QString &taskID);
+
     // Another selection: its cached rows at once (none cached is no rows), no error, and the
     // answers of reads made for the last one are dropped.
     void selectionMoved();
@@ -202,6 +209,10 @@ private:
     RevisedTasks m_rows;
     RevisedTasks m_index;
     std::optional<IndexMark> m_indexMark;
+    // After a read landed under `key`: the held rows it lacks are shown again.
+    void keepHeld(const QString &key);
+    std::vector<TaskOut> m_held;
+    std::optional<QString> m_heldUnder;
     // The sign-in whose list of all tasks the service has answered.
     std::optional<std::optional<QString>> m_indexAnsweredFor;
     std::optional<QString> m_loadedListID;

@@ -563,6 +563,7 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     });
     m_scrollMarker = new SessionScrollMarker(m_list, SessionScrollMemory::shared());
     auto *debounce = new QTimer(this);
+    m_searchDebounce = debounce;
     debounce->setSingleShot(true);
     debounce->setInterval(250);
     // Typing waits for a pause; emptying the field lists the place again at once.
@@ -773,15 +774,13 @@ void NotesListColumn::render()
     }
     if (total > count)
         renderLoadMoreRow(count);
-    // Another place starts without a search: the field follows the model.
-    const QString place = QString::number(int(m_model.scope().kind)) + QLatin1Char(':') + m_model.scope().tag
-                          + QLatin1Char(':') + QString::number(int(m_model.smartScope()));
-    if (place != m_renderedPlace) {
-        m_renderedPlace = place;
-        if (m_model.searchText().isEmpty() && !m_search->text().isEmpty()) {
-            const QSignalBlocker quiet(m_search);
-            m_search->clear();
-        }
+    // Every reset of the place, the place already shown included, empties the search: the field
+    // follows (its clearing also drops a search still waiting for its pause).
+    if (m_model.placeResets() != m_seenPlaceResets) {
+        m_seenPlaceResets = m_model.placeResets();
+        if (m_searchDebounce)
+            m_searchDebounce->stop();
+        m_search->clear();
     }
     const std::optional<NotesListEmptyState> empty = count == 0 ? emptyState(m_model) : std::nullopt;
     if (empty) {

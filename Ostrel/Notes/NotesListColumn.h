@@ -125,7 +125,8 @@ private:
     QuietActionButton *m_retry = nullptr;
     NoteCategoryEmptyState *m_categoryEmpty = nullptr;
     std::optional<NotesListEmptyState::Action> m_emptyAction;
-    QString m_renderedPlace;
+    int m_seenPlaceResets = 0;
+    QTimer *m_searchDebounce = nullptr;
     QWidget *m_footer = nullptr;
     QLabel *m_footerError = nullptr;
     SidebarFooterButton *m_backToNotes = nullptr;

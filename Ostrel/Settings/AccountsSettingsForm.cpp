@@ -145,10 +145,10 @@ AccountsSettingsForm::AccountsSettingsForm(AccountsSettingsModel *model, QWidget
     editor->addWidget(m_linkError);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *cancel = new SettingsButton(Strings::Common::cancel(), false, 0, m_editor);
-    cancel->setObjectName(QStringLiteral("accounts.link.cancel"));
-    connect(cancel, &QPushButton::clicked, this, &AccountsSettingsForm::cancelLinkEditor);
-    buttons->addWidget(cancel);
+    m_cancelLink = new SettingsButton(Strings::Common::cancel(), false, 0, m_editor);
+    m_cancelLink->setObjectName(QStringLiteral("accounts.link.cancel"));
+    connect(m_cancelLink, &QPushButton::clicked, this, &AccountsSettingsForm::cancelLinkEditor);
+    buttons->addWidget(m_cancelLink);
     m_subscribe = new SettingsButton(Strings::App::subscribe(), false, 0, m_editor);
     m_subscribe->setObjectName(QStringLiteral("accounts.link.submit"));
     m_subscribe->setDefault(true);
@@ -578,6 +578,7 @@ void AccountsSettingsForm::render()
         m_linkURL->setText(m_model->linkDraft().url);
     m_linkName->setEnabled(!m_model->linkSubmitting());
     m_linkURL->setEnabled(!m_model->linkSubmitting());
+    m_cancelLink->setEnabled(!m_model->linkSubmitting());
     m_linkError->setVisible(m_model->linkDraft().error.has_value());
     m_linkError->setText(m_model->linkDraft().error.value_or(QString()));
     paintFormText(m_linkError, true);

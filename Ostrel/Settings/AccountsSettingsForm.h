@@ -81,6 +81,7 @@ private:
     QLineEdit *m_linkURL;
     QLabel *m_linkError;
     SettingsButton *m_subscribe;
+    SettingsButton *m_cancelLink;
     QPointer<AppDialogSheet> m_sheet;
     std::optional<CalendarEventAccessSelection> m_sheetFor;
     bool m_asking = false;

@@ -1358,6 +1358,46 @@ TEST(NotesOrganizeWidgets, SearchWaitsForAPauseAndClearingListsAtOnce)
     EXPECT_FALSE(bed.service.listQueries.back().query);
 }
 
+// Choosing the sidebar row of the place already shown empties the search with the filter: the
+// field shows no query the list no longer applies, and a query still waiting for its pause is
+// not sent after the reset.
+TEST(NotesOrganizeWidgets, ChoosingTheShownPlaceAgainEmptiesTheSearchField)
+{
+    CategoryBed bed;
+    NotesPageModel &model = bed.makeWith({});
+    QWidget page;
+    auto *row = new QHBoxLayout(&page);
+    auto *sidebar = new NotesSidebar(model, [&bed] { return bed.store->categories(); }, &page);
+    auto *list = new NotesListColumn(model, &page);
+    row->addWidget(sidebar);
+    row->addWidget(list);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QLineEdit *search = list->searchField();
+    QListWidget *places = sidebar->list();
+    QListWidgetItem *allNotes = places->item(0);
+    ASSERT_EQ(allNotes->text(), Strings::Categories::allNotes());
+    const auto choose = [&](QListWidgetItem *item) {
+        QTest::mouseClick(places->viewport(), Qt::LeftButton, {}, places->visualItemRect(item).center());
+        QCoreApplication::processEvents();
+    };
+
+    search->setText(QStringLiteral("plan"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.searchText() == QStringLiteral("plan"); }, 2000));
+    choose(allNotes);
+    EXPECT_TRUE(model.searchText().isEmpty());
+    EXPECT_EQ(search->text(), QString()) << "the field kept a search the list no longer applies";
+
+    // Typed, then the same place chosen before the pause ends: the query is not sent afterwards.
+    search->setText(QStringLiteral("late"));
+    choose(allNotes);
+    const auto reads = bed.service.listQueries.size();
+    QTest::qWait(400);
+    EXPECT_EQ(search->text(), QString());
+    EXPECT_TRUE(model.searchText().isEmpty());
+    EXPECT_EQ(bed.service.listQueries.size(), reads) << "the waiting search was read after the reset";
+}
+
 // The list's view options: the sort choices under "Sort by" and the two display toggles under
 // "Display", each marked by the page's current choice, and each choice stored.
 TEST(NotesOrganizeWidgets, TheViewOptionsMenuSortsAndTogglesUnderItsHeadings)

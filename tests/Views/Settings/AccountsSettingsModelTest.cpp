@@ -690,11 +690,15 @@ TEST(AccountsSettingsForm, TheLinkEditorTakesTheFocusAndEscapeGivesItBack)
     EXPECT_FALSE(model.linkDraft().error) << "typing kept the old message";
     QTest::keyClick(url, Qt::Key_Return);
     ASSERT_TRUE(model.linkSubmitting());   // the reload after the answer is still under way
+    auto *cancel = form.findChild<QPushButton *>(QStringLiteral("accounts.link.cancel"));
+    EXPECT_FALSE(cancel->isEnabled()) << "Cancel stayed enabled while the link was sent";
+    EXPECT_EQ(form.findChild<QPushButton *>(QStringLiteral("accounts.link.submit"))->text(), QStringLiteral("Subscribing…"));
     QTest::keyClick(url, Qt::Key_Escape);
     EXPECT_TRUE(model.showingLinkEditor()) << "Escape closed the editor while the link was sent";
     settle([&] { return !model.showingLinkEditor(); });
     EXPECT_FALSE(model.showingLinkEditor());
     EXPECT_EQ(service.added.size(), 1u);
+    EXPECT_TRUE(cancel->isEnabled());
 }
 
 // How one account's group reads: its header status, the line under its calendars and the

@@ -1439,6 +1439,13 @@ void TasksPage::renderRows()
                 m_rows->setCurrentItem(m_rows->item(int(*found)), QItemSelectionModel::NoUpdate);
         }
     }
+    // An heir made anew in the stretch: the keyboard's row goes first, unsaid. Taken out as the
+    // current row, the view would announce a row no longer there, which a screen reader hears as
+    // the list itself, before the heir.
+    if (heir && m_rows->currentItem() && m_rows->currentItem()->data(TaskItemRole::task).toString() != *heir) {
+        const QSignalBlocker quiet(m_rows->selectionModel());
+        m_rows->selectionModel()->clearCurrentIndex();
+    }
     // The changed stretch: the old items go, the new rows come in their place.
     for (std::size_t i = oldCount - tail; i > head; --i)
         delete m_rows->takeItem(int(head));

@@ -49,10 +49,13 @@ protected:
 
 private:
     void refresh();
+    // Body and status in the contrast foreground of the appearance now.
+    void applyForeground();
 
     std::optional<QString> m_articleTitle;
     OpenEmail m_openEmail;
     ContactSupportState m_state;
+    QLabel *m_body = nullptr;
     QLabel *m_status;
     QuietActionButton *m_copy;
 };

@@ -1,5 +1,7 @@
 #include "Ostrel/Settings/AccountsSettingsForm.h"
 
+#include <QtGui/QKeyEvent>
+
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/DelayedProgressView.h"
@@ -145,10 +147,10 @@ AccountsSettingsForm::AccountsSettingsForm(AccountsSettingsModel *model, QWidget
     editor->addWidget(m_linkError);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *cancel = new SettingsButton(Strings::Common::cancel(), false, 0, m_editor);
-    cancel->setObjectName(QStringLiteral("accounts.link.cancel"));
-    connect(cancel, &QPushButton::clicked, this, &AccountsSettingsForm::cancelLinkEditor);
-    buttons->addWidget(cancel);
+    m_cancelLink = new SettingsButton(Strings::Common::cancel(), false, 0, m_editor);
+    m_cancelLink->setObjectName(QStringLiteral("accounts.link.cancel"));
+    connect(m_cancelLink, &QPushButton::clicked, this, &AccountsSettingsForm::cancelLinkEditor);
+    buttons->addWidget(m_cancelLink);
     m_subscribe = new SettingsButton(Strings::App::subscribe(), false, 0, m_editor);
     m_subscribe->setObjectName(QStringLiteral("accounts.link.submit"));
     m_subscribe->setDefault(true);
@@ -162,6 +164,9 @@ AccountsSettingsForm::AccountsSettingsForm(AccountsSettingsModel *model, QWidget
     connect(m_linkURL, &QLineEdit::textEdited, this, edited);
     connect(m_linkName, &QLineEdit::returnPressed, this, &AccountsSettingsForm::submitLink);
     connect(m_linkURL, &QLineEdit::returnPressed, this, &AccountsSettingsForm::submitLink);
+    // Return in a field subscribes, even where the window binds Return to a step's own button.
+    m_linkName->installEventFilter(this);
+    m_linkURL->installEventFilter(this);
     // Escape closes the editor as its cancel button does, except while the link is being sent.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_editor);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
@@ -215,6 +220,18 @@ void AccountsSettingsForm::addDesktopSection(QWidget *section)
     m_desktop = section;
     m_sourcesLayout->insertWidget(0, section);
     render();
+}
+
+bool AccountsSettingsForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_linkName || watched == m_linkURL) && event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AccountsSettingsForm::showEvent(QShowEvent *event)
@@ -578,6 +595,7 @@ void AccountsSettingsForm::render()
         m_linkURL->setText(m_model->linkDraft().url);
     m_linkName->setEnabled(!m_model->linkSubmitting());
     m_linkURL->setEnabled(!m_model->linkSubmitting());
+    m_cancelLink->setEnabled(!m_model->linkSubmitting());
     m_linkError->setVisible(m_model->linkDraft().error.has_value());
     m_linkError->setText(m_model->linkDraft().error.value_or(QString()));
     paintFormText(m_linkError, true);

@@ -411,6 +411,21 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
         return !titleDelegate->editing();
     });
     m_rows->installEventFilter(this);
+    // Ctrl+A and Escape reach the rows from anywhere in the window but text entry: from the
+    // sidebar, say, Ctrl+A picks the rows and sends the keyboard to them.
+    m_selectionKeys = new ListSelectionKeys(m_rows);
+    m_selectionKeys->selectAll = [this] {
+        selectAllRows();
+        m_rows->setFocus(Qt::ShortcutFocusReason);
+    };
+    m_selectionKeys->clear = [this] {
+        // With one row or none picked the key goes on (a row drag's Escape, a popover's).
+        if (!m_model->rowSelectionEngaged() || m_model->rowSelection().isEmpty())
+            return false;
+        m_rows->clearSelection();
+        m_model->setRowSelection({}, false);
+        return true;
+    };
     m_rowsScroll = new SessionScrollMarker(m_rows, SessionScrollMemory::shared());
     // Up and Down move the open task along the rows as shown; rows picked together let go. A header
     // that folds its section (and "Load more") is a stop of its own, known by its name in a list
@@ -726,10 +741,26 @@ void TasksPage::connectControls()
                                      });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         m_model->setAppActive(state == Qt::ApplicationActive);
+        m_selectionKeys->active = m_model->appActive() && !showsWeek();
         // The page's undo history does not outlive the application leaving the foreground.
         if (state != Qt::ApplicationActive)
             m_undo->clear();
     });
+}
+
+void TasksPage::selectAllRows()
+{
+    {
+        const QSignalBlocker block(m_rows);
+        m_rows->selectAll();
+    }
+    QSet<QString> ids;
+    for (QListWidgetItem *item : m_rows->selectedItems()) {
+        if (item->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task))
+            ids.insert(item->data(TaskItemRole::task).toString());
+    }
+    const bool engaged = !ids.isEmpty();
+    m_model->setRowSelection(std::move(ids), engaged);
 }
 
 void TasksPage::newItemCommand()
@@ -945,6 +976,7 @@ void TasksPage::render()
     // A full render covers whatever row patches were pending.
     m_model->takeRowPatch();
     m_model->pruneRowSelection();
+    m_selectionKeys->active = m_model->appActive() && !showsWeek();
     m_spec = TasksPageSpecs::make(*m_model, Date::now(), GregorianCalendar::current(), m_sidebar->organizer());
     m_rendering = true;
     m_title->setText(m_spec.title);
@@ -1704,22 +1736,10 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
         || static_cast<RowTitleDelegate *>(m_rows->itemDelegate())->editing())
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
-    // Ctrl+A picks every shown task, one alone included; the open task stays open. Beside the
-    // week the rows are not picked together: the key does nothing there.
+    // Beside the week the rows are not picked together: Ctrl+A does nothing there.
     if (key->matches(QKeySequence::SelectAll)) {
-        if (showsWeek())
-            return true;
-        {
-            const QSignalBlocker block(m_rows);
-            m_rows->selectAll();
-        }
-        QSet<QString> ids;
-        for (QListWidgetItem *item : m_rows->selectedItems()) {
-            if (item->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task))
-                ids.insert(item->data(TaskItemRole::task).toString());
-        }
-        const bool engaged = !ids.isEmpty();
-        m_model->setRowSelection(std::move(ids), engaged);
+        if (!showsWeek())
+            selectAllRows();
         return true;
     }
     // Return or Space on a section's header folds or unfolds it, as a click does.

@@ -43,6 +43,7 @@ class QuickAddField;
 class TaskDetailPane;
 class QuietStateView;
 class QuietActionButton;
+class ListSelectionKeys;
 class ListSelectionSummary;
 class TaskCalendarColumn;
 class TaskRowList;
@@ -154,6 +155,8 @@ private:
     // The toast at the foot of the page and the page's undo stack with Ctrl+Z and Ctrl+Shift+Z.
     void buildToastAndUndo();
     void copyChecklist(const std::vector<TaskOut> &tasks);
+    // Picks every shown task row, one alone included; the open task stays open.
+    void selectAllRows();
     // A task typed into a slot of the calendar, or the failed one tried again.
     void createCalendarTask(const QString &title, Date due);
     // The row's panes for the list chosen: the list or the week in the middle, with their widths
@@ -201,6 +204,7 @@ private:
     std::vector<QuickAddChip> m_shownChips;
     QLabel *m_error = nullptr;
     TaskRowList *m_rows = nullptr;
+    ListSelectionKeys *m_selectionKeys = nullptr;
     std::vector<TaskColumnRow> m_shownRows;  // what the row items show, index for index
     ScopedObserver m_shellCommands;
     // Where the pointer last moved in the rows; none once it left.

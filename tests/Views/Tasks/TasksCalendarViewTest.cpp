@@ -105,6 +105,7 @@
 
 #include "tests/Views/RealDrag.h"
 #include "tests/support/TaskNotice.h"
+#include "tests/support/TestClock.h"
 #include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -1127,8 +1128,10 @@ TEST(TaskCalendarPage, TheDaySummaryHasItsWayBackAndClose)
 // change back.
 TEST(TaskCalendarPage, TheDayReviewsChangeIsToldOnThePagesToastWithUndo)
 {
+    // A set instant, and the day taken in the board's own calendar, whatever the zone of the run.
+    const TestClock clock(*TestClock::parse(QStringLiteral("2026-06-10T10:00:00+02:00")));
     CalendarOnlyBed bed;
-    const Date day = GregorianCalendar::current().startOfDay(Date::now().addingSeconds(3 * 86400.0));
+    const Date day = berlin().startOfDay(Date::now().addingSeconds(3 * 86400.0));
     bed.service.rows[QStringLiteral("all")][0].dueAt = day.addingSeconds(17 * 3600.0);
     runTask(bed.page->model().reads().readRows(true));
     settlePage();
@@ -1185,8 +1188,10 @@ TEST(TaskCalendarPage, TheDayReviewsChangeIsToldOnThePagesToastWithUndo)
 // a click on a panel row opens its task in the drawer; a done task is not planned.
 TEST(TaskCalendarPage, TheReviewsScheduleOpensThePagesPlacement)
 {
+    // As above: a set instant, the day in the board's calendar.
+    const TestClock clock(*TestClock::parse(QStringLiteral("2026-06-10T10:00:00+02:00")));
     CalendarOnlyBed bed;
-    const Date day = GregorianCalendar::current().startOfDay(Date::now().addingSeconds(3 * 86400.0));
+    const Date day = berlin().startOfDay(Date::now().addingSeconds(3 * 86400.0));
     bed.service.rows[QStringLiteral("all")][0].dueAt = day.addingSeconds(17 * 3600.0);
     bed.service.rows[QStringLiteral("all")].push_back(task("d", QStringLiteral("Done one")));
     bed.service.rows[QStringLiteral("all")].back().done = true;

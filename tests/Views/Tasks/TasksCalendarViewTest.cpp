@@ -17,6 +17,8 @@
 #include "Ostrel/CalendarBoard/Sources/CalendarWorkspaceSidebar.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/AppContrast.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Shell/SearchFields.h"
@@ -1082,6 +1084,31 @@ TEST(TaskCalendarPage, AScopeChangeUnderTheCaptureFoldsItAway)
     settlePage();
     EXPECT_TRUE(bed.state().capturePresented()) << "the row came on screen with its new scope";
     EXPECT_TRUE(header->capture()->isVisible());
+}
+
+// The panel's load-error line is drawn in the contrast-aware foreground of where it stands (its
+// role, the contrast amount, the increased-contrast appearance), not the fixed muted grey.
+TEST(TaskCalendarPage, TheLoadErrorLineTakesTheContrastForeground)
+{
+    CalendarOnlyBed bed;
+    bed.service.failure = std::make_exception_ptr(ServerError::http(500, {}));
+    runTask(bed.page->model().reads().readRows(true));
+    settlePage();
+    QLabel *line = bed.page->calendarPanelHeader()->loadErrorLine();
+    ASSERT_TRUE(line->isVisible());
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    AppContrast &contrast = AppContrast::shared();
+    const double amount = contrast.amount();
+    for (const double a : {0.0, 1.0})
+        for (const Appearance &appearance : Appearance::all()) {
+            SCOPED_TRACE(appearance.name().toStdString() + " at contrast " + std::to_string(a));
+            contrast.setAmount(a);
+            monitor.setOverride(appearance);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(line->palette().color(QPalette::WindowText), ContrastForeground::color(line, false));
+        }
+    contrast.setAmount(amount);
+    monitor.setOverride(std::nullopt);
 }
 
 // The day summary in the drawer has its header row: "Back to tasks" goes back to the task panel,

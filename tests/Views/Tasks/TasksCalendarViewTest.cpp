@@ -1086,6 +1086,63 @@ TEST(TaskCalendarPage, AScopeChangeUnderTheCaptureFoldsItAway)
     EXPECT_TRUE(header->capture()->isVisible());
 }
 
+// "More planning actions" from the keyboard alone: Return opens its menu, and Return on "Day
+// summary" opens the anchor day's summary as a click does.
+TEST(TaskCalendarPage, TheDrawersMoreMenuRunsItsCommandOnReturn)
+{
+    const TestClock clock(*TestClock::parse(QStringLiteral("2026-06-10T10:00:00+02:00")));
+    CalendarOnlyBed bed;
+    auto *more = bed.page->calendarPanelHeader()->findChild<DetailCommandMenu *>(QStringLiteral("calendar.tasks.more"));
+    ASSERT_TRUE(more && more->isVisible());
+    QApplication::setActiveWindow(bed.page.get());
+    more->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(more->hasFocus());
+    QTest::keyClick(more, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return more->openMenu() && more->openMenu()->isVisible(); }, 2000));
+    QMenu *menu = more->openMenu();
+    QTest::keyClick(menu, Qt::Key_Down);
+    ASSERT_TRUE(menu->activeAction());
+    EXPECT_EQ(menu->activeAction()->text(), Strings::App::daySummary());
+    QTest::keyClick(menu, Qt::Key_Return);
+    settlePage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.state().reviewDate().has_value(); }, 2000)) << "the summary opened";
+    EXPECT_EQ(*bed.state().reviewDate(), bed.board->model().anchorDate());
+    EXPECT_TRUE(bed.board->dayReview()->isVisible());
+}
+
+// Escape in the "Plan tasks" panel, wherever its keyboard is, steps the drawer back: with nothing
+// else open there, it closes. The board here plans (its planning model is the fixture's).
+TEST(TaskCalendarPage, EscapeInThePlanTasksPanelClosesTheDrawer)
+{
+    CalendarOnlyBed bed;
+    ASSERT_TRUE(bed.board->planningServices());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.board->taskPanel()->isVisible(); }, 2000));
+    QApplication::setActiveWindow(bed.page.get());
+    TaskCalendarPanelHeader *header = bed.page->calendarPanelHeader();
+    const std::pair<const char *, std::function<QWidget *()>> places[] = {
+        {"the search field", [&] { return bed.board->taskPanel()->findChild<QWidget *>(QStringLiteral("calendar.tasks.search")); }},
+        {"the list button", [&] { return bed.board->taskPanel()->findChild<QWidget *>(QStringLiteral("calendar.tasks.lists")); }},
+        {"Add task", [&] { return header->findChild<QWidget *>(QStringLiteral("calendar.tasks.add")); }},
+        {"the rows", [&] { return bed.board->taskPanel()->findChild<QWidget *>(QStringLiteral("calendar.tasks.rows")); }},
+        {"a row's box", [&] { return bed.board->taskPanel()->findChild<QWidget *>(QStringLiteral("calendar.tasks.row.complete")); }},
+        {"a row's schedule button", [&] { return bed.board->taskPanel()->findChild<QWidget *>(QStringLiteral("calendar.task.schedule")); }},
+    };
+    for (const auto &[where, find] : places) {
+        SCOPED_TRACE(where);
+        bed.state().setPanelPreferred(true);
+        settlePage();
+        ASSERT_TRUE(bed.board->taskPanel()->isVisible());
+        QWidget *target = find();
+        ASSERT_TRUE(target && target->isVisible());
+        target->setFocus(Qt::TabFocusReason);
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        QTest::keyClick(focused, Qt::Key_Escape);
+        settlePage();
+        EXPECT_FALSE(bed.state().panelPreferred()) << "the drawer closed from " << focused->metaObject()->className();
+    }
+}
+
 // The panel's load-error line is drawn in the contrast-aware foreground of where it stands (its
 // role, the contrast amount, the increased-contrast appearance), not the fixed muted grey.
 TEST(TaskCalendarPage, TheLoadErrorLineTakesTheContrastForeground)

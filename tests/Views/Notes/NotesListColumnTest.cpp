@@ -924,6 +924,58 @@ TEST(NotesListColumnWidgets, HeadingsAndLoadMoreFollowThePlace)
     EXPECT_EQ(headings(), QStringList{}) << "the pinned list holds only pinned notes";
 }
 
+// "Load more" belongs to the place, not to the rows the loaded page happens to list: with none of
+// them listed it is the list's one row, under the empty state where there is one. Without it a
+// category whose notes are all older than the first page showed a blank list, its notes out of reach.
+TEST(NotesListColumnWidgets, LoadMoreStaysWhenTheLoadedPageListsNoRow)
+{
+    CategoryBed bed;
+    for (int i = 0; i < 120; ++i) {
+        NoteOut n = NotesFakeService::note(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Note"), 1000 + i);
+        if (i < 5)
+            n.categoryIds = {QStringLiteral("c1")};
+        bed.service.add(n);
+    }
+    NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
+    NotesListColumn list(model);
+    list.resize(320, 700);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 100; }));
+    const auto onlyLoadMore = [&]() -> LoadMoreRow * {
+        if (!list.list()->isVisible() || list.list()->count() != 1)
+            return nullptr;
+        return qobject_cast<LoadMoreRow *>(list.list()->itemWidget(list.list()->item(0)));
+    };
+
+    // No pinned note among the loaded ones: the quiet state says so, "Load more" stands under it.
+    model.showPlace({NoteScope::Kind::active, {}}, SmartScope::pinned);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().isEmpty(); }));
+    QApplication::processEvents();
+    ASSERT_TRUE(model.canLoadMore());
+    EXPECT_TRUE(list.emptyView()->isVisible());
+    EXPECT_EQ(list.emptyView()->titleLabel()->text(), QStringLiteral("No pinned notes"));
+    LoadMoreRow *more = onlyLoadMore();
+    ASSERT_NE(more, nullptr);
+    EXPECT_TRUE(more->isVisible());
+    EXPECT_GE(list.list()->mapTo(&list, QPoint(0, 0)).y(), list.emptyView()->mapTo(&list, QPoint(0, list.emptyView()->height())).y())
+        << "the empty state stands over the rows, not on them";
+
+    // A category none of whose notes is on the first page: no empty state, and "Load more" reaches them.
+    model.showPlace({NoteScope::Kind::tag, QStringLiteral("c1")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.listLoading() && model.notes().size() == 100; }));
+    QApplication::processEvents();
+    EXPECT_TRUE(list.rowIDs().isEmpty());
+    EXPECT_FALSE(list.emptyView()->isVisible());
+    EXPECT_FALSE(list.categoryEmptyState()->isVisible()) << "the place has notes, only not loaded yet";
+    more = onlyLoadMore();
+    ASSERT_NE(more, nullptr);
+    QTest::mouseClick(more, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 5; }));
+    EXPECT_FALSE(model.canLoadMore());
+    EXPECT_EQ(qobject_cast<LoadMoreRow *>(list.list()->itemWidget(list.list()->item(list.list()->count() - 1))), nullptr);
+}
+
 // The rows draw their rules by the divider rule, and only notes that may be filed carry a drag.
 TEST(NotesListColumnWidgets, RowsDrawDividersByTheSelectionAndOnlyFileableNotesDrag)
 {

@@ -117,7 +117,7 @@ void ServerCalendarNudger::nudgePass()
         const bool covered = meetingNudgedNear(event.startsAt, defaults);
         recordMeetingNudge(event.id(), event.startsAt, defaults);
         if (covered) {
-            qCInfo(Log::calendar()).noquote() << "skipping server nudge for" << event.title << "; another source covers it";
+            qCInfo(Log::calendar()).noquote() << QStringLiteral("skipping server nudge for %1; another source covers it").arg(event.title);
             continue;
         }
         qCInfo(Log::calendar()).noquote() << "server calendar nudge:" << event.title;

@@ -2,6 +2,8 @@
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -78,10 +80,16 @@ ContactSupportSheet::ContactSupportSheet(std::optional<QString> articleTitle, Op
     setFixedWidth(420);
 
     auto *title = new QLabel(Strings::TextLookup::localizedText("We're here to help"), this);
+    title->setObjectName(QStringLiteral("ostrel.contact.title"));
     title->setFont(Typography::font(15, QFont::DemiBold));
+    title->setAccessibleName(title->text());
+    DesignAccessibility::setRole(title, QAccessible::Heading);
     layout->addWidget(title);
     auto *body = new QLabel(Strings::TextLookup::localizedText("Have a question or any feedback? Email us and we'll get back to you within 4 hours."), this);
+    body->setObjectName(QStringLiteral("ostrel.contact.body"));
+    body->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)));
     body->setWordWrap(true);
+    m_body = body;
     layout->addSpacing(8);
     layout->addWidget(body);
     layout->addSpacing(24);
@@ -102,6 +110,7 @@ ContactSupportSheet::ContactSupportSheet(std::optional<QString> articleTitle, Op
     layout->addWidget(row);
 
     m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("ostrel.contact.status"));
     m_status->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
     m_status->setMinimumHeight(18);
     m_status->setWordWrap(true);
@@ -120,10 +129,22 @@ ContactSupportSheet::ContactSupportSheet(std::optional<QString> articleTitle, Op
     email->setPrimary(true);
     email->setObjectName(QStringLiteral("ostrel.contact.email"));
     email->setAction([this] { this->openEmail(); });
+    m_email = email;
     buttons->addWidget(email);
     layout->addSpacing(16);
     layout->addLayout(buttons);
+    applyForeground();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &ContactSupportSheet::applyForeground);
     refresh();
+}
+
+void ContactSupportSheet::applyForeground()
+{
+    for (QLabel *label : {m_body, m_status}) {
+        QPalette colours = label->palette();
+        colours.setColor(QPalette::WindowText, ContrastForeground::color(label, false));
+        label->setPalette(colours);
+    }
 }
 
 void ContactSupportSheet::copyAddress()
@@ -160,6 +181,8 @@ void ContactSupportSheet::refresh()
     m_copy->setIconName(m_state.copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
     m_status->setText(m_state.statusText());
     m_status->setAccessibleName(m_state.statusAccessible() ? m_state.statusText() : QString());
+    // The placeholder space is no status: not read until there is one.
+    DesignAccessibility::setConcealed(m_status, !m_state.statusAccessible());
 }
 
 ContactSupportSheet *presentContactSupport(QWidget *window, std::optional<QString> articleTitle,
@@ -170,6 +193,7 @@ ContactSupportSheet *presentContactSupport(QWidget *window, std::optional<QStrin
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(sheet, &ContactSupportSheet::closeRequested, dialog, &QDialog::reject);
     dialog->show();
+    sheet->emailButton()->setFocus(Qt::OtherFocusReason);
     return sheet;
 }
 

@@ -774,7 +774,11 @@ void DuePickerPopover::addTimeSection(QVBoxLayout *body, const Appearance &appea
     m_timeRow = timeRow;
     showTimeRow();
     connect(timeRow, &QToolButton::clicked, this, [this] { change([](DuePickerModel &m) { m.toggleTimes(); }); });
-    body->addWidget(timeRow);
+    // The section's rows stand 8 apart, closer than the popover's sections.
+    auto *section = new QVBoxLayout;
+    section->setSpacing(8);
+    section->addWidget(timeRow);
+    body->addLayout(section);
     if (m_model.showingTimes()) {
         auto *presets = new QHBoxLayout;
         presets->setSpacing(0);
@@ -790,7 +794,7 @@ void DuePickerPopover::addTimeSection(QVBoxLayout *body, const Appearance &appea
             connect(button, &QToolButton::clicked, this, [this, hour] { change([hour](DuePickerModel &m) { m.applyPresetTime(hour); }); });
             presets->addWidget(button);
         }
-        body->addLayout(presets);
+        section->addLayout(presets);
         auto *custom = new QHBoxLayout;
         auto *customButton = new InlineTextButton({Strings::App::customTime(), QStringLiteral("pencil"), ContrastTextStyle::caption, QFont::Medium, {}, false},
                                                   QStringLiteral("ostrel.task.date.customTimeToggle"), m_content);
@@ -825,7 +829,7 @@ void DuePickerPopover::addTimeSection(QVBoxLayout *body, const Appearance &appea
             connect(remove, &QToolButton::clicked, this, [this] { change([](DuePickerModel &m) { m.removeTime(); }); });
             custom->addWidget(remove);
         }
-        body->addLayout(custom);
+        section->addLayout(custom);
     }
 }
 
@@ -834,7 +838,10 @@ void DuePickerPopover::addReminderSection(QVBoxLayout *body)
 {
     const TaskDatePickerDraft &draft = m_model.draft();
     if (m_model.schedules()) {
+        auto *section = new QVBoxLayout;
+        section->setSpacing(7);
         auto *reminder = new QHBoxLayout;
+        reminder->setSpacing(7);
         auto *bell = new QLabel(m_content);
         bell->setPixmap(Icons::symbolIcon(QStringLiteral("bell")).pixmap(11, 11));
         reminder->addWidget(bell);
@@ -852,9 +859,10 @@ void DuePickerPopover::addReminderSection(QVBoxLayout *body)
             change([value](DuePickerModel &m) { m.setReminderSelection(value); });
         });
         reminder->addWidget(lead);
-        body->addLayout(reminder);
+        section->addLayout(reminder);
         if (!draft.reminder.muted) {
             auto *repeat = new QHBoxLayout;
+            repeat->setSpacing(7);
             auto *icon = new QLabel(m_content);
             icon->setPixmap(Icons::symbolIcon(QStringLiteral("repeat")).pixmap(11, 11));
             repeat->addWidget(icon);
@@ -879,8 +887,9 @@ void DuePickerPopover::addReminderSection(QVBoxLayout *body)
                 change([value](DuePickerModel &m) { m.setReminderRepeat(value); });
             });
             repeat->addWidget(rule);
-            body->addLayout(repeat);
+            section->addLayout(repeat);
         }
+        body->addLayout(section);
         if (!draft.start) {
             auto *add = new InlineTextButton({Strings::App::addStartDate(), QStringLiteral("sunrise"), ContrastTextStyle::body,
                                               QFont::Normal, QStringLiteral("plus"), true},
@@ -888,7 +897,10 @@ void DuePickerPopover::addReminderSection(QVBoxLayout *body)
             connect(add, &QToolButton::clicked, this, [this] { change([](DuePickerModel &m) { m.addStartDate(); }); });
             body->addWidget(add);
         } else {
-            body->addWidget(new QLabel(Strings::App::appearsInTodayFromThe(), m_content));
+            auto *note = new QLabel(Strings::App::appearsInTodayFromThe(), m_content);
+            note->setObjectName(QStringLiteral("ostrel.task.date.startNote"));
+            note->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+            body->addWidget(note);
         }
     }
 }

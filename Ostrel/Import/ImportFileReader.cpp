@@ -968,6 +968,44 @@ private:
         }
     }
 
+    // [[Note#Heading]] and [[Note#^block]] name a place in a note: each such target found in the
+    // notes joins the link targets as the note it names.
+    static void addHeadingTargets(const ImportDraft &draft, std::map<QString, QString> &targets)
+    {
+        static const QRegularExpression wiki(QStringLiteral("\\[\\[([^\\[\\]|]+)(?:\\|([^\\[\\]]+))?\\]\\]"));
+        const auto trimmed = [](const QString &text) {
+            qsizetype start = 0, end = text.size();
+            while (start < end && (text[start] == QLatin1Char(' ') || text[start] == QLatin1Char('\t')))
+                ++start;
+            while (end > start && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\t')))
+                --end;
+            return text.mid(start, end - start);
+        };
+        const auto noteOf = [&](const QString &name) -> std::optional<QString> {
+            if (const auto found = targets.find(name.toLower()); found != targets.end())
+                return found->second;
+            const QStringList pieces = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+            if (!pieces.isEmpty())
+                if (const auto found = targets.find(trimmed(pieces.last()).toLower()); found != targets.end())
+                    return found->second;
+            return std::nullopt;
+        };
+        std::map<QString, QString> added;
+        for (const ImportCandidate &c : draft.candidates) {
+            if (c.item.kind != QLatin1String("note") || !c.item.body.contains(QLatin1String("[[")))
+                continue;
+            for (auto it = wiki.globalMatch(c.item.body); it.hasNext();) {
+                const QString target = trimmed(it.next().captured(1));
+                const qsizetype hash = target.indexOf(QLatin1Char('#'));
+                if (hash <= 0 || targets.count(target.toLower()))
+                    continue;
+                if (const auto id = noteOf(trimmed(target.left(hash))))
+                    added.emplace(target.toLower(), *id);
+            }
+        }
+        targets.merge(added);
+    }
+
     void linkNotes(ImportDraft &draft) const
     {
         std::map<QString, QStringList> names;
@@ -986,6 +1024,7 @@ private:
             if (ids.size() == 1)
                 unique[name] = ids.front();
         }
+        addHeadingTargets(draft, unique);
         static const QRegularExpression link(QStringLiteral("(?<!!)\\[[^\\]]*\\]\\((?:<([^>]+)>|([^\\s)]+))\\)"));
         for (ImportCandidate &c : draft.candidates) {
             if (c.item.kind != QLatin1String("note"))

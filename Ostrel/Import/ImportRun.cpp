@@ -469,8 +469,12 @@ bool ImportRun::isReadyToContinue() const
 
 bool ImportRun::hasImportedContent() const
 {
+    // Until the model has caught up with a new or signed-out account, the receipts it holds are
+    // not this account's.
     const std::optional<QString> now = m_model.scope();
-    if (now && now == m_model.m_observedScope && m_model.m_completedInSession)
+    if (!now || now != m_model.m_observedScope)
+        return false;
+    if (m_model.m_completedInSession)
         return true;
     if (isReadyToContinue())
         return true;

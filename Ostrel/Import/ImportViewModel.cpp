@@ -191,7 +191,9 @@ bool ImportViewModel::canChangeSource() const
 
 bool ImportViewModel::hasPendingChoices() const
 {
-    return m_draft.has_value() || (m_step == GuidedImportStep::scope && !m_scopeStep.notebooks().empty());
+    // A destination typed for tasks counts alone: starting over clears it.
+    return m_draft.has_value() || m_scopeStep.singleDestination() || !m_scopeStep.destinationName().isEmpty()
+           || (m_step == GuidedImportStep::scope && !m_scopeStep.notebooks().empty());
 }
 
 void ImportViewModel::changeSource()

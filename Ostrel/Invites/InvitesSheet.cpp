@@ -306,6 +306,8 @@ void InvitesSheet::render()
     // A space keeps the line's height while there is nothing to say.
     m_status->setText(status.value_or(QStringLiteral(" ")));
     m_status->setAccessibleName(status.value_or(QString()));
+    // The blank that keeps the line's height is not read out.
+    DesignAccessibility::setConcealed(m_status, !status);
     const Appearance a = AppearanceMonitor::shared().current();
     invitesSetColor(m_intro, ContrastForeground::color(m_intro, false));
     invitesSetColor(m_status, m.composerError() ? invitesErrorColor() : SystemAppearance::secondaryTextColor().resolve(a));

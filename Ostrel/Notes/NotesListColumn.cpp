@@ -524,7 +524,13 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     m_empty->addAction(m_retry);
     m_categoryEmpty = new NoteCategoryEmptyState(m_stack);
     connect(m_categoryEmpty, &NoteCategoryEmptyState::createRequested, this, &NotesListColumn::runEmptyAction);
-    m_stack->addWidget(m_list);
+    // The rows' page: an empty state stands over the list's top while the list holds "Load more" alone.
+    m_rowsPage = new QWidget(m_stack);
+    auto *rowsPage = new QVBoxLayout(m_rowsPage);
+    rowsPage->setContentsMargins(0, 0, 0, 0);
+    rowsPage->setSpacing(0);
+    rowsPage->addWidget(m_list, 1);
+    m_stack->addWidget(m_rowsPage);
     m_stack->addWidget(m_empty);
     m_stack->addWidget(m_categoryEmpty);
     layout->addWidget(m_stack, 1);
@@ -558,6 +564,7 @@ NotesListColumn::NotesListColumn(NotesPageModel &model, QWidget *parent)
     });
     m_scrollMarker = new SessionScrollMarker(m_list, SessionScrollMemory::shared());
     auto *debounce = new QTimer(this);
+    m_searchDebounce = debounce;
     debounce->setSingleShot(true);
     debounce->setInterval(250);
     // Typing waits for a pause; emptying the field lists the place again at once.
@@ -707,7 +714,8 @@ void NotesListColumn::render()
                           && m_model.searchText().isEmpty() && !NoteListRules::hasActiveTagFilter(m_model.place());
     // Rows are reused in place so a long list does not rebuild its items on every change.
     const int count = int(shown.size());
-    const int total = count + (loadMore && count > 0 ? 1 : 0);
+    // More pages may hold rows of this place even when the loaded ones hold none.
+    const int total = count + (loadMore ? 1 : 0);
     while (m_list->count() > total)
         delete m_list->takeItem(m_list->count() - 1);
     std::optional<Date> newest;
@@ -767,15 +775,13 @@ void NotesListColumn::render()
     }
     if (total > count)
         renderLoadMoreRow(count);
-    // Another place starts without a search: the field follows the model.
-    const QString place = QString::number(int(m_model.scope().kind)) + QLatin1Char(':') + m_model.scope().tag
-                          + QLatin1Char(':') + QString::number(int(m_model.smartScope()));
-    if (place != m_renderedPlace) {
-        m_renderedPlace = place;
-        if (m_model.searchText().isEmpty() && !m_search->text().isEmpty()) {
-            const QSignalBlocker quiet(m_search);
-            m_search->clear();
-        }
+    // Every reset of the place, the place already shown included, empties the search: the field
+    // follows (its clearing also drops a search still waiting for its pause).
+    if (m_model.placeResets() != m_seenPlaceResets) {
+        m_seenPlaceResets = m_model.placeResets();
+        if (m_searchDebounce)
+            m_searchDebounce->stop();
+        m_search->clear();
     }
     const std::optional<NotesListEmptyState> empty = count == 0 ? emptyState(m_model) : std::nullopt;
     if (empty) {
@@ -791,16 +797,13 @@ void NotesListColumn::render()
         m_retry->setTitle(action);
         m_retry->setVisible(empty->action != A::none);
         m_retry->setBusy(false);
-        if (empty->action == A::createInCategory) {
+        if (empty->action == A::createInCategory)
             m_categoryEmpty->setCreating(m_model.creatingNote());
-            m_stack->setCurrentWidget(m_categoryEmpty);
-        } else {
-            m_stack->setCurrentWidget(m_empty);
-        }
+        showEmptyState(empty->action == A::createInCategory ? static_cast<QWidget *>(m_categoryEmpty) : m_empty, total > count);
     } else {
         m_emptyAction.reset();
         m_retry->setBusy(false);
-        m_stack->setCurrentWidget(m_list);
+        showEmptyState(nullptr, false);
     }
     const bool trashOrArchive = m_model.scope().kind == NoteScope::Kind::archived || m_model.scope().kind == NoteScope::Kind::deleted;
     const bool refreshFailed = m_model.loadError() && !m_model.notes().empty();
@@ -818,6 +821,26 @@ void NotesListColumn::render()
     renderFilter();
     m_rendering = false;
     renderSelection();
+}
+
+void NotesListColumn::showEmptyState(QWidget *empty, bool overRows)
+{
+    auto *rowsPage = static_cast<QVBoxLayout *>(m_rowsPage->layout());
+    for (QWidget *state : {static_cast<QWidget *>(m_empty), static_cast<QWidget *>(m_categoryEmpty)}) {
+        const bool above = state == empty && overRows;
+        const bool isAbove = state->parentWidget() == m_rowsPage;
+        if (above == isAbove)
+            continue;
+        if (above) {
+            m_stack->removeWidget(state);
+            rowsPage->insertWidget(0, state, 0);
+            state->show();
+        } else {
+            rowsPage->removeWidget(state);
+            m_stack->addWidget(state);
+        }
+    }
+    m_stack->setCurrentWidget(empty && !overRows ? empty : m_rowsPage);
 }
 
 void NotesListColumn::renderLoadMoreRow(int index)

@@ -96,6 +96,8 @@ private:
     void renderSelection();
     void renderDividers();
     void renderLoadMoreRow(int index);
+    // The empty state on its own page, or over the rows when they hold "Load more" alone.
+    void showEmptyState(QWidget *empty, bool overRows);
     void renderFilter();
     NoteTagPicker::Input filterPickerInput() const;
     // A row clicked: the multi-selection and the open note as Shift and Ctrl make them.
@@ -117,12 +119,14 @@ private:
     QWidget *m_tokens = nullptr;
     QLineEdit *m_search = nullptr;
     QStackedWidget *m_stack = nullptr;
+    QWidget *m_rowsPage = nullptr;
     QListWidget *m_list = nullptr;
     QuietStateView *m_empty = nullptr;
     QuietActionButton *m_retry = nullptr;
     NoteCategoryEmptyState *m_categoryEmpty = nullptr;
     std::optional<NotesListEmptyState::Action> m_emptyAction;
-    QString m_renderedPlace;
+    int m_seenPlaceResets = 0;
+    QTimer *m_searchDebounce = nullptr;
     QWidget *m_footer = nullptr;
     QLabel *m_footerError = nullptr;
     SidebarFooterButton *m_backToNotes = nullptr;

@@ -149,6 +149,7 @@ void NotesPageModel::showPlace(const NoteScope &scope, SmartScope smart)
     m_smart = scope.kind == NoteScope::Kind::active ? smart : SmartScope::all;
     m_listFilter.reset();
     m_searchText.clear();
+    ++m_placeResets;
     m_scope = scope;
     publishMenuState();
     presentPlace();

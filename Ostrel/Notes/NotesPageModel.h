@@ -83,6 +83,8 @@ public:
     const QString &searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
     int searchGeneration() const { return m_searchGeneration; }
+    // Counts the resets of the place (each empties the search), so the search field can follow.
+    int placeResets() const { return m_placeResets; }
     const NoteFilter &filter() const { return m_listFilter.filter(); }
     NotesListFilter &listFilter() { return m_listFilter; }
     const NotesListFilter &listFilter() const { return m_listFilter; }
@@ -241,6 +243,7 @@ private:
     bool m_loadedBeyondFirstPage = false;
     QString m_searchText;
     int m_searchGeneration = 0;
+    int m_placeResets = 0;
     NotesListFilter m_listFilter;
     NotesEditingOrder m_editingOrder;
 

@@ -6,7 +6,9 @@
 
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
@@ -486,6 +488,8 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
         "Use Up and Down to select a result, Return to open it, and Escape to close search."));
     m_field->setFrame(false);
     m_field->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::body)));
+    applyFieldColours();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &QuickOpenPaletteView::applyFieldColours);
     m_field->installEventFilter(this);
     m_tabWatcher = new TabPressWatcher(this);
     row->addWidget(m_field, 1);
@@ -647,6 +651,25 @@ double QuickOpenPaletteView::shadowOpacity() const
     return 0.45 * m_reveal->value();
 }
 
+std::pair<QColor, double> QuickOpenPaletteView::border() const
+{
+    return FieldChrome::border(false, false, true, Environment::appearance(this));
+}
+
+void QuickOpenPaletteView::applyFieldColours()
+{
+    const Appearance a = Environment::appearance(this);
+    const QColor label = SystemColors::color(SystemColor::label, a);
+    QColor placeholder = label;
+    placeholder.setAlphaF(label.alphaF() * (a.increasedContrast ? 0.85f : 0.65f));
+    QPalette colours = m_field->palette();
+    colours.setColor(QPalette::Text, label);
+    colours.setColor(QPalette::PlaceholderText, placeholder);
+    // A plain field: the palette's surface shows through, no fill of its own.
+    colours.setColor(QPalette::Base, Qt::transparent);
+    m_field->setPalette(colours);
+}
+
 bool QuickOpenPaletteView::paintsOpaque() const
 {
     return palette().color(QPalette::Base).alpha() == 255;
@@ -706,7 +729,8 @@ void QuickOpenPaletteView::paintEvent(QPaintEvent *)
     painter.fillPath(path, SystemColors::color(SystemColor::textBackground, Environment::appearance(this)));
     AppSurfaces::paintFill(painter, path, this, m_palette.isPresented() ? AppSurfaceRole::content : AppSurfaceRole::rail,
                            std::nullopt, AppSurfaceRole::search);
-    painter.setPen(QPen(withAlpha(palette().color(QPalette::WindowText), 0.18), 1));
+    const auto [outline, width] = border();
+    painter.setPen(QPen(outline, width));
     painter.drawPath(path);
 }
 

@@ -99,6 +99,8 @@ public:
     double shadowOpacity() const;
     // Every pixel inside the rounded frame is painted with an opaque fill.
     bool paintsOpaque() const;
+    // The input border drawn over the frame (neither focused nor hovered): colour and width.
+    std::pair<QColor, double> border() const;
     QWidget *panel() const { return m_panelClip; }
 
 Q_SIGNALS:
@@ -114,6 +116,9 @@ protected:
 
 private:
     void activate();
+    // The query in the label colour, the placeholder in it at 65 % (85 % with increased contrast), on no
+    // fill of the field's own.
+    void applyFieldColours();
     void render();
     void renderPanel(const QuickOpenPanelSpec &spec);
     void showTypes();

@@ -45,6 +45,7 @@ public:
     AppDialogSheet *eventAccessSheet() const { return m_sheet; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -81,6 +82,7 @@ private:
     QLineEdit *m_linkURL;
     QLabel *m_linkError;
     SettingsButton *m_subscribe;
+    SettingsButton *m_cancelLink;
     QPointer<AppDialogSheet> m_sheet;
     std::optional<CalendarEventAccessSelection> m_sheetFor;
     bool m_asking = false;

@@ -928,7 +928,7 @@ void AccountsSettingsModel::submitLink()
     if (name.isEmpty() || link.isEmpty())
         return;
     if (!calendar::calendarLinkIsValid(link)) {
-        m_linkDraft.error = QStringLiteral("Enter a calendar subscription link starting with https://, http://, or webcal://.");
+        m_linkDraft.error = Strings::App::enterACalendarSubscriptionLink();
         emitChanged();
         return;
     }

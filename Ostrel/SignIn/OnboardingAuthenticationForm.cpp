@@ -496,7 +496,7 @@ QCoro::Task<void> OnboardingAuthenticationForm::runResend(QPointer<OnboardingAut
     if (!self)
         co_return;
     if (failure) {
-        qCWarning(Log::app()) << "verification email failed";
+        qCWarning(Log::app()).noquote() << "verification email failed:" << FriendlyError::localizedDescription(failure);
         self->m_errorMessage = FriendlyError::message(failure);
     } else {
         self->m_infoMessage = text("Sent. Check your inbox and spam folder.");

@@ -307,7 +307,8 @@ void OnboardingFlowView::placeNavigation()
     const QWidget *frame = window() ? window() : this;
     const OnboardingLayoutSpec spec = OnboardingLayoutSpec::make(m_flow.step(), frame->size());
     const int barWidth = std::max(0, std::min(520, width() - 2 * spec.sideMargin));
-    m_navigation->setGeometry((width() - barWidth) / 2, spec.navigationTop, barWidth, m_navigation->height());
+    m_navigation->setGeometry(OnboardingNavigation::frameFor(QRect((width() - barWidth) / 2, spec.navigationTop, barWidth, m_navigation->height()),
+                                                             layoutDirection()));
     // The page's side margins are the frame's; 24 points under every step but the welcome.
     if (m_page && m_page->layout()) {
         const QMargins margins(spec.sideMargin, 0, spec.sideMargin, m_flow.step() == OnboardingFlow::kWelcome ? 0 : 24);

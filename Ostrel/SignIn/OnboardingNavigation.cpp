@@ -142,6 +142,11 @@ OnboardingNavigation::OnboardingNavigation(QWidget *parent) : QWidget(parent)
     connect(m_back, &QPushButton::clicked, this, &OnboardingNavigation::backRequested);
 }
 
+QRect OnboardingNavigation::frameFor(const QRect &column, Qt::LayoutDirection direction)
+{
+    return direction == Qt::RightToLeft ? column.adjusted(0, 0, kBackShift, 0) : column.adjusted(-kBackShift, 0, 0, 0);
+}
+
 Motion::Timing OnboardingNavigation::capsuleTiming()
 {
     return {260, Motion::timingCurve(0.22, 1, 0.36, 1)};
@@ -202,7 +207,7 @@ QString OnboardingNavigation::progressValue(int step)
 OnboardingNavigationStrip::OnboardingNavigationStrip(QWidget *parent) : QWidget(parent)
 {
     m_navigation = new OnboardingNavigation(this);
-    m_navigation->setMaximumWidth(520);
+    m_navigation->setMaximumWidth(520 + OnboardingNavigation::kBackShift);
     auto *row = new QHBoxLayout(this);
     row->setSpacing(0);
     row->addWidget(m_navigation);
@@ -239,7 +244,10 @@ bool OnboardingNavigationStrip::eventFilter(QObject *watched, QEvent *event)
 void OnboardingNavigationStrip::place()
 {
     const OnboardingLayoutSpec spec = OnboardingLayoutSpec::make(0, window()->size());
-    const QMargins margins(spec.sideMargin, spec.navigationTop, spec.sideMargin, 12);
+    // The bar's column keeps the side margins; the bar reaches past its leading edge (frameFor).
+    const int leading = spec.sideMargin - OnboardingNavigation::kBackShift;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QMargins margins(rtl ? spec.sideMargin : leading, spec.navigationTop, rtl ? leading : spec.sideMargin, 12);
     if (layout()->contentsMargins() != margins)
         layout()->setContentsMargins(margins);
 }

@@ -22,6 +22,10 @@ public:
     };
 
     explicit OnboardingNavigation(QWidget *parent = nullptr);
+    // Back is drawn this far towards the leading edge of the page's column without moving anything
+    // else; the bar reaches as far past the column's leading edge so the button is not cut off.
+    static constexpr int kBackShift = 6;
+    static QRect frameFor(const QRect &column, Qt::LayoutDirection direction);
     void setState(int step, bool backEnabled, bool showsProgress);
     QPushButton *backButton() const { return m_back; }
     // The five capsules of a step, in the light or dark scheme.

@@ -134,6 +134,36 @@ public:
     }
 };
 
+std::optional<TasksPageModel::ListSelection> pageSelection(const TaskListSelection &window)
+{
+    switch (window.kind) {
+    case TaskListSelection::Kind::today: return TasksPageModel::ListSelection::today();
+    case TaskListSelection::Kind::list: return TasksPageModel::ListSelection::list(window.listID);
+    case TaskListSelection::Kind::tag: return TasksPageModel::ListSelection::forTag(window.tag);
+    case TaskListSelection::Kind::calendar: return TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}};
+    }
+    return std::nullopt;
+}
+
+std::optional<TaskListSelection> windowList(const std::optional<TasksPageModel::ListSelection> &selection)
+{
+    if (!selection)
+        return std::nullopt;
+    switch (selection->kind) {
+    case TasksPageModel::ListSelection::Kind::today: return TaskListSelection::today();
+    case TasksPageModel::ListSelection::Kind::list: return TaskListSelection::list(selection->listID);
+    case TasksPageModel::ListSelection::Kind::tag: return TaskListSelection::tagged(selection->tag);
+    case TasksPageModel::ListSelection::Kind::calendar: return TaskListSelection::calendar();
+    }
+    return std::nullopt;
+}
+
+QString windowListKey(const std::optional<TasksPageModel::ListSelection> &selection)
+{
+    const std::optional<TaskListSelection> list = windowList(selection);
+    return list ? list->key() : QString();
+}
+
 } // namespace
 
 TasksPage::TasksPage(TasksPageModel::Workspace workspace, UserDefaults *defaults, QWidget *parent)
@@ -412,6 +442,21 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
         return !titleDelegate->editing();
     });
     m_rows->installEventFilter(this);
+    // Ctrl+A and Escape reach the rows from anywhere in the window but text entry: from the
+    // sidebar, say, Ctrl+A picks the rows and sends the keyboard to them.
+    m_selectionKeys = new ListSelectionKeys(m_rows);
+    m_selectionKeys->selectAll = [this] {
+        selectAllRows();
+        m_rows->setFocus(Qt::ShortcutFocusReason);
+    };
+    m_selectionKeys->clear = [this] {
+        // With one row or none picked the key goes on (a row drag's Escape, a popover's).
+        if (!m_model->rowSelectionEngaged() || m_model->rowSelection().isEmpty())
+            return false;
+        m_rows->clearSelection();
+        m_model->setRowSelection({}, false);
+        return true;
+    };
     m_rowsScroll = new SessionScrollMarker(m_rows, SessionScrollMemory::shared());
     // Up and Down move the open task along the rows as shown; rows picked together let go. A header
     // that folds its section (and "Load more") is a stop of its own, known by its name in a list
@@ -727,10 +772,26 @@ void TasksPage::connectControls()
                                      });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         m_model->setAppActive(state == Qt::ApplicationActive);
+        m_selectionKeys->active = m_model->appActive() && !showsWeek();
         // The page's undo history does not outlive the application leaving the foreground.
         if (state != Qt::ApplicationActive)
             m_undo->clear();
     });
+}
+
+void TasksPage::selectAllRows()
+{
+    {
+        const QSignalBlocker block(m_rows);
+        m_rows->selectAll();
+    }
+    QSet<QString> ids;
+    for (QListWidgetItem *item : m_rows->selectedItems()) {
+        if (item->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task))
+            ids.insert(item->data(TaskItemRole::task).toString());
+    }
+    const bool engaged = !ids.isEmpty();
+    m_model->setRowSelection(std::move(ids), engaged);
 }
 
 void TasksPage::newItemCommand()
@@ -820,12 +881,19 @@ void TasksPage::followWindow()
     m_window = WindowState::of(this);
     if (!m_window)
         return;
+    m_windowListKey = windowListKey(m_model->selection());
     // A task the window was asked to show (from a notification, say) opens here.
     const auto follow = [this] {
         if (m_window)
             m_weekCalendar->setVisible(!m_window->calendarAppEnabled());
         if (!m_window || m_window->displayedAppSection() != AppSection::tasks)
             return;
+        // A list the window went to (its saved place at the start, Back, Forward) is chosen here.
+        if (const std::optional<TaskListSelection> &wanted = m_window->taskListSelection(); wanted && wanted->key() != m_windowListKey) {
+            m_windowListKey = wanted->key();
+            if (const std::optional<TasksPageModel::ListSelection> picked = pageSelection(*wanted))
+                m_model->select(*picked);
+        }
         if (const auto list = m_window->takeTaskListRequest())
             m_model->select(TasksPageModel::ListSelection::list(*list));
         if (const auto reveal = m_window->takeTaskReveal())
@@ -837,6 +905,8 @@ void TasksPage::followWindow()
                 m_calendar->model().setSearchSelection(std::move(picked));
     };
     connect(m_window, &WindowState::changed, this, follow);
+    // The list chosen here is the window's: saved as its place and walked by Back and Forward.
+    connect(m_model.get(), &TasksPageModel::changed, this, &TasksPage::tellWindowList);
     // The window's sidebar command (and what it decides for the week) reaches the row.
     connect(m_window, &WindowState::changed, this, [this] {
         fitCalendarColumns();
@@ -845,6 +915,17 @@ void TasksPage::followWindow()
     connect(&calendar::CalendarSearchRequests::shared(), &calendar::CalendarSearchRequests::requested, this, follow);
     follow();
     layoutRow();
+}
+
+void TasksPage::tellWindowList()
+{
+    const std::optional<TaskListSelection> list = windowList(m_model->selection());
+    // Only a change of the page's own: a list the window went to while the page was not shown
+    // is not undone by the one the page still shows.
+    if (!m_window || !list || list->key() == m_windowListKey)
+        return;
+    m_windowListKey = list->key();
+    m_window->setTaskListSelection(*list);
 }
 
 void TasksPage::scheduleRevealScroll()
@@ -946,6 +1027,7 @@ void TasksPage::render()
     // A full render covers whatever row patches were pending.
     m_model->takeRowPatch();
     m_model->pruneRowSelection();
+    m_selectionKeys->active = m_model->appActive() && !showsWeek();
     m_spec = TasksPageSpecs::make(*m_model, Date::now(), GregorianCalendar::current(), m_sidebar->organizer());
     m_rendering = true;
     m_title->setText(m_spec.title);
@@ -1358,6 +1440,13 @@ void TasksPage::renderRows()
                 m_rows->setCurrentItem(m_rows->item(int(*found)), QItemSelectionModel::NoUpdate);
         }
     }
+    // An heir made anew in the stretch: the keyboard's row goes first, unsaid. Taken out as the
+    // current row, the view would announce a row no longer there, which a screen reader hears as
+    // the list itself, before the heir.
+    if (heir && m_rows->currentItem() && m_rows->currentItem()->data(TaskItemRole::task).toString() != *heir) {
+        const QSignalBlocker quiet(m_rows->selectionModel());
+        m_rows->selectionModel()->clearCurrentIndex();
+    }
     // The changed stretch: the old items go, the new rows come in their place.
     for (std::size_t i = oldCount - tail; i > head; --i)
         delete m_rows->takeItem(int(head));
@@ -1705,22 +1794,10 @@ bool TasksPage::eventFilter(QObject *watched, QEvent *event)
         || static_cast<RowTitleDelegate *>(m_rows->itemDelegate())->editing())
         return QWidget::eventFilter(watched, event);
     auto *key = static_cast<QKeyEvent *>(event);
-    // Ctrl+A picks every shown task, one alone included; the open task stays open. Beside the
-    // week the rows are not picked together: the key does nothing there.
+    // Beside the week the rows are not picked together: Ctrl+A does nothing there.
     if (key->matches(QKeySequence::SelectAll)) {
-        if (showsWeek())
-            return true;
-        {
-            const QSignalBlocker block(m_rows);
-            m_rows->selectAll();
-        }
-        QSet<QString> ids;
-        for (QListWidgetItem *item : m_rows->selectedItems()) {
-            if (item->data(TaskItemRole::kind).toInt() == int(TaskColumnRow::Kind::task))
-                ids.insert(item->data(TaskItemRole::task).toString());
-        }
-        const bool engaged = !ids.isEmpty();
-        m_model->setRowSelection(std::move(ids), engaged);
+        if (!showsWeek())
+            selectAllRows();
         return true;
     }
     // Return or Space on a section's header folds or unfolds it, as a click does.

@@ -43,6 +43,7 @@ class QuickAddField;
 class TaskDetailPane;
 class QuietStateView;
 class QuietActionButton;
+class ListSelectionKeys;
 class ListSelectionSummary;
 class TaskCalendarColumn;
 class TaskRowList;
@@ -103,6 +104,8 @@ private:
     void renderSelectionSummary();
     // Follows the window's requests to show a task, once the page sits in the window.
     void followWindow();
+    // The window's place holds the list chosen here; a list it went to is chosen here.
+    void tellWindowList();
     // The window this page sits in, looked up each time; none outside a window.
     WindowState *windowState() const;
 public:
@@ -154,6 +157,8 @@ private:
     // The toast at the foot of the page and the page's undo stack with Ctrl+Z and Ctrl+Shift+Z.
     void buildToastAndUndo();
     void copyChecklist(const std::vector<TaskOut> &tasks);
+    // Picks every shown task row, one alone included; the open task stays open.
+    void selectAllRows();
     // A task typed into a slot of the calendar, or the failed one tried again.
     void createCalendarTask(const QString &title, Date due);
     // The row's panes for the list chosen: the list or the week in the middle, with their widths
@@ -180,6 +185,8 @@ private:
     QShortcut *m_detailEscape = nullptr;   // the detail column's Escape beside the calendar
     SessionScrollMarker *m_rowsScroll = nullptr;
     QPointer<WindowState> m_window;
+    // The window's list last taken from it or given to it (its saved key).
+    QString m_windowListKey;
     bool m_sidebarCollapsed = false;
     TasksSidebar *m_sidebar = nullptr;
     QWidget *m_sidebarColumn = nullptr;   // the page's header above the sidebar
@@ -201,6 +208,7 @@ private:
     std::vector<QuickAddChip> m_shownChips;
     QLabel *m_error = nullptr;
     TaskRowList *m_rows = nullptr;
+    ListSelectionKeys *m_selectionKeys = nullptr;
     std::vector<TaskColumnRow> m_shownRows;  // what the row items show, index for index
     ScopedObserver m_shellCommands;
     // Where the pointer last moved in the rows; none once it left.

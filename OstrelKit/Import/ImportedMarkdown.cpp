@@ -160,10 +160,7 @@ QString noteLinks(const QString &markdown, const std::map<QString, QString> &tar
                 }
                 return found;
             };
-            auto found = lookUp(target);
-            // [[Note#Heading]] and [[Note#^block]] name a place in the note: the link goes to the note.
-            if (found == targets.end() && target.indexOf(QLatin1Char('#')) > 0)
-                found = lookUp(trimBlanks(target.section(QLatin1Char('#'), 0, 0)));
+            const auto found = lookUp(target);
             if (found == targets.end())
                 out += m.captured(0);
             else

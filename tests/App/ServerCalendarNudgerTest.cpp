@@ -13,6 +13,26 @@
 namespace ostrel::app::test {
 namespace {
 
+// What the calendar log said while alive.
+struct CalendarLog {
+    static inline QStringList *lines = nullptr;
+    QStringList said;
+    QtMessageHandler previous;
+    CalendarLog()
+    {
+        lines = &said;
+        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
+            if (lines && context.category && QLatin1String(context.category).endsWith(QLatin1String(".calendar")))
+                lines->append(text);
+        });
+    }
+    ~CalendarLog()
+    {
+        qInstallMessageHandler(previous);
+        lines = nullptr;
+    }
+};
+
 struct NudgerScript {
     ostrel::test::TempFolder temp;
     UserDefaults defaults{temp.file(QStringLiteral("defaults.json"))};
@@ -81,7 +101,12 @@ TEST(ServerCalendarNudger, NudgesOnceInTheFirstMinuteUnlessAnotherSourceDid)
     ASSERT_EQ(s.nudger->upcoming().size(), 5u);
     EXPECT_EQ(s.nudger->upcoming().front().uid, QStringLiteral("a")); // sorted by start, stable
 
-    s.tick(60); // "a" and "b" began a second ago: the first is nudged, the second is covered by it
+    {
+        CalendarLog log;
+        s.tick(60); // "a" and "b" began a second ago: the first is nudged, the second is covered by it
+        EXPECT_EQ(log.said, (QStringList{QStringLiteral("server calendar nudge: Meeting a"),
+                                         QStringLiteral("skipping server nudge for Meeting b; another source covers it")}));
+    }
     EXPECT_EQ(s.reads, 1); // reads stay five minutes apart
     EXPECT_EQ(s.raised, QStringList{"Meeting a|time|server:" + a.id()});
     EXPECT_EQ(s.nudger->nudgedIDs(), (std::set<QString>{a.id(), b.id()}));

@@ -986,8 +986,9 @@ void TimeGridCanvas::mouseReleaseEvent(QMouseEvent *event)
         activateItem(index);
         return;
     }
-    m_model.clearEventSelection();
+    // The click that closes an event's details creates nothing: the grid sees the selection first.
     m_model.gridClicked(point.x(), point.y(), m_spec.dayWidth);
+    m_model.clearEventSelection();
 }
 
 void TimeGridCanvas::hideEvent(QHideEvent *event)

@@ -1265,6 +1265,10 @@ void TaskDetailPane::render()
         // A long title reads from its start.
         m_title->moveCursorToStart();
         m_shownTitle = task->title;
+        // Another task's title is not being edited: left in the field, it would stop taking
+        // that task's renames from elsewhere. Only after the text above, so nothing is sent.
+        if (changedTask && m_title->hasFocus())
+            m_title->clearFocus();
     }
     const GregorianCalendar calendar = GregorianCalendar::current();
     const Date now = Date::now();

@@ -43,9 +43,12 @@ TEST(ImportedMarkdown, LinksWikiNotes)
     // Targets and aliases lose spaces and tabs at their ends, and nothing else.
     EXPECT_EQ(NoteExport::noteLinks(QStringLiteral("[[ Plan\t|\tthe plan ]] [[\u00a0Plan]]"), targets),
               QStringLiteral("[the plan](ostrel://note/id-1) [[\u00a0Plan]]"));
-    // A heading or block of a note links to the note; a bare heading link stays.
+    // A target is looked up whole, heading and all: one the map does not hold stays as written.
     EXPECT_EQ(NoteExport::noteLinks("[[Plan#Goals]] [[Plan#^b1|block]] [[Projects/Goals.md#Q1]] [[#Local]] [[Missing#x]]", targets),
-              "[Plan#Goals](ostrel://note/id-1) [block](ostrel://note/id-1) [Projects/Goals.md#Q1](ostrel://note/id-2) [[#Local]] [[Missing#x]]");
+              "[[Plan#Goals]] [[Plan#^b1|block]] [[Projects/Goals.md#Q1]] [[#Local]] [[Missing#x]]");
+    const std::map<QString, QString> headed = {{"plan#goals", "id-1"}, {"goals.md#q1", "id-2"}};
+    EXPECT_EQ(NoteExport::noteLinks("[[Plan#Goals|goals]] [[Old/Goals.md#Q1]] [[Plan]]", headed),
+              "[goals](ostrel://note/id-1) [Old/Goals.md#Q1](ostrel://note/id-2) [[Plan]]");
 }
 
 TEST(ImportedMarkdown, ReadsFrontMatterFields)

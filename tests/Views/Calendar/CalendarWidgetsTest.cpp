@@ -217,6 +217,19 @@ TEST_F(WidgetFixture, ClickAnEmptySlotTypeAndReturnCreatesTheTask)
     EXPECT_EQ(created.size(), 1u);
 }
 
+// A click on an empty slot while an event's details are open only closes them, as a click beside
+// a popover does; the next click opens the card.
+TEST_F(WidgetFixture, AClickThatClosesAnEventsDetailsCreatesNothing)
+{
+    model.selectEvent(event(QStringLiteral("server:1:e"), at(cal, 2026, 6, 9, 10), at(cal, 2026, 6, 9, 11)), at(cal, 2026, 6, 9));
+    ASSERT_TRUE(model.selectedEventID());
+    QTest::mouseClick(&canvas(), Qt::LeftButton, {}, slotPoint(3, 14 * 60 + 30));
+    EXPECT_FALSE(model.selectedEventID());
+    EXPECT_FALSE(model.creationDraft());
+    QTest::mouseClick(&canvas(), Qt::LeftButton, {}, slotPoint(3, 14 * 60 + 30));
+    EXPECT_TRUE(model.creationDraft());
+}
+
 // Beside the task list the grid plans only when the account can: otherwise it is the plain
 // calendar, whose empty slot opens the card and makes a task due at that time.
 TEST_F(WidgetFixture, AnAccountThatCannotPlanCreatesTasksFromEmptySlots)

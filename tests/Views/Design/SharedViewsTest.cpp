@@ -1,5 +1,10 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/ContactSupportSheet.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/Typography.h"
+#include <QtGui/QAccessible>
+#include <QtTest/QTest>
+#include <QtCore/QPointer>
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/ColorTokens.h"
@@ -516,6 +521,69 @@ TEST(ContactSupport, MailLinkCopyAndStatus)
     EXPECT_EQ(sheet.state().statusText(), QStringLiteral("Email address copied."));
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0].path(), supportEmailAddress());
+}
+
+// The sheet's title is read as a heading; the status line's placeholder space is not read at
+// all, and the status is once there is one; body and status take the contrast text styles in the
+// contrast foreground.
+TEST(ContactSupport, TheTitleIsAHeadingAndAnEmptyStatusIsNotRead)
+{
+    bool opens = true;
+    ContactSupportSheet sheet(std::nullopt, [&](const QUrl &) { return opens; });
+    sheet.show();
+    QApplication::processEvents();
+    auto *title = sheet.findChild<QLabel *>(QStringLiteral("ostrel.contact.title"));
+    auto *body = sheet.findChild<QLabel *>(QStringLiteral("ostrel.contact.body"));
+    auto *status = sheet.findChild<QLabel *>(QStringLiteral("ostrel.contact.status"));
+    ASSERT_TRUE(title && body && status);
+    QAccessibleInterface *heading = QAccessible::queryAccessibleInterface(title);
+    EXPECT_EQ(heading->role(), QAccessible::Heading);
+    EXPECT_EQ(heading->text(QAccessible::Name), QStringLiteral("We're here to help"));
+
+    const auto read = [status] {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(status);
+        return a->state().invisible ? QStringLiteral("<not read>") : a->text(QAccessible::Name);
+    };
+    EXPECT_EQ(status->text(), QStringLiteral(" "));
+    EXPECT_GE(status->height(), 18);
+    EXPECT_EQ(read(), QStringLiteral("<not read>"));
+    sheet.copyAddress();
+    EXPECT_EQ(read(), QStringLiteral("Email address copied."));
+    opens = false;
+    sheet.openEmail();
+    EXPECT_EQ(read(), QStringLiteral("Your email app couldn't open. Copy the address and email us directly."));
+
+    const QFont bodyFont = Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal));
+    EXPECT_EQ(body->font().pointSizeF(), bodyFont.pointSizeF());
+    EXPECT_EQ(body->font().weight(), bodyFont.weight());
+    for (QLabel *label : {body, status})
+        EXPECT_EQ(label->palette().color(QPalette::WindowText).rgba(), ContrastForeground::color(label, false).rgba()) << label->objectName().toStdString();
+}
+
+// Presented, the sheet's keyboard starts on "Email us": Return opens the mail link (and copies
+// nothing); Escape closes the sheet.
+TEST(ContactSupport, ReturnPressesEmailUsAndEscapeCloses)
+{
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    std::vector<QUrl> opened;
+    QPointer<ContactSupportSheet> sheet = presentContactSupport(&window, QStringLiteral("Sync"), [&](const QUrl &url) {
+        opened.push_back(url);
+        return true;
+    });
+    ASSERT_TRUE(sheet);
+    QApplication::processEvents();
+    QWidget *focused = sheet->window()->focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->objectName(), QStringLiteral("ostrel.contact.email"));
+    QTest::keyClick(focused, Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(QUrlQuery(opened[0]).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QStringLiteral("Question about Sync"));
+    EXPECT_FALSE(sheet->state().copied);
+    QTest::keyClick(sheet->window()->focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull() || !sheet->isVisible(); }, 2000)) << "Escape left the sheet open";
 }
 
 // The copy control is the quiet-state action button, named the same whatever it reads; the

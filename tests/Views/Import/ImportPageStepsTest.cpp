@@ -843,6 +843,43 @@ TEST_F(ImportViewModelTest, DiscardingADraftIsConfirmed)
     EXPECT_EQ(model.step(), GuidedImportStep::source);
 }
 
+// Starting over clears the one list tasks go to, so a list named or chosen alone, with nothing
+// read yet, is asked about before it goes; staying keeps it.
+TEST_F(ImportViewModelTest, LeavingATypedDestinationAloneIsConfirmed)
+{
+    ImportViewModel model(environment());
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.show();
+    const struct {
+        const char *name;
+        bool single;
+        QString list;
+    } cases[] = {
+        {"a list named", false, QStringLiteral("Errands")},
+        {"one list chosen", true, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        page.chooseSource(GuidedImportSource::todoist);
+        ASSERT_EQ(model.step(), GuidedImportStep::access);
+        ASSERT_FALSE(model.draft());
+        model.scopeStep().setSingleDestination(c.single);
+        model.scopeStep().setDestinationName(c.list);
+        page.leave();
+        ASSERT_TRUE(page.confirmingDiscard());
+        page.cancelDiscard();
+        EXPECT_EQ(model.step(), GuidedImportStep::access);
+        EXPECT_EQ(model.scopeStep().destinationName(), c.list);
+        EXPECT_EQ(model.scopeStep().singleDestination(), c.single);
+        page.leave();
+        ASSERT_TRUE(page.confirmingDiscard());
+        page.discard();
+        EXPECT_EQ(model.step(), GuidedImportStep::source);
+        EXPECT_TRUE(model.scopeStep().destinationName().isEmpty());
+        EXPECT_FALSE(model.scopeStep().singleDestination());
+    }
+}
+
 // Every state of the page in every appearance, for a person to look at (scripts/gallery).
 TEST_F(ImportViewModelTest, Gallery)
 {

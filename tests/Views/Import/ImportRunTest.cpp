@@ -594,5 +594,45 @@ TEST_F(ImportViewModelTest, ProgressOfARunningImportRedrawsOnlyItsStatus)
     EXPECT_GE(changed, 1);
 }
 
+// Whether the account has imported anything reads the history the model holds only while that
+// history is the signed-in account's: signed out, or just switched, it says no.
+TEST_F(ImportViewModelTest, ImportedInAccountHoldsOnlyForTheAccountTheHistoryIsOf)
+{
+    const auto receipt = [](const char *id, std::vector<const char *> states) {
+        ImportReceipt r;
+        r.id = QString::fromLatin1(id);
+        r.state = QStringLiteral("completed");
+        r.createdAt = QStringLiteral("2026-12-01T10:00:00Z");
+        int n = 0;
+        for (const char *state : states) {
+            ImportReceipt::Entry e;
+            e.id = QStringLiteral("%1-%2").arg(QLatin1String(id)).arg(++n);
+            e.key = e.id;
+            e.kind = QStringLiteral("note");
+            e.state = QString::fromLatin1(state);
+            r.items.push_back(e);
+        }
+        return r;
+    };
+    {
+        fakes->serviceBatches = std::vector<ImportReceipt>{receipt("b1", {"duplicate", "duplicate"})};
+        ImportViewModel model(environment());
+        model.serviceList().loadHistory();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.serviceList().historyReceipts().empty(); }, 3000));
+        EXPECT_FALSE(model.run().hasImportedContent()) << "only duplicates were met";
+    }
+    fakes->serviceBatches = std::vector<ImportReceipt>{receipt("b1", {"duplicate"}), receipt("b2", {"imported"})};
+    ImportViewModel model(environment());
+    model.serviceList().loadHistory();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.serviceList().historyReceipts().size() == 2; }, 3000));
+    EXPECT_TRUE(model.run().hasImportedContent());
+    fakes->scope = QStringLiteral("account-2");
+    EXPECT_FALSE(model.run().hasImportedContent()) << "another account read as having imported";
+    fakes->scope.reset();
+    EXPECT_FALSE(model.run().hasImportedContent()) << "signed out read as having imported";
+    fakes->scope = scope;
+    EXPECT_TRUE(model.run().hasImportedContent());
+}
+
 } // namespace
 } // namespace ostrel

@@ -956,6 +956,58 @@ TEST(NotesListColumnWidgets, HeadingsAndLoadMoreFollowThePlace)
     EXPECT_EQ(headings(), QStringList{}) << "the pinned list holds only pinned notes";
 }
 
+// "Load more" belongs to the place, not to the rows the loaded page happens to list: with none of
+// them listed it is the list's one row, under the empty state where there is one. Without it a
+// category whose notes are all older than the first page showed a blank list, its notes out of reach.
+TEST(NotesListColumnWidgets, LoadMoreStaysWhenTheLoadedPageListsNoRow)
+{
+    CategoryBed bed;
+    for (int i = 0; i < 120; ++i) {
+        NoteOut n = NotesFakeService::note(QStringLiteral("n%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Note"), 1000 + i);
+        if (i < 5)
+            n.categoryIds = {QStringLiteral("c1")};
+        bed.service.add(n);
+    }
+    NotesPageModel &model = bed.makeWith({{"c1", "Work"}});
+    NotesListColumn list(model);
+    list.resize(320, 700);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 100; }));
+    const auto onlyLoadMore = [&]() -> LoadMoreRow * {
+        if (!list.list()->isVisible() || list.list()->count() != 1)
+            return nullptr;
+        return qobject_cast<LoadMoreRow *>(list.list()->itemWidget(list.list()->item(0)));
+    };
+
+    // No pinned note among the loaded ones: the quiet state says so, "Load more" stands under it.
+    model.showPlace({NoteScope::Kind::active, {}}, SmartScope::pinned);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().isEmpty(); }));
+    QApplication::processEvents();
+    ASSERT_TRUE(model.canLoadMore());
+    EXPECT_TRUE(list.emptyView()->isVisible());
+    EXPECT_EQ(list.emptyView()->titleLabel()->text(), QStringLiteral("No pinned notes"));
+    LoadMoreRow *more = onlyLoadMore();
+    ASSERT_NE(more, nullptr);
+    EXPECT_TRUE(more->isVisible());
+    EXPECT_GE(list.list()->mapTo(&list, QPoint(0, 0)).y(), list.emptyView()->mapTo(&list, QPoint(0, list.emptyView()->height())).y())
+        << "the empty state stands over the rows, not on them";
+
+    // A category none of whose notes is on the first page: no empty state, and "Load more" reaches them.
+    model.showPlace({NoteScope::Kind::tag, QStringLiteral("c1")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.listLoading() && model.notes().size() == 100; }));
+    QApplication::processEvents();
+    EXPECT_TRUE(list.rowIDs().isEmpty());
+    EXPECT_FALSE(list.emptyView()->isVisible());
+    EXPECT_FALSE(list.categoryEmptyState()->isVisible()) << "the place has notes, only not loaded yet";
+    more = onlyLoadMore();
+    ASSERT_NE(more, nullptr);
+    QTest::mouseClick(more, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 5; }));
+    EXPECT_FALSE(model.canLoadMore());
+    EXPECT_EQ(qobject_cast<LoadMoreRow *>(list.list()->itemWidget(list.list()->item(list.list()->count() - 1))), nullptr);
+}
+
 // The rows draw their rules by the divider rule, and only notes that may be filed carry a drag.
 TEST(NotesListColumnWidgets, RowsDrawDividersByTheSelectionAndOnlyFileableNotesDrag)
 {
@@ -1336,6 +1388,46 @@ TEST(NotesOrganizeWidgets, SearchWaitsForAPauseAndClearingListsAtOnce)
     EXPECT_TRUE(model.searchText().isEmpty()) << "the cleared search waited";
     EXPECT_EQ(bed.service.listQueries.size(), reads + 2);
     EXPECT_FALSE(bed.service.listQueries.back().query);
+}
+
+// Choosing the sidebar row of the place already shown empties the search with the filter: the
+// field shows no query the list no longer applies, and a query still waiting for its pause is
+// not sent after the reset.
+TEST(NotesOrganizeWidgets, ChoosingTheShownPlaceAgainEmptiesTheSearchField)
+{
+    CategoryBed bed;
+    NotesPageModel &model = bed.makeWith({});
+    QWidget page;
+    auto *row = new QHBoxLayout(&page);
+    auto *sidebar = new NotesSidebar(model, [&bed] { return bed.store->categories(); }, &page);
+    auto *list = new NotesListColumn(model, &page);
+    row->addWidget(sidebar);
+    row->addWidget(list);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QLineEdit *search = list->searchField();
+    QListWidget *places = sidebar->list();
+    QListWidgetItem *allNotes = places->item(0);
+    ASSERT_EQ(allNotes->text(), Strings::Categories::allNotes());
+    const auto choose = [&](QListWidgetItem *item) {
+        QTest::mouseClick(places->viewport(), Qt::LeftButton, {}, places->visualItemRect(item).center());
+        QCoreApplication::processEvents();
+    };
+
+    search->setText(QStringLiteral("plan"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.searchText() == QStringLiteral("plan"); }, 2000));
+    choose(allNotes);
+    EXPECT_TRUE(model.searchText().isEmpty());
+    EXPECT_EQ(search->text(), QString()) << "the field kept a search the list no longer applies";
+
+    // Typed, then the same place chosen before the pause ends: the query is not sent afterwards.
+    search->setText(QStringLiteral("late"));
+    choose(allNotes);
+    const auto reads = bed.service.listQueries.size();
+    QTest::qWait(400);
+    EXPECT_EQ(search->text(), QString());
+    EXPECT_TRUE(model.searchText().isEmpty());
+    EXPECT_EQ(bed.service.listQueries.size(), reads) << "the waiting search was read after the reset";
 }
 
 // The list's view options: the sort choices under "Sort by" and the two display toggles under

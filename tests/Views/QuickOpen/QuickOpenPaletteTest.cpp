@@ -2,6 +2,8 @@
 // and staleness checks, recents fetched from the service, choosing and the account check.
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/FieldChrome.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/QuickOpen/QuickOpenPaletteView.h"
 #include "Ostrel/Design/ActionButtons.h"
@@ -1222,6 +1224,39 @@ TEST_F(QuickOpenPaletteData, ThePalettePaintsItsSurfaceAtRestAndOpen)
         EXPECT_EQ(test::offRegionSurface(window, *view, AppSurfaceRole::content, inside(), AppSurfaceRole::search), QString()) << "open";
     }
     FrostedSettings::shared().setEnabled(frosted);
+}
+
+// The field's query is drawn in the label colour and its placeholder in it at 65 % (85 % with
+// increased contrast), on no fill of its own; the frame's outline is the design system's input border at rest. Both
+// follow a change of appearance while the palette is shown.
+TEST_F(QuickOpenPaletteData, TheFieldAndBorderTakeTheInputColoursOfEachAppearance)
+{
+    AppearanceRestore restore;
+    QuickOpenPalette palette(service.ports(), defaults);
+    QuickOpenPaletteView view(palette, 240, 520, 560);
+    Appearance contrast = Appearance::light();
+    contrast.increasedContrast = true;
+    const struct {
+        const char *name;
+        Appearance appearance;
+        double placeholderShare;
+    } cases[] = {{"light", Appearance::light(), 0.65}, {"dark", Appearance::darkAppearance(), 0.65}, {"increased contrast", contrast, 0.85}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppearanceMonitor::shared().setOverride(c.appearance);
+        QCoreApplication::processEvents();
+        const QColor label = SystemColors::color(SystemColor::label, c.appearance);
+        const QPalette colours = view.field()->palette();
+        EXPECT_EQ(colours.color(QPalette::Text).rgba(), label.rgba());
+        const QColor placeholder = colours.color(QPalette::PlaceholderText);
+        EXPECT_EQ(placeholder.rgb(), label.rgb());
+        EXPECT_NEAR(placeholder.alphaF(), label.alphaF() * c.placeholderShare, 0.01);
+        EXPECT_EQ(colours.color(QPalette::Base).alpha(), 0) << "the plain field paints no fill over the palette's surface";
+        const auto [outline, width] = view.border();
+        const auto [expected, expectedWidth] = FieldChrome::border(false, false, true, c.appearance);
+        EXPECT_EQ(outline.rgba(), expected.rgba());
+        EXPECT_EQ(width, expectedWidth);
+    }
 }
 
 // Counts where a widget is painted.

@@ -289,6 +289,7 @@ TEST(InvitesSheet, ComposerShareAndClosing)
     EXPECT_EQ(sheet->introduction()->palette().color(QPalette::WindowText),
               SystemAppearance::secondaryTextColor().resolve(Environment::appearance(sheet)));
     EXPECT_GE(sheet->statusLine()->height(), 28);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(sheet->statusLine())->state().invisible) << "the blank status line is read out";
     // The share button keeps room for its title, icon and padding.
     InvitationSharingControl *share = sheet->shareControl();
     EXPECT_GE(share->width(), share->fontMetrics().horizontalAdvance(share->text()) + 38 + int(share->font().pointSizeF()));
@@ -318,6 +319,11 @@ TEST(InvitesSheet, ComposerShareAndClosing)
     EXPECT_FALSE(sheet->shareControl()->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->emailField()->isEnabled(); }));
     EXPECT_EQ(sheet->statusLine()->text(), QStringLiteral("Invitation sent to ada@example.com."));
+    {
+        QAccessibleInterface *line = QAccessible::queryAccessibleInterface(sheet->statusLine());
+        EXPECT_FALSE(line->state().invisible);
+        EXPECT_EQ(line->text(QAccessible::Name), QStringLiteral("Invitation sent to ada@example.com."));
+    }
     service.delayMs = 0;
 
     // Copy link: the bare link on the clipboard, the feedback, and a fresh payload afterwards.

@@ -439,6 +439,37 @@ TEST(DuePickerPopoverWidget, ScheduleOpenersGetEverySection)
     EXPECT_NE(picker.findChild<QWidget *>(QStringLiteral("ostrel.task.date.reminderRepeat")), nullptr);
 }
 
+// The time and reminder sections keep their rows closer than the popover keeps its sections (8
+// and 7 points), and the start note reads as a caption.
+TEST(DuePickerPopoverWidget, SectionRowsStandCloserThanTheSections)
+{
+    const Date now = *widgetCalendar().date(2026, 5, 14, 10);
+    DuePickerPopover::Callbacks callbacks;
+    callbacks.onApplySchedule = [](Date, std::optional<Date>, TaskReminder) {};
+    DuePickerPopover picker(*widgetCalendar().date(2026, 5, 20, 15), *widgetCalendar().date(2026, 5, 20, 0), TaskReminder{},
+                            callbacks, nullptr, now, widgetCalendar());
+    picker.show();
+    QApplication::processEvents();
+    picker.findChild<QAbstractButton *>(QStringLiteral("ostrel.task.date.time"))->click();
+    QApplication::processEvents();
+    const auto top = [&](const char *name) { return picker.findChild<QWidget *>(QString::fromLatin1(name))->mapTo(&picker, QPoint(0, 0)).y(); };
+    const auto bottom = [&](const char *name) {
+        QWidget *w = picker.findChild<QWidget *>(QString::fromLatin1(name));
+        return w->mapTo(&picker, QPoint(0, 0)).y() + w->height();
+    };
+    QAbstractButton *tile = nullptr;
+    for (auto *button : picker.findChildren<QAbstractButton *>())
+        if (button->accessibleName() == Strings::App::text3Pm() && button->isVisible())
+            tile = button;
+    ASSERT_TRUE(tile);
+    EXPECT_EQ(tile->mapTo(&picker, QPoint(0, 0)).y() - bottom("ostrel.task.date.time"), 8);
+    EXPECT_EQ(top("ostrel.task.date.reminderRepeat") - bottom("ostrel.task.date.reminder"), 7);
+    auto *note = picker.findChild<QLabel *>(QStringLiteral("ostrel.task.date.startNote"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->text(), QStringLiteral("Appears in Today from the start date."));
+    EXPECT_EQ(note->font(), Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+}
+
 TEST(DuePickerPopoverWidget, TodayCarriesAnAccentDotUntilItIsTheSelectedDay)
 {
     const Date now = *widgetCalendar().date(2026, 5, 14, 10);

@@ -1326,6 +1326,54 @@ TEST(TasksPageWidget, SelectAllPicksTheRowsExceptBesideTheWeek)
     }
 }
 
+// Ctrl+A and Escape work on the rows from outside the list too: from the sidebar Ctrl+A picks the
+// rows and hands them the keyboard, Escape lets them go and keeps the open task; in a text field
+// Ctrl+A is the field's own.
+TEST(TasksPageWidget, SelectionKeysReachTheRowsFromTheSidebarButNotFromTextEntry)
+{
+    TasksPageBed bed;
+    FakeService &service = bed.service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    service.rows[QStringLiteral("all")] = service.rows[QStringLiteral("1")];
+    TasksPage &page = bed.show({1400, 700});
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    bed.read(TasksPageModel::ListSelection::list(1));
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    auto *sidebar = page.findChild<TasksSidebar *>();
+    ASSERT_TRUE(rows && sidebar && sidebar->isVisible());
+
+    sidebar->setFocus();
+    ASSERT_TRUE(sidebar->hasFocus());
+    QTest::keyClick(sidebar, Qt::Key_A, Qt::ControlModifier);
+    settlePage();
+    EXPECT_TRUE(page.model().rowSelectionEngaged());
+    EXPECT_EQ(page.model().rowSelection(), (QSet<QString>{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_TRUE(rows->hasFocus()) << "the rows take the keyboard";
+
+    // Picked by the model as well, so that Escape is looked at on its own.
+    page.model().setRowSelection({QStringLiteral("a"), QStringLiteral("b")}, true);
+    settlePage();
+    sidebar->setFocus();
+    QTest::keyClick(sidebar, Qt::Key_Escape);
+    settlePage();
+    EXPECT_FALSE(page.model().rowSelectionEngaged());
+    EXPECT_TRUE(page.model().rowSelection().isEmpty());
+    EXPECT_EQ(page.model().selectedTaskID(), QStringLiteral("a"));
+
+    auto *search = page.findChild<AppSearchField *>();
+    ASSERT_TRUE(search);
+    search->input()->setText(QStringLiteral("Al"));
+    search->input()->setFocus();
+    QTest::keyClick(search->input(), Qt::Key_A, Qt::ControlModifier);
+    settlePage();
+    EXPECT_FALSE(page.model().rowSelectionEngaged());
+    EXPECT_TRUE(search->input()->hasFocus());
+    EXPECT_EQ(search->input()->selectedText(), QStringLiteral("Al"));
+}
+
 // Ctrl-clicks pick rows and leave the open task alone, unless they leave nothing picked: then no
 // task stays open.
 TEST(TasksPageWidget, CtrlClickThatEmptiesThePickClosesTheTask)

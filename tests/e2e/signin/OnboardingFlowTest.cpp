@@ -346,7 +346,8 @@ TEST(OnboardingFlowPages, TheBarKeepsItsPlaceInTheColumnAndTheWelcomeIsCentred)
         auto *bar = view.findChild<OnboardingNavigation *>();
         ASSERT_NE(bar, nullptr);
         const QRect place(bar->mapTo(&view, QPoint(0, 0)), bar->size());
-        EXPECT_EQ(place, QRect((900 - 520) / 2, 44, 520, 42));
+        // The column, and 6 before it for Back, drawn that far towards the leading edge.
+        EXPECT_EQ(place, QRect((900 - 520) / 2 - 6, 44, 520 + 6, 42));
         const int dot = lastDot(bar);
         ASSERT_GT(dot, 0);
         if (!dotAtStart)
@@ -356,6 +357,7 @@ TEST(OnboardingFlowPages, TheBarKeepsItsPlaceInTheColumnAndTheWelcomeIsCentred)
             // Back takes the clicks made on it, also where the welcome floats under the bar.
             auto *back = bar->findChild<QPushButton *>(QStringLiteral("onboarding.back"));
             ASSERT_TRUE(back && back->isVisible());
+            EXPECT_EQ(back->mapTo(&view, QPoint(0, 0)).x(), (900 - 520) / 2 - 6) << "6 before the column";
             const QPoint middle = back->mapTo(&view, back->rect().center());
             EXPECT_EQ(view.childAt(middle), back);
         }
@@ -367,6 +369,32 @@ TEST(OnboardingFlowPages, TheBarKeepsItsPlaceInTheColumnAndTheWelcomeIsCentred)
             const int below = 800 - (start->mapTo(&view, QPoint(0, 0)).y() + start->height());
             EXPECT_NEAR(above, below, 30) << above << " above, " << below << " below";
         }
+    }
+}
+
+// Above a sign-in or reset page Back stands 6 before the column's leading edge too, the dots still
+// end at its trailing edge, in a window that leaves room either side of the column or none.
+TEST(OnboardingNavigation, BackStandsSixBeforeTheColumnAboveASignInPage)
+{
+    for (const int width : {900, 600}) {
+        SCOPED_TRACE(width);
+        QWidget window;
+        window.resize(width, 300);
+        auto *strip = new OnboardingNavigationStrip(&window);
+        strip->setGeometry(0, 0, width, strip->sizeHint().height());
+        strip->navigation()->setState(1, true, true);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(20);
+        const int side = width < 760 ? 28 : 62;
+        const int column = std::min(520, width - 2 * side);
+        const int left = (width - column) / 2;
+        OnboardingNavigation *bar = strip->navigation();
+        QPushButton *back = bar->backButton();
+        ASSERT_TRUE(back->isVisible());
+        EXPECT_EQ(back->mapTo(&window, QPoint(0, 0)).x(), left - 6);
+        EXPECT_EQ(back->size(), back->sizeHint()) << "the shift leaves the button as it is";
+        EXPECT_EQ(bar->progress()->mapTo(&window, QPoint(bar->progress()->width(), 0)).x(), left + column);
     }
 }
 

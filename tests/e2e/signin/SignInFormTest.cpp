@@ -252,6 +252,30 @@ TEST_F(SignInForm, SignUpConfirmByMailedLinkThenSignIn)
     waitUntil([&] { return !form->resendWorking(); });
     EXPECT_EQ(form->infoMessage(), QStringLiteral("Sent. Check your inbox and spam folder."));
     EXPECT_EQ(int(service.mail(email).size()), mailsBefore + 1);
+    {
+        // A failed resend leaves only its error, and the log keeps what went wrong.
+        static QStringList *logged = nullptr;
+        QStringList said;
+        logged = &said;
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            if (logged && text.startsWith(QLatin1String("verification email failed")))
+                logged->append(text);
+        });
+        service.injectFault("POST", QStringLiteral("/api/auth/verify/resend"), QJsonObject{{QStringLiteral("status"), 500}});
+        form->resendVerification();
+        EXPECT_FALSE(form->infoMessage());
+        waitUntil([&] { return !form->resendWorking(); });
+        qInstallMessageHandler(previous);
+        logged = nullptr;
+        EXPECT_TRUE(form->errorMessage());
+        EXPECT_FALSE(form->infoMessage());
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_GT(said.front().size(), QStringLiteral("verification email failed: ").size()) << said.front().toStdString();
+        form->resendVerification();
+        waitUntil([&] { return !form->resendWorking(); });
+        EXPECT_FALSE(form->errorMessage());
+        EXPECT_EQ(form->infoMessage(), QStringLiteral("Sent. Check your inbox and spam folder."));
+    }
 
     const QUrl link(verifyLink(email));
     ASSERT_EQ(service.request("GET", link.path() + QStringLiteral("?") + link.query()).status, 200);

@@ -306,6 +306,15 @@ QSize SettingsButton::sizeHint() const
 
 bool SettingsButton::event(QEvent *event)
 {
+    // A focused button takes its own Return before a shortcut of the window does (a setup step's
+    // Return moves the step on).
+    if (event->type() == QEvent::ShortcutOverride && isEnabled()) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
     if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) {
         m_hovered = event->type() == QEvent::HoverEnter;
         update();

@@ -1,10 +1,13 @@
 #include "Ostrel/Settings/AccountsSettingsForm.h"
 
+#include <QtGui/QKeyEvent>
+
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Typography.h"
@@ -126,21 +129,25 @@ AccountsSettingsForm::AccountsSettingsForm(AccountsSettingsModel *model, QWidget
     m_sourcesLayout->addWidget(linkRow);
 
     m_editor = new QWidget(sources);
+    m_editor->setObjectName(QStringLiteral("accounts.link.editor"));
     auto *editor = new QVBoxLayout(m_editor);
     editor->setContentsMargins(44, 0, 0, 22);
     editor->setSpacing(10);
     editor->addWidget(new QLabel(Strings::App::calendarName(), m_editor));
-    m_linkName = new QLineEdit(m_editor);
-    m_linkName->setObjectName(QStringLiteral("accounts.link.name"));
-    m_linkName->setPlaceholderText(Strings::App::eGDesignEvents());
-    m_linkName->setAccessibleName(Strings::App::calendarName());
-    editor->addWidget(m_linkName);
+    // The design's fields, their focus outline shown; the editable lines keep the names.
+    const auto field = [this, editor](const char *name, const QString &placeholder, const QString &accessible) {
+        auto *chrome = new AppTextField(m_editor);
+        chrome->setShowsFocusOutline(true);
+        QLineEdit *edit = chrome->lineEdit();
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setPlaceholderText(placeholder);
+        edit->setAccessibleName(accessible);
+        editor->addWidget(chrome);
+        return edit;
+    };
+    m_linkName = field("accounts.link.name", Strings::App::eGDesignEvents(), Strings::App::calendarName());
     editor->addWidget(new QLabel(Strings::App::calendarLink(), m_editor));
-    m_linkURL = new QLineEdit(m_editor);
-    m_linkURL->setObjectName(QStringLiteral("accounts.link.url"));
-    m_linkURL->setPlaceholderText(QStringLiteral("https://example.com/calendar.ics"));
-    m_linkURL->setAccessibleName(Strings::App::calendarLink());
-    editor->addWidget(m_linkURL);
+    m_linkURL = field("accounts.link.url", QStringLiteral("https://example.com/calendar.ics"), Strings::App::calendarLink());
     m_linkError = formCaption(m_editor, QStringLiteral("accounts.link.error"));
     editor->addWidget(m_linkError);
     auto *buttons = new QHBoxLayout;
@@ -162,6 +169,9 @@ AccountsSettingsForm::AccountsSettingsForm(AccountsSettingsModel *model, QWidget
     connect(m_linkURL, &QLineEdit::textEdited, this, edited);
     connect(m_linkName, &QLineEdit::returnPressed, this, &AccountsSettingsForm::submitLink);
     connect(m_linkURL, &QLineEdit::returnPressed, this, &AccountsSettingsForm::submitLink);
+    // Return in a field subscribes, even where the window binds Return to a step's own button.
+    m_linkName->installEventFilter(this);
+    m_linkURL->installEventFilter(this);
     // Escape closes the editor as its cancel button does, except while the link is being sent.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_editor);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
@@ -215,6 +225,18 @@ void AccountsSettingsForm::addDesktopSection(QWidget *section)
     m_desktop = section;
     m_sourcesLayout->insertWidget(0, section);
     render();
+}
+
+bool AccountsSettingsForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_linkName || watched == m_linkURL) && event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AccountsSettingsForm::showEvent(QShowEvent *event)
@@ -576,8 +598,9 @@ void AccountsSettingsForm::render()
         m_linkName->setText(m_model->linkDraft().name);
     if (m_linkURL->text() != m_model->linkDraft().url)
         m_linkURL->setText(m_model->linkDraft().url);
-    m_linkName->setEnabled(!m_model->linkSubmitting());
-    m_linkURL->setEnabled(!m_model->linkSubmitting());
+    // The whole field, its chrome dimmed with it.
+    m_linkName->parentWidget()->setEnabled(!m_model->linkSubmitting());
+    m_linkURL->parentWidget()->setEnabled(!m_model->linkSubmitting());
     m_cancelLink->setEnabled(!m_model->linkSubmitting());
     m_linkError->setVisible(m_model->linkDraft().error.has_value());
     m_linkError->setText(m_model->linkDraft().error.value_or(QString()));

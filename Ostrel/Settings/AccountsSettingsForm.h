@@ -45,6 +45,7 @@ public:
     AppDialogSheet *eventAccessSheet() const { return m_sheet; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -92,11 +92,13 @@ void SyncRailAttention::update(const Input &input, Date now)
             if (now < start)
                 start = now;
             m_pendingSince = start;
-            m_defaults.set(key, DefaultsMap{{QStringLiteral("scope"), *input.scope}, {QStringLiteral("since"), start}});
+            // Asked on the change that queues work (a quick add's Return): the file waits for
+            // the disk on a pool thread, not on the window's.
+            m_defaults.setInBackground(key, DefaultsMap{{QStringLiteral("scope"), *input.scope}, {QStringLiteral("since"), start}});
         }
     } else {
         m_pendingSince.reset();
-        m_defaults.remove(key);
+        m_defaults.removeInBackground(key);
     }
     if (before != std::pair(m_scope, m_pendingSince))
         Q_EMIT changed();

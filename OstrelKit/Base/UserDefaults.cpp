@@ -213,6 +213,22 @@ void UserDefaults::setInBackground(const QString &key, const DefaultsValue &valu
         m_values.insert_or_assign(key, value);
         ++m_generation;
     }
+    writeInBackground();
+}
+
+void UserDefaults::removeInBackground(const QString &key)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_values.erase(key) == 0)
+            return;
+        ++m_generation;
+    }
+    writeInBackground();
+}
+
+void UserDefaults::writeInBackground()
+{
     {
         std::lock_guard lock(m_pendingMutex);
         ++m_pending;

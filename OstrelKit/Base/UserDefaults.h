@@ -75,6 +75,7 @@ public:
     // Takes the value at once; the file is written on the thread pool, so a caller on the window
     // thread never waits for the disk. Writes never land out of order with set's.
     void setInBackground(const QString &key, const DefaultsValue &value);
+    void removeInBackground(const QString &key);
     // Returns once no background write is pending.
     void waitForWrites();
     std::vector<QString> keys() const;
@@ -86,6 +87,8 @@ private:
     void load();
     // Encodes the values; called with m_mutex held.
     QByteArray encoded() const;
+    // Writes the values as they are when a pool thread gets to it.
+    void writeInBackground();
     // Writes `bytes` unless a later generation is already on disk.
     bool write(std::uint64_t generation, const QByteArray &bytes);
     // The same, with m_fileMutex held.

@@ -10,8 +10,11 @@
 #include "OstrelKit/Models/APIDate.h"
 #include "OstrelKit/Saves/NoteText.h"
 #include "OstrelKit/Server/ServerClient.h"
+#include "OstrelKit/Support/FailureReporting.h"
+#include "OstrelKit/Support/Log.h"
 #include "OstrelKit/Sync/OpHub.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QUuid>
 
@@ -59,8 +62,15 @@ std::optional<SaveHub::Kind> SaveHub::kindFromRawValue(const QString &raw)
 SaveHub::SaveHub(Environment environment, QObject *parent)
     : QObject(parent), m_env(std::move(environment)),
       m_outbox(m_env.directory + QStringLiteral("/pending-saves.json"), FailureOperation::saveQueueRead,
-               FailureOperation::saveQueueWrite)
+               FailureOperation::saveQueueWrite),
+      m_basesWriter(basesPath(), 0600, WriteDurability::deferred, [](const std::exception &error) {
+          FailureScope::shared().report(FailureOperation::saveQueueWrite, error);
+          qCCritical(Log::app()).noquote() << "SaveHub bases persist FAILED:" << QString::fromUtf8(error.what());
+      })
 {
+    // A quit right after a read keeps its versions.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_basesWriter.finish(); });
     restore();
     for (const auto &[key, body] : m_queued)
         m_deferred.insert(key);
@@ -448,6 +458,8 @@ void SaveHub::reset()
     m_conflictCopyIDs.clear();
     m_resolving.clear();
     m_unrecovered.clear();
+    // The account's files are wiped next: no versions of it may be written after that.
+    m_basesWriter.drop();
     emit stateChanged();
 }
 

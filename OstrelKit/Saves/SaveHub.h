@@ -7,6 +7,7 @@
 // conflicted copy. Main thread only.
 
 #include "OstrelKit/Base/JsonReader.h"
+#include "OstrelKit/Base/LatestFileWriter.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Server/Neighbours/SaveHub.h"
 #include "OstrelKit/Sync/OutboxStore.h"
@@ -140,7 +141,10 @@ public:
     static QString outboxAccount(Kind kind, const QString &id);
     // False when the file could not be written (reported and logged).
     bool persistOutbox();
-    bool persistBases();
+    // Written off this thread, the newest last; a failure is reported and logged there.
+    void persistBases();
+    // Returns once the versions asked to be written so far are on disk.
+    void finishBaseWrites();
     void setSensitive(bool locked, Kind kind, const QString &id);
 
     // --- sending ---
@@ -187,6 +191,9 @@ private:
     std::vector<PersistedEntry> m_unrecovered;
     // An outbox this run did not fully read, not yet kept aside: never replace it until it is.
     OutboxStore m_outbox;
+    // "bases.json": sorted and written on a thread of its own, so a list read or a send's answer
+    // never holds the window for it.
+    LatestFileWriter m_basesWriter;
     QTimer m_sweepTimer;
 };
 

@@ -147,27 +147,31 @@ bool SaveHub::persistOutbox()
     }
 }
 
-bool SaveHub::persistBases()
+void SaveHub::persistBases()
 {
-    std::vector<const std::pair<const Key, QString> *> sorted;
-    sorted.reserve(m_baseVersions.size());
-    for (const auto &entry : m_baseVersions)
-        sorted.push_back(&entry);
-    std::sort(sorted.begin(), sorted.end(), [](const auto *a, const auto *b) { return a->first < b->first; });
-    Json array = Json::array();
-    for (const auto *entry : sorted)
-        array.push_back(Json{{"kind", rawValue(entry->first.kind).toStdString()}, {"id", entry->first.id.toStdString()},
-                             {"version", entry->second.toStdString()}});
-    try {
-        // The service's versions of documents with nothing pending (a pending one's base is in
-        // the flushed outbox), adopted again from the next read if lost: no flush of its own.
-        writeFileAtomically(basesPath(), QByteArray::fromStdString(array.dump()), 0600, WriteDurability::deferred);
-        return true;
-    } catch (const std::exception &error) {
-        FailureScope::shared().report(FailureOperation::saveQueueWrite, error);
-        qCCritical(Log::app()).noquote() << "SaveHub bases persist FAILED:" << QString::fromUtf8(error.what());
-        return false;
-    }
+    struct Base {
+        Key key;
+        QString version;
+    };
+    std::vector<Base> bases;
+    bases.reserve(m_baseVersions.size());
+    for (const auto &[key, version] : m_baseVersions)
+        bases.push_back({key, version});
+    // The service's versions of documents with nothing pending (a pending one's base is in the
+    // flushed outbox), adopted again from the next read if lost: no flush of its own.
+    m_basesWriter.write([bases = std::move(bases)]() mutable {
+        std::sort(bases.begin(), bases.end(), [](const Base &a, const Base &b) { return a.key < b.key; });
+        Json array = Json::array();
+        for (const Base &base : bases)
+            array.push_back(Json{{"kind", rawValue(base.key.kind).toStdString()}, {"id", base.key.id.toStdString()},
+                                 {"version", base.version.toStdString()}});
+        return QByteArray::fromStdString(array.dump());
+    });
+}
+
+void SaveHub::finishBaseWrites()
+{
+    m_basesWriter.finish();
 }
 
 void SaveHub::setSensitive(bool locked, Kind kind, const QString &id)

@@ -93,8 +93,12 @@ void OpHub::applyLocally(const SyncOp &op)
         cache = readCache();
         // The change itself is in the outbox, flushed, and the task page folds the outbox into
         // every cached task list it reads: a list's copy here is replaced whole but not flushed (a
-        // 10,000-task list's flush held the quick-added row for tens of milliseconds).
-        const WriteDurability durability = *kind == ReadCache::Kind::tasks ? WriteDurability::deferred : WriteDurability::synced;
+        // 10,000-task list's flush held the quick-added row for tens of milliseconds). The lists'
+        // counts are the service's again with its next answer; their flush waited for the disk
+        // on every quick add.
+        const WriteDurability durability = *kind == ReadCache::Kind::tasks || *kind == ReadCache::Kind::taskLists
+            ? WriteDurability::deferred
+            : WriteDurability::synced;
         if (create && *kind == ReadCache::Kind::tasks) {
             if (!OpFold::createdTaskBelongs(createFields, key))
                 continue;

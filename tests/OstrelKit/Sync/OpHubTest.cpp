@@ -578,10 +578,12 @@ TEST(CategoryRemap, QueueAndCachedFilesFollowTheServicesIdentifier)
 }
 
 // A quick add waits for the outbox's flush, never for a long cached list it folds in: the lists
-// are read, folded and written on the cache's writer thread, unflushed.
+// are read, folded and written on the cache's writer thread, unflushed; the lists' counts are
+// written unflushed too.
 TEST_F(HubFixture, AQueuedTaskFlushesTheOutboxAndFoldsIntoCachedListsUnflushed)
 {
     FaultGuard guard;
+    cache.replace(R"([{"id":1,"name":"Inbox","open_count":1}])", ReadCache::Kind::taskLists, QStringLiteral("all"));
     cache.replace(R"([{"id":"t1","title":"Old","list_id":1,"sort_order":0}])", ReadCache::Kind::tasks, QStringLiteral("all"));
     cache.replace(R"([{"id":"t1","title":"Old","list_id":1,"sort_order":0}])", ReadCache::Kind::tasks, QStringLiteral("1"));
     auto hub = makeHub();
@@ -602,10 +604,11 @@ TEST_F(HubFixture, AQueuedTaskFlushesTheOutboxAndFoldsIntoCachedListsUnflushed)
     AtomicFileFaults::clear();
     EXPECT_GE(outboxFlushes, 1);
     EXPECT_EQ(cacheFlushes, 0);
-    EXPECT_EQ(cacheWritesHere, 0);
+    EXPECT_EQ(cacheWritesHere, 1) << "the lists' counts, a short file";
     EXPECT_EQ(cacheWritesAway, 2);
     for (const QString &key : {QStringLiteral("all"), QStringLiteral("1")})
         EXPECT_TRUE(cache.data(ReadCache::Kind::tasks, key).value_or(QByteArray()).contains(made.id.toUtf8())) << key.toStdString();
+    EXPECT_TRUE(cache.data(ReadCache::Kind::taskLists, QStringLiteral("all")).value_or(QByteArray()).contains(R"("open_count":2)"));
 }
 
 // A new task without its times is folded into the cached lists later, on the writer thread, but

@@ -10,12 +10,17 @@
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 #include "OstrelKit/Base/Json.h"
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <string_view>
+#include <thread>
 #include <variant>
 
 using namespace ostrel;
@@ -274,6 +279,56 @@ TEST_F(Saves, OnlyTheOutboxWaitsForTheDisk)
     open();
     EXPECT_EQ(hub->baseVersion(SaveKind::taskDetail, QStringLiteral("b")), QStringLiteral("v1")) << "still written whole";
     EXPECT_EQ(hub->pendingContent(SaveKind::note, QStringLiteral("n")), QStringLiteral("draft"));
+}
+
+// A list read adopts thousands of versions: their file is sorted and written on another thread,
+// the newest asked last, and a sign-out lets none of the account's versions land after it.
+TEST_F(Saves, VersionsAreWrittenOffTheCallersThreadAndNoneLandAfterASignOut)
+{
+    const QString bases = folder.file(QStringLiteral("bases.json"));
+    std::vector<std::thread::id> writers;
+    std::promise<void> entered;
+    std::promise<void> released;
+    std::shared_future<void> opened = released.get_future().share();
+    std::atomic<bool> hold = false;
+    // Runs under the fault hook's own lock: one step at a time.
+    AtomicFileFaults::set([&](const char *step, const QString &temp) {
+        if (!QFileInfo(temp).fileName().startsWith(QStringLiteral(".bases.json")) || std::string_view(step) != "write")
+            return false;
+        writers.push_back(std::this_thread::get_id());
+        if (hold.exchange(false)) {
+            entered.set_value();
+            opened.wait_for(std::chrono::seconds(5));
+        }
+        return false;
+    });
+    const auto kind = SaveKind::taskDetail;
+    hub->adoptBaseVersions({{QStringLiteral("a"), QStringLiteral("v1")}, {QStringLiteral("b"), QStringLiteral("v1")}}, kind);
+    hub->replaceBaseVersion(QStringLiteral("v2"), kind, QStringLiteral("a"));
+    hub->finishBaseWrites();
+    ASSERT_FALSE(writers.empty());
+    for (const std::thread::id id : writers)
+        EXPECT_NE(id, std::this_thread::get_id()) << "written on the caller's thread";
+    hub.reset();
+    open();
+    EXPECT_EQ(hub->baseVersion(kind, QStringLiteral("a")), QStringLiteral("v2"));
+
+    // One write under way and one waiting behind it when the account signs out.
+    hold = true;
+    hub->replaceBaseVersion(QStringLiteral("v3"), kind, QStringLiteral("a"));
+    entered.get_future().wait();
+    hub->replaceBaseVersion(QStringLiteral("v4"), kind, QStringLiteral("a"));
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        released.set_value();
+    });
+    hub->reset();
+    opener.join();
+    // What the sign-out's purge does next.
+    QFile::remove(bases);
+    hub->finishBaseWrites();
+    AtomicFileFaults::clear();
+    EXPECT_FALSE(QFile::exists(bases)) << "the signed-out account's versions came back";
 }
 
 TEST_F(Saves, TransientFailuresDeferAndTheNextConfirmedSendSaysBackOnline)

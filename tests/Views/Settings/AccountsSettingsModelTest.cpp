@@ -3,7 +3,9 @@
 // sync, disconnecting, and subscribing to a calendar link.
 
 #include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Settings/AccountsSettingsForm.h"
@@ -31,6 +33,7 @@
 #include <QCoro/QCoroTimer>
 #include <QtCore/QTranslator>
 #include <QtGui/QAccessible>
+#include <QtGui/QShortcut>
 #include <QtCore/QUrlQuery>
 #include <QtTest/QTest>
 #include <QtCore/QPointer>
@@ -657,6 +660,10 @@ TEST(AccountsSettingsForm, TheLinkEditorTakesTheFocusAndEscapeGivesItBack)
     ASSERT_TRUE(add && name && url);
     add->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }, 1000)) << "the name field did not take the typing";
+    // The fields are the design's: the focused one shows its focus outline.
+    auto *chrome = qobject_cast<AppTextField *>(name->parentWidget());
+    ASSERT_TRUE(chrome) << "the name field is a bare line edit";
+    EXPECT_EQ(chrome->currentSpec().outline, FieldChrome::border(true, false, true, AppearanceMonitor::shared().current()).first);
     QTest::keyClicks(name, QStringLiteral("Team"));
     QTest::keyClicks(url, QStringLiteral("ftp://example.com/team.ics"));
     name->setFocus();
@@ -674,7 +681,7 @@ TEST(AccountsSettingsForm, TheLinkEditorTakesTheFocusAndEscapeGivesItBack)
     EXPECT_TRUE(model.linkDraft().error);
 
     // Narrower than 440 points the editor loses its leading inset.
-    const auto inset = [&] { return form.findChild<QWidget *>(QStringLiteral("accounts.link.name"))->parentWidget()->layout()->contentsMargins().left(); };
+    const auto inset = [&] { return form.findChild<QWidget *>(QStringLiteral("accounts.link.editor"))->layout()->contentsMargins().left(); };
     EXPECT_EQ(inset(), 44);
     form.resize(439, 700);
     QTest::qWait(10);
@@ -699,6 +706,42 @@ TEST(AccountsSettingsForm, TheLinkEditorTakesTheFocusAndEscapeGivesItBack)
     EXPECT_FALSE(model.showingLinkEditor());
     EXPECT_EQ(service.added.size(), 1u);
     EXPECT_TRUE(cancel->isEnabled());
+}
+
+// In the setup steps the window binds Return to the step's forward button: Return on "Add link" or
+// in the link's fields still works the editor (opens it, subscribes) and never moves the step on,
+// which dropped what was typed.
+TEST(AccountsSettingsForm, ReturnInTheLinkEditorIsTheEditorsWhereTheWindowBindsReturn)
+{
+    Service service;
+    AccountsSettingsModel model(service.services(), false);
+    QWidget window;
+    auto *form = new AccountsSettingsForm(&model, &window);
+    int stepped = 0;
+    auto *forward = new QShortcut(QKeySequence(Qt::Key_Return), &window);
+    forward->setContext(Qt::WindowShortcut);
+    QObject::connect(forward, &QShortcut::activated, [&] { ++stepped; });
+    window.resize(600, 700);
+    form->resize(600, 700);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    settle([&] { return !model.loading(); });
+    auto *add = form->findChild<QPushButton *>(QStringLiteral("accounts.link.add"));
+    auto *name = form->findChild<QLineEdit *>(QStringLiteral("accounts.link.name"));
+    auto *url = form->findChild<QLineEdit *>(QStringLiteral("accounts.link.url"));
+    add->setFocus();
+    QTest::keyClick(add, Qt::Key_Return);
+    EXPECT_TRUE(model.showingLinkEditor()) << "Return on Add link did not open the editor";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }, 1000));
+    QTest::keyClicks(name, QStringLiteral("Team"));
+    QTest::keyClick(name, Qt::Key_Return);   // no link yet: nothing is sent
+    QTest::keyClicks(url, QStringLiteral("https://example.com/team.ics"));
+    QTest::keyClick(url, Qt::Key_Return);
+    EXPECT_EQ(stepped, 0) << "the window's Return ran instead of the editor's";
+    settle([&] { return !model.linkSubmitting(); });
+    ASSERT_EQ(service.added.size(), 1u);
+    EXPECT_EQ(service.added[0], std::make_pair(QStringLiteral("Team"), QStringLiteral("https://example.com/team.ics")));
 }
 
 // How one account's group reads: its header status, the line under its calendars and the

@@ -2,6 +2,7 @@
 #include "Ostrel/Shell/RailChrome.h"
 #include "Ostrel/Shell/SyncStatusViews.h"
 #include "Ostrel/Shell/UpcomingMeetingStatus.h"
+#include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/UserDefaults.h"
 
 #include "tests/support/TempFolder.h"
@@ -15,7 +16,12 @@
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
+#include <QtCore/QFileInfo>
+
 #include <functional>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 namespace ostrel::test {
 
@@ -151,6 +157,35 @@ TEST(SyncRailAttention, DueAfterFiveMinutesAndKeptAcrossRestarts)
         EXPECT_FALSE(again.shouldDrawAttention(std::nullopt, ten.addingSeconds(1000)));
         EXPECT_FALSE(defaults.value(QString::fromLatin1(SyncRailAttention::kDefaultsKey)));
     }
+}
+
+// The start is kept on the change that queues work, a quick add's Return among them: the file
+// waits for the disk on another thread, and still holds the start (then nothing) once written.
+TEST(SyncRailAttention, KeepsTheStartWithoutTheCallerWaitingForTheDisk)
+{
+    TempFolder folder;
+    const QString path = folder.file(QStringLiteral("defaults.json"));
+    const QString key = QString::fromLatin1(SyncRailAttention::kDefaultsKey);
+    UserDefaults defaults(path);
+    std::vector<std::thread::id> writers;
+    AtomicFileFaults::set([&](const char *step, const QString &temp) {
+        if (std::string_view(step) == "write" && QFileInfo(temp).fileName().startsWith(QStringLiteral(".defaults.json")))
+            writers.push_back(std::this_thread::get_id());
+        return false;
+    });
+    const Date ten = Date::fromUnixSeconds(1'800'000'000);
+    const std::optional<QString> a = QStringLiteral("account-a");
+    SyncRailAttention attention(defaults);
+    attention.update({true, a}, ten);
+    defaults.waitForWrites();
+    EXPECT_TRUE(UserDefaults(path).dictionary(key)) << "the start is on disk";
+    attention.update({false, a}, ten.addingSeconds(5));
+    defaults.waitForWrites();
+    AtomicFileFaults::clear();
+    EXPECT_FALSE(UserDefaults(path).value(key));
+    ASSERT_GE(writers.size(), 2u);
+    for (const std::thread::id id : writers)
+        EXPECT_NE(id, std::this_thread::get_id()) << "written on the caller's thread";
 }
 
 TEST(SyncStatusPresentation, TheConnectionThenTheCalendarThenThePendingStateDecide)

@@ -294,6 +294,41 @@ TEST(TasksPageWidget, DetailCommitsTypedTextToItsOwnTask)
     EXPECT_EQ(done->accessibleName(), QStringLiteral("Reopen Beta"));
 }
 
+// Another task shown while the title field has the keyboard takes the field out of editing, so
+// that a rename of the new task from elsewhere reaches it.
+TEST(TasksPageWidget, AnotherTaskShownLeavesTheTitleFieldAndTakesItsRenames)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta"))};
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    page.model().setSelectedTaskID(QStringLiteral("a"));
+    settlePage();
+    auto *title = page.findChild<TaskTitleField *>(QStringLiteral("tasks.detail.title"));
+    ASSERT_TRUE(title);
+    title->setFocus();
+    ASSERT_TRUE(title->hasFocus());
+
+    page.model().setSelectedTaskID(QStringLiteral("b"));
+    settlePage();
+    EXPECT_EQ(title->text(), QStringLiteral("Beta"));
+    EXPECT_FALSE(title->hasFocus());
+    // Renamed on another device: the next read brings it.
+    service.rows[QStringLiteral("1")] = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta two"))};
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    EXPECT_EQ(title->text(), QStringLiteral("Beta two"));
+    EXPECT_TRUE(service.sent.isEmpty()) << "the switch itself sends nothing";
+}
+
 // A title cleared and left sends nothing and stays empty while the task's title is unchanged,
 // through a redraw for another field; a new title from elsewhere fills it again.
 TEST(TasksPageWidget, ClearedTitleStaysEmptyUntilTheTitleChangesElsewhere)

@@ -7,6 +7,7 @@
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Typography.h"
@@ -128,21 +129,25 @@ AccountsSettingsForm::AccountsSettingsForm(AccountsSettingsModel *model, QWidget
     m_sourcesLayout->addWidget(linkRow);
 
     m_editor = new QWidget(sources);
+    m_editor->setObjectName(QStringLiteral("accounts.link.editor"));
     auto *editor = new QVBoxLayout(m_editor);
     editor->setContentsMargins(44, 0, 0, 22);
     editor->setSpacing(10);
     editor->addWidget(new QLabel(Strings::App::calendarName(), m_editor));
-    m_linkName = new QLineEdit(m_editor);
-    m_linkName->setObjectName(QStringLiteral("accounts.link.name"));
-    m_linkName->setPlaceholderText(Strings::App::eGDesignEvents());
-    m_linkName->setAccessibleName(Strings::App::calendarName());
-    editor->addWidget(m_linkName);
+    // The design's fields, their focus outline shown; the editable lines keep the names.
+    const auto field = [this, editor](const char *name, const QString &placeholder, const QString &accessible) {
+        auto *chrome = new AppTextField(m_editor);
+        chrome->setShowsFocusOutline(true);
+        QLineEdit *edit = chrome->lineEdit();
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setPlaceholderText(placeholder);
+        edit->setAccessibleName(accessible);
+        editor->addWidget(chrome);
+        return edit;
+    };
+    m_linkName = field("accounts.link.name", Strings::App::eGDesignEvents(), Strings::App::calendarName());
     editor->addWidget(new QLabel(Strings::App::calendarLink(), m_editor));
-    m_linkURL = new QLineEdit(m_editor);
-    m_linkURL->setObjectName(QStringLiteral("accounts.link.url"));
-    m_linkURL->setPlaceholderText(QStringLiteral("https://example.com/calendar.ics"));
-    m_linkURL->setAccessibleName(Strings::App::calendarLink());
-    editor->addWidget(m_linkURL);
+    m_linkURL = field("accounts.link.url", QStringLiteral("https://example.com/calendar.ics"), Strings::App::calendarLink());
     m_linkError = formCaption(m_editor, QStringLiteral("accounts.link.error"));
     editor->addWidget(m_linkError);
     auto *buttons = new QHBoxLayout;
@@ -593,8 +598,9 @@ void AccountsSettingsForm::render()
         m_linkName->setText(m_model->linkDraft().name);
     if (m_linkURL->text() != m_model->linkDraft().url)
         m_linkURL->setText(m_model->linkDraft().url);
-    m_linkName->setEnabled(!m_model->linkSubmitting());
-    m_linkURL->setEnabled(!m_model->linkSubmitting());
+    // The whole field, its chrome dimmed with it.
+    m_linkName->parentWidget()->setEnabled(!m_model->linkSubmitting());
+    m_linkURL->parentWidget()->setEnabled(!m_model->linkSubmitting());
     m_cancelLink->setEnabled(!m_model->linkSubmitting());
     m_linkError->setVisible(m_model->linkDraft().error.has_value());
     m_linkError->setText(m_model->linkDraft().error.value_or(QString()));

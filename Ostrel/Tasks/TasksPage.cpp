@@ -122,16 +122,47 @@ const QString kCalendarSection = QStringLiteral("calendar");
 constexpr const char *kListLayout = "tasks-organizer-v3";
 constexpr const char *kCalendarLayout = "tasks-calendar-v3";
 
-// A plain text button in the label colour, about a line tall, for a section header's trailing end.
+// A plain text button in the label colour, about a line tall, for a section header's trailing end:
+// no padding around its text (the header's title keeps that room) and no fill under the pointer.
 class HeaderTextButton : public StyledButton {
 public:
     explicit HeaderTextButton(QWidget *parent) : StyledButton(parent)
     {
         setLook(InlineActionStyle{6, false});
-        m_titleInset = 6;
+        m_titleInset = 0;
         m_fixedHeight = std::ceil(QFontMetricsF(m_titleFont).height()) + 6;
     }
 };
+
+std::optional<TasksPageModel::ListSelection> pageSelection(const TaskListSelection &window)
+{
+    switch (window.kind) {
+    case TaskListSelection::Kind::today: return TasksPageModel::ListSelection::today();
+    case TaskListSelection::Kind::list: return TasksPageModel::ListSelection::list(window.listID);
+    case TaskListSelection::Kind::tag: return TasksPageModel::ListSelection::forTag(window.tag);
+    case TaskListSelection::Kind::calendar: return TasksPageModel::ListSelection{TasksPageModel::ListSelection::Kind::calendar, 0, {}};
+    }
+    return std::nullopt;
+}
+
+std::optional<TaskListSelection> windowList(const std::optional<TasksPageModel::ListSelection> &selection)
+{
+    if (!selection)
+        return std::nullopt;
+    switch (selection->kind) {
+    case TasksPageModel::ListSelection::Kind::today: return TaskListSelection::today();
+    case TasksPageModel::ListSelection::Kind::list: return TaskListSelection::list(selection->listID);
+    case TasksPageModel::ListSelection::Kind::tag: return TaskListSelection::tagged(selection->tag);
+    case TasksPageModel::ListSelection::Kind::calendar: return TaskListSelection::calendar();
+    }
+    return std::nullopt;
+}
+
+QString windowListKey(const std::optional<TasksPageModel::ListSelection> &selection)
+{
+    const std::optional<TaskListSelection> list = windowList(selection);
+    return list ? list->key() : QString();
+}
 
 } // namespace
 
@@ -850,12 +881,19 @@ void TasksPage::followWindow()
     m_window = WindowState::of(this);
     if (!m_window)
         return;
+    m_windowListKey = windowListKey(m_model->selection());
     // A task the window was asked to show (from a notification, say) opens here.
     const auto follow = [this] {
         if (m_window)
             m_weekCalendar->setVisible(!m_window->calendarAppEnabled());
         if (!m_window || m_window->displayedAppSection() != AppSection::tasks)
             return;
+        // A list the window went to (its saved place at the start, Back, Forward) is chosen here.
+        if (const std::optional<TaskListSelection> &wanted = m_window->taskListSelection(); wanted && wanted->key() != m_windowListKey) {
+            m_windowListKey = wanted->key();
+            if (const std::optional<TasksPageModel::ListSelection> picked = pageSelection(*wanted))
+                m_model->select(*picked);
+        }
         if (const auto list = m_window->takeTaskListRequest())
             m_model->select(TasksPageModel::ListSelection::list(*list));
         if (const auto reveal = m_window->takeTaskReveal())
@@ -867,6 +905,8 @@ void TasksPage::followWindow()
                 m_calendar->model().setSearchSelection(std::move(picked));
     };
     connect(m_window, &WindowState::changed, this, follow);
+    // The list chosen here is the window's: saved as its place and walked by Back and Forward.
+    connect(m_model.get(), &TasksPageModel::changed, this, &TasksPage::tellWindowList);
     // The window's sidebar command (and what it decides for the week) reaches the row.
     connect(m_window, &WindowState::changed, this, [this] {
         fitCalendarColumns();
@@ -875,6 +915,17 @@ void TasksPage::followWindow()
     connect(&calendar::CalendarSearchRequests::shared(), &calendar::CalendarSearchRequests::requested, this, follow);
     follow();
     layoutRow();
+}
+
+void TasksPage::tellWindowList()
+{
+    const std::optional<TaskListSelection> list = windowList(m_model->selection());
+    // Only a change of the page's own: a list the window went to while the page was not shown
+    // is not undone by the one the page still shows.
+    if (!m_window || !list || list->key() == m_windowListKey)
+        return;
+    m_windowListKey = list->key();
+    m_window->setTaskListSelection(*list);
 }
 
 void TasksPage::scheduleRevealScroll()
@@ -1388,6 +1439,13 @@ void TasksPage::renderRows()
             if (*found < head || *found >= oldCount - tail)
                 m_rows->setCurrentItem(m_rows->item(int(*found)), QItemSelectionModel::NoUpdate);
         }
+    }
+    // An heir made anew in the stretch: the keyboard's row goes first, unsaid. Taken out as the
+    // current row, the view would announce a row no longer there, which a screen reader hears as
+    // the list itself, before the heir.
+    if (heir && m_rows->currentItem() && m_rows->currentItem()->data(TaskItemRole::task).toString() != *heir) {
+        const QSignalBlocker quiet(m_rows->selectionModel());
+        m_rows->selectionModel()->clearCurrentIndex();
     }
     // The changed stretch: the old items go, the new rows come in their place.
     for (std::size_t i = oldCount - tail; i > head; --i)

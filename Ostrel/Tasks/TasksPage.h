@@ -104,6 +104,8 @@ private:
     void renderSelectionSummary();
     // Follows the window's requests to show a task, once the page sits in the window.
     void followWindow();
+    // The window's place holds the list chosen here; a list it went to is chosen here.
+    void tellWindowList();
     // The window this page sits in, looked up each time; none outside a window.
     WindowState *windowState() const;
 public:
@@ -183,6 +185,8 @@ private:
     QShortcut *m_detailEscape = nullptr;   // the detail column's Escape beside the calendar
     SessionScrollMarker *m_rowsScroll = nullptr;
     QPointer<WindowState> m_window;
+    // The window's list last taken from it or given to it (its saved key).
+    QString m_windowListKey;
     bool m_sidebarCollapsed = false;
     TasksSidebar *m_sidebar = nullptr;
     QWidget *m_sidebarColumn = nullptr;   // the page's header above the sidebar

@@ -406,6 +406,11 @@ std::shared_ptr<TaskCommandModel::SpawnedOccurrence> TaskCommandModel::setComple
             rows.insert(rows.end(), missing.begin(), missing.end());
             m_reads.rows() = std::move(rows);
         }
+        // The reads that follow may still lack them (Today's plan is read again later).
+        m_reads.holdRows(undoing->shownRows);
+    } else {
+        for (const QString &id : ids)
+            m_reads.releaseHeld(id);
     }
     Revisions revisions;
     for (const QString &id : ids) {
@@ -607,6 +612,8 @@ QCoro::Task<> TaskCommandModel::sendCompletion(QStringList ids, bool done, std::
 
 void TaskCommandModel::deleteTasks(const std::vector<TaskOut> &tasks)
 {
+    for (const TaskOut &task : tasks)
+        m_reads.releaseHeld(task.id);
     const AccountMark account = accountMark();
     const std::int64_t generation = outboxGeneration();
     const TaskTree tree = fullTree();
@@ -681,6 +688,7 @@ Date TaskCommandModel::postponeDate() const
 
 void TaskCommandModel::deferTask(const TaskOut &task, Date until, bool announce)
 {
+    m_reads.releaseHeld(task.id);
     const std::optional<TaskViewSelection> current = selection();
     if (current && current->kind == TaskViewSelection::Kind::today && !m_calendar.isSameDay(until, now())) {
         if (isOpen(task.id))
@@ -723,6 +731,7 @@ QCoro::Task<> TaskCommandModel::sendDeferral(TaskOut task, Date until, bool anno
 
 void TaskCommandModel::moveTaskToList(const TaskOut &task, std::int64_t listID, bool announce)
 {
+    m_reads.releaseHeld(task.id);
     if (task.listID == listID)
         return;
     // The meetings' list holds only what meetings made: nothing is moved into it.
@@ -922,6 +931,7 @@ QCoro::Task<> TaskCommandModel::sendTitle(QString taskID, QString title)
 
 void TaskCommandModel::patchTaskFields(const QString &taskID, nlohmann::ordered_json fields)
 {
+    m_reads.releaseHeld(taskID);
     const std::optional<TaskOut> before = loadedTask(taskID);
     if (!before || fields.empty())
         return;

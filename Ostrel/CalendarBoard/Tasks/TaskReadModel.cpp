@@ -112,8 +112,62 @@ bool TaskReadModel::selectionIsList() const
     return current && current->kind == TaskViewSelection::Kind::list;
 }
 
+void TaskReadModel::holdRows(const std::vector<TaskOut> &tasks)
+{
+    const std::optional<QString> key = fetchKey();
+    if (m_heldUnder != key)
+        m_held.clear();
+    m_heldUnder = key;
+    for (const TaskOut &task : tasks) {
+        std::erase_if(m_held, [&](const TaskOut &t) { return t.id == task.id; });
+        m_held.push_back(task);
+    }
+}
+
+void TaskReadModel::releaseHeld(const QString &taskID)
+{
+    std::erase_if(m_held, [&](const TaskOut &t) { return t.id == taskID; });
+}
+
+void TaskReadModel::keepHeld(const QString &key)
+{
+    if (m_held.empty())
+        return;
+    if (m_heldUnder != key) {
+        m_held.clear();
+        return;
+    }
+    QSet<QString> shown;
+    for (const TaskOut &task : m_rows)
+        shown.insert(task.id);
+    QSet<QString> done;
+    for (const TaskOut &task : m_index)
+        if (task.done)
+            done.insert(task.id);
+    std::vector<TaskOut> back;
+    std::vector<TaskOut> kept;
+    for (const TaskOut &task : m_held) {
+        if (shown.contains(task.id) || done.contains(task.id))
+            continue;
+        kept.push_back(task);
+        back.push_back(task);
+    }
+    m_held = std::move(kept);
+    if (back.empty())
+        return;
+    // As the rows now have them: a done one (a later change) is not put back.
+    back = m_scheduleDisplay.applied(std::move(back), std::nullopt);
+    std::erase_if(back, [](const TaskOut &t) { return t.done; });
+    if (back.empty())
+        return;
+    std::vector<TaskOut> rows = m_rows.get();
+    rows.insert(rows.end(), std::make_move_iterator(back.begin()), std::make_move_iterator(back.end()));
+    setRowsOf(key, ordered(std::move(rows)));
+}
+
 void TaskReadModel::selectionMoved()
 {
+    m_held.clear();
     showCachedSelection();
     m_loadError.reset();
     ++m_readEpoch;
@@ -472,6 +526,7 @@ QCoro::Task<> TaskReadModel::readSelectionRows(bool force, int staleRereads)
         in.pooled.reset();
         m_loadedListID = target->key;
         m_standInListID.reset();
+        keepHeld(target->key);
         if (m_port.adoptBaseVersions)
             m_port.adoptBaseVersions(m_rows);
         setLoadError(std::nullopt);
@@ -510,6 +565,7 @@ QCoro::Task<> TaskReadModel::readSelectionRows(bool force, int staleRereads)
                 setRowsOf(target->key, ordered(m_scheduleDisplay.applied(std::move(*cached), mark)));
                 m_loadedListID = target->key;
                 m_standInListID.reset();
+                keepHeld(target->key);
                 m_loadedFetchIDs.insert(target->key);
                 co_return;
             }
@@ -586,6 +642,54 @@ QCoro::Task<> TaskReadModel::readLists(bool force)
     }
 }
 
+std::optional<QString> TaskReadModel::signInKey() const
+{
+    std::optional<QString> key = m_port.session ? m_port.session() : std::nullopt;
+    return key ? key : currentScope();
+}
+
+QCoro::Task<> TaskReadModel::addPlannedToday()
+{
+    const QString today = QStringLiteral("today");
+    const auto wanted = [this, &today] {
+        const std::optional<TaskViewSelection> current = selection();
+        return current && current->kind == TaskViewSelection::Kind::today && m_loadedListID == today && !dragging()
+               && !editingRow() && demand().rows;
+    };
+    if (!wanted() || !(m_port.cachedRows || m_port.cachedRowsOffThread))
+        co_return;
+    QPointer<TaskReadModel> self(this);
+    const std::int64_t epoch = m_readEpoch;
+    std::optional<std::vector<TaskOut>> cached;
+    if (m_port.cachedRowsOffThread) {
+        cached = co_await m_port.cachedRowsOffThread(today);
+        if (!self || epoch != m_readEpoch || !wanted())
+            co_return;
+    } else {
+        cached = m_port.cachedRows(today);
+    }
+    if (!cached)
+        co_return;
+    QSet<QString> shown;
+    for (const TaskOut &task : m_rows)
+        shown.insert(task.id);
+    // The index just read is the newest word on a task: one it lacks or holds done is not added.
+    QSet<QString> open;
+    for (const TaskOut &task : m_index)
+        if (!task.done)
+            open.insert(task.id);
+    std::vector<TaskOut> added;
+    for (TaskOut &task : m_scheduleDisplay.applied(std::move(*cached), std::nullopt))
+        if (!shown.contains(task.id) && open.contains(task.id) && !task.done)
+            added.push_back(std::move(task));
+    if (added.empty())
+        co_return;
+    std::vector<TaskOut> rows = m_rows.get();
+    rows.insert(rows.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    setRowsOf(today, ordered(std::move(rows)));
+    Q_EMIT changed();
+}
+
 QCoro::Task<> TaskReadModel::readAllTasks()
 {
     if (!demand().tags)
@@ -610,14 +714,13 @@ QCoro::Task<> TaskReadModel::readAllTasks()
         // An answer is only handed over while no change was queued since it was asked for.
         m_indexMark = indexMark();
         Q_EMIT changed();
-        // Today's copy takes the tasks planned for today from the list of all tasks when it is
-        // read; one read before that list was (a first sign-in) lacked them.
-        const std::optional<TaskViewSelection> current = selection();
-        const QString today = QStringLiteral("today");
-        if (current && current->kind == TaskViewSelection::Kind::today && m_loadedListID == today && !dragging() && !editingRow()
-            && m_port.cachedRows && demand().rows) {
-            if (std::optional<std::vector<TaskOut>> cached = m_port.cachedRows(today))
-                setRowsOf(today, ordered(m_scheduleDisplay.applied(std::move(*cached), std::nullopt)));
+        // Today's copy takes the tasks planned for today from the list of all tasks; a Today read
+        // before the first such list of a sign-in (a fresh one) lacked them. Only then, and only
+        // adding: rows shown stay as they are, a reopened one included.
+        const std::optional<QString> signIn = signInKey();
+        if (m_indexAnsweredFor != signIn) {
+            m_indexAnsweredFor = signIn;
+            co_await addPlannedToday();
         }
     } catch (const std::exception &error) {
         if (!self || !demand().tags || isCancellation(error) || !m_port.cachedRows)

@@ -116,6 +116,13 @@ public:
     TaskListOrdering::Scope orderingScope() const;
     std::vector<TaskOut> ordered(std::vector<TaskOut> tasks) const;
 
+    // Rows a local change put back (an Undo) under the selection shown: a read whose answer lacks
+    // them (Today's planned rows come from copies that lag the change) leaves them shown until an
+    // answer holds them, the task is done, or a later change of the task or another selection
+    // lets go of them.
+    void holdRows(const std::vector<TaskOut> &tasks);
+    void releaseHeld(const QString &taskID);
+
     // Another selection: its cached rows at once (none cached is no rows), no error, and the
     // answers of reads made for the last one are dropped.
     void selectionMoved();
@@ -170,6 +177,11 @@ private:
         bool operator==(const IndexMark &) const = default;
     };
     std::optional<IndexMark> indexMark() const;
+    // The sign-in the reads are made for: its session, else the account.
+    std::optional<QString> signInKey() const;
+    // Today shown from a read made before this sign-in's first list of all tasks: the planned
+    // rows its cached copy now holds and the rows lack are added.
+    QCoro::Task<> addPlannedToday();
     // A list never cached, from the index of all tasks, while no change was queued since the
     // index was read; none otherwise.
     std::optional<std::vector<TaskOut>> listFromIndex(const std::optional<TaskViewSelection> &selection) const;
@@ -197,6 +209,12 @@ private:
     RevisedTasks m_rows;
     RevisedTasks m_index;
     std::optional<IndexMark> m_indexMark;
+    // After a read landed under `key`: the held rows it lacks are shown again.
+    void keepHeld(const QString &key);
+    std::vector<TaskOut> m_held;
+    std::optional<QString> m_heldUnder;
+    // The sign-in whose list of all tasks the service has answered.
+    std::optional<std::optional<QString>> m_indexAnsweredFor;
     std::optional<QString> m_loadedListID;
     // The list whose rows stand in from the tasks of all lists until its own answer lands.
     std::optional<QString> m_standInListID;

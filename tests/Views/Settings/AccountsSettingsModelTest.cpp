@@ -3,7 +3,9 @@
 // sync, disconnecting, and subscribing to a calendar link.
 
 #include "Ostrel/Design/DelayedProgressView.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Settings/AccountsSettingsForm.h"
@@ -658,6 +660,10 @@ TEST(AccountsSettingsForm, TheLinkEditorTakesTheFocusAndEscapeGivesItBack)
     ASSERT_TRUE(add && name && url);
     add->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }, 1000)) << "the name field did not take the typing";
+    // The fields are the design's: the focused one shows its focus outline.
+    auto *chrome = qobject_cast<AppTextField *>(name->parentWidget());
+    ASSERT_TRUE(chrome) << "the name field is a bare line edit";
+    EXPECT_EQ(chrome->currentSpec().outline, FieldChrome::border(true, false, true, AppearanceMonitor::shared().current()).first);
     QTest::keyClicks(name, QStringLiteral("Team"));
     QTest::keyClicks(url, QStringLiteral("ftp://example.com/team.ics"));
     name->setFocus();
@@ -675,7 +681,7 @@ TEST(AccountsSettingsForm, TheLinkEditorTakesTheFocusAndEscapeGivesItBack)
     EXPECT_TRUE(model.linkDraft().error);
 
     // Narrower than 440 points the editor loses its leading inset.
-    const auto inset = [&] { return form.findChild<QWidget *>(QStringLiteral("accounts.link.name"))->parentWidget()->layout()->contentsMargins().left(); };
+    const auto inset = [&] { return form.findChild<QWidget *>(QStringLiteral("accounts.link.editor"))->layout()->contentsMargins().left(); };
     EXPECT_EQ(inset(), 44);
     form.resize(439, 700);
     QTest::qWait(10);

@@ -327,7 +327,7 @@ TEST(TaskCommandSeams, UndoingACompletionInTodayShowsTheRowAtOnce)
             }
             TaskOut &stored = service.at(id);
             stored.done = fields.value("done", false);
-            co_return stored;
+            co_return TaskOut(stored);   // a copy: QCoro moves from an lvalue handed to co_return
         };
         CommandSeamPage page;
         page.selection = TaskViewSelection::today();
@@ -361,4 +361,124 @@ TEST(TaskCommandSeams, UndoingACompletionInTodayShowsTheRowAtOnce)
         EXPECT_FALSE(service.at("a").done);
         EXPECT_EQ(reads.rows().size(), 2u);
     }
+}
+
+// A row Today shows from the day's plan rather than from the service's own answer: after an Undo,
+// the reads that follow may still lack it (the plan is read again later). The reopened row stays
+// until a read holds it again, and a later completion takes it away as usual.
+TEST(TaskCommandSeams, AReopenedRowStaysInTodayThroughReadsThatLackIt)
+{
+    std::map<QString, TaskOut> service;
+    for (const TaskOut &t : {task("planned"), task("due")})
+        service[t.id] = t;
+    bool planKnown = false;
+    TaskReadPort readPort = commandSeamReads();
+    readPort.fetchRows = [&service, &planKnown](std::optional<QString>) -> QCoro::Task<std::vector<TaskOut>> {
+        std::vector<TaskOut> today{service.at("due")};
+        if (planKnown && !service.at("planned").done)
+            today.push_back(service.at("planned"));
+        co_return today;
+    };
+    TaskWritePort writePort;
+    writePort.patchTask = [&service](QString id, nlohmann::ordered_json fields) -> QCoro::Task<std::optional<TaskOut>> {
+        TaskOut &stored = service.at(id);
+        stored.done = fields.value("done", false);
+        co_return TaskOut(stored);   // a copy: QCoro moves from an lvalue handed to co_return
+    };
+    CommandSeamPage page;
+    page.selection = TaskViewSelection::today();
+    TaskReadModel::Context readContext;
+    readContext.selection = [&] { return page.selection; };
+    TaskReadModel reads{readPort, readContext};
+    TaskCommandModel commands{writePort, reads, page.context(), berlin()};
+    const auto shown = [&reads](const char *id) {
+        return std::any_of(reads.rows().begin(), reads.rows().end(), [&](const TaskOut &t) { return t.id == QLatin1String(id); });
+    };
+    reads.setRows({service.at("planned"), service.at("due")});
+
+    commands.completeTask(QStringLiteral("planned"), true);
+    settleCommands();
+    ASSERT_FALSE(shown("planned"));
+    commands.triggerToastAction();
+    settleCommands();
+    ASSERT_FALSE(service.at("planned").done);
+    EXPECT_TRUE(shown("planned")) << "the read after the Undo lacked it";
+    reads.readRows(true);
+    settleCommands();
+    EXPECT_TRUE(shown("planned")) << "nor does a later read take it away";
+
+    // Completed again: it goes, and a read that lacks it does not bring it back.
+    commands.completeTask(QStringLiteral("planned"), true);
+    settleCommands();
+    EXPECT_FALSE(shown("planned"));
+    planKnown = true;
+    reads.readRows(true);
+    settleCommands();
+    EXPECT_FALSE(shown("planned"));
+}
+
+// The list of all tasks is read again after every change the outbox delivers; Today's cached
+// copy, stored before the Undo, still lacks the reopened row. Reading it keeps the row.
+TEST(TaskCommandSeams, AReadOfAllTasksAfterAnUndoKeepsTheReopenedRowInToday)
+{
+    std::map<QString, TaskOut> service;
+    for (const TaskOut &t : {task("a"), task("b")})
+        service[t.id] = t;
+    std::map<QString, std::vector<TaskOut>> cache;
+    const auto open = [&service] {
+        std::vector<TaskOut> out;
+        for (const auto &[id, t] : service)
+            if (!t.done)
+                out.push_back(t);
+        return out;
+    };
+    TaskReadPort readPort = commandSeamReads();
+    readPort.fetchRows = [&open](std::optional<QString>) -> QCoro::Task<std::vector<TaskOut>> { co_return open(); };
+    readPort.cachedRows = [&cache](const QString &key) -> std::optional<std::vector<TaskOut>> {
+        const auto it = cache.find(key);
+        return it == cache.end() ? std::nullopt : std::optional(it->second);
+    };
+    TaskWritePort writePort;
+    writePort.patchTask = [&service](QString id, nlohmann::ordered_json fields) -> QCoro::Task<std::optional<TaskOut>> {
+        TaskOut &stored = service.at(id);
+        stored.done = fields.value("done", false);
+        co_return TaskOut(stored);   // a copy: QCoro moves from an lvalue handed to co_return
+    };
+    CommandSeamPage page;
+    page.selection = TaskViewSelection::today();
+    TaskReadModel::Context readContext;
+    readContext.selection = [&] { return page.selection; };
+    TaskReadModel reads{readPort, readContext};
+    TaskCommandModel commands{writePort, reads, page.context(), berlin()};
+    const auto shown = [&reads](const QString &id) -> std::optional<TaskOut> {
+        for (const TaskOut &t : reads.rows())
+            if (t.id == id)
+                return t;
+        return std::nullopt;
+    };
+    const auto readAll = [&reads] {
+        [](TaskReadModel &r) -> QCoro::Task<> { co_await r.readAllTasks(); }(reads);
+        settleCommands();
+    };
+
+    cache[QStringLiteral("today")] = open();
+    reads.readRows(true);
+    settleCommands();
+    readAll();   // the sign-in's first
+    ASSERT_EQ(reads.rows().size(), 2u);
+
+    commands.completeTask(QStringLiteral("a"), true);
+    settleCommands();
+    ASSERT_FALSE(shown(QStringLiteral("a")));
+    cache[QStringLiteral("today")] = open();
+    commands.triggerToastAction();
+    settleCommands();
+    ASSERT_FALSE(service.at("a").done);
+    ASSERT_TRUE(shown(QStringLiteral("a")));
+
+    readAll();
+    const std::optional<TaskOut> back = shown(QStringLiteral("a"));
+    ASSERT_TRUE(back) << "the reopened row stays in Today";
+    EXPECT_FALSE(back->done);
+    EXPECT_EQ(reads.rows().size(), 2u);
 }

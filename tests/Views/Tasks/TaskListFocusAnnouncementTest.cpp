@@ -166,6 +166,81 @@ TEST(TaskListFocus, ARowIsHeardByTheTaskItNowShowsAfterACompletion)
     }
 }
 
+// What each focus event of the rows' list resolves to as a screen reader reads it: a row's name,
+// or the list's own role when the event names no row there.
+class FocusTargets {
+public:
+    explicit FocusTargets(QObject *list) : m_previous(QAccessible::installUpdateHandler(&FocusTargets::hear))
+    {
+        s_list = list;
+        s_targets = this;
+    }
+    ~FocusTargets()
+    {
+        QAccessible::installUpdateHandler(m_previous);
+        s_targets = nullptr;
+    }
+    QStringList heard;
+
+private:
+    static void hear(QAccessibleEvent *event)
+    {
+        if (!s_targets || event->type() != QAccessible::Focus || event->object() != s_list)
+            return;
+        QAccessibleInterface *said = event->accessibleInterface();
+        if (!said)
+            return;
+        s_targets->heard << (said->role() == QAccessible::List ? QStringLiteral("list") : said->text(QAccessible::Name).section(u'\n', 0, 0));
+    }
+    static inline FocusTargets *s_targets = nullptr;
+    static inline QObject *s_list = nullptr;
+    QAccessible::UpdateHandler m_previous;
+};
+
+// Today leaves completed tasks out: a row completed with Space hands the keyboard to the next row,
+// which is heard at once; the list itself is not announced in between.
+TEST(TaskListFocus, ARowCompletedInTodayHandsTheFocusStraightToTheNextRow)
+{
+    if (!inAccessibilityBusChild())
+        return runUnderAccessibilityBus("TaskListFocus.ARowCompletedInTodayHandsTheFocusStraightToTheNextRow");
+    ASSERT_TRUE(waitForAccessibilityBridge()) << "the accessibility bridge did not come on";
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    std::vector<TaskOut> today = {task("a", QStringLiteral("Alpha")), task("b", QStringLiteral("Beta")), task("c", QStringLiteral("Gamma"))};
+    for (TaskOut &t : today)
+        t.dueAt = service.now;
+    service.rows[QStringLiteral("today")] = today;
+    service.rows[QStringLiteral("all")] = today;
+    TasksPage page(service.workspace(), &defaults);
+    page.resize(1100, 600);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.model().select(TasksPageModel::ListSelection::today());
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    const auto title = [rows] { return rows->currentItem() ? rows->currentItem()->data(TaskItemRole::title).toString() : QString(); };
+    rows->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([rows] { return rows->hasFocus(); }));
+    settlePage();
+    for (int i = 0; i < 6 && title() != QStringLiteral("Beta"); ++i)
+        QTest::keyClick(rows, title().isEmpty() || title() == QStringLiteral("Alpha") ? Qt::Key_Down : Qt::Key_Up);
+    ASSERT_EQ(title(), QStringLiteral("Beta"));
+    settlePage();
+
+    FocusTargets targets(rows);
+    QTest::keyClick(rows, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { settlePage(); return title() == QStringLiteral("Gamma"); }, 5000));
+    QTest::qWait(100);
+    settlePage();
+    ASSERT_TRUE(rows->hasFocus());
+    EXPECT_EQ(targets.heard, QStringList({QStringLiteral("Gamma")}));
+}
+
 // The sidebar drawn again while it has the keyboard (a read brings a new list) keeps its row: the
 // row is not heard again. A row that changes is heard once.
 TEST(TaskListFocus, TheSidebarRedrawnUnderTheKeyboardIsNotHeardAgain)

@@ -310,13 +310,18 @@ TEST(TaskReads, TodayTakesItsPlannedTasksOnceTheIndexIsRead)
         // What the outbox's fold of Today's copy gives once the list of all tasks is there.
         bed.service.cached[QStringLiteral("today")] = {task("due"), task("planned")};
         co_await bed.reads.readAllTasks();
+        EXPECT_EQ(readSeamIDs(bed.reads.rows()), QStringList({"due", "planned"}));
+        // Later reads of all tasks leave Today's rows to Today's own reads: a copy that lags
+        // them takes nothing away.
+        bed.service.cached[QStringLiteral("today")] = {task("due")};
+        co_await bed.reads.readAllTasks();
         done = true;
     }(bed, done);
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents();
     ASSERT_TRUE(done);
     EXPECT_EQ(readSeamIDs(bed.reads.rows()), QStringList({"due", "planned"}));
-    EXPECT_EQ(bed.service.fetched, QStringList({"today", "all"})) << "no second read of Today";
+    EXPECT_EQ(bed.service.fetched, QStringList({"today", "all", "all"})) << "no second read of Today";
 }
 
 // With a task open, its notes are saved (for two seconds at most) before the service is asked

@@ -2,6 +2,7 @@
 // wiring: typing and Return in the quick-add field, the notices, and the page in a window.
 
 #include "OstrelKit/Tasks/TaskListColor.h"
+#include "OstrelKit/Navigation/LastLocation.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Dialogs.h"
@@ -605,6 +606,55 @@ TEST(TasksPageWidget, AnImportsListLinkOpensThatList)
     }
 }
 
+// The list picked on the page is the window's place: saved, walked by Back, and opened again at
+// the next launch.
+TEST(TasksPageWidget, TheListPickedIsTheWindowsPlaceAndOpensAgainAtTheNextLaunch)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(3, QStringLiteral("Groceries"))};
+    service.rows[QStringLiteral("today")] = {};
+    service.rows[QStringLiteral("1")] = {task("i", QStringLiteral("Call back"))};
+    service.rows[QStringLiteral("3")] = {task("g", QStringLiteral("Milk"))};
+    const auto savedList = [&defaults]() -> std::optional<QString> {
+        const std::optional<QString> json = defaults.string(QStringLiteral("lastLocation"));
+        const std::optional<LastLocation> saved = json ? LastLocation::fromJson(json->toUtf8()) : std::nullopt;
+        return saved ? saved->tasksList : std::nullopt;
+    };
+    {
+        TasksWindowBed bed(service, defaults, center);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(bed.window.get()));
+        WindowState &state = bed.window->state();
+        state.switchSection(AppSection::tasks);
+        settlePage();
+        ASSERT_TRUE(bed.page);
+        bed.page->model().select(TasksPageModel::ListSelection::list(1));
+        settlePage();
+        EXPECT_EQ(savedList(), QStringLiteral("list:1"));
+        bed.page->model().select(TasksPageModel::ListSelection::forTag(QStringLiteral("home")));
+        settlePage();
+        EXPECT_EQ(savedList(), QStringLiteral("tag:home"));
+        bed.page->model().select(TasksPageModel::ListSelection::list(3));
+        settlePage();
+        EXPECT_EQ(savedList(), QStringLiteral("list:3"));
+        // Back goes to the list before, on the page too.
+        ASSERT_TRUE(state.canGoBack());
+        state.goBack();
+        settlePage();
+        EXPECT_EQ(bed.page->model().selection(), TasksPageModel::ListSelection::forTag(QStringLiteral("home")));
+        bed.page->model().select(TasksPageModel::ListSelection::list(3));
+        settlePage();
+    }
+    TasksWindowBed again(service, defaults, center);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(again.window.get()));
+    settlePage();
+    EXPECT_EQ(again.window->state().displayedAppSection(), AppSection::tasks);
+    ASSERT_TRUE(again.page);
+    EXPECT_EQ(again.page->model().selection(), TasksPageModel::ListSelection::list(3));
+}
+
 // Through the window: the list and the week each open first at the page's own widths, and
 // afterwards at the widths last dragged there, across section switches and the next launch.
 TEST(TasksPageWidget, TheListAndTheWeekEachKeepTheWidthsDraggedThere)
@@ -777,11 +827,12 @@ TEST(TasksPageWidget, TheWindowsSidebarCommandHidesAndShowsTheSidebarOfTheListAn
     EXPECT_FALSE(shown(2));
     EXPECT_FALSE(shown(0));
 
-    // The list's sidebar is where it was left, whatever the week's did; neither entered the history.
+    // The list's sidebar is where it was left, whatever the week's did; neither entered the
+    // history, which holds only the week and the list again, each a place of the window.
     page.model().select(TasksPageModel::ListSelection::list(1));
     ASSERT_TRUE(settled());
     EXPECT_TRUE(shown(0));
-    EXPECT_EQ(state.history().stack().size(), entries);
+    EXPECT_EQ(state.history().stack().size(), entries + 2);
 }
 
 // The window's show/hide command reaches the Calendar page's sources sidebar: beside the board it

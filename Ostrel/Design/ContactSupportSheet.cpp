@@ -129,6 +129,7 @@ ContactSupportSheet::ContactSupportSheet(std::optional<QString> articleTitle, Op
     email->setPrimary(true);
     email->setObjectName(QStringLiteral("ostrel.contact.email"));
     email->setAction([this] { this->openEmail(); });
+    m_email = email;
     buttons->addWidget(email);
     layout->addSpacing(16);
     layout->addLayout(buttons);
@@ -192,6 +193,7 @@ ContactSupportSheet *presentContactSupport(QWidget *window, std::optional<QStrin
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(sheet, &ContactSupportSheet::closeRequested, dialog, &QDialog::reject);
     dialog->show();
+    sheet->emailButton()->setFocus(Qt::OtherFocusReason);
     return sheet;
 }
 

@@ -38,6 +38,7 @@ public:
 
     const ContactSupportState &state() const { return m_state; }
     QuietActionButton *copyButton() const { return m_copy; }
+    QWidget *emailButton() const { return m_email; }
     void copyAddress();
     void openEmail();
 
@@ -58,10 +59,12 @@ private:
     QLabel *m_body = nullptr;
     QLabel *m_status;
     QuietActionButton *m_copy;
+    QWidget *m_email = nullptr;
 };
 
 // Opens the sheet over `window`, window-modal, for as long as it is shown; both the rail and the
-// help footer present it this way. The sheet goes with its dialog when closed.
+// help footer present it this way. The sheet goes with its dialog when closed. "Email us", the
+// default action, has the keyboard first, so Return presses it.
 ContactSupportSheet *presentContactSupport(QWidget *window, std::optional<QString> articleTitle,
                                            ContactSupportSheet::OpenEmail openEmail = {});
 

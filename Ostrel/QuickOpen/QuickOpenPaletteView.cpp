@@ -665,6 +665,8 @@ void QuickOpenPaletteView::applyFieldColours()
     QPalette colours = m_field->palette();
     colours.setColor(QPalette::Text, label);
     colours.setColor(QPalette::PlaceholderText, placeholder);
+    // A plain field: the palette's surface shows through, no fill of its own.
+    colours.setColor(QPalette::Base, Qt::transparent);
     m_field->setPalette(colours);
 }
 

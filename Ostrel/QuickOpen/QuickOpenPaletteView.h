@@ -116,7 +116,8 @@ protected:
 
 private:
     void activate();
-    // The query in the label colour, the placeholder in it at 65 % (85 % with increased contrast).
+    // The query in the label colour, the placeholder in it at 65 % (85 % with increased contrast), on no
+    // fill of the field's own.
     void applyFieldColours();
     void render();
     void renderPanel(const QuickOpenPanelSpec &spec);

@@ -122,13 +122,14 @@ const QString kCalendarSection = QStringLiteral("calendar");
 constexpr const char *kListLayout = "tasks-organizer-v3";
 constexpr const char *kCalendarLayout = "tasks-calendar-v3";
 
-// A plain text button in the label colour, about a line tall, for a section header's trailing end.
+// A plain text button in the label colour, about a line tall, for a section header's trailing end:
+// no padding around its text (the header's title keeps that room) and no fill under the pointer.
 class HeaderTextButton : public StyledButton {
 public:
     explicit HeaderTextButton(QWidget *parent) : StyledButton(parent)
     {
         setLook(InlineActionStyle{6, false});
-        m_titleInset = 6;
+        m_titleInset = 0;
         m_fixedHeight = std::ceil(QFontMetricsF(m_titleFont).height()) + 6;
     }
 };

@@ -3,6 +3,8 @@
 #include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Typography.h"
 #include <QtGui/QAccessible>
+#include <QtTest/QTest>
+#include <QtCore/QPointer>
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/ColorTokens.h"
@@ -556,6 +558,32 @@ TEST(ContactSupport, TheTitleIsAHeadingAndAnEmptyStatusIsNotRead)
     EXPECT_EQ(body->font().weight(), bodyFont.weight());
     for (QLabel *label : {body, status})
         EXPECT_EQ(label->palette().color(QPalette::WindowText).rgba(), ContrastForeground::color(label, false).rgba()) << label->objectName().toStdString();
+}
+
+// Presented, the sheet's keyboard starts on "Email us": Return opens the mail link (and copies
+// nothing); Escape closes the sheet.
+TEST(ContactSupport, ReturnPressesEmailUsAndEscapeCloses)
+{
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    std::vector<QUrl> opened;
+    QPointer<ContactSupportSheet> sheet = presentContactSupport(&window, QStringLiteral("Sync"), [&](const QUrl &url) {
+        opened.push_back(url);
+        return true;
+    });
+    ASSERT_TRUE(sheet);
+    QApplication::processEvents();
+    QWidget *focused = sheet->window()->focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->objectName(), QStringLiteral("ostrel.contact.email"));
+    QTest::keyClick(focused, Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(QUrlQuery(opened[0]).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QStringLiteral("Question about Sync"));
+    EXPECT_FALSE(sheet->state().copied);
+    QTest::keyClick(sheet->window()->focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull() || !sheet->isVisible(); }, 2000)) << "Escape left the sheet open";
 }
 
 // The copy control is the quiet-state action button, named the same whatever it reads; the

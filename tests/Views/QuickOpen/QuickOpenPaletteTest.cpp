@@ -1227,7 +1227,7 @@ TEST_F(QuickOpenPaletteData, ThePalettePaintsItsSurfaceAtRestAndOpen)
 }
 
 // The field's query is drawn in the label colour and its placeholder in it at 65 % (85 % with
-// increased contrast); the frame's outline is the design system's input border at rest. Both
+// increased contrast), on no fill of its own; the frame's outline is the design system's input border at rest. Both
 // follow a change of appearance while the palette is shown.
 TEST_F(QuickOpenPaletteData, TheFieldAndBorderTakeTheInputColoursOfEachAppearance)
 {
@@ -1251,6 +1251,7 @@ TEST_F(QuickOpenPaletteData, TheFieldAndBorderTakeTheInputColoursOfEachAppearanc
         const QColor placeholder = colours.color(QPalette::PlaceholderText);
         EXPECT_EQ(placeholder.rgb(), label.rgb());
         EXPECT_NEAR(placeholder.alphaF(), label.alphaF() * c.placeholderShare, 0.01);
+        EXPECT_EQ(colours.color(QPalette::Base).alpha(), 0) << "the plain field paints no fill over the palette's surface";
         const auto [outline, width] = view.border();
         const auto [expected, expectedWidth] = FieldChrome::border(false, false, true, c.appearance);
         EXPECT_EQ(outline.rgba(), expected.rgba());

@@ -1,4 +1,6 @@
 #include "Ostrel/Design/Dialogs.h"
+
+#include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/SmallViews.h"
 
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -195,6 +197,8 @@ AppDialogPresentation::AppDialogPresentation(const QString &title, bool primary,
     m_layout->setContentsMargins(24, 24, 24, 24);
     m_layout->setSpacing(20);
     m_title->setFont(Typography::font(16, QFont::DemiBold));
+    // The appearance's label colour, not the program palette's text (black on a dark alert).
+    followTextColor(m_title, SystemColor::label);
     m_title->setAccessibleName(title);
     m_title->setObjectName(QStringLiteral("ostrel.dialog.title"));
     // Read as the dialog's heading.

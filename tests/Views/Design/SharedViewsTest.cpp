@@ -335,6 +335,28 @@ TEST(SmallViews, HouseAlertsAccentTheFirstOfTwoOrMoreButtonsOnly)
     }
 }
 
+// A house alert's title is written in its appearance's label colour, on dark as on light, with one
+// button as with more: the program's own palette may be the other appearance's.
+TEST(SmallViews, AHouseAlertsTitleTakesItsAppearancesLabelColour)
+{
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    for (const Appearance &a : Appearance::all()) {
+        SCOPED_TRACE(a.name().toStdString());
+        monitor.setOverride(a);
+        for (const bool lone : {true, false}) {
+            AppDialogPresentation *alert = appAlert(QStringLiteral("Couldn't export"), QStringLiteral("The folder is gone."), nullptr);
+            if (!lone)
+                alert->addAction(QStringLiteral("Try again"), ButtonRole::none, [] {});
+            styleAppAlert(*alert);
+            auto *title = alert->findChild<QLabel *>(QStringLiteral("ostrel.dialog.title"));
+            ASSERT_TRUE(title);
+            EXPECT_EQ(title->palette().color(QPalette::WindowText), SystemColors::color(SystemColor::label, a)) << (lone ? "one button" : "two");
+            delete alert;
+        }
+    }
+    monitor.setOverride(std::nullopt);
+}
+
 TEST(SmallViews, ForegroundGateAndMinuteClock)
 {
     ForegroundReadActivity gate;

@@ -6,6 +6,7 @@
 #include "Ostrel/CalendarBoard/Board/TasksCalendarModel.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/Environment.h"
@@ -181,8 +182,10 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TaskPanelModel *model, Calendar
     m_loadError->setObjectName(QStringLiteral("calendar.tasks.load-error"));
     m_loadError->setContentsMargins(14, 0, 14, 12);
     m_loadError->setFont(captionMedium);
-    // A caption plays the metadata role: its muted foreground, following the appearance.
-    followMutedTextColor(m_loadError);
+    // The contrast-aware foreground: its role and the contrast amount where it stands, following
+    // the appearance.
+    tintLoadError();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, m_loadError, [this] { tintLoadError(); });
     m_loadError->setWordWrap(true);
     column->addWidget(m_loadError);
 
@@ -284,9 +287,18 @@ void TaskCalendarPanelHeader::render()
     m_followUpRetry->setEnabled(series && !series->isLoading());
     const std::optional<QString> &error = m_model->reads().loadError();
     m_loadError->setVisible(error.has_value());
-    if (error)
+    if (error) {
         m_loadError->setText(m_model->reads().rows().get().empty() ? FriendlyError::messageFromText(*error) : Strings::App::showingSavedDataUpdatesAre());
+        tintLoadError();
+    }
     m_rendering = false;
+}
+
+void TaskCalendarPanelHeader::tintLoadError()
+{
+    QPalette palette = m_loadError->palette();
+    palette.setColor(QPalette::WindowText, ContrastForeground::color(m_loadError, false));
+    m_loadError->setPalette(palette);
 }
 
 } // namespace ostrel

@@ -43,6 +43,8 @@ public:
     QLabel *loadErrorLine() const { return m_loadError; }
 
 private:
+    // The load-error line in the contrast-aware foreground of where it stands.
+    void tintLoadError();
     QSet<QString> conflicts() const;
 
     TaskPanelModel *m_model;

@@ -23,6 +23,7 @@ public:
     // The control it was opened from: a press there leaves it to that control (a second click
     // closes it there instead of opening it again).
     void setAnchor(QWidget *anchor) { m_anchor = anchor; }
+    QWidget *anchor() const { return m_anchor; }
 
 protected:
     bool event(QEvent *event) override;

@@ -55,6 +55,9 @@ void DelayedProgressView::showEvent(QShowEvent *event)
 void DelayedProgressView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
+    // A wait cut short counts as served: shown again, the spinner appears at once.
+    if (m_graceTimer.isActive())
+        m_visible = true;
     m_graceTimer.stop();
     m_animation.stop();
 }

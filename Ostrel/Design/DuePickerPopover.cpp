@@ -38,6 +38,15 @@ namespace ostrel {
 
 namespace {
 
+class EventFilterHook : public QObject {
+public:
+    EventFilterHook(std::function<bool(QObject *, QEvent *)> filter, QObject *parent) : QObject(parent), m_filter(std::move(filter)) {}
+    bool eventFilter(QObject *watched, QEvent *event) override { return m_filter(watched, event); }
+
+private:
+    std::function<bool(QObject *, QEvent *)> m_filter;
+};
+
 QFrame *divider(QWidget *parent)
 {
     auto *line = new QFrame(parent);
@@ -478,13 +487,14 @@ private:
 
 DuePickerPopover::DuePickerPopover(std::optional<Date> due, std::optional<Date> start, std::optional<TaskReminder> reminder,
                                    Callbacks callbacks, QWidget *parent, std::optional<Date> now, const GregorianCalendar &calendar)
-    : QFrame(parent, Qt::Popup),
+    : AccessiblePopover(parent, Strings::App::dueDate()),
       m_model({due, start, reminder, bool(callbacks.onApplySchedule), bool(callbacks.onClear)}, now.value_or(Date::now()), calendar),
       m_callbacks(std::move(callbacks)),
       m_clock(now ? std::function<Date()>([at = *now] { return at; }) : std::function<Date()>(&Date::now)),
       m_now(now.value_or(Date::now()))
 {
     setObjectName(QStringLiteral("ostrel.task.date.picker"));
+    m_keyHold = new EventFilterHook([this](QObject *watched, QEvent *event) { return holdKey(watched, event); }, this);
     AppSurface::applyPopup(this);
     setFrameShape(QFrame::StyledPanel);
     setFixedWidth(280 + 2);
@@ -495,14 +505,21 @@ DuePickerPopover::DuePickerPopover(std::optional<Date> due, std::optional<Date> 
 
 void DuePickerPopover::popup(QWidget *anchor)
 {
-    if (anchor)
-        move(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
-    show();
+    // A second press on the control that opened one closes that one, and this one never shows.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *open = qobject_cast<DuePickerPopover *>(window); open && open != this && anchor && open->anchor() == anchor && open->isVisible()) {
+            open->close();
+            close();
+            Q_EMIT closed();
+            return;
+        }
+    setAnchor(anchor);
+    popUp(anchor ? anchor->mapToGlobal(QPoint(0, anchor->height() + 4)) : pos());
 }
 
 void DuePickerPopover::hideEvent(QHideEvent *event)
 {
-    QFrame::hideEvent(event);
+    AccessiblePopover::hideEvent(event);
     Q_EMIT closed();
 }
 
@@ -518,19 +535,19 @@ void DuePickerPopover::scheduleRebuild()
         return;
     m_rebuildPending = true;
     // Keys already queued behind the click would reach the old controls, about to go.
-    qApp->installEventFilter(this);
+    qApp->installEventFilter(m_keyHold);
     // Rebuilt after the click that caused it has finished with its button.
     QTimer::singleShot(0, this, [this] { rebuild(); });
 }
 
-bool DuePickerPopover::eventFilter(QObject *watched, QEvent *event)
+bool DuePickerPopover::holdKey(QObject *watched, QEvent *event)
 {
     if (m_rebuildPending && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
         if (auto *widget = qobject_cast<QWidget *>(watched); widget && (widget == this || isAncestorOf(widget))) {
             m_heldKeys.emplace_back(static_cast<QKeyEvent *>(event->clone()));
             return true;
         }
-    return QFrame::eventFilter(watched, event);
+    return false;
 }
 
 void DuePickerPopover::commit(const std::optional<DuePickerModel::Applied> &applied)
@@ -561,7 +578,7 @@ void DuePickerPopover::clearDue()
 void DuePickerPopover::rebuild()
 {
     if (std::exchange(m_rebuildPending, false))
-        qApp->removeEventFilter(this);
+        qApp->removeEventFilter(m_keyHold);
     // Left open past midnight, "Today" is the new day.
     if (m_clock)
         m_now = m_clock();

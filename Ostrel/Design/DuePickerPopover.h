@@ -4,10 +4,10 @@
 // reminder and start sections and the apply button, over a DuePickerModel. It hands its result
 // out only through apply (onSet or onApplySchedule) or the due row's clear, then closes.
 
+#include "Ostrel/Design/AccessiblePopover.h"
 #include "Ostrel/Design/DuePickerModel.h"
 
 #include <QtCore/QPointer>
-#include <QtWidgets/QFrame>
 
 #include <functional>
 #include <memory>
@@ -23,7 +23,7 @@ namespace ostrel {
 struct Appearance;
 class StyledButton;
 
-class DuePickerPopover : public QFrame {
+class DuePickerPopover : public AccessiblePopover {
     Q_OBJECT
 public:
     struct Callbacks {
@@ -43,7 +43,8 @@ public:
     void setClock(std::function<Date()> clock) { m_clock = std::move(clock); }
 
     const DuePickerModel &model() const { return m_model; }
-    // Shows the popover under the anchor, as a popup that closes on an outside click.
+    // Shows the popover under the anchor, as a popup that closes on an outside click; a window a
+    // screen reader lists, named "Due date".
     void popup(QWidget *anchor);
 
 Q_SIGNALS:
@@ -51,7 +52,6 @@ Q_SIGNALS:
 
 protected:
     void hideEvent(QHideEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
@@ -92,6 +92,10 @@ private:
     bool m_focusCustomTime = false; // the field just opened takes the keyboard
     QPointer<QWidget> m_keyboardAfterBuild; // asked for by a section; wins over the control kept
     bool m_rebuildPending = false;
+    // Holds the keys meant for this popover while a rebuild is pending; a filter of its own, apart
+    // from the popover's watch of the program.
+    bool holdKey(QObject *watched, QEvent *event);
+    QObject *m_keyHold = nullptr;
     std::vector<std::unique_ptr<QKeyEvent>> m_heldKeys;
 };
 

@@ -116,8 +116,8 @@ bool ListKeyboardNavigation::eventFilter(QObject *watched, QEvent *event)
 
 LoadMoreRow::LoadMoreRow(const QString &title, QWidget *parent) : QAbstractButton(parent)
 {
+    // Named by its text alone: a name set beside it is said twice.
     setText(title);
-    setAccessibleName(title);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
     m_spinner = new SpinnerClock(this, [this] {

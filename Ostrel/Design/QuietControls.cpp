@@ -54,8 +54,9 @@ ChoiceMarkLook choiceMark(bool selected, const Appearance &appearance)
 QuietActionButton::QuietActionButton(const QString &title, const std::optional<QString> &icon, ActionTone tone, QWidget *parent)
     : StyledButton(parent), m_tone(tone)
 {
+    // Named by its text alone, which follows each new title: a name set beside it is said twice
+    // and stays behind when the title changes.
     setTitle(title);
-    setAccessibleName(title);
     if (icon)
         setIconName(*icon);
     setLook(SubtleSolidButtonStyle{});

@@ -470,6 +470,11 @@ void ImportPage::makeScopeOrganization(QWidget *scopeContent)
     organization->addWidget(m_destinationWarning);
     m_destinationHint = wrapped(m_organization, QStringLiteral("import.scope.destination-hint"), 11);
     organization->addWidget(m_destinationHint);
+    // Both lines are captions under the choice, in the secondary colour.
+    for (QLabel *caption : {m_destinationWarning, m_destinationHint}) {
+        caption->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+        paintContrastForegroundText(caption);
+    }
     scopeContent->layout()->addWidget(m_organization);
     connect(m_destinationChoice, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!m_filling && m_model && index >= 0)

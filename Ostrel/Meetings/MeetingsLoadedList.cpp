@@ -183,10 +183,10 @@ void MeetingsLoadedList::reload(std::function<void()> done)
             s.showHistory(self->accountUserID(), p.archived ? std::nullopt : seriesShown(p.collection), std::nullopt);
         if (!p.archived && self->m_searchText.isEmpty() && self->m_meetings.empty() && s.history) {
             MeetingsSectionServices::HistorySnapshot history = s.history();
+            // The store's pages may not hold the saved meeting yet: the restore waits for fresh data.
             if (!history.meetings.empty()) {
                 self->m_meetings = std::move(history.meetings);
                 self->m_canLoadMore = history.hasMore;
-                self->finishMeetingRestore();
             }
         }
         if (self->m_meetings.empty() && self->m_searchText.isEmpty() && p.collection.kind == MeetingsCollection::Kind::all
@@ -194,6 +194,9 @@ void MeetingsLoadedList::reload(std::function<void()> done)
             if (auto cached = s.cachedMeetings(p.archived ? QStringLiteral("archived") : QStringLiteral("all"))) {
                 self->m_canLoadMore = !p.archived && cached->size() >= 100;
                 self->m_meetings = std::move(*cached);
+                // An empty copy would end the restore with nothing to find the saved meeting in.
+                if (!self->m_meetings.empty())
+                    self->finishMeetingRestore();
                 self->selectFirstMeetingIfNeeded();
             }
         }
@@ -249,6 +252,7 @@ void MeetingsLoadedList::reloadFromService(const Stamp &stamp, std::function<voi
             self->m_meetings = std::move(meetings);
             self->m_canLoadMore = false;
             self->m_loadError.reset();
+            self->finishMeetingRestore();
             self->selectFirstMeetingIfNeeded();
         }
         self->m_hasLoadedMeetings = true;
@@ -277,6 +281,7 @@ void MeetingsLoadedList::reloadFromHistory(const Stamp &stamp, std::function<voi
                 self->m_meetings = std::move(history.meetings);
                 self->m_canLoadMore = history.hasMore;
                 self->m_loadError.reset();
+                self->finishMeetingRestore();
                 self->selectFirstMeetingIfNeeded();
             }
         }
@@ -344,6 +349,7 @@ void MeetingsLoadedList::reloadFailed(const Stamp &stamp, const std::exception_p
         return;
     // Offline with a list on screen: keep it, say nothing.
     if (FriendlyError::isConnectivityFailure(error) && !m_meetings.empty()) {
+        finishMeetingRestore();
         selectFirstMeetingIfNeeded();
         return;
     }
@@ -364,7 +370,6 @@ void MeetingsLoadedList::finishMeetingRestore()
 
 void MeetingsLoadedList::selectFirstMeetingIfNeeded()
 {
-    finishMeetingRestore();
     auto place = m_state.meetingsPlace();
     if (place.meeting || place.upcoming || place.collection.kind != MeetingsCollection::Kind::all)
         return;

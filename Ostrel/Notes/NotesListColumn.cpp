@@ -3,6 +3,7 @@
 
 #include "Ostrel/Shell/WindowRegions.h"
 
+#include "Ostrel/Design/AccessiblePopover.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
@@ -942,9 +943,16 @@ NoteTagPicker::Input NotesListColumn::filterPickerInput() const
 
 void NotesListColumn::showFilterPicker()
 {
-    auto *popup = new QFrame(this, Qt::Popup);
+    // A second press on the button closes the open one there.
+    if (m_picker && m_picker->window()->isVisible()) {
+        m_picker->window()->close();
+        return;
+    }
+    // A window a screen reader lists, named, with its rows inside (a popup window is left out).
+    auto *popup = new AccessiblePopover(this, Strings::App::filterNotes());
     popup->setObjectName(QStringLiteral("ostrel.notes.filterPopover"));
     popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setAnchor(m_filter);
     auto *layout = new QVBoxLayout(popup);
     layout->setContentsMargins(0, 0, 0, 0);
     const QPointer<QFrame> guard(popup);
@@ -979,8 +987,7 @@ void NotesListColumn::showFilterPicker()
     if (PinnedTagsStore *pins = m_model.pinnedTags())
         connect(pins, &PinnedTagsStore::tagsChanged, m_picker, [this] { m_picker->setInput(filterPickerInput()); });
     popup->adjustSize();
-    popup->move(m_filter->mapToGlobal(QPoint(m_filter->width() - popup->width(), m_filter->height())));
-    popup->show();
+    popup->popUp(m_filter->mapToGlobal(QPoint(m_filter->width() - popup->width(), m_filter->height())));
 }
 
 void NotesListColumn::presentSelectionError()

@@ -1,5 +1,6 @@
 #include "Ostrel/Shell/NoteTagPicker.h"
 
+#include "Ostrel/Design/AccessiblePopover.h"
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
@@ -345,7 +346,8 @@ void NoteTagPicker::render()
 
 NoteTagPicker *NoteTagPicker::popUp(QWidget *anchor, const QString &objectName, Input input, Actions actions)
 {
-    auto *popup = new QFrame(anchor, Qt::Popup);
+    // A window a screen reader lists, named by the picker's title (a popup window is left out).
+    auto *popup = new AccessiblePopover(anchor, input.title);
     popup->setObjectName(objectName);
     AppSurface::applyPopup(popup);
     popup->setAttribute(Qt::WA_DeleteOnClose);
@@ -361,8 +363,7 @@ NoteTagPicker *NoteTagPicker::popUp(QWidget *anchor, const QString &objectName, 
     auto *picker = new NoteTagPicker(std::move(input), std::move(actions), popup);
     layout->addWidget(picker);
     popup->adjustSize();
-    popup->move(anchor->mapToGlobal(QPoint(anchor->width() - popup->width(), anchor->height())));
-    popup->show();
+    popup->popUp(anchor->mapToGlobal(QPoint(anchor->width() - popup->width(), anchor->height())));
     return picker;
 }
 

@@ -172,8 +172,8 @@ QUrl OAuthSession::withSelectAccountPrompt(const QUrl &url)
             }
             if (eq < 0)
                 continue;
-            QString value = piece.mid(eq + 1);
-            value.replace(QLatin1Char('+'), QLatin1Char(' '));
+            // A "+" in a query is a plus, not a space (no form encoding here).
+            const QString value = piece.mid(eq + 1);
             for (const QString &word : QUrl::fromPercentEncoding(value.toUtf8()).split(QLatin1Char(' '), Qt::SkipEmptyParts))
                 words << word;
         }

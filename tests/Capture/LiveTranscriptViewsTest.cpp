@@ -122,7 +122,7 @@ TEST(LiveTranscriptViews, ThePaneFollowsTheStateAndKeepsRowsByIdentity)
     ASSERT_TRUE(qobject_cast<QuietActionButton *>(resume));
     EXPECT_EQ(resume->sizeHint().height(), 36);
     EXPECT_TRUE(resume->focusPolicy() & Qt::TabFocus);
-    EXPECT_EQ(resume->accessibleName(), QStringLiteral("Resume"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(resume)->text(QAccessible::Name), QStringLiteral("Resume"));
     press(resume);
     EXPECT_EQ(resumes, 1);
     EXPECT_EQ(notes, 1);

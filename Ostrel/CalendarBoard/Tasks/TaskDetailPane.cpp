@@ -56,6 +56,8 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 
+#include <functional>
+
 namespace ostrel {
 
 namespace {
@@ -710,11 +712,16 @@ namespace {
 
 // The detail's buttons sit at the window's trailing edge: a popover opens under its button with
 // their right edges lined up, kept inside the screen.
-void popUpUnder(QWidget *popover, QWidget *anchor)
+void popUpUnder(QWidget *popover, QWidget *anchor, const std::function<void(const QPoint &)> &show = {})
 {
     popover->adjustSize();
-    popover->move(anchor->mapToGlobal(QPoint(anchor->width() - popover->width(), anchor->height() + 4)));
-    popover->show();
+    const QPoint at = anchor->mapToGlobal(QPoint(anchor->width() - popover->width(), anchor->height() + 4));
+    if (show) {
+        show(at);
+    } else {
+        popover->move(at);
+        popover->show();
+    }
     // Shown, the popover knows its frame: that is what must fit.
     if (const QScreen *screen = anchor->screen()) {
         const QRect room = screen->availableGeometry();
@@ -746,8 +753,13 @@ QString TaskDetailPane::priorityName(TaskPriority priority)
 void TaskDetailPane::showDatePicker()
 {
     const std::optional<TaskOut> task = m_taskID ? m_model->commands().loadedTask(*m_taskID) : std::nullopt;
-    // One at a time; a closed one waiting for its deletion does not count.
-    if (!task || (m_datePicker && m_datePicker->isVisible()))
+    // One at a time; a closed one waiting for its deletion does not count. A press on the button
+    // while it shows closes it there.
+    if (m_datePicker && m_datePicker->isVisible()) {
+        m_datePicker->close();
+        return;
+    }
+    if (!task)
         return;
     // The choices go to the task the popover was opened for.
     const QString taskID = task->id;
@@ -771,7 +783,8 @@ void TaskDetailPane::showDatePicker()
     auto *picker = new DuePickerPopover(task->dueAt, task->deferUntil, m_model->commands().taskReminder(taskID), std::move(callbacks), this);
     picker->setAttribute(Qt::WA_DeleteOnClose);
     m_datePicker = picker;
-    popUpUnder(picker, m_due);
+    picker->setAnchor(m_due);
+    popUpUnder(picker, m_due, [picker](const QPoint &at) { picker->popUp(at); });
 }
 
 void TaskDetailPane::showPriorityPicker()

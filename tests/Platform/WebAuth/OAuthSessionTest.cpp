@@ -174,6 +174,10 @@ TEST(OAuthSessionPrompt, AddsSelectAccountAsTheLastParameter)
         {"https://p.test/auth?a=1&prompt=consent&b=2", "https://p.test/auth?a=1&b=2&prompt=consent%20select_account"},
         {"https://p.test/auth?prompt=login&prompt=consent", "https://p.test/auth?prompt=login%20consent%20select_account"},
         {"https://p.test/auth?prompt=select_account&x=%2F", "https://p.test/auth?x=%2F&prompt=select_account"},
+        // A "+" in a query is a plus, not a space: part of its word, sent as %2B so that no reader
+        // takes it for a space.
+        {"https://p.test/auth?prompt=consent+login", "https://p.test/auth?prompt=consent%2Blogin%20select_account"},
+        {"https://p.test/auth?prompt=a%2Bb%20c", "https://p.test/auth?prompt=a%2Bb%20c%20select_account"},
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(OAuthSession::withSelectAccountPrompt(QUrl(QString::fromUtf8(in))).toString(QUrl::FullyEncoded), QString::fromUtf8(out)) << in;

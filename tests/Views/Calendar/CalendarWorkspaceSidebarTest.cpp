@@ -216,7 +216,7 @@ TEST(CalendarWorkspaceSidebar, BoxesWriteTheWorkspacePreferences)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(sidebar.findChild<AppDisclosureGroup *>(QStringLiteral("calendar.sidebar.group.subscribed"))->expanded());
     auto *connectButton = sidebar.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.connect"));
-    EXPECT_EQ(connectButton->accessibleName(), QStringLiteral("Manage calendars"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(connectButton)->text(QAccessible::Name), QStringLiteral("Manage calendars"));
     // The settings button is the connect button: its help names where it leads.
     EXPECT_EQ(connectButton->toolTip(), QStringLiteral("Open Calendar settings"));
 }
@@ -450,7 +450,9 @@ TEST(CalendarWorkspaceSidebar, StatusBlockAndSettingsButtons)
 {
     Host host;
     CalendarWorkspaceSidebar empty(host.inputs());
-    EXPECT_EQ(empty.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.connect"))->accessibleName(), QStringLiteral("Connect your calendar"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(empty.findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.connect")))
+                  ->text(QAccessible::Name),
+              QStringLiteral("Connect your calendar"));
 
     // Every source switched off: the empty state and its one button, no bottom button.
     CalendarRangeReader::Envelope envelope;

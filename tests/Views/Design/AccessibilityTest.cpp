@@ -7,6 +7,7 @@
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/ListNavigation.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/QuietStateView.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SettingsControls.h"
@@ -84,6 +85,23 @@ TEST(Accessibility, ControlsHaveNamesAndRoles)
     EXPECT_TRUE(rowIface->state().selected);
     EXPECT_EQ(rowIface->childCount(), 0);   // one element
     EXPECT_EQ(QAccessible::queryAccessibleInterface(meter)->text(QAccessible::Value), QStringLiteral("42%"));
+}
+
+// A text button is named by its text alone, and so by each new text: a name set beside the text is
+// said twice and stays behind when the text changes.
+TEST(Accessibility, TextButtonsAreNamedByTheirCurrentText)
+{
+    QWidget window;
+    auto *quiet = new QuietActionButton(QStringLiteral("Try again"), std::nullopt, ActionTone::neutral, &window);
+    auto *more = new LoadMoreRow(QStringLiteral("Load more"), &window);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(quiet)->text(QAccessible::Name), QStringLiteral("Try again"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(more)->text(QAccessible::Name), QStringLiteral("Load more"));
+    quiet->setTitle(QStringLiteral("Clear search"));
+    more->setText(QStringLiteral("Show older"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(quiet)->text(QAccessible::Name), QStringLiteral("Clear search"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(more)->text(QAccessible::Name), QStringLiteral("Show older"));
+    EXPECT_TRUE(quiet->accessibleName().isEmpty()) << "no name of its own beside the text";
+    EXPECT_TRUE(more->accessibleName().isEmpty()) << "no name of its own beside the text";
 }
 
 TEST(Accessibility, SupportSheetIdentifiers)

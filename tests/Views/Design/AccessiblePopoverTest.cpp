@@ -1,7 +1,9 @@
 // A popover a screen reader reads as a whole, closed as a popup is.
 
 #include "Ostrel/Design/AccessiblePopover.h"
+#include "Ostrel/Design/DuePickerPopover.h"
 #include "Ostrel/Design/QuietControls.h"
+#include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QAccessible>
@@ -124,6 +126,44 @@ TEST(AccessiblePopover, ItClosesAsAPopupDoesAndGivesTheKeyboardBack)
         QApplication::setActiveWindow(&bed.window);
         bed.field->setFocus();
     }
+}
+
+// The due-date picker is such a popover: listed, named, its controls inside; a second press on the
+// control that opened it closes it there rather than opening another.
+TEST(AccessiblePopover, TheDuePickerIsListedAndASecondPressClosesIt)
+{
+    PopoverBed bed;
+    const auto listed = []() -> QAccessibleInterface * {
+        QAccessibleInterface *app = QAccessible::queryAccessibleInterface(qApp);
+        for (int i = 0; i < app->childCount(); ++i)
+            if (QAccessibleInterface *child = app->child(i); child && qobject_cast<DuePickerPopover *>(child->object())
+                                                             && static_cast<QWidget *>(child->object())->isVisible())
+                return child;
+        return nullptr;
+    };
+    const auto open = [&] {
+        DuePickerPopover::Callbacks callbacks;
+        callbacks.onSet = [](Date) {};
+        auto *picker = new DuePickerPopover(std::nullopt, std::nullopt, std::nullopt, std::move(callbacks), &bed.window,
+                                            Date::fromUnixMicroseconds(1'781'000'000'000'000));
+        picker->setAttribute(Qt::WA_DeleteOnClose);
+        picker->popup(bed.button);
+        return QPointer<DuePickerPopover>(picker);
+    };
+    QPointer<DuePickerPopover> first = open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(first));
+    QAccessibleInterface *picker = listed();
+    ASSERT_TRUE(picker) << "among the program's windows";
+    EXPECT_EQ(picker->object(), first.data());
+    EXPECT_EQ(picker->role(), QAccessible::Dialog);
+    EXPECT_EQ(picker->text(QAccessible::Name), Strings::App::dueDate());
+    int buttons = 0;
+    walk(picker, [&](QAccessibleInterface *i) { buttons += i->role() == QAccessible::Button ? 1 : 0; });
+    EXPECT_GT(buttons, 4) << "its quick dates, month steps and apply inside";
+
+    QPointer<DuePickerPopover> second = open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !first && !second; })) << "the second press closed the first and opened nothing";
+    EXPECT_FALSE(listed());
 }
 
 } // namespace

@@ -252,6 +252,25 @@ TEST(DelayedProgressView, TheControlSpinnerTakesTheAppearanceAroundIt)
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
+// Invisible through its grace; a wait cut short by leaving the screen counts as served, so the
+// spinner shown again appears at once. No clock: the grace is far longer than the test.
+TEST(DelayedProgressView, TheGraceHidesTheSpinnerUntilItEndsOrIsCutShort)
+{
+    QWidget window;
+    auto *quick = new DelayedProgressView(std::chrono::milliseconds(0), true, &window);
+    auto *slow = new DelayedProgressView(std::chrono::hours(1), false, &window);
+    window.show();
+    EXPECT_FALSE(quick->visibleNow()) << "not before one turn of the event loop";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(quick->visibleNow());
+    EXPECT_FALSE(slow->visibleNow()) << "work that ends within the grace shows no spinner";
+    EXPECT_EQ(slow->geometry().size(), QSize(16, 16)) << "laid out while invisible";
+    slow->hide();
+    EXPECT_TRUE(slow->visibleNow());
+    slow->show();
+    EXPECT_TRUE(slow->visibleNow());
+}
+
 // The arrow is a 9-point symbol and the spinner the small one (16), each 6 before the title at
 // the row's leading edge, in the secondary text colour of the contrast foreground.
 TEST(LoadMoreRow, TheArrowAndTheSmallSpinnerLeadTheTitleInTheContrastForeground)

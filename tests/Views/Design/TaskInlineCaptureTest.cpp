@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/DuePickerPopover.h"
 #include "Ostrel/Design/DynamicColor.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -85,8 +86,17 @@ TEST(TaskInlineCapture, TheChipsTakeTheFocusAndOpenWithReturn)
         QSignalSpy clicked(chip, &QAbstractButton::clicked);
         QTest::keyClick(chip, Qt::Key_Return);
         EXPECT_EQ(clicked.count(), 1);
-        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 2000)) << "its popover opens";
-        QApplication::activePopupWidget()->close();
+        // The date picker is a window a screen reader lists; the priority tiles a popup.
+        const auto opened = []() -> QWidget * {
+            if (QWidget *popup = QApplication::activePopupWidget())
+                return popup;
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (qobject_cast<DuePickerPopover *>(window) && window->isVisible())
+                    return window;
+            return nullptr;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened() != nullptr; }, 2000)) << "its popover opens";
+        opened()->close();
         QCoreApplication::processEvents();
     }
 }

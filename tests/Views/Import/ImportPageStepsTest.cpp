@@ -457,6 +457,16 @@ TEST_F(ImportViewModelTest, PageChoosesGroupsAndOneList)
     ASSERT_TRUE(name->isVisible());
     EXPECT_TRUE(warning->isVisible());
     EXPECT_FALSE(review->isEnabled()) << "one list needs its name first";
+    // The warning and the hint are captions in the secondary text colour, not body text.
+    auto *hint = page.findChild<QLabel *>(QStringLiteral("import.scope.destination-hint"));
+    ASSERT_TRUE(hint);
+    const double caption = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)).pointSizeF();
+    for (QLabel *line : {warning, hint}) {
+        SCOPED_TRACE(line->objectName().toStdString());
+        EXPECT_DOUBLE_EQ(line->font().pointSizeF(), caption);
+        EXPECT_EQ(line->palette().color(QPalette::WindowText),
+                  SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), Environment::appearance(line)));
+    }
     QTest::keyClicks(name, QStringLiteral("Errands"));
     EXPECT_EQ(model.scopeStep().destinationName(), "Errands");
     EXPECT_FALSE(warning->isVisible());

@@ -228,4 +228,36 @@ TEST(MeetingsLoadedList, TheFirstMeetingIsSelectedWithinTheCurrentHistoryEntry)
     EXPECT_FALSE(s.selection());
 }
 
+// The saved meeting is looked for only in a list that holds meetings: an empty warm start (a
+// cached empty list, an empty store) waits for the fresh one.
+TEST(MeetingsLoadedList, TheSavedMeetingWaitsForAListWithMeetings)
+{
+    struct Case {
+        const char *name;
+        std::vector<MeetingOut> cached;
+        std::vector<MeetingOut> warmStore;
+    };
+    const std::vector<Case> cases{
+        {"an empty cached list", {}, {}},
+        {"a warm store without it", {}, meetings({"M1"})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        List s;
+        LastLocation location;
+        location.section = QStringLiteral("meetings");
+        location.meeting = QStringLiteral("M2");
+        location.meetingCollection = QStringLiteral("all");
+        s.defaults.set(QStringLiteral("lastLocation"), QString::fromUtf8(location.toJson()));
+        s.state->restoreLastLocation();
+        ASSERT_TRUE(s.state->awaitingMeetingRestore());
+        s.fakes.listCache[QStringLiteral("all")] = c.cached;
+        s.fakes.history = {c.warmStore, false, {}};
+        s->reload();
+        EXPECT_TRUE(s.state->awaitingMeetingRestore()) << "nothing fresh has come yet";
+        s.fakes.answerHistory(meetings({"M1", "M2"}));
+        EXPECT_EQ(s.selection(), QStringLiteral("M2"));
+    }
+}
+
 } // namespace ostrel::test

@@ -623,6 +623,19 @@ TEST(NotesListColumnWidgets, TheFilterPinsTagsIntoThePinnedTags)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
         QWidget *popup = openFilter(list);
         ASSERT_TRUE(popup);
+        // A window of the program that a screen reader lists, named, with its rows inside.
+        {
+            QAccessibleInterface *app = QAccessible::queryAccessibleInterface(qApp);
+            QAccessibleInterface *listed = nullptr;
+            for (int i = 0; i < app->childCount(); ++i)
+                if (app->child(i) && app->child(i)->object() == popup)
+                    listed = app->child(i);
+            EXPECT_TRUE(listed) << "among the program's windows";
+            if (listed) {
+                EXPECT_EQ(listed->role(), QAccessible::Dialog);
+                EXPECT_EQ(listed->text(QAccessible::Name), Strings::App::filterNotes());
+            }
+        }
         const QString work = bed.category(QStringLiteral("c1")).key;
         QAbstractButton *pin = pinButton(popup, work.toLatin1().constData());
         ASSERT_TRUE(pin);
@@ -635,6 +648,25 @@ TEST(NotesListColumnWidgets, TheFilterPinsTagsIntoThePinnedTags)
         EXPECT_EQ(pin->accessibleName(), Strings::Notes::unpinTag());
         pin->click();
         EXPECT_TRUE(pins.tags().isEmpty());
+
+        // Pinned from the keyboard: the keyboard stays on the tag's new pin, which shows its ring.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(popup));
+        QCoreApplication::processEvents();
+        pin = pinButton(popup, work.toLatin1().constData());
+        ASSERT_TRUE(pin);
+        pin->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(pin->hasFocus());
+        QTest::keyClick(pin, Qt::Key_Space);
+        EXPECT_EQ(pins.tags(), QStringList{work});
+        QCoreApplication::processEvents();
+        QAbstractButton *rebuilt = pinButton(popup, work.toLatin1().constData());
+        ASSERT_TRUE(rebuilt);
+        EXPECT_NE(rebuilt, pin) << "the rows are made anew";
+        EXPECT_EQ(QApplication::focusWidget(), rebuilt);
+        EXPECT_TRUE(rebuilt->isVisible());
+        const QImage ringed = rebuilt->grab().toImage();
+        rebuilt->clearFocus();
+        EXPECT_NE(rebuilt->grab().toImage(), ringed) << "the focus ring was drawn on the new pin";
         popup->close();
     }
     {

@@ -2623,6 +2623,56 @@ TEST(TasksPageWidget, ARowTitleEditorIsNamedAndItsRowKeepsItsTitle)
     EXPECT_TRUE(fresh->text(QAccessible::Name).startsWith(QStringLiteral("Gamma"))) << fresh->text(QAccessible::Name).toStdString();
 }
 
+// The overdue header's reschedule button is a plain button: its text in the label colour with no
+// padding around it and no fill under the pointer, so that in a narrow column the header's title
+// keeps all the room the button leaves.
+TEST(TasksPageWidget, TheOverdueRescheduleIsAPlainButtonBesideTheTitle)
+{
+    TasksPageBed bed;
+    FakeService &service = bed.service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    std::vector<TaskOut> today;
+    for (int i = 0; i < 39; ++i) {
+        TaskOut t = task(QStringLiteral("o%1").arg(i));
+        t.dueAt = service.now.addingSeconds(-3 * 86400);
+        today.push_back(t);
+    }
+    service.rows[QStringLiteral("today")] = today;
+    TasksPage &page = bed.show(QSize(1100, 600));
+    bed.read(TasksPageModel::ListSelection::today());
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    QWidget *column = rows;
+    while (column && column->minimumWidth() != 240)
+        column = column->parentWidget();
+    ASSERT_TRUE(column) << "the list column";
+    column->setFixedWidth(260);
+    settlePage();
+    auto *reschedule = qobject_cast<StyledButton *>(page.findChild<QAbstractButton *>(QStringLiteral("tasks.overdue.reschedule")));
+    ASSERT_TRUE(reschedule && reschedule->isVisible());
+    EXPECT_EQ(reschedule->title(), QStringLiteral("Reschedule 39 to today"));
+    const double text = QFontMetricsF(reschedule->font()).horizontalAdvance(reschedule->title());
+    const ButtonSpec spec = reschedule->currentSpec();
+    EXPECT_LE(reschedule->width(), std::ceil(QFontMetricsF(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal)))
+                                                 .horizontalAdvance(reschedule->title()))
+                                       + 1)
+        << "no padding around its text (" << text << ")";
+    EXPECT_EQ(spec.padding, QMarginsF());
+    // Under the pointer it stays plain.
+    reschedule->setAttribute(Qt::WA_UnderMouse, true);
+    EXPECT_EQ(reschedule->currentSpec().fill.alpha(), 0) << "no fill under the pointer";
+    reschedule->setAttribute(Qt::WA_UnderMouse, false);
+    // Beside it the title keeps what is left of the row: 18 of padding, the chevron and 8, then 6.
+    QListWidgetItem *header = nullptr;
+    for (int i = 0; i < rows->count() && !header; ++i)
+        if (rows->item(i)->data(TaskItemRole::objectName).toString() == QStringLiteral("tasks.section.overdue"))
+            header = rows->item(i);
+    ASSERT_TRUE(header);
+    const QRect row = rows->visualItemRect(header);
+    const QRect button(reschedule->mapTo(rows->viewport(), QPoint(0, 0)), reschedule->size());
+    EXPECT_EQ(button.right(), row.right() - 18);
+}
+
 // Today opens with its overdue section folded: the reschedule button is offered all the same, with
 // the count of the folded rows, and asks before it moves anything.
 TEST(TasksPageWidget, OverdueRescheduleIsOfferedWhileTheSectionIsFolded)

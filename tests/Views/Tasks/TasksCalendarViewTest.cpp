@@ -17,6 +17,8 @@
 #include "Ostrel/CalendarBoard/Sources/CalendarWorkspaceSidebar.h"
 #include "Ostrel/CalendarBoard/Board/TasksCalendarPane.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/AppContrast.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Shell/SearchFields.h"
@@ -105,6 +107,7 @@
 
 #include "tests/Views/RealDrag.h"
 #include "tests/support/TaskNotice.h"
+#include "tests/support/TestClock.h"
 #include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/OrganizerOrdering.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -1083,6 +1086,88 @@ TEST(TaskCalendarPage, AScopeChangeUnderTheCaptureFoldsItAway)
     EXPECT_TRUE(header->capture()->isVisible());
 }
 
+// "More planning actions" from the keyboard alone: Return opens its menu, and Return on "Day
+// summary" opens the anchor day's summary as a click does.
+TEST(TaskCalendarPage, TheDrawersMoreMenuRunsItsCommandOnReturn)
+{
+    const TestClock clock(*TestClock::parse(QStringLiteral("2026-06-10T10:00:00+02:00")));
+    CalendarOnlyBed bed;
+    auto *more = bed.page->calendarPanelHeader()->findChild<DetailCommandMenu *>(QStringLiteral("calendar.tasks.more"));
+    ASSERT_TRUE(more && more->isVisible());
+    QApplication::setActiveWindow(bed.page.get());
+    more->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(more->hasFocus());
+    QTest::keyClick(more, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return more->openMenu() && more->openMenu()->isVisible(); }, 2000));
+    QMenu *menu = more->openMenu();
+    QTest::keyClick(menu, Qt::Key_Down);
+    ASSERT_TRUE(menu->activeAction());
+    EXPECT_EQ(menu->activeAction()->text(), Strings::App::daySummary());
+    QTest::keyClick(menu, Qt::Key_Return);
+    settlePage();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.state().reviewDate().has_value(); }, 2000)) << "the summary opened";
+    EXPECT_EQ(*bed.state().reviewDate(), bed.board->model().anchorDate());
+    EXPECT_TRUE(bed.board->dayReview()->isVisible());
+}
+
+// Escape in the "Plan tasks" panel, wherever its keyboard is, steps the drawer back: with nothing
+// else open there, it closes. The board here plans (its planning model is the fixture's).
+TEST(TaskCalendarPage, EscapeInThePlanTasksPanelClosesTheDrawer)
+{
+    CalendarOnlyBed bed;
+    ASSERT_TRUE(bed.board->planningServices());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.board->taskPanel()->isVisible(); }, 2000));
+    QApplication::setActiveWindow(bed.page.get());
+    TaskCalendarPanelHeader *header = bed.page->calendarPanelHeader();
+    const std::pair<const char *, std::function<QWidget *()>> places[] = {
+        {"the search field", [&] { return bed.board->taskPanel()->findChild<QWidget *>(QStringLiteral("calendar.tasks.search")); }},
+        {"the list button", [&] { return bed.board->taskPanel()->findChild<QWidget *>(QStringLiteral("calendar.tasks.lists")); }},
+        {"Add task", [&] { return header->findChild<QWidget *>(QStringLiteral("calendar.tasks.add")); }},
+        {"the rows", [&] { return bed.board->taskPanel()->findChild<QWidget *>(QStringLiteral("calendar.tasks.rows")); }},
+        {"a row's box", [&] { return bed.board->taskPanel()->findChild<QWidget *>(QStringLiteral("calendar.tasks.row.complete")); }},
+        {"a row's schedule button", [&] { return bed.board->taskPanel()->findChild<QWidget *>(QStringLiteral("calendar.task.schedule")); }},
+    };
+    for (const auto &[where, find] : places) {
+        SCOPED_TRACE(where);
+        bed.state().setPanelPreferred(true);
+        settlePage();
+        ASSERT_TRUE(bed.board->taskPanel()->isVisible());
+        QWidget *target = find();
+        ASSERT_TRUE(target && target->isVisible());
+        target->setFocus(Qt::TabFocusReason);
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        QTest::keyClick(focused, Qt::Key_Escape);
+        settlePage();
+        EXPECT_FALSE(bed.state().panelPreferred()) << "the drawer closed from " << focused->metaObject()->className();
+    }
+}
+
+// The panel's load-error line is drawn in the contrast-aware foreground of where it stands (its
+// role, the contrast amount, the increased-contrast appearance), not the fixed muted grey.
+TEST(TaskCalendarPage, TheLoadErrorLineTakesTheContrastForeground)
+{
+    CalendarOnlyBed bed;
+    bed.service.failure = std::make_exception_ptr(ServerError::http(500, {}));
+    runTask(bed.page->model().reads().readRows(true));
+    settlePage();
+    QLabel *line = bed.page->calendarPanelHeader()->loadErrorLine();
+    ASSERT_TRUE(line->isVisible());
+    AppearanceMonitor &monitor = AppearanceMonitor::shared();
+    AppContrast &contrast = AppContrast::shared();
+    const double amount = contrast.amount();
+    for (const double a : {0.0, 1.0})
+        for (const Appearance &appearance : Appearance::all()) {
+            SCOPED_TRACE(appearance.name().toStdString() + " at contrast " + std::to_string(a));
+            contrast.setAmount(a);
+            monitor.setOverride(appearance);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(line->palette().color(QPalette::WindowText), ContrastForeground::color(line, false));
+        }
+    contrast.setAmount(amount);
+    monitor.setOverride(std::nullopt);
+}
+
 // The day summary in the drawer has its header row: "Back to tasks" goes back to the task panel,
 // Close closes the drawer (the stored choice) as the other variants' Close does.
 TEST(TaskCalendarPage, TheDaySummaryHasItsWayBackAndClose)
@@ -1127,8 +1212,10 @@ TEST(TaskCalendarPage, TheDaySummaryHasItsWayBackAndClose)
 // change back.
 TEST(TaskCalendarPage, TheDayReviewsChangeIsToldOnThePagesToastWithUndo)
 {
+    // A set instant, and the day taken in the board's own calendar, whatever the zone of the run.
+    const TestClock clock(*TestClock::parse(QStringLiteral("2026-06-10T10:00:00+02:00")));
     CalendarOnlyBed bed;
-    const Date day = GregorianCalendar::current().startOfDay(Date::now().addingSeconds(3 * 86400.0));
+    const Date day = berlin().startOfDay(Date::now().addingSeconds(3 * 86400.0));
     bed.service.rows[QStringLiteral("all")][0].dueAt = day.addingSeconds(17 * 3600.0);
     runTask(bed.page->model().reads().readRows(true));
     settlePage();
@@ -1185,8 +1272,10 @@ TEST(TaskCalendarPage, TheDayReviewsChangeIsToldOnThePagesToastWithUndo)
 // a click on a panel row opens its task in the drawer; a done task is not planned.
 TEST(TaskCalendarPage, TheReviewsScheduleOpensThePagesPlacement)
 {
+    // As above: a set instant, the day in the board's calendar.
+    const TestClock clock(*TestClock::parse(QStringLiteral("2026-06-10T10:00:00+02:00")));
     CalendarOnlyBed bed;
-    const Date day = GregorianCalendar::current().startOfDay(Date::now().addingSeconds(3 * 86400.0));
+    const Date day = berlin().startOfDay(Date::now().addingSeconds(3 * 86400.0));
     bed.service.rows[QStringLiteral("all")][0].dueAt = day.addingSeconds(17 * 3600.0);
     bed.service.rows[QStringLiteral("all")].push_back(task("d", QStringLiteral("Done one")));
     bed.service.rows[QStringLiteral("all")].back().done = true;

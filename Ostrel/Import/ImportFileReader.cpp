@@ -973,20 +973,12 @@ private:
     static void addHeadingTargets(const ImportDraft &draft, std::map<QString, QString> &targets)
     {
         static const QRegularExpression wiki(QStringLiteral("\\[\\[([^\\[\\]|]+)(?:\\|([^\\[\\]]+))?\\]\\]"));
-        const auto trimmed = [](const QString &text) {
-            qsizetype start = 0, end = text.size();
-            while (start < end && (text[start] == QLatin1Char(' ') || text[start] == QLatin1Char('\t')))
-                ++start;
-            while (end > start && (text[end - 1] == QLatin1Char(' ') || text[end - 1] == QLatin1Char('\t')))
-                --end;
-            return text.mid(start, end - start);
-        };
         const auto noteOf = [&](const QString &name) -> std::optional<QString> {
             if (const auto found = targets.find(name.toLower()); found != targets.end())
                 return found->second;
             const QStringList pieces = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
             if (!pieces.isEmpty())
-                if (const auto found = targets.find(trimmed(pieces.last()).toLower()); found != targets.end())
+                if (const auto found = targets.find(NoteExport::trimBlanks(pieces.last()).toLower()); found != targets.end())
                     return found->second;
             return std::nullopt;
         };
@@ -995,11 +987,11 @@ private:
             if (c.item.kind != QLatin1String("note") || !c.item.body.contains(QLatin1String("[[")))
                 continue;
             for (auto it = wiki.globalMatch(c.item.body); it.hasNext();) {
-                const QString target = trimmed(it.next().captured(1));
+                const QString target = NoteExport::trimBlanks(it.next().captured(1));
                 const qsizetype hash = target.indexOf(QLatin1Char('#'));
                 if (hash <= 0 || targets.count(target.toLower()))
                     continue;
-                if (const auto id = noteOf(trimmed(target.left(hash))))
+                if (const auto id = noteOf(NoteExport::trimBlanks(target.left(hash))))
                     added.emplace(target.toLower(), *id);
             }
         }

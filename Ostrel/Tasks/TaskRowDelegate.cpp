@@ -23,6 +23,7 @@
 #include <QtGui/QTextLayout>
 #include <QtWidgets/QAbstractItemView>
 #include <cmath>
+#include <utility>
 
 namespace ostrel {
 
@@ -115,6 +116,36 @@ double headerTitleWidth(const QModelIndex &index, double rowWidth)
 }
 QFont metaFont() { return TaskRowDelegate::metadataFont(); }
 
+// Measures of the rows' texts in one font at the primary screen's resolution, each made once:
+// every layout of the list measures every row, and a row added lays the whole list out again
+// (main thread only). All are forgotten when the font or the resolution changes.
+template <typename Key> class TextMeasures {
+public:
+    void use(const QFont &font)
+    {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const double dpi = screen ? screen->logicalDotsPerInchY() : 0;
+        if (dpi != m_dpi || font != m_font || m_values.size() >= 20000) {
+            m_values.clear();
+            m_font = font;
+            m_dpi = dpi;
+        }
+    }
+    template <typename Measure> double value(const Key &key, Measure measure)
+    {
+        if (const auto it = m_values.constFind(key); it != m_values.constEnd())
+            return *it;
+        const double measured = measure();
+        m_values.insert(key, measured);
+        return measured;
+    }
+
+private:
+    QFont m_font;
+    double m_dpi = -1;
+    QHash<Key, double> m_values;
+};
+
 // The repeat symbol before its entry, and the room between them.
 constexpr double kRepeatSide = 10;
 constexpr double kRepeatGap = 4;
@@ -130,12 +161,17 @@ QFont TaskRowDelegate::metadataFont()
 
 std::vector<QRectF> TaskRowDelegate::metadataEntryRects(const QStringList &entries, int repeatEntry, double width)
 {
-    const QFontMetricsF metrics(metaFont());
+    // The same few entries ("Due Today", a list's name) come back row after row.
+    static TextMeasures<QString> advances;
+    const QFont font = metaFont();
+    advances.use(font);
+    const QFontMetricsF metrics(font);
     const double line = metrics.lineSpacing();
     std::vector<QRectF> rects;
     double x = 0, y = 0;
     for (int i = 0; i < entries.size(); ++i) {
-        double w = metrics.horizontalAdvance(entries[i]) + (i == repeatEntry ? kRepeatSide + kRepeatGap : 0);
+        const double advance = advances.value(entries[i], [&] { return metrics.horizontalAdvance(entries[i]); });
+        double w = advance + (i == repeatEntry ? kRepeatSide + kRepeatGap : 0);
         if (width > 0)
             w = std::min(w, width);
         if (x > 0 && width > 0 && x + w > width) {
@@ -205,26 +241,17 @@ QRectF TaskRowDelegate::attachmentRect(const QRectF &row, int depth, InfoMarks i
 
 double TaskRowDelegate::titleTextHeight(const QString &text, double width)
 {
+    // A title is shaped once per width.
+    static TextMeasures<std::pair<QString, double>> heights;
     const QFont font = titleFont();
-    // Each layout of the list measures every row, and a row added or moved lays the list out
-    // again: a title is shaped once per font and width (main thread only).
-    static QHash<QString, double> measured;
-    // The metrics below measure at the primary screen's resolution.
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    QString key = font.key();
-    key += QChar(0x1F) + QString::number(screen ? screen->logicalDotsPerInchY() : 0, 'g', 17) + QChar(0x1F)
-        + QString::number(width, 'g', 17) + QChar(0x1F) + text;
-    if (const auto it = measured.constFind(key); it != measured.constEnd())
-        return *it;
-    const QFontMetricsF metrics(font);
-    // Most titles fit on one line: no layout is made for them.
-    const double height = width <= 0 || metrics.horizontalAdvance(text) <= width
-        ? metrics.lineSpacing()
-        : std::max(metrics.lineSpacing(), metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height());
-    if (measured.size() >= 20000)
-        measured.clear();
-    measured.insert(key, height);
-    return height;
+    heights.use(font);
+    return heights.value({text, width}, [&] {
+        const QFontMetricsF metrics(font);
+        // Most titles fit on one line: no layout is made for them.
+        return width <= 0 || metrics.horizontalAdvance(text) <= width
+            ? metrics.lineSpacing()
+            : std::max(metrics.lineSpacing(), metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).height());
+    });
 }
 
 double TaskRowDelegate::titleHeight(const QModelIndex &index, double width) const

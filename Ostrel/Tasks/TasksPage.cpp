@@ -1416,6 +1416,8 @@ void TasksPage::renderRows()
     // The keyboard's row leaving the list (completed, say) hands its place to the next task row
     // still shown, else the one before: the view alone would move it up, or lose it.
     std::optional<QString> heir;
+    // The keyboard's row made anew in the stretch keeps the keyboard's place.
+    std::optional<QString> remade;
     if (const int at = m_rows->currentRow(); at >= int(head) && at < int(oldCount - tail)
                                               && m_shownRows[std::size_t(at)].kind == TaskColumnRow::Kind::task) {
         const auto stays = [&](std::size_t old) {
@@ -1426,6 +1428,8 @@ void TasksPage::renderRows()
         const bool itStays = std::any_of(rows.begin(), rows.end(), [&](const TaskColumnRow &n) {
             return n.kind == TaskColumnRow::Kind::task && n.taskID == m_shownRows[std::size_t(at)].taskID;
         });
+        if (itStays)
+            remade = m_shownRows[std::size_t(at)].taskID;
         std::optional<std::size_t> found;
         for (std::size_t i = std::size_t(at) + 1; !itStays && !found && i < oldCount; ++i)
             if (stays(i))
@@ -1443,7 +1447,9 @@ void TasksPage::renderRows()
     // An heir made anew in the stretch: the keyboard's row goes first, unsaid. Taken out as the
     // current row, the view would announce a row no longer there, which a screen reader hears as
     // the list itself, before the heir.
-    if (heir && m_rows->currentItem() && m_rows->currentItem()->data(TaskItemRole::task).toString() != *heir) {
+    if (!heir)
+        heir = remade;
+    if (heir && m_rows->currentItem() && (remade || m_rows->currentItem()->data(TaskItemRole::task).toString() != *heir)) {
         const QSignalBlocker quiet(m_rows->selectionModel());
         m_rows->selectionModel()->clearCurrentIndex();
     }

@@ -6,8 +6,6 @@
 
 namespace ostrel::NoteExport {
 
-namespace {
-
 QString trimBlanks(const QString &text)
 {
     qsizetype start = 0, end = text.size();
@@ -17,6 +15,8 @@ QString trimBlanks(const QString &text)
         --end;
     return text.mid(start, end - start);
 }
+
+namespace {
 
 bool isFence(const QString &line)
 {

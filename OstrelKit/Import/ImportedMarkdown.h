@@ -24,5 +24,7 @@ std::map<QString, QString> frontMatterFields(const QString &markdown);
 // `targets`: lower-cased note title or path -> the imported note's id.
 QString noteLinks(const QString &markdown, const std::map<QString, QString> &targets);
 std::optional<QString> pathComponent(const QString &path);
+// Spaces and tabs off either end, as a wiki link's name is read.
+QString trimBlanks(const QString &text);
 
 } // namespace ostrel::NoteExport

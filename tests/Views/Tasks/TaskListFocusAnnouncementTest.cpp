@@ -239,6 +239,15 @@ TEST(TaskListFocus, ARowCompletedInTodayHandsTheFocusStraightToTheNextRow)
     settlePage();
     ASSERT_TRUE(rows->hasFocus());
     EXPECT_EQ(targets.heard, QStringList({QStringLiteral("Gamma")}));
+
+    // Undone with the key: Beta comes back above, and the list is not announced either.
+    targets.heard.clear();
+    QTest::keySequence(rows, QKeySequence::Undo);
+    ASSERT_TRUE(QTest::qWaitFor([&] { settlePage(); return taskRow(rows, QStringLiteral("b")) != nullptr; }, 5000));
+    QTest::qWait(100);
+    settlePage();
+    EXPECT_FALSE(targets.heard.isEmpty());
+    EXPECT_FALSE(targets.heard.contains(QStringLiteral("list"))) << targets.heard.join(u',').toStdString();
 }
 
 // The sidebar drawn again while it has the keyboard (a read brings a new list) keeps its row: the

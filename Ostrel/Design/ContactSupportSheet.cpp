@@ -8,6 +8,8 @@
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SystemAppearance.h"
 
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QClipboard>
 #include <QtGui/QDesktopServices>
@@ -59,6 +61,20 @@ QUrl supportMailURL(const std::optional<QString> &articleTitle)
     return url;
 }
 
+bool openMailLink(const QUrl &url, const std::function<bool(const QUrl &)> &open)
+{
+    // xdg-open starts in the background and answers "started" even when nothing handles mailto.
+    const QString mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (!mime.isEmpty()) {
+        QProcess query;
+        query.start(mime, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")});
+        if (query.waitForFinished(3000) && query.exitStatus() == QProcess::NormalExit
+            && query.readAllStandardOutput().trimmed().isEmpty())
+            return false;
+    }
+    return open ? open(url) : QDesktopServices::openUrl(url);
+}
+
 QString ContactSupportState::statusText() const
 {
     if (emailFailed)
@@ -72,7 +88,7 @@ ContactSupportSheet::ContactSupportSheet(std::optional<QString> articleTitle, Op
     : QWidget(parent), m_articleTitle(std::move(articleTitle)), m_openEmail(std::move(openEmail))
 {
     if (!m_openEmail)
-        m_openEmail = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+        m_openEmail = [](const QUrl &url) { return openMailLink(url); };
     applyDialogChrome(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);

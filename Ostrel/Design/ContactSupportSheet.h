@@ -18,6 +18,9 @@ namespace ostrel {
 QString supportEmailAddress();
 // "mailto:" the support address, with the subject "Question about <title>" when a title is given.
 QUrl supportMailURL(const std::optional<QString> &articleTitle);
+// Opens a mail link with the desktop's mail program; false when none is set for mailto links (the
+// desktop's opener would otherwise report a start it cannot carry out as success).
+bool openMailLink(const QUrl &url, const std::function<bool(const QUrl &)> &open = {});
 
 // The state of the support sheet: what the copy and e-mail buttons did last.
 struct ContactSupportState {

@@ -458,6 +458,8 @@ void ImportPage::makeScopeOrganization(QWidget *scopeContent)
     m_destinationChoice->addItem(TextLookup::localizedText("Keep lists"), false);
     m_destinationChoice->addItem(TextLookup::localizedText("Use one list"), true);
     m_destinationChoice->setAccessibleName(TextLookup::localizedText("List"));
+    // On this desktop a combo box is named by its current choice; the row label labels it.
+    choiceLabel->setBuddy(m_destinationChoice);
     choiceRow->addWidget(m_destinationChoice);
     organization->addLayout(choiceRow);
     m_destinationField = new AppTextField(m_organization);

@@ -5,6 +5,7 @@
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtCore/QPointer>
+#include <QtGui/QDesktopServices>
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/ColorTokens.h"
@@ -606,6 +607,44 @@ TEST(ContactSupport, ReturnPressesEmailUsAndEscapeCloses)
     EXPECT_FALSE(sheet->state().copied);
     QTest::keyClick(sheet->window()->focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull() || !sheet->isVisible(); }, 2000)) << "Escape left the sheet open";
+}
+
+// Without a mail program for mailto links the desktop's opener still starts (and says so): the
+// link is not handed to it and the sheet shows the failure; with one, the opener's answer counts.
+TEST(ContactSupport, NoMailProgramShowsTheFailure)
+{
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ':' + path);
+    const auto mimeAnswers = [&](const QString &answer) {
+        QFile file(bin.filePath(QStringLiteral("xdg-mime")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(("#!/bin/sh\necho '" + answer + "'\n").toUtf8());
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const QUrl link = supportMailURL(std::nullopt);
+    int opened = 0;
+    const auto opener = [&](bool result) {
+        return [&opened, result](const QUrl &) {
+            ++opened;
+            return result;
+        };
+    };
+    mimeAnswers(QString());
+    EXPECT_FALSE(openMailLink(link, opener(true)));
+    EXPECT_EQ(opened, 0) << "the link went to an opener with nothing to open it";
+    ContactSupportSheet sheet(std::nullopt);
+    sheet.openEmail();
+    EXPECT_TRUE(sheet.state().emailFailed);
+    EXPECT_EQ(sheet.state().statusText(), QStringLiteral("Your email app couldn't open. Copy the address and email us directly."));
+
+    mimeAnswers(QStringLiteral("mail.desktop"));
+    EXPECT_TRUE(openMailLink(link, opener(true)));
+    EXPECT_FALSE(openMailLink(link, opener(false)));
+    EXPECT_EQ(opened, 2);
+    qputenv("PATH", path);
 }
 
 // The copy control is the quiet-state action button, named the same whatever it reads; the

@@ -457,6 +457,11 @@ TEST_F(ImportViewModelTest, PageChoosesGroupsAndOneList)
     ASSERT_TRUE(name->isVisible());
     EXPECT_TRUE(warning->isVisible());
     EXPECT_FALSE(review->isEnabled()) << "one list needs its name first";
+    // The picker is labelled by its row's label for assistive technologies.
+    QStringList labels;
+    for (const auto &[other, relation] : QAccessible::queryAccessibleInterface(choice)->relations(QAccessible::Label))
+        labels << other->text(QAccessible::Name);
+    EXPECT_EQ(labels, QStringList{QStringLiteral("List")});
     // The warning and the hint are captions in the secondary text colour, not body text.
     auto *hint = page.findChild<QLabel *>(QStringLiteral("import.scope.destination-hint"));
     ASSERT_TRUE(hint);

@@ -14,6 +14,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QUrlQuery>
+#include <QtGui/QAccessible>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtCore/QPointer>
@@ -144,7 +145,7 @@ TEST(CalendarAccountsFlow, ConnectSyncEventAccessDisconnectAndSubscribe)
     ASSERT_TRUE(sheet);
     auto *step = sheet->findChild<QAbstractButton *>(QStringLiteral("calendar.eventAccess.action"));
     ASSERT_TRUE(step);
-    EXPECT_EQ(step->accessibleName(), QStringLiteral("Continue to Google"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(step)->text(QAccessible::Name), QStringLiteral("Continue to Google"));
     QTest::mouseClick(step, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.connecting() && model.connections().size() == 1 && model.connections()[0].canManageEvents(); }, 10000));
     EXPECT_FALSE(model.errorMessage());
@@ -152,7 +153,7 @@ TEST(CalendarAccountsFlow, ConnectSyncEventAccessDisconnectAndSubscribe)
     ASSERT_TRUE(sheet);
     step = sheet->findChild<QAbstractButton *>(QStringLiteral("calendar.eventAccess.action"));
     ASSERT_TRUE(step);
-    EXPECT_EQ(step->accessibleName(), QStringLiteral("Turn off event access"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(step)->text(QAccessible::Name), QStringLiteral("Turn off event access"));
     QTest::mouseClick(step, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.busy() && !model.connections()[0].canManageEvents(); }, 10000));
 

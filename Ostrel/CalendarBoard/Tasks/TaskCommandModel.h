@@ -231,6 +231,8 @@ private:
                                       std::int64_t generation);
     void patchSelection(const std::vector<TaskOut> &tasks, nlohmann::ordered_json fields);
     QCoro::Task<> runUndo(std::function<QCoro::Task<>()> undo);
+    // An Undo made for another account than the one signed in now: said, never silently skipped.
+    void sayUndoGone();
     // A step of the window's undo stack that writes `undo` back, and `redo` again; either runs
     // only for the account the step was made in.
     Uuid addArrangementStep(TaskArrangement undo, TaskArrangement redo, bool today);

@@ -205,6 +205,7 @@ TEST(TaskCompletion, TheAccountLearntWithinOneSignInKeepsUndoAndTheSend)
             EXPECT_FALSE(bed.model.commands().loadedTask(QStringLiteral("p"))->done);
         } else {
             EXPECT_TRUE(bed.service.sent.isEmpty()) << bed.service.sent.join('\n').toStdString();
+            EXPECT_EQ(bed.toast(), QStringLiteral("This change can no longer be undone.")) << "a silent Undo";
         }
 
         // So does the menu's undo of a completion made before the change.
@@ -215,8 +216,11 @@ TEST(TaskCompletion, TheAccountLearntWithinOneSignInKeepsUndoAndTheSend)
         ASSERT_EQ(bed.undoSteps.size(), 1u);
         learn();
         bed.service.sent.clear();
+        bed.model.commands().dismissToast();
         bed.undoSteps[0].undo();
         EXPECT_EQ(bed.service.sent.size(), c.acts ? 1 : 0) << bed.service.sent.join('\n').toStdString();
+        if (!c.acts)
+            EXPECT_EQ(bed.toast(), QStringLiteral("This change can no longer be undone.")) << "a silent Undo";
 
         // A deletion waiting for its window outlives the change within one sign-in.
         bed.service.account = c.atTick;

@@ -424,6 +424,8 @@ std::shared_ptr<TaskCommandModel::SpawnedOccurrence> TaskCommandModel::setComple
         for (const QString &id : ids)
             m_reads.releaseHeld(id);
     }
+    if (undoing)
+        undoing->undoStarted = true;
     Revisions revisions;
     for (const QString &id : ids) {
         nlohmann::ordered_json fields = TaskPatch::done(done);
@@ -509,6 +511,8 @@ QCoro::Task<> TaskCommandModel::sendCompletion(QStringList ids, bool done, std::
     for (const QString &id : ids) {
         if (!stillAccountOf(occurrence->account))
             co_return;
+        if (occurrence->undoStarted)
+            break;
         nlohmann::ordered_json fields = TaskPatch::done(done);
         if (occurrence->completionAt)
             fields["completion_at"] = occurrence->completionAt->toStdString();

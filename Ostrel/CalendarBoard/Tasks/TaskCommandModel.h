@@ -65,6 +65,9 @@ public:
         AccountMark account;
         bool lifecycleAware = false;
         bool cancelled = false;
+        // An undo of this completion has started: the completion sends no further patch, which
+        // would land after the undo's own.
+        bool undoStarted = false;
         // A completion's rows as they were shown, and the read they were shown under: its undo
         // puts back those a read has since taken away (Today drops completed tasks).
         std::vector<TaskOut> shownRows;

@@ -16,6 +16,7 @@
 #include "TasksFakeWorkspace.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -117,6 +118,27 @@ TEST(TaskCompletion, ParentWithOpenSubtasksAndItsUndo)
     bed.service.sent.clear();
     bed.model.commands().triggerToastAction();
     EXPECT_TRUE(bed.service.sent.isEmpty());
+}
+
+// The notice's Undo pressed while the completion is still sending (its first patch slow, as the
+// first send after a sign-in is): no "done" of the completion lands after the undo's patches.
+TEST(TaskCompletion, AnUndoWhileTheCompletionSendsReopensEveryTask)
+{
+    CommandBed bed({task("p"), task("a", {}, QStringLiteral("p")), task("b", {}, QStringLiteral("p"))});
+    bed.service.patchDelayMs = [](const nlohmann::ordered_json &fields) { return fields.contains("completion_at") ? 80 : 0; };
+    bed.model.commands().completeTask(QStringLiteral("p"), true);
+    ASSERT_EQ(bed.service.sent.size(), 1) << "the first patch waits for its answer";
+    bed.model.commands().triggerToastAction();
+    QTest::qWait(400);
+    std::map<QString, bool> last;
+    for (const QString &line : bed.service.sent) {
+        const QStringList parts = line.split(QLatin1Char(' '));
+        last[parts.value(1)] = line.contains(QStringLiteral("\"done\":true"));
+    }
+    for (const char *id : {"p", "a", "b"}) {
+        EXPECT_FALSE(last[QString::fromLatin1(id)]) << id << " ends done: " << bed.service.sent.join(" | ").toStdString();
+        EXPECT_FALSE(bed.model.commands().loadedTask(QString::fromLatin1(id))->done) << id;
+    }
 }
 
 // A completion takes along every task below in the same state, at any depth and through a done

@@ -25,6 +25,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolTip>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPaintEvent>
 
@@ -1025,6 +1026,45 @@ TEST_F(WidgetFixture, MonthChipsAreAccessibleButtons)
     ASSERT_TRUE(found->actionInterface());
     found->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(model.selectedEventID(), TasksCalendarModel::eventSelectionKey(desktop.desktopEvents[0], at(cal, 2026, 6, 16)));
+}
+
+// Hovering a month chip shows its event's title, calendar and times; the cell beside it shows none.
+TEST_F(WidgetFixture, AMonthChipShowsItsEventsTipOnHover)
+{
+    desktop.desktopEvents = {[] {
+        TaskCalendarEvent e = event("mac:review", at(cal, 2026, 6, 16, 14), at(cal, 2026, 6, 16, 15));
+        e.title = QStringLiteral("Review");
+        e.sourceName = QStringLiteral("Work");
+        e.macCalendarID = QStringLiteral("cal-a");
+        return e;
+    }()};
+    desktop.watched = {QStringLiteral("cal-a")};
+    model.setViewMode(CalendarViewMode::month);
+    model.requestRefresh(true);
+    QTest::qWait(0);
+    MonthGridWidget &month = *view->monthGrid();
+    month.rebuild();
+    std::optional<QRectF> frame;
+    for (const MonthGridWidget::ChipRef &ref : month.chips())
+        if (const MonthChipSpec *chip = month.chip(ref); chip && chip->event)
+            frame = month.chipFrame(ref);
+    ASSERT_TRUE(frame);
+    const QPoint over = frame->center().toPoint();
+    QHelpEvent help(QEvent::ToolTip, over, month.mapToGlobal(over));
+    QApplication::sendEvent(&month, &help);
+    const QStringList lines = QToolTip::text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3) << QToolTip::text().toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Review"));
+    EXPECT_EQ(lines[1], QStringLiteral("Work"));
+    EXPECT_TRUE(lines[2].contains(QStringLiteral(" \u2013 "))) << lines[2].toStdString();
+
+    const QPoint beside(int(frame->center().x()), int(frame->bottom()) + 30);
+    QHelpEvent away(QEvent::ToolTip, beside, month.mapToGlobal(beside));
+    QApplication::sendEvent(&month, &away);
+    // The tip fades out a moment later.
+    for (int i = 0; i < 40 && !QToolTip::text().isEmpty(); ++i)
+        QTest::qWait(50);
+    EXPECT_TRUE(QToolTip::text().isEmpty()) << QToolTip::text().toStdString();
 }
 
 // How much of a box of pixels is covered by a shape painted in `full` over `base`, in square

@@ -30,6 +30,7 @@
 #include <QtGui/QPaintEvent>
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 
@@ -188,6 +189,25 @@ TEST_F(WidgetFixture, TheHeaderBlockStacksItsRowsAndItsCaptionsAreMuted)
     model.setStandalone(true);
     EXPECT_FALSE(view->autoFillBackground());
     EXPECT_EQ(header->layout()->contentsMargins(), QMargins(18, 0, 18, 0));
+}
+
+// The Calendar page's status line takes the contrast-aware foreground in every appearance (it
+// parts from the muted caption colour in high contrast), and follows a switch of appearance.
+TEST_F(WidgetFixture, TheCalendarPagesStatusLineTakesTheContrastForeground)
+{
+    model.setStandalone(true);
+    QTest::qWait(0);
+    auto *status = view->findChild<QLabel *>(QStringLiteral("calendar.status"));
+    ASSERT_TRUE(status);
+    for (const Appearance &appearance : Appearance::all()) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        AppearanceMonitor::shared().setOverride(appearance);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(status->palette().color(QPalette::WindowText), ContrastForeground::color(status, false));
+    }
+    ASSERT_NE(ContrastForeground::color(status, false), SystemAppearance::metadataLabel(Appearance::named(true, true)))
+        << "the two colours must differ somewhere for this to tell them apart";
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 TEST_F(WidgetFixture, ClickAnEmptySlotTypeAndReturnCreatesTheTask)

@@ -584,6 +584,8 @@ void CalendarPage::refreshTask(const QString &id)
     const std::vector<TaskOut> cached = m_dayReview.cachedTasks();
     const auto fresh = std::find_if(cached.begin(), cached.end(), [&](const TaskOut &t) { return t.id == id; });
     if (fresh != cached.end()) {
+        if (m_taskRefresh)
+            m_taskRefresh(*fresh);
         std::vector<TaskOut> tasks = m_model->tasks();
         const auto shown = std::find_if(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.id == id; });
         if (shown != tasks.end()) {

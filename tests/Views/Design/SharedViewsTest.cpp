@@ -4,6 +4,7 @@
 #include "Ostrel/Design/Typography.h"
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
+#include <QtGui/QShortcut>
 #include <QtCore/QPointer>
 #include <QtGui/QDesktopServices>
 #include "Ostrel/Design/Dialogs.h"
@@ -465,6 +466,48 @@ TEST(SmallViews, ForegroundGateFollowsItsWindowsAtOnce)
     window.hide();
     QCoreApplication::processEvents();
     EXPECT_FALSE(gate.allowsRefresh());
+}
+
+// Use is a left or right press, a key (one a window shortcut takes included) or a wheel turn;
+// the middle button is not.
+TEST(SmallViews, ForegroundGateCountsPressesKeysAndShortcuts)
+{
+    ForegroundReadActivity gate;
+    QDateTime clock = QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC);
+    gate.now = [&] { return clock; };
+    gate.foregroundTest = [] { return true; };
+    gate.recordInteraction(clock);
+    gate.start();
+    QWidget window;
+    window.resize(200, 100);
+    int fired = 0;
+    auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), &window);
+    QObject::connect(shortcut, &QShortcut::activated, [&] { ++fired; });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    const auto idle = [&] {
+        clock = clock.addSecs(61);
+        gate.refreshAllowance();
+        ASSERT_FALSE(gate.allowsRefresh());
+    };
+    idle();
+    QTest::mouseClick(&window, Qt::MiddleButton);
+    EXPECT_FALSE(gate.allowsRefresh()) << "a middle press is not use";
+    QTest::mouseClick(&window, Qt::RightButton);
+    EXPECT_TRUE(gate.allowsRefresh());
+    idle();
+    QTest::mouseClick(&window, Qt::LeftButton);
+    EXPECT_TRUE(gate.allowsRefresh());
+    QTest::keyPress(&window, Qt::Key_Control);
+    idle();
+    // The K of Ctrl+K as the window system hands it on: the shortcut takes it, and no press of it
+    // is delivered.
+    EXPECT_TRUE(qt_sendShortcutOverrideEvent(&window, 0, Qt::Key_K, Qt::ControlModifier, QStringLiteral("k")));
+    EXPECT_EQ(fired, 1) << "the shortcut took the key";
+    EXPECT_TRUE(gate.allowsRefresh()) << "a key taken by a shortcut is use too";
+    EXPECT_EQ(gate.lastInteraction(), clock);
 }
 
 TEST(LoginItem, DefaultRegistrationAndUserChoice)

@@ -29,6 +29,13 @@ QRectF RowDropGhostSlot::slotRect(const RowDropGhost &ghost, double width, doubl
     return QRectF(leading, ghost.y + gap, std::max(0.0, width - leading - inset), height);
 }
 
+QColor RowDropGhostSlot::outlineColor(const Appearance &appearance)
+{
+    QColor accent = AppPrimaryColor::shared().pairColor().resolve(appearance);
+    accent.setAlphaF(0.45f);
+    return accent;
+}
+
 void RowDropGhostSlot::setGhost(const std::optional<RowDropGhost> &ghost)
 {
     m_ghost = ghost;
@@ -52,9 +59,7 @@ void RowDropGhostSlot::paintEvent(QPaintEvent *)
     QColor fill = SystemColors::color(SystemColor::label, appearance);
     fill.setAlphaF(0.05f);
     painter.fillPath(shape, fill);
-    QColor accent = AppPrimaryColor::shared().accentColor().resolve(appearance);
-    accent.setAlphaF(0.45f);
-    QPen pen(accent, 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    QPen pen(outlineColor(appearance), 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setDashPattern({5, 4});
     pen.setMiterLimit(10);
     painter.strokePath(shape, pen);

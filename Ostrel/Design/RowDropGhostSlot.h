@@ -3,6 +3,7 @@
 // The dashed placeholder where a dragged block of rows will land, laid over the list's content
 // by the host while a drag shows a ghost.
 
+#include "Ostrel/Design/Appearance.h"
 #include "Ostrel/Design/RowDragPlan.h"
 
 #include <QtWidgets/QWidget>
@@ -20,6 +21,8 @@ public:
 
     // Where the placeholder of `ghost` stands in content `width` points wide.
     static QRectF slotRect(const RowDropGhost &ghost, double width, double inset, double leadingGutter, double gap);
+    // The dashed outline: the accent pair itself, also in high contrast, at 45 %.
+    static QColor outlineColor(const Appearance &appearance);
     // Shows the ghost (placed over the parent's width), or hides without one.
     void setGhost(const std::optional<RowDropGhost> &ghost);
 

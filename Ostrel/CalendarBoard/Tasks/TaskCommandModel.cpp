@@ -1062,7 +1062,8 @@ std::optional<TaskReminder> TaskCommandModel::taskReminder(const QString &taskID
 bool TaskCommandModel::saveTaskNotes(const QString &taskID, const QString &notes)
 {
     const std::optional<TaskOut> task = loadedTask(taskID);
-    if (!task || task->detailMD == notes || !m_port.saveNotes)
+    // A task no longer read (moved or finished elsewhere meanwhile) still gets what was typed.
+    if ((task && task->detailMD == notes) || !m_port.saveNotes)
         return true;
     if (!m_port.saveNotes(taskID, notes))
         return false;

@@ -1,6 +1,7 @@
 // What a list puts around a row drag: the handle's gesture, the placeholder's place, the
 // frames the rows report and Escape during a drag.
 
+#include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/CommandMenu.h"
@@ -124,6 +125,20 @@ TEST(RowDropGhostSlot, StandsAtTheGhostIndentedByDepthAndNeverThinnerThanTen)
     EXPECT_EQ(thin, QRectF(0, 52, 300, 10));
     const QRectF nested = RowDropGhostSlot::slotRect(RowDropGhost{0, 30, 2}, 300, 8, 20, 2);
     EXPECT_EQ(nested, QRectF(72, 2, 300 - 72 - 8, 26));
+}
+
+// The placeholder's dashes keep the accent pair in high contrast too (the accent token turns to
+// the label colour there).
+TEST(RowDropGhostSlot, OutlinesInTheAccentPairInEveryAppearance)
+{
+    const AppPrimaryColor::Pair pair = AppPrimaryColor::pair(AppPrimaryColor::shared().selection());
+    for (const bool dark : {false, true})
+        for (const bool highContrast : {false, true}) {
+            const QColor outline = RowDropGhostSlot::outlineColor(Appearance::named(dark, highContrast));
+            const RGB24 expected = dark ? pair.dark : pair.light;
+            EXPECT_EQ(outline.rgb() & 0xFFFFFF, QRgb(expected)) << dark << highContrast;
+            EXPECT_NEAR(outline.alphaF(), 0.45, 0.01);
+        }
 }
 
 TEST(RowDragFrameReporter, KeepsTheRowsFrameInTheListsSpace)

@@ -327,6 +327,31 @@ TEST(NotificationCard, AnInAppCardUnderTheStackGoesToItAndItsButtonsComeBackAsIt
     EXPECT_TRUE(bed.store.entries().empty());
 }
 
+// A card whose page is put out of sight (another section shown) leaves the stack with it; the
+// page shown again brings the card back.
+TEST(NotificationCard, ACardLeavesTheStackWhileItsPageIsOutOfSight)
+{
+    QWidget window;
+    window.resize(800, 600);
+    StoreBed bed;
+    new ActionFeedbackHost(&window, bed.store);
+    auto *page = new QWidget(&window);
+    page->resize(800, 600);
+    auto *card = new NotificationCard(pageNotice(), page);
+    window.show();
+    drainEvents();
+    ASSERT_EQ(bed.store.entries().size(), 1u);
+
+    page->hide();
+    drainEvents();
+    EXPECT_TRUE(bed.store.entries().empty()) << "out of sight, out of the stack";
+    page->show();
+    drainEvents();
+    EXPECT_TRUE(card->handedOff());
+    ASSERT_EQ(bed.store.entries().size(), 1u);
+    EXPECT_EQ(bed.store.entries().front().content, pageNotice());
+}
+
 TEST(NotificationCard, DrawsInPlaceWhenNotForTheStack)
 {
     struct Case {

@@ -84,6 +84,33 @@ TEST(SheetKeyboard, APressUnderAHouseSheetLeavesTheKeyboardInTheSheet)
         window.removeEventFilter(&behind);
         delete sheet;
     }
+
+    // A confirmation over a sheet: the press under both gives the keyboard to the confirmation.
+    {
+        QWidget window;
+        window.resize(480, 360);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto *sheet = new ostrel::AppDialogSheet(new QLineEdit, &window);
+        sheet->open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        auto *confirmation = new ostrel::AppDialogPresentation(QStringLiteral("Title"), true, true, sheet);
+        auto *field = new QLineEdit;
+        confirmation->setMessage(field);
+        confirmation->open();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(confirmation));
+        field->setFocus();
+        ActivationCount behind;
+        window.installEventFilter(&behind);
+        pressOn(other, window.winId());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return behind.count > 0; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == confirmation && QApplication::focusWidget() == field; }, 2000))
+            << "the keyboard is in the confirmation, not the sheet under it";
+        QTest::qWait(50);
+        EXPECT_EQ(QApplication::activeWindow(), confirmation);
+        window.removeEventFilter(&behind);
+        delete sheet;
+    }
     xcb_disconnect(other);
 }
 

@@ -98,6 +98,15 @@ TaskCalendarPage::TaskCalendarPage(TaskCalendarPageModel::Workspace workspace, c
         toast.action = std::move(undo);
         m_model->showToast(std::move(toast));
     });
+    // A task the day review changed is the page's own row again, as the hub now holds it.
+    m_board->setTaskRefresh([this](const TaskOut &fresh) {
+        const std::vector<TaskOut> &rows = m_model->reads().rows().get();
+        const auto shown = std::find_if(rows.begin(), rows.end(), [&](const TaskOut &t) { return t.id == fresh.id; });
+        if (shown == rows.end())
+            return;
+        m_model->reads().rows().edit()[std::size_t(shown - rows.begin())] = fresh;
+        scheduleRender();
+    });
     // A toast's "Open task" opens the drawer (kept open) on the task's detail.
     m_model->setOpenToastTask([this](const QString &taskID) {
         m_calendarState->openTaskInDrawer(taskID);

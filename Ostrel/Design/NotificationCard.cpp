@@ -295,6 +295,17 @@ void NotificationCard::showEvent(QShowEvent *event)
     handOff();
 }
 
+void NotificationCard::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Its page went out of sight (another section): the notice leaves the stack with it, and
+    // comes back, published afresh, when the page shows again. A minimized window keeps it.
+    if (m_registration && !event->spontaneous()) {
+        delete m_registration;
+        m_registration = nullptr;
+    }
+}
+
 void NotificationCard::handOffIfShown()
 {
     if (isVisible())

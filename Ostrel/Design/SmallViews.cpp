@@ -254,6 +254,14 @@ bool ForegroundReadActivity::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
+        // Left and right presses are use; the middle button and the side buttons are not.
+        if (const auto button = static_cast<QMouseEvent *>(event)->button(); button != Qt::LeftButton && button != Qt::RightButton)
+            break;
+        recordInteraction(now());
+        refreshAllowance();
+        break;
+    // A key a window shortcut takes never arrives as a press, only as its override event.
+    case QEvent::ShortcutOverride:
     case QEvent::KeyPress:
     case QEvent::Wheel:
         recordInteraction(now());

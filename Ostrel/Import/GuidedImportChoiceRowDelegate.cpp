@@ -1,6 +1,7 @@
 #include "Ostrel/Import/GuidedImportChoiceRowDelegate.h"
 
-#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppSurfaces.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
@@ -24,7 +25,17 @@ namespace ostrel {
 
 namespace {
 constexpr int kChoiceMinimumHeight = 40;
-constexpr double kChoicePadH = 8, kChoicePadV = 8, kChoiceGap = 12, kChoiceTextGap = 4, kChoiceIconSide = 13;
+constexpr double kChoiceGap = 12, kChoiceTextGap = 4, kChoiceIconSide = 13;
+
+// The row's pill: the standard, not compact one, without a gutter; its padding places the content.
+RowPill::Spec choicePill(bool hovered, bool selected, bool increasedContrast)
+{
+    RowPill::Input input;
+    input.hovered = hovered;
+    input.selected = selected;
+    input.increasedContrast = increasedContrast;
+    return RowPill::rowPill(input);
+}
 // The check before the imported label and its gap.
 constexpr double kChoiceImportedIcon = 11, kChoiceImportedIconGap = 4;
 // Wrapping, not cut: more lines than a label ever needs at the list's width.
@@ -44,8 +55,9 @@ QFont GuidedImportChoiceRowDelegate::captionFont()
 GuidedImportChoiceRowDelegate::Lines GuidedImportChoiceRowDelegate::lines(const Content &content, int width)
 {
     Lines out;
-    out.textLeft = kChoicePadH + kChoiceIconSide + kChoiceGap + (content.task ? kChoiceIconSide + kChoiceGap : 0);
-    double right = width - kChoicePadH;
+    const QMarginsF pad = choicePill(false, false, false).contentPadding;
+    out.textLeft = pad.left() + kChoiceIconSide + kChoiceGap + (content.task ? kChoiceIconSide + kChoiceGap : 0);
+    double right = width - pad.right();
     if (!content.count.isEmpty())
         right -= QFontMetricsF(captionFont()).horizontalAdvance(content.count) + kChoiceGap;
     out.textWidth = std::max(1.0, right - out.textLeft);
@@ -58,7 +70,7 @@ GuidedImportChoiceRowDelegate::Lines GuidedImportChoiceRowDelegate::lines(const 
     if (!content.imported.isEmpty())
         out.imported = ListCardDelegate::fittedLines(content.imported, captionFont(),
                                                      std::max(1.0, out.textWidth - kChoiceImportedIcon - kChoiceImportedIconGap), kChoiceWrapLimit);
-    double height = 2 * kChoicePadV + out.title.size() * QFontMetricsF(titleFont()).lineSpacing();
+    double height = pad.top() + pad.bottom() + out.title.size() * QFontMetricsF(titleFont()).lineSpacing();
     if (!out.context.isEmpty())
         height += kChoiceTextGap + caption.lineSpacing();
     if (!out.imported.isEmpty())
@@ -101,30 +113,35 @@ void GuidedImportChoiceRowDelegate::paint(QPainter *painter, const QStyleOptionV
     const Content c = content(index);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF body = QRectF(option.rect).adjusted(0, 1, 0, -1);
-    QPainterPath shape;
-    shape.addRoundedRect(body, 9, 9);
-    if (const QColor fill = hoverHighlightFill(option.state.testFlag(QStyle::State_MouseOver), enabled, std::nullopt, a); fill.alpha() > 0)
-        painter->fillPath(shape, fill);
-    if (view && view->hasFocus() && view->currentIndex() == index)
+    const QRectF body(option.rect);
+    // Hover and selection draw the rows' shared pill (with its outline in increased contrast).
+    const RowPill::Spec pill = choicePill(option.state.testFlag(QStyle::State_MouseOver) && enabled, on, a.increasedContrast || a.highContrast);
+    const QRectF pillRect = body.marginsRemoved(pill.pillPadding);
+    RowPill::paint(*painter, pillRect, pill, a, AppSurfaces::neutralColor(AppSurfaceRole::settingsGroup).resolve(a));
+    if (view && view->hasFocus() && view->currentIndex() == index) {
+        QPainterPath shape;
+        shape.addRoundedRect(pillRect, pill.cornerRadius, pill.cornerRadius);
         painter->strokePath(shape, QPen(SystemAppearance::secondaryLabel().resolve(a), 2));
+    }
     if (!enabled)
         painter->setOpacity(0.5);
     const QColor label = SystemColors::color(SystemColor::label, a);
-    const QColor muted = SystemAppearance::secondaryLabel().resolve(a);
+    // Icons and captions in the contrast foreground of the list's appearance.
+    const QColor iconInk = view ? ContrastForeground::color(view, true) : SystemAppearance::secondaryLabel().resolve(a);
+    const QColor muted = view ? ContrastForeground::color(view, false) : SystemAppearance::secondaryLabel().resolve(a);
     const double dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1;
     const Lines laid = lines(c, int(body.width()));
-    const double top = body.top() + kChoicePadV;
-    double x = body.left() + kChoicePadH;
+    const QMarginsF pad = pill.contentPadding;
+    const double top = body.top() + pad.top();
+    double x = body.left() + pad.left();
     const auto icon = [&](const QString &symbol, const QColor &color, double side, double left, double y) {
         const QPixmap pixmap = Icons::pixmap(symbol, int(side), color, false, dpr);
         painter->drawPixmap(QRectF(left, y, side, side), pixmap, QRectF(pixmap.rect()));
     };
-    icon(on ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), on ? AppPrimaryColor::shared().pairColor().resolve(a) : label,
-         kChoiceIconSide, x, top + 2);
+    icon(on ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"), iconInk, kChoiceIconSide, x, top + 2);
     x += kChoiceIconSide + kChoiceGap;
     if (c.task)
-        icon(QStringLiteral("checklist"), muted, kChoiceIconSide, x, top + 2);
+        icon(QStringLiteral("checklist"), iconInk, kChoiceIconSide, x, top);
     const double left = body.left() + laid.textLeft;
     // How many items a group holds, at the trailing edge.
     if (!c.count.isEmpty()) {
@@ -132,7 +149,7 @@ void GuidedImportChoiceRowDelegate::paint(QPainter *painter, const QStyleOptionV
         const double countWidth = metrics.horizontalAdvance(c.count);
         painter->setFont(captionFont());
         painter->setPen(muted);
-        painter->drawText(QRectF(body.right() - kChoicePadH - countWidth, top + 2, countWidth, metrics.lineSpacing()), Qt::AlignRight | Qt::AlignVCenter,
+        painter->drawText(QRectF(body.right() - pad.right() - countWidth, top + 2, countWidth, metrics.lineSpacing()), Qt::AlignRight | Qt::AlignVCenter,
                           c.count);
     }
     painter->setPen(label);

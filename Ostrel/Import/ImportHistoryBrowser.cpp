@@ -17,6 +17,12 @@ ImportHistoryBrowser::ImportHistoryBrowser(Scope scope, ReadCache *cache, Read r
 {
 }
 
+const std::vector<ImportReceipt> &ImportHistoryBrowser::serviceReceipts() const
+{
+    static const std::vector<ImportReceipt> none;
+    return m_serviceReceipts ? *m_serviceReceipts : none;
+}
+
 std::vector<ImportReceipt> ImportHistoryBrowser::receipts() const
 {
     std::vector<ImportReceipt> out;

@@ -35,6 +35,8 @@ public:
     std::vector<ImportReceipt> receipts() const;
     // The service answered with its list (already cached): it replaces the cached one.
     void takeServiceList(std::vector<ImportReceipt> batches);
+    // That list as it came, imports that brought nothing included; empty before it answered.
+    const std::vector<ImportReceipt> &serviceReceipts() const;
     bool hasReceipt(const QString &importID) const;
     // Asks the service for one import and keeps it with the history (the read cache).
     QCoro::Task<> fetchReceipt(QString importID);

@@ -355,9 +355,15 @@ std::optional<QString> ImportRun::statusDetail(GuidedImportStatus status) const
 
 std::optional<ImportReceipt> ImportRun::receipt(const QString &scope, const QString &batchID) const
 {
-    if (!m_model.m_env.cache)
-        return std::nullopt;
-    return m_model.m_env.cache->read<ImportReceipt>(ReadCache::Kind::importReceipt, scope + batchID);
+    if (m_model.m_env.cache)
+        if (std::optional<ImportReceipt> cached = m_model.m_env.cache->read<ImportReceipt>(ReadCache::Kind::importReceipt, scope + batchID))
+            return cached;
+    // Not cached (its write failed, or it could not be read back): the service's list as last
+    // loaded still has it.
+    for (const ImportReceipt &listed : m_model.m_history->serviceReceipts())
+        if (listed.id == batchID)
+            return listed;
+    return std::nullopt;
 }
 
 std::int64_t ImportRun::processedCount() const

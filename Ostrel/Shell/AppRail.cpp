@@ -924,6 +924,9 @@ bool AppRail::eventFilter(QObject *watched, QEvent *event)
     // Only watches: every event goes on unchanged, so the Ctrl-digit menu keys still work. A
     // modifier key's event reports the modifiers as they are after it.
     switch (event->type()) {
+    // A key that a window shortcut takes (Ctrl+K) is never delivered as a press: only its
+    // override event passes here. Both are read alike; a press seen twice does the same.
+    case QEvent::ShortcutOverride:
     case QEvent::KeyPress: {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->isAutoRepeat() && key->key() == Qt::Key_Control)

@@ -1,5 +1,7 @@
 #include "OstrelKit/Navigation/QuickOpenMatch.h"
 
+#include <QtCore/QTextBoundaryFinder>
+
 namespace ostrel::QuickOpenMatch {
 
 namespace {
@@ -36,6 +38,30 @@ qsizetype asciiFind(QStringView haystack, QStringView needle)
     return -1;
 }
 
+// Whether `at` falls between two user-perceived characters of `text`: a needle matches whole
+// characters only, so "q" is not found in "q\u0303" and one flag is not found inside two.
+bool atCharacterBoundary(QStringView text, qsizetype at)
+{
+    if (at <= 0 || at >= text.size())
+        return true;
+    const char16_t before = text[at - 1].unicode(), after = text[at].unicode();
+    if (before < 0x80 && after < 0x80)
+        return !(before == u'\r' && after == u'\n');
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(at);
+    return finder.isAtBoundary();
+}
+
+// 0 prefix, 1 contained, -1 neither, matching whole characters of an already compared form.
+int wholeCharacterScore(QStringView haystack, QStringView needle)
+{
+    for (qsizetype at = haystack.indexOf(needle); at >= 0; at = haystack.indexOf(needle, at + 1)) {
+        if (atCharacterBoundary(haystack, at) && atCharacterBoundary(haystack, at + needle.size()))
+            return at == 0 ? 0 : 1;
+    }
+    return -1;
+}
+
 } // namespace
 
 QString trimmedQuery(const QString &query)
@@ -63,18 +89,14 @@ int Needle::score(const QString &haystack) const
     }
     // Other texts: lower-cased and composed, so that canonically equivalent forms meet.
     const QString lowered = haystack.toLower().normalized(QString::NormalizationForm_C);
-    if (lowered.startsWith(m_text))
-        return 0;
-    return lowered.contains(m_text) ? 1 : -1;
+    return wholeCharacterScore(lowered, m_text);
 }
 
 int Needle::scoreKey(const QString &key) const
 {
     if (m_text.isEmpty())
         return -1;
-    if (key.startsWith(m_text))
-        return 0;
-    return QStringView(key).indexOf(m_text) >= 0 ? 1 : -1;
+    return wholeCharacterScore(key, m_text);
 }
 
 QString key(const QString &text)

@@ -333,6 +333,10 @@ void CalendarPage::setPlanning(CalendarPlanningServices services, std::shared_pt
     applyPlanTasks();
     // The grid owns every drop of this page's panel; it finds the time or day under the pointer.
     m_taskDrag->claimDrop(QUuid::createUuid(), [this](const CalendarTaskTransfer &transfer, QPointF point) {
+        // Released over the drawer that covers the board before the task ever left it: the time
+        // under the drawer is not in sight, so nothing is planned there.
+        if (m_taskDrag->isOccluded(point))
+            return;
         m_view->dropTask(transfer, point.toPoint());
     });
     const auto feed = [this] {
@@ -580,6 +584,8 @@ void CalendarPage::refreshTask(const QString &id)
     const std::vector<TaskOut> cached = m_dayReview.cachedTasks();
     const auto fresh = std::find_if(cached.begin(), cached.end(), [&](const TaskOut &t) { return t.id == id; });
     if (fresh != cached.end()) {
+        if (m_taskRefresh)
+            m_taskRefresh(*fresh);
         std::vector<TaskOut> tasks = m_model->tasks();
         const auto shown = std::find_if(tasks.begin(), tasks.end(), [&](const TaskOut &t) { return t.id == id; });
         if (shown != tasks.end()) {

@@ -91,6 +91,9 @@ public:
     // The page's copy of one task replaced by the cached one, without a reload of the list; a
     // task not on the page stays off it. Planning is read again either way.
     void refreshTask(const QString &id);
+    // A host that feeds the board its tasks takes the cached copy into its own list too: the board
+    // shows the host's list again at its next render.
+    void setTaskRefresh(std::function<void(const TaskOut &fresh)> refresh) { m_taskRefresh = std::move(refresh); }
     // The Undo of a cleared day plan: when the plan changed since, the review says so instead.
     void undoDayPlanClear(const CalendarDayReviewUndo &undo, const TaskOut &task);
     // The task drawer beside the board, made where the window is put together: a task chosen on
@@ -163,6 +166,7 @@ private:
     CalendarDayReviewCommands m_dayReview;
     std::function<void()> m_closeDrawer;
     ReviewNotice m_reviewNotice;
+    std::function<void(const TaskOut &)> m_taskRefresh;
     std::function<void(const QString &)> m_planTask;
     CalendarEventDetailsHost *m_eventDetails = nullptr;
     EventDetailsPopover *m_eventPopover = nullptr;

@@ -13,6 +13,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QToolTip>
 
 #include <cmath>
 
@@ -287,6 +288,24 @@ void MonthGridWidget::paintEvent(QPaintEvent *event)
         }
     }
     paintStopRing(p);
+}
+
+bool MonthGridWidget::event(QEvent *event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    // A chip tells its event (or task) under the pointer; elsewhere no tip.
+    const auto *help = static_cast<QHelpEvent *>(event);
+    for (const ChipRef &ref : chips()) {
+        const QRectF frame = chipFrame(ref);
+        if (const MonthChipSpec *found = chip(ref); found && frame.contains(help->pos()) && !found->toolTip.isEmpty()) {
+            QToolTip::showText(help->globalPos(), found->toolTip, this, frame.toAlignedRect());
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
 }
 
 void MonthGridWidget::mousePressEvent(QMouseEvent *event)

@@ -7,6 +7,9 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SessionScroll.h"
 
 #include "Ostrel/CalendarBoard/Events/CalendarEventCancellation.h"
@@ -182,7 +185,8 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     m_status->setObjectName(QStringLiteral("calendar.status"));
     m_status->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
     // Captions take the muted foreground; the buttons beside them keep the label colour.
-    followMutedTextColor(m_status);
+    tintStatus();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, m_status, [this] { tintStatus(); });
     m_retry = new QPushButton(Strings::Common::tryAgain(), statusRow);
     m_retry->setObjectName(QStringLiteral("calendar.tryAgain"));
     m_retry->setFlat(true);
@@ -395,6 +399,14 @@ void TasksCalendarView::setClock(std::function<Date()> now)
     m_year->rebuild();
 }
 
+void TasksCalendarView::tintStatus()
+{
+    QPalette palette = m_status->palette();
+    palette.setColor(QPalette::WindowText, m_model.standalone() ? ContrastForeground::color(m_status, false)
+                                                                : SystemAppearance::metadataLabel(Environment::appearance(m_status)));
+    m_status->setPalette(palette);
+}
+
 void TasksCalendarView::refreshChrome()
 {
     const bool standalone = m_model.standalone();
@@ -420,6 +432,7 @@ void TasksCalendarView::refreshChrome()
     m_status->setText(text.value_or(QString()));
     // The Calendar page's line is set in medium weight, the rows beside the tasks in regular.
     m_status->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, standalone ? QFont::Medium : QFont::Normal)));
+    tintStatus();
     m_status->parentWidget()->setVisible(bool(text));
     m_retry->setVisible(retry);
     m_hint->setVisible(m_model.showsNothingPlannedHint());

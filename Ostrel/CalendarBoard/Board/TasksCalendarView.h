@@ -79,6 +79,9 @@ protected:
 
 private:
     void refreshChrome();
+    // The Calendar page's status line takes the contrast-aware foreground; beside the tasks the
+    // rows are muted.
+    void tintStatus();
     void paintAccessIcon();
     void scrollOnce();
     void syncTimeReview();

@@ -385,7 +385,10 @@ TEST(QuickOpenMatch, Table)
                                   {QStringLiteral("Prep notes"), {}},
                                   {QStringLiteral("Budget"), {QStringLiteral("Work"), QStringLiteral("Homework")}},
                                   {QStringLiteral("Caf\u00e9 visit"), {QStringLiteral("Repairs")}},
-                                  {QStringLiteral("Cafe\u0301 list"), {}}};
+                                  {QStringLiteral("Cafe\u0301 list"), {}},
+                                  // No composed form: "q" and the tilde are one character.
+                                  {QStringLiteral("q\u0303 sheet"), {}},
+                                  {QStringLiteral("\U0001F1FA\U0001F1F8\U0001F1EB\U0001F1F7 trip"), {}}};
     struct Row {
         const char *query;
         std::int64_t limit;
@@ -406,6 +409,12 @@ TEST(QuickOpenMatch, Table)
         {"caf\u00e9", 10, {hit(4), hit(5)}},
         {"rep", 0, {}},
         {"zzz", 10, {}},
+        // Only whole characters match: not a letter under its mark, nor a flag made across two.
+        {"q", 10, {}},
+        {"q\u0303", 10, {hit(6)}},
+        {"sheet", 10, {hit(6)}},
+        {"\U0001F1F8\U0001F1EB", 10, {}},
+        {"\U0001F1EB\U0001F1F7", 10, {hit(7)}},
     };
     for (const Row &r : rows)
         EXPECT_EQ(QuickOpenMatch::matches(items, QString::fromUtf8(r.query), r.limit), r.expected) << r.query;

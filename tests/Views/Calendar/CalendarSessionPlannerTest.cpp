@@ -558,6 +558,43 @@ TEST_F(PlannerFixture, ATaskCarriedOverTheWeekShowsItsSlotGhost)
     EXPECT_FALSE(page.model().carriesPanelTask());
 }
 
+// A carry released over the view that covers the board, before it ever left that view, plans
+// nothing at the time hidden under it; once it has left and come back over the grid it drops.
+TEST_F(PlannerFixture, AReleaseOverTheCoveringViewPlansNothing)
+{
+    UserDefaults::standard().set(QStringLiteral("calendarPlanTasksVisible"), true);
+    CalendarPage page(environment());
+    page.setPlanning(services());
+    page.model().setAnchorDate(t(10, 12));
+    page.setMode(CalendarViewMode::week);
+    page.model().setTasks({task(QStringLiteral("write"), t(26, 17))});
+    page.resize(1400, 800);
+    page.show();
+    QTest::qWait(0);
+    TimeGridCanvas &canvas = *page.view()->canvas();
+    canvas.rebuild();
+    const double dw = canvas.spec().dayWidth;
+    const double hh = canvas.spec().hourHeight;
+    ASSERT_GT(dw, 0);
+    page.view()->gridScroller()->verticalScrollBar()->setValue(int(13 * hh));
+    QTest::qWait(0);
+    const QPointF overGrid(canvas.mapToGlobal(QPoint(int(54 + 2 * dw + dw / 2), int(14 * hh + 7.0 / 60 * hh))));
+    // The board's own view stands in for a drawer laid over it.
+    page.taskDrag()->occludingView = page.view();
+
+    page.taskDrag()->update(transfer, overGrid);
+    ASSERT_TRUE(page.taskDrag()->isOccluded(overGrid));
+    page.taskDrag()->finishDrag();
+    EXPECT_FALSE(page.planner()->barModel()) << "released over the covering view";
+
+    page.taskDrag()->update(transfer, QPointF(page.taskPanel()->mapToGlobal(QPoint(40, 40))));
+    page.taskDrag()->update(transfer, overGrid);
+    ASSERT_TRUE(page.taskDrag()->revealsBoard());
+    page.taskDrag()->finishDrag();
+    ASSERT_TRUE(page.planner()->barModel()) << "the revealed grid takes the drop";
+    EXPECT_EQ(page.planner()->barModel()->draft().start, t(10, 14));
+}
+
 // A task opened from "Plan tasks" never leaves the page without its grid: its detail takes the
 // column's place where the week would otherwise be covered.
 TEST_F(PlannerFixture, ATaskOpenedBesidePlanTasksKeepsTheGrid)

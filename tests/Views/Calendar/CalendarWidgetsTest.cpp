@@ -25,10 +25,12 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QToolTip>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPaintEvent>
 
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 
@@ -187,6 +189,25 @@ TEST_F(WidgetFixture, TheHeaderBlockStacksItsRowsAndItsCaptionsAreMuted)
     model.setStandalone(true);
     EXPECT_FALSE(view->autoFillBackground());
     EXPECT_EQ(header->layout()->contentsMargins(), QMargins(18, 0, 18, 0));
+}
+
+// The Calendar page's status line takes the contrast-aware foreground in every appearance (it
+// parts from the muted caption colour in high contrast), and follows a switch of appearance.
+TEST_F(WidgetFixture, TheCalendarPagesStatusLineTakesTheContrastForeground)
+{
+    model.setStandalone(true);
+    QTest::qWait(0);
+    auto *status = view->findChild<QLabel *>(QStringLiteral("calendar.status"));
+    ASSERT_TRUE(status);
+    for (const Appearance &appearance : Appearance::all()) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        AppearanceMonitor::shared().setOverride(appearance);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(status->palette().color(QPalette::WindowText), ContrastForeground::color(status, false));
+    }
+    ASSERT_NE(ContrastForeground::color(status, false), SystemAppearance::metadataLabel(Appearance::named(true, true)))
+        << "the two colours must differ somewhere for this to tell them apart";
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 TEST_F(WidgetFixture, ClickAnEmptySlotTypeAndReturnCreatesTheTask)
@@ -1025,6 +1046,45 @@ TEST_F(WidgetFixture, MonthChipsAreAccessibleButtons)
     ASSERT_TRUE(found->actionInterface());
     found->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(model.selectedEventID(), TasksCalendarModel::eventSelectionKey(desktop.desktopEvents[0], at(cal, 2026, 6, 16)));
+}
+
+// Hovering a month chip shows its event's title, calendar and times; the cell beside it shows none.
+TEST_F(WidgetFixture, AMonthChipShowsItsEventsTipOnHover)
+{
+    desktop.desktopEvents = {[] {
+        TaskCalendarEvent e = event("mac:review", at(cal, 2026, 6, 16, 14), at(cal, 2026, 6, 16, 15));
+        e.title = QStringLiteral("Review");
+        e.sourceName = QStringLiteral("Work");
+        e.macCalendarID = QStringLiteral("cal-a");
+        return e;
+    }()};
+    desktop.watched = {QStringLiteral("cal-a")};
+    model.setViewMode(CalendarViewMode::month);
+    model.requestRefresh(true);
+    QTest::qWait(0);
+    MonthGridWidget &month = *view->monthGrid();
+    month.rebuild();
+    std::optional<QRectF> frame;
+    for (const MonthGridWidget::ChipRef &ref : month.chips())
+        if (const MonthChipSpec *chip = month.chip(ref); chip && chip->event)
+            frame = month.chipFrame(ref);
+    ASSERT_TRUE(frame);
+    const QPoint over = frame->center().toPoint();
+    QHelpEvent help(QEvent::ToolTip, over, month.mapToGlobal(over));
+    QApplication::sendEvent(&month, &help);
+    const QStringList lines = QToolTip::text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3) << QToolTip::text().toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Review"));
+    EXPECT_EQ(lines[1], QStringLiteral("Work"));
+    EXPECT_TRUE(lines[2].contains(QStringLiteral(" \u2013 "))) << lines[2].toStdString();
+
+    const QPoint beside(int(frame->center().x()), int(frame->bottom()) + 30);
+    QHelpEvent away(QEvent::ToolTip, beside, month.mapToGlobal(beside));
+    QApplication::sendEvent(&month, &away);
+    // The tip fades out a moment later.
+    for (int i = 0; i < 40 && !QToolTip::text().isEmpty(); ++i)
+        QTest::qWait(50);
+    EXPECT_TRUE(QToolTip::text().isEmpty()) << QToolTip::text().toStdString();
 }
 
 // How much of a box of pixels is covered by a shape painted in `full` over `base`, in square

@@ -327,6 +327,31 @@ TEST(NotificationCard, AnInAppCardUnderTheStackGoesToItAndItsButtonsComeBackAsIt
     EXPECT_TRUE(bed.store.entries().empty());
 }
 
+// A card whose page is put out of sight (another section shown) leaves the stack with it; the
+// page shown again brings the card back.
+TEST(NotificationCard, ACardLeavesTheStackWhileItsPageIsOutOfSight)
+{
+    QWidget window;
+    window.resize(800, 600);
+    StoreBed bed;
+    new ActionFeedbackHost(&window, bed.store);
+    auto *page = new QWidget(&window);
+    page->resize(800, 600);
+    auto *card = new NotificationCard(pageNotice(), page);
+    window.show();
+    drainEvents();
+    ASSERT_EQ(bed.store.entries().size(), 1u);
+
+    page->hide();
+    drainEvents();
+    EXPECT_TRUE(bed.store.entries().empty()) << "out of sight, out of the stack";
+    page->show();
+    drainEvents();
+    EXPECT_TRUE(card->handedOff());
+    ASSERT_EQ(bed.store.entries().size(), 1u);
+    EXPECT_EQ(bed.store.entries().front().content, pageNotice());
+}
+
 TEST(NotificationCard, DrawsInPlaceWhenNotForTheStack)
 {
     struct Case {
@@ -407,6 +432,43 @@ TEST(NotificationCard, ACardAlreadyOnScreenGoesToAStackItComesUnderLater)
         EXPECT_TRUE(later->handedOff());
         EXPECT_EQ(bed.store.entries().size(), 2u);
     }
+}
+
+// A sign-in learns its account after its new session, so the host may hear of the new owner only
+// after a page's card went to the stack: that card stays and its button still reaches the page;
+// a card of the owner before goes.
+TEST(ActionFeedbackHost, AnOwnerHeardOfLateKeepsItsOwnCardsAndDropsTheOthers)
+{
+    QWidget window;
+    window.resize(800, 600);
+    StoreBed bed;
+    bed.owner.reset();
+    auto *host = new ActionFeedbackHost(&window, bed.store);
+    window.show();
+    drainEvents();
+    bed.owner = QStringLiteral("acct:1");
+    auto *card = new NotificationCard(pageNotice(), &window);
+    QSignalSpy activated(card, &NotificationCard::activated);
+    card->show();
+    drainEvents();
+    ASSERT_TRUE(card->handedOff());
+    ASSERT_EQ(bed.store.entries().size(), 1u);
+
+    host->followOwner();
+    drainEvents();
+    ASSERT_EQ(bed.store.entries().size(), 1u) << "the card of the account now signed in was dropped";
+    auto *shown = host->findChild<NotificationCard *>(QStringLiteral("notification.card"));
+    ASSERT_NE(shown, nullptr);
+    auto *primary = shown->findChild<QAbstractButton *>(QStringLiteral("notification.primary"));
+    ASSERT_NE(primary, nullptr);
+    primary->click();
+    ASSERT_EQ(activated.size(), 1);
+    EXPECT_EQ(activated[0][0].toString(), QStringLiteral("Open notes"));
+
+    bed.owner = QStringLiteral("acct:2");
+    host->followOwner();
+    drainEvents();
+    EXPECT_TRUE(bed.store.entries().empty());
 }
 
 } // namespace

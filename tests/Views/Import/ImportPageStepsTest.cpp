@@ -14,6 +14,8 @@
 #include "Ostrel/Import/GuidedImportActionButton.h"
 
 #include <QtGui/QPainter>
+#include <QtWidgets/QListWidget>
+#include <QtTest/QTest>
 
 #include <QtCore/QSemaphore>
 
@@ -130,6 +132,29 @@ TEST(GuidedImportChoiceRow, TheTitleStopsAtTwoLinesAndTheImportedLabelWraps)
     EXPECT_GT(laid.height, GuidedImportChoiceRowDelegate::lines(one, 200).height);
     EXPECT_EQ(GuidedImportChoiceRowDelegate::captionFont().pointSizeF(),
               Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)).pointSizeF());
+}
+
+// A chosen row stands on the rows' selection pill, inside the pill's inset; an unchosen one,
+// away from the pointer, shows its surface bare.
+TEST(GuidedImportChoiceRow, AChosenRowStandsOnTheSelectionPill)
+{
+    QListWidget list;
+    list.setItemDelegate(new GuidedImportChoiceRowDelegate(&list));
+    list.setFrameShape(QFrame::NoFrame);
+    list.resize(320, 200);
+    for (const bool chosen : {true, false}) {
+        auto *item = new QListWidgetItem(chosen ? QStringLiteral("Home") : QStringLiteral("Work"), &list);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(chosen ? Qt::Checked : Qt::Unchecked);
+    }
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const QImage shot = list.viewport()->grab().toImage();
+    const QRect chosen = list.visualItemRect(list.item(0)), other = list.visualItemRect(list.item(1));
+    // Beside the trailing edge, clear of any text: inside the pill, then in its inset.
+    const auto at = [&](const QRect &row, int fromRight) { return shot.pixelColor(row.right() - fromRight, row.center().y()); };
+    EXPECT_NE(at(chosen, 16), at(other, 16)) << "the chosen row has its pill";
+    EXPECT_EQ(at(chosen, 4), at(other, 4)) << "the pill keeps its inset from the list's edge";
 }
 
 // While the chosen folders are read for the review, the preparation panel stands in for the

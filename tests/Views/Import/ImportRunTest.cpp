@@ -302,6 +302,45 @@ TEST_F(ImportViewModelTest, CompletesOnceEveryPartHasItsReceiptAndTheOutboxIsEmp
     EXPECT_EQ(model.step(), GuidedImportStep::source);
 }
 
+// A part's receipt that the read cache cannot give back (unreadable there) is taken from the
+// service's list as last loaded: the import still completes.
+TEST_F(ImportViewModelTest, APartWhoseReceiptOnlyTheServicesListHoldsStillCompletes)
+{
+    std::vector<ImportCandidate> list;
+    for (int i = 0; i < 1500; ++i)
+        list.push_back(candidate(QStringLiteral("n%1.md").arg(i), "note"));
+    useCandidates(list);
+    ImportViewModel model(environment());
+    model.serviceList().loadHistory();
+    model.readFiles({QStringLiteral("/x")}, false);
+    waitIdle(model);
+    reviewAllGroups(model);
+    chooseAll(model);
+    model.run().startImport();
+    const auto batches = *model.plan()->batches;
+    ASSERT_EQ(batches.size(), 2u);
+    std::vector<ImportReceipt> listed;
+    for (const auto &batch : batches) {
+        ImportReceipt r;
+        r.id = batch.id;
+        r.label = QStringLiteral("notes.zip");
+        r.state = QStringLiteral("done");
+        r.createdAt = QStringLiteral("2026-01-02T00:00:00Z");
+        r.counts = std::map<QString, std::int64_t>{{QStringLiteral("imported"), 750}};
+        listed.push_back(r);
+    }
+    fakes->serviceBatches = listed;
+    // The list arrives while a part still waits in the outbox: nothing completes yet.
+    model.serviceList().loadHistory();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.history().serviceReceipts().size() == 2; }, 3000));
+    EXPECT_EQ(model.step(), GuidedImportStep::review);
+    cacheReceipt(batches[1].id, "{ not a receipt");
+    fakes->queue.clear();
+    model.run().finishImportIfComplete();
+    ASSERT_EQ(model.step(), GuidedImportStep::completed);
+    EXPECT_EQ(model.completion()->count("imported"), 1500);
+}
+
 // The finished import's "View details" asks the page to open that import in its history.
 TEST_F(ImportViewModelTest, CompletionDetailsOpenTheImportInTheHistory)
 {

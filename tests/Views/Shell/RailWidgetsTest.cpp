@@ -24,6 +24,7 @@
 #include <QtGui/QAccessible>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
+#include <QtGui/QShortcut>
 #include <memory>
 #include <vector>
 #include <QtGui/QKeyEvent>
@@ -733,6 +734,28 @@ TEST(AppRailWidget, CtrlHeldAloneShowsTheDigitsAfterAQuarterSecond)
     EXPECT_FALSE(f.rail->showShortcutHints()) << "the wait began again at Caps Lock";
     QTest::qWait(250);
     EXPECT_TRUE(f.rail->showShortcutHints()) << "Ctrl with Caps Lock counts as Ctrl alone";
+    key(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+}
+
+// A Ctrl shortcut of the window (quick open's Ctrl+K) takes its key before any press is
+// delivered: the badges still go, and stay away until Ctrl is released.
+TEST(AppRailWidget, ACtrlShortcutTheWindowTakesHidesTheDigits)
+{
+    RailFixture f(false);
+    int fired = 0;
+    auto *quickOpen = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), f.rail.get());
+    QObject::connect(quickOpen, &QShortcut::activated, [&] { ++fired; });
+    f.rail->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.rail.get()));
+    QTest::qWait(50);
+    KeyFeed key(*f.rail);
+    key(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.rail->showShortcutHints(); }, 1000));
+    EXPECT_TRUE(qt_sendShortcutOverrideEvent(f.rail.get(), 0, Qt::Key_K, Qt::ControlModifier, QStringLiteral("k")));
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(f.rail->showShortcutHints());
+    QTest::qWait(350);
+    EXPECT_FALSE(f.rail->showShortcutHints()) << "not back while Ctrl stays down";
     key(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
 }
 

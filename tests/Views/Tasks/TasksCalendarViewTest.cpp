@@ -1267,6 +1267,48 @@ TEST(TaskCalendarPage, TheDayReviewsChangeIsToldOnThePagesToastWithUndo)
     EXPECT_EQ(applied, QStringList({"a tomorrow", "a backlog"}));
 }
 
+// The task a day review changed is shown as the hub now holds it (pending changes folded in):
+// the page's own row takes the copy, and so the board keeps it past the page's next render.
+TEST(TaskCalendarPage, TheDayReviewsChangeShowsTheHubsCopyOfTheTaskOnThePage)
+{
+    const TestClock clock(*TestClock::parse(QStringLiteral("2026-06-10T10:00:00+02:00")));
+    CalendarOnlyBed bed;
+    const Date day = berlin().startOfDay(Date::now().addingSeconds(3 * 86400.0));
+    bed.service.rows[QStringLiteral("all")][0].dueAt = day.addingSeconds(17 * 3600.0);
+    runTask(bed.page->model().reads().readRows(true));
+    settlePage();
+    const Date tomorrow = day.addingSeconds(86400.0);
+    std::vector<TaskOut> hub = bed.service.rows[QStringLiteral("all")];
+    hub[0].deferUntil = tomorrow;
+    calendar::CalendarDayReviewCommands commands;
+    commands.apply = [](const QString &, const DateInterval &, std::optional<Date>, Date) { return CalendarDayReviewUndo{}; };
+    commands.undo = [](const CalendarDayReviewUndo &, Date) {};
+    commands.cachedTasks = [&] { return hub; };
+    bed.board->setDayReviewCommands(std::move(commands));
+    bed.board->model().setAnchorDate(day);
+    bed.state().showDaySummary(day);
+    bed.board->reviewDay(day);
+    settlePage();
+    std::function<void()> continueTomorrow;
+    for (DetailCommandMenu *menu : bed.board->dayReview()->findChildren<DetailCommandMenu *>())
+        for (const Command &c : menu->commands())
+            if (c.title == Strings::App::continueTomorrow())
+                continueTomorrow = c.action;
+    ASSERT_TRUE(continueTomorrow);
+    continueTomorrow();
+    settlePage();
+
+    const auto startOf = [](const std::vector<TaskOut> &tasks, const QString &id) -> std::optional<Date> {
+        for (const TaskOut &t : tasks)
+            if (t.id == id)
+                return t.deferUntil;
+        return std::nullopt;
+    };
+    EXPECT_EQ(startOf(bed.page->model().reads().rows().get(), QStringLiteral("a")), std::optional(tomorrow)) << "the page's row";
+    EXPECT_EQ(startOf(bed.board->model().tasks(), QStringLiteral("a")), std::optional(tomorrow)) << "the board, after the render";
+    ASSERT_EQ(bed.page->model().reads().rows().get().size(), 2u) << "no row added or lost";
+}
+
 // "Schedule" in the day review plans the task through the page: the placement bar opens on the
 // page's draft (30 minutes at 09:00 of the reviewed day, which lies ahead), Escape takes it back;
 // a click on a panel row opens its task in the drawer; a done task is not planned.

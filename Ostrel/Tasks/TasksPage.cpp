@@ -569,6 +569,7 @@ void TasksPage::buildDetailColumn()
     // The row's right-hand pane: the open task's detail, or the summary of picked rows.
     m_detailColumn = new DetailColumn(this);
     m_detail = new TaskDetailPane(m_model.get(), m_detailColumn);
+    m_detail->setSelectionRowsOnly(true);
     // The detail's tag picker offers the tags in the sidebar's order.
     m_detail->setAvailableTags([this] { return TasksPageSpecs::orderedTagNames(*m_model, m_sidebar->organizer()); });
     TaskPageParts::connectOriginLinks(this, m_detail);

@@ -207,7 +207,7 @@ QLabel *ProfileSettingsForm::noteText(const QString &message, QWidget *parent)
     label->setObjectName(QStringLiteral("ostrel.account.note"));
     label->setFont(paneCaptionFont());
     label->setWordWrap(true);
-    paneSetColor(label, SystemAppearance::readableColor(Environment::appearance(this), SystemAppearance::secondaryLabel()));
+    paneForeground(label);
     return label;
 }
 
@@ -262,7 +262,7 @@ void ProfileSettingsForm::build()
     } else if (!m_model->failure()) {
         auto *label = new QLabel(paneText("Signed out."), m_content);
         label->setObjectName(QStringLiteral("ostrel.account.signed-out"));
-        paneSetColor(label, SystemAppearance::readableColor(Environment::appearance(this), SystemAppearance::secondaryLabel()));
+        paneForeground(label);
         layout->addWidget(label);
     }
     if (const auto &failure = m_model->failure()) {
@@ -460,7 +460,7 @@ QWidget *ProfileSettingsForm::buildUsage()
         auto *value = new QLabel(meter.value, line);
         value->setObjectName(QStringLiteral("ostrel.account.usage-value"));
         value->setFont(Typography::monospaced(Typography::pointSize(ContrastTextStyle::body)));
-        paneSetColor(value, SystemAppearance::readableColor(Environment::appearance(this), SystemAppearance::secondaryLabel()));
+        paneForeground(value);
         l->addWidget(value);
         block->layout()->addWidget(line);
         auto *bar = new QProgressBar(block);

@@ -8,6 +8,8 @@
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SystemAppearance.h"
 
+#include <QCoro/QCoroProcess>
+#include <QtCore/QPointer>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QUrlQuery>
@@ -61,18 +63,21 @@ QUrl supportMailURL(const std::optional<QString> &articleTitle)
     return url;
 }
 
-bool openMailLink(const QUrl &url, const std::function<bool(const QUrl &)> &open)
+QCoro::Task<bool> openMailLink(QUrl url, std::function<bool(const QUrl &)> open)
 {
     // xdg-open starts in the background and answers "started" even when nothing handles mailto.
+    // The desktop is asked without holding the window: its answer may take seconds.
     const QString mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
     if (!mime.isEmpty()) {
         QProcess query;
-        query.start(mime, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")});
-        if (query.waitForFinished(3000) && query.exitStatus() == QProcess::NormalExit
-            && query.readAllStandardOutput().trimmed().isEmpty())
-            return false;
+        query.setProgram(mime);
+        query.setArguments({QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")});
+        auto asked = qCoro(query);
+        if (co_await asked.start(QIODevice::ReadOnly) && co_await asked.waitForFinished(3000)
+            && query.exitStatus() == QProcess::NormalExit && query.readAllStandardOutput().trimmed().isEmpty())
+            co_return false;
     }
-    return open ? open(url) : QDesktopServices::openUrl(url);
+    co_return open ? open(url) : QDesktopServices::openUrl(url);
 }
 
 QString ContactSupportState::statusText() const
@@ -87,8 +92,6 @@ QString ContactSupportState::statusText() const
 ContactSupportSheet::ContactSupportSheet(std::optional<QString> articleTitle, OpenEmail openEmail, QWidget *parent)
     : QWidget(parent), m_articleTitle(std::move(articleTitle)), m_openEmail(std::move(openEmail))
 {
-    if (!m_openEmail)
-        m_openEmail = [](const QUrl &url) { return openMailLink(url); };
     applyDialogChrome(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -174,7 +177,25 @@ void ContactSupportSheet::copyAddress()
 
 void ContactSupportSheet::openEmail()
 {
-    m_state.emailFailed = !m_openEmail(supportMailURL(m_articleTitle));
+    const QUrl link = supportMailURL(m_articleTitle);
+    if (m_openEmail) {
+        showEmailAnswer(m_openEmail(link));
+        return;
+    }
+    // The desktop's answer comes later; the last press's answer is the one shown.
+    const quint64 attempt = ++m_emailAttempts;
+    [](QPointer<ContactSupportSheet> sheet, QUrl link, quint64 attempt) -> QCoro::Task<> {
+        // Named: GCC 12 destroys a temporary made inside an await twice.
+        const std::function<bool(const QUrl &)> desktop;
+        const bool opened = co_await openMailLink(link, desktop);
+        if (sheet && sheet->m_emailAttempts == attempt)
+            sheet->showEmailAnswer(opened);
+    }(this, link, attempt);
+}
+
+void ContactSupportSheet::showEmailAnswer(bool opened)
+{
+    m_state.emailFailed = !opened;
     refresh();
 }
 
@@ -207,6 +228,8 @@ ContactSupportSheet *presentContactSupport(QWidget *window, std::optional<QStrin
     auto *sheet = new ContactSupportSheet(std::move(articleTitle), std::move(openEmail));
     auto *dialog = new AppDialogSheet(sheet, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // What a screen reader calls the dialog: the sheet's own title.
+    dialog->setWindowTitle(Strings::TextLookup::localizedText("We're here to help"));
     QObject::connect(sheet, &ContactSupportSheet::closeRequested, dialog, &QDialog::reject);
     dialog->show();
     sheet->emailButton()->setFocus(Qt::OtherFocusReason);

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/Dialogs.h"
 
+#include <QCoro/QCoroTask>
 #include <QtCore/QUrl>
 #include <functional>
 #include <optional>
@@ -18,9 +19,10 @@ namespace ostrel {
 QString supportEmailAddress();
 // "mailto:" the support address, with the subject "Question about <title>" when a title is given.
 QUrl supportMailURL(const std::optional<QString> &articleTitle);
-// Opens a mail link with the desktop's mail program; false when none is set for mailto links (the
-// desktop's opener would otherwise report a start it cannot carry out as success).
-bool openMailLink(const QUrl &url, const std::function<bool(const QUrl &)> &open = {});
+// Opens a mail link with the desktop's mail program (through `open` when given); false when none is
+// set for mailto links (the desktop's opener would otherwise report a start it cannot carry out as
+// success). The desktop is asked without blocking the caller's thread.
+QCoro::Task<bool> openMailLink(QUrl url, std::function<bool(const QUrl &)> open = {});
 
 // The state of the support sheet: what the copy and e-mail buttons did last.
 struct ContactSupportState {
@@ -43,6 +45,7 @@ public:
     QuietActionButton *copyButton() const { return m_copy; }
     QWidget *emailButton() const { return m_email; }
     void copyAddress();
+    // With the given opener the answer shows at once; with the desktop's, once the desktop answers.
     void openEmail();
 
 signals:
@@ -52,6 +55,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void showEmailAnswer(bool opened);
     void refresh();
     // Body and status in the contrast foreground of the appearance now.
     void applyForeground();
@@ -59,6 +63,7 @@ private:
     std::optional<QString> m_articleTitle;
     OpenEmail m_openEmail;
     ContactSupportState m_state;
+    quint64 m_emailAttempts = 0;
     QLabel *m_body = nullptr;
     QLabel *m_status;
     QuietActionButton *m_copy;

@@ -306,15 +306,6 @@ QSize SettingsButton::sizeHint() const
 
 bool SettingsButton::event(QEvent *event)
 {
-    // A focused button takes its own Return before a shortcut of the window does (a setup step's
-    // Return moves the step on).
-    if (event->type() == QEvent::ShortcutOverride && isEnabled()) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
-            event->accept();
-            return true;
-        }
-    }
     if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave) {
         m_hovered = event->type() == QEvent::HoverEnter;
         update();
@@ -423,17 +414,6 @@ bool flipsSwitch(const QKeyEvent *event)
     return key && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 } // namespace
-
-bool SettingsSwitch::event(QEvent *event)
-{
-    // The focused switch takes its keys over the window's shortcuts: a setup page's Return moved on
-    // without the switch ever hearing it.
-    if (event->type() == QEvent::ShortcutOverride && isEnabled() && flipsSwitch(static_cast<QKeyEvent *>(event))) {
-        event->accept();
-        return true;
-    }
-    return QWidget::event(event);
-}
 
 void SettingsSwitch::keyPressEvent(QKeyEvent *event)
 {

@@ -1,7 +1,5 @@
 #include "Ostrel/Settings/AccountsSettingsForm.h"
 
-#include <QtGui/QKeyEvent>
-
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/DelayedProgressView.h"
@@ -169,9 +167,6 @@ AccountsSettingsForm::AccountsSettingsForm(AccountsSettingsModel *model, QWidget
     connect(m_linkURL, &QLineEdit::textEdited, this, edited);
     connect(m_linkName, &QLineEdit::returnPressed, this, &AccountsSettingsForm::submitLink);
     connect(m_linkURL, &QLineEdit::returnPressed, this, &AccountsSettingsForm::submitLink);
-    // Return in a field subscribes, even where the window binds Return to a step's own button.
-    m_linkName->installEventFilter(this);
-    m_linkURL->installEventFilter(this);
     // Escape closes the editor as its cancel button does, except while the link is being sent.
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_editor);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
@@ -225,18 +220,6 @@ void AccountsSettingsForm::addDesktopSection(QWidget *section)
     m_desktop = section;
     m_sourcesLayout->insertWidget(0, section);
     render();
-}
-
-bool AccountsSettingsForm::eventFilter(QObject *watched, QEvent *event)
-{
-    if ((watched == m_linkName || watched == m_linkURL) && event->type() == QEvent::ShortcutOverride) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & ~Qt::KeypadModifier)) {
-            event->accept();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void AccountsSettingsForm::showEvent(QShowEvent *event)

@@ -45,7 +45,6 @@ public:
     AppDialogSheet *eventAccessSheet() const { return m_sheet; }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -136,7 +136,7 @@ void AccentSwatchButton::paintEvent(QPaintEvent *)
         p.setPen(QPen(label, 1.5));
         p.drawEllipse(c, 14.25, 14.25);
         const DynamicColor swatch = DynamicColor::constant(fill);
-        paneIcon(p, QStringLiteral("checkmark"), c, 10, SystemAppearance::inkColor(a, swatch), devicePixelRatioF());
+        paneIcon(p, QStringLiteral("checkmark"), c, 9, SystemAppearance::inkColor(a, swatch), devicePixelRatioF());
     }
     if (m_highlighted) {
         p.setBrush(Qt::NoBrush);

@@ -14,12 +14,16 @@
 #include "Ostrel/SignIn/SignInTexts.h"
 #include "OstrelKit/Strings/TextLookup.h"
 
+#include <QtCore/QMetaMethod>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFrame>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QSpacerItem>
 #include <QtWidgets/QStackedLayout>
@@ -186,30 +190,106 @@ OnboardingFlowView::OnboardingFlowView(OnboardingFlow &flow, Steps steps, QWidge
     // Another account signed in, or nobody: the binding is looked at again.
     m_authChanged = ScopedObserver(NotificationCenter::defaultCenter(), QStringLiteral("ostrel.authChanged"),
                                    [this](const Notification &) { m_flow.authenticationChanged(); });
-    // Return moves on where the step has a forward button; on the import step it presses the
-    // page's own default button (the one shown and enabled of those it marks), so that one
-    // Return key serves the window.
+    // Return moves on where nothing in the page takes it (keyPressEvent); this is the same key
+    // with the keyboard outside the page or nowhere, which no control can claim.
     auto *forward = new QShortcut(QKeySequence(Qt::Key_Return), this);
     // The window's: the pressed button goes with the page it was on.
     forward->setContext(Qt::WindowShortcut);
-    connect(forward, &QShortcut::activated, this, [this] {
-        if (!m_flow.accountMatches())
-            return;
-        if (m_flow.step() == OnboardingFlow::kImport) {
-            if (m_page)
-                for (QPushButton *button : m_page->findChildren<QPushButton *>())
-                    if (button->property("onboardingDefault").toBool() && button->isVisible() && button->isEnabled()) {
-                        button->click();
-                        return;
-                    }
-            return;
-        }
-        if (m_flow.step() == OnboardingFlow::kWelcome)
-            m_flow.finish();
-        else
-            m_flow.advance();
-    });
+    connect(forward, &QShortcut::activated, this, &OnboardingFlowView::moveOnByKeyboard);
+    qApp->installEventFilter(this);
     render();
+}
+
+void OnboardingFlowView::moveOnByKeyboard()
+{
+    if (!m_flow.accountMatches())
+        return;
+    // On the import step: the page's own default button (the one shown and enabled of those it
+    // marks), so that one Return key serves the window.
+    if (m_flow.step() == OnboardingFlow::kImport) {
+        if (m_page)
+            for (QPushButton *button : m_page->findChildren<QPushButton *>())
+                if (button->property("onboardingDefault").toBool() && button->isVisible() && button->isEnabled()) {
+                    button->click();
+                    return;
+                }
+        return;
+    }
+    if (m_flow.step() == OnboardingFlow::kWelcome)
+        m_flow.finish();
+    else
+        m_flow.advance();
+}
+
+namespace {
+
+bool isPlainReturn(const QKeyEvent *key)
+{
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & ~Qt::KeypadModifier);
+}
+
+// The signal's receivers are only QObject's to ask; a pointer to the member named through a
+// subclass is the language's way to reach it.
+struct SignalReceivers : QObject {
+    static bool any(const QObject *object, const QMetaMethod &signal)
+    {
+        return (object->*(&SignalReceivers::isSignalConnected))(signal);
+    }
+};
+
+// Controls that act on Return and still pass the key on to their parents, as Qt's line edits and
+// item views do: the step must not move on as well. Asked after the control's answer, which may
+// have disabled it or moved the focus away.
+bool answersReturnAndPassesItOn(const QObject *origin)
+{
+    if (const auto *edit = qobject_cast<const QLineEdit *>(origin))
+        return SignalReceivers::any(edit, QMetaMethod::fromSignal(&QLineEdit::returnPressed));
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(origin))
+        return SignalReceivers::any(view, QMetaMethod::fromSignal(&QAbstractItemView::activated));
+    return false;
+}
+
+} // namespace
+
+bool OnboardingFlowView::event(QEvent *event)
+{
+    // Return from inside the page reaches here only when no control below claimed it before the
+    // shortcuts: claim it, so that the key itself goes to the focused control first and comes back
+    // to keyPressEvent if that control leaves it.
+    if (event->type() == QEvent::ShortcutOverride && isPlainReturn(static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+bool OnboardingFlowView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The first object a Return key is given to is the control it was meant for; the page hears it
+    // after that control passed it on. Each key press comes after its shortcut check and before
+    // its release.
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::ShortcutOverride || type == QEvent::KeyPress || type == QEvent::KeyRelease)
+        && isPlainReturn(static_cast<QKeyEvent *>(event))) {
+        if (type != QEvent::KeyPress)
+            m_returnOrigin.reset();
+        else if (!m_returnOrigin)
+            m_returnOrigin = QPointer<QObject>(watched);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OnboardingFlowView::keyPressEvent(QKeyEvent *event)
+{
+    if (!isPlainReturn(event)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const QObject *origin = m_returnOrigin ? m_returnOrigin->data() : this;
+    m_returnOrigin.reset();
+    if (origin == this || !answersReturnAndPassesItOn(origin))
+        moveOnByKeyboard();
 }
 
 QWidget *OnboardingFlowView::stepContent(int step)

@@ -8,6 +8,7 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QStackedLayout;
@@ -52,12 +53,18 @@ protected:
     // While a step's page is replaced, the pressed control keeps the keyboard instead of handing it
     // to Back on its way out.
     bool focusNextPrevChild(bool next) override;
+    // Return goes to the focused control first; the step moves on when no control takes it.
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void render();
     void placeNavigation();
+    // The step's way on from the keyboard: its forward button's action, or the import page's own.
+    void moveOnByKeyboard();
     QWidget *stepContent(int step);
     // Where the keyboard focus goes when a step replaces the one holding it.
     QWidget *forwardControl() const;
@@ -73,6 +80,8 @@ private:
     QPointer<QLabel> m_heading;
     bool m_shownMatch = true;
     bool m_holdingFocus = false;
+    // Where the Return key now being delivered was first given (none before it reaches anything).
+    std::optional<QPointer<QObject>> m_returnOrigin;
     ScopedObserver m_authChanged;
 };
 

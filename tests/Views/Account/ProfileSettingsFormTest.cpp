@@ -319,21 +319,34 @@ TEST(ProfileSettingsForm, TheUsageBarsReadTheirFigures)
     EXPECT_EQ(read[QStringLiteral("AI requests")], QStringLiteral("5 of 0"));
 }
 
-// The profile's e-mail and name, in the header and in their rows, are drawn in the secondary
-// foreground of the pane's appearance, not in the label colour.
-TEST(ProfileSettingsForm, TheProfilesValuesTakeTheSecondaryForeground)
+// The profile's e-mail and name, in the header and in their rows, the pane's notes and the usage
+// figures are drawn in the secondary foreground of the pane's appearance, not in the label colour
+// nor a grey of their own.
+TEST(ProfileSettingsForm, TheProfilesValuesAndNotesTakeTheSecondaryForeground)
 {
     for (const bool dark : {false, true}) {
         const Appearance appearance = Appearance::named(dark, false);
         AppearanceMonitor::shared().setOverride(appearance);
         PaneFixture f;
-        f.make(overview(true));
+        AccountOverview o = overview(true);
+        o.usage.available = true;
+        f.make(o);
+        std::vector<QLabel *> drawn;
         for (const char *name : {"ostrel.account.header-email", "ostrel.account.email", "ostrel.account.name"}) {
             auto *value = f.child<QLabel>(name);
             ASSERT_TRUE(value) << name;
-            EXPECT_FALSE(value->text().isEmpty()) << name;
+            drawn.push_back(value);
+        }
+        const QList<QLabel *> notes = f.form->findChildren<QLabel *>(QStringLiteral("ostrel.account.note"));
+        ASSERT_FALSE(notes.isEmpty()) << "the sign-out note is always there";
+        drawn.insert(drawn.end(), notes.begin(), notes.end());
+        const QList<QLabel *> usage = f.form->findChildren<QLabel *>(QStringLiteral("ostrel.account.usage-value"));
+        ASSERT_FALSE(usage.isEmpty());
+        drawn.insert(drawn.end(), usage.begin(), usage.end());
+        for (QLabel *value : drawn) {
+            EXPECT_FALSE(value->text().isEmpty()) << value->objectName().toStdString();
             EXPECT_EQ(value->palette().color(QPalette::WindowText), SystemAppearance::secondaryLabel().resolve(appearance))
-                << name << (dark ? " dark" : " light");
+                << value->objectName().toStdString() << ": " << value->text().toStdString() << (dark ? " dark" : " light");
         }
     }
     AppearanceMonitor::shared().setOverride(std::nullopt);

@@ -25,6 +25,7 @@
 #include "OstrelKit/Base/UserDefaults.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QClipboard>
@@ -641,6 +642,11 @@ TEST(ContactSupport, ReturnPressesEmailUsAndEscapeCloses)
     });
     ASSERT_TRUE(sheet);
     QApplication::processEvents();
+    // The dialog is named by the sheet's title.
+    QAccessibleInterface *dialog = QAccessible::queryAccessibleInterface(sheet->window());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+    EXPECT_EQ(dialog->text(QAccessible::Name), QStringLiteral("We're here to help"));
     QWidget *focused = sheet->window()->focusWidget();
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(focused->objectName(), QStringLiteral("ostrel.contact.email"));
@@ -676,18 +682,52 @@ TEST(ContactSupport, NoMailProgramShowsTheFailure)
         };
     };
     mimeAnswers(QString());
-    EXPECT_FALSE(openMailLink(link, opener(true)));
+    EXPECT_FALSE(QCoro::waitFor(openMailLink(link, opener(true))));
     EXPECT_EQ(opened, 0) << "the link went to an opener with nothing to open it";
-    ContactSupportSheet sheet(std::nullopt);
-    sheet.openEmail();
-    EXPECT_TRUE(sheet.state().emailFailed);
-    EXPECT_EQ(sheet.state().statusText(), QStringLiteral("Your email app couldn't open. Copy the address and email us directly."));
 
     mimeAnswers(QStringLiteral("mail.desktop"));
-    EXPECT_TRUE(openMailLink(link, opener(true)));
-    EXPECT_FALSE(openMailLink(link, opener(false)));
+    EXPECT_TRUE(QCoro::waitFor(openMailLink(link, opener(true))));
+    EXPECT_FALSE(QCoro::waitFor(openMailLink(link, opener(false))));
     EXPECT_EQ(opened, 2);
     qputenv("PATH", path);
+}
+
+// "Email us" asks the desktop for its mail program without holding the window: the press returns
+// before the desktop answers (here it waits for a gate, or a second at most), and the answer shows
+// when it comes.
+TEST(ContactSupport, EmailUsAsksTheDesktopWithoutHoldingTheWindow)
+{
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString gate = bin.filePath(QStringLiteral("gate"));
+    {
+        QFile file(bin.filePath(QStringLiteral("xdg-mime")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(("#!/bin/sh\nfor i in $(seq 20); do [ -e '" + gate + "' ] && break; sleep 0.05; done\necho ''\n").toUtf8());
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ':' + path);
+    const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+    QWidget window;
+    window.show();
+    QPointer<ContactSupportSheet> sheet = presentContactSupport(&window, std::nullopt);
+    ASSERT_TRUE(sheet);
+    sheet->openEmail();
+    EXPECT_FALSE(sheet->state().emailFailed) << "the press waited for the desktop's answer";
+    QFile(gate).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet && sheet->state().emailFailed; }, 5000));
+    EXPECT_EQ(sheet->findChild<QLabel *>(QStringLiteral("ostrel.contact.status"))->text(),
+              QStringLiteral("Your email app couldn't open. Copy the address and email us directly."));
+    // Closed before the desktop answers: the late answer finds no sheet.
+    QFile::remove(gate);
+    sheet->openEmail();
+    sheet->window()->close();
+    QFile(gate).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.isNull(); }, 5000));
+    // The desktop's late answer lands on nothing.
+    QTest::qWait(300);
 }
 
 // The copy control is the quiet-state action button, named the same whatever it reads; the

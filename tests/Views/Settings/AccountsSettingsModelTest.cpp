@@ -17,6 +17,9 @@
 #include "Ostrel/Settings/DesktopCalendarSettingsSource.h"
 #include "Ostrel/Design/SettingsPages.h"
 #include "Ostrel/Settings/SettingsWindow.h"
+#include "Ostrel/SignIn/OnboardingFlow.h"
+#include "Ostrel/SignIn/OnboardingFlowView.h"
+#include "Ostrel/SignIn/OnboardingStore.h"
 #include <QtCore/QTemporaryDir>
 #include "OstrelKit/Base/HttpTransfer.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -33,7 +36,6 @@
 #include <QCoro/QCoroTimer>
 #include <QtCore/QTranslator>
 #include <QtGui/QAccessible>
-#include <QtGui/QShortcut>
 #include <QtCore/QUrlQuery>
 #include <QtTest/QTest>
 #include <QtCore/QPointer>
@@ -708,37 +710,42 @@ TEST(AccountsSettingsForm, TheLinkEditorTakesTheFocusAndEscapeGivesItBack)
     EXPECT_TRUE(cancel->isEnabled());
 }
 
-// In the setup steps the window binds Return to the step's forward button: Return on "Add link" or
-// in the link's fields still works the editor (opens it, subscribes) and never moves the step on,
-// which dropped what was typed.
-TEST(AccountsSettingsForm, ReturnInTheLinkEditorIsTheEditorsWhereTheWindowBindsReturn)
+// In the setup's calendar step Return also moves the step on: Return on "Add link" or in the link's
+// fields still works the editor (opens it, subscribes) and never moves the step on, which dropped
+// what was typed.
+TEST(AccountsSettingsForm, ReturnInTheLinkEditorIsTheEditorsInTheSetupsCalendarStep)
 {
     Service service;
     AccountsSettingsModel model(service.services(), false);
-    QWidget window;
-    auto *form = new AccountsSettingsForm(&model, &window);
-    int stepped = 0;
-    auto *forward = new QShortcut(QKeySequence(Qt::Key_Return), &window);
-    forward->setContext(Qt::WindowShortcut);
-    QObject::connect(forward, &QShortcut::activated, [&] { ++stepped; });
-    window.resize(600, 700);
-    form->resize(600, 700);
+    ostrel::test::TempFolder temp;
+    UserDefaults defaults{temp.file(QStringLiteral("d.json"))};
+    OnboardingStore store{defaults, [] { return std::optional<QString>(QStringLiteral("https://s|u1")); }};
+    store.beginIfNeeded();
+    OnboardingFlow flow(store, QStringLiteral("https://s|u1"), OnboardingFlow::kCalendar, false, [] {});
+    OnboardingFlowView::Steps steps;
+    AccountsSettingsForm *form = nullptr;
+    steps.calendarAccounts = [&] { return form = new AccountsSettingsForm(&model); };
+    OnboardingFlowView window(flow, steps);
+    window.resize(900, 800);
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(form);
     settle([&] { return !model.loading(); });
     auto *add = form->findChild<QPushButton *>(QStringLiteral("accounts.link.add"));
     auto *name = form->findChild<QLineEdit *>(QStringLiteral("accounts.link.name"));
     auto *url = form->findChild<QLineEdit *>(QStringLiteral("accounts.link.url"));
+    ASSERT_TRUE(add && name && url);
     add->setFocus();
     QTest::keyClick(add, Qt::Key_Return);
     EXPECT_TRUE(model.showingLinkEditor()) << "Return on Add link did not open the editor";
     ASSERT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }, 1000));
     QTest::keyClicks(name, QStringLiteral("Team"));
     QTest::keyClick(name, Qt::Key_Return);   // no link yet: nothing is sent
+    EXPECT_EQ(flow.step(), OnboardingFlow::kCalendar) << "Return in the name field moved the step on";
     QTest::keyClicks(url, QStringLiteral("https://example.com/team.ics"));
     QTest::keyClick(url, Qt::Key_Return);
-    EXPECT_EQ(stepped, 0) << "the window's Return ran instead of the editor's";
+    EXPECT_EQ(flow.step(), OnboardingFlow::kCalendar) << "Return in the link field moved the step on";
     settle([&] { return !model.linkSubmitting(); });
     ASSERT_EQ(service.added.size(), 1u);
     EXPECT_EQ(service.added[0], std::make_pair(QStringLiteral("Team"), QStringLiteral("https://example.com/team.ics")));

@@ -1183,6 +1183,8 @@ TEST(AudioTestWindow, PlacementBesideTheKeyWindow)
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Settings/AppearanceSettingsForm.h"
 #include "Ostrel/Settings/FrostedAppearanceSettings.h"
+#include "Ostrel/Design/Icons.h"
+#include "tests/Views/Design/AppearanceRestore.h"
 
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
@@ -1316,6 +1318,46 @@ TEST(AppearanceSettings, TheAccentPaletteIsHeardAsItIsUsed)
     QTest::keyClick(accent->palette(), Qt::Key_Return);
     EXPECT_EQ(accent->accessibleDescription(), QStringLiteral("Forest green"));
     AppPrimaryColor::shared().setSelection(AppPrimaryColor::Choice::blue);
+}
+
+// The selected swatch carries a 9-point checkmark in the ink that contrasts with it: white on all five
+// colours in the light appearance, black in the dark one. The drawn check covers as much of the
+// swatch as the 9-point symbol itself does (a 10-point one covers about a quarter more).
+TEST(AppearanceSettings, TheSelectedSwatchCarriesANinePointCheckInItsInk)
+{
+    AppearanceRestore restore;
+    for (const bool dark : {false, true}) {
+        const Appearance appearance = Appearance::named(dark, false);
+        AppearanceMonitor::shared().setOverride(appearance);
+        const QColor ink = dark ? QColor(Qt::black) : QColor(Qt::white);
+        const QImage symbol = Icons::pixmap(QStringLiteral("checkmark"), 9, ink, false, 1.0).toImage();
+        double symbolCover = 0;
+        for (int y = 0; y < symbol.height(); ++y)
+            for (int x = 0; x < symbol.width(); ++x)
+                symbolCover += symbol.pixelColor(x, y).alphaF();
+        ASSERT_GT(symbolCover, 5);
+        for (AppPrimaryColor::Choice choice : AppPrimaryColor::allChoices()) {
+            SCOPED_TRACE(testing::Message() << AppPrimaryColor::rawValue(choice).toStdString() << (dark ? " dark" : " light"));
+            AccentSwatchButton swatch(choice);
+            swatch.setSelected(true);
+            const QImage drawn = swatch.grab().toImage();
+            const QColor fill = drawn.pixelColor(18, 8);   // inside the colour, above the check
+            // How far each pixel inside the colour has gone from the swatch's colour to the ink.
+            const auto channel = [](const QColor &c, int i) { return i == 0 ? c.redF() : i == 1 ? c.greenF() : c.blueF(); };
+            int widest = 0;
+            for (int i = 1; i < 3; ++i)
+                if (std::abs(channel(ink, i) - channel(fill, i)) > std::abs(channel(ink, widest) - channel(fill, widest)))
+                    widest = i;
+            ASSERT_GT(std::abs(channel(ink, widest) - channel(fill, widest)), 0.3) << "the ink does not stand out from the swatch";
+            double cover = 0;
+            for (int y = 8; y < 28; ++y)
+                for (int x = 8; x < 28; ++x)
+                    if (std::hypot(x + 0.5 - 18, y + 0.5 - 18) < 10)
+                        cover += std::clamp<double>((channel(drawn.pixelColor(x, y), widest) - channel(fill, widest))
+                                                / (channel(ink, widest) - channel(fill, widest)), 0.0, 1.0);
+            EXPECT_NEAR(cover / symbolCover, 1.0, 0.1) << "the check covers " << cover << " where the 9-point symbol covers " << symbolCover;
+        }
+    }
 }
 
 // A background tile reads selected while it is the background and shows the ring while focused.

@@ -163,6 +163,40 @@ TEST(TaskNotesDetail, NotesGoToTheirOwnTaskAndTheOriginFooterShowsOnlyForMeeting
     EXPECT_EQ(page.model().commands().loadedTask(QStringLiteral("p"))->detailMD.toString(), QString());
 }
 
+// Notes the editor reports after their task has left the page's reads (another computer moved or
+// finished it meanwhile) still go to the save hub for that task: what was typed is kept.
+TEST(TaskNotesDetail, NotesOfATaskNoLongerReadAreStillSaved)
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
+    FakeService service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.rows[QStringLiteral("1")] = {task("m", QStringLiteral("Follow up")), task("p", QStringLiteral("Plain"))};
+    QStringList notes;
+    TasksPageModel::Workspace workspace = service.workspace();
+    workspace.saveNotes = [&notes](QString id, QString text) {
+        notes << id + QStringLiteral(": ") + text;
+        return true;
+    };
+    TasksPage page(workspace, &defaults);
+    page.resize(1100, 600);
+    page.show();
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    page.model().setSelectedTaskID(QStringLiteral("m"));
+    settle();
+    auto *detail = page.findChild<TaskDetailPane *>(QStringLiteral("tasks.detail"));
+    ASSERT_TRUE(detail);
+    const MarkdownDetailField field = detail->notesField(*page.model().commands().loadedTask(QStringLiteral("m")));
+
+    service.rows[QStringLiteral("1")] = {task("p", QStringLiteral("Plain"))};
+    runTask(page.model().reads().reloadAll(true));
+    settle();
+    ASSERT_FALSE(page.model().commands().loadedTask(QStringLiteral("m"))) << "the task has left the reads";
+    field.commit(QStringLiteral("m"), QStringLiteral("late words"));
+    EXPECT_EQ(notes, QStringList{QStringLiteral("m: late words")});
+}
+
 // A row renamed in place with F2 and Return: the new row below takes the selection, and the
 // detail, which still showed the old title, must not send that title back.
 TEST(TaskRowEditing, ARenameInPlaceEndedWithReturnIsNotTakenBackByTheDetail)

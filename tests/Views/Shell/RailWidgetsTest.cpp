@@ -614,6 +614,27 @@ TEST(AppRailWidget, DraggingAnItemReordersAndPersistsTheOrder)
     });
 }
 
+// A screen reader lists the section items in the order the rail shows them, also after the
+// account's order arrives or a drag moved one.
+TEST(AppRailWidget, AScreenReaderListsTheItemsInTheShownOrder)
+{
+    RailFixture f;
+    QWidget *items = f.rail->findChild<QWidget *>(QStringLiteral("ostrel.rail.items"));
+    ASSERT_TRUE(items);
+    const auto listed = [&] {
+        QStringList names;
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(items);
+        for (int i = 0; list && i < list->childCount(); ++i)
+            if (QAccessibleInterface *child = list->child(i); child && child->role() == QAccessible::PageTab)
+                names << child->text(QAccessible::Name);
+        return names;
+    };
+    EXPECT_EQ(listed(), QStringList({"Meetings", "Notes", "Tasks", "Calendar"}));
+    f.defaults.set(QStringLiteral("railAppOrder"), QStringLiteral("tasks,calendar,notes,meetings"));
+    f.rail->loadOrder();
+    EXPECT_EQ(listed(), QStringList({"Tasks", "Calendar", "Notes", "Meetings"}));
+}
+
 TEST(AppRailWidget, APressBecomesADragOnlyPastFivePointsAcrossPlusDown)
 {
     struct Case {

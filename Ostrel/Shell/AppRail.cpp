@@ -661,6 +661,8 @@ RailSectionButton *AppRail::button(AppSection section) const
 void AppRail::addStatusItem(QWidget *item)
 {
     m_statusLayout->addWidget(item, 0, Qt::AlignHCenter);
+    m_statusItems.emplace_back(item);
+    layoutItems();
 }
 
 bool AppRail::isHighlighted(AppSection section) const
@@ -727,6 +729,14 @@ void AppRail::layoutItems()
         previous = b;
     }
     if (previous) {
+        // Tab meets the status items where they sit, between the sections and Invite.
+        for (const QPointer<QWidget> &item : m_statusItems) {
+            if (!item)
+                continue;
+            QWidget *stop = item->focusProxy() ? item->focusProxy() : item.data();
+            QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
         QWidget::setTabOrder(previous, m_invite);
         QWidget::setTabOrder(m_invite, m_archive);
         QWidget::setTabOrder(m_archive, m_account);

@@ -1,6 +1,7 @@
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
 
 #include "Ostrel/Design/RebuildFocus.h"
+#include "Ostrel/Design/AccessiblePopover.h"
 #include "Ostrel/CalendarBoard/DayReview/CalendarReviewDatePicker.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/ActionButtons.h"
@@ -106,9 +107,12 @@ void CalendarDayReview::setChoosingDate(bool choosing)
         m_dateButton->setPresented(choosing);
     if (choosing) {
         // The picker: the reviewed day (today without one), confirmed with "Show day".
-        auto *popover = new QFrame(this, Qt::Popup);
+        // A window a screen reader lists, named as its button (a popup window is left out of the
+        // program's windows); Escape closes it with the keyboard back on the button.
+        auto *popover = new AccessiblePopover(this, Strings::App::chooseDate());
         popover->setObjectName(QStringLiteral("calendar.day-summary.picker"));
         popover->setAttribute(Qt::WA_DeleteOnClose);
+        popover->setAnchor(m_dateButton);
         auto *column = new QVBoxLayout(popover);
         column->setContentsMargins(0, 0, 0, 0);
         CalendarReviewDatePicker::Inputs inputs;
@@ -129,9 +133,7 @@ void CalendarDayReview::setChoosingDate(bool choosing)
             }
         });
         m_popover = popover;
-        if (m_dateButton)
-            popover->move(m_dateButton->mapToGlobal(QPoint(0, m_dateButton->height())));
-        popover->show();
+        popover->popUp(m_dateButton ? m_dateButton->mapToGlobal(QPoint(0, m_dateButton->height())) : mapToGlobal(QPoint()));
     } else if (m_popover) {
         QWidget *popover = std::exchange(m_popover, nullptr);
         popover->close();
@@ -179,7 +181,8 @@ void CalendarDayReview::rebuild()
     m_dateButton->setTitle(m_content.dateButtonTitle);
     m_dateButton->setAccessibleDescription(m_inputs.calendar.format(m_model.date().value_or(m_inputs.now), QStringLiteral("yMMMMEEEEd")));
     m_dateButton->setPresented(m_choosingDate);
-    connect(m_dateButton, &QAbstractButton::clicked, this, [this] { setChoosingDate(true); });
+    // A second press on the button closes the open picker there.
+    connect(m_dateButton, &QAbstractButton::clicked, this, [this] { setChoosingDate(!m_choosingDate); });
     auto *next = new DetailActionButton(QStringLiteral("chevron.right"), Strings::App::reviewNextDay(), column);
     next->setObjectName(QStringLiteral("calendar.day-summary.next"));
     connect(next, &QAbstractButton::clicked, this, [this] { stepDay(1); });

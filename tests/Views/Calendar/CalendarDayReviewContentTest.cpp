@@ -7,6 +7,7 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Typography.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -215,6 +216,59 @@ TEST(CalendarDayReviewContentTest, AReviewClosedWithItsPickerOpenGoesQuietly)
         EXPECT_TRUE(widget.choosingDate());
     }
     EXPECT_FALSE(picker) << "the picker went with the review";
+}
+
+// The picker is a window a screen reader lists: a dialog named as its button, the keyboard on its
+// days; Escape closes it and gives the keyboard back to the button, and a second press on the
+// button closes it there.
+TEST(CalendarDayReviewContentTest, ThePickerIsADialogAScreenReaderLists)
+{
+    const GregorianCalendar cal{QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US")};
+    CalendarDayReviewModel model;
+    CalendarDayReview widget(model, CalendarDayReview::Callbacks{});
+    widget.setClock([&] { return at(cal, 2026, 12, 14, 8); }, [&] { return cal; });
+    model.setDate(at(cal, 2026, 12, 15, 9));
+    widget.resize(360, 700);
+    widget.show();
+    widget.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&widget));
+    const auto shownPicker = [] () -> QWidget * {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->objectName() == QStringLiteral("calendar.day-summary.picker"))
+                return window;
+        return nullptr;
+    };
+
+    auto *button = widget.findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.date"));
+    ASSERT_TRUE(button);
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownPicker(); }, 2000));
+    QWidget *picker = shownPicker();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker));
+    QAccessibleInterface *listed = nullptr;
+    QAccessibleInterface *app = QAccessible::queryAccessibleInterface(qApp);
+    for (int i = 0; app && i < app->childCount(); ++i)
+        if (QAccessibleInterface *child = app->child(i); child && child->object() == picker)
+            listed = child;
+    ASSERT_TRUE(listed) << "among the program's windows";
+    EXPECT_EQ(listed->role(), QAccessible::Dialog);
+    EXPECT_EQ(listed->text(QAccessible::Name), QStringLiteral("Choose date\u2026"));
+    auto *grid = picker->findChild<QWidget *>(QStringLiteral("calendar.day-summary.picker.grid"));
+    ASSERT_TRUE(grid);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == grid; }, 2000)) << "the keyboard is on the days";
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownPicker(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !widget.choosingDate(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == button; }, 2000)) << "back on the button";
+
+    button->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownPicker(); }, 2000));
+    EXPECT_TRUE(widget.choosingDate());
+    button->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownPicker(); }, 2000)) << "the second press closed it";
+    EXPECT_FALSE(widget.choosingDate());
 }
 
 // The review is drawn anew at each change of its day; the keyboard stays on the control it was

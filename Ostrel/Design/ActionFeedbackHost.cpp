@@ -40,7 +40,9 @@ void ActionFeedbackHost::followOwner()
     if (owner == m_owner)
         return;
     m_owner = std::move(owner);
-    m_store.clear();
+    // The owner may have come before this is heard of (a sign-in learns its account after its
+    // new session): the cards shown for it since stay.
+    m_store.clearOtherOwners();
     if (m_owner)
         adoptShownCards();
 }

@@ -109,6 +109,16 @@ void ActionFeedbackStore::clear()
     emit changed();
 }
 
+void ActionFeedbackStore::clearOtherOwners()
+{
+    std::vector<QUuid> others;
+    for (const Entry &entry : m_entries)
+        if (!ownerMatches(entry.owner))
+            others.push_back(entry.id);
+    for (const QUuid &id : others)
+        removeEntry(id);
+}
+
 std::optional<QUuid> ActionFeedbackStore::entryForKey(const QString &key) const
 {
     const auto it = m_keys.constFind(key);

@@ -81,6 +81,8 @@ public:
     void dismissByKey(const QString &key);
     std::optional<QUuid> entryForKey(const QString &key) const;
     void clear();
+    // Drops the cards of any owner but the current one (every card when there is none).
+    void clearOtherOwners();
 
     // A card's controls, from the window's stack: its button (by action identifier) and its close.
     void activate(const QUuid &id, const QString &actionID);

@@ -714,6 +714,10 @@ void AppRail::layoutItems()
             continue;
         placeItem(b, visible[i], double(i) * RailDrag::kSlot + RailDrag::displacement(m_drag, visible[i], int(i), visible));
         b->setChecked(isSelected(visible[i]));
+        // Stacked in the shown order, which is the order a screen reader lists them in; the
+        // dragged item above the rest.
+        if (!m_drag.dragging)
+            b->raise();
         if (m_drag.dragging == visible[i])
             b->raise();
         b->show();

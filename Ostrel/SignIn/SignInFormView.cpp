@@ -4,6 +4,7 @@
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -14,6 +15,7 @@
 #include "OstrelKit/Strings/TextLookup.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QPainter>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -39,20 +41,31 @@ using signin::text;
 
 using signin::label;
 
+// A hairline in the separator colour of the appearance it is drawn in.
+class DividerLine : public QWidget {
+public:
+    explicit DividerLine(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("onboarding.auth.orLine"));
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), SystemColors::color(SystemColor::separator, Environment::appearance(this)));
+    }
+};
+
 QWidget *orDivider(QWidget *parent)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
     layout->setSpacing(10);
-    const auto line = [row] {
-        auto *f = new QFrame(row);
-        f->setFrameShape(QFrame::HLine);
-        f->setFixedHeight(1);
-        f->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                             .arg(SystemColors::color(SystemColor::separator, AppearanceMonitor::shared().current()).name(QColor::HexArgb)));
-        return f;
-    };
+    const auto line = [row] { return new DividerLine(row); };
     layout->addWidget(line(), 1);
     auto *word = label(text("or"), row, 11.5);
     word->setWordWrap(false);

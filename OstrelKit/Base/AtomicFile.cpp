@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <condition_variable>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,12 +18,29 @@ namespace ostrel {
 namespace {
 
 std::mutex g_faultMutex;
+std::condition_variable g_faultsIdle;
 AtomicFileFaults::Injector g_injector;
+int g_faultCalls = 0;
 
 bool injectedFailure(const char *step, const QString &tempPath)
 {
-    std::lock_guard lock(g_faultMutex);
-    return g_injector && g_injector(step, tempPath);
+    // Called outside the lock: an injector that waits (a slow disk) holds up no other thread's
+    // write. set() waits for the calls under way, so none outlives what it was given.
+    AtomicFileFaults::Injector injector;
+    {
+        std::lock_guard lock(g_faultMutex);
+        if (!g_injector)
+            return false;
+        injector = g_injector;
+        ++g_faultCalls;
+    }
+    const bool failed = injector(step, tempPath);
+    {
+        std::lock_guard lock(g_faultMutex);
+        --g_faultCalls;
+    }
+    g_faultsIdle.notify_all();
+    return failed;
 }
 
 QString errnoText(int err)
@@ -40,8 +58,9 @@ FileWriteError::FileWriteError(const QString &p, const QString &r)
 
 void AtomicFileFaults::set(Injector injector)
 {
-    std::lock_guard lock(g_faultMutex);
+    std::unique_lock lock(g_faultMutex);
     g_injector = std::move(injector);
+    g_faultsIdle.wait(lock, [] { return g_faultCalls == 0; });
 }
 
 void AtomicFileFaults::clear()

@@ -15,9 +15,12 @@
 #include "OstrelKit/Sync/OpSalvage.h"
 #include "OstrelKit/Sync/SyncOpStorage.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtNetwork/QNetworkInformation>
+
+#include <algorithm>
 
 namespace ostrel {
 
@@ -36,6 +39,7 @@ std::function<std::optional<QString>()> &scopeProvider()
 }
 
 constexpr int kRetryIntervalMs = 30'000;
+constexpr int kOutboxRetryCapMs = 30'000;
 
 } // namespace
 
@@ -60,6 +64,17 @@ OpHub::OpHub(Environment environment, QObject *parent)
         });
         m_retryTimer.start();
     }
+    m_outboxRetry.setSingleShot(true);
+    m_outboxRetryMs = m_env.outboxRetryMs;
+    connect(&m_outboxRetry, &QTimer::timeout, this, [this] {
+        if (m_outboxUnwritten)
+            persistSoon();
+    });
+    connect(&m_writer, &OutboxWriter::landed, this, [this] { setOutboxUnwritten(false); });
+    connect(&m_writer, &OutboxWriter::failed, this, &OpHub::outboxWriteFailed);
+    // The shared hub is never destroyed: a change handed off just before a quit is written first.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { finishOutboxWrites(); });
 }
 
 OpHub::~OpHub() = default;
@@ -137,6 +152,10 @@ void OpHub::notify(const QString &title, const QString &body) const
 
 void OpHub::reset()
 {
+    // What was handed off lands before the lists go (the sign-out purge removes the file after).
+    m_writer.waitForWrites();
+    m_outboxRetry.stop();
+    setOutboxUnwritten(false);
     if (ReadCache *cache = readCache())
         cache->reset();
     ++m_generation;
@@ -196,22 +215,72 @@ void OpHub::checkOutbox()
     m_outbox.check();
 }
 
+void OpHub::encodeOutbox()
+{
+    // The buffer is kept between writes: a fresh one of this size costs page faults and, when
+    // handed back, stalls now and then.
+    SyncOpStorage::encodeListInto(m_outboxBuffer, m_deferred, m_queue);
+}
+
 bool OpHub::persist()
 {
     outboxPath();
     try {
-        // The buffer is kept between writes: a fresh one of this size costs page faults and, when
-        // handed back, stalls now and then.
-        SyncOpStorage::encodeListInto(m_outboxBuffer, m_deferred, m_queue);
-        m_outbox.write(QByteArray::fromRawData(m_outboxBuffer.data(), qsizetype(m_outboxBuffer.size())));
+        encodeOutbox();
+        m_writer.write(QByteArray::fromRawData(m_outboxBuffer.data(), qsizetype(m_outboxBuffer.size())));
         if (m_outboxBuffer.capacity() > kKeptOutboxBuffer)
             std::string().swap(m_outboxBuffer);
+        // The lists as they are now are on disk, with whatever an earlier failed write held.
+        setOutboxUnwritten(false);
         return true;
     } catch (const std::exception &error) {
         FailureScope::shared().report(FailureOperation::operationQueueWrite, error);
         qCCritical(Log::app()).noquote() << "OpHub outbox persist FAILED:" << QString::fromUtf8(error.what());
         return false;
     }
+}
+
+void OpHub::persistSoon()
+{
+    outboxPath();
+    try {
+        encodeOutbox();
+    } catch (const std::exception &error) {
+        outboxWriteFailed(QString::fromUtf8(error.what()));
+        return;
+    }
+    m_writer.writeSoon(QByteArray(m_outboxBuffer.data(), qsizetype(m_outboxBuffer.size())));
+}
+
+void OpHub::outboxWriteFailed(const QString &reason)
+{
+    const FileWriteError error(outboxPath(), reason);
+    FailureScope::shared().report(FailureOperation::operationQueueWrite, error);
+    qCCritical(Log::app()).noquote() << "OpHub outbox persist FAILED:" << reason;
+    setOutboxUnwritten(true);
+    m_outboxRetry.start(m_outboxRetryMs);
+    m_outboxRetryMs = std::min(m_outboxRetryMs * 2, kOutboxRetryCapMs);
+}
+
+void OpHub::setOutboxUnwritten(bool unwritten)
+{
+    if (!unwritten) {
+        m_outboxRetry.stop();
+        m_outboxRetryMs = m_env.outboxRetryMs;
+    }
+    if (m_outboxUnwritten == unwritten)
+        return;
+    m_outboxUnwritten = unwritten;
+    emit outboxUnwrittenChanged();
+}
+
+void OpHub::finishOutboxWrites()
+{
+    m_writer.waitForWrites();
+    // The failed write's answer may still be on its way to this thread: ask the file itself.
+    QCoreApplication::sendPostedEvents(&m_writer);
+    if (m_outboxUnwritten)
+        persist();
 }
 
 // --- queueing ---

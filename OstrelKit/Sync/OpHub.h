@@ -13,6 +13,7 @@
 #include "OstrelKit/Sync/NoteChanges.h"
 #include "OstrelKit/Sync/OutboxLedger.h"
 #include "OstrelKit/Sync/OutboxStore.h"
+#include "OstrelKit/Sync/OutboxWriter.h"
 #include "OstrelKit/Sync/SyncOp.h"
 #include "OstrelKit/Sync/TaskChanges.h"
 
@@ -67,6 +68,8 @@ public:
         UserDefaults *defaults = nullptr;
         std::function<std::optional<QString>()> sessionScope;
         bool monitorsNetwork = false;
+        // How long after a failed write of the outbox it is tried again (doubling, to 30 s).
+        int outboxRetryMs = 2000;
     };
 
     // One pass of the drain over the queue; started by startDrain() with the generation of its
@@ -132,6 +135,13 @@ public:
     QString keptCopyPath() const;
     // Writes deferred followed by queue; false (and reported) when the file could not be written.
     bool persist();
+    // The same, on the outbox's own thread: the caller never waits for the disk. A failed write is
+    // reported, outboxUnwritten() holds until a later write lands, and it is tried again.
+    void persistSoon();
+    // Some change in memory has not reached the outbox file: its write failed and is being retried.
+    bool outboxUnwritten() const { return m_outboxUnwritten; }
+    // Waits for the handed-off write, and writes once more here when it failed (at quit).
+    void finishOutboxWrites();
 
     // --- the live path: send at once while the page waits, only when nothing else is pending ---
     template <typename T> struct LiveOutcome {
@@ -187,6 +197,9 @@ public:
     // Strict: when the outbox cannot be written the lists are put back and FileWriteError thrown.
     void queueOp(const SyncOp &op);
     void queueOpStrictly(const SyncOp &op);
+    // The queued path of a change whose caller shows it at once (a quick add): enqueue, apply
+    // locally, start the drain, and write the outbox off the window thread (see persistSoon).
+    void queueOpSoon(const SyncOp &op);
 
     // --- entry points (pages change data only through these) ---
     TaskChanges &taskChanges() { return m_taskChanges; }
@@ -243,9 +256,14 @@ public:
     void setTodayRebuilder(TodayRebuilder rebuilder) { m_todayRebuilder = std::move(rebuilder); }
     nlohmann::ordered_json rebuildTodayRows(const nlohmann::ordered_json &rows, const QSet<QString> &changed) const;
 
+signals:
+    void outboxUnwrittenChanged();
 
 private:
     std::int64_t journalLive(const SyncOp &op);
+    void encodeOutbox();
+    void setOutboxUnwritten(bool unwritten);
+    void outboxWriteFailed(const QString &reason);
     void settleLiveFailure(const SyncOp &op, std::int64_t generation, const std::exception_ptr &failure);
     void loadOutbox();
     void checkOutbox();
@@ -273,6 +291,10 @@ private:
     bool m_importIndexRunning = false;
 
     OutboxStore m_outbox;
+    OutboxWriter m_writer{m_outbox};
+    bool m_outboxUnwritten = false;
+    QTimer m_outboxRetry;
+    int m_outboxRetryMs = 0;
     TaskChanges m_taskChanges{*this};
     NoteChanges m_noteChanges{*this};
     QTimer m_retryTimer;

@@ -117,6 +117,14 @@ void OpHub::queueOpStrictly(const SyncOp &op)
     startDrain();
 }
 
+void OpHub::queueOpSoon(const SyncOp &op)
+{
+    enqueue(op);
+    persistSoon();
+    applyLocally(op);
+    startDrain();
+}
+
 void OpHub::enqueueDurably(const SyncOp &op, Placement placement)
 {
     const bool written = changeOutboxDurably(*this, [&] {

@@ -145,7 +145,8 @@ TaskOut TaskChanges::createQuickTask(const QString &title, std::int64_t listID, 
     fields["updated_at"] = now;
     fields["_retain_on_sync_error"] = true;
     const SyncOp::TaskCreate create{newID(), encodeFields(fields)};
-    m_hub.queueOpStrictly(create);
+    // The row is drawn from this at once; the outbox is written after, off the window thread.
+    m_hub.queueOpSoon(create);
     return optimisticTask(create);
 }
 

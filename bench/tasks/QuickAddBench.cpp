@@ -1,9 +1,11 @@
 // Quick add on a large account: Return to the new row in the page's rows, through the real
-// outbox over a read cache of 10,000 tasks, with a service that takes a second to answer, against a
-// bare insert of the same row into the same rows, measured in the same run.
+// outbox over a read cache of 10,000 tasks, with a service that takes a second to answer and a disk
+// that takes 50 ms to flush the outbox (as on a busy machine), against a bare insert of the same
+// row into the same rows, measured in the same run.
 
 #include "Ostrel/CalendarBoard/Tasks/TaskQuickAddSubmit.h"
 #include "Ostrel/CalendarBoard/Tasks/TasksWorkspace.h"
+#include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/GregorianCalendar.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Sync/OpHub.h"
@@ -12,6 +14,7 @@
 #include "tests/support/UnusedTransport.h"
 
 #include <QCoro/QCoroTimer>
+#include <QtCore/QThread>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
@@ -29,6 +32,8 @@ constexpr int kTasks = 10000;
 constexpr int kLists = 20;
 // Long beside the whole quick add: a Return that waits for the answer is far past the bar.
 constexpr int kHoldMs = 1000;
+// A Return that waits for the outbox's flush is past the bar too.
+constexpr int kFlushMs = 50;
 
 // The service: a create answers after a hold; nothing else is asked of it here.
 class SlowService : public test::UnusedTransport {
@@ -149,7 +154,13 @@ static void BM_QuickAddToRow(benchmark::State &state)
     TaskQuickAddSubmit submit(workspace, reads, quickAdd, calendar);
     reads.setLists({inbox});
 
-    double quick = 1e9, bare = 1e9;
+    const QString cacheFolder = dir.filePath(QStringLiteral("read-cache"));
+    AtomicFileFaults::set([cacheFolder](const char *step, const QString &tempPath) {
+        if (std::string_view(step) == "flush" && !tempPath.startsWith(cacheFolder))
+            QThread::msleep(kFlushMs);
+        return false;
+    });
+    double quick = 0, bare = 1e9;
     int made = 0;
     for (auto _ : state) {
         // Every round starts from the same account: the cached lists, the rows, an empty outbox.
@@ -169,7 +180,8 @@ static void BM_QuickAddToRow(benchmark::State &state)
         };
         while (!shown() && clock.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        quick = std::min(quick, clock.nsecsElapsed() / 1e9);
+        // Every Return counts, the slowest most.
+        quick = std::max(quick, clock.nsecsElapsed() / 1e9);
         if (!shown())
             state.SkipWithError("the quick-added row never showed");
         while (!sending.isReady())
@@ -188,14 +200,17 @@ static void BM_QuickAddToRow(benchmark::State &state)
             benchmark::DoNotOptimize(reads.rows().size());
         }));
     }
+    hub.finishOutboxWrites();
+    AtomicFileFaults::clear();
     state.counters["cached_tasks"] = kTasks;
     state.counters["service_hold_ms"] = kHoldMs;
+    state.counters["flush_ms"] = kFlushMs;
     state.counters["quick_add_ms"] = quick * 1000.0;
     state.counters["bare_insert_ms"] = bare * 1000.0;
-    // Return to the row over the bare insert (bar: <= 30). With the cached lists read, folded and
-    // written on this thread it measured 45-70 in the sanitized build (about 150 in a release one);
-    // with them on the cache's writer thread 2-8, as the outbox's flush varies. Waiting for the
-    // service's answer alone is over 700.
-    bench::holdAtMost(state, "ratio", quick / bare, 30);
+    // The slowest Return to the row over the bare insert (bar: <= 10). With the cached lists read,
+    // folded and written on this thread it measured 45-70 in the sanitized build (about 150 in a
+    // release one); with them on the cache's writer thread and the outbox flushed here, 25-30 with
+    // this disk; with the outbox flushed on its own thread, 2-4. Waiting for the answer is over 400.
+    bench::holdAtMost(state, "ratio", quick / bare, 10);
 }
 BENCHMARK(BM_QuickAddToRow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -165,6 +165,14 @@ void TaskCommandModel::undoStepUndone(const Uuid &step)
         dismissToast();
 }
 
+void TaskCommandModel::sayUndoGone()
+{
+    TaskToast toast;
+    toast.text = Strings::App::thisChangeCanNoLonger();
+    toast.symbol = QStringLiteral("clock");
+    showToast(std::move(toast));
+}
+
 void TaskCommandModel::showUndoToast(const QString &text, std::function<QCoro::Task<>()> undo, std::optional<Uuid> undoStep)
 {
     TaskToast toast;
@@ -199,8 +207,12 @@ Uuid TaskCommandModel::addArrangementStep(TaskArrangement undo, TaskArrangement 
     QPointer<TaskCommandModel> self(this);
     const AccountMark account = accountMark();
     const auto arrange = [self, account, today](TaskArrangement arrangement) {
-        if (!self || !self->stillAccountOf(account))
+        if (!self)
             return;
+        if (!self->stillAccountOf(account)) {
+            self->sayUndoGone();
+            return;
+        }
         self->runUndo([self, arrangement, today]() -> QCoro::Task<> {
             if (self)
                 co_await self->applyArrangement(arrangement.ids, arrangement.parents, today);
@@ -412,6 +424,8 @@ std::shared_ptr<TaskCommandModel::SpawnedOccurrence> TaskCommandModel::setComple
         for (const QString &id : ids)
             m_reads.releaseHeld(id);
     }
+    if (undoing)
+        undoing->undoStarted = true;
     Revisions revisions;
     for (const QString &id : ids) {
         nlohmann::ordered_json fields = TaskPatch::done(done);
@@ -445,8 +459,12 @@ std::shared_ptr<TaskCommandModel::SpawnedOccurrence> TaskCommandModel::setComple
         auto state = std::make_shared<Flip>(Flip{ids, done, task, occurrence, Uuid::random()});
         QPointer<TaskCommandModel> self(this);
         auto flip = [self, state] {
-            if (!self || !self->stillAccountOf(state->last->account))
+            if (!self)
                 return;
+            if (!self->stillAccountOf(state->last->account)) {
+                self->sayUndoGone();
+                return;
+            }
             const bool next = !state->done;
             std::shared_ptr<SpawnedOccurrence> undoing = state->done ? state->last : nullptr;
             state->last = self->setCompletion(state->ids, next, state->task, undoing, false, state->step);
@@ -468,8 +486,12 @@ std::shared_ptr<TaskCommandModel::SpawnedOccurrence> TaskCommandModel::setComple
         toast.actionLabel = Strings::Common::undo();
         QPointer<TaskCommandModel> self(this);
         toast.action = [self, ids, task, occurrence] {
-            if (self && self->stillAccountOf(occurrence->account))
+            if (!self)
+                return;
+            if (self->stillAccountOf(occurrence->account))
                 self->setCompletion(ids, false, task, occurrence);
+            else
+                self->sayUndoGone();
         };
         toast.undoStep = stepID;
         showToast(std::move(toast));
@@ -489,6 +511,8 @@ QCoro::Task<> TaskCommandModel::sendCompletion(QStringList ids, bool done, std::
     for (const QString &id : ids) {
         if (!stillAccountOf(occurrence->account))
             co_return;
+        if (occurrence->undoStarted)
+            break;
         nlohmann::ordered_json fields = TaskPatch::done(done);
         if (occurrence->completionAt)
             fields["completion_at"] = occurrence->completionAt->toStdString();

@@ -65,6 +65,9 @@ public:
         AccountMark account;
         bool lifecycleAware = false;
         bool cancelled = false;
+        // An undo of this completion has started: the completion sends no further patch, which
+        // would land after the undo's own.
+        bool undoStarted = false;
         // A completion's rows as they were shown, and the read they were shown under: its undo
         // puts back those a read has since taken away (Today drops completed tasks).
         std::vector<TaskOut> shownRows;
@@ -231,6 +234,8 @@ private:
                                       std::int64_t generation);
     void patchSelection(const std::vector<TaskOut> &tasks, nlohmann::ordered_json fields);
     QCoro::Task<> runUndo(std::function<QCoro::Task<>()> undo);
+    // An Undo made for another account than the one signed in now: said, never silently skipped.
+    void sayUndoGone();
     // A step of the window's undo stack that writes `undo` back, and `redo` again; either runs
     // only for the account the step was made in.
     Uuid addArrangementStep(TaskArrangement undo, TaskArrangement redo, bool today);

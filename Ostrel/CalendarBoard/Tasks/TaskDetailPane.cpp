@@ -39,6 +39,8 @@
 #include "OstrelKit/Tasks/TaskDueRules.h"
 #include "OstrelKit/Tasks/TaskTagName.h"
 
+#include <algorithm>
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QPointer>
@@ -1232,7 +1234,12 @@ void TaskDetailPane::render()
     const qint64 bodyRequest = m_model->taskDetailsFocusRequest();
     const bool bodyFocusRequested = std::exchange(m_bodyFocusRequest, bodyRequest) != bodyRequest;
     const std::optional<QString> selected = m_model->selectedTaskID();
-    const std::optional<TaskOut> task = selected ? m_model->commands().loadedTask(*selected) : std::nullopt;
+    std::optional<TaskOut> task = selected ? m_model->commands().loadedTask(*selected) : std::nullopt;
+    if (task && m_selectionRowsOnly) {
+        const std::vector<TaskOut> &rows = m_model->reads().rows().get();
+        if (std::none_of(rows.begin(), rows.end(), [&](const TaskOut &t) { return t.id == task->id; }))
+            task.reset();
+    }
     // What was typed belongs to the task it was typed for, whatever moved the selection.
     if (m_taskID && (!task || task->id != *m_taskID))
         commit();

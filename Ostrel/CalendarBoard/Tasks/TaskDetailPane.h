@@ -66,6 +66,9 @@ public:
     };
     void setForm(const Form &form);
     const Form &form() const { return m_form; }
+    // Beside a list: only a task of the selection's rows is shown, not one the index of all
+    // tasks still holds from another list.
+    void setSelectionRowsOnly(bool only) { m_selectionRowsOnly = only; }
     // Where the page offers planning: a schedule button takes the date and priority buttons'
     // place, enabled while `canSchedule` holds and the task is open. None takes it away.
     void setScheduling(std::function<void(const QString &taskID)> onSchedule, std::function<bool()> canSchedule);
@@ -213,6 +216,7 @@ private:
 
     TaskPanelModel *m_model = nullptr;
     Form m_form;
+    bool m_selectionRowsOnly = false;
     std::optional<QString> m_taskID;
     bool m_rendering = false;
     QuietStateView *m_placeholder = nullptr;

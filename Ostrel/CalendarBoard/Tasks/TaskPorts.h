@@ -88,8 +88,11 @@ struct TaskWritePort {
     };
     std::function<QCoro::Task<TaskOut>(NewTask)> createTask;
     // Queues a new task in the outbox and gives it as the local change shows it, before any
-    // request is sent; throws when the outbox cannot be written.
+    // request is sent or the outbox is written; throws when it cannot be queued.
     std::function<TaskOut(NewTask)> queueTask;
+    // Tells `told`, while `context` lives, what to say each time the outbox could not be written
+    // (what queueTask queued stays queued and the write is tried again), and none once it is.
+    std::function<void(QObject *context, std::function<void(std::optional<QString> failure)> told)> watchQueuedWrites;
     std::function<QCoro::Task<TaskListOut>(QString name, QString icon, std::optional<QString> color)> createList;
     std::function<QCoro::Task<>(std::int64_t id, nlohmann::ordered_json fields)> patchList;
     std::function<QCoro::Task<>(std::int64_t id, QString name)> renameList;

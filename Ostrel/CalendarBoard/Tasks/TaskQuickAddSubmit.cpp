@@ -29,6 +29,20 @@ TaskQuickAddSubmit::TaskQuickAddSubmit(const TaskWorkspacePort &workspace, TaskR
     , m_quickAdd(quickAdd)
     , m_calendar(calendar)
 {
+    if (!m_workspace.watchQueuedWrites)
+        return;
+    m_workspace.watchQueuedWrites(this, [this](std::optional<QString> failure) {
+        if (!m_queued)
+            return;
+        if (failure) {
+            m_unwrittenShown = m_queuedOnCalendar ? Strings::App::couldntSaveThisChangeKeep() : *failure;
+            m_reads.setLoadError(m_unwrittenShown);
+        } else if (m_unwrittenShown) {
+            if (m_reads.loadError() == m_unwrittenShown)
+                m_reads.setLoadError(std::nullopt);
+            m_unwrittenShown.reset();
+        }
+    });
 }
 
 TaskQuickAddSubmit::~TaskQuickAddSubmit() = default;
@@ -125,6 +139,8 @@ QCoro::Task<std::optional<TaskOut>> TaskQuickAddSubmit::send(Scope scope)
             m_reads.setLoadError(scope.calendar ? Strings::App::couldntSaveThisChangeKeep() : FriendlyError::message(error));
             co_return std::nullopt;
         }
+        m_queued = true;
+        m_queuedOnCalendar = scope.calendar;
     }
     if (!self)
         co_return std::nullopt;

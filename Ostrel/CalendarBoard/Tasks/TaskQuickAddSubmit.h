@@ -43,7 +43,8 @@ public:
 
     // The created task, none when nothing was made: no title, no list, a capture block that
     // cannot be planned (the text stays for the user to mend), or a failed create (the text
-    // comes back unless something was typed meanwhile, and the error line says so).
+    // comes back unless something was typed meanwhile, and the error line says so). A queued
+    // task whose outbox write fails later keeps its row; the error line says so until it is written.
     QCoro::Task<std::optional<TaskOut>> send(Scope scope);
     // The Calendar page's submit: a send in no list and without a tag of its own; the capture
     // row closes with its time, the drawer's task stays open, and the reminders, the lists and
@@ -59,6 +60,11 @@ private:
     TaskReadModel &m_reads;
     TaskQuickAddModel &m_quickAdd;
     GregorianCalendar m_calendar;
+    // Something was queued here, and the last queue was the Calendar page's.
+    bool m_queued = false;
+    bool m_queuedOnCalendar = false;
+    // The error line this shows while the outbox is unwritten.
+    std::optional<QString> m_unwrittenShown;
 };
 
 } // namespace ostrel

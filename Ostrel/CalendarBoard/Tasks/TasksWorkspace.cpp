@@ -11,6 +11,7 @@
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Saves/SaveHub.h"
 #include "OstrelKit/Server/ServerClient.h"
+#include "OstrelKit/Support/FriendlyError.h"
 #include "OstrelKit/Calendar/TaskPlanningCommands.h"
 #include "OstrelKit/Sync/OpHub.h"
 #include "OstrelKit/Sync/SyncEngine.h"
@@ -227,6 +228,14 @@ TaskWritePort liveWrites(TaskReminderRefresh *reminders, OpHub &outbox)
     w.queueTask = [hub](TaskWritePort::NewTask task) {
         return hub->taskChanges().createQuickTask(task.title, task.listID, task.dueAt, task.deferUntil, task.priority,
                                                   task.recurrence, task.tags);
+    };
+    w.watchQueuedWrites = [hub](QObject *context, std::function<void(std::optional<QString>)> told) {
+        QObject::connect(hub, &OpHub::outboxUnwrittenChanged, context, [hub, told = std::move(told)] {
+            if (!hub->outboxUnwritten())
+                return told(std::nullopt);
+            const FileWriteError error(hub->outboxPath(), QStringLiteral("the outbox could not be written"));
+            told(FriendlyError::message(error));
+        });
     };
     w.createList = [hub](QString name, QString icon, std::optional<QString> color) -> QCoro::Task<TaskListOut> {
         co_return co_await hub->taskChanges().createTaskList(name, icon, color);

@@ -173,8 +173,6 @@ TEST_F(EntryPoints, QueuedOnlyEntryPointsQueueAndRefuseAnUnwrittenChange)
         {"changeNoteCategory", "noteCategoryChange", [](OpHub &h) { h.noteChanges().changeNoteCategory("c1", OpFields{{"name", nullptr}}); }},
         {"categorize", "noteCategorize", [](OpHub &h) { h.noteChanges().categorize("n1", "c1", "work", true); }},
         {"createQueuedNote", "noteCreate", [](OpHub &h) { h.noteChanges().createQueuedNote(); }},
-        {"createQuickTask", "taskCreate",
-         [](OpHub &h) { h.taskChanges().createQuickTask("T", 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {}); }},
         {"createPreparation", "preparationCreate", [](OpHub &h) { h.noteChanges().createPreparation("3c1d2e4f-5a6b-4c7d-8e9f-0a1b2c3d4e5f", "agenda"); }},
     };
     for (const QueuedEntry &point : points) {
@@ -196,6 +194,33 @@ TEST_F(EntryPoints, QueuedOnlyEntryPointsQueueAndRefuseAnUnwrittenChange)
     hub->noteChanges().changeNoteCategory("c1", OpFields{{"name", nullptr}});
     EXPECT_EQ(decodeFields(hub->queue().front().as<SyncOp::NoteCategoryChange>()->fields).at("name"), nullptr);
     EXPECT_NE(hub->noteChanges().createQueuedNote().id, hub->noteChanges().createQueuedNote().id);
+}
+
+// A quick add is queued whatever the disk does: the outbox is written after it returns, off this
+// thread, and a write that fails leaves the change queued (and is tried again, see the hub's tests).
+TEST_F(EntryPoints, AQuickTaskIsQueuedBeforeTheOutboxIsWritten)
+{
+    const auto quickTask = [](OpHub &h) {
+        return h.taskChanges().createQuickTask("T", 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
+    };
+    begin({});
+    const TaskOut made = quickTask(*hub);
+    EXPECT_TRUE(transport.calls.isEmpty());
+    EXPECT_EQ(kinds(), QStringList{"taskCreate"});
+    EXPECT_TRUE(hub->pendingTaskIDs().contains(made.id));
+    hub->finishOutboxWrites();
+    EXPECT_EQ(storedKinds(), QStringList{"taskCreate"});
+
+    begin({});
+    AtomicFileFaults::set([](const char *step, const QString &) { return std::string_view(step) == "rename"; });
+    EXPECT_NO_THROW(quickTask(*hub));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub->outboxUnwritten(); }, 5000));
+    AtomicFileFaults::clear();
+    EXPECT_EQ(kinds(), QStringList{"taskCreate"});
+    EXPECT_TRUE(storedKinds().isEmpty());
+    hub->finishOutboxWrites();
+    EXPECT_EQ(storedKinds(), QStringList{"taskCreate"}) << "written at the latest when the program quits";
+    EXPECT_FALSE(hub->outboxUnwritten());
 }
 
 // A refused preparation leaves the set-aside changes set aside, not merged into the queue.

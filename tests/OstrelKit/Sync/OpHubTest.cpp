@@ -4,6 +4,7 @@
 #include "OstrelKit/Server/Neighbours/WorkPlanning.h"
 #include "OstrelKit/Sync/OpHub.h"
 #include "OstrelKit/Sync/OpHubDispatch.h"
+#include "OstrelKit/Support/FailureReporting.h"
 #include "OstrelKit/Sync/SyncOpStorage.h"
 
 #include "tests/support/TempFolder.h"
@@ -14,6 +15,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QThread>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -39,10 +41,11 @@ protected:
     ReadCache cache{folder.file(QStringLiteral("read-cache"))};
     QStringList forgotten;
 
-    std::unique_ptr<OpHub> makeHub()
+    std::unique_ptr<OpHub> makeHub(int outboxRetryMs = 2000)
     {
         OpHub::Environment env;
         env.directory = folder.path();
+        env.outboxRetryMs = outboxRetryMs;
         env.readCache = [this] { return &cache; };
         env.forgetDocument = [this](server::SaveKind kind, const QString &id) {
             forgotten << QStringLiteral("%1:%2").arg(int(kind)).arg(id);
@@ -218,6 +221,95 @@ TEST_F(HubFixture, DurableEnqueueRollsBackBothListsWhenTheOutboxCannotBeWritten)
             EXPECT_EQ(hub->queue(), (std::vector<SyncOp>{note("q"), note("new")}));
             EXPECT_EQ(hub->deferred(), std::vector<SyncOp>{note("d")});
         }
+    }
+}
+
+// A change written off the window thread: a failed write leaves it queued, is reported each try,
+// holds outboxUnwritten, and is tried again until it lands.
+TEST_F(HubFixture, AWriteHandedOffIsTriedAgainUntilItLands)
+{
+    static std::vector<FailureOperation> reports;
+    reports.clear();
+    FailureScope::shared().update(5, true);
+    FailureScope::setDeliveryObserverForTesting([](FailureOperation op, const FailureDetails &, const QString &) { reports.push_back(op); });
+    const auto restore = qScopeGuard([] {
+        FailureScope::setDeliveryObserverForTesting({});
+        FailureScope::shared().update(0, false);
+    });
+    auto hub = makeHub(20);
+    hub->setQueue({note("q")});
+    ASSERT_TRUE(hub->persist());
+    const QByteArray stored = read(outbox());
+    int told = 0;
+    QObject::connect(hub.get(), &OpHub::outboxUnwrittenChanged, [&] { ++told; });
+    FaultGuard guard;
+    std::atomic<int> renames = 0;
+    const QString cacheFolder = folder.file(QStringLiteral("read-cache"));
+    AtomicFileFaults::set([&](const char *step, const QString &tempPath) {
+        return std::string_view(step) == "rename" && !tempPath.startsWith(cacheFolder) && ++renames < 3;
+    });
+
+    hub->queueOpSoon(note("new"));
+    EXPECT_EQ(hub->queue(), (Ops{note("q"), note("new")}));
+    EXPECT_TRUE(hub->pendingNoteIDs().contains(QStringLiteral("new")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hub->outboxUnwritten(); }, 5000));
+    EXPECT_EQ(read(outbox()), stored) << "the old file stays whole";
+    EXPECT_EQ(reports, std::vector<FailureOperation>{FailureOperation::operationQueueWrite});
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hub->outboxUnwritten(); }, 5000));
+    EXPECT_EQ(renames, 3);
+    EXPECT_EQ(reports.size(), 2u);
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(read(outbox()), SyncOpStorage::encodeList({note("q"), note("new")}));
+    EXPECT_EQ(hub->queue(), (Ops{note("q"), note("new")}));
+}
+
+// Writes land in the order asked for: one asked for here while a handed-off one is on its way to
+// the disk waits for it, and so does a sign-out before the file is purged. The handed-off write
+// holds before its rename until the step here is done, unless that step is kept waiting for it.
+TEST_F(HubFixture, AHandedOffWriteNeverLandsOverANewerFile)
+{
+    using namespace std::chrono_literals;
+    QThread *const here = QThread::currentThread();
+    for (const bool signOut : {false, true}) {
+        SCOPED_TRACE(signOut ? "sign-out" : "write here");
+        auto hub = makeHub();
+        FaultGuard guard;
+        std::promise<void> entered, writingHere, stepDone;
+        std::shared_future<void> writingHereSeen = writingHere.get_future().share(), stepDoneSeen = stepDone.get_future().share();
+        std::atomic<bool> first = true, firstHere = true;
+        AtomicFileFaults::set([&, writingHereSeen, stepDoneSeen](const char *step, const QString &tempPath) {
+            if (!tempPath.contains(QStringLiteral("pending-ops.json")))
+                return false;
+            if (QThread::currentThread() == here) {
+                if (std::string_view(step) == "write" && firstHere.exchange(false))
+                    writingHere.set_value();
+            } else if (std::string_view(step) == "rename" && first.exchange(false)) {
+                entered.set_value();
+                // A write here that could start goes first; a sign-out is quick.
+                if (signOut || writingHereSeen.wait_for(300ms) == std::future_status::ready)
+                    stepDoneSeen.wait_for(signOut ? 300ms : 5000ms);
+            }
+            return false;
+        });
+        hub->queueOpSoon(note("old"));
+        entered.get_future().wait();
+        if (signOut) {
+            hub->reset();
+            ASSERT_TRUE(QFile::remove(outbox()));
+        } else {
+            hub->setQueue({note("newer")});
+            ASSERT_TRUE(hub->persist());
+        }
+        stepDone.set_value();
+        hub->finishOutboxWrites();
+        QCoreApplication::processEvents();
+        if (signOut)
+            EXPECT_FALSE(QFileInfo::exists(outbox()));
+        else
+            EXPECT_EQ(read(outbox()), SyncOpStorage::encodeList({note("newer")}));
+        EXPECT_FALSE(hub->outboxUnwritten());
+        QFile::remove(outbox());
     }
 }
 
@@ -577,10 +669,10 @@ TEST(CategoryRemap, QueueAndCachedFilesFollowTheServicesIdentifier)
     EXPECT_EQ(stored, SyncOpStorage::encodeList(hub.queue()));
 }
 
-// A quick add waits for the outbox's flush, never for a long cached list it folds in: the lists
-// are read, folded and written on the cache's writer thread, unflushed; the lists' counts are
-// written unflushed too.
-TEST_F(HubFixture, AQueuedTaskFlushesTheOutboxAndFoldsIntoCachedListsUnflushed)
+// A quick add waits for no disk: the outbox is flushed on its own thread, and the cached lists it
+// folds into are read, folded and written on the cache's writer thread, unflushed; the lists'
+// counts are written unflushed too.
+TEST_F(HubFixture, AQueuedTaskFlushesTheOutboxAwayAndFoldsIntoCachedListsUnflushed)
 {
     FaultGuard guard;
     cache.replace(R"([{"id":1,"name":"Inbox","open_count":1}])", ReadCache::Kind::taskLists, QStringLiteral("all"));
@@ -588,21 +680,27 @@ TEST_F(HubFixture, AQueuedTaskFlushesTheOutboxAndFoldsIntoCachedListsUnflushed)
     cache.replace(R"([{"id":"t1","title":"Old","list_id":1,"sort_order":0}])", ReadCache::Kind::tasks, QStringLiteral("1"));
     auto hub = makeHub();
     const QString cacheFolder = folder.file(QStringLiteral("read-cache"));
-    std::atomic<int> outboxFlushes = 0, cacheFlushes = 0, cacheWritesHere = 0, cacheWritesAway = 0;
+    std::atomic<int> outboxFlushes = 0, outboxFlushesHere = 0, cacheFlushes = 0, cacheWritesHere = 0, cacheWritesAway = 0;
     QThread *const here = QThread::currentThread();
     AtomicFileFaults::set([&](const char *step, const QString &tempPath) {
         const bool cached = tempPath.startsWith(cacheFolder);
         if (std::string_view(step) == "flush")
             ++(cached ? cacheFlushes : outboxFlushes);
+        if (!cached && std::string_view(step) == "flush" && QThread::currentThread() == here)
+            ++outboxFlushesHere;
         if (cached && std::string_view(step) == "write")
             ++(QThread::currentThread() == here ? cacheWritesHere : cacheWritesAway);
         return false;
     });
     const TaskOut made =
         hub->taskChanges().createQuickTask(QStringLiteral("Buy milk"), 1, std::nullopt, std::nullopt, std::nullopt, std::nullopt, {});
+    const int flushedHereOnReturn = outboxFlushesHere;
     cache.finishWrites();
+    hub->finishOutboxWrites();
     AtomicFileFaults::clear();
+    EXPECT_EQ(flushedHereOnReturn, 0);
     EXPECT_GE(outboxFlushes, 1);
+    EXPECT_EQ(read(outbox()), SyncOpStorage::encodeList(hub->allPending()));
     EXPECT_EQ(cacheFlushes, 0);
     EXPECT_EQ(cacheWritesHere, 1) << "the lists' counts, a short file";
     EXPECT_EQ(cacheWritesAway, 2);

@@ -434,6 +434,43 @@ TEST(NotificationCard, ACardAlreadyOnScreenGoesToAStackItComesUnderLater)
     }
 }
 
+// A sign-in learns its account after its new session, so the host may hear of the new owner only
+// after a page's card went to the stack: that card stays and its button still reaches the page;
+// a card of the owner before goes.
+TEST(ActionFeedbackHost, AnOwnerHeardOfLateKeepsItsOwnCardsAndDropsTheOthers)
+{
+    QWidget window;
+    window.resize(800, 600);
+    StoreBed bed;
+    bed.owner.reset();
+    auto *host = new ActionFeedbackHost(&window, bed.store);
+    window.show();
+    drainEvents();
+    bed.owner = QStringLiteral("acct:1");
+    auto *card = new NotificationCard(pageNotice(), &window);
+    QSignalSpy activated(card, &NotificationCard::activated);
+    card->show();
+    drainEvents();
+    ASSERT_TRUE(card->handedOff());
+    ASSERT_EQ(bed.store.entries().size(), 1u);
+
+    host->followOwner();
+    drainEvents();
+    ASSERT_EQ(bed.store.entries().size(), 1u) << "the card of the account now signed in was dropped";
+    auto *shown = host->findChild<NotificationCard *>(QStringLiteral("notification.card"));
+    ASSERT_NE(shown, nullptr);
+    auto *primary = shown->findChild<QAbstractButton *>(QStringLiteral("notification.primary"));
+    ASSERT_NE(primary, nullptr);
+    primary->click();
+    ASSERT_EQ(activated.size(), 1);
+    EXPECT_EQ(activated[0][0].toString(), QStringLiteral("Open notes"));
+
+    bed.owner = QStringLiteral("acct:2");
+    host->followOwner();
+    drainEvents();
+    EXPECT_TRUE(bed.store.entries().empty());
+}
+
 } // namespace
 } // namespace ostrel::test
 

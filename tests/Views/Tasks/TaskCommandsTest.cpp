@@ -16,6 +16,7 @@
 #include "TasksFakeWorkspace.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -119,6 +120,27 @@ TEST(TaskCompletion, ParentWithOpenSubtasksAndItsUndo)
     EXPECT_TRUE(bed.service.sent.isEmpty());
 }
 
+// The notice's Undo pressed while the completion is still sending (its first patch slow, as the
+// first send after a sign-in is): no "done" of the completion lands after the undo's patches.
+TEST(TaskCompletion, AnUndoWhileTheCompletionSendsReopensEveryTask)
+{
+    CommandBed bed({task("p"), task("a", {}, QStringLiteral("p")), task("b", {}, QStringLiteral("p"))});
+    bed.service.patchDelayMs = [](const nlohmann::ordered_json &fields) { return fields.contains("completion_at") ? 80 : 0; };
+    bed.model.commands().completeTask(QStringLiteral("p"), true);
+    ASSERT_EQ(bed.service.sent.size(), 1) << "the first patch waits for its answer";
+    bed.model.commands().triggerToastAction();
+    QTest::qWait(400);
+    std::map<QString, bool> last;
+    for (const QString &line : bed.service.sent) {
+        const QStringList parts = line.split(QLatin1Char(' '));
+        last[parts.value(1)] = line.contains(QStringLiteral("\"done\":true"));
+    }
+    for (const char *id : {"p", "a", "b"}) {
+        EXPECT_FALSE(last[QString::fromLatin1(id)]) << id << " ends done: " << bed.service.sent.join(" | ").toStdString();
+        EXPECT_FALSE(bed.model.commands().loadedTask(QString::fromLatin1(id))->done) << id;
+    }
+}
+
 // A completion takes along every task below in the same state, at any depth and through a done
 // one, each once where the links run in a circle, those only the all-tasks index holds after
 // the rows; an index copy of a row counts by the row's own parent.
@@ -205,6 +227,7 @@ TEST(TaskCompletion, TheAccountLearntWithinOneSignInKeepsUndoAndTheSend)
             EXPECT_FALSE(bed.model.commands().loadedTask(QStringLiteral("p"))->done);
         } else {
             EXPECT_TRUE(bed.service.sent.isEmpty()) << bed.service.sent.join('\n').toStdString();
+            EXPECT_EQ(bed.toast(), QStringLiteral("This change can no longer be undone.")) << "a silent Undo";
         }
 
         // So does the menu's undo of a completion made before the change.
@@ -215,8 +238,11 @@ TEST(TaskCompletion, TheAccountLearntWithinOneSignInKeepsUndoAndTheSend)
         ASSERT_EQ(bed.undoSteps.size(), 1u);
         learn();
         bed.service.sent.clear();
+        bed.model.commands().dismissToast();
         bed.undoSteps[0].undo();
         EXPECT_EQ(bed.service.sent.size(), c.acts ? 1 : 0) << bed.service.sent.join('\n').toStdString();
+        if (!c.acts)
+            EXPECT_EQ(bed.toast(), QStringLiteral("This change can no longer be undone.")) << "a silent Undo";
 
         // A deletion waiting for its window outlives the change within one sign-in.
         bed.service.account = c.atTick;

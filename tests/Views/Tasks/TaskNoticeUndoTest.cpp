@@ -112,4 +112,79 @@ TEST(TasksPageWidget, TheUndoKeysAndTheNoticesUndoAreOneStep)
     EXPECT_FALSE(page.spec().toastText) << "the notice's Undo would take the move back a second time";
 }
 
+// Today drops a completed task on its next read; the Undo of a parent's completion, from the
+// notice or the key, reopens the parent and the subtasks completed with it and shows them again.
+TEST(TasksPageWidget, UndoOfAParentsCompletionInTodayReopensItWithItsSubtasks)
+{
+    TasksPageBed bed;
+    FakeService &service = bed.service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    std::vector<TaskOut> today{task("p", QStringLiteral("Plan sprint")), task("a", QStringLiteral("Agenda"), QStringLiteral("p")),
+                               task("b", QStringLiteral("Board"), QStringLiteral("p")), task("o", QStringLiteral("Order"))};
+    for (TaskOut &t : today)
+        t.dueAt = service.now;
+    const std::vector<TaskOut> openToday = today;
+    service.rows[QStringLiteral("today")] = today;
+    service.rows[QStringLiteral("all")] = today;
+    TasksPage &page = bed.show();
+    QApplication::setActiveWindow(&page);
+    bed.read(TasksPageModel::ListSelection::today());
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    ASSERT_TRUE(taskRow(rows, QStringLiteral("p")));
+
+    // As the service answers: the three done or open again, Today with its open tasks only.
+    const auto serveDone = [&](bool done) {
+        std::vector<TaskOut> all = openToday;
+        for (TaskOut &t : all)
+            t.done = done && t.id != QStringLiteral("o");
+        service.rows[QStringLiteral("all")] = all;
+        std::erase_if(all, [](const TaskOut &t) { return t.done; });
+        service.rows[QStringLiteral("today")] = all;
+    };
+    const auto sentFor = [&](const QString &id) {
+        QStringList out;
+        for (const QString &line : service.sent)
+            if (line.startsWith(QStringLiteral("patch ") + id + QLatin1Char(' ')))
+                out << line;
+        return out;
+    };
+    const auto complete = [&] {
+        service.sent.clear();
+        taskRow(rows, QStringLiteral("p"))->setCheckState(Qt::Checked);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service.sent.size() >= 3; }, 2000)) << service.sent.join(" | ").toStdString();
+        for (const char *id : {"p", "a", "b"})
+            EXPECT_TRUE(sentFor(QString::fromLatin1(id)).value(0).contains(QStringLiteral("\"done\":true"))) << id;
+        serveDone(true);
+        // The completion's own read: Today lets go of the three.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !taskRow(rows, QStringLiteral("p")); }, 2000));
+        settlePage();
+        service.sent.clear();
+    };
+    const auto reopened = [&](const char *how) {
+        SCOPED_TRACE(how);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service.sent.size() >= 3; }, 2000)) << "nothing sent: " << service.sent.join(" | ").toStdString();
+        for (const char *id : {"p", "a", "b"}) {
+            const QString line = sentFor(QString::fromLatin1(id)).value(0);
+            EXPECT_TRUE(line.contains(QStringLiteral("\"done\":false")) && line.contains(QStringLiteral("undo_completion_at"))) << id << " " << line.toStdString();
+        }
+        serveDone(false);
+        settlePage();
+        for (const char *id : {"p", "a", "b"})
+            EXPECT_TRUE(QTest::qWaitFor([&] { return taskRow(rows, QString::fromLatin1(id)) != nullptr; }, 2000)) << id << " stays away";
+        settlePage();
+    };
+
+    complete();
+    QAbstractButton *undo = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (undo = taskNoticeButton(&page)) && undo->isVisible(); }, 2000));
+    QTest::mouseClick(undo, Qt::LeftButton);
+    reopened("the notice's Undo");
+
+    complete();
+    rows->setFocus();
+    QTest::keySequence(rows, QKeySequence::Undo);
+    reopened("the Undo key");
+}
+
 } // namespace ostrel::test

@@ -5,6 +5,7 @@
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
 #include "Ostrel/CalendarBoard/Tasks/TaskQuickAddSubmit.h"
 #include "Ostrel/CalendarBoard/Tasks/TasksWorkspace.h"
+#include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -16,10 +17,12 @@
 #include "tests/support/DispatchFakes.h"
 #include "tests/support/TempFolder.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -317,6 +320,7 @@ struct OutboxBed {
         env.transport = [this]() -> const SyncTransport * { return &service; };
         env.sessionScope = [] { return std::optional<QString>(QStringLiteral("acct")); };
         env.notify = [this](const QString &title, const QString &) { notices << title; };
+        env.outboxRetryMs = 50;
         return env;
     }
     static TaskReadModel::Context readContext()
@@ -342,9 +346,11 @@ struct OutboxBed {
             out << t.title;
         return out;
     }
-    // The titles of the creations the outbox file holds, read by a fresh hub as after a restart.
+    // The titles of the creations the outbox file holds, read by a fresh hub as after a restart
+    // (the program's quit first lets the outbox's write land, as here).
     QStringList storedCreations() const
     {
+        hub->finishOutboxWrites();
         OpHub::Environment env;
         env.directory = folder.path();
         OpHub again(std::move(env));
@@ -379,6 +385,32 @@ TEST(TaskQuickAddSubmit, TheRowComesFromTheLocalChangeBeforeAnyAnswer)
     EXPECT_EQ(bed.rowTitles(), QStringList{QStringLiteral("Call Ann")});
     EXPECT_TRUE(bed.storedCreations().isEmpty());
     EXPECT_TRUE(bed.notices.isEmpty());
+}
+
+// The outbox cannot be written when Return is pressed: the row stays and the text is not given
+// back, the error line says the change is not saved, and the next try writes it (the line clears).
+TEST(TaskQuickAddSubmit, AFailedOutboxWriteKeepsTheRowAndIsWrittenOnTheNextTry)
+{
+    OutboxBed bed;
+    bed.service.script = [](const QString &) { throw ServerError::connectivity({}, QStringLiteral("offline")); };
+    const QString cacheFolder = bed.folder.file(QStringLiteral("read-cache"));
+    std::atomic<int> outboxRenames = 0;
+    AtomicFileFaults::set([&](const char *step, const QString &tempPath) {
+        return std::string_view(step) == "rename" && !tempPath.startsWith(cacheFolder) && ++outboxRenames == 1;
+    });
+    const auto clear = qScopeGuard([] { AtomicFileFaults::clear(); });
+    const std::optional<TaskOut> made = runTask(bed.type(QStringLiteral("Call Ann")));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(bed.rowTitles(), QStringList{QStringLiteral("Call Ann")});
+    EXPECT_TRUE(bed.quickAdd->newTaskTitle().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.reads->loadError().has_value(); }, 5000)) << "the failed write is said";
+    EXPECT_TRUE(bed.hub->pendingTaskIDs().contains(made->id));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bed.hub->outboxUnwritten(); }, 5000));
+    EXPECT_GE(outboxRenames, 2);
+    EXPECT_FALSE(bed.reads->loadError().has_value()) << "written on the next try, the line clears";
+    EXPECT_EQ(bed.rowTitles(), QStringList{QStringLiteral("Call Ann")});
+    EXPECT_EQ(bed.storedCreations(), QStringList{QStringLiteral("Call Ann")});
 }
 
 // Offline, several tasks typed in a row: each row shows at once and each waits in the outbox in

@@ -118,7 +118,7 @@ TEST(TasksPageWidget, TheDetailSaysChooseATaskUntilOneIsOpen)
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.json")));
     FakeService service;
-    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox")), list(2, QStringLiteral("Home"))};
     service.rows[QStringLiteral("1")] = {task("p", QStringLiteral("Plan"))};
     TasksPage page(service.workspace(), &defaults);
     page.resize(1100, 600);
@@ -138,6 +138,22 @@ TEST(TasksPageWidget, TheDetailSaysChooseATaskUntilOneIsOpen)
     page.model().setSelectedTaskID(QStringLiteral("p"));
     settlePage();
     EXPECT_FALSE(empty->isVisibleTo(&page)) << "an open task takes its place";
+
+    // A list without the open task, though every task is loaded for the index: nothing of it
+    // is shown, and the task comes back with a list that has it.
+    service.rows[QStringLiteral("all")] = service.rows[QStringLiteral("1")];
+    runTask(page.model().reads().readAllTasks());
+    for (const auto &selection : {TasksPageModel::ListSelection::list(2), TasksPageModel::ListSelection::today()}) {
+        page.model().select(selection);
+        runTask(page.model().reads().reloadAll(true));
+        settlePage();
+        ASSERT_TRUE(page.model().commands().loadedTask(QStringLiteral("p")));
+        EXPECT_TRUE(empty->isVisibleTo(&page)) << "the detail kept a task its list does not show";
+    }
+    page.model().select(TasksPageModel::ListSelection::list(1));
+    runTask(page.model().reads().reloadAll(true));
+    settlePage();
+    EXPECT_FALSE(empty->isVisibleTo(&page));
 }
 
 // The page's widths below are the window's less the 76-point rail: 1180 and the 920 minimum.

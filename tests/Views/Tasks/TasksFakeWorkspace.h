@@ -36,6 +36,7 @@ struct FakeService {
     std::optional<QString> account = QStringLiteral("acct");
     std::optional<QString> session;                     // the sign-in in force, when the test gives one
     std::function<void()> beforePatch;                  // runs as each task patch reaches the outbox
+    std::function<int(const nlohmann::ordered_json &)> patchDelayMs; // how late a task patch is answered
     std::int64_t generation = 1;                        // the outbox's generation
     // Task commands: what reached the outbox, in order.
     QStringList sent;                                   // "patch id {json}", "delete id", "reorder list a,b"
@@ -155,6 +156,8 @@ struct FakeService {
             if (patches++ == failPatchAt)
                 std::rethrow_exception(patchFailure);
             sent << QStringLiteral("patch %1 %2").arg(id, QString::fromStdString(fields.dump()));
+            if (const int late = patchDelayMs ? patchDelayMs(fields) : 0; late > 0)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(late));
             const auto it = answers.find(id);
             co_return it == answers.end() ? std::nullopt : std::optional<TaskOut>(it->second);
         };

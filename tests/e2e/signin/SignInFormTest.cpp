@@ -716,6 +716,37 @@ TEST_F(SignInForm, TheRevealSymbolAndTheEnvelopeTextsTakeTheirSizeAndColours)
     AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
+// The lines beside "or" are drawn in the separator colour of the appearance shown, also after
+// the appearance changed while the form shows.
+TEST_F(SignInForm, TheOrDividerFollowsTheAppearance)
+{
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    auto form = makeForm(Mode::logIn);
+    SignInFormView view(*form);
+    view.resize(700, 1000);
+    view.show();
+    waitUntil([&] { return !form->checkingProviders(); });
+    const QList<QWidget *> lines = view.findChildren<QWidget *>(QStringLiteral("onboarding.auth.orLine"));
+    ASSERT_EQ(lines.size(), 2);
+    for (const Appearance appearance : {Appearance::light(), Appearance::darkAppearance(), Appearance::light()}) {
+        SCOPED_TRACE(appearance.dark ? "dark" : "light");
+        AppearanceMonitor::shared().setOverride(appearance);
+        QApplication::processEvents();
+        for (QWidget *line : lines) {
+            QImage shot(line->size(), QImage::Format_ARGB32_Premultiplied);
+            shot.fill(Qt::transparent);
+            line->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+            const QColor drawn = shot.pixelColor(shot.width() / 2, 0);
+            const QColor wanted = SystemColors::color(SystemColor::separator, appearance);
+            EXPECT_NEAR(drawn.redF(), wanted.redF(), 0.02);
+            EXPECT_NEAR(drawn.greenF(), wanted.greenF(), 0.02);
+            EXPECT_NEAR(drawn.blueF(), wanted.blueF(), 0.02);
+            EXPECT_NEAR(drawn.alphaF(), wanted.alphaF(), 0.02);
+        }
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
 TEST_F(SignInForm, TheModeSwitchHandsTheKeyboardStraightToTheFirstField)
 {
     client->signOutLocally(std::nullopt);

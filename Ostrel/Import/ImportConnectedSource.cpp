@@ -53,8 +53,6 @@ QCoro::Task<> ImportConnectedSource::loadSourceAvailability()
     if (!scope)
         co_return;
     const auto read = m_model.m_env.sourceAvailability;
-    // A source chosen, a start over or another account meanwhile: this answer is stale.
-    const std::uint64_t generation = m_model.m_generation;
     std::map<QString, bool> answer;
     try {
         answer = co_await read();
@@ -62,7 +60,7 @@ QCoro::Task<> ImportConnectedSource::loadSourceAvailability()
         // Unknown: only the export road is offered.
         answer.clear();
     }
-    if (!self || self->scope() != scope || self->m_generation != generation || m_availability == answer)
+    if (!self || self->scope() != scope || m_availability == answer)
         co_return;
     m_availability = std::move(answer);
     emit self->changed();

@@ -5,8 +5,6 @@
 #include "Ostrel/Design/Typography.h"
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSemaphore>
-#include <QtCore/QTimer>
-#include <QCoro/QCoroSignal>
 
 #include <atomic>
 
@@ -964,48 +962,6 @@ TEST_F(ImportViewModelTest, AnAccessCheckOvertakenByAnotherSourceOrAccountGoesNo
         EXPECT_TRUE(model.scopeStep().notebooks().empty());
         EXPECT_NE(model.step(), GuidedImportStep::scope);
         EXPECT_FALSE(model.desktop().checking());
-    }
-    fakes->scope = QStringLiteral("account-1");
-}
-
-// Which sources the service can connect is asked once; an answer that arrives after a source was
-// chosen, the import started over or the account changed is dropped, and a timely one is taken.
-TEST_F(ImportViewModelTest, AConnectionOfferAnsweredAfterTheModelMovedOnIsDropped)
-{
-    struct Case {
-        const char *name;
-        std::function<void(ImportViewModel &, Fakes &)> meanwhile;
-        bool taken;
-    };
-    const std::vector<Case> cases = {
-        {"nothing", [](ImportViewModel &, Fakes &) {}, true},
-        {"a source chosen", [](ImportViewModel &m, Fakes &) { m.selectSource(GuidedImportSource::files); }, false},
-        {"started over", [](ImportViewModel &m, Fakes &) { m.startOver(); }, false},
-        {"another account", [](ImportViewModel &, Fakes &f) { f.scope = QStringLiteral("account-2"); }, false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        fakes->scope = QStringLiteral("account-1");
-        ImportViewModel::Environment env = environment();
-        auto gate = std::make_shared<QTimer>();
-        gate->setSingleShot(true);
-        auto asked = std::make_shared<bool>(false);
-        env.sourceAvailability = [gate, asked]() -> QCoro::Task<std::map<QString, bool>> {
-            *asked = true;
-            co_await qCoro(gate.get(), &QTimer::timeout);
-            std::map<QString, bool> offered{{QStringLiteral("notion"), true}};
-            co_return offered;
-        };
-        OAuthSession browser;
-        ConnectedImportSession connected(browser, nullptr);
-        env.connected = &connected;
-        ImportViewModel model(std::move(env));
-        model.connection().loadSourceAvailability();
-        ASSERT_TRUE(*asked);
-        c.meanwhile(model, *fakes);
-        gate->start(0);
-        QTest::qWait(50);
-        EXPECT_EQ(model.connection().availability(GuidedImportSource::notion), c.taken);
     }
     fakes->scope = QStringLiteral("account-1");
 }

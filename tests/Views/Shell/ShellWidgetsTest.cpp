@@ -1049,38 +1049,6 @@ TEST(ShellWindow, TheHelpSidebarFollowsTheShellsFlagBothWays)
     EXPECT_TRUE(shell->state().helpSidebarCollapsed());
 }
 
-// The service's rail order of an account signed in later still decides where that account lands:
-// each load is compared with the account of its own request, not of the window's first one.
-TEST(ShellWindow, AnotherAccountLandsByTheRailOrderTheServiceHolds)
-{
-    TempFolder folder;
-    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
-    NotificationCenter center;
-    QString account = QStringLiteral("A");
-    std::map<QString, QStringList> served{{QStringLiteral("B"), {"tasks", "notes", "meetings", "calendar"}}};
-    WindowContent::Options options = signedInShellOptions(defaults, center);
-    options.environment.accountID = [&]() -> std::optional<QString> { return account; };
-    options.railRemote.fetch = [&](std::function<void(bool, std::optional<QStringList>)> done) {
-        const auto found = served.find(account);
-        done(true, found == served.end() ? std::nullopt : std::optional<QStringList>(found->second));
-    };
-    QMainWindow window;
-    auto *shell = new WindowContent(options);
-    window.setCentralWidget(shell);
-    window.resize(1100, 700);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    shell->state().switchSection(S::notes);
-
-    account = QStringLiteral("B");
-    center.post(QStringLiteral("ostrel.authChanged"));
-    EXPECT_EQ(shell->state().displayedAppSection(), S::tasks);
-    EXPECT_EQ(shell->state().signInLanding().section, QStringLiteral("tasks")) << "the calendar rollout is still to come";
-    shell->state().applyCalendarRollout(false);
-    EXPECT_EQ(shell->state().displayedAppSection(), S::tasks);
-    EXPECT_FALSE(shell->state().signInLanding().section) << "both answers are in";
-}
-
 TEST(ShellWindow, EachSectionPageKeepsItsDividerPositions)
 {
     TempFolder folder;

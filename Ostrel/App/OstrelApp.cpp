@@ -1091,9 +1091,7 @@ void OstrelApp::fillShellServices(WindowContent::Options &options)
                 QObject::connect(store, &UpcomingMeetingStore::changed, context, changed);
         };
         // "Try again" also reads the upcoming meetings again.
-        sources.retry = [weak, inner = sources.retry] {
-            if (inner)
-                inner();
+        sources.reloadCalendars = [weak] {
             if (UpcomingMeetingStore *store = weak ? weak->meetingStores().upcomingMeetings() : nullptr)
                 store->load();
         };

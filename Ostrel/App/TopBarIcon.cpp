@@ -39,7 +39,9 @@ void TopBarIcon::apply(const TopBarButtonSpec &spec)
 {
     m_spec = spec;
     setObjectName(spec.id);
-    setAccessibleName(spec.help);
+    // The toolbar is built anew on every window change: a screen reader hears each name set.
+    if (accessibleName() != spec.help)
+        setAccessibleName(spec.help);
     // The bubble below the button stands in for the desktop's delayed tooltip.
     setToolTip(QString());
     setEnabled(spec.enabled);

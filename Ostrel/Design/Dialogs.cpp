@@ -9,6 +9,7 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QBoxLayout>
@@ -122,6 +123,51 @@ private:
     bool m_fitting = false;
 };
 
+// A window-modal sheet keeps the keyboard as the sheet of a window does: a press on the window it
+// covers activates that window, where no key reaches anything while the sheet blocks it; the
+// sheet takes the keyboard back at once, so Escape and typing still go to it.
+class SheetKeyboardKeeper : public QObject {
+public:
+    explicit SheetKeyboardKeeper(QDialog *sheet) : QObject(sheet), m_sheet(sheet) { sheet->installEventFilter(this); }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_sheet) {
+            if (event->type() == QEvent::Show)
+                watch(m_sheet->parentWidget() ? m_sheet->parentWidget()->window() : nullptr);
+            else if (event->type() == QEvent::Hide)
+                watch(nullptr);
+            return false;
+        }
+        if (watched == m_behind && event->type() == QEvent::WindowActivate && m_sheet->isVisible()
+            && m_sheet->windowModality() != Qt::NonModal) {
+            QPointer<QDialog> sheet(m_sheet);
+            QTimer::singleShot(0, m_sheet, [sheet] {
+                if (sheet && sheet->isVisible() && !sheet->isActiveWindow()) {
+                    sheet->raise();
+                    sheet->activateWindow();
+                }
+            });
+        }
+        return false;
+    }
+
+private:
+    void watch(QWidget *behind)
+    {
+        if (m_behind == behind)
+            return;
+        if (m_behind)
+            m_behind->removeEventFilter(this);
+        m_behind = behind;
+        if (m_behind)
+            m_behind->installEventFilter(this);
+    }
+
+    QDialog *m_sheet;
+    QPointer<QWidget> m_behind;
+};
+
 } // namespace
 
 void fitSheetToContent(QDialog *sheet)
@@ -171,6 +217,7 @@ AppDialogSheet::AppDialogSheet(QWidget *content, QWidget *parent) : QDialog(pare
     layout->addWidget(content);
     applyDialogChrome(this);
     keepSheetToContent(this);
+    new SheetKeyboardKeeper(this);
 }
 
 void AppDialogSheet::dismissOnPressBehind()
@@ -194,6 +241,7 @@ AppDialogPresentation::AppDialogPresentation(const QString &title, bool primary,
     setWindowModality(Qt::WindowModal);
     setWindowTitle(title);
     applyDialogChrome(this);
+    new SheetKeyboardKeeper(this);
     m_layout->setContentsMargins(24, 24, 24, 24);
     m_layout->setSpacing(20);
     m_title->setFont(Typography::font(16, QFont::DemiBold));

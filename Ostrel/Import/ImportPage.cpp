@@ -328,6 +328,8 @@ void ImportPage::makeScopeSection()
     scopeBarLayout->addWidget(m_scopeAll);
     m_scopeCount = wrapped(scopeBar, QStringLiteral("import.scope.count"), 11);
     m_scopeCount->setWordWrap(false);
+    m_scopeCount->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    paintContrastForegroundText(m_scopeCount);
     scopeBarLayout->addWidget(m_scopeCount);
     scopeBarLayout->addStretch(1);
     scopeContent->layout()->addWidget(scopeBar);
@@ -339,6 +341,7 @@ void ImportPage::makeScopeSection()
     m_scopeEmpty = new QLabel(m_notebooks);
     m_scopeEmpty->setObjectName(QStringLiteral("import.scope.empty"));
     m_scopeEmpty->setAlignment(Qt::AlignCenter);
+    paintContrastForegroundText(m_scopeEmpty);
     m_includeCompleted = new CheckboxChoiceRow(TextLookup::localizedText("Include completed tasks"), 28, 0, scopeContent);
     m_includeCompleted->setObjectName(QStringLiteral("import.scope.include-completed"));
     scopeContent->layout()->addWidget(m_includeCompleted);

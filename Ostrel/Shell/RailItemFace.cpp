@@ -146,8 +146,12 @@ void RailItemFace::paintBadge(QPainter &painter, const QRectF &cell, const QStri
     QPainterPath shape;
     shape.addRoundedRect(badge, 4, 4);
     painter.fillPath(shape, ColorTokens::recessedSurfaceColor().resolve(appearance));
+    // The border is stroked inside the frame, half a point in from its edge.
+    QPainterPath border;
+    border.addRoundedRect(badge.adjusted(0.5, 0.5, -0.5, -0.5), 3.5, 3.5);
     painter.setPen(QPen(SystemColors::color(SystemColor::separator, appearance), 1));
-    painter.drawPath(shape.translated(0, 0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(border);
     painter.setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::badge, QFont::Bold)));
     painter.setPen(SystemColors::color(SystemColor::label, appearance));
     painter.drawText(badge, Qt::AlignCenter, text);

@@ -2,6 +2,7 @@
 
 #include <QtGui/QScreen>
 #include <algorithm>
+#include <memory>
 
 #include "Ostrel/Design/AccessiblePopover.h"
 #include "Ostrel/Design/AppSurface.h"
@@ -508,6 +509,7 @@ void SyncStatusRailItem::togglePopover()
                 m_sources.retry();
             if (m_sources.checkConnection)
                 m_sources.checkConnection();
+            reloadCalendarsAfterCheck();
         },
         [this] {
             closePopover();
@@ -526,6 +528,26 @@ void SyncStatusRailItem::togglePopover()
     frame->popUp(popoverPosition(item, frame->size(), shell, available));
     // Shown, its rows take their final heights: placed again with the size it has.
     frame->move(popoverPosition(item, frame->size(), shell, available));
+}
+
+void SyncStatusRailItem::reloadCalendarsAfterCheck()
+{
+    if (!m_sources.reloadCalendars)
+        return;
+    app::BackendConnectionMonitor *monitor = m_sources.connection;
+    if (!monitor || !monitor->isChecking()) {
+        m_sources.reloadCalendars();
+        return;
+    }
+    // Read while the check is out, the calendars would still meet the service as it was.
+    auto waiting = std::make_shared<QMetaObject::Connection>();
+    *waiting = connect(monitor, &app::BackendConnectionMonitor::changed, this, [this, monitor, waiting] {
+        if (monitor->isChecking())
+            return;
+        disconnect(*waiting);
+        if (m_sources.reloadCalendars)
+            m_sources.reloadCalendars();
+    });
 }
 
 void SyncStatusRailItem::restartConnectionLoop()

@@ -99,6 +99,8 @@ public:
         std::function<void()> checkConnection;
         // Starts the drain, the document flush and the uploads; the check follows on its own.
         std::function<void()> retry;
+        // Reads the calendars again; "Try again" runs it once its connection check has ended.
+        std::function<void()> reloadCalendars;
         std::function<void()> openConnections;
         // Called with a function to run whenever the queues change.
         std::function<void(QObject *context, std::function<void()>)> observe;
@@ -130,6 +132,7 @@ protected:
 
 private:
     void restartConnectionLoop();
+    void reloadCalendarsAfterCheck();
     SyncStatusPopoverContent::Inputs popoverInputs() const;
 
     Sources m_sources;

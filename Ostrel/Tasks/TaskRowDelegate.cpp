@@ -311,6 +311,27 @@ TaskRowDelegate::HeaderLook TaskRowDelegate::headerLook(const QModelIndex &index
     return look;
 }
 
+QStringList TaskRowDelegate::headerTitleLines(const QModelIndex &index, double rowWidth)
+{
+    const HeaderLook look = headerLook(index, Appearance{});
+    return headerLines(index.data(Qt::DisplayRole).toString(), headerFont(look), headerTitleWidth(index, rowWidth), look.lines);
+}
+
+double TaskRowDelegate::headerAccessoryRoom(const QModelIndex &index, double rowWidth)
+{
+    // What the title has with no trailing widget, less its first line's own width and the 6
+    // between them.
+    const QString title = index.data(Qt::DisplayRole).toString();
+    const double titleLine = std::ceil(QFontMetricsF(headerFont(headerLook(index, Appearance{}))).horizontalAdvance(title));
+    double room = rowWidth - 2 * kHeaderSide - titleLine - 6;
+    if (index.data(headerExpandedRole).isValid())
+        room -= kHeaderChevronSide + 8;
+    const int meeting = index.data(headerMeetingRole).toInt();
+    if (meeting > 0)
+        room -= kHeaderMeetingIconSide + 8;
+    return std::max(0.0, room);
+}
+
 double TaskRowDelegate::headerTextHeight(const QModelIndex &index, const HeaderLook &look, double width)
 {
     const QFont font = headerFont(look);

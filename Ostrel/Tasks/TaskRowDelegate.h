@@ -64,6 +64,11 @@ public:
     static HeaderLook headerLook(const QModelIndex &index, const Appearance &appearance);
     // The title's height within a header `width` wide.
     static double headerTextHeight(const QModelIndex &index, const HeaderLook &look, double width);
+    // The title's lines as a header `rowWidth` wide draws them.
+    static QStringList headerTitleLines(const QModelIndex &index, double rowWidth);
+    // The width a header's trailing widget may take in a header `rowWidth` wide while the title
+    // keeps its whole first line.
+    static double headerAccessoryRoom(const QModelIndex &index, double rowWidth);
 
     // What the info button at a task row's trailing end shows: the priority flag (a priority of 1
     // or more) and the attachment clip. Without either there is no button.

@@ -78,6 +78,7 @@
 #include "Ostrel/Tasks/ColumnTitle.h"
 #include "Ostrel/Tasks/DetailColumn.h"
 #include "Ostrel/Tasks/RowTitleDelegate.h"
+#include "Ostrel/Tasks/SectionHeaderButton.h"
 #include "Ostrel/Tasks/TaskItemRoles.h"
 #include "Ostrel/Tasks/TaskRowList.h"
 #include "Ostrel/Tasks/TasksSidebar.h"
@@ -124,16 +125,6 @@ constexpr const char *kCalendarLayout = "tasks-calendar-v3";
 
 // A plain text button in the label colour, about a line tall, for a section header's trailing end:
 // no padding around its text (the header's title keeps that room) and no fill under the pointer.
-class HeaderTextButton : public StyledButton {
-public:
-    explicit HeaderTextButton(QWidget *parent) : StyledButton(parent)
-    {
-        setLook(InlineActionStyle{6, false});
-        m_titleInset = 0;
-        m_fixedHeight = std::ceil(QFontMetricsF(m_titleFont).height()) + 6;
-    }
-};
-
 std::optional<TasksPageModel::ListSelection> pageSelection(const TaskListSelection &window)
 {
     switch (window.kind) {
@@ -515,7 +506,7 @@ void TasksPage::buildRowList(QWidget *column, QVBoxLayout *v)
     m_rows->viewport()->installEventFilter(this);
     v->addWidget(m_rows, 1);
     // A real control over the painted header: it takes Tab after the list, and Return or Space.
-    auto *reschedule = new HeaderTextButton(m_rows->viewport());
+    auto *reschedule = new SectionHeaderButton(m_rows->viewport());
     m_reschedule = reschedule;
     m_reschedule->setObjectName(QStringLiteral("tasks.overdue.reschedule"));
     m_reschedule->hide();
@@ -1626,18 +1617,22 @@ void TasksPage::placeHeaderAccessory()
         if (const QVariant text = m_rows->item(i)->data(TaskItemRole::accessory); text.isValid()) {
             header = m_rows->item(i);
             if (m_reschedule->text() != text.toString())
-                static_cast<StyledButton *>(m_reschedule)->setTitle(text.toString());
+                static_cast<SectionHeaderButton *>(m_reschedule)->setTitle(text.toString());
         }
     m_reschedule->setEnabled(!m_model->commands().reschedulingOverdue());
     if (!header) {
         m_reschedule->hide();
         return;
     }
-    const QSize size = m_reschedule->sizeHint();
+    // The title keeps its whole line; where that leaves the button less than its own, its words
+    // wrap onto a second line.
+    const QModelIndex index = m_rows->indexFromItem(header);
+    const double room = TaskRowDelegate::headerAccessoryRoom(index, m_rows->viewport()->width());
+    const QSize size = static_cast<SectionHeaderButton *>(m_reschedule)->sizeForWidth(int(std::floor(room)));
     if (header->data(TaskRowDelegate::headerAccessoryRole).toSize() != size)
         header->setData(TaskRowDelegate::headerAccessoryRole, size);
     // Where the header is drawn: it makes room in a drag and moves with a rearrangement.
-    const QRect row = m_rows->drawnRect(m_rows->indexFromItem(header));
+    const QRect row = m_rows->drawnRect(index);
     if (row.isValid())
         m_reschedule->setGeometry(TaskRowDelegate::headerAccessoryRect(QRectF(row), QSizeF(size)).toAlignedRect());
     m_reschedule->setVisible(row.isValid());

@@ -225,6 +225,11 @@ void CalendarDrawer::update(const State &state)
     layoutRegions();
     if (boardGetsFocus && m_boardFocus && m_boardFocus->window() == window() && m_boardFocus->isVisible())
         m_boardFocus->setFocus(Qt::OtherFocusReason);
+    else if (boardGetsFocus && !QApplication::focusWidget() && isActiveWindow()) {
+        // The opener is gone: the board takes the keyboard, which would otherwise be nowhere.
+        if (QWidget *first = firstFocusableView(m_board, false))
+            first->setFocus(Qt::OtherFocusReason);
+    }
     if (focusDue) {
         QPointer<CalendarDrawer> self(this);
         QTimer::singleShot(0, this, [self, page] {

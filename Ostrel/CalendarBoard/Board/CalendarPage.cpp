@@ -60,6 +60,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QShortcut>
 #include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -483,8 +484,15 @@ void CalendarPage::applyDrawer()
     // the week would lose its room beside both; where all fit the column stays.
     m_drawerPresented = state.presented;
     m_drawerWidth = state.width;
-    applyPlanTasks();
-    m_drawer->update(state);
+    // The drawer notes the control that has the keyboard before a plan column it covers hides,
+    // and gives it back once that column shows again.
+    if (state.presented) {
+        m_drawer->update(state);
+        applyPlanTasks();
+    } else {
+        applyPlanTasks();
+        m_drawer->update(state);
+    }
 }
 
 CalendarDrawerResizeGrip *CalendarPage::drawerGrip() const
@@ -722,9 +730,16 @@ void CalendarPage::togglePlanTasks()
 
 void CalendarPage::applyPlanTasks()
 {
-    if (m_taskPanel)
-        m_taskPanel->setVisible(planTasksVisible()
-                                && calendarPlanColumnFits(width(), m_taskPanel->width(), m_drawerPresented, m_drawerWidth));
+    if (!m_taskPanel)
+        return;
+    const bool shown = planTasksVisible() && calendarPlanColumnFits(width(), m_taskPanel->width(), m_drawerPresented, m_drawerWidth);
+    // A column that goes with the keyboard in it hands it to the drawer that took its place;
+    // the toolkit would pass it on to the next control of the window (the rail).
+    QWidget *focus = QApplication::focusWidget();
+    if (!shown && focus && m_taskPanel->isVisible() && m_taskPanel->isAncestorOf(focus) && m_drawerPresented
+        && m_drawer->panelView()->isVisible())
+        m_drawer->panelView()->setFocus(Qt::OtherFocusReason);
+    m_taskPanel->setVisible(shown);
 }
 
 void CalendarPage::reloadTasks()

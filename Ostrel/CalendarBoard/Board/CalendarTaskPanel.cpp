@@ -1,5 +1,6 @@
 #include "Ostrel/CalendarBoard/Board/CalendarTaskPanel.h"
 
+#include "Ostrel/Design/AccessiblePopover.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/DatePickerLook.h"
@@ -401,9 +402,8 @@ CalendarTaskPanel::CalendarTaskPanel(Environment environment, CalendarTaskDragCo
     setObjectName(QStringLiteral("calendar.tasks"));
     m_filters.date = m_env.now();
     m_authObserver = ScopedObserver(NotificationCenter::defaultCenter(), QStringLiteral("ostrel.authChanged"), [this](const Notification &) {
-        for (QWidget *popup : findChildren<QFrame *>(QString(), Qt::FindDirectChildrenOnly))
-            if (popup->windowFlags().testFlag(Qt::Popup))
-                popup->close();
+        for (AccessiblePopover *popover : findChildren<AccessiblePopover *>(QString(), Qt::FindDirectChildrenOnly))
+            popover->close();
         m_search->clear();
         m_filters = CalendarTaskFilters{};
         m_filters.date = m_env.now();
@@ -665,8 +665,13 @@ void CalendarTaskPanel::elideListTitle()
 
 void CalendarTaskPanel::openListBrowser()
 {
-    if (m_listBrowser)
+    // A second press on the button closes the open browser there.
+    if (m_listBrowser) {
+        m_listBrowser->close();
         return;
+    }
+    if (m_dateChooser)
+        m_dateChooser->close();
     std::vector<SidebarCollectionOption> options;
     options.push_back({QStringLiteral("all"), Strings::App::allLists(), QStringLiteral("list.bullet"), std::nullopt});
     for (const TaskListOut &list : m_lists)
@@ -674,9 +679,12 @@ void CalendarTaskPanel::openListBrowser()
                            Icons::has(list.icon) ? list.icon : QStringLiteral("list.bullet"), std::nullopt});
     const auto *list = std::get_if<CalendarTaskScope::List>(&m_scope.value);
     const QString selection = list ? QStringLiteral("list:") + QString::number(list->id) : QStringLiteral("all");
-    auto *popup = new QFrame(this, Qt::Popup);
+    // A window a screen reader lists, named, with its search and rows inside (a popup window is
+    // left out of the program's windows).
+    auto *popup = new AccessiblePopover(this, Strings::App::browseTaskLists());
     popup->setObjectName(QStringLiteral("calendar.tasks.listBrowser"));
     popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setAnchor(m_listButton);
     ostrel::Environment::set(popup, ostrel::Environment::appColorIdentity, int(AppColorIdentity::tasks));
     auto *layout = new QVBoxLayout(popup);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -684,8 +692,7 @@ void CalendarTaskPanel::openListBrowser()
                                                   [this](const QString &id) { selectCollection(id); }, popup));
     m_listBrowser = popup;
     popup->adjustSize();
-    popup->move(m_listButton->mapToGlobal(QPoint(0, m_listButton->height())));
-    popup->show();
+    popup->popUp(m_listButton->mapToGlobal(QPoint(0, m_listButton->height())));
 }
 
 void CalendarTaskPanel::selectCollection(const QString &id)
@@ -725,10 +732,13 @@ void CalendarTaskPanel::showDateChooser()
 {
     if (m_listBrowser)
         m_listBrowser->close();
-    auto *popup = new QFrame(this, Qt::Popup);
+    if (m_dateChooser)
+        m_dateChooser->close();
+    auto *popup = new AccessiblePopover(this, Strings::App::deadline());
     popup->setObjectName(QStringLiteral("calendar.tasks.filters.date"));
     AppSurface::applyPopup(popup);
     popup->setAttribute(Qt::WA_DeleteOnClose);
+    m_dateChooser = popup;
     // 280 wide where the month fits; wider where this font's month does not, never clipped.
     popup->setMinimumWidth(280);
     auto *column = new QVBoxLayout(popup);
@@ -774,9 +784,8 @@ void CalendarTaskPanel::showDateChooser()
         popup->close();
     });
     popup->adjustSize();
-    popup->move(m_filterButton->mapToGlobal(QPoint(m_filterButton->width(), 0)));
-    popup->show();
     picker->setFocus(Qt::PopupFocusReason);
+    popup->popUp(m_filterButton->mapToGlobal(QPoint(m_filterButton->width(), 0)));
 }
 
 CalendarTaskPanel::EmptyState CalendarTaskPanel::emptyState(const QString &query, const CalendarTaskFilters &filters,

@@ -188,6 +188,7 @@ private:
     QPushButton *m_listButton;
     QLabel *m_listTitle;
     QPointer<QFrame> m_listBrowser;
+    QPointer<QFrame> m_dateChooser;
     QWidget *m_summary = nullptr;
     QWidget *m_searchField = nullptr;
     QPointer<QWidget> m_capture;

@@ -15,6 +15,7 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 #include "OstrelKit/Strings/TextLookup.h"
 
@@ -156,6 +157,8 @@ void CalendarDayReview::rebuild()
     // The column is made anew: the keyboard stays on the control it was on (a day step, a new
     // day or an error would otherwise drop it out of the review).
     const RebuildFocus focus = RebuildFocus::take(widget());
+    // And the reader stays where they scrolled to: a new column would start at its top.
+    const int scrolled = verticalScrollBar()->value();
     m_inputs.calendar = m_calendar();
     m_inputs.now = m_now();
     m_content = dayReviewContent(m_inputs);
@@ -302,6 +305,7 @@ void CalendarDayReview::rebuild()
     // The old column (and the buttons it held) goes once the new one is in place.
     QWidget *old = takeWidget();
     setWidget(column);
+    verticalScrollBar()->setValue(scrolled);
     if (old)
         old->deleteLater();
     focus.restore(old, column);

@@ -11,6 +11,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollBar>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -252,6 +253,35 @@ TEST(CalendarDayReviewContentTest, TheKeyboardStaysOnItsControlAsTheReviewIsRedr
     const QList<DetailCommandMenu *> redrawn = widget.widget()->findChildren<DetailCommandMenu *>();
     ASSERT_EQ(redrawn.size(), 2);
     EXPECT_EQ(QApplication::focusWidget(), redrawn[1]) << "the second task's menu, as before";
+}
+
+// A redraw (an error written into the model, planning read again) keeps the place the reader
+// scrolled to, so the row they were at, with its menu, stays in sight.
+TEST(CalendarDayReviewContentTest, ARedrawKeepsTheScrolledPlace)
+{
+    const GregorianCalendar cal{QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US")};
+    CalendarDayReviewModel model;
+    CalendarDayReview widget(model, {});
+    widget.setClock([&] { return at(cal, 2026, 12, 14, 8); }, [&] { return cal; });
+    model.setDate(at(cal, 2026, 12, 16, 9));
+    std::vector<TaskOut> tasks;
+    for (int i = 0; i < 30; ++i)
+        tasks.push_back(task(QStringLiteral("t%1").arg(i), at(cal, 2026, 12, 16, 17)));
+    widget.setInputs(tasks, {}, true);
+    widget.resize(360, 300);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    QScrollBar *bar = widget.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 400) << "thirty due tasks reach well past the view";
+    const int place = bar->maximum() / 2;
+    bar->setValue(place);
+
+    model.setError(QStringLiteral("The plan changed."));
+    EXPECT_EQ(bar->value(), place) << "after an error";
+    widget.setInputs(tasks, {}, true);
+    EXPECT_EQ(bar->value(), place) << "after the same inputs again";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), place) << "once the new column is laid out";
 }
 
 // Captions take the caption style in the muted foreground; an error is in the appearance's red,

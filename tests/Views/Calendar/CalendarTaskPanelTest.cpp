@@ -50,6 +50,25 @@ namespace task_panel_test {
 
 const GregorianCalendar cal(QStringLiteral("UTC"), 2, QStringLiteral("en_US"));
 
+// The program's shown window of that name, as the chooser and the browser are windows of their own.
+QWidget *shownWindow(const QString &name)
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->objectName() == name)
+            return window;
+    return nullptr;
+}
+
+// The window among the program's windows as a screen reader lists them, or none.
+QAccessibleInterface *listedWindow(const QWidget *window)
+{
+    QAccessibleInterface *app = QAccessible::queryAccessibleInterface(qApp);
+    for (int i = 0; app && i < app->childCount(); ++i)
+        if (QAccessibleInterface *child = app->child(i); child && child->object() == window)
+            return child;
+    return nullptr;
+}
+
 struct Fixture {
     CalendarTaskDragContext drag;
     std::unique_ptr<CalendarTaskPanel> panel;
@@ -198,6 +217,41 @@ TEST(CalendarTaskPanel, TheListButtonBrowsesTheListsByTyping)
     ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isVisible(); }, 2000));
     QTest::mouseClick(picker->rowFor(QStringLiteral("all")), Qt::LeftButton);
     EXPECT_EQ(f.panel->visibleTaskIDs(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+// The browser is a window a screen reader lists: a dialog named as its button, the keyboard in
+// its search; Escape closes it and gives the keyboard back to the button, and a second press on
+// the button closes it there.
+TEST(CalendarTaskPanel, TheListBrowserIsADialogAScreenReaderLists)
+{
+    Fixture f;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.panel.get()));
+    auto *button = f.panel->findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.lists"));
+    ASSERT_TRUE(button);
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Space);
+    const QString name = QStringLiteral("calendar.tasks.listBrowser");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownWindow(name); }, 2000));
+    QWidget *browser = shownWindow(name);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(browser));
+    QAccessibleInterface *listed = listedWindow(browser);
+    ASSERT_TRUE(listed) << "among the program's windows";
+    EXPECT_EQ(listed->role(), QAccessible::Dialog);
+    EXPECT_EQ(listed->text(QAccessible::Name), QStringLiteral("Browse task lists"));
+    auto *picker = browser->findChild<SidebarCollectionPicker *>();
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == picker->searchField()->field()->input(); }, 2000))
+        << "the keyboard is in the browser's search";
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownWindow(name); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == button; }, 2000)) << "back on the button";
+
+    button->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownWindow(name); }, 2000));
+    button->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownWindow(name); }, 2000)) << "the second press closed it";
+    EXPECT_FALSE(shownWindow(name));
 }
 
 // An empty panel says why, first rule first, and offers the one way out; the headline reads the
@@ -1121,42 +1175,45 @@ TEST(CalendarTaskPanel, TheFilterMenuNarrowsToAChosenDay)
     const auto [entries, marked] = chooseFromMenu(QStringLiteral("Choose date\u2026"));
     EXPECT_TRUE(entries.contains(QStringLiteral("Choose date\u2026"))) << entries.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(marked, QStringLiteral("All open tasks;Any date;"));
-    ASSERT_TRUE(QTest::qWaitFor([] {
-        return QApplication::activePopupWidget()
-            && QApplication::activePopupWidget()->objectName() == QStringLiteral("calendar.tasks.filters.date");
-    }, 2000));
-    auto *picker = QApplication::activePopupWidget()->findChild<QCalendarWidget *>();
+    const QString chooserName = QStringLiteral("calendar.tasks.filters.date");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownWindow(chooserName); }, 2000));
+    QWidget *chooser = shownWindow(chooserName);
+    auto *picker = chooser->findChild<QCalendarWidget *>();
     ASSERT_TRUE(picker);
+    // A window a screen reader lists as a dialog named for the deadline, the keyboard on its days.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(chooser));
+    QAccessibleInterface *listed = listedWindow(chooser);
+    ASSERT_TRUE(listed) << "among the program's windows";
+    EXPECT_EQ(listed->role(), QAccessible::Dialog);
+    EXPECT_EQ(listed->text(QAccessible::Name), QStringLiteral("Deadline"));
+    EXPECT_TRUE(QApplication::focusWidget() && (QApplication::focusWidget() == picker || picker->isAncestorOf(QApplication::focusWidget())));
     {
         // The chooser stands on the popup surface, over its window's picture.
         test::PopupPictureOn picture;
-        QWidget *chooser = QApplication::activePopupWidget();
         chooser->move(f.panel->mapToGlobal(QPoint(4, 4)));
         EXPECT_EQ(test::offPopupSurface(*chooser, 6), QString());
     }
     // The whole month shows: the picker is never squeezed below what its days need.
-    EXPECT_GE(QApplication::activePopupWidget()->width(), 280);
+    EXPECT_GE(chooser->width(), 280);
     EXPECT_GE(picker->width(), picker->minimumSizeHint().width());
     // A day picked is only a draft: Cancel leaves the filters as they were.
     picker->setSelectedDate(QDate(2026, 6, 20));
     EXPECT_EQ(f.panel->filters().deadline, CalendarTaskFilters::Deadline::any);
-    QApplication::activePopupWidget()->findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.filters.date.cancel"))->click();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 2000));
+    chooser->findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.filters.date.cancel"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownWindow(chooserName); }, 2000));
     EXPECT_EQ(f.panel->filters().deadline, CalendarTaskFilters::Deadline::any);
     EXPECT_EQ(f.panel->visibleTaskIDs(), (QStringList{QStringLiteral("soon"), QStringLiteral("later")}));
 
     chooseFromMenu(QStringLiteral("Choose date\u2026"));
-    ASSERT_TRUE(QTest::qWaitFor([] {
-        return QApplication::activePopupWidget()
-            && QApplication::activePopupWidget()->objectName() == QStringLiteral("calendar.tasks.filters.date");
-    }, 2000));
-    picker = QApplication::activePopupWidget()->findChild<QCalendarWidget *>();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownWindow(chooserName); }, 2000));
+    chooser = shownWindow(chooserName);
+    picker = chooser->findChild<QCalendarWidget *>();
     ASSERT_TRUE(picker);
     picker->setSelectedDate(QDate(2026, 6, 20));
-    QApplication::activePopupWidget()->findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.filters.date.apply"))->click();
+    chooser->findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.filters.date.apply"))->click();
     EXPECT_EQ(f.panel->filters().deadline, CalendarTaskFilters::Deadline::date);
     EXPECT_EQ(f.panel->visibleTaskIDs(), QStringList{QStringLiteral("later")});
-    ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownWindow(chooserName); }, 2000));
 
     const auto [again, markedAgain] = chooseFromMenu(QStringLiteral("Clear filters"));
     EXPECT_FALSE(again.contains(QStringLiteral("Choose date\u2026")));

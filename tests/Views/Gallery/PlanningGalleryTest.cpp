@@ -109,13 +109,16 @@ QImage renderDeadlinePicker(CalendarTaskPanel &panel)
                 }
     });
     QTest::mouseClick(button, Qt::LeftButton);
-    const auto isPicker = [] {
-        return QApplication::activePopupWidget()
-            && QApplication::activePopupWidget()->objectName() == QStringLiteral("calendar.tasks.filters.date");
+    // The chooser is a window of its own.
+    const auto chooser = []() -> QWidget * {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->objectName() == QStringLiteral("calendar.tasks.filters.date"))
+                return window;
+        return nullptr;
     };
-    if (!QTest::qWaitFor(isPicker, 2000))
+    if (!QTest::qWaitFor([&] { return chooser() != nullptr; }, 2000))
         return {};
-    QWidget *popup = QApplication::activePopupWidget();
+    QWidget *popup = chooser();
     const QImage image = popup->grab().toImage();
     popup->close();
     return image;

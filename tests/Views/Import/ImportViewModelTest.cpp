@@ -1,5 +1,8 @@
 #include "ImportViewModelBed.h"
 #include "OstrelKit/Support/FailureReporting.h"
+#include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/Typography.h"
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSemaphore>
 #include <QtCore/QTimer>
@@ -864,6 +867,11 @@ TEST_F(ImportViewModelTest, ScopeStepSearchesSelectsAndCounts)
     EXPECT_GE(completed->mapTo(&page, QPoint(0, 0)).y(), list->mapTo(&page, QPoint(0, list->height())).y());
     EXPECT_EQ(count->text(), QStringLiteral("12 of 12 selected"));
     EXPECT_EQ(all->text(), QStringLiteral("Deselect all"));
+    // The count and the empty list's text are captions in the secondary foreground.
+    EXPECT_EQ(count->font().pointSizeF(), Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)).pointSizeF());
+    const QColor secondary = SystemAppearance::resolvedColor(SystemAppearance::secondaryTextColor(), Environment::appearance(count));
+    for (QLabel *label : {count, empty})
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), secondary) << label->objectName().toStdString();
 
     QTest::keyClicks(search, QStringLiteral("home"));
     ASSERT_EQ(list->count(), 6);

@@ -22,9 +22,11 @@
 #include "tests/support/TempFolder.h"
 
 #include <QtGui/QAccessible>
+#include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtGui/QShortcut>
+#include <cmath>
 #include <memory>
 #include <vector>
 #include <QtGui/QKeyEvent>
@@ -533,6 +535,35 @@ TEST(AppRailWidget, TheDigitHintSitsOnTheTileCornerClearOfTheArtworkAndTheTitle)
     EXPECT_FALSE(badge.intersects(artwork));
     EXPECT_FALSE(badge.intersects(RailItemFace::titleRect(cell)));
     EXPECT_TRUE(cell.contains(badge));
+}
+
+// The digit hint's 1-point separator border is stroked inside its 13-point frame: nothing is drawn
+// outside the frame, and the frame's edge carries the border over the badge's fill.
+TEST(AppRailWidget, TheDigitHintsBorderLiesInsideItsFrame)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const Appearance appearance = Appearance::named(dark, false);
+        const QRectF cell(0, 0, RailItemFace::kWidth, RailItemFace::kHeight);
+        const QRectF badge = RailItemFace::badgeRect(cell);
+        QImage image(RailItemFace::kWidth + 4, RailItemFace::kHeight + 4, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            // The frame's edges on pixel boundaries, so a pixel lies either inside or outside it.
+            painter.translate(std::floor(badge.left()) - badge.left(), std::floor(badge.top()) - badge.top());
+            RailItemFace::paintBadge(painter, cell, QStringLiteral("1"), appearance);
+        }
+        const int left = int(std::floor(badge.left())), top = int(std::floor(badge.top()));
+        const int side = RailItemFace::kBadge, middle = side / 2;
+        for (const QPoint outside : {QPoint(left - 1, top + middle), QPoint(left + side, top + middle), QPoint(left + middle, top - 1),
+                                     QPoint(left + middle, top + side)})
+            EXPECT_EQ(image.pixelColor(outside).alpha(), 0) << "drawn outside the frame at " << outside.x() << "," << outside.y();
+        const QColor fillOnly = image.pixelColor(left + 2, top + 2);
+        for (const QPoint edge : {QPoint(left, top + middle), QPoint(left + side - 1, top + middle), QPoint(left + middle, top),
+                                  QPoint(left + middle, top + side - 1)})
+            EXPECT_NE(image.pixelColor(edge).rgba(), fillOnly.rgba()) << "no border at " << edge.x() << "," << edge.y();
+    }
 }
 
 // The items a drag passes slide a slot (0.22 s), and the released item springs from where the

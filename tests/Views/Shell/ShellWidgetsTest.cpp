@@ -3,6 +3,7 @@
 #include "Ostrel/Shell/AppSegmentedControl.h"
 #include "Ostrel/Help/HelpWorkspace.h"
 #include "Ostrel/Window/AppSections.h"
+#include "Ostrel/App/TopBarIcon.h"
 #include "Ostrel/App/WindowContent.h"
 #include "Ostrel/Design/Environment.h"
 #include "OstrelKit/Help/URLSchemes.h"
@@ -31,6 +32,7 @@
 
 #include "tests/Views/Design/AppearanceRestore.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/accessibility/AccessibilityBus.h"
 
 #include "Ostrel/Design/DesignAccessibility.h"
 #include <QtGui/QAccessible>
@@ -1632,6 +1634,28 @@ TEST(WindowRegionsWidget, F6MovesBetweenRegionsAndRemembersWhereTheFocusWas)
     areas[3]->hide();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
     EXPECT_TRUE(fields[0][0]->hasFocus()) << "a hidden region is passed over";
+}
+
+// The toolbar hands its buttons their specs again on every window change (a sheet opening, a
+// section switch): a name that stays the same is not said again, a new one is said once.
+TEST(TopBarIcon, ANameIsSaidOnlyWhenItChanges)
+{
+    if (!inAccessibilityBusChild())
+        return runUnderAccessibilityBus("TopBarIcon.ANameIsSaidOnlyWhenItChanges");
+    ASSERT_TRUE(waitForAccessibilityBridge()) << "the accessibility bridge did not come on";
+    app::TopBarButtonSpec spec{QStringLiteral("b"), QStringLiteral("header.back"), QStringLiteral("Back (Alt+Left)")};
+    app::TopBarIcon icon(spec);
+    icon.show();
+    NamesSaid heard;
+    spec.enabled = false;
+    icon.apply(spec);
+    spec.enabled = true;
+    icon.apply(spec);
+    EXPECT_EQ(heard.count(&icon), 0) << "the same name was said again";
+    spec.help = QStringLiteral("Back");
+    icon.apply(spec);
+    EXPECT_EQ(heard.count(&icon), 1);
+    EXPECT_EQ(icon.accessibleName(), QStringLiteral("Back"));
 }
 
 } // namespace ostrel::test

@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QPromise>
+#include <QCoro/QCoroFuture>
 
 #include <functional>
 #include <string_view>
@@ -611,6 +613,79 @@ TEST(SyncStatusRailItem, TheConnectionsActionClosesThePopoverFirst)
     ASSERT_TRUE(content->connectionsButton());
     content->connectionsButton()->click();
     EXPECT_EQ(f.popoverOpenWhenConnecting, std::vector<bool>{false});
+}
+
+// "Try again" reads the calendars once its connection check has ended, not while it is out.
+TEST(SyncStatusRailItem, TryAgainReadsTheCalendarsAfterItsCheck)
+{
+    TempFolder folder;
+    UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
+    SyncRailAttention attention{defaults};
+    int status = 0;
+    std::optional<QPromise<void>> hold;
+    app::BackendConnectionMonitor monitor([&](TransferRequest) -> QCoro::Task<TransferReply> {
+        if (hold) {
+            QFuture<void> released = hold->future();
+            co_await released;
+        }
+        if (status == 0)
+            throw TransferError(TransferError::Kind::ConnectionFailed, QNetworkReply::ConnectionRefusedError, QStringLiteral("refused"));
+        TransferReply reply;
+        reply.status = status;
+        co_return reply;
+    });
+    std::vector<QString> steps;
+    SyncStatusRailItem::Sources s;
+    s.summary = [] { return SyncPendingSummary{}; };
+    s.scope = [] { return std::optional<QString>(QStringLiteral("account-a")); };
+    s.connection = &monitor;
+    s.attention = &attention;
+    s.now = [] { return Date::fromUnixSeconds(1'800'000'000); };
+    s.checkConnection = [&] { monitor.check(QStringLiteral("https://service.test")); };
+    s.retry = [&] { steps.push_back(QStringLiteral("retry")); };
+    s.reloadCalendars = [&] {
+        steps.push_back(monitor.isChecking() ? QStringLiteral("reload while checking") : QStringLiteral("reload"));
+    };
+    QWidget window;
+    auto *item = new SyncStatusRailItem(s, &window);
+    window.resize(400, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.state() == Conn::unreachable; }));
+    item->refresh();
+    ASSERT_TRUE(item->isVisible());
+    item->togglePopover();
+    ASSERT_TRUE(SyncStatusRailItem::popover());
+    auto *content = SyncStatusRailItem::popover()->findChild<SyncStatusPopoverContent *>();
+    ASSERT_TRUE(content && content->retryButton());
+
+    status = 200;
+    hold.emplace();
+    hold->start();
+    content->retryButton()->click();
+    ASSERT_TRUE(monitor.isChecking());
+    QTest::qWait(20);
+    EXPECT_EQ(steps, std::vector<QString>{QStringLiteral("retry")});
+    hold->finish();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return steps.size() == 2; }));
+    EXPECT_EQ(steps, (std::vector<QString>{QStringLiteral("retry"), QStringLiteral("reload")}));
+    EXPECT_EQ(monitor.state(), Conn::available);
+
+    // A check that ends at once is followed at once, and only once.
+    hold.reset();
+    SyncStatusRailItem::closePopover();
+    status = 0;
+    monitor.check(QStringLiteral("https://service.test"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return monitor.state() == Conn::unreachable; }));
+    item->refresh();
+    item->togglePopover();
+    content = SyncStatusRailItem::popover()->findChild<SyncStatusPopoverContent *>();
+    ASSERT_TRUE(content && content->retryButton());
+    content->retryButton()->click();
+    QTest::qWait(20);
+    EXPECT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps.back(), QStringLiteral("reload"));
+    SyncStatusRailItem::closePopover();
 }
 
 TEST(SyncStatusRailItem, TheDemoBuildShowsOnlyOverdueChangesAndNeverChecks)

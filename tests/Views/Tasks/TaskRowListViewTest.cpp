@@ -38,6 +38,7 @@
 #include "Ostrel/Design/TaskInlineCapture.h"
 #include "Ostrel/Tasks/TaskRowDelegate.h"
 #include "Ostrel/Tasks/TaskRowList.h"
+#include "Ostrel/Tasks/SectionHeaderButton.h"
 #include "Ostrel/Design/RowDropGhostSlot.h"
 #include "Ostrel/App/QuickOpenWiring.h"
 #include "Ostrel/Window/WindowRequests.h"
@@ -2671,6 +2672,64 @@ TEST(TasksPageWidget, TheOverdueRescheduleIsAPlainButtonBesideTheTitle)
     const QRect row = rows->visualItemRect(header);
     const QRect button(reschedule->mapTo(rows->viewport(), QPoint(0, 0)), reschedule->size());
     EXPECT_EQ(button.right(), row.right() - 18);
+}
+
+// "Overdue · 39" and "Reschedule 39 to today" both read whole in the list's narrowest column: the
+// title keeps its one line and the button's words wrap onto a second line beside it; in a wider
+// column the button is one line again.
+TEST(TasksPageWidget, TheOverdueHeaderAndItsButtonReadWholeInTheNarrowestColumn)
+{
+    TasksPageBed bed;
+    FakeService &service = bed.service;
+    service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    std::vector<TaskOut> today;
+    for (int i = 0; i < 39; ++i) {
+        TaskOut t = task(QStringLiteral("o%1").arg(i));
+        t.dueAt = service.now.addingSeconds(-3 * 86400);
+        today.push_back(t);
+    }
+    service.rows[QStringLiteral("today")] = today;
+    TasksPage &page = bed.show(QSize(1100, 600));
+    bed.read(TasksPageModel::ListSelection::today());
+    auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
+    ASSERT_TRUE(rows);
+    QWidget *column = rows;
+    while (column && column->minimumWidth() != 240)
+        column = column->parentWidget();
+    ASSERT_TRUE(column) << "the list column";
+    auto *reschedule = dynamic_cast<SectionHeaderButton *>(page.findChild<QAbstractButton *>(QStringLiteral("tasks.overdue.reschedule")));
+    ASSERT_TRUE(reschedule);
+    const auto overdueHeader = [&]() -> QListWidgetItem * {
+        for (int i = 0; i < rows->count(); ++i)
+            if (rows->item(i)->data(TaskItemRole::objectName).toString() == QStringLiteral("tasks.section.overdue"))
+                return rows->item(i);
+        return nullptr;
+    };
+    const struct {
+        int width;
+        int buttonLines;
+    } cases[] = {{260, 2}, {420, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        column->setFixedWidth(c.width);
+        settlePage();
+        QListWidgetItem *header = overdueHeader();
+        ASSERT_TRUE(header);
+        ASSERT_TRUE(reschedule->isVisible());
+        const QRect row = rows->visualItemRect(header);
+        EXPECT_EQ(TaskRowDelegate::headerTitleLines(rows->indexFromItem(header), row.width()), QStringList{QStringLiteral("Overdue · 39")})
+            << "the title is not cut";
+        const QStringList lines = reschedule->shownLines();
+        EXPECT_EQ(lines.size(), c.buttonLines) << lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(lines.join(QLatin1Char(' ')), QStringLiteral("Reschedule 39 to today")) << "the button is not cut";
+        for (const QString &line : lines)
+            EXPECT_LE(QFontMetricsF(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::Normal))).horizontalAdvance(line),
+                      reschedule->width() + 1)
+                << line.toStdString();
+        const QRect button(reschedule->mapTo(rows->viewport(), QPoint(0, 0)), reschedule->size());
+        EXPECT_TRUE(row.contains(button)) << "the header grows to hold the button's lines";
+        EXPECT_EQ(button.right(), row.right() - 18);
+    }
 }
 
 // Today opens with its overdue section folded: the reschedule button is offered all the same, with

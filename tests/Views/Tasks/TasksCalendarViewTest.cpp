@@ -21,6 +21,7 @@
 #include "Ostrel/Design/AppContrast.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Shell/AppRail.h"
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Tasks/ListEditorSheet.h"
 #include "Ostrel/Tasks/OrganizerRowRename.h"
@@ -1108,6 +1109,69 @@ TEST(TaskCalendarPage, TheDrawersMoreMenuRunsItsCommandOnReturn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return bed.state().reviewDate().has_value(); }, 2000)) << "the summary opened";
     EXPECT_EQ(*bed.state().reviewDate(), bed.board->model().anchorDate());
     EXPECT_TRUE(bed.board->dayReview()->isVisible());
+}
+
+// In a window with the rail before the page, as the main window has them: Escape on the day
+// summary opened from the Plan tasks panel closes the summary and leaves the keyboard on the page,
+// so the next Escape closes the panel; both where the board stays beside the drawer and where the
+// drawer covers it.
+TEST(TaskCalendarPage, EscapeFromTheDaySummaryKeepsTheKeyboardForTheNextEscape)
+{
+    // The offscreen platform leaves no window active once a menu has gone; the entry on an X
+    // server runs this.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs a window system's activation";
+    const TestClock clock(*TestClock::parse(QStringLiteral("2026-06-10T10:00:00+02:00")));
+    for (const int width : {1700, 900}) {
+        SCOPED_TRACE(width);
+        QWidget window;
+        auto *row = new QHBoxLayout(&window);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        AppRail::Remote remote;
+        auto *rail = new AppRail(UserDefaults::standard(), remote, &window);
+        row->addWidget(rail);
+        CalendarOnlyBed bed;
+        bed.page->setParent(&window);
+        row->addWidget(bed.page.get(), 1);
+        window.resize(width, 800);
+        window.show();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        settlePage();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bed.board->taskPanel()->isVisible(); }, 2000));
+
+        // The summary opened from the keyboard, through "More planning actions".
+        auto *more = bed.page->calendarPanelHeader()->findChild<DetailCommandMenu *>(QStringLiteral("calendar.tasks.more"));
+        ASSERT_TRUE(more && more->isVisible());
+        more->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(more, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return more->openMenu() && more->openMenu()->isVisible(); }, 2000));
+        QTest::keyClick(more->openMenu(), Qt::Key_Down);
+        QTest::keyClick(more->openMenu(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bed.board->dayReview()->isVisible(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && bed.board->dayReview()->parentWidget()->isAncestorOf(focus);
+        }, 2000)) << "the keyboard went into the summary, not "
+                  << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing") << " "
+                  << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : std::string());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        settlePage();
+        ASSERT_FALSE(bed.state().reviewDate()) << "the first Escape closed the summary";
+        ASSERT_TRUE(bed.state().panelPreferred());
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus) << "the keyboard is somewhere";
+        EXPECT_TRUE(bed.page->isAncestorOf(focus)) << "the keyboard left the page for " << focus->metaObject()->className() << " "
+                                                   << focus->objectName().toStdString() << " " << focus->accessibleName().toStdString();
+        EXPECT_FALSE(rail->isAncestorOf(focus));
+
+        QTest::keyClick(focus, Qt::Key_Escape);
+        settlePage();
+        EXPECT_FALSE(bed.state().panelPreferred()) << "the second Escape closed the panel";
+    }
 }
 
 // Escape in the "Plan tasks" panel, wherever its keyboard is, steps the drawer back: with nothing

@@ -497,6 +497,8 @@ AppRail::AppRail(UserDefaults &defaults, Remote remote, Account ports, QWidget *
     m_items = new QWidget(this);
     m_items->setObjectName(QStringLiteral("ostrel.rail.items"));
     DesignAccessibility::setRole(m_items, QAccessible::PageTabList);
+    // A screen reader names the tab list it enters, not only its role.
+    m_items->setAccessibleName(Strings::TextLookup::localizedText("Apps"));
     column->addWidget(m_items, 0, Qt::AlignHCenter);
     column->addStretch(1);
     column->addSpacing(12);

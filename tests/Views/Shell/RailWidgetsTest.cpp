@@ -614,8 +614,8 @@ TEST(AppRailWidget, DraggingAnItemReordersAndPersistsTheOrder)
     });
 }
 
-// A screen reader lists the section items in the order the rail shows them, also after the
-// account's order arrives or a drag moved one.
+// A screen reader hears the named list of section items in the order the rail shows them, also
+// after the account's order arrives or a drag moved one.
 TEST(AppRailWidget, AScreenReaderListsTheItemsInTheShownOrder)
 {
     RailFixture f;
@@ -629,6 +629,11 @@ TEST(AppRailWidget, AScreenReaderListsTheItemsInTheShownOrder)
                 names << child->text(QAccessible::Name);
         return names;
     };
+    // The list itself is announced by a name as well as its role.
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(items);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::PageTabList);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Apps"));
     EXPECT_EQ(listed(), QStringList({"Meetings", "Notes", "Tasks", "Calendar"}));
     f.defaults.set(QStringLiteral("railAppOrder"), QStringLiteral("tasks,calendar,notes,meetings"));
     f.rail->loadOrder();

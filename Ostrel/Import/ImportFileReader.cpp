@@ -851,7 +851,6 @@ private:
     void convertEvernote(const QString &key, const QByteArray &bytes)
     {
         QHash<QString, int> seen;
-        const QString notebook = withoutExtension(lastComponent(key)).trimmed();
         for (const ImportENEX::Note &note : ImportENEX::notes(bytes, ImportArchive::maximumFileBytes, ImportArchive::maximumTotalBytes, m_cancel)) {
             QHash<QString, QString> links;
             QStringList attachmentWarnings;
@@ -887,13 +886,6 @@ private:
             item.tags = note.tags;
             item.sourceMetadata[QStringLiteral("file")] = key;
             item.sourceMetadata[QStringLiteral("format")] = QStringLiteral("enex");
-            // The export keeps no notebook per note; the desktop app names a notebook's export
-            // after the notebook, so the file's name is the notebook its notes land in, wherever
-            // the file lies.
-            if (!notebook.isEmpty()) {
-                item.sourceMetadata[QStringLiteral("folder")] = notebook;
-                item.sourceMetadata[QStringLiteral("category")] = notebook;
-            }
             // The export writes compact dates ("20240101T120000Z"); the other importers write
             // internet date-times, so these are converted, and dropped when they do not read.
             if (const auto created = ImportENEX::internetDate(note.created))

@@ -30,21 +30,33 @@ std::vector<ImportReceipt> ImportHistoryBrowser::receipts() const
     if (!scope)
         return out;
     QSet<QString> listed;
-    if (m_serviceReceipts) {
-        out = *m_serviceReceipts;
-        for (const ImportReceipt &receipt : out)
+    if (m_serviceReceipts)
+        for (const ImportReceipt &receipt : *m_serviceReceipts)
             listed.insert(receipt.id);
-    }
     // Receipts cached since the service answered (a part this device just sent, an import
     // fetched for a report) show until the next answer lists them.
+    std::vector<ImportReceipt> cached;
     if (m_cache)
         for (const QString &id : m_cache->ids(ReadCache::Kind::importReceipt))
             if (id.startsWith(*scope) && !m_cachedAtAnswer.contains(id))
                 if (std::optional<ImportReceipt> receipt = m_cache->read<ImportReceipt>(ReadCache::Kind::importReceipt, id))
                     if (!listed.contains(receipt->id))
-                        out.push_back(std::move(*receipt));
+                        cached.push_back(std::move(*receipt));
     // Creation times are written in one form, so text order is time order.
-    std::stable_sort(out.begin(), out.end(), [](const ImportReceipt &a, const ImportReceipt &b) { return a.createdAt > b.createdAt; });
+    std::stable_sort(cached.begin(), cached.end(), [](const ImportReceipt &a, const ImportReceipt &b) { return a.createdAt > b.createdAt; });
+    if (m_serviceReceipts) {
+        // The service's order stands; a receipt it has not listed yet goes in by its time.
+        auto next = cached.begin();
+        for (const ImportReceipt &receipt : *m_serviceReceipts) {
+            for (; next != cached.end() && next->createdAt > receipt.createdAt; ++next)
+                out.push_back(std::move(*next));
+            out.push_back(receipt);
+        }
+        for (; next != cached.end(); ++next)
+            out.push_back(std::move(*next));
+    } else {
+        out = std::move(cached);
+    }
     // An import that brought nothing over (every entry failed, skipped or was left out) is not
     // history, unless it is the one selected: that one is listed first.
     std::optional<ImportReceipt> selected;

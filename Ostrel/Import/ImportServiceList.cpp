@@ -24,8 +24,12 @@ QCoro::Task<> ImportServiceList::loadHistory()
 {
     const std::optional<QString> scope = m_model.scope();
     const std::int64_t revision = m_model.m_env.importRevision ? m_model.m_env.importRevision() : 0;
+    // The reset restores the account's saved import; the same account may have one too, saved
+    // since (or left when its draft was let go).
     if (m_model.m_observedScope != scope)
         m_model.resetForAccountChange();
+    else
+        m_model.restoreSnapshot();
     if (!scope || !m_model.m_env.historyRead)
         co_return;
     QPointer<ImportViewModel> self(&m_model);

@@ -775,10 +775,8 @@ void ImportViewModel::restoreSnapshot()
         m_plan->step = GuidedImportStep::review;
     }
     m_source = m_plan->source;
-    // Files whose groups were being chosen come back to that; every other plan to its review.
-    m_step = m_plan->step == GuidedImportStep::completed ? GuidedImportStep::completed
-             : m_plan->step == GuidedImportStep::scope   ? GuidedImportStep::scope
-                                                         : GuidedImportStep::review;
+    // The import comes back at the step the person had reached.
+    m_step = m_plan->step;
     if (!m_plan->batches && m_run.pendingEntries().empty())
         normalizeRestoredSelection();
     m_scopeStep.takeDestination(*m_plan);

@@ -279,9 +279,10 @@ TEST_F(ImportFileReaderTest, ReadsEvernoteTextAsTextWithItsDates)
     EXPECT_EQ(item.sourceMetadata.at("updated"), "2021-06-07T08:09:10Z");
 }
 
-// A notebook exported as the desktop app writes it: the notes land in the notebook the file is
-// named after (not in their first tags), and a table and a numbered list keep their form.
-TEST_F(ImportFileReaderTest, EvernoteNotebookExportKeepsItsNotebookTablesAndNumbers)
+// A notebook exported as the desktop app writes it: a table and a numbered list keep their form,
+// and a file chosen by itself gives no folder, so each note is grouped by its first tag (the
+// file's name is no folder of the notes).
+TEST_F(ImportFileReaderTest, EvernoteNotebookExportGroupsByTagsAndKeepsTablesAndNumbers)
 {
     const QString path = write("Evernote/Work Projects.enex",
         "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
@@ -305,12 +306,16 @@ TEST_F(ImportFileReaderTest, EvernoteNotebookExportKeepsItsNotebookTablesAndNumb
               "# Launch plan\n\nSteps:\n\n1. Draft the brief\n\n2. Book the venue\n\n"
               "| Task | Owner |\n| --- | --- |\n| Press kit | Ana |");
     EXPECT_EQ(draft.candidates[0].item.tags, (QStringList{"marketing", "q2"}));
+    for (const ImportCandidate &c : draft.candidates) {
+        EXPECT_FALSE(c.item.sourceMetadata.contains("folder")) << c.item.title.toStdString();
+        EXPECT_FALSE(c.item.sourceMetadata.contains("category")) << c.item.title.toStdString();
+    }
     const GuidedImportPlan plan = GuidedImportPlan::make(GuidedImportSource::evernote, draft, true);
-    ASSERT_EQ(plan.groups.size(), 1u);
-    EXPECT_EQ(plan.groups[0].title, "Work Projects");
-    const ImportDraft planned = plan.plannedDraft(draft, {});
-    for (const ImportCandidate &c : planned.candidates)
-        EXPECT_EQ(c.item.sourceMetadata.at("category"), "Work Projects") << c.item.title.toStdString();
+    QStringList titles;
+    for (const GuidedImportPlan::Group &group : plan.groups)
+        titles << group.title;
+    titles.sort();
+    EXPECT_EQ(titles, (QStringList{"finance", "marketing"}));
 }
 
 // A Bear export holding a note and its copy: the copy is marked and starts unchosen; a note of

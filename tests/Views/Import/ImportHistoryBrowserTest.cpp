@@ -81,6 +81,18 @@ TEST_F(ImportHistoryBrowserTest, ListsTheServicesImportsWithThoseCachedSince)
     EXPECT_TRUE(ids().isEmpty());
 }
 
+// The service's list is shown in the service's order, not re-sorted by creation time; a receipt
+// cached since its answer goes in by its time without moving the service's own.
+TEST_F(ImportHistoryBrowserTest, KeepsTheServicesOrder)
+{
+    browser.takeServiceList({receipt("b", "2024-12-10T09:00:00Z", 1), receipt("a", "2024-12-12T09:00:00Z", 1),
+                             receipt("c", "2024-12-08T09:00:00Z", 1)});
+    EXPECT_EQ(ids(), (QStringList{"b", "a", "c"}));
+    cacheReceipt("new", "2024-12-20T09:00:00Z", 1);
+    cacheReceipt("mid", "2024-12-09T09:00:00Z", 1);
+    EXPECT_EQ(ids(), (QStringList{"new", "b", "a", "mid", "c"}));
+}
+
 TEST_F(ImportHistoryBrowserTest, OpensTheDayOfAnImportAndForgetsItAllOnReset)
 {
     cacheReceipt("r1", "2024-12-15T09:00:00Z", 1);

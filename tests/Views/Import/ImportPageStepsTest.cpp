@@ -401,6 +401,8 @@ TEST_F(ImportViewModelTest, EachStepPutsTheKeyboardOnANamedControl)
     useCandidates({candidate("a.md", "note"), candidate("b.md", "note")});
     for (const bool setup : {true, false}) {
         SCOPED_TRACE(setup ? "first-run setup" : "import page");
+        // The last round's saved import would come back at its review.
+        cache.remove(ReadCache::Kind::importDraft, scope);
         ImportViewModel model(environment());
         ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{QStringLiteral("/x/a.md")}; });
         page.setInOnboarding(setup);

@@ -167,6 +167,8 @@ TEST_F(ImportViewModelTest, ALargeImportWaitsForAServiceThatTakesParts)
         if (offline)
             fakes->historyRefusal = ServerError::connectivity(nullptr, QStringLiteral("The network connection was lost."));
         useCandidates(list);
+        // A fresh start: the import started above would come back with the history's load.
+        cache.remove(ReadCache::Kind::importDraft, scope);
         ImportViewModel early(environment());
         if (offline)
             early.serviceList().loadHistory();

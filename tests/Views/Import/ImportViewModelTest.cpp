@@ -290,6 +290,33 @@ TEST_F(ImportViewModelTest, ARestoredImportGetsTheReviewSelectionItWouldHaveHad)
     }
 }
 
+// A saved import comes back at exactly the step it was saved at, by a direct restore and by the
+// page's load for the account the model already belongs to.
+TEST_F(ImportViewModelTest, ASavedImportComesBackAtItsOwnStep)
+{
+    for (const GuidedImportStep step : {GuidedImportStep::source, GuidedImportStep::access, GuidedImportStep::scope,
+                                        GuidedImportStep::review, GuidedImportStep::completed}) {
+        for (const bool byLoad : {false, true}) {
+            SCOPED_TRACE(GuidedImportSteps::rawValue(step).toStdString() + (byLoad ? " by the page's load" : " by a restore"));
+            ImportDraft draft = ImportDraft::make(QStringLiteral("notes.zip"), {candidate("a.md", "note")});
+            GuidedImportPlan plan = GuidedImportPlan::make(GuidedImportSource::files, draft, true);
+            plan.step = step;
+            plan.reviewSelectionInitialized = true;
+            ImportViewModel model(environment());
+            // Saved after the model was made, for the account it already belongs to.
+            cache.replace(GuidedImportSnapshot{draft, plan}.encode(), ReadCache::Kind::importDraft, scope);
+            if (byLoad)
+                model.serviceList().loadHistory();
+            else
+                model.restoreSnapshot();
+            ASSERT_TRUE(model.draft());
+            EXPECT_EQ(model.draft()->id, draft.id);
+            EXPECT_EQ(model.step(), step);
+            cache.remove(ReadCache::Kind::importDraft, scope);
+        }
+    }
+}
+
 TEST_F(ImportViewModelTest, SelectionKeepsTasksWithTheirParents)
 {
     useCandidates({candidate("p", "task"), candidate("c", "task", QStringLiteral("p")), candidate("g", "task", QStringLiteral("c")),

@@ -179,6 +179,27 @@ public:
                 return QAccessible::queryAccessibleInterface(row);
         return nullptr;
     }
+    // Rows kept hidden for later results (and lines on their way out) are no items of the list.
+    int childCount() const override { return int(shownLines().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QWidgetList lines = shownLines();
+        return index >= 0 && index < lines.size() ? QAccessible::queryAccessibleInterface(lines.at(index)) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return child ? int(shownLines().indexOf(child->object())) : -1;
+    }
+
+private:
+    QWidgetList shownLines() const
+    {
+        QWidgetList lines;
+        for (QObject *child : widget()->children())
+            if (auto *line = qobject_cast<QWidget *>(child); line && !line->isWindow() && !line->isHidden())
+                lines.append(line);
+        return lines;
+    }
 };
 
 const QString kTypeButtonName = QStringLiteral("ostrel.global-search.scope");

@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -23,7 +24,7 @@ CalendarColorDot::CalendarColorDot(std::optional<QColor> color, QWidget *parent)
     setFixedSize(8, 8);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // Decoration: the row's name speaks for it.
-    setAccessibleName(QString());
+    DesignAccessibility::setDecorative(this);
 }
 
 QColor CalendarColorDot::fill(const std::optional<QColor> &color, const Appearance &appearance)

@@ -499,6 +499,8 @@ AppRail::AppRail(UserDefaults &defaults, Remote remote, Account ports, QWidget *
     m_items = new QWidget(this);
     m_items->setObjectName(QStringLiteral("ostrel.rail.items"));
     DesignAccessibility::setRole(m_items, QAccessible::PageTabList);
+    // A screen reader names the tab list it enters, not only its role.
+    m_items->setAccessibleName(Strings::TextLookup::localizedText("Apps"));
     column->addWidget(m_items, 0, Qt::AlignHCenter);
     column->addStretch(1);
     column->addSpacing(12);
@@ -663,6 +665,8 @@ RailSectionButton *AppRail::button(AppSection section) const
 void AppRail::addStatusItem(QWidget *item)
 {
     m_statusLayout->addWidget(item, 0, Qt::AlignHCenter);
+    m_statusItems.emplace_back(item);
+    layoutItems();
 }
 
 bool AppRail::isHighlighted(AppSection section) const
@@ -729,6 +733,14 @@ void AppRail::layoutItems()
         previous = b;
     }
     if (previous) {
+        // Tab meets the status items where they sit, between the sections and Invite.
+        for (const QPointer<QWidget> &item : m_statusItems) {
+            if (!item)
+                continue;
+            QWidget *stop = item->focusProxy() ? item->focusProxy() : item.data();
+            QWidget::setTabOrder(previous, stop);
+            previous = stop;
+        }
         QWidget::setTabOrder(previous, m_invite);
         QWidget::setTabOrder(m_invite, m_archive);
         QWidget::setTabOrder(m_archive, m_account);

@@ -15,6 +15,8 @@
 #include "OstrelKit/Auth/ProfileAvatarModel.h"
 
 #include <QtCore/QPointer>
+
+#include <vector>
 #include <QtCore/QTimer>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QWidget>
@@ -282,6 +284,7 @@ private:
     QWidget *m_items = nullptr;
     std::map<AppSection, QPointer<RailSectionButton>> m_buttons;
     QVBoxLayout *m_statusLayout = nullptr;
+    std::vector<QPointer<QWidget>> m_statusItems;
     RailUtilityButton *m_invite = nullptr;
     RailUtilityButton *m_archive = nullptr;
     RailAccountButton *m_account = nullptr;

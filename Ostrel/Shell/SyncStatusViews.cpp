@@ -374,6 +374,8 @@ SyncStatusRailItem::SyncStatusRailItem(Sources sources, QWidget *parent) : QWidg
     box->setContentsMargins(0, 0, 0, 0);
     m_button = new SyncRailButton(this);
     box->addWidget(m_button);
+    // The rail orders Tab by its items: the item stands for its button.
+    setFocusProxy(m_button);
     connect(m_button, &QAbstractButton::clicked, this, &SyncStatusRailItem::togglePopover);
 
     m_tick.setInterval(kTickMs);

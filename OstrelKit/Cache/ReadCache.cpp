@@ -205,12 +205,14 @@ struct ReadCache::Writer {
             }
             job.edit = nullptr;
             job.whole.reset();
+            // Handed back before the waiters are woken: one that waits and then runs its events
+            // sees the change told.
+            QMetaObject::invokeMethod(&context, [&cache, result] { cache.writesDone({result}); }, Qt::QueuedConnection);
             {
                 const std::lock_guard lock(mutex);
                 finished = job.number;
             }
             done.notify_all();
-            QMetaObject::invokeMethod(&context, [&cache, result] { cache.writesDone({result}); }, Qt::QueuedConnection);
         }
     }
 

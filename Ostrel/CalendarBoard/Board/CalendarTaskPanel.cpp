@@ -1064,6 +1064,8 @@ void CalendarTaskPanel::rebuildRows()
         auto *item = new QListWidgetItem(m_rows);
         item->setData(Qt::UserRole, task.id);
         item->setToolTip(task.title);
+        // The row is painted by its widget: a screen reader reads the row by this name.
+        item->setData(Qt::AccessibleTextRole, task.title);
         m_rowContents.push_back(calendarTaskRowContent(task, listName, planned, now, calendar));
         item->setSizeHint(QSize(0, cachedRowHeight(m_rowContents.back(), width, metrics)));
     }

@@ -1,6 +1,7 @@
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
 
 #include "Ostrel/Design/RebuildFocus.h"
+#include "Ostrel/Design/AccessiblePopover.h"
 #include "Ostrel/CalendarBoard/DayReview/CalendarReviewDatePicker.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/ActionButtons.h"
@@ -15,6 +16,7 @@
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QVBoxLayout>
 #include "OstrelKit/Strings/TextLookup.h"
 
@@ -106,9 +108,12 @@ void CalendarDayReview::setChoosingDate(bool choosing)
         m_dateButton->setPresented(choosing);
     if (choosing) {
         // The picker: the reviewed day (today without one), confirmed with "Show day".
-        auto *popover = new QFrame(this, Qt::Popup);
+        // A window a screen reader lists, named as its button (a popup window is left out of the
+        // program's windows); Escape closes it with the keyboard back on the button.
+        auto *popover = new AccessiblePopover(this, Strings::App::chooseDate());
         popover->setObjectName(QStringLiteral("calendar.day-summary.picker"));
         popover->setAttribute(Qt::WA_DeleteOnClose);
+        popover->setAnchor(m_dateButton);
         auto *column = new QVBoxLayout(popover);
         column->setContentsMargins(0, 0, 0, 0);
         CalendarReviewDatePicker::Inputs inputs;
@@ -129,9 +134,7 @@ void CalendarDayReview::setChoosingDate(bool choosing)
             }
         });
         m_popover = popover;
-        if (m_dateButton)
-            popover->move(m_dateButton->mapToGlobal(QPoint(0, m_dateButton->height())));
-        popover->show();
+        popover->popUp(m_dateButton ? m_dateButton->mapToGlobal(QPoint(0, m_dateButton->height())) : mapToGlobal(QPoint()));
     } else if (m_popover) {
         QWidget *popover = std::exchange(m_popover, nullptr);
         popover->close();
@@ -156,6 +159,8 @@ void CalendarDayReview::rebuild()
     // The column is made anew: the keyboard stays on the control it was on (a day step, a new
     // day or an error would otherwise drop it out of the review).
     const RebuildFocus focus = RebuildFocus::take(widget());
+    // And the reader stays where they scrolled to: a new column would start at its top.
+    const int scrolled = verticalScrollBar()->value();
     m_inputs.calendar = m_calendar();
     m_inputs.now = m_now();
     m_content = dayReviewContent(m_inputs);
@@ -179,7 +184,8 @@ void CalendarDayReview::rebuild()
     m_dateButton->setTitle(m_content.dateButtonTitle);
     m_dateButton->setAccessibleDescription(m_inputs.calendar.format(m_model.date().value_or(m_inputs.now), QStringLiteral("yMMMMEEEEd")));
     m_dateButton->setPresented(m_choosingDate);
-    connect(m_dateButton, &QAbstractButton::clicked, this, [this] { setChoosingDate(true); });
+    // A second press on the button closes the open picker there.
+    connect(m_dateButton, &QAbstractButton::clicked, this, [this] { setChoosingDate(!m_choosingDate); });
     auto *next = new DetailActionButton(QStringLiteral("chevron.right"), Strings::App::reviewNextDay(), column);
     next->setObjectName(QStringLiteral("calendar.day-summary.next"));
     connect(next, &QAbstractButton::clicked, this, [this] { stepDay(1); });
@@ -302,6 +308,7 @@ void CalendarDayReview::rebuild()
     // The old column (and the buttons it held) goes once the new one is in place.
     QWidget *old = takeWidget();
     setWidget(column);
+    verticalScrollBar()->setValue(scrolled);
     if (old)
         old->deleteLater();
     focus.restore(old, column);

@@ -7,10 +7,12 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Typography.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollBar>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -217,6 +219,59 @@ TEST(CalendarDayReviewContentTest, AReviewClosedWithItsPickerOpenGoesQuietly)
     EXPECT_FALSE(picker) << "the picker went with the review";
 }
 
+// The picker is a window a screen reader lists: a dialog named as its button, the keyboard on its
+// days; Escape closes it and gives the keyboard back to the button, and a second press on the
+// button closes it there.
+TEST(CalendarDayReviewContentTest, ThePickerIsADialogAScreenReaderLists)
+{
+    const GregorianCalendar cal{QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US")};
+    CalendarDayReviewModel model;
+    CalendarDayReview widget(model, CalendarDayReview::Callbacks{});
+    widget.setClock([&] { return at(cal, 2026, 12, 14, 8); }, [&] { return cal; });
+    model.setDate(at(cal, 2026, 12, 15, 9));
+    widget.resize(360, 700);
+    widget.show();
+    widget.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&widget));
+    const auto shownPicker = [] () -> QWidget * {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->objectName() == QStringLiteral("calendar.day-summary.picker"))
+                return window;
+        return nullptr;
+    };
+
+    auto *button = widget.findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.date"));
+    ASSERT_TRUE(button);
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownPicker(); }, 2000));
+    QWidget *picker = shownPicker();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker));
+    QAccessibleInterface *listed = nullptr;
+    QAccessibleInterface *app = QAccessible::queryAccessibleInterface(qApp);
+    for (int i = 0; app && i < app->childCount(); ++i)
+        if (QAccessibleInterface *child = app->child(i); child && child->object() == picker)
+            listed = child;
+    ASSERT_TRUE(listed) << "among the program's windows";
+    EXPECT_EQ(listed->role(), QAccessible::Dialog);
+    EXPECT_EQ(listed->text(QAccessible::Name), QStringLiteral("Choose date\u2026"));
+    auto *grid = picker->findChild<QWidget *>(QStringLiteral("calendar.day-summary.picker.grid"));
+    ASSERT_TRUE(grid);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == grid; }, 2000)) << "the keyboard is on the days";
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownPicker(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !widget.choosingDate(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == button; }, 2000)) << "back on the button";
+
+    button->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownPicker(); }, 2000));
+    EXPECT_TRUE(widget.choosingDate());
+    button->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shownPicker(); }, 2000)) << "the second press closed it";
+    EXPECT_FALSE(widget.choosingDate());
+}
+
 // The review is drawn anew at each change of its day; the keyboard stays on the control it was
 // on: the next-day button after a step, the same task's menu after an error arrives.
 TEST(CalendarDayReviewContentTest, TheKeyboardStaysOnItsControlAsTheReviewIsRedrawn)
@@ -252,6 +307,35 @@ TEST(CalendarDayReviewContentTest, TheKeyboardStaysOnItsControlAsTheReviewIsRedr
     const QList<DetailCommandMenu *> redrawn = widget.widget()->findChildren<DetailCommandMenu *>();
     ASSERT_EQ(redrawn.size(), 2);
     EXPECT_EQ(QApplication::focusWidget(), redrawn[1]) << "the second task's menu, as before";
+}
+
+// A redraw (an error written into the model, planning read again) keeps the place the reader
+// scrolled to, so the row they were at, with its menu, stays in sight.
+TEST(CalendarDayReviewContentTest, ARedrawKeepsTheScrolledPlace)
+{
+    const GregorianCalendar cal{QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US")};
+    CalendarDayReviewModel model;
+    CalendarDayReview widget(model, {});
+    widget.setClock([&] { return at(cal, 2026, 12, 14, 8); }, [&] { return cal; });
+    model.setDate(at(cal, 2026, 12, 16, 9));
+    std::vector<TaskOut> tasks;
+    for (int i = 0; i < 30; ++i)
+        tasks.push_back(task(QStringLiteral("t%1").arg(i), at(cal, 2026, 12, 16, 17)));
+    widget.setInputs(tasks, {}, true);
+    widget.resize(360, 300);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    QScrollBar *bar = widget.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 400) << "thirty due tasks reach well past the view";
+    const int place = bar->maximum() / 2;
+    bar->setValue(place);
+
+    model.setError(QStringLiteral("The plan changed."));
+    EXPECT_EQ(bar->value(), place) << "after an error";
+    widget.setInputs(tasks, {}, true);
+    EXPECT_EQ(bar->value(), place) << "after the same inputs again";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), place) << "once the new column is laid out";
 }
 
 // Captions take the caption style in the muted foreground; an error is in the appearance's red,

@@ -359,3 +359,45 @@ TEST_F(DrawerFixture, TheTaskPagesTakeTheTasksIdentity)
     EXPECT_EQ(surface->role(), ostrel::AppSurfaceRole::content);
     EXPECT_FALSE(surface->identity().has_value());
 }
+
+// Closing the panel gives the keyboard back to the control that opened it; with that control gone
+// meanwhile, to the board, never to nothing.
+TEST(CalendarDrawerFocus, ClosingGivesTheKeyboardToItsOpenerOrElseTheBoard)
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *drawer = new CalendarDrawer(&window);
+    column->addWidget(drawer, 1);
+    auto *board = new QWidget;
+    auto *boardButton = new QPushButton(QStringLiteral("Board"), board);
+    boardButton->setObjectName(QStringLiteral("board.button"));
+    drawer->setBoard(board);
+    auto *page = new QWidget;
+    new QPushButton(QStringLiteral("Back"), page);
+    drawer->setPage(CalendarDrawer::Page::review, page);
+    window.resize(1400, 700);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    CalendarDrawer::State open;
+    open.presented = true;
+    open.reviewPresented = true;
+    for (const bool openerGone : {false, true}) {
+        SCOPED_TRACE(openerGone ? "the opener gone" : "the opener there");
+        auto *opener = new QPushButton(QStringLiteral("Opener"), &window);
+        column->addWidget(opener);
+        opener->show();
+        opener->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), opener);
+        drawer->update(open);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && page->isAncestorOf(QApplication::focusWidget()); }, 2000));
+        if (openerGone)
+            delete opener;
+        drawer->update(CalendarDrawer::State{});
+        QWidget *expected = openerGone ? static_cast<QWidget *>(boardButton) : opener;
+        EXPECT_EQ(QApplication::focusWidget(), expected);
+        if (!openerGone)
+            delete opener;
+    }
+}

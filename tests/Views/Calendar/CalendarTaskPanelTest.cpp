@@ -254,6 +254,21 @@ TEST(CalendarTaskPanel, TheListBrowserIsADialogAScreenReaderLists)
     EXPECT_FALSE(shownWindow(name));
 }
 
+// A screen reader reads each task row by its task's title (the row is painted by its widget).
+TEST(CalendarTaskPanel, AScreenReaderReadsEachRowByItsTitle)
+{
+    Fixture f;
+    auto *rows = f.panel->findChild<QListWidget *>(QStringLiteral("calendar.tasks.rows"));
+    ASSERT_TRUE(rows);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(rows);
+    ASSERT_TRUE(list);
+    QStringList names;
+    for (int i = 0; i < list->childCount(); ++i)
+        if (QAccessibleInterface *child = list->child(i); child && child->role() == QAccessible::ListItem)
+            names << child->text(QAccessible::Name);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Write report"), QStringLiteral("Call bank")}));
+}
+
 // An empty panel says why, first rule first, and offers the one way out; the headline reads the
 // trimmed search, the detail and the button the search as typed.
 TEST(CalendarTaskPanel, EmptyStateSaysWhyAndOffersTheWayOut)

@@ -1431,6 +1431,53 @@ TEST_F(QuickOpenPaletteData, TheSelectedResultIsTheListsFocusedRow)
         EXPECT_FALSE(scroll->focusPolicy() & Qt::TabFocus);
 }
 
+// A screen reader hears the lines shown: rows kept hidden for later results are no items.
+TEST_F(QuickOpenPaletteData, TheResultsListHoldsOnlyTheLinesShown)
+{
+    service.cached = {noteRecord("n1", "Qxa alpha"), noteRecord("n2", "Qxa beta"), noteRecord("n3", "Qxb memo")};
+    service.fresh = service.cached;
+    QuickOpenPalette palette(service.ports(), defaults);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *view = new QuickOpenPaletteView(palette, 240, 520, 600);
+    layout->addWidget(view);
+    window.show();
+    palette.setPresented(true);
+    auto *results = view->findChild<QWidget *>(QStringLiteral("ostrel.global-search.results"));
+    ASSERT_TRUE(results);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(results);
+    ASSERT_TRUE(list);
+    const auto heard = [&] {
+        std::vector<QString> names;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface *item = list->child(i);
+            EXPECT_FALSE(item->state().invisible) << item->text(QAccessible::Name).toStdString();
+            EXPECT_EQ(list->indexOfChild(item), i);
+            EXPECT_EQ(item->parent(), list);
+            names.push_back(item->text(QAccessible::Name));
+        }
+        return names;
+    };
+    const struct {
+        const char *keys;
+        std::vector<QString> names;
+    } steps[] = {
+        {"qx", {"Qxa alpha", "Qxa beta", "Qxb memo"}},
+        {"a", {"Qxa alpha", "Qxa beta"}},
+        {"\b", {"Qxa alpha", "Qxa beta", "Qxb memo"}},
+        {"b", {"Qxb memo"}},
+    };
+    for (const auto &step : steps) {
+        if (step.keys[0] == '\b')
+            QTest::keyClick(view->field(), Qt::Key_Backspace);
+        else
+            QTest::keyClicks(view->field(), QString::fromLatin1(step.keys));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(shownRows(*view).size(), step.names.size()) << step.keys;
+        EXPECT_EQ(heard(), step.names) << step.keys;
+    }
+}
+
 // Tab that moves the keyboard out of the open palette closes it, so it is not left over the page
 // out of reach; Escape on the palette's own buttons closes it as in the field.
 TEST_F(QuickOpenPaletteData, TabOutOfThePaletteClosesItAndEscapeWorksOnItsButtons)

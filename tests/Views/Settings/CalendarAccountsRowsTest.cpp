@@ -10,6 +10,7 @@
 #include "OstrelKit/Models/CalendarSourceOut.h"
 #include "OstrelKit/Models/ConnectionOut.h"
 
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -163,6 +164,31 @@ TEST(CalendarProviderRows, RowsButtonsAndOnboardingRows)
               QStringLiteral("Add another Google account"));
     // A narrow control is widened to the settings action's 78 points.
     EXPECT_GE(add->control()->minimumWidth(), 78);
+}
+
+// A screen reader hears the row's name, its sync state and its switch; the colour dot beside the
+// name is decoration and is not there for it, with a colour or without.
+TEST(CalendarProviderRows, TheColourDotIsNotHeard)
+{
+    for (const std::optional<QColor> &color : {std::optional<QColor>(), std::optional<QColor>(QColor(Qt::red))}) {
+        SCOPED_TRACE(color ? "colour" : "no colour");
+        CalendarProviderRow row(QStringLiteral("Work"), color, true, false, std::nullopt);
+        row.show();
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(&row);
+        ASSERT_TRUE(read);
+        QStringList heard;
+        for (int i = 0; i < read->childCount(); ++i) {
+            QAccessibleInterface *child = read->child(i);
+            if (!child || child->state().invisible)
+                continue;
+            EXPECT_NE(child->role(), QAccessible::NoRole) << i;
+            heard << child->text(QAccessible::Name);
+        }
+        EXPECT_EQ(heard, QStringList({"Work", "Sync on", "Work"}));
+        const auto dots = row.findChildren<CalendarColorDot *>();
+        ASSERT_EQ(dots.size(), 1);
+        EXPECT_TRUE(dots.front()->isVisible()) << "shown on screen all the same";
+    }
 }
 
 // The provider row's sync state and the setup row's subtitle are captions: the muted foreground,

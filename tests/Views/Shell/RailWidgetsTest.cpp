@@ -178,6 +178,38 @@ TEST(AppRailWidget, TheAccountPanelKeepsItsRowsAndNamesTheAccount)
     }
 }
 
+// Tab walks the rail top to bottom: a status item added below the sections (the sync item) is
+// met after the last section and before Invite, not somewhere after the window's toolbar.
+TEST(AppRailWidget, TabMeetsTheStatusItemsBetweenTheSectionsAndInvite)
+{
+    TempFolder folder;
+    UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
+    QWidget window;
+    window.resize(600, 560);
+    AppRail rail(defaults, {}, &window);
+    rail.setGeometry(0, 0, AppRail::kWidth, 560);
+    auto *toolbarButton = new QPushButton(QStringLiteral("Help"), &window);
+    toolbarButton->setGeometry(300, 10, 80, 24);
+    auto *item = new QWidget;
+    auto *itemButton = new QPushButton(QStringLiteral("Sync"), item);
+    itemButton->setFocusPolicy(Qt::TabFocus);
+    item->setFocusProxy(itemButton);
+    rail.addStatusItem(item);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto nextStop = [](QWidget *from) {
+        QWidget *w = from->nextInFocusChain();
+        while (w != from && !(w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)))
+            w = w->nextInFocusChain();
+        return w;
+    };
+    // The calendar is off until the account has it: tasks is the last section shown.
+    RailSectionButton *last = rail.button(AppSection::tasks);
+    ASSERT_TRUE(last && last->isVisible());
+    EXPECT_EQ(nextStop(last), itemButton) << nextStop(last)->metaObject()->className() << " " << nextStop(last)->objectName().toStdString();
+    EXPECT_EQ(nextStop(itemButton), rail.inviteButton());
+}
+
 // Beside the button, over its trailing edge by 2, its bottom 10 above the button's: the panel at
 // the foot of the rail grows upward, inside the window. The button and Escape close it.
 TEST(AppRailWidget, TheAccountPanelOpensBesideTheButtonGrowingUpward)
@@ -656,8 +688,8 @@ TEST(AppRailWidget, DraggingAnItemReordersAndPersistsTheOrder)
     });
 }
 
-// A screen reader lists the section items in the order the rail shows them, also after the
-// account's order arrives or a drag moved one.
+// A screen reader hears the named list of section items in the order the rail shows them, also
+// after the account's order arrives or a drag moved one.
 TEST(AppRailWidget, AScreenReaderListsTheItemsInTheShownOrder)
 {
     RailFixture f;
@@ -671,6 +703,11 @@ TEST(AppRailWidget, AScreenReaderListsTheItemsInTheShownOrder)
                 names << child->text(QAccessible::Name);
         return names;
     };
+    // The list itself is announced by a name as well as its role.
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(items);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::PageTabList);
+    EXPECT_EQ(list->text(QAccessible::Name), QStringLiteral("Apps"));
     EXPECT_EQ(listed(), QStringList({"Meetings", "Notes", "Tasks", "Calendar"}));
     f.defaults.set(QStringLiteral("railAppOrder"), QStringLiteral("tasks,calendar,notes,meetings"));
     f.rail->loadOrder();

@@ -96,6 +96,12 @@ AccountSheet::AccountSheet(int width, int spacing, QWidget *parent) : QDialog(pa
     m_column->addWidget(m_title);
 }
 
+void AccountSheet::setTitle(const QString &title)
+{
+    m_title->setText(title);
+    setWindowTitle(title);
+}
+
 AppTextField *AccountSheet::addField(QVBoxLayout *into, const QString &label, bool secure, const QString &objectName)
 {
     auto *block = new QWidget(this);
@@ -194,7 +200,7 @@ AccountNameSheet::AccountNameSheet(const AccountProfile &profile, Save save, QWi
     : AccountSheet(420, 20, parent), m_original(profile), m_save(std::move(save))
 {
     setObjectName(QStringLiteral("ostrel.account.name-sheet"));
-    titleLabel()->setText(sheetText("Edit name"));
+    setTitle(sheetText("Edit name"));
     auto *fields = new QWidget(this);
     auto *stack = new QVBoxLayout(fields);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -275,7 +281,7 @@ AccountPasswordSheet::AccountPasswordSheet(AccountSettingsModel *model, Change c
         m_change = [](QString current, QString newPassword) -> QCoro::Task<void> {
             co_await AuthClient::shared().changePassword(current, newPassword);
         };
-    titleLabel()->setText(sheetText("Change password"));
+    setTitle(sheetText("Change password"));
     auto *fields = new QWidget(this);
     auto *stack = new QVBoxLayout(fields);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -373,7 +379,7 @@ AccountPasswordSetupSheet::AccountPasswordSetupSheet(AccountSettingsModel *model
     : AccountSheet(420, 18, parent), m_model(model)
 {
     setObjectName(QStringLiteral("ostrel.account.password-setup-sheet"));
-    titleLabel()->setText(sheetText("Add password"));
+    setTitle(sheetText("Add password"));
     m_description = new QLabel(this);
     m_description->setWordWrap(true);
     sheetSetMuted(m_description);
@@ -497,7 +503,7 @@ void AccountEmailSheet::render()
 {
     AccountSheet::render();
     const bool codeStep = m_request.has_value();
-    titleLabel()->setText(codeStep ? sheetText("Verify new email") : sheetText("Change email"));
+    setTitle(codeStep ? sheetText("Verify new email") : sheetText("Change email"));
     m_explanation->setText(codeStep ? sheetText("Enter the six-digit code sent to the address below. It expires in 10 minutes. Your account email stays "
                                            "the same until you confirm.")
                                     : sheetText("Confirm your password, then verify your new email with a six-digit code. Other devices will be "

@@ -45,6 +45,8 @@ public:
     DialogActionButton *primaryButton() const { return m_primary; }
     DialogActionButton *cancelButton() const { return m_cancel; }
     QLabel *titleLabel() const { return m_title; }
+    // The shown title also names the dialog, so a screen reader announces it by it.
+    void setTitle(const QString &title);
 
 public Q_SLOTS:
     void reject() override;

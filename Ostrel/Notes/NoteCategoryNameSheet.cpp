@@ -41,7 +41,10 @@ NoteCategoryNameSheet::NoteCategoryNameSheet(std::optional<NoteCategoryOut> cate
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(24, 24, 24, 24);
     stack->setSpacing(16);
-    auto *title = new QLabel(m_category ? Strings::Categories::renameCategory() : Strings::Categories::newCategory(), this);
+    const QString titleText = m_category ? Strings::Categories::renameCategory() : Strings::Categories::newCategory();
+    // The title names the dialog and the placeholder the field, for a screen reader.
+    setWindowTitle(titleText);
+    auto *title = new QLabel(titleText, this);
     title->setFont(Typography::font(15, QFont::DemiBold));
     stack->addWidget(title);
 
@@ -50,6 +53,7 @@ NoteCategoryNameSheet::NoteCategoryNameSheet(std::optional<NoteCategoryOut> cate
     m_field->setMinimumFieldHeight(36);
     m_field->setShowsFocusOutline(true);
     m_field->lineEdit()->setPlaceholderText(Strings::Categories::categoryName());
+    m_field->lineEdit()->setAccessibleName(Strings::Categories::categoryName());
     m_field->lineEdit()->setText(m_category ? m_category->name : QString());
     stack->addWidget(m_field);
 

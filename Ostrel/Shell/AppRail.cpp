@@ -9,6 +9,7 @@
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ColorTokens.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/ProfileAvatarWidget.h"
 #include "Ostrel/Design/SmallViews.h"
@@ -118,7 +119,8 @@ void RailSectionButton::paintEvent(QPaintEvent *)
         const auto it = std::find(visible.begin(), visible.end(), m_section);
         painter.setOpacity(fade);
         if (it != visible.end())
-            RailItemFace::paintBadge(painter, cell, QString::number(int(it - visible.begin()) + 1), a);
+            RailItemFace::paintBadge(painter, cell, QString::number(int(it - visible.begin()) + 1), a,
+                                    ContrastForeground::color(this, false));
     }
 }
 

@@ -138,7 +138,8 @@ void RailItemFace::paint(QPainter &painter, const QRectF &cell, const RailItemLo
     painter.restore();
 }
 
-void RailItemFace::paintBadge(QPainter &painter, const QRectF &cell, const QString &text, const Appearance &appearance)
+void RailItemFace::paintBadge(QPainter &painter, const QRectF &cell, const QString &text, const Appearance &appearance,
+                              const QColor &foreground)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -153,7 +154,7 @@ void RailItemFace::paintBadge(QPainter &painter, const QRectF &cell, const QStri
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(border);
     painter.setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::badge, QFont::Bold)));
-    painter.setPen(SystemColors::color(SystemColor::label, appearance));
+    painter.setPen(foreground);
     painter.drawText(badge, Qt::AlignCenter, text);
     painter.restore();
 }

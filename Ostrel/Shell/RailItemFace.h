@@ -55,7 +55,8 @@ QRectF tileRect(const QRectF &cell);
 QRectF titleRect(const QRectF &cell);
 // The hint badge over the lower-left corner of the tile, clear of its artwork and of the title.
 QRectF badgeRect(const QRectF &cell);
-void paintBadge(QPainter &painter, const QRectF &cell, const QString &text, const Appearance &appearance);
+// `foreground` is the digit's colour: the contrast foreground of the button it marks.
+void paintBadge(QPainter &painter, const QRectF &cell, const QString &text, const Appearance &appearance, const QColor &foreground);
 // The look a fraction `progress` of the way from `from` to `to` (colours and scale; the
 // weight and the button style's dimming are the target's).
 RailItemLook mix(const RailItemLook &from, const RailItemLook &to, double progress);

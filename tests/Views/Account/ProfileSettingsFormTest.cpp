@@ -461,6 +461,32 @@ TEST(ProfileSettingsForm, ThePasswordSheetOpensInTheCurrentPasswordOfItsOwnHeigh
     }
 }
 
+// Each sheet is heard by its shown title, and the email sheet's name follows its step.
+TEST(AccountSheets, ASheetIsHeardByItsTitle)
+{
+    PaneFixture f;
+    f.make(overview(true));
+    const auto heard = [](QWidget *sheet) { return QAccessible::queryAccessibleInterface(sheet)->text(QAccessible::Name); };
+    AccountPasswordSheet change(&f.form->model(), [](QString, QString) -> QCoro::Task<void> { co_return; });
+    EXPECT_EQ(heard(&change), QStringLiteral("Change password"));
+    AccountPasswordSetupSheet setup(&f.form->model());
+    EXPECT_EQ(heard(&setup), QStringLiteral("Add password"));
+    f.form->editName();
+    ASSERT_TRUE(qobject_cast<AccountNameSheet *>(f.form->openSheet()));
+    EXPECT_EQ(heard(f.form->openSheet()), QStringLiteral("Edit name"));
+    f.form->openSheet()->reject();
+    ASSERT_TRUE(waitFor([&] { return !f.form->openSheet(); }));
+    f.form->changeEmail();
+    auto *email = qobject_cast<AccountEmailSheet *>(f.form->openSheet());
+    ASSERT_TRUE(email);
+    EXPECT_EQ(heard(email), QStringLiteral("Change email"));
+    email->emailField()->lineEdit()->setText(QStringLiteral("next@example.com"));
+    email->passwordField()->lineEdit()->setText(QStringLiteral("pw"));
+    email->submit();
+    ASSERT_TRUE(waitFor([&] { return email->codeStep() && !email->busy(); }));
+    EXPECT_EQ(heard(email), QStringLiteral("Verify new email"));
+}
+
 // Typing in the password sheet says no name: only the mismatch message, once when it appears and
 // once when it goes (a screen reader speaks every name change it hears, hidden labels' too).
 TEST(AccountSheets, TypingInThePasswordSheetSaysOnlyTheMessageThatChanged)

@@ -10,6 +10,7 @@
 #include "OstrelKit/Support/FriendlyError.h"
 
 #include <QCoro/QCoroSignal>
+#include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -78,6 +79,22 @@ TEST(NoteCategoryNameSheet, RefusesInvalidAndTakenNamesWhileTyped)
         EXPECT_EQ(sheet.primaryButton()->isEnabled(), c.canSave) << c.name;
         sheet.save();
         EXPECT_EQ(submitted, c.canSave ? 1 : 0) << c.name;
+    }
+}
+
+// A screen reader hears the sheet by its title and the field by its placeholder.
+TEST(NoteCategoryNameSheet, IsHeardByItsTitleAndTheFieldByItsPlaceholder)
+{
+    const auto noSubmit = [](QString) -> QCoro::Task<> { co_return; };
+    const auto heard = [](QObject *object) { return QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name); };
+    for (const bool rename : {false, true}) {
+        SCOPED_TRACE(rename ? "rename" : "create");
+        std::optional<NoteCategoryOut> edited;
+        if (rename)
+            edited = category("c1", "Work");
+        NoteCategoryNameSheet sheet(edited, {category("c1", "Work")}, noSubmit);
+        EXPECT_EQ(heard(&sheet), rename ? QStringLiteral("Rename category") : QStringLiteral("New category"));
+        EXPECT_EQ(heard(sheet.nameField()), QStringLiteral("Category name"));
     }
 }
 

@@ -11,6 +11,8 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/ColorMath.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/Motion.h"
 #include "Ostrel/Design/ProfileAvatarWidget.h"
 #include "OstrelKit/Auth/AvatarSettingsModel.h"
 #include "OstrelKit/Base/UserDefaults.h"
@@ -584,7 +586,8 @@ TEST(AppRailWidget, TheDigitHintsBorderLiesInsideItsFrame)
             QPainter painter(&image);
             // The frame's edges on pixel boundaries, so a pixel lies either inside or outside it.
             painter.translate(std::floor(badge.left()) - badge.left(), std::floor(badge.top()) - badge.top());
-            RailItemFace::paintBadge(painter, cell, QStringLiteral("1"), appearance);
+            RailItemFace::paintBadge(painter, cell, QStringLiteral("1"), appearance,
+                                    SystemColors::color(SystemColor::label, appearance));
         }
         const int left = int(std::floor(badge.left())), top = int(std::floor(badge.top()));
         const int side = RailItemFace::kBadge, middle = side / 2;
@@ -595,6 +598,45 @@ TEST(AppRailWidget, TheDigitHintsBorderLiesInsideItsFrame)
         for (const QPoint edge : {QPoint(left, top + middle), QPoint(left + side - 1, top + middle), QPoint(left + middle, top),
                                   QPoint(left + middle, top + side - 1)})
             EXPECT_NE(image.pixelColor(edge).rgba(), fillOnly.rgba()) << "no border at " << edge.x() << "," << edge.y();
+    }
+}
+
+// A section's digit hint is drawn in the button's contrast foreground (the secondary text
+// strengthened by the contrast setting), not in the label colour, in light and dark.
+TEST(AppRailWidget, TheDigitHintTakesTheContrastForeground)
+{
+    AppearanceRestore restore;
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const Appearance appearance = Appearance::named(dark, false);
+        AppearanceMonitor::shared().setOverride(appearance);
+        RailFixture f(false);
+        RailSectionButton *tasks = f.rail->button(S::tasks);
+        ASSERT_TRUE(tasks);
+        const auto visible = f.rail->visibleOrder();
+        const auto at = std::find(visible.begin(), visible.end(), S::tasks);
+        ASSERT_NE(at, visible.end());
+        const QString digit = QString::number(int(at - visible.begin()) + 1);
+        const QColor foreground = ContrastForeground::color(tasks, false);
+        ASSERT_NE(foreground.rgba(), SystemColors::color(SystemColor::label, appearance).rgba());
+
+        QPixmap expected = tasks->grab();  // no hints yet: the face alone
+        {
+            QPainter painter(&expected);
+            RailItemFace::paintBadge(painter, QRectF(tasks->rect()), digit, appearance, foreground);
+        }
+        f.rail->hintFade().moveTo(1.0, Motion::easeOut(0), false);
+        ASSERT_EQ(f.rail->hintFade().value(), 1.0);
+        const QImage shown = tasks->grab().toImage(), wanted = expected.toImage();
+        ASSERT_EQ(shown.size(), wanted.size());
+        const qreal ratio = shown.devicePixelRatio();
+        const QRect badge = QRectF(RailItemFace::badgeRect(QRectF(tasks->rect())).topLeft() * ratio,
+                                   RailItemFace::badgeRect(QRectF(tasks->rect())).size() * ratio).toAlignedRect();
+        int differing = 0;
+        for (int y = badge.top(); y <= badge.bottom(); ++y)
+            for (int x = badge.left(); x <= badge.right(); ++x)
+                differing += shown.pixel(x, y) != wanted.pixel(x, y);
+        EXPECT_EQ(differing, 0) << "pixels of the digit hint that are not the contrast foreground's";
     }
 }
 

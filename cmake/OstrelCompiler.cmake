@@ -30,6 +30,12 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 if(OSTREL_SANITIZE)
   add_compile_options(-fsanitize=address -fno-omit-frame-pointer ${OSTREL_UBSAN_COMPILE_OPTIONS})
+  # Clang 14 emits the stack-use-after-return checks into every function with a stack frame, but its
+  # runtime leaves them off unless ASAN_OPTIONS asks for them, which no run of ours does: dead code
+  # that cost about 3% of each unit's compile time.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options(-fsanitize-address-use-after-return=never)
+  endif()
   # GCC names AddressSanitizer builds by a macro of its own, Clang 14 only by __has_feature.
   add_compile_definitions(OSTREL_ASAN=1)
   add_link_options(-fsanitize=address,undefined)

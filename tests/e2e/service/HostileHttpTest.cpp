@@ -266,17 +266,26 @@ TEST(HostileHttp, ALargeChunkedUploadCompletesLikeOneWithALength)
         return statusOf(received);
     };
     qint64 lengthMs = 0, chunkedMs = 0;
+    const qint64 lengthCpuStart = cpuMs(service.processId());
     EXPECT_EQ(upload("Content-Length: " + QByteArray::number(body.size()), body, lengthMs), 201);
+    const qint64 lengthCpuMs = cpuMs(service.processId()) - lengthCpuStart;
     service.request("DELETE", QStringLiteral("/__test__/requests"));
     const qint64 before = residentKiB(service.processId(), "VmRSS:");
     const QByteArray chunks = chunked(body, 64 * 1024);
+    const qint64 chunkedCpuStart = cpuMs(service.processId());
     EXPECT_EQ(upload("Transfer-Encoding: chunked", chunks, chunkedMs), 201);
+    const qint64 chunkedCpuMs = cpuMs(service.processId()) - chunkedCpuStart;
     const qint64 peak = residentKiB(service.processId(), "VmHWM:");
-    std::printf("90 MB upload: %lld ms with a length, %lld ms in 64 KB chunks; resident %lld KiB before the chunked one, "
-                "peak %lld KiB\n",
-                static_cast<long long>(lengthMs), static_cast<long long>(chunkedMs), static_cast<long long>(before),
-                static_cast<long long>(peak));
-    EXPECT_LT(chunkedMs, 2 * lengthMs + 2000);
+    std::printf("90 MB upload: %lld ms (service CPU %lld ms) with a length, %lld ms (service CPU %lld ms) in 64 KB chunks; "
+                "resident %lld KiB before the chunked one, peak %lld KiB\n",
+                static_cast<long long>(lengthMs), static_cast<long long>(lengthCpuMs), static_cast<long long>(chunkedMs),
+                static_cast<long long>(chunkedCpuMs), static_cast<long long>(before), static_cast<long long>(peak));
+    // The service's own work: a decoder whose cost per chunk grows with what came before spends
+    // many times the CPU. Wall time moves with the machine's other load between the two uploads,
+    // so it only bounds a stall (reads that wait on a timer or for data already sent).
+    ASSERT_GE(lengthCpuStart, 0);
+    EXPECT_LT(chunkedCpuMs, 2 * lengthCpuMs + 500);
+    EXPECT_LT(chunkedMs, 4 * lengthMs + 30000);
     EXPECT_EQ(call(service.baseUrl(), "GET", QStringLiteral("/healthz"), {}).status, 200);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Plain calls to the stand-in for its own tests: a signed-in JSON call, a raw socket exchange,
-// and the service's resident memory.
+// and the service's resident memory and CPU time.
 
 #include "tests/support/StandInService.h"
 
@@ -30,5 +30,8 @@ int statusOf(const QByteArray &raw);
 
 // The service process's resident set now, and at its peak, in KiB (from /proc).
 qint64 residentKiB(qint64 pid, const char *field = "VmRSS:");
+
+// The CPU time (user + system) the service process has used so far, in milliseconds (from /proc).
+qint64 cpuMs(qint64 pid);
 
 } // namespace ostrel::test

@@ -843,11 +843,14 @@ void TaskCalendarPage::placeCalendarSidebar()
     QWidget *home = inline_ ? this : m_sidebarPopover;
     if (m_calendarSidebar->parentWidget() != home) {
         const bool shown = m_calendarSidebar->isVisibleTo(m_calendarSidebar->parentWidget());
+        // In its popover the sidebar takes the popover's whole frame, beside the board its own width.
         if (inline_) {
             m_calendarSidebar->setParent(this);
+            m_calendarSidebar->setFixedWidth(kCalendarSidebarWidth);
             m_calendarRow->insertWidget(1, m_calendarSidebar);
         } else {
             m_calendarSidebar->setParent(m_sidebarPopover);
+            m_calendarSidebar->setFixedWidth(kCalendarSidebarPopoverWidth);
             m_sidebarPopover->layout()->addWidget(m_calendarSidebar);
         }
         m_calendarSidebar->setVisible(shown || !inline_);

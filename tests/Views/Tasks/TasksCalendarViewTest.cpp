@@ -464,6 +464,7 @@ TEST(TaskCalendarPage, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
     EXPECT_TRUE(page.calendarSidebarPopover()->isVisible());
     EXPECT_EQ(page.calendarSidebar()->parentWidget(), page.calendarSidebarPopover());
     EXPECT_EQ(page.calendarSidebarPopover()->size(), QSize(280, 560));
+    EXPECT_EQ(page.calendarSidebar()->geometry(), QRect(0, 0, 280, 560)) << "the sidebar fills its popover";
     page.calendarState()->setAppActive(false);
     settlePage();
     EXPECT_FALSE(page.calendarSidebarPopover()->isVisible());
@@ -476,6 +477,7 @@ TEST(TaskCalendarPage, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
     EXPECT_FALSE(page.calendarSidebarPopover()->isVisible());
     EXPECT_EQ(page.calendarSidebar()->parentWidget(), &page);
     EXPECT_TRUE(page.calendarSidebar()->isVisible());
+    EXPECT_EQ(page.calendarSidebar()->width(), TaskCalendarPage::kCalendarSidebarWidth) << "inline again at its own width";
 }
 
 // The Calendar page plans with the Tasks section's placement: a task let go on the week's grid

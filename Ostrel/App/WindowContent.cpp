@@ -129,9 +129,9 @@ WindowContent::WindowContent(Options options, QWidget *parent)
         if (m_options.signOut)
             m_options.signOut();
     });
-    // The epoch of the moment the order was asked for: an order of an earlier account is dropped.
-    connect(m_rail, &AppRail::orderLoaded, this, [this, epoch = m_state->authEpoch()](const QStringList &order) {
-        m_state->railOrderLoaded(order, epoch);
+    // The epoch of the moment the order was last asked for: an order of an earlier account is dropped.
+    connect(m_rail, &AppRail::orderLoaded, this, [this](const QStringList &order) {
+        m_state->railOrderLoaded(order, m_railOrderEpoch);
     });
     connect(m_state, &WindowState::changed, this, &WindowContent::render);
     // Escape closes help; bound only while help shows, so it reaches the pages otherwise.
@@ -196,13 +196,19 @@ WindowContent::WindowContent(Options options, QWidget *parent)
     });
     m_observers.emplace_back(center, QStringLiteral("ostrel.authChanged"), [this](const Notification &) {
         m_state->accountChanged();
-        m_rail->loadOrder();
+        loadRailOrder();
         refreshGate();
     });
     render();
 }
 
 WindowContent::~WindowContent() = default;
+
+void WindowContent::loadRailOrder()
+{
+    m_railOrderEpoch = m_state->authEpoch();
+    m_rail->loadOrder();
+}
 
 QWidget *WindowContent::helpPage()
 {
@@ -444,7 +450,7 @@ void WindowContent::showEvent(QShowEvent *event)
     m_shown = true;
     if (!m_restorer && window() != this && m_options.environment.defaults)
         m_restorer = new WindowFrameRestorer(*window(), *m_options.environment.defaults, this);
-    m_rail->loadOrder();
+    loadRailOrder();
     m_state->contentShown();
     m_state->restoreLastLocation();
     m_meetings->setOnScreen(true);

@@ -102,6 +102,8 @@ protected:
 
 private:
     void render();
+    // Asks the rail for the account's order, remembering the account epoch it is asked for.
+    void loadRailOrder();
     // The section's page, made on the first call.
     QWidget *pageFor(AppSection section);
     QWidget *helpPage();
@@ -120,6 +122,8 @@ private:
     WindowState *m_state = nullptr;
     MeetingsSection *m_meetings = nullptr;
     AppRail *m_rail = nullptr;
+    // The account epoch when the rail was last asked for its order.
+    int m_railOrderEpoch = 0;
     QScrollArea *m_railScroll = nullptr;
     app::AppSections *m_host = nullptr;
     QWidget *m_sections = nullptr;

@@ -52,6 +52,13 @@ QCoro::Task<> ImportConnectedSource::loadSourceAvailability()
     const std::optional<QString> scope = m_model.scope();
     if (!scope)
         co_return;
+    // The model catches up with the account first, so that its own reset for this account does
+    // not count this very answer as stale.
+    if (m_model.m_observedScope != scope)
+        m_model.resetForAccountChange();
+    // What the service offers belongs to the account, not to the source picked meanwhile: only
+    // another account (or a later ask) makes this answer stale.
+    const std::uint64_t request = ++m_availabilityRequest;
     const auto read = m_model.m_env.sourceAvailability;
     std::map<QString, bool> answer;
     try {
@@ -60,7 +67,7 @@ QCoro::Task<> ImportConnectedSource::loadSourceAvailability()
         // Unknown: only the export road is offered.
         answer.clear();
     }
-    if (!self || self->scope() != scope || m_availability == answer)
+    if (!self || self->scope() != scope || request != m_availabilityRequest || m_availability == answer)
         co_return;
     m_availability = std::move(answer);
     emit self->changed();
@@ -184,6 +191,7 @@ QCoro::Task<> ImportConnectedSource::readConnected()
 
 void ImportConnectedSource::reset()
 {
+    ++m_availabilityRequest;
     m_availability.clear();
     m_recoveryRequired = false;
 }

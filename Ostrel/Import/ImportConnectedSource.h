@@ -11,6 +11,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QString>
 
+#include <cstdint>
 #include <exception>
 #include <map>
 
@@ -44,6 +45,8 @@ private:
 
     ImportViewModel &m_model;
     std::map<QString, bool> m_availability;
+    // The latest ask for m_availability; an account reset counts as a newer one.
+    std::uint64_t m_availabilityRequest = 0;
     bool m_recoveryRequired = false;
 };
 

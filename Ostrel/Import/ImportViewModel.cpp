@@ -663,6 +663,8 @@ void ImportViewModel::resetAfterCompletion()
 {
     if (m_draft)
         return;
+    // Left while signed out or for another account: the finished import no longer says this one imported.
+    m_completedInSession = m_run.hasImportedContent();
     resetReviewState();
     // The finished import's connection and listed sources are not the next import's.
     ++m_generation;

@@ -72,11 +72,16 @@ void WindowState::switchSection(AppSection section)
     settle();
 }
 
+void WindowState::personChose()
+{
+    m_calendarLaunchRestore.pending = false;
+    m_signInLanding.section.reset();
+}
+
 void WindowState::railSelect(AppSection section)
 {
     m_showHelp = false;
-    m_calendarLaunchRestore.pending = false;
-    m_signInLanding.section.reset();
+    personChose();
     if (section == AppSection::notes && m_notesFocusMode)
         setSectionSidebarCollapsed(AppSection::notes, false);
     switchSection(section);
@@ -359,6 +364,7 @@ void WindowState::openHelp(std::optional<HelpNavigationState::Location> location
         const bool isTopic = std::find(topics.begin(), topics.end(), section) != topics.end();
         m_help->open(HelpNavigationState::Location::article(isTopic ? section : QStringLiteral("getting-started")));
     }
+    personChose();
     m_showHelp = true;
     settle();
 }
@@ -506,6 +512,7 @@ void WindowState::handleShellCommand(const ShellCommand &command)
     case ShellCommand::Kind::section:
         if (const auto section = AppSections::fromRaw(command.section)) {
             m_showHelp = false;
+            personChose();
             switchSection(*section);
         }
         return;

@@ -268,6 +268,9 @@ private:
     // location and notifies; every public mutation ends with it.
     void settle();
     void applySignInLanding();
+    // The person picked where to be: a landing or calendar restore still waiting for its answer
+    // no longer moves the window (nor closes help under their typing).
+    void personChose();
     void applyNavSnapshot(const NavSnapshot &snapshot);
     void replaceCurrentNavigation();
     bool isSignedIn() const { return m_env.signedIn && m_env.signedIn(); }

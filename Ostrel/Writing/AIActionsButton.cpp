@@ -1,6 +1,8 @@
 #include "Ostrel/Writing/AIActionsButton.h"
 
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Environment.h"
@@ -65,7 +67,17 @@ QWidget *reviewColumn(const QString &label, const QString &text, bool current, Q
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     auto *caption = new QLabel(label, column);
-    caption->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::caption), QFont::DemiBold));
+    caption->setObjectName(current ? QStringLiteral("ai.preview.current.label") : QStringLiteral("ai.preview.result.label"));
+    // The caption style's font and its secondary, contrast-aware ink, again on each appearance change.
+    const auto style = [caption] {
+        caption->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::DemiBold, std::nullopt,
+                                                                   Environment::role(caption), ContrastForeground::effectiveAmount(caption))));
+        QPalette palette = caption->palette();
+        palette.setColor(QPalette::WindowText, ContrastForeground::color(caption, false));
+        caption->setPalette(palette);
+    };
+    style();
+    QObject::connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, caption, style);
     caption->setAccessibleName(label);
     DesignAccessibility::setRole(caption, QAccessible::Heading);
     layout->addWidget(caption);

@@ -304,6 +304,45 @@ TEST_F(ImportViewModelTest, CompletesOnceEveryPartHasItsReceiptAndTheOutboxIsEmp
     EXPECT_EQ(model.step(), GuidedImportStep::source);
 }
 
+// Leaving the finished import for another one asks again whether the account has imported: left
+// while signed out (or before the model caught up with another account), an import that only met
+// duplicates no longer counts as this account having imported once the account is back.
+TEST_F(ImportViewModelTest, LeavingACompletedImportRecountsWhetherTheAccountImported)
+{
+    struct Case {
+        const char *name;
+        std::optional<QString> leftAs;
+        bool imported;
+    };
+    const Case cases[] = {
+        {"left by the account", scope, true},
+        {"left signed out", std::nullopt, false},
+        {"left for another account", QStringLiteral("account-2"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes->scope = scope;
+        useCandidates({candidate(QStringLiteral("a.md"), "note")});
+        ImportViewModel model(environment());
+        model.readFiles({QStringLiteral("/x")}, false);
+        waitIdle(model);
+        reviewAllGroups(model);
+        chooseAll(model);
+        model.run().startImport();
+        ASSERT_TRUE(model.plan() && model.plan()->batches);
+        cacheReceipt(model.plan()->batches->front().id, R"({"id":"r1","label":"a","state":"done","created_at":"2026-01-02T00:00:00Z","items":[
+            {"id":"n1","key":"a.md","kind":"note","state":"duplicate"}]})");
+        fakes->queue.clear();
+        model.run().finishImportIfComplete();
+        ASSERT_EQ(model.step(), GuidedImportStep::completed);
+        fakes->scope = c.leftAs;
+        model.resetAfterCompletion();
+        fakes->scope = scope;
+        EXPECT_EQ(model.run().hasImportedContent(), c.imported);
+    }
+    fakes->scope = scope;
+}
+
 // A part's receipt that the read cache cannot give back (unreadable there) is taken from the
 // service's list as last loaded: the import still completes.
 TEST_F(ImportViewModelTest, APartWhoseReceiptOnlyTheServicesListHoldsStillCompletes)

@@ -5,6 +5,8 @@
 #include "Ostrel/Design/Typography.h"
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSemaphore>
+#include <QtCore/QTimer>
+#include <QCoro/QCoroSignal>
 
 #include <atomic>
 
@@ -991,6 +993,89 @@ TEST_F(ImportViewModelTest, AnAccessCheckOvertakenByAnotherSourceOrAccountGoesNo
         EXPECT_FALSE(model.desktop().checking());
     }
     fakes->scope = QStringLiteral("account-1");
+}
+
+// Which sources the service can connect belongs to the account: an answer is taken though the
+// person picked a source or started over while it was on its way (and on the page's first load
+// after signing in, which catches the model up with the account), and dropped when another
+// account signed in meanwhile, even one that has since signed out again, or a later ask overtook it.
+TEST_F(ImportViewModelTest, AConnectionOfferIsDroppedOnlyForAnotherAccountOrALaterAsk)
+{
+    struct Case {
+        const char *name;
+        std::optional<QString> builtFor;
+        std::function<void(ImportViewModel &, Fakes &)> meanwhile;
+        bool taken;
+    };
+    const std::optional<QString> first = QStringLiteral("account-1");
+    const std::vector<Case> cases = {
+        {"nothing", first, [](ImportViewModel &, Fakes &) {}, true},
+        {"a source chosen", first, [](ImportViewModel &m, Fakes &) { m.selectSource(GuidedImportSource::notion); }, true},
+        {"started over", first, [](ImportViewModel &m, Fakes &) { m.startOver(); }, true},
+        {"the page's first load after signing in", std::nullopt, [](ImportViewModel &m, Fakes &) { m.serviceList().loadHistory(); }, true},
+        {"another account", first, [](ImportViewModel &, Fakes &f) { f.scope = QStringLiteral("account-2"); }, false},
+        {"another account and back", first, [](ImportViewModel &m, Fakes &f) {
+             f.scope = QStringLiteral("account-2");
+             m.resetForAccountChange();
+             f.scope = QStringLiteral("account-1");
+             m.resetForAccountChange();
+         }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes->scope = c.builtFor;
+        ImportViewModel::Environment env = environment();
+        auto gate = std::make_shared<QTimer>();
+        gate->setSingleShot(true);
+        auto asked = std::make_shared<int>(0);
+        env.sourceAvailability = [gate, asked]() -> QCoro::Task<std::map<QString, bool>> {
+            ++*asked;
+            co_await qCoro(gate.get(), &QTimer::timeout);
+            std::map<QString, bool> offered{{QStringLiteral("notion"), true}};
+            co_return offered;
+        };
+        OAuthSession browser;
+        ConnectedImportSession connected(browser, nullptr);
+        env.connected = &connected;
+        ImportViewModel model(std::move(env));
+        fakes->scope = QStringLiteral("account-1");
+        model.connection().loadSourceAvailability();
+        ASSERT_EQ(*asked, 1);
+        c.meanwhile(model, *fakes);
+        gate->start(0);
+        QTest::qWait(50);
+        EXPECT_EQ(model.connection().availability(GuidedImportSource::notion), c.taken);
+    }
+    fakes->scope = QStringLiteral("account-1");
+}
+
+// Two asks in flight: the earlier answer, arriving last, does not overwrite the later one.
+TEST_F(ImportViewModelTest, AnOvertakenConnectionOfferIsDropped)
+{
+    ImportViewModel::Environment env = environment();
+    auto answers = std::make_shared<std::vector<std::pair<std::shared_ptr<QTimer>, bool>>>();
+    env.sourceAvailability = [answers]() -> QCoro::Task<std::map<QString, bool>> {
+        auto gate = std::make_shared<QTimer>();
+        gate->setSingleShot(true);
+        const bool offers = answers->empty();
+        answers->emplace_back(gate, offers);
+        co_await qCoro(gate.get(), &QTimer::timeout);
+        std::map<QString, bool> offered{{QStringLiteral("notion"), offers}};
+        co_return offered;
+    };
+    OAuthSession browser;
+    ConnectedImportSession connected(browser, nullptr);
+    env.connected = &connected;
+    ImportViewModel model(std::move(env));
+    model.connection().loadSourceAvailability();
+    model.connection().loadSourceAvailability();
+    ASSERT_EQ(answers->size(), 2u);
+    (*answers)[1].first->start(0);
+    QTest::qWait(30);
+    EXPECT_FALSE(model.connection().availability(GuidedImportSource::notion));
+    (*answers)[0].first->start(0);
+    QTest::qWait(30);
+    EXPECT_FALSE(model.connection().availability(GuidedImportSource::notion)) << "the earlier answer came last";
 }
 
 // The model keeps its jobs in parts; another account signing in leaves nothing of the last one in

@@ -9,6 +9,11 @@
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
+#include "tests/Views/Design/AppearanceRestore.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
 #include "Ostrel/Design/ActionFeedbackStore.h"
 #include "Ostrel/Writing/AIActionsButton.h"
@@ -611,6 +616,33 @@ TEST(AIActions, TheReviewSheetShowsTheActionAndSetsTheColumnsApart)
     const QColor c = shot.pixelColor(currentEdge * sheet.devicePixelRatioF());
     EXPECT_NE(a, c);
     EXPECT_GT(a.blue() - a.red(), c.blue() - c.red()) << "the accent (blue) in the proposed edge";
+}
+
+// Each column's label is a caption: the caption size at semibold, in the secondary text colour of
+// the appearance shown (not the label colour), following a switch between light and dark.
+TEST(AIActions, TheReviewColumnsAreLabelledInTheCaptionStyle)
+{
+    AppearanceRestore restore;
+    AppearanceMonitor::shared().setOverride(Appearance::light());
+    AIPreviewPayload payload;
+    payload.action = {QStringLiteral("polish"), QStringLiteral("Polish"), QStringLiteral("sparkles"), QString()};
+    payload.input = QStringLiteral("teh plan");
+    payload.result = QStringLiteral("The plan");
+    AIPreviewSheet sheet(payload, {});
+    sheet.show();
+    for (const Appearance appearance : {Appearance::light(), Appearance::darkAppearance()}) {
+        SCOPED_TRACE(appearance.dark ? "dark" : "light");
+        AppearanceMonitor::shared().setOverride(appearance);
+        for (const char *name : {"ai.preview.current.label", "ai.preview.result.label"}) {
+            SCOPED_TRACE(name);
+            auto *label = sheet.findChild<QLabel *>(QString::fromLatin1(name));
+            ASSERT_TRUE(label);
+            EXPECT_EQ(label->font(), Typography::font(Typography::pointSize(ContrastTextStyle::caption), QFont::DemiBold));
+            const QColor ink = label->palette().color(QPalette::WindowText);
+            EXPECT_EQ(ink, SystemAppearance::secondaryTextColor().resolve(appearance));
+            EXPECT_NE(ink, SystemColors::color(SystemColor::label, appearance));
+        }
+    }
 }
 
 TEST(TemplateSheet, GeneratesInsertsAndKeepsTheLastResultOnAFailure)

@@ -486,6 +486,59 @@ TEST(ShellState, SignInLandsByTheRailOrderAndSettlesWithTheRollout)
     EXPECT_FALSE(shell->signInLanding().section);
 }
 
+// A landing or calendar restore still waiting for its answers moves the window only while the
+// person has chosen nothing: after they open help, or ask for the section shown, the late rail
+// order and rollout leave the window (and help) where the person put it.
+TEST(ShellState, LateLandingAnswersLeaveThePersonsChoiceAlone)
+{
+    struct Case {
+        const char *name;
+        std::function<void(WindowState &)> choose;
+        bool helpShown;
+    };
+    const std::vector<Case> cases = {
+        {"help opened", [](WindowState &s) { s.toggleHelp(); }, true},
+        {"help opened at an article", [](WindowState &s) {
+             HelpRoute route;
+             route.kind = HelpRoute::Kind::help;
+             route.article = QStringLiteral("notes");
+             s.openHelpRoute(route);
+         }, true},
+        {"the section shown asked for", [](WindowState &s) { s.handleShellCommand(ShellCommand::showSection(QStringLiteral("notes"))); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Shell shell;
+        shell.defaults.set(QString::fromLatin1(RailOrder::kDefaultsKey), QStringLiteral("calendar,notes,tasks,meetings"));
+        shell->accountChanged();
+        ASSERT_EQ(shell->displayedAppSection(), S::notes);
+        ASSERT_EQ(shell->signInLanding().section, QStringLiteral("notes"));
+        c.choose(*shell);
+        shell->railOrderLoaded({"tasks", "calendar", "notes", "meetings"}, shell->authEpoch());
+        shell->applyCalendarRollout(true);
+        EXPECT_EQ(shell->displayedAppSection(), S::notes);
+        EXPECT_EQ(shell->showHelp(), c.helpShown);
+        EXPECT_FALSE(shell->signInLanding().section);
+    }
+
+    // Tasks shown while the calendar restore waits for its rollout; help opened meanwhile stays.
+    Shell first;
+    first->restoreLastLocation();
+    first->setCalendarAppEnabled(true);
+    first->switchSection(S::calendar);
+    WindowState::Environment env;
+    env.signedIn = [] { return true; };
+    env.defaults = &first.defaults;
+    WindowState second(env);
+    second.contentShown();
+    second.restoreLastLocation();
+    ASSERT_TRUE(second.calendarLaunchRestore().pending);
+    second.toggleHelp();
+    second.applyCalendarRollout(true);
+    EXPECT_EQ(second.displayedAppSection(), S::tasks);
+    EXPECT_TRUE(second.showHelp());
+}
+
 TEST(ShellState, TheLastLocationIsSavedAndRestoredWithTheCalendarWaitingForItsRollout)
 {
     Shell first;

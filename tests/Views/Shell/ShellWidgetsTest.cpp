@@ -1049,6 +1049,95 @@ TEST(ShellWindow, TheHelpSidebarFollowsTheShellsFlagBothWays)
     EXPECT_TRUE(shell->state().helpSidebarCollapsed());
 }
 
+// The service's rail order of an account signed in later still decides where that account lands:
+// each load is compared with the account of its own request, not of the window's first one.
+TEST(ShellWindow, AnotherAccountLandsByTheRailOrderTheServiceHolds)
+{
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    QString account = QStringLiteral("A");
+    std::map<QString, QStringList> served{{QStringLiteral("B"), {"tasks", "notes", "meetings", "calendar"}}};
+    WindowContent::Options options = signedInShellOptions(defaults, center);
+    options.environment.accountID = [&]() -> std::optional<QString> { return account; };
+    options.railRemote.fetch = [&](std::function<void(bool, std::optional<QStringList>)> done) {
+        const auto found = served.find(account);
+        done(true, found == served.end() ? std::nullopt : std::optional<QStringList>(found->second));
+    };
+    QMainWindow window;
+    auto *shell = new WindowContent(options);
+    window.setCentralWidget(shell);
+    window.resize(1100, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    shell->state().switchSection(S::notes);
+
+    account = QStringLiteral("B");
+    center.post(QStringLiteral("ostrel.authChanged"));
+    EXPECT_EQ(shell->state().displayedAppSection(), S::tasks);
+    EXPECT_EQ(shell->state().signInLanding().section, QStringLiteral("tasks")) << "the calendar rollout is still to come";
+    shell->state().applyCalendarRollout(false);
+    EXPECT_EQ(shell->state().displayedAppSection(), S::tasks);
+    EXPECT_FALSE(shell->state().signInLanding().section) << "both answers are in";
+}
+
+// The account's rail order answers late: by then the person has opened help and is typing into
+// its search. The answer neither moves the window nor takes help away from under the keys; an
+// order asked for an account that has since signed out or switched is dropped as well.
+TEST(ShellWindow, ALateRailOrderLeavesHelpAndItsTypingInPlace)
+{
+    TempFolder folder;
+    UserDefaults defaults(folder.file(QStringLiteral("defaults.json")));
+    NotificationCenter center;
+    QString account = QStringLiteral("A");
+    bool signedIn = true;
+    std::vector<std::function<void(bool, std::optional<QStringList>)>> waiting;
+    WindowContent::Options options = signedInShellOptions(defaults, center);
+    options.environment.signedIn = [&] { return signedIn; };
+    options.environment.accountID = [&]() -> std::optional<QString> { return account; };
+    options.railRemote.fetch = [&](std::function<void(bool, std::optional<QStringList>)> done) { waiting.push_back(std::move(done)); };
+    QMainWindow window;
+    auto *shell = new WindowContent(options);
+    window.setCentralWidget(shell);
+    window.resize(1100, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QStringList tasksFirst{"tasks", "notes", "meetings", "calendar"};
+
+    account = QStringLiteral("B");
+    center.post(QStringLiteral("ostrel.authChanged"));
+    ASSERT_EQ(shell->state().displayedAppSection(), S::meetings);
+    ASSERT_FALSE(waiting.empty());
+    shell->state().toggleHelp();
+    QPointer<HelpWorkspace> help = qobject_cast<HelpWorkspace *>(shell->helpWidget());
+    ASSERT_TRUE(help);
+    QLineEdit *input = help->searchField()->input();
+    QTest::mouseClick(input, Qt::LeftButton);
+    QTest::keyClicks(input, QStringLiteral("cal"));
+    waiting.back()(true, tasksFirst);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    ASSERT_TRUE(help) << "help was torn down under the typing";
+    QTest::keyClicks(input, QStringLiteral("endar"));
+    EXPECT_EQ(input->text(), QStringLiteral("calendar"));
+    EXPECT_TRUE(shell->state().showHelp());
+    EXPECT_EQ(shell->state().displayedAppSection(), S::meetings);
+
+    // Asked for C, answered after C signed out: nothing lands.
+    shell->state().toggleHelp();
+    account = QStringLiteral("C");
+    center.post(QStringLiteral("ostrel.authChanged"));
+    ASSERT_TRUE(shell->state().signInLanding().section);
+    const AppSection landed = shell->state().displayedAppSection();
+    const auto askedForC = waiting.back();
+    signedIn = false;
+    center.post(QStringLiteral("ostrel.authChanged"));
+    askedForC(true, QStringList{"notes", "tasks", "meetings", "calendar"});
+    EXPECT_EQ(shell->state().displayedAppSection(), landed);
+}
+
 TEST(ShellWindow, EachSectionPageKeepsItsDividerPositions)
 {
     TempFolder folder;

@@ -5,6 +5,7 @@
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeySequence>
+#include <QtGui/QUndoStack>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
@@ -72,10 +73,62 @@ void textAreaRun(Edit *edit, EditCommand command)
     }
 }
 
+// The window's undo history where the keyboard is: the stack of the nearest page up from the
+// focus that keeps one, else that of the one page on screen that does (the focus may sit in the
+// rail or nowhere after a click on a control that takes none).
+QUndoStack *undoStackOf(QWidget *focus)
+{
+    QWidget *window = focus ? focus->window() : QApplication::activeWindow();
+    for (QWidget *w = focus; w; w = w->parentWidget()) {
+        if (auto *stack = w->findChild<QUndoStack *>(QString(), Qt::FindDirectChildrenOnly))
+            return stack;
+        if (w->isWindow())
+            break;
+    }
+    if (!window)
+        return nullptr;
+    QUndoStack *shown = nullptr;
+    for (QUndoStack *stack : window->findChildren<QUndoStack *>()) {
+        auto *owner = qobject_cast<QWidget *>(stack->parent());
+        if (!owner || !owner->isVisible())
+            continue;
+        if (shown)
+            return nullptr;
+        shown = stack;
+    }
+    return shown;
+}
+
+bool textHasOwnUndo(EditCommand command, QWidget *focus)
+{
+    const bool undo = command == EditCommand::undo;
+    if (QLineEdit *line = lineEditOf(focus))
+        return !line->isReadOnly() && (undo ? line->isUndoAvailable() : line->isRedoAvailable());
+    if (auto *area = qobject_cast<QTextEdit *>(focus))
+        return textAreaEnabled(area, command);
+    if (auto *plain = qobject_cast<QPlainTextEdit *>(focus))
+        return textAreaEnabled(plain, command);
+    return false;
+}
+
+// The stack that Undo or Redo acts on: a field's own typing comes first, an editor of its own
+// keeps its commands; otherwise the page's steps (a task completed, a list moved).
+QUndoStack *historyFor(EditCommand command, QWidget *focus)
+{
+    if ((command != EditCommand::undo && command != EditCommand::redo) || targetOf(focus) || textHasOwnUndo(command, focus))
+        return nullptr;
+    QUndoStack *stack = undoStackOf(focus);
+    if (!stack || !(command == EditCommand::undo ? stack->canUndo() : stack->canRedo()))
+        return nullptr;
+    return stack;
+}
+
 } // namespace
 
 bool enabled(EditCommand command, QWidget *focus)
 {
+    if (historyFor(command, focus))
+        return true;
     if (EditCommandTarget *target = targetOf(focus))
         return target->editCommandEnabled(command);
     if (QLineEdit *line = lineEditOf(focus)) {
@@ -103,6 +156,13 @@ bool run(EditCommand command, QWidget *focus)
 {
     if (!enabled(command, focus))
         return false;
+    if (QUndoStack *stack = historyFor(command, focus)) {
+        if (command == EditCommand::undo)
+            stack->undo();
+        else
+            stack->redo();
+        return true;
+    }
     if (EditCommandTarget *target = targetOf(focus)) {
         target->runEditCommand(command);
         return true;
@@ -165,8 +225,16 @@ void addTo(QMenu *menu)
     }
     QObject::connect(menu, &QMenu::aboutToShow, menu, [actions] {
         QWidget *focus = QApplication::focusWidget();
-        for (const auto &[action, command] : actions)
+        for (const auto &[action, command] : actions) {
             action->setEnabled(enabled(command, focus));
+            // A page's step says what it takes back: "Undo Complete Task".
+            if (command != EditCommand::undo && command != EditCommand::redo)
+                continue;
+            const QString verb = Strings::TextLookup::localizedText(command == EditCommand::undo ? "Undo" : "Redo");
+            const QUndoStack *stack = historyFor(command, focus);
+            const QString step = stack ? (command == EditCommand::undo ? stack->undoText() : stack->redoText()) : QString();
+            action->setText(step.isEmpty() ? verb : verb + QLatin1Char(' ') + step);
+        }
     });
 }
 

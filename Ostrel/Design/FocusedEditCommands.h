@@ -1,7 +1,8 @@
 #pragma once
 
 // The Edit menu's standard commands on the field or editor that has the keyboard: a text field,
-// a text area, or a widget that edits text of its own (EditCommandTarget).
+// a text area, or a widget that edits text of its own (EditCommandTarget). Undo and Redo that no
+// field takes go to the undo steps of the page around the keyboard (a QUndoStack it owns).
 
 #include "Ostrel/Design/EditCommandTarget.h"
 

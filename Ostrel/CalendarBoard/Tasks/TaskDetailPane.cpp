@@ -295,6 +295,10 @@ void TaskDetailPane::makeHeader(QVBoxLayout *body)
     m_actions->setTone(ActionTone::neutral);
     m_actions->setStyle(HeaderActionStyle::subtleSolid);
     header->addWidget(m_actions);
+    // The keyboard goes along the row as it is drawn; the insert menu, made after the writing
+    // tools, would come after them.
+    QWidget::setTabOrder(m_insert, m_ai->menu());
+    QWidget::setTabOrder(m_ai->menu(), m_actions);
     body->addWidget(m_header);
     // The row may narrow past the titled "Insert": it then shows its symbol only.
     m_insert->setMinimumWidth(m_insert->sizeHint().width());

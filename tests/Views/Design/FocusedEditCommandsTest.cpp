@@ -2,12 +2,14 @@
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QUndoStack>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -106,6 +108,75 @@ TEST(FocusedEditCommands, TheEditMenuActsOnTheFieldOrEditorThatHasTheKeyboard)
     for (const char *name : {"undo", "redo", "cut", "copy", "paste", "select-all"})
         EXPECT_FALSE(menuAction(menu, name)->isEnabled()) << name;
     EXPECT_FALSE(FocusedEditCommands::run(EditCommand::paste, label));
+}
+
+// A page's own steps (a task completed) are the window's undo history: the menu names the step,
+// takes it back and does it again, from a control of the page or from outside every page, while a
+// field's own typing still comes first.
+TEST(FocusedEditCommands, UndoReachesTheStepsOfThePageOnScreen)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *rail = new QPushButton(QStringLiteral("Tasks"), &window);
+    auto *page = new QWidget(&window);
+    auto *pageLayout = new QVBoxLayout(page);
+    auto *box = new QPushButton(QStringLiteral("done"), page);
+    auto *search = new QLineEdit(page);
+    pageLayout->addWidget(box);
+    pageLayout->addWidget(search);
+    layout->addWidget(rail);
+    layout->addWidget(page);
+    auto *steps = new QUndoStack(page);
+    int done = 0;
+    struct Step : QUndoCommand {
+        Step(int &count) : QUndoCommand(QStringLiteral("Complete Task")), count(count) {}
+        void redo() override { ++count; }
+        void undo() override { --count; }
+        int &count;
+    };
+    steps->push(new Step(done));
+    ASSERT_EQ(done, 1);
+    QMenu menu;
+    FocusedEditCommands::addTo(&menu);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    for (QWidget *focus : {static_cast<QWidget *>(box), static_cast<QWidget *>(rail)}) {
+        SCOPED_TRACE(focus == box ? "in the page" : "outside it");
+        focus->setFocus();
+        Q_EMIT menu.aboutToShow();
+        ASSERT_TRUE(menuAction(menu, "undo")->isEnabled());
+        EXPECT_EQ(menuAction(menu, "undo")->text(), QStringLiteral("Undo Complete Task"));
+        EXPECT_FALSE(menuAction(menu, "redo")->isEnabled());
+        menuAction(menu, "undo")->trigger();
+        EXPECT_EQ(done, 0);
+        Q_EMIT menu.aboutToShow();
+        EXPECT_FALSE(menuAction(menu, "undo")->isEnabled());
+        EXPECT_EQ(menuAction(menu, "undo")->text(), QStringLiteral("Undo"));
+        EXPECT_EQ(menuAction(menu, "redo")->text(), QStringLiteral("Redo Complete Task"));
+        menuAction(menu, "redo")->trigger();
+        EXPECT_EQ(done, 1);
+    }
+
+    // Typing in the page's field is undone first; then the page's step.
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("milk"));
+    Q_EMIT menu.aboutToShow();
+    EXPECT_EQ(menuAction(menu, "undo")->text(), QStringLiteral("Undo"));
+    menuAction(menu, "undo")->trigger();
+    EXPECT_EQ(search->text(), QString());
+    EXPECT_EQ(done, 1);
+    Q_EMIT menu.aboutToShow();
+    menuAction(menu, "undo")->trigger();
+    EXPECT_EQ(done, 0);
+
+    // A page off screen is not the window's history.
+    steps->redo();
+    page->hide();
+    rail->setFocus();
+    Q_EMIT menu.aboutToShow();
+    EXPECT_FALSE(menuAction(menu, "undo")->isEnabled());
 }
 
 } // namespace

@@ -314,6 +314,33 @@ TEST(TaskDetailColumn, TheInsertMenuDropsItsTitleOnlyWhenTheRowIsTooNarrow)
     EXPECT_EQ(insert->title(), Strings::Notes::insert());
 }
 
+// Tab and Shift+Tab go through the header's menus in the order the row shows them.
+TEST(TaskDetailColumn, TabFollowsTheHeaderMenusInTheirRowOrder)
+{
+    DetailBed bed;
+    TaskDetailPane pane(bed.model.get());
+    pane.resize(700, 900);
+    pane.show();
+    pane.render();
+    settleColumn();
+    QApplication::setActiveWindow(&pane);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    QWidget *insert = pane.findChild<DetailCommandMenu *>(QStringLiteral("tasks.detail.insert"));
+    QWidget *writing = pane.findChild<WritingToolsMenu *>();
+    QWidget *actions = pane.findChild<DetailCommandMenu *>(QStringLiteral("tasks.detail.actions"));
+    ASSERT_TRUE(insert && writing && actions);
+    insert->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), insert);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), writing);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), actions);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), writing);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), insert);
+}
+
 // The header's three menus are the house's command menus: "Insert" (subtle, the plus), the
 // writing tools (the sparkles in the accent) and the task actions (subtle, the ellipsis, never
 // titled); a command chosen in the open menu runs once the menu has closed.

@@ -162,12 +162,24 @@ ListSelectionContextMenu::ListSelectionContextMenu(QAbstractItemView *list, int 
     : QObject(list), m_row(list->viewport()), m_list(list), m_idRole(idRole)
 {
     m_row->installEventFilter(this);
+    // The menu key (and Shift+F10) reaches the list itself, not its viewport.
+    list->installEventFilter(this);
 }
 
 bool ListSelectionContextMenu::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_row && event->type() == QEvent::ContextMenu && m_row->isVisible())
         return present(static_cast<QContextMenuEvent *>(event)->pos());
+    if (m_list && watched == m_list && m_list->isVisible()) {
+        const bool menuKey = event->type() == QEvent::ContextMenu
+                             && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard;
+        const auto *key = event->type() == QEvent::KeyPress ? static_cast<QKeyEvent *>(event) : nullptr;
+        const bool shiftF10 = key && key->key() == Qt::Key_F10
+                              && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
+        // From the keyboard the menu is the current row's, under that row.
+        if ((menuKey || shiftF10) && m_list->currentIndex().isValid())
+            return present(m_list->visualRect(m_list->currentIndex()).center());
+    }
     return false;
 }
 

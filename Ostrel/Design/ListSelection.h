@@ -66,8 +66,9 @@ class ListSelectionContextMenu : public QObject {
     Q_OBJECT
 public:
     explicit ListSelectionContextMenu(QWidget *row);
-    // Over the rows of an item view, each known by its id under `idRole`: a right-click on a row
-    // prepares and asks for that row; one beside the rows, or on a row without an id, passes on.
+    // Over the rows of an item view, each known by its id under `idRole`: a right-click on a row,
+    // or the menu key or Shift+F10 on the current row, prepares and asks for that row; one beside
+    // the rows, or on a row without an id, passes on.
     ListSelectionContextMenu(QAbstractItemView *list, int idRole);
 
     std::function<void()> prepare = [] {};

@@ -7,6 +7,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -231,12 +232,12 @@ void RowTitle::mousePressEvent(QMouseEvent *event)
         return;
     }
     const Qt::KeyboardModifiers mods = event->modifiers();
-    if (mods & (Qt::ControlModifier | Qt::ShiftModifier)) {
-        if (onModifiedClick)
-            onModifiedClick();
+    if ((mods & (Qt::ControlModifier | Qt::ShiftModifier)) && onModifiedClick) {
+        onModifiedClick();
         event->accept();
         return;
     }
+    m_lastMouseDown = uptime();
     if (onMouseDown)
         onMouseDown();
     // Mouse events arrive in viewport coordinates, which here are the title's own (no frame).
@@ -285,11 +286,23 @@ void RowTitle::mouseReleaseEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    // A plain click: editing starts with the insertion point under the click.
+    // A plain click: editing starts with the insertion point under the click, unless the press
+    // was held a second or more (a drag that never moved is no request to edit).
     m_pressPoint.reset();
+    event->accept();
+    if (!m_editing && uptime() - m_lastMouseDown >= kClickEditWindow)
+        return;
     setFocus(Qt::MouseFocusReason);
     setTextCursor(cursorForPosition(event->position().toPoint()));
-    event->accept();
+}
+
+void RowTitle::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (m_editing) {
+        QPlainTextEdit::contextMenuEvent(event);
+        return;
+    }
+    event->ignore();
 }
 
 void RowTitle::hideEvent(QHideEvent *event)

@@ -6,6 +6,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtWidgets/QPlainTextEdit>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -46,8 +47,14 @@ public:
     std::function<void(const RowDragUpdate &)> onReorderChange;
     std::function<void()> onReorderEnd;
     std::function<void()> onReorderCancel;
-    // A click with Ctrl or Shift (the list's multi-selection) goes here and does nothing else.
+    // A click with Ctrl or Shift (the list's multi-selection) goes here and does nothing else;
+    // without it such a click is a plain one.
     std::function<void()> onModifiedClick;
+    // Seconds on a steady clock; a press released a second or more later starts no editing.
+    std::function<double()> uptime = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    static constexpr double kClickEditWindow = 1.0;
     static constexpr double kReorderThreshold = 12;
     bool reordering() const { return m_reordering; }
 
@@ -71,6 +78,8 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    // Outside editing a right click is the row's (its menu); while editing, the text's.
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -88,6 +97,7 @@ private:
     bool m_ending = false;
     bool m_focusPending = false;
     std::optional<QPointF> m_pressPoint;
+    double m_lastMouseDown = 0;
     bool m_reordering = false;
     QTimer m_caretBlink;
     bool m_caretOn = true;

@@ -543,8 +543,7 @@ QWidget *MeetingTasksCard::makeRow(const VisibleRow &visible, const Group &group
             endDrag();
     };
     title->onReorderCancel = [this] { m_drag->reset(); };
-    // A right click on the title opens the row's menu.
-    title->setContextMenuPolicy(Qt::NoContextMenu);
+    // A right click on the title opens the row's menu, the text's own while it is edited.
     title->onEditingChanged = [this, id](bool editing) {
         if (editing)
             setEditingID(id);

@@ -105,6 +105,19 @@ TasksSidebar::TasksSidebar(TasksPageModel *model, UserDefaults *defaults, QWidge
 
 namespace {
 
+// The row's count after its title: in its text (which searches and summaries read) and for the
+// delegate to draw.
+void showCount(QListWidgetItem *item, const TasksSidebarRow &row)
+{
+    if (row.count) {
+        item->setText(row.title + QStringLiteral("    ") + QString::number(*row.count));
+        item->setData(SidebarRowDelegate::countRole, QString::number(*row.count));
+    } else {
+        item->setText(row.title);
+        item->setData(SidebarRowDelegate::countRole, QVariant());
+    }
+}
+
 Qt::ItemFlags sidebarItemFlags(const TasksSidebarRow &row)
 {
     if (row.kind == TasksSidebarRow::Kind::header)
@@ -235,12 +248,18 @@ QCoro::Task<> TasksSidebar::renameTagRow(QPointer<TasksSidebar> self, QString fr
 void TasksSidebar::render(const std::vector<TasksSidebarRow> &rows)
 {
     m_shown = rows;
-    // Rebuilt only when something in it changed, so an edit in place is not thrown away.
+    // Rebuilt only when something in it changed, so an edit in place is not thrown away. A count
+    // alone (a task added or done) is taken in place: rebuilding every row and header costs a
+    // quick add its frame. A count of another number of digits may wrap a title: rebuilt.
     QStringList signature;
-    for (const TasksSidebarRow &row : m_shown)
-        signature << row.objectName + row.title + (row.selected ? QStringLiteral("*") : QString())
-                + (row.count ? QString::number(*row.count) : QString())
+    QStringList counts;
+    for (const TasksSidebarRow &row : m_shown) {
+        const QString count = row.count ? QString::number(*row.count) : QString();
+        signature << row.objectName + row.title + (row.selected ? QStringLiteral("*") : QString()) + QString::number(count.size())
                 + (row.busy ? QStringLiteral("~") : QString()) + QChar(0x1E) + row.icon + QChar(0x1E) + row.listColor.value_or(QString());
+        counts << count;
+    }
+    const QString joinedCounts = counts.join(QChar(0x1F));
     // A change of sort alone may leave the rows as they were, but not the sort buttons' checks.
     if (m_organizer)
         for (const char *section : {TasksPageSpecs::kListsOrganizer, TasksPageSpecs::kTagsOrganizer})
@@ -254,6 +273,13 @@ void TasksSidebar::render(const std::vector<TasksSidebarRow> &rows)
         return;
     }
     if (property("signature").toString() == joined) {
+        if (property("counts").toString() != joinedCounts) {
+            const QSignalBlocker block(this);
+            for (const TasksSidebarRow &row : m_shown)
+                if (QListWidgetItem *item = sidebarItem(row.objectName); item && row.kind != TasksSidebarRow::Kind::header)
+                    showCount(item, row);
+            setProperty("counts", joinedCounts);
+        }
         showDropTargets();
         return;
     }
@@ -266,6 +292,7 @@ void TasksSidebar::render(const std::vector<TasksSidebarRow> &rows)
             return;
         }
     setProperty("signature", joined);
+    setProperty("counts", joinedCounts);
     // A read redraws the rows often: not heard again under the keyboard.
     std::optional<RowsRemade> remade(std::in_place, this, int(TaskItemRole::objectName));
     const QSignalBlocker block(this);
@@ -287,10 +314,7 @@ void TasksSidebar::render(const std::vector<TasksSidebarRow> &rows)
             item->setData(SidebarRowDelegate::listColorRole, *row.listColor);
         if (row.kind == TasksSidebarRow::Kind::today)
             item->setData(SidebarRowDelegate::tintRole, int(SidebarRowDelegate::Tint::todayYellow));
-        if (row.count) {
-            item->setText(row.title + QStringLiteral("    ") + QString::number(*row.count));
-            item->setData(SidebarRowDelegate::countRole, QString::number(*row.count));
-        }
+        showCount(item, row);
         if (row.kind == TasksSidebarRow::Kind::header) {
             QFont font = item->font();
             font.setBold(true);

@@ -252,6 +252,46 @@ TEST(ListSelectionContextMenu, RightClickShowsTheCommandsAndRunsTheChosenOneAfte
     menu->openMenu()->close();
 }
 
+// From the keyboard (the menu key, Shift+F10) the menu is the current row's; a heading row
+// without an id, or no current row, passes the key on.
+TEST(ListSelectionContextMenu, TheMenuKeyOpensTheCurrentRowsMenu)
+{
+    constexpr int idRole = Qt::UserRole + 7;
+    QListWidget list;
+    for (const char *id : {"a", "", "c"}) {
+        auto *item = new QListWidgetItem(QString::fromLatin1(id).isEmpty() ? QStringLiteral("Heading") : QString::fromLatin1(id));
+        item->setData(idRole, QString::fromLatin1(id));
+        list.addItem(item);
+    }
+    auto *menu = new ListSelectionContextMenu(&list, idRole);
+    QStringList prepared;
+    menu->prepareRow = [&](const QString &id) { prepared << id; };
+    menu->rowCommands = [](const QString &) { return std::vector<Command>{command("Pin", "pin")}; };
+    list.resize(200, 120);
+    list.show();
+    const auto menuKey = [&] {
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), list.mapToGlobal(QPoint(5, 5)));
+        return QApplication::sendEvent(&list, &event) && event.isAccepted();
+    };
+
+    list.setCurrentRow(2);
+    EXPECT_TRUE(menuKey());
+    EXPECT_EQ(prepared, QStringList{QStringLiteral("c")});
+    ASSERT_NE(menu->openMenu(), nullptr);
+    menu->openMenu()->close();
+
+    list.setCurrentRow(0);
+    QTest::keyClick(&list, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(prepared, (QStringList{QStringLiteral("c"), QStringLiteral("a")}));
+    ASSERT_NE(menu->openMenu(), nullptr);
+    menu->openMenu()->close();
+
+    list.setCurrentRow(1);
+    menuKey();
+    QTest::keyClick(&list, Qt::Key_F10);   // F10 alone is no menu key
+    EXPECT_EQ(prepared.size(), 2);
+}
+
 // Choosing a command often rebuilds the list: the open menu and what it runs outlive the row.
 TEST(ListSelectionContextMenu, TheOpenMenuStillRunsItsCommandAfterTheRowIsGone)
 {

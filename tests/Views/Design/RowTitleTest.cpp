@@ -4,6 +4,7 @@
 #include "Ostrel/Design/Surfaces.h"
 #include "Ostrel/Design/SystemColors.h"
 
+#include <QtGui/QContextMenuEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
@@ -140,6 +141,79 @@ TEST(RowTitle, DragReordersAndClickEdits)
     title->hide();
     EXPECT_EQ(log.back(), QStringLiteral("cancel"));
     QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(20, 40));   // leaves no button held for later tests
+}
+
+// A click edits only when released within a second of its press; a Ctrl or Shift click with no
+// one to take it is a plain click.
+TEST(RowTitle, ClickEditsOnlySoonAfterItsPress)
+{
+    struct Case {
+        const char *name;
+        double held;
+        Qt::KeyboardModifiers modifiers;
+        bool edits;
+    };
+    const Case cases[] = {
+        {"quick click", 0.4, {}, true},
+        {"held a second", 1.0, {}, false},
+        {"held longer", 3.0, {}, false},
+        {"Ctrl without a handler", 0.1, Qt::ControlModifier, true},
+        {"Shift without a handler", 0.1, Qt::ShiftModifier, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto *title = new RowTitle(&window);
+        title->setTitle(QStringLiteral("Buy milk"));
+        title->setGeometry(0, 0, 300, 30);
+        window.resize(320, 60);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        title->clearFocus();
+        double now = 100;
+        title->uptime = [&now] { return now; };
+        QTest::mousePress(title->viewport(), Qt::LeftButton, c.modifiers, QPoint(20, 10));
+        now += c.held;
+        QTest::mouseRelease(title->viewport(), Qt::LeftButton, c.modifiers, QPoint(20, 10));
+        EXPECT_EQ(title->editing(), c.edits);
+        EXPECT_EQ(title->hasFocus(), c.edits);
+    }
+}
+
+// A right click on a title at rest opens its row's menu; while the title is edited, the text's own.
+TEST(RowTitle, RightClickIsTheRowsUnlessEditing)
+{
+    QWidget window;
+    auto *row = new QWidget(&window);
+    row->setGeometry(0, 0, 320, 60);
+    row->setContextMenuPolicy(Qt::CustomContextMenu);
+    int rowMenus = 0;
+    QObject::connect(row, &QWidget::customContextMenuRequested, row, [&rowMenus] { ++rowMenus; });
+    auto *title = new RowTitle(row);
+    title->setTitle(QStringLiteral("Buy milk"));
+    title->setGeometry(0, 0, 300, 30);
+    window.resize(320, 60);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    title->clearFocus();
+    const auto rightClick = [&] {
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 10), title->viewport()->mapToGlobal(QPoint(20, 10)));
+        QApplication::sendEvent(title->viewport(), &click);
+    };
+
+    rightClick();
+    EXPECT_EQ(rowMenus, 1);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    title->setFocus();
+    ASSERT_TRUE(title->editing());
+    rightClick();
+    EXPECT_EQ(rowMenus, 1);
+    QWidget *textMenu = QApplication::activePopupWidget();
+    EXPECT_NE(textMenu, nullptr);
+    if (textMenu)
+        textMenu->close();
 }
 
 // While the title is edited its insertion point is drawn in the accent choice's colour, with no

@@ -764,6 +764,52 @@ TEST(TasksPageWidget, TheSectionHeadersReadAsHeadingsHoldingTheirButtons)
     }
 }
 
+// A list's count that changes alone (a task added to it) is taken into its row in place: the
+// rows and the section headers with their buttons stay the ones on screen. A count that takes
+// another number of digits, or a row that changes otherwise, draws the rows anew.
+TEST(TasksPageWidget, ACountAloneIsTakenIntoItsRowInPlace)
+{
+    SidebarBed bed({QStringLiteral("ops")});
+    ASSERT_TRUE(bed.sidebar);
+    TasksSidebar *sidebar = bed.page->sidebar();
+    std::vector<TasksSidebarRow> rows = bed.page->spec().sidebar;
+    const auto alpha = std::find_if(rows.begin(), rows.end(), [](const TasksSidebarRow &r) { return r.objectName == QStringLiteral("tasks.sidebar.list.2"); });
+    ASSERT_NE(alpha, rows.end());
+    const auto header = [&]() -> QWidget * {
+        QListWidgetItem *item = bed.item(QStringLiteral("lists"));
+        return item ? bed.sidebar->itemWidget(item) : nullptr;
+    };
+    alpha->count = 3;
+    sidebar->render(rows);
+    ASSERT_TRUE(bed.item(QStringLiteral("list.2")) && header());
+    const struct {
+        const char *what;
+        std::optional<int> count;
+        QString title;
+        bool inPlace;
+    } cases[] = {
+        {"a count", 4, QStringLiteral("Alpha"), true},
+        {"another count", 7, QStringLiteral("Alpha"), true},
+        {"a count of two digits", 12, QStringLiteral("Alpha"), false},
+        {"no count", std::nullopt, QStringLiteral("Alpha"), false},
+        {"another title", std::nullopt, QStringLiteral("Alpha two"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QListWidgetItem *was = bed.item(QStringLiteral("list.2"));
+        QWidget *headerWas = header();
+        alpha->count = c.count;
+        alpha->title = c.title;
+        sidebar->render(rows);
+        QListWidgetItem *now = bed.item(QStringLiteral("list.2"));
+        ASSERT_TRUE(now);
+        EXPECT_EQ(now == was && header() == headerWas, c.inPlace);
+        EXPECT_EQ(now->data(SidebarRowDelegate::countRole).toString(), c.count ? QString::number(*c.count) : QString());
+        EXPECT_EQ(now->text(), c.count ? c.title + QStringLiteral("    ") + QString::number(*c.count) : c.title);
+        EXPECT_EQ(now->data(SidebarRowDelegate::titleRole).toString(), c.title);
+    }
+}
+
 // A tag renamed while another tag change is still under way is not renamed, and keeps its place.
 TEST(TasksPageWidget, TagRenameRefusedDuringAnotherTagChangeKeepsTheOrder)
 {

@@ -159,6 +159,16 @@ void TaskCommandModel::triggerToastAction()
         m_context.openToastTask(toast);
 }
 
+void TaskCommandModel::triggerToastAction(const std::optional<Uuid> &shown, bool offeredUndo)
+{
+    if (shown && m_toast && m_toast->id == *shown) {
+        triggerToastAction();
+        return;
+    }
+    if (offeredUndo && !m_toast)
+        sayUndoGone();
+}
+
 void TaskCommandModel::undoStepUndone(const Uuid &step)
 {
     if (m_toast && m_toast->undoStep == step)

@@ -114,6 +114,9 @@ public:
     static std::optional<QString> toastButtonLabel(const TaskToast &toast);
     // Runs the toast's action (once), or opens what it names, and hides the toast.
     void triggerToastAction();
+    // A card's press for the notice it showed (none once it left): where that notice is gone, it
+    // runs nothing, and says so when it offered an Undo and no newer notice stands.
+    void triggerToastAction(const std::optional<Uuid> &shown, bool offeredUndo);
     void dismissToast();
     // The window's undo stack, where it holds the steps: `undo` takes the step back through the
     // stack when it is the next one there to take back, and says whether it did (or finds it

@@ -55,7 +55,7 @@ private:
 TaskToastHost::TaskToastHost(QWidget *page, TaskCommandModel &commands)
     : QObject(page)
     , m_page(page)
-    , m_commands(commands)
+    , m_commands(&commands)
 {
     m_undo = new QUndoStack(page);
     QAction *undo = m_undo->createUndoAction(page);
@@ -74,7 +74,7 @@ TaskToastHost::TaskToastHost(QWidget *page, TaskCommandModel &commands)
     // The next render finds no notice: its card goes without leaving.
     connect(&commands, &TaskCommandModel::toastForgotten, this, [this] { m_pressed = true; });
     connect(&commands, &TaskCommandModel::undoStepAdded, page,
-            [this](const TaskCommandModel::UndoStep &step) { m_undo->push(new ModelUndoCommand(step, m_commands)); });
+            [this](const TaskCommandModel::UndoStep &step) { m_undo->push(new ModelUndoCommand(step, *m_commands)); });
     // The notice's Undo and the window's are one step: Ctrl+Z after the notice's Undo takes back
     // the step before it, and Ctrl+Shift+Z makes the change again.
     commands.setUndoStepRunner([undo = QPointer<QUndoStack>(m_undo)](const Uuid &id) {
@@ -128,7 +128,9 @@ void TaskToastHost::render(const std::optional<QString> &text, const QString &sy
         m_pressed = false;
         return;
     }
+    const std::optional<Uuid> toastID = m_commands && m_commands->toast() ? std::optional(m_commands->toast()->id) : std::nullopt;
     if (m_card && m_text == *text && m_symbol == symbol && m_action == action) {
+        m_toastID = toastID;
         place();
         return;
     }
@@ -140,6 +142,7 @@ void TaskToastHost::render(const std::optional<QString> &text, const QString &sy
     m_text = *text;
     m_symbol = symbol;
     m_action = action;
+    m_toastID = toastID;
     NotificationCardContent content;
     content.headline = *text;
     content.primaryLabel = action;
@@ -147,13 +150,20 @@ void TaskToastHost::render(const std::optional<QString> &text, const QString &sy
     content.tone = symbol == QLatin1String("checkmark.circle.fill") ? ActionTone::success : ActionTone::neutral;
     auto *card = new NotificationCard(content, NotificationCardPresentation::inApp, QIcon::fromTheme(QStringLiteral("ostrel")), m_page);
     card->setObjectName(QStringLiteral("tasks.toast"));
-    connect(card, &NotificationCard::activated, this, [this] {
+    // A card answers for the notice it shows: once it leaves or another takes the model's place
+    // before the page draws, its press reaches no other notice's action.
+    const bool offersUndo = action == Strings::Common::undo();
+    connect(card, &NotificationCard::activated, this, [this, card, offersUndo] {
         m_pressed = true;
-        m_commands.triggerToastAction();
+        if (!m_commands)
+            return;
+        const std::optional<Uuid> shown = card == m_card ? m_toastID : std::nullopt;
+        m_commands->triggerToastAction(shown, offersUndo);
     });
-    connect(card, &NotificationCard::closeRequested, this, [this] {
+    connect(card, &NotificationCard::closeRequested, this, [this, card] {
         m_pressed = true;
-        m_commands.dismissToast();
+        if (m_commands && card == m_card && m_commands->toast() && m_commands->toast()->id == m_toastID)
+            m_commands->dismissToast();
     });
     m_card = card;
     card->setGeometry(restingGeometry());

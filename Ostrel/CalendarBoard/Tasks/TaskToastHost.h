@@ -7,6 +7,7 @@
 // that Ctrl+Z and Ctrl+Shift+Z reach on the page.
 
 #include "Ostrel/CalendarBoard/Tasks/TaskCalendarPlanning.h"
+#include "OstrelKit/Base/Uuid.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -46,7 +47,10 @@ private:
     void remove(bool animated);
 
     QWidget *m_page;
-    TaskCommandModel &m_commands;
+    // The commands may go before the page and a card still on it.
+    QPointer<TaskCommandModel> m_commands;
+    // The notice the card shows.
+    std::optional<Uuid> m_toastID;
     QPointer<NotificationCard> m_card;
     QString m_text;
     QString m_symbol;

@@ -208,3 +208,87 @@ TEST(TaskToastHost, APlacementNoticeIsTheCommandsToastOnThePage)
     EXPECT_TRUE(QTest::qWaitFor([&] { return card.isNull(); }, 2000));
     EXPECT_EQ(host.undoStack()->count(), 0);
 }
+
+// A card answers for its own notice only. Pressed again after its Undo ran, while a newer notice
+// waits to be drawn, on its way out, or after the commands went, it runs nothing; where its Undo
+// can no longer run it says so, and a newer notice keeps its place.
+TEST(TaskToastHost, ACardPressedAfterItsNoticeWentRunsNothing)
+{
+    OwnerBed bed;
+    QWidget page;
+    page.resize(800, 600);
+    auto host = std::make_unique<TaskToastHost>(&page, bed.page->commands());
+    TaskCommandModel &commands = bed.page->commands();
+    const auto notice = [&](const QString &text, int &runs) {
+        TaskCommandModel::TaskToast toast;
+        toast.text = text;
+        toast.actionLabel = Strings::Common::undo();
+        toast.action = [&runs] { ++runs; };
+        commands.showToast(std::move(toast));
+    };
+    const auto draw = [&] {
+        const std::optional<TaskCommandModel::TaskToast> &toast = commands.toast();
+        host->render(toast ? std::optional(toast->text) : std::nullopt, toast ? toast->symbol : QString(),
+                     toast ? TaskCommandModel::toastButtonLabel(*toast) : std::nullopt);
+    };
+    const auto shownText = [&] { return commands.toast() ? commands.toast()->text : QString(); };
+    page.show();
+
+    int planned = 0;
+    notice(QStringLiteral("Planned for tomorrow"), planned);
+    draw();
+    ASSERT_TRUE(settledTaskNotice(&page));
+    QPointer<QAbstractButton> undo = taskNoticeButton(&page);
+    ASSERT_TRUE(undo);
+    // The page draws on its next turn: the pressed card is still there.
+    undo->click();
+    undo->click();
+    undo->click();
+    EXPECT_EQ(planned, 1) << "an Undo runs once";
+    EXPECT_EQ(shownText(), Strings::App::thisChangeCanNoLonger());
+
+    // A newer notice the page has not drawn yet: the old card does not run its Undo.
+    int first = 0;
+    int second = 0;
+    notice(QStringLiteral("First"), first);
+    draw();
+    ASSERT_TRUE(settledTaskNotice(&page));
+    undo = taskNoticeButton(&page);
+    ASSERT_TRUE(undo);
+    notice(QStringLiteral("Second"), second);
+    undo->click();
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 0) << "the newer notice's Undo is not the old card's";
+    EXPECT_EQ(shownText(), QStringLiteral("Second"));
+    draw();
+    QPointer<NotificationCard> card = settledTaskNotice(&page);
+    ASSERT_TRUE(card);
+    undo = taskNoticeButton(&page);
+    ASSERT_TRUE(undo);
+    undo->click();
+    EXPECT_EQ(second, 1) << "a live Undo runs";
+
+    // On its way out after its notice expired.
+    int expired = 0;
+    notice(QStringLiteral("Expired"), expired);
+    draw();
+    ASSERT_TRUE(card = settledTaskNotice(&page));
+    undo = card->findChild<QAbstractButton *>(QStringLiteral("notification.primary"));
+    commands.dismissToast();
+    draw();
+    ASSERT_TRUE(card && card->isVisible()) << "leaving";
+    undo->click();
+    EXPECT_EQ(expired, 0);
+    EXPECT_EQ(shownText(), Strings::App::thisChangeCanNoLonger());
+
+    // The commands go before the page and its card.
+    int orphan = 0;
+    notice(QStringLiteral("Orphan"), orphan);
+    draw();
+    ASSERT_TRUE(card = settledTaskNotice(&page));
+    undo = card->findChild<QAbstractButton *>(QStringLiteral("notification.primary"));
+    bed.page.reset();
+    undo->click();
+    EXPECT_EQ(orphan, 0);
+    host.reset();
+}

@@ -972,6 +972,25 @@ struct CalendarOnlyBed {
 
 } // namespace
 
+// The panel's rows name each task's list as the page last read the lists: a read that changes
+// only the lists (a list renamed, lists that arrive after the tasks) reaches the rows too.
+TEST(TaskCalendarPage, ThePanelsRowsFollowAListsOnlyRead)
+{
+    CalendarOnlyBed bed;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.board->model().tasks().size() == 2; }, 2000));
+    const auto rowsName = [&](const QString &name) {
+        const QList<QLabel *> labels = bed.board->taskPanel()->findChildren<QLabel *>();
+        return std::any_of(labels.begin(), labels.end(), [&](const QLabel *l) { return l->text().contains(name); });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowsName(QStringLiteral("Inbox")); }, 2000));
+
+    bed.service.lists = {list(1, QStringLiteral("Errands"), QStringLiteral("inbox"))};
+    runTask(bed.page->model().reads().readLists(true));
+    settlePage();
+    EXPECT_TRUE(rowsName(QStringLiteral("Errands")));
+    EXPECT_FALSE(rowsName(QStringLiteral("Inbox")));
+}
+
 // A quick add on the Calendar page makes its task and closes the capture row, but leaves the
 // page's selection (the drawer's task) alone: the model and the page state keep agreeing on it.
 TEST(TaskCalendarPage, AQuickAddLeavesTheDrawersTaskSelected)

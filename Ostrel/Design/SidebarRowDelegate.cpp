@@ -267,8 +267,11 @@ void SidebarRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 QWidget *SidebarRowDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
-    if (editor)
+    if (editor) {
         editor->setProperty(kTitleEditorProperty, true);
+        if (prepareTitleEditor)
+            prepareTitleEditor(editor, index);
+    }
     return editor;
 }
 

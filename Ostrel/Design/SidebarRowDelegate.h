@@ -2,6 +2,8 @@
 
 #include <QtWidgets/QStyledItemDelegate>
 
+#include <functional>
+
 namespace ostrel {
 
 struct Appearance;
@@ -31,6 +33,9 @@ public:
     static QColor tint(Tint tint, const Appearance &appearance);
 
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    // The owner's finishing of a row's title field (its placeholder, its name, what typing does).
+    std::function<void(QWidget *editor, const QModelIndex &index)> prepareTitleEditor;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

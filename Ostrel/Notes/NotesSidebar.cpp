@@ -16,6 +16,8 @@
 #include "Ostrel/Design/OrganizerDrag.h"
 #include "Ostrel/Design/OrganizerSortMenu.h"
 #include "Ostrel/Design/SessionScroll.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/UndoShortcuts.h"
 #include "Ostrel/Notes/NoteCategoryNameSheet.h"
 #include "Ostrel/Notes/NoteCategoryRowsAccessibility.h"
@@ -172,6 +174,14 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
     // would push the categories' header and its sort button past the visible edge).
     auto *rows = new SidebarRowDelegate(m_list);
     m_list->setItemDelegate(rows);
+    // A category's name field says what it takes; typing in it takes a refusal's reason away.
+    rows->prepareTitleEditor = [this](QWidget *editor, const QModelIndex &) {
+        if (auto *field = qobject_cast<QLineEdit *>(editor)) {
+            field->setPlaceholderText(Strings::Categories::categoryName());
+            field->setAccessibleName(Strings::Categories::categoryName());
+            connect(field, &QLineEdit::textEdited, m_error, &QWidget::hide);
+        }
+    };
     // Escape ends a rename without a change: a refusal shown for it goes too.
     connect(rows, &QAbstractItemDelegate::closeEditor, this, [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
         if (hint == QAbstractItemDelegate::RevertModelCache)
@@ -450,6 +460,10 @@ void NotesSidebar::renamed(QListWidgetItem *item)
     }
     // A refused name stays in the row's field with the reason under it, to be corrected.
     m_error->setText(*refusal);
+    QPalette palette = m_error->palette();
+    palette.setColor(QPalette::WindowText, SystemAppearance::readableColor(AppearanceMonitor::shared().current(),
+                                                                            DynamicColor::system(SystemColor::red)));
+    m_error->setPalette(palette);
     m_error->show();
     showName(category->name);
     const QString categoryID = category->id;

@@ -248,22 +248,10 @@ std::vector<ImportCandidate> candidates(const QString &text, const QString &file
     }
     auto has = [&](const char *name) { return columns.contains(QString::fromLatin1(name)); };
     Layout layout;
-    bool tasksOnly = false;
     if (has("type") && has("content") && has("priority") && has("indent")) {
         layout = Layout::todoist;
     } else if (has("type") && has("title")) {
         layout = Layout::own;
-    } else if (has("title") && !has("type") && (has("notes") || has("due date") || has("list") || has("completed"))) {
-        // The common task list of other apps ("Title, Notes, Due Date, List, Completed"): every
-        // row a task, its notes the detail.
-        layout = Layout::own;
-        tasksOnly = true;
-        static const QHash<QString, QString> aliases = {{"notes", "description"}, {"due date", "due"}};
-        for (QString &column : header) {
-            const auto alias = aliases.constFind(column);
-            if (alias != aliases.cend() && !columns.contains(*alias))
-                column = *alias;
-        }
     } else {
         throw Failure(QStringLiteral("This CSV format isn\u2019t supported."));
     }
@@ -302,13 +290,12 @@ std::vector<ImportCandidate> candidates(const QString &text, const QString &file
             kind = QStringLiteral("task");
             titleColumn = QStringLiteral("content");
         } else {
-            kind = tasksOnly ? QStringLiteral("task") : type;
+            kind = type;
             titleColumn = QStringLiteral("title");
         }
 
         QStringList warnings;
         bool blocked = false;
-        QStringList labelTags;
         QString title = row.value(titleColumn).trimmed();
         if (title.isEmpty()) {
             warnings.append(QStringLiteral("Missing title"));
@@ -317,21 +304,6 @@ std::vector<ImportCandidate> candidates(const QString &text, const QString &file
         if (kind != QLatin1String("note") && kind != QLatin1String("task")) {
             warnings.append(QStringLiteral("Unknown record type: ") + kind);
             blocked = true;
-        }
-        // Todoist writes a task's labels into its text ("Buy milk @errands"): they are its tags.
-        if (layout == Layout::todoist) {
-            static const QRegularExpression label(QStringLiteral("(^|\\s)@([\\p{L}\\p{N}_\\-]+)"),
-                                                  QRegularExpression::UseUnicodePropertiesOption);
-            QStringList labels;
-            for (auto it = label.globalMatch(title); it.hasNext();)
-                labels.append(it.next().captured(2));
-            if (!labels.isEmpty()) {
-                const QString rest = QString(title).replace(label, QStringLiteral("\\1")).simplified();
-                if (!rest.isEmpty()) {
-                    title = rest;
-                    labelTags = labels;
-                }
-            }
         }
         if (title.isEmpty())
             title = QStringLiteral("Untitled row %1").arg(number);
@@ -342,10 +314,6 @@ std::vector<ImportCandidate> candidates(const QString &text, const QString &file
         item.sourceMetadata[QStringLiteral("file")] = file;
         item.sourceMetadata[QStringLiteral("source_id")] = sourceID;
         item.sourceMetadata[QStringLiteral("format")] = format;
-        for (const QString &tag : labelTags) {
-            if (!item.tags.contains(tag, Qt::CaseInsensitive))
-                item.tags.append(tag);
-        }
         if (sourceIDs.contains(sourceID)) {
             warnings.append(QStringLiteral("Duplicate source ID"));
             blocked = true;

@@ -34,6 +34,8 @@ TEST(ImportCSV, RefusesBrokenFiles)
         {"\n\n,,\n", "This CSV is empty."},
         {"Type,type,title\n", "CSV column names must be unique."},
         {"name,notes\n", "This CSV format isn\u2019t supported."},
+        // A title column without a type column is neither layout.
+        {"Title,Notes,Due Date,List,Completed\nPay rent,By noon,2027-01-04,Home,No\n", "This CSV format isn\u2019t supported."},
         {"type,title\nnote,a,b\n", "CSV row 2 has a different number of columns."},
         {"type,title\n,,\nnote\n", "CSV row 2 has a different number of columns."},
         {"type,title\nnote,a\"b\"\n", "A CSV quote is misplaced."},
@@ -208,42 +210,15 @@ TEST(ImportCSV, ReadsTodoistExports)
     EXPECT_EQ(c[1].item.dueAt, QStringLiteral("2026-12-02T04:59:00Z"));  // the row's own zone
     EXPECT_EQ(c[1].item.body, "Bring bags\n\nAnd a list");
     EXPECT_EQ(c[2].item.parentKey, c[1].item.key);
-    // Labels are tags, not words of the title; a title of labels alone stays as it is.
-    EXPECT_EQ(c[2].item.title, QStringLiteral("Milk fresh"));
-    EXPECT_EQ(c[2].item.tags, (QStringList{"dairy", "Shop-2"}));
+    // The task's text is its title as written: no word of it becomes a tag.
+    EXPECT_EQ(c[2].item.title, QStringLiteral("Milk @dairy  @Shop-2 fresh"));
+    EXPECT_TRUE(c[2].item.tags.isEmpty());
     EXPECT_EQ(c[2].warnings, QStringList{"Due date 'every day' is unclear. It will be left empty."});
     EXPECT_FALSE(c[2].blocked);
     EXPECT_EQ(c[3].item.title, QStringLiteral("@only"));
     EXPECT_EQ(c[4].warnings, QStringList{"Invalid task indentation"});
     EXPECT_EQ(c[5].warnings, QStringList{"Unknown priority"});
     EXPECT_EQ(c[6].warnings, QStringList{"Invalid task indentation"});
-}
-
-TEST(ImportCSV, ReadsTheCommonTaskListShape)
-{
-    const QString text = QStringLiteral(
-        "Title,Notes,Due Date,List,Completed\n"
-        "Pay rent,Transfer by noon,2027-01-04,Home,No\n"
-        "Send report,,2027-01-05T09:00:00Z,Work,Yes\n"
-        "Loose,,,,\n"
-        "Odd,,tomorrow,,maybe\n");
-    const auto c = ImportCSV::candidates(text, QStringLiteral("l.csv"), berlin);
-    ASSERT_EQ(c.size(), 4u);
-    for (const ImportCandidate &candidate : c)
-        EXPECT_EQ(candidate.item.kind, QStringLiteral("task"));
-    EXPECT_EQ(c[0].item.title, QStringLiteral("Pay rent"));
-    EXPECT_EQ(c[0].item.body, QStringLiteral("Transfer by noon"));
-    EXPECT_EQ(c[0].item.list, QStringLiteral("Home"));
-    EXPECT_EQ(c[0].item.dueAt, QStringLiteral("2027-01-04T22:59:00Z"));
-    EXPECT_FALSE(c[0].item.completed);
-    EXPECT_TRUE(c[0].warnings.isEmpty());
-    EXPECT_EQ(c[1].item.list, QStringLiteral("Work"));
-    EXPECT_EQ(c[1].item.dueAt, QStringLiteral("2027-01-05T09:00:00Z"));
-    EXPECT_TRUE(c[1].item.completed);
-    EXPECT_EQ(c[2].item.list, QStringLiteral("Imported tasks"));
-    EXPECT_FALSE(c[2].blocked);
-    EXPECT_TRUE(c[3].blocked);
-    EXPECT_EQ(c[3].warnings, (QStringList{"Unrecognized completion value", "Due date 'tomorrow' is unclear. It will be left empty."}));
 }
 
 } // namespace

@@ -20,6 +20,9 @@
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/SessionScroll.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/SystemAppearance.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Shell/NoteTagPicker.h"
 #include "tests/Views/Design/ContextMenus.h"
 #include "OstrelKit/Base/Coro.h"
@@ -956,6 +959,30 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
     EXPECT_EQ(bed.fake->changesQueued, queued) << "the same name sent again";
     EXPECT_FALSE(sidebar->categoryError()->isVisible());
     EXPECT_EQ(sidebar->categoryItem(QStringLiteral("c2"))->text(), QStringLiteral("Household"));
+
+    // The field names what it takes; after a refusal, typing one character takes the reason away.
+    QTest::qWait(50);
+    sidebar->startRenaming(QStringLiteral("c2"));
+    editor = places->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->placeholderText(), QStringLiteral("Category name"));
+    EXPECT_EQ(editor->accessibleName(), QStringLiteral("Category name"));
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("work"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sidebar->categoryError()->isVisible(); }));
+    EXPECT_EQ(sidebar->categoryError()->palette().color(QPalette::WindowText),
+              SystemAppearance::readableColor(AppearanceMonitor::shared().current(), DynamicColor::system(SystemColor::red)));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        editor = qobject_cast<QLineEdit *>(places->indexWidget(places->model()->index(places->row(sidebar->categoryItem(QStringLiteral("c2"))), 0)));
+        return editor && editor->text() == QStringLiteral("work");
+    }));
+    EXPECT_TRUE(sidebar->categoryError()->isVisible()) << "the refused name put back in the field cleared the reason";
+    QTest::keyClicks(editor, QStringLiteral("s"));
+    EXPECT_FALSE(sidebar->categoryError()->isVisible());
+    QTest::keyClick(editor, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !places->viewport()->findChild<QLineEdit *>(); }));
+    EXPECT_EQ(bed.category("c2").name, QStringLiteral("Household"));
 
     // Deleting asks first; the answer decides.
     int asked = 0;

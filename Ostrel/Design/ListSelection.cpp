@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/DesignAccessibility.h"
 
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/DesignSystem.h"
 #include "Ostrel/Design/Dialogs.h"
@@ -106,6 +107,14 @@ bool isTextEntry(const QWidget *focus)
     return focus && (qobject_cast<const QLineEdit *>(focus) || qobject_cast<const QTextEdit *>(focus)
                      || qobject_cast<const QPlainTextEdit *>(focus) || qobject_cast<const QAbstractSpinBox *>(focus));
 }
+
+// The actions column: as wide as it may be (its widest), so that its buttons, which expand, take
+// that width rather than their titles'.
+class ActionColumn : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return QWidget::sizeHint().expandedTo(QSize(maximumWidth(), 0)); }
+};
 
 } // namespace
 
@@ -269,7 +278,7 @@ ListSelectionSummarySpec listSelectionSummarySpec(const std::vector<Command> &ac
 ListSelectionSummary::ListSelectionSummary(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("listSelectionSummary"));
-    setAutoFillBackground(true);
+    AppSurface::apply(this, AppSurfaceRole::content);
     const ListSelectionSummarySpec metrics;
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -302,7 +311,7 @@ ListSelectionSummary::ListSelectionSummary(QWidget *parent) : QWidget(parent)
     m_titleLabel->setWordWrap(true);
     m_titleLabel->setFont(Typography::font(metrics.titlePointSize, QFont::Medium));
     DesignAccessibility::setRole(m_titleLabel, QAccessible::Heading);
-    m_column = new QWidget(this);
+    m_column = new ActionColumn(this);
     m_column->setMaximumWidth(int(metrics.columnMaximumWidth));
     m_columnLayout = new QVBoxLayout(m_column);
     m_columnLayout->setContentsMargins(0, 0, 0, 0);

@@ -1,3 +1,4 @@
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/ListSelection.h"
@@ -376,6 +377,17 @@ TEST(ListSelectionSummary, SpecAndPane)
     ASSERT_TRUE(heading);
     EXPECT_EQ(heading->role(), QAccessible::Heading);
     EXPECT_EQ(heading->text(QAccessible::Name), QStringLiteral("3 notes"));
+
+    // The pane is the content surface, and its actions column takes its 240 points whatever the
+    // titles' widths: the expanding buttons fill it.
+    ASSERT_TRUE(AppSurface::of(&pane));
+    EXPECT_EQ(AppSurface::of(&pane)->role(), AppSurfaceRole::content);
+    EXPECT_FALSE(pane.autoFillBackground());
+    QCoreApplication::processEvents();
+    for (QWidget *entry : pane.entryWidgets()) {
+        if (qobject_cast<QAbstractButton *>(entry))
+            EXPECT_EQ(entry->width(), 240) << entry->objectName().toStdString();
+    }
 }
 
 TEST(MarkdownExport, WritesWholeFilesAndReportsFailures)

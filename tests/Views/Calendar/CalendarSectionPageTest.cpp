@@ -151,6 +151,33 @@ TEST(CalendarSectionPage, FindFocusesTheTaskDrawersSearch)
     EXPECT_FALSE(search->hasFocus());
 }
 
+// Escape closing the task panel while the keyboard is in it leaves the keyboard on "Plan tasks",
+// which opens it again, not on the next control of the window.
+TEST(CalendarSectionPage, EscapeClosingThePanelLeavesTheKeyboardOnPlanTasks)
+{
+    app::WindowRequests requests;
+    std::unique_ptr<QWidget> page(app::makeCalendarSectionPage(nullptr, &requests, nullptr, {}));
+    auto *calendarPage = qobject_cast<TaskCalendarPage *>(page.get());
+    ASSERT_TRUE(calendarPage && calendarPage->calendarBoard()->taskPanel());
+    page->resize(1400, 800);
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    CalendarPageState *state = calendarPage->calendarState();
+    state->setPanelPreferred(true);
+    QTest::qWait(0);
+    auto *search = calendarPage->calendarBoard()->taskPanel()->findChild<QLineEdit *>(QStringLiteral("calendar.tasks.search"));
+    ASSERT_TRUE(search && search->isVisible());
+    search->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(search->hasFocus());
+
+    calendarPage->handleCalendarEscape();
+    QTest::qWait(0);
+    EXPECT_FALSE(state->panelPreferred());
+    EXPECT_FALSE(search->isVisible());
+    QWidget *focused = QApplication::focusWidget();
+    EXPECT_EQ(focused ? focused->objectName() : QString(), QStringLiteral("calendar.drawer.toggle"));
+}
+
 // The menu's New over the calendar opens the event composer, not while the program is in the
 // background or the page behind another section.
 TEST(CalendarSectionPage, TheMenusNewOpensTheEventComposer)

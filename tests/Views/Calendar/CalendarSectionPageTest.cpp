@@ -19,6 +19,7 @@
 
 #include <QtCore/QCoreApplication>
 
+#include <QtGui/QAccessible>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -176,6 +177,14 @@ TEST(CalendarSectionPage, EscapeClosingThePanelLeavesTheKeyboardOnPlanTasks)
     EXPECT_FALSE(search->isVisible());
     QWidget *focused = QApplication::focusWidget();
     EXPECT_EQ(focused ? focused->objectName() : QString(), QStringLiteral("calendar.drawer.toggle"));
+    // The button that shows the calendars' sidebar says its name once: its tip is that name.
+    auto *sidebar = page->findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.show"));
+    ASSERT_TRUE(sidebar);
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(sidebar);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Calendars"));
+    EXPECT_TRUE(read->text(QAccessible::Description).isEmpty());
+    EXPECT_EQ(read->role(), QAccessible::Button);
 }
 
 // The menu's New over the calendar opens the event composer, not while the program is in the

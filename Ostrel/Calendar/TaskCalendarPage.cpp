@@ -428,9 +428,7 @@ void TaskCalendarPage::connectCalendarState()
     connect(&m_board->model(), &calendar::TasksCalendarModel::changed, this, [this] {
         m_calendarState->setAnchorDate(m_board->model().anchorDate());
         // The panel lists with the lists' names, which only this page reads.
-        if (calendar::CalendarTaskPanel *panel = m_board->taskPanel())
-            panel->setSharedContent(calendarCommands().sharedTasks(), m_model->reads().lists(),
-                              m_board->model().planning() ? m_board->model().planning()->taskSessions() : std::vector<WorkSessionOut>{});
+        feedCalendarTaskPanel();
     });
     connect(m_board, &calendar::CalendarPage::reviewClosed, this, [this] { m_calendarState->setReviewDate(std::nullopt); });
     m_board->setCloseDrawer([this] { m_calendarState->closeDrawer(); });
@@ -585,12 +583,23 @@ void TaskCalendarPage::refreshDayReview()
     review->setCoverage(CalendarPageState::reviewCoverage(sources));
 }
 
+void TaskCalendarPage::feedCalendarTaskPanel()
+{
+    if (calendar::CalendarTaskPanel *panel = m_board->taskPanel())
+        panel->setSharedContent(calendarCommands().sharedTasks(), m_model->reads().lists(),
+                                m_board->model().planning() ? m_board->model().planning()->taskSessions() : std::vector<WorkSessionOut>{});
+}
+
 void TaskCalendarPage::render()
 {
     m_rendering = true;
     std::shared_ptr<const std::vector<TaskOut>> visible = calendarCommands().sharedTasks();
     if (visible != m_board->model().sharedTasks() && *visible != m_board->model().tasks())
         m_board->model().setSharedTasks(std::move(visible));
+    // A read of the lists alone changes no board task, so the board says nothing: the panel takes
+    // the new lists here.
+    if (const calendar::CalendarTaskPanel *panel = m_board->taskPanel(); panel && panel->lists() != m_model->reads().lists())
+        feedCalendarTaskPanel();
     m_createFailedBanner->setVisible(m_model->failedCalendarCreate().has_value());
     m_retryCreate->setEnabled(!m_board->model().creatingTask());
     const std::optional<TaskCommandModel::TaskToast> &toast = m_model->commands().toast();
@@ -846,11 +855,14 @@ void TaskCalendarPage::placeCalendarSidebar()
     QWidget *home = inline_ ? this : m_sidebarPopover;
     if (m_calendarSidebar->parentWidget() != home) {
         const bool shown = m_calendarSidebar->isVisibleTo(m_calendarSidebar->parentWidget());
+        // In its popover the sidebar takes the popover's whole frame, beside the board its own width.
         if (inline_) {
             m_calendarSidebar->setParent(this);
+            m_calendarSidebar->setFixedWidth(kCalendarSidebarWidth);
             m_calendarRow->insertWidget(1, m_calendarSidebar);
         } else {
             m_calendarSidebar->setParent(m_sidebarPopover);
+            m_calendarSidebar->setFixedWidth(kCalendarSidebarPopoverWidth);
             m_sidebarPopover->layout()->addWidget(m_calendarSidebar);
         }
         m_calendarSidebar->setVisible(shown || !inline_);

@@ -111,6 +111,8 @@ private:
     void connectCalendarOnlyControls();
     void scheduleRender();
     void render();
+    // The board's task panel takes the board's tasks with the lists this page read.
+    void feedCalendarTaskPanel();
     void applyCalendarState();
     // The day review's events of the visible range, its range and its coverage note, from what
     // the calendar holds now; queued to run once after a burst of changes.

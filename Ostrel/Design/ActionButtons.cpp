@@ -188,10 +188,8 @@ void StyledButton::keyPressEvent(QKeyEvent *event)
     QAbstractButton::keyPressEvent(event);
 }
 
-void StyledButton::paintEvent(QPaintEvent *)
+void StyledButton::paintChrome(QPainter &painter, const ButtonSpec &spec)
 {
-    const ButtonSpec spec = currentSpec();
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(spec.opacity);
     const QRectF bounds = QRectF(rect());
@@ -214,6 +212,14 @@ void StyledButton::paintEvent(QPaintEvent *)
         FocusRing::paint(painter, this, bounds, spec.cornerRadius);
         painter.restore();
     }
+}
+
+void StyledButton::paintEvent(QPaintEvent *)
+{
+    const ButtonSpec spec = currentSpec();
+    QPainter painter(this);
+    const QRectF bounds = QRectF(rect());
+    paintChrome(painter, spec);
 
     painter.setOpacity(spec.opacity * spec.labelOpacity);
     const QRectF content = bounds.marginsRemoved(spec.padding);

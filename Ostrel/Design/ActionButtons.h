@@ -62,6 +62,9 @@ protected:
     // Called after the title changed (its size may depend on whether there is one).
     virtual void titleChanged() {}
 
+    // The look's fill, darkening and border and the focus ring over the whole button, at the
+    // look's opacity; the label is the caller's.
+    void paintChrome(QPainter &painter, const ButtonSpec &spec);
     void paintEvent(QPaintEvent *event) override;
     bool event(QEvent *event) override;
     // Return and Enter press it as Space does.

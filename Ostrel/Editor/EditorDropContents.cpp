@@ -2,9 +2,18 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QMimeData>
+#include <QtCore/QMimeDatabase>
 #include <QtGui/QImage>
 
 namespace ostrel {
+
+std::optional<MediaKind> EditorDropContents::mediaKindOfType(const QString &type)
+{
+    const QMimeType known = QMimeDatabase().mimeTypeForName(type);
+    if (!known.isValid() || known.preferredSuffix().isEmpty())
+        return std::nullopt;
+    return MediaKinds::fromFileExtension(known.preferredSuffix());
+}
 
 EditorDropContents EditorDropContents::from(const QMimeData *mime)
 {
@@ -22,23 +31,36 @@ EditorDropContents EditorDropContents::from(const QMimeData *mime)
         }
         board.items.push_back(item);
     }
-    EditorDropItem images;
+    EditorDropItem carried;
     for (const QString &type : {QStringLiteral("image/png"), QStringLiteral("image/tiff"), QStringLiteral("image/jpeg")}) {
         if (mime->hasFormat(type))
-            images.data.insert(type, mime->data(type));
+            carried.data.insert(type, mime->data(type));
     }
-    if (images.data.isEmpty() && mime->hasImage()) {
+    if (carried.data.isEmpty() && mime->hasImage()) {
         // An image handed over as a picture only: PNG is what the store keeps.
         const QImage image = qvariant_cast<QImage>(mime->imageData());
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         if (!image.isNull() && image.save(&buffer, "PNG"))
-            images.data.insert(QStringLiteral("image/png"), png);
+            carried.data.insert(QStringLiteral("image/png"), png);
     }
-    if (!images.data.isEmpty()) {
-        images.types = images.data.keys();
-        board.items.push_back(images);
+    for (const QString &type : mime->formats()) {
+        if (mediaKindOfType(type))
+            carried.media.insert(type, mime->data(type));
+    }
+    if (!carried.data.isEmpty() || !carried.media.isEmpty()) {
+        carried.types = carried.data.keys() + carried.media.keys();
+        // A browser's drag of one picture gives its address and its bytes: one item, not two
+        // insertions of the same picture.
+        if (board.items.size() == 1) {
+            EditorDropItem &only = board.items.front();
+            only.data = carried.data;
+            only.media = carried.media;
+            only.types += carried.types;
+        } else {
+            board.items.push_back(carried);
+        }
     }
     if (board.items.empty() && !mime->formats().isEmpty()) {
         EditorDropItem other;

@@ -234,7 +234,7 @@ void VeskEditorCoordinator::insertImageReference(const QString &address)
 bool VeskEditorCoordinator::handleHostDrop(const EditorDropContents &board)
 {
     auto acceptable = [](const EditorDropItem &item) {
-        return item.fileURL || item.webURL || !item.data.isEmpty();
+        return item.fileURL || item.webURL || !item.data.isEmpty() || !item.media.isEmpty();
     };
     if (std::none_of(board.items.begin(), board.items.end(), acceptable)) {
         qCCritical(Log::app()) << "drop carries no type this road handles; left to the editor";
@@ -242,21 +242,27 @@ bool VeskEditorCoordinator::handleHostDrop(const EditorDropContents &board)
     }
     if (!acceptDropNow())
         return true;   // the page reported the same drop a moment ago
+    // One road per item: its PDF or audio bytes (unless it is a file), its picture, its file,
+    // its web address.
     for (const EditorDropItem &item : board.items) {
-        if (item.fileURL) {
-            const QString path = item.fileURL->toLocalFile();
-            if (mediaKindOf(path)) {
-                embedMediaFile(path, std::nullopt, true);
-            } else if (isImageFile(path)) {
-                if (auto bytes = readWholeFile(path))
-                    insertLocalImage(*bytes, true);
-            }
+        if (!item.media.isEmpty() && !item.fileURL) {
+            const auto first = item.media.constBegin();
+            const QString name = item.webURL ? QFileInfo(item.webURL->path()).fileName() : QString();
+            insertLocalMedia(first.value(), *EditorDropContents::mediaKindOfType(first.key()), name, true);
         } else if (!item.data.isEmpty()) {
             for (const QString &type : {QStringLiteral("image/png"), QStringLiteral("image/tiff"), QStringLiteral("image/jpeg")}) {
                 if (item.data.contains(type)) {
                     insertLocalImage(item.data.value(type), true);
                     break;
                 }
+            }
+        } else if (item.fileURL) {
+            const QString path = item.fileURL->toLocalFile();
+            if (mediaKindOf(path)) {
+                embedMediaFile(path, std::nullopt, true);
+            } else if (isImageFile(path)) {
+                if (auto bytes = readWholeFile(path))
+                    insertLocalImage(*bytes, true);
             }
         } else if (item.webURL) {
             const QUrl url = *item.webURL;

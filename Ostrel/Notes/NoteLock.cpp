@@ -67,12 +67,19 @@ NoteLock &NoteLock::shared()
         auto *l = new NoteLock(polkitAuthenticate, {}, qApp);
         QObject::connect(&app::SystemSleepMonitor::shared(), &app::SystemSleepMonitor::willSleep, l,
                          [l] { l->sessionSleeping(true); });
-        QDBusConnection::sessionBus().connect({}, QStringLiteral("/org/freedesktop/ScreenSaver"),
-                                              QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("ActiveChanged"),
-                                              l, SLOT(screenLocked(bool)));
+        l->watchScreenLock(QDBusConnection::sessionBus());
         return l;
     }();
     return *lock;
+}
+
+void NoteLock::watchScreenLock(QDBusConnection bus)
+{
+    for (const char *name : {"org.gnome.ScreenSaver", "org.mate.ScreenSaver", "org.freedesktop.ScreenSaver"}) {
+        const QString interface = QString::fromLatin1(name);
+        const QString path = QLatin1Char('/') + QString(interface).replace(QLatin1Char('.'), QLatin1Char('/'));
+        bus.connect({}, path, interface, QStringLiteral("ActiveChanged"), this, SLOT(screenLocked(bool)));
+    }
 }
 
 bool NoteLock::isUnlocked(const QString &noteID) const

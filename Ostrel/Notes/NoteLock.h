@@ -12,6 +12,8 @@
 #include <map>
 #include <optional>
 
+class QDBusConnection;
+
 namespace ostrel {
 
 class NoteLock : public QObject {
@@ -55,6 +57,9 @@ public:
     int generation() const { return m_generation; }
     // Removes windows that ran out; scheduled one second after each window's end.
     void pruneExpired();
+    // Relocks when a screen saver of `bus` reports the screen locked: each desktop names its
+    // own (GNOME's, MATE's, the freedesktop one KDE and others use).
+    void watchScreenLock(QDBusConnection bus);
 
 Q_SIGNALS:
     void changed();

@@ -1,10 +1,7 @@
 #include "Ostrel/Tasks/SectionHeaderButton.h"
 
-#include "Ostrel/Design/FocusRing.h"
-
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
 #include <QtGui/QTextLayout>
 
 #include <algorithm>
@@ -79,18 +76,8 @@ void SectionHeaderButton::paintEvent(QPaintEvent *event)
     }
     const ButtonSpec spec = currentSpec();
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(spec.opacity);
     const QRectF bounds(rect());
-    QPainterPath shape;
-    shape.addRoundedRect(bounds, spec.cornerRadius, spec.cornerRadius);
-    painter.fillPath(shape, spec.fill);
-    if (hasFocus() && focusPolicy() != Qt::NoFocus) {
-        painter.save();
-        painter.setOpacity(1);
-        FocusRing::paint(painter, this, bounds, spec.cornerRadius);
-        painter.restore();
-    }
+    paintChrome(painter, spec);
     painter.setOpacity(spec.opacity * spec.labelOpacity);
     painter.setFont(m_titleFont);
     painter.setPen(labelColor(spec).value_or(Qt::black));

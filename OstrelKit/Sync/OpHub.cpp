@@ -70,8 +70,6 @@ OpHub::OpHub(Environment environment, QObject *parent)
         if (m_outboxUnwritten)
             persistSoon();
     });
-    connect(&m_writer, &OutboxWriter::landed, this, [this] { setOutboxUnwritten(false); });
-    connect(&m_writer, &OutboxWriter::failed, this, &OpHub::outboxWriteFailed);
     // The shared hub is never destroyed: a change handed off just before a quit is written first.
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { finishOutboxWrites(); });
@@ -153,7 +151,7 @@ void OpHub::notify(const QString &title, const QString &body) const
 void OpHub::reset()
 {
     // What was handed off lands before the lists go (the sign-out purge removes the file after).
-    m_writer.waitForWrites();
+    m_writer.finish();
     m_outboxRetry.stop();
     setOutboxUnwritten(false);
     if (ReadCache *cache = readCache())
@@ -227,7 +225,7 @@ bool OpHub::persist()
     outboxPath();
     try {
         encodeOutbox();
-        m_writer.write(QByteArray::fromRawData(m_outboxBuffer.data(), qsizetype(m_outboxBuffer.size())));
+        m_writer.writeNow(QByteArray::fromRawData(m_outboxBuffer.data(), qsizetype(m_outboxBuffer.size())));
         if (m_outboxBuffer.capacity() > kKeptOutboxBuffer)
             std::string().swap(m_outboxBuffer);
         // The lists as they are now are on disk, with whatever an earlier failed write held.
@@ -249,7 +247,24 @@ void OpHub::persistSoon()
         outboxWriteFailed(QString::fromUtf8(error.what()));
         return;
     }
-    m_writer.writeSoon(QByteArray(m_outboxBuffer.data(), qsizetype(m_outboxBuffer.size())));
+    m_writer.write([bytes = QByteArray(m_outboxBuffer.data(), qsizetype(m_outboxBuffer.size()))] { return bytes; });
+}
+
+void OpHub::outboxWriteSettled(std::uint64_t generation, const std::exception *error)
+{
+    const QString reason = error ? QString::fromUtf8(error->what()) : QString();
+    QMetaObject::invokeMethod(
+        &m_writerReplies,
+        [this, generation, written = !error, reason] {
+            // An older write's fate says nothing of the file now: the newer one tells its own.
+            if (generation != m_writer.asked())
+                return;
+            if (written)
+                setOutboxUnwritten(false);
+            else
+                outboxWriteFailed(reason);
+        },
+        Qt::QueuedConnection);
 }
 
 void OpHub::outboxWriteFailed(const QString &reason)
@@ -276,9 +291,9 @@ void OpHub::setOutboxUnwritten(bool unwritten)
 
 void OpHub::finishOutboxWrites()
 {
-    m_writer.waitForWrites();
+    m_writer.finish();
     // The failed write's answer may still be on its way to this thread: ask the file itself.
-    QCoreApplication::sendPostedEvents(&m_writer);
+    QCoreApplication::sendPostedEvents(&m_writerReplies);
     if (m_outboxUnwritten)
         persist();
 }

@@ -7,13 +7,13 @@
 
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/Date.h"
+#include "OstrelKit/Base/LatestFileWriter.h"
 #include "OstrelKit/Cache/ReadCache.h"
 #include "OstrelKit/Server/Neighbours/SaveHub.h"
 #include "OstrelKit/Server/SyncPayloads.h"
 #include "OstrelKit/Sync/NoteChanges.h"
 #include "OstrelKit/Sync/OutboxLedger.h"
 #include "OstrelKit/Sync/OutboxStore.h"
-#include "OstrelKit/Sync/OutboxWriter.h"
 #include "OstrelKit/Sync/SyncOp.h"
 #include "OstrelKit/Sync/TaskChanges.h"
 
@@ -264,6 +264,8 @@ private:
     void encodeOutbox();
     void setOutboxUnwritten(bool unwritten);
     void outboxWriteFailed(const QString &reason);
+    // On the writer's thread.
+    void outboxWriteSettled(std::uint64_t generation, const std::exception *error);
     void settleLiveFailure(const SyncOp &op, std::int64_t generation, const std::exception_ptr &failure);
     void loadOutbox();
     void checkOutbox();
@@ -291,7 +293,10 @@ private:
     bool m_importIndexRunning = false;
 
     OutboxStore m_outbox;
-    OutboxWriter m_writer{m_outbox};
+    // What became of a handed-off write is told here, on the hub's thread.
+    QObject m_writerReplies;
+    LatestFileWriter m_writer{[this](const QByteArray &bytes) { m_outbox.write(bytes); },
+                              [this](std::uint64_t generation, const std::exception *error) { outboxWriteSettled(generation, error); }};
     bool m_outboxUnwritten = false;
     QTimer m_outboxRetry;
     int m_outboxRetryMs = 0;

@@ -72,6 +72,7 @@ public:
     void setContent(std::vector<TaskOut> tasks, std::vector<TaskListOut> lists, std::vector<WorkSessionOut> sessions);
     void setSharedContent(std::shared_ptr<const std::vector<TaskOut>> tasks, std::vector<TaskListOut> lists,
                           std::vector<WorkSessionOut> sessions);
+    const std::vector<TaskListOut> &lists() const { return m_lists; }
     // The tasks and sessions only: the lists stay as the host last gave them.
     void setTasks(std::vector<TaskOut> tasks, std::vector<WorkSessionOut> sessions);
     // The board's own tasks, shared with it: the panel keeps no copy of them.

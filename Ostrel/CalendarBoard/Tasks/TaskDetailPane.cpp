@@ -24,6 +24,7 @@
 #include "Ostrel/Writing/AIActionsButton.h"
 #include "Ostrel/Writing/TemplateGenerateSheet.h"
 #include "Ostrel/Design/Environment.h"
+#include "Ostrel/Design/FrostedSurface.h"
 #include "Ostrel/CalendarBoard/Tasks/MarkdownDetailField.h"
 #include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/TaskDateColors.h"
@@ -1125,6 +1126,7 @@ void TaskDetailPane::matchEditorSurface()
         if (m_notes->testAttribute(Qt::WA_SetPalette))
             m_notes->setPalette(QPalette());
         m_editorSurface = {};
+        m_matchedLook.reset();
         return;
     }
     // Where the editor shows: part of it may be scrolled out of the pane.
@@ -1132,6 +1134,13 @@ void TaskDetailPane::matchEditorSurface()
     // Not laid out yet: there is no picture to take; the editor's first resize comes back here.
     if (area.isEmpty() || size().isEmpty())
         return;
+    // Painting the whole fill costs a frame's worth on a large pane: only a change of look or of
+    // the editor's place on the pane or the pane's on its window asks for it.
+    SurfaceLook look{Environment::appearance(this), Environment::colorIdentity(this), FrostedSettings::shared().selection(),
+                     AppPrimaryColor::shared().selection(), FrostedSurface::paintFrame(this), size(), devicePixelRatioF(), area};
+    if (m_matchedLook == look && m_notes->testAttribute(Qt::WA_SetPalette))
+        return;
+    m_matchedLook = std::move(look);
     const QRect shown = area.intersected(rect());
     const QPoint centre = shown.isEmpty() ? QPoint(std::clamp(area.center().x(), 0, std::max(0, width() - 1)),
                                                    std::clamp(area.center().y(), 0, std::max(0, height() - 1)))

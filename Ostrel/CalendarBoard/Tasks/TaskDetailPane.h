@@ -4,8 +4,11 @@
 // and tags, each edited in place through its panel model. Typed text is committed to the task
 // it was typed for before another task is shown.
 
+#include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/DuePickerPopover.h"
+#include "Ostrel/Design/Environment.h"
+#include "OstrelKit/Appearance/FrostedAppearance.h"
 #include "Ostrel/Design/TaskCapturePriorityPicker.h"
 #include "Ostrel/Editor/EditorState.h"
 #include "Ostrel/Shell/NoteTagPicker.h"
@@ -226,6 +229,20 @@ private:
     bool m_fitQueued = false;
     // The picture behind the notes editor last handed to it; none over a flat fill.
     QImage m_editorSurface;
+    // What the pane's fill behind the editor was last taken for: while it holds, the fill is not
+    // painted again.
+    struct SurfaceLook {
+        Appearance appearance;
+        std::optional<AppColorIdentity> identity;
+        FrostedAppearance::Selection frosted;
+        AppPrimaryColor::Choice accent = AppPrimaryColor::Choice::blue;
+        std::optional<QRectF> frame;
+        QSize size;
+        qreal ratio = 1;
+        QRect area;
+        friend bool operator==(const SurfaceLook &, const SurfaceLook &) = default;
+    };
+    std::optional<SurfaceLook> m_matchedLook;
     int m_reportedLeastWidth = 0;
     QWidget *m_body = nullptr;
     QWidget *m_header = nullptr;

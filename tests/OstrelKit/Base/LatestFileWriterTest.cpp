@@ -7,11 +7,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <mutex>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace ostrel;
@@ -129,4 +131,71 @@ TEST(LatestFileWriter, AFailureIsToldAndTheNextWriteStillLands)
     writer.write([] { return QByteArray("kept"); });
     writer.finish();
     EXPECT_EQ(writtenBytes(path), QByteArray("kept"));
+}
+
+// Each write made on the writer's thread is settled with the generation write() answered; a write
+// on the caller's thread throws instead and settles nothing.
+TEST(LatestFileWriter, EachWriteIsSettledWithItsGeneration)
+{
+    std::mutex mutex;
+    std::vector<std::pair<std::uint64_t, bool>> settled;
+    std::vector<QByteArray> stored;
+    LatestFileWriter writer(
+        [&](const QByteArray &bytes) {
+            if (bytes == "bad")
+                throw std::runtime_error("refused");
+            const std::lock_guard lock(mutex);
+            stored.push_back(bytes);
+        },
+        [&](std::uint64_t generation, const std::exception *error) {
+            const std::lock_guard lock(mutex);
+            settled.emplace_back(generation, error == nullptr);
+        });
+    const std::uint64_t bad = writer.write([] { return QByteArray("bad"); });
+    writer.finish();
+    const std::uint64_t good = writer.write([] { return QByteArray("good"); });
+    writer.finish();
+    EXPECT_THROW(writer.writeNow("bad"), std::runtime_error);
+    const std::uint64_t now = writer.writeNow("now");
+    EXPECT_EQ(settled, (std::vector<std::pair<std::uint64_t, bool>>{{bad, false}, {good, true}}));
+    EXPECT_EQ(stored, (std::vector<QByteArray>{"good", "now"}));
+    EXPECT_LT(bad, good);
+    EXPECT_EQ(now, good + 2);
+    EXPECT_EQ(writer.asked(), now);
+}
+
+// writeNow() while a handed-off write runs: it waits for that one, the one queued behind it is
+// never made, and the file ends holding what was written now.
+TEST(LatestFileWriter, AWriteNowWaitsForTheRunningOneAndSupersedesTheQueued)
+{
+    test::TempFolder dir;
+    const QString path = dir.file(QStringLiteral("outbox.json"));
+    HeldMaker gate;
+    std::atomic<bool> queuedMade = false;
+    std::mutex mutex;
+    std::vector<std::uint64_t> settled;
+    LatestFileWriter writer([&](const QByteArray &bytes) { writeFileAtomically(path, bytes); },
+                            [&](std::uint64_t generation, const std::exception *) {
+                                const std::lock_guard lock(mutex);
+                                settled.push_back(generation);
+                            });
+    const std::uint64_t running = writer.write([&] {
+        gate.entered.set_value();
+        gate.open.wait();
+        return QByteArray("running");
+    });
+    gate.entered.get_future().wait();
+    writer.write([&] {
+        queuedMade = true;
+        return QByteArray("queued");
+    });
+    std::future<std::uint64_t> now = std::async(std::launch::async, [&] { return writer.writeNow("now"); });
+    EXPECT_EQ(now.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout) << "wrote over a running write";
+    gate.opened.set_value();
+    const std::uint64_t generation = now.get();
+    writer.finish();
+    EXPECT_EQ(writtenBytes(path), QByteArray("now"));
+    EXPECT_FALSE(queuedMade);
+    EXPECT_EQ(settled, std::vector<std::uint64_t>{running});
+    EXPECT_EQ(writer.asked(), generation);
 }

@@ -34,6 +34,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 namespace ostrel::test {
@@ -418,6 +419,64 @@ TEST(EditorMedia, DropsAreTakenOnceWithinTheWindow)
     e.clock += std::chrono::seconds(2);
     EXPECT_TRUE(proxy.handleDrop(&mime));
     EXPECT_EQ(e.page.callsOf("insertLocalImage").size(), 4);
+}
+
+// A drop around the editor inserts each dragged thing once, by one road: a browser's picture
+// comes as its address and its bytes, a PDF may come as bytes alone.
+TEST(EditorMedia, AHostDropInsertsEachDraggedThingOnce)
+{
+    MediaFolders folders;
+    const QString picture = folders.folder.file("cat.png");
+    const QString pdf = folders.folder.file("Minutes.pdf");
+    const QString text = folders.folder.file("notes.txt");
+    for (const auto &[path, bytes] : {std::pair(picture, tinyPNG()), std::pair(pdf, QByteArray("%PDF-1.4 minutes")),
+                                      std::pair(text, QByteArray("plain"))}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    struct Case {
+        const char *what;
+        std::function<void(QMimeData &)> fill;
+        int images;
+        int media;
+        QString mediaName;
+    };
+    const std::vector<Case> cases{
+        {"a web picture's address with its bytes", [](QMimeData &m) {
+             m.setUrls({QUrl("https://elsewhere.example/cat.png")});
+             m.setData("image/png", tinyPNG());
+         }, 1, 0, {}},
+        {"a picture file with its bytes", [&](QMimeData &m) {
+             m.setUrls({QUrl::fromLocalFile(picture)});
+             m.setData("image/png", tinyPNG());
+         }, 1, 0, {}},
+        {"two picture files", [&](QMimeData &m) { m.setUrls({QUrl::fromLocalFile(picture), QUrl::fromLocalFile(picture)}); }, 2, 0, {}},
+        {"PDF bytes alone", [](QMimeData &m) { m.setData("application/pdf", "%PDF-1.4 dropped"); }, 0, 1, "pdf"},
+        {"a PDF file with its bytes", [&](QMimeData &m) {
+             m.setUrls({QUrl::fromLocalFile(pdf)});
+             m.setData("application/pdf", "%PDF-1.4 minutes");
+         }, 0, 1, "Minutes.pdf"},
+        {"a text file", [&](QMimeData &m) { m.setUrls({QUrl::fromLocalFile(text)}); }, 0, 0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Editor e;
+        e.start();
+        QMimeData mime;
+        c.fill(mime);
+        EXPECT_TRUE(ImageDropProxy::carriesMedia(&mime));
+        EXPECT_TRUE(e.coordinator->handleHostDrop(EditorDropContents::from(&mime))) << "taken";
+        drainEvents();
+        const QStringList images = e.page.callsOf("insertLocalImage");
+        EXPECT_EQ(images.size(), c.images);
+        for (const QString &call : images)
+            EXPECT_TRUE(call.contains("ostrel-image:")) << "stored here, not a reference: " << call.toStdString();
+        const QStringList media = e.page.callsOf("insertLocalMedia");
+        ASSERT_EQ(media.size(), c.media);
+        if (c.media)
+            EXPECT_TRUE(media[0].contains(QStringLiteral("\"%1\", true)").arg(c.mediaName))) << media[0].toStdString();
+    }
 }
 
 TEST(EditorMedia, DroppedWebAddressesInLockedNotes)

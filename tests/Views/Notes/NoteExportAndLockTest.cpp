@@ -9,11 +9,14 @@
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Strings/Strings.h"
 
+#include "tests/support/DBusSession.h"
 #include "tests/support/TempFolder.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
+#include <QtDBus/QDBusConnection>
+#include <QtDBus/QDBusMessage>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
@@ -245,6 +248,42 @@ TEST(NoteLock, UnlocksForThreeHundredIdleSecondsPerNote)
     EXPECT_EQ(lock.generation(), before + 3);
     lock.lockAll();   // nothing was open
     EXPECT_EQ(lock.generation(), before + 3);
+}
+
+// Each desktop's screen saver says the screen locked under its own name; every one relocks.
+TEST(NoteLock, ClosesEveryNoteWhenAnyDesktopsScreenSaverLocks)
+{
+    DBusSession session(false);
+    QDBusConnection listener = QDBusConnection::connectToBus(QString::fromUtf8(session.address()), QStringLiteral("note-lock"));
+    QDBusConnection desktop = QDBusConnection::connectToBus(QString::fromUtf8(session.address()), QStringLiteral("screen-saver"));
+    ASSERT_TRUE(listener.isConnected() && desktop.isConnected());
+    LockBed bed;
+    bed.lock.watchScreenLock(listener);
+    const auto screenSaver = [&](const QString &path, const QString &interface, bool active) {
+        QDBusMessage signal = QDBusMessage::createSignal(path, interface, QStringLiteral("ActiveChanged"));
+        signal << active;
+        desktop.send(signal);
+    };
+    for (const auto &[path, interface] : {std::pair(QStringLiteral("/org/gnome/ScreenSaver"), QStringLiteral("org.gnome.ScreenSaver")),
+                                          std::pair(QStringLiteral("/org/mate/ScreenSaver"), QStringLiteral("org.mate.ScreenSaver")),
+                                          std::pair(QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("org.freedesktop.ScreenSaver"))}) {
+        SCOPED_TRACE(interface.toStdString());
+        ASSERT_TRUE(runTask(bed.lock.unlock(QStringLiteral("a"), QStringLiteral("unlock this note"))));
+        screenSaver(path, interface, false);   // the screen woke: nothing closes
+        screenSaver(path, interface, true);
+        for (int waited = 0; waited < 100 && bed.lock.isUnlocked(QStringLiteral("a")); ++waited)
+            QTest::qWait(50);
+        EXPECT_FALSE(bed.lock.isUnlocked(QStringLiteral("a")));
+        const int generation = bed.lock.generation();
+        ASSERT_TRUE(runTask(bed.lock.unlock(QStringLiteral("a"), QStringLiteral("unlock this note"))));
+        screenSaver(path, interface, false);
+        QTest::qWait(100);
+        EXPECT_TRUE(bed.lock.isUnlocked(QStringLiteral("a"))) << "a screen saver going away locks nothing";
+        EXPECT_EQ(bed.lock.generation(), generation + 1);
+        bed.lock.lockAll();
+    }
+    listener.disconnectFromBus(QStringLiteral("note-lock"));
+    desktop.disconnectFromBus(QStringLiteral("screen-saver"));
 }
 
 } // namespace

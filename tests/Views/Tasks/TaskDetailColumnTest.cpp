@@ -4,6 +4,7 @@
 // while the detail is on screen.
 
 #include "Ostrel/CalendarBoard/Board/CalendarPageState.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/FrostedSurface.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
@@ -22,6 +23,7 @@
 #include "OstrelKit/Base/UserDefaults.h"
 #include "TasksFakeWorkspace.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QPainter>
@@ -36,6 +38,8 @@
 #include <QtWidgets/QToolButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace ostrel;
 using namespace ostrel::test;
@@ -572,6 +576,71 @@ TEST(TaskDetailColumn, TheNotesEditorShowsTheSurfaceItSitsOn)
     EXPECT_EQ(drawer.notesEditor()->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
     EXPECT_EQ(drawer.grab().toImage().pixelColor(4, 4), QApplication::palette().color(QPalette::Window))
         << "the drawer's surface shows through";
+}
+
+// Each change of what lies behind the editor, the pane staying as it is, gives the editor the
+// fill painted there at the next render: another accent under the tinted fill, the frosted
+// picture, another picture, another glass, the window grown around the pane.
+TEST(TaskDetailColumn, TheNotesEditorFollowsEachChangeBehindIt)
+{
+    DetailBed bed;
+    FrostedSettings &frosted = FrostedSettings::shared();
+    AppPrimaryColor &accent = AppPrimaryColor::shared();
+    const FrostedAppearance::Selection before = frosted.selection();
+    const AppPrimaryColor::Choice accentBefore = accent.selection();
+    const auto restore = qScopeGuard([&] {
+        frosted.setEnabled(before.enabled);
+        frosted.setBackground(before.background);
+        frosted.setOpacity(before.opacity);
+        accent.setSelection(accentBefore);
+    });
+    frosted.setEnabled(false);
+    accent.setSelection(AppPrimaryColor::Choice::blue);
+    QWidget host;
+    Environment::set(&host, Environment::appColorIdentity, int(AppColorIdentity::tasks));
+    auto *pane = new TaskDetailPane(bed.model.get(), &host);
+    host.resize(600, 800);
+    pane->resize(600, 800);
+    host.show();
+    pane->render();
+    settleColumn();
+    QWidget *notes = pane->notesEditor();
+    ASSERT_TRUE(notes && notes->isVisible());
+    const struct {
+        const char *what;
+        std::function<void()> change;
+    } changes[] = {
+        {"another accent", [&] { accent.setSelection(AppPrimaryColor::Choice::rose); }},
+        {"the frosted picture", [&] {
+             frosted.setBackground(FrostedAppearance::Background::lake);
+             frosted.setEnabled(true);
+         }},
+        {"another picture", [&] { frosted.setBackground(FrostedAppearance::Background::dunes); }},
+        {"another glass", [&] { frosted.setOpacity(0.95); }},
+        {"the window grown", [&] { host.resize(1100, 900); }},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.what);
+        const QImage was = notes->palette().brush(QPalette::Window).textureImage();
+        const QColor wasColour = notes->palette().color(QPalette::Window);
+        c.change();
+        settleColumn();
+        pane->render();
+        settleColumn();
+        ASSERT_EQ(pane->size(), QSize(600, 800));
+        const QPoint centre = shownCentre(*pane, notes);
+        EXPECT_EQ(notes->palette().color(QPalette::Window), paintedFillAt(*pane, centre));
+        const QImage behind = notes->palette().brush(QPalette::Window).textureImage();
+        ASSERT_FALSE(behind.isNull()) << "the fills here are not one colour";
+        const QPoint at = notes->mapTo(pane, QPoint(0, 0));
+        const QRect shown = QRect(at, notes->size()).intersected(pane->rect()).translated(-at);
+        for (const QPoint p : {shown.topLeft(), shown.bottomRight(), shown.center()}) {
+            QColor seen = behind.pixelColor(p);
+            seen.setAlpha(255);
+            EXPECT_EQ(seen, paintedFillAt(*pane, at + p)) << "at " << p.x() << "," << p.y();
+        }
+        EXPECT_TRUE(behind != was || notes->palette().color(QPalette::Window) != wasColour) << "the change showed nothing new";
+    }
 }
 
 // Switched while the detail is on screen, from each appearance to each other one: the schedule

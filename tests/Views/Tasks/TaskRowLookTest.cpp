@@ -7,11 +7,13 @@
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
+#include "Ostrel/Tasks/SectionHeaderButton.h"
 #include "Ostrel/Tasks/TaskRowDelegate.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Base/Coro.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "TasksFakeWorkspace.h"
+#include "tests/Views/Design/AppearanceRestore.h"
 
 #include <QtCore/QTemporaryDir>
 #include <array>
@@ -512,6 +514,38 @@ TEST(TaskRowLook, TitleHeightsAreTheirOwnAtEachWidth)
     EXPECT_EQ(TaskRowDelegate::titleTextHeight(one, 120), line) << "a short title at the narrow width";
     EXPECT_LT(TaskRowDelegate::titleTextHeight(lng, 240), wrapped) << "fewer lines at a middle width";
     EXPECT_EQ(TaskRowDelegate::titleTextHeight(lng, 120), wrapped);
+}
+
+// A section header's button draws the chrome of its look whether its title takes one line or
+// wraps onto two: hovered under increased contrast, its outline shows at its edge either way.
+TEST(TaskRowLook, ASectionHeaderButtonKeepsItsOutlineWhenItsTitleWraps)
+{
+    AppearanceRestore restore;
+    Appearance increased = Appearance::light();
+    increased.increasedContrast = true;
+    AppearanceMonitor::shared().setOverride(increased);
+    SectionHeaderButton button;
+    button.setTitle(QStringLiteral("Reschedule 39 to today"));
+    const QSize oneLine = button.sizeHint();
+    const struct {
+        const char *name;
+        QSize size;
+        int lines;
+    } cases[] = {{"one line", oneLine, 1}, {"two lines", button.sizeForWidth(oneLine.width() / 2 + 4), 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        button.resize(c.size);
+        ASSERT_EQ(button.shownLines().size(), c.lines);
+        const auto edge = [&](bool hovered) {
+            button.setAttribute(Qt::WA_UnderMouse, hovered);
+            QImage image(button.size(), QImage::Format_ARGB32);
+            image.fill(Qt::white);
+            button.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            return image.pixelColor(0, image.height() / 2);
+        };
+        const QColor rest = edge(false), hovered = edge(true);
+        EXPECT_GT(contrast(hovered, rest), 1.5) << "no outline: " << hovered.name().toStdString() << " at rest " << rest.name().toStdString();
+    }
 }
 
 } // namespace ostrel::test

@@ -464,6 +464,7 @@ TEST(TaskCalendarPage, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
     EXPECT_TRUE(page.calendarSidebarPopover()->isVisible());
     EXPECT_EQ(page.calendarSidebar()->parentWidget(), page.calendarSidebarPopover());
     EXPECT_EQ(page.calendarSidebarPopover()->size(), QSize(280, 560));
+    EXPECT_EQ(page.calendarSidebar()->geometry(), QRect(0, 0, 280, 560)) << "the sidebar fills its popover";
     page.calendarState()->setAppActive(false);
     settlePage();
     EXPECT_FALSE(page.calendarSidebarPopover()->isVisible());
@@ -476,6 +477,7 @@ TEST(TaskCalendarPage, TheBoardTheDrawerTheComposerAndTheSidebarPopover)
     EXPECT_FALSE(page.calendarSidebarPopover()->isVisible());
     EXPECT_EQ(page.calendarSidebar()->parentWidget(), &page);
     EXPECT_TRUE(page.calendarSidebar()->isVisible());
+    EXPECT_EQ(page.calendarSidebar()->width(), TaskCalendarPage::kCalendarSidebarWidth) << "inline again at its own width";
 }
 
 // The Calendar page plans with the Tasks section's placement: a task let go on the week's grid
@@ -969,6 +971,25 @@ struct CalendarOnlyBed {
 };
 
 } // namespace
+
+// The panel's rows name each task's list as the page last read the lists: a read that changes
+// only the lists (a list renamed, lists that arrive after the tasks) reaches the rows too.
+TEST(TaskCalendarPage, ThePanelsRowsFollowAListsOnlyRead)
+{
+    CalendarOnlyBed bed;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bed.board->model().tasks().size() == 2; }, 2000));
+    const auto rowsName = [&](const QString &name) {
+        const QList<QLabel *> labels = bed.board->taskPanel()->findChildren<QLabel *>();
+        return std::any_of(labels.begin(), labels.end(), [&](const QLabel *l) { return l->text().contains(name); });
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowsName(QStringLiteral("Inbox")); }, 2000));
+
+    bed.service.lists = {list(1, QStringLiteral("Errands"), QStringLiteral("inbox"))};
+    runTask(bed.page->model().reads().readLists(true));
+    settlePage();
+    EXPECT_TRUE(rowsName(QStringLiteral("Errands")));
+    EXPECT_FALSE(rowsName(QStringLiteral("Inbox")));
+}
 
 // A quick add on the Calendar page makes its task and closes the capture row, but leaves the
 // page's selection (the drawer's task) alone: the model and the page state keep agreeing on it.

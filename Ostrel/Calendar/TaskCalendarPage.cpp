@@ -4,6 +4,7 @@
 
 #include "Ostrel/Calendar/TaskCalendarPage.h"
 
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Window/WindowState.h"
 #include "Ostrel/Window/WindowEscapeDismissal.h"
 #include "Ostrel/CalendarBoard/Board/CalendarAppHeader.h"
@@ -787,6 +788,8 @@ void TaskCalendarPage::buildCalendarSidebar(QHBoxLayout *row)
     m_sidebarButton->setIcon(Icons::symbolIcon(QStringLiteral("sidebar.left")));
     m_sidebarButton->setToolTip(Strings::Settings::calendars());
     m_sidebarButton->setAccessibleName(Strings::Settings::calendars());
+    // Read by the design's interface: the tip, its name, is not said again as its description.
+    DesignAccessibility::setRole(m_sidebarButton, QAccessible::Button);
     m_sidebarButton->setAutoRaise(true);
     strip->addWidget(m_sidebarButton);
     strip->addStretch(1);

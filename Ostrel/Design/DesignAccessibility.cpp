@@ -3,6 +3,7 @@
 #include "Ostrel/Design/CommandMenu.h"
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "Ostrel/Design/ListNavigation.h"
+#include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/SmallViews.h"
@@ -12,7 +13,9 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFocusFrame>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QListWidget>
 
 #include <optional>
@@ -28,6 +31,7 @@ constexpr char kSelectedProperty[] = "ostrel.accessibleSelected";
 constexpr char kValueTextProperty[] = "ostrel.accessibleValueText";
 constexpr char kCurrentRowProperty[] = "ostrel.accessibleCurrentRow";
 constexpr char kDecorativeProperty[] = "ostrel.accessibleDecorative";
+constexpr char kHoldsDecorationProperty[] = "ostrel.accessibleHoldsDecoration";
 constexpr char kControllerProperty[] = "ostrel.accessibleController";
 constexpr char kConcealedProperty[] = "ostrel.accessibleConcealed";
 
@@ -37,6 +41,64 @@ std::optional<QAccessible::Role> chosenRole(const QWidget *w)
     if (!v.isValid())
         return std::nullopt;
     return QAccessible::Role(v.toInt());
+}
+
+// The child widgets Qt reads as children (no windows, menus or focus frames, none of its own
+// implementation parts), without the decorations: those are left out of the tree altogether.
+QList<QWidget *> readChildren(const QWidget *w)
+{
+    QList<QWidget *> children;
+    for (QObject *o : w->children()) {
+        auto *child = qobject_cast<QWidget *>(o);
+        if (!child || child->isWindow() || qobject_cast<QFocusFrame *>(child) || qobject_cast<QMenu *>(child)
+            || child->property(kDecorativeProperty).toBool())
+            continue;
+        const QString name = child->objectName();
+        if (name == QLatin1String("qt_rubberband") || name == QLatin1String("qt_qmainwindow_extended_splitter")
+            || name == QLatin1String("qt_spinbox_lineedit"))
+            continue;
+        children << child;
+    }
+    return children;
+}
+
+// A widget read with its children less its decorations.
+class ReadWidget : public QAccessibleWidget {
+public:
+    using QAccessibleWidget::QAccessibleWidget;
+    int childCount() const override { return int(readChildren(widget()).size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QWidget *> children = readChildren(widget());
+        return index >= 0 && index < children.size() ? QAccessible::queryAccessibleInterface(children.at(index)) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child || !child->object() || !child->object()->isWidgetType())
+            return -1;
+        return int(readChildren(widget()).indexOf(static_cast<QWidget *>(child->object())));
+    }
+};
+
+// A plain container, of no Qt class but QWidget: read as Qt reads it, less its decorations.
+bool isPlainContainer(const QWidget *w)
+{
+    if (w->isWindow())
+        return false;
+    for (const QMetaObject *m = w->metaObject(); m && m != &QWidget::staticMetaObject; m = m->superClass())
+        if (QByteArray(m->className()).startsWith('Q'))
+            return false;
+    return true;
+}
+
+bool holdsDecoration(const QWidget *w)
+{
+    if (w->property(kHoldsDecorationProperty).toBool())
+        return true;
+    for (const QObject *o : w->children())
+        if (o->isWidgetType() && o->property(kDecorativeProperty).toBool())
+            return true;
+    return false;
 }
 
 // Whether the widget is the row the keyboard is on in a list that keeps the focus itself.
@@ -53,9 +115,9 @@ bool isFocusedCurrentRow(const QWidget *row)
 
 // Buttons and painted controls read with the role, states and actions of what they are: a switch
 // as a check box, an expander's header with its expanded state, a section button as a page tab.
-class ControlAccessible : public QAccessibleWidget {
+class ControlAccessible : public ReadWidget {
 public:
-    explicit ControlAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::Button) {}
+    explicit ControlAccessible(QWidget *w) : ReadWidget(w, QAccessible::Button) {}
 
     QAccessible::Role role() const override
     {
@@ -64,7 +126,7 @@ public:
         if (qobject_cast<SettingsSwitch *>(widget()))
             return QAccessible::CheckBox;
         if (auto *b = button(); b && b->isCheckable() && !widget()->property(kExpandedProperty).isValid())
-            return QAccessible::CheckBox;
+            return b->autoExclusive() ? QAccessible::RadioButton : QAccessible::CheckBox;
         return QAccessible::Button;
     }
     QAccessible::State state() const override
@@ -85,6 +147,8 @@ public:
         }
         if (auto *b = button(); b && b->isDown())
             s.pressed = true;
+        if (auto *quiet = qobject_cast<QuietActionButton *>(widget()); quiet && quiet->busy())
+            s.busy = true;
         if (const QVariant selected = widget()->property(kSelectedProperty); selected.isValid()) {
             s.selectable = true;
             s.selected = selected.toBool();
@@ -105,6 +169,9 @@ public:
     QString text(QAccessible::Text t) const override
     {
         QString own = QAccessibleWidget::text(t);
+        // Qt reads a tooltip as the description; a tooltip that is the name is said once.
+        if (t == QAccessible::Description && widget()->accessibleDescription().isEmpty() && own == text(QAccessible::Name))
+            return {};
         if (t == QAccessible::Name && own.isEmpty()) {
             if (auto *b = button())
                 own = QString(b->text()).remove(QLatin1Char('&'));
@@ -164,9 +231,9 @@ private:
     }
 };
 
-class RowAccessible : public QAccessibleWidget {
+class RowAccessible : public ReadWidget {
 public:
-    explicit RowAccessible(QWidget *w) : QAccessibleWidget(w, QAccessible::ListItem) {}
+    explicit RowAccessible(QWidget *w) : ReadWidget(w, QAccessible::ListItem) {}
     QAccessible::Role role() const override
     {
         if (const auto chosen = chosenRole(widget()))
@@ -200,7 +267,7 @@ public:
         QAccessibleWidget::doAction(name);
     }
     // The row's children read as one element.
-    int childCount() const override { return static_cast<RowPillWidget *>(widget())->actsAsButton() ? 0 : QAccessibleWidget::childCount(); }
+    int childCount() const override { return static_cast<RowPillWidget *>(widget())->actsAsButton() ? 0 : ReadWidget::childCount(); }
     // A row-button without a name of its own is named by the texts it shows.
     QString text(QAccessible::Text t) const override
     {
@@ -282,6 +349,14 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
     if (className == QLatin1String("ostrel::InputLevelMeter")
         || (className == QLatin1String(object->metaObject()->className()) && widget->property(kValueTextProperty).isValid()))
         return new MeterAccessible(widget);
+    // The design's action buttons: a tooltip that is the name is said once, and the spinner they
+    // hold for show stays out of the tree.
+    if (className == QLatin1String(object->metaObject()->className())
+        && (qobject_cast<DetailActionButton *>(widget) || qobject_cast<RowActionButton *>(widget) || qobject_cast<QuietActionButton *>(widget)))
+        return new ControlAccessible(widget);
+    // A container of ours (or a plain QWidget) that holds a decoration reads without it.
+    if (className == QLatin1String(object->metaObject()->className()) && holdsDecoration(widget) && isPlainContainer(widget))
+        return new ReadWidget(widget, QAccessible::Client);
     if (className == QLatin1String("ostrel::DelayedProgressView"))
         // Named by its accessible name as it is now (a quiet state names it by its title), not as
         // it was when first read.
@@ -339,6 +414,14 @@ void setDecorative(QWidget *picture)
         if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(picture); made && !dynamic_cast<DecorativeAccessible *>(made))
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
+    // Its parent leaves it out of its children: a plain container is read anew to do so.
+    QWidget *holder = picture->parentWidget();
+    if (!holder || holder->property(kHoldsDecorationProperty).toBool())
+        return;
+    holder->setProperty(kHoldsDecorationProperty, true);
+    if (isPlainContainer(holder))
+        if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(holder); made && !dynamic_cast<ReadWidget *>(made))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 void setConcealed(QWidget *content, bool concealed)

@@ -67,7 +67,8 @@ public:
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override
     {
-        if (this->hasFocus()) {
+        // The row Qt makes current as the keyboard comes in is said once, after the list itself.
+        if (this->hasFocus() && !m_focusingIn) {
             nameRowBeforeFocus(this, current.row());
             View::currentChanged(current, previous);
             return;
@@ -78,7 +79,9 @@ protected:
     }
     void focusInEvent(QFocusEvent *event) override
     {
+        m_focusingIn = true;
         View::focusInEvent(event);
+        m_focusingIn = false;
         // The list's own focus event comes after this one and would cover a row said now.
         QMetaObject::invokeMethod(this, [list = QPointer<QAbstractItemView>(this)] {
             if (!list || !list->hasFocus() || !QAccessible::isActive())
@@ -91,6 +94,9 @@ protected:
             }
         }, Qt::QueuedConnection);
     }
+
+private:
+    bool m_focusingIn = false;
 };
 
 } // namespace ostrel

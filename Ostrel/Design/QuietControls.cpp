@@ -66,6 +66,8 @@ QuietActionButton::QuietActionButton(const QString &title, const std::optional<Q
     m_fixedHeight = 36;
     m_spinner = new DelayedProgressView(std::chrono::milliseconds(0), true, this);
     m_spinner->hide();
+    // The button says it is busy; the spinner inside is for show.
+    DesignAccessibility::setDecorative(m_spinner);
     refresh();
 }
 

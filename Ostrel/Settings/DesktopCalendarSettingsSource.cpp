@@ -2,6 +2,7 @@
 
 #include "Platform/DesktopCalendar/DesktopCalendarService.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Settings/CalendarProviderRows.h"
 #include "Ostrel/Settings/CalendarSettingsSource.h"
@@ -282,6 +283,8 @@ QWidget *DesktopCalendarSettingsSource::content()
             auto *title = new QLabel(row.calendar.title, item);
             title->setTextFormat(Qt::PlainText);
             title->setObjectName(QStringLiteral("calendarSettings.desktop.title.") + row.calendar.id);
+            // The check box beside it is named by the title: read once.
+            DesignAccessibility::setDecorative(title);
             line->addWidget(title, 1);
             QLabel *account = caption(row.calendar.account, item);
             account->setTextFormat(Qt::PlainText);

@@ -1,5 +1,7 @@
 #include "Ostrel/Settings/FrostedAppearanceSettings.h"
 
+#include "Ostrel/Design/AccessiblePopover.h"
+
 #include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Design/FocusRing.h"
 
@@ -196,7 +198,11 @@ void AccentColorDropdown::paintEvent(QPaintEvent *)
 void AccentColorDropdown::open()
 {
     if (!m_palette) {
-        m_palette = new QFrame(this, Qt::Popup);
+        // A popover, not a popup: a press on another control closes it and still reaches that
+        // control (a popup window takes the press for itself on X11).
+        auto *palette = new AccessiblePopover(this, TextLookup::localizedText("Accent color"));
+        palette->setAnchor(this);
+        m_palette = palette;
         m_palette->setObjectName(QStringLiteral("ostrel.settings.accent.palette"));
         m_palette->setFocusPolicy(Qt::StrongFocus);
         AppSurface::applyPopup(m_palette);
@@ -215,15 +221,14 @@ void AccentColorDropdown::open()
     m_navigating = false;
     renderPalette();
     m_palette->adjustSize();
-    m_palette->move(mapToGlobal(QPoint((width() - m_palette->width()) / 2, height() + 4)));
-    m_palette->show();
+    static_cast<AccessiblePopover *>(m_palette.data())->popUp(mapToGlobal(QPoint((width() - m_palette->width()) / 2, height() + 4)));
     m_palette->setFocus(Qt::PopupFocusReason);
 }
 
 void AccentColorDropdown::close()
 {
     if (m_palette && m_palette->isVisible())
-        m_palette->hide();
+        m_palette->close();
     // Focus comes back to the button however the palette closed.
     setFocus(Qt::OtherFocusReason);
 }

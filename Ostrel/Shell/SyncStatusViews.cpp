@@ -381,11 +381,9 @@ SyncStatusRailItem::SyncStatusRailItem(Sources sources, QWidget *parent) : QWidg
     m_tick.setInterval(kTickMs);
     connect(&m_tick, &QTimer::timeout, this, &SyncStatusRailItem::refresh);
     m_tick.start();
-    m_loop.setInterval(kCheckIntervalMs);
-    connect(&m_loop, &QTimer::timeout, this, [this] {
-        if (m_sources.checkConnection)
-            m_sources.checkConnection();
-    });
+    m_loop.setSingleShot(true);
+    m_loop.setInterval(m_sources.checkInterval);
+    connect(&m_loop, &QTimer::timeout, this, &SyncStatusRailItem::checkThenRest);
     if (m_sources.connection)
         connect(m_sources.connection, &app::BackendConnectionMonitor::changed, this, &SyncStatusRailItem::refresh);
     if (m_sources.attention)
@@ -558,13 +556,32 @@ void SyncStatusRailItem::restartConnectionLoop()
     const bool allowed = !m_sources.foreground || m_sources.foreground->allowsRefresh();
     if (!active || !allowed || m_sources.demo) {
         m_loop.stop();
+        disconnect(m_checkAnswer);
+        m_checkAnswer = {};
         return;
     }
-    if (m_loop.isActive())
+    if (connectionLoopRunning())
         return;
+    checkThenRest();
+}
+
+void SyncStatusRailItem::checkThenRest()
+{
     if (m_sources.checkConnection)
         m_sources.checkConnection();
-    m_loop.start();
+    app::BackendConnectionMonitor *monitor = m_sources.connection;
+    if (!monitor || !monitor->isChecking()) {
+        m_loop.start();
+        return;
+    }
+    // The rest counts from the answer: a slow check is not followed by the next one sooner.
+    m_checkAnswer = connect(monitor, &app::BackendConnectionMonitor::changed, this, [this, monitor] {
+        if (monitor->isChecking())
+            return;
+        disconnect(m_checkAnswer);
+        m_checkAnswer = {};
+        m_loop.start();
+    });
 }
 
 void SyncStatusRailItem::hideEvent(QHideEvent *event)

@@ -14,6 +14,7 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QFrame>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -102,6 +103,8 @@ public:
         // Reads the calendars again; "Try again" runs it once its connection check has ended.
         std::function<void()> reloadCalendars;
         std::function<void()> openConnections;
+        // The rest between one connection check's answer and the next check.
+        std::chrono::milliseconds checkInterval{30000};
         // Called with a function to run whenever the queues change.
         std::function<void(QObject *context, std::function<void()>)> observe;
 
@@ -122,16 +125,17 @@ public:
     // Where the popover of a given size goes: to the right of the item, level with it, but
     // moved up as far as it takes to end inside the window and the screen.
     static QPoint popoverPosition(const QRect &item, const QSize &popover, const QRect &window, const QRect &screen);
-    bool connectionLoopRunning() const { return m_loop.isActive(); }
+    bool connectionLoopRunning() const { return m_loop.isActive() || bool(m_checkAnswer); }
 
     static constexpr int kTickMs = 15000;
-    static constexpr int kCheckIntervalMs = 30000;
 
 protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
     void restartConnectionLoop();
+    // A check, then the rest once it has answered.
+    void checkThenRest();
     void reloadCalendarsAfterCheck();
     SyncStatusPopoverContent::Inputs popoverInputs() const;
 
@@ -139,6 +143,8 @@ private:
     SyncRailButton *m_button = nullptr;
     QTimer m_tick;
     QTimer m_loop;
+    // Waits for the loop's check to answer.
+    QMetaObject::Connection m_checkAnswer;
     std::optional<std::int64_t> m_lastWaiting;
     std::optional<SyncRailAttention::Input> m_lastInput;
 };

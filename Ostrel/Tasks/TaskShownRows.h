@@ -82,6 +82,8 @@ public:
     // The meetings list's open rows by meeting, the most recently added to first.
     std::vector<MeetingGroup> meetingGroups();
     TaskTodaySections todaySections();
+    // Another zone: the days of Today are read in it from now on.
+    void setCalendar(GregorianCalendar calendar) { m_todaySections.setCalendar(std::move(calendar)); }
     // Today's three sections as rows (the main rows are the open rows outside Today).
     std::vector<VisibleRow> capturedRows();
     std::vector<VisibleRow> mainRows();

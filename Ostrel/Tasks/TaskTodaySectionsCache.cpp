@@ -7,6 +7,12 @@
 
 namespace ostrel {
 
+void TaskTodaySectionsCache::setCalendar(GregorianCalendar calendar)
+{
+    m_calendar = std::move(calendar);
+    m_value.reset();
+}
+
 const TaskTodaySections &TaskTodaySectionsCache::sections(const std::vector<TaskOut> &tasks,
                                                            const std::vector<QString> &captureIDs, Date now)
 {

@@ -26,6 +26,8 @@ public:
         : m_calendar(std::move(calendar)) {}
 
     const TaskTodaySections &sections(const std::vector<TaskOut> &tasks, const std::vector<QString> &captureIDs, Date now);
+    // The sections of another zone's day: built again on the next call.
+    void setCalendar(GregorianCalendar calendar);
     int builds() const { return m_builds; }
 
 private:

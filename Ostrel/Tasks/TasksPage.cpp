@@ -1,5 +1,6 @@
 #include "Ostrel/Tasks/TasksPage.h"
 
+#include "Ostrel/Design/DesignAccessibility.h"
 #include "Ostrel/Shell/ShellCommand.h"
 
 #include "Ostrel/Shell/ScopeSummary.h"
@@ -280,6 +281,8 @@ void TasksPage::buildListHeader(QWidget *column, QVBoxLayout *v)
     m_completed->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_completed->setToolTip(m_completed->text());
     m_completed->setAccessibleName(m_completed->text());
+    // Read by the design's interface: the tip, its name, is not said again as its description.
+    DesignAccessibility::setRole(m_completed, QAccessible::CheckBox);
     // The title above the search and the tools, so that neither squeezes the other.
     v->addWidget(m_title);
     header->addWidget(search, 1);

@@ -24,25 +24,34 @@ const QString kMeetingsSystemKey = QStringLiteral("from_meetings");
 
 } // namespace
 
-TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, GregorianCalendar calendar, QObject *parent)
+TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, std::optional<GregorianCalendar> calendar, QObject *parent)
     : TaskPanelModel(parent)
     , m_workspace(std::move(workspace))
     , m_defaults(defaults)
-    , m_calendar(calendar)
+    , m_calendar(calendar.value_or(GregorianCalendar::current()))
     , m_reads(m_workspace, readContext())
-    , m_commands(m_workspace, m_reads, commandContext(), calendar)
+    , m_commands(m_workspace, m_reads, commandContext(), m_calendar)
     , m_refresh(m_reads, refreshContext())
     , m_calendarCreate(m_workspace, m_reads, [this] { return quickAddTargetListID(); })
     , m_listEditing(m_workspace, m_reads, {[this] { return m_selection; }, [this](const ListSelection &selection) { select(selection); }})
     , m_rowMoves(m_reads, m_commands, rowMovesContext())
     , m_rowDrafts(m_workspace, m_reads, m_commands, rowDraftsContext())
-    , m_quickAdd(TaskQuickAddModel::Context{[this] { return quickAddLists(); }, [this] { return now(); }, calendar.timeZoneID()})
-    , m_submit(m_workspace, m_reads, m_quickAdd, calendar)
-    , m_shownRows(m_reads, m_commands, calendar, shownRowsContext())
+    , m_quickAdd(TaskQuickAddModel::Context{[this] { return quickAddLists(); }, [this] { return now(); }, m_calendar.timeZoneID()})
+    , m_submit(m_workspace, m_reads, m_quickAdd, m_calendar)
+    , m_shownRows(m_reads, m_commands, m_calendar, shownRowsContext())
     , m_sortCache(std::make_unique<TaskListSortCache>())
 {
     m_authObserver = ScopedObserver(NotificationCenter::defaultCenter(), QStringLiteral("ostrel.authChanged"),
                                     [this](const Notification &) { accountChanged(); });
+    // Today's days begin at other instants once the zone moves: what was split by the old day is
+    // split again, also before the next midnight.
+    if (!calendar)
+        m_zoneObserver = ScopedObserver(NotificationCenter::defaultCenter(), QStringLiteral("ostrel.timeZoneChanged"),
+                                        [this](const Notification &) {
+                                            m_calendar = GregorianCalendar(QString(), m_calendar.firstWeekday(), m_calendar.locale());
+                                            m_shownRows.setCalendar(m_calendar);
+                                            Q_EMIT changed();
+                                        });
     connect(&m_refresh, &TaskReadRefresh::rowsChanged, this, &TasksPageModel::changed);
     connect(&m_calendarCreate, &TaskCalendarCreate::changed, this, &TasksPageModel::changed);
     connect(this, &TasksPageModel::changed, this, [this] { ++m_changesSinceTake; });

@@ -94,7 +94,8 @@ public:
     static constexpr int kRefreshSeconds = TaskReadRefresh::kRefreshSeconds;
     static constexpr int kCompletedPage = TaskReadModel::kCompletedPage;
 
-    TasksPageModel(Workspace workspace, UserDefaults *defaults, GregorianCalendar calendar = GregorianCalendar::current(),
+    // Without a calendar the page reads days in the system's zone, and follows it when it moves.
+    TasksPageModel(Workspace workspace, UserDefaults *defaults, std::optional<GregorianCalendar> calendar = std::nullopt,
                    QObject *parent = nullptr);
     ~TasksPageModel() override;
 
@@ -298,6 +299,8 @@ private:
     TaskRowDrafts m_rowDrafts;
     // Sign-in and sign-out, whether or not the page is shown.
     ScopedObserver m_authObserver;
+    // The system's zone moving, for a page that follows it.
+    ScopedObserver m_zoneObserver;
 
     std::optional<ListSelection> m_selection = ListSelection::today();
     mutable OrganizerActivityCache m_organizerActivity;

@@ -733,12 +733,16 @@ void CalendarPage::applyPlanTasks()
     if (!m_taskPanel)
         return;
     const bool shown = planTasksVisible() && calendarPlanColumnFits(width(), m_taskPanel->width(), m_drawerPresented, m_drawerWidth);
-    // A column that goes with the keyboard in it hands it to the drawer that took its place;
-    // the toolkit would pass it on to the next control of the window (the rail).
+    // A column that goes with the keyboard in it hands it to the drawer that took its place, or
+    // else to "Plan tasks", which brings it back; the toolkit would pass it on to the next control
+    // of the window.
     QWidget *focus = QApplication::focusWidget();
-    if (!shown && focus && m_taskPanel->isVisible() && m_taskPanel->isAncestorOf(focus) && m_drawerPresented
-        && m_drawer->panelView()->isVisible())
-        m_drawer->panelView()->setFocus(Qt::OtherFocusReason);
+    if (!shown && focus && m_taskPanel->isVisible() && m_taskPanel->isAncestorOf(focus)) {
+        if (m_drawerPresented && m_drawer->panelView()->isVisible())
+            m_drawer->panelView()->setFocus(Qt::OtherFocusReason);
+        else if (QWidget *toggle = m_header->drawerToggle(); toggle && toggle->isVisible())
+            toggle->setFocus(Qt::OtherFocusReason);
+    }
     m_taskPanel->setVisible(shown);
 }
 

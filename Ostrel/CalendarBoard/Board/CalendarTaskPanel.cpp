@@ -685,6 +685,8 @@ void CalendarTaskPanel::openListBrowser()
     popup->setObjectName(QStringLiteral("calendar.tasks.listBrowser"));
     popup->setAttribute(Qt::WA_DeleteOnClose);
     popup->setAnchor(m_listButton);
+    // Edged as the other popovers are: in dark its surface is close to the panel's under it.
+    popup->setFrameShape(QFrame::StyledPanel);
     ostrel::Environment::set(popup, ostrel::Environment::appColorIdentity, int(AppColorIdentity::tasks));
     auto *layout = new QVBoxLayout(popup);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -8,11 +8,14 @@
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/AppearanceTextColor.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/Typography.h"
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QDate>
+#include <algorithm>
+#include <QtCore/QMetaObject>
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -114,6 +117,8 @@ void CalendarDayReview::setChoosingDate(bool choosing)
         popover->setObjectName(QStringLiteral("calendar.day-summary.picker"));
         popover->setAttribute(Qt::WA_DeleteOnClose);
         popover->setAnchor(m_dateButton);
+        // The Calendar's colours, whichever page hosts the review.
+        ostrel::Environment::set(popover, ostrel::Environment::appColorIdentity, int(AppColorIdentity::calendar));
         auto *column = new QVBoxLayout(popover);
         column->setContentsMargins(0, 0, 0, 0);
         CalendarReviewDatePicker::Inputs inputs;
@@ -156,6 +161,15 @@ void CalendarDayReview::stepDay(int days)
 
 void CalendarDayReview::rebuild()
 {
+    // A task's menu open in the column would go with it: the redraw waits until it closes.
+    if (QWidget *shown = widget()) {
+        const QList<DetailCommandMenu *> menus = shown->findChildren<DetailCommandMenu *>();
+        if (std::any_of(menus.begin(), menus.end(), [](const DetailCommandMenu *menu) { return menu->showing(); })) {
+            m_rebuildPending = true;
+            return;
+        }
+    }
+    m_rebuildPending = false;
     // The column is made anew: the keyboard stays on the control it was on (a day step, a new
     // day or an error would otherwise drop it out of the review).
     const RebuildFocus focus = RebuildFocus::take(widget());
@@ -280,6 +294,11 @@ void CalendarDayReview::rebuild()
                     m_callbacks.onReview(task, false);
             });
             menu->setCommands({later, schedule, Command::separatorLine(), backlog});
+            // Queued: a command chosen from the menu runs on the button it came from first.
+            connect(menu, &DetailCommandMenu::presentationChanged, this, [this](bool showing) {
+                if (!showing && m_rebuildPending)
+                    QMetaObject::invokeMethod(this, [this] { if (m_rebuildPending) rebuild(); }, Qt::QueuedConnection);
+            });
             row->addWidget(menu, 0, Qt::AlignTop);
             list->addLayout(row);
         }

@@ -53,6 +53,8 @@ private:
     std::function<Date()> m_now = [] { return Date::now(); };
     std::function<GregorianCalendar()> m_calendar = [] { return GregorianCalendar::current(); };
     bool m_choosingDate = false;
+    // A redraw asked for while a task's menu was open, made once it closes.
+    bool m_rebuildPending = false;
     QWidget *m_column = nullptr;
     QPointer<QWidget> m_lead;
     QVBoxLayout *m_layout = nullptr;

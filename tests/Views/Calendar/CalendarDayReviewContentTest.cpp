@@ -3,6 +3,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/Typography.h"
@@ -12,6 +13,7 @@
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QScrollBar>
 
 #include <QtCore/QCoreApplication>
@@ -222,7 +224,7 @@ TEST(CalendarDayReviewContentTest, AReviewClosedWithItsPickerOpenGoesQuietly)
 // The picker is a window a screen reader lists: a dialog named as its button, the keyboard on its
 // days; Escape closes it and gives the keyboard back to the button, and a second press on the
 // button closes it there.
-TEST(CalendarDayReviewContentTest, ThePickerIsADialogAScreenReaderLists)
+TEST(CalendarDayReviewContentTest, ThePickerIsADialogAScreenReaderListsInTheCalendarsColours)
 {
     const GregorianCalendar cal{QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US")};
     CalendarDayReviewModel model;
@@ -257,6 +259,7 @@ TEST(CalendarDayReviewContentTest, ThePickerIsADialogAScreenReaderLists)
     EXPECT_EQ(listed->text(QAccessible::Name), QStringLiteral("Choose date\u2026"));
     auto *grid = picker->findChild<QWidget *>(QStringLiteral("calendar.day-summary.picker.grid"));
     ASSERT_TRUE(grid);
+    EXPECT_EQ(Environment::colorIdentity(grid), AppColorIdentity::calendar) << "the Calendar's colours";
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == grid; }, 2000)) << "the keyboard is on the days";
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -307,6 +310,51 @@ TEST(CalendarDayReviewContentTest, TheKeyboardStaysOnItsControlAsTheReviewIsRedr
     const QList<DetailCommandMenu *> redrawn = widget.widget()->findChildren<DetailCommandMenu *>();
     ASSERT_EQ(redrawn.size(), 2);
     EXPECT_EQ(QApplication::focusWidget(), redrawn[1]) << "the second task's menu, as before";
+}
+
+// A task's "…" menu stays open while the page redraws under it; the redraw is made once the menu
+// closes, and a command chosen from it still runs.
+TEST(CalendarDayReviewContentTest, ATasksMenuStaysOpenAcrossARedraw)
+{
+    const GregorianCalendar cal{QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US")};
+    CalendarDayReviewModel model;
+    std::vector<std::pair<QString, bool>> reviewed;
+    CalendarDayReview::Callbacks callbacks;
+    callbacks.onReview = [&](const TaskOut &t, bool tomorrow) { reviewed.emplace_back(t.id, tomorrow); };
+    CalendarDayReview widget(model, callbacks);
+    widget.setClock([&] { return at(cal, 2026, 12, 14, 8); }, [&] { return cal; });
+    model.setDate(at(cal, 2026, 12, 16, 9));
+    const std::vector<TaskOut> two{task(QStringLiteral("a"), at(cal, 2026, 12, 16, 17)), task(QStringLiteral("b"), at(cal, 2026, 12, 16, 18))};
+    widget.setInputs(two, {}, true);
+    widget.resize(360, 700);
+    widget.show();
+    widget.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&widget));
+
+    QPointer<DetailCommandMenu> menu = widget.widget()->findChildren<DetailCommandMenu *>().value(1);
+    ASSERT_TRUE(menu);
+    menu->openCommandMenu();
+    QPointer<QMenu> open = menu->openMenu();
+    ASSERT_TRUE(open);
+    QTRY_VERIFY(open->isVisible());
+
+    std::vector<TaskOut> three = two;
+    three.push_back(task(QStringLiteral("c"), at(cal, 2026, 12, 16, 19)));
+    widget.setInputs(three, {}, true);
+    model.setError(QStringLiteral("The plan changed."));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(menu) << "the open menu's button is still there";
+    ASSERT_TRUE(open);
+    EXPECT_TRUE(open->isVisible());
+    EXPECT_EQ(widget.widget()->findChildren<DetailCommandMenu *>().size(), 2) << "not redrawn yet";
+
+    // "Continue tomorrow", the first command.
+    QTest::keyClick(open, Qt::Key_Down);
+    QTest::keyClick(open, Qt::Key_Return);
+    QTRY_COMPARE(reviewed.size(), 1u);
+    EXPECT_EQ(reviewed[0], std::make_pair(QStringLiteral("b"), true));
+    QTRY_COMPARE(widget.widget()->findChildren<DetailCommandMenu *>().size(), 3);
+    EXPECT_TRUE(widget.findChild<QLabel *>(QStringLiteral("calendar.day-review.error")));
 }
 
 // A redraw (an error written into the model, planning read again) keeps the place the reader

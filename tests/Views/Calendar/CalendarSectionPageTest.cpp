@@ -19,6 +19,7 @@
 
 #include <QtCore/QCoreApplication>
 
+#include <QtGui/QAccessible>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -149,6 +150,41 @@ TEST(CalendarSectionPage, FindFocusesTheTaskDrawersSearch)
     page->show();
     QTest::qWait(0);
     EXPECT_FALSE(search->hasFocus());
+}
+
+// Escape closing the task panel while the keyboard is in it leaves the keyboard on "Plan tasks",
+// which opens it again, not on the next control of the window.
+TEST(CalendarSectionPage, EscapeClosingThePanelLeavesTheKeyboardOnPlanTasks)
+{
+    app::WindowRequests requests;
+    std::unique_ptr<QWidget> page(app::makeCalendarSectionPage(nullptr, &requests, nullptr, {}));
+    auto *calendarPage = qobject_cast<TaskCalendarPage *>(page.get());
+    ASSERT_TRUE(calendarPage && calendarPage->calendarBoard()->taskPanel());
+    page->resize(1400, 800);
+    page->show();
+    QApplication::setActiveWindow(page.get());
+    CalendarPageState *state = calendarPage->calendarState();
+    state->setPanelPreferred(true);
+    QTest::qWait(0);
+    auto *search = calendarPage->calendarBoard()->taskPanel()->findChild<QLineEdit *>(QStringLiteral("calendar.tasks.search"));
+    ASSERT_TRUE(search && search->isVisible());
+    search->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(search->hasFocus());
+
+    calendarPage->handleCalendarEscape();
+    QTest::qWait(0);
+    EXPECT_FALSE(state->panelPreferred());
+    EXPECT_FALSE(search->isVisible());
+    QWidget *focused = QApplication::focusWidget();
+    EXPECT_EQ(focused ? focused->objectName() : QString(), QStringLiteral("calendar.drawer.toggle"));
+    // The button that shows the calendars' sidebar says its name once: its tip is that name.
+    auto *sidebar = page->findChild<QAbstractButton *>(QStringLiteral("calendar.sidebar.show"));
+    ASSERT_TRUE(sidebar);
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(sidebar);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->text(QAccessible::Name), QStringLiteral("Calendars"));
+    EXPECT_TRUE(read->text(QAccessible::Description).isEmpty());
+    EXPECT_EQ(read->role(), QAccessible::Button);
 }
 
 // The menu's New over the calendar opens the event composer, not while the program is in the

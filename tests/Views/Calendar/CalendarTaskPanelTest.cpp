@@ -180,6 +180,28 @@ TEST(CalendarTaskPanel, AnAccountChangeStartsOverOnEveryList)
     EXPECT_TRUE(!browser || !browser->isVisible());
 }
 
+// The list browser is edged in light and dark: in dark its surface is close to the panel's
+// under it, and without its edge it runs into the panel and the board.
+TEST(CalendarTaskPanel, TheListBrowserIsEdgedInLightAndDark)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppearanceMonitor::shared().setOverride(Appearance::named(dark, false));
+        Fixture f;
+        f.panel->findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.lists"))->click();
+        auto *browser = f.panel->findChild<QWidget *>(QStringLiteral("calendar.tasks.listBrowser"));
+        ASSERT_TRUE(browser);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return browser->isVisible(); }, 2000));
+        QTest::qWait(50);
+        const QImage shown = browser->grab().toImage();
+        const int y = shown.height() - 4;
+        EXPECT_NE(shown.pixelColor(0, y), shown.pixelColor(8, y)) << "no edge at the left";
+        EXPECT_NE(shown.pixelColor(shown.width() - 1, y), shown.pixelColor(shown.width() - 9, y)) << "no edge at the right";
+        browser->close();
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
 // The list button shows the scope and opens a searchable browser of "All lists" and each list, the
 // current one checked; typing and Return choose a list, the browser closes and the button follows.
 TEST(CalendarTaskPanel, TheListButtonBrowsesTheListsByTyping)

@@ -14,6 +14,7 @@
 #include "Ostrel/Design/SmallViews.h"
 
 #include <QtGui/QAccessible>
+#include <QtGui/QPixmap>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
@@ -85,6 +86,85 @@ TEST(Accessibility, ControlsHaveNamesAndRoles)
     EXPECT_TRUE(rowIface->state().selected);
     EXPECT_EQ(rowIface->childCount(), 0);   // one element
     EXPECT_EQ(QAccessible::queryAccessibleInterface(meter)->text(QAccessible::Value), QStringLiteral("42%"));
+}
+
+namespace {
+
+QStringList childNames(QObject *of)
+{
+    QStringList names;
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(of);
+    for (int i = 0; iface && i < iface->childCount(); ++i) {
+        QAccessibleInterface *child = iface->child(i);
+        names << (child ? QString::number(int(child->role())) + QLatin1Char(':') + child->text(QAccessible::Name) : QStringLiteral("null"));
+        EXPECT_EQ(iface->indexOfChild(child), i);
+    }
+    return names;
+}
+
+} // namespace
+
+// A decoration is not in the tree at all: its holder, marked before or after it was first read,
+// lists only what a person hears; the action buttons' spinner likewise, while the button says it
+// is busy. A tooltip that is the button's name is not said again as its description.
+TEST(Accessibility, DecorationsAndRepeatedTooltipsAreLeftOut)
+{
+    const QString text = QString::number(int(QAccessible::StaticText)) + QStringLiteral(":Synced");
+    for (const bool readFirst : {false, true}) {
+        SCOPED_TRACE(readFirst ? "holder read before" : "holder read after");
+        QWidget window;
+        auto *holder = new QWidget(&window);
+        auto *glyph = new QLabel(holder);
+        glyph->setPixmap(QPixmap(16, 16));
+        new QLabel(QStringLiteral("Synced"), holder);
+        if (readFirst)
+            EXPECT_EQ(childNames(holder).size(), 2);
+        DesignAccessibility::setDecorative(glyph);
+        EXPECT_EQ(childNames(holder), QStringList{text});
+        QAccessibleInterface *glyphFace = QAccessible::queryAccessibleInterface(glyph);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(holder)->indexOfChild(glyphFace), -1);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(holder)->role(), QAccessible::Client) << "read as before";
+    }
+    {
+        // Marked before it went into its holder.
+        auto *dot = new QWidget;
+        DesignAccessibility::setDecorative(dot);
+        QWidget window;
+        auto *holder = new QWidget(&window);
+        dot->setParent(holder);
+        new QLabel(QStringLiteral("Synced"), holder);
+        EXPECT_EQ(childNames(holder), QStringList{text});
+    }
+
+    QWidget window;
+    auto *quiet = new QuietActionButton(QStringLiteral("Try again"), std::nullopt, ActionTone::neutral, &window);
+    QAccessibleInterface *quietFace = QAccessible::queryAccessibleInterface(quiet);
+    EXPECT_EQ(quietFace->childCount(), 0) << childNames(quiet).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(quietFace->role(), QAccessible::Button);
+    EXPECT_FALSE(quietFace->state().busy);
+    quiet->setBusy(true);
+    EXPECT_EQ(quietFace->childCount(), 0);
+    EXPECT_TRUE(quietFace->state().busy);
+
+    struct Case {
+        StyledButton *button;
+        QString description;
+    };
+    auto *header = new DetailActionButton(QStringLiteral("xmark"), QStringLiteral("Close"), &window);
+    auto *row = new RowActionButton(QStringLiteral("pin"), QStringLiteral("Pin"), &window);
+    auto *described = new DetailActionButton(QStringLiteral("calendar"), QStringLiteral("Choose date"), &window);
+    described->setAccessibleDescription(QStringLiteral("Tuesday, 15 December 2026"));
+    auto *otherTip = new DetailActionButton(QStringLiteral("plus"), QStringLiteral("New task"), &window);
+    otherTip->setToolTip(QStringLiteral("New task (Ctrl+N)"));
+    for (const Case &c : {Case{header, {}}, Case{row, {}}, Case{described, QStringLiteral("Tuesday, 15 December 2026")},
+                          Case{otherTip, QStringLiteral("New task (Ctrl+N)")}}) {
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(c.button);
+        SCOPED_TRACE(face->text(QAccessible::Name).toStdString());
+        EXPECT_EQ(face->text(QAccessible::Description), c.description);
+        EXPECT_EQ(face->role(), QAccessible::Button);
+        EXPECT_TRUE(face->actionInterface() && face->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    }
+    EXPECT_EQ(header->toolTip(), QStringLiteral("Close")) << "the tooltip still shows";
 }
 
 // A text button is named by its text alone, and so by each new text: a name set beside the text is

@@ -121,6 +121,40 @@ TEST(FocusGuardedList, AnnouncesItsCurrentRowAsTheFocusOnlyWhileItHasTheKeyboard
     }
 }
 
+// Tabbed into with no current row, the list makes its first row current: a screen reader hears the
+// list, then that row, once (not the row, the list, and the row again).
+TEST(FocusGuardedList, ARowMadeCurrentAsTheKeyboardComesInIsSaidOnceAfterTheList)
+{
+    if (!inAccessibilityBusChild())
+        return runUnderAccessibilityBus("FocusGuardedList.ARowMadeCurrentAsTheKeyboardComesInIsSaidOnceAfterTheList");
+    ASSERT_TRUE(waitForAccessibilityBridge()) << "the accessibility bridge did not come on";
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *title = new QLineEdit;
+    auto *list = new FocusGuardedList<QListWidget>;
+    layout->addWidget(title);
+    layout->addWidget(list);
+    for (const char *name : {"Inbox", "Work", "Home"})
+        list->addItem(QString::fromLatin1(name));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    title->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([title] { return title->hasFocus(); }));
+    ASSERT_EQ(list->currentRow(), -1);
+
+    FocusAnnouncements announcements;
+    QTest::keyClick(title, Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->hasFocus(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(list->currentRow(), 0);
+    std::vector<int> heard;
+    for (const FocusAnnouncements::Heard &h : announcements.heard())
+        if (h.object == list)
+            heard.push_back(h.child);
+    EXPECT_EQ(heard, (std::vector<int>{-1, 0}));
+}
+
 struct RowsCase {
     const char *name;
     std::function<QListWidget *()> make;

@@ -273,6 +273,18 @@ TEST(DesktopCalendarSettingsSource, CalendarRowsShowTheirAccount)
     ASSERT_TRUE(box);
     EXPECT_TRUE(box->isChecked());
     EXPECT_EQ(box->parentWidget()->findChildren<CalendarColorDot *>().size(), 1);
+    // A screen reader meets the row as its check box, named by the calendar, then the account:
+    // the title beside the box is not said again, and the colour dot is not in the tree.
+    {
+        QAccessibleInterface *row = QAccessible::queryAccessibleInterface(box->parentWidget());
+        ASSERT_TRUE(row);
+        QStringList heard;
+        for (int i = 0; i < row->childCount(); ++i)
+            if (QAccessibleInterface *child = row->child(i))
+                heard << QString::number(int(child->role())) + QLatin1Char(':') + child->text(QAccessible::Name);
+        EXPECT_EQ(heard, QStringList({QString::number(int(QAccessible::CheckBox)) + QStringLiteral(":Work"),
+                                      QString::number(int(QAccessible::StaticText)) + QStringLiteral(":dana@example.org")}));
+    }
 
     // Clearing the last ticked box leaves "All calendars", and the keyboard focus goes to it.
     QApplication::setActiveWindow(&section);

@@ -1320,6 +1320,42 @@ TEST(AppearanceSettings, TheAccentPaletteIsHeardAsItIsUsed)
     AppPrimaryColor::shared().setSelection(AppPrimaryColor::Choice::blue);
 }
 
+// A press on another control while the palette is open closes the palette and still works that
+// control, as a press beside a menu does; the colour stays as it was.
+TEST(AppearanceSettings, APressBesideTheAccentPaletteReachesItsControl)
+{
+    AppPrimaryColor::shared().setSelection(AppPrimaryColor::Choice::blue);
+    QWidget host;
+    auto *accent = new AccentColorDropdown(AppPrimaryColor::shared(), &host);
+    accent->setGeometry(20, 20, 64, 34);
+    auto *other = new QPushButton(QStringLiteral("Other"), &host);
+    other->setGeometry(20, 150, 120, 30);
+    int pressed = 0;
+    QObject::connect(other, &QPushButton::clicked, [&] { ++pressed; });
+    host.resize(300, 220);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    QTest::mouseClick(accent, Qt::LeftButton);
+    ASSERT_TRUE(accent->showing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return accent->palette()->hasFocus(); }, 2000));
+
+    QTest::mouseClick(other, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !accent->showing(); }, 2000));
+    EXPECT_EQ(pressed, 1) << "the press reached the other control";
+    EXPECT_EQ(AppPrimaryColor::shared().selection(), AppPrimaryColor::Choice::blue);
+
+    // The button itself still closes the open palette, and opens it again after.
+    QTest::mouseClick(accent, Qt::LeftButton);
+    ASSERT_TRUE(accent->showing());
+    QTest::mouseClick(accent, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !accent->showing(); }, 2000));
+    QTest::mouseClick(accent, Qt::LeftButton);
+    EXPECT_TRUE(accent->showing());
+    QTest::keyClick(accent->palette(), Qt::Key_Escape);
+    EXPECT_FALSE(accent->showing());
+}
+
 // The selected swatch carries a 9-point checkmark in the ink that contrasts with it: white on all five
 // colours in the light appearance, black in the dark one. The drawn check covers as much of the
 // swatch as the 9-point symbol itself does (a 10-point one covers about a quarter more).

@@ -11,6 +11,7 @@
 #include <QtGui/QCursor>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QPushButton>
@@ -18,6 +19,7 @@
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QPromise>
+#include <QtCore/QElapsedTimer>
 #include <QCoro/QCoroFuture>
 
 #include <functional>
@@ -686,6 +688,64 @@ TEST(SyncStatusRailItem, TryAgainReadsTheCalendarsAfterItsCheck)
     EXPECT_EQ(steps.size(), 4u);
     EXPECT_EQ(steps.back(), QStringLiteral("reload"));
     SyncStatusRailItem::closePopover();
+}
+
+// The connection loop checks, waits for the answer, and only then rests its interval: a slow
+// check is not followed by the next one sooner, nor asked for again while it is out.
+TEST(SyncStatusRailItem, TheLoopRestsItsIntervalFromEachChecksAnswer)
+{
+    TempFolder folder;
+    UserDefaults defaults{folder.file(QStringLiteral("defaults.json"))};
+    SyncRailAttention attention{defaults};
+    std::optional<QPromise<void>> hold;
+    hold.emplace();
+    hold->start();
+    app::BackendConnectionMonitor monitor([&](TransferRequest) -> QCoro::Task<TransferReply> {
+        if (hold) {
+            QFuture<void> released = hold->future();
+            co_await released;
+        }
+        TransferReply reply;
+        reply.status = 200;
+        co_return reply;
+    });
+    int checks = 0;
+    QElapsedTimer sinceAnswer;
+    std::vector<qint64> restsBeforeCheck;
+    SyncStatusRailItem::Sources s;
+    s.summary = [] { return SyncPendingSummary{}; };
+    s.scope = [] { return std::optional<QString>(QStringLiteral("account-a")); };
+    s.connection = &monitor;
+    s.attention = &attention;
+    s.now = [] { return Date::fromUnixSeconds(1'800'000'000); };
+    s.checkInterval = std::chrono::milliseconds(80);
+    s.checkConnection = [&] {
+        ++checks;
+        if (sinceAnswer.isValid())
+            restsBeforeCheck.push_back(sinceAnswer.elapsed());
+        monitor.check(QStringLiteral("https://service.test"));
+    };
+    QObject::connect(&monitor, &app::BackendConnectionMonitor::changed, [&] {
+        if (!monitor.isChecking() && monitor.state() == Conn::available)
+            sinceAnswer.start();
+    });
+    QWidget window;
+    auto *item = new SyncStatusRailItem(s, &window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, 2000));
+    EXPECT_EQ(checks, 1);
+    EXPECT_TRUE(item->connectionLoopRunning());
+    QTest::qWait(400);
+    EXPECT_EQ(checks, 1) << "nothing more while the first check is out";
+
+    hold->finish();
+    hold.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checks >= 3; }, 3000));
+    ASSERT_GE(restsBeforeCheck.size(), 2u);
+    for (const qint64 rest : restsBeforeCheck)
+        EXPECT_GE(rest, 70) << "rested from the answer";
 }
 
 TEST(SyncStatusRailItem, TheDemoBuildShowsOnlyOverdueChangesAndNeverChecks)

@@ -7,6 +7,7 @@
 #include "Ostrel/CalendarBoard/Tasks/TaskTreeMove.h"
 #include "Ostrel/Tasks/TasksPageModel.h"
 #include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 #include "OstrelKit/Base/URLError.h"
 #include "OstrelKit/Base/UserDefaults.h"
 #include "OstrelKit/Models/TaskPatch.h"
@@ -18,6 +19,9 @@
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+#include <unicode/timezone.h>
+
+#include <memory>
 
 #include <random>
 
@@ -1035,4 +1039,47 @@ TEST(TaskFieldPatches, TagsShowAtOnceAndOddValuesAreOnlySent)
     EXPECT_NO_THROW(bed.model.commands().patchTaskFields(QStringLiteral("a"), odd));
     EXPECT_EQ(bed.model.commands().loadedTask(QStringLiteral("a"))->tags, std::vector<QString>({"home", "work"}));
     EXPECT_EQ(bed.service.sent, QStringList({"patch a {\"tags\":[\"ok\",7]}"}));
+}
+
+// A page made for the system's zone splits Today by the zone's day, and splits it again when the
+// zone moves: a task due just after midnight in Berlin is due today there, and overdue in New
+// York, where that instant is the evening before. A page given its calendar keeps it.
+TEST(TaskToday, SplitsItsSectionsAgainWhenTheSystemZoneMoves)
+{
+    const std::unique_ptr<icu::TimeZone> before(icu::TimeZone::createDefault());
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));
+    {
+        QTemporaryDir dir;
+        UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
+        FakeService service;
+        TaskOut early = task("early");
+        early.dueAt = at(2026, 3, 10, 0, 30);
+        service.rows[QStringLiteral("today")] = {task("plain"), early};
+        service.rows[QStringLiteral("all")] = service.rows[QStringLiteral("today")];
+        service.now = at(2026, 3, 10, 8);
+        TasksPageModel following(service.workspace(), &defaults);
+        TasksPageModel fixed(service.workspace(), &defaults, berlin());
+        const auto ids = [](const std::vector<VisibleRow> &rows) {
+            QStringList out;
+            for (const VisibleRow &row : rows)
+                out << row.task.id;
+            return out;
+        };
+        for (TasksPageModel *model : {&following, &fixed}) {
+            model->select(TasksPageModel::ListSelection::today());
+            runTask(model->reads().reloadAll(true));
+            EXPECT_EQ(ids(model->shownRows().overdueRows()), QStringList());
+            EXPECT_EQ(ids(model->shownRows().mainRows()), QStringList({"early", "plain"}));
+        }
+
+        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("America/New_York"));
+        int changes = 0;
+        QObject::connect(&following, &TasksPageModel::changed, [&] { ++changes; });
+        NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.timeZoneChanged"));
+        EXPECT_GT(changes, 0) << "the page is drawn again";
+        EXPECT_EQ(ids(following.shownRows().overdueRows()), QStringList({"early"}));
+        EXPECT_EQ(ids(following.shownRows().mainRows()), QStringList({"plain"}));
+        EXPECT_EQ(ids(fixed.shownRows().overdueRows()), QStringList()) << "its own calendar's day";
+    }
+    icu::TimeZone::setDefault(*before);
 }

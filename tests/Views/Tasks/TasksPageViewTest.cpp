@@ -315,6 +315,21 @@ TEST(TasksPageWidget, TheHeaderControlsAreDesignedButtons)
     for (QWidget *control : {static_cast<QWidget *>(week), static_cast<QWidget *>(sort), static_cast<QWidget *>(filter)})
         EXPECT_TRUE(control->focusPolicy() & Qt::TabFocus) << control->objectName().toStdString();
     EXPECT_TRUE(sort->toolTip().startsWith(QStringLiteral("Sort tasks \u00B7 "))) << sort->toolTip().toStdString();
+    // A screen reader hears each header control's name once: a tooltip that is the name is not
+    // read again as its description. "Include completed tasks" is a check box with its state.
+    auto *completed = page.findChild<QAbstractButton *>(QStringLiteral("tasks.show-completed"));
+    ASSERT_TRUE(completed);
+    for (QWidget *control : {static_cast<QWidget *>(week), static_cast<QWidget *>(sort), static_cast<QWidget *>(filter),
+                             static_cast<QWidget *>(completed)}) {
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(control);
+        ASSERT_TRUE(read);
+        EXPECT_FALSE(read->text(QAccessible::Name).isEmpty()) << control->objectName().toStdString();
+        EXPECT_NE(read->text(QAccessible::Description), read->text(QAccessible::Name)) << control->objectName().toStdString();
+    }
+    QAccessibleInterface *completedRead = QAccessible::queryAccessibleInterface(completed);
+    EXPECT_EQ(completedRead->role(), QAccessible::CheckBox);
+    EXPECT_EQ(completedRead->state().checked, completed->isChecked());
+    EXPECT_EQ(completed->toolTip(), QStringLiteral("Include completed tasks")) << "the tip still shows";
     const auto iconInk = [filter] {
         const auto color = filter->spec().iconColor;
         return color ? color->resolve(Environment::appearance(filter)).rgba() : 0u;

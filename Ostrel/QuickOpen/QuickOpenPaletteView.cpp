@@ -489,6 +489,8 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
 {
     setObjectName(QStringLiteral("ostrel.global-search"));
     static const bool factoryInstalled = [] {
+        // Qt asks the newest factory first: the house's reader goes in before this page's own.
+        DesignAccessibility::install();
         QAccessible::installFactory(accessibleFactory);
         return true;
     }();

@@ -65,8 +65,12 @@ TEST(UploadHub, UploadRewritesTheDocumentTellsEditorsAndDeletesTheCopyLater)
     f.documents.bodies[{SaveKind::note, QStringLiteral("n1")}] = QStringLiteral("![](") + local + QStringLiteral(")");
 
     auto hub = f.hub();
+    // The upload may end inside the enqueue when its image is prepared at once: the queue is read
+    // as each change is told.
+    int mostPending = 0;
+    QObject::connect(hub.get(), &UploadHub::changed, [&] { mostPending = std::max(mostPending, hub->pendingCount()); });
     hub->enqueue(saved->id, saved->ext, SaveKind::note, QStringLiteral("n1"), std::nullopt, true);
-    EXPECT_EQ(hub->pendingCount(), 1);
+    EXPECT_EQ(mostPending, 1);
     spinUntil([&] { return !hub->isUploading(); });
 
     ASSERT_EQ(f.transport->uploads.size(), 1u);

@@ -99,36 +99,9 @@ QUndoStack *undoStackOf(QWidget *focus)
     return shown;
 }
 
-bool textHasOwnUndo(EditCommand command, QWidget *focus)
+// What a focused field or editor of its own offers, the page's steps aside.
+bool fieldEnabled(EditCommand command, QWidget *focus)
 {
-    const bool undo = command == EditCommand::undo;
-    if (QLineEdit *line = lineEditOf(focus))
-        return !line->isReadOnly() && (undo ? line->isUndoAvailable() : line->isRedoAvailable());
-    if (auto *area = qobject_cast<QTextEdit *>(focus))
-        return textAreaEnabled(area, command);
-    if (auto *plain = qobject_cast<QPlainTextEdit *>(focus))
-        return textAreaEnabled(plain, command);
-    return false;
-}
-
-// The stack that Undo or Redo acts on: a field's own typing comes first, an editor of its own
-// keeps its commands; otherwise the page's steps (a task completed, a list moved).
-QUndoStack *historyFor(EditCommand command, QWidget *focus)
-{
-    if ((command != EditCommand::undo && command != EditCommand::redo) || targetOf(focus) || textHasOwnUndo(command, focus))
-        return nullptr;
-    QUndoStack *stack = undoStackOf(focus);
-    if (!stack || !(command == EditCommand::undo ? stack->canUndo() : stack->canRedo()))
-        return nullptr;
-    return stack;
-}
-
-} // namespace
-
-bool enabled(EditCommand command, QWidget *focus)
-{
-    if (historyFor(command, focus))
-        return true;
     if (EditCommandTarget *target = targetOf(focus))
         return target->editCommandEnabled(command);
     if (QLineEdit *line = lineEditOf(focus)) {
@@ -150,6 +123,25 @@ bool enabled(EditCommand command, QWidget *focus)
     if (auto *plain = qobject_cast<QPlainTextEdit *>(focus))
         return textAreaEnabled(plain, command);
     return false;
+}
+
+// The stack that Undo or Redo acts on: a field's own typing comes first, an editor of its own
+// keeps its commands; otherwise the page's steps (a task completed, a list moved).
+QUndoStack *historyFor(EditCommand command, QWidget *focus)
+{
+    if ((command != EditCommand::undo && command != EditCommand::redo) || targetOf(focus) || fieldEnabled(command, focus))
+        return nullptr;
+    QUndoStack *stack = undoStackOf(focus);
+    if (!stack || !(command == EditCommand::undo ? stack->canUndo() : stack->canRedo()))
+        return nullptr;
+    return stack;
+}
+
+} // namespace
+
+bool enabled(EditCommand command, QWidget *focus)
+{
+    return historyFor(command, focus) || fieldEnabled(command, focus);
 }
 
 bool run(EditCommand command, QWidget *focus)

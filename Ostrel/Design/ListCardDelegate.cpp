@@ -30,6 +30,8 @@ RowPill::Spec cardSpec(const QStyleOptionViewItem &option, const Appearance &a)
     in.selected = option.state.testFlag(QStyle::State_Selected);
     in.hovered = option.state.testFlag(QStyle::State_MouseOver);
     in.increasedContrast = a.increasedContrast;
+    // A page with a colour identity (notes, meetings) selects in its accent.
+    in.hasIdentity = Environment::colorIdentity(option.widget).has_value();
     return RowPill::listRowCard(in);
 }
 

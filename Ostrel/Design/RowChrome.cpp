@@ -32,7 +32,7 @@ Spec rowPill(const Input &in)
         s.clearFill = false;
         s.fill = labelAt(0.06);
     }
-    s.outline = ColorTokens::contrastBoostStroke(in.hovered, in.selected, in.increasedContrast);
+    s.contrastOutline = ColorTokens::contrastBoostStroke(in.hovered, in.selected, in.increasedContrast);
     const double g = in.leadingGutter;
     s.contentPadding = QMarginsF(18 + g, in.compact ? 8 : 10, 18, in.compact ? 8 : 10);
     s.pillPadding = QMarginsF((in.compact ? 8 : 12) + g, 2, in.compact ? 8 : 12, 2);
@@ -61,10 +61,7 @@ Spec listRowCard(const Input &in)
         s.outline = SystemAppearance::secondaryLabel();
         s.outlineOpacity = 0.3;
     }
-    if (auto boost = ColorTokens::contrastBoostStroke(h, in.selected, in.increasedContrast)) {
-        s.outline = boost;
-        s.outlineOpacity = 1;
-    }
+    s.contrastOutline = ColorTokens::contrastBoostStroke(h, in.selected, in.increasedContrast);
     s.contentPadding = QMarginsF(18, in.compact ? 6 : 10, 18, in.compact ? 6 : 10);
     s.pillPadding = QMarginsF(12, 2, 12, 2);
     if (in.appearance == Appearance::settingsIndex)
@@ -89,7 +86,7 @@ FlashStep flash(const std::optional<Highlight> &highlight, bool reduceMotion)
 
 void paint(QPainter &p, const QRectF &pill, const Spec &spec, const ostrel::Appearance &appearance, const QColor &background)
 {
-    if (spec.clearFill && !spec.outline)
+    if (spec.clearFill && !spec.outline && !spec.contrastOutline)
         return;
     QPainterPath shape;
     shape.addRoundedRect(pill.adjusted(0.5, 0.5, -0.5, -0.5), spec.cornerRadius, spec.cornerRadius);
@@ -99,6 +96,10 @@ void paint(QPainter &p, const QRectF &pill, const Spec &spec, const ostrel::Appe
         QColor stroke = spec.outline->resolve(appearance);
         stroke.setAlphaF(stroke.alphaF() * spec.outlineOpacity);
         p.setPen(QPen(stroke, 1));
+        p.drawPath(shape);
+    }
+    if (spec.contrastOutline) {
+        p.setPen(QPen(spec.contrastOutline->resolve(appearance), 1));
         p.drawPath(shape);
     }
 }
@@ -291,6 +292,8 @@ void RowPillWidget::paintEvent(QPaintEvent *)
         c.setAlphaF(c.alphaF() * float(s.outlineOpacity));
         strokeInside(c);
     }
+    if (s.contrastOutline)
+        strokeInside(s.contrastOutline->resolve(a));
     if (m_divider)
         painter.fillRect(dividerRect(), SystemColors::color(SystemColor::separator, a));
     if (hasFocus()) {

@@ -43,6 +43,8 @@ struct Spec {
     bool clearFill = true;
     std::optional<DynamicColor> outline;   // 1-point stroke inside the pill
     double outlineOpacity = 1;
+    // The increased-contrast outline, stroked over `outline` (an organizer card's hover shows both).
+    std::optional<DynamicColor> contrastOutline;
     bool dropIndicator = false;
     QMarginsF contentPadding;   // leading, top, trailing, bottom
     QMarginsF pillPadding;

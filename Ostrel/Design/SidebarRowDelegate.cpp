@@ -73,6 +73,8 @@ RowPill::Input pillInput(const QStyleOptionViewItem *option, const Appearance *a
     if (option) {
         in.selected = option->state.testFlag(QStyle::State_Selected);
         in.hovered = option->state.testFlag(QStyle::State_MouseOver);
+        // A page with a colour identity selects in its accent.
+        in.hasIdentity = Environment::colorIdentity(option->widget).has_value();
     }
     if (a)
         in.increasedContrast = a->increasedContrast;

@@ -4,6 +4,9 @@
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/RowChrome.h"
+#include "Ostrel/Design/SidebarRowDelegate.h"
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/SmallViews.h"
 #include "Ostrel/Design/Typography.h"
 
@@ -340,6 +343,45 @@ TEST(ListCardDelegate, TheHitTimesDigitsAreAllOneWidth)
     };
     EXPECT_NEAR(inkCentre(QStringLiteral("1111")), inkCentre(QStringLiteral("0000")), 3);
     EXPECT_NEAR(inkCentre(QStringLiteral("1111")), 10 + Typography::tabularAdvance(QStringLiteral("1111"), metrics) / 2, 3);
+}
+
+// A selected row on a page with a colour identity (the notes and meetings lists and sidebars) is
+// filled with the accent at 0.11; without an identity (the archive, settings) with the label at
+// 0.12. Read at the pill's leading edge, left of any text.
+TEST(ListCardDelegate, ASelectedRowTakesTheAccentOnAPageWithAnIdentity)
+{
+    for (const bool sidebar : {false, true}) {
+        for (const bool identity : {false, true}) {
+            SCOPED_TRACE((sidebar ? "sidebar row, " : "list card, ") + std::string(identity ? "identity" : "no identity"));
+            QWidget page;
+            if (identity)
+                Environment::set(&page, Environment::appColorIdentity, int(AppColorIdentity::notes));
+            auto *list = new QListWidget(&page);
+            list->resize(320, 200);
+            page.resize(320, 200);
+            if (sidebar)
+                list->setItemDelegate(new SidebarRowDelegate(list));
+            else
+                list->setItemDelegate(new ListCardDelegate(list));
+            auto *item = new QListWidgetItem(list);
+            item->setData(sidebar ? int(SidebarRowDelegate::titleRole) : int(ListCardDelegate::titleRole), QStringLiteral("Trip"));
+            item->setSelected(true);
+            page.show();
+            QTest::qWait(20);
+            const QImage shot = list->viewport()->grab().toImage();
+            const QRect rect = list->visualItemRect(item);
+            const QColor seen = shot.pixelColor(int((rect.left() + 15) * shot.devicePixelRatio()), int(rect.center().y() * shot.devicePixelRatio()));
+
+            const Appearance a = Environment::appearance(list);
+            const QColor surface = SystemColors::color(sidebar ? SystemColor::windowBackground : SystemColor::textBackground, a);
+            QColor fill = identity ? AppPrimaryColor::shared().pairColor().resolve(a) : SystemColors::color(SystemColor::label, a);
+            fill.setAlphaF(float(identity ? 0.11 : 0.12));
+            const QColor expected = compositeOver(fill, surface);
+            EXPECT_NEAR(seen.red(), expected.red(), 3);
+            EXPECT_NEAR(seen.green(), expected.green(), 3);
+            EXPECT_NEAR(seen.blue(), expected.blue(), 3);
+        }
+    }
 }
 
 } // namespace

@@ -197,6 +197,44 @@ TEST(RowPill, FillsPaddingsAndHeights)
     EXPECT_EQ(hoverHighlightFill(true, false, std::nullopt, light).alpha(), 0);
 }
 
+// Increased contrast adds its outline over an organizer card's hover outline instead of taking
+// its place; a plain row's hover and selection get the 0.28 and 0.55 label outlines, none in
+// standard contrast.
+TEST(RowPill, TheContrastOutlineJoinsTheOrganizerHoverOutline)
+{
+    const Appearance light = Appearance::light();
+    RowPill::Input organizer;
+    organizer.organizer = true;
+    organizer.hovered = true;
+    organizer.increasedContrast = true;
+    const RowPill::Spec both = RowPill::listRowCard(organizer);
+    ASSERT_TRUE(both.outline);
+    EXPECT_DOUBLE_EQ(both.outlineOpacity, 0.3);
+    EXPECT_EQ(both.outline->resolve(light).rgb(), SystemAppearance::secondaryLabel().resolve(light).rgb());
+    // The outline is the label colour with its opacity scaled (the label is not opaque).
+    const double label = SystemColors::color(SystemColor::label, light).alphaF();
+    ASSERT_TRUE(both.contrastOutline);
+    EXPECT_NEAR(both.contrastOutline->resolve(light).alphaF(), label * 0.28, 0.001);
+
+    struct Case {
+        bool hovered, selected, increased;
+        double alpha; // 0: no contrast outline
+    };
+    for (const Case c : {Case{true, false, true, 0.28}, Case{false, true, true, 0.55}, Case{true, true, true, 0.55},
+                         Case{false, false, true, 0}, Case{true, true, false, 0}}) {
+        RowPill::Input in;
+        in.hovered = c.hovered;
+        in.selected = c.selected;
+        in.increasedContrast = c.increased;
+        for (const RowPill::Spec &spec : {RowPill::rowPill(in), RowPill::listRowCard(in)}) {
+            EXPECT_FALSE(spec.outline);
+            EXPECT_EQ(spec.contrastOutline.has_value(), c.alpha > 0) << c.hovered << c.selected << c.increased;
+            if (spec.contrastOutline)
+                EXPECT_NEAR(spec.contrastOutline->resolve(light).alphaF(), label * c.alpha, 0.001);
+        }
+    }
+}
+
 TEST(Layouts, FlowWrapsLikeWords)
 {
     auto sizes = [](std::vector<QSizeF> items) {

@@ -3,6 +3,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -47,6 +48,7 @@ MeetingEndedBanner::MeetingEndedBanner(std::function<void()> keepRecording, QWid
     title->setObjectName(QStringLiteral("ostrel.meetingEndedBanner.title"));
     title->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::body, QFont::DemiBold)));
     auto *body = new QLabel(Strings::TextLookup::localizedText("Stopping soon. Your notes are next."), this);
+    m_body = body;
     body->setObjectName(QStringLiteral("ostrel.meetingEndedBanner.body"));
     body->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
     texts->addWidget(title);
@@ -80,6 +82,10 @@ void MeetingEndedBanner::refreshColors()
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, SystemColors::color(SystemColor::label, a));
     setPalette(palette);
+    // The explanation is secondary text: the contrast foreground, not the title's label colour.
+    QPalette bodyPalette = m_body->palette();
+    bodyPalette.setColor(QPalette::WindowText, ContrastForeground::color(m_body, false));
+    m_body->setPalette(bodyPalette);
     update();
 }
 

@@ -33,6 +33,7 @@ private:
     std::function<void()> m_keepRecording;
     StyledButton *m_button = nullptr;
     QLabel *m_icon = nullptr;
+    QLabel *m_body = nullptr;
 };
 
 } // namespace ostrel

@@ -1,6 +1,7 @@
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Shell/MeetingEndedBanner.h"
 #include "Ostrel/Shell/SearchFields.h"
@@ -209,6 +210,13 @@ TEST(MeetingEndedBanner, KeepGoingCallsTheProgramEachTimeAndTheOrangeIsLegible)
               QStringLiteral("Stopping soon. Your notes are next."));
     // The light and dark oranges differ: each is adjusted for its own backgrounds.
     EXPECT_NE(MeetingEndedBanner::warningColor(Appearance::light()), MeetingEndedBanner::warningColor(Appearance::darkAppearance()));
+    // The title reads in the label colour, the explanation in the muted contrast foreground.
+    const auto *title = banner.findChild<QLabel *>(QStringLiteral("ostrel.meetingEndedBanner.title"));
+    const auto *body = banner.findChild<QLabel *>(QStringLiteral("ostrel.meetingEndedBanner.body"));
+    const Appearance a = AppearanceMonitor::shared().current();
+    EXPECT_EQ(title->palette().color(QPalette::WindowText), SystemColors::color(SystemColor::label, a));
+    EXPECT_EQ(body->palette().color(QPalette::WindowText), ContrastForeground::color(body, false));
+    EXPECT_NE(body->palette().color(QPalette::WindowText), title->palette().color(QPalette::WindowText));
 }
 
 } // namespace ostrel::test

@@ -7,6 +7,7 @@
 #include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/Design/AppSurfaces.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/ColorTokens.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/Environment.h"
@@ -548,10 +549,12 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
     auto *panel = new QVBoxLayout(m_panel);
     panel->setContentsMargins(0, 0, 0, 0);
     panel->setSpacing(0);
-    auto *divider = new QFrame(m_panel);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFixedHeight(1);
-    panel->addWidget(divider);
+    // One point in the separator colour (a sunken frame line would draw the palette's shadow).
+    m_divider = new QWidget(m_panel);
+    m_divider->setObjectName(QStringLiteral("ostrel.global-search.divider"));
+    m_divider->setFixedHeight(1);
+    m_divider->setAutoFillBackground(true);
+    panel->addWidget(m_divider);
     m_scroll = new QScrollArea(m_panel);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -577,9 +580,11 @@ QuickOpenPaletteView::QuickOpenPaletteView(QuickOpenPalette &palette, int restin
     footer->addWidget(m_clearRecents);
     footer->addStretch(1);
     m_count = new QLabel(m_footer);
+    m_count->setObjectName(QStringLiteral("ostrel.global-search.count"));
     m_count->setFont(Typography::font(Typography::pointSize(ContrastTextStyle::badge)));
     footer->addWidget(m_count);
     panel->addWidget(m_footer);
+    applyFieldColours();
     column->addWidget(m_panelClip);
     m_reveal = new MotionProgress(this, m_palette.isPresented() ? 1 : 0);
     connect(m_reveal, &MotionProgress::valueChanged, this, &QuickOpenPaletteView::showReveal);
@@ -691,6 +696,17 @@ void QuickOpenPaletteView::applyFieldColours()
     // A plain field: the palette's surface shows through, no fill of its own.
     colours.setColor(QPalette::Base, Qt::transparent);
     m_field->setPalette(colours);
+    if (m_divider) {
+        QPalette line = m_divider->palette();
+        line.setColor(QPalette::Window, SystemColors::color(SystemColor::separator, a));
+        m_divider->setPalette(line);
+    }
+    // The footer's count is secondary text: the contrast foreground.
+    if (m_count) {
+        QPalette count = m_count->palette();
+        count.setColor(QPalette::WindowText, ContrastForeground::color(m_count, false));
+        m_count->setPalette(count);
+    }
 }
 
 bool QuickOpenPaletteView::paintsOpaque() const

@@ -163,6 +163,7 @@ private:
     QWidget *m_footer = nullptr;
     QPushButton *m_clearRecents = nullptr;
     QLabel *m_count = nullptr;
+    QWidget *m_divider = nullptr;
     QPointer<QWidget> m_typeMenu;
     QString m_renderedQuery;
     QuickOpenTypeFilter m_renderedFilter = QuickOpenTypeFilter::allTypes();

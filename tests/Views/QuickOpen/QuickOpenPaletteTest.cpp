@@ -1,6 +1,7 @@
 // The palette's data side against a fake service: cache first, refresh, search with its delay
 // and staleness checks, recents fetched from the service, choosing and the account check.
 
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/FieldChrome.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -1256,6 +1257,16 @@ TEST_F(QuickOpenPaletteData, TheFieldAndBorderTakeTheInputColoursOfEachAppearanc
         const auto [expected, expectedWidth] = FieldChrome::border(false, false, true, c.appearance);
         EXPECT_EQ(outline.rgba(), expected.rgba());
         EXPECT_EQ(width, expectedWidth);
+        // The panel's divider is the separator colour; the footer's count the muted foreground.
+        const auto *divider = view.findChild<QWidget *>(QStringLiteral("ostrel.global-search.divider"));
+        ASSERT_TRUE(divider);
+        EXPECT_EQ(divider->palette().color(QPalette::Window).rgba(), SystemColors::color(SystemColor::separator, c.appearance).rgba());
+        EXPECT_TRUE(divider->autoFillBackground());
+        const auto *count = view.findChild<QLabel *>(QStringLiteral("ostrel.global-search.count"));
+        ASSERT_TRUE(count);
+        EXPECT_EQ(count->palette().color(QPalette::WindowText).rgba(), ContrastForeground::color(count, false).rgba());
+        if (!c.appearance.increasedContrast)
+            EXPECT_NE(count->palette().color(QPalette::WindowText).rgba(), label.rgba());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Ostrel/Import/GuidedImportFooterStatus.h"
 
+#include "Ostrel/Import/ImportDesktopSource.h"
 #include "Ostrel/Import/ImportViewModel.h"
 #include "OstrelKit/Strings/AppTexts.h"
 #include "OstrelKit/Strings/TextLookup.h"
@@ -107,7 +108,8 @@ GuidedImportFooterStatus GuidedImportFooterStatus::make(const ImportViewModel &m
 {
     GuidedImportFooterStatus status;
     const bool pending = !model.run().pendingEntries().empty();
-    if (model.busy() || pending) {
+    // Asking the desktop's store again (back in the program) is a source loading too.
+    if (model.busy() || model.desktop().checking() || pending) {
         status.kind = Kind::progress;
         status.present = true;
         const GuidedImportStatus stage = model.run().importStatus();

@@ -302,7 +302,7 @@ void ImportRun::retryImport()
 
 GuidedImportStatus ImportRun::importStatus() const
 {
-    if (m_model.m_busy)
+    if (m_model.m_busy || m_model.m_desktop.checking())
         return GuidedImportStatus::preparing;
     if (m_model.m_plan && m_model.m_plan->cancelling())
         return GuidedImportStatus::stopping;

@@ -560,6 +560,12 @@ TEST_F(ImportViewModelTest, BackInTheProgramTheAccessStepAsksAgainAndGoesOn)
     EXPECT_TRUE(model.desktop().checking());
     QApplication::processEvents();
     EXPECT_FALSE(page.findChild<QPushButton *>(QStringLiteral("import.access.retry"))->isEnabled()) << "no second way in while it asks";
+    // The footer tells that the source is being read: the working stage, its bar turning.
+    const GuidedImportFooterStatus asking = GuidedImportFooterStatus::make(model);
+    EXPECT_TRUE(asking.present);
+    EXPECT_EQ(asking.kind, GuidedImportFooterStatus::Kind::progress);
+    EXPECT_EQ(asking.stageTitle, QStringLiteral("Preparing your import"));
+    EXPECT_EQ(asking.bar, GuidedImportFooterStatus::Bar::indeterminate);
     *gated = false;
     gate->release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.desktop().checking(); }, 3000));
@@ -568,6 +574,7 @@ TEST_F(ImportViewModelTest, BackInTheProgramTheAccessStepAsksAgainAndGoesOn)
     EXPECT_EQ(model.step(), GuidedImportStep::access);
     EXPECT_TRUE(model.desktop().accessDenied());
     EXPECT_TRUE(page.findChild<QPushButton *>(QStringLiteral("import.access.retry"))->isEnabled());
+    EXPECT_NE(GuidedImportFooterStatus::make(model).kind, GuidedImportFooterStatus::Kind::progress);
 
     *gnoteAnswers = true;
     comeBack();

@@ -520,6 +520,8 @@ void OstrelApp::installQuitHooks()
     AppDelegate::installTerminationSignalHandler(m_delegate.get());
     auto &hooks = m_delegate->hooks();
     hooks.terminate = [] {
+        // A downloaded update nobody installed is what the next start runs.
+        SoftwareUpdater::shared().installOnQuit();
         // An installed update starts once this process has gone.
         const QString next = SoftwareUpdater::shared().relaunchProgram();
         if (!next.isEmpty() && !SoftwareUpdater::relaunchAfterExit(next))

@@ -207,6 +207,7 @@ void SoftwareUpdater::installUpdate()
 
 void SoftwareUpdater::abort(const QString &message, const std::exception *error)
 {
+    m_pending.reset();
     m_readiness.clear();
     if (error)
         FailureScope::shared().report(FailureOperation::updater, *error);
@@ -264,6 +265,7 @@ QCoro::Task<> SoftwareUpdater::runCheck(bool download)
             std::rethrow_exception(unpacked);
         if (!self)
             co_return;
+        m_pending = Pending{placement->root, item->version};
         m_readiness.prepareInstallation([this, root = placement->root, version = item->version,
                                          path = placement->programPath] { install(root, version, path); });
     } catch (const update::UpdateError &error) {
@@ -275,8 +277,23 @@ QCoro::Task<> SoftwareUpdater::runCheck(bool download)
     }
 }
 
+void SoftwareUpdater::installOnQuit()
+{
+    if (!m_pending || m_readiness.isInstalling() || !m_readiness.installation() || !m_relaunchProgram.isEmpty())
+        return;
+    const Pending pending = *std::exchange(m_pending, std::nullopt);
+    try {
+        update::UpdateInstaller(pending.root).activate(pending.version);
+    } catch (const update::UpdateError &error) {
+        // The program is ending: the failure is only logged; the next start checks again.
+        FailureScope::shared().report(FailureOperation::updater, error);
+        qCCritical(Log::app()).noquote() << "Update stopped:" << QString::fromStdString(error.what());
+    }
+}
+
 void SoftwareUpdater::install(const QString &root, const QString &version, const QString &programPath)
 {
+    m_pending.reset();
     try {
         update::UpdateInstaller(root).activate(version);
     } catch (const update::UpdateError &error) {

@@ -83,6 +83,9 @@ public:
     // A check the user asked for; does nothing while a meeting is busy or an install runs.
     void checkForUpdates();
     void installUpdate();
+    // At the quit: a downloaded update nobody installed yet becomes the version the next start
+    // runs (no relaunch). Does nothing once an install ran or while one runs.
+    void installOnQuit();
     // The check itself, awaitable (tests). Without `download` a newer version is only reported.
     QCoro::Task<> runCheck(bool download = true);
 
@@ -132,6 +135,12 @@ private:
     QString m_programPath;
     QString m_currentVersion;
     QString m_relaunchProgram;
+    // The downloaded version waiting for its install, and where it unpacked.
+    struct Pending {
+        QString root;
+        QString version;
+    };
+    std::optional<Pending> m_pending;
 };
 
 } // namespace ostrel::app

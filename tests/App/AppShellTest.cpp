@@ -276,6 +276,36 @@ TEST(SoftwareUpdater, InstallsASignedUpdateAndRelaunchesThroughTheQuit)
     EXPECT_TRUE(s.stopped.isEmpty());
 }
 
+// A downloaded update left alone installs at the quit: the next start runs it, and nothing
+// relaunches now. Without one, or after the user's own install, the quit changes nothing.
+TEST(SoftwareUpdater, ADownloadedUpdateLeftAloneInstallsAtTheQuit)
+{
+    const QByteArray archive = ostrel::test::makeZip({{"bin/ostrel", "new", S_IFREG | 0755}});
+    UpdaterScript s;
+    const QString current = s.root + QStringLiteral("/current");
+    s.updater.installOnQuit();
+    EXPECT_TRUE(QFileInfo(current).symLinkTarget().endsWith(QStringLiteral("versions/1.0.0")));
+
+    s.serve(QStringLiteral("1.1.0"), archive, archive);
+    runTask(s.updater.runCheck());
+    ASSERT_EQ(s.updater.readiness().availability(), UpdateReadiness::Availability::ready);
+    s.updater.installOnQuit();
+    EXPECT_TRUE(QFileInfo(current).symLinkTarget().endsWith(QStringLiteral("versions/1.1.0")));
+    EXPECT_EQ(s.quits, 0);
+    EXPECT_TRUE(s.updater.relaunchProgram().isEmpty());
+    EXPECT_TRUE(s.stopped.isEmpty());
+
+    // Installed by the user first: the quit neither installs again nor undoes the relaunch.
+    UpdaterScript clicked;
+    clicked.serve(QStringLiteral("1.1.0"), archive, archive);
+    runTask(clicked.updater.runCheck());
+    clicked.updater.installUpdate();
+    const QString relaunch = clicked.updater.relaunchProgram();
+    clicked.updater.installOnQuit();
+    EXPECT_EQ(clicked.quits, 1);
+    EXPECT_EQ(clicked.updater.relaunchProgram(), relaunch);
+}
+
 TEST(SoftwareUpdater, ATamperedArchiveIsRefusedAndTheReadinessCleared)
 {
     UpdaterScript s;

@@ -59,7 +59,6 @@
 #include "tests/e2e/notes/DesktopStoreLife.h"
 #include "tests/e2e/notes/ProgramLife.h"
 #include "tests/support/ChildTest.h"
-#include "tests/support/EventLoopWait.h"
 #include "tests/support/SecretServiceSession.h"
 #include "tests/support/StandInAccount.h"
 #include "tests/support/StandInService.h"
@@ -183,7 +182,7 @@ inline void renameInSidebar(QListWidget *sidebar, QListWidgetItem *item, const Q
     sidebar->setFocus();
     QTest::keyClick(sidebar, Qt::Key_Return);
     QLineEdit *editor = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
+    ASSERT_TRUE(QTest::qWaitFor([&] {
         for (QLineEdit *field : sidebar->viewport()->findChildren<QLineEdit *>(QStringLiteral("tasks.sidebar.rename.field")))
             if (field->isVisible())
                 editor = field;
@@ -230,7 +229,7 @@ inline bool settledCheckbox(QListWidget *rows, const QString &title, QPoint &at)
 {
     std::optional<QPoint> last;
     QElapsedTimer still;
-    const bool settled = waitUntil([&] {
+    const bool settled = QTest::qWaitFor([&] {
         QListWidgetItem *row = itemTitled(rows, title);
         if (!row) {
             last.reset();
@@ -261,7 +260,7 @@ inline bool settledGrid(calendar::TasksCalendarPane *pane, QWidget *canvas)
     bool busy = false;
     std::optional<QPoint> last;
     QElapsedTimer still;
-    const bool settled = waitUntil([&] {
+    const bool settled = QTest::qWaitFor([&] {
         if (pane->model().isLoading() || !outboxSent()) {
             busy = true;
             last.reset();

@@ -1023,7 +1023,7 @@ void TasksPage::render()
     m_model->takeRowPatch();
     m_model->pruneRowSelection();
     m_selectionKeys->active = m_model->appActive() && !showsWeek();
-    m_spec = TasksPageSpecs::make(*m_model, Date::now(), GregorianCalendar::current(), m_sidebar->organizer());
+    m_spec = TasksPageSpecs::make(*m_model, Date::now(), GregorianCalendar::current(), m_sidebar->organizer(), &m_rowMemo);
     m_rendering = true;
     m_title->setText(m_spec.title);
     // The list reads as the list it shows, as its heading says.

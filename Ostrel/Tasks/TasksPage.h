@@ -174,6 +174,8 @@ private:
 
     std::unique_ptr<TasksPageModel> m_model;
     TasksPageSpec m_spec;
+    // The rows of the last render, so that a render remakes only the rows whose task changed.
+    TaskRowMemo m_rowMemo;
     bool m_renderScheduled = false;
     bool m_rendering = false;
     bool m_showingQuickAddTitle = false;

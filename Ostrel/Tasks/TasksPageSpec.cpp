@@ -31,7 +31,7 @@ TaskColumnRow header(const QString &title, const QString &id)
 
 } // namespace
 
-TaskRowMaker rowMaker(const TasksPageModel &model, Date now, const GregorianCalendar &calendar)
+TaskRowMaker rowMaker(const TasksPageModel &model, Date now, const GregorianCalendar &calendar, TaskRowMemo *memo)
 {
     const std::optional<Selection> &selection = model.selection();
     // Only where tasks of several lists meet: Today, or a filter (a tag is one).
@@ -41,7 +41,7 @@ TaskRowMaker rowMaker(const TasksPageModel &model, Date now, const GregorianCale
         for (const TaskListOut &list : model.lists())
             listNames->insert(list.id, list.name);
     }
-    return TaskRowMaker(now, calendar, model.selectedTaskID(), std::move(listNames));
+    return TaskRowMaker(now, calendar, model.selectedTaskID(), std::move(listNames), memo);
 }
 
 std::vector<OrganizerItem> listOrganizerItems(const TasksPageModel &model)
@@ -248,11 +248,12 @@ void addDueAndPriorityChips(TasksPageSpec &spec, TasksPageModel &model, Date now
 
 // Task column, in the visible row order: the open rows (by meeting in the meetings list; the
 // captured, main and overdue rows on Today), then the completed ones.
-void addTaskColumn(TasksPageSpec &spec, TasksPageModel &model, Date now, const GregorianCalendar &calendar, bool meetingsList)
+void addTaskColumn(TasksPageSpec &spec, TasksPageModel &model, Date now, const GregorianCalendar &calendar, bool meetingsList,
+                   TaskRowMemo *memo)
 {
     const std::optional<Selection> &selection = model.selection();
     const QSet<QString> noSeparator = model.shownRows().noSeparatorIDs();
-    const TaskRowMaker maker = rowMaker(model, now, calendar);
+    const TaskRowMaker maker = rowMaker(model, now, calendar, memo);
     const bool today = selection == Selection::today();
     // The rows whose subtasks fold (as the row menu offers it): none on Today, while searching or
     // under a filter, where the rows are flat and a fold would change nothing.
@@ -329,7 +330,8 @@ void addTaskColumn(TasksPageSpec &spec, TasksPageModel &model, Date now, const G
 
 } // namespace
 
-TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &calendar, OrganizerPreferences *organizer)
+TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &calendar, OrganizerPreferences *organizer,
+                   TaskRowMemo *memo)
 {
     TasksPageSpec spec;
     addListRows(spec, model, organizer);
@@ -339,7 +341,7 @@ TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &cal
     addHeading(spec, model, meetingsList);
     addQuickAddChips(spec, model);
     addDueAndPriorityChips(spec, model, now, calendar);
-    addTaskColumn(spec, model, now, calendar, meetingsList);
+    addTaskColumn(spec, model, now, calendar, meetingsList, memo);
     return spec;
 }
 

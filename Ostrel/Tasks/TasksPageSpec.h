@@ -99,7 +99,8 @@ struct TasksPageSpec {
 namespace TasksPageSpecs {
 // The task rows of the column, from what the model shows around them: the selected task, and
 // the list names where tasks of several lists meet (Today, or a filter; a tag is one).
-TaskRowMaker rowMaker(const TasksPageModel &model, Date now, const GregorianCalendar &calendar);
+// With `memo`, rows whose task and day are as before are not made again.
+TaskRowMaker rowMaker(const TasksPageModel &model, Date now, const GregorianCalendar &calendar, TaskRowMemo *memo = nullptr);
 
 // The organizer lists' ids: a task list's number in decimal, a tag's text.
 inline constexpr auto kListsOrganizer = "task-lists";
@@ -112,7 +113,7 @@ QStringList orderedTagNames(const TasksPageModel &model, OrganizerPreferences *o
 // With `organizer`, the person's lists and the tags come in their organizer order; without,
 // lists by the service's order and tags as counted.
 TasksPageSpec make(TasksPageModel &model, Date now, const GregorianCalendar &calendar,
-                   OrganizerPreferences *organizer = nullptr);
+                   OrganizerPreferences *organizer = nullptr, TaskRowMemo *memo = nullptr);
 // The confirmation of a list's deletion: title and message.
 std::pair<QString, QString> deleteListConfirmation(const TaskListOut &list);
 // The title and message of the question before a tag leaves every task.

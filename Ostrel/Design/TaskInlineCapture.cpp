@@ -240,11 +240,9 @@ void TaskInlineCapture::labelChips(Content &content, Date now)
     } else {
         content.dueText = content.dueLabel = Strings::Tasks::dueDate();
     }
-    const QString names[] = {Strings::Tasks::none(), Strings::Tasks::low(), Strings::Tasks::medium(), Strings::Tasks::high()};
-    const std::optional<TaskPriority> level = taskPriority(content.priority);
-    const QString name = names[int(level.value_or(TaskPriority::none))];
-    content.priorityText = level.value_or(TaskPriority::none) == TaskPriority::none ? Strings::IOS::priority() : name;
-    content.priorityLabel = QStringLiteral("Priority: ") + name;
+    const CapturePriorityTexts priority = capturePriorityTexts(content.priority);
+    content.priorityText = priority.title;
+    content.priorityLabel = priority.label;
 }
 
 void TaskInlineCapture::setContent(const Content &content)

@@ -262,6 +262,33 @@ TEST(TasksPageSpec, CompletedHeaderFoldsItsRowsAndLoadMoreWaitsForNoFilter)
     EXPECT_TRUE(shown().contains(QStringLiteral("tasks.load-more")));
 }
 
+// The page's priority button and the capture row read a priority the same way: a stored value
+// outside 0 to 3 is no priority at all, never clamped to High.
+TEST(TasksPageQuickAddPickers, PriorityButtonTextsMatchTheCaptureRow)
+{
+    ViewBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    runTask(bed.model.reads().readLists(true));
+    bed.model.select(TasksPageModel::ListSelection::list(1));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Pay rent"));
+    const struct {
+        std::int64_t raw;
+        const char *title;
+        const char *label;
+    } cases[] = {{0, "Priority", "Priority: None"}, {2, "Medium", "Priority: Medium"}, {3, "High", "Priority: High"},
+                 {4, "Priority", "Priority: None"}, {-1, "Priority", "Priority: None"}, {99, "Priority", "Priority: None"}};
+    for (const auto &c : cases) {
+        bed.model.quickAdd().setQuickAddPriority(c.raw);
+        EXPECT_EQ(bed.spec().priorityChipText, QString::fromLatin1(c.title)) << c.raw;
+        EXPECT_EQ(bed.spec().priorityChipLabel, QString::fromLatin1(c.label)) << c.raw;
+        TaskInlineCapture::Content row;
+        row.priority = c.raw;
+        TaskInlineCapture::labelChips(row, bed.service.now);
+        EXPECT_EQ(row.priorityText, bed.spec().priorityChipText) << c.raw;
+        EXPECT_EQ(row.priorityLabel, bed.spec().priorityChipLabel) << c.raw;
+    }
+}
+
 // The capture row's pickers win over the parsed date and priority, and a submit resets them.
 TEST(TasksPageQuickAddPickers, OverridesWinAndResetAfterSubmit)
 {

@@ -1,6 +1,7 @@
 // The page spec (empty states, chips, section headers, the rows' second lines) and the widgets'
 // wiring: typing and Return in the quick-add field, the notices, and the page in a window.
 
+#include "Ostrel/Design/QuickAddField.h"
 #include "OstrelKit/Tasks/TaskListColor.h"
 #include "OstrelKit/Navigation/LastLocation.h"
 #include "Ostrel/Design/Environment.h"
@@ -393,7 +394,7 @@ TEST(TasksPageWidget, QuickAddSidebarAndRenameInPlace)
     page.show();
     settlePage();
 
-    auto *quickAdd = page.findChild<QLineEdit *>(QStringLiteral("tasks.quick-add"));
+    auto *quickAdd = page.findChild<QuickAddField *>(QStringLiteral("tasks.quick-add"));
     ASSERT_TRUE(quickAdd);
     QTest::keyClicks(quickAdd, QStringLiteral("Call Ann #Work"));
     settlePage();
@@ -470,7 +471,7 @@ TEST(TasksPageWidget, QuickAddKeepsEveryLetterTypedRightAfterReturn)
     page.resize(900, 600);
     page.show();
     settlePage();
-    auto *quickAdd = page.findChild<QLineEdit *>(QStringLiteral("tasks.quick-add"));
+    auto *quickAdd = page.findChild<QuickAddField *>(QStringLiteral("tasks.quick-add"));
     ASSERT_TRUE(quickAdd);
     const auto titles = [&service] {
         QStringList out;
@@ -530,7 +531,7 @@ TEST(TasksPageWidget, APressOnARowFoldsTheQuickAddBoxOnlyWhenItEnds)
     settlePage();
 
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
-    auto *quickAdd = page.findChild<QLineEdit *>(QStringLiteral("tasks.quick-add"));
+    auto *quickAdd = page.findChild<QuickAddField *>(QStringLiteral("tasks.quick-add"));
     ASSERT_TRUE(rows && quickAdd);
     QTest::keyClicks(quickAdd, QStringLiteral("Half typed"));
     settlePage();
@@ -1402,7 +1403,7 @@ TEST(TasksPageWidget, TheMenusNewTaskGoesToQuickAddOrSaysWhereTasksAreMade)
     page.model().select(TasksPageModel::ListSelection::list(1));
     runTask(page.model().reads().reloadAll(true));
     settlePage();
-    auto *quickAdd = page.findChild<QLineEdit *>(QStringLiteral("tasks.quick-add"));
+    auto *quickAdd = page.findChild<QuickAddField *>(QStringLiteral("tasks.quick-add"));
     ASSERT_TRUE(quickAdd);
     const auto newItem = [] {
         NotificationCenter::defaultCenter().post(QString::fromLatin1(kShellCommandNotification), nullptr,

@@ -8,6 +8,7 @@
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/Layouts.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
@@ -391,12 +392,8 @@ QuickAddChipView::QuickAddChipView(const QString &icon, const std::optional<QCol
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("quickAddChip"));
-    const Appearance appearance = Environment::appearance(this);
-    QColor fill = SystemColors::color(SystemColor::label, appearance);
-    fill.setAlphaF(0.06);
-    QColor border = SystemColors::color(SystemColor::separator, appearance);
-    setStyleSheet(QStringLiteral("#quickAddChip { background: %1; border: 1px solid %2; border-radius: 11px; }")
-                      .arg(fill.name(QColor::HexArgb), border.name(QColor::HexArgb)));
+    m_icon = icon;
+    m_iconColor = iconColor;
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -406,9 +403,14 @@ QuickAddChipView::QuickAddChipView(const QString &icon, const std::optional<QCol
     auto *inner = new QHBoxLayout(content);
     inner->setContentsMargins(10, 5, 0, 5);
     inner->setSpacing(5);
-    auto *glyph = new QLabel(content);
-    glyph->setPixmap(Icons::symbolIcon(icon, iconColor.value_or(SystemAppearance::secondaryTextColor().resolve(appearance))).pixmap(11, 11));
-    inner->addWidget(glyph);
+    m_glyph = new QLabel(content);
+    inner->addWidget(m_glyph);
+    tint();
+    // Chips stay while their words do: a switch of appearance repaints them in place.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
+        tint();
+        update();
+    });
     auto *text = new ChipLabel(label, content);
     text->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
     inner->addWidget(text);
@@ -421,6 +423,20 @@ QuickAddChipView::QuickAddChipView(const QString &icon, const std::optional<QCol
         button->setAccessibleName(label);
         connect(button, &QAbstractButton::clicked, this, &QuickAddChipView::activated);
     }
+}
+
+void QuickAddChipView::tint()
+{
+    const Appearance appearance = Environment::appearance(this);
+    m_glyph->setPixmap(Icons::symbolIcon(m_icon, m_iconColor.value_or(SystemAppearance::secondaryTextColor().resolve(appearance))).pixmap(11, 11));
+}
+
+void QuickAddChipView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Neither glass nor quiet: the control fill with its hairline outline.
+    paintMetaChip(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), metaChip(false, false), Environment::appearance(this));
 }
 
 } // namespace ostrel

@@ -99,6 +99,17 @@ public:
 Q_SIGNALS:
     void activated();
     void removed();
+
+protected:
+    // The design system's chip chrome, painted for the appearance on screen.
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void tint();
+
+    QString m_icon;
+    std::optional<QColor> m_iconColor;
+    QLabel *m_glyph = nullptr;
 };
 
 } // namespace ostrel

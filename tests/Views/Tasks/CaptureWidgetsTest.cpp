@@ -72,6 +72,32 @@ TEST(QuickAddChipWidget, AChipWithAnActionIsAButton)
     EXPECT_EQ(plain->findChild<QAbstractButton *>(QStringLiteral("quickAddChip.content")), nullptr);
 }
 
+// A chip drawn in one appearance follows a switch to another in place: it looks as a chip made
+// in the new appearance does (its chrome and its symbol), in every appearance.
+TEST(QuickAddChipWidget, AChipFollowsASwitchOfAppearance)
+{
+    const auto chipImage = [](QuickAddChipView &chip) {
+        chip.resize(chip.sizeHint());
+        return chip.grab().toImage();
+    };
+    QuickAddChipView kept(QStringLiteral("tag"), std::nullopt, QStringLiteral("ops"), false);
+    AppearanceMonitor::shared().setOverride(Appearance::named(false, false));
+    QCoreApplication::processEvents();
+    const QImage first = chipImage(kept);
+    bool anyDiffers = false;
+    for (const Appearance &appearance : Appearance::all()) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        AppearanceMonitor::shared().setOverride(appearance);
+        QCoreApplication::processEvents();
+        QuickAddChipView fresh(QStringLiteral("tag"), std::nullopt, QStringLiteral("ops"), false);
+        const QImage now = chipImage(fresh);
+        EXPECT_EQ(chipImage(kept), now);
+        anyDiffers = anyDiffers || now != first;
+    }
+    EXPECT_TRUE(anyDiffers) << "the appearances must differ somewhere for this to tell them apart";
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
 TEST(QuickAddFieldWidget, BackspaceWithdrawsADatePhraseBeforeDeleting)
 {
     using Hit = QuickAddField::DateHit;

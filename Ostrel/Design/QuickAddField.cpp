@@ -94,11 +94,29 @@ void QuickAddField::setWraps(bool wraps)
     m_wraps = wraps;
     setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     setWordWrapMode(wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    QSizePolicy policy(QSizePolicy::Expanding, wraps ? QSizePolicy::Preferred : QSizePolicy::Fixed);
-    policy.setHeightForWidth(wraps);
-    setSizePolicy(policy);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (!wraps) {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+    }
     placeLine();
+    fitHeight();
     updateGeometry();
+}
+
+void QuickAddField::setLeastHeight(int height)
+{
+    m_leastHeight = height;
+    fitHeight();
+}
+
+void QuickAddField::fitHeight()
+{
+    if (!m_wraps)
+        return;
+    const int height = std::max(heightForWidth(width() > 0 ? width() : sizeHint().width()), m_leastHeight);
+    if (minimumHeight() != height || maximumHeight() != height)
+        setFixedHeight(height);
 }
 
 void QuickAddField::setText(const QString &text)
@@ -135,13 +153,7 @@ void QuickAddField::contentChanged()
         }
         setCursorPosition(caret);
     }
-    if (m_wraps) {
-        const int height = heightForWidth(width());
-        if (height != m_lastHeight) {
-            m_lastHeight = height;
-            updateGeometry();
-        }
-    }
+    fitHeight();
     Q_EMIT lineChanged(toPlainText());
 }
 
@@ -248,10 +260,8 @@ void QuickAddField::resizeEvent(QResizeEvent *event)
 {
     QPlainTextEdit::resizeEvent(event);
     placeLine();
-    if (m_wraps && event->oldSize().width() != width()) {
-        m_lastHeight = heightForWidth(width());
-        updateGeometry();
-    }
+    if (m_wraps && event->oldSize().width() != width())
+        fitHeight();
     // The whole text shows: nothing scrolls off the top of a field as tall as its lines.
     if (m_wraps && verticalScrollBar()->value() != 0)
         verticalScrollBar()->setValue(0);
@@ -262,7 +272,7 @@ void QuickAddField::changeEvent(QEvent *event)
     QPlainTextEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         placeLine();
-        m_lastHeight = -1;
+        fitHeight();
         updateGeometry();
     }
 }

@@ -34,6 +34,8 @@ public:
     // sideways under the caret.
     void setWraps(bool wraps);
     bool wraps() const { return m_wraps; }
+    // The least height of a wrapping field (its one line within the owner's row).
+    void setLeastHeight(int height);
 
     QString text() const { return toPlainText(); }
     // A different text puts the caret at its end; the same text leaves caret and selection alone.
@@ -52,7 +54,8 @@ public:
     // A one-shot focus request, performed on the next turn of the event loop.
     void requestFocus();
 
-    bool hasHeightForWidth() const override { return m_wraps; }
+    // A wrapping field holds the height of its lines at its own width (a fixed height, set again
+    // as the text or the width changes), so that it shrinks as well as grows in any layout.
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -76,6 +79,7 @@ private:
     void contentChanged();
     void paintTokens();
     void placeLine();
+    void fitHeight();
     int lineHeight() const;
 
     std::vector<QuickAddParser::Range> m_tokens;
@@ -85,7 +89,7 @@ private:
     bool m_handlesTab = false;
     bool m_handlesEscape = false;
     bool m_rewriting = false;
-    int m_lastHeight = -1;
+    int m_leastHeight = 0;
 };
 
 // A recognised value beside the field: icon, label, an optional action and a remove button that

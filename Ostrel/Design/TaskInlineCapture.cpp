@@ -159,10 +159,10 @@ TaskInlineCapture::TaskInlineCapture(QWidget *extra, QWidget *parent) : QFrame(p
     m_plus->setAttribute(Qt::WA_TransparentForMouseEvents);
     first->addWidget(m_plus, 0, Qt::AlignTop);
     m_field = new QuickAddField(Strings::Tasks::addTask(), this);
-    m_field->setMinimumHeight(28);
     m_field->setFont(Typography::font(14.5));
     // Long titles wrap onto further lines of the box rather than scrolling out of sight.
     m_field->setWraps(true);
+    m_field->setLeastHeight(28);
     // The box's input surface shows through the field, as in the house's text field.
     QPalette fieldPalette = m_field->palette();
     fieldPalette.setColor(QPalette::Base, Qt::transparent);
@@ -220,7 +220,7 @@ TaskInlineCapture::TaskInlineCapture(QWidget *extra, QWidget *parent) : QFrame(p
         if (present(text))
             expand();
         // A line more or less of the title: the box's height follows at once.
-        if (m_field->width() > 0 && m_field->heightForWidth(m_field->width()) != m_field->height())
+        if (m_field->width() > 0 && m_field->minimumHeight() != m_field->height())
             relayout();
     });
     tint();

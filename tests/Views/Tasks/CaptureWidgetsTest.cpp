@@ -136,12 +136,12 @@ TEST(QuickAddFieldWidget, TheCaptureRowWrapsALongTitleAndGrowsWithIt)
     field->setFocus();
     QTest::keyClicks(field, QStringLiteral("Call Ann"));
     QApplication::processEvents();
-    const int shortHeight = box.heightForWidth(260);
+    const int shortHeight = box.sizeHint().height();
     const int shortField = field->height();
     QTest::keyClicks(field, QStringLiteral(" about the quarterly budget review and the venue for the offsite next month"));
     QApplication::processEvents();
     const int lineHeight = QFontMetrics(field->font()).height();
-    EXPECT_GE(box.heightForWidth(260), shortHeight + lineHeight) << "the box is taller by at least one line";
+    EXPECT_GE(box.sizeHint().height(), shortHeight + lineHeight) << "the box is taller by at least one line";
     EXPECT_GE(field->height(), shortField + lineHeight) << "the field shows its further lines";
     EXPECT_EQ(field->text(), QStringLiteral("Call Ann about the quarterly budget review and the venue for the offsite next month"));
 
@@ -151,7 +151,10 @@ TEST(QuickAddFieldWidget, TheCaptureRowWrapsALongTitleAndGrowsWithIt)
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(submitted, 1);
     EXPECT_FALSE(field->text().contains(QLatin1Char('\n')));
+    // Emptied after the task is added, the row shrinks back to one line.
     field->setText(QString());
+    QApplication::processEvents();
+    EXPECT_EQ(field->height(), shortField) << "the emptied field keeps the wrapped title's height";
     QGuiApplication::clipboard()->setText(QStringLiteral("Buy milk\r\neggs\nbread"));
     field->paste();
     EXPECT_EQ(field->text(), QStringLiteral("Buy milk  eggs bread"));
@@ -159,7 +162,8 @@ TEST(QuickAddFieldWidget, TheCaptureRowWrapsALongTitleAndGrowsWithIt)
     QuickAddField line(QStringLiteral("Add task"));
     line.resize(260, 22);
     line.setText(field->text() + QStringLiteral(" and a good deal more than fits"));
-    EXPECT_FALSE(line.hasHeightForWidth());
+    EXPECT_FALSE(line.wraps());
+    EXPECT_EQ(line.maximumHeight(), QWIDGETSIZE_MAX) << "the panel's one-line field takes no height of its text";
 }
 
 // Tokens are painted over the text, not into it; a word typed right after a token stays plain

@@ -191,7 +191,7 @@ TaskCalendarPanelHeader::TaskCalendarPanelHeader(TaskPanelModel *model, Calendar
 
     connect(m_add, &QAbstractButton::clicked, this, [this] { m_state->addTask(m_model->reads().lists()); });
     connect(m_close, &QAbstractButton::clicked, this, [this] { m_state->closeDrawer(); });
-    connect(m_capture->field(), &QLineEdit::textChanged, this, [this](const QString &text) {
+    connect(m_capture->field(), &QuickAddField::lineChanged, this, [this](const QString &text) {
         if (!m_rendering)
             m_model->quickAdd().setNewTaskTitle(text);
     });

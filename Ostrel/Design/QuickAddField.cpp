@@ -2,11 +2,13 @@
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppPrimaryColor.h"
+#include "Ostrel/Design/AppearanceMonitor.h"
 #include "Ostrel/Design/ButtonStyles.h"
 #include "Ostrel/Design/ChipRemoveButton.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/FocusRing.h"
 #include "Ostrel/Design/Icons.h"
+#include "Ostrel/Design/Layouts.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
@@ -14,7 +16,10 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
-#include <QtGui/QInputMethodEvent>
+#include <QtCore/QMimeData>
+#include <QtCore/QScopedValueRollback>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextLayout>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -23,6 +28,10 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QScrollBar>
+
+#include <algorithm>
+#include <cmath>
 
 namespace ostrel {
 
@@ -62,49 +71,127 @@ QString QuickAddField::withoutLineBreaks(const QString &text)
     return out;
 }
 
-QuickAddField::QuickAddField(const QString &placeholder, QWidget *parent) : QLineEdit(parent)
+QuickAddField::QuickAddField(const QString &placeholder, QWidget *parent) : QPlainTextEdit(parent)
 {
     setPlaceholderText(placeholder);
     setAccessibleName(placeholder);
-    setFrame(false);
+    setFrameShape(QFrame::NoFrame);
     setAttribute(Qt::WA_MacShowFocusRect, false);
-    connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (std::any_of(text.begin(), text.end(), [](QChar c) { return isLineBreak(c.unicode()); })) {
-            const int caret = cursorPosition();
-            setText(withoutLineBreaks(text));
-            setCursorPosition(caret);
-            return;
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab the field does not take moves the focus on, as in a line edit.
+    setTabChangesFocus(true);
+    document()->setDocumentMargin(0);
+    setWraps(false);
+    connect(this, &QPlainTextEdit::textChanged, this, &QuickAddField::contentChanged);
+    // The token ink is the accent of the appearance on screen.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &QuickAddField::paintTokens);
+    connect(&AppPrimaryColor::shared(), &AppPrimaryColor::selectionChanged, this, &QuickAddField::paintTokens);
+}
+
+void QuickAddField::setWraps(bool wraps)
+{
+    m_wraps = wraps;
+    setLineWrapMode(wraps ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    setWordWrapMode(wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (!wraps) {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+    placeLine();
+    fitHeight();
+    updateGeometry();
+}
+
+void QuickAddField::setLeastHeight(int height)
+{
+    m_leastHeight = height;
+    fitHeight();
+}
+
+void QuickAddField::fitHeight()
+{
+    if (!m_wraps)
+        return;
+    const int height = std::max(heightForWidth(width() > 0 ? width() : sizeHint().width()), m_leastHeight);
+    if (minimumHeight() != height || maximumHeight() != height)
+        setFixedHeight(height);
+}
+
+void QuickAddField::setText(const QString &text)
+{
+    const QString line = withoutLineBreaks(text);
+    if (line == toPlainText())
+        return;
+    setPlainText(line);
+    moveCursor(QTextCursor::End);
+    // A new text holds the owner's tokens again at their places.
+    paintTokens();
+}
+
+void QuickAddField::setCursorPosition(int position)
+{
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(std::clamp(position, 0, int(toPlainText().size())));
+    setTextCursor(cursor);
+}
+
+void QuickAddField::contentChanged()
+{
+    if (m_rewriting)
+        return;
+    const QString current = toPlainText();
+    // A break that came in some other way than a paste (a drop, an input method) goes too.
+    if (std::any_of(current.begin(), current.end(), [](QChar c) { return isLineBreak(c.unicode()); })) {
+        const int caret = cursorPosition();
+        {
+            const QScopedValueRollback guard(m_rewriting, true);
+            QTextCursor all(document());
+            all.select(QTextCursor::Document);
+            all.insertText(withoutLineBreaks(current));
         }
-        Q_EMIT lineChanged(text);
-    });
+        setCursorPosition(caret);
+    }
+    fitHeight();
+    Q_EMIT lineChanged(toPlainText());
+}
+
+void QuickAddField::insertFromMimeData(const QMimeData *source)
+{
+    if (source && source->hasText())
+        insertPlainText(withoutLineBreaks(source->text()));
 }
 
 void QuickAddField::setTokenRanges(std::vector<QuickAddParser::Range> ranges)
 {
-    if (ranges == m_tokens)
-        return;
     m_tokens = std::move(ranges);
     paintTokens();
 }
 
 void QuickAddField::paintTokens()
 {
-    // A line edit draws formats handed to it as input-method attributes, relative to the caret.
+    // Painted over the text, never into it: the document and its undo history stay the typed
+    // text. Each token's cursor keeps its end when text is typed right after it, so that what is
+    // typed there stays plain until the owner reports its range.
     const QColor token = AppPrimaryColor::shared().pairColor().resolve(Environment::appearance(this));
     QColor background = token;
     background.setAlphaF(0.12);
-    QList<QInputMethodEvent::Attribute> attributes;
+    const int length = int(toPlainText().size());
+    QList<QTextEdit::ExtraSelection> selections;
     for (const auto &range : m_tokens) {
-        if (range.start < 0 || range.end > text().size() || range.end <= range.start)
+        if (range.start < 0 || range.end > length || range.end <= range.start)
             continue;
-        QTextCharFormat format;
-        format.setForeground(token);
-        format.setBackground(background);
-        attributes.append(QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, int(range.start) - cursorPosition(),
-                                                       int(range.end - range.start), format));
+        QTextEdit::ExtraSelection selection;
+        selection.cursor = QTextCursor(document());
+        selection.cursor.setPosition(int(range.start));
+        selection.cursor.setPosition(int(range.end), QTextCursor::KeepAnchor);
+        selection.cursor.setKeepPositionOnInsert(true);
+        selection.format.setForeground(token);
+        selection.format.setBackground(background);
+        selections.append(selection);
     }
-    QInputMethodEvent event(QString(), attributes);
-    QLineEdit::inputMethodEvent(&event);
+    setExtraSelections(selections);
 }
 
 void QuickAddField::requestFocus()
@@ -118,6 +205,78 @@ void QuickAddField::requestFocus()
     });
 }
 
+int QuickAddField::lineHeight() const
+{
+    return QFontMetrics(font()).height();
+}
+
+int QuickAddField::heightForWidth(int width) const
+{
+    if (!m_wraps)
+        return QPlainTextEdit::heightForWidth(width);
+    // Laid out on the side at the asked width, so asking never reflows what is shown; an empty
+    // text measures as one line.
+    const QMargins m = contentsMargins();
+    const qreal room = std::max(1, width - m.left() - m.right());
+    QTextLayout layout(toPlainText().isEmpty() ? QStringLiteral(" ") : toPlainText(), font());
+    QTextOption option = document()->defaultTextOption();
+    option.setWrapMode(wordWrapMode());
+    layout.setTextOption(option);
+    qreal text = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(room);
+        text += line.height();
+    }
+    layout.endLayout();
+    return int(std::ceil(std::max(text, qreal(lineHeight())))) + m.top() + m.bottom() + 2;
+}
+
+QSize QuickAddField::sizeHint() const
+{
+    const int w = width() > 0 ? width() : fontMetrics().horizontalAdvance(QLatin1Char('x')) * 17;
+    return {w, m_wraps ? heightForWidth(w) : lineHeight() + 6};
+}
+
+QSize QuickAddField::minimumSizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(QStringLiteral("WWW")), m_wraps ? lineHeight() + 2 : lineHeight() + 6};
+}
+
+void QuickAddField::placeLine()
+{
+    // A single line stands in the middle of the height the owner gives it, as in a line edit;
+    // wrapped lines start at the top, level with the owner's glyph.
+    int top = 0;
+    if (!m_wraps)
+        top = std::max(0, (height() - lineHeight()) / 2);
+    else
+        top = 1;
+    if (viewportMargins().top() != top)
+        setViewportMargins(0, top, 0, 0);
+}
+
+void QuickAddField::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    placeLine();
+    if (m_wraps && event->oldSize().width() != width())
+        fitHeight();
+    // The whole text shows: nothing scrolls off the top of a field as tall as its lines.
+    if (m_wraps && verticalScrollBar()->value() != 0)
+        verticalScrollBar()->setValue(0);
+}
+
+void QuickAddField::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        placeLine();
+        fitHeight();
+        updateGeometry();
+    }
+}
+
 bool QuickAddField::event(QEvent *event)
 {
     // Tab would move the focus before keyPressEvent sees it.
@@ -128,7 +287,7 @@ bool QuickAddField::event(QEvent *event)
             return true;
         }
     }
-    return QLineEdit::event(event);
+    return QPlainTextEdit::event(event);
 }
 
 void QuickAddField::keyPressEvent(QKeyEvent *event)
@@ -136,6 +295,7 @@ void QuickAddField::keyPressEvent(QKeyEvent *event)
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        // Never a new line: the task is one line of text.
         Q_EMIT submitted();
         return;
     case Qt::Key_Escape:
@@ -143,11 +303,15 @@ void QuickAddField::keyPressEvent(QKeyEvent *event)
             Q_EMIT cancelled();
             return;
         }
-        break;
-    case Qt::Key_Backspace:
-        if (m_rejectsDates && event->modifiers() == Qt::NoModifier) {
-            const int selection = hasSelectedText() ? int(selectedText().size()) : 0;
-            const DateHit hit = dateHit(cursorPosition(), selection, m_dateRanges, text());
+        event->ignore();
+        return;
+    case Qt::Key_Backspace: {
+        const QTextLayout *layout = textCursor().block().layout();
+        const bool composing = layout && !layout->preeditAreaText().isEmpty();
+        if (m_rejectsDates && event->modifiers() == Qt::NoModifier && !composing) {
+            const QTextCursor cursor = textCursor();
+            const int selection = int(std::abs(cursor.position() - cursor.anchor()));
+            const DateHit hit = dateHit(cursor.position(), selection, m_dateRanges, text());
             if (hit == DateHit::atEnd) {
                 Q_EMIT rejectParsedDate();
                 return;
@@ -156,11 +320,11 @@ void QuickAddField::keyPressEvent(QKeyEvent *event)
                 Q_EMIT rejectParsedDate();
         }
         break;
+    }
     default:
         break;
     }
-    QLineEdit::keyPressEvent(event);
-    paintTokens();
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 namespace {
@@ -238,12 +402,8 @@ QuickAddChipView::QuickAddChipView(const QString &icon, const std::optional<QCol
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("quickAddChip"));
-    const Appearance appearance = Environment::appearance(this);
-    QColor fill = SystemColors::color(SystemColor::label, appearance);
-    fill.setAlphaF(0.06);
-    QColor border = SystemColors::color(SystemColor::separator, appearance);
-    setStyleSheet(QStringLiteral("#quickAddChip { background: %1; border: 1px solid %2; border-radius: 11px; }")
-                      .arg(fill.name(QColor::HexArgb), border.name(QColor::HexArgb)));
+    m_icon = icon;
+    m_iconColor = iconColor;
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -253,9 +413,14 @@ QuickAddChipView::QuickAddChipView(const QString &icon, const std::optional<QCol
     auto *inner = new QHBoxLayout(content);
     inner->setContentsMargins(10, 5, 0, 5);
     inner->setSpacing(5);
-    auto *glyph = new QLabel(content);
-    glyph->setPixmap(Icons::symbolIcon(icon, iconColor.value_or(SystemAppearance::secondaryTextColor().resolve(appearance))).pixmap(11, 11));
-    inner->addWidget(glyph);
+    m_glyph = new QLabel(content);
+    inner->addWidget(m_glyph);
+    tint();
+    // Chips stay while their words do: a switch of appearance repaints them in place.
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
+        tint();
+        update();
+    });
     auto *text = new ChipLabel(label, content);
     text->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
     inner->addWidget(text);
@@ -268,6 +433,20 @@ QuickAddChipView::QuickAddChipView(const QString &icon, const std::optional<QCol
         button->setAccessibleName(label);
         connect(button, &QAbstractButton::clicked, this, &QuickAddChipView::activated);
     }
+}
+
+void QuickAddChipView::tint()
+{
+    const Appearance appearance = Environment::appearance(this);
+    m_glyph->setPixmap(Icons::symbolIcon(m_icon, m_iconColor.value_or(SystemAppearance::secondaryTextColor().resolve(appearance))).pixmap(11, 11));
+}
+
+void QuickAddChipView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Neither glass nor quiet: the control fill with its hairline outline.
+    paintMetaChip(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), metaChip(false, false), Environment::appearance(this));
 }
 
 } // namespace ostrel

@@ -159,14 +159,16 @@ TaskInlineCapture::TaskInlineCapture(QWidget *extra, QWidget *parent) : QFrame(p
     m_plus->setAttribute(Qt::WA_TransparentForMouseEvents);
     first->addWidget(m_plus, 0, Qt::AlignTop);
     m_field = new QuickAddField(Strings::Tasks::addTask(), this);
-    m_field->setMinimumHeight(28);
     m_field->setFont(Typography::font(14.5));
-    m_field->setFrame(false);
+    // Long titles wrap onto further lines of the box rather than scrolling out of sight.
+    m_field->setWraps(true);
+    m_field->setLeastHeight(28);
     // The box's input surface shows through the field, as in the house's text field.
     QPalette fieldPalette = m_field->palette();
     fieldPalette.setColor(QPalette::Base, Qt::transparent);
     m_field->setPalette(fieldPalette);
     m_field->setAutoFillBackground(false);
+    m_field->viewport()->setAutoFillBackground(false);
     m_field->setRejectsParsedDates(true);
     m_field->setHandlesEscape(true);
     m_field->installEventFilter(this);
@@ -214,9 +216,12 @@ TaskInlineCapture::TaskInlineCapture(QWidget *extra, QWidget *parent) : QFrame(p
     connect(m_field, &QuickAddField::cancelled, this, &TaskInlineCapture::collapse);
     connect(m_field, &QuickAddField::tabbed, this, &TaskInlineCapture::tabbed);
     connect(m_field, &QuickAddField::rejectParsedDate, this, &TaskInlineCapture::rejectParsedDate);
-    connect(m_field, &QLineEdit::textChanged, this, [this](const QString &text) {
+    connect(m_field, &QuickAddField::lineChanged, this, [this](const QString &text) {
         if (present(text))
             expand();
+        // A line more or less of the title: the box's height follows at once.
+        if (m_field->width() > 0 && m_field->minimumHeight() != m_field->height())
+            relayout();
     });
     tint();
     connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &TaskInlineCapture::tint);
@@ -240,11 +245,9 @@ void TaskInlineCapture::labelChips(Content &content, Date now)
     } else {
         content.dueText = content.dueLabel = Strings::Tasks::dueDate();
     }
-    const QString names[] = {Strings::Tasks::none(), Strings::Tasks::low(), Strings::Tasks::medium(), Strings::Tasks::high()};
-    const std::optional<TaskPriority> level = taskPriority(content.priority);
-    const QString name = names[int(level.value_or(TaskPriority::none))];
-    content.priorityText = level.value_or(TaskPriority::none) == TaskPriority::none ? Strings::IOS::priority() : name;
-    content.priorityLabel = QStringLiteral("Priority: ") + name;
+    const CapturePriorityTexts priority = capturePriorityTexts(content.priority);
+    content.priorityText = priority.title;
+    content.priorityLabel = priority.label;
 }
 
 void TaskInlineCapture::setContent(const Content &content)

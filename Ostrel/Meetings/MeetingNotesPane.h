@@ -19,7 +19,6 @@
 #include <utility>
 
 class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
 class QScrollArea;
 
@@ -27,6 +26,7 @@ namespace ostrel {
 
 class BacklinksSection;
 class MeetingTasksCard;
+class QuickAddField;
 class TaskInlineCapture;
 namespace capture {
 class PipelineChecklist;
@@ -102,7 +102,7 @@ private:
     std::optional<QString> m_tasksMeeting;
     // The entry row: its field, and the due date and priority chosen in it.
     TaskInlineCapture *m_entry = nullptr;
-    QLineEdit *m_newTask = nullptr;
+    QuickAddField *m_newTask = nullptr;
     std::optional<Date> m_newDue;
     std::int64_t m_newPriority = 0;
     QLabel *m_addError = nullptr;

@@ -83,10 +83,49 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace ostrel {
 
+// The notes and the transcript, one shown at a time. The pane not shown lends the page neither
+// its size nor its height for the width (a stack asks every page for both, and the notes' task
+// entry wraps).
+class MeetingPaneSwitch final : public QWidget {
+public:
+    explicit MeetingPaneSwitch(QWidget *parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
+    {
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        m_layout->setSpacing(0);
+    }
+    void addWidget(QWidget *page)
+    {
+        m_layout->addWidget(page, 1);
+        m_pages.push_back(page);
+        page->setVisible(int(m_pages.size()) - 1 == m_current);
+    }
+    int count() const { return int(m_pages.size()); }
+    QWidget *widget(int index) const { return m_pages.at(std::size_t(index)); }
+    int currentIndex() const { return m_current; }
+    void setCurrentIndex(int index)
+    {
+        if (index == m_current || index < 0 || index >= count())
+            return;
+        m_current = index;
+        for (int i = 0; i < count(); ++i)
+            if (i != index)
+                m_pages[std::size_t(i)]->hide();
+        m_pages[std::size_t(index)]->show();
+    }
+
+private:
+    QVBoxLayout *m_layout;
+    std::vector<QWidget *> m_pages;
+    int m_current = 0;
+};
+
 namespace {
+
+
 
 // The card round a failed meeting's content: the control colour, corners of 9.
 class FailureCard : public QWidget {
@@ -424,7 +463,7 @@ void MeetingsPage::makeMeetingBody()
 
     makeDetailHeader(v);
 
-    m_panes = new QStackedWidget(m_body);
+    m_panes = new MeetingPaneSwitch(m_body);
     MeetingNotesPane::Services notes;
     notes.notesEditor = m_services.notesEditor;
     notes.now = m_services.now;

@@ -66,6 +66,7 @@ class PipelineChecklist;
 }
 class MeetingTasksCard;
 class MeetingTranscriptPane;
+class MeetingPaneSwitch;
 class TaskInlineCapture;
 
 class AIActionsButton;
@@ -365,7 +366,7 @@ private:
     AIActionsButton *m_writing = nullptr;
     MeetingReviewLayout *m_review = nullptr;
     std::shared_ptr<MeetingNotesWritingDetail> m_writingDetail;
-    QStackedWidget *m_panes = nullptr;
+    MeetingPaneSwitch *m_panes = nullptr;
     MeetingNotesPane *m_notes = nullptr;
     MeetingTranscriptPane *m_transcriptPane = nullptr;
     std::optional<QString> m_sourceReturnChecked;

@@ -748,7 +748,7 @@ void TasksPage::connectControls()
     // The field and the model's title are kept equal at once in both directions, not at the next
     // render: keys typed before it would otherwise land beside a title already sent, or be lost.
     connect(&m_model->quickAdd(), &TaskQuickAddModel::changed, this, &TasksPage::showQuickAddTitle);
-    connect(m_quickAdd, &QLineEdit::textChanged, this, [this](const QString &text) {
+    connect(m_quickAdd, &QuickAddField::lineChanged, this, [this](const QString &text) {
         if (!m_showingQuickAddTitle)
             m_model->quickAdd().setNewTaskTitle(text);
     });

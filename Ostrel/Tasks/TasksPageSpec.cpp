@@ -239,11 +239,9 @@ void addDueAndPriorityChips(TasksPageSpec &spec, TasksPageModel &model, Date now
         spec.dueChipText = Strings::Tasks::dueDate();
         spec.dueChipLabel = Strings::Tasks::dueDate();
     }
-    const QString names[] = {Strings::Tasks::none(), Strings::Tasks::low(), Strings::Tasks::medium(), Strings::Tasks::high()};
-    const std::int64_t level = std::clamp<std::int64_t>(model.quickAdd().quickAddPriority(), 0, 3);
-    const QString priority = names[level];
-    spec.priorityChipText = level == 0 ? Strings::IOS::priority() : priority;
-    spec.priorityChipLabel = QStringLiteral("Priority: ") + priority;
+    const CapturePriorityTexts priority = capturePriorityTexts(model.quickAdd().quickAddPriority());
+    spec.priorityChipText = priority.title;
+    spec.priorityChipLabel = priority.label;
 }
 
 // Task column, in the visible row order: the open rows (by meeting in the meetings list; the

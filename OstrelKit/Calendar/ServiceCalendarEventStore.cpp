@@ -50,6 +50,30 @@ struct NextSettle {
     void await_resume() const noexcept {}
 };
 
+// The end of the running read of the sources' accounts (or of the store). Resumed by the store's
+// destruction the waiter may touch nothing of it.
+struct SourceReadEnd {
+    QPointer<ServiceCalendarEventStore> store;
+    bool await_ready() const noexcept { return !store; }
+    void await_suspend(std::coroutine_handle<> waiter)
+    {
+        auto taken = std::make_shared<bool>(false);
+        auto ended = std::make_shared<QMetaObject::Connection>();
+        auto gone = std::make_shared<QMetaObject::Connection>();
+        const auto resume = [waiter, taken, ended, gone] {
+            if (*taken)
+                return;
+            *taken = true;
+            QObject::disconnect(*ended);
+            QObject::disconnect(*gone);
+            waiter.resume();
+        };
+        *ended = QObject::connect(store.data(), &ServiceCalendarEventStore::sourceAccountsSettled, store.data(), resume);
+        *gone = QObject::connect(store.data(), &QObject::destroyed, resume);
+    }
+    void await_resume() const noexcept {}
+};
+
 CalendarRangeReader::Scope diskScope(const CalendarEventScope &scope)
 {
     return {scope.server, scope.account};
@@ -133,10 +157,13 @@ void ServiceCalendarEventStore::reset()
     // A read of the sources still running belongs to the old scope: its answer is dropped.
     m_sourceAccounts.clear();
     m_sourceAccountsReadAt.reset();
+    const bool reading = m_sourceAccountsReading;
     m_sourceAccountsReading = false;
     touchProjection();
     // Loads waiting on a window of the old scope see the new generation and stop.
     Q_EMIT windowSettled();
+    if (reading)
+        Q_EMIT sourceAccountsSettled();
 }
 
 QHash<std::int64_t, QString> ServiceCalendarEventStore::sourceProviders() const
@@ -153,9 +180,13 @@ QCoro::Task<> ServiceCalendarEventStore::refreshSourceAccounts(bool force, Sourc
         co_return;
     if (!force && m_sourceAccountsReadAt && m_env.now().secondsSince(*m_sourceAccountsReadAt) < kFreshSeconds)
         co_return;
-    // One read at a time: the one running brings the answer for every caller.
-    if (m_sourceAccountsReading)
+    // One read at a time: the one running brings the answer for every caller, who waits for it.
+    if (m_sourceAccountsReading) {
+        // Named first: GCC 12 destroys a temporary made inside a co_await twice.
+        SourceReadEnd end{QPointer<ServiceCalendarEventStore>(this)};
+        co_await end;
         co_return;
+    }
     const std::uint64_t generation = m_generation;
     const CalendarEventScope scope = *m_scope;
     const std::weak_ptr<bool> alive = m_alive;
@@ -165,8 +196,12 @@ QCoro::Task<> ServiceCalendarEventStore::refreshSourceAccounts(bool force, Sourc
         sources = co_await reader();
     } catch (const std::exception &) {
     }
-    if (alive.expired() || generation != m_generation)
+    if (alive.expired())
         co_return;
+    if (generation != m_generation) {
+        // The reset ended the read and woke its waiters already.
+        co_return;
+    }
     m_sourceAccountsReading = false;
     if (sources && m_scope == scope) {
         QHash<std::int64_t, CalendarConnectionRef> accounts;
@@ -176,6 +211,7 @@ QCoro::Task<> ServiceCalendarEventStore::refreshSourceAccounts(bool force, Sourc
         m_sourceAccounts = std::move(accounts);
         m_sourceAccountsReadAt = m_env.now();
     }
+    Q_EMIT sourceAccountsSettled();
 }
 
 void ServiceCalendarEventStore::forgetStoredRanges(const CalendarEventScope &scope)

@@ -98,8 +98,8 @@ public:
     // The same as provider names ("google"), as the calendar sidebars label them.
     QHash<std::int64_t, QString> sourceProviders() const;
     // Reads the sources again unless a read of the scope is under 300 seconds old (or `force`);
-    // while a read runs, another call starts none and returns at once (the running read brings
-    // the answer). A read that lands after a reset or a
+    // while a read runs, another call starts none and waits for that read to end (it brings the
+    // answer for every caller). A read that lands after a reset or a
     // change of scope is dropped; a failure changes nothing.
     using SourceReader = std::function<QCoro::Task<std::vector<CalendarSourceOut>>()>;
     QCoro::Task<> refreshSourceAccounts(bool force, SourceReader reader);
@@ -110,6 +110,8 @@ public:
 
 Q_SIGNALS:
     void windowSettled();
+    // The running read of the sources' accounts ended (read, failed or dropped by a reset).
+    void sourceAccountsSettled();
 
 private:
     void touchProjection();

@@ -89,4 +89,11 @@ OpFields taskSchedulePatch(Date due, const std::optional<Date> &start, const std
     return patch;
 }
 
+CapturePriorityTexts capturePriorityTexts(std::int64_t raw)
+{
+    const TaskPriority level = taskPriority(raw).value_or(TaskPriority::none);
+    const QString name = title(level);
+    return {level == TaskPriority::none ? Strings::IOS::priority() : name, QStringLiteral("Priority: ") + name};
+}
+
 } // namespace ostrel

@@ -20,6 +20,14 @@ namespace ostrel {
 using TaskPriority = TaskPriorityLevel;
 inline std::optional<TaskPriority> taskPriority(std::int64_t raw) { return taskPriorityLevel(raw); }
 
+// The capture row's priority button: its title ("Priority" while none is set) and the text read
+// out ("Priority: " and the name). A raw value outside 0 to 3 is no priority: "None".
+struct CapturePriorityTexts {
+    QString title;
+    QString label;
+};
+CapturePriorityTexts capturePriorityTexts(std::int64_t raw);
+
 // 23:59 (any second) in the calendar: the mark of a due date without a time of day.
 bool isDateOnlyDue(Date date, const GregorianCalendar &calendar = GregorianCalendar::current());
 

@@ -207,10 +207,15 @@ TasksCalendarView::TasksCalendarView(TasksCalendarModel &model, QWidget *parent)
     m_accessText = accessText;
     accessText->setObjectName(QStringLiteral("calendar.accessRow.text"));
     accessText->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
-    followMutedTextColor(accessText);
+    // Both rows take the contrast-aware foreground, which parts from the muted caption colour
+    // in high contrast.
+    tintStatus();
     paintAccessIcon();
     // After the text's own colour follows the appearance: the symbol takes the text's ink.
-    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, &TasksCalendarView::paintAccessIcon);
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, this, [this] {
+        tintStatus();
+        paintAccessIcon();
+    });
     auto *openSettings = new QPushButton(Strings::App::openCalendarSettings(), m_accessRow);
     openSettings->setObjectName(QStringLiteral("calendar.openCalendarSettings"));
     openSettings->setFlat(true);
@@ -402,9 +407,13 @@ void TasksCalendarView::setClock(std::function<Date()> now)
 void TasksCalendarView::tintStatus()
 {
     QPalette palette = m_status->palette();
-    palette.setColor(QPalette::WindowText, m_model.standalone() ? ContrastForeground::color(m_status, false)
-                                                                : SystemAppearance::metadataLabel(Environment::appearance(m_status)));
+    palette.setColor(QPalette::WindowText, ContrastForeground::color(m_status, false));
     m_status->setPalette(palette);
+    if (m_accessText) {
+        QPalette access = m_accessText->palette();
+        access.setColor(QPalette::WindowText, ContrastForeground::color(m_accessText, false));
+        m_accessText->setPalette(access);
+    }
 }
 
 void TasksCalendarView::refreshChrome()

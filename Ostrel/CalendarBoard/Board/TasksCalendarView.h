@@ -79,8 +79,7 @@ protected:
 
 private:
     void refreshChrome();
-    // The Calendar page's status line takes the contrast-aware foreground; beside the tasks the
-    // rows are muted.
+    // The status line and the calendar-access row take the contrast-aware foreground.
     void tintStatus();
     void paintAccessIcon();
     void scrollOnce();

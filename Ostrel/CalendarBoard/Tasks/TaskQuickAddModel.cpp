@@ -1,6 +1,7 @@
 // The quick-add row's text, its parse and the choices made over it.
 
 #include "Ostrel/CalendarBoard/Tasks/TaskQuickAddModel.h"
+#include "OstrelKit/Tasks/TaskCaptureMetadata.h"
 
 #include <QtCore/QStringList>
 #include <QtCore/QTimer>
@@ -134,7 +135,8 @@ void TaskQuickAddModel::setQuickAddDue(std::optional<Date> due)
 void TaskQuickAddModel::setQuickAddPriority(std::int64_t priority)
 {
     const QuickAddParser::Result parse = quickAddParse();
-    m_draft.priorityOverride = std::clamp<std::int64_t>(priority, 0, 3);
+    // A value that is no priority (outside 0 to 3) is none, as everywhere a priority is read.
+    m_draft.priorityOverride = taskPriority(priority) ? priority : 0;
     m_draft.priorityAnchor.reset();
     for (const QuickAddParser::Token &token : parse.tokens) {
         if (token.category == QuickAddParser::Category::priority) {

@@ -191,6 +191,25 @@ TEST_F(WidgetFixture, TheHeaderBlockStacksItsRowsAndItsCaptionsAreMuted)
     EXPECT_EQ(header->layout()->contentsMargins(), QMargins(18, 0, 18, 0));
 }
 
+// Beside the tasks the load-status row and the calendar-access row take the contrast-aware
+// foreground too, in every appearance, not the muted caption colour.
+TEST_F(WidgetFixture, TheStatusRowsBesideTheTasksTakeTheContrastForeground)
+{
+    model.setStandalone(false);
+    QTest::qWait(0);
+    auto *status = view->findChild<QLabel *>(QStringLiteral("calendar.status"));
+    auto *access = view->findChild<QLabel *>(QStringLiteral("calendar.accessRow.text"));
+    ASSERT_TRUE(status && access);
+    for (const Appearance &appearance : Appearance::all()) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        AppearanceMonitor::shared().setOverride(appearance);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(status->palette().color(QPalette::WindowText), ContrastForeground::color(status, false));
+        EXPECT_EQ(access->palette().color(QPalette::WindowText), ContrastForeground::color(access, false));
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
 // The Calendar page's status line takes the contrast-aware foreground in every appearance (it
 // parts from the muted caption colour in high contrast), and follows a switch of appearance.
 TEST_F(WidgetFixture, TheCalendarPagesStatusLineTakesTheContrastForeground)

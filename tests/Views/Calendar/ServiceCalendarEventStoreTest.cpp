@@ -455,16 +455,21 @@ TEST(ServiceCalendarEventStoreTest, SourceAccountsAreFreshForAWhileReadOnceAndKe
     refresh(false);
     EXPECT_EQ(reads, 3);
 
-    // A call while a read runs starts none; the running read brings the answer.
+    // A call while a read runs starts none and waits for the running read, which brings the
+    // answer: it does not end early with the labels not read yet.
     held = true;
+    provider = QStringLiteral("caldav");
     auto first = bed.store->refreshSourceAccounts(true, reader);
     auto second = bed.store->refreshSourceAccounts(true, reader);
     QCoreApplication::processEvents();
     EXPECT_EQ(reads, 4);
+    EXPECT_FALSE(second.isReady()) << "the second call ended before the read it relies on";
     QTimer::singleShot(0, &gate, &Gate::opened);
-    QCoro::waitFor(std::move(first));
     QCoro::waitFor(std::move(second));
+    EXPECT_EQ(bed.store->sourceProviders(), (QHash<std::int64_t, QString>{{7, QStringLiteral("caldav")}}));
+    QCoro::waitFor(std::move(first));
     EXPECT_EQ(reads, 4);
+    provider = QStringLiteral("google");
 
     // Another account's scope arrives while the old one's read is out: its answer is dropped.
     auto late = bed.store->refreshSourceAccounts(true, reader);

@@ -1,3 +1,4 @@
+#include "Ostrel/Design/QuickAddField.h"
 #include "Ostrel/Meetings/MeetingNotesPane.h"
 
 #include "Ostrel/Meetings/MeetingDetailModel.h"
@@ -113,7 +114,7 @@ TEST(MeetingNotesPane, TheEntryRowIsFreedWhenItsAddIsNotHeardBack)
     detail.select(QStringLiteral("M"));
     pane.setContent(*detail.content(), std::nullopt, true);
     auto *entry = pane.findChild<QWidget *>(QStringLiteral("meetings.detail.entry"));
-    auto *field = pane.findChild<QLineEdit *>(QStringLiteral("meetings.detail.newTask"));
+    auto *field = pane.findChild<QuickAddField *>(QStringLiteral("meetings.detail.newTask"));
     ASSERT_TRUE(entry && field);
     field->setText(QStringLiteral("Send the budget"));
     QMetaObject::invokeMethod(entry, "submitted");

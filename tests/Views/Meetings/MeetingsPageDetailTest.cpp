@@ -1,5 +1,6 @@
 // The meetings page's detail column: the header, the notes and action items, and the toolbar.
 
+#include "Ostrel/Design/QuickAddField.h"
 #include "tests/Views/Meetings/MeetingsPageTestBed.h"
 
 #include "Ostrel/Design/ActionFeedbackHost.h"
@@ -730,7 +731,7 @@ TEST(MeetingsPage, TheEntryRowSendsOneAddAtATimeWithItsDateAndPriorityAndKeepsTh
     content.id = QStringLiteral("M1");
     b.fetches.back().second(content, nullptr);
     auto *capture = b.page->findChild<TaskInlineCapture *>(QStringLiteral("meetings.detail.entry"));
-    auto *entry = b.page->findChild<QLineEdit *>(QStringLiteral("meetings.detail.newTask"));
+    auto *entry = b.page->findChild<QuickAddField *>(QStringLiteral("meetings.detail.newTask"));
     auto *error = b.page->findChild<QLabel *>(QStringLiteral("meetings.detail.addError"));
     ASSERT_TRUE(capture && entry && error);
     ASSERT_EQ(entry, capture->field()) << "the task pages' quick-add field";

@@ -10,8 +10,10 @@
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/QuickAddField.h"
+#include "Ostrel/Design/TaskInlineCapture.h"
 
 #include <QtGui/QAccessible>
+#include <QtGui/QClipboard>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QHBoxLayout>
@@ -70,6 +72,32 @@ TEST(QuickAddChipWidget, AChipWithAnActionIsAButton)
     EXPECT_EQ(plain->findChild<QAbstractButton *>(QStringLiteral("quickAddChip.content")), nullptr);
 }
 
+// A chip drawn in one appearance follows a switch to another in place: it looks as a chip made
+// in the new appearance does (its chrome and its symbol), in every appearance.
+TEST(QuickAddChipWidget, AChipFollowsASwitchOfAppearance)
+{
+    const auto chipImage = [](QuickAddChipView &chip) {
+        chip.resize(chip.sizeHint());
+        return chip.grab().toImage();
+    };
+    QuickAddChipView kept(QStringLiteral("tag"), std::nullopt, QStringLiteral("ops"), false);
+    AppearanceMonitor::shared().setOverride(Appearance::named(false, false));
+    QCoreApplication::processEvents();
+    const QImage first = chipImage(kept);
+    bool anyDiffers = false;
+    for (const Appearance &appearance : Appearance::all()) {
+        SCOPED_TRACE(appearance.name().toStdString());
+        AppearanceMonitor::shared().setOverride(appearance);
+        QCoreApplication::processEvents();
+        QuickAddChipView fresh(QStringLiteral("tag"), std::nullopt, QStringLiteral("ops"), false);
+        const QImage now = chipImage(fresh);
+        EXPECT_EQ(chipImage(kept), now);
+        anyDiffers = anyDiffers || now != first;
+    }
+    EXPECT_TRUE(anyDiffers) << "the appearances must differ somewhere for this to tell them apart";
+    AppearanceMonitor::shared().setOverride(std::nullopt);
+}
+
 TEST(QuickAddFieldWidget, BackspaceWithdrawsADatePhraseBeforeDeleting)
 {
     using Hit = QuickAddField::DateHit;
@@ -95,6 +123,71 @@ TEST(QuickAddFieldWidget, BackspaceWithdrawsADatePhraseBeforeDeleting)
     field.clear();
     QTest::keyClick(&field, Qt::Key_Return);
     EXPECT_EQ(submitted, 1);
+}
+
+// The capture row of a task list wraps a long title onto further lines and grows with it, so
+// what is typed never scrolls out of sight; the quick-capture panel's field stays one line.
+TEST(QuickAddFieldWidget, TheCaptureRowWrapsALongTitleAndGrowsWithIt)
+{
+    TaskInlineCapture box(nullptr);
+    box.resize(260, 60);
+    box.show();
+    QuickAddField *field = box.field();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("Call Ann"));
+    QApplication::processEvents();
+    const int shortHeight = box.sizeHint().height();
+    const int shortField = field->height();
+    QTest::keyClicks(field, QStringLiteral(" about the quarterly budget review and the venue for the offsite next month"));
+    QApplication::processEvents();
+    const int lineHeight = QFontMetrics(field->font()).height();
+    EXPECT_GE(box.sizeHint().height(), shortHeight + lineHeight) << "the box is taller by at least one line";
+    EXPECT_GE(field->height(), shortField + lineHeight) << "the field shows its further lines";
+    EXPECT_EQ(field->text(), QStringLiteral("Call Ann about the quarterly budget review and the venue for the offsite next month"));
+
+    // Return submits and never starts a new line; a pasted line break becomes a space each.
+    int submitted = 0;
+    QObject::connect(&box, &TaskInlineCapture::submitted, [&] { ++submitted; });
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(submitted, 1);
+    EXPECT_FALSE(field->text().contains(QLatin1Char('\n')));
+    // Emptied after the task is added, the row shrinks back to one line.
+    field->setText(QString());
+    QApplication::processEvents();
+    EXPECT_EQ(field->height(), shortField) << "the emptied field keeps the wrapped title's height";
+    QGuiApplication::clipboard()->setText(QStringLiteral("Buy milk\r\neggs\nbread"));
+    field->paste();
+    EXPECT_EQ(field->text(), QStringLiteral("Buy milk  eggs bread"));
+
+    QuickAddField line(QStringLiteral("Add task"));
+    line.resize(260, 22);
+    line.setText(field->text() + QStringLiteral(" and a good deal more than fits"));
+    EXPECT_FALSE(line.wraps());
+    EXPECT_EQ(line.maximumHeight(), QWIDGETSIZE_MAX) << "the panel's one-line field takes no height of its text";
+}
+
+// Tokens are painted over the text, not into it; a word typed right after a token stays plain
+// until the owner reports its range, and the token keeps its own characters.
+TEST(QuickAddFieldWidget, TokensFollowTheirWordsAndDoNotSpreadToNewText)
+{
+    QuickAddField field(QStringLiteral("Add task"));
+    field.setWraps(true);
+    field.show();
+    field.setText(QStringLiteral("Call Ann tomorrow"));
+    field.setTokenRanges({{9, 17}});
+    ASSERT_EQ(field.extraSelections().size(), 1);
+    EXPECT_EQ(field.extraSelections().at(0).cursor.selectedText(), QStringLiteral("tomorrow"));
+    field.setFocus();
+    field.setCursorPosition(17);
+    QTest::keyClicks(&field, QStringLiteral(" 9am"));
+    EXPECT_EQ(field.extraSelections().at(0).cursor.selectedText(), QStringLiteral("tomorrow"));
+    field.setCursorPosition(0);
+    QTest::keyClicks(&field, QStringLiteral("Do: "));
+    EXPECT_EQ(field.extraSelections().at(0).cursor.selectedText(), QStringLiteral("tomorrow"));
+    EXPECT_EQ(field.text(), QStringLiteral("Do: Call Ann tomorrow 9am"));
+    // Undo takes back typing only: painting left no step of its own.
+    field.undo();
+    EXPECT_EQ(field.text(), QStringLiteral("Call Ann tomorrow 9am"));
 }
 
 TEST(DuePickerPopoverWidget, ApplySetsTheDueDateAndCloses)

@@ -2,6 +2,7 @@
 // quick add, by a link or a refill makes its row current, and only a list with the keyboard may
 // announce that row as the focus. Runs itself again under Xvfb with an accessibility bus.
 
+#include "Ostrel/Design/QuickAddField.h"
 #include "Ostrel/Tasks/TaskItemRoles.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "TasksPageViewBed.h"
@@ -42,7 +43,7 @@ TEST(TaskListFocus, TheListAnnouncesItsRowOnlyWhileItHasTheKeyboard)
     page.model().select(TasksPageModel::ListSelection::list(1));
     runTask(page.model().reads().reloadAll(true));
     settlePage();
-    auto *quickAdd = page.findChild<QLineEdit *>(QStringLiteral("tasks.quick-add"));
+    auto *quickAdd = page.findChild<QuickAddField *>(QStringLiteral("tasks.quick-add"));
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(quickAdd && rows);
     quickAdd->setFocus();

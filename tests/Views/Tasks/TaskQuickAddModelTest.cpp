@@ -83,8 +83,10 @@ TEST(TaskQuickAddModel, PicksHoldWhileTheirWordsStay)
     const Date picked = at(2026, 3, 14, 9);
     bed.model.setQuickAddDue(picked);
     bed.model.setQuickAddPriority(7);
+    EXPECT_EQ(bed.model.priorityOverride(), std::optional<std::int64_t>(0)) << "no priority, not clamped to High";
+    bed.model.setQuickAddPriority(3);
     EXPECT_EQ(bed.model.dueOverride(), std::optional<Date>(picked));
-    EXPECT_EQ(bed.model.priorityOverride(), std::optional<std::int64_t>(3)) << "clamped to the highest";
+    EXPECT_EQ(bed.model.priorityOverride(), std::optional<std::int64_t>(3));
     EXPECT_EQ(bed.model.quickAddDue(), std::optional<Date>(picked));
 
     bed.model.setNewTaskTitle(QStringLiteral("Call my mum tomorrow !low"));

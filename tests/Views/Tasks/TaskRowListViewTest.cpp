@@ -1,6 +1,7 @@
 // The tasks page's rows: dragging a row within the list, onto Today or a list, the keys of a row
 // and its menu, rows picked together, in-place title edits and row patches.
 
+#include "Ostrel/Design/QuickAddField.h"
 #include "OstrelKit/Tasks/TaskListColor.h"
 #include "Ostrel/Design/Environment.h"
 #include "Ostrel/Design/SystemColors.h"
@@ -864,7 +865,7 @@ TEST(TasksPageWidget, TodayDragOfCapturedTasksUndoes)
     page.model().select(TasksPageModel::ListSelection::today());
     runTask(page.model().reads().reloadAll(true));
     settlePage();
-    auto *quickAdd = page.findChild<QLineEdit *>(QStringLiteral("tasks.quick-add"));
+    auto *quickAdd = page.findChild<QuickAddField *>(QStringLiteral("tasks.quick-add"));
     ASSERT_TRUE(quickAdd);
     for (const char *title : {"Alpha", "Beta", "Gamma"}) {
         quickAdd->setFocus();
@@ -2427,7 +2428,7 @@ TEST(TasksPageWidget, TheArrowsGoOnFromAQuickAddedRow)
     TasksPage &page = bed.show(std::move(workspace), {1100, 600});
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     bed.read(TasksPageModel::ListSelection::list(1));
-    auto *quickAdd = page.findChild<QLineEdit *>(QStringLiteral("tasks.quick-add"));
+    auto *quickAdd = page.findChild<QuickAddField *>(QStringLiteral("tasks.quick-add"));
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
     ASSERT_TRUE(quickAdd && rows);
     quickAdd->setFocus();

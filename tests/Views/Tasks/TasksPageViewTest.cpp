@@ -1,6 +1,7 @@
 // The page spec (empty states, chips, section headers, the rows' second lines) and the widgets'
 // wiring: typing and Return in the quick-add field, the notices, and the page in a window.
 
+#include "Ostrel/Design/QuickAddField.h"
 #include "OstrelKit/Tasks/TaskListColor.h"
 #include "OstrelKit/Navigation/LastLocation.h"
 #include "Ostrel/Design/Environment.h"
@@ -262,6 +263,33 @@ TEST(TasksPageSpec, CompletedHeaderFoldsItsRowsAndLoadMoreWaitsForNoFilter)
     EXPECT_TRUE(shown().contains(QStringLiteral("tasks.load-more")));
 }
 
+// The page's priority button and the capture row read a priority the same way: a stored value
+// outside 0 to 3 is no priority at all, never clamped to High.
+TEST(TasksPageQuickAddPickers, PriorityButtonTextsMatchTheCaptureRow)
+{
+    ViewBed bed;
+    bed.service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+    runTask(bed.model.reads().readLists(true));
+    bed.model.select(TasksPageModel::ListSelection::list(1));
+    bed.model.quickAdd().setNewTaskTitle(QStringLiteral("Pay rent"));
+    const struct {
+        std::int64_t raw;
+        const char *title;
+        const char *label;
+    } cases[] = {{0, "Priority", "Priority: None"}, {2, "Medium", "Priority: Medium"}, {3, "High", "Priority: High"},
+                 {4, "Priority", "Priority: None"}, {-1, "Priority", "Priority: None"}, {99, "Priority", "Priority: None"}};
+    for (const auto &c : cases) {
+        bed.model.quickAdd().setQuickAddPriority(c.raw);
+        EXPECT_EQ(bed.spec().priorityChipText, QString::fromLatin1(c.title)) << c.raw;
+        EXPECT_EQ(bed.spec().priorityChipLabel, QString::fromLatin1(c.label)) << c.raw;
+        TaskInlineCapture::Content row;
+        row.priority = c.raw;
+        TaskInlineCapture::labelChips(row, bed.service.now);
+        EXPECT_EQ(row.priorityText, bed.spec().priorityChipText) << c.raw;
+        EXPECT_EQ(row.priorityLabel, bed.spec().priorityChipLabel) << c.raw;
+    }
+}
+
 // The capture row's pickers win over the parsed date and priority, and a submit resets them.
 TEST(TasksPageQuickAddPickers, OverridesWinAndResetAfterSubmit)
 {
@@ -366,7 +394,7 @@ TEST(TasksPageWidget, QuickAddSidebarAndRenameInPlace)
     page.show();
     settlePage();
 
-    auto *quickAdd = page.findChild<QLineEdit *>(QStringLiteral("tasks.quick-add"));
+    auto *quickAdd = page.findChild<QuickAddField *>(QStringLiteral("tasks.quick-add"));
     ASSERT_TRUE(quickAdd);
     QTest::keyClicks(quickAdd, QStringLiteral("Call Ann #Work"));
     settlePage();
@@ -443,7 +471,7 @@ TEST(TasksPageWidget, QuickAddKeepsEveryLetterTypedRightAfterReturn)
     page.resize(900, 600);
     page.show();
     settlePage();
-    auto *quickAdd = page.findChild<QLineEdit *>(QStringLiteral("tasks.quick-add"));
+    auto *quickAdd = page.findChild<QuickAddField *>(QStringLiteral("tasks.quick-add"));
     ASSERT_TRUE(quickAdd);
     const auto titles = [&service] {
         QStringList out;
@@ -503,7 +531,7 @@ TEST(TasksPageWidget, APressOnARowFoldsTheQuickAddBoxOnlyWhenItEnds)
     settlePage();
 
     auto *rows = page.findChild<QListWidget *>(QStringLiteral("tasks.list"));
-    auto *quickAdd = page.findChild<QLineEdit *>(QStringLiteral("tasks.quick-add"));
+    auto *quickAdd = page.findChild<QuickAddField *>(QStringLiteral("tasks.quick-add"));
     ASSERT_TRUE(rows && quickAdd);
     QTest::keyClicks(quickAdd, QStringLiteral("Half typed"));
     settlePage();
@@ -1375,7 +1403,7 @@ TEST(TasksPageWidget, TheMenusNewTaskGoesToQuickAddOrSaysWhereTasksAreMade)
     page.model().select(TasksPageModel::ListSelection::list(1));
     runTask(page.model().reads().reloadAll(true));
     settlePage();
-    auto *quickAdd = page.findChild<QLineEdit *>(QStringLiteral("tasks.quick-add"));
+    auto *quickAdd = page.findChild<QuickAddField *>(QStringLiteral("tasks.quick-add"));
     ASSERT_TRUE(quickAdd);
     const auto newItem = [] {
         NotificationCenter::defaultCenter().post(QString::fromLatin1(kShellCommandNotification), nullptr,

@@ -5,6 +5,7 @@
 // after a restart, "Back to answer" taken back to the answer and the transcript. The service
 // holds exactly these edits at the end.
 
+#include "Ostrel/Design/QuickAddField.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/Meetings/MeetingQuestionDock.h"
@@ -226,7 +227,7 @@ TEST(MeetingEditsLife, Run)
         // Action items: three added, one ticked with the keyboard, one dragged to the top, one deleted.
         QTest::mouseClick(notesTab, Qt::LeftButton);
         auto *card = page->findChild<MeetingTasksCard *>();
-        auto *newTask = page->findChild<QLineEdit *>(QStringLiteral("meetings.detail.newTask"));
+        auto *newTask = page->findChild<QuickAddField *>(QStringLiteral("meetings.detail.newTask"));
         ASSERT_TRUE(card && newTask);
         ASSERT_TRUE(QTest::qWaitFor([&] { return newTask->isVisible(); }, 10000));
         for (const QString &title : {QStringLiteral("Draft agenda"), QStringLiteral("Book room"), QStringLiteral("Send minutes")}) {

@@ -3,6 +3,7 @@
 // offline, the stand-in comes back and the next start sends all of it. A summary also changed on
 // the service meanwhile keeps the person's text as a conflicted copy.
 
+#include "Ostrel/Design/QuickAddField.h"
 #include "Ostrel/App/MainWindow.h"
 #include "Ostrel/App/OstrelApp.h"
 #include "Ostrel/Editor/VeskEditorCoordinator.h"
@@ -114,7 +115,7 @@ TEST(MeetingsOfflineLife, Run)
     ASSERT_NO_FATAL_FAILURE(open(kFirst));
     ASSERT_NO_FATAL_FAILURE(typeInto(page->notesPane()->summaryEditor(), QStringLiteral("Summary typed offline")));
     ASSERT_NO_FATAL_FAILURE(typeInto(page->notesPane()->personalNotesEditor(), QStringLiteral("Own notes typed offline")));
-    auto *newTask = page->findChild<QLineEdit *>(QStringLiteral("meetings.detail.newTask"));
+    auto *newTask = page->findChild<QuickAddField *>(QStringLiteral("meetings.detail.newTask"));
     ASSERT_NE(newTask, nullptr);
     QTest::mouseClick(newTask, Qt::LeftButton);
     QTest::keyClicks(newTask, QStringLiteral("Send the offline minutes"));

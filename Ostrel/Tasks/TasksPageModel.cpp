@@ -65,6 +65,9 @@ TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, std:
     connect(&m_listEditing, &TaskListEditing::changed, this, &TasksPageModel::changed);
     connect(&m_rowMoves, &TaskRowMoves::changed, this, &TasksPageModel::changed);
     connect(&m_rowDrafts, &TaskRowDrafts::changed, this, &TasksPageModel::changed);
+    connect(&m_commands, &TaskCommandModel::changed, this, &TasksPageModel::rowsCommanded);
+    connect(&m_rowMoves, &TaskRowMoves::changed, this, &TasksPageModel::rowsCommanded);
+    connect(&m_refresh, &TaskReadRefresh::rowsChanged, this, &TasksPageModel::rowsCommanded);
     connect(&m_commands, &TaskCommandModel::undoStepAdded, this, &TasksPageModel::undoStepAdded);
     connect(&m_commands, &TaskCommandModel::rowContentChanged, this, [this](const QString &taskID) {
         ++m_rowPatchesSinceTake;

@@ -740,6 +740,12 @@ void TasksPage::connectControls()
         noteRowsChange();
         scheduleRender();
     });
+    // A command rearranges the rows in motion whatever gave it (the pointer, an assistive action,
+    // a task made elsewhere), unless it came from the keyboard.
+    connect(m_model.get(), &TasksPageModel::rowsCommanded, this, [this] {
+        if (!m_rowsMotion && InputEvents::current() != InputEvents::Kind::key)
+            m_rowsMotion = Motion::easeOut(160);
+    });
     connect(m_search, &QLineEdit::textChanged, m_model.get(), &TasksPageModel::setSearchText);
     connect(m_completed, &QToolButton::toggled, this, [this](bool on) {
         if (!m_rendering)
@@ -967,8 +973,8 @@ void TasksPage::hideEvent(QHideEvent *event)
 
 void TasksPage::noteRowsChange()
 {
-    // A command the pointer gave rearranges the rows along an ease-out of 0.16 seconds; one of
-    // the keyboard, or a read that lands, shows its rows at once.
+    // A change the pointer gave rearranges the rows along an ease-out of 0.16 seconds; a read
+    // that lands shows its rows at once. Commands: the rowsCommanded reaction in connectControls().
     if (!m_rowsMotion && InputEvents::current() == InputEvents::Kind::pointer)
         m_rowsMotion = Motion::easeOut(160);
 }

@@ -135,7 +135,7 @@ private:
     // The row the keyboard goes back to at the next render (the one a discarded draft started from).
     std::optional<QString> m_keyboardRow;
     bool m_openMeetingPressed = false;
-    // The rows' next change animates along this timing (a fold, a command of the pointer): rows
+    // The rows' next change animates along this timing (a fold, a command not of the keyboard): rows
     // move to their new places, leave and come in with it. Only while the list shows the same
     // selection, search, filter and sort as before the change.
     std::optional<Motion::Timing> m_rowsMotion;

@@ -44,12 +44,16 @@ TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, std:
     m_authObserver = ScopedObserver(NotificationCenter::defaultCenter(), QStringLiteral("ostrel.authChanged"),
                                     [this](const Notification &) { accountChanged(); });
     // Today's days begin at other instants once the zone moves: what was split by the old day is
-    // split again, also before the next midnight.
+    // split again, also before the next midnight, and the commands and the quick-add line count
+    // their days in the new zone.
     if (!calendar)
         m_zoneObserver = ScopedObserver(NotificationCenter::defaultCenter(), QStringLiteral("ostrel.timeZoneChanged"),
                                         [this](const Notification &) {
                                             m_calendar = GregorianCalendar(QString(), m_calendar.firstWeekday(), m_calendar.locale());
                                             m_shownRows.setCalendar(m_calendar);
+                                            m_commands.setCalendar(m_calendar);
+                                            m_submit.setCalendar(m_calendar);
+                                            m_quickAdd.setTimeZoneID(m_calendar.timeZoneID());
                                             Q_EMIT changed();
                                         });
     connect(&m_refresh, &TaskReadRefresh::rowsChanged, this, &TasksPageModel::changed);
@@ -61,6 +65,9 @@ TasksPageModel::TasksPageModel(Workspace workspace, UserDefaults *defaults, std:
     connect(&m_listEditing, &TaskListEditing::changed, this, &TasksPageModel::changed);
     connect(&m_rowMoves, &TaskRowMoves::changed, this, &TasksPageModel::changed);
     connect(&m_rowDrafts, &TaskRowDrafts::changed, this, &TasksPageModel::changed);
+    connect(&m_commands, &TaskCommandModel::changed, this, &TasksPageModel::rowsCommanded);
+    connect(&m_rowMoves, &TaskRowMoves::changed, this, &TasksPageModel::rowsCommanded);
+    connect(&m_refresh, &TaskReadRefresh::rowsChanged, this, &TasksPageModel::rowsCommanded);
     connect(&m_commands, &TaskCommandModel::undoStepAdded, this, &TasksPageModel::undoStepAdded);
     connect(&m_commands, &TaskCommandModel::rowContentChanged, this, [this](const QString &taskID) {
         ++m_rowPatchesSinceTake;

@@ -271,6 +271,9 @@ Q_SIGNALS:
     void undoStepAdded(const ostrel::TasksPageModel::UndoStep &step);
     // The page's undo steps are over: the account changed (a sign-out, a sign-in).
     void undoHistoryEnded();
+    // A command (or a task made elsewhere shown at the top) changed the rows, right after the
+    // `changed` it also gives.
+    void rowsCommanded();
 
 private:
     QSet<QString> pendingIDs() const { return m_reads.pendingIDs(); }

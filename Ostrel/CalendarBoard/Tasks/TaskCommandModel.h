@@ -103,6 +103,8 @@ public:
     TaskCommandModel(TaskWritePort port, TaskReadModel &reads, Context context, GregorianCalendar calendar,
                      QObject *parent = nullptr);
     ~TaskCommandModel() override;
+    // The system's zone moved: "today" and "tomorrow" of the commands are that zone's days.
+    void setCalendar(GregorianCalendar calendar) { m_calendar = std::move(calendar); }
 
     // --- notices ---
     const std::optional<TaskToast> &toast() const { return m_toast; }

@@ -34,6 +34,16 @@ TaskQuickAddModel::TaskQuickAddModel(Context context, QObject *parent)
 {
 }
 
+void TaskQuickAddModel::setTimeZoneID(const QString &zone)
+{
+    if (m_context.timeZoneID == zone)
+        return;
+    m_context.timeZoneID = zone;
+    // A parse kept for this turn read its dates in the old zone.
+    m_memos.clear();
+    Q_EMIT changed();
+}
+
 void TaskQuickAddModel::setNewTaskTitle(const QString &text)
 {
     if (m_draft.title == text)

@@ -46,6 +46,8 @@ public:
     };
 
     explicit TaskQuickAddModel(Context context, QObject *parent = nullptr);
+    // The system's zone moved: the line's dates are read in the new one.
+    void setTimeZoneID(const QString &zone);
 
     const QString &newTaskTitle() const { return m_draft.title; }
     void setNewTaskTitle(const QString &text);

@@ -40,6 +40,8 @@ public:
     TaskQuickAddSubmit(const TaskWorkspacePort &workspace, TaskReadModel &reads, TaskQuickAddModel &quickAdd,
                        GregorianCalendar calendar, QObject *parent = nullptr);
     ~TaskQuickAddSubmit() override;
+    // The system's zone moved: a line sent from now on counts its days there.
+    void setCalendar(GregorianCalendar calendar) { m_calendar = std::move(calendar); }
 
     // The created task, none when nothing was made: no title, no list, a capture block that
     // cannot be planned (the text stays for the user to mend), or a failed create (the text

@@ -1083,3 +1083,43 @@ TEST(TaskToday, SplitsItsSectionsAgainWhenTheSystemZoneMoves)
     }
     icu::TimeZone::setDefault(*before);
 }
+
+// After the zone moves, the page's commands and its quick-add line count "today" and "tomorrow"
+// in the new zone, not in the one the page started in (Berlin is UTC+1, New York UTC-4 then).
+TEST(TaskToday, CommandsAndQuickAddCountDaysInTheMovedZone)
+{
+    const std::unique_ptr<icu::TimeZone> before(icu::TimeZone::createDefault());
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Europe/Berlin"));
+    {
+        QTemporaryDir dir;
+        UserDefaults defaults{dir.filePath(QStringLiteral("defaults.json"))};
+        FakeService service;
+        service.lists = {list(1, QStringLiteral("Inbox"), QStringLiteral("inbox"))};
+        TaskOut late = task("late");
+        late.dueAt = at(2026, 3, 8, 9);
+        service.rows[QStringLiteral("today")] = {late};
+        service.rows[QStringLiteral("all")] = {late};
+        service.now = at(2026, 3, 10, 12);
+        TasksPageModel model(service.workspace(), &defaults);
+        model.select(TasksPageModel::ListSelection::today());
+        runTask(model.reads().reloadAll(true));
+        model.setShowOverdue(true);
+        model.quickAdd().setNewTaskTitle(QStringLiteral("Call Ann tomorrow 9am"));
+        EXPECT_EQ(model.quickAdd().quickAddParse().dueAt, at(2026, 3, 11, 9)) << "read in Berlin first";
+
+        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("America/New_York"));
+        NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.timeZoneChanged"));
+        const GregorianCalendar newYork(QStringLiteral("America/New_York"), 1, QStringLiteral("en_US"));
+
+        service.sent.clear();
+        model.commands().rescheduleOverdueToToday();
+        EXPECT_EQ(service.sent, QStringList({"patch late {\"due_at\":\"2026-03-11T03:59:00Z\"}"}));
+
+        EXPECT_EQ(model.quickAdd().quickAddParse().dueAt, newYork.date(2026, 3, 11, 9, 0)) << "the same line, read again";
+        runTask(model.submitQuickAdd());
+        ASSERT_EQ(service.created.size(), 1u);
+        EXPECT_EQ(service.created[0].dueAt, newYork.date(2026, 3, 11, 9, 0));
+        EXPECT_EQ(service.created[0].deferUntil, newYork.date(2026, 3, 10, 0, 0)) << "Today's start there";
+    }
+    icu::TimeZone::setDefault(*before);
+}

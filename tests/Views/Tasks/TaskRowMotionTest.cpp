@@ -10,6 +10,7 @@
 #include "Ostrel/Tasks/TaskRowList.h"
 #include "Ostrel/Tasks/TasksPage.h"
 #include "OstrelKit/Base/Coro.h"
+#include "OstrelKit/Base/NotificationCenter.h"
 #include "TasksPageViewBed.h"
 
 #include <QtTest/QTest>
@@ -169,6 +170,37 @@ TEST(TaskRowMotion, TheKeyboardReducedMotionAndAnotherListShowTheChangeAtOnce)
         settlePage();
         EXPECT_FALSE(bed.rows->rearranging());
         EXPECT_TRUE(bed.rows->leavingRows().empty());
+    }
+}
+
+// A command given outside any key event (an assistive action arrives over the bus, not as an
+// input event) rearranges in motion as a click does; so does a task made elsewhere into the list
+// on screen, shown at its top. The keyboard's own commands stay at once (above).
+TEST(TaskRowMotion, CommandsWithoutAKeyEventMoveTheRows)
+{
+    {
+        SCOPED_TRACE("completion with no input event");
+        MotionBed bed({task("a"), task("b"), task("c")});
+        bed.page->model().commands().completeTask(QStringLiteral("a"), true);
+        settlePage();
+        ASSERT_FALSE(bed.taskItem(QStringLiteral("a")));
+        ASSERT_TRUE(bed.rows->rearranging());
+        EXPECT_EQ(bed.rows->rearrangement().duration(), 160);
+    }
+    {
+        SCOPED_TRACE("a task made elsewhere");
+        MotionBed bed({task("a"), task("b")});
+        const int bBefore = bed.place(QStringLiteral("b")).top();
+        TaskOut made = task("n", QStringLiteral("Made elsewhere"));
+        made.listID = 1;
+        NotificationCenter::defaultCenter().post(QStringLiteral("ostrel.taskCreated"), nullptr,
+                                                 {{QStringLiteral("task"), QVariant::fromValue(made)}});
+        settlePage();
+        ASSERT_TRUE(bed.taskItem(QStringLiteral("n")));
+        EXPECT_LT(bed.place(QStringLiteral("n")).top(), bed.place(QStringLiteral("a")).top()) << "at the top";
+        ASSERT_TRUE(bed.rows->rearranging());
+        bed.at(0);
+        EXPECT_EQ(bed.drawn(QStringLiteral("b")).top(), bBefore) << "the rows below start where they were";
     }
 }
 

@@ -816,6 +816,7 @@ void AppRail::dragEnded(AppSection section)
 
 void AppRail::persistOrder()
 {
+    ++m_orderEdits;
     const QString joined = RailOrder::join(m_order);
     m_defaults.set(QString::fromLatin1(RailOrder::kDefaultsKey), joined);
     if (m_remote.save)
@@ -839,11 +840,15 @@ void AppRail::loadOrder()
         return;
     }
     QPointer<AppRail> self(this);
-    m_remote.fetch([self, generation, report, key](bool ok, std::optional<QStringList> remote) {
+    const int edits = m_orderEdits;
+    m_remote.fetch([self, generation, edits, report, key](bool ok, std::optional<QStringList> remote) {
         // A rail that went away or reloaded since drops this answer.
         if (!self || generation != self->m_loadGeneration)
             return;
-        if (ok && remote) {
+        // A drag made or under way while the answer travelled is the newer order: it stays, and
+        // its release has sent (or will send) it to the account.
+        const bool dragged = self->m_orderEdits != edits || self->m_drag.dragging;
+        if (ok && remote && !dragged) {
             self->m_order = RailOrder::decode(*remote);
             self->m_defaults.set(key, RailOrder::join(self->m_order));
             self->rebuildButtons();

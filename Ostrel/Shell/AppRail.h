@@ -279,6 +279,8 @@ private:
     HeldKeys m_heldKeys;
     MotionProgress *m_hintFade = nullptr;
     int m_loadGeneration = 0;
+    // Counts the orders the person made by dragging; a load's answer never undoes one.
+    int m_orderEdits = 0;
 
     WindowDragRegion *m_dragRegion = nullptr;
     QWidget *m_items = nullptr;

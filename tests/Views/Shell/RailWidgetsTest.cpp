@@ -809,6 +809,43 @@ TEST(AppRailWidget, TheAccountsOrderReplacesTheCachedOneUnlessItHasNone)
     }
 }
 
+// The account's order arriving late never undoes a drag the person made, or is making, meanwhile.
+TEST(AppRailWidget, AnOrderArrivingAfterADragLeavesTheDraggedOrder)
+{
+    for (const bool answerMidDrag : {false, true}) {
+        SCOPED_TRACE(answerMidDrag ? "answer while dragging" : "answer after the release");
+        TempFolder folder;
+        UserDefaults defaults(folder.file(QStringLiteral("d.json")));
+        defaults.set(QStringLiteral("railAppOrder"), QStringLiteral("meetings,notes,tasks,calendar"));
+        std::function<void(bool, std::optional<QStringList>)> answer;
+        std::vector<QStringList> saved;
+        AppRail::Remote remote;
+        remote.fetch = [&answer](auto done) { answer = std::move(done); };
+        remote.save = [&saved](const QStringList &order) { saved.push_back(order); };
+        AppRail rail(defaults, remote);
+        rail.setCalendarAppEnabled(true);
+        QStringList reported;
+        QObject::connect(&rail, &AppRail::orderLoaded, [&](const QStringList &o) { reported = o; });
+        rail.loadOrder();
+        ASSERT_TRUE(answer);
+        const auto serviceOrder = std::optional<QStringList>({"calendar", "notes", "meetings", "tasks"});
+        // Tasks, the third item, goes to the top.
+        rail.dragChanged(S::tasks, -2 * RailDrag::kSlot);
+        if (answerMidDrag)
+            answer(true, serviceOrder);
+        rail.dragEnded(S::tasks);
+        if (!answerMidDrag)
+            answer(true, serviceOrder);
+        const QStringList dragged{"tasks", "meetings", "notes", "calendar"};
+        // Reported as it stood when the answer came: before the release, the order the drag began in.
+        EXPECT_EQ(reported, answerMidDrag ? QStringList({"meetings", "notes", "tasks", "calendar"}) : dragged);
+        EXPECT_EQ(rail.visibleOrder(), (std::vector<AppSection>{S::tasks, S::meetings, S::notes, S::calendar}));
+        EXPECT_EQ(defaults.string(QStringLiteral("railAppOrder")), dragged.join(QLatin1Char(',')));
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_EQ(saved.front(), dragged) << "the account is told the dragged order";
+    }
+}
+
 TEST(AppRailWidget, CtrlHeldAloneShowsTheDigitsAfterAQuarterSecond)
 {
     RailFixture f(false);

@@ -202,10 +202,24 @@ void ImportReview::setReviewQuery(const QString &query)
     emit m_model.changed();
 }
 
+void ImportReview::focusFirstCandidate()
+{
+    m_focusID.reset();
+    if (!m_model.m_draft)
+        return;
+    const ReviewList review = reviewList(m_reviewQuery);
+    for (const auto *section : {&review.sections.available, &review.sections.imported})
+        if (!section->empty()) {
+            m_focusID = review.candidate(section->front()).item.id;
+            return;
+        }
+}
+
 void ImportReview::leave(bool clearQuery)
 {
     m_selectionNotice.reset();
     m_previewID.reset();
+    m_focusID.reset();
     if (clearQuery)
         m_reviewQuery.clear();
 }

@@ -44,6 +44,7 @@ public:
     QString iconName() const { return m_icon; }
     void setTitle(const QString &title);
     QString title() const { return m_title; }
+    const QFont &titleFont() const { return m_titleFont; }
     double iconPointSize() const { return m_iconPointSize; }
 
     // The state the look is drawn for, read from the widget and its environment.

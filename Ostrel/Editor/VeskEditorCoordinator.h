@@ -187,11 +187,14 @@ private:
     bool holdsOtherDocument(const EditorPageMessage &message);
     void pickImages();
     void pickMedia(bool audio);
-    void extractText(std::function<QCoro::Task<QString>(QByteArray)> producer, QByteArray data, QString stem);
+    using TextProducer = std::function<QCoro::Task<QString>(QByteArray)>;
     // Queues a stored file for upload once the page's text holding its local reference has
     // reached the host's saves: the upload's rewrite looks for that reference there, and an
-    // upload answered before the text arrived found nothing and stayed queued for good.
-    void queueUploadAfterFlush(QString id, QString ext, std::optional<MediaKind> media, bool needsText);
+    // upload answered before the text arrived found nothing and stayed queued for good. The
+    // file's text, when `producer` reads one, is handed over after that: the hub keeps a text
+    // only for an entry it already holds.
+    void queueUploadAfterFlush(QString id, QString ext, std::optional<MediaKind> media, bool needsText,
+                               TextProducer producer = {}, QByteArray data = {});
     void dispatchMessage(const EditorPageMessage &message);
     EditorInlineWriting::Context inlineWritingContext();
     void copyCallbacks(const EditorInputs &inputs, const EditorEnvironment &environment);

@@ -53,8 +53,7 @@ void VeskEditorCoordinator::insertLocalImage(const QByteArray &data, bool hostDr
         qCInfo(Log::app()) << "VeskEditor: locked note — image kept local-only, no upload";
         return;
     }
-    queueUploadAfterFlush(saved->id, saved->ext, std::nullopt, true);
-    extractText(m_services.imageText, data, saved->id);
+    queueUploadAfterFlush(saved->id, saved->ext, std::nullopt, true, m_services.imageText, data);
 }
 
 void VeskEditorCoordinator::insertLocalMedia(const QByteArray &data, MediaKind kind, const QString &name, bool hostDrop)
@@ -76,12 +75,14 @@ void VeskEditorCoordinator::insertLocalMedia(const QByteArray &data, MediaKind k
     const QStringList pieces = file->split(QLatin1Char('.'), Qt::SkipEmptyParts);
     const QString stem = pieces.value(0);
     const QString ext = pieces.size() > 1 ? pieces.last() : MediaKinds::fileExtension(kind);
-    queueUploadAfterFlush(stem, ext, kind, kind == MediaKind::pdf);
     if (kind == MediaKind::pdf)
-        extractText(m_services.pdfText, data, stem);
+        queueUploadAfterFlush(stem, ext, kind, true, m_services.pdfText, data);
+    else
+        queueUploadAfterFlush(stem, ext, kind, false);
 }
 
-void VeskEditorCoordinator::queueUploadAfterFlush(QString id, QString ext, std::optional<MediaKind> media, bool needsText)
+void VeskEditorCoordinator::queueUploadAfterFlush(QString id, QString ext, std::optional<MediaKind> media, bool needsText,
+                                                  TextProducer producer, QByteArray data)
 {
     if (!m_services.uploads)
         return;
@@ -91,32 +92,24 @@ void VeskEditorCoordinator::queueUploadAfterFlush(QString id, QString ext, std::
     const std::function<UploadHub *()> uploads = m_services.uploads;
     QPointer<VeskEditorCoordinator> self(this);
     [](QPointer<VeskEditorCoordinator> self, std::function<UploadHub *()> uploads, QString id, QString ext, server::SaveKind kind,
-       QString document, std::optional<MediaKind> media, bool needsText) -> QCoro::Task<> {
+       QString document, std::optional<MediaKind> media, bool needsText, TextProducer producer, QByteArray data) -> QCoro::Task<> {
         // Queued after the page's insertion, so its answer holds the new reference.
         if (self)
             co_await self->flushForHost();
         if (UploadHub *hub = uploads())
             hub->enqueue(id, ext, kind, document, media, needsText);
-    }(self, uploads, std::move(id), std::move(ext), kind, document, media, needsText);
-}
-
-void VeskEditorCoordinator::extractText(std::function<QCoro::Task<QString>(QByteArray)> producer, QByteArray data, QString stem)
-{
-    if (!producer)
-        return;
-    std::function<UploadHub *()> uploads = m_services.uploads;
-    // Off the main thread inside the producer; the text is handed over on the main thread.
-    [](std::function<QCoro::Task<QString>(QByteArray)> producer, QByteArray data, QString stem,
-       std::function<UploadHub *()> uploads) -> QCoro::Task<> {
+        if (!producer)
+            co_return;
+        // Off the main thread inside the producer; the text is handed over on the main thread.
         QString text;
         try {
             text = co_await producer(data);
         } catch (...) {
             text.clear();
         }
-        if (UploadHub *hub = uploads ? uploads() : nullptr)
-            hub->setText(text, stem);
-    }(std::move(producer), std::move(data), std::move(stem), std::move(uploads));
+        if (UploadHub *hub = uploads())
+            hub->setText(text, id);
+    }(self, uploads, std::move(id), std::move(ext), kind, document, media, needsText, std::move(producer), std::move(data));
 }
 
 void VeskEditorCoordinator::embedMediaFile(const QString &path, std::optional<MediaKind> kind, bool hostDrop)

@@ -417,6 +417,13 @@ void ImportPage::rebuildList()
     }
     m_list->setUpdatesEnabled(true);
     m_filling = false;
+    // A restored review comes back on its first candidate, without taking the keyboard.
+    if (const std::optional<QString> focus = m_model->review().focusID(); focus && !m_list->currentItem())
+        for (int row = 0; row < m_list->count(); ++row)
+            if (m_list->item(row)->data(idRole).toString() == *focus) {
+                m_list->setCurrentItem(m_list->item(row), QItemSelectionModel::NoUpdate);
+                break;
+            }
     refreshReviewBar();
 }
 

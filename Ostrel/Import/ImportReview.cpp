@@ -26,13 +26,14 @@ void ImportReview::setSelected(const QList<QString> &ids, bool included)
     }
     const QSet<QString> before = draft.selected;
     int parentsAdded = 0, childrenRemoved = 0;
+    bool anyTarget = false;
     for (const QString &id : ids) {
         const ImportCandidate *c = byID.value(id);
-        if (!c)
+        // A blocked row, or one earlier imports brought in, is neither included nor left out.
+        if (!c || c->blocked || m_model.m_earlier.importedBefore(*c))
             continue;
+        anyTarget = true;
         if (included) {
-            if (c->blocked || m_model.m_earlier.importedBefore(*c))
-                continue;
             draft.selected.insert(id);
             // A subtask goes with its parents; a depth bound keeps a cycle from spinning.
             const ImportCandidate *at = c;
@@ -60,8 +61,16 @@ void ImportReview::setSelected(const QList<QString> &ids, bool included)
             }
         }
     }
-    if (draft.selected == before)
+    if (!anyTarget)
         return;
+    if (draft.selected == before) {
+        // Nothing went along with the rows this time: the last change's notice no longer holds.
+        if (m_selectionNotice) {
+            m_selectionNotice.reset();
+            emit m_model.changed();
+        }
+        return;
+    }
     if (parentsAdded > 0)
         m_selectionNotice = Strings::App::parentTasksIncludedText(parentsAdded);
     else if (childrenRemoved > 0)
@@ -202,10 +211,24 @@ void ImportReview::setReviewQuery(const QString &query)
     emit m_model.changed();
 }
 
+void ImportReview::focusFirstCandidate()
+{
+    m_focusID.reset();
+    if (!m_model.m_draft)
+        return;
+    const ReviewList review = reviewList(m_reviewQuery);
+    for (const auto *section : {&review.sections.available, &review.sections.imported})
+        if (!section->empty()) {
+            m_focusID = review.candidate(section->front()).item.id;
+            return;
+        }
+}
+
 void ImportReview::leave(bool clearQuery)
 {
     m_selectionNotice.reset();
     m_previewID.reset();
+    m_focusID.reset();
     if (clearQuery)
         m_reviewQuery.clear();
 }

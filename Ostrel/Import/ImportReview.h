@@ -57,6 +57,10 @@ public:
     // search when `clearQuery`.
     void leave(bool clearQuery);
     void clearNotice() { m_selectionNotice.reset(); }
+    // The candidate the review comes back on (a restored import's first one), by item id; the
+    // page makes its row the current one.
+    const std::optional<QString> &focusID() const { return m_focusID; }
+    void focusFirstCandidate();
 
 private:
     // What the review lists, apart from the query: made once per draft, plan choice and record
@@ -73,6 +77,7 @@ private:
     ImportViewModel &m_model;
     std::optional<QString> m_selectionNotice;
     std::optional<QString> m_previewID;
+    std::optional<QString> m_focusID;
     QString m_reviewQuery;
     mutable ReviewBasis m_reviewBasis;
 };

@@ -781,7 +781,10 @@ void ImportViewModel::restoreSnapshot()
     m_step = m_plan->step;
     if (!m_plan->batches && m_run.pendingEntries().empty())
         normalizeRestoredSelection();
+    // What earlier imports brought in, worked out again for the restored draft and plan.
+    m_earlier.refresh();
     m_scopeStep.takeDestination(*m_plan);
+    m_review.focusFirstCandidate();
     emit changed();
     m_run.finishImportIfComplete();
 }

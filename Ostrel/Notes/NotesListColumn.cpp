@@ -697,12 +697,13 @@ void NotesListColumn::render()
     // smart list holds nothing else, so it has none).
     const bool groups = !pinned.empty() && m_model.smartScope() != SmartScope::pinned;
     std::vector<std::pair<const NoteOut *, QString>> shown;
+    const QString pinnedHeading = Strings::Notes::pinnedHeading();
     if (groups)
-        shown.emplace_back(nullptr, QStringLiteral("Pinned"));
+        shown.emplace_back(nullptr, pinnedHeading);
     for (const auto &n : pinned)
         shown.emplace_back(&n, QString());
     if (groups && !rest.empty())
-        shown.emplace_back(nullptr, QStringLiteral("Notes"));
+        shown.emplace_back(nullptr, Strings::Notes::notesHeading());
     for (const auto &n : rest)
         shown.emplace_back(&n, QString());
     const bool dense = !m_model.listSettings().showPreview();
@@ -739,7 +740,7 @@ void NotesListColumn::render()
             setFlagsIfChanged(item, Qt::NoItemFlags);
             item->setText(heading);
             item->setData(ListCardDelegate::headingRole, heading);
-            item->setData(ListCardDelegate::pinRole, heading == QLatin1String("Pinned"));
+            item->setData(ListCardDelegate::pinRole, heading == pinnedHeading);
             item->setData(kNoteIDRole, QString());
             item->setData(kDraggableRole, false);
             item->setData(Qt::AccessibleTextRole, heading);

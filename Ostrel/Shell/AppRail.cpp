@@ -106,12 +106,13 @@ void RailSectionButton::paintEvent(QPaintEvent *)
     RailItemLook look = shownLook(m_motion.look(in, a, false));
     const QRectF cell = rect();
     if (dragged) {
-        // Lifted: larger, shadowed, slightly transparent.
-        look.scale *= 1.07 * 1.08;
-        painter.setOpacity(0.9);
+        // Lifted: larger, shadowed, slightly transparent, eased in as the drag begins.
+        const double lifted = m_rail.lift().value();
+        look.scale *= 1 + (1.07 * 1.08 - 1) * lifted;
+        painter.setOpacity(1 - 0.1 * lifted);
         QPainterPath shadow;
         shadow.addRoundedRect(cell.adjusted(8, 6, -8, 0).translated(0, 3), 10, 10);
-        painter.fillPath(shadow, QColor(0, 0, 0, int(0.28 * 255 * 0.4)));
+        painter.fillPath(shadow, QColor(0, 0, 0, int(0.28 * 255 * 0.4 * lifted)));
     }
     RailItemFace::paint(painter, cell, look, RailAppArtwork::pixmap(m_section, selected, a, devicePixelRatioF()), text());
     if (const double fade = m_rail.hintFade().value(); fade > 0) {
@@ -471,6 +472,12 @@ AppRail::AppRail(UserDefaults &defaults, Remote remote, Account ports, QWidget *
     m_hintReveal.setSingleShot(true);
     m_hintReveal.setInterval(RailHints::kRevealDelayMs);
     m_hintFade = new MotionProgress(this, 0);
+    m_lift = new MotionProgress(this, 0);
+    connect(m_lift, &MotionProgress::valueChanged, this, [this] {
+        if (m_drag.dragging)
+            if (RailSectionButton *b = button(*m_drag.dragging))
+                b->update();
+    });
     connect(m_hintFade, &MotionProgress::valueChanged, this, [this] {
         for (auto &[section, button] : m_buttons)
             if (button)
@@ -705,6 +712,7 @@ void AppRail::rebuildButtons()
     for (AppSection s : visible)
         if (!m_buttons.count(s))
             m_buttons[s] = new RailSectionButton(*this, s, m_items);
+    dropDragOfHiddenSection();
     m_items->setFixedSize(RailItemFace::kWidth, int(visible.size()) * int(RailDrag::kSlot) - kItemSpacing);
     layoutItems();
 }
@@ -792,14 +800,34 @@ void AppRail::dragChanged(AppSection section, double translation)
     // Picked up again while it settles: it follows the pointer once more.
     if (m_settling == section)
         m_settling.reset();
+    const bool began = !m_drag.dragging;
     RailDrag::changed(m_drag, section, translation, visibleOrder());
+    if (began && m_drag.dragging == section)
+        m_lift->moveTo(1, Motion::easeOut(kLiftMs), !railAppearance().reduceMotion);
     layoutItems();
+}
+
+void AppRail::dropDragOfHiddenSection()
+{
+    // The dragged item is gone (the calendar switched off meanwhile): its drag ends without a
+    // move, or no other item could be dragged again.
+    if (!m_drag.dragging)
+        return;
+    const std::vector<AppSection> visible = visibleOrder();
+    if (std::find(visible.begin(), visible.end(), *m_drag.dragging) != visible.end())
+        return;
+    m_drag = RailDragState{};
+    m_settling.reset();
+    m_lift->moveTo(0, Motion::easeOut(kLiftMs), false);
 }
 
 void AppRail::dragEnded(AppSection section)
 {
-    if (!RailDrag::ended(m_drag, section, m_order, m_calendarAppEnabled))
+    if (!RailDrag::ended(m_drag, section, m_order, m_calendarAppEnabled)) {
+        dropDragOfHiddenSection();
+        layoutItems();
         return;
+    }
     // The item springs into its new slot; it keeps its lifted look while it settles.
     m_drag.offset = 0;
     m_settling = section;
@@ -808,6 +836,7 @@ void AppRail::dragEnded(AppSection section)
         if (m_drag.dragging == section) {
             m_drag.dragging.reset();
             m_settling.reset();
+            m_lift->moveTo(0, Motion::easeOut(kLiftMs), false);
             layoutItems();
         }
     });
@@ -816,6 +845,7 @@ void AppRail::dragEnded(AppSection section)
 
 void AppRail::persistOrder()
 {
+    ++m_orderEdits;
     const QString joined = RailOrder::join(m_order);
     m_defaults.set(QString::fromLatin1(RailOrder::kDefaultsKey), joined);
     if (m_remote.save)
@@ -839,11 +869,15 @@ void AppRail::loadOrder()
         return;
     }
     QPointer<AppRail> self(this);
-    m_remote.fetch([self, generation, report, key](bool ok, std::optional<QStringList> remote) {
+    const int edits = m_orderEdits;
+    m_remote.fetch([self, generation, edits, report, key](bool ok, std::optional<QStringList> remote) {
         // A rail that went away or reloaded since drops this answer.
         if (!self || generation != self->m_loadGeneration)
             return;
-        if (ok && remote) {
+        // A drag made or under way while the answer travelled is the newer order: it stays, and
+        // its release has sent (or will send) it to the account.
+        const bool dragged = self->m_orderEdits != edits || self->m_drag.dragging;
+        if (ok && remote && !dragged) {
             self->m_order = RailOrder::decode(*remote);
             self->m_defaults.set(key, RailOrder::join(self->m_order));
             self->rebuildButtons();

@@ -201,6 +201,9 @@ public:
     // The items a drag passes slide a slot in 0.22 seconds; the released one springs home in 0.25.
     static constexpr int kSlideMs = 220;
     static constexpr int kSettleMs = 250;
+    // The dragged item lifts (grows, shadows, fades a little) over 0.12 seconds as the drag begins.
+    static constexpr int kLiftMs = 120;
+    MotionProgress &lift() const { return *m_lift; }
     RailSectionButton *button(AppSection section) const;
     RailUtilityButton *archiveButton() const { return m_archive; }
     RailUtilityButton *inviteButton() const { return m_invite; }
@@ -246,6 +249,7 @@ protected:
 private:
     void rebuildButtons();
     void persistOrder();
+    void dropDragOfHiddenSection();
     void applyHintAction(RailHintAction action);
     void setHintsShown(bool shown);
     void resetHints();
@@ -278,7 +282,10 @@ private:
     QTimer m_hintReveal;
     HeldKeys m_heldKeys;
     MotionProgress *m_hintFade = nullptr;
+    MotionProgress *m_lift = nullptr;
     int m_loadGeneration = 0;
+    // Counts the orders the person made by dragging; a load's answer never undoes one.
+    int m_orderEdits = 0;
 
     WindowDragRegion *m_dragRegion = nullptr;
     QWidget *m_items = nullptr;

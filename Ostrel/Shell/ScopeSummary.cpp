@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/AppearanceMonitor.h"
+#include "Ostrel/Design/ContrastForeground.h"
 #include "Ostrel/Design/Layouts.h"
 #include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
@@ -42,16 +43,28 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const MetaChipSpec spec = metaChip(false, false);
-        if (!spec.outline)
-            return;
+        // The metadata chip's chrome: its fill and its outline.
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), spec.cornerRadius, spec.cornerRadius);
-        painter.strokePath(path, QPen(SystemColors::color(SystemColor::separator, AppearanceMonitor::shared().current()), 1));
+        paintMetaChip(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), metaChip(false, false), AppearanceMonitor::shared().current());
     }
 };
+
+// "Clear filter": the inline action in the caption style, medium.
+class ClearFilterButton : public StyledButton {
+public:
+    explicit ClearFilterButton(QWidget *parent) : StyledButton(parent)
+    {
+        m_titleFont = Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium));
+    }
+};
+
+void paintResultText(QLabel *label)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ContrastForeground::color(label, false));
+    label->setPalette(palette);
+}
 } // namespace
 
 SidebarScopeSummary::SidebarScopeSummary(QString scope, QString result, std::vector<SidebarFilterToken> filters,
@@ -81,10 +94,12 @@ SidebarScopeSummary::SidebarScopeSummary(QString scope, QString result, std::vec
         const QString searchIn = Strings::TextLookup::localizedText("Search in ") + scope;
         m_result->setToolTip(searchIn);
         m_result->setAccessibleName(searchIn + QStringLiteral(", ") + result);
+        paintResultText(m_result);
+        connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, m_result, [label = m_result] { paintResultText(label); });
         line->addWidget(m_result);
         line->addStretch(1);
         if (clear && !filters.empty()) {
-            m_clear = new StyledButton(this);
+            m_clear = new ClearFilterButton(this);
             m_clear->setLook(InlineActionStyle{6, true});
             m_clear->setTitle(Strings::TextLookup::localizedText("Clear filter"));
             connect(m_clear, &QAbstractButton::clicked, this, [action = *clear] {

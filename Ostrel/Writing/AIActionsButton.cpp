@@ -132,7 +132,7 @@ AIPreviewSheet::AIPreviewSheet(const AIPreviewPayload &payload, std::function<vo
     stack->addLayout(columns, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto *cancel = new DialogActionButton(QStringLiteral("Cancel"), ButtonRole::cancel, this);
+    auto *cancel = new DialogActionButton(Strings::Common::cancel(), ButtonRole::cancel, this);
     cancel->setObjectName(QStringLiteral("ai.preview.cancel"));
     cancel->setAction([this] { reject(); });
     buttons->addWidget(cancel);

@@ -9,6 +9,7 @@
 #include "Ostrel/Design/Dialogs.h"
 #include "Ostrel/Design/Icons.h"
 #include "Ostrel/Design/SelectableMarkdownText.h"
+#include "Ostrel/Design/SystemColors.h"
 #include "Ostrel/Design/Typography.h"
 #include "Ostrel/Writing/AIActions.h"
 #include "Ostrel/Writing/NoteWriting.h"
@@ -66,6 +67,8 @@ TemplateGenerateSheet::TemplateGenerateSheet(std::function<void(const QString &)
     m_description = new QPlainTextEdit(this);
     m_description->setObjectName(QStringLiteral("ostrel.notes.templateDescription"));
     m_description->setPlaceholderText(Strings::Notes::describeTheTemplateYouNeed());
+    // The field's title, which a screen reader names it by (a placeholder is no name).
+    m_description->setAccessibleName(Strings::Notes::describeTheTemplateYouNeed());
     const int line = m_description->fontMetrics().lineSpacing();
     m_description->setMinimumHeight(2 * line + 16);
     m_description->setMaximumHeight(5 * line + 16);
@@ -75,7 +78,6 @@ TemplateGenerateSheet::TemplateGenerateSheet(std::function<void(const QString &)
     m_resultArea = new QScrollArea(this);
     m_resultArea->setObjectName(QStringLiteral("ostrel.notes.templateResult"));
     m_resultArea->setWidgetResizable(true);
-    m_resultArea->setStyleSheet(QStringLiteral("QScrollArea { border: 1px solid palette(highlight); border-radius: 8px; }"));
     // The text view's own margins do not move its text: the padding is a layout around it.
     auto *resultPad = new QWidget(m_resultArea);
     resultPad->setObjectName(QStringLiteral("ostrel.notes.templateResult.pad"));
@@ -87,8 +89,8 @@ TemplateGenerateSheet::TemplateGenerateSheet(std::function<void(const QString &)
     padLayout->addStretch(1);
     m_resultArea->setWidget(resultPad);
     stack->addWidget(m_resultArea, 1);
-    m_loading = new QuietStateView({QStringLiteral("Preparing a starting structure\u2026"), Strings::App::nothingIsAddedUntilYou()},
-                                   QStringLiteral("doc.text"), QuietStateView::Placement::compact, true, this);
+    m_loading = new QuietStateView(Strings::App::preparingAStartingStructure(), QStringLiteral("doc.text"),
+                                   QuietStateView::Placement::compact, true, this);
     stack->addWidget(m_loading, 1);
 
     auto *actions = new QHBoxLayout;
@@ -99,14 +101,14 @@ TemplateGenerateSheet::TemplateGenerateSheet(std::function<void(const QString &)
     m_progress = new DelayedProgressView(std::chrono::milliseconds(0), true, this);
     m_progress->setObjectName(QStringLiteral("ostrel.notes.templateProgress"));
     actions->addWidget(m_progress);
-    auto *cancel = new DialogActionButton(QStringLiteral("Cancel"), ButtonRole::cancel, this);
+    auto *cancel = new DialogActionButton(Strings::Common::cancel(), ButtonRole::cancel, this);
     cancel->setAction([this] { reject(); });
     actions->addWidget(cancel);
     m_again = new DialogActionButton(Strings::Notes::generateAgain(), ButtonRole::none, this);
     m_again->setObjectName(QStringLiteral("ostrel.notes.templateAgain"));
     m_again->setAction([this] { generate(); });
     actions->addWidget(m_again);
-    m_primary = new DialogActionButton(QStringLiteral("Generate"), ButtonRole::none, this);
+    m_primary = new DialogActionButton(Strings::Notes::generate(), ButtonRole::none, this);
     m_primary->setObjectName(QStringLiteral("ostrel.notes.templatePrimary"));
     m_primary->setPrimary(true);
     m_primary->setAction([this] { primaryAction(); });
@@ -123,8 +125,19 @@ TemplateGenerateSheet::TemplateGenerateSheet(std::function<void(const QString &)
 
 void TemplateGenerateSheet::paintIcon()
 {
-    const QColor accent = AppPrimaryColor::shared().accentColor().resolve(AppearanceMonitor::shared().current());
+    const Appearance appearance = AppearanceMonitor::shared().current();
+    const QColor accent = AppPrimaryColor::shared().accentColor().resolve(appearance);
     m_icon->setPixmap(Icons::pixmap(QStringLiteral("sparkles"), 16, accent, false, devicePixelRatioF()));
+    // The result sits on the control colour at 60 %, outlined by the accent at 35 %.
+    QColor fill = SystemColors::color(SystemColor::control, appearance);
+    fill.setAlphaF(fill.alphaF() * 0.6f);
+    QColor border = accent;
+    border.setAlphaF(0.35f);
+    const auto css = [](const QColor &c) {
+        return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
+    };
+    m_resultArea->setStyleSheet(QStringLiteral("QScrollArea { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                                    .arg(css(fill), css(border)));
 }
 
 QString TemplateGenerateSheet::trimmedDescription() const
@@ -201,7 +214,7 @@ void TemplateGenerateSheet::render()
     m_progress->setVisible(m_running);
     m_again->setVisible(m_result.has_value());
     m_again->setEnabled(!m_running && !blank);
-    m_primary->setTitle(m_result ? Strings::Notes::insert() : QStringLiteral("Generate"));
+    m_primary->setTitle(m_result ? Strings::Notes::insert() : Strings::Notes::generate());
     m_primary->setEnabled(!m_running && (m_result || !blank));
     setSheetMinimumSize(this, QSize(520, m_result ? 440 : 200));
     Q_EMIT stateChanged();

@@ -602,7 +602,7 @@ void CalendarEventEditor::fillReview()
     scroll->setWidget(list);
     layout->addWidget(scroll);
     auto *row = new QHBoxLayout;
-    auto *back = new DialogActionButton(QStringLiteral("Back"), ButtonRole::none, page);
+    auto *back = new DialogActionButton(Strings::App::back(), ButtonRole::none, page);
     back->setObjectName(QStringLiteral("calendar.event.review-back"));
     connect(back, &QAbstractButton::clicked, this, [this] { m_model->setReviewingGuests(false); });
     row->addWidget(back);

@@ -204,7 +204,7 @@ TEST(CatalogueData, WindowControlsTakeTheirTextsFromTheCatalogue)
 {
     const QString sources = QDir::cleanPath(QStringLiteral(OSTREL_FIXTURES_DIR "/../../Ostrel"));
     static const QRegularExpression literal(QStringLiteral(
-        R"re((setText|setToolTip|setAccessibleName|setPlaceholderText|setWindowTitle|QPushButton|addAction|QLabel|QCheckBox|QToolButton)\(QStringLiteral\("([A-Z][a-z][^"]*)")re"));
+        R"re((?:(?:setText|setToolTip|setAccessibleName|setPlaceholderText|setWindowTitle|setTitle|QPushButton|DialogActionButton|addAction|QLabel|QCheckBox|QToolButton)\(|QuietStateView\(\{)QStringLiteral\("([A-Z][a-z][^"]*)")re"));
     QStringList found;
     QDirIterator it(sources, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -215,8 +215,8 @@ TEST(CatalogueData, WindowControlsTakeTheirTextsFromTheCatalogue)
             ++number;
             const auto match = literal.match(QString::fromUtf8(line));
             // The program's own name is no text to translate.
-            if (match.hasMatch() && match.captured(2) != u"Ostrel")
-                found << QStringLiteral("%1:%2 %3").arg(QDir(sources).relativeFilePath(file.fileName())).arg(number).arg(match.captured(2));
+            if (match.hasMatch() && match.captured(1) != u"Ostrel")
+                found << QStringLiteral("%1:%2 %3").arg(QDir(sources).relativeFilePath(file.fileName())).arg(number).arg(match.captured(1));
         }
     }
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char('\n')).toStdString();

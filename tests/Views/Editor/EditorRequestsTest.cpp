@@ -386,6 +386,59 @@ TEST(EditorMedia, ImagesAndMediaAreStoredShownAndQueuedUnlessLocked)
     EXPECT_EQ(e.page.callsOf("insertLocalImage").size(), 2) << "no new images while remote requests are off";
 }
 
+// The text read from an image or a PDF reaches the file's text entry, also when the reading is
+// done before the page's flush is back and the upload is queued; audio opens no text entry.
+TEST(EditorMedia, ReadTextReachesTheQueuedFilesTextEntry)
+{
+    MediaFolders folders;
+    UploadHub hub(folders.folder.file("uploads"), UploadHub::Services{
+        []() -> std::shared_ptr<SyncTransport> { throw std::runtime_error("offline"); }, [] { return nullptr; },
+        [](const QByteArray &data, int, qint64) { return PreparedImage{data, "image/png", std::nullopt}; },
+        [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; },
+        [] { return Date(); }, std::chrono::seconds(120)});
+    Editor e;
+    e.services.uploads = [&] { return &hub; };
+    e.services.imageText = [](QByteArray) -> QCoro::Task<QString> { co_return QString("words in the picture"); };
+    e.services.pdfText = [](QByteArray data) -> QCoro::Task<QString> { co_return QString::fromLatin1(data.mid(9)); };
+    e.start();
+    const auto textOf = [&](const QString &id) -> std::optional<QString> {
+        for (const UploadTextEntry &entry : hub.textEntries())
+            if (entry.id == id)
+                return entry.text.value_or(QStringLiteral("<none>"));
+        return std::nullopt;
+    };
+    // The page answers its flushes only after every reading is done.
+    e.page.holdReplies = true;
+    e.coordinator->insertLocalMedia("%PDF-1.4 board minutes", MediaKind::pdf, "Minutes.pdf", false);
+    e.coordinator->insertLocalImage(tinyPNG(), false);
+    e.coordinator->insertLocalMedia("ID3 audio", MediaKind::audio, "Call.mp3", false);
+    drainEvents();
+    ASSERT_EQ(e.page.held.size(), 3u);
+    EXPECT_TRUE(hub.entries().empty());
+    while (!e.page.held.empty()) {
+        e.page.releaseOne(QStringLiteral("text"));
+        drainEvents();
+    }
+    ASSERT_EQ(hub.entries().size(), 3u);
+    const auto entry = [&](std::optional<MediaKind> kind) {
+        const auto it = std::find_if(hub.entries().begin(), hub.entries().end(), [&](const UploadEntry &u) {
+            return u.media == (kind ? std::optional<QString>(MediaKinds::rawValue(*kind)) : std::nullopt);
+        });
+        return it == hub.entries().end() ? UploadEntry{} : *it;
+    };
+    const UploadEntry pdf = entry(MediaKind::pdf);
+    EXPECT_EQ(pdf.ext, QStringLiteral("pdf"));
+    EXPECT_EQ(pdf.needsText, std::optional<bool>(true));
+    EXPECT_EQ(textOf(pdf.id), std::optional<QString>(QStringLiteral("board minutes")));
+    const UploadEntry image = entry(std::nullopt);
+    EXPECT_EQ(image.needsText, std::optional<bool>(true));
+    EXPECT_EQ(textOf(image.id), std::optional<QString>(QStringLiteral("words in the picture")));
+    const UploadEntry audio = entry(MediaKind::audio);
+    EXPECT_EQ(audio.ext, QStringLiteral("m4a")) << "whatever the dropped file's extension";
+    EXPECT_EQ(audio.needsText, std::optional<bool>(false));
+    EXPECT_EQ(textOf(audio.id), std::nullopt);
+}
+
 TEST(EditorMedia, DropsAreTakenOnceWithinTheWindow)
 {
     MediaFolders folders;

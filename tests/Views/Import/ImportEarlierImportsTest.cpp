@@ -266,6 +266,77 @@ TEST_F(ImportViewModelTest, AZipOfAVaultImportedFromItsFolderIsAlreadyImported)
 }
 
 // The record is kept per account: a refusal of the service empties it, another failure keeps it.
+// An import saved before a restart comes back with what earlier imports brought in marked, though
+// the record was read while no import was held.
+TEST_F(ImportViewModelTest, ARestoredImportMarksWhatEarlierImportsBroughtIn)
+{
+    useCandidates({candidate("Work/a.md", "note"), candidate("Home/b.md", "note")});
+    {
+        ImportViewModel first(environment());
+        first.readFiles({QStringLiteral("/x/notes.zip")}, false);
+        waitIdle(first);
+        ASSERT_EQ(first.step(), GuidedImportStep::scope);
+    }
+    ImportViewModel::Environment env = environment();
+    env.provenanceRead = []() -> QCoro::Task<std::vector<ImportReceipt::Entry>> {
+        ImportReceipt::Entry e;
+        e.id = QStringLiteral("note-1");
+        e.key = QStringLiteral("Home/b.md");
+        e.kind = QStringLiteral("note");
+        e.state = QStringLiteral("imported");
+        e.sourceMetadata = std::map<QString, QString>{{QStringLiteral("import_app"), QStringLiteral("files")}};
+        co_return std::vector<ImportReceipt::Entry>{e};
+    };
+    ImportViewModel model(std::move(env));
+    const std::uint64_t before = model.earlier().revision();
+    model.earlier().load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.earlier().revision() != before; }, 3000));
+    model.restoreSnapshot();
+    ASSERT_TRUE(model.draft() && model.plan());
+    EXPECT_EQ(model.source(), GuidedImportSource::files);
+    const QString home = model.plan()->origins.at(QStringLiteral("Home/b.md")).group;
+    const QString work = model.plan()->origins.at(QStringLiteral("Work/a.md")).group;
+    ASSERT_NE(home, work);
+    EXPECT_TRUE(model.earlier().isPreviousKey(QStringLiteral("Home/b.md")));
+    EXPECT_TRUE(model.earlier().previouslyImported(home, QString(), QString()));
+    EXPECT_FALSE(model.earlier().previouslyImported(work, QString(), QString()));
+}
+
+// A review saved before a restart comes back on its first candidate: the page shows that row as
+// the current one without taking the keyboard.
+TEST_F(ImportViewModelTest, ARestoredReviewComesBackOnItsFirstCandidate)
+{
+    useCandidates({candidate("Work/a.md", "note"), candidate("Home/b.md", "note")});
+    {
+        ImportViewModel first(environment());
+        first.readFiles({QStringLiteral("/x/notes.zip")}, false);
+        waitIdle(first);
+        reviewAllGroups(first);
+        ASSERT_EQ(first.step(), GuidedImportStep::review);
+    }
+    ImportViewModel model(environment());
+    EXPECT_FALSE(model.review().focusID());
+    model.restoreSnapshot();
+    ASSERT_EQ(model.step(), GuidedImportStep::review);
+    const ImportReview::ReviewList review = model.review().reviewList(QString());
+    ASSERT_FALSE(review.sections.available.empty());
+    const QString firstID = review.candidate(review.sections.available.front()).item.id;
+    EXPECT_EQ(model.review().focusID(), std::optional<QString>(firstID));
+    ImportPage page(model, [](QWidget *, const ImportPage::ChooserRequest &) { return QStringList{}; });
+    page.setLoadsData(false);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QApplication::processEvents();
+    auto *list = page.findChild<QListWidget *>(QStringLiteral("import.review.list"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->currentItem());
+    EXPECT_EQ(list->currentItem()->text(), review.candidate(review.sections.available.front()).item.title);
+    EXPECT_FALSE(list->hasFocus());
+    // Starting over leaves no candidate to come back on.
+    model.startOver();
+    EXPECT_FALSE(model.review().focusID());
+}
+
 TEST_F(ImportViewModelTest, ARefusedRecordOfEarlierImportsIsForgotten)
 {
     ImportViewModel::Environment env = environment();

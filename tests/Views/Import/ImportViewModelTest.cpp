@@ -342,6 +342,11 @@ TEST_F(ImportViewModelTest, SelectionKeepsTasksWithTheirParents)
     EXPECT_EQ(model.review().selectionNotice(), "Parent task included.");
     model.review().setSelected({id(3)}, true);
     EXPECT_FALSE(model.draft()->selected.contains(id(3)));
+    EXPECT_EQ(model.review().selectionNotice(), "Parent task included.") << "a blocked row changes nothing";
+    // Including what is already in takes nothing along: the notice of the last change goes.
+    model.review().setSelected({id(2)}, true);
+    EXPECT_EQ(model.draft()->selected.size(), 3);
+    EXPECT_FALSE(model.review().selectionNotice());
 }
 
 // Back on the source step, a failed reading's message is not left standing over the sources.

@@ -21,6 +21,9 @@
 #include "Ostrel/Notes/NoteEditingTools.h"
 #include "Ostrel/Notes/NoteToolbar.h"
 #include "Ostrel/Writing/TemplateGenerateSheet.h"
+#include <cmath>
+#include "Ostrel/Design/AppPrimaryColor.h"
+#include <QtWidgets/QPlainTextEdit>
 #include "Ostrel/Design/DelayedProgressView.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/Coro.h"
@@ -677,6 +680,18 @@ TEST(TemplateSheet, GeneratesInsertsAndKeepsTheLastResultOnAFailure)
     EXPECT_TRUE(QTest::qWaitFor([&] { return text->isVisible() && text->width() + 24 == area->viewport()->width(); }))
         << text->width() << " in " << area->viewport()->width();
     EXPECT_EQ(text->mapTo(area->viewport(), QPoint(0, 0)), QPoint(12, 12));
+    {
+        // Its outline is the accent at 35 % over the sheet, not a solid selection colour.
+        const QImage shot = sheet.grab().toImage();
+        const QPoint top = area->mapTo(&sheet, QPoint(area->width() / 2, 0));
+        const QColor under = shot.pixelColor(top - QPoint(0, 3));
+        const QColor accent = AppPrimaryColor::shared().accentColor().resolve(AppearanceMonitor::shared().current());
+        const QColor edge = shot.pixelColor(top);
+        const auto mixed = [&](int a, int b) { return int(std::lround(a * 0.35 + b * 0.65)); };
+        EXPECT_NEAR(edge.red(), mixed(accent.red(), under.red()), 14) << edge.name().toStdString();
+        EXPECT_NEAR(edge.green(), mixed(accent.green(), under.green()), 14) << edge.name().toStdString();
+        EXPECT_NEAR(edge.blue(), mixed(accent.blue(), under.blue()), 14) << edge.name().toStdString();
+    }
 
     fail = true;
     sheet.againButton()->trigger();
@@ -706,6 +721,10 @@ TEST(TemplateSheet, HeadedBySparklesAndAHeadingWithTheSmallSpinner)
     auto *title = sheet.findChild<QLabel *>(QStringLiteral("ostrel.notes.templateTitle"));
     ASSERT_TRUE(title);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(title)->role(), QAccessible::Heading);
+    // The description field is named by its title for a screen reader.
+    auto *field = sheet.findChild<QPlainTextEdit *>(QStringLiteral("ostrel.notes.templateDescription"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name), QStringLiteral("Describe the template you need"));
     sheet.setDescription(QStringLiteral("sprint planning"));
     sheet.primaryAction();
     auto *spinner = sheet.findChild<DelayedProgressView *>(QStringLiteral("ostrel.notes.templateProgress"));

@@ -31,6 +31,8 @@
 #include "OstrelKit/Strings/Strings.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QTranslator>
+#include "OstrelKit/Strings/TextLookup.h"
 #include <QtGui/QAccessible>
 #include <QtGui/QContextMenuEvent>
 #include <QtTest/QTest>
@@ -959,6 +961,45 @@ TEST(NotesListColumnWidgets, HeadingsAndLoadMoreFollowThePlace)
 // "Load more" belongs to the place, not to the rows the loaded page happens to list: with none of
 // them listed it is the list's one row, under the empty state where there is one. Without it a
 // category whose notes are all older than the first page showed a blank list, its notes out of reach.
+// The group headings are catalogue texts: a translation reaches them, and the pin mark stays on
+// the pinned group's heading whatever its words.
+TEST(NotesListColumnWidgets, TheGroupHeadingsAreTranslated)
+{
+    class Translator : public QTranslator {
+    public:
+        Translator() { QCoreApplication::installTranslator(this); }
+        ~Translator() override { QCoreApplication::removeTranslator(this); }
+        QString translate(const char *context, const char *source, const char *, int) const override
+        {
+            if (qstrcmp(context, Strings::TextLookup::kContext) != 0)
+                return QString();
+            return qstrcmp(source, "Pinned") == 0 ? QStringLiteral("Angeheftet")
+                   : qstrcmp(source, "Notes") == 0 ? QStringLiteral("Notizen")
+                                                   : QString();
+        }
+        bool isEmpty() const override { return false; }
+    } translator;
+    CategoryBed bed;
+    bed.service.add(NotesFakeService::note("p", "Pinned one", 5000, true));
+    bed.service.add(NotesFakeService::note("n", "Plain one", 1000));
+    NotesPageModel &model = bed.makeWith({});
+    NotesListColumn list(model);
+    list.resize(320, 700);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.rowIDs().size() == 2; }));
+    QStringList headings;
+    for (int i = 0; i < list.list()->count(); ++i) {
+        const QListWidgetItem *item = list.list()->item(i);
+        if (const QString h = item->data(ListCardDelegate::headingRole).toString(); !h.isEmpty()) {
+            headings << h;
+            EXPECT_EQ(item->data(ListCardDelegate::pinRole).toBool(), h == QLatin1String("Angeheftet")) << h.toStdString();
+            EXPECT_EQ(item->data(Qt::AccessibleTextRole).toString(), h);
+        }
+    }
+    EXPECT_EQ(headings, (QStringList{QStringLiteral("Angeheftet"), QStringLiteral("Notizen")}));
+}
+
 TEST(NotesListColumnWidgets, LoadMoreStaysWhenTheLoadedPageListsNoRow)
 {
     CategoryBed bed;

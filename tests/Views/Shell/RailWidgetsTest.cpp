@@ -688,6 +688,46 @@ TEST(AppRailWidget, DraggingAnItemReordersAndPersistsTheOrder)
     });
 }
 
+// The dragged item lifts over 0.12 seconds (at once with reduce motion), and is flat again once settled.
+TEST(AppRailWidget, TheDraggedItemLiftsAsTheDragBegins)
+{
+    AppearanceRestore restore;
+    forEachMotion([&](bool reduce) {
+        RailFixture f;
+        f.rail->dragChanged(S::notes, 20);
+        EXPECT_EQ(f.rail->lift().target(), 1.0);
+        if (reduce) {
+            EXPECT_EQ(f.rail->lift().value(), 1.0);
+        } else {
+            EXPECT_LT(f.rail->lift().value(), 1.0) << "it eases in, it does not jump";
+            EXPECT_EQ(f.rail->lift().animation().duration(), AppRail::kLiftMs);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return f.rail->lift().value() == 1.0; }, AppRail::kLiftMs + 300));
+        }
+        f.rail->dragEnded(S::notes);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !f.rail->drag().dragging; }, AppRail::kSettleMs + 300));
+        EXPECT_EQ(f.rail->lift().value(), 0.0);
+    });
+}
+
+// An item whose section goes away while it is dragged (the calendar switched off) ends its drag:
+// the other items can still be dragged.
+TEST(AppRailWidget, ADragOfASectionSwitchedOffEndsAndOthersStillMove)
+{
+    RailFixture f(true);
+    f.rail->dragChanged(S::calendar, -70);
+    ASSERT_EQ(f.rail->drag().dragging, S::calendar);
+    f.rail->setCalendarAppEnabled(false);
+    EXPECT_FALSE(f.rail->drag().dragging);
+    EXPECT_FALSE(f.rail->drag().target);
+    f.rail->dragChanged(S::tasks, -RailDrag::kSlot);
+    EXPECT_EQ(f.rail->drag().dragging, S::tasks);
+    EXPECT_EQ(f.rail->drag().target, 1);
+    f.rail->dragEnded(S::tasks);
+    EXPECT_EQ(f.rail->visibleOrder(), (std::vector<AppSection>{S::meetings, S::tasks, S::notes}));
+    ASSERT_EQ(f.saved.size(), 1u);
+    EXPECT_EQ(f.saved.front(), QStringList({"meetings", "tasks", "notes", "calendar"}));
+}
+
 // A screen reader hears the named list of section items in the order the rail shows them, also
 // after the account's order arrives or a drag moved one.
 TEST(AppRailWidget, AScreenReaderListsTheItemsInTheShownOrder)
@@ -806,6 +846,43 @@ TEST(AppRailWidget, TheAccountsOrderReplacesTheCachedOneUnlessItHasNone)
             EXPECT_EQ(defaults.string(QStringLiteral("railAppOrder")), QStringLiteral("tasks,nonsense,meetings,tasks"))
                 << "not rewritten";
         }
+    }
+}
+
+// The account's order arriving late never undoes a drag the person made, or is making, meanwhile.
+TEST(AppRailWidget, AnOrderArrivingAfterADragLeavesTheDraggedOrder)
+{
+    for (const bool answerMidDrag : {false, true}) {
+        SCOPED_TRACE(answerMidDrag ? "answer while dragging" : "answer after the release");
+        TempFolder folder;
+        UserDefaults defaults(folder.file(QStringLiteral("d.json")));
+        defaults.set(QStringLiteral("railAppOrder"), QStringLiteral("meetings,notes,tasks,calendar"));
+        std::function<void(bool, std::optional<QStringList>)> answer;
+        std::vector<QStringList> saved;
+        AppRail::Remote remote;
+        remote.fetch = [&answer](auto done) { answer = std::move(done); };
+        remote.save = [&saved](const QStringList &order) { saved.push_back(order); };
+        AppRail rail(defaults, remote);
+        rail.setCalendarAppEnabled(true);
+        QStringList reported;
+        QObject::connect(&rail, &AppRail::orderLoaded, [&](const QStringList &o) { reported = o; });
+        rail.loadOrder();
+        ASSERT_TRUE(answer);
+        const auto serviceOrder = std::optional<QStringList>({"calendar", "notes", "meetings", "tasks"});
+        // Tasks, the third item, goes to the top.
+        rail.dragChanged(S::tasks, -2 * RailDrag::kSlot);
+        if (answerMidDrag)
+            answer(true, serviceOrder);
+        rail.dragEnded(S::tasks);
+        if (!answerMidDrag)
+            answer(true, serviceOrder);
+        const QStringList dragged{"tasks", "meetings", "notes", "calendar"};
+        // Reported as it stood when the answer came: before the release, the order the drag began in.
+        EXPECT_EQ(reported, answerMidDrag ? QStringList({"meetings", "notes", "tasks", "calendar"}) : dragged);
+        EXPECT_EQ(rail.visibleOrder(), (std::vector<AppSection>{S::tasks, S::meetings, S::notes, S::calendar}));
+        EXPECT_EQ(defaults.string(QStringLiteral("railAppOrder")), dragged.join(QLatin1Char(',')));
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_EQ(saved.front(), dragged) << "the account is told the dragged order";
     }
 }
 

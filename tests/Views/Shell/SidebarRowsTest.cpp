@@ -7,12 +7,18 @@
 #include "Ostrel/Shell/SearchFields.h"
 #include "Ostrel/Shell/SidebarFooter.h"
 #include "Ostrel/Shell/SidebarRows.h"
+#include "Ostrel/Shell/ScopeSummary.h"
+#include "Ostrel/Design/ContrastForeground.h"
+#include "Ostrel/Design/Layouts.h"
+#include "Ostrel/Design/Typography.h"
 
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace ostrel::test {
 
@@ -161,6 +167,48 @@ TEST(SidebarCollectionPicker, TheListReadsAsAListWhoseFocusIsTheHighlightedRow)
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->state().focused);
     EXPECT_TRUE(row->state().selected);
+}
+
+// The summary under a filtered sidebar: chips on the metadata chip's fill, the result line in the
+// contrast foreground and a caption-sized "Clear filter" only beside filters; nothing, no height.
+TEST(SidebarScopeSummary, ChipsResultAndClearTakeTheirLooks)
+{
+    const Appearance appearance = AppearanceMonitor::shared().current();
+    {
+        SidebarScopeSummary empty(QStringLiteral("Inbox"), QStringLiteral("3 tasks"), {}, std::function<void()>([] {}), false);
+        EXPECT_EQ(empty.sizeHint().height(), 0);
+        SidebarScopeSummary resultOnly(QStringLiteral("Inbox"), QStringLiteral("3 tasks"), {}, std::function<void()>([] {}), true);
+        EXPECT_FALSE(resultOnly.clearButton()) << "no filters, no clear button";
+        ASSERT_TRUE(resultOnly.resultLabel());
+        EXPECT_EQ(resultOnly.resultLabel()->palette().color(QPalette::WindowText), ContrastForeground::color(resultOnly.resultLabel(), false));
+        EXPECT_EQ(resultOnly.resultLabel()->accessibleName(), QStringLiteral("Search in Inbox, 3 tasks"));
+    }
+    int removed = 0;
+    SidebarScopeSummary summary(QStringLiteral("Inbox"), QStringLiteral("1 task"), {{QStringLiteral("work"), QStringLiteral("Work"), [&] { ++removed; }}},
+                                std::function<void()>([] {}), true);
+    summary.resize(320, summary.sizeHint().height());
+    summary.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&summary));
+    ASSERT_TRUE(summary.clearButton());
+    EXPECT_EQ(summary.clearButton()->titleFont(), Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Medium)));
+    auto *chip = summary.findChild<QWidget *>(QStringLiteral("ostrel.filter.work"));
+    ASSERT_TRUE(chip);
+    const QImage shot = summary.grab().toImage();
+    const QImage background = [&] {
+        QImage plain(shot.size(), QImage::Format_ARGB32_Premultiplied);
+        plain.fill(summary.palette().color(QPalette::Window));
+        return plain;
+    }();
+    // Inside the chip, left of its title: the chip's fill over the summary's background.
+    const QPoint inside = chip->mapTo(&summary, QPoint(3, chip->height() / 2));
+    QColor expected = metaChipFill(metaChip(false, false), appearance);
+    const QColor under = background.pixelColor(inside);
+    const double alpha = expected.alphaF();
+    const auto mix = [&](int a, int b) { return int(std::lround(a * alpha + b * (1 - alpha))); };
+    const QColor seen = shot.pixelColor(inside);
+    EXPECT_NEAR(seen.red(), mix(expected.red(), under.red()), 6) << seen.name().toStdString();
+    EXPECT_NEAR(seen.green(), mix(expected.green(), under.green()), 6) << seen.name().toStdString();
+    EXPECT_NEAR(seen.blue(), mix(expected.blue(), under.blue()), 6) << seen.name().toStdString();
 }
 
 TEST(SidebarIconRow, OrganizerEmphasisAndStandardColours)

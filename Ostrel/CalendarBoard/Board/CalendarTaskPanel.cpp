@@ -739,6 +739,7 @@ void CalendarTaskPanel::showDateChooser()
     auto *popup = new AccessiblePopover(this, Strings::App::deadline());
     popup->setObjectName(QStringLiteral("calendar.tasks.filters.date"));
     AppSurface::applyPopup(popup);
+    popup->setFrameShape(QFrame::StyledPanel);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     m_dateChooser = popup;
     // 280 wide where the month fits; wider where this font's month does not, never clipped.

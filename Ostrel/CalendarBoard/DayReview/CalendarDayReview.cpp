@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/RebuildFocus.h"
 #include "Ostrel/Design/AccessiblePopover.h"
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/CalendarBoard/DayReview/CalendarReviewDatePicker.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/ActionButtons.h"
@@ -117,6 +118,9 @@ void CalendarDayReview::setChoosingDate(bool choosing)
         popover->setObjectName(QStringLiteral("calendar.day-summary.picker"));
         popover->setAttribute(Qt::WA_DeleteOnClose);
         popover->setAnchor(m_dateButton);
+        // On the popup surface with an edge, as the house's other popovers.
+        AppSurface::applyPopup(popover);
+        popover->setFrameShape(QFrame::StyledPanel);
         // The Calendar's colours, whichever page hosts the review.
         ostrel::Environment::set(popover, ostrel::Environment::appColorIdentity, int(AppColorIdentity::calendar));
         auto *column = new QVBoxLayout(popover);

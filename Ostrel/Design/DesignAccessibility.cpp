@@ -15,10 +15,12 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFocusFrame>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QListWidget>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ostrel::DesignAccessibility {
@@ -330,6 +332,88 @@ public:
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
 };
 
+// The Qt widget whose own reading is being asked for while it is wrapped (see QtWidgetReading).
+QObject *g_wrapping = nullptr;
+
+bool isDecoration(const QAccessibleInterface *face)
+{
+    const QObject *o = face ? face->object() : nullptr;
+    return o && o->isWidgetType() && o->property(kDecorativeProperty).toBool();
+}
+
+// A widget of Qt's own read as Qt reads it, less two faults of that reading: the decorations the
+// widget holds (a field's symbol) are left out of its children, where Qt lists them as nodes
+// without a role; and a line edit's placeholder is no description (Qt gives it as one when the
+// field has none of its own, so that a field named by its prompt is said twice) but names a field
+// that has no other name.
+class QtWidgetReading : public QAccessibleInterface {
+public:
+    explicit QtWidgetReading(QAccessibleInterface *qtReading) : m_qt(qtReading), m_qtID(QAccessible::uniqueId(qtReading)) {}
+    ~QtWidgetReading() override { QAccessible::deleteAccessibleInterface(m_qtID); }
+
+    bool isValid() const override { return m_qt->isValid(); }
+    QObject *object() const override { return m_qt->object(); }
+    QWindow *window() const override { return m_qt->window(); }
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>> relations(QAccessible::Relation match) const override
+    {
+        return m_qt->relations(match);
+    }
+    QAccessibleInterface *focusChild() const override { return m_qt->focusChild(); }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        QAccessibleInterface *at = m_qt->childAt(x, y);
+        return isDecoration(at) ? nullptr : at;
+    }
+    QAccessibleInterface *parent() const override { return m_qt->parent(); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QAccessibleInterface *> read = children();
+        return index >= 0 && index < read.size() ? read.at(index) : nullptr;
+    }
+    int childCount() const override { return int(children().size()); }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return int(children().indexOf(const_cast<QAccessibleInterface *>(child)));
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        const auto *field = qobject_cast<const QLineEdit *>(object());
+        if (field && t == QAccessible::Description)
+            return !field->accessibleDescription().isEmpty() ? field->accessibleDescription() : field->toolTip();
+        const QString said = m_qt->text(t);
+        if (field && t == QAccessible::Name && said.isEmpty())
+            return field->placeholderText();
+        return said;
+    }
+    void setText(QAccessible::Text t, const QString &text) override { m_qt->setText(t, text); }
+    QRect rect() const override { return m_qt->rect(); }
+    QAccessible::Role role() const override { return m_qt->role(); }
+    QAccessible::State state() const override { return m_qt->state(); }
+    void *interface_cast(QAccessible::InterfaceType type) override { return m_qt->interface_cast(type); }
+
+private:
+    QList<QAccessibleInterface *> children() const
+    {
+        QList<QAccessibleInterface *> read;
+        for (int i = 0, n = m_qt->childCount(); i < n; ++i)
+            if (QAccessibleInterface *child = m_qt->child(i); child && !isDecoration(child))
+                read << child;
+        return read;
+    }
+
+    QAccessibleInterface *m_qt;
+    QAccessible::Id m_qtID;
+};
+
+// Qt's own reading of `object`, asked for once more inside, where this factory leaves it to Qt.
+QAccessibleInterface *qtWidgetReading(QObject *object)
+{
+    QObject *const outer = std::exchange(g_wrapping, object);
+    QAccessibleInterface *qtReading = QAccessible::queryAccessibleInterface(object);
+    g_wrapping = outer;
+    return qtReading ? new QtWidgetReading(qtReading) : nullptr;
+}
+
 QAccessibleInterface *factory(const QString &className, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
@@ -361,6 +445,11 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
         // Named by its accessible name as it is now (a quiet state names it by its title), not as
         // it was when first read.
         return new QAccessibleWidget(widget, QAccessible::Animation);
+    // Qt's widgets that hold decorations, and every line edit, read through their Qt reading.
+    if (object != g_wrapping
+        && (className == QLatin1String("QLineEdit")
+            || (className == QLatin1String(object->metaObject()->className()) && !isPlainContainer(widget) && holdsDecoration(widget))))
+        return qtWidgetReading(object);
     return nullptr;
 }
 
@@ -419,9 +508,11 @@ void setDecorative(QWidget *picture)
     if (!holder || holder->property(kHoldsDecorationProperty).toBool())
         return;
     holder->setProperty(kHoldsDecorationProperty, true);
-    if (isPlainContainer(holder))
-        if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(holder); made && !dynamic_cast<ReadWidget *>(made))
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    // A plain container, or a widget of Qt's own class, read before: read anew without it.
+    const bool qtClass = QByteArray(holder->metaObject()->className()).startsWith('Q');
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(holder);
+        made && ((isPlainContainer(holder) && !dynamic_cast<ReadWidget *>(made)) || (qtClass && !dynamic_cast<QtWidgetReading *>(made))))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 void setConcealed(QWidget *content, bool concealed)

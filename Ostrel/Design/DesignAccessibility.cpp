@@ -348,23 +348,31 @@ bool isDecoration(const QAccessibleInterface *face)
 // that has no other name.
 class QtWidgetReading : public QAccessibleInterface {
 public:
-    explicit QtWidgetReading(QAccessibleInterface *qtReading) : m_qt(qtReading), m_qtID(QAccessible::uniqueId(qtReading)) {}
-    ~QtWidgetReading() override { QAccessible::deleteAccessibleInterface(m_qtID); }
+    explicit QtWidgetReading(QAccessibleInterface *qtReading)
+        : m_object(qtReading->object()), m_qt(qtReading), m_qtID(QAccessible::uniqueId(qtReading))
+    {
+    }
+    ~QtWidgetReading() override
+    {
+        if (qt())
+            QAccessible::deleteAccessibleInterface(m_qtID);
+    }
 
-    bool isValid() const override { return m_qt->isValid(); }
-    QObject *object() const override { return m_qt->object(); }
-    QWindow *window() const override { return m_qt->window(); }
+    bool isValid() const override { return qt() && qt()->isValid(); }
+    // Never through Qt's reading: at the program's end the cache may have let that go first.
+    QObject *object() const override { return m_object; }
+    QWindow *window() const override { return qt() ? qt()->window() : nullptr; }
     QList<QPair<QAccessibleInterface *, QAccessible::Relation>> relations(QAccessible::Relation match) const override
     {
-        return m_qt->relations(match);
+        return qt() ? qt()->relations(match) : QList<QPair<QAccessibleInterface *, QAccessible::Relation>>();
     }
-    QAccessibleInterface *focusChild() const override { return m_qt->focusChild(); }
+    QAccessibleInterface *focusChild() const override { return qt() ? qt()->focusChild() : nullptr; }
     QAccessibleInterface *childAt(int x, int y) const override
     {
-        QAccessibleInterface *at = m_qt->childAt(x, y);
+        QAccessibleInterface *at = qt() ? qt()->childAt(x, y) : nullptr;
         return isDecoration(at) ? nullptr : at;
     }
-    QAccessibleInterface *parent() const override { return m_qt->parent(); }
+    QAccessibleInterface *parent() const override { return qt() ? qt()->parent() : nullptr; }
     QAccessibleInterface *child(int index) const override
     {
         const QList<QAccessibleInterface *> read = children();
@@ -377,30 +385,42 @@ public:
     }
     QString text(QAccessible::Text t) const override
     {
-        const auto *field = qobject_cast<const QLineEdit *>(object());
+        const auto *field = qobject_cast<const QLineEdit *>(m_object.data());
         if (field && t == QAccessible::Description)
             return !field->accessibleDescription().isEmpty() ? field->accessibleDescription() : field->toolTip();
-        const QString said = m_qt->text(t);
+        const QString said = qt() ? qt()->text(t) : QString();
         if (field && t == QAccessible::Name && said.isEmpty())
             return field->placeholderText();
         return said;
     }
-    void setText(QAccessible::Text t, const QString &text) override { m_qt->setText(t, text); }
-    QRect rect() const override { return m_qt->rect(); }
-    QAccessible::Role role() const override { return m_qt->role(); }
-    QAccessible::State state() const override { return m_qt->state(); }
-    void *interface_cast(QAccessible::InterfaceType type) override { return m_qt->interface_cast(type); }
+    void setText(QAccessible::Text t, const QString &text) override
+    {
+        if (qt())
+            qt()->setText(t, text);
+    }
+    QRect rect() const override { return qt() ? qt()->rect() : QRect(); }
+    QAccessible::Role role() const override { return qt() ? qt()->role() : QAccessible::NoRole; }
+    QAccessible::State state() const override { return qt() ? qt()->state() : QAccessible::State(); }
+    void *interface_cast(QAccessible::InterfaceType type) override { return qt() ? qt()->interface_cast(type) : nullptr; }
 
 private:
+    // Qt's reading while the cache still holds it.
+    QAccessibleInterface *qt() const
+    {
+        QAccessibleInterface *held = QAccessible::accessibleInterface(m_qtID);
+        return held == m_qt ? held : nullptr;
+    }
     QList<QAccessibleInterface *> children() const
     {
         QList<QAccessibleInterface *> read;
-        for (int i = 0, n = m_qt->childCount(); i < n; ++i)
-            if (QAccessibleInterface *child = m_qt->child(i); child && !isDecoration(child))
+        QAccessibleInterface *reading = qt();
+        for (int i = 0, n = reading ? reading->childCount() : 0; i < n; ++i)
+            if (QAccessibleInterface *child = reading->child(i); child && !isDecoration(child))
                 read << child;
         return read;
     }
 
+    QPointer<QObject> m_object;
     QAccessibleInterface *m_qt;
     QAccessible::Id m_qtID;
 };

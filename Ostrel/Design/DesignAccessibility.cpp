@@ -93,6 +93,12 @@ bool isPlainContainer(const QWidget *w)
     return true;
 }
 
+// A widget whose own class is one of Qt's (not one of ours derived from it).
+bool isQtClass(const QWidget *w)
+{
+    return QByteArray(w->metaObject()->className()).startsWith('Q');
+}
+
 bool holdsDecoration(const QWidget *w)
 {
     if (w->property(kHoldsDecorationProperty).toBool())
@@ -467,8 +473,7 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
         return new QAccessibleWidget(widget, QAccessible::Animation);
     // Qt's widgets that hold decorations, and every line edit, read through their Qt reading.
     if (object != g_wrapping
-        && (className == QLatin1String("QLineEdit")
-            || (className == QLatin1String(object->metaObject()->className()) && !isPlainContainer(widget) && holdsDecoration(widget))))
+        && (className == QLatin1String("QLineEdit") || (className == QLatin1String(object->metaObject()->className()) && isQtClass(widget) && holdsDecoration(widget))))
         return qtWidgetReading(object);
     return nullptr;
 }
@@ -528,11 +533,19 @@ void setDecorative(QWidget *picture)
     if (!holder || holder->property(kHoldsDecorationProperty).toBool())
         return;
     holder->setProperty(kHoldsDecorationProperty, true);
-    // A plain container, or a widget of Qt's own class, read before: read anew without it.
-    const bool qtClass = QByteArray(holder->metaObject()->className()).startsWith('Q');
-    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(holder);
-        made && ((isPlainContainer(holder) && !dynamic_cast<ReadWidget *>(made)) || (qtClass && !dynamic_cast<QtWidgetReading *>(made))))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    if (isPlainContainer(holder)) {
+        if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(holder); made && !dynamic_cast<ReadWidget *>(made))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        return;
+    }
+    // A widget of Qt's own class read before is read anew without it, once it is whole: a holder
+    // still being made answers as the Qt class it derives from, and must not be read as that.
+    QMetaObject::invokeMethod(holder, [holder] {
+        if (!isQtClass(holder))
+            return;
+        if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(holder); made && !dynamic_cast<QtWidgetReading *>(made))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }, Qt::QueuedConnection);
 }
 
 void setConcealed(QWidget *content, bool concealed)

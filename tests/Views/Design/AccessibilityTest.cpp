@@ -251,6 +251,7 @@ TEST(Accessibility, DecorationsInsideQtsOwnWidgetsAreLeftOut)
         }
         DesignAccessibility::setDecorative(chevron);
         DesignAccessibility::setDecorative(glassButton);
+        QCoreApplication::processEvents();
         for (QWidget *holder : {static_cast<QWidget *>(button), static_cast<QWidget *>(field)}) {
             QAccessibleInterface *face = QAccessible::queryAccessibleInterface(holder);
             SCOPED_TRACE(face->text(QAccessible::Name).toStdString());

@@ -270,7 +270,9 @@ void CalendarDayReview::rebuild()
         for (const DayReviewTaskCommands &entry : tasks) {
             auto *row = new QHBoxLayout;
             row->setSpacing(0);
-            QWidget *taskRow = m_callbacks.row ? m_callbacks.row(entry.task) : reviewLabel(entry.task.title, 13, QFont::Normal, column);
+            QWidget *taskRow = m_callbacks.row ? m_callbacks.row(entry.task) : nullptr;
+            if (!taskRow)
+                taskRow = reviewLabel(entry.task.title, 13, QFont::Normal, column);
             taskRow->setParent(column);
             row->addWidget(taskRow, 1, Qt::AlignTop);
             auto *menu = new DetailCommandMenu(QStringLiteral("ellipsis"), Strings::TextLookup::localizedText("Review %1").arg(entry.task.title), column);

@@ -11,6 +11,7 @@
 #include "Ostrel/Window/WindowPolicy.h"
 #include "Ostrel/Design/CompositedWindow.h"
 #include "Ostrel/Design/DesignSystem.h"
+#include "Ostrel/Design/WebEngineEnvironment.h"
 #include "Ostrel/Design/MediaModule.h"
 #include "OstrelKit/Sync/OpHub.h"
 #include "OstrelKit/Base/Paths.h"
@@ -64,6 +65,8 @@ int main(int argc, char **argv)
             flags += " --no-zygote";
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
     }
+    // The rest the engine reads as it starts, set while no other thread runs.
+    ostrel::WebEngineEnvironment::prepare();
     // The web engine is loaded only when the first web page is made; it shares its OpenGL
     // context with the application's, which must be asked for before the application exists
     // (drawing in software, there is none). Without a kept answer another process learns it.

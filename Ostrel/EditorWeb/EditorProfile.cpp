@@ -1,14 +1,11 @@
 #include "Ostrel/EditorWeb/EditorProfile.h"
 
 #include "OstrelKit/Base/UserDefaults.h"
-#include "Platform/DesktopSettings/AccessibilityStatus.h"
 #include "Platform/WebSchemes/EditorSchemes.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
-#include <QtGui/QAccessible>
 #include <QtWebEngineCore/QWebEnginePage>
 #include <QtWebEngineCore/QWebEngineProfile>
 #include <QtWebEngineCore/QWebEngineSettings>
@@ -35,28 +32,6 @@ public:
             info.block(true);
     }
 };
-
-// The engine reads its spelling dictionaries (converted from Debian's hunspell lists at build
-// time) from the folder this names; it must be set before the engine starts.
-void pointAtSpellingDictionaries()
-{
-    if (qEnvironmentVariableIsSet("QTWEBENGINE_DICTIONARIES_PATH"))
-        return;
-    const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("qtwebengine_dictionaries"));
-    const QString folder = QDir(besideProgram).exists() ? besideProgram : QStringLiteral(OSTREL_SPELLING_DICTIONARIES);
-    qputenv("QTWEBENGINE_DICTIONARIES_PATH", QFile::encodeName(folder));
-}
-
-// The engine keeps its pages' accessibility off on Linux unless told so before it starts: on when
-// an assistive technology is present, so that a screen reader reads the notes and hears the typing,
-// not only the window around them.
-void speakToAssistiveTechnology()
-{
-    if (qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
-        return;
-    if (QAccessible::isActive() || platform::AccessibilityStatus::session().assistiveTechnologyRequested())
-        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
-}
 
 QList<QPointer<QWebEnginePage>> &pagesToEnd()
 {
@@ -102,8 +77,6 @@ QWebEngineProfile *shared()
         // The web engine takes new schemes until its first profile exists; registering here
         // keeps the engine out of the program's start.
         EditorSchemes::registerEditorSchemes();
-        pointAtSpellingDictionaries();
-        speakToAssistiveTechnology();
         auto *p = new QWebEngineProfile(QCoreApplication::instance());
         p->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         p->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);

@@ -78,14 +78,20 @@ QString channelShim()
 
 } // namespace
 
+// Lives with the channel, not the view: the page outlives a closed view and may still finish
+// loading and ask the channel for its objects, or post, after the view is gone.
 class EditorWebView::Endpoint : public QObject {
     Q_OBJECT
 public:
-    explicit Endpoint(EditorWebView *view) : QObject(view), m_view(view) {}
-    Q_INVOKABLE void post(const QJsonValue &body) { emit m_view->messagePosted(body); }
+    Endpoint(EditorWebView *view, QObject *channel) : QObject(channel), m_view(view) {}
+    Q_INVOKABLE void post(const QJsonValue &body)
+    {
+        if (m_view)
+            emit m_view->messagePosted(body);
+    }
 
 private:
-    EditorWebView *m_view;
+    QPointer<EditorWebView> m_view;
 };
 
 class EditorWebView::PageView : public EditorPageView {
@@ -173,7 +179,7 @@ EditorWebView::EditorWebView(QWidget *parent) : QWebEngineView(parent)
     m_page = new EditorWebPage(EditorProfile::shared(), nullptr);
     EditorProfile::endBeforeTheProfile(m_page);
     m_channel = new QWebChannel(m_page);
-    m_endpoint = new Endpoint(this);
+    m_endpoint = new Endpoint(this, m_channel);
     m_channel->registerObject(QStringLiteral("vesk"), m_endpoint);
     m_page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
     QWebEngineScript shim;

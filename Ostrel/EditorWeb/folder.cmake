@@ -52,4 +52,7 @@ add_custom_command(
   VERBATIM)
 add_custom_target(ostrel_spelling_dictionary DEPENDS "${spelling_out}/en-US.bdic")
 add_dependencies(OstrelWebViews ostrel_spelling_dictionary)
-target_compile_definitions(OstrelWebViews PRIVATE OSTREL_SPELLING_DICTIONARIES="${spelling_out}")
+# The engine is told where they are before the application starts, by the program itself (which
+# loads the web module later).
+set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/Design/WebEngineEnvironment.cpp"
+  PROPERTIES COMPILE_DEFINITIONS "OSTREL_SPELLING_DICTIONARIES=\"${spelling_out}\"")

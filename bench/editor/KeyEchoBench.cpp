@@ -4,6 +4,7 @@
 // past the page's debounce commits the text, which SaveHub saves over a read cache holding 5,000
 // notes in its all-notes list, between the keys, as a person types.
 
+#include "Ostrel/Design/WebEngineEnvironment.h"
 #include "Ostrel/EditorWeb/EditorWebView.h"
 #include "Ostrel/EditorWeb/SteadyNativeCaret.h"
 #include "Ostrel/EditorWeb/VeskEditor.h"
@@ -267,6 +268,7 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    ostrel::WebEngineEnvironment::prepare();
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     EchoApplication app(argc, argv);
     // The editor page's resources, also from a static library (nothing else here names them).

@@ -1,3 +1,4 @@
+#include "Ostrel/Design/WebEngineEnvironment.h"
 #include "Ostrel/EditorWeb/EditorWebView.h"
 
 #include <QtCore/QTemporaryDir>
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    ostrel::WebEngineEnvironment::prepare();
     // The schemes are registered by the editor itself, as in the program.
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

@@ -1,4 +1,5 @@
 #include "Ostrel/App/ProgramRoles.h"
+#include "Ostrel/Design/WebEngineEnvironment.h"
 #include "Platform/WebSchemes/EditorSchemes.h"
 #include "tests/support/TestClock.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    ostrel::WebEngineEnvironment::prepare();
     ostrel::EditorSchemes::registerEditorSchemes();
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);

@@ -15,10 +15,12 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFocusFrame>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QListWidget>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ostrel::DesignAccessibility {
@@ -89,6 +91,12 @@ bool isPlainContainer(const QWidget *w)
         if (QByteArray(m->className()).startsWith('Q'))
             return false;
     return true;
+}
+
+// A widget whose own class is one of Qt's (not one of ours derived from it).
+bool isQtClass(const QWidget *w)
+{
+    return QByteArray(w->metaObject()->className()).startsWith('Q');
 }
 
 bool holdsDecoration(const QWidget *w)
@@ -330,6 +338,108 @@ public:
     QAccessibleInterface *childAt(int, int) const override { return nullptr; }
 };
 
+// The Qt widget whose own reading is being asked for while it is wrapped (see QtWidgetReading).
+QObject *g_wrapping = nullptr;
+
+bool isDecoration(const QAccessibleInterface *face)
+{
+    const QObject *o = face ? face->object() : nullptr;
+    return o && o->isWidgetType() && o->property(kDecorativeProperty).toBool();
+}
+
+// A widget of Qt's own read as Qt reads it, less two faults of that reading: the decorations the
+// widget holds (a field's symbol) are left out of its children, where Qt lists them as nodes
+// without a role; and a line edit's placeholder is no description (Qt gives it as one when the
+// field has none of its own, so that a field named by its prompt is said twice) but names a field
+// that has no other name.
+class QtWidgetReading : public QAccessibleInterface {
+public:
+    explicit QtWidgetReading(QAccessibleInterface *qtReading)
+        : m_object(qtReading->object()), m_qt(qtReading), m_qtID(QAccessible::uniqueId(qtReading))
+    {
+    }
+    ~QtWidgetReading() override
+    {
+        if (qt())
+            QAccessible::deleteAccessibleInterface(m_qtID);
+    }
+
+    bool isValid() const override { return qt() && qt()->isValid(); }
+    // Never through Qt's reading: at the program's end the cache may have let that go first.
+    QObject *object() const override { return m_object; }
+    QWindow *window() const override { return qt() ? qt()->window() : nullptr; }
+    QList<QPair<QAccessibleInterface *, QAccessible::Relation>> relations(QAccessible::Relation match) const override
+    {
+        return qt() ? qt()->relations(match) : QList<QPair<QAccessibleInterface *, QAccessible::Relation>>();
+    }
+    QAccessibleInterface *focusChild() const override { return qt() ? qt()->focusChild() : nullptr; }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        QAccessibleInterface *at = qt() ? qt()->childAt(x, y) : nullptr;
+        return isDecoration(at) ? nullptr : at;
+    }
+    QAccessibleInterface *parent() const override { return qt() ? qt()->parent() : nullptr; }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QAccessibleInterface *> read = children();
+        return index >= 0 && index < read.size() ? read.at(index) : nullptr;
+    }
+    int childCount() const override { return int(children().size()); }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return int(children().indexOf(const_cast<QAccessibleInterface *>(child)));
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        const auto *field = qobject_cast<const QLineEdit *>(m_object.data());
+        if (field && t == QAccessible::Description)
+            return !field->accessibleDescription().isEmpty() ? field->accessibleDescription() : field->toolTip();
+        const QString said = qt() ? qt()->text(t) : QString();
+        if (field && t == QAccessible::Name && said.isEmpty())
+            return field->placeholderText();
+        return said;
+    }
+    void setText(QAccessible::Text t, const QString &text) override
+    {
+        if (qt())
+            qt()->setText(t, text);
+    }
+    QRect rect() const override { return qt() ? qt()->rect() : QRect(); }
+    QAccessible::Role role() const override { return qt() ? qt()->role() : QAccessible::NoRole; }
+    QAccessible::State state() const override { return qt() ? qt()->state() : QAccessible::State(); }
+    void *interface_cast(QAccessible::InterfaceType type) override { return qt() ? qt()->interface_cast(type) : nullptr; }
+
+private:
+    // Qt's reading while the cache still holds it.
+    QAccessibleInterface *qt() const
+    {
+        QAccessibleInterface *held = QAccessible::accessibleInterface(m_qtID);
+        return held == m_qt ? held : nullptr;
+    }
+    QList<QAccessibleInterface *> children() const
+    {
+        QList<QAccessibleInterface *> read;
+        QAccessibleInterface *reading = qt();
+        for (int i = 0, n = reading ? reading->childCount() : 0; i < n; ++i)
+            if (QAccessibleInterface *child = reading->child(i); child && !isDecoration(child))
+                read << child;
+        return read;
+    }
+
+    QPointer<QObject> m_object;
+    QAccessibleInterface *m_qt;
+    QAccessible::Id m_qtID;
+};
+
+// Qt's own reading of `object`, asked for once more inside, where this factory leaves it to Qt.
+QAccessibleInterface *qtWidgetReading(QObject *object)
+{
+    QObject *const outer = std::exchange(g_wrapping, object);
+    QAccessibleInterface *qtReading = QAccessible::queryAccessibleInterface(object);
+    g_wrapping = outer;
+    return qtReading ? new QtWidgetReading(qtReading) : nullptr;
+}
+
 QAccessibleInterface *factory(const QString &className, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
@@ -361,6 +471,10 @@ QAccessibleInterface *factory(const QString &className, QObject *object)
         // Named by its accessible name as it is now (a quiet state names it by its title), not as
         // it was when first read.
         return new QAccessibleWidget(widget, QAccessible::Animation);
+    // Qt's widgets that hold decorations, and every line edit, read through their Qt reading.
+    if (object != g_wrapping
+        && (className == QLatin1String("QLineEdit") || (className == QLatin1String(object->metaObject()->className()) && isQtClass(widget) && holdsDecoration(widget))))
+        return qtWidgetReading(object);
     return nullptr;
 }
 
@@ -419,9 +533,19 @@ void setDecorative(QWidget *picture)
     if (!holder || holder->property(kHoldsDecorationProperty).toBool())
         return;
     holder->setProperty(kHoldsDecorationProperty, true);
-    if (isPlainContainer(holder))
+    if (isPlainContainer(holder)) {
         if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(holder); made && !dynamic_cast<ReadWidget *>(made))
             QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+        return;
+    }
+    // A widget of Qt's own class read before is read anew without it, once it is whole: a holder
+    // still being made answers as the Qt class it derives from, and must not be read as that.
+    QMetaObject::invokeMethod(holder, [holder] {
+        if (!isQtClass(holder))
+            return;
+        if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(holder); made && !dynamic_cast<QtWidgetReading *>(made))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }, Qt::QueuedConnection);
 }
 
 void setConcealed(QWidget *content, bool concealed)

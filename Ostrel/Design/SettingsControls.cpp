@@ -77,6 +77,11 @@ void SettingsSection::add(QWidget *content)
     m_layout->addWidget(content);
 }
 
+void SettingsSection::setSpacing(int spacing)
+{
+    m_layout->setSpacing(spacing);
+}
+
 SettingsGroup::SettingsGroup(QWidget *parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);

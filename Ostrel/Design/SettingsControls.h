@@ -34,6 +34,8 @@ public:
     explicit SettingsSection(std::optional<QString> title, QWidget *parent = nullptr);
     void add(QWidget *content);
     QLabel *heading() const { return m_heading; }
+    // The space between the heading and each part below it (12 unless a section gives its own).
+    void setSpacing(int spacing);
 
 protected:
     void changeEvent(QEvent *event) override;

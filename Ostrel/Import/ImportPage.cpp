@@ -235,6 +235,8 @@ void ImportPage::makeSourceSection()
     auto *source = new SettingsSection(TextLookup::localizedText("Choose a source"), this);
     m_sourceSection = source;
     source->setObjectName(QStringLiteral("import.source"));
+    // The picker's title stands 14 above the sources, not a settings section's 12.
+    source->setSpacing(14);
     auto *sourceGroup = new SettingsGroup(source);
     QWidget *sourceContent = sourceGroup->addContent();
     auto *intro = wrapped(sourceContent, QStringLiteral("import.source.intro"));

@@ -18,6 +18,7 @@
 #include "Ostrel/Design/SessionScroll.h"
 #include "Ostrel/Design/SystemAppearance.h"
 #include "Ostrel/Design/SystemColors.h"
+#include "Ostrel/Design/Typography.h"
 #include "Ostrel/Design/UndoShortcuts.h"
 #include "Ostrel/Notes/NoteCategoryNameSheet.h"
 #include "Ostrel/Notes/NoteCategoryRowsAccessibility.h"
@@ -196,6 +197,16 @@ NotesSidebar::NotesSidebar(NotesPageModel &model, std::function<std::vector<Note
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("ostrel.notes.categoryError"));
     m_error->setWordWrap(true);
+    m_error->setFont(Typography::font(Typography::contrastFont(ContrastTextStyle::caption, QFont::Normal)));
+    // The red legible in each appearance, taken again at a switch while the reason shows.
+    const auto tintError = [this] {
+        QPalette palette = m_error->palette();
+        palette.setColor(QPalette::WindowText, SystemAppearance::readableColor(AppearanceMonitor::shared().current(),
+                                                                                DynamicColor::system(SystemColor::red)));
+        m_error->setPalette(palette);
+    };
+    tintError();
+    connect(&AppearanceMonitor::shared(), &AppearanceMonitor::changed, m_error, tintError);
     m_error->hide();
     layout->addWidget(m_error);
 
@@ -460,10 +471,6 @@ void NotesSidebar::renamed(QListWidgetItem *item)
     }
     // A refused name stays in the row's field with the reason under it, to be corrected.
     m_error->setText(*refusal);
-    QPalette palette = m_error->palette();
-    palette.setColor(QPalette::WindowText, SystemAppearance::readableColor(AppearanceMonitor::shared().current(),
-                                                                            DynamicColor::system(SystemColor::red)));
-    m_error->setPalette(palette);
     m_error->show();
     showName(category->name);
     const QString categoryID = category->id;

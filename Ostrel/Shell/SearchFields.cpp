@@ -40,7 +40,7 @@ AppSearchField::AppSearchField(QString prompt, QString identifier, QFont font, s
     m_clear->setToolTip(Strings::TextLookup::localizedText("Clear search"));
     for (QToolButton *button : edit->findChildren<QToolButton *>())
         if (button->defaultAction() == m_glass)
-            DesignAccessibility::setRole(button, QAccessible::Graphic);
+            DesignAccessibility::setDecorative(button);
     m_clear->setVisible(false);
     connect(m_clear, &QAction::triggered, this, [edit] {
         edit->clear();

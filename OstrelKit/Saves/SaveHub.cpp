@@ -81,8 +81,8 @@ SaveHub::SaveHub(Environment environment, QObject *parent)
             flush(key.kind, key.id);
     });
     if (m_env.sweep) {
-        m_sweepTimer.setInterval(kSweepIntervalMs);
-        connect(&m_sweepTimer, &QTimer::timeout, this, [this] { flushAll(); });
+        m_sweepTimer.setInterval(std::chrono::milliseconds(kSweepIntervalMs));
+        connect(&m_sweepTimer, &ContinuousTimer::timeout, this, [this] { flushAll(); });
         m_sweepTimer.start();
     }
 }

@@ -6,6 +6,7 @@
 // Saves coalesce: one queued slot per document, one send in flight. A stale edit ends in a
 // conflicted copy. Main thread only.
 
+#include "OstrelKit/Base/ContinuousTimer.h"
 #include "OstrelKit/Base/JsonReader.h"
 #include "OstrelKit/Base/LatestFileWriter.h"
 #include "OstrelKit/Cache/ReadCache.h"
@@ -194,7 +195,8 @@ private:
     // "bases.json": sorted and written on a thread of its own, so a list read or a send's answer
     // never holds the window for it.
     LatestFileWriter m_basesWriter;
-    QTimer m_sweepTimer;
+    // The 30-second sweep counts on the continuous clock, through a suspend.
+    ContinuousTimer m_sweepTimer;
 };
 
 } // namespace ostrel

@@ -57,8 +57,8 @@ OpHub::OpHub(Environment environment, QObject *parent)
     if (!m_queue.empty())
         QTimer::singleShot(0, this, [this] { startDrain(); });
     if (m_env.monitorsNetwork) {
-        m_retryTimer.setInterval(kRetryIntervalMs);
-        connect(&m_retryTimer, &QTimer::timeout, this, [this] {
+        m_retryTimer.setInterval(std::chrono::milliseconds(kRetryIntervalMs));
+        connect(&m_retryTimer, &ContinuousTimer::timeout, this, [this] {
             if (!m_deferred.empty() || !m_queue.empty())
                 startDrain();
         });

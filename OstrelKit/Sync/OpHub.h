@@ -5,6 +5,7 @@
 // which ops reach the read cache, the document saves, the uploads and the service. Lives on the
 // main thread; no locks. The drain's send step and pass are installed as a runner.
 
+#include "OstrelKit/Base/ContinuousTimer.h"
 #include "OstrelKit/Base/Cancellation.h"
 #include "OstrelKit/Base/Date.h"
 #include "OstrelKit/Base/LatestFileWriter.h"
@@ -302,7 +303,8 @@ private:
     int m_outboxRetryMs = 0;
     TaskChanges m_taskChanges{*this};
     NoteChanges m_noteChanges{*this};
-    QTimer m_retryTimer;
+    // The 30-second retry counts on the continuous clock, through a suspend.
+    ContinuousTimer m_retryTimer;
     bool m_watchingReachability = false;
     QObject *m_network = nullptr;
 };

@@ -70,6 +70,29 @@ inline QString offPopupSurface(QWidget &popup, int inset)
     return off ? QStringLiteral("%1 of %2 points, first at %3").arg(off).arg(points.size()).arg(first) : QString();
 }
 
+// The sides of a popover whose outermost points show no edge: at the middle of each side, the
+// colour at the edge is that of the surface three points inside. Empty when every side has one.
+inline QString sidesWithoutEdge(QWidget &popup)
+{
+    QTest::qWait(50);
+    const QImage shown = popup.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int w = shown.width(), h = shown.height();
+    const struct {
+        const char *side;
+        QPoint edge, inside;
+    } sides[] = {{"left", {0, h / 2}, {3, h / 2}},
+                 {"right", {w - 1, h / 2}, {w - 4, h / 2}},
+                 {"top", {w / 2, 0}, {w / 2, 3}},
+                 {"bottom", {w / 2, h - 1}, {w / 2, h - 4}}};
+    QStringList bare;
+    for (const auto &s : sides) {
+        const QColor a = shown.pixelColor(s.edge), b = shown.pixelColor(s.inside);
+        if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 12)
+            bare << QString::fromLatin1(s.side);
+    }
+    return bare.join(QLatin1Char(' '));
+}
+
 // The points of `region` (its own coordinates) where what `window` shows is not the fill of
 // `role` with `identity` (frosted as `frostedRole`), as the region would paint it; empty when every point shows it.
 inline QString offRegionSurface(QWidget &window, QWidget &region, AppSurfaceRole role, const QList<QPoint> &points,

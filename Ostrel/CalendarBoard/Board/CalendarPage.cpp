@@ -181,6 +181,8 @@ CalendarPage::CalendarPage(TasksCalendarModel::Environment environment, QWidget 
     reviewCallbacks.onDay = [this](Date day) { reviewDay(day); };
     reviewCallbacks.onReview = [this](const TaskOut &task, bool continueTomorrow) { reviewTask(task, continueTomorrow); };
     reviewCallbacks.onSchedule = [this](const QString &taskID) { scheduleFromReview(taskID); };
+    // Its tasks in the calendar's own task row, as the task panel lists them.
+    reviewCallbacks.row = [this](const TaskOut &task) -> QWidget * { return m_taskPanel ? m_taskPanel->taskRow(task, nullptr) : nullptr; };
     m_review = new CalendarDayReview(*m_reviewModel, reviewCallbacks, this);
     // The review's day and "today" follow the board's own clock and calendar.
     m_review->setClock([this] { return m_model->environment().now(); }, [this] { return m_model->calendar(); });

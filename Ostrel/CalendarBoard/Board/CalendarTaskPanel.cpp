@@ -739,6 +739,7 @@ void CalendarTaskPanel::showDateChooser()
     auto *popup = new AccessiblePopover(this, Strings::App::deadline());
     popup->setObjectName(QStringLiteral("calendar.tasks.filters.date"));
     AppSurface::applyPopup(popup);
+    popup->setFrameShape(QFrame::StyledPanel);
     popup->setAttribute(Qt::WA_DeleteOnClose);
     m_dateChooser = popup;
     // 280 wide where the month fits; wider where this font's month does not, never clipped.
@@ -1246,6 +1247,38 @@ void CalendarTaskPanel::fillVisibleRows()
         row->setRowState(false, m_selectedTaskID == id, dragging, m_schedulingEnabled);
         m_rows->setItemWidget(item, row);
     }
+}
+
+QWidget *CalendarTaskPanel::taskRow(const TaskOut &task, QWidget *parent)
+{
+    const GregorianCalendar calendar = m_env.calendar();
+    const Date now = m_env.now();
+    const std::optional<QString> owner = m_env.owner ? m_env.owner() : std::nullopt;
+    std::vector<WorkSessionOut> sessions;
+    for (const WorkSessionOut &session : m_sessions)
+        if (session.taskID == task.id)
+            sessions.push_back(session);
+    std::optional<QString> planned;
+    if (const auto next = nextPlannedSession(task.id, sessions, now))
+        planned = m_metadata.label(next->startsAt, owner, calendar);
+    const CalendarTaskRowContent content = calendarTaskRowContent(task, m_metadata.listName(task.listID, m_lists, owner), planned, now, calendar);
+    auto *row = new PanelTaskRow(task.id, content, now, parent);
+    row->setObjectName(QStringLiteral("calendar.day-review.row.") + task.id);
+    row->setAccessibleName(task.title);
+    row->setToolTip(task.title);
+    const QPointer<CalendarTaskPanel> self(this);
+    const QString id = task.id;
+    connect(row->checkbox(), &QAbstractButton::clicked, row, [self, id] {
+        if (self && self->m_actions.onToggle)
+            self->m_actions.onToggle(id);
+    });
+    connect(row->scheduleButton(), &QAbstractButton::clicked, row, [self, id] {
+        if (self && self->m_actions.onSchedule && self->m_schedulingEnabled)
+            self->m_actions.onSchedule(id);
+    });
+    row->setRowState(false, false, false, m_schedulingEnabled);
+    row->setCursor(Qt::ArrowCursor);
+    return row;
 }
 
 // A row's own menu: the panel's rows cannot be nested, moved or put on Today, so only "Delete".

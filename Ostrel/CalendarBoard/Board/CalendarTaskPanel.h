@@ -123,6 +123,9 @@ public:
         std::function<void()> onTitleEscape;
     };
     void setRowActions(RowActions actions);
+    // The panel's row for `task`, made for a view beside the panel that lists tasks with it (the
+    // day review): its box and schedule button act through the row actions; it is no drag source.
+    QWidget *taskRow(const TaskOut &task, QWidget *parent);
     // The task whose detail is open is the selected row.
     void setSelectedTaskID(std::optional<QString> taskID);
     // Off: rows are not dragged and their schedule buttons are disabled; a click still opens.

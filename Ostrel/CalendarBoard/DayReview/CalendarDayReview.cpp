@@ -2,6 +2,7 @@
 
 #include "Ostrel/Design/RebuildFocus.h"
 #include "Ostrel/Design/AccessiblePopover.h"
+#include "Ostrel/Design/AppSurface.h"
 #include "Ostrel/CalendarBoard/DayReview/CalendarReviewDatePicker.h"
 #include "Ostrel/Design/QuietControls.h"
 #include "Ostrel/Design/ActionButtons.h"
@@ -117,6 +118,9 @@ void CalendarDayReview::setChoosingDate(bool choosing)
         popover->setObjectName(QStringLiteral("calendar.day-summary.picker"));
         popover->setAttribute(Qt::WA_DeleteOnClose);
         popover->setAnchor(m_dateButton);
+        // On the popup surface with an edge, as the house's other popovers.
+        AppSurface::applyPopup(popover);
+        popover->setFrameShape(QFrame::StyledPanel);
         // The Calendar's colours, whichever page hosts the review.
         ostrel::Environment::set(popover, ostrel::Environment::appColorIdentity, int(AppColorIdentity::calendar));
         auto *column = new QVBoxLayout(popover);
@@ -266,7 +270,9 @@ void CalendarDayReview::rebuild()
         for (const DayReviewTaskCommands &entry : tasks) {
             auto *row = new QHBoxLayout;
             row->setSpacing(0);
-            QWidget *taskRow = m_callbacks.row ? m_callbacks.row(entry.task) : reviewLabel(entry.task.title, 13, QFont::Normal, column);
+            QWidget *taskRow = m_callbacks.row ? m_callbacks.row(entry.task) : nullptr;
+            if (!taskRow)
+                taskRow = reviewLabel(entry.task.title, 13, QFont::Normal, column);
             taskRow->setParent(column);
             row->addWidget(taskRow, 1, Qt::AlignTop);
             auto *menu = new DetailCommandMenu(QStringLiteral("ellipsis"), Strings::TextLookup::localizedText("Review %1").arg(entry.task.title), column);

@@ -1,4 +1,5 @@
 #include "OstrelKit/Auth/PurgeManifest.h"
+#include "OstrelKit/Base/ContinuousTimer.h"
 #include "OstrelKit/Base/AtomicFile.h"
 #include "OstrelKit/Models/NoteCategoryOut.h"
 #include "OstrelKit/Server/Neighbours/WorkPlanning.h"
@@ -447,6 +448,31 @@ TEST_F(HubFixture, StartDrainRunsOnePassAtATime)
     hub->startDrain();
     QCoreApplication::processEvents();
     EXPECT_EQ(passes, 1);
+}
+
+// The periodic retry waits its 30 seconds on the continuous clock: when the computer slept through
+// them (the continuous clock moved on, the monotonic one did not), the pending changes go out on
+// waking, not 30 seconds of waking time later.
+TEST_F(HubFixture, TheRetryCountsTheTimeTheComputerSlept)
+{
+    OpHub::Environment env;
+    env.directory = folder.path();
+    env.readCache = [this] { return &cache; };
+    env.monitorsNetwork = true;
+    OpHub hub(std::move(env));
+    int passes = 0;
+    hub.setDrainRunner([&](QPointer<OpHub> h, std::int64_t) -> QCoro::Task<> {
+        ++passes;
+        h->setDraining(false);
+        co_return;
+    });
+    hub.setQueue({note("a")});
+    QTest::qWait(1500);
+    EXPECT_EQ(passes, 0) << "no retry before its time";
+    ContinuousTimer::advanceForTesting(std::chrono::seconds(30));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return passes == 1; }, 2500)) << "no retry on waking";
+    QTest::qWait(1200);
+    EXPECT_EQ(passes, 1) << "one retry for one interval, however long the sleep";
 }
 
 TEST_F(HubFixture, ResetForgetsMemoryButNotTheFile)

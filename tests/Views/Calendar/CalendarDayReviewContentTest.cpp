@@ -1,3 +1,4 @@
+#include "tests/Views/PopupSurfaceCheck.h"
 #include "CalendarFakes.h"
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
 #include "Ostrel/Design/ActionButtons.h"
@@ -219,6 +220,27 @@ TEST(CalendarDayReviewContentTest, AReviewClosedWithItsPickerOpenGoesQuietly)
         EXPECT_TRUE(widget.choosingDate());
     }
     EXPECT_FALSE(picker) << "the picker went with the review";
+}
+
+// The picker's popover is edged as the house's other popovers, in light and dark.
+TEST(CalendarDayReviewContentTest, ThePickerIsEdgedInLightAndDark)
+{
+    const GregorianCalendar cal{QStringLiteral("Europe/Berlin"), 2, QStringLiteral("en_US")};
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppearanceMonitor::shared().setOverride(Appearance::named(dark, false));
+        CalendarDayReviewModel model;
+        CalendarDayReview widget(model, CalendarDayReview::Callbacks{});
+        widget.setClock([&] { return at(cal, 2026, 12, 14, 8); }, [&] { return cal; });
+        model.setDate(at(cal, 2026, 12, 15, 9));
+        widget.show();
+        widget.findChild<QAbstractButton *>(QStringLiteral("calendar.day-summary.date"))->click();
+        auto *picker = widget.findChild<QWidget *>(QStringLiteral("calendar.day-summary.picker"));
+        ASSERT_TRUE(picker);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isVisible(); }, 2000));
+        EXPECT_EQ(test::sidesWithoutEdge(*picker), QString());
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
 }
 
 // The picker is a window a screen reader lists: a dialog named as its button, the keyboard on its

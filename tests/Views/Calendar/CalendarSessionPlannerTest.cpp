@@ -10,6 +10,7 @@
 #include "OstrelKit/Base/UserDefaults.h"
 #include "Ostrel/Design/ActionButtons.h"
 #include "Ostrel/Design/CommandMenu.h"
+#include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/CalendarBoard/Board/CalendarAppHeader.h"
 #include "Ostrel/CalendarBoard/DayReview/CalendarDayReview.h"
 #include "Ostrel/CalendarBoard/Board/CalendarDrawerResizeGrip.h"
@@ -27,6 +28,8 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QLabel>
+#include <QtGui/QAccessible>
 #include <QtWidgets/QStackedWidget>
 #include <stdexcept>
 #include <QtWidgets/QAbstractButton>
@@ -787,6 +790,45 @@ TEST_F(PlannerFixture, ADayPlanUndoShowsTheCachedTaskAndReloadsPlanningOrSaysThe
               std::optional(QStringLiteral("The plan changed. Review its current sessions before undoing.")));
     EXPECT_EQ(planning.reloads, reloads + 2);
     EXPECT_EQ(page.model().tasks()[0].dueAt, std::optional(t(27, 9)));
+}
+
+// The review lists each task in the calendar's task row, as the task panel does: the task's title
+// with its box and schedule button, which act as the panel's row's do; the review's menu beside it.
+TEST_F(PlannerFixture, TheDayReviewListsItsTasksInTheCalendarsTaskRow)
+{
+    CalendarPage page(environment());
+    page.setPlanning(services());
+    page.model().setTasks({task(QStringLiteral("write"), t(26, 17)), task(QStringLiteral("read"), t(26, 9))});
+    QStringList toggled;
+    QStringList scheduled;
+    CalendarTaskPanel::RowActions actions;
+    actions.onToggle = [&](const QString &id) { toggled << id; };
+    actions.onSchedule = [&](const QString &id) { scheduled << id; };
+    page.taskPanel()->setRowActions(actions);
+    page.resize(1300, 800);
+    page.show();
+    page.reviewDay(t(26, 0));
+    QTest::qWait(0);
+    for (const QString &id : {QStringLiteral("write"), QStringLiteral("read")}) {
+        SCOPED_TRACE(id.toStdString());
+        auto *row = page.dayReview()->findChild<RowPillWidget *>(QStringLiteral("calendar.day-review.row.") + id);
+        ASSERT_TRUE(row) << "a plain title in place of the task row";
+        EXPECT_TRUE(row->isVisible());
+        EXPECT_EQ(row->findChild<QLabel *>(QStringLiteral("calendar.tasks.row.title"))->text(), id);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name), id);
+        auto *box = row->findChild<QAbstractButton *>(QStringLiteral("calendar.tasks.row.complete"));
+        ASSERT_TRUE(box);
+        box->click();
+        QAbstractButton *schedule = nullptr;
+        for (QAbstractButton *b : row->findChildren<QAbstractButton *>())
+            if (b != box)
+                schedule = b;
+        ASSERT_TRUE(schedule);
+        schedule->click();
+    }
+    EXPECT_EQ(toggled, (QStringList{QStringLiteral("write"), QStringLiteral("read")}));
+    EXPECT_EQ(scheduled, (QStringList{QStringLiteral("write"), QStringLiteral("read")}));
+    EXPECT_EQ(page.dayReview()->findChildren<DetailCommandMenu *>().size(), 2u) << "each row keeps its review menu";
 }
 
 TEST_F(PlannerFixture, BackToBacklogFromTheDayReviewRefreshesTheTaskAndItsUndoDoesSoAgain)

@@ -1230,6 +1230,12 @@ TEST(CalendarTaskPanel, TheFilterMenuNarrowsToAChosenDay)
         chooser->move(f.panel->mapToGlobal(QPoint(4, 4)));
         EXPECT_EQ(test::offPopupSurface(*chooser, 6), QString());
     }
+    // Edged as the other popovers, in light and dark.
+    for (const bool dark : {false, true}) {
+        AppearanceMonitor::shared().setOverride(Appearance::named(dark, false));
+        EXPECT_EQ(test::sidesWithoutEdge(*chooser), QString()) << dark;
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
     // The whole month shows: the picker is never squeezed below what its days need.
     EXPECT_GE(chooser->width(), 280);
     EXPECT_GE(picker->width(), picker->minimumSizeHint().width());

@@ -12,6 +12,7 @@
 #include "Ostrel/Design/RowChrome.h"
 #include "Ostrel/Design/SettingsControls.h"
 #include "Ostrel/Design/SmallViews.h"
+#include "Ostrel/Shell/SearchFields.h"
 
 #include <QtGui/QAccessible>
 #include <QtGui/QPixmap>
@@ -20,6 +21,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 #include <gtest/gtest.h>
 
@@ -165,6 +167,102 @@ TEST(Accessibility, DecorationsAndRepeatedTooltipsAreLeftOut)
         EXPECT_TRUE(face->actionInterface() && face->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     }
     EXPECT_EQ(header->toolTip(), QStringLiteral("Close")) << "the tooltip still shows";
+}
+
+// A field's placeholder is said once: never as its description (Qt's own reading of a line edit
+// gives it as one), and as its name only where nothing else names the field. What the field holds
+// reads as before.
+TEST(Accessibility, AFieldsPlaceholderIsSaidOnce)
+{
+    DesignAccessibility::install();
+    const QString prompt = QStringLiteral("Search notes");
+    struct Case {
+        const char *what;
+        QString name, description, tip;
+        QString heardName, heardDescription;
+    };
+    const Case cases[] = {
+        {"named by its prompt", prompt, {}, {}, prompt, {}},
+        {"named otherwise", QStringLiteral("Search"), {}, {}, QStringLiteral("Search"), {}},
+        {"not named", {}, {}, {}, prompt, {}},
+        {"described", prompt, QStringLiteral("Titles and text"), {}, prompt, QStringLiteral("Titles and text")},
+        {"with a tooltip", prompt, {}, QStringLiteral("Ctrl+F"), prompt, QStringLiteral("Ctrl+F")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        auto *field = new QLineEdit(&window);
+        field->setPlaceholderText(prompt);
+        field->setAccessibleName(c.name);
+        field->setAccessibleDescription(c.description);
+        field->setToolTip(c.tip);
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(field);
+        ASSERT_TRUE(face);
+        EXPECT_EQ(face, QAccessible::queryAccessibleInterface(field)) << "one reading per field";
+        EXPECT_EQ(face->role(), QAccessible::EditableText);
+        EXPECT_EQ(face->text(QAccessible::Name), c.heardName);
+        EXPECT_EQ(face->text(QAccessible::Description), c.heardDescription);
+        field->setText(QStringLiteral("minutes"));
+        EXPECT_EQ(face->text(QAccessible::Value), QStringLiteral("minutes"));
+        ASSERT_TRUE(face->textInterface() && face->editableTextInterface());
+        EXPECT_EQ(face->textInterface()->text(0, 7), QStringLiteral("minutes"));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(&window)->indexOfChild(face), 0);
+    }
+
+    // The sidebars' search field, named by its prompt; its glass is no node, its clear button is.
+    QWidget window;
+    AppSearchField search(prompt, QStringLiteral("ostrel.search.input"), QFont(), {}, &window);
+    window.show();
+    search.setText(QStringLiteral("plan"));
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(search.input());
+    EXPECT_EQ(face->text(QAccessible::Name), prompt);
+    EXPECT_EQ(face->text(QAccessible::Description), QString());
+    QStringList children;
+    for (int i = 0; i < face->childCount(); ++i)
+        children << QString::fromLatin1(qAccessibleRoleString(face->child(i)->role())) + QLatin1Char(':') + face->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(children, QStringList{QStringLiteral("Button:Clear search")});
+}
+
+// A decoration inside a widget of Qt's own (a field's symbol, a button's chevron) is left out of
+// its children, whether the widget was read before it was marked or after: Qt's reading lists it
+// as a node without a role.
+TEST(Accessibility, DecorationsInsideQtsOwnWidgetsAreLeftOut)
+{
+    DesignAccessibility::install();
+    QPixmap picture(8, 8);
+    picture.fill(Qt::gray);
+    for (const bool readFirst : {false, true}) {
+        SCOPED_TRACE(readFirst ? "read before" : "read after");
+        QWidget window;
+        auto *button = new QPushButton(QStringLiteral("Open"), &window);
+        auto *chevron = new QLabel(button);
+        chevron->setPixmap(picture);
+        auto *field = new QLineEdit(&window);
+        field->setAccessibleName(QStringLiteral("Find"));
+        QAction *glass = field->addAction(QIcon(picture), QLineEdit::LeadingPosition);
+        QToolButton *glassButton = nullptr;
+        for (QToolButton *b : field->findChildren<QToolButton *>())
+            if (b->defaultAction() == glass)
+                glassButton = b;
+        ASSERT_TRUE(glassButton);
+        if (readFirst) {
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->childCount(), 1);
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(field)->childCount(), 1);
+        }
+        DesignAccessibility::setDecorative(chevron);
+        DesignAccessibility::setDecorative(glassButton);
+        QCoreApplication::processEvents();
+        for (QWidget *holder : {static_cast<QWidget *>(button), static_cast<QWidget *>(field)}) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(holder);
+            SCOPED_TRACE(face->text(QAccessible::Name).toStdString());
+            EXPECT_EQ(face->childCount(), 0);
+            EXPECT_EQ(face->child(0), nullptr);
+            EXPECT_EQ(face->indexOfChild(QAccessible::queryAccessibleInterface(holder == button ? static_cast<QWidget *>(chevron) : glassButton)), -1);
+        }
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->role(), QAccessible::Button) << "read as before";
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), QStringLiteral("Open"));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(field)->role(), QAccessible::EditableText);
+    }
 }
 
 // A text button is named by its text alone, and so by each new text: a name set beside the text is

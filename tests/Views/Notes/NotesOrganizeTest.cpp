@@ -973,6 +973,14 @@ TEST(NotesOrganizeWidgets, FilterSelectionAndRenameThroughTheWidgets)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sidebar->categoryError()->isVisible(); }));
     EXPECT_EQ(sidebar->categoryError()->palette().color(QPalette::WindowText),
               SystemAppearance::readableColor(AppearanceMonitor::shared().current(), DynamicColor::system(SystemColor::red)));
+    // A switch of appearance while the reason shows gives it that appearance's red.
+    for (const bool dark : {true, false}) {
+        AppearanceMonitor::shared().setOverride(Appearance::named(dark, false));
+        EXPECT_EQ(sidebar->categoryError()->palette().color(QPalette::WindowText),
+                  SystemAppearance::readableColor(Appearance::named(dark, false), DynamicColor::system(SystemColor::red)))
+            << dark;
+    }
+    AppearanceMonitor::shared().setOverride(std::nullopt);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         editor = qobject_cast<QLineEdit *>(places->indexWidget(places->model()->index(places->row(sidebar->categoryItem(QStringLiteral("c2"))), 0)));
         return editor && editor->text() == QStringLiteral("work");

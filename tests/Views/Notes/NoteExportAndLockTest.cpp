@@ -17,6 +17,7 @@
 #include <QtCore/QPointer>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
+#include <QtDBus/QDBusConnectionInterface>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
@@ -259,6 +260,9 @@ TEST(NoteLock, ClosesEveryNoteWhenAnyDesktopsScreenSaverLocks)
     ASSERT_TRUE(listener.isConnected() && desktop.isConnected());
     LockBed bed;
     bed.lock.watchScreenLock(listener);
+    // The match rules go to the bus without a reply; a round trip after them means the bus holds
+    // them before the first signal is sent.
+    ASSERT_TRUE(listener.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus")).value());
     const auto screenSaver = [&](const QString &path, const QString &interface, bool active) {
         QDBusMessage signal = QDBusMessage::createSignal(path, interface, QStringLiteral("ActiveChanged"));
         signal << active;
